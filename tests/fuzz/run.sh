@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs each libFuzzer target of a fuzz build for the given number of seconds,
+# starting from its seed corpus when one exists under tests/fuzz/corpus/<target>.
+set -euo pipefail
+build=${1:-build-fuzz}
+seconds=${2:-60}
+status=0
+for f in "$build"/fuzz/*; do
+  [ -x "$f" ] || continue
+  name=$(basename "$f")
+  work="$build/fuzz-corpus/$name"
+  mkdir -p "$work"
+  seeds=()
+  [ -d "tests/fuzz/corpus/$name" ] && seeds=("tests/fuzz/corpus/$name")
+  echo "== $name for ${seconds}s"
+  "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "$work" "${seeds[@]}" \
+    > "$build/fuzz-$name.log" 2>&1 || { echo "finding in $name: see $build/fuzz-$name.log"; status=1; }
+  tail -n 2 "$build/fuzz-$name.log"
+done
+exit $status
