@@ -1,0 +1,66 @@
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <string>
+
+#include "core/platform/xml/txmlnode.h"
+
+namespace {
+
+// A string table as a spreadsheet exports it: one row per label.
+std::string StringTable(size_t bytes) {
+  std::string text = "<?xml version=\"1.0\"?><Workbook><Table>";
+  for (int i = 0; text.size() < bytes; ++i) {
+    text += "<Row><Cell><Data ss:Type=\"String\">label_" + std::to_string(i) +
+            "</Data></Cell><Cell><Data ss:Type=\"String\">Some text &amp; a few words " +
+            std::to_string(i) + "</Data></Cell></Row>\n";
+  }
+  return text + "</Table></Workbook>";
+}
+
+void BM_XmlParse(benchmark::State& state) {
+  const std::string text = StringTable(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    TXmlNode document;
+    document.LoadString(text.data(), text.size());
+    benchmark::DoNotOptimize(document.GetChildCount());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_XmlParse)->Arg(64 << 10)->Arg(1 << 20);
+
+void BM_XmlWrite(benchmark::State& state) {
+  const std::string text = StringTable(1 << 20);
+  TXmlNode document;
+  document.LoadString(text.data(), text.size());
+  for (auto _ : state) {
+    const TString out = document.ToString();
+    benchmark::DoNotOptimize(out.CStr());
+  }
+}
+BENCHMARK(BM_XmlWrite);
+
+void BM_ZxmlInflateAndParse(benchmark::State& state) {
+  const std::string text = StringTable(1 << 20);
+  uLongf size = compressBound(text.size());
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+           reinterpret_cast<const Bytef*>(text.data()), text.size());
+  packed.resize(size);
+  std::string block = "ZXML";
+  for (uint32_t v : {static_cast<uint32_t>(size), static_cast<uint32_t>(text.size())}) {
+    for (int i = 0; i < 4; ++i) block += static_cast<char>((v >> (8 * i)) & 0xFF);
+  }
+  block += packed;
+  for (auto _ : state) {
+    TXmlNode document;
+    document.LoadZxml(block.data(), block.size());
+    benchmark::DoNotOptimize(document.GetChildCount());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ZxmlInflateAndParse);
+
+}  // namespace
+
+BENCHMARK_MAIN();

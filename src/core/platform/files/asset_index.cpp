@@ -1,0 +1,274 @@
+#include "core/platform/files/asset_index.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "core/platform/files/pack_files.h"
+#include "core/platform/settings/tplatform_config.h"
+#include "core/platform/files/tdir_iterator.h"
+#include "host/os/file_io.h"
+#include "host/os/folders.h"
+#include "host/os/path_case.h"
+
+namespace {
+
+constexpr std::size_t kManifestLimit = 100000;  // longer manifests are ignored
+
+struct FileLayerState {
+  TAssetIndex index;
+  std::unordered_set<std::string> excluded;
+  TString userFolder;
+  TString commonFolder;
+  TString desktopFolder;
+  bool previewEdition = false;
+  TBuiltInAssetRegistrar registrar = nullptr;
+};
+
+FileLayerState& State() {
+  static FileLayerState state;
+  return state;
+}
+
+std::string_view View(const TString& text) { return {text.CStr(), text.Length()}; }
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+TString WithoutTrailingSeparators(TString folder) {
+  unsigned length = folder.Length();
+  while (length > 1 && (folder.CharAt(length - 1) == '/' || folder.CharAt(length - 1) == '\\')) --length;
+  return folder.Substr(0, length);
+}
+
+// Enters the files of one folder and, recursively, of its subfolders. keyBase
+// is the key text in front of the names of this folder's entries. visiting
+// holds the real paths of the folders being entered, so that a link back to
+// one of them is not followed round in a circle.
+void IndexTree(const std::string& folder, const std::string& keyBase, std::vector<std::string>& visiting) {
+  FileLayerState& state = State();
+  const std::string real = host::os::CanonicalPath(folder);
+  for (const std::string& open : visiting) {
+    if (open == real) return;
+  }
+  visiting.push_back(real);
+
+  TDirIterator entries(folder.c_str());
+  TString name;
+  bool isDirectory = false;
+  while (entries.Next(name, &isDirectory)) {
+    const TString lowerName = NormaliseAssetName(name);
+    const std::string key = keyBase + lowerName.CStr();
+    if (state.excluded.count(key) != 0) continue;
+    if (isDirectory) {
+      if (View(lowerName) == ".svn") continue;
+      IndexTree(folder + "/" + name.CStr(), key + "/", visiting);
+    } else {
+      state.index.Set(key.c_str(), (folder + "/" + name.CStr()).c_str());
+    }
+  }
+  visiting.pop_back();
+}
+
+}  // namespace
+
+TAssetIndex& GetAssetIndex() { return State().index; }
+
+TString NormaliseAssetName(const TString& name) {
+  std::string text(name.CStr(), name.Length());
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    } else if (c == '\\') {
+      c = '/';
+    }
+  }
+  return TString(text.c_str());
+}
+
+bool StaysInsideFolder(const TString& relativePath) {
+  std::string_view rest = View(relativePath);
+  if (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) return false;
+  int depth = 0;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find_first_of("/\\");
+    const std::string_view part = rest.substr(0, end);
+    if (part == "..") {
+      if (--depth < 0) return false;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return true;
+}
+
+TString ResolvePath(TString name, bool forReading) {
+  FileLayerState& state = State();
+  const TString key = NormaliseAssetName(name);
+  const std::string_view text = View(key);
+
+  // An indexed name (an asset, a memory block, or a prefixed name met before).
+  if (const TString* value = state.index.Find(text)) return *value;
+
+  // "::" names a file relative to the current folder, only when it exists.
+  if (StartsWith(text, "::")) {
+    const TString rest = key.Substr(2);
+    if (!StaysInsideFolder(rest)) return {};
+    const std::string path = host::os::ResolvePathCase(rest.CStr());
+    if (host::os::FileExists(path) && host::os::IsReadable(path)) return TString(path.c_str());
+    return {};
+  }
+
+  if (forReading && state.excluded.count(std::string(text)) != 0) return {};
+
+  // The data folders. The path found is remembered under the name.
+  const struct {
+    std::string_view prefix;
+    const TString& folder;
+  } dataFolders[] = {{"user:", state.userFolder}, {"common:", state.commonFolder}, {"desktop:", state.desktopFolder}};
+  for (const auto& data : dataFolders) {
+    if (!StartsWith(text, data.prefix)) continue;
+    const TString rest = key.Substr(static_cast<unsigned>(data.prefix.size()));
+    if (data.folder.Length() == 0 || !StaysInsideFolder(rest)) return {};
+    const std::string path = host::os::ResolvePathCase(std::string(data.folder.CStr()) + "/" + rest.CStr());
+    if (forReading && !(host::os::FileExists(path) && host::os::IsReadWritable(path))) return {};
+    const TString value(path.c_str());
+    state.index.Set(key, value);
+    return value;
+  }
+
+  if (StartsWith(text, "assets/")) return ResolvePath(key.Substr(7), false);
+  return {};
+}
+
+bool FileExists(TString name) { return ResolvePath(name, true).Length() != 0; }
+
+void BuildAssetIndex() {
+  FileLayerState& state = State();
+  if (state.registrar != nullptr) state.registrar();
+
+  std::string manifest;
+  if (host::os::ReadWholeFile(state.previewEdition ? "glimmerly.txt" : "final.txt", manifest, kManifestLimit)) {
+    LoadAssetManifest(manifest.c_str());
+  }
+
+  IndexAssetFolder("assets", "");
+  if (View(TPlatformConfig::GetConfig("activex")) != "1") {
+    if (state.userFolder.Length() != 0) IndexAssetFolder(state.userFolder, "user:");
+    if (state.commonFolder.Length() != 0) IndexAssetFolder(state.commonFolder, "common:");
+  }
+}
+
+void IndexAssetFolder(TString folder, TString prefix) {
+  const TString lowerFolder = NormaliseAssetName(folder);
+  const TString lowerPrefix = NormaliseAssetName(prefix);
+  std::string keyBase;
+  if (lowerPrefix.Length() == 0) {
+    // Only the "assets" folder's own packs are mounted: packs are shipped
+    // data, and a pack elsewhere is an ordinary file.
+    if (View(lowerFolder) == "assets") MountPacks(folder, GetAssetIndex());
+    keyBase = lowerFolder.Substr(7).CStr();
+    if (!keyBase.empty()) keyBase += '/';
+  } else {
+    keyBase = lowerPrefix.CStr();
+  }
+  std::vector<std::string> visiting;
+  IndexTree(std::string(WithoutTrailingSeparators(folder).CStr()), keyBase, visiting);
+}
+
+void LoadAssetManifest(const char* text) {
+  if (text == nullptr) return;
+  std::unordered_set<std::string>& excluded = State().excluded;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t start = rest.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const std::size_t end = rest.find_first_of(" \t\r\n");
+    const std::string word(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    if (word == "-*") {
+      excluded.clear();
+    } else {
+      excluded.insert(NormaliseAssetName(word.c_str()).CStr());
+    }
+  }
+}
+
+bool IsNotExcludedAsset(TString name) {
+  return State().excluded.count(std::string(View(NormaliseAssetName(name)))) == 0;
+}
+
+bool FindNextAssetFile(TString folder, TString& cursor, bool recursive) {
+  const TAssetIndex& index = GetAssetIndex();
+  const TString lowerFolder = NormaliseAssetName(folder);
+  const unsigned folderLength = lowerFolder.Length();
+  const TString& start = cursor.Length() != 0 ? cursor : lowerFolder;
+
+  const std::string* key = index.KeyAfter(start.CStr());
+  if (key != nullptr && cursor.Length() != 0 && *key == cursor.CStr()) key = index.KeyAfter(key->c_str());
+  if (!recursive) {
+    // Leave out the entries of subfolders.
+    while (key != nullptr && key->find('/', folderLength + 1) != std::string::npos) key = index.KeyAfter(key->c_str());
+  }
+  if (key == nullptr || !StartsWith(*key, View(lowerFolder))) return false;
+  cursor = key->c_str();
+  return true;
+}
+
+void ClearAssetIndex() { GetAssetIndex().Clear(); }
+
+void SetDataFolders(const TString& userFolder, const TString& commonFolder, const TString& desktopFolder) {
+  FileLayerState& state = State();
+  state.userFolder = WithoutTrailingSeparators(userFolder);
+  state.commonFolder = WithoutTrailingSeparators(commonFolder);
+  state.desktopFolder = WithoutTrailingSeparators(desktopFolder);
+}
+
+TString GetUserDataFolder() { return State().userFolder; }
+TString GetCommonDataFolder() { return State().commonFolder; }
+TString GetDesktopDataFolder() { return State().desktopFolder; }
+
+void SetPreviewEdition(bool preview) { State().previewEdition = preview; }
+
+void SetBuiltInAssetRegistrar(TBuiltInAssetRegistrar registrar) { State().registrar = registrar; }
+
+void RegisterMemoryFile(TAssetIndex& index, TString name, const void* address, unsigned size) {
+  const TString key = NormaliseAssetName(name);
+  if (address == nullptr) {
+    index.Erase(View(key));
+    return;
+  }
+  index.Set(key, TString::Format("&%lu,%lu", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(address)),
+                                 static_cast<unsigned long>(size)));
+}
+
+void RegisterMemoryFileAs(TString name, const void* address, unsigned size) {
+  RegisterMemoryFile(GetAssetIndex(), name, address, size);
+}
+
+namespace file {
+
+bool Delete(TString name) {
+  const TString resolved = ResolvePath(name, true);
+  if (resolved.Length() == 0) return false;
+  const char kind = resolved.CharAt(0);
+  if (kind == '@') return false;  // pack entries are read-only
+  const TString key = NormaliseAssetName(name);
+  if (kind == '&') {
+    GetAssetIndex().Erase(View(key));
+    return true;
+  }
+  if (!StartsWith(View(key), "user:") && !StartsWith(View(key), "common:")) return false;
+  if (resolved.Find("..") >= 0) return false;
+  if (!host::os::DeleteFile(resolved.CStr())) return false;
+  GetAssetIndex().Erase(View(key));
+  return true;
+}
+
+TString GetCWD() { return TString(host::os::CurrentFolder().c_str()); }
+
+}  // namespace file

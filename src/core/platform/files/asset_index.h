@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/platform/files/tasset_index.h"
+#include "core/platform/text/tstring.h"
+
+// Game code names assets by their path inside the "assets" folder
+// ("scripts/mainloop.lua"), or with a prefix: "::" (relative to the current
+// folder), "user:", "common:" and "desktop:" (the data folders). These
+// functions turn such names into forms the file layer opens.
+//
+// Names are matched ignoring letter case, with "\" read as "/". A prefixed
+// name whose path climbs out of its folder ("user:../x", "::../x") or is
+// absolute never resolves. Everything here belongs to the main thread.
+
+// The process-wide asset index.
+TAssetIndex& GetAssetIndex();
+
+// The form an index key takes: lower case (A to Z), "\" turned into "/".
+TString NormaliseAssetName(const TString& name);
+
+// True when a relative path stays inside the folder it starts from: not
+// absolute, and no ".." climbs above its start.
+bool StaysInsideFolder(const TString& relativePath);
+
+// The resolved form of a name, or an empty string (see the source for the
+// order of the rules).
+TString ResolvePath(TString name, bool forReading);
+
+// True when the name resolves for reading.
+bool FileExists(TString name);
+
+// Builds the index at start-up: the built-in assets, the manifest
+// ("final.txt", or "glimmerly.txt" for the preview edition), the "assets"
+// folder with its packs, then (unless the setting "activex" is "1") the user
+// and common data folders.
+void BuildAssetIndex();
+
+// Enters a folder tree: keys are the path below "assets" with an empty
+// prefix, the prefix and the path below the folder otherwise.
+void IndexAssetFolder(TString folder, TString prefix);
+
+// Reads manifest text: every word (split at blanks, tabs, CR and LF) is an
+// excluded name; the word "-*" empties the exclusion set.
+void LoadAssetManifest(const char* text);
+
+// True when the name is not excluded by the manifest.
+bool IsNotExcludedAsset(TString name);
+
+// Walks the indexed names inside a folder in index order, one per call:
+// start with an empty cursor and call until false. Without recursive, names
+// in subfolders are left out.
+bool FindNextAssetFile(TString folder, TString& cursor, bool recursive);
+
+// Removes every index entry.
+void ClearAssetIndex();
+
+// The data folders behind "user:", "common:" and "desktop:" (set at
+// start-up; a trailing separator is dropped). An empty folder makes its
+// prefix resolve to nothing.
+void SetDataFolders(const TString& userFolder, const TString& commonFolder, const TString& desktopFolder);
+TString GetUserDataFolder();
+TString GetCommonDataFolder();
+TString GetDesktopDataFolder();
+
+// The preview edition reads "glimmerly.txt" as its manifest.
+void SetPreviewEdition(bool preview);
+
+// Registers the engine's built-in assets (such as the default cursor image)
+// at the start of BuildAssetIndex, so that files of the same name among the
+// assets replace them. Null removes the hook.
+using TBuiltInAssetRegistrar = void (*)();
+void SetBuiltInAssetRegistrar(TBuiltInAssetRegistrar registrar);
+
+// Makes a block of memory readable under a file name: enters the normalised
+// name with the form "&<address>,<size>"; a null address removes the name.
+// The caller keeps the block alive and unchanged while it is registered.
+void RegisterMemoryFile(TAssetIndex& index, TString name, const void* address, unsigned size);
+void RegisterMemoryFileAs(TString name, const void* address, unsigned size);
+
+// The "file" package's operations for scripts.
+namespace file {
+// Deletes a file of the user or common data folder, or unregisters a memory
+// file; pack entries and other names cannot be deleted.
+bool Delete(TString name);
+// The process's current folder.
+TString GetCWD();
+}  // namespace file

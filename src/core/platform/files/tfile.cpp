@@ -1,0 +1,96 @@
+#include "core/platform/files/tfile.h"
+
+#include "core/platform/files/asset_index.h"
+#include "core/platform/files/tdisk_file_data.h"
+#include "core/platform/files/tflat_file_map.h"
+#include "core/platform/files/tmemory_file.h"
+#include "host/os/file_io.h"
+
+namespace {
+
+// Makes the folders that a disk path for writing needs. Inside the user or
+// common data folder only the levels below it are walked.
+void MakeFoldersFor(const TString& path) {
+  const int slash = path.FindChar('/', TString::kBackward);
+  if (slash <= 0) return;
+  host::os::CreateFolders(std::string(path.CStr(), static_cast<std::size_t>(slash)));
+}
+
+}  // namespace
+
+TFile::TFile() = default;
+
+TFile::~TFile() = default;
+
+bool TFile::Open(TString name, int mode) {
+  Close();
+  const TString resolved = ResolvePath(name, mode < kFileWriteBinary);
+  if (resolved.Length() == 0) return false;
+
+  std::unique_ptr<TFileData> data;
+  const char kind = resolved.CharAt(0);
+  if (kind == '@') {
+    data = std::make_unique<TFlatFileMap>();
+  } else if (kind == '&') {
+    data = std::make_unique<TMemoryFile>();
+  } else {
+    if (mode >= kFileWriteBinary) MakeFoldersFor(resolved);
+    data = std::make_unique<TDiskFileData>();
+  }
+  if (!data->Open(resolved, mode)) return false;
+  mData = std::move(data);
+  return true;
+}
+
+void TFile::Close() { mData.reset(); }
+
+bool TFile::IsEOF() { return !mData || mData->IsEOF(); }
+
+void TFile::Seek(int offset, int origin) {
+  if (mData) mData->Seek(offset, origin);
+}
+
+int TFile::GetSize() { return mData ? mData->GetSize() : 0; }
+
+int TFile::Tell() { return mData ? mData->Tell() : -1; }
+
+int TFile::Read(void* buffer, int count) { return mData ? mData->Read(buffer, count) : 0; }
+
+int TFile::Write(const void* data, int count) { return mData ? mData->Write(data, count) : 0; }
+
+void TFile::StepBack() {
+  if (mData) mData->StepBack();
+}
+
+TFile* FileOpen(const char* name, int mode) {
+  auto file = std::make_unique<TFile>();
+  if (!file->Open(name, mode)) return nullptr;
+  return file.release();
+}
+
+void FileClose(TFile* file) { delete file; }
+
+void FileSeek(TFile* file, int offset, int origin) {
+  if (file != nullptr) file->Seek(offset, origin);
+}
+
+int FileTell(TFile* file) { return file != nullptr ? file->Tell() : -1; }
+
+int FileRead(TFile* file, void* buffer, int count) { return file != nullptr ? file->Read(buffer, count) : 0; }
+
+int FileWrite(TFile* file, const void* data, int count) { return file != nullptr ? file->Write(data, count) : 0; }
+
+int FileEOF(TFile* file) { return file == nullptr || file->IsEOF() ? 1 : 0; }
+
+int FileGetChar(TFile* file) {
+  if (file == nullptr || file->IsEOF()) return -1;
+  unsigned char byte = 0;
+  if (file->Read(&byte, 1) != 1) return -1;
+  return byte;
+}
+
+void FileStepBack(TFile* file) {
+  if (file != nullptr) file->StepBack();
+}
+
+int FileFailed(TFile* file) { return file == nullptr || !file->IsOpen() ? 1 : 0; }

@@ -1,0 +1,47 @@
+#include "core/platform/files/view_reading.h"
+
+#include <cstring>
+
+#include "core/platform/files/tfile_data.h"
+
+namespace view_reading {
+
+unsigned SeekPosition(unsigned position, unsigned size, int offset, int origin, bool* inside) {
+  unsigned target = position;
+  const unsigned delta = static_cast<unsigned>(offset);
+  if (origin == kSeekCurrent) {
+    target = position + delta;
+  } else if (origin == kSeekStart) {
+    target = delta;
+  } else if (origin == kSeekEnd) {
+    target = size + delta;
+  }
+  if (inside != nullptr) *inside = target <= size;
+  return target > size ? size : target;
+}
+
+int Read(const unsigned char* base, unsigned size, unsigned& position, int mode, void* buffer, int count,
+         bool& cutShort) {
+  cutShort = false;
+  if (base == nullptr || buffer == nullptr || count <= 0 || position > size) return 0;
+  unsigned wanted = static_cast<unsigned>(count);
+  if (wanted > size - position) {
+    wanted = size - position;
+    cutShort = true;
+  }
+  auto* out = static_cast<unsigned char*>(buffer);
+  if (mode != kFileReadText) {
+    std::memcpy(out, base + position, wanted);
+    position += wanted;
+    return static_cast<int>(wanted);
+  }
+  // Text: every source byte advances the position; CR bytes are dropped.
+  unsigned delivered = 0;
+  while (delivered < static_cast<unsigned>(count) && position < size) {
+    const unsigned char byte = base[position++];
+    if (byte != '\r') out[delivered++] = byte;
+  }
+  return static_cast<int>(delivered);
+}
+
+}  // namespace view_reading

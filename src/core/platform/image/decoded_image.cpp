@@ -1,0 +1,29 @@
+#include "core/platform/image/decoded_image.h"
+
+#include <algorithm>
+#include <new>
+
+std::uint32_t TDecodedImage::PixelAt(int x, int y) const {
+  const std::uint8_t* p = pixels.get() + static_cast<std::size_t>(y) * RowBytes() + static_cast<std::size_t>(x) * 4;
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+void TDecodedImage::Reset() { *this = TDecodedImage{}; }
+
+int SquareEdge(int width, int height) {
+  const int side = std::max(width, height);
+  int edge = 1;
+  while (edge < side) {
+    edge *= 2;
+  }
+  return edge;
+}
+
+bool IsDecodableSize(long long width, long long height) {
+  return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide;
+}
+
+std::unique_ptr<std::uint8_t[]> AllocatePixels(std::size_t bytes, bool zeroed) {
+  std::uint8_t* buffer = zeroed ? new (std::nothrow) std::uint8_t[bytes]() : new (std::nothrow) std::uint8_t[bytes];
+  return std::unique_ptr<std::uint8_t[]>(buffer);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <memory>
+
+#include "core/platform/files/tfile.h"
+
+// An engine file handle from FileOpen that FileClose closes when it goes.
+struct EngineFileCloser {
+  void operator()(TFile* file) const { FileClose(file); }
+};
+using FileHandle = std::unique_ptr<TFile, EngineFileCloser>;

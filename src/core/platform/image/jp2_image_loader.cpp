@@ -1,0 +1,301 @@
+#include "core/platform/image/jp2_image_loader.h"
+
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/platform/image/engine_file.h"
+#include "core/platform/image/jp2_file_stream.h"
+#include "core/platform/log/log.h"
+
+namespace {
+
+// OpenJPEG keeps every decoded sample as a 32-bit integer; this bounds that
+// working memory (256 MiB) on top of the side limit.
+constexpr std::uint64_t kMaxJp2Samples = std::uint64_t{kMaxImageSide} * kMaxImageSide;
+
+struct KnownFormat {
+  TJpeg2000Format format;
+  OPJ_CODEC_FORMAT codec;
+  const unsigned char* signature;
+  int signatureLength;
+};
+
+constexpr unsigned char kJp2Signature[] = {0x00, 0x00, 0x00, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+constexpr unsigned char kCodestreamSignature[] = {0xFF, 0x4F, 0xFF, 0x51};
+
+constexpr KnownFormat kKnownFormats[] = {
+    {{0, "jp2", "jp2", "JPEG-2000 JP2 File Format Syntax (ISO/IEC 15444-1)"},
+     OPJ_CODEC_JP2, kJp2Signature, sizeof kJp2Signature},
+    {{1, "jpc", "jpc", "JPEG-2000 Code Stream Syntax (ISO/IEC 15444-1)"},
+     OPJ_CODEC_J2K, kCodestreamSignature, sizeof kCodestreamSignature},
+};
+
+std::vector<TJpeg2000Format>& RegisteredFormats() {
+  static std::vector<TJpeg2000Format> formats;
+  return formats;
+}
+
+// The registered format whose signature starts `head`, or null.
+const KnownFormat* IdentifyFormat(const unsigned char* head, int length) {
+  for (const TJpeg2000Format& registered : RegisteredFormats()) {
+    const KnownFormat& known = kKnownFormats[registered.id];
+    if (length >= known.signatureLength && std::memcmp(head, known.signature, static_cast<std::size_t>(known.signatureLength)) == 0) {
+      return &known;
+    }
+  }
+  return nullptr;
+}
+
+struct StreamDeleter {
+  void operator()(opj_stream_t* stream) const { opj_stream_destroy(stream); }
+};
+struct CodecDeleter {
+  void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
+};
+struct ImageDeleter {
+  void operator()(opj_image_t* image) const { opj_image_destroy(image); }
+};
+
+// Keeps the first error OpenJPEG reports, without its line end.
+void RecordError(const char* message, void* user) {
+  auto* first = static_cast<std::string*>(user);
+  if (first->empty()) {
+    *first = message;
+    while (!first->empty() && (first->back() == '\n' || first->back() == '\r')) {
+      first->pop_back();
+    }
+  }
+}
+
+void IgnoreMessage(const char*, void*) {}
+
+std::uint8_t ScaleSample(OPJ_INT32 sample, OPJ_UINT32 precision, bool isSigned) {
+  std::int64_t value = sample;
+  if (isSigned) {
+    value += std::int64_t{1} << (precision - 1);
+  }
+  if (precision <= 8) {
+    return static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) << (8 - precision));
+  }
+  return static_cast<std::uint8_t>(std::clamp<std::int64_t>(value >> (precision - 8), 0, 255));
+}
+
+// The square buffer and the image area inside it.
+struct PixelArea {
+  std::uint8_t* pixels;
+  int edge;
+  int width;
+  int height;
+
+  std::uint8_t* Row(int y) const { return pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(edge) * 4; }
+};
+
+// A component that covers the image sample for sample.
+bool IsReadable(const opj_image_comp_t* component, const PixelArea& area) {
+  return component != nullptr && component->data != nullptr && component->dx == 1 && component->dy == 1 &&
+         component->w == static_cast<OPJ_UINT32>(area.width) &&
+         component->h == static_cast<OPJ_UINT32>(area.height) && component->prec >= 1 && component->prec <= 31;
+}
+
+// Byte `channel` of each image pixel from the component's samples; the
+// row's last value repeats to the right edge, the last row's values repeat
+// down to the bottom edge.
+void WriteChannel(const PixelArea& area, int channel, const opj_image_comp_t& component) {
+  const bool isSigned = component.sgnd != 0;
+  for (int y = 0; y < area.height; ++y) {
+    std::uint8_t* row = area.Row(y);
+    const OPJ_INT32* samples = component.data + static_cast<std::size_t>(y) * component.w;
+    for (int x = 0; x < area.width; ++x) {
+      row[4 * x + channel] = ScaleSample(samples[x], component.prec, isSigned);
+    }
+    const std::uint8_t last = row[4 * (area.width - 1) + channel];
+    for (int x = area.width; x < area.edge; ++x) {
+      row[4 * x + channel] = last;
+    }
+  }
+  const std::uint8_t* lastRow = area.Row(area.height - 1);
+  for (int y = area.height; y < area.edge; ++y) {
+    std::uint8_t* row = area.Row(y);
+    for (int x = 0; x < area.edge; ++x) {
+      row[4 * x + channel] = lastRow[4 * x + channel];
+    }
+  }
+}
+
+void FillChannel(const PixelArea& area, int channel, std::uint8_t value) {
+  const std::size_t count = static_cast<std::size_t>(area.edge) * static_cast<std::size_t>(area.edge);
+  for (std::size_t i = 0; i < count; ++i) {
+    area.pixels[4 * i + static_cast<std::size_t>(channel)] = value;
+  }
+}
+
+// Colour channel `index` (0 red or grey, 1 green, 2 blue) after OpenJPEG has
+// put the channels in their association order, or null.
+const opj_image_comp_t* ColourComponent(const opj_image_t& image, OPJ_UINT32 index) {
+  if (index >= image.numcomps || image.comps[index].alpha != 0) {
+    return nullptr;
+  }
+  return &image.comps[index];
+}
+
+const opj_image_comp_t* OpacityComponent(const opj_image_t& image) {
+  for (OPJ_UINT32 i = 0; i < image.numcomps; ++i) {
+    if (image.comps[i].alpha != 0) {
+      return &image.comps[i];
+    }
+  }
+  return nullptr;
+}
+
+bool IsGreyImage(const opj_image_t& image) {
+  if (image.color_space == OPJ_CLRSPC_GRAY) {
+    return true;
+  }
+  if (image.color_space != OPJ_CLRSPC_UNSPECIFIED && image.color_space != OPJ_CLRSPC_UNKNOWN) {
+    return false;
+  }
+  // A bare code stream says nothing: fewer than three colour channels is grey.
+  return ColourComponent(image, 2) == nullptr;
+}
+
+// Fills the whole square buffer from the decoded components; true when an
+// opacity component was used.
+bool ConvertComponents(const opj_image_t& image, const PixelArea& area) {
+  bool hasAlpha = false;
+  const opj_image_comp_t* opacity = OpacityComponent(image);
+  if (!IsGreyImage(image)) {
+    const opj_image_comp_t* sources[4] = {ColourComponent(image, 2), ColourComponent(image, 1),
+                                          ColourComponent(image, 0), opacity};
+    for (int channel = 0; channel < 4; ++channel) {
+      if (IsReadable(sources[channel], area)) {
+        WriteChannel(area, channel, *sources[channel]);
+        hasAlpha = hasAlpha || channel == 3;
+      } else {
+        FillChannel(area, channel, channel == 3 ? 255 : 0);
+      }
+    }
+    return hasAlpha;
+  }
+
+  const opj_image_comp_t* grey = ColourComponent(image, 0);
+  const std::size_t count = static_cast<std::size_t>(area.edge) * static_cast<std::size_t>(area.edge);
+  if (IsReadable(grey, area)) {
+    WriteChannel(area, 0, *grey);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint8_t* pixel = area.pixels + 4 * i;
+      pixel[1] = pixel[0];
+      pixel[2] = pixel[0];
+      pixel[3] = 255;
+    }
+  } else {
+    std::memset(area.pixels, 0, count * 4);
+  }
+  if (IsReadable(opacity, area)) {
+    WriteChannel(area, 3, *opacity);
+    hasAlpha = true;
+  }
+  return hasAlpha;
+}
+
+class Jp2Loader {
+ public:
+  Jp2Loader(const TString& path, TDecodedImage& image) : mPath(path), mImage(image) {}
+
+  bool Load() {
+    mImage.Reset();
+    FileHandle file(FileOpen(mPath.CStr(), kFileReadBinary));
+    if (!file) {
+      return Fail("cannot open the file");
+    }
+    unsigned char head[12] = {};
+    const int headLength = FileRead(file.get(), head, sizeof head);
+    FileSeek(file.get(), 0, kSeekStart);
+    const KnownFormat* format = IdentifyFormat(head, headLength);
+    if (format == nullptr) {
+      return Fail("unknown image format");
+    }
+
+    std::unique_ptr<opj_stream_t, StreamDeleter> stream(CreateJp2FileStream(file.release()));
+    std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_decompress(format->codec));
+    if (stream == nullptr || codec == nullptr) {
+      return Fail("out of memory");
+    }
+    opj_set_error_handler(codec.get(), RecordError, &mMessage);
+    opj_set_warning_handler(codec.get(), IgnoreMessage, nullptr);
+    opj_set_info_handler(codec.get(), IgnoreMessage, nullptr);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    if (!opj_setup_decoder(codec.get(), &parameters) || !opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE)) {
+      return Fail("decoder set-up failed");
+    }
+
+    opj_image_t* header = nullptr;
+    const bool headerRead = opj_read_header(stream.get(), codec.get(), &header) != 0;
+    std::unique_ptr<opj_image_t, ImageDeleter> decoded(header);
+    if (!headerRead || decoded == nullptr) {
+      return Fail("unreadable header");
+    }
+    if (decoded->x1 <= decoded->x0 || decoded->y1 <= decoded->y0 ||
+        !IsDecodableSize(decoded->x1 - decoded->x0, decoded->y1 - decoded->y0) ||
+        std::uint64_t{decoded->x1 - decoded->x0} * (decoded->y1 - decoded->y0) * decoded->numcomps > kMaxJp2Samples) {
+      return Fail("image too large");
+    }
+    if (!opj_decode(codec.get(), stream.get(), decoded.get()) || !opj_end_decompress(codec.get(), stream.get())) {
+      return Fail("cannot decode the image");
+    }
+
+    TDecodedImage result;
+    result.width = static_cast<int>(decoded->x1 - decoded->x0);
+    result.height = static_cast<int>(decoded->y1 - decoded->y0);
+    result.edge = SquareEdge(result.width, result.height);
+    result.channels = 4;
+    result.pixels = AllocatePixels(result.ByteCount(), false);
+    if (result.pixels == nullptr) {
+      return Fail("out of memory");
+    }
+    result.hasAlpha = ConvertComponents(*decoded, PixelArea{result.pixels.get(), result.edge, result.width, result.height});
+    mImage = std::move(result);
+    return true;
+  }
+
+ private:
+  bool Fail(const char* reason) {
+    if (mMessage.empty()) {
+      Log("LoadJp2Image: %s: %s", mPath.CStr(), reason);
+    } else {
+      Log("LoadJp2Image: %s: %s (%s)", mPath.CStr(), reason, mMessage.c_str());
+    }
+    mImage.Reset();
+    return false;
+  }
+
+  TString mPath;
+  TDecodedImage& mImage;
+  std::string mMessage;
+};
+
+}  // namespace
+
+void RegisterJpeg2000Formats() {
+  std::vector<TJpeg2000Format>& formats = RegisteredFormats();
+  if (!formats.empty()) {
+    return;
+  }
+  for (const KnownFormat& known : kKnownFormats) {
+    formats.push_back(known.format);
+  }
+}
+
+void ClearJpeg2000Formats() { RegisteredFormats().clear(); }
+
+const std::vector<TJpeg2000Format>& GetJpeg2000Formats() { return RegisteredFormats(); }
+
+bool LoadJp2Image(const TString& path, TDecodedImage& image) {
+  Jp2Loader loader(path, image);
+  return loader.Load();
+}

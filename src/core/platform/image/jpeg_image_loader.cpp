@@ -1,0 +1,165 @@
+#include "core/platform/image/jpeg_image_loader.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "core/platform/image/engine_file.h"
+#include "core/platform/image/jpeg_engine_source.h"
+#include "core/platform/log/log.h"
+
+#ifndef JCS_EXTENSIONS
+#error "the JPEG decoder needs libjpeg-turbo's extended colour spaces (JCS_EXT_BGRA)"
+#endif
+
+// libjpeg reports a fatal error through error_exit, which must not return.
+// Ours jumps back to the guard of the running step (RunJpegStep). Every
+// libjpeg call that can fail runs inside such a step: a plain function whose
+// locals are all trivially destructible, so the jump never skips a
+// destructor. The pixel buffer and the file are owned by the code around the
+// steps.
+
+namespace {
+
+constexpr long kJpegMemoryLimit = 0x1000000;
+
+struct JpegErrorTrap {
+  jpeg_error_mgr manager;  // first: libjpeg sees only this part
+  std::jmp_buf resume;
+  char message[JMSG_LENGTH_MAX];
+  const char* path;
+};
+
+struct JpegSession {
+  jpeg_decompress_struct decompressor;
+  JpegErrorTrap errors;
+  bool created = false;
+  TFile* file = nullptr;
+  std::uint8_t* pixels = nullptr;
+  std::size_t rowBytes = 0;
+};
+
+[[noreturn]] void JpegErrorExit(j_common_ptr common) {
+  auto* trap = reinterpret_cast<JpegErrorTrap*>(common->err);
+  (*common->err->format_message)(common, trap->message);
+  std::longjmp(trap->resume, 1);
+}
+
+void JpegOutputMessage(j_common_ptr common) {
+  auto* trap = reinterpret_cast<JpegErrorTrap*>(common->err);
+  char text[JMSG_LENGTH_MAX];
+  (*common->err->format_message)(common, text);
+  Log("LoadJpegImage: %s: %s", trap->path, text);
+}
+
+bool RunJpegStep(JpegSession& session, void (*step)(JpegSession&)) {
+  if (setjmp(session.errors.resume) != 0) {
+    return false;
+  }
+  step(session);
+  return true;
+}
+
+void StepReadHeader(JpegSession& s) {
+  jpeg_create_decompress(&s.decompressor);
+  s.created = true;
+  s.decompressor.mem->max_memory_to_use = kJpegMemoryLimit;
+  JpegSetEngineSource(&s.decompressor, s.file);
+  jpeg_read_header(&s.decompressor, TRUE);
+  s.decompressor.out_color_space = JCS_EXT_BGRA;
+  jpeg_calc_output_dimensions(&s.decompressor);
+}
+
+void StepDecompress(JpegSession& s) {
+  jpeg_start_decompress(&s.decompressor);
+  if (s.decompressor.output_components != 4) {
+    ERREXIT(&s.decompressor, JERR_CONVERSION_NOTIMPL);
+  }
+  while (s.decompressor.output_scanline < s.decompressor.output_height) {
+    JSAMPROW row = s.pixels + static_cast<std::size_t>(s.decompressor.output_scanline) * s.rowBytes;
+    jpeg_read_scanlines(&s.decompressor, &row, 1);
+  }
+  jpeg_finish_decompress(&s.decompressor);
+}
+
+// Every block of a Huffman-coded scan takes at least one bit, so a file
+// needs at least one bit per MCU of the image to describe it.
+std::uint64_t MinimumJpegBytes(const jpeg_decompress_struct& d) {
+  const std::uint64_t mcuWidth = 8u * static_cast<unsigned>(d.max_h_samp_factor);
+  const std::uint64_t mcuHeight = 8u * static_cast<unsigned>(d.max_v_samp_factor);
+  const std::uint64_t mcus =
+      ((d.image_width + mcuWidth - 1) / mcuWidth) * ((d.image_height + mcuHeight - 1) / mcuHeight);
+  return mcus / 8;
+}
+
+class JpegLoader {
+ public:
+  JpegLoader(const TString& path, TDecodedImage& image) : mPath(path), mImage(image) {
+    mSession.decompressor.err = jpeg_std_error(&mSession.errors.manager);
+    mSession.errors.manager.error_exit = JpegErrorExit;
+    mSession.errors.manager.output_message = JpegOutputMessage;
+    mSession.errors.path = mPath.CStr();
+  }
+  ~JpegLoader() {
+    if (mSession.created) {
+      jpeg_destroy_decompress(&mSession.decompressor);
+    }
+  }
+
+  bool Load() {
+    mImage.Reset();
+    FileHandle file(FileOpen(mPath.CStr(), kFileReadBinary));
+    if (!file) {
+      return Fail("cannot open the file");
+    }
+    mSession.file = file.get();
+    if (!RunJpegStep(mSession, StepReadHeader)) {
+      return Fail(mSession.errors.message);
+    }
+    const jpeg_decompress_struct& d = mSession.decompressor;
+    if (!IsDecodableSize(d.output_width, d.output_height)) {
+      return Fail("image too large");
+    }
+    if (MinimumJpegBytes(d) > static_cast<std::uint64_t>(std::max(file->GetSize(), 0))) {
+      return Fail("image larger than its data");
+    }
+    TDecodedImage decoded;
+    decoded.width = static_cast<int>(d.output_width);
+    decoded.height = static_cast<int>(d.output_height);
+    decoded.edge = SquareEdge(decoded.width, decoded.height);
+    decoded.channels = 4;
+    decoded.pixels = AllocatePixels(decoded.ByteCount(), false);
+    if (decoded.pixels == nullptr) {
+      return Fail("out of memory");
+    }
+    mSession.pixels = decoded.pixels.get();
+    mSession.rowBytes = decoded.RowBytes();
+    if (!RunJpegStep(mSession, StepDecompress)) {
+      return Fail(mSession.errors.message);
+    }
+    mImage = std::move(decoded);
+    return true;
+  }
+
+ private:
+  bool Fail(const char* reason) {
+    Log("LoadJpegImage: %s: %s", mPath.CStr(), reason);
+    mImage.Reset();
+    return false;
+  }
+
+  TString mPath;
+  TDecodedImage& mImage;
+  JpegSession mSession{};
+};
+
+}  // namespace
+
+bool LoadJpegImage(const TString& path, TDecodedImage& image) {
+  JpegLoader loader(path, image);
+  return loader.Load();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/platform/image/decoded_image.h"
+#include "core/platform/text/tstring.h"
+
+// Decodes the JPEG file `path` (an engine file name) with libjpeg into
+// `image`: the square buffer of TDecodedImage, 4 bytes per pixel (blue,
+// green, red, alpha 255; grey images with blue = green = red). Bytes outside
+// the image area are not written. hasAlpha is false.
+//
+// libjpeg's memory manager is limited to 16 MiB (0x1000000) of large
+// buffers. Errors of the library come back as a false result with one log
+// line naming the file and libjpeg's message; its first warning (such as
+// "Premature end of JPEG file" for a file cut inside its image data, which
+// still decodes) is logged too. Oversized images and images whose header
+// claims more blocks than the file could hold fail before the pixel buffer
+// is allocated.
+bool LoadJpegImage(const TString& path, TDecodedImage& image);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/platform/image/decoded_image.h"
+#include "core/platform/text/tstring.h"
+
+// Decodes the PNG file `path` (an engine file name) with libpng into
+// `image`. The output is the square buffer of TDecodedImage, zero outside the
+// image: 4 bytes per pixel (blue, green, red, alpha; alpha 255 where the file
+// has none), with 16-bit samples cut to 8, low bit depths widened, grey made
+// RGB, the transparency chunk turned into alpha and the file's gamma (when it
+// has one) corrected for a screen gamma of 2.2.
+//
+// With `keepPalette` a paletted file is delivered as 1 byte per pixel
+// (palette indices). `paletteFile`, when not empty, names a RIFF palette
+// whose colours replace the first entries of the file's palette. `palette`,
+// when given, receives for a paletted file the 256-entry palette as 4 bytes
+// per entry (blue, green, red, alpha from the transparency chunk, 255 beyond
+// it; zero colour past the file's last entry); it is emptied otherwise.
+//
+// hasAlpha: the output has an alpha channel (from the file's alpha or its
+// transparency chunk), or, for kept palette indices with the palette asked
+// for, some transparency value is below 255.
+//
+// On failure `image` is empty (no pixels), one log line names the file and
+// the reason ("Visual PNG: out of memory" when the buffer cannot be had),
+// and the result is false. Damaged, truncated and oversized files fail this
+// way; nothing is allocated for an image that the file's data cannot fill.
+bool ReadPngFile(const TString& path, TDecodedImage& image, const TString& paletteFile = TString(),
+                 std::vector<std::uint8_t>* palette = nullptr, bool keepPalette = false);
+
+// The texture loader's PNG entry: ReadPngFile with 4-byte output, no palette
+// replacement. `image.hasAlpha` tells whether the file has an alpha channel or
+// transparency information.
+bool LoadPngImage(const TString& path, TDecodedImage& image);

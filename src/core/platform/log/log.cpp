@@ -1,0 +1,88 @@
+#include "core/platform/log/log.h"
+
+#include <ctime>
+#include <mutex>
+#include <string>
+
+#include "host/os/file_io.h"
+
+namespace {
+
+constexpr long kWrapLimit = 102400;
+constexpr long kWrapTo = 51200;
+constexpr const char* kWrapBanner =
+    "\n\n\n\n ****************** LOG WRAP AROUND ******************\n\n\n\n";
+
+// The log's state: the file's path and the position of the next line.
+TString gLogPath;
+unsigned gLogSize = 0;
+// Lines may come from more than one thread (the main and the cursor thread).
+std::mutex gLogMutex;
+
+// The file is a text file with CR LF line ends.
+std::string WithCrLf(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\n') out += '\r';
+    out += *p;
+  }
+  return out;
+}
+
+}  // namespace
+
+void SetLogFile(const char* folder) {
+  std::lock_guard lock(gLogMutex);
+  if (!folder) {
+    gLogPath = TString();
+    return;
+  }
+  if (!host::os::FolderExists(folder)) host::os::CreateFolder(folder);
+  gLogPath = TString(folder) + "/logfile.txt";
+  host::os::DeleteFile(gLogPath.CStr());
+  gLogSize = 0;
+}
+
+TString GetLogFilePath() {
+  std::lock_guard lock(gLogMutex);
+  return gLogPath;
+}
+
+void Log(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  LogV(format, args);
+  va_end(args);
+}
+
+void LogV(const char* format, va_list args) {
+  std::lock_guard lock(gLogMutex);
+  if (gLogPath.Length() == 0) return;
+  const std::string path = gLogPath.CStr();
+  host::os::UniqueFile file = host::os::OpenFile(path, "r+b");
+  if (!file) file = host::os::OpenFile(path, "wb");
+
+  char when[32] = "";
+  const std::time_t now = std::time(nullptr);
+  if (!ctime_r(&now, when)) when[0] = '\0';
+  TString line(when);
+  if (line.Length() > 0) line.Erase(line.Length() - 1);  // the newline
+  line += ": ";
+  line += TString::FormatV(format, args);
+  line += '\n';
+  if (!file) return;
+
+  if (gLogSize > kWrapLimit) {
+    std::fseek(file.get(), kWrapTo, SEEK_SET);
+    const std::string banner = WithCrLf(kWrapBanner);
+    std::fwrite(banner.data(), 1, banner.size(), file.get());
+    gLogSize = kWrapTo;
+  } else {
+    std::fseek(file.get(), static_cast<long>(gLogSize), SEEK_SET);
+  }
+  const std::string text = WithCrLf(line.CStr());
+  std::fwrite(text.data(), 1, text.size(), file.get());
+  const long end = std::ftell(file.get());
+  if (end >= 0) gLogSize = static_cast<unsigned>(end);
+  std::fflush(file.get());
+}

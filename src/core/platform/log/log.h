@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdarg>
+
+#include "core/platform/text/tstring.h"
+
+// The engine's log: "logfile.txt" in a folder chosen at start-up. Every line
+// is "<ctime text without its newline>: <message>" and a CR LF line end,
+// written with its own open, write, flush and close. When the write position
+// passes 102400 bytes, writing goes back to offset 51200 after a wrap-around
+// banner; the file is not truncated.
+
+// Starts the log in `folder` (created when missing, one level): the old
+// "logfile.txt" there is deleted and writing starts at offset 0. Null stops
+// logging.
+void SetLogFile(const char* folder);
+
+// The path of the log file; empty while nothing is logged.
+TString GetLogFilePath();
+
+// Writes one line, printf-style. Without a log path nothing happens; a file
+// that cannot be opened loses the line.
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));

@@ -1,0 +1,15 @@
+#include "core/platform/settings/file/settings_file.h"
+
+#include "core/platform/xml/txmlnode.h"
+
+bool LoadSettingsFile(TSettingsStore& store, const char* name) {
+  TXmlNode document;
+  if (!document.LoadFile(name)) return false;
+  const TXmlNode* settings = document.FindChild("settings");
+  if (!settings) return false;
+  for (size_t i = 0; i < settings->GetChildCount(); ++i) {
+    const TXmlNode* entry = settings->GetChild(i);
+    store.SetConfig(entry->GetName(), entry->GetText());
+  }
+  return true;
+}

@@ -1,0 +1,125 @@
+#include "core/platform/settings/settings_store.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/platform/log/computer_id.h"
+#include "core/platform/settings/cheat_code.h"
+#include "core/platform/settings/settings_keys.h"
+
+namespace {
+
+// Keys with effects are recognised by their bytes.
+bool Is(const TString& key, const char* name) { return std::strcmp(key.CStr(), name) == 0; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The text after the first occurrence of `name`, or null when it is absent.
+const char* After(const char* commandLine, const char* name) {
+  if (!commandLine) return nullptr;
+  const char* found = std::strstr(commandLine, name);
+  return found ? found + std::strlen(name) : nullptr;
+}
+
+// The text from `p` up to the first blank.
+TString UpToBlank(const char* p) {
+  const char* end = p;
+  while (*end && !IsBlank(*end)) ++end;
+  return TString(p, static_cast<int>(end - p));
+}
+
+}  // namespace
+
+TSettingsStore::TSettingsStore() : mComputerId(&GetComputerId) {}
+
+TSettingsStore& TSettingsStore::Global() {
+  // Never destroyed: start-up code and static objects may use it at any time.
+  static TSettingsStore* const store = new TSettingsStore;
+  return *store;
+}
+
+TString TSettingsStore::GetConfig(const TString& key, const TString& defaultValue) const {
+  const auto it = mValues.find(key);
+  return it != mValues.end() ? it->second : defaultValue;
+}
+
+bool TSettingsStore::IsEnabled(const TString& key) const { return GetConfig(key).ToInt() != 0; }
+
+bool TSettingsStore::HasConfig(const TString& key) const { return mValues.count(key) != 0; }
+
+void TSettingsStore::Clear() { mValues.clear(); }
+
+void TSettingsStore::Store(const TString& key, const TString& value) { mValues[key] = value; }
+
+void TSettingsStore::SetConfig(const TString& key, const TString& value) {
+  if (Is(key, kSettingCheatMode)) {
+    // Only a valid cheat code turns the cheat mode on.
+    Store(key, value.ToInt() != 0 && HasValidCheatCode() ? "1" : "0");
+    return;
+  }
+  Store(key, value);
+  if (Is(key, kSettingEncryptionKey) || Is(key, kSettingCheatCode)) UpdateCheatMode();
+  if (Is(key, kSettingLegacyLineWrap)) mLegacyLineWrap = true;
+  if (mEffects) {
+    if (Is(key, kSettingVSync))
+      mEffects->SetVSync(value.ToInt() != 0);
+    else if (Is(key, kSettingViewportScale))
+      mEffects->SetViewportScale(value.ToFloat());
+  }
+}
+
+void TSettingsStore::SetComputerIdSource(std::function<TString()> source) {
+  mComputerId = source ? std::move(source) : std::function<TString()>(&GetComputerId);
+}
+
+bool TSettingsStore::HasValidCheatCode() const {
+  return IsCheatCodeValid(GetConfig(kSettingCheatCode), mComputerId(), GetConfig(kSettingEncryptionKey));
+}
+
+void TSettingsStore::UpdateCheatMode() {
+  if (GetConfig(kSettingCheatCode).Length() == 0 || GetConfig(kSettingEncryptionKey).Length() == 0) return;
+  Store(kSettingCheatMode, HasValidCheatCode() ? "1" : "0");
+}
+
+void TSettingsStore::ApplyOptions(const char* commandLine) {
+  const char* rest = After(commandLine, "options=");
+  if (!rest) return;
+  while (*rest && !IsBlank(*rest)) {
+    const char* equals = std::strchr(rest, '=');
+    if (!equals) break;
+    const TString key(rest, static_cast<int>(equals - rest));
+    const char* value = equals + 1;
+    const char* end = std::strchr(value, '&');
+    if (!end) {
+      end = value;
+      while (*end && !IsBlank(*end)) ++end;
+    }
+    SetConfig(key, TString(value, static_cast<int>(end - value)));
+    if (!*end) break;
+    rest = end + 1;  // after the separating "&" or blank
+  }
+}
+
+void TSettingsStore::ApplyCheatSwitch(const char* commandLine) {
+  const char* found = commandLine ? std::strstr(commandLine, "--cheat") : nullptr;
+  if (!found) return;
+  // The code starts one separator after the switch's seven characters.
+  if (std::strlen(found) < 8) return;
+  SetConfig(kSettingCheatCode, UpToBlank(found + 8));
+}
+
+void TSettingsStore::ApplyUrlSwitch(const char* commandLine) {
+  if (const char* url = After(commandLine, "-url=")) SetConfig(kSettingDownloadUrl, UpToBlank(url));
+}
+
+void TSettingsStore::ApplyStringTestSwitch(const char* commandLine) {
+  if (After(commandLine, "--stringtest")) SetConfig(kSettingStringTest, "1");
+}
+
+void TSettingsStore::ApplyWindowSwitch(const char* commandLine) {
+  if (After(commandLine, "-wnd=")) SetConfig(kSettingActiveX, "1");
+}
+
+void TSettingsStore::ApplyActiveXTestSwitch(const char* commandLine) {
+  if (After(commandLine, "--axtest")) SetConfig(kSettingActiveX, "1");
+}

@@ -1,0 +1,122 @@
+#include "core/platform/xml/xml_escape.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct Entity {
+  std::string_view name;  // the text after "&"
+  char character;
+};
+
+constexpr Entity kEntities[] = {
+    {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''},
+};
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The decimal number at `text` as atoi reads it (leading white space, a sign,
+// digits), saturated at the int range. Stops at `end`.
+int ReadDecimal(const char* text, const char* end) {
+  while (text < end && IsSpace(*text)) ++text;
+  bool negative = false;
+  if (text < end && (*text == '+' || *text == '-')) negative = *text++ == '-';
+  long long value = 0;
+  while (text < end && *text >= '0' && *text <= '9') {
+    value = value * 10 + (*text++ - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) value = INT_MAX;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+TString XmlEscape(const char* text) {
+  if (text == nullptr) return TString("");
+  const size_t length = std::strlen(text);
+  std::string out;
+  out.reserve(2 * length);
+  for (size_t i = 0; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const Entity* entity = nullptr;
+    for (const Entity& e : kEntities) {
+      if (e.character == text[i]) entity = &e;
+    }
+    if (entity != nullptr) {
+      out += '&';
+      out += entity->name;
+    } else if (byte < 32 || byte > 127) {
+      out += "&#";
+      out += std::to_string(byte);
+      out += ';';
+    } else {
+      out += text[i];
+    }
+  }
+  return TString(out.data(), static_cast<int>(out.size()));
+}
+
+size_t XmlUnescapeBytes(char* bytes, size_t length, bool* entityAtStart) {
+  if (entityAtStart != nullptr) *entityAtStart = false;
+  size_t read = 0;
+  size_t write = 0;
+  const char* end = bytes + length;
+  // Knowing where the last ";" stands keeps a run of "&#" without one from
+  // searching the rest of the text again and again.
+  size_t lastSemicolon = length;
+  for (size_t i = length; i > 0; --i) {
+    if (bytes[i - 1] == ';') {
+      lastSemicolon = i - 1;
+      break;
+    }
+  }
+  while (read < length) {
+    if (bytes[read] == '&') {
+      bool replaced = false;
+      char decoded = 0;
+      size_t next = read;
+      if (read + 1 < length && bytes[read + 1] == '#' && lastSemicolon < length &&
+          lastSemicolon >= read + 2) {
+        const void* semicolon = std::memchr(bytes + read + 2, ';', lastSemicolon + 1 - (read + 2));
+        if (semicolon != nullptr) {
+          decoded = static_cast<char>(ReadDecimal(bytes + read + 2, end) & 0xFF);
+          next = static_cast<const char*>(semicolon) - bytes + 1;
+          replaced = true;
+        }
+      } else {
+        const std::string_view rest(bytes + read + 1, length - read - 1);
+        for (const Entity& e : kEntities) {
+          if (rest.substr(0, e.name.size()) == e.name) {
+            decoded = e.character;
+            next = read + 1 + e.name.size();
+            replaced = true;
+            break;
+          }
+        }
+      }
+      if (replaced) {
+        if (read == 0 && entityAtStart != nullptr) *entityAtStart = true;
+        bytes[write++] = decoded;
+        read = next;
+        continue;
+      }
+    }
+    bytes[write++] = bytes[read++];
+  }
+  bytes[write] = '\0';
+  return write;
+}
+
+void XmlUnescape(TString& text, int& length, bool* entityAtStart) {
+  size_t count = length < 0 ? 0 : static_cast<size_t>(length);
+  if (count > text.Length()) count = text.Length();
+  std::string buffer(text.CStr(), count);
+  const size_t decoded = XmlUnescapeBytes(buffer.data(), count, entityAtStart);
+  if (decoded != text.Length()) text = TString(buffer.data(), static_cast<int>(decoded));
+  length = static_cast<int>(decoded);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+
+#include "core/platform/text/tstring.h"
+
+// The character forms of XML text: the five named entities ("&amp;", "&lt;",
+// "&gt;", "&quot;", "&apos;") and decimal byte references ("&#233;").
+
+// Escapes a text for writing: the five special characters become their
+// entities, every byte below 32 or above 127 a decimal reference of its own
+// (so each byte of a multi-byte UTF-8 character is written separately).
+TString XmlEscape(const char* text);
+
+// Decodes entities and byte references in the first `length` bytes of
+// `bytes`, in place. A reference "&#n;" becomes the byte n & 0xFF (the number
+// read as atoi reads it, so "&#x41;" gives 0); "&#" without a later ";" stays
+// as it is. A NUL is stored after the result. Returns the new length;
+// `entityAtStart` (when given) tells whether an entity stood at position 0.
+size_t XmlUnescapeBytes(char* bytes, size_t length, bool* entityAtStart);
+
+// The same on a string: decodes its first `length` bytes (at most its
+// length) and sets `length` to the decoded length.
+void XmlUnescape(TString& text, int& length, bool* entityAtStart = nullptr);

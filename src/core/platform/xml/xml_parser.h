@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/platform/text/tstring.h"
+#include "core/platform/xml/tgetchar.h"
+
+class TXmlNode;
+
+// The XML reader: token-based and forgiving rather than a full parser. It
+// accepts elements, double-quoted and bare attribute values, text, the five
+// named entities and decimal byte references; declarations and comments
+// become elements without content; text is cut at white space and joined
+// again with single blanks. Malformed input never fails: it yields whatever
+// tree the rules build, and reading stops quietly at the end of the input.
+
+// The next token: "<", ">" or "=" alone; a double-quoted text (quotes
+// dropped, `quoted` set); or a bare word up to white space, "<", ">" or "="
+// (a "/" before ">" is a token of its own). Entities are decoded; `length` is
+// the decoded length and `entityAtStart` tells whether the first character
+// came from an entity. The end of the input gives an empty, unquoted token.
+TString XmlReadToken(TGetChar& source, bool& quoted, int& length, bool& entityAtStart);
+
+// Reads one tag after its "<" into `sink`. Returns the new child element
+// whose content follows, or null (an end tag, which sets `isEndTag`; an
+// element closed by "/>"; a declaration or comment; the end of the input).
+TXmlNode* XmlParseTag(TXmlNode* sink, TGetChar& source, bool& isEndTag);
+
+// Reads content into `sink` until its end tag or the end of the input. Any
+// end tag closes the innermost open element; elements still open at the end
+// of the input are simply left. Nesting depth costs heap, not stack.
+void XmlParse(TXmlNode* sink, TGetChar& source);

@@ -1,0 +1,86 @@
+#include "core/platform/xml/zxml_block.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/platform/log/log.h"
+
+namespace {
+
+uint32_t ReadLittleEndian32(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
+         (uint32_t{bytes[3]} << 24);
+}
+
+// First output buffer size; it doubles as the stream produces more.
+constexpr size_t kInitialOutput = 64u << 10;
+
+}  // namespace
+
+bool IsZxmlBlock(const void* data, size_t size) {
+  return data != nullptr && size >= 4 && std::memcmp(data, "ZXML", 4) == 0;
+}
+
+bool InflateZxmlBlock(const void* data, size_t size, std::string& plain) {
+  plain.clear();
+  if (!IsZxmlBlock(data, size) || size < kZxmlHeaderSize) {
+    Log("ZXML: header truncated (%zu bytes)", size);
+    return false;
+  }
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  const uint32_t packedSize = ReadLittleEndian32(bytes + 4);
+  const uint32_t plainSize = ReadLittleEndian32(bytes + 8);
+  if (packedSize > size - kZxmlHeaderSize) {
+    Log("ZXML: packed size %u runs past the %zu bytes present", packedSize,
+        size - kZxmlHeaderSize);
+    return false;
+  }
+  if (plainSize > kZxmlMaxPlainSize) {
+    Log("ZXML: plain size %u is above the limit of %u bytes", plainSize, kZxmlMaxPlainSize);
+    return false;
+  }
+
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) {
+    Log("ZXML: cannot start inflating");
+    return false;
+  }
+  stream.next_in = const_cast<Bytef*>(bytes + kZxmlHeaderSize);
+  stream.avail_in = packedSize;
+
+  // One byte of room beyond the plain size shows a stream that holds more.
+  const size_t limit = size_t{plainSize} + 1;
+  int status = Z_OK;
+  size_t produced = 0;
+  for (;;) {
+    if (produced == plain.size()) {
+      if (plain.size() >= limit) break;
+      plain.resize(std::min(limit, std::max(kInitialOutput, 2 * plain.size())));
+    }
+    stream.next_out = reinterpret_cast<Bytef*>(plain.data() + produced);
+    stream.avail_out = static_cast<uInt>(plain.size() - produced);
+    status = inflate(&stream, Z_NO_FLUSH);
+    produced = plain.size() - stream.avail_out;
+    if (status == Z_STREAM_END) break;
+    if (status == Z_OK) continue;
+    if (status == Z_BUF_ERROR && stream.avail_out == 0) continue;  // wants more room
+    break;  // the input ran out, or the data is damaged
+  }
+  const char* message = stream.msg;
+  inflateEnd(&stream);
+
+  if (produced > plainSize) {
+    Log("ZXML: stream inflates to more than the plain size of %u bytes", plainSize);
+    plain.clear();
+    return false;
+  }
+  if (status != Z_STREAM_END) {
+    Log("ZXML: damaged or truncated stream (%s)", message != nullptr ? message : "ends early");
+    plain.clear();
+    return false;
+  }
+  plain.resize(produced);
+  return true;
+}

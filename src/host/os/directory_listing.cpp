@@ -1,0 +1,47 @@
+#include "host/os/directory_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "host/os/path_case.h"
+
+namespace host::os {
+
+DirectoryListing::~DirectoryListing() { Close(); }
+
+bool DirectoryListing::Open(const std::string& folder) {
+  Close();
+  if (folder.empty()) return false;
+  std::string located = NormaliseSeparators(folder);
+  DIR* dir = opendir(located.c_str());
+  if (dir == nullptr) dir = opendir(ResolvePathCase(located).c_str());
+  mHandle = dir;
+  return dir != nullptr;
+}
+
+void DirectoryListing::Close() {
+  if (mHandle != nullptr) closedir(static_cast<DIR*>(mHandle));
+  mHandle = nullptr;
+}
+
+bool DirectoryListing::Next(std::string& name, bool& isFolder) {
+  DIR* dir = static_cast<DIR*>(mHandle);
+  if (dir == nullptr) return false;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view entryName = entry->d_name;
+    if (entryName == "." || entryName == "..") continue;
+    bool folder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat info {};
+      folder = fstatat(dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+    }
+    name = entryName;
+    isFolder = folder;
+    return true;
+  }
+  Close();
+  return false;
+}
+
+}  // namespace host::os

@@ -1,0 +1,56 @@
+#include "host/os/mapped_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "host/os/path_case.h"
+
+namespace host::os {
+
+MappedFile::~MappedFile() { Close(); }
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : mData(std::exchange(other.mData, nullptr)), mSize(std::exchange(other.mSize, 0)) {}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    mData = std::exchange(other.mData, nullptr);
+    mSize = std::exchange(other.mSize, 0);
+  }
+  return *this;
+}
+
+bool MappedFile::Open(const std::string& path) {
+  Close();
+  if (path.empty()) return false;
+  std::string located = NormaliseSeparators(path);
+  int fd = open(located.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    located = ResolvePathCase(located);
+    fd = open(located.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+  }
+  struct stat info {};
+  void* view = MAP_FAILED;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    view = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
+  }
+  close(fd);  // the mapping stays valid without the descriptor
+  if (view == MAP_FAILED) return false;
+  mData = static_cast<const std::uint8_t*>(view);
+  mSize = static_cast<std::size_t>(info.st_size);
+  return true;
+}
+
+void MappedFile::Close() {
+  if (mData != nullptr) munmap(const_cast<std::uint8_t*>(mData), mSize);
+  mData = nullptr;
+  mSize = 0;
+}
+
+}  // namespace host::os

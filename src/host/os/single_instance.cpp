@@ -1,0 +1,215 @@
+#include "host/os/single_instance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "host/os/process_exit.h"
+
+namespace host::os {
+namespace {
+
+constexpr char kRaiseRequest[] = "raise\n";
+constexpr char kRaiseAnswer[] = "ok\n";
+constexpr int kAnswerTimeoutMs = 2000;
+
+std::string RuntimeFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat info {};
+  if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) &&
+      access(runtime, W_OK | X_OK) == 0) {
+    return runtime;
+  }
+  return "/tmp";
+}
+
+// A file-name-safe stem for the name: its readable characters, shortened,
+// followed by a hash of the whole name so that long names stay distinct.
+std::string FileStem(const std::string& name, bool sharedFolder) {
+  std::string stem;
+  for (const char c : name) {
+    if (stem.size() == 48) break;
+    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                      c == '-' || c == '.';
+    stem += safe ? c : '_';
+  }
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  char suffix[40];
+  std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(hash));
+  stem += suffix;
+  // In a folder that every user shares, each user gets files of their own.
+  if (sharedFolder) stem += "-u" + std::to_string(getuid());
+  return stem;
+}
+
+bool FillAddress(const std::string& path, sockaddr_un& address) {
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size());
+  return true;
+}
+
+bool WaitReadable(int fd, int timeoutMs) {
+  pollfd entry{fd, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = poll(&entry, 1, timeoutMs);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
+}  // namespace
+
+// Accepts connections on the instance socket and answers raise requests.
+class SingleInstance::Listener {
+ public:
+  Listener(int socketFd, std::function<void()> onRaise) : mSocket(socketFd), mOnRaise(std::move(onRaise)) {
+    if (pipe2(mWake, O_CLOEXEC) != 0) mWake[0] = mWake[1] = -1;
+    mThread = std::thread([this] { Run(); });
+  }
+
+  ~Listener() {
+    if (mWake[1] >= 0) {
+      const char stop = 1;
+      [[maybe_unused]] ssize_t written = write(mWake[1], &stop, 1);
+    }
+    mStopping = true;
+    if (mThread.joinable()) mThread.join();
+    close(mSocket);
+    if (mWake[0] >= 0) close(mWake[0]);
+    if (mWake[1] >= 0) close(mWake[1]);
+  }
+
+ private:
+  void Run() {
+    while (!mStopping) {
+      pollfd entries[2] = {{mSocket, POLLIN, 0}, {mWake[0], POLLIN, 0}};
+      const int ready = poll(entries, mWake[0] >= 0 ? 2 : 1, mWake[0] >= 0 ? -1 : 100);
+      if (ready < 0 && errno != EINTR) return;
+      if (entries[1].revents != 0) return;
+      if ((entries[0].revents & POLLIN) == 0) continue;
+      const int client = accept4(mSocket, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      Serve(client);
+      close(client);
+    }
+  }
+
+  void Serve(int client) {
+    char request[sizeof kRaiseRequest] = {};
+    std::size_t got = 0;
+    while (got < sizeof kRaiseRequest - 1 && WaitReadable(client, kAnswerTimeoutMs)) {
+      const ssize_t n = read(client, request + got, sizeof kRaiseRequest - 1 - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (got != sizeof kRaiseRequest - 1 || std::memcmp(request, kRaiseRequest, got) != 0) return;
+    if (mOnRaise) mOnRaise();
+    [[maybe_unused]] ssize_t written = send(client, kRaiseAnswer, sizeof kRaiseAnswer - 1, MSG_NOSIGNAL);
+  }
+
+  int mSocket;
+  int mWake[2] = {-1, -1};
+  std::function<void()> mOnRaise;
+  std::atomic<bool> mStopping{false};
+  std::thread mThread;
+};
+
+SingleInstance::SingleInstance(const std::string& name) {
+  std::string folder = RuntimeFolder();
+  std::string stem = FileStem(name, folder == "/tmp");
+  if (folder.size() + stem.size() + 6 >= sizeof(sockaddr_un::sun_path)) {
+    folder = "/tmp";
+    stem = FileStem(name, true);
+  }
+  mLockPath = folder + "/" + stem + ".lock";
+  mSocketPath = folder + "/" + stem + ".sock";
+}
+
+SingleInstance::~SingleInstance() { Release(); }
+
+bool SingleInstance::Acquire(std::function<void()> onRaiseRequest) {
+  Release();
+  const int fd = open(mLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // Without a lock file there is no way to tell: run as the first copy.
+  if (fd < 0) return true;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  mLockFd = fd;
+
+  sockaddr_un address{};
+  if (!FillAddress(mSocketPath, address)) return true;
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) return true;
+  // The lock makes this copy the owner: a socket file left by a copy that
+  // crashed is stale.
+  unlink(mSocketPath.c_str());
+  if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(listener, 4) != 0) {
+    close(listener);
+    return true;
+  }
+  mListener = std::make_unique<Listener>(listener, std::move(onRaiseRequest));
+  return true;
+}
+
+bool SingleInstance::RequestRaise() const {
+  sockaddr_un address{};
+  if (!FillAddress(mSocketPath, address)) return false;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool answered = false;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      send(fd, kRaiseRequest, sizeof kRaiseRequest - 1, MSG_NOSIGNAL) ==
+          static_cast<ssize_t>(sizeof kRaiseRequest - 1)) {
+    char answer[sizeof kRaiseAnswer] = {};
+    std::size_t got = 0;
+    while (got < sizeof kRaiseAnswer - 1 && WaitReadable(fd, kAnswerTimeoutMs)) {
+      const ssize_t n = read(fd, answer + got, sizeof kRaiseAnswer - 1 - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    answered = got == sizeof kRaiseAnswer - 1 && std::memcmp(answer, kRaiseAnswer, got) == 0;
+  }
+  close(fd);
+  return answered;
+}
+
+void SingleInstance::Release() {
+  if (mListener) {
+    mListener.reset();
+    unlink(mSocketPath.c_str());
+  }
+  if (mLockFd >= 0) {
+    flock(mLockFd, LOCK_UN);
+    close(mLockFd);
+    mLockFd = -1;
+  }
+}
+
+bool SingleInstance::IsHeld() const { return mLockFd >= 0; }
+
+void EnsureSingleInstance(SingleInstance& instance, std::function<void()> onRaiseRequest) {
+  if (instance.Acquire(std::move(onRaiseRequest))) return;
+  instance.RequestRaise();
+  ExitProcess(0);
+}
+
+}  // namespace host::os

@@ -1,0 +1,42 @@
+#include "host/os/url.h"
+
+#include <spawn.h>
+#include <cerrno>
+#include <sys/wait.h>
+
+#include <thread>
+#include <vector>
+
+#include "host/os/path_case.h"
+
+extern char** environ;
+
+namespace host::os {
+
+bool IsWebAddress(std::string_view address) {
+  const std::string lower = AsciiLower(address.substr(0, 8));
+  const bool web = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+  if (!web) return false;
+  for (const char c : address) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+bool OpenUrl(const std::string& address, const std::string& program) {
+  if (!IsWebAddress(address)) return false;
+  std::string command = program.empty() ? std::string("xdg-open") : program;
+  std::vector<char*> arguments = {command.data(), const_cast<char*>(address.c_str()), nullptr};
+  pid_t child = 0;
+  if (posix_spawnp(&child, command.c_str(), nullptr, nullptr, arguments.data(), environ) != 0) return false;
+  // Collect the child when it ends so that it leaves no zombie behind.
+  std::thread([child] {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
+}  // namespace host::os

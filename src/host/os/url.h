@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host::os {
+
+// True for an address that starts with "http://" or "https://" (any letter
+// case) and holds no control characters.
+bool IsWebAddress(std::string_view address);
+
+// Opens a web address in the user's browser: the program (searched on PATH;
+// "xdg-open" when empty) is started with the address as its one argument,
+// without a shell. Other addresses are refused. True when the program started.
+bool OpenUrl(const std::string& address, const std::string& program = {});
+
+}  // namespace host::os

@@ -1,0 +1,153 @@
+#include <cstdint>
+#include <vector>
+
+#include "core/platform/files/pack_files.h"
+#include "core/platform/files/tfile.h"
+#include "file_layer_fixture.h"
+#include "pack_writer.h"
+
+namespace {
+
+std::string Int32(std::int64_t value) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  return {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF), static_cast<char>((bits >> 16) & 0xFF),
+          static_cast<char>(bits >> 24)};
+}
+
+std::string Entry(const std::string& name, std::int64_t offset, std::int64_t size) {
+  return std::string(1, static_cast<char>(name.size())) + name + Int32(offset) + Int32(size);
+}
+
+std::string Header(std::int64_t count) { return "LVPK" + Int32(count); }
+
+TEST(PackDirectory, HostileDirectoriesAreReadOnlyAsFarAsTheyHold) {
+  const std::string good = Entry("a.txt", 0, 4);  // the first four bytes of the pack
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool magic;
+    std::size_t read;
+    std::size_t refused;
+    bool truncated;
+  } cases[] = {
+      {"empty", "", false, 0, 0, false},
+      {"short magic", "LVP", false, 0, 0, false},
+      {"wrong magic", "LVPX" + Int32(1) + good, false, 0, 0, false},
+      {"no count", "LVPK", true, 0, 0, true},
+      {"count 0", Header(0), true, 0, 0, false},
+      {"negative count", Header(-5) + good, true, 0, 0, false},
+      {"count far beyond the data", Header(0x7FFFFFFF) + good, true, 1, 0, true},
+      {"cut inside a name", Header(2) + good + std::string(1, '\x20') + "abc", true, 1, 0, true},
+      {"cut inside the numbers", Header(1) + Entry("a", 0, 1).substr(0, 5), true, 0, 0, true},
+      {"offset beyond the file", Header(1) + Entry("a", 1000, 1), true, 0, 1, false},
+      {"negative offset", Header(1) + Entry("a", -1, 1), true, 0, 1, false},
+      {"negative size", Header(1) + Entry("a", 0, -1), true, 0, 1, false},
+      {"offset and size overflow", Header(1) + Entry("a", 0x7FFFFFF0, 0x7FFFFFF0), true, 0, 1, false},
+      {"empty name", Header(2) + Entry("", 0, 1) + good, true, 1, 1, false},
+      {"name with a NUL", Header(1) + Entry(std::string("a\0b", 3), 0, 1), true, 0, 1, false},
+      {"entry ending at the end", Header(1) + Entry("a", 0, 18), true, 1, 0, false},  // 18 bytes in all
+      {"entry one past the end", Header(1) + Entry("a", 1, 18), true, 0, 1, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    const TPackDirectoryReport report = ReadPackDirectory(
+        reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(),
+        [&](std::string_view name, std::int32_t offset, std::int32_t size) {
+          EXPECT_LE(static_cast<std::size_t>(offset) + static_cast<std::size_t>(size), c.bytes.size());
+          names.emplace_back(name);
+        });
+    EXPECT_EQ(report.validMagic, c.magic) << c.what;
+    EXPECT_EQ(report.entriesRead, c.read) << c.what;
+    EXPECT_EQ(names.size(), c.read) << c.what;
+    EXPECT_EQ(report.entriesRefused, c.refused) << c.what;
+    EXPECT_EQ(report.truncated, c.truncated) << c.what;
+  }
+}
+
+TEST_F(FileLayerTest, DamagedPackKeepsItsSoundEntriesAndSaysSo) {
+  // The third entry's name is cut short by the end of the file.
+  const std::string head = Header(3) + Entry("Data/Good.TXT", 0, 4) + Entry("evil.txt", 30, 1000);
+  const std::string pack = Header(3) + Entry("Data/Good.TXT", static_cast<std::int64_t>(head.size()), 4) +
+                           Entry("evil.txt", 30, 1000) + "good" + "\x20" + "ab";
+  Put("assets/bad.lvp", pack);
+  EXPECT_FALSE(LoadPackDirectory(GetAssetIndex(), "::assets/bad.lvp"));
+  EXPECT_NE(LogText().find("Damaged pack file ::assets/bad.lvp: 3 entries declared, 1 read, 1 refused, directory cut short"),
+            std::string::npos)
+      << LogText();
+  TFile file;
+  ASSERT_TRUE(file.Open("data/good.txt", kFileReadBinary));
+  char bytes[8] = {};
+  EXPECT_EQ(file.Read(bytes, 8), 4);
+  EXPECT_EQ(std::string(bytes), "good");
+  EXPECT_FALSE(FileExists("evil.txt"));
+}
+
+TEST_F(FileLayerTest, OnlyPacksWithTheMagicTakeASlot) {
+  Put("assets/notes.lvp.txt", "just notes");
+  Put("assets/empty.lvp", Header(0));
+  const std::size_t before = GetMountedPacks().size();
+  EXPECT_FALSE(LoadPackDirectory(GetAssetIndex(), "::assets/notes.lvp.txt"));
+  EXPECT_FALSE(LoadPackDirectory(GetAssetIndex(), "::assets/missing.lvp"));
+  EXPECT_EQ(GetMountedPacks().size(), before);
+  EXPECT_TRUE(LoadPackDirectory(GetAssetIndex(), "::assets/empty.lvp"));
+  ASSERT_EQ(GetMountedPacks().size(), before + 1);
+  EXPECT_NE(GetMountedPacks().back().GetBase(), nullptr);
+  EXPECT_EQ(GetAssetIndex().Size(), 0u);
+}
+
+TEST_F(FileLayerTest, MountingAgainKeepsTheSlotAndOpenEntriesKeepReading) {
+  packmaker::PackWriter first;
+  first.AddData("x.png", "first");
+  std::filesystem::create_directories(Path("assets"));
+  ASSERT_TRUE(first.Write(Path("assets/again.lvp")));
+  ASSERT_TRUE(LoadPackDirectory(GetAssetIndex(), "::assets/again.lvp"));
+  const std::size_t packs = GetMountedPacks().size();
+  const std::string value = GetAssetIndex().Find("x.png")->CStr();
+
+  TFile open;
+  ASSERT_TRUE(open.Open("x.png", kFileReadBinary));
+  // A new file in place of the old one, so the old mapping stays what it was.
+  std::filesystem::remove(Path("assets/again.lvp"));
+  packmaker::PackWriter second;
+  second.AddData("x.png", "other");
+  ASSERT_TRUE(second.Write(Path("assets/again.lvp")));
+  ASSERT_TRUE(LoadPackDirectory(GetAssetIndex(), "::assets/again.lvp"));
+  EXPECT_EQ(GetMountedPacks().size(), packs);
+  EXPECT_EQ(GetAssetIndex().Find("x.png")->CStr(), value);  // same slot, same place
+
+  char bytes[6] = {};
+  EXPECT_EQ(open.Read(bytes, 5), 5);
+  EXPECT_EQ(std::string(bytes), "first");
+  TFile reopened;
+  ASSERT_TRUE(reopened.Open("x.png", kFileReadBinary));
+  EXPECT_EQ(reopened.Read(bytes, 5), 5);
+  EXPECT_EQ(std::string(bytes), "other");
+}
+
+TEST_F(FileLayerTest, PacksMountInSortedOrderFromTheAssetsFolderOnly) {
+  packmaker::PackWriter a;
+  a.AddData("X.PNG", "a");
+  packmaker::PackWriter b;
+  b.AddData("x.png", "b");
+  std::filesystem::create_directories(Path("assets/sub"));
+  std::filesystem::create_directories(Path("user"));
+  ASSERT_TRUE(b.Write(Path("assets/b.lvp")));
+  ASSERT_TRUE(a.Write(Path("assets/a.lvp")));
+  packmaker::PackWriter elsewhere;
+  elsewhere.AddData("y.png", "y");
+  ASSERT_TRUE(elsewhere.Write(Path("assets/sub/c.lvp")));
+  ASSERT_TRUE(elsewhere.Write(Path("user/d.lvp")));
+  SetDataFolders(Path("user").c_str(), "", "");
+  BuildAssetIndex();
+
+  TFile file;
+  ASSERT_TRUE(file.Open("x.png", kFileReadBinary));
+  char byte = 0;
+  EXPECT_EQ(file.Read(&byte, 1), 1);
+  EXPECT_EQ(byte, 'b');
+  EXPECT_FALSE(FileExists("y.png"));
+  EXPECT_TRUE(FileExists("sub/c.lvp"));  // an ordinary file
+  EXPECT_TRUE(FileExists("user:d.lvp"));
+}
+
+}  // namespace

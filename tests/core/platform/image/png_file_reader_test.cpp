@@ -1,0 +1,160 @@
+#include "core/platform/image/png_file_reader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "image_test_support.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+class PngFileReaderTest : public ImageDecoderTest {};
+
+struct PngCase {
+  const char* file;
+  int width;
+  int height;
+  int edge;
+  bool hasAlpha;
+  std::function<std::uint32_t(int, int)> pixel;
+};
+
+std::uint32_t RgbaFixturePixel(int x, int y) { return Argb(17 * (x + 5 * y), 10 + 40 * x, 5 + 60 * y, 200 - 30 * x); }
+
+TEST_F(PngFileReaderTest, DecodesEachKindIntoSquareBgraBufferWithZeroBorder) {
+  const std::uint32_t kPalette[] = {Argb(0, 255, 0, 0), Argb(128, 0, 255, 0), Argb(255, 0, 0, 255),
+                                    Argb(255, 255, 255, 255)};
+  const int kPaletteIndices[2][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}};
+  const std::vector<PngCase> cases = {
+      {"rgba_5x3.png", 5, 3, 8, true, RgbaFixturePixel},
+      {"interlaced_5x3.png", 5, 3, 8, true, RgbaFixturePixel},
+      {"wide_100x60.png", 100, 60, 128, false, [](int x, int y) { return Argb(255, 2 * x, 4 * y, x * y); }},
+      {"palette_trns_4x2.png", 4, 2, 4, true, [&](int x, int y) { return kPalette[kPaletteIndices[y][x]]; }},
+      {"palette_opaque_2x1.png", 2, 1, 2, false,
+       [](int x, int) { return x == 0 ? Argb(255, 40, 50, 60) : Argb(255, 10, 20, 30); }},
+      {"grey_3x3.png", 3, 3, 4, false, [](int x, int y) { int v = 30 * (x + 3 * y); return Argb(255, v, v, v); }},
+      {"grey_2bit_4x1.png", 4, 1, 4, false, [](int x, int) { return Argb(255, 85 * x, 85 * x, 85 * x); }},
+      {"grey_alpha_2x1.png", 2, 1, 2, true,
+       [](int x, int) { return x == 0 ? Argb(200, 50, 50, 50) : Argb(10, 220, 220, 220); }},
+      {"rgb16_2x2.png", 2, 2, 2, false,
+       [](int x, int y) { int i = x + 2 * y; return Argb(255, 0x10 * (1 + 3 * i), 0x10 * (2 + 3 * i), 0x10 * (3 + 3 * i)); }},
+      {"one_1x1.png", 1, 1, 1, true, [](int, int) { return Argb(4, 1, 2, 3); }},
+  };
+  for (const PngCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    TDecodedImage image;
+    ASSERT_TRUE(LoadPngImage(ImageFixtureFiles::Name(c.file), image));
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_EQ(image.edge, c.edge);
+    EXPECT_EQ(image.hasAlpha, c.hasAlpha);
+    ExpectImagePixels(image, c.pixel);
+    for (int y = 0; y < image.edge; ++y) {
+      for (int x = 0; x < image.edge; ++x) {
+        if (x >= image.width || y >= image.height) {
+          ASSERT_EQ(image.PixelAt(x, y), 0u) << "outside the image at (" << x << ", " << y << ")";
+        }
+      }
+    }
+  }
+}
+
+TEST_F(PngFileReaderTest, AppliesFileGammaForScreenGamma22) {
+  TDecodedImage image;
+  ASSERT_TRUE(LoadPngImage(ImageFixtureFiles::Name("linear_gamma_2x1.png"), image));
+  auto corrected = [](int v) { return static_cast<int>(std::lround(255.0 * std::pow(v / 255.0, 1.0 / 2.2))); };
+  EXPECT_TRUE(PixelNear(image.PixelAt(0, 0), Argb(255, corrected(0), corrected(64), corrected(128)), 1));
+  EXPECT_TRUE(PixelNear(image.PixelAt(1, 0), Argb(255, corrected(192), corrected(255), corrected(32)), 1));
+}
+
+TEST_F(PngFileReaderTest, KeptPaletteGivesIndicesAndBgraPalette) {
+  TDecodedImage image;
+  std::vector<std::uint8_t> palette = {1, 2, 3};
+  ASSERT_TRUE(ReadPngFile(ImageFixtureFiles::Name("palette_trns_4x2.png"), image, TString(), &palette, true));
+  EXPECT_EQ(image.channels, 1);
+  EXPECT_EQ(image.edge, 4);
+  EXPECT_TRUE(image.hasAlpha);
+  const std::vector<std::uint8_t> indices(image.pixels.get(), image.pixels.get() + image.ByteCount());
+  EXPECT_EQ(indices, (std::vector<std::uint8_t>{0, 1, 2, 3, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(palette.size(), 1024u);
+  const std::vector<std::uint8_t> head(palette.begin(), palette.begin() + 20);
+  EXPECT_EQ(head, (std::vector<std::uint8_t>{0, 0, 255, 0, 0, 255, 0, 128, 255, 0, 0, 255, 255, 255, 255, 255,
+                                             0, 0, 0, 255}));
+  EXPECT_EQ(palette[1020], 0);
+  EXPECT_EQ(palette[1023], 255);
+
+  // Without the palette asked for, or with only opaque entries, there is no alpha.
+  ASSERT_TRUE(ReadPngFile(ImageFixtureFiles::Name("palette_trns_4x2.png"), image, TString(), nullptr, true));
+  EXPECT_FALSE(image.hasAlpha);
+  ASSERT_TRUE(ReadPngFile(ImageFixtureFiles::Name("palette_opaque_2x1.png"), image, TString(), &palette, true));
+  EXPECT_FALSE(image.hasAlpha);
+  EXPECT_EQ(image.pixels[0], 1);
+  EXPECT_EQ(image.pixels[1], 0);
+
+  // A file without a palette keeps the 4-byte output and empties the palette.
+  ASSERT_TRUE(ReadPngFile(ImageFixtureFiles::Name("grey_3x3.png"), image, TString(), &palette, true));
+  EXPECT_EQ(image.channels, 4);
+  EXPECT_TRUE(palette.empty());
+}
+
+TEST_F(PngFileReaderTest, RiffPaletteReplacesLeadingEntries) {
+  // The palette file's chunk holds three entries; its size field yields two.
+  TDecodedImage image;
+  std::vector<std::uint8_t> palette;
+  ASSERT_TRUE(ReadPngFile(ImageFixtureFiles::Name("palette_trns_4x2.png"), image,
+                          ImageFixtureFiles::Name("three_colours.pal"), &palette));
+  EXPECT_EQ(image.PixelAt(0, 0), Argb(0, 1, 2, 3));
+  EXPECT_EQ(image.PixelAt(1, 0), Argb(128, 4, 5, 6));
+  EXPECT_EQ(image.PixelAt(2, 0), Argb(255, 0, 0, 255));
+  EXPECT_EQ(image.PixelAt(3, 0), Argb(255, 255, 255, 255));
+  EXPECT_EQ(std::vector<std::uint8_t>(palette.begin(), palette.begin() + 4), (std::vector<std::uint8_t>{3, 2, 1, 0}));
+
+  // A palette file that is not RIFF, or missing, changes nothing.
+  for (const char* other : {"not_an_image.png", "no_such.pal"}) {
+    ASSERT_TRUE(ReadPngFile(ImageFixtureFiles::Name("palette_trns_4x2.png"), image, ImageFixtureFiles::Name(other)));
+    EXPECT_EQ(image.PixelAt(0, 0), Argb(0, 255, 0, 0));
+  }
+}
+
+TEST_F(PngFileReaderTest, DamagedOrOversizedFilesFailCleanlyWithLogLine) {
+  // The reason is pinned where the reader itself refuses the file; an image
+  // that its data cannot fill is refused before its buffer is allocated.
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {{"truncated.png", "Read Error"},
+               {"bad_crc.png", ""},
+               {"not_an_image.png", "not a PNG file"},
+               {"empty.jpg", "not a PNG file"},
+               {"huge_dims.png", ""},
+               {"big_claim.png", "image larger than its data"},
+               {"no_such_file.png", "cannot open the file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TDecodedImage image;
+    image.pixels = AllocatePixels(4, true);
+    std::vector<std::uint8_t> palette(1024);
+    EXPECT_FALSE(ReadPngFile(ImageFixtureFiles::Name(c.file), image, TString(), &palette, false));
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.width, 0);
+    EXPECT_TRUE(palette.empty());
+    EXPECT_THAT(mLog.Text(), HasSubstr(std::string("ReadPngFile: fixtures/") + c.file + ": " + c.reason));
+  }
+}
+
+TEST_F(PngFileReaderTest, ReadsFromDiskThroughTheFileLayer) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(ENGINE_TEST_DATA_DIR);
+  TDecodedImage image;
+  const bool loaded = LoadPngImage("::rgba_5x3.png", image);
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(loaded);
+  ExpectImagePixels(image, RgbaFixturePixel);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "core/platform/log/log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <cctype>
+#include <sstream>
+#include <string>
+
+#include "core/platform/log/failure.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBanner =
+    "\r\n\r\n\r\n\r\n ****************** LOG WRAP AROUND ******************\r\n\r\n\r\n\r\n";
+
+// Whether text starts with a ctime text (such as "Sun Dec 13 15:09:27 2026")
+// followed by ": ".
+bool StartsWithTime(const std::string& text) {
+  const std::string shape = "Aaa Aaa _9 99:99:99 9999: ";
+  if (text.size() < shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool ok = shape[i] == 'A'   ? std::isupper(c)
+                    : shape[i] == 'a' ? std::islower(c)
+                    : shape[i] == '9' ? std::isdigit(c)
+                    : shape[i] == '_' ? (c == ' ' || std::isdigit(c))
+                                      : c == static_cast<unsigned char>(shape[i]);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+class LogTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "logtest-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    mRoot = pattern;
+    mFolder = mRoot / "logs";
+  }
+  void TearDown() override {
+    SetLogFile(nullptr);
+    fs::remove_all(mRoot);
+  }
+  std::string LogFile() const { return (mFolder / "logfile.txt").string(); }
+  std::string ReadLog() const {
+    std::ifstream in(LogFile(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  fs::path mRoot;
+  fs::path mFolder;
+};
+
+TEST_F(LogTest, LinesCarryTheTimeAndEndInCrLf) {
+  SetLogFile(mFolder.c_str());
+  EXPECT_TRUE(fs::is_directory(mFolder));
+  EXPECT_STREQ(GetLogFilePath().CStr(), LogFile().c_str());
+  EXPECT_FALSE(fs::exists(LogFile()));  // the first line creates it
+  Log("hello %d", 5);
+  Log("two\nlines");
+  const std::string text = ReadLog();
+  EXPECT_TRUE(StartsWithTime(text)) << text;
+  EXPECT_TRUE(StartsWithTime(text.substr(35))) << text;
+  EXPECT_EQ(text.size(), 2 * 26 + std::string("hello 5\r\ntwo\r\nlines\r\n").size());
+  EXPECT_EQ(text.substr(26, 9), "hello 5\r\n");
+  EXPECT_EQ(text.substr(text.size() - 12), "two\r\nlines\r\n");
+}
+
+TEST_F(LogTest, StartingTheLogDeletesTheOldFile) {
+  fs::create_directories(mFolder);
+  std::ofstream(LogFile()) << "old contents";
+  SetLogFile(mFolder.c_str());
+  EXPECT_FALSE(fs::exists(LogFile()));
+  Log("new");
+  EXPECT_EQ(ReadLog().substr(24), ": new\r\n");
+}
+
+TEST_F(LogTest, WithoutAPathNothingIsWritten) {
+  SetLogFile(mFolder.c_str());
+  Log("kept");
+  SetLogFile(nullptr);
+  EXPECT_EQ(GetLogFilePath().Length(), 0u);
+  Log("dropped");
+  EXPECT_EQ(ReadLog().find("dropped"), std::string::npos);
+}
+
+TEST_F(LogTest, AnUnopenableFileLosesTheLineOnly) {
+  SetLogFile(mFolder.c_str());
+  fs::create_directory(LogFile());  // in the way of the file
+  Log("lost");
+  fs::remove(LogFile());
+  Log("written");
+  EXPECT_EQ(ReadLog().substr(24), ": written\r\n");
+}
+
+TEST_F(LogTest, WritingWrapsAroundAfter100KiB) {
+  SetLogFile(mFolder.c_str());
+  const std::string filler(968, 'x');  // lines of 1000 bytes with the time and CR LF
+  int lines = 0;
+  while (fs::exists(LogFile()) ? fs::file_size(LogFile()) <= 102400 : true) {
+    Log("%04d%s", lines++, filler.c_str());
+  }
+  const auto fullSize = fs::file_size(LogFile());
+  EXPECT_EQ(fullSize, 103000u);
+  Log("after the wrap");
+  std::string text = ReadLog();
+  EXPECT_EQ(text.size(), fullSize);  // not truncated
+  const size_t bannerLength = std::string(kBanner).size();
+  EXPECT_EQ(text.substr(51200, bannerLength), kBanner);
+  const size_t lineStart = 51200 + bannerLength;
+  EXPECT_EQ(text.substr(lineStart + 24, 18), ": after the wrap\r\n");
+  // Later lines follow it; older text beyond stays until overwritten.
+  Log("next");
+  text = ReadLog();
+  EXPECT_EQ(text.substr(lineStart + 42 + 24, 8), ": next\r\n");
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(text.size(), fullSize);
+}
+
+TEST_F(LogTest, FailureReportsGoToTheLog) {
+  SetLogFile(mFolder.c_str());
+  gFailure->Report("bad index", 42, "particles.cpp");
+  gFailure->ReportMessage("plain 100%");
+  const std::string text = ReadLog();
+  EXPECT_NE(text.find(": particles.cpp(42): bad index\r\n"), std::string::npos);
+  EXPECT_NE(text.find(": plain 100%\r\n"), std::string::npos);
+}
+
+}  // namespace

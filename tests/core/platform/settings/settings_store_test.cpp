@@ -1,0 +1,211 @@
+#include "core/platform/settings/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/platform/settings/cheat_code.h"
+#include "core/platform/settings/file/settings_file.h"
+#include "core/platform/settings/tplatform_config.h"
+
+namespace {
+
+// Records the effects the store asks for.
+class RecordingEffects : public ISettingsEffects {
+ public:
+  void SetVSync(bool on) override { calls.push_back(on ? "vsync on" : "vsync off"); }
+  void SetViewportScale(float scale) override {
+    calls.push_back("viewportscale " + std::to_string(scale));
+  }
+  std::vector<std::string> calls;
+};
+
+class SettingsStoreTest : public testing::Test {
+ protected:
+  SettingsStoreTest() {
+    store.SetComputerIdSource([] { return TString("THISCOMPUTER0001"); });
+  }
+  std::vector<std::pair<std::string, std::string>> Entries() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [key, value] : store.GetEntries()) out.emplace_back(key.CStr(), value.CStr());
+    return out;
+  }
+  using Entries_t = std::vector<std::pair<std::string, std::string>>;
+
+  TSettingsStore store;
+};
+
+TEST_F(SettingsStoreTest, GetConfigFallsBackWithoutInserting) {
+  EXPECT_STREQ(store.GetConfig("missing", "fallback").CStr(), "fallback");
+  EXPECT_STREQ(store.GetConfig("missing").CStr(), "");
+  EXPECT_FALSE(store.HasConfig("missing"));
+  EXPECT_TRUE(store.GetEntries().empty());
+  store.SetConfig("gamename", "Qev");
+  store.SetConfig("gamename", "Other");
+  EXPECT_STREQ(store.GetConfig("gamename", "x").CStr(), "Other");
+  EXPECT_TRUE(store.HasConfig("gamename"));
+  store.Clear();
+  EXPECT_FALSE(store.HasConfig("gamename"));
+}
+
+TEST_F(SettingsStoreTest, IsEnabledReadsTheValueAsAnInteger) {
+  struct Case {
+    const char* value;
+    bool on;
+  };
+  for (const Case& c : std::vector<Case>{{"1", true},
+                                         {"2", true},
+                                         {"-1", true},
+                                         {"12abc", true},
+                                         {" 1", true},
+                                         {"0", false},
+                                         {"", false},
+                                         {"yes", false},
+                                         {"true", false}}) {
+    store.SetConfig("flag", c.value);
+    EXPECT_EQ(store.IsEnabled("flag"), c.on) << '"' << c.value << '"';
+  }
+  EXPECT_FALSE(store.IsEnabled("absent"));
+}
+
+TEST_F(SettingsStoreTest, LegacyLineWrapIsSwitchedOnByAnyWrite) {
+  EXPECT_FALSE(store.GetLegacyLineWrap());
+  store.SetConfig("legacylinewrap", "0");
+  EXPECT_TRUE(store.GetLegacyLineWrap());
+  store.Clear();
+  EXPECT_TRUE(store.GetLegacyLineWrap());
+}
+
+TEST_F(SettingsStoreTest, EffectsReachTheInstalledPlatformOnly) {
+  store.SetConfig("vsync", "1");  // nothing installed yet
+  RecordingEffects effects;
+  store.SetEffects(&effects);
+  store.SetConfig("vsync", "1");
+  store.SetConfig("vsync", "0");
+  store.SetConfig("viewportscale", "1.5");
+  store.SetConfig("viewportscale", "");
+  store.SetConfig("other", "1");
+  store.SetEffects(nullptr);
+  store.SetConfig("vsync", "1");
+  EXPECT_EQ(effects.calls, (std::vector<std::string>{"vsync on", "vsync off", "viewportscale 1.500000",
+                                                     "viewportscale 0.000000"}));
+  EXPECT_STREQ(store.GetConfig("viewportscale").CStr(), "");
+}
+
+TEST_F(SettingsStoreTest, CheatModeFollowsOnlyAValidCheatCode) {
+  const TString code = MakeCheatCode("THISCOMPUTER0001", "secret-key12");
+  // Without an encryption key nothing is decided.
+  store.SetConfig("cheatcode", code);
+  EXPECT_FALSE(store.HasConfig("cheatmode"));
+  store.SetConfig("encryptionkey", "secret-key12");
+  EXPECT_STREQ(store.GetConfig("cheatmode").CStr(), "1");
+
+  store.SetConfig("cheatcode", MakeCheatCode("OTHERCOMPUTER002", "secret-key12"));
+  EXPECT_STREQ(store.GetConfig("cheatmode").CStr(), "0");
+  store.SetConfig("cheatcode", "");  // empty: left as it was
+  EXPECT_STREQ(store.GetConfig("cheatmode").CStr(), "0");
+  TString lower = code;
+  lower.MakeLower();
+  store.SetConfig("cheatcode", lower);
+  EXPECT_STREQ(store.GetConfig("cheatmode").CStr(), "1");
+  store.SetConfig("encryptionkey", "another-key!");
+  EXPECT_STREQ(store.GetConfig("cheatmode").CStr(), "0");
+}
+
+TEST_F(SettingsStoreTest, WritingCheatModeDirectlyCannotTurnItOn) {
+  store.SetConfig("cheatmode", "1");
+  EXPECT_STREQ(store.GetConfig("cheatmode").CStr(), "0");
+  store.SetConfig("encryptionkey", "k");
+  store.SetConfig("cheatcode", MakeCheatCode("THISCOMPUTER0001", "k"));
+  store.SetConfig("cheatmode", "0");
+  EXPECT_FALSE(store.IsEnabled("cheatmode"));
+  store.SetConfig("cheatmode", "1");
+  EXPECT_TRUE(store.IsEnabled("cheatmode"));
+  // A computer identity written as a setting does not make a code valid.
+  store.SetConfig("computerid", "OTHERCOMPUTER002");
+  store.SetConfig("cheatcode", MakeCheatCode("OTHERCOMPUTER002", "k"));
+  EXPECT_FALSE(store.IsEnabled("cheatmode"));
+}
+
+TEST_F(SettingsStoreTest, OptionsOnTheCommandLine) {
+  struct Case {
+    const char* commandLine;
+    Entries_t written;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"game options=a=1&b=2 -x", {{"a", "1"}, {"b", "2"}}},
+           {"options=vsync=1&hittestchildren=0", {{"hittestchildren", "0"}, {"vsync", "1"}}},
+           {"options= vsync=1", {}},
+           {"options=", {}},
+           {"no switch a=1", {}},
+           {"options=k=v w=2", {{"k", "v"}, {"w", "2"}}},  // reading goes on after the blank
+           {"options=k=v -w", {{"k", "v"}}},
+           {"options=a=1 2&b=3", {{"a", "1 2"}, {"b", "3"}}},
+           {"options=a=&b=x=y", {{"a", ""}, {"b", "x=y"}}},
+           {"options=a=1& b=2", {{"a", "1"}}},
+           {"options=a=1&noequals", {{"a", "1"}}},
+       }) {
+    store.Clear();
+    store.ApplyOptions(c.commandLine);
+    EXPECT_EQ(Entries(), c.written) << c.commandLine;
+  }
+}
+
+TEST_F(SettingsStoreTest, OtherCommandLineSwitches) {
+  struct Case {
+    const char* commandLine;
+    Entries_t written;
+  };
+  auto applyAll = [this](const char* commandLine) {
+    store.ApplyCheatSwitch(commandLine);
+    store.ApplyUrlSwitch(commandLine);
+    store.ApplyStringTestSwitch(commandLine);
+    store.ApplyWindowSwitch(commandLine);
+    store.ApplyActiveXTestSwitch(commandLine);
+  };
+  for (const Case& c : std::vector<Case>{
+           {"game --cheat=ABCD more", {{"cheatcode", "ABCD"}}},
+           {"game --cheat XYZ", {{"cheatcode", "XYZ"}}},
+           {"game --cheat", {}},
+           {"game --cheat ", {{"cheatcode", ""}}},
+           {"-url=http://example.com/x?y=1 next", {{"downloadurl", "http://example.com/x?y=1"}}},
+           {"--stringtest", {{"stringtest", "1"}}},
+           {"-wnd=1a2b", {{"activex", "1"}}},
+           {"--axtest", {{"activex", "1"}}},
+           {"--CHEAT=A -URL=b", {}},  // switches are case-sensitive
+       }) {
+    store.Clear();
+    applyAll(c.commandLine);
+    EXPECT_EQ(Entries(), c.written) << c.commandLine;
+  }
+}
+
+TEST_F(SettingsStoreTest, SettingsFileWritesEachChildInOrder) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(ENGINE_TEST_DATA_DIR);
+  RecordingEffects effects;
+  store.SetEffects(&effects);
+  store.SetConfig("gamename", "Qev");
+  EXPECT_TRUE(LoadSettingsFile(store));
+  EXPECT_FALSE(LoadSettingsFile(store, "::assets/no_settings.xml"));
+  EXPECT_FALSE(LoadSettingsFile(store, "::assets/missing.xml"));
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(Entries(), (Entries_t{{"gamename", "FromFile"},
+                                  {"hittestchildren", "1"},
+                                  {"locale", "fr"},
+                                  {"vsync", "1"}}));
+  EXPECT_EQ(effects.calls, (std::vector<std::string>{"vsync on"}));
+}
+
+TEST(PlatformConfigTest, WorksOnTheProcessWideStore) {
+  TPlatformConfig::SetConfig("platformconfigtest", "3");
+  EXPECT_TRUE(TPlatformConfig::IsEnabled("platformconfigtest"));
+  EXPECT_STREQ(TPlatformConfig::GetConfig("platformconfigtest", "").CStr(), "3");
+  EXPECT_STREQ(TSettingsStore::Global().GetConfig("platformconfigtest").CStr(), "3");
+  EXPECT_EQ(&TSettingsStore::Global(), &TSettingsStore::Global());
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include "core/platform/tasks/anim_task.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "core/platform/tasks/task_list.h"
+#include "fake_time.h"
+
+namespace {
+
+// Counts its Animate calls and does whatever the test gives it to do.
+class CountingTask : public TAnimTask {
+ public:
+  explicit CountingTask(TClock* clock = nullptr) : TAnimTask(clock) {}
+  bool Animate() override {
+    ++mRuns;
+    return mBody ? mBody() : true;
+  }
+  int mRuns = 0;
+  std::function<bool()> mBody;
+};
+
+using AnimTaskTest = FakeTimeTest;
+using ClockTest = FakeTimeTest;
+
+TEST_F(AnimTaskTest, ANewTaskIsDueAtOnce) {
+  CountingTask task;
+  EXPECT_TRUE(task.IsScheduled());
+  EXPECT_EQ(task.GetTimeSinceDue(), 0);
+  EXPECT_TRUE(task.IsReady(0));
+  EXPECT_FALSE(task.IsReady(1));
+  task.SetRunBeforeDraw(true);
+  EXPECT_TRUE(task.IsReady(1));
+  task.Stop();
+  EXPECT_FALSE(task.IsReady(0));
+  EXPECT_FALSE(task.IsReady(1));
+  EXPECT_EQ(task.GetTimeSinceDue(), -1);
+}
+
+TEST_F(AnimTaskTest, ScheduleCountsFromTheDueTimeOrFromNow) {
+  CountingTask task;
+  const int32_t start = task.GetDue();
+  Advance(30);
+  task.Schedule(100);
+  EXPECT_EQ(task.GetDue(), start + 100);
+  EXPECT_EQ(task.GetInterval(), 0);
+  task.Schedule(100, true, true);
+  EXPECT_EQ(task.GetDue(), start + 130);
+  EXPECT_EQ(task.GetInterval(), 100);
+  task.Stop();
+  task.Schedule(10);  // unscheduled: from now
+  EXPECT_EQ(task.GetDue(), start + 40);
+  EXPECT_FALSE(task.IsReady(0));
+  Advance(10);
+  EXPECT_TRUE(task.IsReady(0));
+}
+
+TEST_F(AnimTaskTest, ALateRepeatingTaskCatchesUpOnlyWhenAsked) {
+  struct Case {
+    bool catchUp;
+    int runs;
+    int32_t nextDue;  // after the old due time
+  };
+  for (const Case& c : {Case{true, 4, 400}, Case{false, 1, 100}}) {
+    CountingTask task;
+    const int32_t due = task.GetDue();
+    task.Schedule(100, true, false, c.catchUp);
+    ASSERT_EQ(task.GetDue(), due + 100);
+    Advance(450);  // 350 ms late
+    ASSERT_TRUE(task.IsReady(0));
+    EXPECT_TRUE(task.Run());
+    EXPECT_EQ(task.mRuns, c.runs);
+    EXPECT_EQ(task.GetDue() - (due + 100), c.nextDue);
+  }
+}
+
+TEST_F(AnimTaskTest, AVeryLateTaskResynchronises) {
+  CountingTask task;
+  task.Schedule(100, true, false, true);
+  Advance(1600);  // 1500 ms late
+  task.Run();
+  EXPECT_EQ(task.mRuns, 1);
+  EXPECT_EQ(task.GetTimeSinceDue(), -100);
+}
+
+TEST_F(AnimTaskTest, RepeatsFromNowWhenAsked) {
+  CountingTask task;
+  task.Schedule(100, true, true);
+  Advance(130);
+  task.Run();
+  EXPECT_EQ(task.GetTimeSinceDue(), -100);
+}
+
+TEST_F(AnimTaskTest, AOneShotTaskThatKeepsGoingStaysDue) {
+  CountingTask task;
+  task.Run();
+  task.Run();
+  EXPECT_EQ(task.mRuns, 2);
+  EXPECT_TRUE(task.IsReady(0));
+}
+
+TEST_F(AnimTaskTest, CatchUpEndsWhenTheTaskStopsItselfOrHasNoInterval) {
+  CountingTask stopping;
+  stopping.Schedule(10, true, false, true);
+  stopping.mBody = [&] {
+    if (stopping.mRuns == 2) stopping.Stop();
+    return true;
+  };
+  Advance(500);
+  stopping.Run();
+  EXPECT_EQ(stopping.mRuns, 2);
+  EXPECT_FALSE(stopping.IsReady(0));
+
+  CountingTask noInterval;
+  noInterval.Schedule(0, true, false, true);
+  Advance(500);
+  noInterval.Run();
+  EXPECT_EQ(noInterval.mRuns, 1);
+}
+
+TEST_F(AnimTaskTest, ATaskOnAPausedClockWaitsForIt) {
+  TClock clock;
+  CountingTask task(&clock);
+  task.Schedule(100);
+  Advance(1000);
+  EXPECT_FALSE(task.IsReady(0));
+  clock.Resume();  // starts at 0, due at 100
+  Advance(99);
+  EXPECT_FALSE(task.IsReady(0));
+  clock.Pause();
+  Advance(5000);
+  EXPECT_FALSE(task.IsReady(0));
+  EXPECT_EQ(task.GetDue(), 100);
+  clock.Resume();
+  Advance(1);
+  EXPECT_TRUE(task.IsReady(0));
+}
+
+TEST_F(AnimTaskTest, MovingToAnotherClockKeepsTheTimeToTheDueTime) {
+  TClock clock;
+  clock.Resume();
+  CountingTask task;
+  task.Schedule(100);
+  task.SetClock(&clock);
+  EXPECT_EQ(task.GetClock(), &clock);
+  EXPECT_EQ(task.GetDue(), 100);
+  EXPECT_EQ(task.GetTimeSinceDue(), -100);
+  task.Stop();
+  task.SetClock(nullptr);
+  EXPECT_FALSE(task.IsScheduled());
+}
+
+TEST_F(AnimTaskTest, RunsFromATaskList) {
+  TTaskList list;
+  auto* task = new CountingTask;
+  task->Schedule(100, true);
+  task->mBody = [task] { return task->mRuns < 2; };
+  list.Add(task);
+  list.Run(0);
+  Advance(100);
+  list.Run(0);
+  list.Run(1);  // not a before-draw task
+  EXPECT_EQ(task->mRuns, 1);
+  Advance(100);
+  list.Run(0);  // finishes and is deleted
+  EXPECT_TRUE(list.IsEmpty());
+}
+
+TEST_F(ClockTest, StartsPausedAndCountsFromTheFirstResume) {
+  TClock clock;
+  EXPECT_TRUE(clock.IsPaused());
+  EXPECT_EQ(clock.GetTime(), 0);
+  Advance(100000);
+  clock.Resume();
+  EXPECT_EQ(clock.GetTime(), 0);
+  Advance(250);
+  EXPECT_EQ(clock.GetTime(), 250);
+}
+
+TEST_F(ClockTest, PauseFreezesAndResumeContinues) {
+  TClock clock;
+  clock.Resume();
+  Advance(40);
+  EXPECT_FALSE(clock.Pause());
+  Advance(10);
+  EXPECT_TRUE(clock.Pause());
+  EXPECT_EQ(clock.GetTime(), 40);
+  Advance(1000);
+  clock.Resume();
+  EXPECT_EQ(clock.GetTime(), 40);
+  Advance(5);
+  EXPECT_EQ(clock.GetTime(), 45);
+  clock.Resume();  // not paused: nothing
+  EXPECT_EQ(clock.GetTime(), 45);
+}
+
+TEST_F(ClockTest, SetTimeAndReset) {
+  TClock clock;
+  clock.Resume();
+  clock.SetTime(500);
+  Advance(20);
+  EXPECT_EQ(clock.GetTime(), 520);
+  clock.Reset();
+  EXPECT_TRUE(clock.IsPaused());
+  EXPECT_EQ(clock.GetTime(), 0);
+  Advance(300);
+  clock.Resume();
+  EXPECT_EQ(clock.GetTime(), 0);
+  Advance(7);
+  EXPECT_EQ(clock.GetTime(), 7);
+}
+
+TEST_F(ClockTest, TimesWrapInThirtyTwoBits) {
+  mNow = 0xFFFFFFF0u;
+  TClock clock;
+  clock.Resume();
+  Advance(0x20);
+  EXPECT_EQ(clock.GetTime(), 0x20);
+  CountingTask task;
+  task.Schedule(0x10);
+  EXPECT_FALSE(task.IsReady(0));
+  Advance(0x10);
+  EXPECT_TRUE(task.IsReady(0));
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/platform/files/asset_index.h"
+#include "core/platform/xml/tgetcharfile.h"
+#include "core/platform/xml/txmlnode.h"
+#include "xml_test_util.h"
+
+namespace {
+
+std::string ZxmlOf(const std::string& text) {
+  uLongf size = compressBound(text.size());
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+           reinterpret_cast<const Bytef*>(text.data()), text.size());
+  packed.resize(size);
+  std::string block = "ZXML";
+  for (uint32_t v : {static_cast<uint32_t>(size), static_cast<uint32_t>(text.size())}) {
+    for (int i = 0; i < 4; ++i) block += static_cast<char>((v >> (8 * i)) & 0xFF);
+  }
+  return block + packed;
+}
+
+class XmlLoadFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/xml_load_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    mFolder = pattern;
+    ClearAssetIndex();
+    SetDataFolders(mFolder.c_str(), "", "");
+  }
+  void TearDown() override {
+    ClearAssetIndex();
+    SetDataFolders("", "", "");
+    std::filesystem::remove_all(mFolder);
+  }
+  void WriteUserFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(mFolder + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string mFolder;
+};
+
+TEST_F(XmlLoadFileTest, ReadsPlainAndCompressedFilesFromDiskAndMemory) {
+  const std::string text = "<settings><vsync>0</vsync><name v=\"x y\"/></settings>";
+  const std::string expected = "(settings(vsync'0' name{v=\"x y\"}))";
+  const std::string compressed = ZxmlOf(text);
+  WriteUserFile("plain.xml", text);
+  WriteUserFile("packed.xml", compressed);
+  RegisterMemoryFileAs("memory/plain.xml", text.data(), static_cast<unsigned>(text.size()));
+  RegisterMemoryFileAs("memory/packed.xml", compressed.data(),
+                       static_cast<unsigned>(compressed.size()));
+  for (const char* name :
+       {"user:plain.xml", "user:packed.xml", "memory/plain.xml", "memory/packed.xml"}) {
+    TXmlNode document;
+    EXPECT_TRUE(document.LoadFile(name)) << name;
+    EXPECT_EQ(DumpXml(document), expected) << name;
+  }
+}
+
+TEST_F(XmlLoadFileTest, MissingOrDamagedFilesGiveAnEmptyDocument) {
+  std::string damaged = ZxmlOf("<a>b</a>");
+  damaged.resize(damaged.size() - 3);
+  WriteUserFile("damaged.xml", damaged);
+  WriteUserFile("header.xml", "ZXML\x05");
+  for (const char* name : {"user:missing.xml", "user:damaged.xml", "user:header.xml", "nothing"}) {
+    TXmlNode document;
+    EXPECT_FALSE(document.LoadFile(name)) << name;
+    EXPECT_FALSE(document.HasChildren()) << name;
+  }
+}
+
+// The file source reads in blocks; tokens cut by a block boundary, and the
+// steps back across it, must read exactly as from memory.
+TEST_F(XmlLoadFileTest, BlockBoundariesDoNotChangeTheTree) {
+  std::string body;
+  for (int i = 0; body.size() < 20000; ++i) {
+    body += "<e" + std::to_string(i % 7) + " k=v" + std::to_string(i) + "/>";
+    body += "w\xC3\xA9" + std::to_string(i) + "=x ";
+    body += "<t a=\"q\">" + std::string(i % 13, 'z') + "</t>";
+  }
+  for (size_t shift = 0; shift < 12; ++shift) {
+    const std::string text = "<r>" + std::string(shift, ' ') + body + "</r>";
+    WriteUserFile("big.xml", text);
+    TXmlNode fromFile;
+    ASSERT_TRUE(fromFile.LoadFile("user:big.xml"));
+    EXPECT_EQ(DumpXml(fromFile), ParseAndDump(text)) << shift;
+  }
+  // Every placement of "a/>" and "a=" around the first block boundary.
+  for (size_t length = 16370; length < 16390; ++length) {
+    const std::string text = "<r " + std::string(length - 3, 'a') + "/><s " +
+                             std::string(length % 5 + 1, 'b') + "=c>t</s></r>";
+    WriteUserFile("edge.xml", text);
+    TXmlNode fromFile;
+    ASSERT_TRUE(fromFile.LoadFile("user:edge.xml"));
+    EXPECT_EQ(DumpXml(fromFile), ParseAndDump(text)) << length;
+  }
+}
+
+TEST_F(XmlLoadFileTest, FileSourceStepsBackRewindsAndReopens) {
+  WriteUserFile("abc.txt", "abc");
+  TGetCharFile source("user:abc.txt");
+  ASSERT_TRUE(source.IsOpen());
+  EXPECT_EQ(source.UnGetChar('a'), -1);
+  EXPECT_EQ(source.GetChar(), 'a');
+  EXPECT_EQ(source.GetChar(), 'b');
+  EXPECT_EQ(source.UnGetChar('b'), 'b');
+  EXPECT_EQ(source.GetChar(), 'b');
+  EXPECT_EQ(source.GetChar(), 'c');
+  EXPECT_EQ(source.GetChar(), -1);
+  source.Rewind();
+  EXPECT_EQ(source.GetChar(), 'a');
+  EXPECT_TRUE(source.Reopen());
+  EXPECT_EQ(source.GetChar(), 'a');
+
+  TGetCharFile none("user:none.txt");
+  EXPECT_FALSE(none.IsOpen());
+  EXPECT_EQ(none.GetChar(), -1);
+  EXPECT_EQ(none.UnGetChar('x'), -1);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "core/platform/xml/xml_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/platform/xml/tgetcharstring.h"
+#include "core/platform/xml/txmlnode.h"
+#include "xml_test_util.h"
+
+namespace {
+
+struct ParseCase {
+  const char* input;
+  const char* tree;  // DumpXml of the document
+};
+
+TEST(XmlParse, BuildsTheTreeTheRulesGive) {
+  const ParseCase cases[] = {
+      {"<settings><vsync>0</vsync></settings>", "(settings(vsync'0'))"},
+      {"<a>  hello   big  world </a>", "(a'hello big world')"},
+      {"<a>x=\"y z\"</a>", "(a'x = y z')"},
+      {"<a>a  =b</a>", "(a'a = b')"},
+      {"<a b=c d=\"e f\" g/>", "(a{b=c,d=\"e f\"})"},
+      {"<a b=c/><n>t</n>", "(a{b=c} n't')"},
+      {"<a x=\"1\"/>text", "'text'(a{x=\"1\"})"},
+      {"<a>1 &lt; 2 &amp; 3</a>", "(a'1 < 2 & 3')"},
+      {"<a>&lt;b&gt;</a>", "(a'<b>')"},
+      {"<a>&#233;</a>", "(a'\xE9')"},
+      {"<a>&#195;&#169;</a>", "(a'\xC3\xA9')"},
+      {"<a>&#8364;</a>", "(a'\xAC')"},
+      {"<a>&#x41;B</a>", "(a)"},  // a hexadecimal reference is the byte 0
+      {"<a>&#65 no semicolon</a>", "(a'&#65 no semicolon')"},
+      {"<a>&quot;&apos;&bogus;</a>", "(a'\"'&bogus;')"},
+      {"<a><b></c>text</a>", "(a'text'(b))"},
+      {"<?xml version=\"1.0\"?><r/>", "(?xml{version=\"1.0\"} r)"},
+      {"<!DOCTYPE html><r>x</r>", "(!DOCTYPE r'x')"},
+      {"<!-- note k=v --><r>x</r>", "(!--{k=v} r'x')"},
+      {"<a>'single' quotes</a>", "(a''single' quotes')"},
+      {"<a>\"\"</a><b>kept</b>", "(a b'kept')"},
+      {"<a x=\"\"/>", "(a{x=\"\"})"},
+      {"<a x=\"<>=\">t</a>", "(a{x=\"<>=\"}'t')"},
+      {"<a>\"<b>\"</a>", "(a'<b>')"},
+      {"<a>\xC3\xA9t\xC3\xA9</a>", "(a'\xC3\xA9t\xC3\xA9')"},
+      {"<a x=1 y z=2>", "(a{x=1,z=2})"},
+      // Stray or unterminated markup.
+      {"", ""},
+      {"plain words", "'plain words'"},
+      {"<a", "(a)"},
+      {"<a x=", "(a)"},
+      {"<a x=\"unterminated", "(a{x=\"unterminated\"})"},
+      {"<a><b><c>deep", "(a(b(c'deep')))"},
+      {"</x><a/>", ""},
+      {"<a></a></b><c/>", "(a)"},
+      {"<>", ""},
+      {"<a>>=</a>", "(a'> =')"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseAndDump(c.input), c.tree) << c.input;
+  }
+}
+
+TEST(XmlParse, EndOfInputInsideAMultiByteCharacterAddsOnlyTheBytesPresent) {
+  EXPECT_EQ(ParseAndDump("<a>x\xE2\x82"), "(a'x\xE2\x82')");
+}
+
+TEST(XmlParse, LoadingTwiceAppendsASecondSetOfChildren) {
+  TXmlNode document;
+  document.LoadString("<a/>");
+  document.LoadString("<b/>");
+  EXPECT_EQ(DumpXml(document), "(a b)");
+}
+
+struct TokenCase {
+  const char* input;
+  const char* tokens;  // each token between brackets, quoted ones marked with "q"
+};
+
+TEST(XmlReadToken, SplitsAtWhiteSpaceAndDelimiters) {
+  const TokenCase cases[] = {
+      {"a b", "[a][b]"},
+      {" \t\r\n\v\fword", "[word]"},
+      {"a=b", "[a][=][b]"},
+      {"<a>", "[<][a][>]"},
+      {"\"x y<>=\"z", "q[x y<>=][z]"},
+      {"a/>", "[a][/][>]"},
+      {"//>", "[/][/][>]"},
+      {"/>", "[/][>]"},
+      {"a/ >", "[a/][>]"},
+      {"&lt;x", "e[<x]"},
+      {"a\"b", "[a\"b]"},
+  };
+  for (const auto& c : cases) {
+    TGetCharString source(c.input, std::strlen(c.input));
+    std::string seen;
+    for (;;) {
+      bool quoted = false, entityAtStart = false;
+      int length = 0;
+      TString token = XmlReadToken(source, quoted, length, entityAtStart);
+      if (length == 0 && !quoted) break;
+      if (quoted) seen += "q";
+      if (entityAtStart) seen += "e";
+      seen += "[" + std::string(token.CStr(), length) + "]";
+    }
+    EXPECT_EQ(seen, c.tokens) << c.input;
+  }
+}
+
+TEST(XmlParse, DeepNestingNeedsNoStack) {
+  std::string text;
+  const int depth = 50000;
+  for (int i = 0; i < depth; ++i) text += "<a>";
+  text += "leaf";
+  auto document = std::make_unique<TXmlNode>();
+  document->LoadString(text.data(), text.size());
+  const TXmlNode* node = document.get();
+  int levels = 0;
+  while (node->HasChildren()) {
+    node = node->GetChild(0);
+    ++levels;
+  }
+  EXPECT_EQ(levels, depth);
+  EXPECT_STREQ(node->GetText().CStr(), "leaf");
+  document.reset();  // tears the tree down without recursion
+}
+
+}  // namespace

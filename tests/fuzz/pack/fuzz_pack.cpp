@@ -1,0 +1,60 @@
+// Feeds arbitrary bytes to the pack reader: first to the directory reader on
+// its own, then as a pack file mounted into an index, with every entry it
+// accepted opened and read to the end.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/platform/files/pack_files.h"
+#include "core/platform/files/tasset_index.h"
+#include "core/platform/files/tflat_file_map.h"
+
+namespace {
+
+// Packs are named relative to the current folder ("::"), so the fuzzer works
+// in a folder of its own.
+const char* PackName() {
+  static char folder[] = "/tmp/fuzz_pack-XXXXXX";
+  static const bool inFolder = [] {
+    if (mkdtemp(folder) == nullptr || chdir(folder) != 0) return false;
+    std::atexit([] {
+      unlink("pack.lvp");
+      rmdir(folder);
+    });
+    return true;
+  }();
+  return inFolder ? "::pack.lvp" : nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  ReadPackDirectory(data, size, [&](std::string_view name, std::int32_t offset, std::int32_t length) {
+    if (name.empty() || offset < 0 || length < 0 || static_cast<std::size_t>(offset) + length > size) __builtin_trap();
+  });
+
+  if (PackName() == nullptr) return 0;
+  std::FILE* out = std::fopen(PackName() + 2, "wb");
+  if (out == nullptr) return 0;
+  std::fwrite(data, 1, size, out);
+  std::fclose(out);
+
+  TAssetIndex index;
+  LoadPackDirectory(index, PackName());
+  unsigned char buffer[256];
+  for (const std::string* key = index.KeyAfter(""); key != nullptr; key = index.KeyAfter(key->c_str())) {
+    TFlatFileMap entry;
+    if (!entry.Open(*index.Find(*key), 0)) continue;
+    while (entry.Read(buffer, sizeof buffer) > 0) {
+    }
+    entry.Seek(-1, 2);
+    entry.StepBack();
+    entry.Read(buffer, 1);
+  }
+  return 0;
+}

@@ -1,0 +1,67 @@
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/platform/files/asset_index.h"
+#include "core/platform/xml/txmlnode.h"
+
+namespace {
+
+uint32_t Le32(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
+         (uint32_t{bytes[3]} << 24);
+}
+
+std::string Compressed(const std::string& text, uint32_t plainSize) {
+  uLongf size = compressBound(text.size());
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+           reinterpret_cast<const Bytef*>(text.data()), text.size());
+  packed.resize(size);
+  std::string block = "ZXML";
+  for (uint32_t v : {static_cast<uint32_t>(size), plainSize}) {
+    for (int i = 0; i < 4; ++i) block += static_cast<char>((v >> (8 * i)) & 0xFF);
+  }
+  return block + packed;
+}
+
+// Writes the tree and reads the text back, for the writer's sake.
+void WriteAndReread(TXmlNode& document) {
+  const TString written = document.ToString();
+  TXmlNode back;
+  back.LoadString(written.CStr());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const uint8_t mode = data[0] % 4;
+  const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  TXmlNode document;
+  switch (mode) {
+    case 0:  // plain text, or whatever the bytes begin with
+      document.LoadString(rest.data(), rest.size());
+      WriteAndReread(document);
+      break;
+    case 1:  // a hostile compressed header over the raw bytes
+      document.LoadString(("ZXML" + rest).data(), rest.size() + 4);
+      break;
+    case 2: {  // a sound stream of the text with a claimed plain size
+      if (rest.size() < 4) return 0;
+      const uint32_t claimed = Le32(reinterpret_cast<const uint8_t*>(rest.data()));
+      const std::string block = Compressed(rest.substr(4), claimed);
+      document.LoadZxml(block.data(), block.size());
+      WriteAndReread(document);
+      break;
+    }
+    case 3:  // through the file layer, as a memory file
+      RegisterMemoryFileAs("fuzz/input.xml", rest.data(), static_cast<unsigned>(rest.size()));
+      document.LoadFile("fuzz/input.xml");
+      RegisterMemoryFileAs("fuzz/input.xml", nullptr, 0);
+      break;
+  }
+  return 0;
+}

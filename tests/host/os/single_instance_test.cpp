@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "host/os/event.h"
+#include "host/os/file_io.h"
+#include "host/os/process_exit.h"
+#include "host/os/single_instance.h"
+#include "temp_folder.h"
+
+namespace host::os {
+namespace {
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  TempFolder mRuntime;
+  ScopedEnv mRuntimeEnv{"XDG_RUNTIME_DIR", mRuntime.Path()};
+  const std::string mName = "/opt/games/my game/game.exe_MUTEX";
+};
+
+TEST_F(SingleInstanceTest, SecondCopyAsksTheFirstToRaiseItsWindow) {
+  Event raised;
+  SingleInstance first(mName);
+  ASSERT_TRUE(first.Acquire([&] { raised.Set(); }));
+  EXPECT_TRUE(first.IsHeld());
+  EXPECT_EQ(first.LockPath().rfind(mRuntime.Path() + "/", 0), 0u);
+
+  SingleInstance second(mName);
+  EXPECT_FALSE(second.Acquire({}));
+  EXPECT_FALSE(second.IsHeld());
+  EXPECT_TRUE(second.RequestRaise());
+  EXPECT_TRUE(raised.Wait(2000));
+
+  // Another installation has its own lock.
+  SingleInstance other("/opt/other/game.exe_MUTEX");
+  EXPECT_TRUE(other.Acquire({}));
+
+  first.Release();
+  EXPECT_FALSE(second.RequestRaise());  // nobody listens any more
+  EXPECT_TRUE(second.Acquire({}));
+}
+
+TEST_F(SingleInstanceTest, StartUpRuleEndsTheSecondCopyWithCodeZero) {
+  struct Exited {
+    int code;
+  };
+  std::atomic<int> raises{0};
+  SingleInstance first(mName);
+  EnsureSingleInstance(first, [&] { ++raises; });  // returns: the first copy goes on
+  ASSERT_TRUE(first.IsHeld());
+
+  const ExitHook old = SetExitHook([](int code) { throw Exited{code}; });
+  SingleInstance second(mName);
+  try {
+    EnsureSingleInstance(second, {});
+    ADD_FAILURE() << "the second copy went on";
+  } catch (const Exited& exited) {
+    EXPECT_EQ(exited.code, 0);
+  }
+  SetExitHook(old);
+  EXPECT_EQ(raises, 1);  // answered before the second copy ended
+}
+
+TEST_F(SingleInstanceTest, StaleSocketOfACrashedCopyIsReplaced) {
+  SingleInstance first(mName);
+  ASSERT_TRUE(WriteWholeFile(first.SocketPath(), "stale"));
+  Event raised;
+  ASSERT_TRUE(first.Acquire([&] { raised.Set(); }));
+  SingleInstance second(mName);
+  EXPECT_TRUE(second.RequestRaise());
+  EXPECT_TRUE(raised.Wait(2000));
+}
+
+}  // namespace
+}  // namespace host::os
