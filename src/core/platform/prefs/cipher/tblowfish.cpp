@@ -90,8 +90,8 @@ std::vector<uint8_t> TBlowfish::Encrypt(const uint8_t* data, size_t length) cons
 
 std::vector<uint8_t> TBlowfish::Decrypt(const uint8_t* data, size_t length) const {
   if (length == 0) return {};
-  std::vector<uint8_t> plain((length + kBlockSize - 1) / kBlockSize * kBlockSize, 0);
-  std::copy_n(data, length, plain.begin());
+  std::vector<uint8_t> plain(data, data + length);
+  plain.resize((length + kBlockSize - 1) / kBlockSize * kBlockSize, 0);
   for (size_t i = 0; i < plain.size(); i += kBlockSize) {
     uint32_t left = LoadBigEndian32(&plain[i]);
     uint32_t right = LoadBigEndian32(&plain[i + 4]);
