@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Times every bench/lua/<name>.lua against bench/python/<name>.py (same algorithm,
+# same printed result): the best of three wall-clock runs of the release luarun
+# of <build-dir> and of python3. Prints each ratio (python time / lua time) and
+# their geometric mean, then runs the collector soak (gc_soak.lua) and checks its
+# peak resident memory.
+# Fails when a Lua benchmark is slower than Python, when the two print different
+# results, when a run fails, or when the soak peaks at 64 MB or more.
+set -euo pipefail
+if [ $# -lt 1 ]; then
+  echo "usage: $0 <build-dir>" >&2
+  exit 2
+fi
+build=$1
+luarun=$build/bin/luarun
+if [ ! -x "$luarun" ]; then
+  echo "compare.sh: $luarun not found (build the luarun target first)" >&2
+  exit 1
+fi
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+exec python3 - "$luarun" "$here/lua" "$here/python" <<'PY'
+import math
+import os
+import subprocess
+import sys
+import time
+
+luarun, lua_dir, python_dir = sys.argv[1:4]
+RUNS = 3
+SOAK = "gc_soak.lua"
+SOAK_LIMIT_KB = 64 * 1024
+AIM = 2.0
+
+
+def run(command):
+    """Runs a command; answers its wall-clock seconds and its standard output."""
+    start = time.perf_counter()
+    completed = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    elapsed = time.perf_counter() - start
+    if completed.returncode != 0:
+        raise RuntimeError("%s failed (exit %d):\n%s" % (" ".join(command), completed.returncode,
+                                                       completed.stderr.decode(errors="replace")))
+    return elapsed, completed.stdout
+
+
+def best_of(command):
+    best, output = None, None
+    for _ in range(RUNS):
+        elapsed, out = run(command)
+        if output is not None and out != output:
+            raise RuntimeError("%s printed different results between runs" % " ".join(command))
+        output = out
+        best = elapsed if best is None else min(best, elapsed)
+    return best, output
+
+
+def measure_soak(script):
+    """Runs the soak; answers its wall-clock seconds and its peak resident memory in KB."""
+    start = time.perf_counter()
+    process = subprocess.Popen([luarun, script], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    err = process.stderr.read().decode(errors="replace")
+    process.stderr.close()
+    _, status, usage = os.wait4(process.pid, 0)
+    elapsed = time.perf_counter() - start
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        raise RuntimeError("%s failed (exit %d):\n%s" % (script, code, err))
+    return elapsed, usage.ru_maxrss
+
+
+failures = []
+rows = []
+names = sorted(f[:-4] for f in os.listdir(lua_dir) if f.endswith(".lua") and f != SOAK)
+for name in names:
+    py = os.path.join(python_dir, name + ".py")
+    if not os.path.exists(py):
+        failures.append("%s: no bench/python/%s.py to compare with" % (name, name))
+        continue
+    try:
+        lua_time, lua_out = best_of([luarun, os.path.join(lua_dir, name + ".lua")])
+        py_time, py_out = best_of([sys.executable, py])
+    except RuntimeError as error:
+        failures.append("%s: %s" % (name, error))
+        continue
+    if lua_out != py_out:
+        failures.append("%s: results differ: lua %r, python %r" % (name, lua_out.strip(), py_out.strip()))
+    ratio = py_time / lua_time
+    rows.append((name, lua_time, py_time, ratio))
+    if ratio < 1.0:
+        failures.append("%s: Lua is slower than Python (ratio %.2f)" % (name, ratio))
+
+print("%-12s %9s %9s %7s" % ("benchmark", "lua s", "python s", "ratio"))
+for name, lua_time, py_time, ratio in rows:
+    print("%-12s %9.3f %9.3f %7.2f" % (name, lua_time, py_time, ratio))
+if rows:
+    mean = math.exp(sum(math.log(r[3]) for r in rows) / len(rows))
+    print("%-12s %9s %9s %7.2f  (aim: %.1f)" % ("geo. mean", "", "", mean, AIM))
+
+soak = os.path.join(lua_dir, SOAK)
+if os.path.exists(soak):
+    try:
+        soak_time, peak_kb = measure_soak(soak)
+        print("%-12s %9.3f s, peak resident memory %.1f MB (limit %d MB)"
+              % ("gc_soak", soak_time, peak_kb / 1024.0, SOAK_LIMIT_KB // 1024))
+        if peak_kb >= SOAK_LIMIT_KB:
+            failures.append("gc_soak: peak resident memory %.1f MB" % (peak_kb / 1024.0))
+    except RuntimeError as error:
+        failures.append("gc_soak: %s" % error)
+
+for failure in failures:
+    print("FAIL " + failure)
+sys.exit(1 if failures else 0)
+PY

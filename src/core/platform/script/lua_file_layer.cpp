@@ -1,0 +1,42 @@
+#include "core/platform/script/lua_file_layer.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+
+#include "core/platform/files/tfile.h"
+#include "lua/lauxlib.h"
+
+namespace {
+
+TFile* AsFile(void* file) { return static_cast<TFile*>(file); }
+
+void* Open(void*, const char* name, int mode) {
+  TFile* file = FileOpen(name, mode);
+  // The loader reports the C library's text for errno; a name that does not
+  // resolve leaves errno untouched, so say what happened.
+  if (file == nullptr && errno == 0) errno = ENOENT;
+  return file;
+}
+
+int GetChar(void*, void* file) { return FileGetChar(AsFile(file)); }
+
+void StepBack(void*, void* file) { FileStepBack(AsFile(file)); }
+
+std::size_t Read(void*, void* file, void* buffer, std::size_t count) {
+  const int wanted = count > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(count);
+  const int got = FileRead(AsFile(file), buffer, wanted);
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+int Eof(void*, void* file) { return FileEOF(AsFile(file)); }
+
+int Failed(void*, void* file) { return FileFailed(AsFile(file)); }
+
+void Close(void*, void* file) { FileClose(AsFile(file)); }
+
+const luaL_FileOps kEngineFileOps = {Open, GetChar, StepBack, Read, Eof, Failed, Close, nullptr};
+
+}  // namespace
+
+void InstallLuaFileLayer() { luaL_setfileopener(&kEngineFileOps); }

@@ -1,0 +1,88 @@
+#include "core/platform/script/lua_values.h"
+
+#include <cstdio>
+
+#include "core/platform/log/log.h"
+
+TString LuaToEngineString(lua_State* state, int index) {
+  const char* text = lua_tostring(state, index);
+  return text != nullptr ? TString(text) : TString();
+}
+
+void LuaPushEngineString(lua_State* state, TString text) {
+  lua_pushlstring(state, text.CStr(), text.Length());
+}
+
+TString LuaPopString(lua_State* state) {
+  if (lua_gettop(state) == 0) return {};
+  TString text = LuaToEngineString(state, -1);
+  lua_pop(state, 1);
+  return text;
+}
+
+double LuaPopNumber(lua_State* state) {
+  if (lua_gettop(state) == 0) return 0.0;
+  const double value = lua_tonumber(state, -1);
+  lua_pop(state, 1);
+  return value;
+}
+
+bool LuaPopBool(lua_State* state) {
+  const int type = lua_type(state, -1);
+  switch (type) {
+    case LUA_TNIL:
+      lua_pop(state, 1);
+      return false;
+    case LUA_TBOOLEAN: {
+      const bool value = lua_toboolean(state, -1) != 0;
+      lua_pop(state, 1);
+      return value;
+    }
+    case LUA_TNUMBER: {
+      const bool value = lua_tonumber(state, -1) != 0.0;
+      lua_pop(state, 1);
+      return value;
+    }
+    case LUA_TSTRING:
+      Log("PopBool used on lua string %s", lua_tostring(state, -1));
+      lua_pop(state, 1);
+      return false;
+    default:
+      Log("PopBool used on a type that isn't a number, a boolean, or nil. (type: %d)", type);
+      return false;
+  }
+}
+
+void* LuaGetUserdata(lua_State* state, int index) {
+  if (lua_isnil(state, index)) return nullptr;
+  return lua_touserdata(state, index);
+}
+
+TString LuaQuoteString(const char* bytes, unsigned count) {
+  TString quoted("\"");
+  for (unsigned i = 0; i < count; ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    switch (c) {
+      case '"': quoted += "\\\""; break;
+      case '\'': quoted += "\\'"; break;
+      case '\\': quoted += "\\\\"; break;
+      case '\n': quoted += "\\n"; break;
+      case '\r': quoted += "\\r"; break;
+      case '\t': quoted += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          // Always three digits, so that a digit after it is not read as
+          // part of the escape.
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\%03u", static_cast<unsigned>(c));
+          quoted += escape;
+        } else {
+          quoted += static_cast<char>(c);
+        }
+    }
+  }
+  quoted += '"';
+  return quoted;
+}
+
+TString LuaQuoteString(const TString& text) { return LuaQuoteString(text.CStr(), text.Length()); }

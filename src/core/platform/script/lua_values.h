@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/platform/text/tstring.h"
+#include "lua/lua.h"
+
+// Small conversions between Lua values and engine values, shared by the
+// script host, the wrappers and every engine binding.
+
+// The value at `index` as an engine string (`lua_tostring`, embedded NULs
+// cut): empty when it is neither a string nor a number.
+TString LuaToEngineString(lua_State* state, int index);
+
+// Pushes the string's text.
+void LuaPushEngineString(lua_State* state, TString text);
+
+// The top value as text (empty when it is not convertible), popped. An empty
+// stack gives an empty string and pops nothing.
+TString LuaPopString(lua_State* state);
+
+// The top value as a number (0 when it is not convertible), popped. An empty
+// stack gives 0 and pops nothing.
+double LuaPopNumber(lua_State* state);
+
+// The top value as a flag, by its type: nil is false, a boolean is itself, a
+// number is true when not zero; each of those is popped. A string is popped,
+// logged ("PopBool used on lua string %s") and false. Any other value is
+// logged with its type number, left on the stack, and false.
+bool LuaPopBool(lua_State* state);
+
+// A pointer held by the value at `index`: null for nil and for values that are
+// not userdata, the stored pointer for light and boxed userdata, the data
+// block for other full userdata.
+void* LuaGetUserdata(lua_State* state, int index);
+
+// The text as a Lua string literal that reads back as exactly the same bytes,
+// whatever they are: quotes, backslashes, line ends, NULs and other control
+// bytes are escaped. Use it for every string built into Lua text that is run.
+TString LuaQuoteString(const char* bytes, unsigned count);
+TString LuaQuoteString(const TString& text);

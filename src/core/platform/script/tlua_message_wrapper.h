@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/platform/script/tlua_object_wrapper.h"
+#include "core/platform/script/tmessage.h"
+#include "lua/lua.h"
+
+// A message whose content is a Lua table, held for as long as the message
+// lives.
+class TLuaMessageWrapper : public TMessage {
+ public:
+  static TypeToken TypeId();
+
+  // Takes the table on top of the stack and pops it.
+  TLuaMessageWrapper(lua_State* state, uint32_t code, TString name, uint32_t data)
+      : TMessage(code, std::move(name), data), mTable(state) {}
+
+  // "TLuaMessageWrapper".
+  const char* GetClassName() const override;
+  // True for the tokens of TLuaMessageWrapper and TMessage.
+  bool IsKindOf(TypeToken token) const override;
+
+  // Pushes the message's table.
+  void PushTable() const { mTable.PushValue(); }
+
+  // Pushes the message pointer as a boxed userdata with the metatable that
+  // the window toolkit keeps in the registry under "lvMessageMetatable"
+  // (none while it has not registered one).
+  static void Push(lua_State* state, TMessage* message);
+
+ private:
+  TLuaObjectWrapper mTable;
+};

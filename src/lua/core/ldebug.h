@@ -1,0 +1,29 @@
+// Debug interface: hooks, error messages naming variables, and the code checker.
+#ifndef LUA_CORE_LDEBUG_H
+#define LUA_CORE_LDEBUG_H
+
+#include "lua/core/lstate.h"
+
+namespace lua {
+
+#define pcRel(pc, p) (cast(int, (pc) - (p)->code) - 1)
+
+#define getfuncline(f, pc) \
+    (((f)->lineinfo && (pc) >= 0 && (pc) < (f)->sizelineinfo) ? (f)->lineinfo[pc] : 0)
+
+#define resethookcount(L) (L->hookcount = L->basehookcount)
+
+[[noreturn]] void luaG_typeerror(lua_State* L, const TObject* o, const char* opname);
+[[noreturn]] void luaG_concaterror(lua_State* L, StkId p1, StkId p2);
+[[noreturn]] void luaG_aritherror(lua_State* L, const TObject* p1, const TObject* p2);
+[[noreturn]] int luaG_ordererror(lua_State* L, const TObject* p1, const TObject* p2);
+[[noreturn]] void luaG_runerror(lua_State* L, const char* fmt, ...);
+[[noreturn]] void luaG_errormsg(lua_State* L);
+int luaG_checkcode(const Proto* pt);
+
+// Records the current positions of every active Lua call (first line event).
+void luaG_inithooks(lua_State* L);
+
+}  // namespace lua
+
+#endif

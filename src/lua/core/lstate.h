@@ -1,0 +1,150 @@
+// The global state shared by all threads of a state, and the thread itself.
+#ifndef LUA_CORE_LSTATE_H
+#define LUA_CORE_LSTATE_H
+
+#include "lua/core/lobject.h"
+#include "lua/core/ltm.h"
+#include "lua/core/lzio.h"
+#include "lua/lua.h"
+
+namespace lua {
+
+struct lua_longjmp;  // defined in ldo.cpp
+
+// Extra stack space to handle tag-method calls and some other extras.
+#define EXTRA_STACK 5
+
+#define BASIC_CI_SIZE 8
+
+#define BASIC_STACK_SIZE (2 * LUA_MINSTACK)
+
+struct stringtable {
+    GCObject** hash;
+    ls_nstr nuse;  // number of elements
+    int size;
+};
+
+// Information about a call.
+struct CallInfo {
+    StkId base;  // base for called function
+    StkId top;  // top for this function
+    // The function being run. It is kept here as well as in its stack slot
+    // (base - 1): code may overwrite that slot while the function runs.
+    union Closure* func;
+    int state;  // bit fields; see below
+    union {
+        struct {  // for Lua functions
+            const Instruction* savedpc;
+            const Instruction** pc;  // points to `pc' variable in `luaV_execute'
+            int tailcalls;  // number of tail calls lost under this entry
+        } l;
+        struct {  // for C functions
+            int dummy;  // just to avoid an empty struct
+        } c;
+    } u;
+};
+
+// Bit fields for `CallInfo.state'.
+#define CI_C (1 << 0)  // 1 if function is a C function
+// 1 if (Lua) function has an active `luaV_execute' running it
+#define CI_HASFRAME (1 << 1)
+// 1 if Lua function is calling another Lua function (and therefore its `pc'
+// is being used by the other, and therefore CI_SAVEDPC is 1 too)
+#define CI_CALLING (1 << 2)
+#define CI_SAVEDPC (1 << 3)  // 1 if `savedpc' is updated
+#define CI_YIELD (1 << 4)  // 1 if thread is suspended
+
+#define ci_func(ci) ((ci)->func)
+
+// `global state', shared by all threads of this state.
+struct global_State {
+    stringtable strt;  // hash table for strings
+    lua_Allocator frealloc;  // the allocator
+    void* ud;  // the allocator's user data
+    GCObject* rootgc;  // list of (almost) all collectable objects
+    GCObject* rootudata;  // (separated) list of all userdata
+    GCObject* tmudata;  // list of userdata to be GC
+    Mbuffer buff;  // temporary buffer for string concatenation
+    lu_mem GCthreshold;
+    lu_mem nblocks;  // number of `bytes' currently allocated
+    lua_CFunction panic;  // to be called in unprotected errors
+    TObject _registry;
+    TObject _defaultmeta;
+    ::lua_State* mainthread;
+    Node dummynode[1];  // common node array for all empty tables
+    TString* tmname[TM_N];  // array with tag-method names
+    TObject mt[NUM_TYPE_SLOTS];  // per-type metatables, indexed by type tag
+    int ccalls;  // nested native calls of all threads (calls from C, resumes)
+    int nprotected;  // active recovery points of all threads
+};
+
+#define G(L) ((L)->l_G)
+
+#define registry(L) (&G(L)->_registry)
+#define defaultmeta(L) (&G(L)->_defaultmeta)
+#define gt(L) (&(L)->_gt)
+
+}  // namespace lua
+
+// A thread: its value stack, its call infos and its hooks.
+struct lua_State {
+    CommonHeader;
+    lua::StkId top;  // first free slot in the stack
+    lua::StkId base;  // base of current function
+    lua::global_State* l_G;
+    lua::CallInfo* ci;  // call info for current function
+    lua::StkId stack_last;  // last free slot in the stack
+    lua::StkId stack;  // stack base
+    int stacksize;
+    lua::CallInfo* end_ci;  // points after end of ci array
+    lua::CallInfo* base_ci;  // array of CallInfo's
+    unsigned short size_ci;  // size of array `base_ci'
+    unsigned short nCcalls;  // number of nested C calls
+    lua::lu_byte hookmask;
+    lua::lu_byte allowhook;
+    lua::lu_byte hookinit;
+    int basehookcount;
+    int hookcount;
+    lua_Hook hook;
+    lua::TObject _gt;  // table of globals
+    lua::GCObject* openupval;  // list of open upvalues in this stack
+    lua::GCObject* gclist;
+    lua::lua_longjmp* errorJmp;  // current error recover point
+    ptrdiff_t errfunc;  // current error handling function (stack index)
+    int allocflag;  // allocation kind passed to the allocator
+};
+
+
+namespace lua {
+
+// Union of all collectable objects.
+union GCObject {
+    GCheader gch;
+    union TString ts;
+    union Udata u;
+    union Closure cl;
+    struct Table h;
+    struct Proto p;
+    struct UpVal uv;
+    ::lua_State th;  // thread
+};
+
+// Macros to convert a GCObject into a specific value.
+#define gcotots(o) (&(o)->ts)
+#define gcotou(o) (&(o)->u)
+#define gcotocl(o) (&(o)->cl)
+#define gcotoh(o) (&(o)->h)
+#define gcotop(o) (&(o)->p)
+#define gcotouv(o) (&(o)->uv)
+#define ngcotouv(o) (&(o)->uv)
+#define gcototh(o) (&(o)->th)
+
+// Macro to convert any value into a GCObject.
+#define valtogco(v) (reinterpret_cast<lua::GCObject*>(v))
+
+::lua_State* luaE_newthread(::lua_State* L);
+void luaE_freethread(::lua_State* L, ::lua_State* L1);
+
+}  // namespace lua
+
+#endif

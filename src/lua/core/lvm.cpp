@@ -1,0 +1,927 @@
+// The interpreter: a register machine over the instructions of lopcodes.h.
+#include "lua/core/lvm.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "lua/core/ldebug.h"
+#include "lua/core/ldo.h"
+#include "lua/core/lfunc.h"
+#include "lua/core/lgc.h"
+#include "lua/core/lobject.h"
+#include "lua/core/lopcodes.h"
+#include "lua/core/lstate.h"
+#include "lua/core/lstring.h"
+#include "lua/core/ltable.h"
+#include "lua/core/ltm.h"
+
+namespace lua {
+
+const TObject* luaV_tonumber(const TObject* obj, TObject* n) {
+    lua_Number num;
+    if (ttisnumber(obj)) return obj;
+    if (ttisstring(obj) && luaO_str2d(svalue(obj), &num)) {
+        setnvalue(n, num);
+        return n;
+    }
+    if (ttiswstring(obj) && luaO_wstr2d(wsvalue(obj), &num)) {
+        setnvalue(n, num);
+        return n;
+    }
+    return NULL;
+}
+
+int luaV_tostring(lua_State* L, StkId obj) {
+    if (!ttisnumber(obj)) return 0;
+    char s[64];
+    int n = luaO_num2str(s, sizeof(s), nvalue(obj));
+    setsvalue2s(obj, luaS_newlstr(L, s, cast(size_t, n)));
+    return 1;
+}
+
+int luaV_towstring(lua_State* L, StkId obj) {
+    if (!ttisnumber(obj)) return 0;
+    char s[64];
+    lua_WChar w[64];
+    int n = luaO_num2str(s, sizeof(s), nvalue(obj));
+    for (int i = 0; i < n; i++) w[i] = cast(lua_WChar, cast(unsigned char, s[i]));
+    setwsvalue(obj, luaS_newlwstr(L, w, cast(size_t, n)));
+    return 1;
+}
+
+// Runs the count and line hooks before the instruction that `pc' follows.
+static void traceexec(lua_State* L, const Instruction* pc) {
+    lu_byte mask = L->hookmask;
+    CallInfo* ci = L->ci;
+    const Instruction* oldpc = ci->u.l.savedpc;
+    ci->u.l.savedpc = pc;
+    if (mask > LUA_MASKLINE) {  // instruction-hook set?
+        if (L->hookcount == 0) {
+            resethookcount(L);
+            luaD_callhook(L, LUA_HOOKCOUNT, -1);
+            return;
+        }
+    }
+    if (mask & LUA_MASKLINE) {
+        Proto* p = ci_func(ci)->l.p;
+        int npc = pcRel(pc, p);
+        int newline = getfuncline(p, npc);
+        if (!L->hookinit) {
+            luaG_inithooks(L);
+            return;
+        }
+        // calls linehook when enters a new line or jumps back (loop)
+        if (npc == 0 || pc <= oldpc || newline != getfuncline(p, pcRel(oldpc, p))) {
+            luaD_callhook(L, LUA_HOOKLINE, newline);
+        }
+    }
+}
+
+// Calls f(p1, p2) and stores its one result in the stack slot res.
+static void callTMres(lua_State* L, StkId res, const TObject* f, const TObject* p1, const TObject* p2) {
+    ptrdiff_t result = savestack(L, res);
+    setobj2s(L->top, f);  // push function
+    setobj2s(L->top + 1, p1);  // 1st argument
+    setobj2s(L->top + 2, p2);  // 2nd argument
+    luaD_checkstack(L, 3);  // cannot check before (could invalidate p1, p2)
+    L->top += 3;
+    luaD_call(L, L->top - 3, 1);
+    L->top--;  // result is on L->top
+    res = restorestack(L, result);
+    setobjs2s(res, L->top);
+}
+
+// Calls f(p1, p2, p3) for no results.
+static void callTM(lua_State* L, const TObject* f, const TObject* p1, const TObject* p2, const TObject* p3) {
+    setobj2s(L->top, f);  // push function
+    setobj2s(L->top + 1, p1);  // 1st argument
+    setobj2s(L->top + 2, p2);  // 2nd argument
+    setobj2s(L->top + 3, p3);  // 3th argument
+    luaD_checkstack(L, 4);  // cannot check before (could invalidate p1...p3)
+    L->top += 4;
+    luaD_call(L, L->top - 4, 0);
+}
+
+// Indexing with tag methods; `missed' says that t is a table whose own raw
+// lookup of key has already answered nil.
+static void finishget(lua_State* L, const TObject* t, TObject* key, StkId val, bool missed) {
+    TObject meta;  // holds a metatable that is indexed in place of a value
+    for (int loop = 0; loop < MAXTAGLOOP; loop++) {
+        const TObject* tm;
+        if (ttistable(t)) {  // `t' is a table?
+            Table* h = hvalue(t);
+            const TObject* res = luaO_nilobject;
+            if (!missed) res = ttisstring(key) ? luaH_getstr(h, tsvalue(key)) : luaH_get(h, key);  // primitive get
+            missed = false;
+            if (!ttisnil(res) || (tm = fasttm(L, h->metatable, TM_INDEX)) == NULL) {
+                setobj2s(val, res);
+                return;
+            }
+            // else will try the tag method
+        } else {
+            tm = luaT_gettmbyobj(L, t, TM_INDEX);
+            if (ttisnil(tm)) {
+                Table* mt = luaT_getmetatable(L, t);
+                if (mt == NULL) luaG_typeerror(L, t, "index");
+                sethvalue(&meta, mt);
+                tm = &meta;
+            }
+        }
+        if (ttisfunction(tm)) {
+            callTMres(L, val, tm, t, key);
+            return;
+        }
+        t = tm;  // else repeat with `tm'
+    }
+    luaG_runerror(L, "loop in gettable");
+}
+
+void luaV_gettable(lua_State* L, const TObject* t, TObject* key, StkId val) { finishget(L, t, key, val, false); }
+
+void luaV_settable(lua_State* L, const TObject* t, TObject* key, const TObject* val) {
+    for (int loop = 0; loop < MAXTAGLOOP; loop++) {
+        const TObject* tm;
+        if (ttistable(t)) {  // `t' is a table?
+            Table* h = hvalue(t);
+            TObject* oldval = luaH_set(L, h, key);  // do a primitive set
+            if (!ttisnil(oldval) || (tm = fasttm(L, h->metatable, TM_NEWINDEX)) == NULL) {  // result is no nil? or no TM?
+                setobj2t(oldval, val);
+                return;
+            }
+            // else will try the tag method
+        } else if (ttisnil(tm = luaT_gettmbyobj(L, t, TM_NEWINDEX))) {
+            luaG_typeerror(L, t, "index");
+        }
+        if (ttisfunction(tm)) {
+            callTM(L, tm, t, key, val);
+            return;
+        }
+        t = tm;  // else repeat with `tm'
+    }
+    luaG_runerror(L, "loop in settable");
+}
+
+static int call_binTM(lua_State* L, const TObject* p1, const TObject* p2, StkId res, TMS event) {
+    const TObject* tm = luaT_gettmbyobj(L, p1, event);  // try first operand
+    if (ttisnil(tm)) tm = luaT_gettmbyobj(L, p2, event);  // try second operand
+    if (!ttisfunction(tm)) return 0;
+    callTMres(L, res, tm, p1, p2);
+    return 1;
+}
+
+static const TObject* get_compTM(lua_State* L, Table* mt1, Table* mt2, TMS event) {
+    const TObject* tm1 = fasttm(L, mt1, event);
+    const TObject* tm2;
+    if (tm1 == NULL) return NULL;  // no metamethod
+    if (mt1 == mt2) return tm1;  // same metatables => same metamethods
+    tm2 = fasttm(L, mt2, event);
+    if (tm2 == NULL) return NULL;  // no metamethod
+    if (luaO_rawequalObj(tm1, tm2)) return tm1;  // same metamethods?
+    return NULL;
+}
+
+static int call_orderTM(lua_State* L, const TObject* p1, const TObject* p2, TMS event) {
+    const TObject* tm1 = luaT_gettmbyobj(L, p1, event);
+    const TObject* tm2;
+    if (ttisnil(tm1)) return -1;  // no metamethod?
+    tm2 = luaT_gettmbyobj(L, p2, event);
+    if (!luaO_rawequalObj(tm1, tm2)) return -1;  // different metamethods?
+    ptrdiff_t top = savestack(L, L->top);
+    incr_top(L);  // a slot for the result
+    callTMres(L, restorestack(L, top), tm1, p1, p2);
+    L->top = restorestack(L, top);
+    return !l_isfalse(L->top);
+}
+
+static int luaV_strcmp(const TString* ls, const TString* rs) {
+    const char* l = getstr(ls);
+    size_t ll = ls->tsv.len;
+    const char* r = getstr(rs);
+    size_t lr = rs->tsv.len;
+    for (;;) {
+        int temp = strcoll(l, r);
+        if (temp != 0) return temp;
+        // strings are equal up to a `\0'
+        size_t len = strlen(l);  // index of first `\0' in both strings
+        if (len == lr) return (len == ll) ? 0 : 1;  // r is finished?
+        if (len == ll) return -1;  // l is finished: smaller than r (because r is not finished)
+        // both strings longer than `len'; go on comparing (after the `\0')
+        len++;
+        l += len;
+        ll -= len;
+        r += len;
+        lr -= len;
+    }
+}
+
+int luaV_lessthan(lua_State* L, const TObject* l, const TObject* r) {
+    int res;
+    if (ttype(l) != ttype(r)) return luaG_ordererror(L, l, r);
+    if (ttisnumber(l)) return nvalue(l) < nvalue(r);
+    if (ttisstring(l)) return luaV_strcmp(tsvalue(l), tsvalue(r)) < 0;
+    if ((res = call_orderTM(L, l, r, TM_LT)) != -1) return res;
+    return luaG_ordererror(L, l, r);
+}
+
+int luaV_lessequal(lua_State* L, const TObject* l, const TObject* r) {
+    int res;
+    if (ttype(l) != ttype(r)) return luaG_ordererror(L, l, r);
+    if (ttisnumber(l)) return nvalue(l) <= nvalue(r);
+    if (ttisstring(l)) return luaV_strcmp(tsvalue(l), tsvalue(r)) <= 0;
+    if ((res = call_orderTM(L, l, r, TM_LE)) != -1) return res;  // first try `le'
+    if ((res = call_orderTM(L, r, l, TM_LT)) != -1) return !res;  // else try `lt'
+    return luaG_ordererror(L, l, r);
+}
+
+int luaV_equalval(lua_State* L, const TObject* t1, const TObject* t2) {
+    const TObject* tm;
+    lua_assert(ttype(t1) == ttype(t2));
+    switch (ttype(t1)) {
+        case LUA_TNIL: return 1;
+        case LUA_TNUMBER: return nvalue(t1) == nvalue(t2);
+        case LUA_TBOOLEAN: return bvalue(t1) == bvalue(t2);  // true must be 1 !!
+        case LUA_TLIGHTUSERDATA: return pvalue(t1) == pvalue(t2);
+        case LUA_TUSERDATA: {
+            if (uvalue(t1) == uvalue(t2)) return 1;
+            tm = get_compTM(L, uvalue(t1)->uv.metatable, uvalue(t2)->uv.metatable, TM_EQ);
+            break;  // will try TM
+        }
+        case LUA_TTABLE: {
+            if (hvalue(t1) == hvalue(t2)) return 1;
+            tm = get_compTM(L, hvalue(t1)->metatable, hvalue(t2)->metatable, TM_EQ);
+            break;  // will try TM
+        }
+        default: return gcvalue(t1) == gcvalue(t2);
+    }
+    if (tm == NULL) return 0;  // no TM?
+    ptrdiff_t top = savestack(L, L->top);
+    incr_top(L);  // a slot for the result
+    callTMres(L, restorestack(L, top), tm, t1, t2);  // call TM
+    L->top = restorestack(L, top);
+    return !l_isfalse(L->top);
+}
+
+// Concatenation
+
+#define towstring(L, o) ((ttype(o) == LUA_TWSTRING) || (luaV_towstring(L, o)))
+
+#define isbytestringable(o) (ttisstring(o) || ttisnumber(o))
+
+// Appends the text of a string or number operand at `pos' of the shared
+// buffer, growing it as needed; answers the new end.
+static size_t appendOperand(lua_State* L, size_t pos, const TObject* o) {
+    Mbuffer* buff = &G(L)->buff;
+    if (ttisstring(o)) {
+        size_t l = tsvalue(o)->tsv.len;
+        if (pos + l > MAX_SIZET) luaG_runerror(L, "string size overflow");
+        if (pos + l > luaZ_sizebuffer(buff)) {
+            size_t want = luaZ_sizebuffer(buff) * 2;
+            if (want < pos + l) want = pos + l;
+            if (want > MAX_SIZET) want = MAX_SIZET;
+            luaZ_openspace(L, buff, want);
+        }
+        if (l > 0) memcpy(luaZ_buffer(buff) + pos, svalue(o), l);
+        return pos + l;
+    }
+    char s[64];
+    int l = luaO_num2str(s, sizeof(s), nvalue(o));
+    if (pos + l > luaZ_sizebuffer(buff)) luaZ_openspace(L, buff, luaZ_sizebuffer(buff) * 2 + cast(size_t, l));
+    memcpy(luaZ_buffer(buff) + pos, s, cast(size_t, l));
+    return pos + cast(size_t, l);
+}
+
+static void concatBytes(lua_State* L, int total, int last) {
+    do {
+        StkId top = L->base + last + 1;
+        int n = 2;  // number of elements handled in this pass (at least 2)
+        if (!isbytestringable(top - 2) || !isbytestringable(top - 1)) {
+            tostring(L, top - 2);  // a number operand reaches the tag method as a string
+            if (!call_binTM(L, top - 2, top - 1, top - 2, TM_CONCAT)) luaG_concaterror(L, top - 2, top - 1);
+        } else if (ttisstring(top - 1) && tsvalue(top - 1)->tsv.len == 0) {  // if len=0, do nothing
+            tostring(L, top - 2);
+        } else {
+            // at least two string values; get as many as possible, numbers
+            // written straight into the buffer
+            while (n < total && isbytestringable(top - n - 1)) n++;
+            size_t pos = 0;
+            for (int i = n; i > 0; i--) pos = appendOperand(L, pos, top - i);
+            setsvalue2s(top - n, luaS_newlstr(L, luaZ_buffer(&G(L)->buff), pos));
+        }
+        total -= n - 1;  // got `n' strings to create 1 new
+        last -= n - 1;
+    } while (total > 1);  // repeat until only 1 result left
+}
+
+static void concatWide(lua_State* L, int total, int last) {
+    do {
+        StkId top = L->base + last + 1;
+        int n = 2;  // number of elements handled in this pass (at least 2)
+        if (!towstring(L, top - 2) || !towstring(L, top - 1)) {
+            if (!call_binTM(L, top - 2, top - 1, top - 2, TM_CONCAT)) luaG_concaterror(L, top - 2, top - 1);
+        } else if (tsvalue(top - 1)->tsv.len > 0) {  // if len=0, do nothing
+            uint64_t tl = cast(uint64_t, tsvalue(top - 1)->tsv.len) + cast(uint64_t, tsvalue(top - 2)->tsv.len);
+            while (n < total && towstring(L, top - n - 1)) {  // collect total length
+                tl += tsvalue(top - n - 1)->tsv.len;
+                n++;
+            }
+            if (tl > MAX_SIZET / 2) luaG_runerror(L, "string size overflow");
+            lua_WChar* buffer =
+                reinterpret_cast<lua_WChar*>(luaZ_openspace(L, &G(L)->buff, cast(size_t, tl) * sizeof(lua_WChar)));
+            size_t pos = 0;
+            for (int i = n; i > 0; i--) {  // concat all strings
+                size_t l = tsvalue(top - i)->tsv.len;
+                if (l) memcpy(buffer + pos, wsvalue(top - i), l * sizeof(lua_WChar));
+                pos += l;
+            }
+            setwsvalue(top - n, luaS_newlwstr(L, buffer, pos));
+        }
+        total -= n - 1;  // got `n' strings to create 1 new
+        last -= n - 1;
+    } while (total > 1);  // repeat until only 1 result left
+}
+
+void luaV_concat(lua_State* L, int total, int last) {
+    // The last string operand (byte or wide) decides the kind of the result.
+    StkId top = L->base + last + 1;
+    bool wide = false;
+    for (int i = 1; i <= total; i++) {
+        int tt = ttype(top - i);
+        if (tt == LUA_TSTRING) break;
+        if (tt == LUA_TWSTRING) {
+            wide = true;
+            break;
+        }
+    }
+    if (wide) concatWide(L, total, last);
+    else concatBytes(L, total, last);
+}
+
+// Arithmetic
+
+// The 32 low bits of a number truncated toward zero to a 64-bit integer;
+// NaN and values out of that range give 0.
+static inline uint32_t tobits(lua_Number d) {
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return 0;
+    return cast(uint32_t, cast(uint64_t, cast(int64_t, d)));
+}
+
+static inline lua_Number bitwise(OpCode op, lua_Number x, lua_Number y) {
+    uint32_t a = tobits(x);
+    uint32_t b = tobits(y);
+    uint32_t r;
+    switch (op) {
+        case OP_BAND: r = a & b; break;
+        case OP_BOR: r = a | b; break;
+        case OP_SHL: r = a << (b & 31); break;
+        case OP_SHR: r = a >> (b & 31); break;
+        default: r = a ^ b; break;  // OP_POW on two numbers
+    }
+    return cast(lua_Number, r);
+}
+
+static void Arith(lua_State* L, StkId ra, const TObject* rb, const TObject* rc, TMS op) {
+    TObject tempb, tempc;
+    const TObject *b, *c;
+    if ((b = luaV_tonumber(rb, &tempb)) != NULL && (c = luaV_tonumber(rc, &tempc)) != NULL) {
+        switch (op) {
+            case TM_ADD: setnvalue(ra, nvalue(b) + nvalue(c)); break;
+            case TM_SUB: setnvalue(ra, nvalue(b) - nvalue(c)); break;
+            case TM_MUL: setnvalue(ra, nvalue(b) * nvalue(c)); break;
+            case TM_DIV: setnvalue(ra, nvalue(b) / nvalue(c)); break;
+            case TM_POW: {
+                const TObject* f = luaH_getstr(hvalue(gt(L)), G(L)->tmname[TM_POW]);
+                if (!ttisfunction(f)) luaG_runerror(L, "`__pow' (`^' operator) is not a function");
+                callTMres(L, ra, f, b, c);
+                break;
+            }
+            default: lua_assert(0); break;
+        }
+    } else if (!call_binTM(L, rb, rc, ra, op)) {
+        luaG_aritherror(L, rb, rc);
+    }
+}
+
+// Some macros for common tasks in `luaV_execute'
+
+#define RA(i) (base + GETARG_A(i))
+#define RB(i) (base + GETARG_B(i))
+#define RKB(i) ((GETARG_B(i) < MAXSTACK) ? RB(i) : k + GETARG_B(i) - MAXSTACK)
+#define RC(i) (base + GETARG_C(i))
+#define RKC(i) ((GETARG_C(i) < MAXSTACK) ? RC(i) : k + GETARG_C(i) - MAXSTACK)
+#define KBx(i) (k + GETARG_Bx(i))
+
+#define dojump(pc, i) ((pc) += (i))
+
+// The position of the running function is kept in a register; it is stored
+// in its call info before anything that may call out, raise an error or run
+// the collector, and the stack base is reloaded afterwards (the stack may
+// have moved).
+#define savepc() (L->ci->u.l.savedpc = pc)
+#define Protect(x) \
+    { \
+        savepc(); \
+        x; \
+        base = L->base; \
+    }
+
+// Array size of a new table from the floating byte B, kept within what a
+// table can hold (larger requests fail in the table itself).
+static inline int newtableArraySize(int b) {
+    int e = b >> 3;
+    if (e > 24) return 1 << 25;
+    return (b & 7) << e;
+}
+
+StkId luaV_execute(lua_State* L) {
+    LClosure* cl;
+    TObject* k;
+    StkId base;
+    const Instruction* pc;
+callentry:  // entry point when calling new functions
+    if (L->hookmask & LUA_MASKCALL) luaD_callhook(L, LUA_HOOKCALL, -1);
+retentry:  // entry point when returning to old functions
+    lua_assert(L->ci->state == CI_SAVEDPC || L->ci->state == (CI_SAVEDPC | CI_CALLING));
+    L->ci->state = CI_HASFRAME;  // activate frame
+    pc = L->ci->u.l.savedpc;
+    base = L->base;
+    cl = &L->ci->func->l;
+    k = cl->p->k;
+    // main loop of interpreter
+    for (;;) {
+        const Instruction i = *pc++;
+        StkId ra;
+        if (L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) {
+            if (--L->hookcount == 0 || L->hookmask & LUA_MASKLINE) {
+                traceexec(L, pc);
+                if (L->ci->state & CI_YIELD) {  // did hook yield?
+                    L->ci->u.l.savedpc = pc - 1;
+                    L->ci->state = CI_YIELD | CI_SAVEDPC;
+                    return NULL;
+                }
+                base = L->base;
+            }
+        }
+        ra = RA(i);
+        lua_assert(L->ci->state & CI_HASFRAME);
+        lua_assert(base == L->ci->base && base == L->base);
+        lua_assert(L->top <= L->stack + L->stacksize && L->top >= base);
+        switch (GET_OPCODE(i)) {
+            case OP_MOVE: {
+                setobjs2s(ra, RB(i));
+                break;
+            }
+            case OP_LOADK: {
+                setobj2s(ra, KBx(i));
+                break;
+            }
+            case OP_LOADBOOL: {
+                setbvalue(ra, GETARG_B(i));
+                if (GETARG_C(i)) pc++;  // skip next instruction (if C)
+                break;
+            }
+            case OP_LOADNIL: {
+                TObject* rb = RB(i);
+                do {
+                    setnilvalue(rb--);
+                } while (rb >= ra);
+                break;
+            }
+            case OP_GETUPVAL: {
+                int b = GETARG_B(i);
+                setobj2s(ra, cl->upvals[b]->v);
+                break;
+            }
+            case OP_GETGLOBAL: {
+                TObject* rb = KBx(i);
+                lua_assert(ttisstring(rb) && ttistable(&cl->g));
+                const TObject* v = luaH_getstr(hvalue(&cl->g), tsvalue(rb));
+                if (!ttisnil(v)) {
+                    setobj2s(ra, v);
+                } else {
+                    Protect(finishget(L, &cl->g, rb, ra, true));
+                }
+                break;
+            }
+            case OP_GETTABLE: {
+                StkId rb = RB(i);
+                TObject* rc = RKC(i);
+                if (ttistable(rb)) {
+                    Table* h = hvalue(rb);
+                    const TObject* v;
+                    if (ttisstring(rc)) {
+                        v = luaH_getstr(h, tsvalue(rc));
+                    } else if (ttisnumber(rc)) {
+                        int key;
+                        v = luai_numisint(nvalue(rc), &key) ? luaH_getnum(h, key) : luaH_get(h, rc);
+                    } else {
+                        v = luaH_get(h, rc);
+                    }
+                    if (!ttisnil(v)) {
+                        setobj2s(ra, v);
+                        break;
+                    }
+                    Protect(finishget(L, rb, rc, ra, true));
+                    break;
+                }
+                Protect(luaV_gettable(L, rb, rc, ra));
+                break;
+            }
+            case OP_SETGLOBAL: {
+                lua_assert(ttisstring(KBx(i)) && ttistable(&cl->g));
+                Table* h = hvalue(&cl->g);
+                TObject* slot = const_cast<TObject*>(luaH_getstr(h, tsvalue(KBx(i))));
+                if (!ttisnil(slot)) {  // an existing global: store it at once
+                    setobj2t(slot, ra);
+                    h->flags = 0;
+                } else {
+                    Protect(luaV_settable(L, &cl->g, KBx(i), ra));
+                }
+                break;
+            }
+            case OP_SETUPVAL: {
+                UpVal* uv = cl->upvals[GETARG_B(i)];
+                setobj(uv->v, ra);
+                break;
+            }
+            case OP_SETTABLE: {
+                TObject* rb = RKB(i);
+                TObject* rc = RKC(i);
+                if (ttistable(ra)) {  // fast path: an existing slot
+                    Table* h = hvalue(ra);
+                    TObject* slot = NULL;
+                    if (ttisstring(rb)) {
+                        slot = const_cast<TObject*>(luaH_getstr(h, tsvalue(rb)));
+                    } else if (ttisnumber(rb)) {
+                        int key;
+                        if (luai_numisint(nvalue(rb), &key)) slot = const_cast<TObject*>(luaH_getnum(h, key));
+                    }
+                    if (slot != NULL && !ttisnil(slot)) {
+                        setobj2t(slot, rc);
+                        h->flags = 0;
+                        break;
+                    }
+                }
+                Protect(luaV_settable(L, ra, rb, rc));
+                break;
+            }
+            case OP_NEWTABLE: {
+                int b = newtableArraySize(GETARG_B(i));
+                int c = GETARG_C(i);
+                Protect(sethvalue(ra, luaH_new(L, b, c)); luaC_checkGC(L));
+                break;
+            }
+            case OP_SELF: {
+                StkId rb = RB(i);
+                TObject* rc = RKC(i);
+                setobjs2s(ra + 1, rb);
+                if (ttistable(rb) && ttisstring(rc)) {
+                    const TObject* v = luaH_getstr(hvalue(rb), tsvalue(rc));
+                    if (!ttisnil(v)) {
+                        setobj2s(ra, v);
+                        break;
+                    }
+                    Protect(finishget(L, ra + 1, rc, ra, true));
+                    break;
+                }
+                Protect(luaV_gettable(L, ra + 1, rc, ra));
+                break;
+            }
+            case OP_ADD: {
+                TObject* rb = RKB(i);
+                TObject* rc = RKC(i);
+                if (ttisnumber(rb) && ttisnumber(rc)) {
+                    setnvalue(ra, nvalue(rb) + nvalue(rc));
+                } else {
+                    Protect(Arith(L, ra, rb, rc, TM_ADD));
+                }
+                break;
+            }
+            case OP_SUB: {
+                TObject* rb = RKB(i);
+                TObject* rc = RKC(i);
+                if (ttisnumber(rb) && ttisnumber(rc)) {
+                    setnvalue(ra, nvalue(rb) - nvalue(rc));
+                } else {
+                    Protect(Arith(L, ra, rb, rc, TM_SUB));
+                }
+                break;
+            }
+            case OP_MUL: {
+                TObject* rb = RKB(i);
+                TObject* rc = RKC(i);
+                if (ttisnumber(rb) && ttisnumber(rc)) {
+                    setnvalue(ra, nvalue(rb) * nvalue(rc));
+                } else {
+                    Protect(Arith(L, ra, rb, rc, TM_MUL));
+                }
+                break;
+            }
+            case OP_DIV: {
+                TObject* rb = RKB(i);
+                TObject* rc = RKC(i);
+                if (ttisnumber(rb) && ttisnumber(rc)) {
+                    setnvalue(ra, nvalue(rb) / nvalue(rc));
+                } else {
+                    Protect(Arith(L, ra, rb, rc, TM_DIV));
+                }
+                break;
+            }
+            case OP_BAND:
+            case OP_BOR:
+            case OP_SHL:
+            case OP_SHR: {
+                TObject* rb = RKB(i);
+                TObject* rc = RKC(i);
+                if (ttisnumber(rb) && ttisnumber(rc)) {
+                    setnvalue(ra, bitwise(GET_OPCODE(i), nvalue(rb), nvalue(rc)));
+                } else {
+                    savepc();
+                    luaG_aritherror(L, rb, rc);
+                }
+                break;
+            }
+            case OP_POW: {
+                TObject* rb = RKB(i);
+                TObject* rc = RKC(i);
+                if (ttisnumber(rb) && ttisnumber(rc)) {
+                    setnvalue(ra, bitwise(OP_POW, nvalue(rb), nvalue(rc)));
+                } else {
+                    Protect(Arith(L, ra, rb, rc, TM_POW));
+                }
+                break;
+            }
+            case OP_UNM: {
+                const TObject* rb = RB(i);
+                TObject temp;
+                if (tonumber(rb, &temp)) {
+                    setnvalue(ra, -nvalue(rb));
+                } else {
+                    setnilvalue(&temp);
+                    savepc();
+                    if (!call_binTM(L, RB(i), &temp, ra, TM_UNM)) luaG_aritherror(L, RB(i), &temp);
+                    base = L->base;
+                }
+                break;
+            }
+            case OP_NOT: {
+                int res = l_isfalse(RB(i));  // next assignment may change this value
+                setbvalue(ra, res);
+                break;
+            }
+            case OP_CONCAT: {
+                int b = GETARG_B(i);
+                int c = GETARG_C(i);
+                Protect(luaV_concat(L, c - b + 1, c));  // may change `base' (and `ra')
+                setobjs2s(RA(i), base + b);
+                Protect(luaC_checkGC(L));
+                break;
+            }
+            case OP_JMP: {
+                dojump(pc, GETARG_sBx(i));
+                break;
+            }
+            case OP_EQ: {
+                TObject* rb = RKB(i);
+                TObject* rc = RKC(i);
+                int eq;
+                if (ttype(rb) != ttype(rc)) eq = 0;
+                else if (ttisnumber(rb)) eq = nvalue(rb) == nvalue(rc);
+                else Protect(eq = luaV_equalval(L, rb, rc));
+                if (eq != GETARG_A(i)) pc++;
+                else dojump(pc, GETARG_sBx(*pc) + 1);
+                break;
+            }
+            case OP_LT: {
+                TObject* rb = RKB(i);
+                TObject* rc = RKC(i);
+                int res;
+                if (ttisnumber(rb) && ttisnumber(rc)) res = nvalue(rb) < nvalue(rc);
+                else Protect(res = luaV_lessthan(L, rb, rc));
+                if (res != GETARG_A(i)) pc++;
+                else dojump(pc, GETARG_sBx(*pc) + 1);
+                break;
+            }
+            case OP_LE: {
+                TObject* rb = RKB(i);
+                TObject* rc = RKC(i);
+                int res;
+                if (ttisnumber(rb) && ttisnumber(rc)) res = nvalue(rb) <= nvalue(rc);
+                else Protect(res = luaV_lessequal(L, rb, rc));
+                if (res != GETARG_A(i)) pc++;
+                else dojump(pc, GETARG_sBx(*pc) + 1);
+                break;
+            }
+            case OP_TEST: {
+                TObject* rb = RB(i);
+                if (l_isfalse(rb) == GETARG_C(i)) {
+                    pc++;
+                } else {
+                    setobjs2s(ra, rb);
+                    dojump(pc, GETARG_sBx(*pc) + 1);
+                }
+                break;
+            }
+            case OP_CALL:
+            case OP_TAILCALL: {
+                StkId firstResult;
+                int b = GETARG_B(i);
+                int nresults;
+                if (b != 0) L->top = ra + b;  // else previous instruction set top
+                nresults = GETARG_C(i) - 1;
+                savepc();  // save `pc' to return later (and for errors and hooks)
+                if (GET_OPCODE(i) == OP_CALL && ttisfunction(ra) && !clvalue(ra)->c.isC) {
+                    // A call of a Lua function with fixed parameters and room
+                    // on the stack: open its frame here.
+                    Proto* p = clvalue(ra)->l.p;
+                    if (!p->is_vararg && L->ci + 1 != L->end_ci &&
+                        L->stack_last - L->top > cast(ptrdiff_t, p->maxstacksize)) {
+                        StkId nbase = ra + 1;
+                        if (L->top > nbase + p->numparams) L->top = nbase + p->numparams;
+                        else if (L->top < nbase) L->top = nbase;
+                        (L->ci)->state = (CI_SAVEDPC | CI_CALLING);
+                        CallInfo* nci = ++L->ci;
+                        nci->func = clvalue(ra);
+                        L->base = nci->base = nbase;
+                        nci->top = nbase + p->maxstacksize;
+                        nci->u.l.savedpc = p->code;  // starting point
+                        nci->u.l.tailcalls = 0;
+                        nci->state = CI_SAVEDPC;
+                        while (L->top < nci->top) setnilvalue(L->top++);
+                        goto callentry;
+                    }
+                }
+                firstResult = luaD_precall(L, ra);
+                if (firstResult) {
+                    if (firstResult > L->top) {  // yield?
+                        lua_assert(L->ci->state == (CI_C | CI_YIELD));
+                        (L->ci - 1)->state = CI_SAVEDPC;
+                        return NULL;
+                    }
+                    // it was a C function (`precall' called it); adjust results
+                    luaD_poscall(L, nresults, firstResult);
+                    if (nresults >= 0) L->top = L->ci->top;
+                    base = L->base;
+                } else {  // it is a Lua function
+                    if (GET_OPCODE(i) == OP_CALL) {  // regular call?
+                        (L->ci - 1)->state = (CI_SAVEDPC | CI_CALLING);
+                    } else {  // tail call: put new frame in place of previous one
+                        int aux;
+                        base = (L->ci - 1)->base;  // `luaD_precall' may change the stack
+                        ra = RA(i);
+                        if (L->openupval) luaF_close(L, base);
+                        for (aux = 0; ra + aux < L->top; aux++) setobjs2s(base + aux - 1, ra + aux);  // move frame down
+                        (L->ci - 1)->top = L->top = base + aux;  // correct top
+                        lua_assert(L->ci->state & CI_SAVEDPC);
+                        (L->ci - 1)->u.l.savedpc = L->ci->u.l.savedpc;
+                        (L->ci - 1)->func = L->ci->func;
+                        (L->ci - 1)->u.l.tailcalls++;  // one more call lost
+                        (L->ci - 1)->state = CI_SAVEDPC;
+                        L->ci--;  // remove new frame
+                        L->base = L->ci->base;
+                    }
+                    goto callentry;
+                }
+                break;
+            }
+            case OP_RETURN: {
+                CallInfo* ci = L->ci - 1;  // previous function frame
+                int b = GETARG_B(i);
+                if (b != 0) L->top = ra + b - 1;
+                lua_assert(L->ci->state & CI_HASFRAME);
+                if (L->openupval && ngcotouv(L->openupval)->v >= base) luaF_close(L, base);
+                L->ci->state = CI_SAVEDPC;  // deactivate current function
+                L->ci->u.l.savedpc = pc;
+                // previous function was running `here'?
+                if (!(ci->state & CI_CALLING)) {
+                    return ra;  // no: return
+                } else {  // yes: continue its execution
+                    int nresults;
+                    lua_assert(ci->state & CI_SAVEDPC);
+                    lua_assert(GET_OPCODE(*(ci->u.l.savedpc - 1)) == OP_CALL);
+                    nresults = GETARG_C(*(ci->u.l.savedpc - 1)) - 1;
+                    if (L->hookmask & LUA_MASKRET) {
+                        luaD_poscall(L, nresults, ra);
+                    } else {  // move the results into place here
+                        StkId res = base - 1;
+                        StkId top = L->top;
+                        L->ci = ci;
+                        L->base = ci->base;
+                        int wanted = nresults;
+                        while (wanted != 0 && ra < top) {
+                            setobjs2s(res++, ra++);
+                            wanted--;
+                        }
+                        while (wanted-- > 0) setnilvalue(res++);
+                        L->top = res;
+                    }
+                    if (nresults >= 0) L->top = L->ci->top;
+                    goto retentry;
+                }
+            }
+            case OP_FORLOOP: {
+                lua_Number step, idx, limit;
+                const TObject* plimit = ra + 1;
+                const TObject* pstep = ra + 2;
+                if (!ttisnumber(ra)) {
+                    savepc();
+                    luaG_runerror(L, "`for' initial value must be a number");
+                }
+                if (!tonumber(plimit, ra + 1)) {
+                    savepc();
+                    luaG_runerror(L, "`for' limit must be a number");
+                }
+                if (!tonumber(pstep, ra + 2)) {
+                    savepc();
+                    luaG_runerror(L, "`for' step must be a number");
+                }
+                step = nvalue(pstep);
+                idx = nvalue(ra) + step;  // increment index
+                limit = nvalue(plimit);
+                if (step > 0 ? idx <= limit : idx >= limit) {
+                    dojump(pc, GETARG_sBx(i));  // jump back
+                    chgnvalue(ra, idx);  // update index
+                }
+                break;
+            }
+            case OP_TFORLOOP: {
+                int nvar = GETARG_C(i) + 1;
+                StkId cb = ra + nvar + 2;
+                setobjs2s(cb, ra);
+                setobjs2s(cb + 1, ra + 1);
+                setobjs2s(cb + 2, ra + 2);
+                L->top = cb + 3;  // func. + 2 args (state and index)
+                Protect(luaD_call(L, cb, nvar));
+                L->top = L->ci->top;
+                ra = RA(i) + 2;  // final position of first result
+                cb = ra + nvar;
+                do {  // move results to proper positions
+                    nvar--;
+                    setobjs2s(ra + nvar, cb + nvar);
+                } while (nvar > 0);
+                if (ttisnil(ra)) pc++;  // break loop? skip jump
+                else dojump(pc, GETARG_sBx(*pc) + 1);  // jump back
+                break;
+            }
+            case OP_TFORPREP: {  // for compatibility only
+                if (ttistable(ra)) {
+                    setobjs2s(ra + 1, ra);
+                    Protect(TString* next = luaS_newliteral(L, "next");
+                            setobj2s(RA(i), luaH_getstr(hvalue(gt(L)), next)));
+                }
+                dojump(pc, GETARG_sBx(i));
+                break;
+            }
+            case OP_SETLIST:
+            case OP_SETLISTO: {
+                int bc;
+                int n;
+                Table* h;
+                if (!ttistable(ra)) {
+                    savepc();
+                    luaG_typeerror(L, ra, "index");
+                }
+                h = hvalue(ra);
+                bc = GETARG_Bx(i);
+                if (GET_OPCODE(i) == OP_SETLIST) {
+                    n = (bc & (LFIELDS_PER_FLUSH - 1)) + 1;
+                } else {
+                    n = cast(int, L->top - ra) - 1;
+                    L->top = L->ci->top;
+                }
+                bc &= ~(LFIELDS_PER_FLUSH - 1);  // bc = bc - bc%FPF
+                savepc();
+                for (; n > 0; n--) setobj2t(luaH_setnum(L, h, bc + n), ra + n);
+                break;
+            }
+            case OP_CLOSE: {
+                luaF_close(L, ra);
+                break;
+            }
+            case OP_CLOSURE: {
+                Proto* p;
+                Closure* ncl;
+                int nup, j;
+                p = cl->p->p[GETARG_Bx(i)];
+                nup = p->nups;
+                savepc();
+                ncl = luaF_newLclosure(L, nup, &cl->g);
+                ncl->l.p = p;
+                for (j = 0; j < nup; j++, pc++) {
+                    if (GET_OPCODE(*pc) == OP_GETUPVAL) {
+                        ncl->l.upvals[j] = cl->upvals[GETARG_B(*pc)];
+                    } else {
+                        lua_assert(GET_OPCODE(*pc) == OP_MOVE);
+                        ncl->l.upvals[j] = luaF_findupval(L, base + GETARG_B(*pc));
+                    }
+                }
+                setclvalue(ra, ncl);
+                Protect(luaC_checkGC(L));
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace lua

@@ -1,0 +1,2 @@
+-- The second line does not parse.
+x = = 1

@@ -1,0 +1,4 @@
+steps = ""
+function Step( what )
+  steps = steps .. tostring( what ) .. ";"
+end

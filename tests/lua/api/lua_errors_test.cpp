@@ -1,0 +1,219 @@
+// Errors, limits, memory exhaustion, protected calls and the panic function.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "lua_test_state.h"
+
+namespace {
+
+// An allocator that fails once the live total would pass a limit; it checks
+// that every block is freed with the size it was made with.
+struct LimitedAllocator {
+    size_t limit;
+    size_t used = 0;
+
+    static void* alloc(void* ud, void* block, size_t oldsize, size_t newsize, int, int) {
+        LimitedAllocator* a = static_cast<LimitedAllocator*>(ud);
+        if (newsize == 0) {
+            free(block);
+            a->used -= oldsize;
+            return nullptr;
+        }
+        if (newsize > oldsize && a->used - oldsize + newsize > a->limit) return nullptr;
+        void* p = realloc(block, newsize);
+        if (p) a->used = a->used - oldsize + newsize;
+        return p;
+    }
+};
+
+TEST(LuaErrors, RunTimeErrorsNameTheVariables) {
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"f()", "test:1: attempt to call global `f' (a nil value)"},
+        {"local t = nil; t.x = 1", "test:1: attempt to index local `t' (a nil value)"},
+        {"local t = {} ; t.a.b = 1", "test:1: attempt to index field `a' (a nil value)"},
+        {"local t = {} ; t:m()", "test:1: attempt to call method `m' (a nil value)"},
+        {"return x + 1", "test:1: attempt to perform arithmetic on global `x' (a nil value)"},
+        {"return '10' & 1", "test:1: attempt to perform arithmetic on a number value"},
+        {"return {} .. 'x'", "test:1: attempt to concatenate a table value"},
+        {"return L\"a\" .. 'b'", "test:1: attempt to concatenate a wstring value"},
+        {"return 'a' .. L\"b\"", "test:1: attempt to concatenate a wstring value"},
+        {"return 1 < L\"x\"", "test:1: attempt to compare number with wstring"},
+        {"return {} < {}", "test:1: attempt to compare two table values"},
+        {"local s = L\"x\"; s()", "test:1: attempt to call local `s' (a wstring value)"},
+        {"t = {} t[nil] = 1", "test:1: table index is nil"},
+        {"t = {} t[0/0] = 1", "test:1: table index is NaN"},
+        {"for i = 'a', 2 do end", "test:1: attempt to perform arithmetic on a string value"},
+        {"for i = 1, {} do end", "test:1: `for' limit must be a number"},
+        {"__pow = nil return '2' ^ 2", "test:1: `__pow' (`^' operator) is not a function"},
+        {"return 'x' ^ 2", "test:1: attempt to perform arithmetic on a string value"},
+        {"local t = setmetatable({}, {}) getmetatable(t).__index = t return t.x", "test:1: loop in gettable"},
+        {"local t = {} setmetatable(t, {__index = function(t, k) return t[k] end}) return t.x",
+         "test:1: C stack overflow"},
+        {"\n\nerror('boom')", "test:3: boom"},
+        {"error('boom', 0)", "boom"},
+        {"error({})", "(not a string)"},
+        {"local function f() return f() + 1 end f()", "test:1: stack overflow"},
+    };
+    LuaTestState s;
+    for (const Case& c : cases) {
+        std::string msg = s.run(c.code);
+        if (std::string(c.message) == "test:1: stack overflow" || std::string(c.message) == "test:1: C stack overflow") {
+            EXPECT_EQ(msg.substr(0, std::string(c.message).size()), c.message) << c.code;
+        } else {
+            EXPECT_EQ(msg, c.message) << c.code;
+        }
+    }
+}
+
+TEST(LuaErrors, IndexingThroughTypeMetatables) {
+    LuaTestState s;
+    EXPECT_EQ(s.eval("(5).x"), "nil");
+    EXPECT_EQ(s.run("local x = nil; return x.y"), "test:1: attempt to index local `x' (a nil value)");
+    EXPECT_EQ(s.eval("('abc'):upper()"), "ABC");
+    EXPECT_EQ(s.run("(5).stored = 3"), "");
+    EXPECT_EQ(s.eval("(7).stored"), "3");
+    EXPECT_EQ(s.eval("getmetatable(1).stored"), "3");
+    // A number's type metatable comes first, so it hides a table's __add.
+    EXPECT_EQ(s.run("local t = setmetatable({}, {__add = function() return 'added' end}) "
+                    "assert(t + 5 == 'added') assert(nil + t == 'added') return 5 + t"),
+              "test:1: attempt to perform arithmetic on local `t' (a table value)");
+}
+
+TEST(LuaErrors, NestedCallsFromCStopBeforeTheNativeStack) {
+    LuaTestState s;
+    lua_register(s.L, "recurse", [](lua_State* L) {
+        lua_getglobal(L, "recurse");
+        lua_call(L, 0, 0);
+        return 0;
+    });
+    std::string msg = s.run("recurse()");
+    EXPECT_NE(msg.find("C stack overflow"), std::string::npos) << msg;
+    // The state stays usable.
+    EXPECT_EQ(s.eval("1 + 1"), "2");
+    // Coroutines resuming each other count too.
+    msg = s.run("local function dive() coroutine.resume(coroutine.create(dive)) error('deep') end "
+                "local co = coroutine.create(dive) return coroutine.resume(co)");
+    EXPECT_EQ(msg, "");
+}
+
+TEST(LuaErrors, ErrorHandlersAndTheirFailures) {
+    LuaTestState s;
+    EXPECT_EQ(s.eval("({xpcall(function() error('x') end, function(m) return 'handled: ' .. m end)})[2]"),
+              "handled: eval:1: x");
+    EXPECT_EQ(s.eval("({xpcall(function() error('x') end, function(m) error('again') end)})[2]"),
+              "error in error handling");
+    lua_State* L = s.L;
+    lua_pushnumber(L, 1);  // not a function as error handler
+    lua_pushcfunction(L, [](lua_State* L) { return lua_error(L); });
+    lua_pushstring(L, "message");
+    EXPECT_EQ(lua_pcall(L, 1, 0, 1), LUA_ERRERR);
+    EXPECT_STREQ(lua_tostring(L, -1), "error in error handling");
+}
+
+TEST(LuaErrors, MemoryExhaustionIsAnError) {
+    LimitedAllocator a{2u << 20};
+    lua_State* L = lua_newstate(LimitedAllocator::alloc, &a);
+    ASSERT_NE(L, nullptr);
+    luaL_openstdlibs(L);
+    const char* code = "local t = {} for i = 1, 1e7 do t[i] = {i} end";
+    ASSERT_EQ(luaL_loadbuffer(L, code, strlen(code), "=m"), 0);
+    EXPECT_EQ(lua_pcall(L, 0, 0, 0), LUA_ERRMEM);
+    EXPECT_STREQ(lua_tostring(L, -1), "not enough memory");
+    lua_pop(L, 1);
+    // After the error the garbage is collectable and the state works again.
+    lua_setgcthreshold(L, 0);
+    const char* again = "local s = 0 for i = 1, 100 do s = s + i end return s";
+    ASSERT_EQ(luaL_loadbuffer(L, again, strlen(again), "=m"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    EXPECT_EQ(lua_tonumber(L, -1), 5050);
+    // Strings and tables that would be too big.
+    const char* big = "return string.rep('x', 3 * 1024 * 1024)";
+    ASSERT_EQ(luaL_loadbuffer(L, big, strlen(big), "=m"), 0);
+    EXPECT_EQ(lua_pcall(L, 0, 1, 0), LUA_ERRMEM);
+    lua_close(L);
+    EXPECT_EQ(a.used, 0u);
+}
+
+TEST(LuaErrors, EveryAllocationFailureIsSurvived) {
+    // Fail the n-th allocation for every n a small program makes; each run must
+    // end in success or a memory error, and free everything.
+    const char* code =
+        "local t = {} for i = 1, 40 do t[i] = tostring(i) .. 'x' t['k' .. i] = {i} end "
+        "local co = coroutine.wrap(function(a) local b = coroutine.yield(L\"w\" .. 1) return b end) "
+        "co('a') co(1) return table.concat(t, ',')";
+    for (int failAt = 1; failAt < 3000; failAt += 7) {
+        struct Counting {
+            int remaining;
+            size_t used = 0;
+        } counting{failAt};
+        lua_State* L = lua_newstate(
+            [](void* ud, void* block, size_t oldsize, size_t newsize, int, int) -> void* {
+                Counting* c = static_cast<Counting*>(ud);
+                if (newsize == 0) {
+                    free(block);
+                    c->used -= oldsize;
+                    return nullptr;
+                }
+                if (newsize > oldsize && --c->remaining == 0) return nullptr;
+                void* p = realloc(block, newsize);
+                if (p) c->used = c->used - oldsize + newsize;
+                return p;
+            },
+            &counting);
+        if (L == nullptr) {
+            EXPECT_EQ(counting.used, 0u);
+            continue;
+        }
+        int status = lua_cpcall(
+            L,
+            [](lua_State* L) {
+                luaL_openstdlibs(L);
+                return 0;
+            },
+            nullptr);
+        if (status == 0) {
+            status = luaL_loadbuffer(L, code, strlen(code), "=m");
+            if (status == 0) status = lua_pcall(L, 0, 1, 0);
+        }
+        // A memory error inside the coroutine reaches its caller as an error value.
+        bool memoryError = status == LUA_ERRMEM ||
+                           (status == LUA_ERRRUN && strstr(lua_tostring(L, -1), "not enough memory") != nullptr);
+        EXPECT_TRUE(status == 0 || memoryError) << failAt << ": " << lua_tostring(L, -1);
+        lua_close(L);
+        EXPECT_EQ(counting.used, 0u) << failAt;
+    }
+}
+
+TEST(LuaErrors, UnprotectedErrorCallsThePanicFunction) {
+    EXPECT_EXIT(
+        {
+            lua_State* L = lua_open();
+            lua_atpanic(L, [](lua_State* L) {
+                fprintf(stderr, "panic: %s\n", lua_tostring(L, -1));
+                return 0;
+            });
+            lua_pushstring(L, "unprotected");
+            lua_error(L);
+        },
+        testing::ExitedWithCode(1), "panic: unprotected");
+}
+
+TEST(LuaErrors, DoStringReportsThroughAlert) {
+    LuaTestState s;
+    s.run("alerts = {} function _ALERT(m) table.insert(alerts, m) end");
+    EXPECT_EQ(lua_dostring(s.L, "error('first')"), LUA_ERRRUN);
+    EXPECT_EQ(lua_dostring(s.L, "syntax error here"), LUA_ERRSYNTAX);
+    EXPECT_EQ(lua_gettop(s.L), 0);
+    EXPECT_EQ(s.eval("table.getn(alerts)"), "2");
+    EXPECT_EQ(s.eval("string.find(alerts[1], 'first') ~= nil"), "true");
+    EXPECT_EQ(lua_dostring(s.L, "x = 5"), 0);
+    EXPECT_EQ(s.eval("x"), "5");
+}
+
+}  // namespace

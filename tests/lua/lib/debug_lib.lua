@@ -1,0 +1,166 @@
+-- The debug library: function information, locals, upvalues, hooks and the
+-- traceback.
+
+-- Strings are shown in brackets with bytes outside printable ASCII as \ddd.
+local function esc(s)
+  local t = {}
+  for i = 1, string.len(s) do
+    local b = string.byte(s, i)
+    if b >= 32 and b < 127 then t[i] = string.char(b) else t[i] = string.format("\\%03d", b) end
+  end
+  return "[" .. table.concat(t) .. "]"
+end
+
+local function show(v)
+  if type(v) == "string" then return esc(v) end
+  if type(v) == "wstring" then return string.format("%Q", v) end
+  return tostring(v)
+end
+
+local function packargs(...) return arg end
+
+local function check(label, f)
+  local r = packargs(pcall(f))
+  local parts = {}
+  if r[1] then
+    for i = 2, r.n do parts[i - 1] = show(r[i]) end
+    print(label .. ": " .. table.concat(parts, " "))
+  else
+    print(label .. ": error: " .. tostring(r[2]))
+  end
+end
+
+-- The first n lines of a text, joined with "|".
+local function head(text, n)
+  local lines = {}
+  for l in string.gfind(text, "[^\n]+") do
+    if table.getn(lines) == n then break end
+    table.insert(lines, l)
+  end
+  return table.concat(lines, "|")
+end
+
+function inner()
+  local t = debug.traceback("boom")
+  return t
+end
+
+function outer()
+  local t = inner()
+  return t
+end
+
+function recurse(n)
+  if n == 0 then
+    local t = debug.traceback("deep")
+    return t
+  end
+  local t = recurse(n - 1)
+  return t
+end
+
+function named()
+  local i = debug.getinfo(1, "n")
+  return i.name, i.namewhat
+end
+
+function locals(a, b)
+  local c = a + b
+  local n1, v1 = debug.getlocal(1, 1)
+  local n3, v3 = debug.getlocal(1, 3)
+  local none = debug.getlocal(1, 10)
+  local set = debug.setlocal(1, 2, 99)
+  return n1, v1, n3, v3, none, set, b
+end
+
+function traced()
+  local x = 1
+  x = x + 1
+  return x
+end
+
+local mainwhat = debug.getinfo(1, "S").what
+
+local events = {}
+local function hook(event, line)
+  table.insert(events, event .. ":" .. tostring(line))
+end
+
+local cases = {
+  {"traceback plain", function() return head(debug.traceback(), 1) end},
+  {"traceback table", function() local t = {} return debug.traceback(t) == t end},
+  {"traceback number", function() return head(debug.traceback(12), 2) end},
+  {"traceback nested", function() return head(outer(), 5) end},
+  {"traceback deep", function()
+    local tb = recurse(29)
+    return head(tb, 14), string.find(tb, "in function `recurse'\n\t[^\n]*in function <") ~= nil
+  end},
+  {"traceback wide", function() return debug.traceback(L"w") end},
+  {"traceback global", function() return _TRACEBACK == debug.traceback end},
+  {"traceback as handler", function()
+    local ok, msg = xpcall(function() error("oops") end, _TRACEBACK)
+    return ok, head(msg, 2)
+  end},
+  {"getinfo level", function()
+    local i = debug.getinfo(1, "Sl")
+    return i.short_src, i.source, i.what, i.currentline, i.linedefined
+  end},
+  {"getinfo C", function()
+    local i = debug.getinfo(print)
+    return i.what, i.short_src, i.source, i.linedefined, i.currentline, i.nups, i.func == print
+  end},
+  {"getinfo function", function()
+    local up = 1
+    local function f() return up end
+    local i = debug.getinfo(f, "Su")
+    return i.what, i.nups, i.currentline
+  end},
+  {"getinfo name", function()
+    local name, namewhat = named()
+    return name, namewhat
+  end},
+  {"getinfo func", function()
+    local me = debug.getinfo(1, "f").func
+    return type(me)
+  end},
+  {"getinfo main", function() return mainwhat end},
+  {"getinfo out of range", function() return debug.getinfo(100) end},
+  {"getinfo bad argument", function() return debug.getinfo("x") end},
+  {"getinfo bad option", function() return debug.getinfo(1, "z") end},
+  {"getinfo stack option", function() return debug.getinfo(1, ">S") end},
+  {"locals", function() return locals(10, 20) end},
+  {"getlocal out of range", function() return debug.getlocal(50, 1) end},
+  {"upvalues", function()
+    local up = 5
+    local function g() return up end
+    local n, v = debug.getupvalue(g, 1)
+    local set = debug.setupvalue(g, 1, 6)
+    local beyond = debug.getupvalue(g, 2)
+    return n, v, set, g(), beyond, debug.getupvalue(print, 1)
+  end},
+  {"line hook", function()
+    events = {}
+    debug.sethook(hook, "l")
+    traced()
+    debug.sethook()
+    return table.concat(events, " ")
+  end},
+  {"call hook", function()
+    events = {}
+    debug.sethook(hook, "cr")
+    traced()
+    debug.sethook()
+    return table.concat(events, " ")
+  end},
+  {"gethook", function()
+    local function h() end
+    debug.sethook(h, "crl", 5)
+    local f, mask, count = debug.gethook()
+    debug.sethook()
+    local f2, mask2, count2 = debug.gethook()
+    return f == h, mask, count, f2, mask2, count2
+  end},
+  {"sethook bad", function() return debug.sethook(1, "l") end},
+}
+
+for _, c in ipairs(cases) do check(c[1], c[2]) end

@@ -1,0 +1,99 @@
+-- Pattern matching: find, gfind and gsub with their captures, anchors,
+-- classes and the errors of malformed or too complex patterns.
+
+-- Strings are shown in brackets with bytes outside printable ASCII as \ddd.
+local function esc(s)
+  local t = {}
+  for i = 1, string.len(s) do
+    local b = string.byte(s, i)
+    if b >= 32 and b < 127 then t[i] = string.char(b) else t[i] = string.format("\\%03d", b) end
+  end
+  return "[" .. table.concat(t) .. "]"
+end
+
+local function show(v)
+  if type(v) == "string" then return esc(v) end
+  if type(v) == "wstring" then return string.format("%Q", v) end
+  return tostring(v)
+end
+
+local function packargs(...) return arg end
+
+local function check(label, f)
+  local r = packargs(pcall(f))
+  local parts = {}
+  if r[1] then
+    for i = 2, r.n do parts[i - 1] = show(r[i]) end
+    print(label .. ": " .. table.concat(parts, " "))
+  else
+    print(label .. ": error: " .. tostring(r[2]))
+  end
+end
+
+local function collect(s, p)
+  local t = {}
+  for a, b in string.gfind(s, p) do
+    if b then table.insert(t, a .. "=" .. b) else table.insert(t, "<" .. a .. ">") end
+  end
+  return table.concat(t, ",")
+end
+
+local deep = string.rep("a", 300)
+
+local cases = {
+  {"find plain", function() return ("hello world"):find("wor") end},
+  {"find init", function() return ("hello world"):find("o", 6) end},
+  {"find repeat", function() return ("hello"):find("l+") end},
+  {"find captures", function() return ("hello"):find("(h)(e)") end},
+  {"find positions", function() return ("hello"):find("()ll()") end},
+  {"find plain flag", function() return ("a.b"):find(".", 1, true) end},
+  {"find special alone", function() return ("a+b"):find("+") end},
+  {"find negative init", function() return ("abc"):find("b", -1), ("abc"):find("b", -2) end},
+  {"find empty at end", function() return ("abc"):find("", 4) end},
+  {"find init beyond", function() return ("abc"):find("", 10) end},
+  {"find init before", function() return ("abc"):find("a", -10) end},
+  {"find anchor", function() return ("abc"):find("^b"), ("abc"):find("^a") end},
+  {"find classes", function() return ("x=1, y=2"):find("(%a)=(%d)", 3) end},
+  {"find escaped", function() return ("THE (quick) fox"):find("%((%a+)%)") end},
+  {"find balance", function() return ("f(a(b)c)d"):find("%b()") end},
+  {"find frontier", function() return ("THE quick"):find("%f[%a]%a+", 4) end},
+  {"find lazy", function() return ("aaa"):find("a-b"), ("aaab"):find("a-b") end},
+  {"find sets", function() return ("abc"):find("[b-c]+"), ("abc"):find("[^a]"), ("a]b"):find("[]]") end},
+  {"find back reference", function() return ("hello"):find("(l)%1") end},
+  {"find zero", function() return ("x\0y"):find("%z") end},
+  {"find end anchor", function() return ("abc"):find("b$"), ("abc"):find("c$"), ("a$b"):find("$b") end},
+  {"find upper class", function() return ("ab12"):find("%D+", 2), ("  x"):find("%S") end},
+  {"find optional", function() return ("color colour"):find("colou?r", 2) end},
+  {"find deep ok", function() return deep:find(string.rep("a?", 150)) end},
+  {"gfind words", function() return collect("one two  three", "%a+") end},
+  {"gfind pairs", function() return collect("a=1, b=2", "(%w+)=(%w+)") end},
+  {"gfind empty", function() return collect("abc", "") end},
+  {"gsub plain", function() return string.gsub("hello world", "o", "0") end},
+  {"gsub limit", function() return string.gsub("hello world", "(o)", "[%1]", 1) end},
+  {"gsub empty", function() return string.gsub("abc", "", "-") end},
+  {"gsub function", function() return string.gsub("hello", "l+", function(s) return "<" .. s .. ">" end) end},
+  {"gsub function nil", function()
+    return string.gsub("abc", "%w", function(c) if c ~= "b" then return string.upper(c) end end)
+  end},
+  {"gsub percent", function() return string.gsub("a b", "(%w)", "%%%1") end},
+  {"gsub anchor", function() return string.gsub("aaa", "^a", "x") end},
+  {"gsub number", function() return string.gsub("abc", "b", 5) end},
+  {"gsub whole match", function() return string.gsub("abc", "%w+", "%1!") end},
+  {"gsub capture index", function() return string.gsub("ab", "a", "%0") end},
+  {"gsub table", function() return string.gsub("ab", "a", {}) end},
+  {"gsub wide", function() return string.gsub("ab", "a", L"x") end},
+  {"gsub wide result", function() return string.gsub("ab", "a", function() return L"x" end) end},
+  {"ends with %", function() return ("a"):find("a%") end},
+  {"missing ]", function() return ("a"):find("[a") end},
+  {"missing ] escaped", function() return ("a"):find("[a%") end},
+  {"unfinished capture", function() return ("a"):find("(a") end},
+  {"invalid pattern capture", function() return ("a"):find("%a)") end},
+  {"invalid capture index", function() return ("a"):find("%1") end},
+  {"unbalanced", function() return ("a"):find("%b") end},
+  {"frontier", function() return ("a"):find("%fa") end},
+  {"too many captures", function() return ("a"):find(string.rep("()", 33)) end},
+  {"too complex", function() return deep:find(string.rep("a?", 300)) end},
+  {"too complex gsub", function() return string.gsub(deep, string.rep("(a)", 20) .. string.rep("a?", 250), "") end},
+}
+
+for _, c in ipairs(cases) do check(c[1], c[2]) end

@@ -1,0 +1,115 @@
+-- The table library: concat, insert, remove, sizes, iteration and sort.
+
+-- Strings are shown in brackets with bytes outside printable ASCII as \ddd.
+local function esc(s)
+  local t = {}
+  for i = 1, string.len(s) do
+    local b = string.byte(s, i)
+    if b >= 32 and b < 127 then t[i] = string.char(b) else t[i] = string.format("\\%03d", b) end
+  end
+  return "[" .. table.concat(t) .. "]"
+end
+
+local function show(v)
+  if type(v) == "string" then return esc(v) end
+  if type(v) == "wstring" then return string.format("%Q", v) end
+  return tostring(v)
+end
+
+local function packargs(...) return arg end
+
+local function check(label, f)
+  local r = packargs(pcall(f))
+  local parts = {}
+  if r[1] then
+    for i = 2, r.n do parts[i - 1] = show(r[i]) end
+    print(label .. ": " .. table.concat(parts, " "))
+  else
+    print(label .. ": error: " .. tostring(r[2]))
+  end
+end
+
+local function sortedcopy(t, f)
+  table.sort(t, f)
+  return table.concat(t, " ")
+end
+
+local cases = {
+  {"concat", function()
+    local abc = {"a", "b", "c"}
+    return table.concat({1, 2, "three"}, ", "), table.concat(abc), table.concat(abc, "-", 2),
+      table.concat(abc, "-", 2, 2), table.concat(abc, "-", 3, 2), table.concat({}, "x")
+  end},
+  {"concat nil last", function() return table.concat({"a", "b"}, "+", 1, nil) end},
+  {"concat n field", function() return table.concat({"a", "b", "c", n = 2}) end},
+  {"concat non-string", function() return table.concat({1, {}, 3}) end},
+  {"concat wide", function() return table.concat({L"w"}) end},
+  {"concat beyond", function() return table.concat({"a"}, ",", 1, 3) end},
+  {"concat not table", function() return table.concat("abc") end},
+  {"insert", function()
+    local t = {}
+    table.insert(t, "a")
+    table.insert(t, 1, "b")
+    table.insert(t, 2, "c")
+    return table.concat(t, " "), table.getn(t)
+  end},
+  {"insert far", function() local t = {} table.insert(t, 10, "x") return table.getn(t), t[10], t[1] end},
+  {"insert extra args", function() local t = {"a"} table.insert(t, 1, "b", "c") return table.concat(t, " ") end},
+  {"insert no value", function() return table.insert({}) end},
+  {"insert not table", function() return table.insert(nil, 1) end},
+  {"remove", function()
+    local t = {"a", "b", "c"}
+    local last = table.remove(t)
+    local first = table.remove(t, 1)
+    return last, first, t[1], t[2], table.getn(t)
+  end},
+  {"remove empty", function() return table.remove({}), "end" end},
+  {"getn setn", function()
+    local t1 = {}
+    table.setn(t1, 3)
+    local t2 = {n = 1}
+    table.setn(t2, 4)
+    return table.getn({n = 5}), table.getn(t1), t2.n, table.getn({1, 2, nil, 4})
+  end},
+  {"setn not table", function() return table.setn(1, 2) end},
+  {"foreachi", function()
+    local t = {}
+    table.foreachi({"a", "b", "c"}, function(i, v) table.insert(t, i .. v) end)
+    return table.concat(t, ",")
+  end},
+  {"foreachi stop", function()
+    return table.foreachi({"a", "b", "c"}, function(i, v) if v == "b" then return i end end)
+  end},
+  {"foreach", function() return table.foreach({x = 1}, function(k, v) return k .. v end) end},
+  {"foreach sum", function()
+    local s = 0
+    table.foreach({a = 1, b = 2, 3}, function(k, v) s = s + v end)
+    return s
+  end},
+  {"sort numbers", function() return sortedcopy({5, 2, 8, 1, 9, 3}) end},
+  {"sort strings", function() return sortedcopy({"pear", "apple", "fig"}) end},
+  {"sort comparator", function() return sortedcopy({5, 2, 8, 1, 9, 3}, function(a, b) return a > b end) end},
+  {"sort many", function()
+    local t, x = {}, 7
+    for i = 1, 200 do
+      x = math.mod(x * 1103 + 12345, 65536)
+      t[i] = x
+    end
+    table.sort(t)
+    local ordered = true
+    for i = 2, 200 do if t[i - 1] > t[i] then ordered = false end end
+    return ordered, table.getn(t)
+  end},
+  {"sort small", function()
+    local empty, one = {}, {1}
+    table.sort(empty)
+    table.sort(one)
+    return table.getn(empty), one[1]
+  end},
+  {"sort with n", function() local t = {3, 2, 1, n = 2} table.sort(t) return t[1], t[2], t[3] end},
+  {"sort invalid order", function() return table.sort({1, 2, 3, 4, 5}, function(a, b) return true end) end},
+  {"sort mixed", function() return table.sort({1, "x"}) end},
+  {"sort bad comparator", function() return table.sort({}, 1) end},
+}
+
+for _, c in ipairs(cases) do check(c[1], c[2]) end
