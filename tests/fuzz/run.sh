@@ -8,10 +8,11 @@ status=0
 for f in "$build"/fuzz/*; do
   [ -x "$f" ] || continue
   name=$(basename "$f")
-  work="$build/fuzz-corpus/$name"
+  # Absolute paths: a target may change its working folder.
+  work="$(realpath -m "$build/fuzz-corpus/$name")"
   mkdir -p "$work"
   seeds=()
-  [ -d "tests/fuzz/corpus/$name" ] && seeds=("tests/fuzz/corpus/$name")
+  [ -d "tests/fuzz/corpus/$name" ] && seeds=("$(realpath "tests/fuzz/corpus/$name")")
   echo "== $name for ${seconds}s"
   "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "$work" "${seeds[@]}" \
     > "$build/fuzz-$name.log" 2>&1 || { echo "finding in $name: see $build/fuzz-$name.log"; status=1; }
