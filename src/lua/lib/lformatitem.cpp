@@ -73,13 +73,13 @@ char* Fill(char* p, char c, size_t n) {
 // is made up with zeros after the prefix when zero_pad is set and the item is
 // not left-justified, else with spaces on the side away from the justification.
 template <typename WriteBody>
-size_t Layout(const FormatSpec& spec, const char* prefix, size_t prefix_len, size_t zeros, size_t body_len,
+size_t Layout(const FormatSpec& item, const char* prefix, size_t prefix_len, size_t zeros, size_t body_len,
               bool zero_pad, char* out, WriteBody write_body) {
     size_t content = prefix_len + zeros + body_len;
-    size_t width = static_cast<size_t>(spec.width);
+    size_t width = static_cast<size_t>(item.width);
     size_t pad = width > content ? width - content : 0;
     char* p = out;
-    if (!spec.left) {
+    if (!item.left) {
         if (zero_pad)
             zeros += pad;
         else
@@ -93,17 +93,17 @@ size_t Layout(const FormatSpec& spec, const char* prefix, size_t prefix_len, siz
     return static_cast<size_t>(p - out);
 }
 
-char SignOf(const FormatSpec& spec, bool negative) {
+char SignOf(const FormatSpec& item, bool negative) {
     if (negative) return '-';
-    if (spec.plus) return '+';
-    if (spec.space) return ' ';
+    if (item.plus) return '+';
+    if (item.space) return ' ';
     return '\0';
 }
 
 // The zeros that the precision of an integer conversion adds in front of
 // digit_count digits.
-size_t PrecisionZeros(const FormatSpec& spec, size_t digit_count) {
-    size_t precision = spec.precision > 0 ? static_cast<size_t>(spec.precision) : 0;
+size_t PrecisionZeros(const FormatSpec& item, size_t digit_count) {
+    size_t precision = item.precision > 0 ? static_cast<size_t>(item.precision) : 0;
     return precision > digit_count ? precision - digit_count : 0;
 }
 
@@ -317,23 +317,23 @@ bool FastFloatBody(char conversion, int precision, double a, Emit emit) {
 
 }  // namespace
 
-size_t FormatSigned(const FormatSpec& spec, int32_t value, char* out) {
+size_t FormatSigned(const FormatSpec& item, int32_t value, char* out) {
     uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    bool no_digits = magnitude == 0 && spec.precision == 0;
+    bool no_digits = magnitude == 0 && item.precision == 0;
     size_t count = no_digits ? 0 : static_cast<size_t>(DecimalLength(magnitude));
-    char sign = SignOf(spec, value < 0);
-    return Layout(spec, &sign, sign != '\0' ? 1 : 0, PrecisionZeros(spec, count), count,
-                  spec.zero && spec.precision < 0, out, [&](char* p) {
+    char sign = SignOf(item, value < 0);
+    return Layout(item, &sign, sign != '\0' ? 1 : 0, PrecisionZeros(item, count), count,
+                  item.zero && item.precision < 0, out, [&](char* p) {
                       if (!no_digits) WriteDecimal(magnitude, p + count);
                   });
 }
 
-size_t FormatUnsigned(const FormatSpec& spec, uint32_t value, char* out) {
-    bool no_digits = value == 0 && spec.precision == 0;
-    bool zero_pad = spec.zero && spec.precision < 0;
-    if (spec.conversion == 'u') {
+size_t FormatUnsigned(const FormatSpec& item, uint32_t value, char* out) {
+    bool no_digits = value == 0 && item.precision == 0;
+    bool zero_pad = item.zero && item.precision < 0;
+    if (item.conversion == 'u') {
         size_t count = no_digits ? 0 : static_cast<size_t>(DecimalLength(value));
-        return Layout(spec, "", 0, PrecisionZeros(spec, count), count, zero_pad, out, [&](char* p) {
+        return Layout(item, "", 0, PrecisionZeros(item, count), count, zero_pad, out, [&](char* p) {
             if (!no_digits) WriteDecimal(value, p + count);
         });
     }
@@ -341,53 +341,53 @@ size_t FormatUnsigned(const FormatSpec& spec, uint32_t value, char* out) {
     const char* digits = kLowerDigits;
     const char* prefix = "";
     size_t prefix_len = 0;
-    if (spec.conversion == 'o') {
+    if (item.conversion == 'o') {
         shift = 3;
-    } else if (spec.alt && value != 0) {
-        prefix = spec.conversion == 'x' ? "0x" : "0X";
+    } else if (item.alt && value != 0) {
+        prefix = item.conversion == 'x' ? "0x" : "0X";
         prefix_len = 2;
     }
-    if (spec.conversion == 'X') digits = kUpperDigits;
+    if (item.conversion == 'X') digits = kUpperDigits;
     size_t count = no_digits ? 0 : PowerOfTwoLength(value, shift);
-    size_t zeros = PrecisionZeros(spec, count);
+    size_t zeros = PrecisionZeros(item, count);
     // The octal alternative form makes sure that the item starts with a zero.
-    if (shift == 3 && spec.alt && zeros == 0 && (count == 0 || value != 0)) zeros = 1;
-    return Layout(spec, prefix, prefix_len, zeros, count, zero_pad, out, [&](char* p) {
+    if (shift == 3 && item.alt && zeros == 0 && (count == 0 || value != 0)) zeros = 1;
+    return Layout(item, prefix, prefix_len, zeros, count, zero_pad, out, [&](char* p) {
         if (!no_digits) WritePowerOfTwoBase(value, shift, digits, p + count);
     });
 }
 
-size_t FormatChar(const FormatSpec& spec, int32_t value, char* out) {
+size_t FormatChar(const FormatSpec& item, int32_t value, char* out) {
     char c = static_cast<char>(static_cast<unsigned char>(value));
-    return Layout(spec, "", 0, 0, 1, false, out, [&](char* p) { *p = c; });
+    return Layout(item, "", 0, 0, 1, false, out, [&](char* p) { *p = c; });
 }
 
-size_t FormatText(const FormatSpec& spec, const char* text, size_t len, char* out) {
-    if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < len) len = static_cast<size_t>(spec.precision);
+size_t FormatText(const FormatSpec& item, const char* text, size_t len, char* out) {
+    if (item.precision >= 0 && static_cast<size_t>(item.precision) < len) len = static_cast<size_t>(item.precision);
     len = strnlen(text, len);
-    return Layout(spec, "", 0, 0, len, false, out, [&](char* p) { memcpy(p, text, len); });
+    return Layout(item, "", 0, 0, len, false, out, [&](char* p) { memcpy(p, text, len); });
 }
 
-size_t FormatFloat(const FormatSpec& spec, double value, char* out) {
-    bool upper = spec.conversion == 'E' || spec.conversion == 'G';
-    char sign = SignOf(spec, std::signbit(value));
+size_t FormatFloat(const FormatSpec& item, double value, char* out) {
+    bool upper = item.conversion == 'E' || item.conversion == 'G';
+    char sign = SignOf(item, std::signbit(value));
     size_t sign_len = sign != '\0' ? 1 : 0;
     if (!std::isfinite(value)) {  // printf pads these with spaces, never zeros
         const char* word = std::isnan(value) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
-        return Layout(spec, &sign, sign_len, 0, 3, false, out, [&](char* p) { memcpy(p, word, 3); });
+        return Layout(item, &sign, sign_len, 0, 3, false, out, [&](char* p) { memcpy(p, word, 3); });
     }
     double a = std::fabs(value);
-    int precision = spec.precision >= 0 ? spec.precision : 6;
+    int precision = item.precision >= 0 ? item.precision : 6;
     size_t length = 0;
-    bool fast = FastFloatBody(spec.conversion, precision, a, [&](size_t body_len, auto write_body) {
-        length = Layout(spec, &sign, sign_len, 0, body_len, spec.zero, out, write_body);
+    bool fast = FastFloatBody(item.conversion, precision, a, [&](size_t body_len, auto write_body) {
+        length = Layout(item, &sign, sign_len, 0, body_len, item.zero, out, write_body);
     });
     if (fast) return length;
 
     std::chars_format format = std::chars_format::general;
-    if (spec.conversion == 'e' || spec.conversion == 'E')
+    if (item.conversion == 'e' || item.conversion == 'E')
         format = std::chars_format::scientific;
-    else if (spec.conversion == 'f')
+    else if (item.conversion == 'f')
         format = std::chars_format::fixed;
     char body[kMaxFormatItem];
     auto [end, error] = std::to_chars(body, body + sizeof body, a, format, precision);
@@ -396,7 +396,7 @@ size_t FormatFloat(const FormatSpec& spec, double value, char* out) {
         for (size_t i = 0; i < body_len; i++)
             if (body[i] == 'e') body[i] = 'E';
     }
-    return Layout(spec, &sign, sign_len, 0, body_len, spec.zero, out,
+    return Layout(item, &sign, sign_len, 0, body_len, item.zero, out,
                   [&](char* p) { memcpy(p, body, body_len); });
 }
 

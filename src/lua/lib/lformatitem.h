@@ -15,7 +15,7 @@ namespace lua::lib {
 // the longest item is a %f of the largest double with 99 decimals (410 bytes).
 constexpr size_t kMaxFormatItem = 512;
 
-// One parsed conversion specification.
+// One parsed conversion item of a format string.
 struct FormatSpec {
     bool left = false;   // '-': pad on the right
     bool plus = false;   // '+': sign on non-negative values too
@@ -28,25 +28,25 @@ struct FormatSpec {
 };
 
 // %d and %i. Writes at most kMaxFormatItem bytes to out; answers the length.
-size_t FormatSigned(const FormatSpec& spec, int32_t value, char* out);
+size_t FormatSigned(const FormatSpec& item, int32_t value, char* out);
 
 // %o, %u, %x and %X.
-size_t FormatUnsigned(const FormatSpec& spec, uint32_t value, char* out);
+size_t FormatUnsigned(const FormatSpec& item, uint32_t value, char* out);
 
 // %c: the low byte of value.
-size_t FormatChar(const FormatSpec& spec, int32_t value, char* out);
+size_t FormatChar(const FormatSpec& item, int32_t value, char* out);
 
 // %s of a text of len bytes (a zero byte ends it, as for printf). The caller
-// keeps len below 100 unless the specification has a precision.
-size_t FormatText(const FormatSpec& spec, const char* text, size_t len, char* out);
+// keeps len below 100 unless the item has a precision.
+size_t FormatText(const FormatSpec& item, const char* text, size_t len, char* out);
 
-// Whether FormatFloat handles spec: all but the alternative form ('#').
-inline bool CanFormatFloat(const FormatSpec& spec) {
-    return !spec.alt;
+// Whether FormatFloat handles item: all but the alternative form ('#').
+inline bool CanFormatFloat(const FormatSpec& item) {
+    return !item.alt;
 }
 
-// %e, %E, %f, %g and %G of a specification CanFormatFloat accepts.
-size_t FormatFloat(const FormatSpec& spec, double value, char* out);
+// %e, %E, %f, %g and %G of an item CanFormatFloat accepts.
+size_t FormatFloat(const FormatSpec& item, double value, char* out);
 
 }  // namespace lua::lib
 

@@ -160,6 +160,110 @@ constexpr ptrdiff_t kCapPosition = -2;
 constexpr char kEsc = '%';
 constexpr const char* kSpecials = "^$*+?.([%-";
 
+// The character classes of the items %a %c %d %l %p %s %u %x %z, one bit
+// each; %w is alpha or digit.
+enum CharClassBit : uint16_t {
+    kClassAlpha = 1 << 0,
+    kClassCntrl = 1 << 1,
+    kClassDigit = 1 << 2,
+    kClassLower = 1 << 3,
+    kClassPunct = 1 << 4,
+    kClassSpace = 1 << 5,
+    kClassUpper = 1 << 6,
+    kClassXdigit = 1 << 7,
+    kClassZero = 1 << 8,
+};
+
+// The classes of a byte below 128 as the C library's character tests answer
+// them (every locale agrees with the C locale on these bytes).
+constexpr uint16_t AsciiClasses(int c) {
+    bool upper = c >= 'A' && c <= 'Z';
+    bool lower = c >= 'a' && c <= 'z';
+    bool digit = c >= '0' && c <= '9';
+    bool graph = c > ' ' && c < 127;
+    uint16_t bits = 0;
+    if (upper || lower) bits |= kClassAlpha;
+    if (c < ' ' || c == 127) bits |= kClassCntrl;
+    if (digit) bits |= kClassDigit;
+    if (lower) bits |= kClassLower;
+    if (graph && !upper && !lower && !digit) bits |= kClassPunct;
+    if (c == ' ' || (c >= '\t' && c <= '\r')) bits |= kClassSpace;
+    if (upper) bits |= kClassUpper;
+    if (digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) bits |= kClassXdigit;
+    if (c == 0) bits |= kClassZero;
+    return bits;
+}
+
+struct AsciiClassTable {
+    uint16_t bits[128];
+};
+
+constexpr AsciiClassTable MakeAsciiClassTable() {
+    AsciiClassTable table{};
+    for (int c = 0; c < 128; c++) table.bits[c] = AsciiClasses(c);
+    return table;
+}
+
+constexpr AsciiClassTable kAsciiClasses = MakeAsciiClassTable();
+
+// Whether a byte of 128 or more is in the class of a lower-case class letter:
+// the C library decides, as the current locale classifies such bytes.
+bool HighByteInClass(int c, int letter) {
+    switch (letter) {
+        case 'a': return isalpha(c) != 0;
+        case 'c': return iscntrl(c) != 0;
+        case 'd': return isdigit(c) != 0;
+        case 'l': return islower(c) != 0;
+        case 'p': return ispunct(c) != 0;
+        case 's': return isspace(c) != 0;
+        case 'u': return isupper(c) != 0;
+        case 'w': return isalnum(c) != 0;
+        case 'x': return isxdigit(c) != 0;
+        default: return false;
+    }
+}
+
+// The class bits of the class letter cl (%a, %d ...) in either case, or 0
+// when cl names no class. Class letters are compared in their lower-case form,
+// cl | 0x20: besides the upper-case letters no byte maps onto a lower-case
+// letter that way.
+inline uint16_t ClassMask(int cl) {
+    switch (cl | 0x20) {
+        case 'a': return kClassAlpha;
+        case 'c': return kClassCntrl;
+        case 'd': return kClassDigit;
+        case 'l': return kClassLower;
+        case 'p': return kClassPunct;
+        case 's': return kClassSpace;
+        case 'u': return kClassUpper;
+        case 'w': return kClassAlpha | kClassDigit;
+        case 'x': return kClassXdigit;
+        case 'z': return kClassZero;
+        default: return 0;
+    }
+}
+
+inline bool IsClassLetter(int cl) {
+    return ClassMask(cl) != 0;
+}
+
+inline bool IsDecimalDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+// Whether byte c is in the class of mask, whose lower-case letter is letter.
+inline bool InClass(int c, uint16_t mask, int letter) {
+    return c < 128 ? (kAsciiClasses.bits[c] & mask) != 0 : HighByteInClass(c, letter);
+}
+
+// Whether byte c matches the escape %cl: a class (a lower-case letter), its
+// complement (the upper-case letter), or else the byte cl itself.
+inline bool MatchClass(int c, int cl) {
+    uint16_t mask = ClassMask(cl);
+    if (mask == 0) return cl == c;
+    return InClass(c, mask, cl | 0x20) == ((cl & 0x20) != 0);
+}
+
 struct MatchState {
     const char* src_init;  // start of the subject
     const char* src_end;   // end of the subject
@@ -194,40 +298,35 @@ int CaptureToClose(MatchState* ms) {
     return luaL_error(ms->L, "invalid pattern capture");
 }
 
-// The end of the single-character class that starts at p.
-const char* ClassEnd(MatchState* ms, const char* p) {
-    switch (*p++) {
-        case kEsc:
-            if (*p == '\0') luaL_error(ms->L, "malformed pattern (ends with `%%')");
-            return p + 1;
-        case '[':
-            if (*p == '^') p++;
-            do {  // look for the closing `]'
-                if (*p == '\0') luaL_error(ms->L, "malformed pattern (missing `]')");
-                if (*(p++) == kEsc && *p != '\0') p++;  // skip escapes such as `%]'
-            } while (*p != ']');
-            return p + 1;
-        default:
-            return p;
-    }
+// Just past the closing `]' of the set that starts at p (its `['), or nullptr
+// when the pattern ends first.
+const char* ScanSet(const char* p) {
+    p++;
+    if (*p == '^') p++;
+    do {  // look for the closing `]'
+        if (*p == '\0') return nullptr;
+        if (*(p++) == kEsc && *p != '\0') p++;  // skip escapes such as `%]'
+    } while (*p != ']');
+    return p + 1;
 }
 
-int MatchClass(int c, int cl) {
-    int res;
-    switch (tolower(cl)) {
-        case 'a': res = isalpha(c); break;
-        case 'c': res = iscntrl(c); break;
-        case 'd': res = isdigit(c); break;
-        case 'l': res = islower(c); break;
-        case 'p': res = ispunct(c); break;
-        case 's': res = isspace(c); break;
-        case 'u': res = isupper(c); break;
-        case 'w': res = isalnum(c); break;
-        case 'x': res = isxdigit(c); break;
-        case 'z': res = (c == 0); break;
-        default: return cl == c;
+const char* SetEnd(MatchState* ms, const char* p) {
+    const char* end = ScanSet(p);
+    if (end == nullptr) luaL_error(ms->L, "malformed pattern (missing `]')");
+    return end;
+}
+
+// The end of the single-character class that starts at p.
+inline const char* ClassEnd(MatchState* ms, const char* p) {
+    switch (*p) {
+        case kEsc:
+            if (p[1] == '\0') luaL_error(ms->L, "malformed pattern (ends with `%%')");
+            return p + 2;
+        case '[':
+            return SetEnd(ms, p);
+        default:
+            return p + 1;
     }
-    return islower(cl) ? res : !res;
 }
 
 // p points at the `[' of a set, ec at its closing `]'.
@@ -251,16 +350,181 @@ int MatchBracketClass(int c, const char* p, const char* ec) {
     return !sig;
 }
 
-int SingleMatch(int c, const char* p, const char* ep) {
+inline bool SingleMatch(int c, const char* p, const char* ep) {
     switch (*p) {
-        case '.': return 1;
+        case '.': return true;
         case kEsc: return MatchClass(c, uchar(*(p + 1)));
-        case '[': return MatchBracketClass(c, p, ep - 1);
+        case '[': return MatchBracketClass(c, p, ep - 1) != 0;
         default: return uchar(*p) == c;
     }
 }
 
+// When the item at p is a single literal byte that must occur once (a plain
+// character or an escaped non-letter, with no `*', `?' or `-' after it), that
+// byte; else -1. Never raises: a malformed item answers -1 and is left to the
+// matcher.
+int RequiredLiteral(const char* p) {
+    int c = uchar(*p);
+    const char* ep;
+    switch (c) {
+        case '\0':
+        case '(':
+        case ')':
+        case '.':
+        case '[':
+            return -1;
+        case '$':
+            if (p[1] == '\0') return -1;  // the end anchor
+            ep = p + 1;
+            break;
+        case kEsc:
+            c = uchar(p[1]);
+            if (c == '\0' || c == 'b' || c == 'f' || IsDecimalDigit(c) || IsClassLetter(c)) return -1;
+            ep = p + 2;
+            break;
+        default:
+            ep = p + 1;
+            break;
+    }
+    return (*ep == '*' || *ep == '?' || *ep == '-') ? -1 : c;
+}
+
+// A single-character class of a pattern, decoded once to test many bytes.
+class SingleItem {
+public:
+    SingleItem() = default;  // matches any byte
+
+    // The item [p, ep): `.', an escape, a set or a literal byte.
+    SingleItem(const char* p, const char* ep) : p_(p), ep_(ep) {
+        switch (*p) {
+            case '.':
+                kind_ = Kind::kAny;
+                break;
+            case kEsc:
+                mask_ = ClassMask(uchar(p[1]));
+                if (mask_ != 0) {
+                    kind_ = Kind::kClass;
+                    letter_ = uchar(p[1]) | 0x20;
+                    positive_ = (uchar(p[1]) & 0x20) != 0;
+                } else {
+                    kind_ = Kind::kByte;
+                    byte_ = uchar(p[1]);
+                }
+                break;
+            case '[':
+                kind_ = Kind::kSet;
+                break;
+            default:
+                kind_ = Kind::kByte;
+                byte_ = uchar(*p);
+                break;
+        }
+    }
+
+    // The number of bytes from s on, up to end, that the item matches in a row.
+    ptrdiff_t Run(const char* s, const char* end) const {
+        const char* q = s;
+        switch (kind_) {
+            case Kind::kAny:
+                q = end;
+                break;
+            case Kind::kByte:
+                while (q < end && uchar(*q) == byte_) q++;
+                break;
+            case Kind::kClass:
+                while (q < end && InClass(uchar(*q), mask_, letter_) == positive_) q++;
+                break;
+            case Kind::kSet:
+                while (q < end && MatchBracketClass(uchar(*q), p_, ep_ - 1)) q++;
+                break;
+        }
+        return q - s;
+    }
+
+    // The first position in [s, end) that the item matches, or nullptr.
+    const char* Find(const char* s, const char* end) const {
+        switch (kind_) {
+            case Kind::kAny:
+                return s < end ? s : nullptr;
+            case Kind::kByte:
+                return static_cast<const char*>(memchr(s, byte_, static_cast<size_t>(end - s)));
+            case Kind::kClass:
+                while (s < end && InClass(uchar(*s), mask_, letter_) != positive_) s++;
+                break;
+            case Kind::kSet:
+                while (s < end && !MatchBracketClass(uchar(*s), p_, ep_ - 1)) s++;
+                break;
+        }
+        return s < end ? s : nullptr;
+    }
+
+private:
+    enum class Kind : uint8_t { kAny, kByte, kClass, kSet };
+
+    const char* p_ = nullptr;
+    const char* ep_ = nullptr;
+    Kind kind_ = Kind::kAny;
+    bool positive_ = true;  // kClass: false for a complement (%A, %D ...)
+    uint16_t mask_ = 0;     // kClass: the class bits
+    int letter_ = 0;        // kClass: the lower-case class letter
+    int byte_ = 0;          // kByte: the byte matched
+};
+
+// The item that every match of the unanchored pattern p must begin with: its
+// first item after any opening captures, when that is a single-character
+// class or literal with no `*', `?' or `-' after it; else nullptr. Never
+// raises: anything unusual, malformed items included, answers nullptr and is
+// left to the matcher. *ep receives the end of the item.
+const char* FirstRequiredItem(const char* p, const char** ep) {
+    int captures = 0;
+    while (*p == '(') {
+        if (++captures > kMaxCaptures) return nullptr;  // the matcher reports too many captures
+        p += (p[1] == ')') ? 2 : 1;
+    }
+    if (RequiredLiteral(p) >= 0)
+        *ep = (*p == kEsc) ? p + 2 : p + 1;
+    else if (*p == '[')
+        *ep = ScanSet(p);
+    else if (*p == kEsc && IsClassLetter(uchar(p[1])))
+        *ep = p + 2;
+    else
+        return nullptr;
+    if (*ep == nullptr || **ep == '*' || **ep == '?' || **ep == '-') return nullptr;
+    return p;
+}
+
+// The start test of a pattern's matches: the positions where a match can begin.
+class MatchStart {
+public:
+    // anchored: the pattern is tried at its starting position only.
+    MatchStart(const char* p, bool anchored) {
+        const char* ep = nullptr;
+        const char* item = anchored ? nullptr : FirstRequiredItem(p, &ep);
+        if (item != nullptr) {
+            first_ = SingleItem(item, ep);
+            has_first_ = true;
+        }
+    }
+
+    // The first position from s on where a match can begin, or nullptr when
+    // none can before end. Without a required first item every position,
+    // end included, is a candidate.
+    const char* Next(const char* s, const char* end) const {
+        return has_first_ ? first_.Find(s, end) : s;
+    }
+
+private:
+    SingleItem first_;
+    bool has_first_ = false;
+};
+
 const char* Match(MatchState* ms, const char* s, const char* p);
+
+// Raises "pattern too complex" when a call of Match would: for the shortcuts
+// that skip calls the matcher would have made.
+void CheckMatchDepth(MatchState* ms) {
+    if (ms->depth >= kMaxMatchDepth) luaL_error(ms->L, "pattern too complex");
+}
 
 const char* MatchBalance(MatchState* ms, const char* s, const char* p) {
     if (*p == '\0' || *(p + 1) == '\0') luaL_error(ms->L, "unbalanced pattern");
@@ -279,21 +543,41 @@ const char* MatchBalance(MatchState* ms, const char* s, const char* p) {
 }
 
 const char* MaxExpand(MatchState* ms, const char* s, const char* p, const char* ep) {
-    ptrdiff_t i = 0;
-    while (s + i < ms->src_end && SingleMatch(uchar(*(s + i)), p, ep)) i++;
-    // try the rest with the most repetitions first
-    while (i >= 0) {
-        const char* res = Match(ms, s + i, ep + 1);
+    ptrdiff_t i = SingleItem(p, ep).Run(s, ms->src_end);
+    const char* rest = ep + 1;
+    if (*rest == '\0') {  // nothing follows: the longest run is the match
+        CheckMatchDepth(ms);
+        return s + i;
+    }
+    // try the rest with the most repetitions first; when it begins with a
+    // literal byte, only where that byte follows
+    int next = RequiredLiteral(rest);
+    if (next >= 0) {
+        CheckMatchDepth(ms);
+        for (; i >= 0; i--) {
+            if (s + i < ms->src_end && uchar(s[i]) == next) {
+                const char* res = Match(ms, s + i, rest);
+                if (res) return res;
+            }
+        }
+        return nullptr;
+    }
+    for (; i >= 0; i--) {
+        const char* res = Match(ms, s + i, rest);
         if (res) return res;
-        i--;
     }
     return nullptr;
 }
 
 const char* MinExpand(MatchState* ms, const char* s, const char* p, const char* ep) {
+    const char* rest = ep + 1;
+    int next = RequiredLiteral(rest);  // the rest can match only before that byte
+    if (next >= 0) CheckMatchDepth(ms);
     for (;;) {
-        const char* res = Match(ms, s, ep + 1);
-        if (res != nullptr) return res;
+        if (next < 0 || (s < ms->src_end && uchar(*s) == next)) {
+            const char* res = Match(ms, s, rest);
+            if (res != nullptr) return res;
+        }
         if (s < ms->src_end && SingleMatch(uchar(*s), p, ep))
             s++;  // one more repetition
         else
@@ -346,7 +630,7 @@ init:  // tail calls of the single-item cases loop here
                 case 'f': {
                     p += 2;
                     if (*p != '[') luaL_error(ms->L, "missing `[' after `%%f' in pattern");
-                    const char* ep = ClassEnd(ms, p);
+                    const char* ep = SetEnd(ms, p);
                     char previous = (s == ms->src_init) ? '\0' : *(s - 1);
                     char current = (s < ms->src_end) ? *s : '\0';
                     if (MatchBracketClass(uchar(previous), p, ep - 1) ||
@@ -356,7 +640,7 @@ init:  // tail calls of the single-item cases loop here
                     goto init;
                 }
                 default:
-                    if (isdigit(uchar(*(p + 1)))) {  // back reference %1-%9
+                    if (IsDecimalDigit(uchar(*(p + 1)))) {  // back reference %1-%9
                         s = MatchCapture(ms, s, uchar(*(p + 1)));
                         if (s == nullptr) return nullptr;
                         p += 2;
@@ -372,7 +656,7 @@ init:  // tail calls of the single-item cases loop here
         default:
         dflt: {
             const char* ep = ClassEnd(ms, p);
-            int m = s < ms->src_end && SingleMatch(uchar(*s), p, ep);
+            bool m = s < ms->src_end && SingleMatch(uchar(*s), p, ep);
             switch (*ep) {
                 case '?': {
                     const char* res;
@@ -455,7 +739,9 @@ int str_find(lua_State* L) {
         int anchor = (*p == '^') ? (p++, 1) : 0;
         const char* s1 = s + init;
         InitMatch(&ms, L, s, l1);
-        do {
+        MatchStart start(p, anchor);
+        for (;;) {
+            if ((s1 = start.Next(s1, ms.src_end)) == nullptr) break;
             ms.level = 0;
             ms.depth = 0;
             const char* res = Match(&ms, s1, p);
@@ -464,7 +750,9 @@ int str_find(lua_State* L) {
                 lua_pushnumber(L, static_cast<lua_Number>(res - s));     // end
                 return PushCaptures(&ms, nullptr, nullptr) + 2;
             }
-        } while (s1++ < ms.src_end && !anchor);
+            if (anchor || s1 >= ms.src_end) break;
+            s1++;
+        }
     }
     lua_pushnil(L);
     return 1;
@@ -476,10 +764,12 @@ int gfind_aux(lua_State* L) {
     size_t ls = lua_strlen(L, lua_upvalueindex(1));
     const char* p = lua_tostring(L, lua_upvalueindex(2));
     size_t start = static_cast<size_t>(lua_tonumber(L, lua_upvalueindex(3)));
+    if (start > ls) return 0;
     MatchState ms;
     InitMatch(&ms, L, s, ls);
-    for (size_t pos = start; pos <= ls; pos++) {
-        const char* src = s + pos;
+    MatchStart match_start(p, false);  // a leading `^' is a plain character here
+    for (const char* src = s + start; src <= ms.src_end; src++) {
+        if ((src = match_start.Next(src, ms.src_end)) == nullptr) break;
         ms.level = 0;
         ms.depth = 0;
         const char* e = Match(&ms, src, p);
@@ -510,25 +800,54 @@ bool IsByteText(lua_State* L, int idx) {
     return t == LUA_TSTRING || t == LUA_TNUMBER;
 }
 
-void AddReplacement(MatchState* ms, luaL_Buffer* b, const char* s, const char* e) {
+// Appends n bytes to the buffer: the short runs between and inside the
+// replacements go straight into its free space, which costs less than the
+// general copy.
+inline void AddBytes(luaL_Buffer* b, const char* s, size_t n) {
+    if (n <= 2) {
+        for (size_t i = 0; i < n; i++) luaL_putchar(b, s[i]);
+    } else if (n <= static_cast<size_t>(b->buffer + LUAL_BUFFERSIZE - b->p)) {
+        memcpy(b->p, s, n);
+        luaL_addsize(b, n);
+    } else {
+        luaL_addlstring(b, s, n);
+    }
+}
+
+// The replacement text of gsub (argument 3 when it is no function); `%'
+// followed by a digit stands for that capture, followed by any other
+// character for that character.
+struct ReplacementText {
+    const char* text = nullptr;  // nullptr when the replacement is a function
+    size_t len = 0;
+    bool has_escapes = false;
+};
+
+void AddReplacement(MatchState* ms, luaL_Buffer* b, const char* s, const char* e, const ReplacementText& r) {
     lua_State* L = ms->L;
-    if (lua_type(L, 3) != LUA_TFUNCTION) {
-        size_t l;
-        const char* news = lua_tostring(L, 3);
-        l = lua_strlen(L, 3);
-        for (size_t i = 0; i < l; i++) {
-            if (news[i] != kEsc) {
+    if (r.text != nullptr) {
+        if (!r.has_escapes) {
+            AddBytes(b, r.text, r.len);
+            return;
+        }
+        const char* news = r.text;
+        size_t l = r.len;
+        size_t i = 0;
+        while (i < l) {
+            const void* escape = memchr(news + i, kEsc, l - i);
+            size_t run = escape ? static_cast<size_t>(static_cast<const char*>(escape) - (news + i)) : l - i;
+            AddBytes(b, news + i, run);
+            i += run;
+            if (i == l) break;
+            i++;  // skip the escape; a final `%' reads the terminating zero
+            if (!IsDecimalDigit(uchar(news[i]))) {
                 luaL_putchar(b, news[i]);
             } else {
-                i++;  // skip the escape; a final `%' reads the terminating zero
-                if (!isdigit(uchar(news[i]))) {
-                    luaL_putchar(b, news[i]);
-                } else {
-                    int level = CheckCapture(ms, uchar(news[i]));
-                    PushOneCapture(ms, level);
-                    luaL_addvalue(b);
-                }
+                int level = CheckCapture(ms, uchar(news[i]));
+                PushOneCapture(ms, level);
+                luaL_addvalue(b);
             }
+            i++;
         }
     } else {
         lua_pushvalue(L, 3);
@@ -553,17 +872,31 @@ int str_gsub(lua_State* L) {
     int64_t n = 0;
     luaL_argcheck(L, lua_gettop(L) >= 3 && (IsByteText(L, 3) || lua_type(L, 3) == LUA_TFUNCTION), 3,
                   "string or function expected");
+    ReplacementText replacement;
+    if (lua_type(L, 3) != LUA_TFUNCTION) {
+        replacement.text = lua_tostring(L, 3);
+        replacement.len = lua_strlen(L, 3);
+        replacement.has_escapes = memchr(replacement.text, kEsc, replacement.len) != nullptr;
+    }
     MatchState ms;
     InitMatch(&ms, L, src, srcl);
+    MatchStart start(p, anchor);
     luaL_Buffer b;
     luaL_buffinit(L, &b);
     while (n < max_s) {
+        // the bytes before the next position where a match can begin stay
+        const char* next = start.Next(src, ms.src_end);
+        if (next == nullptr) break;
+        if (next > src) {
+            AddBytes(&b, src, static_cast<size_t>(next - src));
+            src = next;
+        }
         ms.level = 0;
         ms.depth = 0;
         const char* e = Match(&ms, src, p);
         if (e) {
             n++;
-            AddReplacement(&ms, &b, src, e);
+            AddReplacement(&ms, &b, src, e, replacement);
         }
         if (e && e > src)  // non-empty match: skip it
             src = e;
@@ -582,7 +915,7 @@ int str_gsub(lua_State* L) {
 // ---------------------------------------------------------------------------
 // string.format
 
-constexpr size_t kMaxFormat = 20;  // longest conversion specification
+constexpr size_t kMaxFormat = 20;  // longest conversion item
 
 void AddQuoted(lua_State* L, luaL_Buffer* b, int arg) {
     size_t l;
@@ -688,33 +1021,33 @@ void AddRawBytes(lua_State* L, luaL_Buffer* b, int arg, char kind) {
 }
 
 // Reads the flags, width and precision of the conversion that starts at
-// strfrmt (just after its `%') into spec; answers the position of the
+// strfrmt (just after its `%') into item; answers the position of the
 // conversion letter.
-const char* ScanFormat(lua_State* L, const char* strfrmt, FormatSpec* spec) {
+const char* ScanFormat(lua_State* L, const char* strfrmt, FormatSpec* item) {
     const char* p = strfrmt;
     for (;; p++) {
         switch (*p) {
-            case '-': spec->left = true; continue;
-            case '+': spec->plus = true; continue;
-            case ' ': spec->space = true; continue;
-            case '#': spec->alt = true; continue;
-            case '0': spec->zero = true; continue;
+            case '-': item->left = true; continue;
+            case '+': item->plus = true; continue;
+            case ' ': item->space = true; continue;
+            case '#': item->alt = true; continue;
+            case '0': item->zero = true; continue;
             default: break;
         }
         break;
     }
-    if (isdigit(uchar(*p))) spec->width = *p++ - '0';  // width
-    if (isdigit(uchar(*p))) spec->width = spec->width * 10 + (*p++ - '0');  // (two digits at most)
+    if (isdigit(uchar(*p))) item->width = *p++ - '0';  // width
+    if (isdigit(uchar(*p))) item->width = item->width * 10 + (*p++ - '0');  // (two digits at most)
     if (*p == '.') {
         p++;
-        spec->precision = 0;
-        if (isdigit(uchar(*p))) spec->precision = *p++ - '0';  // precision
-        if (isdigit(uchar(*p))) spec->precision = spec->precision * 10 + (*p++ - '0');  // (two digits at most)
+        item->precision = 0;
+        if (isdigit(uchar(*p))) item->precision = *p++ - '0';  // precision
+        if (isdigit(uchar(*p))) item->precision = item->precision * 10 + (*p++ - '0');  // (two digits at most)
     }
     if (isdigit(uchar(*p))) luaL_error(L, "invalid format (width or precision too long)");
     size_t speclen = static_cast<size_t>(p - strfrmt);
     if (speclen + 2 > kMaxFormat) luaL_error(L, "invalid format (too long)");
-    spec->conversion = *p;
+    item->conversion = *p;
     return p;
 }
 
@@ -793,11 +1126,11 @@ private:
 };
 
 // Formats one value with the C library, for the forms FormatFloat leaves out.
-// spec_start is the `%' of the specification, spec_end its conversion letter.
-void AddPrintfFormatted(FormatOutput* out, const char* spec_start, const char* spec_end, double value) {
+// item_start is the `%' of the conversion item, item_end its conversion letter.
+void AddPrintfFormatted(FormatOutput* out, const char* item_start, const char* item_end, double value) {
     char form[kMaxFormat + 1];
-    size_t len = static_cast<size_t>(spec_end - spec_start) + 1;
-    memcpy(form, spec_start, len);
+    size_t len = static_cast<size_t>(item_end - item_start) + 1;
+    memcpy(form, item_start, len);
     form[len] = '\0';
     char* item = out->ItemSpace();
     int n = snprintf(item, kMaxFormatItem, form, value);
@@ -842,7 +1175,7 @@ int str_format(lua_State* L) {
             strfrmt = next;
             continue;
         }
-        const char* spec_start = strfrmt;
+        const char* item_start = strfrmt;
         if (*++strfrmt == '%') {
             out.AddChar(*strfrmt++);  // %%
             continue;
@@ -850,19 +1183,19 @@ int str_format(lua_State* L) {
         if (isdigit(uchar(*strfrmt)) && *(strfrmt + 1) == '$')
             return luaL_error(L, "obsolete option (d$) to `format'");
         arg++;
-        FormatSpec spec;
-        strfrmt = ScanFormat(L, strfrmt, &spec);
-        const char* spec_end = strfrmt++;
-        switch (spec.conversion) {
+        FormatSpec item;
+        strfrmt = ScanFormat(L, strfrmt, &item);
+        const char* item_end = strfrmt++;
+        switch (item.conversion) {
             case 'c': {
                 lua_Number d = CheckFormatNumber(L, arg, top);
-                out.Commit(FormatChar(spec, NumberToInt32(d), out.ItemSpace()));
+                out.Commit(FormatChar(item, NumberToInt32(d), out.ItemSpace()));
                 break;
             }
             case 'd':
             case 'i': {
                 lua_Number d = CheckFormatNumber(L, arg, top);
-                out.Commit(FormatSigned(spec, NumberToInt32(d), out.ItemSpace()));
+                out.Commit(FormatSigned(item, NumberToInt32(d), out.ItemSpace()));
                 break;
             }
             case 'o':
@@ -870,7 +1203,7 @@ int str_format(lua_State* L) {
             case 'x':
             case 'X': {
                 lua_Number d = CheckFormatNumber(L, arg, top);
-                out.Commit(FormatUnsigned(spec, NumberToBits32(d), out.ItemSpace()));
+                out.Commit(FormatUnsigned(item, NumberToBits32(d), out.ItemSpace()));
                 break;
             }
             case 'e':
@@ -879,10 +1212,10 @@ int str_format(lua_State* L) {
             case 'g':
             case 'G': {
                 double d = CheckFormatNumber(L, arg, top);
-                if (CanFormatFloat(spec))
-                    out.Commit(FormatFloat(spec, d, out.ItemSpace()));
+                if (CanFormatFloat(item))
+                    out.Commit(FormatFloat(item, d, out.ItemSpace()));
                 else
-                    AddPrintfFormatted(&out, spec_start, spec_end, d);
+                    AddPrintfFormatted(&out, item_start, item_end, d);
                 break;
             }
             case 'q':
@@ -914,10 +1247,10 @@ int str_format(lua_State* L) {
                 CheckArgPresent(L, arg, top, "string");
                 size_t l;
                 const char* s = luaL_checklstring(L, arg, &l);
-                if (spec.precision < 0 && l >= 100)
+                if (item.precision < 0 && l >= 100)
                     out.AddValue(arg);  // too long to be formatted: keep the whole string
                 else
-                    out.Commit(FormatText(spec, s, l, out.ItemSpace()));
+                    out.Commit(FormatText(item, s, l, out.ItemSpace()));
                 break;
             }
             default:

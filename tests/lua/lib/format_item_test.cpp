@@ -28,42 +28,42 @@ using lua::lib::FormatUnsigned;
 using lua::lib::kMaxFormatItem;
 using ::testing::IsEmpty;
 
-std::string FormOf(const FormatSpec& spec) {
+std::string FormOf(const FormatSpec& item) {
     std::string form = "%";
-    if (spec.left) form += '-';
-    if (spec.plus) form += '+';
-    if (spec.space) form += ' ';
-    if (spec.alt) form += '#';
-    if (spec.zero) form += '0';
-    if (spec.width > 0) form += std::to_string(spec.width);
-    if (spec.precision >= 0) form += "." + std::to_string(spec.precision);
-    form += spec.conversion;
+    if (item.left) form += '-';
+    if (item.plus) form += '+';
+    if (item.space) form += ' ';
+    if (item.alt) form += '#';
+    if (item.zero) form += '0';
+    if (item.width > 0) form += std::to_string(item.width);
+    if (item.precision >= 0) form += "." + std::to_string(item.precision);
+    form += item.conversion;
     return form;
 }
 
 FormatSpec SpecOf(char conversion, unsigned flags, int width, int precision) {
-    FormatSpec spec;
-    spec.left = (flags & 1) != 0;
-    spec.plus = (flags & 2) != 0;
-    spec.space = (flags & 4) != 0;
-    spec.zero = (flags & 8) != 0;
-    spec.alt = (flags & 16) != 0;
-    spec.width = width;
-    spec.precision = precision;
-    spec.conversion = conversion;
-    return spec;
+    FormatSpec item;
+    item.left = (flags & 1) != 0;
+    item.plus = (flags & 2) != 0;
+    item.space = (flags & 4) != 0;
+    item.zero = (flags & 8) != 0;
+    item.alt = (flags & 16) != 0;
+    item.width = width;
+    item.precision = precision;
+    item.conversion = conversion;
+    return item;
 }
 
 // Compares one item with printf and records a difference.
 class PrintfComparison {
 public:
     template <typename T, typename Writer>
-    void Check(const FormatSpec& spec, T value, Writer write) {
-        std::string form = FormOf(spec);
+    void Check(const FormatSpec& item, T value, Writer write) {
+        std::string form = FormOf(item);
         char expected[1024];
         int n = snprintf(expected, sizeof expected, form.c_str(), value);
         char actual[kMaxFormatItem];
-        size_t length = write(spec, value, actual);
+        size_t length = write(item, value, actual);
         if (n < 0 || static_cast<size_t>(n) != length || memcmp(expected, actual, length) != 0) {
             std::ostringstream what;
             what.precision(17);
@@ -134,11 +134,11 @@ TEST(FormatItemTest, IntegersMatchPrintf) {
             for (unsigned flags = 0; flags < 32; flags++)
                 for (int width : {0, 1, 5, 12, 99})
                     for (int precision : {-1, 0, 1, 3, 10, 99}) {
-                        FormatSpec spec = SpecOf(conversion, flags, width, precision);
+                        FormatSpec item = SpecOf(conversion, flags, width, precision);
                         if (conversion == 'd' || conversion == 'i')
-                            comparison.Check(spec, static_cast<int32_t>(value), FormatSigned);
+                            comparison.Check(item, static_cast<int32_t>(value), FormatSigned);
                         else
-                            comparison.Check(spec, static_cast<uint32_t>(value), FormatUnsigned);
+                            comparison.Check(item, static_cast<uint32_t>(value), FormatUnsigned);
                     }
     EXPECT_THAT(comparison.mismatches, IsEmpty());
 }
@@ -148,8 +148,8 @@ TEST(FormatItemTest, CharsAndTextsMatchPrintf) {
     for (int32_t value : {65, 122, 200 - 256, 256 + 65})
         for (unsigned flags = 0; flags < 32; flags++)
             for (int width : {0, 1, 5, 99}) comparison.Check(SpecOf('c', flags, width, -1), value, FormatChar);
-    auto text_writer = [](const FormatSpec& spec, const char* text, char* out) {
-        return FormatText(spec, text, strlen(text), out);
+    auto text_writer = [](const FormatSpec& item, const char* text, char* out) {
+        return FormatText(item, text, strlen(text), out);
     };
     for (const char* text : {"", "a", "abc", "hello world"})
         for (unsigned flags = 0; flags < 32; flags++)
@@ -160,11 +160,11 @@ TEST(FormatItemTest, CharsAndTextsMatchPrintf) {
 }
 
 TEST(FormatItemTest, TextStopsAtZeroByte) {
-    FormatSpec spec = SpecOf('s', 0, 6, -1);
+    FormatSpec item = SpecOf('s', 0, 6, -1);
     char out[kMaxFormatItem];
-    EXPECT_EQ(std::string(out, FormatText(spec, "ab\0cd", 5, out)), "    ab");
-    spec.precision = 1;
-    EXPECT_EQ(std::string(out, FormatText(spec, "ab\0cd", 5, out)), "     a");
+    EXPECT_EQ(std::string(out, FormatText(item, "ab\0cd", 5, out)), "    ab");
+    item.precision = 1;
+    EXPECT_EQ(std::string(out, FormatText(item, "ab\0cd", 5, out)), "     a");
 }
 
 TEST(FormatItemTest, CharWritesZeroByte) {

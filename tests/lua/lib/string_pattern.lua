@@ -94,6 +94,67 @@ local cases = {
   {"too many captures", function() return ("a"):find(string.rep("()", 33)) end},
   {"too complex", function() return deep:find(string.rep("a?", 300)) end},
   {"too complex gsub", function() return string.gsub(deep, string.rep("(a)", 20) .. string.rep("a?", 250), "") end},
+  {"gfind caret literal", function() return collect("a^b^c", "^%a") end},
+  {"gfind first class", function() return collect("a1b22c333", "(%d)(%d*)") end},
+  {"gsub first literal", function() return string.gsub("banana", "(an)", "<%1>") end},
+  {"gsub first literal limit", function() return string.gsub("banana", "a", "o", 2) end},
+  {"gsub first class", function() return string.gsub("  a  b ", "%s+", "_") end},
+  {"gsub first none", function() return string.gsub("abc", "[xyz]+", "-") end},
+  {"gsub first anchored", function() return string.gsub("baa", "^a", "x") end},
+  {"gsub no tries", function() return string.gsub("abc", "[a", "x", 0) end},
+  {"deep before literal", function() return (string.rep("a", 10) .. "b"):find(string.rep("a*", 199) .. "b") end},
+  {"too complex before literal", function()
+    return (string.rep("a", 10) .. "b"):find(string.rep("a*", 200) .. "b")
+  end},
+  {"deep lazy before literal", function() return (string.rep("a", 10) .. "b"):find(string.rep("a-", 199) .. "b") end},
+  {"too complex lazy before literal", function()
+    return (string.rep("a", 10) .. "b"):find(string.rep("a-", 200) .. "b")
+  end},
+  {"deep run at end", function() return deep:find(string.rep("a*", 199)) end},
+  {"too complex run at end", function() return deep:find(string.rep("a*", 200)) end},
 }
 
 for _, c in ipairs(cases) do check(c[1], c[2]) end
+
+-- Searches that skip ahead to where the pattern's first item matches (plain
+-- bytes, escapes, sets, classes, also inside captures) or that cannot (the
+-- item is optional or anchored), and repetitions followed by a literal.
+local finds = {
+  {"xxabxab", "ab+", 4}, {"abab", "^ab", 3}, {"xab", "^ab"}, {"^x", "^^x"},
+  {"a.b.c", "%.c"}, {"50% off", "%%%s"}, {"f(x)", "%(%a"}, {"a+b-c", "-c?"}, {"a$b", "$b+"},
+  {"k=v; x=1", "(%d)"}, {"ab12", "()(%d+)()"}, {"ab12", "((%d)%d)"},
+  {"hello world", "[wr]o+"}, {"abc", "[^%a]"}, {"a]b", "[]]b"},
+  {"xyz", "a*y"}, {"xyz", "a?z"}, {"xyz", "a-z"}, {"xyz", ".z"},
+  {"abc", "c+$"}, {"abc", "%a+", 4}, {"abc", "x*", 4}, {"abc", "()", 4},
+  {"a\0b\0c", "%z+c"}, {"a\0b", "[%z]b"}, {"a\0\0", "%z$"}, {"x\0y", "%Z+", 2},
+  {"Big Fox", "%F%a"}, {"ABC", "%Bx?"},
+  {"aXbXc", "a.*X"}, {"aXbXc", "a.-X"}, {"abab", "(%a*)b"}, {"a.b.c", ".*%."}, {"x1+2+", "%d-%+"},
+  {"a$b$", "%a*$"}, {"ab$c", ".*$c"},
+}
+for _, f in ipairs(finds) do
+  check("find " .. esc(f[1]) .. " " .. esc(f[2]) .. " " .. tostring(f[3]), function()
+    return string.find(f[1], f[2], f[3])
+  end)
+end
+
+-- The bytes of each class, as runs of byte values: a class, its complement
+-- and a single-byte test must agree for all 256 bytes.
+local all = {}
+for b = 0, 255 do all[b + 1] = string.char(b) end
+all = table.concat(all)
+for _, letter in ipairs({"a", "c", "d", "l", "p", "s", "u", "w", "x", "z"}) do
+  local class, complement = "%" .. letter, "%" .. string.upper(letter)
+  local runs = {}
+  string.gsub(all, "()" .. class .. "+()", function(first, after)
+    table.insert(runs, (first - 1) .. "-" .. (after - 2))
+  end)
+  local mismatches = {}
+  for b = 0, 255 do
+    local c = string.char(b)
+    local inside = string.find(c, class) ~= nil
+    if inside == (string.find(c, complement) ~= nil) or inside ~= (string.find(c, "[" .. class .. "]") ~= nil) then
+      table.insert(mismatches, b)
+    end
+  end
+  print(class .. ": " .. table.concat(runs, ",") .. "; " .. table.getn(mismatches) .. " disagree")
+end
