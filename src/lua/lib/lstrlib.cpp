@@ -132,10 +132,10 @@ int str_byte(lua_State* L) {
     return 1;
 }
 
-// Answers 0: the piece was taken (any other answer stops the dump).
+// Appends one piece of the chunk to the result buffer.
 int DumpWriter(lua_State* L, const void* p, size_t sz, void* ud) {
     luaL_addlstring(static_cast<luaL_Buffer*>(ud), static_cast<const char*>(p), sz);
-    return 0;
+    return 1;
 }
 
 int str_dump(lua_State* L) {
