@@ -5,7 +5,7 @@ set -euo pipefail
 build=${1:-build-bench}
 status=0
 for b in "$build"/bench/*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   "$b" || status=1
 done

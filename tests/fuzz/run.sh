@@ -6,7 +6,7 @@ build=${1:-build-fuzz}
 seconds=${2:-60}
 status=0
 for f in "$build"/fuzz/*; do
-  [ -x "$f" ] || continue
+  [ -f "$f" ] && [ -x "$f" ] || continue
   name=$(basename "$f")
   # Absolute paths: a target may change its working folder.
   work="$(realpath -m "$build/fuzz-corpus/$name")"
