@@ -1,34 +1,8 @@
 -- string.format: the classic conversions with their limits, %q, and the
 -- quoting (%Q), boolean (%B) and raw-byte (%b) options.
 
--- Strings are shown in brackets with bytes outside printable ASCII as \ddd.
-local function esc(s)
-  local t = {}
-  for i = 1, string.len(s) do
-    local b = string.byte(s, i)
-    if b >= 32 and b < 127 then t[i] = string.char(b) else t[i] = string.format("\\%03d", b) end
-  end
-  return "[" .. table.concat(t) .. "]"
-end
-
-local function show(v)
-  if type(v) == "string" then return esc(v) end
-  if type(v) == "wstring" then return string.format("%Q", v) end
-  return tostring(v)
-end
-
-local function packargs(...) return arg end
-
-local function check(label, f)
-  local r = packargs(pcall(f))
-  local parts = {}
-  if r[1] then
-    for i = 2, r.n do parts[i - 1] = show(r[i]) end
-    print(label .. ": " .. table.concat(parts, " "))
-  else
-    print(label .. ": error: " .. tostring(r[2]))
-  end
-end
+local runner = dofile("case_runner.lua")
+local check = runner.check
 
 local cases = {
   {"ints", function() return ("%d %5d %-5d| %05d %+d %i"):format(42, 42, 42, 42, 42, 7) end},
