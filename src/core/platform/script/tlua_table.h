@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/platform/math/color_f.h"
+#include "base/math/color_f.h"
 #include "core/platform/script/tlua_object_wrapper.h"
 #include "core/platform/text/tstring.h"
 

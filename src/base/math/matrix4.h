@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/platform/math/vec2.h"
-#include "core/platform/math/vec3.h"
-#include "core/platform/math/vec4.h"
+#include "base/math/vec2.h"
+#include "base/math/vec3.h"
+#include "base/math/vec4.h"
 
 // A 4 × 4 float matrix for 3-D transforms and projections with row vectors:
 // a point (x, y, z, 1) is multiplied on the left, the translation lives in

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/math/vec3.h"
+#include "base/math/vec3.h"
 
 // A 4-component float vector; also a float colour r, g, b, a in x, y, z, w.
 struct TVec4 {

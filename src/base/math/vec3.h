@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/platform/math/vec2.h"
+#include "base/math/vec2.h"
 
 // A 3-component float vector.
 struct TVec3 {

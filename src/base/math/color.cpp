@@ -1,4 +1,4 @@
-#include "core/platform/math/color.h"
+#include "base/math/color.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/math/color.h"
+#include "base/math/color.h"
 
 // A colour of four floats r, g, b, a, each 0 to 1. All zero by default.
 struct TColorF {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/math/vec3.h"
+#include "base/math/vec3.h"
 
 // Two-sided ray-triangle test for picking. On a hit, t is the distance along
 // `direction` (in units of its length; a triangle behind the origin also

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/platform/math/matrix3.h"
-#include "core/platform/math/matrix4.h"
+#include "base/math/matrix3.h"
+#include "base/math/matrix4.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/platform/math/matrix3.h"
+#include "base/math/matrix3.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "core/platform/math/ray_triangle.h"
+#include "base/math/ray_triangle.h"
 
 bool IntersectRayTriangle(const TVec3& origin, const TVec3& direction, const TVec3& p0,
                           const TVec3& p1, const TVec3& p2, float& t, TVec3& hit) {

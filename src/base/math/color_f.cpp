@@ -1,4 +1,4 @@
-#include "core/platform/math/color_f.h"
+#include "base/math/color_f.h"
 
 void TColorF::SetBytes(int red, int green, int blue, int alpha) {
   r = red / 255.0f;

@@ -3,10 +3,10 @@
 #include <limits>
 #include <vector>
 
-#include "core/platform/math/color.h"
-#include "core/platform/math/color_f.h"
-#include "core/platform/math/ray_triangle.h"
-#include "core/platform/math/rect.h"
+#include "base/math/color.h"
+#include "base/math/color_f.h"
+#include "base/math/ray_triangle.h"
+#include "base/math/rect.h"
 
 namespace {
 

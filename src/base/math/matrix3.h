@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/platform/math/vec2.h"
-#include "core/platform/math/vec3.h"
+#include "base/math/vec2.h"
+#include "base/math/vec3.h"
 
 // A 3 × 3 float matrix for 2-D affine transforms with row vectors: a point
 // (x, y, 1) is multiplied on the left; the linear part is the upper-left

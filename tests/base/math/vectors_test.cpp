@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "core/platform/math/vec2.h"
-#include "core/platform/math/vec3.h"
-#include "core/platform/math/vec4.h"
+#include "base/math/vec2.h"
+#include "base/math/vec3.h"
+#include "base/math/vec4.h"
 
 namespace {
 

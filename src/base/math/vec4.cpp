@@ -1,4 +1,4 @@
-#include "core/platform/math/vec4.h"
+#include "base/math/vec4.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/platform/math/matrix4.h"
+#include "base/math/matrix4.h"
 
 #include <cmath>
 
