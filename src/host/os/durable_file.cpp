@@ -76,8 +76,9 @@ std::string FolderOf(const std::string& path) {
 ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& contents,
                                  const std::string& keepOldAs) {
   const std::string target = ResolvePathCase(path);
+  if (target.empty()) return ReplaceResult::kWriteFailed;
   const std::string temporary = target + ".new";
-  if (target.empty() || !WriteAndFlush(temporary, contents)) {
+  if (!WriteAndFlush(temporary, contents)) {
     unlink(temporary.c_str());
     return ReplaceResult::kWriteFailed;
   }
