@@ -349,8 +349,9 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
   const std::string bytes(contents.begin(), contents.end());
   using host::os::ReplaceResult;
   const ReplaceResult result = host::os::ReplaceFileDurably(target, bytes, keepOld ? aside : std::string());
-  const bool oldMovedAside = keepOld && result != ReplaceResult::kWriteFailed && result != ReplaceResult::kKeepOldFailed;
-  if (oldMovedAside) {
+  const bool movedAside =
+      keepOld && result != ReplaceResult::kWriteFailed && result != ReplaceResult::kKeepOldFailed;
+  if (movedAside) {
     Log("Preferences: kept the unreadable %s as %s", target.c_str(), aside.c_str());
     mPreserveOriginal = false;
   }

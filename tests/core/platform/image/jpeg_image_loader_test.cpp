@@ -61,7 +61,9 @@ TEST_F(JpegImageLoaderTest, LargeProgressiveImagesDecode) {
     picture.quality = 90;
     picture.progressive = true;
     // Flat quarters: the colour of (x, y) depends on its quarter only.
-    const auto shade = [&](int x, int y, int k) { return 40 + 60 * (2 * y / c.side) + 100 * (2 * x / c.side) + 10 * k; };
+    const auto shade = [&](int x, int y, int k) {
+      return 40 + 60 * (2 * y / c.side) + 100 * (2 * x / c.side) + 10 * k;
+    };
     picture.samples.resize(static_cast<std::size_t>(c.side) * c.side * c.components);
     for (int y = 0; y < c.side; ++y) {
       for (int x = 0; x < c.side; ++x) {
