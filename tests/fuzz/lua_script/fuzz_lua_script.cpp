@@ -8,7 +8,9 @@
 // Each run has a memory limit (allocations beyond it fail, as on a machine
 // without more memory) and an instruction budget: a count hook on every
 // thread raises an error once the budget is spent, and from then on at every
-// instruction, so a script that catches the error cannot keep running. After
+// instruction, so a script that catches the error cannot keep running.
+// Functions of the libraries that run long inside one call (a pattern that
+// backtracks without end) are out of the budget's reach and show as timeouts. After
 // the state is closed every byte it allocated must have come back; if not,
 // the run aborts.
 #include <cstddef>
@@ -24,8 +26,13 @@
 namespace {
 
 constexpr size_t kMemoryLimit = 32u << 20;
-constexpr long kInstructionBudget = 2'000'000;
-constexpr int kHookInterval = 1000;
+// The budget keeps every run short, so that a timeout means a real hang.
+// Under the sanitizers a raised and caught error costs as much as a thousand
+// plain instructions, and one instruction can copy megabytes; so the budget
+// is small, checked often, and growing allocations draw on it too.
+constexpr long kInstructionBudget = 100'000;
+constexpr int kHookInterval = 100;
+constexpr size_t kBytesPerInstruction = 256;
 
 // The resources of the running script; the fuzzer runs one input at a time.
 struct ScriptRun {
@@ -41,7 +48,10 @@ void* LimitedAllocate(void* ud, void* block, size_t oldsize, size_t newsize, int
         run->bytesInUse -= oldsize;
         return nullptr;
     }
-    if (newsize > oldsize && run->bytesInUse - oldsize + newsize > kMemoryLimit) return nullptr;
+    if (newsize > oldsize) {
+        if (run->bytesInUse - oldsize + newsize > kMemoryLimit) return nullptr;
+        run->instructionsLeft -= static_cast<long>((newsize - oldsize) / kBytesPerInstruction);
+    }
     void* moved = std::realloc(block, newsize);
     if (moved != nullptr) run->bytesInUse = run->bytesInUse - oldsize + newsize;
     return moved;
