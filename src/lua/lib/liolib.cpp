@@ -1,24 +1,20 @@
-// The io and os libraries on the C library's stdio streams and system calls.
+// The io library on the C library's stdio streams and system calls.
 // File handles are full userdata with the registry's "FILE*" metatable. Reads
 // accept wide-string options, which read wide text; writes accept wide
 // strings, written as raw 16-bit units (low byte first). No stream is ever
 // switched to wide orientation: wide text is decoded from the stream's bytes.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <ctime>
 #include <string>
 
 #include "lua/lauxlib.h"
+#include "lua/lib/lfileresult.h"
 #include "lua/lib/lnumconv.h"
 #include "lua/lua.h"
 #include "lua/lualib.h"
@@ -27,6 +23,7 @@ namespace {
 
 using lua::lib::NumberToIntClamped;
 using lua::lib::OptInt;
+using lua::lib::PushResult;
 
 constexpr const char* kFileHandle = "FILE*";
 constexpr const char* kIoInput = "_input";
@@ -38,21 +35,6 @@ struct FileHandle {
     FILE* f;
     bool pipe;
 };
-
-int PushResult(lua_State* L, bool ok, const char* filename) {
-    if (ok) {
-        lua_pushboolean(L, 1);
-        return 1;
-    }
-    int err = errno;
-    lua_pushnil(L);
-    if (filename)
-        lua_pushfstring(L, "%s: %s", filename, strerror(err));
-    else
-        lua_pushfstring(L, "%s", strerror(err));
-    lua_pushnumber(L, err);
-    return 3;
-}
 
 // The file handle at idx, or null when the value is not one.
 FileHandle* ToHandle(lua_State* L, int idx) {
@@ -614,184 +596,6 @@ const luaL_reg kFileMethods[] = {
     {nullptr, nullptr},
 };
 
-// ---------------------------------------------------------------------------
-// os
-
-int os_execute(lua_State* L) {
-    const char* command = luaL_optstring(L, 1, nullptr);
-    int status = system(command);
-    // a command's own exit code, as scripts expect it
-    if (command != nullptr && status != -1 && WIFEXITED(status)) status = WEXITSTATUS(status);
-    lua_pushnumber(L, status);
-    return 1;
-}
-
-int os_remove(lua_State* L) {
-    const char* filename = luaL_checkstring(L, 1);
-    return PushResult(L, remove(filename) == 0, filename);
-}
-
-int os_rename(lua_State* L) {
-    const char* fromname = luaL_checkstring(L, 1);
-    const char* toname = luaL_checkstring(L, 2);
-    return PushResult(L, rename(fromname, toname) == 0, fromname);
-}
-
-// A new, empty file of a name nobody else can take (created atomically).
-int os_tmpname(lua_State* L) {
-    char buff[] = P_tmpdir "/lua_XXXXXX";
-    int fd = mkstemp(buff);
-    if (fd == -1) return luaL_error(L, "unable to generate a unique filename in `tmpname'");
-    close(fd);
-    lua_pushstring(L, buff);
-    return 1;
-}
-
-int os_getenv(lua_State* L) {
-    lua_pushstring(L, getenv(luaL_checkstring(L, 1)));  // nil when absent
-    return 1;
-}
-
-int os_clock(lua_State* L) {
-    lua_pushnumber(L, static_cast<lua_Number>(clock()) / static_cast<lua_Number>(CLOCKS_PER_SEC));
-    return 1;
-}
-
-void SetField(lua_State* L, const char* key, int value) {
-    lua_pushstring(L, key);
-    lua_pushnumber(L, value);
-    lua_rawset(L, -3);
-}
-
-void SetBoolField(lua_State* L, const char* key, int value) {
-    lua_pushstring(L, key);
-    lua_pushboolean(L, value);
-    lua_rawset(L, -3);
-}
-
-int GetBoolField(lua_State* L, const char* key) {
-    lua_pushstring(L, key);
-    lua_gettable(L, -2);
-    int res = lua_toboolean(L, -1);
-    lua_pop(L, 1);
-    return res;
-}
-
-// A field of the date table at the top, plus delta; d = -2 makes the field
-// required. Far-off values saturate instead of overflowing.
-int GetField(lua_State* L, const char* key, int d, int delta = 0) {
-    lua_pushstring(L, key);
-    lua_gettable(L, -2);
-    int64_t res;
-    if (lua_isnumber(L, -1)) {
-        res = NumberToIntClamped(lua_tonumber(L, -1));
-    } else {
-        if (d == -2) return luaL_error(L, "field `%s' missing in date table", key);
-        res = d;
-    }
-    lua_pop(L, 1);
-    return NumberToIntClamped(static_cast<lua_Number>(res + delta));
-}
-
-// A script number as a time value; false when it cannot be one.
-bool ToTime(lua_Number d, time_t* t) {
-    if (!(d > -9.2e18 && d < 9.2e18)) return false;
-    *t = static_cast<time_t>(d);
-    return true;
-}
-
-int os_date(lua_State* L) {
-    const char* s = luaL_optstring(L, 1, "%c");
-    lua_Number when = luaL_optnumber(L, 2, -1);
-    time_t t;
-    bool valid = ToTime(when, &t);
-    if (valid && t == static_cast<time_t>(-1)) t = time(nullptr);  // no time given
-    bool utc = *s == '!';
-    if (utc) s++;
-    struct tm stm;
-    if (!valid || (utc ? gmtime_r(&t, &stm) : localtime_r(&t, &stm)) == nullptr) {
-        lua_pushnil(L);
-    } else if (strcmp(s, "*t") == 0) {
-        lua_newtable(L);
-        SetField(L, "sec", stm.tm_sec);
-        SetField(L, "min", stm.tm_min);
-        SetField(L, "hour", stm.tm_hour);
-        SetField(L, "day", stm.tm_mday);
-        SetField(L, "month", stm.tm_mon + 1);
-        SetField(L, "year", stm.tm_year + 1900);
-        SetField(L, "wday", stm.tm_wday + 1);
-        SetField(L, "yday", stm.tm_yday + 1);
-        SetBoolField(L, "isdst", stm.tm_isdst);
-    } else {
-        char b[256];
-        size_t n = strftime(b, sizeof b, s, &stm);
-        if (n == 0 && *s != '\0') return luaL_error(L, "`date' format too long");
-        lua_pushlstring(L, b, n);
-    }
-    return 1;
-}
-
-int os_time(lua_State* L) {
-    if (lua_isnoneornil(L, 1)) {
-        lua_pushnumber(L, static_cast<lua_Number>(time(nullptr)));
-        return 1;
-    }
-    luaL_checktype(L, 1, LUA_TTABLE);
-    lua_settop(L, 1);  // the table on top
-    struct tm ts {};
-    ts.tm_sec = GetField(L, "sec", 0);
-    ts.tm_min = GetField(L, "min", 0);
-    ts.tm_hour = GetField(L, "hour", 12);
-    ts.tm_mday = GetField(L, "day", -2);
-    ts.tm_mon = GetField(L, "month", -2, -1);
-    ts.tm_year = GetField(L, "year", -2, -1900);
-    ts.tm_isdst = GetBoolField(L, "isdst");
-    time_t t = mktime(&ts);
-    if (t == static_cast<time_t>(-1))
-        lua_pushnil(L);
-    else
-        lua_pushnumber(L, static_cast<lua_Number>(t));
-    return 1;
-}
-
-int os_difftime(lua_State* L) {
-    time_t t1, t2;
-    if (!ToTime(luaL_checknumber(L, 1), &t1)) t1 = 0;
-    if (!ToTime(luaL_optnumber(L, 2, 0), &t2)) t2 = 0;
-    lua_pushnumber(L, difftime(t1, t2));
-    return 1;
-}
-
-int os_setlocale(lua_State* L) {
-    static const int kCategories[] = {LC_ALL, LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME};
-    static const char* const kCategoryNames[] = {"all", "collate", "ctype", "monetary", "numeric", "time", nullptr};
-    const char* l = lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER ? lua_tostring(L, 1) : nullptr;
-    int op = luaL_findstring(luaL_optstring(L, 2, "all"), kCategoryNames);
-    luaL_argcheck(L, l || lua_isnoneornil(L, 1), 1, "string expected");
-    luaL_argcheck(L, op != -1, 2, "invalid option");
-    lua_pushstring(L, setlocale(kCategories[op], l));
-    return 1;
-}
-
-int os_exit(lua_State* L) {
-    exit(OptInt(L, 1, EXIT_SUCCESS));
-}
-
-const luaL_reg kOsLib[] = {
-    {"clock", os_clock},
-    {"date", os_date},
-    {"difftime", os_difftime},
-    {"execute", os_execute},
-    {"exit", os_exit},
-    {"getenv", os_getenv},
-    {"remove", os_remove},
-    {"rename", os_rename},
-    {"setlocale", os_setlocale},
-    {"time", os_time},
-    {"tmpname", os_tmpname},
-    {nullptr, nullptr},
-};
-
 // Stores a handle on a standard stream in the io table at the top, under its
 // name and, when given, as a default file.
 void RegisterStdFile(lua_State* L, FILE* f, const char* name, const char* defaultName) {
@@ -808,7 +612,7 @@ void RegisterStdFile(lua_State* L, FILE* f, const char* name, const char* defaul
 }  // namespace
 
 LUALIB_API int luaopen_io(lua_State* L) {
-    luaL_openlib(L, LUA_OSLIBNAME, kOsLib, 0);
+    luaopen_os(L);
     lua_pop(L, 1);
     // the metatable of file handles, which is also their method table
     luaL_newmetatable(L, kFileHandle);
