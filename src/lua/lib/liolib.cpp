@@ -3,6 +3,10 @@
 // accept wide-string options, which read wide text; writes accept wide
 // strings, written as raw 16-bit units (low byte first). No stream is ever
 // switched to wide orientation: wide text is decoded from the stream's bytes.
+// A stream opened in text mode (no "b" in its mode; the standard streams and
+// pipes by default) drops the CR of every CR LF when read, as the C library
+// of the platform the scripts were written for does; binary mode keeps every
+// byte, and writing never adds a CR.
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -34,6 +38,51 @@ constexpr const char* kIoOutput = "_output";
 struct FileHandle {
     FILE* f;
     bool pipe;
+    bool text;  // reads drop the CR of CR LF
+};
+
+// Whether a stream opened with this mode reads in text mode.
+bool IsTextMode(const char* mode) {
+    return strchr(mode, 'b') == nullptr;
+}
+
+// The bytes a read sees: the stream's own in binary mode; in text mode the
+// stream's with every CR LF read as LF alone (a CR before anything else
+// stays). Counts, positions and the end of the stream are those of the
+// translated bytes.
+class Reader {
+public:
+    explicit Reader(const FileHandle& h) : f_(h.f), text_(h.text) {}
+
+    // The next byte, or EOF.
+    int Get() {
+        int c = getc(f_);
+        if (c == '\r' && text_) {
+            int next = getc(f_);
+            if (next == '\n') return next;
+            if (next != EOF) ungetc(next, f_);
+        }
+        return c;
+    }
+
+    // Gives back the byte that Get answered last (EOF gives back nothing).
+    void Unget(int c) {
+        if (c != EOF) ungetc(c, f_);
+    }
+
+    // Reads up to n bytes into p; answers how many were read (fewer only at
+    // the end of the stream or on an error).
+    size_t Read(char* p, size_t n) {
+        if (!text_) return fread(p, 1, n, f_);
+        size_t count = 0;
+        int c;
+        while (count < n && (c = Get()) != EOF) p[count++] = static_cast<char>(c);
+        return count;
+    }
+
+private:
+    FILE* f_;
+    bool text_;
 };
 
 // The file handle at idx, or null when the value is not one.
@@ -52,16 +101,21 @@ FileHandle* CheckHandle(lua_State* L, int idx) {
     return h;
 }
 
-FILE* CheckOpenFile(lua_State* L, int idx) {
+FileHandle* CheckOpenHandle(lua_State* L, int idx) {
     FileHandle* h = CheckHandle(L, idx);
     if (h->f == nullptr) luaL_error(L, "attempt to use a closed file");
-    return h->f;
+    return h;
+}
+
+FILE* CheckOpenFile(lua_State* L, int idx) {
+    return CheckOpenHandle(L, idx)->f;
 }
 
 FileHandle* NewHandle(lua_State* L) {
     FileHandle* h = static_cast<FileHandle*>(lua_newuserdata(L, sizeof(FileHandle)));
     h->f = nullptr;  // closed until a stream is stored
     h->pipe = false;
+    h->text = true;
     luaL_getmetatable(L, kFileHandle);
     lua_setmetatable(L, -2);
     return h;
@@ -135,6 +189,7 @@ int io_open(lua_State* L) {
         return PushResult(L, false, filename);
     }
     h->f = fopen(filename, mode);
+    h->text = IsTextMode(mode);
     return h->f == nullptr ? PushResult(L, false, filename) : 1;
 }
 
@@ -148,19 +203,25 @@ int io_popen(lua_State* L) {
     }
     h->f = popen(command, mode);
     h->pipe = true;
+    h->text = IsTextMode(mode);
     return h->f == nullptr ? PushResult(L, false, command) : 1;
 }
 
 int io_tmpfile(lua_State* L) {
     FileHandle* h = NewHandle(L);
-    h->f = tmpfile();
+    h->f = tmpfile();  // binary, for reading and writing
+    h->text = false;
     return h->f == nullptr ? PushResult(L, false, nullptr) : 1;
 }
 
-FILE* GetIoFile(lua_State* L, const char* name) {
+FileHandle* GetIoHandle(lua_State* L, const char* name) {
     lua_pushstring(L, name);
     lua_rawget(L, lua_upvalueindex(1));
-    return CheckOpenFile(L, -1);
+    return CheckOpenHandle(L, -1);
+}
+
+FILE* GetIoFile(lua_State* L, const char* name) {
+    return GetIoHandle(L, name)->f;
 }
 
 int GetSetIoFile(lua_State* L, const char* name, const char* mode) {
@@ -172,6 +233,7 @@ int GetSetIoFile(lua_State* L, const char* name, const char* mode) {
         if (filename) {
             FileHandle* h = NewHandle(L);
             h->f = fopen(filename, mode);
+            h->text = IsTextMode(mode);
             if (h->f == nullptr) {
                 int err = errno;
                 lua_pushfstring(L, "%s: %s", filename, strerror(err));
@@ -201,12 +263,12 @@ int io_output(lua_State* L) {
 
 // Reads a line without its newline; false at the end of the stream when
 // nothing was read. Embedded zero bytes are kept.
-bool ReadLine(lua_State* L, FILE* f) {
+bool ReadLine(lua_State* L, Reader& r) {
     luaL_Buffer b;
     luaL_buffinit(L, &b);
     bool any = false;
     int c;
-    while ((c = getc(f)) != EOF) {
+    while ((c = r.Get()) != EOF) {
         any = true;
         if (c == '\n') break;
         luaL_putchar(&b, c);
@@ -216,7 +278,7 @@ bool ReadLine(lua_State* L, FILE* f) {
 }
 
 // Reads up to n bytes; true when n was 0 or something was read.
-bool ReadChars(lua_State* L, FILE* f, size_t n) {
+bool ReadChars(lua_State* L, Reader& r, size_t n) {
     luaL_Buffer b;
     luaL_buffinit(L, &b);
     size_t total = 0;
@@ -225,7 +287,7 @@ bool ReadChars(lua_State* L, FILE* f, size_t n) {
     do {
         char* p = luaL_prepbuffer(&b);
         if (rlen > n) rlen = n;
-        nr = fread(p, 1, rlen, f);
+        nr = r.Read(p, rlen);
         luaL_addsize(&b, nr);
         total += nr;
         n -= nr;
@@ -234,9 +296,9 @@ bool ReadChars(lua_State* L, FILE* f, size_t n) {
     return n == 0 || total > 0;
 }
 
-bool TestEof(lua_State* L, FILE* f) {
-    int c = getc(f);
-    ungetc(c, f);
+bool TestEof(lua_State* L, Reader& r) {
+    int c = r.Get();
+    r.Unget(c);
     lua_pushlstring(L, nullptr, 0);
     return c != EOF;
 }
@@ -244,14 +306,14 @@ bool TestEof(lua_State* L, FILE* f) {
 // Reads a decimal number the way scanf's "%lf" does for decimal text: white
 // space, an optional sign, digits with an optional point, an optional
 // exponent. Hexadecimal forms, "inf" and "nan" are not numbers here.
-bool ReadNumber(lua_State* L, FILE* f) {
+bool ReadNumber(lua_State* L, Reader& r) {
     std::string text;
     int c;
-    do c = getc(f);
+    do c = r.Get();
     while (c != EOF && isspace(c));
     auto take = [&]() {
         text.push_back(static_cast<char>(c));
-        c = getc(f);
+        c = r.Get();
     };
     if (c == '+' || c == '-') take();
     int digits = 0;
@@ -268,7 +330,7 @@ bool ReadNumber(lua_State* L, FILE* f) {
         while (c != EOF && isdigit(c)) take(), expdigits++;
         ok = expdigits > 0;
     }
-    if (c != EOF) ungetc(c, f);
+    r.Unget(c);
     if (!ok) {
         lua_pushnil(L);  // the place of the result, like every other failed read
         return false;
@@ -283,12 +345,12 @@ bool ReadNumber(lua_State* L, FILE* f) {
 // pairs. Stores the 16-bit units and answers their number (0 at the end).
 constexpr int kMaxWideUnits = MB_LEN_MAX + 1;
 
-int ReadWideChar(FILE* f, lua_WChar units[kMaxWideUnits]) {
+int ReadWideChar(Reader& reader, lua_WChar units[kMaxWideUnits]) {
     mbstate_t state{};
     unsigned char bytes[MB_LEN_MAX];
     int n = 0;
     for (;;) {
-        int c = getc(f);
+        int c = reader.Get();
         if (c == EOF) {  // an incomplete sequence ends the stream: its bytes as they are
             for (int i = 0; i < n; i++) units[i] = bytes[i];
             return n;
@@ -304,7 +366,7 @@ int ReadWideChar(FILE* f, lua_WChar units[kMaxWideUnits]) {
                 units[0] = bytes[0];
                 return 1;
             }
-            ungetc(bytes[n - 1], f);
+            reader.Unget(bytes[n - 1]);
             for (int i = 0; i < n - 1; i++) units[i] = bytes[i];
             return n - 1;
         }
@@ -329,13 +391,13 @@ void PushWideResult(lua_State* L, luaL_Buffer* b, size_t count) {
     }
 }
 
-bool WideReadLine(lua_State* L, FILE* f) {
+bool WideReadLine(lua_State* L, Reader& r) {
     luaL_Buffer b;
     luaL_wbuffinit(L, &b);
     size_t count = 0;
     bool any = false;
     lua_WChar units[kMaxWideUnits];
-    while (int n = ReadWideChar(f, units)) {
+    while (int n = ReadWideChar(r, units)) {
         any = true;
         if (n == 1 && units[0] == u'\n') break;
         luaL_addlwstring(&b, units, static_cast<size_t>(n));
@@ -347,14 +409,14 @@ bool WideReadLine(lua_State* L, FILE* f) {
 
 // The rest of the stream as 16-bit units, low byte first; an odd last byte
 // is dropped.
-void WideReadAll(lua_State* L, FILE* f) {
+void WideReadAll(lua_State* L, Reader& r) {
     luaL_Buffer b;
     luaL_wbuffinit(L, &b);
     size_t count = 0;
     unsigned char bytes[LUAL_BUFFERSIZE];
     size_t carry = 0;
     for (;;) {
-        size_t nr = fread(bytes + carry, 1, sizeof bytes - carry, f);
+        size_t nr = r.Read(reinterpret_cast<char*>(bytes) + carry, sizeof bytes - carry);
         size_t avail = carry + nr;
         lua_WChar units[LUAL_BUFFERSIZE / 2];
         size_t nunits = avail / 2;
@@ -374,34 +436,34 @@ void WideReadAll(lua_State* L, FILE* f) {
     std::abort();  // luaL_error does not return
 }
 
-bool ReadWideOption(lua_State* L, FILE* f, int n) {
+bool ReadWideOption(lua_State* L, Reader& r, int n) {
     const lua_WChar* p = lua_towstring(L, n);
     if (p[0] != u'*') luaL_error(L, "invalid `read' option");
     switch (p[1]) {
-        case u'n': return ReadNumber(L, f);
-        case u'l': return WideReadLine(L, f);
-        case u'a': WideReadAll(L, f); return true;
+        case u'n': return ReadNumber(L, r);
+        case u'l': return WideReadLine(L, r);
+        case u'a': WideReadAll(L, r); return true;
         case u'w': ObsoleteWordOption(L);
         default: luaL_argerror(L, n, "invalid format"); return false;
     }
 }
 
-bool ReadOption(lua_State* L, FILE* f, int n) {
+bool ReadOption(lua_State* L, Reader& r, int n) {
     switch (lua_type(L, n)) {
         case LUA_TNUMBER: {
             lua_Number d = lua_tonumber(L, n);
             size_t l = (d >= 1) ? (d < 4294967296.0 ? static_cast<size_t>(d) : SIZE_MAX) : 0;
-            return l == 0 ? TestEof(L, f) : ReadChars(L, f, l);
+            return l == 0 ? TestEof(L, r) : ReadChars(L, r, l);
         }
         case LUA_TWSTRING:
-            return ReadWideOption(L, f, n);
+            return ReadWideOption(L, r, n);
         default: {
             const char* p = lua_type(L, n) == LUA_TSTRING ? lua_tostring(L, n) : nullptr;
             luaL_argcheck(L, p && p[0] == '*', n, "invalid option");
             switch (p[1]) {
-                case 'n': return ReadNumber(L, f);
-                case 'l': return ReadLine(L, f);
-                case 'a': ReadChars(L, f, SIZE_MAX); return true;
+                case 'n': return ReadNumber(L, r);
+                case 'l': return ReadLine(L, r);
+                case 'a': ReadChars(L, r, SIZE_MAX); return true;
                 case 'w': ObsoleteWordOption(L);
                 default: luaL_argerror(L, n, "invalid format"); return false;
             }
@@ -410,18 +472,19 @@ bool ReadOption(lua_State* L, FILE* f, int n) {
 }
 
 // Reads by the options at first..last; the results go on top of the stack.
-int GenericRead(lua_State* L, FILE* f, int first, int last) {
+int GenericRead(lua_State* L, const FileHandle& h, int first, int last) {
+    Reader r(h);
     int nargs = last - first + 1;
     bool success;
     int n;
     if (nargs == 0) {  // one line
-        success = ReadLine(L, f);
+        success = ReadLine(L, r);
         n = first + 1;
     } else {
         // room for every result and for the buffers' pieces
         luaL_checkstack(L, nargs + LUA_MINSTACK, "too many arguments");
         success = true;
-        for (n = first; nargs-- && success; n++) success = ReadOption(L, f, n);
+        for (n = first; nargs-- && success; n++) success = ReadOption(L, r, n);
     }
     if (!success) {
         lua_pop(L, 1);  // the failing option gives nil
@@ -432,11 +495,11 @@ int GenericRead(lua_State* L, FILE* f, int first, int last) {
 
 int io_read(lua_State* L) {
     int last = lua_gettop(L);
-    return GenericRead(L, GetIoFile(L, kIoInput), 1, last);
+    return GenericRead(L, *GetIoHandle(L, kIoInput), 1, last);
 }
 
 int f_read(lua_State* L) {
-    return GenericRead(L, CheckOpenFile(L, 1), 2, lua_gettop(L));
+    return GenericRead(L, *CheckOpenHandle(L, 1), 2, lua_gettop(L));
 }
 
 // The iterator of lines; upvalues: the "FILE*" metatable, the handle and
@@ -444,7 +507,8 @@ int f_read(lua_State* L) {
 int io_readline(lua_State* L) {
     FileHandle* h = static_cast<FileHandle*>(lua_touserdata(L, lua_upvalueindex(2)));
     if (h == nullptr || h->f == nullptr) luaL_error(L, "file is already closed");
-    if (ReadLine(L, h->f)) return 1;
+    Reader r(*h);
+    if (ReadLine(L, r)) return 1;
     if (lua_toboolean(L, lua_upvalueindex(3))) {
         lua_settop(L, 0);
         lua_pushvalue(L, lua_upvalueindex(2));
@@ -476,7 +540,7 @@ int io_lines(lua_State* L) {
     }
     const char* filename = luaL_checkstring(L, 1);
     FileHandle* h = NewHandle(L);
-    h->f = fopen(filename, "r");
+    h->f = fopen(filename, "r");  // text mode
     if (h->f == nullptr) {
         int err = errno;
         luaL_argerror(L, 1, strerror(err));

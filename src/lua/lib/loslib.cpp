@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -57,8 +58,18 @@ int os_getenv(lua_State* L) {
     return 1;
 }
 
+// The moment the program started (its static objects are made then), from
+// which os.clock counts.
+const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
+
+// The time elapsed since the program started, in seconds counted in whole
+// milliseconds: the clock that scripts time their waits and animations with,
+// as the C library of the platform they were written for keeps it (and not
+// the processor time, which stands still while the program waits).
 int os_clock(lua_State* L) {
-    lua_pushnumber(L, static_cast<lua_Number>(clock()) / static_cast<lua_Number>(CLOCKS_PER_SEC));
+    using std::chrono::milliseconds;
+    const auto elapsed = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - kProgramStart);
+    lua_pushnumber(L, static_cast<lua_Number>(elapsed.count()) / 1000);
     return 1;
 }
 
