@@ -75,8 +75,25 @@ public:
     size_t Read(char* p, size_t n) {
         if (!text_) return fread(p, 1, n, f_);
         size_t count = 0;
-        int c;
-        while (count < n && (c = Get()) != EOF) p[count++] = static_cast<char>(c);
+        while (count < n) {
+            const size_t end = count + fread(p + count, 1, n - count, f_);
+            if (end == count) break;
+            // Drops each CR whose LF follows, in place; a CR that ends the
+            // block looks at the stream's next byte.
+            for (size_t i = count; i < end; i++) {
+                char c = p[i];
+                if (c == '\r') {
+                    if (i + 1 < end) {
+                        if (p[i + 1] == '\n') continue;
+                    } else {
+                        int next = getc(f_);
+                        if (next == '\n') c = '\n';
+                        else if (next != EOF) ungetc(next, f_);
+                    }
+                }
+                p[count++] = c;
+            }
+        }
         return count;
     }
 

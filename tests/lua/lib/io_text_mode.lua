@@ -79,6 +79,14 @@ local cases = {
     h:close()
     return r
   end},
+  -- reads go by blocks of 512 bytes: a CR LF across two blocks, and one
+  -- that ends a count
+  {"line end across a block", function()
+    writefile(string.rep("x", 511) .. "\r\n" .. "y\r\n")
+    local all = with("r", function(h) return h:read("*a") end)
+    local a, b = with("r", function(h) return h:read(512, "*a") end)
+    return string.len(all), string.sub(all, 510), string.len(a), string.sub(a, 511), b
+  end},
 }
 
 for _, c in ipairs(cases) do check(c[1], c[2]) end
