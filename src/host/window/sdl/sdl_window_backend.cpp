@@ -23,7 +23,7 @@ SdlWindowBackend::SdlWindowBackend() {
 }
 
 SdlWindowBackend::~SdlWindowBackend() {
-  mWindows.clear();
+  while (!mWindows.empty()) DestroyNativeWindow(mWindows.begin()->first);
   SDL_SetCursor(SDL_GetDefaultCursor());
   mCursors.clear();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -66,12 +66,26 @@ bool SdlWindowBackend::CreateNativeWindow(WindowHandle window, const WindowDesc&
       mWindows.erase(window);
       return false;
     }
+    mEmbedded.insert(window);
   }
   if (desc.visible || hostParent != 0) SDL_ShowWindow(sdl);
   return true;
 }
 
-void SdlWindowBackend::DestroyNativeWindow(WindowHandle window) { mWindows.erase(window); }
+void SdlWindowBackend::DestroyNativeWindow(WindowHandle window) {
+  auto it = mWindows.find(window);
+  if (it == mWindows.end()) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (mEmbedded.erase(window) && SDL_GetWindowWMInfo(it->second.get(), &info) &&
+      info.subsystem == SDL_SYSWM_X11) {
+    // The host may have taken our window down with its own already.
+    DestroyEmbeddedWindow(info.info.x11.display, info.info.x11.window,
+                          [&] { mWindows.erase(it); });
+    return;
+  }
+  mWindows.erase(it);
+}
 
 void SdlWindowBackend::SetTitle(WindowHandle window, const std::string& utf8) {
   if (SDL_Window* sdl = SdlWindow(window)) SDL_SetWindowTitle(sdl, utf8.c_str());

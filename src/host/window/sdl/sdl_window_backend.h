@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "host/window/sdl/sdl_event_translator.h"
 #include "host/window/sdl/x11_host_link.h"
@@ -86,6 +87,7 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   X11HostLink mHostLink;
   std::uint32_t mWakeEvent = 0;
   std::map<WindowHandle, WindowPtr> mWindows;
+  std::set<WindowHandle> mEmbedded;  // children of a host window
   std::map<CursorHandle, CursorPtr> mCursors;
   std::uint32_t mNextCursor = 1;
   CursorHandle mArrow = CursorHandle::kNone;

@@ -36,6 +36,28 @@ class ErrorTrap {
 
 }  // namespace
 
+bool RunTrappingXErrors(Display* display, const std::function<void()>& action) {
+  ErrorTrap trap(display);
+  action();
+  return trap.Succeeded();
+}
+
+void DestroyEmbeddedWindow(Display* display, std::uint64_t window,
+                           const std::function<void()>& destroy) {
+  RunTrappingXErrors(display, [&] {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, static_cast<Window>(window), &attributes)) {
+      XEvent unmap{};
+      unmap.xunmap.type = UnmapNotify;
+      unmap.xunmap.display = display;
+      unmap.xunmap.event = static_cast<Window>(window);
+      unmap.xunmap.window = static_cast<Window>(window);
+      XPutBackEvent(display, &unmap);
+    }
+    destroy();
+  });
+}
+
 X11HostLink::~X11HostLink() {
   if (mDisplay) XCloseDisplay(mDisplay);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "host/window/window_types.h"
 
@@ -15,6 +16,19 @@ namespace host::window {
 // this type, format 32, data.l = { message id, wParam, lParam } (each 32
 // bits), sent to the receiving window.
 inline constexpr const char* kHostMessageAtomName = "ENGINE_WINDOW_MESSAGE";
+
+// Runs the action with the X errors of the display's requests caught
+// instead of ending the process (Xlib's default), and answers whether none
+// came. For requests that may meet a window another program destroyed.
+bool RunTrappingXErrors(Display* display, const std::function<void()>& action);
+
+// Destroys the game's embedded window through `destroy` (which calls the
+// toolkit) with X errors caught. When the window is already gone (its host
+// took it down along with its own), the unmap notice that the toolkit waits
+// for while it hides a window is queued first, as it can never come from
+// the server.
+void DestroyEmbeddedWindow(Display* display, std::uint64_t window,
+                           const std::function<void()>& destroy);
 
 // A connection of our own to the X server, for the windows of a hosting
 // program: checking that one exists, making the game window its child, and
