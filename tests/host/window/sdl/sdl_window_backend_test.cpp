@@ -61,6 +61,29 @@ class SdlWindowBackendTest : public ::testing::Test {
     return XGetWindowAttributes(mX, window, &attributes) && attributes.map_state == IsViewable;
   }
 
+  WindowHandle MakeWindow(RecordingProcedure& procedure, WindowHandle parent, bool visible) {
+    WindowDesc desc;
+    desc.title = "Lumenvale";
+    desc.parent = parent;
+    desc.visible = visible;
+    desc.procedure = procedure.For(*mSystem);
+    return mSystem->CreateWindow(desc);
+  }
+
+  // Sends a format-32 client message of the named type to the window.
+  void SendClientMessage(Window window, const char* type, long first, long second, long third) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(mX, type, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    event.xclient.data.l[2] = third;
+    XSendEvent(mX, window, False, NoEventMask, &event);
+    XSync(mX, False);
+  }
+
   const Message* Find(const RecordingProcedure& procedure, MessageId id,
                       std::uintptr_t wParam) const {
     for (const Message& m : procedure.received) {
@@ -81,17 +104,16 @@ TEST_F(SdlWindowBackendTest, ARealWindowGetsKeysAndSurvivesACloseRequest) {
     if (m.id == MessageId::kClose) return 0;  // the game decides; the window stays
     return std::nullopt;
   };
-  WindowDesc desc;
-  desc.title = "Lumenvale";
-  desc.visible = true;
-  desc.procedure = procedure.For(*mSystem);
-  const WindowHandle window = mSystem->CreateWindow(desc);
+  const WindowHandle window = MakeWindow(procedure, WindowHandle::kNone, true);
   ASSERT_NE(window, WindowHandle::kNone);
   ASSERT_NE(mSystem->NativeWindow(window), nullptr);
   const auto xid = static_cast<Window>(mSdl->X11WindowOf(window));
   ASSERT_NE(xid, 0u);
   ASSERT_TRUE(PumpUntil([&] { return Viewable(xid); }));
   EXPECT_EQ(mSystem->GetClientRect(window), (Rect{0, 0, 480, 360}));
+
+  // Showing the window exposes it: a repaint is asked for.
+  EXPECT_TRUE(PumpUntil([&] { return Find(procedure, MessageId::kPaint, 0) != nullptr; }));
 
   XTextProperty name;
   ASSERT_TRUE(XGetWMName(mX, xid, &name));
@@ -127,18 +149,34 @@ TEST_F(SdlWindowBackendTest, ARealWindowGetsKeysAndSurvivesACloseRequest) {
   EXPECT_EQ(KeyParam::Unpack(a->lParam).scanCode, 0x1Eu);
 
   // The window manager's close request.
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = xid;
-  close.xclient.message_type = XInternAtom(mX, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(mX, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(mX, xid, False, NoEventMask, &close);
-  XSync(mX, False);
+  SendClientMessage(xid, "WM_PROTOCOLS",
+                    static_cast<long>(XInternAtom(mX, "WM_DELETE_WINDOW", False)), CurrentTime, 0);
   ASSERT_TRUE(PumpUntil([&] { return Find(procedure, MessageId::kClose, 0) != nullptr; }));
   EXPECT_TRUE(mSystem->IsWindow(window));
   EXPECT_TRUE(Viewable(xid));
+}
+
+TEST_F(SdlWindowBackendTest, ClipboardTextAndImageCursorsGoThroughSdl) {
+  RecordingProcedure procedure;
+  const WindowHandle window = MakeWindow(procedure, WindowHandle::kNone, true);
+  ASSERT_NE(window, WindowHandle::kNone);
+
+  EXPECT_TRUE(mSystem->SetClipboardText("Caf\xC3\xA9 \xE2\x82\xAC"));
+  EXPECT_TRUE(mSystem->HasClipboardText());
+  EXPECT_EQ(mSystem->GetClipboardText(), "Caf\xC3\xA9 \xE2\x82\xAC");
+
+  CursorImage image;
+  image.width = image.height = 4;
+  image.hotX = image.hotY = 1;
+  image.argb.assign(16, 0xFF00FF00u);
+  const CursorHandle cursor = mSystem->CreateCursor(image);
+  ASSERT_NE(cursor, CursorHandle::kNone);
+  mSystem->SetWindowCursor(window, cursor);
+  mSystem->SetCursor(cursor);
+  mSystem->ShowCursor(false);
+  mSystem->ShowCursor(true);
+  mSystem->DestroyCursor(cursor);
+  EXPECT_NE(mSystem->ArrowCursor(), CursorHandle::kNone);
 }
 
 TEST_F(SdlWindowBackendTest, AnEmbeddedWindowIsTheHostsChildAndTalksThroughClientMessages) {
@@ -151,10 +189,7 @@ TEST_F(SdlWindowBackendTest, AnEmbeddedWindowIsTheHostsChildAndTalksThroughClien
   ASSERT_NE(host, WindowHandle::kNone);
 
   RecordingProcedure procedure;
-  WindowDesc desc;
-  desc.parent = host;
-  desc.procedure = procedure.For(*mSystem);
-  const WindowHandle game = mSystem->CreateWindow(desc);
+  const WindowHandle game = MakeWindow(procedure, host, false);
   ASSERT_NE(game, WindowHandle::kNone);
   const auto gameX = static_cast<Window>(mSdl->X11WindowOf(game));
   Window root = 0, parent = 0, *children = nullptr;
@@ -165,16 +200,7 @@ TEST_F(SdlWindowBackendTest, AnEmbeddedWindowIsTheHostsChildAndTalksThroughClien
 
   // The host's numbered message reaches the game window.
   const Atom atom = XInternAtom(mX, kHostMessageAtomName, False);
-  XEvent toGame{};
-  toGame.xclient.type = ClientMessage;
-  toGame.xclient.window = gameX;
-  toGame.xclient.message_type = atom;
-  toGame.xclient.format = 32;
-  toGame.xclient.data.l[0] = 0x400;
-  toGame.xclient.data.l[1] = 7;
-  toGame.xclient.data.l[2] = -1;
-  XSendEvent(mX, gameX, False, NoEventMask, &toGame);
-  XSync(mX, False);
+  SendClientMessage(gameX, kHostMessageAtomName, 0x400, 7, -1);
   ASSERT_TRUE(PumpUntil([&] { return Find(procedure, UserMessage(0), 7) != nullptr; }));
   EXPECT_EQ(Find(procedure, UserMessage(0), 7)->lParam, -1);
 
