@@ -44,6 +44,14 @@ std::optional<int> MessageQueue::TakeQuit(PeekMode mode) {
   return code;
 }
 
+void MessageQueue::Wake() {
+  {
+    std::lock_guard lock(mMutex);
+    mWoken = true;
+  }
+  mPosted.notify_all();
+}
+
 void MessageQueue::DropWindow(WindowHandle window) {
   std::lock_guard lock(mMutex);
   std::erase_if(mMessages, [&](const Message& m) { return m.window == window; });
@@ -51,8 +59,10 @@ void MessageQueue::DropWindow(WindowHandle window) {
 
 bool MessageQueue::WaitFor(std::uint32_t timeoutMs) {
   std::unique_lock lock(mMutex);
-  return mPosted.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                          [&] { return !mMessages.empty() || mQuitCode.has_value(); });
+  mPosted.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                   [&] { return mWoken || !mMessages.empty() || mQuitCode.has_value(); });
+  mWoken = false;
+  return !mMessages.empty() || mQuitCode.has_value();
 }
 
 bool MessageQueue::HasPending() const {

@@ -25,11 +25,15 @@ class MessageQueue {
   // The pending quit request's exit code, cleared when asked.
   std::optional<int> TakeQuit(PeekMode mode);
 
+  // Ends a WaitFor early without posting (something else became due, such
+  // as a repaint).
+  void Wake();
+
   // Drops every posted message for the window (it was destroyed).
   void DropWindow(WindowHandle window);
 
-  // Waits until something is posted (or a quit requested) or the time runs
-  // out; answers whether the queue holds anything.
+  // Waits until something is posted, a quit is requested, Wake is called or
+  // the time runs out; answers whether the queue holds anything.
   bool WaitFor(std::uint32_t timeoutMs);
   bool HasPending() const;
 
@@ -38,6 +42,7 @@ class MessageQueue {
   std::condition_variable mPosted;
   std::deque<Message> mMessages;
   std::optional<int> mQuitCode;
+  bool mWoken = false;
 };
 
 }  // namespace host::window

@@ -316,8 +316,12 @@ void WindowSystem::PostInput(const Message& input) {
       }
       case MessageId::kPaint: {
         auto it = mWindows.find(input.window);
-        if (it != mWindows.end()) it->second.paintPending = true;
-        if (!OnUiThread()) mBackend->Wake();
+        if (it == mWindows.end()) return;
+        it->second.paintPending = true;
+        if (it->second.owner != std::this_thread::get_id()) {
+          QueueOf(it->second.owner).Wake();
+          if (it->second.owner == mUiThread) mBackend->Wake();
+        }
         return;
       }
       default: break;
