@@ -55,7 +55,6 @@ static void preinit_state(lua_State* L) {
     L->stack = NULL;
     L->stack_last = NULL;
     L->stacksize = 0;
-    L->errorJmp = NULL;
     L->hook = NULL;
     L->hookmask = L->hookinit = 0;
     L->basehookcount = 0;
@@ -171,7 +170,6 @@ lua_State* lua_newstate(lua_Allocator f, void* ud) {
     g->dummynode->next = NULL;
     for (int i = 0; i < TM_N; i++) g->tmname[i] = NULL;
     for (int i = 0; i < NUM_TYPE_SLOTS; i++) setnilvalue(&g->mt[i]);
-    g->ccalls = 0;
     g->nprotected = 0;
     if (luaD_rawrunprotected(L, f_luaopen, NULL) != 0) {
         // memory allocation error: free partial state
@@ -197,7 +195,6 @@ void lua_close(lua_State* L) {
         L->ci = L->base_ci;
         L->base = L->top = L->ci->base;
         L->nCcalls = 0;
-        G(L)->ccalls = 0;
     } while (luaD_rawrunprotected(L, callallgcTM, NULL) != 0);
     lua_assert(G(L)->tmudata == NULL);
     close_state(L);

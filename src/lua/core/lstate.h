@@ -9,8 +9,6 @@
 
 namespace lua {
 
-struct lua_longjmp;  // defined in ldo.cpp
-
 // Extra stack space to handle tag-method calls and some other extras.
 #define EXTRA_STACK 5
 
@@ -74,7 +72,6 @@ struct global_State {
     Node dummynode[1];  // common node array for all empty tables
     TString* tmname[TM_N];  // array with tag-method names
     TObject mt[NUM_TYPE_SLOTS];  // per-type metatables, indexed by type tag
-    int ccalls;  // nested native calls of all threads (calls from C, resumes)
     int nprotected;  // active recovery points of all threads
 };
 
@@ -109,7 +106,6 @@ struct lua_State {
     lua::TObject _gt;  // table of globals
     lua::GCObject* openupval;  // list of open upvalues in this stack
     lua::GCObject* gclist;
-    lua::lua_longjmp* errorJmp;  // current error recover point
     ptrdiff_t errfunc;  // current error handling function (stack index)
     int allocflag;  // allocation kind passed to the allocator
 };
