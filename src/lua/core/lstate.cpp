@@ -1,6 +1,7 @@
 // Global state and threads: creation and closing of states and threads.
 #include "lua/core/lstate.h"
 
+#include <memory>
 #include <new>
 
 #include "lua/core/ldebug.h"
@@ -8,6 +9,7 @@
 #include "lua/core/lfunc.h"
 #include "lua/core/lgc.h"
 #include "lua/core/lmem.h"
+#include "lua/core/lsmallblocks.h"
 #include "lua/core/lstring.h"
 #include "lua/core/ltable.h"
 #include "lua/core/ltm.h"
@@ -171,6 +173,7 @@ lua_State* lua_newstate(lua_Allocator f, void* ud) {
     for (int i = 0; i < TM_N; i++) g->tmname[i] = NULL;
     for (int i = 0; i < NUM_TYPE_SLOTS; i++) setnilvalue(&g->mt[i]);
     g->nprotected = 0;
+    g->ownallocator = NULL;
     if (luaD_rawrunprotected(L, f_luaopen, NULL) != 0) {
         // memory allocation error: free partial state
         close_state(L);
@@ -179,7 +182,12 @@ lua_State* lua_newstate(lua_Allocator f, void* ud) {
     return L;
 }
 
-lua_State* lua_open(void) { return lua_newstate(l_alloc, NULL); }
+lua_State* lua_open(void) {
+    auto allocator = std::make_unique<SmallBlockAllocator>();
+    lua_State* L = lua_newstate(SmallBlockAllocator::allocate, allocator.get());
+    if (L != NULL) G(L)->ownallocator = allocator.release();
+    return L;
+}
 
 static void callallgcTM(lua_State* L, void* ud) {
     (void)ud;
@@ -197,5 +205,6 @@ void lua_close(lua_State* L) {
         L->nCcalls = 0;
     } while (luaD_rawrunprotected(L, callallgcTM, NULL) != 0);
     lua_assert(G(L)->tmudata == NULL);
+    std::unique_ptr<SmallBlockAllocator> allocator(G(L)->ownallocator);  // outlives the state's blocks
     close_state(L);
 }

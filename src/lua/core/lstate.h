@@ -54,6 +54,8 @@ struct CallInfo {
 
 #define ci_func(ci) ((ci)->func)
 
+class SmallBlockAllocator;
+
 // `global state', shared by all threads of this state.
 struct global_State {
     stringtable strt;  // hash table for strings
@@ -73,6 +75,7 @@ struct global_State {
     TString* tmname[TM_N];  // array with tag-method names
     TObject mt[NUM_TYPE_SLOTS];  // per-type metatables, indexed by type tag
     int nprotected;  // active recovery points of all threads
+    SmallBlockAllocator* ownallocator;  // the allocator made by lua_open (else null)
 };
 
 #define G(L) ((L)->l_G)
