@@ -1,34 +1,74 @@
 #include "lua/core/lsmallblocks.h"
 
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace lua {
 
-// (Under AddressSanitizer free blocks and uncut page space are poisoned, so
-// that reads of freed objects are still caught.)
+// (Under AddressSanitizer free blocks and uncut region space are poisoned, so
+// that reads of freed objects are still caught, and mapped memory is shown to
+// the leak checker, which otherwise would not look for pointers there.)
+
+namespace {
+
+void* mapForLeakChecker(void* block, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (block != nullptr) __lsan_register_root_region(block, size);
+#else
+    (void)size;
+#endif
+    return block;
+}
+
+void unmap(void* block, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_unregister_root_region(block, size);
+#endif
+    munmap(block, size);
+}
+
+}  // namespace
 
 SmallBlockAllocator::~SmallBlockAllocator() {
-    while (pages_ != nullptr) {
-        Page* next = pages_->next;
-        ASAN_UNPOISON_MEMORY_REGION(pages_, kPageSize);
-        std::free(pages_);
-        pages_ = next;
+    while (regions_ != nullptr) {
+        Region* next = regions_->next;
+        ASAN_UNPOISON_MEMORY_REGION(regions_, kRegionSize);
+        unmap(regions_, kRegionSize);
+        regions_ = next;
     }
 }
 
-bool SmallBlockAllocator::addPage() {
-    void* memory = std::malloc(kPageSize);
+void* SmallBlockAllocator::mapAligned(size_t size) {
+    // Map one region more than needed, then unmap what lies outside the
+    // aligned part.
+    size_t span = size + kRegionSize;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    std::uintptr_t aligned = (start + kRegionSize - 1) / kRegionSize * kRegionSize;
+    if (aligned > start) munmap(mapped, aligned - start);
+    std::uintptr_t end = start + span;
+    if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+    void* block = reinterpret_cast<void*>(aligned);
+    madvise(block, size, MADV_HUGEPAGE);  // a hint: without huge pages all still works
+    return mapForLeakChecker(block, size);
+}
+
+bool SmallBlockAllocator::addRegion() {
+    void* memory = mapAligned(kRegionSize);
     if (memory == nullptr) return false;
-    Page* page = static_cast<Page*>(memory);
-    page->next = pages_;
-    pages_ = page;
-    // the page's link takes the first granule
+    Region* region = static_cast<Region*>(memory);
+    region->next = regions_;
+    regions_ = region;
+    // the region's link takes the first granule
     unused_ = static_cast<char*>(memory) + kGranule;
-    unusedEnd_ = static_cast<char*>(memory) + kPageSize;
+    unusedEnd_ = static_cast<char*>(memory) + kRegionSize;
     ASAN_POISON_MEMORY_REGION(unused_, unusedEnd_ - unused_);
     return true;
 }
@@ -44,11 +84,12 @@ void* SmallBlockAllocator::take(size_t size) {
     }
     size_t bytes = classSize(sizeClass);
     if (unusedEnd_ - unused_ < static_cast<std::ptrdiff_t>(bytes)) {
-        // The rest of the page (less than a large block) becomes free blocks
-        // of the size that fits, so nothing is lost.
+        // The rest of the region (less than a small block) becomes a free
+        // block of the size that fits, so nothing is lost.
         size_t rest = static_cast<size_t>(unusedEnd_ - unused_);
         if (rest >= kGranule) give(unused_, rest);
-        if (!addPage()) return nullptr;
+        unused_ = unusedEnd_;
+        if (!addRegion()) return nullptr;
     }
     void* fresh = unused_;
     unused_ += bytes;
@@ -65,34 +106,58 @@ void SmallBlockAllocator::give(void* block, size_t size) {
     ASAN_POISON_MEMORY_REGION(block, classSize(sizeClass));
 }
 
+void* SmallBlockAllocator::obtain(size_t size) {
+    switch (kindOf(size)) {
+        case Kind::Small:
+            return take(size);
+        case Kind::Medium:
+            return std::malloc(size);
+        case Kind::Huge:
+            return mapAligned(mappedSize(size));
+    }
+    return nullptr;
+}
+
+void SmallBlockAllocator::release(void* block, size_t size) {
+    switch (kindOf(size)) {
+        case Kind::Small:
+            give(block, size);
+            break;
+        case Kind::Medium:
+            std::free(block);
+            break;
+        case Kind::Huge:
+            unmap(block, mappedSize(size));
+            break;
+    }
+}
+
 void* SmallBlockAllocator::reallocate(void* block, size_t oldsize, size_t newsize) {
-    bool oldSmall = block != nullptr && oldsize <= kLargestSmallBlock;
+    if (block == nullptr) return newsize == 0 ? nullptr : obtain(newsize);
     if (newsize == 0) {
-        if (oldSmall) give(block, oldsize);
-        else std::free(block);
+        release(block, oldsize);
         return nullptr;
     }
-    if (newsize > kLargestSmallBlock) {
-        if (!oldSmall) return std::realloc(block, newsize);  // large to large (or new)
-        void* grown = std::malloc(newsize);
-        if (grown == nullptr) return nullptr;
-        std::memcpy(grown, block, oldsize);
-        give(block, oldsize);
-        return grown;
+    Kind oldKind = kindOf(oldsize);
+    if (oldKind == kindOf(newsize)) {
+        switch (oldKind) {
+            case Kind::Small:
+                if (classOf(oldsize) != classOf(newsize)) break;
+                // same class: the block already has the room
+                ASAN_POISON_MEMORY_REGION(block, classSize(classOf(oldsize)));
+                ASAN_UNPOISON_MEMORY_REGION(block, newsize);
+                return block;
+            case Kind::Medium:
+                return std::realloc(block, newsize);
+            case Kind::Huge:
+                if (mappedSize(oldsize) == mappedSize(newsize)) return block;
+                break;
+        }
     }
-    if (oldSmall && classOf(oldsize) == classOf(newsize)) {
-        // same class: the block already has the room
-        ASAN_POISON_MEMORY_REGION(block, classSize(classOf(oldsize)));
-        ASAN_UNPOISON_MEMORY_REGION(block, newsize);
-        return block;
-    }
-    void* moved = take(newsize);
+    void* moved = obtain(newsize);
     if (moved == nullptr) return nullptr;
-    if (block != nullptr) {
-        std::memcpy(moved, block, std::min(oldsize, newsize));
-        if (oldSmall) give(block, oldsize);
-        else std::free(block);
-    }
+    std::memcpy(moved, block, std::min(oldsize, newsize));
+    release(block, oldsize);
     return moved;
 }
 

@@ -25,8 +25,9 @@ bool holds(const void* block, size_t size, unsigned char seed) {
 
 }  // namespace
 
-TEST(SmallBlockAllocator, ResizingKeepsTheContentsAcrossSizeClassesAndTheLargeBoundary) {
+TEST(SmallBlockAllocator, ResizingKeepsTheContentsAcrossSizeClassesAndKinds) {
     constexpr size_t kLargest = SmallBlockAllocator::kLargestSmallBlock;
+    constexpr size_t kHuge = SmallBlockAllocator::kSmallestHugeBlock;
     struct Step {
         size_t from;
         size_t to;
@@ -39,6 +40,10 @@ TEST(SmallBlockAllocator, ResizingKeepsTheContentsAcrossSizeClassesAndTheLargeBo
         {kLargest + 1, kLargest},  // large to small
         {1000, 5000},  // large to large
         {3000, 100},  // large to small
+        {kHuge - 1, kHuge},  // large to huge
+        {kHuge, 3 * kHuge},  // huge to huger
+        {5 * kHuge, 5 * kHuge + 7},  // huge, same mapping
+        {3 * kHuge, 200},  // huge to small
     };
     SmallBlockAllocator allocator;
     for (const Step& s : steps) {
