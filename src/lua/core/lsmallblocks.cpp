@@ -26,6 +26,19 @@ void* mapForLeakChecker(void* block, size_t size) {
     return block;
 }
 
+// Moves a mapping to a new size, keeping its pages (extended where it is when
+// the address space allows); null when it cannot.
+void* remap(void* block, size_t oldsize, size_t newsize) {
+    void* moved = mremap(block, oldsize, newsize, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) return nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_unregister_root_region(block, oldsize);
+    __lsan_register_root_region(moved, newsize);
+#endif
+    madvise(moved, newsize, MADV_HUGEPAGE);
+    return moved;
+}
+
 void unmap(void* block, size_t size) {
 #if defined(__SANITIZE_ADDRESS__)
     __lsan_unregister_root_region(block, size);
@@ -151,7 +164,7 @@ void* SmallBlockAllocator::reallocate(void* block, size_t oldsize, size_t newsiz
                 return std::realloc(block, newsize);
             case Kind::Huge:
                 if (mappedSize(oldsize) == mappedSize(newsize)) return block;
-                break;
+                return remap(block, mappedSize(oldsize), mappedSize(newsize));
         }
     }
     void* moved = obtain(newsize);
