@@ -807,9 +807,12 @@ void PrimitiveDrawer::ShadePixelRun(const TriangleSetup& t, int32_t y, int32_t x
     if (!t.perspective) {
       int64_t u = sampler.ToFixed(t.u.At(fx0, fy), sampler.width);
       int64_t v = sampler.ToFixed(t.v.At(fx0, fy), sampler.height);
-      const int64_t du = static_cast<int64_t>(std::clamp(t.u.dx * sampler.width * 65536.0, -1e12, 1e12));
-      const int64_t dv = static_cast<int64_t>(std::clamp(t.v.dx * sampler.height * 65536.0, -1e12, 1e12));
-      if (sampler.bilinear && (u & 0xFFFF) == 0 && (v & 0xFFFF) == 0 && (du & 0xFFFF) == 0 && dv == 0) {
+      // Steps rounded to the nearest; the range keeps a run of any length
+      // inside 64 bits.
+      const int64_t du = std::llround(std::clamp(t.u.dx * sampler.width * 4294967296.0, -1e14, 1e14));
+      const int64_t dv = std::llround(std::clamp(t.v.dx * sampler.height * 4294967296.0, -1e14, 1e14));
+      constexpr int64_t kFraction = (int64_t{1} << TextureSampler::kFractionBits) - 1;
+      if (sampler.bilinear && (u & kFraction) == 0 && (v & kFraction) == 0 && (du & kFraction) == 0 && dv == 0) {
         // Every sample falls on a texel centre: filtering changes nothing.
         TextureSampler point = sampler;
         point.bilinear = false;

@@ -8,7 +8,7 @@
 namespace host::display::raster {
 
 // A texture as 0xAARRGGBB texels, with the sampling state of its stage.
-// Coordinates reach the sampler in 16.16 fixed point texel units: for point
+// Coordinates reach the sampler in 32.32 fixed point texel units: for point
 // sampling the texel under the coordinate, for bilinear filtering the
 // coordinate already shifted by half a texel, so that the integer part is
 // the upper-left texel and the fraction the weight of its neighbours.
@@ -52,11 +52,13 @@ struct TextureSampler {
     return texels[static_cast<int64_t>(ay) * pitch + ax] | orMask;
   }
 
-  // u, v: 16.16 fixed-point texel coordinates as described above.
+  static constexpr int kFractionBits = 32;
+
+  // u, v: 32.32 fixed-point texel coordinates as described above.
   uint32_t Sample(int64_t u, int64_t v) const {
     if (texels == nullptr) return 0xFFFFFFFFu;
-    const int64_t x = u >> 16;
-    const int64_t y = v >> 16;
+    const int64_t x = u >> kFractionBits;
+    const int64_t y = v >> kFractionBits;
     if (!bilinear) {
       if (static_cast<uint64_t>(x) < static_cast<uint64_t>(width) &&
           static_cast<uint64_t>(y) < static_cast<uint64_t>(height)) {
@@ -64,8 +66,8 @@ struct TextureSampler {
       }
       return Texel(x, y);
     }
-    const uint32_t wx = static_cast<uint32_t>(u >> 8) & 0xFFu;
-    const uint32_t wy = static_cast<uint32_t>(v >> 8) & 0xFFu;
+    const uint32_t wx = static_cast<uint32_t>(u >> (kFractionBits - 8)) & 0xFFu;
+    const uint32_t wy = static_cast<uint32_t>(v >> (kFractionBits - 8)) & 0xFFu;
     uint32_t t00, t10, t01, t11;
     if (static_cast<uint64_t>(x) < static_cast<uint64_t>(width - 1) &&
         static_cast<uint64_t>(y) < static_cast<uint64_t>(height - 1)) {
@@ -83,26 +85,26 @@ struct TextureSampler {
     return Bilinear(t00, t10, t01, t11, wx, wy);
   }
 
-  // Weights in 1/256: first across, then down, each step truncated.
+  // Weights in 1/256: first across, then down, each step rounded.
   static uint32_t Bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t wx, uint32_t wy) {
     if ((wx | wy) == 0) return t00;
     const uint32_t ix = 256u - wx, iy = 256u - wy;
-    const uint32_t rb0 = (((t00 & 0x00FF00FFu) * ix + (t10 & 0x00FF00FFu) * wx) >> 8) & 0x00FF00FFu;
-    const uint32_t ag0 = ((((t00 >> 8) & 0x00FF00FFu) * ix + ((t10 >> 8) & 0x00FF00FFu) * wx) >> 8) & 0x00FF00FFu;
-    const uint32_t rb1 = (((t01 & 0x00FF00FFu) * ix + (t11 & 0x00FF00FFu) * wx) >> 8) & 0x00FF00FFu;
-    const uint32_t ag1 = ((((t01 >> 8) & 0x00FF00FFu) * ix + ((t11 >> 8) & 0x00FF00FFu) * wx) >> 8) & 0x00FF00FFu;
-    const uint32_t rb = ((rb0 * iy + rb1 * wy) >> 8) & 0x00FF00FFu;
-    const uint32_t ag = ((ag0 * iy + ag1 * wy) >> 8) & 0x00FF00FFu;
+    const uint32_t rb0 = (((t00 & 0x00FF00FFu) * ix + (t10 & 0x00FF00FFu) * wx + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const uint32_t ag0 = ((((t00 >> 8) & 0x00FF00FFu) * ix + ((t10 >> 8) & 0x00FF00FFu) * wx + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const uint32_t rb1 = (((t01 & 0x00FF00FFu) * ix + (t11 & 0x00FF00FFu) * wx + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const uint32_t ag1 = ((((t01 >> 8) & 0x00FF00FFu) * ix + ((t11 >> 8) & 0x00FF00FFu) * wx + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const uint32_t rb = ((rb0 * iy + rb1 * wy + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const uint32_t ag = ((ag0 * iy + ag1 * wy + 0x00800080u) >> 8) & 0x00FF00FFu;
     return rb | ag << 8;
   }
 
   // A texture coordinate (0..1 across the texture) in the sampler's fixed
   // point, held to a range that cannot overflow.
   int64_t ToFixed(double coord, int32_t size) const {
-    double t = coord * size * 65536.0;
-    if (bilinear) t -= 32768.0;
-    if (!(t > -1e15)) t = -1e15;  // also NaN
-    if (t > 1e15) t = 1e15;
+    double t = coord * size * 4294967296.0;
+    if (bilinear) t -= 2147483648.0;
+    if (!(t > -1e18)) t = -1e18;  // also NaN
+    if (t > 1e18) t = 1e18;
     return static_cast<int64_t>(std::floor(t));
   }
 };
