@@ -99,6 +99,7 @@ class PrimitiveDrawer {
   void RasterTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& flat);
   void RasterLine(const ScreenVertex& a, const ScreenVertex& b);
   void ShadePixelRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t x1) const;
+  bool ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n) const;
 
   const DrawState* mState = nullptr;
   bool mTransformed = false;
