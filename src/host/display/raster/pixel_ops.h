@@ -9,42 +9,42 @@
 // path draws the same picture as the general one.
 namespace host::display::raster {
 
-inline uint32_t Channel(uint32_t c, int shift) { return (c >> shift) & 0xFFu; }
-inline uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+[[gnu::always_inline]] inline uint32_t Channel(uint32_t c, int shift) { return (c >> shift) & 0xFFu; }
+[[gnu::always_inline]] inline uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
 
 // a × b / 255 rounded to the nearest integer, for a, b in 0..255.
-inline uint32_t Mul8(uint32_t a, uint32_t b) {
+[[gnu::always_inline]] inline uint32_t Mul8(uint32_t a, uint32_t b) {
   const uint32_t t = a * b + 128u;
   return (t + (t >> 8)) >> 8;
 }
 
 // Mul8 on the two channels of each 0x00FF00FF lane pair at once.
-inline uint32_t Mul8Lanes(uint32_t lanes, uint32_t f) {
+[[gnu::always_inline]] inline uint32_t Mul8Lanes(uint32_t lanes, uint32_t f) {
   uint32_t t = lanes * f + 0x00800080u;
   return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
 }
 
 // Saturates lanes of 0..510 to 0..255.
-inline uint32_t SaturateLanes(uint32_t lanes) {
+[[gnu::always_inline]] inline uint32_t SaturateLanes(uint32_t lanes) {
   const uint32_t over = lanes & 0x01000100u;
   return (lanes | (over - (over >> 8))) & 0x00FF00FFu;
 }
 
 // Each channel of c times the matching channel of m.
-inline uint32_t Modulate(uint32_t c, uint32_t m) {
+[[gnu::always_inline]] inline uint32_t Modulate(uint32_t c, uint32_t m) {
   return Pack(Mul8(Channel(c, 24), Channel(m, 24)), Mul8(Channel(c, 16), Channel(m, 16)),
               Mul8(Channel(c, 8), Channel(m, 8)), Mul8(Channel(c, 0), Channel(m, 0)));
 }
 
 // Colour channels saturated-added, alpha from c.
-inline uint32_t AddColour(uint32_t c, uint32_t add) {
+[[gnu::always_inline]] inline uint32_t AddColour(uint32_t c, uint32_t add) {
   const uint32_t rb = SaturateLanes((c & 0x00FF00FFu) + (add & 0x00FF00FFu));
   const uint32_t g = std::min<uint32_t>(255u, Channel(c, 8) + Channel(add, 8));
   return (c & 0xFF000000u) | rb | g << 8;
 }
 
 // s × alpha + d × (255 - alpha) per channel, alpha channel included.
-inline uint32_t BlendNormal(uint32_t s, uint32_t d) {
+[[gnu::always_inline]] inline uint32_t BlendNormal(uint32_t s, uint32_t d) {
   const uint32_t a = s >> 24;
   if (a == 255u) return s;
   if (a == 0u) return d;
@@ -55,7 +55,7 @@ inline uint32_t BlendNormal(uint32_t s, uint32_t d) {
 }
 
 // s × alpha + d per channel (alpha channel: As × As + Ad), saturated.
-inline uint32_t BlendAdditive(uint32_t s, uint32_t d) {
+[[gnu::always_inline]] inline uint32_t BlendAdditive(uint32_t s, uint32_t d) {
   const uint32_t a = s >> 24;
   const uint32_t rb = SaturateLanes(Mul8Lanes(s & 0x00FF00FFu, a) + (d & 0x00FF00FFu));
   const uint32_t ag = SaturateLanes(Mul8Lanes((s >> 8) & 0x00FF00FFu, a) + ((d >> 8) & 0x00FF00FFu));

@@ -7,6 +7,7 @@
 #include "host/display/raster/pixel_ops.h"
 #include "host/display/raster/raster_device.h"
 #include "host/display/raster/row_workers.h"
+#include "host/display/raster/span_blend.h"
 #include "host/display/surface.h"
 
 namespace host::display::raster {
@@ -738,71 +739,29 @@ void PrimitiveDrawer::RasterTriangle(const ScreenVertex& v0, const ScreenVertex&
 // ---------------------------------------------------------------------------
 // The pixel pipeline over one run of a row
 
-// Lambdas of the inner loops are always inlined into them.
-#define HOST_RASTER_INLINE __attribute__((always_inline))
-
-namespace {
-
-template <BlendKind kBlend>
-inline void Put(uint32_t* d, uint32_t c, uint32_t forceAlpha) {
-  if constexpr (kBlend == BlendKind::kReplace) {
-    *d = c | forceAlpha;
-  } else if constexpr (kBlend == BlendKind::kNormal) {
-    *d = BlendNormal(c, *d | forceAlpha) | forceAlpha;
-  } else {
-    *d = BlendAdditive(c, *d | forceAlpha) | forceAlpha;
-  }
-}
-
-// Writes n source pixels fetch(i) into d, through the alpha test.
-template <BlendKind kBlend, typename Fetch>
-inline void WriteRun(uint32_t* d, int32_t n, Fetch fetch, const DrawState& s, uint32_t forceAlpha) {
-  if (!s.alphaTest) {
-    for (int32_t i = 0; i < n; ++i) Put<kBlend>(d + i, fetch(i), forceAlpha);
-    return;
-  }
-  if (s.alphaFunc == Compare::GREATEREQUAL) {
-    const uint32_t ref = s.alphaRef;
-    for (int32_t i = 0; i < n; ++i) {
-      const uint32_t c = fetch(i);
-      if ((c >> 24) >= ref) Put<kBlend>(d + i, c, forceAlpha);
-    }
-    return;
-  }
-  for (int32_t i = 0; i < n; ++i) {
-    const uint32_t c = fetch(i);
-    if (Passes(s.alphaFunc, c >> 24, s.alphaRef)) Put<kBlend>(d + i, c, forceAlpha);
-  }
-}
-
-template <typename Fetch>
-inline void WriteRunAnyBlend(BlendKind blend, uint32_t* d, int32_t n, Fetch fetch, const DrawState& s,
-                             uint32_t forceAlpha) {
-  switch (blend) {
-    case BlendKind::kReplace: WriteRun<BlendKind::kReplace>(d, n, fetch, s, forceAlpha); break;
-    case BlendKind::kNormal: WriteRun<BlendKind::kNormal>(d, n, fetch, s, forceAlpha); break;
-    case BlendKind::kAdditive: WriteRun<BlendKind::kAdditive>(d, n, fetch, s, forceAlpha); break;
-    case BlendKind::kGeneral: break;
-  }
-}
-
-}  // namespace
-
-// The common 2-D case in one pass: an affine textured run on a 32-bit
-// target without depth, specular or per-pixel colour, blended with one of
-// the usual modes. Computes exactly what the general pipeline computes.
+// The common 2-D case: an affine textured run on a 32-bit target without
+// depth, specular or per-pixel colour, blended with one of the usual modes.
+// Computes exactly what the general pipeline computes: the texels are
+// fetched (point, or bilinear with the same weights) and BlendSpan does the
+// alpha test and the blend with the same arithmetic.
 bool PrimitiveDrawer::ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n) const {
   const DrawState& s = *mState;
   const TextureSampler& sampler = t.sampler;
   if (s.depth != nullptr || s.specular || t.gouraud || t.perspective || !s.usesTexture || sampler.texels == nullptr ||
-      t.blend == BlendKind::kGeneral || BytesPerPixel(s.target->Format()) != 4) {
+      BytesPerPixel(s.target->Format()) != 4) {
     return false;
+  }
+  SpanBlend blend;
+  switch (t.blend) {
+    case BlendKind::kReplace: blend = SpanBlend::kReplace; break;
+    case BlendKind::kNormal: blend = SpanBlend::kNormal; break;
+    case BlendKind::kAdditive: blend = SpanBlend::kAdditive; break;
+    default: return false;
   }
   uint32_t tint;
   switch (t.combine) {
     case CombineKind::kTexture: tint = 0xFFFFFFFFu; break;
     case CombineKind::kModulate: tint = t.flatDiffuse; break;
-    case CombineKind::kModulateColourTextureAlpha: tint = t.flatDiffuse | 0xFF000000u; break;
     default: return false;
   }
   const double fx0 = x0, fy = y;
@@ -817,64 +776,60 @@ bool PrimitiveDrawer::ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t 
   const int64_t ya = std::min(v0, vLast) >> kBits, yb = std::max(v0, vLast) >> kBits;
   const bool exact = !sampler.bilinear ||
                      ((u0 & kFraction) == 0 && (v0 & kFraction) == 0 && (du & kFraction) == 0 && dv == 0);
+  const bool inside = xa >= 0 && xb < sampler.width && ya >= 0 && yb < sampler.height;
+  const bool clamped = sampler.addressU == TextureAddress::CLAMP && sampler.addressV == TextureAddress::CLAMP;
+  if (!(exact ? inside : clamped || (inside && xb < sampler.width - 1 && yb < sampler.height - 1))) return false;
+
   const uint32_t forceAlpha = HasAlpha(s.target->Format()) ? 0u : 0xFF000000u;
   uint32_t* d = reinterpret_cast<uint32_t*>(s.target->Row(y)) + x0;
   const uint32_t orMask = sampler.orMask;
   const uint32_t* texels = sampler.texels;
   const int64_t pitch = sampler.pitch;
-  auto tinted = [tint](uint32_t c) { return tint == 0xFFFFFFFFu ? c : Modulate(c, tint); };
-  if (t.combine == CombineKind::kModulateColourTextureAlpha) {
-    return false;  // rare: the general pipeline keeps the texture alpha
+  bool alphaTest = s.alphaTest;
+  // A texture without alpha under an opaque tint always has alpha 255.
+  if (alphaTest && orMask != 0 && (tint >> 24) == 255u) {
+    if (!Passes(s.alphaFunc, 255u, s.alphaRef)) return true;
+    alphaTest = false;
   }
-  if (exact && xa >= 0 && xb < sampler.width && ya >= 0 && yb < sampler.height) {
-    if (dv == 0 && du == (int64_t{1} << kBits)) {
-      // One texel per pixel along the row: an unscaled sprite.
-      const uint32_t* row = texels + (v0 >> kBits) * pitch + (u0 >> kBits);
-      if (tint == 0xFFFFFFFFu) {
-        WriteRunAnyBlend(t.blend, d, n, [&](int32_t i) HOST_RASTER_INLINE { return row[i] | orMask; }, s, forceAlpha);
-      } else {
-        WriteRunAnyBlend(t.blend, d, n, [&](int32_t i) HOST_RASTER_INLINE { return Modulate(row[i] | orMask, tint); },
-                         s, forceAlpha);
-      }
-    } else if (dv == 0) {
-      const uint32_t* row = texels + (v0 >> kBits) * pitch;
-      if (tint == 0xFFFFFFFFu) {
-        WriteRunAnyBlend(t.blend, d, n, [&](int32_t i) HOST_RASTER_INLINE { return row[(u0 + du * i) >> kBits] | orMask; }, s, forceAlpha);
-      } else {
-        WriteRunAnyBlend(t.blend, d, n, [&](int32_t i) HOST_RASTER_INLINE { return Modulate(row[(u0 + du * i) >> kBits] | orMask, tint); },
-                         s, forceAlpha);
-      }
-    } else {
-      WriteRunAnyBlend(t.blend, d, n, [&](int32_t i) HOST_RASTER_INLINE {
-        return tinted(texels[((v0 + dv * i) >> kBits) * pitch + ((u0 + du * i) >> kBits)] | orMask);
-      }, s, forceAlpha);
-    }
+  if (exact && dv == 0 && du == (int64_t{1} << kBits) && tint == 0xFFFFFFFFu) {
+    // One texel per pixel along a texture row: blend the row itself.
+    const uint32_t* row = texels + (v0 >> kBits) * pitch + (u0 >> kBits);
+    BlendSpan(blend, d, row, n, orMask, alphaTest, s.alphaFunc, s.alphaRef, forceAlpha);
     return true;
   }
-  const bool clamped = sampler.addressU == TextureAddress::CLAMP && sampler.addressV == TextureAddress::CLAMP;
-  if (!exact && ((xa >= 0 && xb < sampler.width - 1 && ya >= 0 && yb < sampler.height - 1) || clamped)) {
+  thread_local std::vector<uint32_t> fetched;
+  if (fetched.size() < static_cast<size_t>(n)) fetched.resize(static_cast<size_t>(n));
+  uint32_t* src = fetched.data();
+  if (exact) {
+    for (int32_t i = 0; i < n; ++i) {
+      src[i] = texels[((v0 + dv * i) >> kBits) * pitch + ((u0 + du * i) >> kBits)] | orMask;
+    }
+  } else {
     const int64_t maxX = sampler.width - 1, maxY = sampler.height - 1;
-    WriteRunAnyBlend(t.blend, d, n, [&](int32_t i) HOST_RASTER_INLINE {
+    for (int32_t i = 0; i < n; ++i) {
       const int64_t u = u0 + du * i, v = v0 + dv * i;
-      const int64_t x = u >> kBits, y = v >> kBits;
+      const int64_t x = u >> kBits, yy = v >> kBits;
       const uint32_t wx = static_cast<uint32_t>(u >> (kBits - 8)) & 0xFFu;
       const uint32_t wy = static_cast<uint32_t>(v >> (kBits - 8)) & 0xFFu;
-      if (static_cast<uint64_t>(x) < static_cast<uint64_t>(maxX) && static_cast<uint64_t>(y) < static_cast<uint64_t>(maxY)) {
-        const uint32_t* p = texels + y * pitch + x;
-        return tinted(TextureSampler::Bilinear(p[0] | orMask, p[1] | orMask, p[pitch] | orMask, p[pitch + 1] | orMask,
-                                               wx, wy));
+      if (static_cast<uint64_t>(x) < static_cast<uint64_t>(maxX) && static_cast<uint64_t>(yy) < static_cast<uint64_t>(maxY)) {
+        const uint32_t* p = texels + yy * pitch + x;
+        src[i] = TextureSampler::Bilinear(p[0] | orMask, p[1] | orMask, p[pitch] | orMask, p[pitch + 1] | orMask, wx, wy);
+        continue;
       }
       // Clamped neighbours at the edges.
       const int64_t xl = std::clamp<int64_t>(x, 0, maxX), xr = std::clamp<int64_t>(x + 1, 0, maxX);
-      const int64_t yt = std::clamp<int64_t>(y, 0, maxY), yb = std::clamp<int64_t>(y + 1, 0, maxY);
+      const int64_t yt = std::clamp<int64_t>(yy, 0, maxY), ybt = std::clamp<int64_t>(yy + 1, 0, maxY);
       const uint32_t* top = texels + yt * pitch;
-      const uint32_t* bottom = texels + yb * pitch;
-      return tinted(TextureSampler::Bilinear(top[xl] | orMask, top[xr] | orMask, bottom[xl] | orMask,
-                                             bottom[xr] | orMask, wx, wy));
-    }, s, forceAlpha);
-    return true;
+      const uint32_t* bottom = texels + ybt * pitch;
+      src[i] = TextureSampler::Bilinear(top[xl] | orMask, top[xr] | orMask, bottom[xl] | orMask, bottom[xr] | orMask,
+                                        wx, wy);
+    }
   }
-  return false;
+  if (tint != 0xFFFFFFFFu) {
+    for (int32_t i = 0; i < n; ++i) src[i] = Modulate(src[i], tint);
+  }
+  BlendSpan(blend, d, src, n, 0, alphaTest, s.alphaFunc, s.alphaRef, forceAlpha);
+  return true;
 }
 
 void PrimitiveDrawer::ShadePixelRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t x1) const {

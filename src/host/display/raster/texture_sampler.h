@@ -86,7 +86,7 @@ struct TextureSampler {
   }
 
   // Weights in 1/256: first across, then down, each step rounded.
-  static uint32_t Bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t wx, uint32_t wy) {
+  [[gnu::always_inline]] static uint32_t Bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t wx, uint32_t wy) {
     if ((wx | wy) == 0) return t00;
     const uint32_t ix = 256u - wx, iy = 256u - wy;
     const uint32_t rb0 = (((t00 & 0x00FF00FFu) * ix + (t10 & 0x00FF00FFu) * wx + 0x00800080u) >> 8) & 0x00FF00FFu;
@@ -99,13 +99,15 @@ struct TextureSampler {
   }
 
   // A texture coordinate (0..1 across the texture) in the sampler's fixed
-  // point, held to a range that cannot overflow.
+  // point, held to a range that cannot overflow. It is rounded to 1/2^20 of
+  // a texel, so that a coordinate meant to fall on a texel (a sprite drawn
+  // one texel per pixel) does, whatever the rounding of the plane equation.
   int64_t ToFixed(double coord, int32_t size) const {
     double t = coord * size * 4294967296.0;
     if (bilinear) t -= 2147483648.0;
     if (!(t > -1e18)) t = -1e18;  // also NaN
     if (t > 1e18) t = 1e18;
-    return static_cast<int64_t>(std::floor(t));
+    return std::llround(t / 4096.0) * 4096;
   }
 };
 
