@@ -502,7 +502,11 @@ void ClipAgainst(const std::vector<V>& in, std::vector<V>& out, Dist dist) {
     const V& b = in[(i + 1) % n];
     const double da = dist(a), db = dist(b);
     if (da >= 0) out.push_back(a);
-    if ((da >= 0) != (db >= 0)) out.push_back(Lerp(a, b, da / (da - db)));
+    if ((da >= 0) != (db >= 0)) {
+      // From the endpoint nearer the plane, so that a far endpoint (a huge
+      // coordinate) does not swallow the precision of the crossing.
+      out.push_back(std::fabs(da) <= std::fabs(db) ? Lerp(a, b, da / (da - db)) : Lerp(b, a, db / (db - da)));
+    }
   }
 }
 
