@@ -19,7 +19,6 @@ namespace host::display {
   X(TestCooperativeLevel)         \
   X(RestoreAllSurfaces)           \
   X(CreateSurface)                \
-  X(CreateClipper)                \
   X(QueryDirect3D)                \
   X(Create3DDevice)               \
   X(GetDeviceIdentifier)          \
@@ -34,7 +33,6 @@ namespace host::display {
   X(IsLost)                       \
   X(Restore)                      \
   X(AddAttachedSurface)           \
-  X(GetDC)                        \
   X(BeginScene)                   \
   X(EndScene)                     \
   X(Clear)                        \

@@ -26,6 +26,8 @@ Result Surface::Check(DeviceCall call) {
   return Result::DD_OK;
 }
 
+std::optional<Result> Surface::TakeFault(DeviceCall call) { return mShared->Fault(call); }
+
 bool Surface::ResolveRect(const TRect* rect, TRect& out) const {
   if (rect == nullptr) {
     out = Bounds();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/math/rect.h"
@@ -101,6 +102,10 @@ class Surface {
   // copies of 16-bit textures and refreshes them when this moves.
   uint64_t Version() const { return mVersion; }
   void Touch() { ++mVersion; }
+
+  // The planned fault of an operation that works on this surface (the
+  // helper library's loads), or none.
+  std::optional<Result> TakeFault(DeviceCall call);
 
   // Raw access for the device's own drawing code (no lock, no checks).
   uint8_t* Row(int32_t y) { return mPixels.data() + static_cast<size_t>(y) * mPitch; }

@@ -476,3 +476,55 @@ TEST(D3dx, OrthographicOffCentreMapsTheRectangleToTheUnitSquare) {
 
 }  // namespace
 }  // namespace host::display
+
+namespace host::display {
+namespace {
+
+TEST(RasterPipeline, DrawsIntoATextureAndThenWithIt) {
+  DeviceFixture f;
+  f.PlainStates();
+  auto plain = f.MakeSurface(8, 8, PixelFormat::kA8R8G8B8, surface_caps::kTexture);
+  EXPECT_EQ(f.device->SetRenderTarget(plain), Result::DDERR_INVALIDCAPS);
+  auto canvas = f.MakeSurface(8, 4, PixelFormat::kA8R8G8B8, surface_caps::kTexture | surface_caps::k3DDevice);
+  ASSERT_EQ(f.device->SetRenderTarget(canvas), Result::DD_OK);
+  EXPECT_EQ(f.device->GetRenderTarget(), canvas);
+  raster::Viewport vp;
+  f.device->GetViewport(vp);
+  EXPECT_EQ(vp.width, 8u);
+  EXPECT_EQ(vp.height, 4u);
+  f.device->BeginScene();
+  f.device->Clear({}, clear_flags::kTarget, 0x00000000u, 1.0f, 0);
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(4, 0, 8, 4, 0x80FF0000u));
+  f.device->EndScene();
+  EXPECT_EQ(canvas->ReadArgb()[5], 0x80FF0000u);
+  EXPECT_EQ(canvas->ReadArgb()[1], 0x00000000u);
+  // The drawn texture on the main target, one texel per pixel.
+  ASSERT_EQ(f.device->SetRenderTarget(f.target), Result::DD_OK);
+  f.device->SetTexture(0, canvas);
+  f.device->SetTextureStageState(0, TextureStageState::COLORARG1, arg::kTexture);
+  f.device->BeginScene();
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, 0, 8, 4));
+  f.device->EndScene();
+  EXPECT_EQ(f.Pixel(6, 2), 0xFFFF0000u);
+  EXPECT_EQ(f.Pixel(1, 2), 0xFF000000u);
+}
+
+TEST(D3dx, LoadingCanBeMadeToFail) {
+  DeviceFixture f;
+  auto texture = f.MakeSurface(2, 2, PixelFormat::kA8R8G8B8, surface_caps::kTexture);
+  const uint32_t pixels[4] = {};
+  f.system.Faults().Inject(DeviceCall::LoadTextureFromMemory, Result::DDERR_SURFACELOST);
+  EXPECT_EQ(d3dx::LoadTextureFromMemory(*texture, 0, pixels, sizeof pixels, d3dx::SurfaceFormat::A8R8G8B8, 2, 2, 0,
+                                        nullptr, d3dx::Filter::POINT),
+            Result::DDERR_SURFACELOST);
+  f.system.Faults().Inject(DeviceCall::CreateTexture, Result::DDERR_OUTOFVIDEOMEMORY);
+  uint32_t w = 4, h = 4, mips = 0;
+  d3dx::SurfaceFormat format = d3dx::SurfaceFormat::A8R8G8B8;
+  std::shared_ptr<Surface> made;
+  EXPECT_EQ(d3dx::CreateTexture(*f.display, f.device->Caps(), 0, w, h, format, made, mips),
+            Result::DDERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(made, nullptr);
+}
+
+}  // namespace
+}  // namespace host::display

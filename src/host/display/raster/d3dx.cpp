@@ -123,6 +123,7 @@ Result LoadTextureFromMemory(Surface& texture, uint32_t mipLevel, const void* so
                              SurfaceFormat sourceFormat, uint32_t sourceWidth, uint32_t sourceHeight,
                              uint32_t sourcePitch, const TRect* destination, Filter filter) {
   (void)mipLevel;
+  if (auto fault = texture.TakeFault(DeviceCall::LoadTextureFromMemory)) return *fault;
   PixelFormat from;
   if (!DeviceFormat(sourceFormat, from)) return Result::DDERR_INVALIDPIXELFORMAT;
   if (source == nullptr || sourceWidth == 0 || sourceHeight == 0 || sourceWidth > 65536 || sourceHeight > 65536) {

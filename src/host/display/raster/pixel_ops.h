@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "host/display/raster/render_states.h"
+
 // The integer colour arithmetic of the pixel pipeline: 8-bit channels in
 // 0xAARRGGBB words, products rounded exactly (a × b / 255 to the nearest),
 // sums saturated at 255. Every path (fast or general) uses these, so a fast
@@ -60,6 +62,22 @@ namespace host::display::raster {
   const uint32_t rb = SaturateLanes(Mul8Lanes(s & 0x00FF00FFu, a) + (d & 0x00FF00FFu));
   const uint32_t ag = SaturateLanes(Mul8Lanes((s >> 8) & 0x00FF00FFu, a) + ((d >> 8) & 0x00FF00FFu));
   return rb | ag << 8;
+}
+
+// A value against a reference by a compare function (alpha and depth
+// tests).
+inline bool Passes(Compare f, uint32_t value, uint32_t ref) {
+  switch (f) {
+    case Compare::NEVER: return false;
+    case Compare::LESS: return value < ref;
+    case Compare::EQUAL: return value == ref;
+    case Compare::LESSEQUAL: return value <= ref;
+    case Compare::GREATER: return value > ref;
+    case Compare::NOTEQUAL: return value != ref;
+    case Compare::GREATEREQUAL: return value >= ref;
+    case Compare::ALWAYS: return true;
+  }
+  return true;
 }
 
 }  // namespace host::display::raster

@@ -45,20 +45,6 @@ inline uint32_t ClampByte(double v) {
   return static_cast<uint32_t>(v + 0.5);
 }
 
-inline bool Passes(Compare f, uint32_t value, uint32_t ref) {
-  switch (f) {
-    case Compare::NEVER: return false;
-    case Compare::LESS: return value < ref;
-    case Compare::EQUAL: return value == ref;
-    case Compare::LESSEQUAL: return value <= ref;
-    case Compare::GREATER: return value > ref;
-    case Compare::NOTEQUAL: return value != ref;
-    case Compare::GREATEREQUAL: return value >= ref;
-    case Compare::ALWAYS: return true;
-  }
-  return true;
-}
-
 uint32_t StageArgument(uint32_t arg, uint32_t diffuse, uint32_t texture, uint32_t factor, uint32_t specular) {
   uint32_t v;
   switch (arg & texture_arg::kSelectMask) {

@@ -8,20 +8,6 @@ namespace host::display::raster {
 
 namespace {
 
-bool PassesAlpha(Compare f, uint32_t a, uint32_t ref) {
-  switch (f) {
-    case Compare::NEVER: return false;
-    case Compare::LESS: return a < ref;
-    case Compare::EQUAL: return a == ref;
-    case Compare::LESSEQUAL: return a <= ref;
-    case Compare::GREATER: return a > ref;
-    case Compare::NOTEQUAL: return a != ref;
-    case Compare::GREATEREQUAL: return a >= ref;
-    case Compare::ALWAYS: return true;
-  }
-  return true;
-}
-
 uint32_t BlendOne(SpanBlend blend, uint32_t s, uint32_t d, uint32_t forceAlpha) {
   switch (blend) {
     case SpanBlend::kReplace: return s | forceAlpha;
@@ -97,7 +83,7 @@ void RunTested(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t srcOr, bo
   } else {
     for (int32_t i = 0; i < n; ++i) {
       const uint32_t s = src[i] | srcOr;
-      if (PassesAlpha(func, s >> 24, ref)) dst[i] = BlendOne(kBlend, s, dst[i], forceAlpha);
+      if (Passes(func, s >> 24, ref)) dst[i] = BlendOne(kBlend, s, dst[i], forceAlpha);
     }
   }
 }
