@@ -18,6 +18,7 @@
 #include "host/display/display_system.h"
 #include "host/display/memory/memory_presenter.h"
 #include "host/display/raster/raster_device.h"
+#include "host/display/sdl/sdl_presenter.h"
 #include "host/display/surface.h"
 
 namespace {
@@ -275,6 +276,29 @@ int main() {
                          front, 1);
   const double presentMs = MedianMs([&] { front->Flip(); }, kFrames);
   std::printf("present 1024x768 (flip into the memory presenter): %.3f ms\n", presentMs);
+
+  // The SDL2 presenter, when there is a display to show a window on.
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
+    std::shared_ptr<sdl::SdlPresenter> sdlPresenter = window ? sdl::SdlPresenter::Create(window) : nullptr;
+    if (sdlPresenter) {
+      DisplaySystem sdlSystem(DefaultDisplayConfig(), sdlPresenter);
+      std::unique_ptr<DisplayDevice> sdlDisplay;
+      sdlSystem.CreateDevice(0, sdlDisplay);
+      sdlDisplay->SetCooperativeLevel(1, cooperative::kFullScreen | cooperative::kExclusive);
+      sdlDisplay->SetDisplayMode(1024, 768, 32);
+      std::shared_ptr<Surface> sdlFront;
+      sdlDisplay->CreateSurface({0, 0, PixelFormat::kX8R8G8B8,
+                                 surface_caps::kPrimarySurface | surface_caps::kFlip | surface_caps::kComplex},
+                                sdlFront, 1);
+      const double sdlPresentMs = MedianMs([&] { sdlFront->Flip(); }, kFrames);
+      std::printf("present 1024x768 (flip into the SDL2 presenter): %.3f ms\n", sdlPresentMs);
+    }
+    sdlPresenter.reset();
+    if (window) SDL_DestroyWindow(window);
+  } else {
+    std::printf("present 1024x768 (SDL2 presenter): no display\n");
+  }
   SDL_Quit();
   return same ? 0 : 1;
 }

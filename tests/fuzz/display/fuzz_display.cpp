@@ -124,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t format = (in.Byte() % 8 == 0) ? in.U32() : kFormats[in.Byte() % 3];
     const uint32_t count = in.Byte() % 24;
     const size_t bytes = std::min<size_t>(in.Left(), static_cast<size_t>(count) * 32);
-    std::vector<uint8_t> vertices(in.Take(bytes), in.Take(0));
+    const uint8_t* begin = in.Take(bytes);
+    std::vector<uint8_t> vertices(begin, begin + bytes);
     vertices.resize(static_cast<size_t>(count) * 32);
     // Sometimes a count larger than the buffer, which must be refused.
     const uint32_t claimed = (in.Byte() % 16 == 0) ? count + 1 : count;

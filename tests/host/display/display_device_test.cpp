@@ -3,7 +3,9 @@
 #include "device_fixture.h"
 #include "host/display/result_codes.h"
 
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace host::display {
@@ -211,6 +213,13 @@ TEST_F(DisplayDeviceTest, FlipSwapsFrontAndBackAndShowsTheFrame) {
   ASSERT_EQ(frame.width, 800u);
   EXPECT_EQ(frame.At(10, 10), 0xFF222222u);
   EXPECT_EQ(back->Flip(), Result::DDERR_NOTFLIPPABLE);
+  // The kept frame written as a PNG file reads back the same.
+  const std::string path = "presented_frame.png";
+  ASSERT_TRUE(presenter->SaveLastFrame(path));
+  memory::Picture saved;
+  ASSERT_TRUE(memory::ReadPng(path, saved));
+  EXPECT_EQ(saved.pixels, frame.pixels);
+  std::remove(path.c_str());
 }
 
 TEST_F(DisplayDeviceTest, ChangesFromAnotherThreadAreShownWhenPending) {
