@@ -796,8 +796,8 @@ bool PrimitiveDrawer::ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t 
     }
   } else {
     const int64_t maxX = sampler.width - 1, maxY = sampler.height - 1;
-    for (int32_t i = 0; i < n; ++i) {
-      const int64_t u = u0 + du * i, v = v0 + dv * i;
+    int64_t u = u0, v = v0;
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv) {
       const int64_t x = u >> kBits, yy = v >> kBits;
       const uint32_t wx = static_cast<uint32_t>(u >> (kBits - 8)) & 0xFFu;
       const uint32_t wy = static_cast<uint32_t>(v >> (kBits - 8)) & 0xFFu;
