@@ -528,3 +528,25 @@ TEST(D3dx, LoadingCanBeMadeToFail) {
 
 }  // namespace
 }  // namespace host::display
+
+#include <random>
+
+#include "host/display/raster/texture_sampler.h"
+
+namespace host::display {
+namespace {
+
+TEST(TextureSampler, WideBilinearEqualsTheScalarOne) {
+  std::mt19937 random(7);
+  auto next = [&] { return static_cast<uint32_t>(random()); };
+  for (int i = 0; i < 200000; ++i) {
+    const uint32_t t[4] = {next(), next(), next(), next()};
+    const uint32_t wx = next() % 256, wy = next() % 256;
+    ASSERT_EQ(raster::TextureSampler::BilinearWide(t[0], t[1], t[2], t[3], wx, wy),
+              raster::TextureSampler::Bilinear(t[0], t[1], t[2], t[3], wx, wy))
+        << std::hex << t[0] << " " << t[1] << " " << t[2] << " " << t[3] << " " << wx << " " << wy;
+  }
+}
+
+}  // namespace
+}  // namespace host::display

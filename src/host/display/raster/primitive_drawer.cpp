@@ -803,7 +803,8 @@ bool PrimitiveDrawer::ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t 
       const uint32_t wy = static_cast<uint32_t>(v >> (kBits - 8)) & 0xFFu;
       if (static_cast<uint64_t>(x) < static_cast<uint64_t>(maxX) && static_cast<uint64_t>(yy) < static_cast<uint64_t>(maxY)) {
         const uint32_t* p = texels + yy * pitch + x;
-        src[i] = TextureSampler::Bilinear(p[0] | orMask, p[1] | orMask, p[pitch] | orMask, p[pitch + 1] | orMask, wx, wy);
+        src[i] = TextureSampler::BilinearWide(p[0] | orMask, p[1] | orMask, p[pitch] | orMask, p[pitch + 1] | orMask,
+                                              wx, wy);
         continue;
       }
       // Clamped neighbours at the edges.

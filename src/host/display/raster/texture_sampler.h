@@ -1,5 +1,7 @@
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 
@@ -82,7 +84,7 @@ struct TextureSampler {
       t01 = Texel(x, y + 1);
       t11 = Texel(x + 1, y + 1);
     }
-    return Bilinear(t00, t10, t01, t11, wx, wy);
+    return BilinearWide(t00, t10, t01, t11, wx, wy);
   }
 
   // Weights in 1/256: first across, then down, each step rounded.
@@ -96,6 +98,28 @@ struct TextureSampler {
     const uint32_t rb = ((rb0 * iy + rb1 * wy + 0x00800080u) >> 8) & 0x00FF00FFu;
     const uint32_t ag = ((ag0 * iy + ag1 * wy + 0x00800080u) >> 8) & 0x00FF00FFu;
     return rb | ag << 8;
+  }
+
+  // Bilinear with SSE2, all four channels of both texel pairs at once; the
+  // same arithmetic, so the same result, as Bilinear.
+  [[gnu::always_inline]] static uint32_t BilinearWide(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11,
+                                                      uint32_t wx, uint32_t wy) {
+    if ((wx | wy) == 0) return t00;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi16(128);
+    const __m128i top = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(uint64_t{t10} << 32 | t00)), zero);
+    const __m128i bottom =
+        _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(uint64_t{t11} << 32 | t01)), zero);
+    const short ix = static_cast<short>(256 - wx), x = static_cast<short>(wx);
+    const __m128i across = _mm_set_epi16(x, x, x, x, ix, ix, ix, ix);
+    __m128i h0 = _mm_mullo_epi16(top, across);
+    __m128i h1 = _mm_mullo_epi16(bottom, across);
+    h0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(h0, _mm_srli_si128(h0, 8)), round), 8);
+    h1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(h1, _mm_srli_si128(h1, 8)), round), 8);
+    const __m128i v = _mm_add_epi16(_mm_mullo_epi16(h0, _mm_set1_epi16(static_cast<short>(256 - wy))),
+                                    _mm_mullo_epi16(h1, _mm_set1_epi16(static_cast<short>(wy))));
+    const __m128i out = _mm_srli_epi16(_mm_add_epi16(v, round), 8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
   }
 
   // A texture coordinate (0..1 across the texture) in the sampler's fixed
