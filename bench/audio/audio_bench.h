@@ -4,6 +4,7 @@
 
 // Each prints its one summary line.
 void PrintMixFactor();
+void PrintOggFactor();
 
 // CPU time of the calling thread in seconds: the factors are for one core,
 // whatever else the machine runs.

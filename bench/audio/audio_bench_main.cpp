@@ -7,6 +7,7 @@
 // The summary lines first, then the detailed benchmarks.
 int main(int argc, char** argv) {
   PrintMixFactor();
+  PrintOggFactor();
   std::fflush(stdout);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
