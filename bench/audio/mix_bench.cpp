@@ -2,7 +2,7 @@
 // formats mixed into 44100 Hz stereo on one core.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -71,14 +71,18 @@ BENCHMARK(BM_Mix32Buffers);
 
 }  // namespace
 
+// Seconds of output mixed per CPU second, best of three runs of 20 s each.
 void PrintMixFactor() {
   MixScene scene;
-  const std::size_t seconds = 60;
-  const double start = ThreadSeconds();
-  for (std::size_t block = 0; block < seconds * kOutputRate / kBlockFrames; ++block) {
-    scene.device.Mix(scene.block.data(), kBlockFrames);
-    benchmark::DoNotOptimize(scene.block.data());
+  const std::size_t seconds = 20;
+  double best = 0;
+  for (int run = 0; run < 3; ++run) {
+    const double start = ThreadSeconds();
+    for (std::size_t block = 0; block < seconds * kOutputRate / kBlockFrames; ++block) {
+      scene.device.Mix(scene.block.data(), kBlockFrames);
+      benchmark::DoNotOptimize(scene.block.data());
+    }
+    best = std::max(best, seconds / (ThreadSeconds() - start));
   }
-  const double spent = ThreadSeconds() - start;
-  std::printf("mix 32 buffers: %.0f times real time\n", seconds / spent);
+  std::printf("mix 32 buffers: %.0f times real time\n", best);
 }

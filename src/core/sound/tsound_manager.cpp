@@ -44,7 +44,7 @@ TSoundManager::TSoundManager(host::audio::SoundDevice* device, TSoundServiceMode
 TSoundManager::~TSoundManager() {
   {
     TSoundManagerLock lock(this);
-    mData->stop = true;
+    mStop = true;
   }
   {
     std::lock_guard<std::mutex> hold(mData->sleepMutex);
@@ -93,16 +93,16 @@ bool TSoundManager::Init() {
 }
 
 void TSoundManager::ServiceThreadProc() {
-  while (!mData->stop) {
+  while (!mStop) {
     {
       TSoundManagerLock lock(this);
-      if (!mData->stop) {
+      if (!mStop) {
         ServiceStreams(true);
       }
     }
     std::unique_lock<std::mutex> sleep(mData->sleepMutex);
     mData->sleepWake.wait_for(sleep, std::chrono::milliseconds(kServiceSleepMs),
-                              [this] { return mData->stop.load(); });
+                              [this] { return mStop.load(); });
   }
 }
 

@@ -37,7 +37,6 @@ struct TSoundManagerData {
   float masterVolume = 1.0f;
   std::map<int32_t, float> groupVolumes;
   std::thread serviceThread;
-  std::atomic<bool> stop{false};
   // Streams that ended on the service thread, released on the main thread.
   std::list<std::shared_ptr<TSoundStream>> finishedStreams;
   TSoundMutex mutex;
@@ -122,6 +121,9 @@ class TSoundManager {
   bool mReady = false;
   bool mShuttingDown = false;
   bool mSoundEnabled = true;
+  // Set under the lock at shut-down; the service thread also reads it after
+  // each sleep, without the lock.
+  std::atomic<bool> mStop{false};
   host::audio::SoundDevice* mDevice;
   TSoundServiceMode mMode;
 };
