@@ -63,6 +63,27 @@ TEST_F(SoundTest, ACallbackMayPlayAndStopSoundsWhileItIsTold) {
   EXPECT_EQ(mManager->GetActiveStreamCount(), 1u);
 }
 
+TEST_F(SoundTest, ACallbackMayDropTheLastHoldOfItsOwnSound) {
+  StartManager();
+  PutTone("a.ogg", 22050, 1, 0.5);
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "ended");
+    auto sound = TSound::Get(mManager, "a.ogg", true, 1000);
+    CountingCallBack callback;
+    callback.onEnd = [&] { sound.reset(); };
+    auto instance = sound->Play(false);
+    instance->SetCallBack(&callback, nullptr);
+    if (stop) {
+      instance->Stop();
+    } else {
+      StepUntilEnd(callback, 5000);
+    }
+    EXPECT_EQ(callback.ends, 1);
+    EXPECT_FALSE(sound);
+    EXPECT_EQ(mManager->GetActiveStreamCount(), 0u);
+  }
+}
+
 TEST_F(SoundTest, ADeletedCallbackIsNeverCalled) {
   StartManager();
   PutTone("fx.ogg", 22050, 1, 0.5);
