@@ -35,6 +35,9 @@ enum class TScriptWaitState {
 // Button{...}) returns a function that creates the window as a child of the
 // current window (the last entry of the window stack) and builds its
 // children.
+//
+// Windows and queued messages hold values of this script's Lua state: the
+// window manager is destroyed (or given another script) before the script.
 class TWindowScript : public TScript {
  public:
   // Binds the native functions, registers the "Window" type, the message

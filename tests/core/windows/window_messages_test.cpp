@@ -145,6 +145,23 @@ TEST_F(MessageTest, AWaitWithATimeOutWakesWithNothing) {
   EXPECT_EQ(Global("woke"), "nil");
 }
 
+TEST_F(MessageTest, CommandsQueuedWhileTheScriptWaitsRunInsideIt) {
+  Run("return function() while true do local m, c = HandleGetMessage() if c then c() end end end");
+  // The framework's way of queueing a command: Lua text run on the script.
+  Run("table.insert( gCommandQueue, function() queuedRan = true end );");
+  Run("left = table.getn(gCommandQueue)");
+  EXPECT_EQ(Global("left"), "1");
+  EXPECT_EQ(mScript->GetWaitState(), TScriptWaitState::kWaitingForMessage);
+}
+
+TEST_F(MessageTest, WaitingOutsideACoroutineIsAnErrorNotACrash) {
+  Run("ok, err = pcall(HandleGetMessage)");
+  EXPECT_EQ(Global("ok"), "false");
+  mScript->DeliverMessage(std::make_unique<TWindowMessage>(kGeneric, "after", nullptr), nullptr);
+  Run("count = table.getn(gMessageQueue)");
+  EXPECT_EQ(Global("count"), "1");
+}
+
 TEST_F(MessageTest, HeldFunctionsAreCalledAndReleasedIndependently) {
   lua_State* state = mScript->GetState();
   lua_dostring(state, "calls = 0 return function() calls = calls + 1 end");
