@@ -51,11 +51,13 @@ class FrameworkTest : public ::testing::Test {
     std::filesystem::remove_all(mRoot, ignored);
   }
 
-  // Writes a file below the test folder, making its folders.
+  // Writes a file below the test folder, making its folders, and indexes
+  // the assets again.
   void Put(const std::string& relative, const std::string& bytes) const {
     const std::filesystem::path path = mRoot + "/" + relative;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
+    BuildAssetIndex();
   }
 
   std::string LogText() const {
