@@ -66,7 +66,9 @@ int ProxyIndex(lua_State* L) {
 
 }  // namespace
 
-ILuaMappable::~ILuaMappable() {
+ILuaMappable::~ILuaMappable() { ReleaseLuaIdentity(); }
+
+void ILuaMappable::ReleaseLuaIdentity() {
   IdMaps& maps = Maps();
   const auto it = maps.idOf.find(this);
   if (it == maps.idOf.end()) return;

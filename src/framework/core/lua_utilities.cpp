@@ -157,6 +157,19 @@ TString LuaToText(lua_State* L, int index) {
   return result;
 }
 
+TString ReplaceAll(const TString& text, const TString& from, const TString& to) {
+  if (from.IsEmpty()) return text;
+  TString result;
+  unsigned start = 0;
+  for (int at = text.Find(from, 0, start); at >= 0; at = text.Find(from, 0, start)) {
+    result += text.Substr(start, static_cast<unsigned>(at) - start);
+    result += to;
+    start = static_cast<unsigned>(at) + from.Length();
+  }
+  result += text.Substr(start);
+  return result;
+}
+
 TString TrimSpaces(const TString& text) {
   unsigned start = 0;
   unsigned end = text.Length();

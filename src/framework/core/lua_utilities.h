@@ -42,6 +42,10 @@ bool LuaPopBool(lua_State* L, bool defaultValue);
 // The text of the value at `index`: strings and numbers, "" otherwise.
 TString LuaToText(lua_State* L, int index);
 
+// Every occurrence of `from` replaced by `to`, left to right; an empty
+// `from` leaves the text as it is.
+TString ReplaceAll(const TString& text, const TString& from, const TString& to);
+
 // Removes leading and trailing blanks (the space character only).
 TString TrimSpaces(const TString& text);
 // Splits at every occurrence of `delimiter`, keeping empty pieces; an empty
