@@ -49,6 +49,8 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
 }
 
 Hadex::~Hadex() {
+  // The factories reach this core's platform and string table.
+  for (const char* name : {"localizer", "platform", "file"}) UnregisterFactory(name);
   KillAllTimers();
   mTimers.clear();
   mHasCursor = false;

@@ -55,6 +55,8 @@ void ILuaPackage::RegisterFactory(const TString& name, LuaPackageFactory factory
   Factories().Store(name, std::move(factory));
 }
 
+void ILuaPackage::UnregisterFactory(const TString& name) { Factories().Remove(name); }
+
 bool ILuaPackage::HasFactory(const TString& name) { return Factories().Contains(name); }
 
 const LuaPackageFactory& ILuaPackage::FindFactory(const TString& name) { return Factories().Find(name); }

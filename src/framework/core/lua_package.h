@@ -32,6 +32,7 @@ class ILuaPackage : public ILuaMappable {
   static void RemoveFromRegistry(const TString& name);
   static ILuaPackage* FindPackage(const TString& name);
   static void RegisterFactory(const TString& name, LuaPackageFactory factory);
+  static void UnregisterFactory(const TString& name);
   static bool HasFactory(const TString& name);
   static const LuaPackageFactory& FindFactory(const TString& name);
 
