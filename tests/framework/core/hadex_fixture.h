@@ -43,7 +43,10 @@ class RecordingSceneManager : public IMainSceneManager {
  public:
   explicit RecordingSceneManager(TTaskList& tasks) : tasks(tasks) {}
   std::shared_ptr<VScript> GetScript() override {
-    if (!script) script = VScript::Create(tasks);
+    if (!script) {
+      script = VScript::Create(tasks);
+      if (FileExists("scripts/scenemanager.lua")) script->LoadFile("scripts/scenemanager.lua");
+    }
     return script;
   }
   bool HandleMessage(const TPlatformEvent& event) override {

@@ -134,4 +134,23 @@ TEST_F(HadexTest, SetDisplayAndCursor) {
   EXPECT_EQ(Global(L(), "t"), std::to_string(mNow));
 }
 
+TEST_F(HadexTest, TheMainScriptRunsATimerAndReactsToAKey) {
+  hadex.reset();
+  scenes.script.reset();
+  Put("assets/scripts/scenemanager.lua",
+      "ticks = 0; pressed = ''\n"
+      "return function()\n"
+      "  Yield(0)  -- the core publishes itself after this script has run\n"
+      "  hadex.StartTimer(250, function(id, last, total, n) ticks = n; return true end)\n"
+      "  hadex.RegisterCallbackTable({ onkeydown = function(key) pressed = pressed .. key .. ';' end })\n"
+      "end\n");
+  hadex = std::make_unique<Hadex>(platform, scenes, &strings);
+  Step(0);
+  Step(250);
+  Step(250);
+  Send(PlatformEventType::kKeyDown, 27);
+  EXPECT_EQ(Global(L(), "ticks"), "2");
+  EXPECT_EQ(Global(L(), "pressed"), "27;");
+}
+
 }  // namespace
