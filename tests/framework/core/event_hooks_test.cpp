@@ -46,6 +46,23 @@ TEST_F(EventHookTest, RemovalsDuringADispatchWaitUntilItEnds) {
   EXPECT_EQ(Global(L(), "n"), Global(L(), "first"));
 }
 
+TEST_F(EventHookTest, NestedDispatchesKeepRemovalsUntilTheOutermostEnds) {
+  ASSERT_EQ(Run(L(), "n = 0\n"
+                     "function outer() n = n + 1; eventhook.DoEventHook('inner') end\n"
+                     "function inner() eventhook.UnregisterEventHook('outer'); eventhook.UnregisterEventHook('inner') end\n"
+                     "eventhook.RegisterEventHook('outer', 'outer'); eventhook.RegisterEventHook('inner', 'inner')\n"
+                     "eventhook.DoEventHook('outer'); eventhook.DoEventHook('outer')"),
+            "");
+  EXPECT_EQ(Global(L(), "n"), "1");
+  // Another world's removal leaves this world's hooks alone.
+  auto other = VScript::Create(mTasks);
+  OpenEventHookTable(other->GetState());
+  ASSERT_EQ(Run(L(), "function again() n = n + 10 end; eventhook.RegisterEventHook('e', 'again')"), "");
+  ASSERT_EQ(Run(other->GetState(), "eventhook.UnregisterEventHook('e')"), "");
+  ASSERT_EQ(Run(L(), "eventhook.DoEventHook('e')"), "");
+  EXPECT_EQ(Global(L(), "n"), "11");
+}
+
 TEST_F(EventHookTest, GroupsCallMembersInIdOrderAndSurviveChangesDuringTheWalk) {
   ASSERT_EQ(Run(L(), "log = ''\n"
                      "t1 = { hit = function(v) log = log .. '1' .. v; eventhook.UnregisterGroupTable('g', t2) end }\n"
