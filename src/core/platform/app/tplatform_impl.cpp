@@ -459,9 +459,12 @@ bool TPlatformImpl::ConvertMessage(const Message& message, TPlatformEvent& event
 
 bool TPlatformImpl::ConvertButton(const Message& message, TPlatformEvent& event) {
   using T = PlatformEventType;
-  if (IsButtonUp(message.id)) mClickGuard = false;
-  // Clicks right after the window was activated by the mouse are dropped.
-  if (mClickGuard && GetTime() - mClickGuardStart < kClickGuardMs) return false;
+  // Clicks right after the window was activated by the mouse are dropped;
+  // the first release ends the guard (and is dropped too when it is early).
+  if (mClickGuard) {
+    if (IsButtonUp(message.id)) mClickGuard = false;
+    if (GetTime() - mClickGuardStart < kClickGuardMs) return false;
+  }
   if (message.id != MessageId::kMouseWheel) mMousePosition = message.lParam;
   int x = 0, y = 0;
   MousePosition(x, y);
@@ -488,9 +491,12 @@ bool TPlatformImpl::ConvertButton(const Message& message, TPlatformEvent& event)
       break;
     case MessageId::kExtraButtonDown:
       press();
-      if (host::window::HasFlag(message.wParam, MouseKeyFlag::kExtraButton1))
+      // The button is named by its held-button bit or by the high half.
+      if (host::window::HasFlag(message.wParam, MouseKeyFlag::kExtraButton1) ||
+          host::window::HighHalf(static_cast<std::intptr_t>(message.wParam)) == 1)
         other(OtherButton::kExtra1Down, 0);
-      else if (host::window::HasFlag(message.wParam, MouseKeyFlag::kExtraButton2))
+      else if (host::window::HasFlag(message.wParam, MouseKeyFlag::kExtraButton2) ||
+               host::window::HighHalf(static_cast<std::intptr_t>(message.wParam)) == 2)
         other(OtherButton::kExtra2Down, 0);
       break;
     case MessageId::kMouseWheel:
