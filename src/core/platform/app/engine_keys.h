@@ -6,7 +6,8 @@
 
 // The engine's key codes: a key event's code is the virtual-key code, except
 // for the keys listed here. The negative codes are the engine's key
-// constants that the scripts see.
+// constants that the scripts see (up, down, left, right, paste, page up,
+// page down, delete).
 //   X(virtual key, engine code)
 #define ENGINE_KEY_TRANSLATIONS(X)                                                       \
   X(kUp, -128) X(kDown, -127) X(kLeft, -126) X(kRight, -125) X(kInsert, -124)             \
@@ -18,17 +19,6 @@
   X(kOemPeriod, '.') X(kOem2, '/') X(kOem3, '`') X(kOem4, '[') X(kOem5, '\\')             \
   X(kOem6, ']') X(kOem7, '\'')
 
-// The named engine key constants.
-enum class EngineKey : std::int32_t {
-  kUp = -128,
-  kDown = -127,
-  kLeft = -126,
-  kRight = -125,
-  kPaste = -124,
-  kPageUp = -123,
-  kPageDown = -122,
-  kDelete = -1,
-};
 
 // The engine code of a virtual key (the code itself for keys not listed).
 std::int32_t TranslateVirtualKey(std::uint32_t virtualKey);
