@@ -18,7 +18,7 @@ using host::window::WindowHandle;
 namespace {
 constexpr std::uint32_t kClickGuardMs = 400;
 constexpr std::uint32_t kFirstCallPauseMs = 500;
-constexpr std::uint32_t kHiddenBelow = static_cast<std::uint32_t>(-10000);
+constexpr int kHiddenBelow = -10000;  // a window placed further off counts as hidden
 // Messages of the game window that the host and the engine use.
 constexpr MessageId kHostMessage = host::window::UserMessage(0);
 constexpr MessageId kForwardToHost = host::window::UserMessage(2);
@@ -202,8 +202,7 @@ std::intptr_t TPlatformImpl::WindowProc(WindowHandle window, MessageId id, std::
       const int height = host::window::HighHalf(lParam);
       const int x = host::window::LowHalf(static_cast<std::intptr_t>(wParam));
       const int y = host::window::HighHalf(static_cast<std::intptr_t>(wParam));
-      const bool visible = width != 0 && height != 0 && x >= -10000 && y >= -10000;
-      (void)kHiddenBelow;
+      const bool visible = width != 0 && height != 0 && x >= kHiddenBelow && y >= kHiddenBelow;
       if (visible) {
         mSuspended = false;
         if (mHiddenByMove) {

@@ -25,8 +25,7 @@ class TPlatformImpl {
   // How the process was started.
   struct Options {
     std::string commandLine;
-    // Where "-wnd=" named a host window, its native id (0: none).
-    bool embedded = false;
+    bool embedded = false;      // "-wnd=" or "--axtest": the game lives in a host window
     bool embeddedTest = false;  // "--axtest": the game's own window stands in for the host
     bool hostedByProgram = false;  // "-pq="
   };
