@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup test build bench fuzz tsan clean
+.PHONY: setup test build run bench fuzz tsan clean
 
 setup:
 	@bash tools/setup.sh
@@ -19,6 +19,14 @@ test: setup
 build: setup
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build build -j $(JOBS)
+
+# The release build, then the sample game: in a window where there is a
+# display, headless on the memory backends where there is none.
+run: build
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -z "$$ENGINE_WINDOW_BACKEND" ]; then \
+	  echo "No display: the sample game runs headless on the memory backends (Ctrl+C ends it)."; \
+	fi
+	./build/bin/qev -wd=sample
 
 # Release build of the benchmarks, then every benchmark.
 bench: setup

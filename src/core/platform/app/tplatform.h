@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/platform/app/tplatform_impl.h"
+#include "core/platform/settings/tplatform_config.h"
+
+class TPlatform;
+
+// The game's main routine: runs once the engine is up, returns after quit.
+using GameMainRoutine = std::function<void(TPlatform& platform, const char* commandLine)>;
+// Makes the window system for a run (the backend's factory; tests pass the
+// memory backend).
+using WindowSystemFactory = std::function<std::unique_ptr<host::window::WindowSystem>()>;
+
+// The one object through which the rest of the engine reaches the platform.
+// Its construction is the second half of start-up: engine defaults, the
+// command line's settings, "::assets/settings.xml", the data folders, the
+// asset index, the game state. Reachable through GetInstance while it lives.
+class TPlatform : public TPlatformConfig {
+ public:
+  explicit TPlatform(std::unique_ptr<TPlatformImpl> impl);
+  ~TPlatform();
+  TPlatform(const TPlatform&) = delete;
+  TPlatform& operator=(const TPlatform&) = delete;
+
+  static TPlatform* GetInstance();
+
+  TPlatformImpl& Impl() { return *mImpl; }
+  void CreateMainWindow() { mImpl->CreateMainWindow(); }
+  void GetEvent(TPlatformEvent& event) { mImpl->GetEvent(event); }
+  std::uint32_t GetTime() const { return mImpl->GetTime(); }
+  bool IsActive() { return mImpl->IsActive(); }
+  bool IsFullScreen() { return mImpl->IsFullScreen(); }
+  bool SetFullScreen(bool fullScreen) { return mImpl->SetFullScreen(fullScreen); }
+  void SetWindowTitle(const TString& text) { mImpl->SetWindowTitle(text.CStr()); }
+  bool StringToClipboard(const TString& text) { return mImpl->SetClipboardText(text.CStr()); }
+  TString GetClipboardText() { return TString(mImpl->GetClipboardText().c_str()); }
+  void OpenURL(const char* address) { mImpl->OpenURL(address != nullptr ? address : ""); }
+  void Exit(int exitCode) { mImpl->Exit(exitCode); }
+  void ShowCursor(bool visible) { mImpl->ShowCursor(visible); }
+  TTaskList* GetTaskList() { return &mImpl->Tasks(); }
+  void AddTask(TTask* task) { mImpl->Tasks().Add(task); }
+  bool RemoveTask(TTask* task) { return mImpl->Tasks().Remove(task); }
+  void AddRestoreTask(TTask* task) { mRestoreTasks.Add(task); }
+  bool RemoveRestoreTask(TTask* task) { return mRestoreTasks.Remove(task); }
+  std::uint32_t GetRandom() { return mImpl->Random().Next(); }
+
+ private:
+  std::unique_ptr<TPlatformImpl> mImpl;
+  TTaskList mRestoreTasks;
+};
+
+// The engine's entry: brings the engine up, runs the game's main routine
+// and takes the engine down. A second copy of an installation (unless
+// multiple copies are allowed, as "--multiple" and "-wnd=" do) asks the
+// first to raise its window and ends the process with 0; a "-wnd=" that
+// names no window ends it with -1. Answers the process's exit code.
+int PlatformMain(const std::string& commandLine, const GameMainRoutine& gameMain,
+                 bool allowMultiple, const WindowSystemFactory& windowSystems);

@@ -1,0 +1,594 @@
+#include "core/platform/app/tplatform_impl.h"
+
+#include "core/platform/app/engine_keys.h"
+#include "core/platform/log/log.h"
+#include "core/platform/webhost/tqrb_morva_handler.h"
+#include "host/os/clock.h"
+#include "host/os/process_exit.h"
+#include "host/os/url.h"
+#include "host/window/key_param.h"
+
+using host::window::HitTest;
+using host::window::Message;
+using host::window::MessageId;
+using host::window::MouseKeyFlag;
+using host::window::VirtualKey;
+using host::window::WindowHandle;
+
+namespace {
+constexpr std::uint32_t kClickGuardMs = 400;
+constexpr std::uint32_t kFirstCallPauseMs = 500;
+constexpr int kHiddenBelow = -10000;  // a window placed further off counts as hidden
+// Messages of the game window that the host and the engine use.
+constexpr MessageId kHostMessage = host::window::UserMessage(0);
+constexpr MessageId kForwardToHost = host::window::UserMessage(2);
+constexpr MessageId kQuietUserMessage = host::window::UserMessage(100);
+
+bool IsButtonUp(MessageId id) {
+  return id == MessageId::kLeftButtonUp || id == MessageId::kRightButtonUp ||
+         id == MessageId::kMiddleButtonUp;
+}
+
+bool IsButtonOrWheel(MessageId id) {
+  switch (id) {
+    case MessageId::kLeftButtonDown:
+    case MessageId::kRightButtonDown:
+    case MessageId::kMiddleButtonDown:
+    case MessageId::kExtraButtonDown:
+    case MessageId::kLeftButtonUp:
+    case MessageId::kRightButtonUp:
+    case MessageId::kMiddleButtonUp:
+    case MessageId::kMouseWheel:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+// The bridge's effects on this platform: pieces go to the host window as
+// user message 0; the pause shows the arrow; volume goes nowhere until a
+// sound manager is installed.
+class PlatformWebHostEffects : public IWebHostEffects {
+ public:
+  explicit PlatformWebHostEffects(TPlatformImpl& platform) : mPlatform(platform) {}
+  void PostToHost(std::uint32_t low, std::uint32_t high) override {
+    mPlatform.Windows().PostMessage(mPlatform.HostWindow(), host::window::UserMessage(0), low,
+                                    static_cast<std::intptr_t>(high));
+  }
+  std::uint32_t TickMs() override { return mPlatform.TickMs(); }
+  void ShowPauseCursor() override {
+    mPlatform.ShowCursor(false);
+    mPlatform.Windows().SetWindowCursor(mPlatform.MainWindow(), mPlatform.Windows().ArrowCursor());
+    mPlatform.Windows().SetCursor(mPlatform.Windows().ArrowCursor());
+  }
+  void RestoreGameCursor() override { mPlatform.ShowCursor(true); }
+  void ReleaseMouseCapture() override { mPlatform.Windows().ReleaseCapture(); }
+  float GetMasterVolume() override { return mVolume; }
+  void SetMasterVolume(float volume) override { mVolume = volume; }
+
+ private:
+  TPlatformImpl& mPlatform;
+  float mVolume = 1.0f;
+};
+
+TPlatformImpl::TPlatformImpl(std::unique_ptr<host::window::WindowSystem> windows, Options options)
+    : mWindows(std::move(windows)),
+      mOptions(std::move(options)),
+      mTick([] { return host::os::TimeMs(); }),
+      mSleep([](std::uint32_t ms) { host::os::SleepMs(ms); }) {
+  host::os::BeginTimerResolution(1);
+  mStartTime = mTick();
+  mWebHostEffects = std::make_unique<PlatformWebHostEffects>(*this);
+}
+
+TPlatformImpl::~TPlatformImpl() {
+  host::os::EndTimerResolution(1);
+  mTasks.Clear();
+  DestroyGameState();
+  if (mMainWindow != WindowHandle::kNone) {
+    // The procedure must not reach this object while the window goes.
+    mWindows->SetProcedure(mMainWindow, {});
+    if (mMainWindow != mHostWindow) mWindows->DestroyWindow(mMainWindow);
+  }
+  if (mGameCursor != host::window::CursorHandle::kNone) mWindows->DestroyCursor(mGameCursor);
+}
+
+// ---- Hosting
+
+bool TPlatformImpl::AttachHostWindow(std::uint64_t nativeId) {
+  if (nativeId == 0) return false;
+  mHostWindow = mWindows->AttachHostWindow(nativeId);
+  return mHostWindow != WindowHandle::kNone;
+}
+
+void TPlatformImpl::CreateGameState() {
+  if (!mGameState) mGameState = std::make_unique<TGameState>();
+  mGameState->SetMasterVolume(mWebHostEffects.get());
+}
+
+void TPlatformImpl::DestroyGameState() { mGameState.reset(); }
+
+void TPlatformImpl::SelectPortal(WebPortal portal) {
+  CreateGameState();
+  mBridge = std::make_shared<WebHostBridge>(portal, *mWebHostEffects, IsHostedMode());
+  mGameState->AddHandler(std::make_unique<TQrbMorvaHandler>(mBridge, *mGameState));
+}
+
+void TPlatformImpl::SendHostFullScreen(bool fullScreen) {
+  mHostFullScreen = fullScreen;
+  mWindows->SendMessage(mHostWindow, host::window::UserMessage(0), fullScreen ? 1 : 0, 0);
+}
+
+// ---- The window
+
+void TPlatformImpl::CreateMainWindow() {
+  if (mHostWindow != WindowHandle::kNone && !mWindows->IsWindow(mHostWindow)) {
+    Log("Error: mExternalWindowParent is lost, exiting!");
+    host::os::ExitProcess(-1);
+  }
+  host::window::WindowDesc desc;
+  desc.title = "Lumenvale";
+  desc.placement = {0, 0, 480, 360};
+  desc.parent = mHostWindow;
+  desc.visible = mHostWindow != WindowHandle::kNone;
+  desc.procedure = [this](WindowHandle window, MessageId id, std::uintptr_t wParam,
+                          std::intptr_t lParam) { return WindowProc(window, id, wParam, lParam); };
+  mMainWindow = mWindows->CreateWindow(desc);
+  if (mOptions.embeddedTest) {
+    mWindows->SetPlacement(mMainWindow, {0, 0, 480, 360});
+    mWindows->Show(mMainWindow, host::window::ShowCommand::kShowNormal);
+    mHostWindow = mMainWindow;
+  }
+  mWindows->SetActiveWindow(mMainWindow);
+  if (mMainWindowNote) mMainWindowNote->store(static_cast<std::uint32_t>(mMainWindow));
+}
+
+void TPlatformImpl::ActivationChange(bool active) {
+  if (active == mActive) return;
+  if (mSound != nullptr) mSound->SetSoundEnabled(active);
+  mActivationPending = !mActivationPending;
+  mActive = active;
+}
+
+void TPlatformImpl::AppActivationChange(bool shown) {
+  if (shown == mAppActive) return;
+  ActivationChange(shown);
+  mAppActive = shown;
+  mAppActivePending = true;
+  if (mSound != nullptr) mSound->SetSoundEnabled(shown);
+  if (!shown) {
+    if (IsFullScreen()) mSuspended = true;
+  } else {
+    mSuspended = false;
+  }
+}
+
+std::intptr_t TPlatformImpl::WindowProc(WindowHandle window, MessageId id, std::uintptr_t wParam,
+                                        std::intptr_t lParam) {
+  using host::window::SizeKind;
+  switch (id) {
+    case MessageId::kDestroy:
+      mWindows->PostQuitMessage(0);
+      return 0;
+    case MessageId::kSize: {
+      const auto kind = static_cast<SizeKind>(wParam);
+      if (kind == SizeKind::kMinimized) ActivationChange(false);
+      if (kind == SizeKind::kRestored || kind == SizeKind::kMaximized || kind == SizeKind::kMaxShow)
+        ActivationChange(true);
+      break;
+    }
+    case MessageId::kPaint:
+      // The engine window tree redraws everything once the window manager
+      // is joined here.
+      mRepaintPending = true;
+      break;
+    case MessageId::kClose:
+      mCloseRequested = true;
+      return 0;
+    case MessageId::kEraseBackground:
+      return 1;
+    case MessageId::kActivateApp:
+      AppActivationChange(wParam == 1);
+      break;
+    case MessageId::kMouseActivate:
+      if (!mOptions.embedded) {
+        mClickGuard = true;
+        mClickGuardStart = GetTime();
+      }
+      break;
+    case MessageId::kWindowPosChanged: {
+      const int width = host::window::LowHalf(lParam);
+      const int height = host::window::HighHalf(lParam);
+      const int x = host::window::LowHalf(static_cast<std::intptr_t>(wParam));
+      const int y = host::window::HighHalf(static_cast<std::intptr_t>(wParam));
+      const bool visible = width != 0 && height != 0 && x >= kHiddenBelow && y >= kHiddenBelow;
+      if (visible) {
+        mSuspended = false;
+        if (mHiddenByMove) {
+          AppActivationChange(true);
+          mHiddenByMove = false;
+        }
+      } else {
+        mSuspended = true;
+        AppActivationChange(false);
+        mHiddenByMove = true;
+      }
+      break;
+    }
+    case MessageId::kHitTest: {
+      const auto hit = static_cast<std::int32_t>(mWindows->DefaultProcedure(window, id, wParam, lParam));
+      if (hit == static_cast<std::int32_t>(HitTest::kSize) || (hit >= 9 && hit <= 18))
+        return static_cast<std::intptr_t>(HitTest::kNowhere);
+      return hit;
+    }
+    case MessageId::kTimer:
+    case MessageId::kInitMenuPopup:
+      return 0;
+    case MessageId::kMouseMove:
+      mMousePosition = lParam;
+      break;
+    case MessageId::kMouseLeave:
+      mHoverRequested = false;
+      mLeaveTracked = false;
+      mLeavePending = true;
+      return 0;
+    default:
+      if (id == kHostMessage) {
+        if (mGameState) mGameState->SetStateInt("windowmessage", static_cast<int>(wParam));
+        return 1;
+      }
+      if (id == kForwardToHost) {
+        mWindows->SendMessage(mHostWindow, id, wParam, lParam);
+        return 1;
+      }
+      if (id == kQuietUserMessage) return 1;
+      if (id == kRaiseRequest) {
+        if (!mWindows->IsVisible(mMainWindow))
+          mWindows->Show(mMainWindow, host::window::ShowCommand::kShowNormal);
+        mWindows->SetForegroundWindow(mMainWindow);
+        return 0;
+      }
+      break;
+  }
+  return mWindows->DefaultProcedure(window, id, wParam, lParam);
+}
+
+// ---- The pump
+
+void TPlatformImpl::MousePosition(int& x, int& y) {
+  if (mDisplay != nullptr) {
+    mDisplay->GetMousePosition(x, y);
+    return;
+  }
+  x = host::window::LowHalf(mMousePosition);
+  y = host::window::HighHalf(mMousePosition);
+}
+
+std::uint32_t TPlatformImpl::KeyModifiers() const {
+  return (mWindows->IsKeyDown(VirtualKey::kControl) ? 2u : 0u) +
+         (mWindows->IsKeyDown(VirtualKey::kShift) ? 1u : 0u);
+}
+
+void TPlatformImpl::GetEvent(TPlatformEvent& event) {
+  using T = PlatformEventType;
+  FillPlatformEvent(event, T::kNothing, 0, 0, 0, 0);
+
+  // 1. A host that went away ends the game.
+  if ((IsMorvaPortal() || IsHostedMode()) && mHostWindow != WindowHandle::kNone &&
+      !mWindows->IsWindow(mHostWindow)) {
+    FillPlatformEvent(event, T::kQuit, 0, 0, 0, 0);
+    return;
+  }
+  // 2. Once: the host learns that loading is done, then that the session is ready.
+  if (mFirstCall) {
+    if (mGameState) mGameState->SetStateInt("loadbroadcast", 0);
+    mSleep(kFirstCallPauseMs);
+    if (mGameState) mGameState->SetStateInt("sessionready", 0);
+    mFirstCall = false;
+  }
+  // 3. A handler holds the game paused: only messages move.
+  while (mGameState && mGameState->QueryPaused()) {
+    mSleep(1);
+    Message message;
+    if (mWindows->PeekMessage(message, host::window::PeekMode::kRemove)) {
+      if (message.id == MessageId::kQuit) {
+        FillPlatformEvent(event, T::kQuit, 0, 0, 0, 0);
+        return;
+      }
+      mWindows->DispatchMessage(message);
+    }
+  }
+  // 4. to 11. The notes, one per call.
+  if (mActivationPending) {
+    mActivationPending = false;
+    if (!mActive && mDisplay != nullptr) mDisplay->ClearPendingCount();
+    FillPlatformEvent(event, T::kActivation, 0, 0, mActive ? 1 : 0, 0);
+    return;
+  }
+  if (!DeviceReady()) {
+    Message quit;
+    if (mWindows->PeekMessage(quit, host::window::PeekMode::kRemove,
+                              {MessageId::kQuit, MessageId::kQuit})) {
+      FillPlatformEvent(event, T::kQuit, 0, 0, 0, 0);
+      return;
+    }
+    if (!mSuspended && mActive) {
+      mDisplay->Restore();
+      return;
+    }
+  }
+  if (mDisplayChanged) {
+    mDisplayChanged = false;
+    FillPlatformEvent(event, T::kDisplayChanged, 0, 0, 0, 0);
+    return;
+  }
+  if (mRepaintPending) {
+    mRepaintPending = false;
+    FillPlatformEvent(event, T::kRepaint, 0, 0, 0, 0);
+    if (!DeviceReady() && !mSuspended) mDisplay->Restore();
+    return;
+  }
+  if (mAppActivePending) {
+    mAppActivePending = false;
+    FillPlatformEvent(event, T::kActivation, 0, 0, mAppActive ? 1 : 0, 0);
+    return;
+  }
+  if (mCloseRequested) {
+    mCloseRequested = false;
+    // The engine window scripts' queued commands run here once the window
+    // manager is joined.
+    FillPlatformEvent(event, T::kCloseRequest, 0, 0, 0, 0);
+    return;
+  }
+  if (mLeavePending) {
+    mLeavePending = false;
+    int x = 0, y = 0;
+    MousePosition(x, y);
+    FillPlatformEvent(event, T::kMouseLeave, x, y, 0, 0);
+    return;
+  }
+  // 12. One message, or the frame.
+  Message message;
+  if (!mWindows->PeekMessage(message, host::window::PeekMode::kRemove)) {
+    if (mDisplay != nullptr && mDisplay->IsFullScreen() && mActive && !mActivationPending)
+      mWindows->SetForegroundWindow(mMainWindow);
+    if (mSound != nullptr) mSound->DispatchNotifications();
+    mTasks.Run(TTaskList::kModeOrdinary);
+    FillPlatformEvent(event, T::kTick, 0, 0, 0, 0);
+    mWindows->WaitMessage(1);
+    return;
+  }
+  if (ConvertMessage(message, event)) return;
+  const bool embeddedRightButton =
+      mOptions.embedded && message.window == mMainWindow &&
+      (message.id == MessageId::kRightButtonDown || message.id == MessageId::kRightButtonUp);
+  if (!embeddedRightButton) mWindows->DispatchMessage(message);
+}
+
+bool TPlatformImpl::ConvertMessage(const Message& message, TPlatformEvent& event) {
+  using T = PlatformEventType;
+  const auto keyBits = host::window::KeyParam::Unpack(message.lParam);
+  int x = 0, y = 0;
+  switch (message.id) {
+    case MessageId::kPaint:
+      mWindows->ValidateWindow(message.window);
+      FillPlatformEvent(event, T::kRepaint, 0, 0, 0, 0);
+      mHoverRequested = false;
+      return false;
+    case MessageId::kQuit:
+      FillPlatformEvent(event, T::kQuit, 0, 0, 0, 0);
+      return true;
+    case MessageId::kKeyDown:
+    case MessageId::kSysKeyDown: {
+      const std::uint32_t extended = keyBits.extended ? 8u : 0u;
+      if (message.id == MessageId::kKeyDown || !keyBits.altDown) {
+        const std::uint32_t data = KeyModifiers() + extended;
+        if (static_cast<VirtualKey>(message.wParam & 0xFF) == VirtualKey::kInsert && (data & ~8u) != 1u)
+          return false;
+        FillPlatformEvent(event, T::kKeyDown, 0, 0,
+                          static_cast<std::uint32_t>(TranslateVirtualKey(message.wParam & 0xFFFF)),
+                          data);
+        return false;
+      }
+      const auto key = static_cast<VirtualKey>(message.wParam & 0xFF);
+      if (key == VirtualKey::kReturn) {
+        if (mOptions.embedded && !IsHostedMode()) return false;
+        if (IsHostedMode()) {
+          SetFullScreen(!IsFullScreen());
+        } else if (mDisplay != nullptr) {
+          mDisplay->SetFullScreen(!mDisplay->IsFullScreen());
+        }
+        const bool fullScreen = mDisplay != nullptr && mDisplay->IsFullScreen();
+        FillPlatformEvent(event, T::kFullScreenToggle, 0, 0, fullScreen ? 1 : 0, 0);
+        return false;
+      }
+      if (key == VirtualKey::kF1) {
+        if (mDisplay != nullptr) mDisplay->ToggleDebugOverlay();
+        return false;
+      }
+      FillPlatformEvent(event, T::kKeyDown, 0, 0, static_cast<std::uint32_t>(message.wParam),
+                        4u + KeyModifiers() + extended);
+      return false;
+    }
+    case MessageId::kKeyUp:
+      FillPlatformEvent(event, T::kKeyUp, 0, 0,
+                        static_cast<std::uint32_t>(TranslateVirtualKey(message.wParam & 0xFFFF)),
+                        KeyModifiers());
+      return false;
+    case MessageId::kChar: {
+      // UTF-16 units; a surrogate pair becomes one code point.
+      const auto unit = static_cast<std::uint32_t>(message.wParam & 0xFFFF);
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        mPendingSurrogate = static_cast<char16_t>(unit);
+        return false;
+      }
+      std::uint32_t codePoint = unit;
+      if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        if (mPendingSurrogate == 0) return false;
+        codePoint = 0x10000 + ((mPendingSurrogate - 0xD800u) << 10) + (unit - 0xDC00u);
+        mPendingSurrogate = 0;
+      }
+      FillPlatformEvent(event, T::kUnicodeChar, 0, 0, codePoint, 0);
+      return false;
+    }
+    case MessageId::kMouseMove:
+      mMousePosition = message.lParam;
+      MousePosition(x, y);
+      FillPlatformEvent(event, T::kMouseMove, x, y, 0, 0);
+      if (!mHoverRequested)
+        mHoverRequested = mWindows->TrackMouse(mMainWindow, static_cast<std::uint32_t>(host::window::MouseTracking::kHover));
+      if (!mLeaveTracked)
+        mLeaveTracked = mWindows->TrackMouse(mMainWindow, static_cast<std::uint32_t>(host::window::MouseTracking::kLeave));
+      return false;
+    case MessageId::kCaptureChanged:
+      if (static_cast<WindowHandle>(message.lParam) != mMainWindow)
+        FillPlatformEvent(event, T::kMouseLeave, 0, 0, 0, 0);
+      return false;
+    case MessageId::kMouseHover:
+      mHoverRequested = mWindows->TrackMouse(mMainWindow, static_cast<std::uint32_t>(host::window::MouseTracking::kHover));
+      MousePosition(x, y);
+      FillPlatformEvent(event, T::kMouseHover, x, y, 0, 0);
+      return false;
+    default:
+      if (IsButtonOrWheel(message.id)) return ConvertButton(message, event);
+      return false;
+  }
+}
+
+bool TPlatformImpl::ConvertButton(const Message& message, TPlatformEvent& event) {
+  using T = PlatformEventType;
+  // Clicks right after the window was activated by the mouse are dropped;
+  // the first release ends the guard (and is dropped too when it is early).
+  if (mClickGuard) {
+    if (IsButtonUp(message.id)) mClickGuard = false;
+    if (GetTime() - mClickGuardStart < kClickGuardMs) return false;
+  }
+  if (message.id != MessageId::kMouseWheel) mMousePosition = message.lParam;
+  int x = 0, y = 0;
+  MousePosition(x, y);
+  const std::uint32_t modifiers = GetMouseModifiers(message.wParam);
+  auto other = [&](OtherButton code, std::uint32_t data) {
+    FillPlatformEvent(event, T::kOtherButton, x, y, static_cast<std::uint32_t>(code), data);
+  };
+  auto press = [&] {
+    if (mHostWindow != WindowHandle::kNone) mWindows->SetFocus(mMainWindow);
+    mWindows->SetCapture(mMainWindow);
+  };
+  switch (message.id) {
+    case MessageId::kLeftButtonDown:
+      press();
+      FillPlatformEvent(event, T::kLeftDown, x, y, 0, modifiers);
+      break;
+    case MessageId::kRightButtonDown:
+      press();
+      other(OtherButton::kRightDown, modifiers);
+      break;
+    case MessageId::kMiddleButtonDown:
+      press();
+      other(OtherButton::kMiddleDown, modifiers);
+      break;
+    case MessageId::kExtraButtonDown:
+      press();
+      // The button is named by its held-button bit or by the high half.
+      if (host::window::HasFlag(message.wParam, MouseKeyFlag::kExtraButton1) ||
+          host::window::HighHalf(static_cast<std::intptr_t>(message.wParam)) == 1)
+        other(OtherButton::kExtra1Down, 0);
+      else if (host::window::HasFlag(message.wParam, MouseKeyFlag::kExtraButton2) ||
+               host::window::HighHalf(static_cast<std::intptr_t>(message.wParam)) == 2)
+        other(OtherButton::kExtra2Down, 0);
+      break;
+    case MessageId::kMouseWheel:
+      other(host::window::HighHalf(static_cast<std::intptr_t>(message.wParam)) > 0
+                ? OtherButton::kWheelForward
+                : OtherButton::kWheelBackward,
+            modifiers);
+      break;
+    case MessageId::kLeftButtonUp:
+      mWindows->ReleaseCapture();
+      FillPlatformEvent(event, T::kLeftUp, x, y, 0, 0);
+      break;
+    case MessageId::kRightButtonUp:
+      mWindows->ReleaseCapture();
+      other(OtherButton::kRightUp, 0);
+      break;
+    case MessageId::kMiddleButtonUp:
+      mWindows->ReleaseCapture();
+      other(OtherButton::kMiddleUp, modifiers);
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+// ---- Services
+
+std::uint32_t TPlatformImpl::GetTime() const {
+  const std::uint32_t paused = mBridge ? mBridge->PausedTime() : 0;
+  return mTick() - mStartTime - paused;
+}
+
+bool TPlatformImpl::IsActive() {
+  const WindowHandle foreground = mWindows->GetForegroundWindow();
+  if (!IsHostedMode()) return foreground == mMainWindow;
+  for (WindowHandle w = mMainWindow; w != WindowHandle::kNone; w = mWindows->GetParent(w))
+    if (w == foreground) return true;
+  return false;
+}
+
+bool TPlatformImpl::IsFullScreen() {
+  if (IsHostedMode()) return mHostFullScreen;
+  return mDisplay != nullptr && mDisplay->IsFullScreen();
+}
+
+bool TPlatformImpl::SetFullScreen(bool fullScreen) {
+  if (IsHostedMode()) {
+    SendHostFullScreen(fullScreen);
+    if (mDisplay != nullptr) mDisplay->SetFullScreen(false);
+    return true;
+  }
+  return mDisplay != nullptr && mDisplay->SetFullScreen(fullScreen);
+}
+
+void TPlatformImpl::SetWindowTitle(const std::string& utf8) { mWindows->SetTitle(mMainWindow, utf8); }
+
+bool TPlatformImpl::SetClipboardText(const std::string& text) { return mWindows->SetClipboardText(text); }
+
+std::string TPlatformImpl::GetClipboardText() {
+  return mWindows->HasClipboardText() ? mWindows->GetClipboardText() : std::string();
+}
+
+void TPlatformImpl::OpenURL(const std::string& address) {
+  std::string program;
+  if (mOptions.embedded) {
+    const auto at = mOptions.commandLine.find("-host=");
+    if (at != std::string::npos) {
+      const auto start = at + 6;
+      const auto end = mOptions.commandLine.find_first_of(" \t\r\n", start);
+      program = mOptions.commandLine.substr(start, std::min<std::size_t>(end - start, 259));
+    }
+  }
+  if (!host::os::OpenUrl(address, program)) Log("Not opening %s: not a web address", address.c_str());
+}
+
+void TPlatformImpl::Exit(int exitCode) { mWindows->PostQuitMessage(exitCode); }
+
+void TPlatformImpl::ShowCursor(bool visible) {
+  if (visible == mCursorVisible) return;
+  mCursorVisible = visible;
+  mWindows->ShowCursor(visible);
+}
+
+void TPlatformImpl::SetCursor(const host::window::CursorImage* image) {
+  if (mGameCursor != host::window::CursorHandle::kNone) {
+    mWindows->SetWindowCursor(mMainWindow, mWindows->ArrowCursor());
+    mWindows->DestroyCursor(mGameCursor);
+    mGameCursor = host::window::CursorHandle::kNone;
+  }
+  if (image != nullptr) mGameCursor = mWindows->CreateCursor(*image);
+  const auto shown = mGameCursor != host::window::CursorHandle::kNone ? mGameCursor
+                                                                       : mWindows->ArrowCursor();
+  mWindows->SetWindowCursor(mMainWindow, shown);
+  if (mCursorVisible) mWindows->SetCursor(shown);
+}

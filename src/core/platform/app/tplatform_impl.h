@@ -1,0 +1,160 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/platform/app/platform_ports.h"
+#include "core/platform/app/tplatform_event.h"
+#include "core/platform/gamestate/tgame_state.h"
+#include "core/platform/log/random.h"
+#include "core/platform/tasks/task_list.h"
+#include "core/platform/webhost/web_host_bridge.h"
+#include "host/window/window_system.h"
+
+class PlatformWebHostEffects;
+
+// The platform's own side: the game window and its procedure, the event
+// pump that turns the window's messages into TPlatformEvents, and the
+// services behind TPlatform (time, title, cursor, clipboard, addresses).
+// Main thread only.
+class TPlatformImpl {
+ public:
+  // How the process was started.
+  struct Options {
+    std::string commandLine;
+    bool embedded = false;      // "-wnd=" or "--axtest": the game lives in a host window
+    bool embeddedTest = false;  // "--axtest": the game's own window stands in for the host
+    bool hostedByProgram = false;  // "-pq="
+  };
+
+  TPlatformImpl(std::unique_ptr<host::window::WindowSystem> windows, Options options);
+  ~TPlatformImpl();
+  TPlatformImpl(const TPlatformImpl&) = delete;
+  TPlatformImpl& operator=(const TPlatformImpl&) = delete;
+
+  host::window::WindowSystem& Windows() { return *mWindows; }
+  const Options& GetOptions() const { return mOptions; }
+  void SetOptions(const Options& options) { mOptions = options; }
+
+  // A later copy of the game asks this one to show its window: posted from
+  // another thread to the game window, which raises itself.
+  static constexpr host::window::MessageId kRaiseRequest = host::window::UserMessage(0x3F00);
+  // Where the game window's handle is published for that thread.
+  void SetMainWindowNote(std::shared_ptr<std::atomic<std::uint32_t>> note) {
+    mMainWindowNote = std::move(note);
+  }
+
+  // ---- Hosting
+  // Takes the host window that "-wnd=" names; false when it names no window.
+  bool AttachHostWindow(std::uint64_t nativeId);
+  host::window::WindowHandle HostWindow() const { return mHostWindow; }
+  // The web-host bridge for a host switch (the game state must exist).
+  void SelectPortal(WebPortal portal);
+  WebHostBridge* Bridge() { return mBridge.get(); }
+  bool IsMorvaPortal() const { return mBridge && mBridge->IsMorva(); }
+  // Sends user message 0 with the flag to the host's window (hosted mode).
+  void SendHostFullScreen(bool fullScreen);
+  bool GetHostFullScreen() const { return mHostFullScreen; }
+
+  // ---- The window
+  // Makes the game window: a hidden top-level window titled "Lumenvale", or
+  // a child of the host window. A host window that went away ends the
+  // process with -1.
+  void CreateMainWindow();
+  host::window::WindowHandle MainWindow() const { return mMainWindow; }
+  // The window procedure.
+  std::intptr_t WindowProc(host::window::WindowHandle window, host::window::MessageId id,
+                           std::uintptr_t wParam, std::intptr_t lParam);
+
+  // ---- The pump
+  // One event per call: a note, one converted message, or the frame (tasks
+  // run, tick, a wait of at most 1 ms).
+  void GetEvent(TPlatformEvent& event);
+
+  // ---- Services
+  std::uint32_t GetTime() const;
+  bool IsActive();
+  bool IsFullScreen();
+  bool SetFullScreen(bool fullScreen);
+  void SetWindowTitle(const std::string& utf8);
+  bool SetClipboardText(const std::string& text);
+  std::string GetClipboardText();
+  // Only http and https addresses open, through an argument vector.
+  void OpenURL(const std::string& address);
+  // Ends the loop: the pump answers quit.
+  void Exit(int exitCode);
+  void ShowCursor(bool visible);
+  bool IsCursorVisible() const { return mCursorVisible; }
+  // The game cursor: an image shown over the client area (none: the arrow).
+  void SetCursor(const host::window::CursorImage* image);
+
+  TTaskList& Tasks() { return mTasks; }
+  TRandom& Random() { return mRandom; }
+  TGameState* GameState() { return mGameState.get(); }
+  void CreateGameState();
+  void DestroyGameState();
+
+  // ---- Seams
+  void SetDisplay(IPlatformDisplay* display) { mDisplay = display; }
+  void SetSound(IPlatformSound* sound) { mSound = sound; }
+  // The millisecond tick and the sleep the pump uses (tests replace them).
+  void SetTickSource(std::function<std::uint32_t()> tick) { mTick = std::move(tick); }
+  void SetSleep(std::function<void(std::uint32_t)> sleep) { mSleep = std::move(sleep); }
+  std::uint32_t TickMs() const { return mTick(); }
+
+  // Notes, read by the pump (exposed for tests).
+  bool IsWindowActive() const { return mActive; }
+  bool IsSuspended() const { return mSuspended; }
+
+ private:
+  void ActivationChange(bool active);
+  void AppActivationChange(bool shown);
+  bool ConvertMessage(const host::window::Message& message, TPlatformEvent& event);
+  bool ConvertButton(const host::window::Message& message, TPlatformEvent& event);
+  void MousePosition(int& x, int& y);
+  bool IsHostedMode() const { return mOptions.hostedByProgram; }
+  std::uint32_t KeyModifiers() const;
+  bool DeviceReady() { return mDisplay == nullptr || mDisplay->IsDeviceReady(); }
+
+  std::unique_ptr<host::window::WindowSystem> mWindows;
+  Options mOptions;
+  host::window::WindowHandle mMainWindow = host::window::WindowHandle::kNone;
+  host::window::WindowHandle mHostWindow = host::window::WindowHandle::kNone;
+  std::function<std::uint32_t()> mTick;
+  std::function<void(std::uint32_t)> mSleep;
+  std::uint32_t mStartTime = 0;
+
+  bool mActive = true;
+  bool mActivationPending = false;
+  bool mAppActive = true;
+  bool mAppActivePending = false;
+  bool mCloseRequested = false;
+  bool mSuspended = false;
+  bool mRepaintPending = false;
+  bool mDisplayChanged = false;
+  bool mLeavePending = false;
+  bool mHoverRequested = false;
+  bool mLeaveTracked = false;
+  bool mClickGuard = false;
+  std::uint32_t mClickGuardStart = 0;
+  bool mHiddenByMove = false;
+  bool mFirstCall = true;
+  char16_t mPendingSurrogate = 0;
+  std::intptr_t mMousePosition = 0;
+  bool mHostFullScreen = false;
+
+  bool mCursorVisible = true;
+  host::window::CursorHandle mGameCursor = host::window::CursorHandle::kNone;
+
+  IPlatformDisplay* mDisplay = nullptr;
+  IPlatformSound* mSound = nullptr;
+  TTaskList mTasks;
+  TRandom mRandom;
+  std::unique_ptr<TGameState> mGameState;
+  std::unique_ptr<PlatformWebHostEffects> mWebHostEffects;
+  std::shared_ptr<WebHostBridge> mBridge;
+  std::shared_ptr<std::atomic<std::uint32_t>> mMainWindowNote;
+};

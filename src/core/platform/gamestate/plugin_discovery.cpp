@@ -1,0 +1,20 @@
+#include "core/platform/gamestate/plugin_discovery.h"
+
+#include <cstring>
+#include <memory>
+
+#include "core/platform/files/asset_index.h"
+#include "core/platform/gamestate/tdll_game_state.h"
+
+int LoadGameStatePlugins(TGameState& gameState) {
+  int added = 0;
+  TString cursor;
+  while (FindNextAssetFile(TString(), cursor, false)) {
+    if (std::strstr(cursor.CStr(), ".lvmod") == nullptr) continue;
+    auto plugin = std::make_unique<TDllGameState>();
+    if (!plugin->Load(cursor.CStr())) continue;
+    gameState.AddHandler(std::move(plugin));
+    ++added;
+  }
+  return added;
+}

@@ -1,0 +1,97 @@
+// The game's executable as a player starts it: one copy per installation,
+// and the exit codes of the early ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class QevProcessTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    mRoot = fs::temp_directory_path() / ("qev-" + std::to_string(::getpid()));
+    fs::create_directories(mRoot / "user");
+    fs::create_directories(mRoot / "common");
+  }
+  void TearDown() override { fs::remove_all(mRoot); }
+
+  pid_t Start(const std::vector<std::string>& args) {
+    std::vector<std::string> env{"ENGINE_WINDOW_BACKEND=memory",
+                                 "ENGINE_USER_DIR=" + (mRoot / "user").string(),
+                                 "ENGINE_COMMON_DIR=" + (mRoot / "common").string(),
+                                 "ENGINE_DESKTOP_DIR=" + (mRoot / "user").string(),
+                                 "ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv{QEV_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> argp;
+    for (auto& a : argv) argp.push_back(a.data());
+    argp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, QEV_PROGRAM, nullptr, nullptr, argp.data(), envp.data()) != 0) return -1;
+    return pid;
+  }
+
+  // The exit code, or -1000 when the process did not end in time.
+  static int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1000;
+  }
+
+  bool LogShowsStartUp(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      std::stringstream text;
+      text << std::ifstream(mRoot / "user" / "logfile.txt").rdbuf();
+      if (text.str().find("version") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  fs::path mRoot;
+};
+
+TEST_F(QevProcessTest, ASecondCopyExitsAtOnceAndTheFirstRunsOn) {
+  const std::string sample = std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample";
+  const pid_t first = Start({sample});
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(LogShowsStartUp(std::chrono::seconds(20)));
+  const pid_t second = Start({sample});
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(WaitFor(second, std::chrono::seconds(20)), 0);
+  EXPECT_EQ(WaitFor(first, std::chrono::milliseconds(200)), -1000) << "the first copy ended";
+  kill(first, SIGKILL);
+  WaitFor(first, std::chrono::seconds(10));
+}
+
+TEST_F(QevProcessTest, AHostWindowSwitchNamingNoWindowExitsWithMinusOne) {
+  for (const char* value : {"-wnd=0", "-wnd=zz", "-wnd=12345"}) {
+    const pid_t pid = Start({value});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 255) << value;
+  }
+}
+
+}  // namespace

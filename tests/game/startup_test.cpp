@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/platform/app/tplatform.h"
+#include "core/platform/gamestate/tgame_state.h"
+#include "core/platform/log/log.h"
+#include "game/game_defaults.h"
+#include "host/os/folders.h"
+#include "host/window/memory/memory_window_backend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch game folder (with a blank in its name) and data folders, and
+// the current folder put back afterwards.
+class StartupTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    mRoot = fs::temp_directory_path() / ("startup-" + std::to_string(::getpid()));
+    mGame = mRoot / "my game";
+    fs::create_directories(mGame / "assets");
+    fs::create_directories(mRoot / "user");
+    fs::create_directories(mRoot / "common");
+    setenv("ENGINE_USER_DIR", (mRoot / "user").c_str(), 1);
+    setenv("ENGINE_COMMON_DIR", (mRoot / "common").c_str(), 1);
+    setenv("ENGINE_DESKTOP_DIR", (mRoot / "user").c_str(), 1);
+    mStartFolder = host::os::CurrentFolder();
+  }
+  void TearDown() override {
+    SetLogFile(nullptr);
+    host::os::SetCurrentFolder(mStartFolder);
+    unsetenv("ENGINE_USER_DIR");
+    unsetenv("ENGINE_COMMON_DIR");
+    unsetenv("ENGINE_DESKTOP_DIR");
+    fs::remove_all(mRoot);
+  }
+  void WriteSettings(const std::string& body) {
+    std::ofstream(mGame / "assets" / "settings.xml") << "<settings>" << body << "</settings>";
+  }
+  static std::unique_ptr<host::window::WindowSystem> MemoryWindows() {
+    return std::make_unique<host::window::WindowSystem>(
+        std::make_unique<host::window::MemoryWindowBackend>());
+  }
+  fs::path mRoot;
+  fs::path mGame;
+  std::string mStartFolder;
+};
+
+TEST_F(StartupTest, StartUpOrderSettingsAndShutDown) {
+  WriteSettings("<automergemask>0</automergemask><gamename>Other</gamename>");
+  const std::string commandLine = "qev --multiple -wd=\"" + mGame.string() + "\" options=vsync=1";
+  struct Seen {
+    bool ran = false;
+    std::string folder, automergemask, gamename, vsync, publisher, startupdir, cmdline, userdir;
+    int events = 0;
+  } seen;
+  SetGameDefaults();
+  const int code = PlatformMain(
+      commandLine,
+      [&](TPlatform& platform, const char* line) {
+        seen.ran = true;
+        EXPECT_EQ(TPlatform::GetInstance(), &platform);
+        seen.folder = host::os::CurrentFolder();
+        seen.automergemask = TPlatform::GetConfig("automergemask").CStr();
+        seen.gamename = TPlatform::GetConfig("gamename").CStr();
+        seen.vsync = TPlatform::GetConfig("vsync").CStr();
+        seen.publisher = TPlatform::GetConfig("publisher").CStr();
+        seen.startupdir = TPlatform::GetConfig("startupdir").CStr();
+        seen.cmdline = TGameState::Get()->GetState("cmdline").CStr();
+        seen.userdir = TGameState::Get()->GetState("userdatadir").CStr();
+        platform.Exit(0);
+        TPlatformEvent event;
+        for (platform.GetEvent(event); event.Type() != PlatformEventType::kQuit;
+             platform.GetEvent(event))
+          ++seen.events;
+      },
+      false, MemoryWindows);
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(seen.ran);
+  EXPECT_EQ(seen.folder, fs::canonical(mGame).string());
+  EXPECT_EQ(seen.automergemask, "0");     // settings.xml wins over the game's default
+  EXPECT_EQ(seen.gamename, "Qev");        // the product name wins over settings.xml
+  EXPECT_EQ(seen.vsync, "1");             // the command line wins over both
+  EXPECT_EQ(seen.publisher, "Brassock");
+  EXPECT_EQ(seen.startupdir, mStartFolder);
+  EXPECT_EQ(seen.cmdline, commandLine);
+  EXPECT_EQ(seen.userdir, (mRoot / "user").string());
+  // Shut down: nothing of the platform is left.
+  EXPECT_EQ(TPlatform::GetInstance(), nullptr);
+  EXPECT_EQ(TGameState::Get(), nullptr);
+  EXPECT_FALSE(TSettingsStore::Global().HasConfig("gamename"));
+  std::stringstream log;
+  log << std::ifstream(mRoot / "user" / "logfile.txt").rdbuf();
+  EXPECT_NE(log.str().find(": Qev, version "), std::string::npos) << log.str();
+}
+
+TEST_F(StartupTest, ABrokenSettingsFileIsSkipped) {
+  WriteSettings("<automergemask>0</automergemask><unclosed>");
+  std::ofstream(mGame / "assets" / "settings.xml") << "<settings><a>1</a";
+  bool ran = false;
+  SetGameDefaults();
+  PlatformMain("qev --multiple -wd=" + mGame.string(),
+               [&](TPlatform& platform, const char*) {
+                 ran = true;
+                 EXPECT_STREQ(TPlatform::GetConfig("automergemask").CStr(), "1");
+               },
+               false, MemoryWindows);
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace

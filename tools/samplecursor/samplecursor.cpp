@@ -1,0 +1,53 @@
+// Draws the sample game's cursor: a 32 x 32 arrow with a dark outline and a
+// soft amber fill on a transparent ground, hot spot at (0, 0).
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+constexpr int kSide = 32;
+
+// Inside the arrow: a triangle from the tip with a short stem.
+bool InArrow(int x, int y) {
+  if (y < 22 && x <= y / 1.4 + 0.5) return true;
+  return y >= 14 && y < 30 && x >= 5 && x <= 9 && x >= (y - 14) / 2;
+}
+
+bool OnOutline(int x, int y) {
+  if (!InArrow(x, y)) return false;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (x + dx < 0 || y + dy < 0 || !InArrow(x + dx, y + dy)) return true;
+  return false;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: samplecursor <output.png>\n");
+    return 2;
+  }
+  std::vector<std::uint8_t> rgba(kSide * kSide * 4, 0);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      std::uint8_t* p = &rgba[(y * kSide + x) * 4];
+      if (OnOutline(x, y)) {
+        p[0] = 30, p[1] = 20, p[2] = 10, p[3] = 255;
+      } else if (InArrow(x, y)) {
+        p[0] = 250, p[1] = static_cast<std::uint8_t>(200 - y * 3), p[2] = 60, p[3] = 235;
+      }
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kSide;
+  image.height = kSide;
+  image.format = PNG_FORMAT_RGBA;
+  if (!png_image_write_to_file(&image, argv[1], 0, rgba.data(), 0, nullptr)) {
+    std::fprintf(stderr, "samplecursor: %s\n", image.message);
+    return 1;
+  }
+  return 0;
+}
