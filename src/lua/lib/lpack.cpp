@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "base/bytes/byte_order.h"
 #include "lua/lauxlib.h"
 #include "lua/lib/lnumconv.h"
 #include "lua/lua.h"
@@ -129,9 +130,9 @@ public:
                 case ' ':
                 case ',':
                     break;
-                case '<': mBigEndian = false; break;
-                case '>': mBigEndian = true; break;
-                case '=': mBigEndian = false; break;
+                case '<': mOrder = base::ByteOrder::kLittleEndian; break;
+                case '>': mOrder = base::ByteOrder::kBigEndian; break;
+                case '=': mOrder = base::ByteOrder::kLittleEndian; break;
                 default:
                     if (NumberWidth(item.code) == 0 && LengthFieldWidth(item.code) == 0 &&
                         item.code != 'A' && item.code != 'z')
@@ -150,10 +151,9 @@ private:
 
     void PutBits(uint64_t bits, int size) {
         Reserve(static_cast<size_t>(size));
-        for (int i = 0; i < size; i++) {
-            int shift = mBigEndian ? 8 * (size - 1 - i) : 8 * i;
-            mOut.push_back(static_cast<char>((bits >> shift) & 0xFF));
-        }
+        uint8_t bytes[8];
+        base::StoreUnsigned({bytes, static_cast<size_t>(size)}, bits, mOrder);
+        mOut.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
     }
 
     void PutUnits(const lua_WChar* s, size_t n) {
@@ -250,7 +250,7 @@ private:
     lua_State* mL;
     std::string mOut;
     int mArg = 2;
-    bool mBigEndian = false;
+    base::ByteOrder mOrder = base::ByteOrder::kLittleEndian;
     size_t mRecordSize = 0;
     size_t mRecordMark = 0;
     char mRecordFill = 0;
@@ -289,9 +289,9 @@ public:
                 case ' ':
                 case ',':
                     continue;
-                case '<': mBigEndian = false; continue;
-                case '>': mBigEndian = true; continue;
-                case '=': mBigEndian = false; continue;
+                case '<': mOrder = base::ByteOrder::kLittleEndian; continue;
+                case '>': mOrder = base::ByteOrder::kBigEndian; continue;
+                case '=': mOrder = base::ByteOrder::kLittleEndian; continue;
                 case 'A':
                     if (!UnpackFixedString(item)) return;
                     continue;
@@ -310,11 +310,7 @@ private:
     size_t Left() const { return mLen - mPos; }
 
     uint64_t GetBits(int size) {
-        uint64_t bits = 0;
-        for (int i = 0; i < size; i++) {
-            int shift = mBigEndian ? 8 * (size - 1 - i) : 8 * i;
-            bits |= static_cast<uint64_t>(mData[mPos + i]) << shift;
-        }
+        const uint64_t bits = base::LoadUnsigned({mData + mPos, static_cast<size_t>(size)}, mOrder);
         mPos += static_cast<size_t>(size);
         return bits;
     }
@@ -417,7 +413,7 @@ private:
     const unsigned char* mData;
     size_t mLen;
     size_t mPos;  // 0-based read position
-    bool mBigEndian = false;
+    base::ByteOrder mOrder = base::ByteOrder::kLittleEndian;
     std::u16string mScratch;
 };
 

@@ -6,9 +6,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/path/path_components.h"
 #include "core/platform/files/pack_files.h"
-#include "core/platform/settings/tplatform_config.h"
 #include "core/platform/files/tdir_iterator.h"
+#include "core/platform/settings/tplatform_config.h"
 #include "host/os/file_io.h"
 #include "host/os/folders.h"
 #include "host/os/path_case.h"
@@ -36,10 +37,9 @@ std::string_view View(const TString& text) { return {text.CStr(), text.Length()}
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-TString WithoutTrailingSeparators(TString folder) {
-  unsigned length = folder.Length();
-  while (length > 1 && (folder.CharAt(length - 1) == '/' || folder.CharAt(length - 1) == '\\')) --length;
-  return folder.Substr(0, length);
+TString WithoutTrailingSeparators(const TString& folder) {
+  const std::string_view kept = base::WithoutTrailingSeparators(View(folder), base::PathSeparators::kSlashOrBackslash);
+  return folder.Substr(0, static_cast<unsigned>(kept.size()));
 }
 
 // Enters the files of one folder and, recursively, of its subfolders. keyBase
@@ -88,19 +88,15 @@ TString NormaliseAssetName(const TString& name) {
 }
 
 bool StaysInsideFolder(const TString& relativePath) {
-  std::string_view rest = View(relativePath);
-  if (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) return false;
+  const std::string_view path = View(relativePath);
+  if (!path.empty() && base::IsPathSeparator(path.front(), base::PathSeparators::kSlashOrBackslash)) return false;
   int depth = 0;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find_first_of("/\\");
-    const std::string_view part = rest.substr(0, end);
+  for (const std::string_view part : base::SplitPathComponents(path, base::PathSeparators::kSlashOrBackslash)) {
     if (part == "..") {
       if (--depth < 0) return false;
-    } else if (!part.empty() && part != ".") {
+    } else if (part != ".") {
       ++depth;
     }
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/path/path_components.h"
 #include "core/platform/files/asset_index.h"
 #include "core/platform/files/tfile.h"
 #include "core/platform/log/log.h"
@@ -35,11 +36,6 @@ bool ReadWholeFile(const char* name, std::string& contents) {
   }
   FileClose(file);
   return true;
-}
-
-std::string ParentFolder(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 TString Lower(TString text) {
@@ -339,7 +335,7 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
   }
   const std::string target = resolved.CStr();
   const std::string temporary = target + ".new";
-  const std::string folder = ParentFolder(target);
+  const std::string folder(base::ParentFolder(target));
   if (!folder.empty()) host::os::CreateFolders(folder);
 
   const std::string bytes(contents.begin(), contents.end());
