@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/files/data_folders.h"
 #include "core/platform/prefs/tprefs.h"
 
 namespace {

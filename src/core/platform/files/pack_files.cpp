@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/bytes/byte_order.h"
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/tdir_iterator.h"
 #include "core/platform/files/tfile.h"
 #include "core/platform/log/log.h"

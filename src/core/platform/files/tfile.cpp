@@ -1,7 +1,7 @@
 #include "core/platform/files/tfile.h"
 
 #include "base/path/path_components.h"
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/tdisk_file_data.h"
 #include "core/platform/files/tflat_file_map.h"
 #include "core/platform/files/tmemory_file.h"

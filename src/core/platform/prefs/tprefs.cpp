@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/path/path_components.h"
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/tfile.h"
 #include "core/platform/log/log.h"
 #include "core/platform/prefs/legacy_prefs.h"

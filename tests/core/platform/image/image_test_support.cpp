@@ -5,7 +5,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/log.h"
 
 ImageFixtureFiles::ImageFixtureFiles() {
