@@ -75,6 +75,20 @@ private:
     const char* mEnd;
 };
 
+// Blanks, commas and the byte-order codes (`<' little-endian, `>' big-endian,
+// `=' the machine's own order, which is little-endian) pack and unpack
+// nothing; answers whether the code is one of them, after setting the order.
+bool ApplyLayoutCode(char code, base::ByteOrder& order) {
+    switch (code) {
+        case ' ':
+        case ',': return true;
+        case '<':
+        case '=': order = base::ByteOrder::kLittleEndian; return true;
+        case '>': order = base::ByteOrder::kBigEndian; return true;
+        default: return false;
+    }
+}
+
 void BadCode(lua_State* L, char c) {
     char msg[] = "bad code `?'";
     msg[sizeof msg - 3] = c;
@@ -126,19 +140,11 @@ public:
                 continue;
             }
             reader.ReadCount(&item);
-            switch (item.code) {
-                case ' ':
-                case ',':
-                    break;
-                case '<': mOrder = base::ByteOrder::kLittleEndian; break;
-                case '>': mOrder = base::ByteOrder::kBigEndian; break;
-                case '=': mOrder = base::ByteOrder::kLittleEndian; break;
-                default:
-                    if (NumberWidth(item.code) == 0 && LengthFieldWidth(item.code) == 0 &&
-                        item.code != 'A' && item.code != 'z')
-                        BadCode(mL, item.code);
-                    for (int i = 0; i < item.count; i++) PackOne(item);
-            }
+            if (ApplyLayoutCode(item.code, mOrder)) continue;
+            if (NumberWidth(item.code) == 0 && LengthFieldWidth(item.code) == 0 && item.code != 'A' &&
+                item.code != 'z')
+                BadCode(mL, item.code);
+            for (int i = 0; i < item.count; i++) PackOne(item);
         }
     }
 
@@ -285,13 +291,8 @@ public:
         FormatItem item;
         while (reader.ReadCode(&item)) {
             reader.ReadCount(&item);
+            if (ApplyLayoutCode(item.code, mOrder)) continue;
             switch (item.code) {
-                case ' ':
-                case ',':
-                    continue;
-                case '<': mOrder = base::ByteOrder::kLittleEndian; continue;
-                case '>': mOrder = base::ByteOrder::kBigEndian; continue;
-                case '=': mOrder = base::ByteOrder::kLittleEndian; continue;
                 case 'A':
                     if (!UnpackFixedString(item)) return;
                     continue;
