@@ -14,7 +14,8 @@ std::string NormaliseSeparators(std::string_view path) {
   return result;
 }
 
-std::vector<std::string_view> SplitPathComponents(std::string_view path, PathSeparators separators) {
+std::vector<std::string_view> SplitPathComponents(std::string_view path,
+                                                  PathSeparators separators) {
   std::vector<std::string_view> components;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= path.size(); ++i) {

@@ -11,8 +11,8 @@ namespace base {
 
 // Which characters separate the components of a path.
 enum class PathSeparators {
-  kSlash,              // "/" only: paths of this system
-  kSlashOrBackslash,   // "/" and "\": names written on other systems
+  kSlash,             // "/" only: paths of this system
+  kSlashOrBackslash,  // "/" and "\": names written on other systems
 };
 
 bool IsPathSeparator(char c, PathSeparators separators);

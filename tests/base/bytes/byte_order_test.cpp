@@ -24,9 +24,11 @@ TEST(ByteOrderTest, ReadsEveryWidthInBothOrders) {
 TEST(ByteOrderTest, WritesWhatItReadsAndOnlyTheLowBytes) {
   std::uint8_t bytes[8] = {};
   base::StoreLittleEndian32(bytes, 0xA1B2C3D4u);
-  EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 4), (std::vector<std::uint8_t>{0xD4, 0xC3, 0xB2, 0xA1}));
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 4),
+            (std::vector<std::uint8_t>{0xD4, 0xC3, 0xB2, 0xA1}));
   base::StoreBigEndian32(bytes, 0xA1B2C3D4u);
-  EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 4), (std::vector<std::uint8_t>{0xA1, 0xB2, 0xC3, 0xD4}));
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 4),
+            (std::vector<std::uint8_t>{0xA1, 0xB2, 0xC3, 0xD4}));
   base::StoreLittleEndian64(bytes, 0x1122334455667788u);
   EXPECT_EQ(base::LoadLittleEndian64(bytes), 0x1122334455667788u);
 

@@ -13,7 +13,8 @@ using Parts = std::vector<std::string_view>;
 TEST(PathComponentsTest, SplitsAtTheChosenSeparatorsAndDropsEmptyParts) {
   EXPECT_EQ(base::SplitPathComponents("/a//b/c/", PathSeparators::kSlash), (Parts{"a", "b", "c"}));
   EXPECT_EQ(base::SplitPathComponents("a\\b/c", PathSeparators::kSlash), (Parts{"a\\b", "c"}));
-  EXPECT_EQ(base::SplitPathComponents("a\\b/c", PathSeparators::kSlashOrBackslash), (Parts{"a", "b", "c"}));
+  EXPECT_EQ(base::SplitPathComponents("a\\b/c", PathSeparators::kSlashOrBackslash),
+            (Parts{"a", "b", "c"}));
   EXPECT_EQ(base::SplitPathComponents("", PathSeparators::kSlash), Parts{});
   EXPECT_EQ(base::SplitPathComponents("///", PathSeparators::kSlash), Parts{});
   EXPECT_EQ(base::NormaliseSeparators("a\\b\\\\c/d"), "a/b//c/d");

@@ -9,7 +9,7 @@ namespace {
 struct DecodeCase {
   const char* label;
   std::string bytes;
-  int length;        // 0: malformed
+  int length;  // 0: malformed
   char32_t value;
 };
 
@@ -27,11 +27,12 @@ TEST(Utf8Test, DecodesWellFormedSequencesAndRefusesTheRest) {
       {"surrogate", "\xED\xA0\x80", 0, 0},
       {"above U+10FFFF", "\xF4\x90\x80\x80", 0, 0},
       {"cut short by the end", "\xE2\x82", 0, 0},
-      {"cut short by ascii", "\xE2" "A", 0, 0},
+      {"cut short by ascii", "\xE2\x41", 0, 0},
   };
   for (const DecodeCase& c : cases) {
     char32_t value = 0;
-    const int length = base::DecodeUtf8(reinterpret_cast<const unsigned char*>(c.bytes.c_str()), value);
+    const int length =
+        base::DecodeUtf8(reinterpret_cast<const unsigned char*>(c.bytes.c_str()), value);
     EXPECT_EQ(length, c.length) << c.label;
     if (c.length != 0) {
       EXPECT_EQ(value, c.value) << c.label;
@@ -41,7 +42,8 @@ TEST(Utf8Test, DecodesWellFormedSequencesAndRefusesTheRest) {
 
 TEST(Utf8Test, EncodesEachLengthAndRoundTripsThroughUtf16) {
   std::string out;
-  for (char32_t c : {U'A', char32_t{0xE9}, char32_t{0x20AC}, char32_t{0x1F600}}) base::AppendUtf8(out, c);
+  for (char32_t c : {U'A', char32_t{0xE9}, char32_t{0x20AC}, char32_t{0x1F600}})
+    base::AppendUtf8(out, c);
   EXPECT_EQ(out, "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
 
   char16_t units[2];
@@ -57,7 +59,8 @@ TEST(Utf8Test, EncodesEachLengthAndRoundTripsThroughUtf16) {
 
 TEST(Utf8Test, UnpairedSurrogatesAreReplacedOrKeptAsAsked) {
   const char16_t lone[] = {0xDC00, u'x', 0xD800, 0};
-  EXPECT_EQ(base::Utf16ToUtf8(lone, base::UnpairedSurrogate::kReplace), "\xEF\xBF\xBDx\xEF\xBF\xBD");
+  EXPECT_EQ(base::Utf16ToUtf8(lone, base::UnpairedSurrogate::kReplace),
+            "\xEF\xBF\xBDx\xEF\xBF\xBD");
   EXPECT_EQ(base::Utf16ToUtf8(lone, base::UnpairedSurrogate::kEncode), "\xED\xB0\x80x\xED\xA0\x80");
 }
 

@@ -23,8 +23,8 @@ DataFolders& Folders() {
 }
 
 TString WithoutTrailingSeparators(const TString& folder) {
-  const std::string_view kept =
-      base::WithoutTrailingSeparators({folder.CStr(), folder.Length()}, base::PathSeparators::kSlashOrBackslash);
+  const std::string_view kept = base::WithoutTrailingSeparators(
+      {folder.CStr(), folder.Length()}, base::PathSeparators::kSlashOrBackslash);
   return folder.Substr(0, static_cast<unsigned>(kept.size()));
 }
 
@@ -43,7 +43,8 @@ int CopyFolder(std::string folder, char* out, int size) {
 
 }  // namespace
 
-void SetDataFolders(const TString& userFolder, const TString& commonFolder, const TString& desktopFolder) {
+void SetDataFolders(const TString& userFolder, const TString& commonFolder,
+                    const TString& desktopFolder) {
   DataFolders& folders = Folders();
   folders.user = WithoutTrailingSeparators(userFolder);
   folders.common = WithoutTrailingSeparators(commonFolder);

@@ -8,7 +8,8 @@
 // The folders behind "user:", "common:" and "desktop:" (set at start-up; a
 // trailing separator is dropped). An empty folder makes its prefix resolve to
 // nothing.
-void SetDataFolders(const TString& userFolder, const TString& commonFolder, const TString& desktopFolder);
+void SetDataFolders(const TString& userFolder, const TString& commonFolder,
+                    const TString& desktopFolder);
 TString GetUserDataFolder();
 TString GetCommonDataFolder();
 TString GetDesktopDataFolder();
