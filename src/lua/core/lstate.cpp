@@ -1,6 +1,7 @@
 // Global state and threads: creation and closing of states and threads.
 #include "lua/core/lstate.h"
 
+#include <memory>
 #include <new>
 
 #include "lua/core/ldebug.h"
@@ -8,14 +9,12 @@
 #include "lua/core/lfunc.h"
 #include "lua/core/lgc.h"
 #include "lua/core/lmem.h"
+#include "lua/core/lsmallblocks.h"
 #include "lua/core/lstring.h"
 #include "lua/core/ltable.h"
 #include "lua/core/ltm.h"
 
 namespace lua {
-
-// Interns and fixes the reserved words of the language (in the lexer).
-void luaX_init(lua_State* L);
 
 static void stack_init(lua_State* L1, lua_State* L) {
     L1->stack = luaM_newvector(L, BASIC_STACK_SIZE + EXTRA_STACK, TObject);
@@ -55,7 +54,6 @@ static void preinit_state(lua_State* L) {
     L->stack = NULL;
     L->stack_last = NULL;
     L->stacksize = 0;
-    L->errorJmp = NULL;
     L->hook = NULL;
     L->hookmask = L->hookinit = 0;
     L->basehookcount = 0;
@@ -90,7 +88,7 @@ static void f_luaopen(lua_State* L, void* ud) {
     sethvalue(registry(L), luaH_new(L, 4, 4));  // registry
     luaS_resize(L, MINSTRTABSIZE);  // initial size of string table
     luaT_init(L);
-    luaX_init(L);
+    if (g->compiler != NULL) g->compiler->open(L);
     luaS_fix(luaS_newliteral(L, MEMERRMSG));
     // Messages made where no memory error may be raised any more.
     luaS_fix(luaS_newliteral(L, "error in error handling"));
@@ -141,7 +139,7 @@ void luaE_freethread(lua_State* L, lua_State* L1) {
 
 using namespace lua;
 
-lua_State* lua_newstate(lua_Allocator f, void* ud) {
+lua_State* lua::luaE_newstate(lua_Allocator f, void* ud, const CompilerOps* compiler) {
     lua_State* L = static_cast<lua_State*>(f(ud, NULL, 0, sizeof(lua_State), 0, 0));
     if (L == NULL) return NULL;
     preinit_state(L);
@@ -171,8 +169,9 @@ lua_State* lua_newstate(lua_Allocator f, void* ud) {
     g->dummynode->next = NULL;
     for (int i = 0; i < TM_N; i++) g->tmname[i] = NULL;
     for (int i = 0; i < NUM_TYPE_SLOTS; i++) setnilvalue(&g->mt[i]);
-    g->ccalls = 0;
     g->nprotected = 0;
+    g->compiler = compiler;
+    g->ownallocator = NULL;
     if (luaD_rawrunprotected(L, f_luaopen, NULL) != 0) {
         // memory allocation error: free partial state
         close_state(L);
@@ -180,8 +179,6 @@ lua_State* lua_newstate(lua_Allocator f, void* ud) {
     }
     return L;
 }
-
-lua_State* lua_open(void) { return lua_newstate(l_alloc, NULL); }
 
 static void callallgcTM(lua_State* L, void* ud) {
     (void)ud;
@@ -197,8 +194,8 @@ void lua_close(lua_State* L) {
         L->ci = L->base_ci;
         L->base = L->top = L->ci->base;
         L->nCcalls = 0;
-        G(L)->ccalls = 0;
     } while (luaD_rawrunprotected(L, callallgcTM, NULL) != 0);
     lua_assert(G(L)->tmudata == NULL);
+    std::unique_ptr<SmallBlockAllocator> allocator(G(L)->ownallocator);  // outlives the state's blocks
     close_state(L);
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/log.h"
@@ -23,6 +24,13 @@ ImageFixtureFiles::~ImageFixtureFiles() {
     RegisterMemoryFileAs(TString(name.c_str()), nullptr, 0);
   }
 }
+
+MemoryImageFile::MemoryImageFile(const std::string& name, std::string bytes)
+    : mName(name), mBytes(std::move(bytes)) {
+  RegisterMemoryFileAs(TString(mName.c_str()), mBytes.data(), static_cast<unsigned>(mBytes.size()));
+}
+
+MemoryImageFile::~MemoryImageFile() { RegisterMemoryFileAs(TString(mName.c_str()), nullptr, 0); }
 
 LogCapture::LogCapture() {
   std::string pattern = (std::filesystem::temp_directory_path() / "image-log-XXXXXX").string();
