@@ -1,7 +1,5 @@
-# Build helpers shared by every folder's CMakeLists.txt.
-
-find_package(PkgConfig REQUIRED)
-find_package(Threads REQUIRED)
+# Build helpers shared by every folder's CMakeLists.txt. The third-party
+# libraries they link come from Dependencies.cmake, included before this file.
 
 # Options every target of the project compiles with.
 add_library(engine_options INTERFACE)
@@ -24,6 +22,27 @@ if(ENGINE_FUZZ)
   # Coverage instrumentation for every library the fuzz targets link.
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# engine_subdirectories(<name>...): adds the listed subfolders of the calling
+# folder, in the order given. A listed name without a CMakeLists.txt is passed
+# over, so folders that are still to come can be listed ahead; a subfolder
+# with a CMakeLists.txt that is not listed stops the configuration, so that
+# nothing drops out of the build unnoticed.
+function(engine_subdirectories)
+  file(GLOB entries RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(entry ${entries})
+    get_filename_component(dir ${entry} DIRECTORY)
+    if(NOT dir IN_LIST ARGN)
+      file(RELATIVE_PATH here ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt)
+      message(FATAL_ERROR "${here} does not list the folder ${dir}: add it to its engine_subdirectories")
+    endif()
+  endforeach()
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
 
 # engine_library(<name> [RECURSE] [DEPS <targets or libraries>...] [EXCLUDE <regex>])
 # A static library of the .cpp files in the calling folder (and below with RECURSE).
@@ -55,8 +74,6 @@ function(engine_test name)
     return()
   endif()
   cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
-  find_package(GTest REQUIRED)
-  include(GoogleTest)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   add_executable(${name} ${srcs} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE engine_options ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -73,11 +90,9 @@ function(engine_fuzz name)
   if(NOT ENGINE_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  engine_program(${name} ${ARGN})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(${name} PRIVATE engine_options ${A_DEPS})
   set_property(GLOBAL APPEND PROPERTY ENGINE_FUZZ_TARGETS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()
@@ -87,10 +102,8 @@ function(engine_bench name)
   if(NOT ENGINE_BENCH)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  find_package(benchmark REQUIRED)
-  add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE engine_options ${A_DEPS} benchmark::benchmark)
+  engine_program(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 

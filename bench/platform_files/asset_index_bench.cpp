@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/tfile.h"
 #include "host/os/folders.h"
 #include "pack_writer.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes/byte_order.h"
 #include "jp2_fixture_writer.h"
 #include "jpeg_fixture_writer.h"
 #include "png_fixture_writer.h"
@@ -19,7 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 std::uint8_t Byte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
 void PutBigEndian32(Bytes& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(Byte(static_cast<int>(value >> shift)));
+  base::AppendUnsigned(out, value, 4, base::ByteOrder::kBigEndian);
 }
 
 // --- PNG pictures -----------------------------------------------------------
@@ -137,8 +138,7 @@ Bytes RiffPalette() {
 size_t PngChunkData(const Bytes& file, const char* type) {
   size_t at = 8;
   while (at + 8 <= file.size()) {
-    const std::uint32_t length = (std::uint32_t{file[at]} << 24) | (std::uint32_t{file[at + 1]} << 16) |
-                                 (std::uint32_t{file[at + 2]} << 8) | file[at + 3];
+    const std::uint32_t length = base::LoadBigEndian32(file.data() + at);
     if (std::string(file.begin() + static_cast<long>(at) + 4, file.begin() + static_cast<long>(at) + 8) == type) {
       return at + 8;
     }

@@ -5,13 +5,17 @@
 #include <fstream>
 #include <limits>
 
+#include "base/bytes/byte_order.h"
+
 namespace packmaker {
 namespace {
 
 constexpr std::size_t kMaxNameLength = 255;
 
 void AppendInt32(std::string& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
+  std::uint8_t bytes[4];
+  base::StoreLittleEndian32(bytes, value);
+  out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 bool Fail(std::string* error, const std::string& message) {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
 
 namespace {
 

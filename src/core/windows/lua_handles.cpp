@@ -1,6 +1,6 @@
 #include "core/windows/lua_handles.h"
 
-#include "core/platform/log/lua_stack_guard.h"
+#include "core/platform/script/lua_stack_guard.h"
 #include "core/platform/script/tlua_message_wrapper.h"
 #include "core/platform/script/tlua_object_wrapper.h"
 #include "core/platform/script/tlua_table.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "core/platform/log/log.h"
-#include "core/platform/log/lua_stack_guard.h"
+#include "core/platform/script/lua_stack_guard.h"
 #include "core/platform/script/lua_values.h"
 #include "core/platform/script/tlua_function.h"
 #include "core/platform/script/tlua_table.h"

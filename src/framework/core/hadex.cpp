@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
 #include "framework/core/event_hooks.h"
 #include "framework/core/lua_utilities.h"
 #include "framework/core/lua_utility_globals.h"

@@ -1,7 +1,7 @@
 // The Lua packages "platform", "localizer" and "file".
 #include <vector>
 
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/tfile.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/localizer.h"

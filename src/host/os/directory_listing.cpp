@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "base/path/path_components.h"
 #include "host/os/path_case.h"
 
 namespace host::os {
@@ -13,7 +14,7 @@ DirectoryListing::~DirectoryListing() { Close(); }
 bool DirectoryListing::Open(const std::string& folder) {
   Close();
   if (folder.empty()) return false;
-  std::string located = NormaliseSeparators(folder);
+  std::string located = base::NormaliseSeparators(folder);
   DIR* dir = opendir(located.c_str());
   if (dir == nullptr) dir = opendir(ResolvePathCase(located).c_str());
   mHandle = dir;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/path/path_components.h"
 #include "host/os/path_case.h"
 
 namespace host::os {
@@ -11,7 +12,7 @@ namespace {
 
 // The path as it exists: as written when that exists, else resolved.
 std::string Locate(const std::string& path) {
-  std::string normalised = NormaliseSeparators(path);
+  std::string normalised = base::NormaliseSeparators(path);
   struct stat info {};
   if (normalised.empty() || lstat(normalised.c_str(), &info) == 0) return normalised;
   return ResolvePathCase(normalised);
@@ -37,7 +38,7 @@ UniqueFile OpenFile(const std::string& path, const char* mode) {
 
   const bool reading = mode[0] == 'r';
   if (reading) {
-    const std::string normalised = NormaliseSeparators(path);
+    const std::string normalised = base::NormaliseSeparators(path);
     if (std::FILE* file = std::fopen(normalised.c_str(), streamMode.c_str())) return UniqueFile(file);
     if (errno != ENOENT && errno != ENOTDIR) return nullptr;
     const std::string resolved = ResolvePathCase(normalised);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/path/path_components.h"
 #include "host/os/file_io.h"
 #include "host/os/path_case.h"
 
@@ -21,9 +22,8 @@ std::string Environment(const char* name) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
-std::string WithoutTrailingSlash(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
+std::string WithoutTrailingSlash(std::string_view path) {
+  return std::string(base::WithoutTrailingSeparators(path, base::PathSeparators::kSlash));
 }
 
 // A folder named directly by an environment variable, made absolute.
@@ -140,10 +140,7 @@ std::string ExecutablePath() {
 }
 
 std::string ExecutableFolder() {
-  const std::string path = ExecutablePath();
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
+  return std::string(base::ParentFolder(ExecutablePath()));
 }
 
 std::string CurrentFolder() {
@@ -157,12 +154,12 @@ std::string CurrentFolder() {
 
 bool SetCurrentFolder(const std::string& path) {
   if (path.empty()) return false;
-  const std::string normalised = NormaliseSeparators(path);
+  const std::string normalised = base::NormaliseSeparators(path);
   return chdir(normalised.c_str()) == 0 || chdir(ResolvePathCase(normalised).c_str()) == 0;
 }
 
 std::string FullPath(std::string_view path) {
-  std::string normalised = NormaliseSeparators(path);
+  std::string normalised = base::NormaliseSeparators(path);
   if (normalised.empty()) return {};
   if (normalised.front() != '/') {
     const std::string current = CurrentFolder();
@@ -170,17 +167,12 @@ std::string FullPath(std::string_view path) {
     normalised = current + "/" + normalised;
   }
   std::vector<std::string_view> parts;
-  std::string_view rest = normalised;
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view part = rest.substr(0, slash);
+  for (const std::string_view part : base::SplitPathComponents(normalised, base::PathSeparators::kSlash)) {
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
+    } else if (part != ".") {
       parts.push_back(part);
     }
-    if (slash == std::string_view::npos) break;
-    rest.remove_prefix(slash + 1);
   }
   std::string result;
   for (const std::string_view part : parts) (result += '/') += part;
@@ -191,7 +183,7 @@ std::string FullPath(std::string_view path) {
 
 std::string CanonicalPath(const std::string& path) {
   if (path.empty()) return {};
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(NormaliseSeparators(path).c_str(), nullptr),
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(base::NormaliseSeparators(path).c_str(), nullptr),
                                                        &std::free);
   if (!resolved) {
     resolved.reset(realpath(ResolvePathCase(path).c_str(), nullptr));

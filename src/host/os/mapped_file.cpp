@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "base/path/path_components.h"
 #include "host/os/path_case.h"
 
 namespace host::os {
@@ -28,7 +29,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 bool MappedFile::Open(const std::string& path) {
   Close();
   if (path.empty()) return false;
-  std::string located = NormaliseSeparators(path);
+  std::string located = base::NormaliseSeparators(path);
   int fd = open(located.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     located = ResolvePathCase(located);

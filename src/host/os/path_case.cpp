@@ -5,19 +5,14 @@
 
 #include <vector>
 
+#include "base/path/path_components.h"
+
 namespace host::os {
 namespace {
 
 bool Exists(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0;
-}
-
-std::string Join(const std::string& folder, std::string_view name) {
-  std::string joined = folder;
-  if (!joined.empty() && joined.back() != '/') joined += '/';
-  joined += name;
-  return joined;
 }
 
 // The entry of the folder whose name equals the component ignoring ASCII
@@ -38,14 +33,6 @@ std::string FindFolded(const std::string& folder, std::string_view component) {
 
 }  // namespace
 
-std::string NormaliseSeparators(std::string_view path) {
-  std::string result(path);
-  for (char& c : result) {
-    if (c == '\\') c = '/';
-  }
-  return result;
-}
-
 std::string AsciiLower(std::string_view text) {
   std::string result(text);
   for (char& c : result) {
@@ -55,23 +42,13 @@ std::string AsciiLower(std::string_view text) {
 }
 
 std::string ResolvePathCase(std::string_view path) {
-  const std::string normalised = NormaliseSeparators(path);
+  const std::string normalised = base::NormaliseSeparators(path);
   if (normalised.empty() || Exists(normalised)) return normalised;
-
-  std::vector<std::string_view> components;
-  std::string_view rest = normalised;
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view part = rest.substr(0, slash);
-    if (!part.empty()) components.push_back(part);
-    if (slash == std::string_view::npos) break;
-    rest.remove_prefix(slash + 1);
-  }
 
   std::string current = normalised.front() == '/' ? "/" : "";
   bool resolving = true;
-  for (const std::string_view component : components) {
-    const std::string exact = Join(current, component);
+  for (const std::string_view component : base::SplitPathComponents(normalised, base::PathSeparators::kSlash)) {
+    const std::string exact = base::JoinPath(current, component);
     if (!resolving || component == "." || component == ".." || Exists(exact)) {
       current = exact;
       continue;
@@ -82,7 +59,7 @@ std::string ResolvePathCase(std::string_view path) {
       resolving = false;
       current = exact;
     } else {
-      current = Join(current, folded);
+      current = base::JoinPath(current, folded);
     }
   }
   if (normalised.back() == '/' && !current.empty() && current.back() != '/') current += '/';

@@ -8,9 +8,6 @@ namespace host::os {
 // Game data written on other systems names files with "\" separators and any
 // letter case. These helpers turn such a name into the path that exists here.
 
-// The path with every "\" turned into "/".
-std::string NormaliseSeparators(std::string_view path);
-
 // ASCII letters folded to lower case, every other byte unchanged.
 std::string AsciiLower(std::string_view text);
 

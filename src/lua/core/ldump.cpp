@@ -1,7 +1,11 @@
 // Writer of precompiled chunks (always the 32-bit little-endian layout of a
 // 4-byte int and size, 4-byte instructions and 8-byte numbers).
+#include <bit>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
+#include "base/bytes/byte_order.h"
 #include "lua/core/lobject.h"
 #include "lua/core/lopcodes.h"
 #include "lua/core/lstate.h"
@@ -30,20 +34,29 @@ static void DumpByte(int y, DumpState* D) {
     DumpBlock(&x, sizeof(x), D);
 }
 
-static void DumpInt(int x, DumpState* D) {
-    int32_t v = x;
-    DumpBlock(&v, sizeof(v), D);
+// Numbers of every width are written little-endian, whatever this machine's order.
+static void DumpWord(uint64_t x, size_t width, DumpState* D) {
+    uint8_t bytes[8];
+    base::StoreUnsigned({bytes, width}, x, base::ByteOrder::kLittleEndian);
+    DumpBlock(bytes, width, D);
 }
 
-static void DumpSize(size_t x, DumpState* D) {
-    uint32_t v = cast(uint32_t, x);
-    DumpBlock(&v, sizeof(v), D);
+// A vector of integers, little-endian, in one call to the writer.
+template <typename T>
+static void DumpWords(const T* items, size_t n, DumpState* D) {
+    std::vector<uint8_t> bytes(n * sizeof(T));
+    for (size_t i = 0; i < n; i++) {
+        base::StoreUnsigned({bytes.data() + i * sizeof(T), sizeof(T)}, static_cast<std::make_unsigned_t<T>>(items[i]),
+                            base::ByteOrder::kLittleEndian);
+    }
+    DumpBlock(bytes.data(), bytes.size(), D);
 }
 
-static void DumpNumber(lua_Number x, DumpState* D) {
-    double v = x;
-    DumpBlock(&v, sizeof(v), D);
-}
+static void DumpInt(int x, DumpState* D) { DumpWord(static_cast<uint32_t>(x), 4, D); }
+
+static void DumpSize(size_t x, DumpState* D) { DumpWord(cast(uint32_t, x), 4, D); }
+
+static void DumpNumber(lua_Number x, DumpState* D) { DumpWord(std::bit_cast<uint64_t>(double{x}), 8, D); }
 
 static void DumpString(const TString* s, DumpState* D) {
     if (s == NULL) {
@@ -61,7 +74,7 @@ static void DumpWString(const TString* s, DumpState* D) {
     } else {
         size_t size = s->tsv.len + 1;  // include the trailing zero character
         DumpSize(size, D);
-        DumpBlock(getwstr(s), size * sizeof(lua_WChar), D);
+        DumpWords(getwstr(s), size, D);
     }
 }
 
@@ -69,7 +82,7 @@ static void DumpFunction(const Proto* f, const TString* p, DumpState* D);
 
 static void DumpCode(const Proto* f, DumpState* D) {
     DumpInt(f->sizecode, D);
-    DumpBlock(f->code, cast(size_t, f->sizecode) * sizeof(Instruction), D);
+    DumpWords(f->code, cast(size_t, f->sizecode), D);
 }
 
 static void DumpLocals(const Proto* f, DumpState* D) {
@@ -84,7 +97,7 @@ static void DumpLocals(const Proto* f, DumpState* D) {
 
 static void DumpLines(const Proto* f, DumpState* D) {
     DumpInt(f->sizelineinfo, D);
-    DumpBlock(f->lineinfo, cast(size_t, f->sizelineinfo) * sizeof(int), D);
+    DumpWords(f->lineinfo, cast(size_t, f->sizelineinfo), D);
 }
 
 static void DumpUpvalues(const Proto* f, DumpState* D) {
@@ -129,7 +142,7 @@ static void DumpFunction(const Proto* f, const TString* p, DumpState* D) {
 static void DumpHeader(DumpState* D) {
     DumpBlock(LUA_SIGNATURE, strlen(LUA_SIGNATURE), D);
     DumpByte(VERSION, D);
-    DumpByte(luaU_endianness(), D);
+    DumpByte(LUA_CHUNK_LITTLE_ENDIAN, D);
     DumpByte(4, D);  // int
     DumpByte(4, D);  // size_t
     DumpByte(4, D);  // Instruction

@@ -4,9 +4,11 @@
 // function's code passes the checker before it is accepted.
 #include "lua/core/lundump.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "base/bytes/byte_order.h"
 #include "lua/core/ldebug.h"
 #include "lua/core/lfunc.h"
 #include "lua/core/lmem.h"
@@ -23,7 +25,7 @@ struct LoadState {
     lua_State* L;
     ZIO* Z;
     Mbuffer* b;
-    int swap;
+    base::ByteOrder order;  // of every multi-byte number in the chunk
     int depth;
     const char* name;
 };
@@ -45,27 +47,16 @@ static void ezread(LoadState* S, void* b, size_t n) {
     if (r != 0) unexpectedEnd(S);
 }
 
-static void reverseBytes(void* p, size_t n) {
-    unsigned char* b = static_cast<unsigned char*>(p);
-    for (size_t i = 0, j = n - 1; i < j; i++, j--) {
-        unsigned char t = b[i];
-        b[i] = b[j];
-        b[j] = t;
-    }
-}
-
-static void LoadBlock(LoadState* S, void* b, size_t size) {
-    ezread(S, b, size);
-    if (S->swap) reverseBytes(b, size);
+// An unsigned number of `width` bytes (at most 8) in the chunk's byte order.
+static uint64_t LoadWord(LoadState* S, size_t width) {
+    uint8_t bytes[8];
+    ezread(S, bytes, width);
+    return base::LoadUnsigned({bytes, width}, S->order);
 }
 
 static int LoadByte(LoadState* S) { return ezgetc(S); }
 
-static int32_t LoadRawInt(LoadState* S) {
-    int32_t x;
-    LoadBlock(S, &x, sizeof(x));
-    return x;
-}
+static int32_t LoadRawInt(LoadState* S) { return static_cast<int32_t>(static_cast<uint32_t>(LoadWord(S, 4))); }
 
 // A count or a line: never negative.
 static int LoadInt(LoadState* S) {
@@ -74,17 +65,9 @@ static int LoadInt(LoadState* S) {
     return x;
 }
 
-static uint32_t LoadSize(LoadState* S) {
-    uint32_t x;
-    LoadBlock(S, &x, sizeof(x));
-    return x;
-}
+static uint32_t LoadSize(LoadState* S) { return static_cast<uint32_t>(LoadWord(S, 4)); }
 
-static lua_Number LoadNumber(LoadState* S) {
-    double x;
-    LoadBlock(S, &x, sizeof(x));
-    return x;
-}
+static lua_Number LoadNumber(LoadState* S) { return std::bit_cast<double>(LoadWord(S, 8)); }
 
 // Reads n bytes into the shared buffer, growing it only as data arrives.
 static char* LoadBytesToBuffer(LoadState* S, size_t n) {
@@ -119,8 +102,9 @@ static TString* LoadWString(LoadState* S) {
     size_t bytes = cast(size_t, size) * sizeof(lua_WChar);
     char* s = LoadBytesToBuffer(S, bytes);
     lua_WChar* w = reinterpret_cast<lua_WChar*>(s);
-    if (S->swap) {
-        for (uint32_t i = 0; i < size; i++) reverseBytes(w + i, sizeof(lua_WChar));
+    for (uint32_t i = 0; i < size; i++) {
+        const auto* unit = reinterpret_cast<const uint8_t*>(s) + 2 * size_t{i};
+        w[i] = static_cast<lua_WChar>(base::LoadUnsigned({unit, 2}, S->order));
     }
     return luaS_newlwstr(S->L, w, size - 1);  // remove trailing zero character
 }
@@ -211,9 +195,7 @@ static void LoadConstants(LoadState* S, Proto* f) {
 static void LoadCode(LoadState* S, Proto* f) {
     int n = LoadInt(S);
     LoadVector(S, f->code, f->sizecode, n, Instruction(0), [S] {
-        uint32_t x;
-        LoadBlock(S, &x, sizeof(x));
-        return cast(Instruction, x);
+        return cast(Instruction, LoadWord(S, 4));
     });
 }
 
@@ -263,7 +245,7 @@ static void LoadHeader(LoadState* S) {
         luaG_runerror(S->L, "%s too old: read version %d.%d; expected at least %d.%d", S->name, V(version),
                       V(VERSION0));
     }
-    S->swap = (luaU_endianness() != LoadByte(S));  // need to swap bytes?
+    S->order = LoadByte(S) == LUA_CHUNK_LITTLE_ENDIAN ? base::ByteOrder::kLittleEndian : base::ByteOrder::kBigEndian;
     // The layout is fixed: 32-bit int, size and instruction, double numbers.
     TestSize(S, 4, "int");
     TestSize(S, 4, "size_t");
@@ -287,15 +269,10 @@ Proto* luaU_undump(lua_State* L, ZIO* Z, Mbuffer* buff) {
     S.L = L;
     S.Z = Z;
     S.b = buff;
-    S.swap = 0;
+    S.order = base::ByteOrder::kLittleEndian;
     S.depth = 0;
     LoadHeader(&S);
     return LoadFunction(&S, NULL);
-}
-
-int luaU_endianness(void) {
-    int x = 1;
-    return *reinterpret_cast<char*>(&x);
 }
 
 }  // namespace lua

@@ -10,9 +10,6 @@ namespace lua {
 // Loads one chunk; from lundump.cpp.
 Proto* luaU_undump(lua_State* L, ZIO* Z, Mbuffer* buff);
 
-// Finds the byte order of this machine; from lundump.cpp.
-int luaU_endianness(void);
-
 // Dumps one chunk; from ldump.cpp.
 void luaU_dump(lua_State* L, const Proto* Main, lua_Chunkwriter w, void* data);
 
@@ -20,6 +17,9 @@ void luaU_dump(lua_State* L, const Proto* Main, lua_Chunkwriter w, void* data);
 #define LUA_SIGNATURE "\033Lua"  // binary files start with "<esc>Lua"
 #define VERSION 0x50  // last format change was in 5.0
 #define VERSION0 0x50  // last major change was in 5.0
+// The header's byte-order flag: 1 for little-endian numbers (what the writer
+// produces), any other value for big-endian.
+#define LUA_CHUNK_LITTLE_ENDIAN 1
 
 // A multiple of PI for testing native format; multiplying by 1E7 gives
 // non-trivial integer values.

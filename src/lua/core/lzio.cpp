@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/bytes/byte_order.h"
 #include "lua/core/llimits.h"
 #include "lua/core/lmem.h"
 #include "lua/core/lstate.h"
@@ -39,7 +40,7 @@ int luaZ_lookahead16(ZIO* z) {
         z->p--;
     }
     if (z->n < 2) return char2int(z->p[0]);  // a lone last byte
-    return char2int(z->p[0]) | (char2int(z->p[1]) << 8);
+    return base::LoadLittleEndian16(reinterpret_cast<const uint8_t*>(z->p));
 }
 
 void luaZ_init(ZIO* z, lua_Chunkreader reader, void* data, const char* name) {

@@ -5,35 +5,15 @@
 #include <cstring>
 #include <string>
 
+#include "base/text/utf.h"
 #include "lua/lauxlib.h"
 #include "lua/lua.h"
 #include "lua/lualib.h"
 
-// A wide string is written as UTF-8 (a pair of surrogates as one character).
+// A wide string is written as UTF-8: a pair of surrogates as one character,
+// a surrogate without its partner in its own three-byte form.
 static void writeWide(const lua_WChar* s) {
-    std::string out;
-    for (size_t i = 0; s[i] != 0; i++) {
-        unsigned long c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            i++;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    const std::string out = base::Utf16ToUtf8(s, base::UnpairedSurrogate::kEncode);
     fwrite(out.data(), 1, out.size(), stdout);
 }
 

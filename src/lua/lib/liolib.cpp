@@ -17,6 +17,8 @@
 #include <cwchar>
 #include <string>
 
+#include "base/bytes/byte_order.h"
+#include "base/text/utf.h"
 #include "lua/lauxlib.h"
 #include "lua/lib/lfileresult.h"
 #include "lua/lib/lnumconv.h"
@@ -387,13 +389,8 @@ int ReadWideChar(Reader& reader, lua_WChar units[kMaxWideUnits]) {
             for (int i = 0; i < n - 1; i++) units[i] = bytes[i];
             return n - 1;
         }
-        uint32_t cp = static_cast<uint32_t>(wc);
-        if (cp > 0xFFFF && cp <= 0x10FFFF) {
-            cp -= 0x10000;
-            units[0] = static_cast<lua_WChar>(0xD800 + (cp >> 10));
-            units[1] = static_cast<lua_WChar>(0xDC00 + (cp & 0x3FF));
-            return 2;
-        }
+        const auto cp = static_cast<char32_t>(wc);
+        if (cp <= 0x10FFFF) return base::EncodeUtf16(cp, units);
         units[0] = static_cast<lua_WChar>(cp);
         return 1;
     }
@@ -438,7 +435,7 @@ void WideReadAll(lua_State* L, Reader& r) {
         lua_WChar units[LUAL_BUFFERSIZE / 2];
         size_t nunits = avail / 2;
         for (size_t i = 0; i < nunits; i++)
-            units[i] = static_cast<lua_WChar>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+            units[i] = base::LoadLittleEndian16(bytes + 2 * i);
         luaL_addlwstring(&b, units, nunits);
         count += nunits;
         carry = avail % 2;
@@ -573,10 +570,7 @@ bool WriteWide(FILE* f, const lua_WChar* s, size_t n) {
     unsigned char bytes[LUAL_BUFFERSIZE];
     while (n > 0) {
         size_t chunk = n < sizeof bytes / 2 ? n : sizeof bytes / 2;
-        for (size_t i = 0; i < chunk; i++) {
-            bytes[2 * i] = static_cast<unsigned char>(s[i] & 0xFF);
-            bytes[2 * i + 1] = static_cast<unsigned char>(s[i] >> 8);
-        }
+        for (size_t i = 0; i < chunk; i++) base::StoreLittleEndian16(bytes + 2 * i, s[i]);
         if (fwrite(bytes, 2, chunk, f) != chunk) return false;
         s += chunk;
         n -= chunk;

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "base/bytes/byte_order.h"
 #include "lua/lauxlib.h"
 #include "lua/lib/lnumconv.h"
 #include "lua/lua.h"
@@ -74,6 +75,20 @@ private:
     const char* mEnd;
 };
 
+// Blanks, commas and the byte-order codes (`<' little-endian, `>' big-endian,
+// `=' the machine's own order, which is little-endian) pack and unpack
+// nothing; answers whether the code is one of them, after setting the order.
+bool ApplyLayoutCode(char code, base::ByteOrder& order) {
+    switch (code) {
+        case ' ':
+        case ',': return true;
+        case '<':
+        case '=': order = base::ByteOrder::kLittleEndian; return true;
+        case '>': order = base::ByteOrder::kBigEndian; return true;
+        default: return false;
+    }
+}
+
 void BadCode(lua_State* L, char c) {
     char msg[] = "bad code `?'";
     msg[sizeof msg - 3] = c;
@@ -125,19 +140,11 @@ public:
                 continue;
             }
             reader.ReadCount(&item);
-            switch (item.code) {
-                case ' ':
-                case ',':
-                    break;
-                case '<': mBigEndian = false; break;
-                case '>': mBigEndian = true; break;
-                case '=': mBigEndian = false; break;
-                default:
-                    if (NumberWidth(item.code) == 0 && LengthFieldWidth(item.code) == 0 &&
-                        item.code != 'A' && item.code != 'z')
-                        BadCode(mL, item.code);
-                    for (int i = 0; i < item.count; i++) PackOne(item);
-            }
+            if (ApplyLayoutCode(item.code, mOrder)) continue;
+            if (NumberWidth(item.code) == 0 && LengthFieldWidth(item.code) == 0 && item.code != 'A' &&
+                item.code != 'z')
+                BadCode(mL, item.code);
+            for (int i = 0; i < item.count; i++) PackOne(item);
         }
     }
 
@@ -150,10 +157,9 @@ private:
 
     void PutBits(uint64_t bits, int size) {
         Reserve(static_cast<size_t>(size));
-        for (int i = 0; i < size; i++) {
-            int shift = mBigEndian ? 8 * (size - 1 - i) : 8 * i;
-            mOut.push_back(static_cast<char>((bits >> shift) & 0xFF));
-        }
+        uint8_t bytes[8];
+        base::StoreUnsigned({bytes, static_cast<size_t>(size)}, bits, mOrder);
+        mOut.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
     }
 
     void PutUnits(const lua_WChar* s, size_t n) {
@@ -250,7 +256,7 @@ private:
     lua_State* mL;
     std::string mOut;
     int mArg = 2;
-    bool mBigEndian = false;
+    base::ByteOrder mOrder = base::ByteOrder::kLittleEndian;
     size_t mRecordSize = 0;
     size_t mRecordMark = 0;
     char mRecordFill = 0;
@@ -285,13 +291,8 @@ public:
         FormatItem item;
         while (reader.ReadCode(&item)) {
             reader.ReadCount(&item);
+            if (ApplyLayoutCode(item.code, mOrder)) continue;
             switch (item.code) {
-                case ' ':
-                case ',':
-                    continue;
-                case '<': mBigEndian = false; continue;
-                case '>': mBigEndian = true; continue;
-                case '=': mBigEndian = false; continue;
                 case 'A':
                     if (!UnpackFixedString(item)) return;
                     continue;
@@ -310,11 +311,7 @@ private:
     size_t Left() const { return mLen - mPos; }
 
     uint64_t GetBits(int size) {
-        uint64_t bits = 0;
-        for (int i = 0; i < size; i++) {
-            int shift = mBigEndian ? 8 * (size - 1 - i) : 8 * i;
-            bits |= static_cast<uint64_t>(mData[mPos + i]) << shift;
-        }
+        const uint64_t bits = base::LoadUnsigned({mData + mPos, static_cast<size_t>(size)}, mOrder);
         mPos += static_cast<size_t>(size);
         return bits;
     }
@@ -417,7 +414,7 @@ private:
     const unsigned char* mData;
     size_t mLen;
     size_t mPos;  // 0-based read position
-    bool mBigEndian = false;
+    base::ByteOrder mOrder = base::ByteOrder::kLittleEndian;
     std::u16string mScratch;
 };
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/log.h"
 #include "core/platform/script/tlua_function.h"
 #include "core/platform/script/lua_values.h"

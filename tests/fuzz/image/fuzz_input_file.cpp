@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
 
 FuzzInputFile::FuzzInputFile(const std::uint8_t* data, std::size_t size) : mName("fuzz/input.bin") {
   static const std::uint8_t kNoBytes = 0;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/prefs/cipher/tcipher.h"
 #include "core/platform/prefs/legacy_prefs.h"
 #include "core/platform/prefs/prefs_bytes.h"

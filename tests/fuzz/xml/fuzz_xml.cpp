@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/xml/txmlnode.h"
 
 namespace {

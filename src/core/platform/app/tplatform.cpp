@@ -8,7 +8,8 @@
 #include <cstring>
 
 #include "core/platform/app/command_line.h"
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/files/data_folders.h"
 #include "core/platform/gamestate/plugin_discovery.h"
 #include "core/platform/log/computer_id.h"
 #include "core/platform/log/log.h"

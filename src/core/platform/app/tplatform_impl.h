@@ -9,7 +9,7 @@
 #include "core/platform/app/platform_ports.h"
 #include "core/platform/app/tplatform_event.h"
 #include "core/platform/gamestate/tgame_state.h"
-#include "core/platform/log/random.h"
+#include "base/math/random.h"
 #include "core/platform/tasks/task_list.h"
 #include "core/platform/webhost/web_host_bridge.h"
 #include "host/window/window_system.h"

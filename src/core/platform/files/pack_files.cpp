@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/platform/files/asset_index.h"
+#include "base/bytes/byte_order.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/tdir_iterator.h"
 #include "core/platform/files/tfile.h"
 #include "core/platform/log/log.h"
@@ -20,9 +21,7 @@ std::vector<TFileMapHandler>& MountedPacks() {
 }
 
 std::int32_t ReadInt32(const unsigned char* bytes) {
-  const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                              static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-  return static_cast<std::int32_t>(value);
+  return static_cast<std::int32_t>(base::LoadLittleEndian32(bytes));
 }
 
 }  // namespace

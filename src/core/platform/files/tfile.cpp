@@ -1,6 +1,7 @@
 #include "core/platform/files/tfile.h"
 
-#include "core/platform/files/asset_index.h"
+#include "base/path/path_components.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/tdisk_file_data.h"
 #include "core/platform/files/tflat_file_map.h"
 #include "core/platform/files/tmemory_file.h"
@@ -11,9 +12,9 @@ namespace {
 // Makes the folders that a disk path for writing needs. Inside the user or
 // common data folder only the levels below it are walked.
 void MakeFoldersFor(const TString& path) {
-  const int slash = path.FindChar('/', TString::kBackward);
-  if (slash <= 0) return;
-  host::os::CreateFolders(std::string(path.CStr(), static_cast<std::size_t>(slash)));
+  const std::string_view folder = base::ParentFolder({path.CStr(), path.Length()});
+  if (folder.empty() || folder == "/") return;
+  host::os::CreateFolders(std::string(folder));
 }
 
 }  // namespace

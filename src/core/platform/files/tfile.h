@@ -6,7 +6,7 @@
 
 // A handle on one open file. Every file the system reads or writes goes
 // through it: the name is resolved through the asset index and its prefixes
-// (see asset_index.h) and the handle attaches the back end the resolved form
+// (see asset_lookup.h) and the handle attaches the back end the resolved form
 // calls for. The handle owns its back end.
 class TFile {
  public:

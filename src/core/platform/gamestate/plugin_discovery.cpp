@@ -3,7 +3,8 @@
 #include <cstring>
 #include <memory>
 
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/files/data_folders.h"
 #include "core/platform/gamestate/tdll_game_state.h"
 
 int LoadGameStatePlugins(TGameState& gameState) {

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/files/data_folders.h"
 #include "core/platform/log/log.h"
 #include "host/os/folders.h"
 

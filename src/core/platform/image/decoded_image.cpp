@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <new>
 
+#include "base/bytes/byte_order.h"
+
 std::uint32_t TDecodedImage::PixelAt(int x, int y) const {
   const std::uint8_t* p = pixels.get() + static_cast<std::size_t>(y) * RowBytes() + static_cast<std::size_t>(x) * 4;
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+  return base::LoadLittleEndian32(p);
 }
 
 void TDecodedImage::Reset() { *this = TDecodedImage{}; }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/bytes/byte_order.h"
 #include "core/platform/image/engine_file.h"
 #include "core/platform/log/log.h"
 
@@ -256,9 +257,7 @@ std::vector<std::uint8_t> ReadRiffPaletteColours(const TString& name) {
   if (FileRead(file.get(), header, 24) != 24 || std::memcmp(header, "RIFF", 4) != 0) {
     return colours;
   }
-  const std::int32_t chunkSize = static_cast<std::int32_t>(
-      std::uint32_t{header[16]} | (std::uint32_t{header[17]} << 8) | (std::uint32_t{header[18]} << 16) |
-      (std::uint32_t{header[19]} << 24));
+  const std::int32_t chunkSize = static_cast<std::int32_t>(base::LoadLittleEndian32(header + 16));
   const std::int32_t entries = (chunkSize - 8) / 4;
   for (std::int32_t i = 0; i < entries && i < PNG_MAX_PALETTE_LENGTH; ++i) {
     std::uint8_t entry[4];

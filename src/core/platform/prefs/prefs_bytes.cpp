@@ -2,18 +2,19 @@
 
 #include <algorithm>
 
+#include "base/bytes/byte_order.h"
+
 void AppendBytes(TByteArray& out, const void* bytes, size_t count) {
   const auto* begin = static_cast<const uint8_t*>(bytes);
   out.insert(out.end(), begin, begin + count);
 }
 
 void AppendU32(TByteArray& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  base::AppendUnsigned(out, value, 4, base::ByteOrder::kLittleEndian);
 }
 
 void AppendU16(TByteArray& out, uint16_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
+  base::AppendUnsigned(out, value, 2, base::ByteOrder::kLittleEndian);
 }
 
 TByteArray StringToBytes(const TString& text) {
@@ -28,11 +29,6 @@ TString BytesToString(const uint8_t* bytes, size_t count) {
   return TString(reinterpret_cast<const char*>(bytes), static_cast<int>(end - bytes));
 }
 
-uint16_t ReadU16(const uint8_t* bytes) {
-  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
+uint16_t ReadU16(const uint8_t* bytes) { return base::LoadLittleEndian16(bytes); }
 
-uint32_t ReadU32(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
-         (uint32_t{bytes[3]} << 24);
-}
+uint32_t ReadU32(const uint8_t* bytes) { return base::LoadLittleEndian32(bytes); }

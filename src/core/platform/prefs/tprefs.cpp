@@ -3,7 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/platform/files/asset_index.h"
+#include "base/path/path_components.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/tfile.h"
 #include "core/platform/log/log.h"
 #include "core/platform/prefs/legacy_prefs.h"
@@ -36,11 +37,6 @@ bool ReadWholeFile(const char* name, std::string& contents) {
   }
   FileClose(file);
   return true;
-}
-
-std::string ParentFolder(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 TString Lower(TString text) {
@@ -339,7 +335,7 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
     return false;
   }
   const std::string target = resolved.CStr();
-  const std::string folder = ParentFolder(target);
+  const std::string folder(base::ParentFolder(target));
   if (!folder.empty()) host::os::CreateFolders(folder);
 
   // Only once the new file is complete does a file that could not be read

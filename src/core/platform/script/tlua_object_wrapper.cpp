@@ -1,7 +1,7 @@
 #include "core/platform/script/tlua_object_wrapper.h"
 
 #include "core/platform/log/log.h"
-#include "core/platform/log/lua_stack_guard.h"
+#include "core/platform/script/lua_stack_guard.h"
 #include "core/platform/script/tscript.h"
 
 TLuaObjectWrapper::TLuaObjectWrapper(lua_State* state) : mState(state) {

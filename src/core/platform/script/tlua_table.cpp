@@ -1,6 +1,6 @@
 #include "core/platform/script/tlua_table.h"
 
-#include "core/platform/log/lua_stack_guard.h"
+#include "core/platform/script/lua_stack_guard.h"
 #include "lua/lauxlib.h"
 
 namespace {

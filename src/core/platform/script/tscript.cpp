@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "core/platform/log/log.h"
-#include "core/platform/log/lua_stack_guard.h"
+#include "core/platform/script/lua_stack_guard.h"
 #include "core/platform/script/lua_file_layer.h"
 #include "core/platform/script/lua_values.h"
 #include "core/platform/script/script_host_chunks.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/platform/log/lua_stack_guard.h"
+#include "core/platform/script/lua_stack_guard.h"
 #include "core/platform/script/lua_values.h"
 
 bool TWindowStyle::PushField(TString name, bool useDefaultStyle) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/path/path_components.h"
 #include "host/os/dynamic_library.h"
 #include "host/os/file_io.h"
 #include "host/os/folders.h"
@@ -23,8 +24,8 @@ TDllCollateHandler* LoadCollateHandlerFrom(const char* path) {
 TDllCollateHandler* LoadCollateHandler() {
   const std::string folder = host::os::ExecutableFolder();
   if (folder.empty()) return nullptr;
-  const std::string base = folder == "/" ? folder : folder + "/";
-  for (const std::string& candidate : {base + kCollateLibraryName, base + "assets/" + kCollateLibraryName}) {
+  for (const std::string& candidate :
+       {base::JoinPath(folder, kCollateLibraryName), base::JoinPath(folder, std::string("assets/") + kCollateLibraryName)}) {
     if (!host::os::FileExists(candidate)) continue;
     if (TDllCollateHandler* handler = LoadCollateHandlerFrom(candidate.c_str())) return handler;
   }

@@ -5,14 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/bytes/byte_order.h"
 #include "core/platform/log/log.h"
 
 namespace {
-
-uint32_t ReadLittleEndian32(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
-         (uint32_t{bytes[3]} << 24);
-}
 
 // First output buffer size; it doubles as the stream produces more.
 constexpr size_t kInitialOutput = 64u << 10;
@@ -30,8 +26,8 @@ bool InflateZxmlBlock(const void* data, size_t size, std::string& plain) {
     return false;
   }
   const auto* bytes = static_cast<const uint8_t*>(data);
-  const uint32_t packedSize = ReadLittleEndian32(bytes + 4);
-  const uint32_t plainSize = ReadLittleEndian32(bytes + 8);
+  const uint32_t packedSize = base::LoadLittleEndian32(bytes + 4);
+  const uint32_t plainSize = base::LoadLittleEndian32(bytes + 8);
   if (packedSize > size - kZxmlHeaderSize) {
     Log("ZXML: packed size %u runs past the %zu bytes present", packedSize,
         size - kZxmlHeaderSize);

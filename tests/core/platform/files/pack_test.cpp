@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/platform/files/data_folders.h"
 #include "core/platform/files/pack_files.h"
 #include "core/platform/files/tfile.h"
 #include "file_layer_fixture.h"

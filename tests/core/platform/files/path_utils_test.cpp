@@ -1,5 +1,6 @@
 #include <set>
 
+#include "core/platform/files/data_folders.h"
 #include "core/platform/files/path_utils.h"
 #include "core/platform/files/tdir_iterator.h"
 #include "file_layer_fixture.h"

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/files/data_folders.h"
 #include "core/platform/gamestate/tdll_game_state.h"
 
 namespace {

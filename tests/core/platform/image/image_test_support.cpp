@@ -6,7 +6,7 @@
 #include <sstream>
 #include <utility>
 
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/log.h"
 
 ImageFixtureFiles::ImageFixtureFiles() {

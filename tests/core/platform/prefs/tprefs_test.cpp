@@ -1,3 +1,4 @@
+#include "core/platform/files/data_folders.h"
 #include "core/platform/prefs/tprefs.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/prefs/legacy_prefs.h"
 #include "core/platform/settings/tplatform_config.h"
 #include "prefs_file.h"

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "core/platform/assets/tasset_manager.h"
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/files/data_folders.h"
 #include "core/platform/log/log.h"
 #include "core/platform/script/tscript.h"
 #include "core/platform/settings/settings_store.h"

@@ -1,3 +1,4 @@
+#include "core/platform/files/data_folders.h"
 #include "core/platform/script/tscript_code.h"
 
 #include <memory>

@@ -6,7 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/files/data_folders.h"
 #include "core/platform/xml/tgetcharfile.h"
 #include "core/platform/xml/txmlnode.h"
 #include "xml_test_util.h"

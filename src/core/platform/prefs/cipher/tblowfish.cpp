@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/platform/prefs/cipher/big_endian.h"
+#include "base/bytes/byte_order.h"
 #include "core/platform/prefs/cipher/blowfish_tables.h"
 
 namespace {
@@ -79,11 +79,11 @@ std::vector<uint8_t> TBlowfish::Encrypt(const uint8_t* data, size_t length) cons
   std::vector<uint8_t> out(length + pad, static_cast<uint8_t>(pad));
   if (length > 0) std::copy_n(data, length, out.begin());
   for (size_t i = 0; i < out.size(); i += kBlockSize) {
-    uint32_t left = LoadBigEndian32(&out[i]);
-    uint32_t right = LoadBigEndian32(&out[i + 4]);
+    uint32_t left = base::LoadBigEndian32(&out[i]);
+    uint32_t right = base::LoadBigEndian32(&out[i + 4]);
     EncipherBlock(left, right);
-    StoreBigEndian32(&out[i], left);
-    StoreBigEndian32(&out[i + 4], right);
+    base::StoreBigEndian32(&out[i], left);
+    base::StoreBigEndian32(&out[i + 4], right);
   }
   return out;
 }
@@ -93,11 +93,11 @@ std::vector<uint8_t> TBlowfish::Decrypt(const uint8_t* data, size_t length) cons
   std::vector<uint8_t> plain(data, data + length);
   plain.resize((length + kBlockSize - 1) / kBlockSize * kBlockSize, 0);
   for (size_t i = 0; i < plain.size(); i += kBlockSize) {
-    uint32_t left = LoadBigEndian32(&plain[i]);
-    uint32_t right = LoadBigEndian32(&plain[i + 4]);
+    uint32_t left = base::LoadBigEndian32(&plain[i]);
+    uint32_t right = base::LoadBigEndian32(&plain[i + 4]);
     DecipherBlock(left, right);
-    StoreBigEndian32(&plain[i], left);
-    StoreBigEndian32(&plain[i + 4], right);
+    base::StoreBigEndian32(&plain[i], left);
+    base::StoreBigEndian32(&plain[i + 4], right);
   }
   // The pad count is the last byte of the given length, read as signed.
   const int pad = static_cast<int8_t>(plain[length - 1]);

@@ -1,4 +1,4 @@
-#include "core/platform/log/random.h"
+#include "base/math/random.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "core/platform/log/lua_stack_guard.h"
+#include "core/platform/script/lua_stack_guard.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/platform/files/data_folders.h"
 #include "core/platform/files/pack_files.h"
 #include "core/platform/files/tfile.h"
 #include "file_layer_fixture.h"

@@ -3,6 +3,8 @@
 #include "core/platform/files/tasset_index.h"
 #include "core/platform/text/tstring.h"
 
+// Looking assets up by name.
+//
 // Game code names assets by their path inside the "assets" folder
 // ("scripts/mainloop.lua"), or with a prefix: "::" (relative to the current
 // folder), "user:", "common:" and "desktop:" (the data folders). These
@@ -10,7 +12,8 @@
 //
 // Names are matched ignoring letter case, with "\" read as "/". A prefixed
 // name whose path climbs out of its folder ("user:../x", "::../x") or is
-// absolute never resolves. Everything here belongs to the main thread.
+// absolute never resolves. The folders behind the prefixes are set in
+// data_folders.h. Everything here belongs to the main thread.
 
 // The process-wide asset index.
 TAssetIndex& GetAssetIndex();
@@ -53,14 +56,6 @@ bool FindNextAssetFile(TString folder, TString& cursor, bool recursive);
 
 // Removes every index entry.
 void ClearAssetIndex();
-
-// The data folders behind "user:", "common:" and "desktop:" (set at
-// start-up; a trailing separator is dropped). An empty folder makes its
-// prefix resolve to nothing.
-void SetDataFolders(const TString& userFolder, const TString& commonFolder, const TString& desktopFolder);
-TString GetUserDataFolder();
-TString GetCommonDataFolder();
-TString GetDesktopDataFolder();
 
 // The preview edition reads "glimmerly.txt" as its manifest.
 void SetPreviewEdition(bool preview);

@@ -1,4 +1,4 @@
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
 
 #include <cstdint>
 #include <string>
@@ -6,9 +6,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/path/path_components.h"
+#include "core/platform/files/data_folders.h"
 #include "core/platform/files/pack_files.h"
-#include "core/platform/settings/tplatform_config.h"
 #include "core/platform/files/tdir_iterator.h"
+#include "core/platform/settings/tplatform_config.h"
 #include "host/os/file_io.h"
 #include "host/os/folders.h"
 #include "host/os/path_case.h"
@@ -20,9 +22,6 @@ constexpr std::size_t kManifestLimit = 100000;  // longer manifests are ignored
 struct FileLayerState {
   TAssetIndex index;
   std::unordered_set<std::string> excluded;
-  TString userFolder;
-  TString commonFolder;
-  TString desktopFolder;
   bool previewEdition = false;
   TBuiltInAssetRegistrar registrar = nullptr;
 };
@@ -35,12 +34,6 @@ FileLayerState& State() {
 std::string_view View(const TString& text) { return {text.CStr(), text.Length()}; }
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-TString WithoutTrailingSeparators(TString folder) {
-  unsigned length = folder.Length();
-  while (length > 1 && (folder.CharAt(length - 1) == '/' || folder.CharAt(length - 1) == '\\')) --length;
-  return folder.Substr(0, length);
-}
 
 // Enters the files of one folder and, recursively, of its subfolders. keyBase
 // is the key text in front of the names of this folder's entries. visiting
@@ -88,19 +81,15 @@ TString NormaliseAssetName(const TString& name) {
 }
 
 bool StaysInsideFolder(const TString& relativePath) {
-  std::string_view rest = View(relativePath);
-  if (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) return false;
+  const std::string_view path = View(relativePath);
+  if (!path.empty() && base::IsPathSeparator(path.front(), base::PathSeparators::kSlashOrBackslash)) return false;
   int depth = 0;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find_first_of("/\\");
-    const std::string_view part = rest.substr(0, end);
+  for (const std::string_view part : base::SplitPathComponents(path, base::PathSeparators::kSlashOrBackslash)) {
     if (part == "..") {
       if (--depth < 0) return false;
-    } else if (!part.empty() && part != ".") {
+    } else if (part != ".") {
       ++depth;
     }
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
   }
   return true;
 }
@@ -127,8 +116,8 @@ TString ResolvePath(TString name, bool forReading) {
   // The data folders. The path found is remembered under the name.
   const struct {
     std::string_view prefix;
-    const TString& folder;
-  } dataFolders[] = {{"user:", state.userFolder}, {"common:", state.commonFolder}, {"desktop:", state.desktopFolder}};
+    TString folder;
+  } dataFolders[] = {{"user:", GetUserDataFolder()}, {"common:", GetCommonDataFolder()}, {"desktop:", GetDesktopDataFolder()}};
   for (const auto& data : dataFolders) {
     if (!StartsWith(text, data.prefix)) continue;
     const TString rest = key.Substr(static_cast<unsigned>(data.prefix.size()));
@@ -157,8 +146,8 @@ void BuildAssetIndex() {
 
   IndexAssetFolder("assets", "");
   if (View(TPlatformConfig::GetConfig("activex")) != "1") {
-    if (state.userFolder.Length() != 0) IndexAssetFolder(state.userFolder, "user:");
-    if (state.commonFolder.Length() != 0) IndexAssetFolder(state.commonFolder, "common:");
+    if (const TString user = GetUserDataFolder(); user.Length() != 0) IndexAssetFolder(user, "user:");
+    if (const TString common = GetCommonDataFolder(); common.Length() != 0) IndexAssetFolder(common, "common:");
   }
 }
 
@@ -176,7 +165,8 @@ void IndexAssetFolder(TString folder, TString prefix) {
     keyBase = lowerPrefix.CStr();
   }
   std::vector<std::string> visiting;
-  IndexTree(std::string(WithoutTrailingSeparators(folder).CStr()), keyBase, visiting);
+  IndexTree(std::string(base::WithoutTrailingSeparators(View(folder), base::PathSeparators::kSlashOrBackslash)), keyBase,
+            visiting);
 }
 
 void LoadAssetManifest(const char* text) {
@@ -220,17 +210,6 @@ bool FindNextAssetFile(TString folder, TString& cursor, bool recursive) {
 }
 
 void ClearAssetIndex() { GetAssetIndex().Clear(); }
-
-void SetDataFolders(const TString& userFolder, const TString& commonFolder, const TString& desktopFolder) {
-  FileLayerState& state = State();
-  state.userFolder = WithoutTrailingSeparators(userFolder);
-  state.commonFolder = WithoutTrailingSeparators(commonFolder);
-  state.desktopFolder = WithoutTrailingSeparators(desktopFolder);
-}
-
-TString GetUserDataFolder() { return State().userFolder; }
-TString GetCommonDataFolder() { return State().commonFolder; }
-TString GetDesktopDataFolder() { return State().desktopFolder; }
 
 void SetPreviewEdition(bool preview) { State().previewEdition = preview; }
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// The UTF-8 and UTF-16 encodings of Unicode code points.
+
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Length of the well-formed UTF-8 sequence at `bytes` (1 to 4) with its code
+// point in `out`, or 0 when the bytes there do not start one: overlong forms,
+// surrogates, values above U+10FFFF and sequences cut short are malformed.
+// Reads no further than the first byte that breaks the sequence, so a NUL
+// terminator is never passed.
+int DecodeUtf8(const unsigned char* bytes, char32_t& out);
+
+// Appends the UTF-8 form of a code point up to U+10FFFF (a surrogate value is
+// written as its three bytes like any other).
+void AppendUtf8(std::string& out, char32_t c);
+
+// Writes a code point up to U+10FFFF as one UTF-16 unit, or as a surrogate
+// pair above U+FFFF; answers the number of units written.
+int EncodeUtf16(char32_t c, char16_t* out);
+
+// What a UTF-16 to UTF-8 conversion makes of a surrogate without its partner.
+enum class UnpairedSurrogate {
+  kReplace,  // U+FFFD in its place
+  kEncode,   // its own three-byte form
+};
+
+// The UTF-8 form of UTF-16 text; a high surrogate followed by a low one is
+// one character.
+std::string Utf16ToUtf8(std::u16string_view text, UnpairedSurrogate unpaired);
+
+}  // namespace base

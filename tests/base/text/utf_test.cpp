@@ -1,0 +1,67 @@
+#include "base/text/utf.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct DecodeCase {
+  const char* label;
+  std::string bytes;
+  int length;  // 0: malformed
+  char32_t value;
+};
+
+TEST(Utf8Test, DecodesWellFormedSequencesAndRefusesTheRest) {
+  const DecodeCase cases[] = {
+      {"ascii", "A", 1, U'A'},
+      {"nul", std::string(1, '\0'), 1, 0},
+      {"two bytes", "\xC3\xA9", 2, 0xE9},
+      {"three bytes", "\xE2\x82\xAC", 3, 0x20AC},
+      {"four bytes", "\xF0\x9F\x98\x80", 4, 0x1F600},
+      {"largest", "\xF4\x8F\xBF\xBF", 4, 0x10FFFF},
+      {"stray continuation", "\x80", 0, 0},
+      {"overlong two", "\xC0\xAF", 0, 0},
+      {"overlong three", "\xE0\x80\xAF", 0, 0},
+      {"surrogate", "\xED\xA0\x80", 0, 0},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", 0, 0},
+      {"cut short by the end", "\xE2\x82", 0, 0},
+      {"cut short by ascii", "\xE2\x41", 0, 0},
+  };
+  for (const DecodeCase& c : cases) {
+    char32_t value = 0;
+    const int length =
+        base::DecodeUtf8(reinterpret_cast<const unsigned char*>(c.bytes.c_str()), value);
+    EXPECT_EQ(length, c.length) << c.label;
+    if (c.length != 0) {
+      EXPECT_EQ(value, c.value) << c.label;
+    }
+  }
+}
+
+TEST(Utf8Test, EncodesEachLengthAndRoundTripsThroughUtf16) {
+  std::string out;
+  for (char32_t c : {U'A', char32_t{0xE9}, char32_t{0x20AC}, char32_t{0x1F600}})
+    base::AppendUtf8(out, c);
+  EXPECT_EQ(out, "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+
+  char16_t units[2];
+  ASSERT_EQ(base::EncodeUtf16(0x1F600, units), 2);
+  EXPECT_EQ(units[0], 0xD83D);
+  EXPECT_EQ(units[1], 0xDE00);
+  ASSERT_EQ(base::EncodeUtf16(0xFFFF, units), 1);
+  EXPECT_EQ(units[0], 0xFFFF);
+
+  EXPECT_EQ(base::Utf16ToUtf8(u"A\u00E9\U0001F600", base::UnpairedSurrogate::kReplace),
+            "A\xC3\xA9\xF0\x9F\x98\x80");
+}
+
+TEST(Utf8Test, UnpairedSurrogatesAreReplacedOrKeptAsAsked) {
+  const char16_t lone[] = {0xDC00, u'x', 0xD800, 0};
+  EXPECT_EQ(base::Utf16ToUtf8(lone, base::UnpairedSurrogate::kReplace),
+            "\xEF\xBF\xBDx\xEF\xBF\xBD");
+  EXPECT_EQ(base::Utf16ToUtf8(lone, base::UnpairedSurrogate::kEncode), "\xED\xB0\x80x\xED\xA0\x80");
+}
+
+}  // namespace

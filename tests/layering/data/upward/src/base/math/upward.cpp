@@ -1,0 +1,2 @@
+#include "base/math/vec2.h"
+#include "../../lua/lua.h"

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <string>
+
+#include "core/platform/text/tstring.h"
+#include "host/os/clock.h"
