@@ -18,13 +18,9 @@ using Journal = std::vector<std::string>;
 // A three-level family like the engine's textures and sounds: picture,
 // moving picture (a picture), noise (not a picture).
 class Picture : public TAsset {
- public:
+  DECLARE_KIND(Picture, TAsset)
+
   Picture(Journal* journal, std::string tag) : mJournal(journal), mTag(std::move(tag)) {}
-  static TypeToken TypeId() { return TokenOf(&Picture::TypeId); }
-  const char* GetClassName() const override { return "Picture"; }
-  bool IsKindOf(TypeToken token) const override {
-    return token == Picture::TypeId() || token == TAsset::TypeId();
-  }
   void Release() override { mJournal->push_back("release:" + mTag); }
   void Restore() override { mJournal->push_back("restore:" + mTag); }
 
@@ -34,23 +30,13 @@ class Picture : public TAsset {
 };
 
 class MovingPicture : public Picture {
- public:
+  DECLARE_KIND(MovingPicture, Picture)
+
   using Picture::Picture;
-  static TypeToken TypeId() { return TokenOf(&MovingPicture::TypeId); }
-  const char* GetClassName() const override { return "MovingPicture"; }
-  bool IsKindOf(TypeToken token) const override {
-    return token == MovingPicture::TypeId() || token == Picture::TypeId() ||
-           token == TAsset::TypeId();
-  }
 };
 
 class Noise : public TAsset {
- public:
-  static TypeToken TypeId() { return TokenOf(&Noise::TypeId); }
-  const char* GetClassName() const override { return "Noise"; }
-  bool IsKindOf(TypeToken token) const override {
-    return token == Noise::TypeId() || token == TAsset::TypeId();
-  }
+  DECLARE_KIND(Noise, TAsset)
 };
 
 TEST(TAssetTest, KindTestAcceptsOwnTokenAndBasesOnly) {
