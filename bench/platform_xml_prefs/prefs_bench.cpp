@@ -1,24 +1,19 @@
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "core/platform/files/asset_index.h"
 #include "core/platform/prefs/tprefs.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 // The framework saves the whole store on every change: one set with saving
 // on a store of a few users with a few hundred keys each.
 void BM_PrefsSetAndSave(benchmark::State& state) {
-  char pattern[] = "/tmp/prefs_bench_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
+  const test_support::TempFolder folder("prefs_bench");
   ClearAssetIndex();
-  SetDataFolders(pattern, "", "");
+  SetDataFolders(folder.Path().c_str(), "", "");
   {
     TPrefs prefs(true, "Fz8kQw3LmN0p", "bench");
     for (int user = -1; user < 4; ++user) {
@@ -32,18 +27,13 @@ void BM_PrefsSetAndSave(benchmark::State& state) {
   }
   ClearAssetIndex();
   SetDataFolders("", "", "");
-  std::filesystem::remove_all(pattern);
 }
 BENCHMARK(BM_PrefsSetAndSave)->Unit(benchmark::kMicrosecond);
 
 void BM_PrefsLoad(benchmark::State& state) {
-  char pattern[] = "/tmp/prefs_bench_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
+  const test_support::TempFolder folder("prefs_bench");
   ClearAssetIndex();
-  SetDataFolders(pattern, "", "");
+  SetDataFolders(folder.Path().c_str(), "", "");
   {
     TPrefs prefs(true, "Fz8kQw3LmN0p", "bench");
     for (int user = -1; user < 4; ++user) {
@@ -59,7 +49,6 @@ void BM_PrefsLoad(benchmark::State& state) {
   }
   ClearAssetIndex();
   SetDataFolders("", "", "");
-  std::filesystem::remove_all(pattern);
 }
 BENCHMARK(BM_PrefsLoad)->Unit(benchmark::kMicrosecond);
 

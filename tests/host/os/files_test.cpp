@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
@@ -10,10 +11,12 @@
 #include "host/os/file_io.h"
 #include "host/os/mapped_file.h"
 #include "host/os/path_case.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace host::os {
 namespace {
+
+using test_support::TempFolder;
 
 std::string Read(const std::string& path) {
   std::string text;

@@ -4,10 +4,12 @@
 #include "host/os/file_io.h"
 #include "host/os/folders.h"
 #include "host/os/identity.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace host::os {
 namespace {
+
+using test_support::TempFolder;
 
 void AddInterface(const TempFolder& net, const std::string& name, const char* type, const char* address) {
   ASSERT_TRUE(CreateFolders(net / name));

@@ -3,28 +3,11 @@
 #include "core/platform/files/path_utils.h"
 #include "core/platform/files/tdir_iterator.h"
 #include "file_layer_fixture.h"
+#include "support/scoped_env.h"
 
 namespace {
 
-// Sets an environment variable for one test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : mName(name) {
-    if (const char* old = std::getenv(name)) mOld = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (mOld) {
-      setenv(mName.c_str(), mOld->c_str(), 1);
-    } else {
-      unsetenv(mName.c_str());
-    }
-  }
-
- private:
-  std::string mName;
-  std::optional<std::string> mOld;
-};
+using test_support::ScopedEnv;
 
 std::set<std::string> List(TDirIterator& listing, bool withFolders) {
   std::set<std::string> names;

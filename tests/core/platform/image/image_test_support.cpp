@@ -1,17 +1,14 @@
 #include "image_test_support.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <filesystem>
 
 #include "core/platform/files/asset_index.h"
 #include "core/platform/log/log.h"
 
 ImageFixtureFiles::ImageFixtureFiles() {
   for (const auto& entry : std::filesystem::directory_iterator(ENGINE_TEST_DATA_DIR)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = test_support::ReadWholeFile(entry.path().string());
     const std::string name = "fixtures/" + entry.path().filename().string();
     const std::string& kept = mContents[name] = std::move(bytes);
     RegisterMemoryFileAs(TString(name.c_str()), kept.data(), static_cast<unsigned>(kept.size()));
@@ -24,26 +21,11 @@ ImageFixtureFiles::~ImageFixtureFiles() {
   }
 }
 
-LogCapture::LogCapture() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "image-log-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) {
-    mFolder = pattern;
-  }
-  SetLogFile(mFolder.c_str());
-}
+LogCapture::LogCapture() { SetLogFile(mFolder.Path().c_str()); }
 
-LogCapture::~LogCapture() {
-  SetLogFile(nullptr);
-  std::error_code ignored;
-  std::filesystem::remove_all(mFolder, ignored);
-}
+LogCapture::~LogCapture() { SetLogFile(nullptr); }
 
-std::string LogCapture::Text() const {
-  std::ifstream in(mFolder / "logfile.txt", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string LogCapture::Text() const { return mFolder.Read("logfile.txt"); }
 
 ::testing::AssertionResult PixelNear(std::uint32_t actual, std::uint32_t expected, int tolerance) {
   for (int shift = 0; shift < 32; shift += 8) {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <string>
 
 #include "core/platform/image/decoded_image.h"
 #include "core/platform/text/tstring.h"
+#include "support/temp_folder.h"
 
 // Every file of the image fixture folder, readable through the engine's file
 // layer as a memory file named "fixtures/<file name>" while the object lives.
@@ -36,7 +36,7 @@ class LogCapture {
   std::string Text() const;
 
  private:
-  std::filesystem::path mFolder;
+  test_support::TempFolder mFolder{"image-log"};
 };
 
 // Base of the decoder tests: fixtures registered, log captured.
