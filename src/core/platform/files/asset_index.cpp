@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/platform/files/pack_files.h"
+#include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/tplatform_config.h"
 #include "core/platform/files/tdir_iterator.h"
 #include "host/os/file_io.h"
@@ -156,7 +157,7 @@ void BuildAssetIndex() {
   }
 
   IndexAssetFolder("assets", "");
-  if (View(TPlatformConfig::GetConfig("activex")) != "1") {
+  if (View(TPlatformConfig::GetConfig(kSettingActiveX)) != "1") {
     if (state.userFolder.Length() != 0) IndexAssetFolder(state.userFolder, "user:");
     if (state.commonFolder.Length() != 0) IndexAssetFolder(state.commonFolder, "common:");
   }

@@ -69,7 +69,7 @@ TEST_F(WrapperTest, DeleteLaterWaitsForTheScriptsNextRunOrItsEnd) {
     lua_State* state = script->GetState();
     script->DoLuaString(kWatchedTable, -1, 1);
     bool deleted = false;
-    (new WatchedTable(state, &deleted))->DeleteLater();
+    TLuaObjectWrapper::DeleteLater(std::make_unique<WatchedTable>(state, &deleted));
     EXPECT_EQ(lua_gettop(state), 0);
     EXPECT_FALSE(deleted);
     EXPECT_EQ(script->GetPendingDeleteCount(), 1u);
@@ -99,7 +99,7 @@ TEST_F(WrapperTest, ResumeDeletesPendingWrappersBeforeTheCoroutineRuns) {
   ASSERT_TRUE(mScript.IsYielded());
   mScript.DoLuaString(kWatchedTable, -1, 1);
   bool deleted = false;
-  (new WatchedTable(L(), &deleted))->DeleteLater();
+  TLuaObjectWrapper::DeleteLater(std::make_unique<WatchedTable>(L(), &deleted));
   EXPECT_EQ(mScript.Resume(0), 0);
   EXPECT_TRUE(deleted);
   EXPECT_EQ(Global(L(), "seen"), "nil");  // collected inside the coroutine
@@ -109,7 +109,7 @@ TEST_F(WrapperTest, DeleteLaterWithoutAScriptDeletesAtOnce) {
   lua_State* bare = lua_open();
   lua_newtable(bare);
   bool deleted = false;
-  (new WatchedTable(bare, &deleted))->DeleteLater();
+  TLuaObjectWrapper::DeleteLater(std::make_unique<WatchedTable>(bare, &deleted));
   EXPECT_TRUE(deleted);
   EXPECT_EQ(lua_gettop(bare), 0);
   EXPECT_EQ(LogCount("TLuaObjectWrapper::DeleteLater: no script owns this Lua state"), 1);
@@ -119,7 +119,7 @@ TEST_F(WrapperTest, DeleteLaterWithoutAScriptDeletesAtOnce) {
   lua_setglobal(bare, "_SCRIPT");
   lua_newtable(bare);
   deleted = false;
-  (new WatchedTable(bare, &deleted))->DeleteLater();
+  TLuaObjectWrapper::DeleteLater(std::make_unique<WatchedTable>(bare, &deleted));
   EXPECT_TRUE(deleted);
   lua_close(bare);
 }
