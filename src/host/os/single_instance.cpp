@@ -74,6 +74,21 @@ bool WaitReadable(int fd, int timeoutMs) {
   return ready > 0;
 }
 
+// Reads the text `expected` (without its NUL) from the connection, each piece
+// within the answer time-out; false when something else or too little comes.
+bool ReceiveText(int fd, const char* expected) {
+  const std::size_t size = std::strlen(expected);
+  char received[16] = {};
+  if (size > sizeof received) return false;
+  std::size_t got = 0;
+  while (got < size && WaitReadable(fd, kAnswerTimeoutMs)) {
+    const ssize_t n = read(fd, received + got, size - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got == size && std::memcmp(received, expected, size) == 0;
+}
+
 }  // namespace
 
 // Accepts connections on the instance socket and answers raise requests.
@@ -110,14 +125,7 @@ class SingleInstance::Listener {
   }
 
   void Serve(int client) {
-    char request[sizeof kRaiseRequest] = {};
-    std::size_t got = 0;
-    while (got < sizeof kRaiseRequest - 1 && WaitReadable(client, kAnswerTimeoutMs)) {
-      const ssize_t n = read(client, request + got, sizeof kRaiseRequest - 1 - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    if (got != sizeof kRaiseRequest - 1 || std::memcmp(request, kRaiseRequest, got) != 0) return;
+    if (!ReceiveText(client, kRaiseRequest)) return;
     if (mOnRaise) mOnRaise();
     [[maybe_unused]] ssize_t written = send(client, kRaiseAnswer, sizeof kRaiseAnswer - 1, MSG_NOSIGNAL);
   }
@@ -172,20 +180,10 @@ bool SingleInstance::RequestRaise() const {
   const UniqueFd connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!connection) return false;
   const int fd = connection.Get();
-  bool answered = false;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      send(fd, kRaiseRequest, sizeof kRaiseRequest - 1, MSG_NOSIGNAL) ==
-          static_cast<ssize_t>(sizeof kRaiseRequest - 1)) {
-    char answer[sizeof kRaiseAnswer] = {};
-    std::size_t got = 0;
-    while (got < sizeof kRaiseAnswer - 1 && WaitReadable(fd, kAnswerTimeoutMs)) {
-      const ssize_t n = read(fd, answer + got, sizeof kRaiseAnswer - 1 - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    answered = got == sizeof kRaiseAnswer - 1 && std::memcmp(answer, kRaiseAnswer, got) == 0;
-  }
-  return answered;
+  return connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+         send(fd, kRaiseRequest, sizeof kRaiseRequest - 1, MSG_NOSIGNAL) ==
+             static_cast<ssize_t>(sizeof kRaiseRequest - 1) &&
+         ReceiveText(fd, kRaiseAnswer);
 }
 
 void SingleInstance::Release() {

@@ -27,6 +27,19 @@ LogCapture::~LogCapture() { SetLogFile(nullptr); }
 
 std::string LogCapture::Text() const { return mFolder.Read("logfile.txt"); }
 
+void ImageDecoderTest::ExpectRefused(const char* function, const std::vector<RefusedImage>& files,
+                                     const std::function<bool(const TString& name, TDecodedImage& image)>& load) {
+  for (const RefusedImage& refused : files) {
+    SCOPED_TRACE(refused.file);
+    TDecodedImage image;
+    image.pixels = AllocatePixels(4, true);
+    EXPECT_FALSE(load(ImageFixtureFiles::Name(refused.file), image));
+    EXPECT_EQ(image.pixels, nullptr);
+    const std::string line = std::string(function) + ": fixtures/" + refused.file + ": " + refused.reason;
+    EXPECT_NE(mLog.Text().find(line), std::string::npos) << line;
+  }
+}
+
 ::testing::AssertionResult PixelNear(std::uint32_t actual, std::uint32_t expected, int tolerance) {
   for (int shift = 0; shift < 32; shift += 8) {
     const int a = static_cast<int>((actual >> shift) & 0xFF);
