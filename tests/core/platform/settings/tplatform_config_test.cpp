@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/platform_test.h"
+
 namespace {
 
-TEST(PlatformConfigTest, WorksOnTheProcessWideStore) {
+// The process-wide store is emptied after the test.
+class PlatformConfigTest : public test_support::PlatformTest {};
+
+TEST_F(PlatformConfigTest, WorksOnTheProcessWideStore) {
   TPlatformConfig::SetConfig("platformconfigtest", "3");
   EXPECT_TRUE(TPlatformConfig::IsEnabled("platformconfigtest"));
   EXPECT_STREQ(TPlatformConfig::GetConfig("platformconfigtest", "").CStr(), "3");
