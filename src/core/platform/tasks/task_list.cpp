@@ -56,14 +56,20 @@ std::unique_ptr<TTask> TTaskList::Remove(TTask* task) {
 
 void TTaskList::DeleteFinished(TTask* task) {
   Unlink(task);
+  // Taken out of the list's vectors before it is deleted, so that its
+  // destructor may add or remove tasks.
+  std::unique_ptr<TTask> finished;
   if (std::unique_ptr<TTask>* owned = FindOwned(task)) {
-    owned->reset();
+    finished = std::move(*owned);
     std::erase(mOwned, nullptr);
-    return;
+  } else {
+    const auto doomed =
+        std::find_if(mDoomed.begin(), mDoomed.end(), [task](const auto& waiting) { return waiting.get() == task; });
+    if (doomed == mDoomed.end()) return;  // handed back to its owner during the pass
+    finished = std::move(*doomed);
+    mDoomed.erase(doomed);
   }
-  const auto doomed =
-      std::find_if(mDoomed.begin(), mDoomed.end(), [task](const auto& waiting) { return waiting.get() == task; });
-  if (doomed != mDoomed.end()) mDoomed.erase(doomed);
+  finished.reset();
 }
 
 void TTaskList::Run(TTaskPass pass) {

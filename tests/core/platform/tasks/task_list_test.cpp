@@ -159,4 +159,32 @@ TEST(TaskListTest, ATaskListedTwiceRunsTwiceAndIsDeletedOnce) {
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "~cleared"), 1);
 }
 
+TEST(TaskListTest, AHandedBackOrClearedTaskIsDeletedByOneOwnerOnly) {
+  Journal journal;
+  TTaskList list;
+  // Handed back during its own run, a task that then finishes belongs to
+  // its new owner: the list does not delete it.
+  std::unique_ptr<TTask> back;
+  TTask* leaving = nullptr;
+  leaving = list.Add(std::make_unique<JournalTask>("leaving", journal, [&] {
+    back = list.Remove(leaving);
+    return false;
+  }));
+  // A task cleared during the pass is the list's to delete: it is not handed out.
+  std::unique_ptr<TTask> cleared;
+  auto* victim = list.Add(std::make_unique<JournalTask>("victim", journal));
+  list.Add(std::make_unique<JournalTask>("clearer", journal, [&] {
+    list.Clear();
+    cleared = list.Remove(victim);
+    return true;
+  }));
+  list.Run(TTaskPass::kOrdinary);
+  EXPECT_EQ(journal, (Journal{"leaving", "victim", "clearer", "~victim", "~clearer"}));
+  EXPECT_EQ(cleared, nullptr);
+  EXPECT_TRUE(list.IsEmpty());
+  ASSERT_NE(back, nullptr);
+  back.reset();
+  EXPECT_EQ(journal.back(), "~leaving");
+}
+
 }  // namespace
