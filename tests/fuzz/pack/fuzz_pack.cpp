@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unsigned char buffer[256];
   for (const std::string* key = index.KeyAfter(""); key != nullptr; key = index.KeyAfter(key->c_str())) {
     TFlatFileMap entry;
-    if (!entry.Open(*index.Find(*key), 0)) continue;
+    if (!entry.Open(*index.Find(*key), kFileReadBinary)) continue;
     while (entry.Read(buffer, sizeof buffer) > 0) {
     }
     entry.Seek(-1, kSeekEnd);
