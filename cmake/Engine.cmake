@@ -93,3 +93,30 @@ function(engine_bench name)
   target_link_libraries(${name} PRIVATE engine_options ${A_DEPS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# engine_embed_lua(<target> FUNCTION <name> FILES <files>...): embeds the Lua
+# files (relative to the calling folder) in <target>. The build writes a C++
+# source holding each file's text, compiled into <target>, which defines
+#   const EmbeddedScripts& <name>();
+# (core/platform/script/embedded_script.h) to find them by file name. The
+# program compiles a script when it loads it; editing a .lua file rebuilds it.
+function(engine_embed_lua target)
+  cmake_parse_arguments(A "" "FUNCTION" "FILES" ${ARGN})
+  if(NOT A_FUNCTION OR NOT A_FILES)
+    message(FATAL_ERROR "engine_embed_lua(${target}): FUNCTION and FILES are required")
+  endif()
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${target}_${A_FUNCTION}.cpp)
+  set(inputs "")
+  foreach(file ${A_FILES})
+    list(APPEND inputs ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
+  string(REPLACE ";" "|" files "${A_FILES}")
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DFUNCTION=${A_FUNCTION}
+      -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR} -DFILES=${files}
+      -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/EmbedLua.cmake
+    DEPENDS ${inputs} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/EmbedLua.cmake
+    COMMENT "Embedding Lua sources in ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+endfunction()

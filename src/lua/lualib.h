@@ -10,13 +10,15 @@
 
 #define LUA_COLIBNAME "coroutine"
 LUALIB_API int luaopen_base(lua_State* L);  // also opens the coroutine table
+LUALIB_API int luaopen_coroutine(lua_State* L);
 
 #define LUA_TABLIBNAME "table"
 LUALIB_API int luaopen_table(lua_State* L);
 
 #define LUA_IOLIBNAME "io"
 #define LUA_OSLIBNAME "os"
-LUALIB_API int luaopen_io(lua_State* L);  // opens io and os
+LUALIB_API int luaopen_io(lua_State* L);  // also opens the os table
+LUALIB_API int luaopen_os(lua_State* L);
 
 #define LUA_STRLIBNAME "string"
 LUALIB_API int luaopen_string(lua_State* L);  // also opens string.pack / string.unpack

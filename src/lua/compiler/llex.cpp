@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lua/core/ldo.h"
+#include "lua/core/lescape.h"
 #include "lua/core/lobject.h"
 #include "lua/core/lstate.h"
 #include "lua/core/lstring.h"
@@ -14,14 +15,12 @@ namespace lua {
 
 namespace {
 
-// Texts of the tokens from FIRST_RESERVED on, in token order (see RESERVED).
+// Texts of the tokens from FIRST_RESERVED on, in token order.
 const char* const token2string[] = {
-    // reserved words
-    "and", "break", "continue", "do", "else", "elseif", "end", "false", "for", "function", "if",
-    "in", "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while",
-    // other terminal symbols
-    "*name", "..", "...", "==", ">=", "<=", "~=", "*number", "*string", "*wstring", "<<", ">>",
-    "<eof>",
+#define LUA_TOKEN_TEXT(token, text) text,
+    LUA_RESERVED_WORD_LIST(LUA_TOKEN_TEXT)
+    LUA_TERMINAL_SYMBOL_LIST(LUA_TOKEN_TEXT)
+#undef LUA_TOKEN_TEXT
 };
 static_assert(sizeof(token2string) / sizeof(token2string[0]) == TK_EOS - FIRST_RESERVED + 1,
               "one text per token");
@@ -42,14 +41,6 @@ inline bool isNameStart(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 inline bool isNameChar(int c) { return isNameStart(c) || isDigit(c); }
-
-// The value of a hexadecimal digit of either case, or -1.
-inline int hexValue(int c) {
-    if (isDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Reads the next character: one byte, or two bytes (low, then high) of one
 // UTF-16LE unit when the stream is wide. A missing byte ends the text.
@@ -102,7 +93,7 @@ void read_numeral(LexState* LS, bool comma, SemInfo* seminfo) {
             uint32_t value = 0;
             int digits = 0;
             int d;
-            while (digits < 8 && (d = hexValue(LS->current)) >= 0) {
+            while (digits < 8 && (d = hexDigitValue(LS->current)) >= 0) {
                 value = value * 16 + static_cast<uint32_t>(d);
                 ++digits;
                 save_and_next(LS, l);
@@ -178,20 +169,6 @@ endloop:
     if (seminfo) seminfo->ts = luaS_newlstr(LS->L, luaZ_buffer(LS->buff) + 2, l - 5);
 }
 
-// The escape letters and the characters they stand for.
-int simpleEscape(int c) {
-    switch (c) {
-        case 'a': return '\a';
-        case 'b': return '\b';
-        case 'f': return '\f';
-        case 'n': return '\n';
-        case 'r': return '\r';
-        case 't': return '\t';
-        case 'v': return '\v';
-        default: return -1;
-    }
-}
-
 // Reads a quoted string up to the delimiter `del'. An ordinary string keeps
 // the low 8 bits of each character; a wide literal (Wide) keeps 16-bit units,
 // and its \x escape takes up to four hexadecimal digits instead of two.
@@ -218,7 +195,7 @@ void read_quoted(LexState* LS, int del, SemInfo* seminfo) {
             case '\\': {
                 readchar(LS);  // do not save the `\'
                 const int c = LS->current;
-                const int escaped = simpleEscape(c);
+                const int escaped = simpleEscapeCharacter(c);
                 if (escaped >= 0) {
                     put(escaped, l);
                     readchar(LS);
@@ -229,7 +206,7 @@ void read_quoted(LexState* LS, int del, SemInfo* seminfo) {
                     // nothing stored: the loop reports the unfinished string
                 } else if (c == 'x') {
                     readchar(LS);
-                    int digit = hexValue(LS->current);
+                    int digit = hexDigitValue(LS->current);
                     if (digit < 0) {
                         put('x', l);  // not an escape: the next character is read as usual
                     } else {
@@ -238,7 +215,7 @@ void read_quoted(LexState* LS, int del, SemInfo* seminfo) {
                         do {
                             value = value * 16 + digit;
                             readchar(LS);
-                        } while (++count < maxHexDigits && (digit = hexValue(LS->current)) >= 0);
+                        } while (++count < maxHexDigits && (digit = hexDigitValue(LS->current)) >= 0);
                         put(value, l);
                     }
                 } else if (isDigit(c)) {  // \ddd

@@ -13,51 +13,60 @@ namespace lua {
 
 #define FIRST_RESERVED 257
 
-// Token numbers. A single-character token is the character's own code (below
-// FIRST_RESERVED); every other token is numbered from FIRST_RESERVED on.
-// WARNING: the texts in llex.cpp follow this order.
+// Tokens, declared once with their texts. A single-character token is the
+// character's own code (below FIRST_RESERVED); every other token is numbered
+// from FIRST_RESERVED on: first the reserved words, then the other terminal
+// symbols. The enum and the text table are generated from these lists.
+#define LUA_RESERVED_WORD_LIST(X) \
+    X(AND, "and") \
+    X(BREAK, "break") \
+    X(CONTINUE, "continue") \
+    X(DO, "do") \
+    X(ELSE, "else") \
+    X(ELSEIF, "elseif") \
+    X(END, "end") \
+    X(FALSE, "false") \
+    X(FOR, "for") \
+    X(FUNCTION, "function") \
+    X(IF, "if") \
+    X(IN, "in") \
+    X(LOCAL, "local") \
+    X(NIL, "nil") \
+    X(NOT, "not") \
+    X(OR, "or") \
+    X(REPEAT, "repeat") \
+    X(RETURN, "return") \
+    X(THEN, "then") \
+    X(TRUE, "true") \
+    X(UNTIL, "until") \
+    X(WHILE, "while")
+
+#define LUA_TERMINAL_SYMBOL_LIST(X) \
+    X(NAME, "*name") \
+    X(CONCAT, "..") \
+    X(DOTS, "...") \
+    X(EQ, "==") \
+    X(GE, ">=") \
+    X(LE, "<=") \
+    X(NE, "~=") \
+    X(NUMBER, "*number") \
+    X(STRING, "*string") \
+    X(WSTRING, "*wstring") \
+    X(SHL, "<<") \
+    X(SHR, ">>") \
+    X(EOS, "<eof>")
+
 enum RESERVED {
-    // reserved words
-    TK_AND = FIRST_RESERVED,
-    TK_BREAK,
-    TK_CONTINUE,
-    TK_DO,
-    TK_ELSE,
-    TK_ELSEIF,
-    TK_END,
-    TK_FALSE,
-    TK_FOR,
-    TK_FUNCTION,
-    TK_IF,
-    TK_IN,
-    TK_LOCAL,
-    TK_NIL,
-    TK_NOT,
-    TK_OR,
-    TK_REPEAT,
-    TK_RETURN,
-    TK_THEN,
-    TK_TRUE,
-    TK_UNTIL,
-    TK_WHILE,
-    // other terminal symbols
-    TK_NAME,
-    TK_CONCAT,
-    TK_DOTS,
-    TK_EQ,
-    TK_GE,
-    TK_LE,
-    TK_NE,
-    TK_NUMBER,
-    TK_STRING,
-    TK_WSTRING,
-    TK_SHL,
-    TK_SHR,
-    TK_EOS
+#define LUA_TOKEN_ENUM(token, text) TK_##token,
+    TK_BEFORE_FIRST = FIRST_RESERVED - 1,  // so that the first token is FIRST_RESERVED
+    LUA_RESERVED_WORD_LIST(LUA_TOKEN_ENUM)
+    LUA_TERMINAL_SYMBOL_LIST(LUA_TOKEN_ENUM)
+#undef LUA_TOKEN_ENUM
 };
 
 // Number of reserved words.
-#define NUM_RESERVED (cast(int, lua::TK_WHILE - FIRST_RESERVED + 1))
+#define LUA_TOKEN_COUNT(token, text) +1
+#define NUM_RESERVED (0 LUA_RESERVED_WORD_LIST(LUA_TOKEN_COUNT))
 
 // Semantic value of a token: the number of TK_NUMBER, the interned string of
 // TK_NAME and TK_STRING, the interned wide string of TK_WSTRING.

@@ -25,9 +25,6 @@
 
 namespace lua {
 
-// The compiler's entry point (in the parser).
-Proto* luaY_parser(lua_State* L, ZIO* z, Mbuffer* buff);
-
 // Chain list of recovery points of a thread.
 struct lua_longjmp {
     lua_longjmp* previous;
@@ -457,7 +454,17 @@ static void f_parser(lua_State* L, void* ud) {
         zgetc(p->z);
         p->z->wide = 1;
     }
-    tf = p->bin ? luaU_undump(L, p->z, &p->buff) : luaY_parser(L, p->z, &p->buff);
+    if (p->bin) {
+        tf = luaU_undump(L, p->z, &p->buff);
+    } else {
+        const CompilerOps* compiler = G(L)->compiler;
+        if (compiler == NULL) {
+            setsvalue2s(L->top, luaS_newliteral(L, "cannot compile text chunks in this state"));
+            incr_top(L);
+            luaD_throw(L, LUA_ERRSYNTAX);
+        }
+        tf = compiler->parse(L, p->z, &p->buff);
+    }
     // Anchor the prototype while the closure and its upvalues are made.
     setptvalue(L->top, tf);
     incr_top(L);

@@ -68,52 +68,65 @@ enum OpMode { iABC, iABx, iAsBx };  // basic instruction formats
 // An invalid register that fits in 8 bits.
 #define NO_REG MAXARG_A
 
+// Every opcode, declared once: its name (without the OP_ prefix), its mode
+// bits and its format. The enum, the name table and the mode table are all
+// generated from this list, so they cannot fall out of step.
+//   T  the instruction is a test (the next one is a jump)
+//   B  B is a register;  Bk  B is a register or constant;  Ck  the same for C
+//   sA the instruction sets register A;  K  Bx is a constant
 // R(x) - register
 // Kst(x) - constant (in constant table)
 // RK(x) == if x < MAXSTACK then R(x) else Kst(x-MAXSTACK)
+//   name       T  B Bk Ck sA  K  format    what it does
+#define LUA_OPCODE_LIST(X) \
+    X(MOVE,      0, 1, 0, 0, 1, 0, iABC)  /* A B     R(A) := R(B) */ \
+    X(LOADK,     0, 0, 0, 0, 1, 1, iABx)  /* A Bx    R(A) := Kst(Bx) */ \
+    X(LOADBOOL,  0, 0, 0, 0, 1, 0, iABC)  /* A B C   R(A) := (Bool)B; if (C) PC++ */ \
+    X(LOADNIL,   0, 1, 0, 0, 1, 0, iABC)  /* A B     R(A) := ... := R(B) := nil */ \
+    X(GETUPVAL,  0, 0, 0, 0, 1, 0, iABC)  /* A B     R(A) := UpValue[B] */ \
+    X(GETGLOBAL, 0, 0, 0, 0, 1, 1, iABx)  /* A Bx    R(A) := Gbl[Kst(Bx)] */ \
+    X(GETTABLE,  0, 1, 0, 1, 1, 0, iABC)  /* A B C   R(A) := R(B)[RK(C)] */ \
+    X(SETGLOBAL, 0, 0, 0, 0, 0, 1, iABx)  /* A Bx    Gbl[Kst(Bx)] := R(A) */ \
+    X(SETUPVAL,  0, 0, 0, 0, 0, 0, iABC)  /* A B     UpValue[B] := R(A) */ \
+    X(SETTABLE,  0, 0, 1, 1, 0, 0, iABC)  /* A B C   R(A)[RK(B)] := RK(C) */ \
+    X(NEWTABLE,  0, 0, 0, 0, 1, 0, iABC)  /* A B C   R(A) := {} (size = B,C) */ \
+    X(SELF,      0, 1, 0, 1, 1, 0, iABC)  /* A B C   R(A+1) := R(B); R(A) := R(B)[RK(C)] */ \
+    X(ADD,       0, 0, 1, 1, 1, 0, iABC)  /* A B C   R(A) := RK(B) + RK(C) */ \
+    X(SUB,       0, 0, 1, 1, 1, 0, iABC)  /* A B C   R(A) := RK(B) - RK(C) */ \
+    X(MUL,       0, 0, 1, 1, 1, 0, iABC)  /* A B C   R(A) := RK(B) * RK(C) */ \
+    X(DIV,       0, 0, 1, 1, 1, 0, iABC)  /* A B C   R(A) := RK(B) / RK(C) */ \
+    X(BAND,      0, 0, 1, 1, 1, 0, iABC)  /* A B C   R(A) := RK(B) & RK(C)   (32-bit) */ \
+    X(BOR,       0, 0, 1, 1, 1, 0, iABC)  /* A B C   R(A) := RK(B) | RK(C)   (32-bit) */ \
+    X(SHL,       0, 0, 1, 1, 1, 0, iABC)  /* A B C   R(A) := RK(B) << RK(C)  (32-bit) */ \
+    X(SHR,       0, 0, 1, 1, 1, 0, iABC)  /* A B C   R(A) := RK(B) >> RK(C)  (32-bit, logical) */ \
+    X(POW,       0, 0, 1, 1, 1, 0, iABC)  /* A B C   R(A) := RK(B) ^ RK(C)   (xor of two numbers; else __pow) */ \
+    X(UNM,       0, 1, 0, 0, 1, 0, iABC)  /* A B     R(A) := -R(B) */ \
+    X(NOT,       0, 1, 0, 0, 1, 0, iABC)  /* A B     R(A) := not R(B) */ \
+    X(CONCAT,    0, 1, 0, 1, 1, 0, iABC)  /* A B C   R(A) := R(B).. ... ..R(C) */ \
+    X(JMP,       0, 0, 0, 0, 0, 0, iAsBx) /* sBx     PC += sBx */ \
+    X(EQ,        1, 0, 1, 1, 0, 0, iABC)  /* A B C   if ((RK(B) == RK(C)) ~= A) then pc++ */ \
+    X(LT,        1, 0, 1, 1, 0, 0, iABC)  /* A B C   if ((RK(B) <  RK(C)) ~= A) then pc++ */ \
+    X(LE,        1, 0, 1, 1, 0, 0, iABC)  /* A B C   if ((RK(B) <= RK(C)) ~= A) then pc++ */ \
+    X(TEST,      1, 1, 0, 0, 1, 0, iABC)  /* A B C   if (R(B) <=> C) then R(A) := R(B) else pc++ */ \
+    X(CALL,      0, 0, 0, 0, 0, 0, iABC)  /* A B C   R(A), ... ,R(A+C-2) := R(A)(R(A+1), ... ,R(A+B-1)) */ \
+    X(TAILCALL,  0, 0, 0, 0, 0, 0, iABC)  /* A B C   return R(A)(R(A+1), ... ,R(A+B-1)) */ \
+    X(RETURN,    0, 0, 0, 0, 0, 0, iABC)  /* A B     return R(A), ... ,R(A+B-2) */ \
+    X(FORLOOP,   0, 0, 0, 0, 0, 0, iAsBx) /* A sBx   R(A)+=R(A+2); if R(A) <?= R(A+1) then PC+= sBx */ \
+    X(TFORLOOP,  1, 0, 0, 0, 0, 0, iABC)  /* A C     R(A+2), ... ,R(A+2+C) := R(A)(R(A+1), R(A+2)); if R(A+2) ~= nil then pc++ */ \
+    X(TFORPREP,  0, 0, 0, 0, 0, 0, iAsBx) /* A sBx   if type(R(A)) == table then R(A+1):=R(A), R(A):=next; PC += sBx */ \
+    X(SETLIST,   0, 0, 0, 0, 0, 0, iABx)  /* A Bx    R(A)[Bx-Bx%FPF+i] := R(A+i), 1 <= i <= Bx%FPF+1 */ \
+    X(SETLISTO,  0, 0, 0, 0, 0, 0, iABx)  /* A Bx    (the same, for all values up to the top) */ \
+    X(CLOSE,     0, 0, 0, 0, 0, 0, iABC)  /* A       close all variables in the stack up to (>=) R(A) */ \
+    X(CLOSURE,   0, 0, 0, 0, 1, 0, iABx)  /* A Bx    R(A) := closure(KPROTO[Bx], R(A), ... ,R(A+n)) */
+
 enum OpCode {
-    OP_MOVE,       // A B     R(A) := R(B)
-    OP_LOADK,      // A Bx    R(A) := Kst(Bx)
-    OP_LOADBOOL,   // A B C   R(A) := (Bool)B; if (C) PC++
-    OP_LOADNIL,    // A B     R(A) := ... := R(B) := nil
-    OP_GETUPVAL,   // A B     R(A) := UpValue[B]
-    OP_GETGLOBAL,  // A Bx    R(A) := Gbl[Kst(Bx)]
-    OP_GETTABLE,   // A B C   R(A) := R(B)[RK(C)]
-    OP_SETGLOBAL,  // A Bx    Gbl[Kst(Bx)] := R(A)
-    OP_SETUPVAL,   // A B     UpValue[B] := R(A)
-    OP_SETTABLE,   // A B C   R(A)[RK(B)] := RK(C)
-    OP_NEWTABLE,   // A B C   R(A) := {} (size = B,C)
-    OP_SELF,       // A B C   R(A+1) := R(B); R(A) := R(B)[RK(C)]
-    OP_ADD,        // A B C   R(A) := RK(B) + RK(C)
-    OP_SUB,        // A B C   R(A) := RK(B) - RK(C)
-    OP_MUL,        // A B C   R(A) := RK(B) * RK(C)
-    OP_DIV,        // A B C   R(A) := RK(B) / RK(C)
-    OP_BAND,       // A B C   R(A) := RK(B) & RK(C)   (32-bit)
-    OP_BOR,        // A B C   R(A) := RK(B) | RK(C)   (32-bit)
-    OP_SHL,        // A B C   R(A) := RK(B) << RK(C)  (32-bit)
-    OP_SHR,        // A B C   R(A) := RK(B) >> RK(C)  (32-bit, logical)
-    OP_POW,        // A B C   R(A) := RK(B) ^ RK(C)   (xor of two numbers; else __pow)
-    OP_UNM,        // A B     R(A) := -R(B)
-    OP_NOT,        // A B     R(A) := not R(B)
-    OP_CONCAT,     // A B C   R(A) := R(B).. ... ..R(C)
-    OP_JMP,        // sBx     PC += sBx
-    OP_EQ,         // A B C   if ((RK(B) == RK(C)) ~= A) then pc++
-    OP_LT,         // A B C   if ((RK(B) <  RK(C)) ~= A) then pc++
-    OP_LE,         // A B C   if ((RK(B) <= RK(C)) ~= A) then pc++
-    OP_TEST,       // A B C   if (R(B) <=> C) then R(A) := R(B) else pc++
-    OP_CALL,       // A B C   R(A), ... ,R(A+C-2) := R(A)(R(A+1), ... ,R(A+B-1))
-    OP_TAILCALL,   // A B C   return R(A)(R(A+1), ... ,R(A+B-1))
-    OP_RETURN,     // A B     return R(A), ... ,R(A+B-2)
-    OP_FORLOOP,    // A sBx   R(A)+=R(A+2); if R(A) <?= R(A+1) then PC+= sBx
-    OP_TFORLOOP,   // A C     R(A+2), ... ,R(A+2+C) := R(A)(R(A+1), R(A+2)); if R(A+2) ~= nil then pc++
-    OP_TFORPREP,   // A sBx   if type(R(A)) == table then R(A+1):=R(A), R(A):=next; PC += sBx
-    OP_SETLIST,    // A Bx    R(A)[Bx-Bx%FPF+i] := R(A+i), 1 <= i <= Bx%FPF+1
-    OP_SETLISTO,   // A Bx    (the same, for all values up to the top)
-    OP_CLOSE,      // A       close all variables in the stack up to (>=) R(A)
-    OP_CLOSURE     // A Bx    R(A) := closure(KPROTO[Bx], R(A), ... ,R(A+n))
+#define LUA_OPCODE_ENUM(name, t, b, bk, ck, sa, k, mode) OP_##name,
+    LUA_OPCODE_LIST(LUA_OPCODE_ENUM)
+#undef LUA_OPCODE_ENUM
 };
 
-#define NUM_OPCODES (cast(int, lua::OP_CLOSURE + 1))
+#define LUA_OPCODE_COUNT(name, t, b, bk, ck, sa, k, mode) +1
+#define NUM_OPCODES (0 LUA_OPCODE_LIST(LUA_OPCODE_COUNT))
 
 // Notes:
 // (1) In OP_CALL, if (B == 0) then B = top. C is the number of returns - 1,

@@ -14,9 +14,6 @@
 
 namespace lua {
 
-// Interns and fixes the reserved words of the language (in the lexer).
-void luaX_init(lua_State* L);
-
 static void stack_init(lua_State* L1, lua_State* L) {
     L1->stack = luaM_newvector(L, BASIC_STACK_SIZE + EXTRA_STACK, TObject);
     L1->stacksize = BASIC_STACK_SIZE + EXTRA_STACK;
@@ -90,7 +87,7 @@ static void f_luaopen(lua_State* L, void* ud) {
     sethvalue(registry(L), luaH_new(L, 4, 4));  // registry
     luaS_resize(L, MINSTRTABSIZE);  // initial size of string table
     luaT_init(L);
-    luaX_init(L);
+    if (g->compiler != NULL) g->compiler->open(L);
     luaS_fix(luaS_newliteral(L, MEMERRMSG));
     // Messages made where no memory error may be raised any more.
     luaS_fix(luaS_newliteral(L, "error in error handling"));
@@ -141,7 +138,7 @@ void luaE_freethread(lua_State* L, lua_State* L1) {
 
 using namespace lua;
 
-lua_State* lua_newstate(lua_Allocator f, void* ud) {
+lua_State* lua::luaE_newstate(lua_Allocator f, void* ud, const CompilerOps* compiler) {
     lua_State* L = static_cast<lua_State*>(f(ud, NULL, 0, sizeof(lua_State), 0, 0));
     if (L == NULL) return NULL;
     preinit_state(L);
@@ -173,6 +170,7 @@ lua_State* lua_newstate(lua_Allocator f, void* ud) {
     for (int i = 0; i < NUM_TYPE_SLOTS; i++) setnilvalue(&g->mt[i]);
     g->ccalls = 0;
     g->nprotected = 0;
+    g->compiler = compiler;
     if (luaD_rawrunprotected(L, f_luaopen, NULL) != 0) {
         // memory allocation error: free partial state
         close_state(L);
@@ -180,8 +178,6 @@ lua_State* lua_newstate(lua_Allocator f, void* ud) {
     }
     return L;
 }
-
-lua_State* lua_open(void) { return lua_newstate(l_alloc, NULL); }
 
 static void callallgcTM(lua_State* L, void* ud) {
     (void)ud;

@@ -56,6 +56,18 @@ struct CallInfo {
 
 #define ci_func(ci) ((ci)->func)
 
+// The compiler as the core sees it. The core never calls the compiler by name:
+// the compiler library sits above the core and hands this table to every state
+// it opens (see luaE_newstate), so the dependency points one way only.
+struct CompilerOps {
+    // Prepares a new state for compiling (interns the reserved words); runs
+    // protected while the state opens, and may raise a memory error.
+    void (*open)(::lua_State* L);
+    // Compiles the text chunk read from `z' into a prototype (`buff' is the
+    // token buffer); raises errors like any other protected function.
+    Proto* (*parse)(::lua_State* L, ZIO* z, Mbuffer* buff);
+};
+
 // `global state', shared by all threads of this state.
 struct global_State {
     stringtable strt;  // hash table for strings
@@ -76,6 +88,7 @@ struct global_State {
     TObject mt[NUM_TYPE_SLOTS];  // per-type metatables, indexed by type tag
     int ccalls;  // nested native calls of all threads (calls from C, resumes)
     int nprotected;  // active recovery points of all threads
+    const CompilerOps* compiler;  // null: the state loads precompiled chunks only
 };
 
 #define G(L) ((L)->l_G)
@@ -142,6 +155,10 @@ union GCObject {
 // Macro to convert any value into a GCObject.
 #define valtogco(v) (reinterpret_cast<lua::GCObject*>(v))
 
+// Opens a state with the allocator `f' and the compiler `compiler' (which may
+// be null); null when memory runs out. lua_newstate and lua_open are this
+// function with the compiler of the compiler library.
+::lua_State* luaE_newstate(lua_Allocator f, void* ud, const CompilerOps* compiler);
 ::lua_State* luaE_newthread(::lua_State* L);
 void luaE_freethread(::lua_State* L, ::lua_State* L1);
 

@@ -14,9 +14,11 @@ const char* const luaT_typenames[] = {"nil",      "boolean",  "userdata", "numbe
                                       "table",    "function", "userdata", "thread", "wstring"};
 
 void luaT_init(lua_State* L) {
-    static const char* const luaT_eventname[] = {  // ORDER TM
-        "__index", "__newindex", "__gc", "__mode", "__eq", "__add",    "__sub",  "__mul",
-        "__div",   "__pow",      "__unm", "__lt",  "__le", "__concat", "__call"};
+    static const char* const luaT_eventname[] = {
+#define LUA_TM_NAME(event, name) "__" #name,
+        LUA_TM_LIST(LUA_TM_NAME)
+#undef LUA_TM_NAME
+    };
     for (int i = 0; i < TM_N; i++) {
         G(L)->tmname[i] = luaS_new(L, luaT_eventname[i]);
         luaS_fix(G(L)->tmname[i]);  // never collect these names

@@ -7,23 +7,30 @@
 
 namespace lua {
 
-// Events of tag methods, in the order of their names in luaT_init.
+// Every tag-method event, declared once: the enum and the metamethod names
+// (the name with a "__" prefix) are generated from this list. The events up
+// to EQ have `fast' access: their absence is cached in a metatable's flags.
+#define LUA_TM_LIST(X) \
+    X(INDEX, index)       \
+    X(NEWINDEX, newindex) \
+    X(GC, gc)             \
+    X(MODE, mode)         \
+    X(EQ, eq)             \
+    X(ADD, add)           \
+    X(SUB, sub)           \
+    X(MUL, mul)           \
+    X(DIV, div)           \
+    X(POW, pow)           \
+    X(UNM, unm)           \
+    X(LT, lt)             \
+    X(LE, le)             \
+    X(CONCAT, concat)     \
+    X(CALL, call)
+
 enum TMS {
-    TM_INDEX,
-    TM_NEWINDEX,
-    TM_GC,
-    TM_MODE,
-    TM_EQ,  // last tag method with `fast' access
-    TM_ADD,
-    TM_SUB,
-    TM_MUL,
-    TM_DIV,
-    TM_POW,
-    TM_UNM,
-    TM_LT,
-    TM_LE,
-    TM_CONCAT,
-    TM_CALL,
+#define LUA_TM_ENUM(event, name) TM_##event,
+    LUA_TM_LIST(LUA_TM_ENUM)
+#undef LUA_TM_ENUM
     TM_N  // number of elements in the enum
 };
 

@@ -1,4 +1,4 @@
-// Base library (global functions) and the coroutine library.
+// Base library (global functions); it opens the coroutine library as well.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -588,84 +588,6 @@ static const luaL_reg base_funcs[] = {
     {NULL, NULL},
 };
 
-// Coroutine library
-
-static int auxresume(lua_State* L, lua_State* co, int narg) {
-    if (!lua_checkstack(co, narg)) luaL_error(L, "too many arguments to resume");
-    lua_xmove(L, co, narg);
-    int status = lua_resume(co, narg);
-    if (status == 0) {
-        int nres = lua_gettop(co);
-        if (!lua_checkstack(L, nres)) luaL_error(L, "too many results to resume");
-        lua_xmove(co, L, nres);  // move yielded values
-        return nres;
-    }
-    lua_xmove(co, L, 1);  // move error message
-    return -1;  // error flag
-}
-
-static int luaB_coresume(lua_State* L) {
-    lua_State* co = lua_tothread(L, 1);
-    luaL_argcheck(L, co, 1, "coroutine expected");
-    int r = auxresume(L, co, lua_gettop(L) - 1);
-    if (r < 0) {
-        lua_pushboolean(L, 0);
-        lua_insert(L, -2);
-        return 2;  // return false + error message
-    }
-    lua_pushboolean(L, 1);
-    lua_insert(L, -(r + 1));
-    return r + 1;  // return true + `resume' returns
-}
-
-static int luaB_auxwrap(lua_State* L) {
-    lua_State* co = lua_tothread(L, lua_upvalueindex(1));
-    int r = auxresume(L, co, lua_gettop(L));
-    if (r < 0) {
-        if (lua_isstring(L, -1)) {  // error object is a string?
-            luaL_where(L, 1);  // get extra info
-            lua_insert(L, -2);
-            lua_concat(L, 2);
-        }
-        lua_error(L);  // propagate error
-    }
-    return r;
-}
-
-static int luaB_cocreate(lua_State* L) {
-    lua_State* NL = lua_newthread(L);
-    luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
-    lua_pushvalue(L, 1);  // move function to top
-    lua_xmove(L, NL, 1);  // move function from L to NL
-    return 1;
-}
-
-static int luaB_cowrap(lua_State* L) {
-    luaB_cocreate(L);
-    lua_pushcclosure(L, luaB_auxwrap, 1);
-    return 1;
-}
-
-static int luaB_yield(lua_State* L) { return lua_yield(L, lua_gettop(L)); }
-
-static int luaB_costatus(lua_State* L) {
-    lua_State* co = lua_tothread(L, 1);
-    luaL_argcheck(L, co, 1, "coroutine expected");
-    if (L == co) {
-        lua_pushliteral(L, "running");
-    } else {
-        lua_Debug ar;
-        if (lua_getstack(co, 0, &ar) == 0 && lua_gettop(co) == 0) lua_pushliteral(L, "dead");
-        else lua_pushliteral(L, "suspended");
-    }
-    return 1;
-}
-
-static const luaL_reg co_funcs[] = {
-    {"create", luaB_cocreate}, {"wrap", luaB_cowrap},     {"resume", luaB_coresume},
-    {"yield", luaB_yield},     {"status", luaB_costatus}, {NULL, NULL},
-};
-
 static void base_open(lua_State* L) {
     lua_pushliteral(L, "_G");
     lua_pushvalue(L, LUA_GLOBALSINDEX);
@@ -690,7 +612,7 @@ static void base_open(lua_State* L) {
 
 int luaopen_base(lua_State* L) {
     base_open(L);
-    luaL_openlib(L, LUA_COLIBNAME, co_funcs, 0);
+    luaopen_coroutine(L);
     lua_pop(L, 1);  // the coroutine table
     lua_newtable(L);
     lua_setglobal(L, REQTAB);

@@ -1,24 +1,24 @@
-// The io and os libraries on the C library's stdio streams and system calls.
+// The io library on the C library's stdio streams and system calls.
 // File handles are full userdata with the registry's "FILE*" metatable. Reads
 // accept wide-string options, which read wide text; writes accept wide
 // strings, written as raw 16-bit units (low byte first). No stream is ever
 // switched to wide orientation: wide text is decoded from the stream's bytes.
-#include <sys/wait.h>
-#include <unistd.h>
-
+// A stream opened in text mode (no "b" in its mode; the standard streams and
+// pipes by default) drops the CR of every CR LF when read, as the C library
+// of the platform the scripts were written for does; binary mode keeps every
+// byte, and writing never adds a CR.
 #include <cctype>
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <ctime>
 #include <string>
 
 #include "lua/lauxlib.h"
+#include "lua/lib/lfileresult.h"
 #include "lua/lib/lnumconv.h"
 #include "lua/lua.h"
 #include "lua/lualib.h"
@@ -27,6 +27,7 @@ namespace {
 
 using lua::lib::NumberToIntClamped;
 using lua::lib::OptInt;
+using lua::lib::PushResult;
 
 constexpr const char* kFileHandle = "FILE*";
 constexpr const char* kIoInput = "_input";
@@ -37,22 +38,69 @@ constexpr const char* kIoOutput = "_output";
 struct FileHandle {
     FILE* f;
     bool pipe;
+    bool text;  // reads drop the CR of CR LF
 };
 
-int PushResult(lua_State* L, bool ok, const char* filename) {
-    if (ok) {
-        lua_pushboolean(L, 1);
-        return 1;
-    }
-    int err = errno;
-    lua_pushnil(L);
-    if (filename)
-        lua_pushfstring(L, "%s: %s", filename, strerror(err));
-    else
-        lua_pushfstring(L, "%s", strerror(err));
-    lua_pushnumber(L, err);
-    return 3;
+// Whether a stream opened with this mode reads in text mode.
+bool IsTextMode(const char* mode) {
+    return strchr(mode, 'b') == nullptr;
 }
+
+// The bytes a read sees: the stream's own in binary mode; in text mode the
+// stream's with every CR LF read as LF alone (a CR before anything else
+// stays). Counts, positions and the end of the stream are those of the
+// translated bytes.
+class Reader {
+public:
+    explicit Reader(const FileHandle& h) : f_(h.f), text_(h.text) {}
+
+    // The next byte, or EOF.
+    int Get() {
+        int c = getc(f_);
+        if (c == '\r' && text_) {
+            int next = getc(f_);
+            if (next == '\n') return next;
+            if (next != EOF) ungetc(next, f_);
+        }
+        return c;
+    }
+
+    // Gives back the byte that Get answered last (EOF gives back nothing).
+    void Unget(int c) {
+        if (c != EOF) ungetc(c, f_);
+    }
+
+    // Reads up to n bytes into p; answers how many were read (fewer only at
+    // the end of the stream or on an error).
+    size_t Read(char* p, size_t n) {
+        if (!text_) return fread(p, 1, n, f_);
+        size_t count = 0;
+        while (count < n) {
+            const size_t end = count + fread(p + count, 1, n - count, f_);
+            if (end == count) break;
+            // Drops each CR whose LF follows, in place; a CR that ends the
+            // block looks at the stream's next byte.
+            for (size_t i = count; i < end; i++) {
+                char c = p[i];
+                if (c == '\r') {
+                    if (i + 1 < end) {
+                        if (p[i + 1] == '\n') continue;
+                    } else {
+                        int next = getc(f_);
+                        if (next == '\n') c = '\n';
+                        else if (next != EOF) ungetc(next, f_);
+                    }
+                }
+                p[count++] = c;
+            }
+        }
+        return count;
+    }
+
+private:
+    FILE* f_;
+    bool text_;
+};
 
 // The file handle at idx, or null when the value is not one.
 FileHandle* ToHandle(lua_State* L, int idx) {
@@ -70,16 +118,21 @@ FileHandle* CheckHandle(lua_State* L, int idx) {
     return h;
 }
 
-FILE* CheckOpenFile(lua_State* L, int idx) {
+FileHandle* CheckOpenHandle(lua_State* L, int idx) {
     FileHandle* h = CheckHandle(L, idx);
     if (h->f == nullptr) luaL_error(L, "attempt to use a closed file");
-    return h->f;
+    return h;
+}
+
+FILE* CheckOpenFile(lua_State* L, int idx) {
+    return CheckOpenHandle(L, idx)->f;
 }
 
 FileHandle* NewHandle(lua_State* L) {
     FileHandle* h = static_cast<FileHandle*>(lua_newuserdata(L, sizeof(FileHandle)));
     h->f = nullptr;  // closed until a stream is stored
     h->pipe = false;
+    h->text = true;
     luaL_getmetatable(L, kFileHandle);
     lua_setmetatable(L, -2);
     return h;
@@ -153,6 +206,7 @@ int io_open(lua_State* L) {
         return PushResult(L, false, filename);
     }
     h->f = fopen(filename, mode);
+    h->text = IsTextMode(mode);
     return h->f == nullptr ? PushResult(L, false, filename) : 1;
 }
 
@@ -166,19 +220,25 @@ int io_popen(lua_State* L) {
     }
     h->f = popen(command, mode);
     h->pipe = true;
+    h->text = IsTextMode(mode);
     return h->f == nullptr ? PushResult(L, false, command) : 1;
 }
 
 int io_tmpfile(lua_State* L) {
     FileHandle* h = NewHandle(L);
-    h->f = tmpfile();
+    h->f = tmpfile();  // binary, for reading and writing
+    h->text = false;
     return h->f == nullptr ? PushResult(L, false, nullptr) : 1;
 }
 
-FILE* GetIoFile(lua_State* L, const char* name) {
+FileHandle* GetIoHandle(lua_State* L, const char* name) {
     lua_pushstring(L, name);
     lua_rawget(L, lua_upvalueindex(1));
-    return CheckOpenFile(L, -1);
+    return CheckOpenHandle(L, -1);
+}
+
+FILE* GetIoFile(lua_State* L, const char* name) {
+    return GetIoHandle(L, name)->f;
 }
 
 int GetSetIoFile(lua_State* L, const char* name, const char* mode) {
@@ -190,6 +250,7 @@ int GetSetIoFile(lua_State* L, const char* name, const char* mode) {
         if (filename) {
             FileHandle* h = NewHandle(L);
             h->f = fopen(filename, mode);
+            h->text = IsTextMode(mode);
             if (h->f == nullptr) {
                 int err = errno;
                 lua_pushfstring(L, "%s: %s", filename, strerror(err));
@@ -219,12 +280,12 @@ int io_output(lua_State* L) {
 
 // Reads a line without its newline; false at the end of the stream when
 // nothing was read. Embedded zero bytes are kept.
-bool ReadLine(lua_State* L, FILE* f) {
+bool ReadLine(lua_State* L, Reader& r) {
     luaL_Buffer b;
     luaL_buffinit(L, &b);
     bool any = false;
     int c;
-    while ((c = getc(f)) != EOF) {
+    while ((c = r.Get()) != EOF) {
         any = true;
         if (c == '\n') break;
         luaL_putchar(&b, c);
@@ -234,7 +295,7 @@ bool ReadLine(lua_State* L, FILE* f) {
 }
 
 // Reads up to n bytes; true when n was 0 or something was read.
-bool ReadChars(lua_State* L, FILE* f, size_t n) {
+bool ReadChars(lua_State* L, Reader& r, size_t n) {
     luaL_Buffer b;
     luaL_buffinit(L, &b);
     size_t total = 0;
@@ -243,7 +304,7 @@ bool ReadChars(lua_State* L, FILE* f, size_t n) {
     do {
         char* p = luaL_prepbuffer(&b);
         if (rlen > n) rlen = n;
-        nr = fread(p, 1, rlen, f);
+        nr = r.Read(p, rlen);
         luaL_addsize(&b, nr);
         total += nr;
         n -= nr;
@@ -252,9 +313,9 @@ bool ReadChars(lua_State* L, FILE* f, size_t n) {
     return n == 0 || total > 0;
 }
 
-bool TestEof(lua_State* L, FILE* f) {
-    int c = getc(f);
-    ungetc(c, f);
+bool TestEof(lua_State* L, Reader& r) {
+    int c = r.Get();
+    r.Unget(c);
     lua_pushlstring(L, nullptr, 0);
     return c != EOF;
 }
@@ -262,14 +323,14 @@ bool TestEof(lua_State* L, FILE* f) {
 // Reads a decimal number the way scanf's "%lf" does for decimal text: white
 // space, an optional sign, digits with an optional point, an optional
 // exponent. Hexadecimal forms, "inf" and "nan" are not numbers here.
-bool ReadNumber(lua_State* L, FILE* f) {
+bool ReadNumber(lua_State* L, Reader& r) {
     std::string text;
     int c;
-    do c = getc(f);
+    do c = r.Get();
     while (c != EOF && isspace(c));
     auto take = [&]() {
         text.push_back(static_cast<char>(c));
-        c = getc(f);
+        c = r.Get();
     };
     if (c == '+' || c == '-') take();
     int digits = 0;
@@ -286,7 +347,7 @@ bool ReadNumber(lua_State* L, FILE* f) {
         while (c != EOF && isdigit(c)) take(), expdigits++;
         ok = expdigits > 0;
     }
-    if (c != EOF) ungetc(c, f);
+    r.Unget(c);
     if (!ok) {
         lua_pushnil(L);  // the place of the result, like every other failed read
         return false;
@@ -301,12 +362,12 @@ bool ReadNumber(lua_State* L, FILE* f) {
 // pairs. Stores the 16-bit units and answers their number (0 at the end).
 constexpr int kMaxWideUnits = MB_LEN_MAX + 1;
 
-int ReadWideChar(FILE* f, lua_WChar units[kMaxWideUnits]) {
+int ReadWideChar(Reader& reader, lua_WChar units[kMaxWideUnits]) {
     mbstate_t state{};
     unsigned char bytes[MB_LEN_MAX];
     int n = 0;
     for (;;) {
-        int c = getc(f);
+        int c = reader.Get();
         if (c == EOF) {  // an incomplete sequence ends the stream: its bytes as they are
             for (int i = 0; i < n; i++) units[i] = bytes[i];
             return n;
@@ -322,7 +383,7 @@ int ReadWideChar(FILE* f, lua_WChar units[kMaxWideUnits]) {
                 units[0] = bytes[0];
                 return 1;
             }
-            ungetc(bytes[n - 1], f);
+            reader.Unget(bytes[n - 1]);
             for (int i = 0; i < n - 1; i++) units[i] = bytes[i];
             return n - 1;
         }
@@ -347,13 +408,13 @@ void PushWideResult(lua_State* L, luaL_Buffer* b, size_t count) {
     }
 }
 
-bool WideReadLine(lua_State* L, FILE* f) {
+bool WideReadLine(lua_State* L, Reader& r) {
     luaL_Buffer b;
     luaL_wbuffinit(L, &b);
     size_t count = 0;
     bool any = false;
     lua_WChar units[kMaxWideUnits];
-    while (int n = ReadWideChar(f, units)) {
+    while (int n = ReadWideChar(r, units)) {
         any = true;
         if (n == 1 && units[0] == u'\n') break;
         luaL_addlwstring(&b, units, static_cast<size_t>(n));
@@ -365,14 +426,14 @@ bool WideReadLine(lua_State* L, FILE* f) {
 
 // The rest of the stream as 16-bit units, low byte first; an odd last byte
 // is dropped.
-void WideReadAll(lua_State* L, FILE* f) {
+void WideReadAll(lua_State* L, Reader& r) {
     luaL_Buffer b;
     luaL_wbuffinit(L, &b);
     size_t count = 0;
     unsigned char bytes[LUAL_BUFFERSIZE];
     size_t carry = 0;
     for (;;) {
-        size_t nr = fread(bytes + carry, 1, sizeof bytes - carry, f);
+        size_t nr = r.Read(reinterpret_cast<char*>(bytes) + carry, sizeof bytes - carry);
         size_t avail = carry + nr;
         lua_WChar units[LUAL_BUFFERSIZE / 2];
         size_t nunits = avail / 2;
@@ -392,34 +453,34 @@ void WideReadAll(lua_State* L, FILE* f) {
     std::abort();  // luaL_error does not return
 }
 
-bool ReadWideOption(lua_State* L, FILE* f, int n) {
+bool ReadWideOption(lua_State* L, Reader& r, int n) {
     const lua_WChar* p = lua_towstring(L, n);
     if (p[0] != u'*') luaL_error(L, "invalid `read' option");
     switch (p[1]) {
-        case u'n': return ReadNumber(L, f);
-        case u'l': return WideReadLine(L, f);
-        case u'a': WideReadAll(L, f); return true;
+        case u'n': return ReadNumber(L, r);
+        case u'l': return WideReadLine(L, r);
+        case u'a': WideReadAll(L, r); return true;
         case u'w': ObsoleteWordOption(L);
         default: luaL_argerror(L, n, "invalid format"); return false;
     }
 }
 
-bool ReadOption(lua_State* L, FILE* f, int n) {
+bool ReadOption(lua_State* L, Reader& r, int n) {
     switch (lua_type(L, n)) {
         case LUA_TNUMBER: {
             lua_Number d = lua_tonumber(L, n);
             size_t l = (d >= 1) ? (d < 4294967296.0 ? static_cast<size_t>(d) : SIZE_MAX) : 0;
-            return l == 0 ? TestEof(L, f) : ReadChars(L, f, l);
+            return l == 0 ? TestEof(L, r) : ReadChars(L, r, l);
         }
         case LUA_TWSTRING:
-            return ReadWideOption(L, f, n);
+            return ReadWideOption(L, r, n);
         default: {
             const char* p = lua_type(L, n) == LUA_TSTRING ? lua_tostring(L, n) : nullptr;
             luaL_argcheck(L, p && p[0] == '*', n, "invalid option");
             switch (p[1]) {
-                case 'n': return ReadNumber(L, f);
-                case 'l': return ReadLine(L, f);
-                case 'a': ReadChars(L, f, SIZE_MAX); return true;
+                case 'n': return ReadNumber(L, r);
+                case 'l': return ReadLine(L, r);
+                case 'a': ReadChars(L, r, SIZE_MAX); return true;
                 case 'w': ObsoleteWordOption(L);
                 default: luaL_argerror(L, n, "invalid format"); return false;
             }
@@ -428,18 +489,19 @@ bool ReadOption(lua_State* L, FILE* f, int n) {
 }
 
 // Reads by the options at first..last; the results go on top of the stack.
-int GenericRead(lua_State* L, FILE* f, int first, int last) {
+int GenericRead(lua_State* L, const FileHandle& h, int first, int last) {
+    Reader r(h);
     int nargs = last - first + 1;
     bool success;
     int n;
     if (nargs == 0) {  // one line
-        success = ReadLine(L, f);
+        success = ReadLine(L, r);
         n = first + 1;
     } else {
         // room for every result and for the buffers' pieces
         luaL_checkstack(L, nargs + LUA_MINSTACK, "too many arguments");
         success = true;
-        for (n = first; nargs-- && success; n++) success = ReadOption(L, f, n);
+        for (n = first; nargs-- && success; n++) success = ReadOption(L, r, n);
     }
     if (!success) {
         lua_pop(L, 1);  // the failing option gives nil
@@ -450,11 +512,11 @@ int GenericRead(lua_State* L, FILE* f, int first, int last) {
 
 int io_read(lua_State* L) {
     int last = lua_gettop(L);
-    return GenericRead(L, GetIoFile(L, kIoInput), 1, last);
+    return GenericRead(L, *GetIoHandle(L, kIoInput), 1, last);
 }
 
 int f_read(lua_State* L) {
-    return GenericRead(L, CheckOpenFile(L, 1), 2, lua_gettop(L));
+    return GenericRead(L, *CheckOpenHandle(L, 1), 2, lua_gettop(L));
 }
 
 // The iterator of lines; upvalues: the "FILE*" metatable, the handle and
@@ -462,7 +524,8 @@ int f_read(lua_State* L) {
 int io_readline(lua_State* L) {
     FileHandle* h = static_cast<FileHandle*>(lua_touserdata(L, lua_upvalueindex(2)));
     if (h == nullptr || h->f == nullptr) luaL_error(L, "file is already closed");
-    if (ReadLine(L, h->f)) return 1;
+    Reader r(*h);
+    if (ReadLine(L, r)) return 1;
     if (lua_toboolean(L, lua_upvalueindex(3))) {
         lua_settop(L, 0);
         lua_pushvalue(L, lua_upvalueindex(2));
@@ -494,7 +557,7 @@ int io_lines(lua_State* L) {
     }
     const char* filename = luaL_checkstring(L, 1);
     FileHandle* h = NewHandle(L);
-    h->f = fopen(filename, "r");
+    h->f = fopen(filename, "r");  // text mode
     if (h->f == nullptr) {
         int err = errno;
         luaL_argerror(L, 1, strerror(err));
@@ -614,184 +677,6 @@ const luaL_reg kFileMethods[] = {
     {nullptr, nullptr},
 };
 
-// ---------------------------------------------------------------------------
-// os
-
-int os_execute(lua_State* L) {
-    const char* command = luaL_optstring(L, 1, nullptr);
-    int status = system(command);
-    // a command's own exit code, as scripts expect it
-    if (command != nullptr && status != -1 && WIFEXITED(status)) status = WEXITSTATUS(status);
-    lua_pushnumber(L, status);
-    return 1;
-}
-
-int os_remove(lua_State* L) {
-    const char* filename = luaL_checkstring(L, 1);
-    return PushResult(L, remove(filename) == 0, filename);
-}
-
-int os_rename(lua_State* L) {
-    const char* fromname = luaL_checkstring(L, 1);
-    const char* toname = luaL_checkstring(L, 2);
-    return PushResult(L, rename(fromname, toname) == 0, fromname);
-}
-
-// A new, empty file of a name nobody else can take (created atomically).
-int os_tmpname(lua_State* L) {
-    char buff[] = P_tmpdir "/lua_XXXXXX";
-    int fd = mkstemp(buff);
-    if (fd == -1) return luaL_error(L, "unable to generate a unique filename in `tmpname'");
-    close(fd);
-    lua_pushstring(L, buff);
-    return 1;
-}
-
-int os_getenv(lua_State* L) {
-    lua_pushstring(L, getenv(luaL_checkstring(L, 1)));  // nil when absent
-    return 1;
-}
-
-int os_clock(lua_State* L) {
-    lua_pushnumber(L, static_cast<lua_Number>(clock()) / static_cast<lua_Number>(CLOCKS_PER_SEC));
-    return 1;
-}
-
-void SetField(lua_State* L, const char* key, int value) {
-    lua_pushstring(L, key);
-    lua_pushnumber(L, value);
-    lua_rawset(L, -3);
-}
-
-void SetBoolField(lua_State* L, const char* key, int value) {
-    lua_pushstring(L, key);
-    lua_pushboolean(L, value);
-    lua_rawset(L, -3);
-}
-
-int GetBoolField(lua_State* L, const char* key) {
-    lua_pushstring(L, key);
-    lua_gettable(L, -2);
-    int res = lua_toboolean(L, -1);
-    lua_pop(L, 1);
-    return res;
-}
-
-// A field of the date table at the top, plus delta; d = -2 makes the field
-// required. Far-off values saturate instead of overflowing.
-int GetField(lua_State* L, const char* key, int d, int delta = 0) {
-    lua_pushstring(L, key);
-    lua_gettable(L, -2);
-    int64_t res;
-    if (lua_isnumber(L, -1)) {
-        res = NumberToIntClamped(lua_tonumber(L, -1));
-    } else {
-        if (d == -2) return luaL_error(L, "field `%s' missing in date table", key);
-        res = d;
-    }
-    lua_pop(L, 1);
-    return NumberToIntClamped(static_cast<lua_Number>(res + delta));
-}
-
-// A script number as a time value; false when it cannot be one.
-bool ToTime(lua_Number d, time_t* t) {
-    if (!(d > -9.2e18 && d < 9.2e18)) return false;
-    *t = static_cast<time_t>(d);
-    return true;
-}
-
-int os_date(lua_State* L) {
-    const char* s = luaL_optstring(L, 1, "%c");
-    lua_Number when = luaL_optnumber(L, 2, -1);
-    time_t t;
-    bool valid = ToTime(when, &t);
-    if (valid && t == static_cast<time_t>(-1)) t = time(nullptr);  // no time given
-    bool utc = *s == '!';
-    if (utc) s++;
-    struct tm stm;
-    if (!valid || (utc ? gmtime_r(&t, &stm) : localtime_r(&t, &stm)) == nullptr) {
-        lua_pushnil(L);
-    } else if (strcmp(s, "*t") == 0) {
-        lua_newtable(L);
-        SetField(L, "sec", stm.tm_sec);
-        SetField(L, "min", stm.tm_min);
-        SetField(L, "hour", stm.tm_hour);
-        SetField(L, "day", stm.tm_mday);
-        SetField(L, "month", stm.tm_mon + 1);
-        SetField(L, "year", stm.tm_year + 1900);
-        SetField(L, "wday", stm.tm_wday + 1);
-        SetField(L, "yday", stm.tm_yday + 1);
-        SetBoolField(L, "isdst", stm.tm_isdst);
-    } else {
-        char b[256];
-        size_t n = strftime(b, sizeof b, s, &stm);
-        if (n == 0 && *s != '\0') return luaL_error(L, "`date' format too long");
-        lua_pushlstring(L, b, n);
-    }
-    return 1;
-}
-
-int os_time(lua_State* L) {
-    if (lua_isnoneornil(L, 1)) {
-        lua_pushnumber(L, static_cast<lua_Number>(time(nullptr)));
-        return 1;
-    }
-    luaL_checktype(L, 1, LUA_TTABLE);
-    lua_settop(L, 1);  // the table on top
-    struct tm ts {};
-    ts.tm_sec = GetField(L, "sec", 0);
-    ts.tm_min = GetField(L, "min", 0);
-    ts.tm_hour = GetField(L, "hour", 12);
-    ts.tm_mday = GetField(L, "day", -2);
-    ts.tm_mon = GetField(L, "month", -2, -1);
-    ts.tm_year = GetField(L, "year", -2, -1900);
-    ts.tm_isdst = GetBoolField(L, "isdst");
-    time_t t = mktime(&ts);
-    if (t == static_cast<time_t>(-1))
-        lua_pushnil(L);
-    else
-        lua_pushnumber(L, static_cast<lua_Number>(t));
-    return 1;
-}
-
-int os_difftime(lua_State* L) {
-    time_t t1, t2;
-    if (!ToTime(luaL_checknumber(L, 1), &t1)) t1 = 0;
-    if (!ToTime(luaL_optnumber(L, 2, 0), &t2)) t2 = 0;
-    lua_pushnumber(L, difftime(t1, t2));
-    return 1;
-}
-
-int os_setlocale(lua_State* L) {
-    static const int kCategories[] = {LC_ALL, LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME};
-    static const char* const kCategoryNames[] = {"all", "collate", "ctype", "monetary", "numeric", "time", nullptr};
-    const char* l = lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER ? lua_tostring(L, 1) : nullptr;
-    int op = luaL_findstring(luaL_optstring(L, 2, "all"), kCategoryNames);
-    luaL_argcheck(L, l || lua_isnoneornil(L, 1), 1, "string expected");
-    luaL_argcheck(L, op != -1, 2, "invalid option");
-    lua_pushstring(L, setlocale(kCategories[op], l));
-    return 1;
-}
-
-int os_exit(lua_State* L) {
-    exit(OptInt(L, 1, EXIT_SUCCESS));
-}
-
-const luaL_reg kOsLib[] = {
-    {"clock", os_clock},
-    {"date", os_date},
-    {"difftime", os_difftime},
-    {"execute", os_execute},
-    {"exit", os_exit},
-    {"getenv", os_getenv},
-    {"remove", os_remove},
-    {"rename", os_rename},
-    {"setlocale", os_setlocale},
-    {"time", os_time},
-    {"tmpname", os_tmpname},
-    {nullptr, nullptr},
-};
-
 // Stores a handle on a standard stream in the io table at the top, under its
 // name and, when given, as a default file.
 void RegisterStdFile(lua_State* L, FILE* f, const char* name, const char* defaultName) {
@@ -808,7 +693,7 @@ void RegisterStdFile(lua_State* L, FILE* f, const char* name, const char* defaul
 }  // namespace
 
 LUALIB_API int luaopen_io(lua_State* L) {
-    luaL_openlib(L, LUA_OSLIBNAME, kOsLib, 0);
+    luaopen_os(L);
     lua_pop(L, 1);
     // the metatable of file handles, which is also their method table
     luaL_newmetatable(L, kFileHandle);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "lua/core/lescape.h"
 #include "lua/lauxlib.h"
 #include "lua/lib/lformatitem.h"
 #include "lua/lib/lnumconv.h"
@@ -16,6 +17,8 @@
 
 namespace {
 
+using lua::hexDigitValue;
+using lua::simpleEscapeCharacter;
 using lua::lib::CanFormatFloat;
 using lua::lib::CheckInt;
 using lua::lib::FormatChar;
@@ -1264,27 +1267,6 @@ int str_format(lua_State* L) {
 // ---------------------------------------------------------------------------
 // string.lualex
 
-int HexDigitValue(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The character of a one-letter escape, or -1.
-int SimpleEscape(int c) {
-    switch (c) {
-        case 'a': return 7;
-        case 'b': return 8;
-        case 'f': return 12;
-        case 'n': return 10;
-        case 'r': return 13;
-        case 't': return 9;
-        case 'v': return 11;
-        default: return -1;
-    }
-}
-
 int str_lualex(lua_State* L) {
     size_t l;
     const char* s = luaL_checklstring(L, 1, &l);
@@ -1307,14 +1289,14 @@ int str_lualex(lua_State* L) {
             break;
         }
         c = uchar(s[i++]);
-        if (int e = SimpleEscape(c); e >= 0) {
+        if (int e = simpleEscapeCharacter(c); e >= 0) {
             put(static_cast<unsigned>(e));
         } else if (c == 'x') {
             unsigned value = 0;
             int digits = 0;
             int maxdigits = wide ? 4 : 2;
-            while (digits < maxdigits && i < l && HexDigitValue(uchar(s[i])) >= 0) {
-                value = value * 16 + static_cast<unsigned>(HexDigitValue(uchar(s[i++])));
+            while (digits < maxdigits && i < l && hexDigitValue(uchar(s[i])) >= 0) {
+                value = value * 16 + static_cast<unsigned>(hexDigitValue(uchar(s[i++])));
                 digits++;
             }
             put(digits > 0 ? value : static_cast<unsigned>('x'));

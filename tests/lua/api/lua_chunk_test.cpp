@@ -9,7 +9,9 @@
 #include <variant>
 #include <vector>
 
+#include "lua/core/lmem.h"
 #include "lua/core/lopcodes.h"
+#include "lua/core/lstate.h"
 #include "lua_test_state.h"
 #include "support/limited_allocator.h"
 
@@ -172,6 +174,22 @@ TEST(LuaChunk, DumpAndLoadKeepConstantsAndBehaviour) {
     std::string again;
     ASSERT_EQ(lua_dump(t.L, collect, &again), 1);
     EXPECT_EQ(again, chunk);
+}
+
+// A state opened without the compiler (the core alone) loads precompiled
+// chunks and refuses text with a syntax error.
+TEST(LuaChunk, StateWithoutCompilerLoadsPrecompiledChunksOnly) {
+    LuaTestState s;
+    const std::string chunk = dumpSource(s.L, "return 6 * 7");
+    lua_State* L = lua::luaE_newstate(lua::l_alloc, nullptr, nullptr);
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(luaL_loadbuffer(L, "return 1", 8, "=text"), LUA_ERRSYNTAX);
+    EXPECT_STREQ(lua_tostring(L, -1), "cannot compile text chunks in this state");
+    lua_pop(L, 1);
+    ASSERT_EQ(load(L, chunk), "");
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    EXPECT_EQ(lua_tonumber(L, -1), 42);
+    lua_close(L);
 }
 
 TEST(LuaChunk, HeaderLayoutIsFixed) {

@@ -3,7 +3,10 @@
 // supplies the files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -38,6 +41,33 @@ protected:
         return out;
     }
 
+    // The chunk that compiling the code gives, as lua_dump writes it.
+    std::string compiled(const char* code) {
+        lua_State* L = state_.L;
+        EXPECT_EQ(luaL_loadbuffer(L, code, strlen(code), "=chunk"), 0);
+        std::string chunk;
+        lua_dump(
+            L,
+            [](lua_State*, const void* p, size_t n, void* ud) {
+                static_cast<std::string*>(ud)->append(static_cast<const char*>(p), n);
+                return 0;
+            },
+            &chunk);
+        lua_settop(L, 0);
+        return chunk;
+    }
+
+    // Loads and runs the bytes from a pipe, which cannot seek nor be opened twice.
+    std::string runPipe(const std::string& bytes) {
+        int fds[2];
+        if (pipe(fds) != 0) return "no pipe";
+        EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fds[1]);
+        std::string result = runFile("/dev/fd/" + std::to_string(fds[0]));
+        ::close(fds[0]);
+        return result;
+    }
+
     static std::string utf16(const std::u16string& text) {
         std::string bytes = "\xFF\xFE";
         for (char16_t c : text) {
@@ -66,23 +96,31 @@ TEST_F(LuaLoadFile, Utf16Text) {
 }
 
 TEST_F(LuaLoadFile, PrecompiledFiles) {
-    lua_State* L = state_.L;
-    const char* code = "return 'from chunk', 7";
-    ASSERT_EQ(luaL_loadbuffer(L, code, strlen(code), "=chunk"), 0);
-    std::string chunk;
-    lua_dump(
-        L,
-        [](lua_State*, const void* p, size_t n, void* ud) {
-            static_cast<std::string*>(ud)->append(static_cast<const char*>(p), n);
-            return 0;
-        },
-        &chunk);
-    lua_settop(L, 0);
+    const std::string chunk = compiled("return 'from chunk', 7");
     // A chunk holds CR LF byte pairs that text reading would change.
     EXPECT_EQ(runFile(write("binary.luac", chunk)), "from chunk");
     // Reading errors of precompiled chunks are run-time errors.
     EXPECT_EQ(runFile(write("damaged.luac", chunk.substr(0, chunk.size() - 3))),
               "error 1: unexpected end of file in " + (dir_ / "damaged.luac"));
+}
+
+TEST_F(LuaLoadFile, PipesAreReadFromTheirFirstByte) {
+    const struct {
+        const char* label;
+        std::string bytes;
+        const char* result;
+    } cases[] = {
+        {"text", "return 'whole'", "whole"},
+        {"one byte", "x", "error 3: /dev/fd/"},
+        {"# line", "#!/usr/bin/env luarun\nreturn 'after'", "after"},
+        {"CR LF", "local s = [[a\r\nb]]\r\nreturn string.len(s)", "3"},
+        {"UTF-16 text", utf16(u"return 'wide'"), "wide"},
+        {"precompiled", compiled("return 'from chunk'"), "from chunk"},
+    };
+    for (const auto& c : cases) {
+        const std::string result = runPipe(c.bytes);
+        EXPECT_EQ(result.substr(0, strlen(c.result)), c.result) << c.label << ": " << result;
+    }
 }
 
 TEST_F(LuaLoadFile, MissingFile) {

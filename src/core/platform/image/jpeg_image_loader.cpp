@@ -25,7 +25,13 @@
 
 namespace {
 
-constexpr long kJpegMemoryLimit = 0x1000000;
+// What libjpeg's memory manager may hand out for one image: the working
+// buffers of any image (rows, tables, upsampling) fit in the margin; a file
+// decoded from several scans (progressive, or multi-scan baseline) also keeps
+// every coefficient block of the image, whose size follows from its header.
+// Coefficient storage above the ceiling is refused, whatever the file says.
+constexpr std::uint64_t kJpegWorkingMemory = 16u << 20;
+constexpr std::uint64_t kJpegCoefficientCeiling = 256u << 20;
 
 struct JpegErrorTrap {
   jpeg_error_mgr manager;  // first: libjpeg sees only this part
@@ -41,6 +47,7 @@ struct JpegSession {
   TFile* file = nullptr;
   std::uint8_t* pixels = nullptr;
   std::size_t rowBytes = 0;
+  bool multipleScans = false;  // the decoder keeps the whole image's coefficients
 };
 
 [[noreturn]] void JpegErrorExit(j_common_ptr common) {
@@ -67,11 +74,12 @@ bool RunJpegStep(JpegSession& session, void (*step)(JpegSession&)) {
 void StepReadHeader(JpegSession& s) {
   jpeg_create_decompress(&s.decompressor);
   s.created = true;
-  s.decompressor.mem->max_memory_to_use = kJpegMemoryLimit;
+  s.decompressor.mem->max_memory_to_use = static_cast<long>(kJpegWorkingMemory);
   JpegSetEngineSource(&s.decompressor, s.file);
   jpeg_read_header(&s.decompressor, TRUE);
   s.decompressor.out_color_space = JCS_EXT_BGRA;
   jpeg_calc_output_dimensions(&s.decompressor);
+  s.multipleScans = jpeg_has_multiple_scans(&s.decompressor) != 0;
 }
 
 void StepDecompress(JpegSession& s) {
@@ -94,6 +102,27 @@ std::uint64_t MinimumJpegBytes(const jpeg_decompress_struct& d) {
   const std::uint64_t mcus =
       ((d.image_width + mcuWidth - 1) / mcuWidth) * ((d.image_height + mcuHeight - 1) / mcuHeight);
   return mcus / 8;
+}
+
+// Bytes of coefficient blocks libjpeg keeps for the whole image when it
+// decodes from several scans (0 for a single-scan file, decoded row by row).
+// Each component's block rows and columns are rounded up to its sampling
+// factors, as the decoder allocates them.
+std::uint64_t WholeImageCoefficientBytes(const JpegSession& s) {
+  if (!s.multipleScans) {
+    return 0;
+  }
+  const jpeg_decompress_struct& d = s.decompressor;
+  std::uint64_t bytes = 0;
+  for (int c = 0; c < d.num_components; ++c) {
+    const jpeg_component_info& component = d.comp_info[c];
+    const std::uint64_t h = static_cast<unsigned>(component.h_samp_factor);
+    const std::uint64_t v = static_cast<unsigned>(component.v_samp_factor);
+    const std::uint64_t columns = (component.width_in_blocks + h - 1) / h * h;
+    const std::uint64_t rows = (component.height_in_blocks + v - 1) / v * v;
+    bytes += columns * rows * sizeof(JBLOCK);
+  }
+  return bytes;
 }
 
 class JpegLoader {
@@ -127,6 +156,11 @@ class JpegLoader {
     if (MinimumJpegBytes(d) > static_cast<std::uint64_t>(std::max(file->GetSize(), 0))) {
       return Fail("image larger than its data");
     }
+    const std::uint64_t coefficients = WholeImageCoefficientBytes(mSession);
+    if (coefficients > kJpegCoefficientCeiling) {
+      return Fail("image needs too much memory");
+    }
+    mSession.decompressor.mem->max_memory_to_use = static_cast<long>(kJpegWorkingMemory + coefficients);
     TDecodedImage decoded;
     decoded.width = static_cast<int>(d.output_width);
     decoded.height = static_cast<int>(d.output_height);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/platform/image/engine_file.h"
@@ -24,10 +25,19 @@ namespace {
 // cannot hold more than this many times n bytes of image rows.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 
+// libpng's own blocks that do not grow with the file (its state, two rows of
+// the widest image, the inflate window, gamma and palette tables) stay well
+// within this.
+constexpr std::uint64_t kPngWorkingMemory = 1u << 20;
+
 struct PngReadSession {
   png_structp png = nullptr;
   png_infop info = nullptr;
   TFile* file = nullptr;
+  const char* path = nullptr;
+  // The largest block libpng may have (see PngAllocate).
+  std::uint64_t allocationLimit = 0;
+  bool allocationRefused = false;
   std::jmp_buf resume;
   char message[200] = {};
 
@@ -68,6 +78,27 @@ void PngReadCallback(png_structp png, png_bytep data, png_size_t length) {
   }
 }
 
+// libpng allocates a chunk's declared length before it reads the chunk, so
+// a few bytes declaring gigabytes would have it allocate (and clear) them;
+// its own chunk size limit only warns about such chunks. Every block it asks
+// for goes through here and is refused when larger than the file could hold
+// plus its working memory. A refused chunk is skipped by libpng or fails the
+// file; either way nothing of that size is allocated.
+png_voidp PngAllocate(png_structp png, png_alloc_size_t bytes) {
+  auto* session = static_cast<PngReadSession*>(png_get_mem_ptr(png));
+  if (bytes > session->allocationLimit) {
+    if (!session->allocationRefused) {
+      Log("ReadPngFile: %s: refused a block of %llu bytes, more than the file can hold", session->path,
+          static_cast<unsigned long long>(bytes));
+    }
+    session->allocationRefused = true;
+    return nullptr;
+  }
+  return std::malloc(bytes);
+}
+
+void PngFree(png_structp, png_voidp block) { std::free(block); }
+
 bool RunPngStep(PngReadSession& session, void (*step)(PngReadSession&)) {
   if (setjmp(session.resume) != 0) {
     return false;
@@ -77,7 +108,8 @@ bool RunPngStep(PngReadSession& session, void (*step)(PngReadSession&)) {
 }
 
 void StepReadInfo(PngReadSession& s) {
-  s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, PngErrorHandler, PngWarningHandler);
+  s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s, PngErrorHandler, PngWarningHandler, &s, PngAllocate,
+                                   PngFree);
   if (s.png == nullptr) {
     std::snprintf(s.message, sizeof s.message, "Visual PNG: out of memory");
     std::longjmp(s.resume, 1);
@@ -89,6 +121,11 @@ void StepReadInfo(PngReadSession& s) {
   png_set_read_fn(s.png, &s, PngReadCallback);
   png_set_sig_bytes(s.png, 8);
   png_set_user_limits(s.png, kMaxImageSide, kMaxImageSide);
+#ifdef ENGINE_FUZZING
+  // Mutated files almost never keep valid chunk checksums; the fuzz build
+  // ignores them so that mutations reach the chunk readers and the decoder.
+  png_set_crc_action(s.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#endif
   png_read_info(s.png, s.info);
   int interlace = 0;
   png_get_IHDR(s.png, s.info, &s.width, &s.height, &s.bitDepth, &s.colorType, &interlace, nullptr, nullptr);
@@ -256,6 +293,9 @@ class PngReader {
       return Fail("not a PNG file");
     }
     mSession.file = file.get();
+    mSession.path = mPath.CStr();
+    const std::uint64_t fileBytes = static_cast<std::uint64_t>(std::max(file->GetSize(), 0));
+    mSession.allocationLimit = fileBytes + kPngWorkingMemory;
     mSession.keepPalette = keepPalette;
     if (!RunPngStep(mSession, StepReadInfo)) {
       return Fail(mSession.message);
@@ -263,7 +303,7 @@ class PngReader {
     if (!IsDecodableSize(mSession.width, mSession.height)) {
       return Fail("image too large");
     }
-    if (MinimumImageBytes(mSession) > static_cast<std::uint64_t>(std::max(file->GetSize(), 0)) * kMaxInflateRatio) {
+    if (MinimumImageBytes(mSession) > fileBytes * kMaxInflateRatio) {
       return Fail("image larger than its data");
     }
 

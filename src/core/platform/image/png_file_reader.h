@@ -28,6 +28,9 @@
 // the reason ("Visual PNG: out of memory" when the buffer cannot be had),
 // and the result is false. Damaged, truncated and oversized files fail this
 // way; nothing is allocated for an image that the file's data cannot fill.
+// libpng may not allocate any block larger than the file plus 1 MiB: a
+// chunk declaring more is refused with a log line (and a compressed text or
+// profile chunk inflating to more is dropped, which changes no pixel).
 bool ReadPngFile(const TString& path, TDecodedImage& image, const TString& paletteFile = TString(),
                  std::vector<std::uint8_t>* palette = nullptr, bool keepPalette = false);
 

@@ -10,6 +10,7 @@
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/tplatform_config.h"
 #include "core/platform/xml/txmlnode.h"
+#include "host/os/durable_file.h"
 #include "host/os/file_io.h"
 
 namespace {
@@ -339,32 +340,38 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
     return false;
   }
   const std::string target = resolved.CStr();
-  const std::string temporary = target + ".new";
   const std::string folder = ParentFolder(target);
   if (!folder.empty()) host::os::CreateFolders(folder);
 
-  const std::string bytes(contents.begin(), contents.end());
-  if (!host::os::WriteWholeFile(temporary, bytes)) {
-    host::os::DeleteFile(temporary);
-    Log("ERROR: preferences not saved: cannot write %s", temporary.c_str());
-    return false;
-  }
   // Only once the new file is complete does a file that could not be read
   // make way for it.
-  if (mPreserveOriginal && host::os::FileExists(target)) {
-    const std::string aside = target + ".damaged";
-    if (!host::os::RenameFile(target, aside)) {
-      host::os::DeleteFile(temporary);
+  const bool keepOld = mPreserveOriginal && host::os::FileExists(target);
+  const std::string aside = target + ".damaged";
+  const std::string bytes(contents.begin(), contents.end());
+  using host::os::ReplaceResult;
+  const ReplaceResult result = host::os::ReplaceFileDurably(target, bytes, keepOld ? aside : std::string());
+  const bool movedAside =
+      keepOld && result != ReplaceResult::kWriteFailed && result != ReplaceResult::kKeepOldFailed;
+  if (movedAside) {
+    Log("Preferences: kept the unreadable %s as %s", target.c_str(), aside.c_str());
+    mPreserveOriginal = false;
+  }
+  switch (result) {
+    case ReplaceResult::kReplaced:
+      mPreserveOriginal = false;
+      return true;
+    case ReplaceResult::kWriteFailed:
+      Log("ERROR: preferences not saved: cannot write %s.new", target.c_str());
+      return false;
+    case ReplaceResult::kKeepOldFailed:
       Log("ERROR: preferences not saved: cannot move the unreadable %s aside", target.c_str());
       return false;
-    }
-    Log("Preferences: kept the unreadable %s as %s", target.c_str(), aside.c_str());
+    case ReplaceResult::kRenameFailed:
+      Log("ERROR: preferences not saved: cannot replace %s", target.c_str());
+      return false;
+    case ReplaceResult::kFolderFlushFailed:
+      Log("ERROR: preferences may not survive a power cut: cannot flush the folder of %s", target.c_str());
+      return false;
   }
-  mPreserveOriginal = false;
-  if (!host::os::RenameFile(temporary, target)) {
-    host::os::DeleteFile(temporary);
-    Log("ERROR: preferences not saved: cannot replace %s", target.c_str());
-    return false;
-  }
-  return true;
+  return false;
 }

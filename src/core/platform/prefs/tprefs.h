@@ -29,9 +29,12 @@ struct InstallRecord {
 // and KVPR payloads are enciphered with the cipher keyed from the setting
 // "encryptionkey". An older XML form (beginning "<>") is read and converted.
 //
-// Saving never loses data: the file is written anew and renamed over the
-// old one, and a file that could not be read completely is first moved aside
-// to "<name>.damaged" rather than replaced. Main thread only.
+// Saving never loses data: the file is written anew, flushed to the disk and
+// renamed over the old one, and the folder is flushed after the rename, so
+// that neither a killed process nor a power cut leaves an empty or partial
+// file (host::os::ReplaceFileDurably). A file that could not be read
+// completely is first moved aside to "<name>.damaged" rather than replaced.
+// Main thread only.
 class TPrefs {
  public:
   // The largest slot number the file form keeps.

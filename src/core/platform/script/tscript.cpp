@@ -2,13 +2,16 @@
 
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "core/platform/log/log.h"
 #include "core/platform/log/lua_stack_guard.h"
 #include "core/platform/script/lua_file_layer.h"
 #include "core/platform/script/lua_values.h"
+#include "core/platform/script/script_host_chunks.h"
 #include "core/platform/script/tlua_function.h"
 #include "core/platform/script/tlua_object_wrapper.h"
 #include "lua/lauxlib.h"
@@ -16,39 +19,13 @@
 
 namespace {
 
-// Defines DumpTable, which writes a table's contents (nested tables indented,
-// at most ten levels deep) through DebugOut.
-constexpr char kDumpTableChunk[] = R"lua(
-function DumpTable( t )
-  local text = _Internal_DumpTable( t, 2 )
-  DebugOut( "Dump Table: \n" .. text )
-  _accumulated_table_data = ""
-end
-
-function _Internal_DumpTable( t, indent )
-  if indent > 10 then
-    return string.rep( " ", indent ) .. "...\n"
-  end
-  local text = ""
-  table.foreach( t, function( k, v ) text = text .. _Internal_DumpEntry( k, v, indent ) end )
-  return text
-end
-
-function _Internal_DumpEntry( key, value, indent )
-  local pad = string.rep( " ", indent )
-  local text = pad .. tostring( key ) .. " -> "
-  if type( value ) == "table" then
-    return text .. "{\n" .. _Internal_DumpTable( value, indent + 2 ) .. pad .. "}\n"
-  end
-  return text .. tostring( value ) .. "\n\n"
-end
-)lua";
-
-// Turns a call into a closure without arguments; the closure passes on at
-// most six of the call's arguments.
-constexpr char kGetClosureChunk[] =
-    "function GetClosure( f, ... ) return function() return f( arg[1], arg[2], arg[3], arg[4], arg[5], arg[6] ); "
-    "end; end";
+// The text of one of the host's embedded chunks (see script_host_chunks.h),
+// NUL-terminated.
+std::string_view HostChunk(std::string_view name) {
+  const EmbeddedScript* chunk = ScriptHostChunks().Find(name);
+  if (chunk == nullptr) throw std::logic_error("a script host chunk was not embedded");
+  return chunk->text;
+}
 
 void DiscardDebugOut(const TString&) {}
 
@@ -144,7 +121,8 @@ void TScript::RegisterLibraries() {
   lua_settable(mState, LUA_GLOBALSINDEX);
   lua_register(mState, "toparams", ToParams);
 
-  lua_dobuffer(mState, kDumpTableChunk, sizeof kDumpTableChunk - 1, "DumpTable");
+  const std::string_view dumpTable = HostChunk("chunks/dump_table.lua");
+  lua_dobuffer(mState, dumpTable.data(), dumpTable.size(), "DumpTable");
 }
 
 void TScript::DoLuaString(const char* text, int length, int results) {
@@ -233,7 +211,8 @@ void TScript::PushGetClosure() {
   PushRawGlobal(mState, "GetClosure");
   if (!lua_isnil(mState, -1)) return;
   lua_pop(mState, 1);
-  lua_dostring(mState, kGetClosureChunk);
+  // Named by its own text, like any chunk run from a string.
+  lua_dostring(mState, HostChunk("chunks/get_closure.lua").data());
   PushRawGlobal(mState, "GetClosure");
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "core/platform/files/asset_index.h"
 #include "core/platform/log/log.h"
@@ -20,6 +21,13 @@ ImageFixtureFiles::~ImageFixtureFiles() {
     RegisterMemoryFileAs(TString(name.c_str()), nullptr, 0);
   }
 }
+
+MemoryImageFile::MemoryImageFile(const std::string& name, std::string bytes)
+    : mName(name), mBytes(std::move(bytes)) {
+  RegisterMemoryFileAs(TString(mName.c_str()), mBytes.data(), static_cast<unsigned>(mBytes.size()));
+}
+
+MemoryImageFile::~MemoryImageFile() { RegisterMemoryFileAs(TString(mName.c_str()), nullptr, 0); }
 
 LogCapture::LogCapture() { SetLogFile(mFolder.Path().c_str()); }
 

@@ -27,6 +27,22 @@ class ImageFixtureFiles {
   std::map<std::string, std::string> mContents;  // engine name -> bytes
 };
 
+// Bytes made by a test, readable through the engine's file layer as a memory
+// file under `name` while the object lives.
+class MemoryImageFile {
+ public:
+  MemoryImageFile(const std::string& name, std::string bytes);
+  ~MemoryImageFile();
+  MemoryImageFile(const MemoryImageFile&) = delete;
+  MemoryImageFile& operator=(const MemoryImageFile&) = delete;
+
+  TString Name() const { return TString(mName.c_str()); }
+
+ private:
+  std::string mName;
+  std::string mBytes;
+};
+
 // The engine log, written to a fresh folder while the object lives.
 class LogCapture {
  public:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "image_test_support.h"
+#include "imagefixtures/jpeg_fixture_writer.h"
 
 namespace {
 
@@ -41,6 +42,75 @@ TEST_F(JpegImageLoaderTest, DecodesIntoOpaqueBgraRows) {
   const std::uint32_t pixel = grey.PixelAt(3, 3);
   EXPECT_EQ(pixel & 0xFF, (pixel >> 8) & 0xFF);
   EXPECT_EQ(pixel & 0xFF, (pixel >> 16) & 0xFF);
+}
+
+// A progressive file keeps the coefficients of the whole image while it
+// decodes (24 MiB for 2048 x 2048 colour), more than a fixed cap for hostile
+// files would allow; the cap follows the image's own size instead.
+TEST_F(JpegImageLoaderTest, LargeProgressiveImagesDecode) {
+  const struct {
+    const char* what;
+    int side;
+    int components;
+  } cases[] = {{"2048 x 2048 colour", 2048, 3}, {"1500 x 1500 grey", 1500, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    JpegPicture picture;
+    picture.width = picture.height = c.side;
+    picture.components = c.components;
+    picture.quality = 90;
+    picture.progressive = true;
+    // Flat quarters: the colour of (x, y) depends on its quarter only.
+    const auto shade = [&](int x, int y, int k) {
+      return 40 + 60 * (2 * y / c.side) + 100 * (2 * x / c.side) + 10 * k;
+    };
+    picture.samples.resize(static_cast<std::size_t>(c.side) * c.side * c.components);
+    for (int y = 0; y < c.side; ++y) {
+      for (int x = 0; x < c.side; ++x) {
+        for (int k = 0; k < c.components; ++k) {
+          picture.samples[(static_cast<std::size_t>(y) * c.side + x) * c.components + k] =
+              static_cast<std::uint8_t>(shade(x, y, k));
+        }
+      }
+    }
+    const std::vector<std::uint8_t> encoded = EncodeJpeg(picture);
+    MemoryImageFile file("big/progressive.jpg", std::string(encoded.begin(), encoded.end()));
+
+    TDecodedImage image;
+    ASSERT_TRUE(LoadJpegImage(file.Name(), image)) << mLog.Text();
+    EXPECT_EQ(image.width, c.side);
+    EXPECT_EQ(image.height, c.side);
+    const auto expected = [&](int x, int y) {
+      const int red = shade(x, y, 0);
+      return c.components == 1 ? Argb(255, red, red, red) : Argb(255, red, shade(x, y, 1), shade(x, y, 2));
+    };
+    for (const int y : {0, c.side / 4, c.side - 1}) {
+      for (const int x : {0, c.side * 3 / 4, c.side - 1}) {
+        EXPECT_TRUE(PixelNear(image.PixelAt(x, y), expected(x, y), 3)) << "at (" << x << ", " << y << ")";
+      }
+    }
+  }
+}
+
+// A progressive header claiming 8192 x 8192 colour (384 MiB of
+// coefficients), padded so that its size alone does not give it away.
+TEST_F(JpegImageLoaderTest, ProgressiveImageBeyondTheMemoryCeilingFailsBeforeDecoding) {
+  JpegPicture picture;
+  picture.width = picture.height = 8;
+  picture.samples.assign(8 * 8 * 3, 128);
+  picture.progressive = true;
+  const std::vector<std::uint8_t> encoded = EncodeJpeg(picture);
+  std::string bytes(encoded.begin(), encoded.end());
+  const std::size_t frame = bytes.find("\xFF\xC2");
+  ASSERT_NE(frame, std::string::npos);
+  bytes.replace(frame + 5, 4, std::string("\x20\x00\x20\x00", 4));  // height, width
+  bytes.append(1 << 20, '\0');
+  MemoryImageFile file("big/claim.jpg", bytes);
+
+  TDecodedImage image;
+  EXPECT_FALSE(LoadJpegImage(file.Name(), image));
+  EXPECT_EQ(image.pixels, nullptr);
+  EXPECT_THAT(mLog.Text(), HasSubstr("LoadJpegImage: big/claim.jpg: image needs too much memory"));
 }
 
 TEST_F(JpegImageLoaderTest, FileCutInsideImageDataDecodesWhatItHasAndLogsWarning) {

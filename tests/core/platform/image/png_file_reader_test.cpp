@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image_test_support.h"
+#include "imagefixtures/png_fixture_writer.h"
 
 namespace {
 
@@ -140,6 +141,28 @@ TEST_F(PngFileReaderTest, DamagedOrOversizedFilesFailCleanlyWithLogLine) {
                   EXPECT_TRUE(palette.empty());
                   return loaded;
                 });
+}
+
+// 84 bytes: a valid header, then a palette-suggestion chunk declaring
+// 1.4 GB of which the file holds 43 bytes. libpng asks for the whole length
+// (and a byte) before reading the chunk; the reader must refuse the block
+// rather than fail only once reading runs out.
+TEST_F(PngFileReaderTest, ChunkLongerThanTheFileCouldHoldIsRefusedUnallocated) {
+  const std::vector<std::uint8_t> header = {0, 0, 0, 16, 0, 0, 0, 16, 8, 6, 0, 0, 0};  // 16 x 16 RGBA
+  std::string bytes("\x89PNG\r\n\x1A\n", 8);
+  for (const auto& chunk : {MakePngChunk("IHDR", header), MakePngChunk("sPLT", std::vector<std::uint8_t>(43, 'p'))}) {
+    bytes.append(chunk.begin(), chunk.end());
+  }
+  bytes.resize(bytes.size() - 4);  // cut before the checksum
+  bytes.replace(33, 4, std::string("\x53\x72\x4E\x00", 4));  // 1,400,000,000
+  ASSERT_EQ(bytes.size(), 84u);
+  MemoryImageFile file("hostile/splt.png", bytes);
+
+  TDecodedImage image;
+  EXPECT_FALSE(ReadPngFile(file.Name(), image));
+  EXPECT_EQ(image.pixels, nullptr);
+  EXPECT_THAT(mLog.Text(), HasSubstr("ReadPngFile: hostile/splt.png: refused a block of 1400000001 bytes"));
+  EXPECT_THAT(mLog.Text(), HasSubstr("ReadPngFile: hostile/splt.png: Read Error"));
 }
 
 TEST_F(PngFileReaderTest, ReadsFromDiskThroughTheFileLayer) {

@@ -245,6 +245,20 @@ TEST_F(TPrefsTest, WriteFailuresAreReported) {
   EXPECT_FALSE(prefs.Save());
 }
 
+// The new file cannot be written (a full disk): the save says so and the
+// last good file stays as it was.
+TEST_F(TPrefsTest, AFailedWriteLeavesTheSavedFile) {
+  TPrefs prefs(true, kKey, kInstall);
+  ASSERT_TRUE(prefs.SetPref("level", "3", -1, true));
+  const std::string saved = ReadFile("prefs.dat");
+  std::filesystem::create_symlink("/dev/full", PathOf("prefs.dat.new"));
+  EXPECT_FALSE(prefs.SetPref("level", "4", -1, true));
+  EXPECT_EQ(ReadFile("prefs.dat"), saved);
+  EXPECT_FALSE(std::filesystem::is_symlink(PathOf("prefs.dat.new")));
+  TPrefs again(false, kKey, kInstall);
+  EXPECT_STREQ(again.GetPref("level", "", -1).CStr(), "3");
+}
+
 TEST_F(TPrefsTest, ValuesTheFileCannotHoldAreRefused) {
   TPrefs prefs(true, kKey, kInstall);
   EXPECT_TRUE(prefs.SetPref("k", "v", TPrefs::kMaxSlot - 1, false));

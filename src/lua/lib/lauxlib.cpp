@@ -421,21 +421,28 @@ struct StdioFile {
     FILE* f;
     bool text;
     int pendingCR;  // a CR read at the end of the previous piece
+    int last;  // the byte getchar answered last, for stepback
 };
 
 void* stdioOpen(void*, const char* name, int mode) {
     FILE* f = fopen(name, "rb");
     if (f == NULL) return NULL;
-    StdioFile* sf = new (std::nothrow) StdioFile{f, mode == 1, 0};
+    StdioFile* sf = new (std::nothrow) StdioFile{f, mode == 1, 0, EOF};
     if (sf == NULL) fclose(f);
     return sf;
 }
 
-int stdioGetChar(void*, void* file) { return getc(static_cast<StdioFile*>(file)->f); }
+int stdioGetChar(void*, void* file) {
+    StdioFile* sf = static_cast<StdioFile*>(file);
+    sf->last = getc(sf->f);
+    return sf->last;
+}
 
+// Puts the byte back into the stream rather than seeking: a pipe cannot seek.
 void stdioStepBack(void*, void* file) {
-    FILE* f = static_cast<StdioFile*>(file)->f;
-    fseek(f, -1, SEEK_CUR);
+    StdioFile* sf = static_cast<StdioFile*>(file);
+    if (sf->last != EOF) ungetc(sf->last, sf->f);
+    sf->last = EOF;
 }
 
 size_t stdioRead(void*, void* file, void* buf, size_t n) {
@@ -543,10 +550,16 @@ int luaL_loadfile(lua_State* L, const char* filename) {
     if (lf.f == NULL) return errfile(L, fnameindex);
     int c = lf.ops->getchar(lf.ops->ctx, lf.f);
     if (c != EOF) lf.ops->stepback(lf.ops->ctx, lf.f);
-    if (c != EOF && !isspace(c) && !isprint(c)) {  // binary file (or UTF-16 text)? reopen without translation
-        lf.ops->close(lf.ops->ctx, lf.f);
-        lf.f = lf.ops->open(lf.ops->ctx, filename, 0);
-        if (lf.f == NULL) return errfile(L, fnameindex);
+    if (c != EOF && !isspace(c) && !isprint(c)) {  // binary file (or UTF-16 text)? read without translation
+        if (lf.ops == &stdioOps) {
+            // The C library's stream may be a pipe that cannot be opened
+            // again without losing what it has read: it switches instead.
+            static_cast<StdioFile*>(lf.f)->text = false;
+        } else {
+            lf.ops->close(lf.ops->ctx, lf.f);
+            lf.f = lf.ops->open(lf.ops->ctx, filename, 0);
+            if (lf.f == NULL) return errfile(L, fnameindex);
+        }
     }
     int status = lua_load(L, getF, &lf, lua_tostring(L, -1));
     int readstatus = lf.ops->failed(lf.ops->ctx, lf.f);

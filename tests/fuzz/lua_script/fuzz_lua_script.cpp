@@ -1,0 +1,164 @@
+// Fuzz target: runs arbitrary bytes as a script in a fresh state with the
+// base (and coroutine), table, string, math and debug libraries. Left out,
+// besides io and os, are the functions that reach the machine's files or
+// standard input (loadfile, dofile, require, debug.debug) and debug.sethook,
+// which would let a script lift its instruction budget. Standard output goes
+// to /dev/null, so print runs but writes nothing.
+//
+// Each run has a memory limit (allocations beyond it fail, as on a machine
+// without more memory) and an instruction budget: a count hook on every
+// thread raises an error once the budget is spent, and from then on at every
+// instruction, so a script that catches the error cannot keep running.
+// Functions of the libraries that run long inside one call (a pattern that
+// backtracks without end) are out of the budget's reach and show as timeouts. After
+// the state is closed every byte it allocated must have come back; if not,
+// the run aborts.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "lua/lauxlib.h"
+#include "lua/lua.h"
+#include "lua/lualib.h"
+
+namespace {
+
+constexpr size_t kMemoryLimit = 32u << 20;
+// The budget keeps every run short, so that a timeout means a real hang.
+// Under the sanitizers a raised and caught error costs as much as a thousand
+// plain instructions, and one instruction can copy megabytes; so the budget
+// is small, checked often, and growing allocations draw on it too.
+constexpr long kInstructionBudget = 100'000;
+constexpr int kHookInterval = 100;
+constexpr size_t kBytesPerInstruction = 256;
+
+// The resources of the running script; the fuzzer runs one input at a time.
+struct ScriptRun {
+    size_t bytesInUse = 0;
+    long instructionsLeft = kInstructionBudget;
+};
+ScriptRun* gRun = nullptr;
+
+void* LimitedAllocate(void* ud, void* block, size_t oldsize, size_t newsize, int, int) {
+    auto* run = static_cast<ScriptRun*>(ud);
+    if (newsize == 0) {
+        std::free(block);
+        run->bytesInUse -= oldsize;
+        return nullptr;
+    }
+    if (newsize > oldsize) {
+        if (run->bytesInUse - oldsize + newsize > kMemoryLimit) return nullptr;
+        run->instructionsLeft -= static_cast<long>((newsize - oldsize) / kBytesPerInstruction);
+    }
+    void* moved = std::realloc(block, newsize);
+    if (moved != nullptr) run->bytesInUse = run->bytesInUse - oldsize + newsize;
+    return moved;
+}
+
+void BudgetHook(lua_State* L, lua_Debug*) {
+    if (gRun->instructionsLeft > 0) {
+        gRun->instructionsLeft -= kHookInterval;
+        if (gRun->instructionsLeft > 0) return;
+    }
+    lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
+    luaL_error(L, "instruction budget spent");
+}
+
+void SetBudgetHook(lua_State* thread) { lua_sethook(thread, BudgetHook, LUA_MASKCOUNT, kHookInterval); }
+
+// Calls the library function in upvalue 1 with the arguments and gives the
+// new coroutine it makes the budget hook: coroutine.create answers the
+// thread, coroutine.wrap a function holding it as its first upvalue.
+int WithBudgetHook(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    if (lua_State* thread = lua_tothread(L, -1)) {
+        SetBudgetHook(thread);
+    } else if (lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1) != nullptr) {
+        if (lua_State* wrapped = lua_tothread(L, -1)) SetBudgetHook(wrapped);
+        lua_pop(L, 1);
+    }
+    return 1;
+}
+
+void RemoveField(lua_State* L, const char* table, const char* name) {
+    lua_pushstring(L, table);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_pushstring(L, name);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void HookField(lua_State* L, const char* table, const char* name) {
+    lua_pushstring(L, table);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_pushstring(L, name);
+    lua_pushstring(L, name);
+    lua_rawget(L, -3);
+    lua_pushcclosure(L, WithBudgetHook, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+int OpenLibraries(lua_State* L) {
+    const lua_CFunction openers[] = {luaopen_base, luaopen_table, luaopen_string, luaopen_math, luaopen_debug};
+    for (lua_CFunction open : openers) {
+        open(L);
+        lua_settop(L, 0);
+    }
+    for (const char* name : {"loadfile", "dofile", "require"}) {
+        lua_pushstring(L, name);
+        lua_pushnil(L);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+    }
+    RemoveField(L, "debug", "debug");
+    RemoveField(L, "debug", "sethook");
+    HookField(L, "coroutine", "create");
+    HookField(L, "coroutine", "wrap");
+    return 0;
+}
+
+struct Input {
+    const char* data;
+    size_t size;
+};
+
+const char* ReadInput(lua_State*, void* ud, size_t* size) {
+    auto* input = static_cast<Input*>(ud);
+    *size = input->size;
+    input->size = 0;
+    return *size != 0 ? input->data : nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Precompiled chunks (first byte ESC) belong to the chunk reader's target.
+    if (size > 0 && data[0] == 0x1B) return 0;
+    ScriptRun run;
+    gRun = &run;
+    lua_State* L = lua_newstate(LimitedAllocate, &run);
+    if (L != nullptr) {
+        SetBudgetHook(L);
+        if (lua_cpcall(L, OpenLibraries, nullptr) == 0) {
+            Input input{reinterpret_cast<const char*>(data), size};
+            if (lua_load(L, ReadInput, &input, "=fuzz") == 0) lua_pcall(L, 0, 0, 0);
+        }
+        lua_close(L);
+    }
+    gRun = nullptr;
+    if (run.bytesInUse != 0) {
+        std::fprintf(stderr, "the closed state kept %zu bytes\n", run.bytesInUse);
+        std::abort();
+    }
+    return 0;
+}
