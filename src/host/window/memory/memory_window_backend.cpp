@@ -1,0 +1,193 @@
+#include "host/window/memory/memory_window_backend.h"
+
+#include "host/window/input_messages.h"
+#include "host/window/window_system.h"
+
+namespace host::window {
+
+MemoryWindowBackend::MemoryWindowBackend() {
+  // The standard arrow: a small opaque image like any other cursor.
+  CursorImage arrow;
+  arrow.width = arrow.height = 2;
+  arrow.argb.assign(4, 0xFF000000u);
+  mArrow = CreateCursor(arrow);
+  mCurrentCursor = mArrow;
+}
+
+MemoryWindowBackend::~MemoryWindowBackend() = default;
+
+void MemoryWindowBackend::Inject(const Message& message) { mSystem->PostInput(message); }
+
+void MemoryWindowBackend::Inject(const std::vector<Message>& messages) {
+  for (const Message& m : messages) Inject(m);
+}
+
+const MemoryWindowBackend::WindowState* MemoryWindowBackend::State(WindowHandle window) const {
+  auto it = mWindows.find(window);
+  return it == mWindows.end() ? nullptr : &it->second;
+}
+
+const CursorImage* MemoryWindowBackend::CursorImageOf(CursorHandle cursor) const {
+  auto it = mCursors.find(cursor);
+  return it == mCursors.end() ? nullptr : &it->second;
+}
+
+MemoryHostWindow& MemoryWindowBackend::CreateHostWindow() {
+  const std::uint64_t id = mNextHostId++;
+  auto& host = mHosts[id];
+  host = std::make_unique<MemoryHostWindow>(id);
+  return *host;
+}
+
+MemoryHostWindow* MemoryWindowBackend::HostWindow(std::uint64_t nativeId) {
+  auto it = mHosts.find(nativeId);
+  return it == mHosts.end() ? nullptr : it->second.get();
+}
+
+bool MemoryWindowBackend::PostFromHost(std::uint64_t nativeId, MessageId id,
+                                       std::uintptr_t wParam, std::intptr_t lParam) {
+  MemoryHostWindow* host = HostWindow(nativeId);
+  if (!host || !host->IsAlive() || host->Child() == WindowHandle::kNone) return false;
+  return mSystem->PostMessage(host->Child(), id, wParam, lParam);
+}
+
+bool MemoryWindowBackend::CreateNativeWindow(WindowHandle window, const WindowDesc& desc,
+                                             std::uint64_t hostParent) {
+  WindowState state;
+  state.title = desc.title;
+  state.placement = desc.placement;
+  state.visible = desc.visible;
+  if (hostParent != 0) {
+    MemoryHostWindow* host = HostWindow(hostParent);
+    if (!host || !host->IsAlive()) return false;
+    state.hostParent = hostParent;
+    host->SetChild(window);
+  }
+  mWindows[window] = state;
+  return true;
+}
+
+void MemoryWindowBackend::DestroyNativeWindow(WindowHandle window) {
+  auto it = mWindows.find(window);
+  if (it == mWindows.end()) return;
+  if (MemoryHostWindow* host = HostWindow(it->second.hostParent); host && host->Child() == window) {
+    host->SetChild(WindowHandle::kNone);
+  }
+  mWindows.erase(it);
+}
+
+void MemoryWindowBackend::SetTitle(WindowHandle window, const std::string& utf8) {
+  if (auto it = mWindows.find(window); it != mWindows.end()) it->second.title = utf8;
+}
+
+void MemoryWindowBackend::SetPlacement(WindowHandle window, const Rect& outer) {
+  auto it = mWindows.find(window);
+  if (it == mWindows.end()) return;
+  it->second.placement = outer;
+  if (!it->second.minimized) {
+    Inject(RestoreMessages(window, outer, outer.Width(), outer.Height()));
+  }
+}
+
+Rect MemoryWindowBackend::GetWindowRect(WindowHandle window) {
+  auto it = mWindows.find(window);
+  return it == mWindows.end() ? Rect{} : it->second.placement;
+}
+
+Rect MemoryWindowBackend::GetClientRect(WindowHandle window) {
+  const Rect outer = GetWindowRect(window);
+  return {0, 0, outer.Width(), outer.Height()};
+}
+
+void MemoryWindowBackend::Show(WindowHandle window, ShowCommand command) {
+  auto it = mWindows.find(window);
+  if (it == mWindows.end()) return;
+  WindowState& state = it->second;
+  switch (command) {
+    case ShowCommand::kHide: state.visible = false; break;
+    case ShowCommand::kShow: state.visible = true; break;
+    case ShowCommand::kMinimize:
+      state.visible = true;
+      if (!state.minimized) {
+        state.minimized = true;
+        Inject(MinimizeMessages(window));
+      }
+      break;
+    case ShowCommand::kShowNormal:
+    case ShowCommand::kRestore:
+      state.visible = true;
+      if (state.minimized) {
+        state.minimized = false;
+        Inject(RestoreMessages(window, state.placement, state.placement.Width(),
+                               state.placement.Height()));
+      }
+      break;
+  }
+}
+
+bool MemoryWindowBackend::IsVisible(WindowHandle window) {
+  const WindowState* state = State(window);
+  return state && state->visible;
+}
+
+bool MemoryWindowBackend::IsMinimized(WindowHandle window) {
+  const WindowState* state = State(window);
+  return state && state->minimized;
+}
+
+bool MemoryWindowBackend::Raise(WindowHandle window) {
+  auto it = mWindows.find(window);
+  if (it == mWindows.end()) return false;
+  ++it->second.raised;
+  return true;
+}
+
+bool MemoryWindowBackend::AttachHostWindow(std::uint64_t nativeId) {
+  return IsHostWindowAlive(nativeId);
+}
+
+bool MemoryWindowBackend::IsHostWindowAlive(std::uint64_t nativeId) {
+  MemoryHostWindow* host = HostWindow(nativeId);
+  return host && host->IsAlive();
+}
+
+void MemoryWindowBackend::DeliverToHostWindow(std::uint64_t nativeId, MessageId id,
+                                              std::uintptr_t wParam, std::intptr_t lParam) {
+  MemoryHostWindow* host = HostWindow(nativeId);
+  if (host && host->IsAlive()) host->Receive(id, wParam, lParam);
+}
+
+CursorHandle MemoryWindowBackend::CreateCursor(const CursorImage& image) {
+  const auto handle = static_cast<CursorHandle>(mNextCursor++);
+  mCursors[handle] = image;
+  return handle;
+}
+
+void MemoryWindowBackend::DestroyCursor(CursorHandle cursor) {
+  if (cursor == mArrow) return;
+  mCursors.erase(cursor);
+  if (mCurrentCursor == cursor) mCurrentCursor = CursorHandle::kNone;
+}
+
+bool MemoryWindowBackend::SetClipboardText(const std::string& utf8) {
+  if (mClipboardLocked) return false;
+  mClipboard = utf8;
+  return true;
+}
+
+MessageBoxResult MemoryWindowBackend::ShowMessageBox(WindowHandle owner, const std::string& text,
+                                                     const std::string& caption,
+                                                     const MessageBoxStyle& style) {
+  mMessageBoxes.push_back({owner, text, caption, style});
+  if (!mAnswers.empty()) {
+    MessageBoxResult answer = mAnswers.front();
+    mAnswers.pop_front();
+    return answer;
+  }
+  switch (style.buttons) {
+    case MessageBoxButtons::kYesNo: return MessageBoxResult::kYes;
+    default: return MessageBoxResult::kOk;
+  }
+}
+
+}  // namespace host::window

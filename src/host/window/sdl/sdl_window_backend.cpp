@@ -1,0 +1,306 @@
+#include "host/window/sdl/sdl_window_backend.h"
+
+#include <SDL2/SDL_syswm.h>
+
+#include <vector>
+
+#include "host/window/window_system.h"
+
+namespace host::window {
+
+std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Open() {
+  // Ctrl+C keeps its ordinary meaning; SDL would turn it into a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A click that activates the window is also a click in it.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  return std::unique_ptr<SdlWindowBackend>(new SdlWindowBackend());
+}
+
+SdlWindowBackend::SdlWindowBackend() {
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  mWakeEvent = SDL_RegisterEvents(1);
+}
+
+SdlWindowBackend::~SdlWindowBackend() {
+  while (!mWindows.empty()) DestroyNativeWindow(mWindows.begin()->first);
+  SDL_SetCursor(SDL_GetDefaultCursor());
+  mCursors.clear();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+SDL_Window* SdlWindowBackend::SdlWindow(WindowHandle window) const {
+  auto it = mWindows.find(window);
+  return it == mWindows.end() ? nullptr : it->second.get();
+}
+
+WindowHandle SdlWindowBackend::HandleOfSdlWindow(std::uint32_t sdlWindowId) {
+  SDL_Window* target = SDL_GetWindowFromID(sdlWindowId);
+  for (const auto& [handle, window] : mWindows) {
+    if (window.get() == target) return handle;
+  }
+  return WindowHandle::kNone;
+}
+
+std::uint64_t SdlWindowBackend::X11WindowOf(WindowHandle window) {
+  SDL_Window* sdl = SdlWindow(window);
+  if (!sdl) return 0;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
+
+bool SdlWindowBackend::CreateNativeWindow(WindowHandle window, const WindowDesc& desc,
+                                          std::uint64_t hostParent) {
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (hostParent != 0) flags |= SDL_WINDOW_BORDERLESS;
+  SDL_Window* sdl = SDL_CreateWindow(desc.title.c_str(), desc.placement.left, desc.placement.top,
+                                     desc.placement.Width(), desc.placement.Height(), flags);
+  if (!sdl) return false;
+  mWindows[window] = WindowPtr(sdl);
+  if (hostParent != 0) {
+    const std::uint64_t own = X11WindowOf(window);
+    if (own == 0 || !mHostLink.Reparent(own, hostParent, desc.placement.left, desc.placement.top)) {
+      mWindows.erase(window);
+      return false;
+    }
+    mEmbedded.insert(window);
+  }
+  if (desc.visible || hostParent != 0) SDL_ShowWindow(sdl);
+  return true;
+}
+
+void SdlWindowBackend::DestroyNativeWindow(WindowHandle window) {
+  auto it = mWindows.find(window);
+  if (it == mWindows.end()) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (mEmbedded.erase(window) && SDL_GetWindowWMInfo(it->second.get(), &info) &&
+      info.subsystem == SDL_SYSWM_X11) {
+    // The host may have taken our window down with its own already.
+    DestroyEmbeddedWindow(info.info.x11.display, info.info.x11.window,
+                          [&] { mWindows.erase(it); });
+    return;
+  }
+  mWindows.erase(it);
+}
+
+void SdlWindowBackend::SetTitle(WindowHandle window, const std::string& utf8) {
+  if (SDL_Window* sdl = SdlWindow(window)) SDL_SetWindowTitle(sdl, utf8.c_str());
+}
+
+void SdlWindowBackend::SetPlacement(WindowHandle window, const Rect& outer) {
+  SDL_Window* sdl = SdlWindow(window);
+  if (!sdl) return;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right);
+  SDL_SetWindowPosition(sdl, outer.left + left, outer.top + top);
+  SDL_SetWindowSize(sdl, outer.Width() - left - right, outer.Height() - top - bottom);
+}
+
+Rect SdlWindowBackend::GetWindowRect(WindowHandle window) {
+  SDL_Window* sdl = SdlWindow(window);
+  if (!sdl) return {};
+  int x = 0, y = 0, w = 0, h = 0;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowPosition(sdl, &x, &y);
+  SDL_GetWindowSize(sdl, &w, &h);
+  SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right);
+  return {x - left, y - top, x + w + right, y + h + bottom};
+}
+
+Rect SdlWindowBackend::GetClientRect(WindowHandle window) {
+  SDL_Window* sdl = SdlWindow(window);
+  if (!sdl) return {};
+  int w = 0, h = 0;
+  SDL_GetWindowSize(sdl, &w, &h);
+  return {0, 0, w, h};
+}
+
+void SdlWindowBackend::Show(WindowHandle window, ShowCommand command) {
+  SDL_Window* sdl = SdlWindow(window);
+  if (!sdl) return;
+  switch (command) {
+    case ShowCommand::kHide: SDL_HideWindow(sdl); break;
+    case ShowCommand::kShow: SDL_ShowWindow(sdl); break;
+    case ShowCommand::kShowNormal:
+      SDL_ShowWindow(sdl);
+      SDL_RestoreWindow(sdl);
+      break;
+    case ShowCommand::kMinimize: SDL_MinimizeWindow(sdl); break;
+    case ShowCommand::kRestore: SDL_RestoreWindow(sdl); break;
+  }
+}
+
+bool SdlWindowBackend::IsVisible(WindowHandle window) {
+  SDL_Window* sdl = SdlWindow(window);
+  return sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN);
+}
+
+bool SdlWindowBackend::IsMinimized(WindowHandle window) {
+  SDL_Window* sdl = SdlWindow(window);
+  return sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_MINIMIZED);
+}
+
+bool SdlWindowBackend::Raise(WindowHandle window) {
+  SDL_Window* sdl = SdlWindow(window);
+  if (!sdl) return false;
+  SDL_RaiseWindow(sdl);
+  return true;
+}
+
+bool SdlWindowBackend::AttachHostWindow(std::uint64_t nativeId) {
+  return mHostLink.IsWindow(nativeId);
+}
+
+bool SdlWindowBackend::IsHostWindowAlive(std::uint64_t nativeId) {
+  return mHostLink.IsWindow(nativeId);
+}
+
+void SdlWindowBackend::DeliverToHostWindow(std::uint64_t nativeId, MessageId id,
+                                           std::uintptr_t wParam, std::intptr_t lParam) {
+  mHostLink.Send(nativeId, id, wParam, lParam);
+}
+
+void SdlWindowBackend::HandleHostMessage(const SDL_Event& event) {
+  const SDL_SysWMmsg* wm = event.syswm.msg;
+  if (!wm || wm->subsystem != SDL_SYSWM_X11) return;
+  std::uint64_t target = 0;
+  Message message;
+  if (!mHostLink.ReadMessage(wm->msg.x11.event, target, message)) return;
+  for (const auto& [handle, window] : mWindows) {
+    if (X11WindowOf(handle) == target) {
+      mSystem->PostMessage(handle, message.id, message.wParam, message.lParam);
+      return;
+    }
+  }
+}
+
+void SdlWindowBackend::HandleEvent(const SDL_Event& event) {
+  if (event.type == mWakeEvent) return;
+  if (event.type == SDL_SYSWMEVENT) {
+    HandleHostMessage(event);
+    return;
+  }
+  for (const Message& message : mTranslator.Translate(event)) mSystem->PostInput(message);
+}
+
+bool SdlWindowBackend::PumpEvents(std::uint32_t waitMs) {
+  SDL_Event event;
+  if (waitMs > 0 && SDL_WaitEventTimeout(&event, static_cast<int>(waitMs))) HandleEvent(event);
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+  return true;
+}
+
+void SdlWindowBackend::Wake() {
+  SDL_Event event{};
+  event.type = mWakeEvent;
+  SDL_PushEvent(&event);
+}
+
+void SdlWindowBackend::SetCapture(WindowHandle window) {
+  SDL_CaptureMouse(window != WindowHandle::kNone ? SDL_TRUE : SDL_FALSE);
+}
+
+CursorHandle SdlWindowBackend::CreateCursor(const CursorImage& image) {
+  std::vector<std::uint32_t> pixels = image.argb;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      pixels.data(), image.width, image.height, 32, image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return CursorHandle::kNone;
+  SDL_Cursor* cursor = SDL_CreateColorCursor(surface, image.hotX, image.hotY);
+  SDL_FreeSurface(surface);
+  if (!cursor) return CursorHandle::kNone;
+  const auto handle = static_cast<CursorHandle>(mNextCursor++);
+  mCursors[handle] = CursorPtr(cursor);
+  return handle;
+}
+
+void SdlWindowBackend::DestroyCursor(CursorHandle cursor) {
+  if (cursor == mArrow) return;
+  if (cursor == mCurrentCursor) {
+    mCurrentCursor = CursorHandle::kNone;
+    ApplyCursor();
+  }
+  mCursors.erase(cursor);
+}
+
+CursorHandle SdlWindowBackend::ArrowCursor() {
+  if (mArrow == CursorHandle::kNone) {
+    SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    if (!arrow) return CursorHandle::kNone;
+    mArrow = static_cast<CursorHandle>(mNextCursor++);
+    mCursors[mArrow] = CursorPtr(arrow);
+  }
+  return mArrow;
+}
+
+void SdlWindowBackend::ApplyCursor() {
+  auto it = mCursors.find(mCurrentCursor);
+  const bool shown = mCursorVisible && it != mCursors.end();
+  if (shown) SDL_SetCursor(it->second.get());
+  SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlWindowBackend::SetCursor(CursorHandle cursor) {
+  if (cursor == mCurrentCursor) return;
+  mCurrentCursor = cursor;
+  ApplyCursor();
+}
+
+void SdlWindowBackend::ShowCursor(bool visible) {
+  mCursorVisible = visible;
+  ApplyCursor();
+}
+
+bool SdlWindowBackend::SetClipboardText(const std::string& utf8) {
+  return SDL_SetClipboardText(utf8.c_str()) == 0;
+}
+
+bool SdlWindowBackend::HasClipboardText() { return SDL_HasClipboardText() == SDL_TRUE; }
+
+std::string SdlWindowBackend::GetClipboardText() {
+  char* text = SDL_GetClipboardText();
+  if (!text) return {};
+  std::string result(text);
+  SDL_free(text);
+  return result;
+}
+
+MessageBoxResult SdlWindowBackend::ShowMessageBox(WindowHandle owner, const std::string& text,
+                                                  const std::string& caption,
+                                                  const MessageBoxStyle& style) {
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  auto add = [&](MessageBoxResult result, const char* label, Uint32 flags) {
+    buttons.push_back({flags, static_cast<int>(result), label});
+  };
+  switch (style.buttons) {
+    case MessageBoxButtons::kOk:
+      add(MessageBoxResult::kOk, "OK",
+          SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT);
+      break;
+    case MessageBoxButtons::kOkCancel:
+      add(MessageBoxResult::kOk, "OK", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT);
+      add(MessageBoxResult::kCancel, "Cancel", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT);
+      break;
+    case MessageBoxButtons::kYesNo:
+      add(MessageBoxResult::kYes, "Yes", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT);
+      add(MessageBoxResult::kNo, "No", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT);
+      break;
+  }
+  Uint32 flags = 0;
+  switch (style.icon) {
+    case MessageBoxIcon::kError: flags = SDL_MESSAGEBOX_ERROR; break;
+    case MessageBoxIcon::kExclamation: flags = SDL_MESSAGEBOX_WARNING; break;
+    case MessageBoxIcon::kInformation:
+    case MessageBoxIcon::kNone: flags = SDL_MESSAGEBOX_INFORMATION; break;
+  }
+  const SDL_MessageBoxData data{flags, SdlWindow(owner), caption.c_str(), text.c_str(),
+                                static_cast<int>(buttons.size()), buttons.data(), nullptr};
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) return MessageBoxResult::kNone;
+  return static_cast<MessageBoxResult>(pressed);
+}
+
+}  // namespace host::window

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "host/window/sdl/sdl_event_translator.h"
+#include "host/window/sdl/x11_host_link.h"
+#include "host/window/window_backend.h"
+
+namespace host::window {
+
+// The window backend on SDL2: real windows, input from SDL's events, the
+// pointer, the clipboard and message boxes through SDL. A game window
+// inside a hosting program's X11 window is made a child of it, and the
+// messages between them travel as X11 client messages (X11HostLink).
+class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
+ public:
+  // Starts SDL's video; null when there is no display to open.
+  static std::unique_ptr<SdlWindowBackend> Open();
+  ~SdlWindowBackend() override;
+
+  // The translation of one event, posted to the system (tests feed events
+  // through here; PumpEvents does it for SDL's queue).
+  void HandleEvent(const SDL_Event& event);
+  // The X11 window id of a window (0 when it has none).
+  std::uint64_t X11WindowOf(WindowHandle window);
+
+  const char* Name() const override { return "sdl"; }
+  void Attach(WindowSystem& system) override { mSystem = &system; }
+  bool CreateNativeWindow(WindowHandle window, const WindowDesc& desc,
+                          std::uint64_t hostParent) override;
+  void DestroyNativeWindow(WindowHandle window) override;
+  void* NativeWindow(WindowHandle window) override { return SdlWindow(window); }
+  void SetTitle(WindowHandle window, const std::string& utf8) override;
+  void SetPlacement(WindowHandle window, const Rect& outer) override;
+  Rect GetWindowRect(WindowHandle window) override;
+  Rect GetClientRect(WindowHandle window) override;
+  void Show(WindowHandle window, ShowCommand command) override;
+  bool IsVisible(WindowHandle window) override;
+  bool IsMinimized(WindowHandle window) override;
+  bool Raise(WindowHandle window) override;
+  bool AttachHostWindow(std::uint64_t nativeId) override;
+  bool IsHostWindowAlive(std::uint64_t nativeId) override;
+  void DeliverToHostWindow(std::uint64_t nativeId, MessageId id, std::uintptr_t wParam,
+                           std::intptr_t lParam) override;
+  bool PumpEvents(std::uint32_t waitMs) override;
+  void Wake() override;
+  std::uint32_t NowMs() override { return SDL_GetTicks(); }
+  void SetCapture(WindowHandle window) override;
+  CursorHandle CreateCursor(const CursorImage& image) override;
+  void DestroyCursor(CursorHandle cursor) override;
+  CursorHandle ArrowCursor() override;
+  void SetCursor(CursorHandle cursor) override;
+  void ShowCursor(bool visible) override;
+  bool SetClipboardText(const std::string& utf8) override;
+  bool HasClipboardText() override;
+  std::string GetClipboardText() override;
+  MessageBoxResult ShowMessageBox(WindowHandle owner, const std::string& text,
+                                  const std::string& caption,
+                                  const MessageBoxStyle& style) override;
+
+ private:
+  SdlWindowBackend();
+  SDL_Window* SdlWindow(WindowHandle window) const;
+  void ApplyCursor();
+  void HandleHostMessage(const SDL_Event& event);
+
+  WindowHandle HandleOfSdlWindow(std::uint32_t sdlWindowId) override;
+  Rect OuterRectOf(WindowHandle window) override { return GetWindowRect(window); }
+  Rect ClientRectOf(WindowHandle window) override { return GetClientRect(window); }
+
+  struct CursorDeleter {
+    void operator()(SDL_Cursor* cursor) const { SDL_FreeCursor(cursor); }
+  };
+  struct WindowDeleter {
+    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+  };
+  using CursorPtr = std::unique_ptr<SDL_Cursor, CursorDeleter>;
+  using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
+
+  WindowSystem* mSystem = nullptr;
+  SdlEventTranslator mTranslator{*this};
+  X11HostLink mHostLink;
+  std::uint32_t mWakeEvent = 0;
+  std::map<WindowHandle, WindowPtr> mWindows;
+  std::set<WindowHandle> mEmbedded;  // children of a host window
+  std::map<CursorHandle, CursorPtr> mCursors;
+  std::uint32_t mNextCursor = 1;
+  CursorHandle mArrow = CursorHandle::kNone;
+  CursorHandle mCurrentCursor = CursorHandle::kNone;
+  bool mCursorVisible = true;
+};
+
+}  // namespace host::window

@@ -1,0 +1,117 @@
+#include "host/window/sdl/x11_host_link.h"
+
+#include <X11/Xlib.h>
+
+namespace host::window {
+namespace {
+
+// X errors while a trap is set are counted instead of ending the process.
+int gTrappedErrors = 0;
+
+int CountError(Display*, XErrorEvent*) {
+  ++gTrappedErrors;
+  return 0;
+}
+
+// Catches the X errors of the requests made while it lives (the previous
+// handler, SDL's, comes back at the end). The UI thread's only.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display) : mDisplay(display) {
+    XSync(mDisplay, False);
+    gTrappedErrors = 0;
+    mPrevious = XSetErrorHandler(CountError);
+  }
+  ~ErrorTrap() { XSetErrorHandler(mPrevious); }
+  // Flushes the requests and answers whether none failed.
+  bool Succeeded() {
+    XSync(mDisplay, False);
+    return gTrappedErrors == 0;
+  }
+
+ private:
+  Display* mDisplay;
+  XErrorHandler mPrevious;
+};
+
+}  // namespace
+
+bool RunTrappingXErrors(Display* display, const std::function<void()>& action) {
+  ErrorTrap trap(display);
+  action();
+  return trap.Succeeded();
+}
+
+void DestroyEmbeddedWindow(Display* display, std::uint64_t window,
+                           const std::function<void()>& destroy) {
+  RunTrappingXErrors(display, [&] {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, static_cast<Window>(window), &attributes)) {
+      XEvent unmap{};
+      unmap.xunmap.type = UnmapNotify;
+      unmap.xunmap.display = display;
+      unmap.xunmap.event = static_cast<Window>(window);
+      unmap.xunmap.window = static_cast<Window>(window);
+      XPutBackEvent(display, &unmap);
+    }
+    destroy();
+  });
+}
+
+X11HostLink::~X11HostLink() {
+  if (mDisplay) XCloseDisplay(mDisplay);
+}
+
+bool X11HostLink::Open() {
+  if (mDisplay) return true;
+  mDisplay = XOpenDisplay(nullptr);
+  if (!mDisplay) return false;
+  mAtom = XInternAtom(mDisplay, kHostMessageAtomName, False);
+  return true;
+}
+
+bool X11HostLink::IsWindow(std::uint64_t window) {
+  if (!Open() || window == 0 || window > 0xFFFFFFFFu) return false;
+  ErrorTrap trap(mDisplay);
+  XWindowAttributes attributes;
+  const Status status = XGetWindowAttributes(mDisplay, static_cast<Window>(window), &attributes);
+  return trap.Succeeded() && status != 0;
+}
+
+bool X11HostLink::Reparent(std::uint64_t child, std::uint64_t parent, int x, int y) {
+  if (!Open()) return false;
+  ErrorTrap trap(mDisplay);
+  XReparentWindow(mDisplay, static_cast<Window>(child), static_cast<Window>(parent), x, y);
+  XMapWindow(mDisplay, static_cast<Window>(child));
+  return trap.Succeeded();
+}
+
+bool X11HostLink::Send(std::uint64_t window, MessageId id, std::uintptr_t wParam,
+                       std::intptr_t lParam) {
+  if (!Open()) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = static_cast<Window>(window);
+  event.xclient.message_type = mAtom;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(static_cast<std::uint32_t>(id));
+  event.xclient.data.l[1] = static_cast<long>(static_cast<std::uint32_t>(wParam));
+  event.xclient.data.l[2] = static_cast<long>(static_cast<std::uint32_t>(lParam));
+  ErrorTrap trap(mDisplay);
+  XSendEvent(mDisplay, static_cast<Window>(window), False, NoEventMask, &event);
+  return trap.Succeeded();
+}
+
+bool X11HostLink::ReadMessage(const XEvent& event, std::uint64_t& window, Message& message) {
+  if (event.type != ClientMessage || !Open() || event.xclient.message_type != mAtom ||
+      event.xclient.format != 32) {
+    return false;
+  }
+  window = event.xclient.window;
+  message.id = static_cast<MessageId>(static_cast<std::uint32_t>(event.xclient.data.l[0]));
+  message.wParam = static_cast<std::uint32_t>(event.xclient.data.l[1]);
+  message.lParam = static_cast<std::int32_t>(static_cast<std::uint32_t>(event.xclient.data.l[2]));
+  return true;
+}
+
+}  // namespace host::window

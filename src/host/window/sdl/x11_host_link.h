@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "host/window/window_types.h"
+
+// Xlib's types stay out of this header (its macros clash with ordinary names).
+typedef struct _XDisplay Display;
+union _XEvent;
+
+namespace host::window {
+
+// The name of the X11 atom that marks window messages between the game and
+// the program that hosts it. A message travels as a ClientMessage event of
+// this type, format 32, data.l = { message id, wParam, lParam } (each 32
+// bits), sent to the receiving window.
+inline constexpr const char* kHostMessageAtomName = "ENGINE_WINDOW_MESSAGE";
+
+// Runs the action with the X errors of the display's requests caught
+// instead of ending the process (Xlib's default), and answers whether none
+// came. For requests that may meet a window another program destroyed.
+bool RunTrappingXErrors(Display* display, const std::function<void()>& action);
+
+// Destroys the game's embedded window through `destroy` (which calls the
+// toolkit) with X errors caught. When the window is already gone (its host
+// took it down along with its own), the unmap notice that the toolkit waits
+// for while it hides a window is queued first, as it can never come from
+// the server.
+void DestroyEmbeddedWindow(Display* display, std::uint64_t window,
+                           const std::function<void()>& destroy);
+
+// A connection of our own to the X server, for the windows of a hosting
+// program: checking that one exists, making the game window its child, and
+// sending it messages. Opened on first use; closed with the object.
+class X11HostLink {
+ public:
+  X11HostLink() = default;
+  ~X11HostLink();
+  X11HostLink(const X11HostLink&) = delete;
+  X11HostLink& operator=(const X11HostLink&) = delete;
+
+  // Connects to the display of $DISPLAY; false when there is none.
+  bool Open();
+  // Whether the id names an existing window.
+  bool IsWindow(std::uint64_t window);
+  // Makes `child` a child of `parent` at (x, y); false on an X error.
+  bool Reparent(std::uint64_t child, std::uint64_t parent, int x, int y);
+  // Sends one message to the window (no answer).
+  bool Send(std::uint64_t window, MessageId id, std::uintptr_t wParam, std::intptr_t lParam);
+
+  // The message that a ClientMessage event carries, when it is one of ours
+  // (the atom's value is the same on every connection to the server).
+  bool ReadMessage(const _XEvent& event, std::uint64_t& window, Message& message);
+
+ private:
+  Display* mDisplay = nullptr;
+  unsigned long mAtom = 0;
+};
+
+}  // namespace host::window

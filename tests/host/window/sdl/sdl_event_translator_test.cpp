@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "host/window/key_param.h"
+#include "host/window/sdl/sdl_event_translator.h"
+
+namespace host::window {
+namespace {
+
+constexpr std::uint32_t kSdlId = 7;
+constexpr WindowHandle kWindow = static_cast<WindowHandle>(3);
+
+class FakeDirectory : public SdlWindowDirectory {
+ public:
+  WindowHandle HandleOfSdlWindow(std::uint32_t id) override {
+    return id == kSdlId ? kWindow : WindowHandle::kNone;
+  }
+  Rect OuterRectOf(WindowHandle) override { return {100, 50, 740, 530}; }
+  Rect ClientRectOf(WindowHandle) override { return {0, 0, 640, 480}; }
+};
+
+SDL_Event Key(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod, Uint8 repeat = 0) {
+  SDL_Event e{};
+  e.key.type = type;
+  e.key.windowID = kSdlId;
+  e.key.repeat = repeat;
+  e.key.keysym.scancode = scancode;
+  e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
+  return e;
+}
+
+SDL_Event WindowEvent(Uint8 kind, Uint32 timestamp = 0) {
+  SDL_Event e{};
+  e.window.type = SDL_WINDOWEVENT;
+  e.window.windowID = kSdlId;
+  e.window.event = kind;
+  e.window.timestamp = timestamp;
+  return e;
+}
+
+SDL_Event Button(Uint32 type, Uint8 button, int x, int y, Uint32 timestamp = 0) {
+  SDL_Event e{};
+  e.button.type = type;
+  e.button.windowID = kSdlId;
+  e.button.button = button;
+  e.button.x = x;
+  e.button.y = y;
+  e.button.timestamp = timestamp;
+  return e;
+}
+
+class SdlEventTranslatorTest : public ::testing::Test {
+ protected:
+  FakeDirectory mDirectory;
+  SdlEventTranslator mTranslator{mDirectory};
+};
+
+TEST_F(SdlEventTranslatorTest, KeysBecomeVirtualKeysWithTheirParamBits) {
+  struct Case {
+    const char* label;
+    SDL_Event event;
+    MessageId id;
+    VirtualKey key;
+    KeyParam bits;
+    std::vector<std::uintptr_t> characters;  // the kChar messages that follow
+  } cases[] = {
+      {"letter from the layout", Key(SDL_KEYDOWN, SDL_SCANCODE_Q, SDLK_a, 0), MessageId::kKeyDown,
+       VirtualKey::kA, {1, 0x10, 0, 0, 0, 0}, {}},
+      {"arrow is extended", Key(SDL_KEYDOWN, SDL_SCANCODE_LEFT, SDLK_LEFT, 0), MessageId::kKeyDown,
+       VirtualKey::kLeft, {1, 0x4B, 1, 0, 0, 0}, {}},
+      {"keypad 8 with Num Lock", Key(SDL_KEYDOWN, SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM),
+       MessageId::kKeyDown, VirtualKey::kNumpad8, {1, 0x48, 0, 0, 0, 0}, {}},
+      {"keypad 8 without Num Lock", Key(SDL_KEYDOWN, SDL_SCANCODE_KP_8, SDLK_KP_8, 0),
+       MessageId::kKeyDown, VirtualKey::kUp, {1, 0x48, 0, 0, 0, 0}, {}},
+      {"keypad Enter", Key(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NUM),
+       MessageId::kKeyDown, VirtualKey::kReturn, {1, 0x1C, 1, 0, 0, 0}, {13}},
+      {"right Control", Key(SDL_KEYDOWN, SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL),
+       MessageId::kKeyDown, VirtualKey::kControl, {1, 0x1D, 1, 0, 0, 0}, {}},
+      {"auto-repeat", Key(SDL_KEYDOWN, SDL_SCANCODE_HOME, SDLK_HOME, 0, 1), MessageId::kKeyDown,
+       VirtualKey::kHome, {1, 0x47, 1, 0, 1, 0}, {}},
+      {"release", Key(SDL_KEYUP, SDL_SCANCODE_END, SDLK_END, 0), MessageId::kKeyUp,
+       VirtualKey::kEnd, {1, 0x4F, 1, 0, 1, 1}, {}},
+      {"Alt+F4", Key(SDL_KEYDOWN, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT), MessageId::kSysKeyDown,
+       VirtualKey::kF4, {1, 0x3E, 0, 1, 0, 0}, {}},
+      {"Alt+Enter has no character", Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT),
+       MessageId::kSysKeyDown, VirtualKey::kReturn, {1, 0x1C, 0, 1, 0, 0}, {}},
+      {"Ctrl+C makes control character 3", Key(SDL_KEYDOWN, SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL),
+       MessageId::kKeyDown, VirtualKey::kC, {1, 0x2E, 0, 0, 0, 0}, {3}},
+      {"Escape", Key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0), MessageId::kKeyDown,
+       VirtualKey::kEscape, {1, 0x01, 0, 0, 0, 0}, {27}},
+      {"Backspace", Key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0),
+       MessageId::kKeyDown, VirtualKey::kBack, {1, 0x0E, 0, 0, 0, 0}, {8}},
+      {"grave accent key", Key(SDL_KEYDOWN, SDL_SCANCODE_GRAVE, SDLK_BACKQUOTE, 0),
+       MessageId::kKeyDown, VirtualKey::kOem3, {1, 0x29, 0, 0, 0, 0}, {}},
+      {"Insert", Key(SDL_KEYDOWN, SDL_SCANCODE_INSERT, SDLK_INSERT, KMOD_LSHIFT),
+       MessageId::kKeyDown, VirtualKey::kInsert, {1, 0x52, 1, 0, 0, 0}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto messages = mTranslator.Translate(c.event);
+    ASSERT_EQ(messages.size(), 1 + c.characters.size());
+    EXPECT_EQ(messages[0].window, kWindow);
+    EXPECT_EQ(messages[0].id, c.id);
+    EXPECT_EQ(messages[0].wParam, static_cast<std::uintptr_t>(c.key));
+    EXPECT_EQ(KeyParam::Unpack(messages[0].lParam), c.bits);
+    for (std::size_t i = 0; i < c.characters.size(); ++i) {
+      EXPECT_EQ(messages[1 + i].id, MessageId::kChar);
+      EXPECT_EQ(messages[1 + i].wParam, c.characters[i]);
+    }
+  }
+  // A key of another program's window, or one without a virtual key.
+  SDL_Event foreign = Key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a, 0);
+  foreign.key.windowID = kSdlId + 1;
+  EXPECT_TRUE(mTranslator.Translate(foreign).empty());
+  EXPECT_TRUE(mTranslator.Translate(Key(SDL_KEYDOWN, SDL_SCANCODE_AC_BACK, SDLK_AC_BACK, 0)).empty());
+}
+
+TEST_F(SdlEventTranslatorTest, TextBecomesUtf16CharacterMessages) {
+  SDL_Event e{};
+  e.text.type = SDL_TEXTINPUT;
+  e.text.windowID = kSdlId;
+  std::strcpy(e.text.text, "8\xC3\xA9\xF0\x9F\x98\x80");
+  std::vector<std::uintptr_t> units;
+  for (const Message& m : mTranslator.Translate(e)) {
+    EXPECT_EQ(m.id, MessageId::kChar);
+    units.push_back(m.wParam);
+  }
+  EXPECT_EQ(units, (std::vector<std::uintptr_t>{'8', 0xE9, 0xD83D, 0xDE00}));
+}
+
+TEST_F(SdlEventTranslatorTest, MouseCarriesButtonsAndModifiersAndTheWheelItsDelta) {
+  mTranslator.Translate(Key(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT));
+
+  SDL_Event move{};
+  move.motion.type = SDL_MOUSEMOTION;
+  move.motion.windowID = kSdlId;
+  move.motion.x = 30;
+  move.motion.y = -4;
+  move.motion.state = SDL_BUTTON_RMASK;
+  auto messages = mTranslator.Translate(move);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].id, MessageId::kMouseMove);
+  EXPECT_EQ(messages[0].wParam, MouseKeyFlag::kRightButton | MouseKeyFlag::kShift);
+  EXPECT_EQ(LowHalf(messages[0].lParam), 30);
+  EXPECT_EQ(HighHalf(messages[0].lParam), -4);
+
+  struct Case {
+    const char* label;
+    SDL_Event event;
+    MessageId id;
+    std::uintptr_t keys;
+  } cases[] = {
+      {"left down, right still held", Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 2),
+       MessageId::kLeftButtonDown,
+       MouseKeyFlag::kLeftButton | MouseKeyFlag::kRightButton | MouseKeyFlag::kShift},
+      {"middle down", Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 1, 2),
+       MessageId::kMiddleButtonDown,
+       MouseKeyFlag::kLeftButton | MouseKeyFlag::kRightButton | MouseKeyFlag::kMiddleButton |
+           MouseKeyFlag::kShift},
+      {"left up", Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, 2), MessageId::kLeftButtonUp,
+       MouseKeyFlag::kRightButton | MouseKeyFlag::kMiddleButton | MouseKeyFlag::kShift},
+      {"right up", Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 1, 2), MessageId::kRightButtonUp,
+       MouseKeyFlag::kMiddleButton | MouseKeyFlag::kShift},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    messages = mTranslator.Translate(c.event);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, c.id);
+    EXPECT_EQ(messages[0].wParam, c.keys);
+  }
+
+  messages = mTranslator.Translate(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X2, 5, 6));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].id, MessageId::kExtraButtonDown);
+  EXPECT_EQ(HighHalf(static_cast<std::intptr_t>(messages[0].wParam)), 2);
+
+  SDL_Event wheel{};
+  wheel.wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.windowID = kSdlId;
+  wheel.wheel.y = 1;
+  wheel.wheel.mouseX = 9;
+  messages = mTranslator.Translate(wheel);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(HighHalf(static_cast<std::intptr_t>(messages[0].wParam)), kWheelStep);
+  EXPECT_EQ(LowHalf(messages[0].lParam), 9);
+  wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+  EXPECT_EQ(HighHalf(static_cast<std::intptr_t>(mTranslator.Translate(wheel)[0].wParam)),
+            -kWheelStep);
+  wheel.wheel.y = 0;  // a sideways turn
+  EXPECT_TRUE(mTranslator.Translate(wheel).empty());
+}
+
+TEST_F(SdlEventTranslatorTest, WindowEventsBecomeActivationSizePaintCloseAndLeave) {
+  struct Case {
+    const char* label;
+    Uint8 kind;
+    std::vector<MessageId> ids;
+  } cases[] = {
+      {"focus gained", SDL_WINDOWEVENT_FOCUS_GAINED, {MessageId::kActivateApp, MessageId::kActivate}},
+      {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, {MessageId::kActivateApp, MessageId::kActivate}},
+      {"minimised", SDL_WINDOWEVENT_MINIMIZED, {MessageId::kSize, MessageId::kWindowPosChanged}},
+      {"restored", SDL_WINDOWEVENT_RESTORED, {MessageId::kSize, MessageId::kWindowPosChanged}},
+      {"moved", SDL_WINDOWEVENT_MOVED, {MessageId::kWindowPosChanged}},
+      {"exposed", SDL_WINDOWEVENT_EXPOSED, {MessageId::kPaint}},
+      {"close request", SDL_WINDOWEVENT_CLOSE, {MessageId::kClose}},
+      {"pointer left", SDL_WINDOWEVENT_LEAVE, {MessageId::kMouseLeave}},
+      {"pointer entered", SDL_WINDOWEVENT_ENTER, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<MessageId> ids;
+    for (const Message& m : mTranslator.Translate(WindowEvent(c.kind))) {
+      EXPECT_EQ(m.window, kWindow);
+      ids.push_back(m.id);
+    }
+    EXPECT_EQ(ids, c.ids);
+  }
+  EXPECT_EQ(mTranslator.Translate(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED))[0].wParam, 1u);
+  EXPECT_EQ(mTranslator.Translate(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST))[0].wParam, 0u);
+  const auto minimised = mTranslator.Translate(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
+  EXPECT_EQ(minimised[0].wParam, static_cast<std::uintptr_t>(SizeKind::kMinimized));
+  const auto restored = mTranslator.Translate(WindowEvent(SDL_WINDOWEVENT_RESTORED));
+  EXPECT_EQ(restored[0].lParam, PackPoint(640, 480));
+  EXPECT_EQ(restored[1].wParam, static_cast<std::uintptr_t>(PackPoint(100, 50)));
+  EXPECT_EQ(restored[1].lParam, PackPoint(640, 480));
+}
+
+TEST_F(SdlEventTranslatorTest, TheClickThatActivatesTheWindowSaysSo) {
+  mTranslator.Translate(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, 1000));
+  auto messages = mTranslator.Translate(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1, 1050));
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].id, MessageId::kMouseActivate);
+  EXPECT_EQ(HighHalf(messages[0].lParam), static_cast<int>(MessageId::kLeftButtonDown));
+  EXPECT_EQ(messages[1].id, MessageId::kLeftButtonDown);
+  // Only the first click after the focus came.
+  mTranslator.Translate(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, 1, 1060));
+  EXPECT_EQ(mTranslator.Translate(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1, 1070)).size(),
+            1u);
+  // Focus that came from the keyboard long before the click.
+  mTranslator.Translate(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, 2000));
+  EXPECT_EQ(mTranslator.Translate(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 1, 1, 9000)).size(),
+            1u);
+}
+
+}  // namespace
+}  // namespace host::window

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "../window_test_support.h"
+#include "host/window/key_param.h"
+#include "host/window/sdl/sdl_window_backend.h"
+#include "host/window/sdl/x11_host_link.h"
+#include "host/window/window_system_factory.h"
+#include "xvfb_server.h"
+
+// SDL's video start-up opens the session bus (input methods, screen saver),
+// whose library keeps a buffer to the end of the process on purpose.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace host::window {
+namespace {
+
+// The SDL2 backend on a virtual X server: a real window, real X input.
+class SdlWindowBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!mServer.IsRunning()) GTEST_SKIP() << "Xvfb could not be started";
+    mX = XOpenDisplay(mServer.Display().c_str());
+    ASSERT_NE(mX, nullptr);
+    mSystem = CreateWindowSystem(BackendKind::kSdl);
+    ASSERT_NE(mSystem, nullptr);
+    mSdl = dynamic_cast<SdlWindowBackend*>(&mSystem->Backend());
+    ASSERT_NE(mSdl, nullptr);
+  }
+
+  void TearDown() override {
+    mSystem.reset();
+    if (mX) XCloseDisplay(mX);
+  }
+
+  // Pumps and dispatches messages until the condition holds (false after
+  // five seconds).
+  bool PumpUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      mSystem->WaitMessage(20);
+      Message m;
+      while (mSystem->PeekMessage(m, PeekMode::kRemove)) mSystem->DispatchMessage(m);
+    }
+    return done();
+  }
+
+  bool Viewable(Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(mX, window, &attributes) && attributes.map_state == IsViewable;
+  }
+
+  WindowHandle MakeWindow(RecordingProcedure& procedure, WindowHandle parent, bool visible) {
+    WindowDesc desc;
+    desc.title = "Lumenvale";
+    desc.parent = parent;
+    desc.visible = visible;
+    desc.procedure = procedure.For(*mSystem);
+    return mSystem->CreateWindow(desc);
+  }
+
+  // Sends a format-32 client message of the named type to the window.
+  void SendClientMessage(Window window, const char* type, long first, long second, long third) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(mX, type, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    event.xclient.data.l[2] = third;
+    XSendEvent(mX, window, False, NoEventMask, &event);
+    XSync(mX, False);
+  }
+
+  const Message* Find(const RecordingProcedure& procedure, MessageId id,
+                      std::uintptr_t wParam) const {
+    for (const Message& m : procedure.received) {
+      if (m.id == id && m.wParam == wParam) return &m;
+    }
+    return nullptr;
+  }
+
+  XvfbServer mServer;
+  Display* mX = nullptr;
+  std::unique_ptr<WindowSystem> mSystem;
+  SdlWindowBackend* mSdl = nullptr;
+};
+
+TEST_F(SdlWindowBackendTest, ARealWindowGetsKeysAndSurvivesACloseRequest) {
+  RecordingProcedure procedure;
+  procedure.answer = [](const Message& m) -> std::optional<std::intptr_t> {
+    if (m.id == MessageId::kClose) return 0;  // the game decides; the window stays
+    return std::nullopt;
+  };
+  const WindowHandle window = MakeWindow(procedure, WindowHandle::kNone, true);
+  ASSERT_NE(window, WindowHandle::kNone);
+  ASSERT_NE(mSystem->NativeWindow(window), nullptr);
+  const auto xid = static_cast<Window>(mSdl->X11WindowOf(window));
+  ASSERT_NE(xid, 0u);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(xid); }));
+  EXPECT_EQ(mSystem->GetClientRect(window), (Rect{0, 0, 480, 360}));
+
+  // Showing the window exposes it: a repaint is asked for.
+  EXPECT_TRUE(PumpUntil([&] { return Find(procedure, MessageId::kPaint, 0) != nullptr; }));
+
+  XTextProperty name;
+  ASSERT_TRUE(XGetWMName(mX, xid, &name));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name.value), name.nitems), "Lumenvale");
+  XFree(name.value);
+
+  // Keyboard focus, then a left-arrow press and an "a" from the X server.
+  XSetInputFocus(mX, xid, RevertToParent, CurrentTime);
+  XSync(mX, False);
+  ASSERT_TRUE(PumpUntil([&] { return mSystem->GetForegroundWindow() == window; }));
+  for (KeySym sym : {XK_Left, XK_a}) {
+    const KeyCode code = XKeysymToKeycode(mX, sym);
+    XTestFakeKeyEvent(mX, code, True, CurrentTime);
+    XTestFakeKeyEvent(mX, code, False, CurrentTime);
+  }
+  XSync(mX, False);
+  ASSERT_TRUE(PumpUntil([&] { return Find(procedure, MessageId::kChar, 'a') != nullptr; }));
+
+  const Message* left = Find(procedure, MessageId::kKeyDown,
+                             static_cast<std::uintptr_t>(VirtualKey::kLeft));
+  ASSERT_NE(left, nullptr);
+  const KeyParam leftBits = KeyParam::Unpack(left->lParam);
+  EXPECT_EQ(leftBits.extended, 1u);
+  EXPECT_EQ(leftBits.scanCode, 0x4Bu);
+  EXPECT_EQ(leftBits.altDown, 0u);
+  EXPECT_EQ(leftBits.previousDown, 0u);
+  const Message* leftUp = Find(procedure, MessageId::kKeyUp,
+                               static_cast<std::uintptr_t>(VirtualKey::kLeft));
+  ASSERT_NE(leftUp, nullptr);
+  EXPECT_EQ(KeyParam::Unpack(leftUp->lParam).released, 1u);
+  const Message* a = Find(procedure, MessageId::kKeyDown, static_cast<std::uintptr_t>(VirtualKey::kA));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(KeyParam::Unpack(a->lParam).scanCode, 0x1Eu);
+
+  // The window manager's close request.
+  SendClientMessage(xid, "WM_PROTOCOLS",
+                    static_cast<long>(XInternAtom(mX, "WM_DELETE_WINDOW", False)), CurrentTime, 0);
+  ASSERT_TRUE(PumpUntil([&] { return Find(procedure, MessageId::kClose, 0) != nullptr; }));
+  EXPECT_TRUE(mSystem->IsWindow(window));
+  EXPECT_TRUE(Viewable(xid));
+}
+
+TEST_F(SdlWindowBackendTest, ClipboardTextAndImageCursorsGoThroughSdl) {
+  RecordingProcedure procedure;
+  const WindowHandle window = MakeWindow(procedure, WindowHandle::kNone, true);
+  ASSERT_NE(window, WindowHandle::kNone);
+
+  EXPECT_TRUE(mSystem->SetClipboardText("Caf\xC3\xA9 \xE2\x82\xAC"));
+  EXPECT_TRUE(mSystem->HasClipboardText());
+  EXPECT_EQ(mSystem->GetClipboardText(), "Caf\xC3\xA9 \xE2\x82\xAC");
+
+  CursorImage image;
+  image.width = image.height = 4;
+  image.hotX = image.hotY = 1;
+  image.argb.assign(16, 0xFF00FF00u);
+  const CursorHandle cursor = mSystem->CreateCursor(image);
+  ASSERT_NE(cursor, CursorHandle::kNone);
+  mSystem->SetWindowCursor(window, cursor);
+  mSystem->SetCursor(cursor);
+  mSystem->ShowCursor(false);
+  mSystem->ShowCursor(true);
+  mSystem->DestroyCursor(cursor);
+  EXPECT_NE(mSystem->ArrowCursor(), CursorHandle::kNone);
+}
+
+TEST_F(SdlWindowBackendTest, AnEmbeddedWindowIsTheHostsChildAndTalksThroughClientMessages) {
+  const Window hostX = XCreateSimpleWindow(mX, DefaultRootWindow(mX), 0, 0, 960, 720, 0, 0, 0);
+  XMapWindow(mX, hostX);
+  XSync(mX, False);
+
+  EXPECT_EQ(mSystem->AttachHostWindow(hostX + 0x100000), WindowHandle::kNone);
+  const WindowHandle host = mSystem->AttachHostWindow(hostX);
+  ASSERT_NE(host, WindowHandle::kNone);
+
+  RecordingProcedure procedure;
+  const WindowHandle game = MakeWindow(procedure, host, false);
+  ASSERT_NE(game, WindowHandle::kNone);
+  const auto gameX = static_cast<Window>(mSdl->X11WindowOf(game));
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  ASSERT_TRUE(XQueryTree(mX, gameX, &root, &parent, &children, &count));
+  if (children) XFree(children);
+  EXPECT_EQ(parent, hostX);
+
+  // The host's numbered message reaches the game window.
+  const Atom atom = XInternAtom(mX, kHostMessageAtomName, False);
+  SendClientMessage(gameX, kHostMessageAtomName, 0x400, 7, -1);
+  ASSERT_TRUE(PumpUntil([&] { return Find(procedure, UserMessage(0), 7) != nullptr; }));
+  EXPECT_EQ(Find(procedure, UserMessage(0), 7)->lParam, -1);
+
+  // And the game's message reaches the host.
+  EXPECT_TRUE(mSystem->PostMessage(host, UserMessage(0), 0x73736553, 0x6E6F69));
+  XEvent received{};
+  bool got = false;
+  for (int i = 0; i < 500 && !got; ++i) {
+    got = XCheckTypedWindowEvent(mX, hostX, ClientMessage, &received);
+    if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(got);
+  EXPECT_EQ(received.xclient.message_type, atom);
+  EXPECT_EQ(received.xclient.data.l[0] & 0xFFFFFFFF, 0x400);
+  EXPECT_EQ(received.xclient.data.l[1] & 0xFFFFFFFF, 0x73736553);
+  EXPECT_EQ(received.xclient.data.l[2] & 0xFFFFFFFF, 0x6E6F69);
+
+  // The host goes away first (taking our window with it): no crash.
+  XDestroyWindow(mX, hostX);
+  XSync(mX, False);
+  EXPECT_FALSE(mSystem->IsWindow(host));
+  EXPECT_TRUE(mSystem->DestroyWindow(game));
+}
+
+}  // namespace
+}  // namespace host::window
