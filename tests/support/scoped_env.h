@@ -10,6 +10,9 @@ namespace test_support {
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, std::optional<std::string> value);
+  // The same with a C string; null removes the variable.
+  ScopedEnv(const char* name, const char* value)
+      : ScopedEnv(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt) {}
   ~ScopedEnv();
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
