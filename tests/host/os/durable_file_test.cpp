@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "file_test_support.h"
 #include "host/os/file_io.h"
 #include "support/temp_folder.h"
 
@@ -13,12 +14,6 @@ namespace host::os {
 namespace {
 
 using test_support::TempFolder;
-
-std::string Read(const std::string& path) {
-  std::string text;
-  EXPECT_TRUE(ReadWholeFile(path, text, 1 << 20)) << path;
-  return text;
-}
 
 TEST(ReplaceFileDurably, NewContentsTakeThePlaceOfTheOld) {
   TempFolder folder;

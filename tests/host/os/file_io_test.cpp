@@ -9,19 +9,13 @@
 #include <filesystem>
 #include <string>
 
-#include "case_tree.h"
+#include "file_test_support.h"
 #include "support/temp_folder.h"
 
 namespace host::os {
 namespace {
 
 using test_support::TempFolder;
-
-std::string Read(const std::string& path) {
-  std::string text;
-  EXPECT_TRUE(ReadWholeFile(path, text, 1 << 20)) << path;
-  return text;
-}
 
 TEST_F(CaseTree, OpensReadsAndWritesUnderAnyCase) {
   EXPECT_EQ(Read(mRoot / "data\\sub\\FILE.txt"), "file");

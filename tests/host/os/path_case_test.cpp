@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "case_tree.h"
+#include "file_test_support.h"
 
 namespace host::os {
 namespace {
