@@ -24,6 +24,8 @@ void ResetPlatformState();
 // before and after the test, and the old current folder restored.
 class PlatformTest : public ::testing::Test {
  protected:
+  // A fixture that overrides these calls them first (SetUp) and last
+  // (TearDown).
   void SetUp() override;
   void TearDown() override;
 
@@ -38,8 +40,8 @@ class PlatformTest : public ::testing::Test {
   // How often `needle` occurs in the log.
   int LogCount(const std::string& needle) const { return CountOccurrences(LogText(), needle); }
 
-  TempFolder mFolder{"platform"};
-  const std::string mRoot = mFolder.Path();
+  TempFolder mFolder{"platform"};             // the test folder, the current folder meanwhile
+  const std::string mRoot = mFolder.Path();  // its absolute path
 
  private:
   std::string mOldFolder;
