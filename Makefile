@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup test build bench fuzz clean
+.PHONY: setup test build bench fuzz tsan clean
 
 setup:
 	@bash tools/setup.sh
@@ -33,5 +33,14 @@ fuzz: setup
 	cmake --build build-fuzz -j $(JOBS)
 	bash tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
+# The threaded sound tests under ThreadSanitizer (not part of CI, like fuzz).
+TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
+tsan: setup
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g $(TSAN_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" -DENGINE_WERROR=ON -DENGINE_TESTS=ON
+	cmake --build build-tsan -j $(JOBS) --target test_core_sound test_host_audio
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600 -R '^(ThreadedSoundTest|SdlSoundDeviceTest)\.'
+
 clean:
-	rm -rf build build-test build-bench build-fuzz
+	rm -rf build build-test build-bench build-fuzz build-tsan

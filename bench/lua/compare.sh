@@ -2,10 +2,12 @@
 # Times every bench/lua/<name>.lua against bench/python/<name>.py (same algorithm,
 # same printed result): the best of three wall-clock runs of the release luarun
 # of <build-dir> and of python3. Prints each ratio (python time / lua time) and
-# their geometric mean, then runs the collector soak (gc_soak.lua) and checks its
-# peak resident memory.
+# their geometric mean, the peak resident memory of both sides of the
+# allocation-heavy cases, then runs the collector soak (gc_soak.lua) and checks
+# its peak resident memory.
 # Fails when a Lua benchmark is slower than Python, when the two print different
-# results, when a run fails, or when the soak peaks at 64 MB or more.
+# results, when a run fails, when binarytrees peaks above 1.5 times Python's
+# memory, or when the soak peaks at 64 MB or more.
 set -euo pipefail
 if [ $# -lt 1 ]; then
   echo "usage: $0 <build-dir>" >&2
@@ -30,7 +32,9 @@ luarun, lua_dir, python_dir = sys.argv[1:4]
 RUNS = 3
 SOAK = "gc_soak.lua"
 SOAK_LIMIT_KB = 64 * 1024
-AIM = 2.0
+AIM = 3.0
+# Cases whose peak memory is compared, with the most Lua may use (times Python's).
+MEMORY_LIMITS = {"binarytrees": 1.5}
 
 
 def run(command):
@@ -96,6 +100,29 @@ for name, lua_time, py_time, ratio in rows:
 if rows:
     mean = math.exp(sum(math.log(r[3]) for r in rows) / len(rows))
     print("%-12s %9s %9s %7.2f  (aim: %.1f)" % ("geo. mean", "", "", mean, AIM))
+
+def peak_kb(command):
+    """Peak resident memory of a command in KB, measured by GNU time: a fresh
+    process forked by a small one, so that none of this script's memory counts."""
+    completed = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", "/dev/stderr", "--"] + command,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if completed.returncode != 0:
+        raise RuntimeError("%s failed (exit %d)" % (" ".join(command), completed.returncode))
+    return int(completed.stderr.decode().strip().splitlines()[-1])
+
+
+for name, limit in sorted(MEMORY_LIMITS.items()):
+    try:
+        lua_kb = peak_kb([luarun, os.path.join(lua_dir, name + ".lua")])
+        py_kb = peak_kb([sys.executable, os.path.join(python_dir, name + ".py")])
+    except (RuntimeError, OSError, ValueError) as error:
+        failures.append("%s memory: %s" % (name, error))
+        continue
+    ratio = lua_kb / py_kb
+    print("%-12s peak resident memory: lua %.1f MB, python %.1f MB, ratio %.2f (limit %.1f)"
+          % (name, lua_kb / 1024.0, py_kb / 1024.0, ratio, limit))
+    if ratio > limit:
+        failures.append("%s: peak memory %.2f times Python's" % (name, ratio))
 
 soak = os.path.join(lua_dir, SOAK)
 if os.path.exists(soak):

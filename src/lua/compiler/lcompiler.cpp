@@ -2,9 +2,12 @@
 // which open every state with this compiler installed. The core does not
 // depend on the compiler: it reaches the lexer and the parser only through
 // the table given here.
+#include <memory>
+
 #include "lua/compiler/llex.h"
 #include "lua/compiler/lparser.h"
 #include "lua/core/lmem.h"
+#include "lua/core/lsmallblocks.h"
 #include "lua/core/lstate.h"
 #include "lua/lua.h"
 
@@ -16,4 +19,11 @@ const lua::CompilerOps kCompilerOps = {lua::luaX_init, lua::luaY_parser};
 
 lua_State* lua_newstate(lua_Allocator f, void* ud) { return lua::luaE_newstate(f, ud, &kCompilerOps); }
 
-lua_State* lua_open(void) { return lua_newstate(lua::l_alloc, NULL); }
+// A state opened here allocates its small blocks from pages of its own; the
+// state owns the allocator and releases it when it closes.
+lua_State* lua_open(void) {
+    auto allocator = std::make_unique<lua::SmallBlockAllocator>();
+    lua_State* L = lua_newstate(lua::SmallBlockAllocator::allocate, allocator.get());
+    if (L != NULL) G(L)->ownallocator = allocator.release();
+    return L;
+}

@@ -5,6 +5,7 @@
 // the status; each protected region (luaD_rawrunprotected) catches it.
 #include "lua/core/ldo.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,6 +14,7 @@
 #include "lua/core/lfunc.h"
 #include "lua/core/lgc.h"
 #include "lua/core/lmem.h"
+#include "lua/core/lnativestack.h"
 #include "lua/core/lobject.h"
 #include "lua/core/lopcodes.h"
 #include "lua/core/lstate.h"
@@ -24,12 +26,6 @@
 #include "lua/core/lzio.h"
 
 namespace lua {
-
-// Chain list of recovery points of a thread.
-struct lua_longjmp {
-    lua_longjmp* previous;
-    volatile int status;  // error code
-};
 
 namespace {
 
@@ -57,31 +53,26 @@ static void seterrorobj(lua_State* L, int errcode, StkId oldtop) {
 }
 
 void luaD_throw(lua_State* L, int errcode) {
-    if (L->errorJmp != NULL || G(L)->nprotected > 0) throw LuaError{errcode};
+    if (G(L)->nprotected > 0) throw LuaError{errcode};
     if (G(L)->panic) G(L)->panic(L);
     exit(EXIT_FAILURE);
 }
 
+// The innermost recovery point on the native stack catches the error, whatever
+// thread raised it; the count of active ones tells whether there is any.
 int luaD_rawrunprotected(lua_State* L, Pfunc f, void* ud) {
     global_State* g = G(L);
-    lua_longjmp lj;
-    lj.status = 0;
-    lj.previous = L->errorJmp;  // chain new error handler
-    L->errorJmp = &lj;
-    int oldccalls = g->ccalls;
+    int status = 0;
     g->nprotected++;
     try {
         (*f)(L, ud);
     } catch (const LuaError& e) {
-        lj.status = e.status;
-        g->ccalls = oldccalls;
+        status = e.status;
     } catch (const std::bad_alloc&) {
-        lj.status = LUA_ERRMEM;
-        g->ccalls = oldccalls;
+        status = LUA_ERRMEM;
     }
     g->nprotected--;
-    L->errorJmp = lj.previous;  // restore old error handler
-    return lj.status;
+    return status;
 }
 
 static void restore_stack_limit(lua_State* L) {
@@ -156,7 +147,7 @@ void luaD_growstack(lua_State* L, int n) {
     else luaD_reallocstack(L, L->stacksize + n + EXTRA_STACK);
 }
 
-static void luaD_growCI(lua_State* L) {
+[[gnu::noinline]] static void luaD_growCI(lua_State* L) {
     if (L->size_ci > LUA_MAXCALLS) {  // overflow while handling overflow?
         luaD_throw(L, LUA_ERRERR);
     } else {
@@ -186,7 +177,9 @@ void luaD_callhook(lua_State* L, int event, int line) {
     }
 }
 
-static void adjust_varargs(lua_State* L, int nfixargs, StkId base) {
+// The rarer parts of a call stay out of line, so that luaD_precall keeps a
+// small native frame (nested resumes and calls from C stack it up).
+[[gnu::noinline]] static void adjust_varargs(lua_State* L, int nfixargs, StkId base) {
     int i;
     Table* htab;
     TObject nname;
@@ -208,7 +201,7 @@ static void adjust_varargs(lua_State* L, int nfixargs, StkId base) {
     incr_top(L);
 }
 
-static StkId tryfuncTM(lua_State* L, StkId func) {
+[[gnu::noinline]] static StkId tryfuncTM(lua_State* L, StkId func) {
     const TObject* tm = luaT_gettmbyobj(L, func, TM_CALL);
     StkId p;
     ptrdiff_t funcr = savestack(L, func);
@@ -289,23 +282,26 @@ void luaD_poscall(lua_State* L, int wanted, StkId firstResult) {
     L->top = res;
 }
 
-// Counts one more nested native call of the state; too deep a nesting is an
-// error long before the native stack could run out.
+// Counts one more nested native call of the thread. Too deep a nesting in one
+// thread, or a native stack nearly used up by all threads together (resumes
+// nest on it), is an error; the error handler gets a little more room, and
+// failing there too ends in LUA_ERRERR.
 static void enterCcall(lua_State* L) {
-    global_State* g = G(L);
-    ++L->nCcalls;
-    if (++g->ccalls >= LUA_MAXCCALLS) {
-        if (g->ccalls == LUA_MAXCCALLS) {
+    if (++L->nCcalls >= LUA_MAXCCALLS) {
+        if (L->nCcalls == LUA_MAXCCALLS) {
             luaG_runerror(L, "C stack overflow");
-        } else if (g->ccalls >= (LUA_MAXCCALLS + (LUA_MAXCCALLS >> 3))) {
+        } else if (L->nCcalls >= (LUA_MAXCCALLS + (LUA_MAXCCALLS >> 3))) {
             luaD_throw(L, LUA_ERRERR);  // error while handing stack error
         }
     }
-}
-
-static void leaveCcall(lua_State* L) {
-    L->nCcalls--;
-    G(L)->ccalls--;
+    switch (luaD_nativestackroom()) {
+        case NativeStackRoom::Ample:
+            break;
+        case NativeStackRoom::Short:
+            luaG_runerror(L, "C stack overflow");
+        case NativeStackRoom::Exhausted:
+            luaD_throw(L, LUA_ERRERR);
+    }
 }
 
 // Call a function (C or Lua). The function to be called is at *func. The
@@ -327,13 +323,13 @@ void luaD_call(lua_State* L, StkId func, int nResults) {
         luaG_runerror(L, "attempt to yield across metamethod/C-call boundary");
     }
     luaD_poscall(L, nResults, firstResult);
-    leaveCcall(L);
+    L->nCcalls--;
     luaC_checkGC(L);
 }
 
 static void resume(lua_State* L, void* ud) {
     StkId firstResult;
-    int nargs = *cast(int*, ud);
+    int nargs = static_cast<int>(reinterpret_cast<intptr_t>(ud));
     CallInfo* ci = L->ci;
     if (ci == L->base_ci) {  // no activation record?
         lua_assert(nargs < L->top - L->base);
@@ -368,6 +364,18 @@ static int resume_error(lua_State* L, const char* msg) {
     return LUA_ERRRUN;
 }
 
+// A coroutine that raised an error is dead: its stack is unwound and the
+// error object is left on it.
+[[gnu::noinline]] static void endInError(lua_State* L, int status, lu_byte old_allowhooks) {
+    L->ci = L->base_ci;  // go back to initial level
+    L->base = L->ci->base;
+    L->nCcalls = 0;
+    luaF_close(L, L->base);  // close eventual pending closures
+    seterrorobj(L, status, L->base);
+    L->allowhook = old_allowhooks;
+    restore_stack_limit(L);
+}
+
 }  // namespace lua
 
 using namespace lua;
@@ -382,20 +390,13 @@ int lua_resume(lua_State* L, int nargs) {
     }
     old_allowhooks = L->allowhook;
     lua_assert(L->errfunc == 0 && L->nCcalls == 0);
-    global_State* g = G(L);
-    if (g->ccalls >= LUA_MAXCCALLS) return resume_error(L, "C stack overflow");
-    g->ccalls++;
-    status = luaD_rawrunprotected(L, resume, &nargs);
-    g->ccalls--;
-    if (status != 0) {  // error?
-        L->ci = L->base_ci;  // go back to initial level
-        L->base = L->ci->base;
-        L->nCcalls = 0;
-        luaF_close(L, L->base);  // close eventual pending closures
-        seterrorobj(L, status, L->base);
-        L->allowhook = old_allowhooks;
-        restore_stack_limit(L);
-    }
+    // Each thread counts its own calls: only the native stack bounds how deep
+    // coroutines may resume each other.
+    if (luaD_nativestackroom() != NativeStackRoom::Ample) return resume_error(L, "C stack overflow");
+    // (The count travels in the pointer itself: a local whose address is taken
+    // would widen this frame.)
+    status = luaD_rawrunprotected(L, resume, reinterpret_cast<void*>(static_cast<intptr_t>(nargs)));
+    if (status != 0) endInError(L, status, old_allowhooks);
     return status;
 }
 

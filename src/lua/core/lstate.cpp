@@ -1,6 +1,7 @@
 // Global state and threads: creation and closing of states and threads.
 #include "lua/core/lstate.h"
 
+#include <memory>
 #include <new>
 
 #include "lua/core/ldebug.h"
@@ -8,6 +9,7 @@
 #include "lua/core/lfunc.h"
 #include "lua/core/lgc.h"
 #include "lua/core/lmem.h"
+#include "lua/core/lsmallblocks.h"
 #include "lua/core/lstring.h"
 #include "lua/core/ltable.h"
 #include "lua/core/ltm.h"
@@ -52,7 +54,6 @@ static void preinit_state(lua_State* L) {
     L->stack = NULL;
     L->stack_last = NULL;
     L->stacksize = 0;
-    L->errorJmp = NULL;
     L->hook = NULL;
     L->hookmask = L->hookinit = 0;
     L->basehookcount = 0;
@@ -168,9 +169,9 @@ lua_State* lua::luaE_newstate(lua_Allocator f, void* ud, const CompilerOps* comp
     g->dummynode->next = NULL;
     for (int i = 0; i < TM_N; i++) g->tmname[i] = NULL;
     for (int i = 0; i < NUM_TYPE_SLOTS; i++) setnilvalue(&g->mt[i]);
-    g->ccalls = 0;
     g->nprotected = 0;
     g->compiler = compiler;
+    g->ownallocator = NULL;
     if (luaD_rawrunprotected(L, f_luaopen, NULL) != 0) {
         // memory allocation error: free partial state
         close_state(L);
@@ -193,8 +194,8 @@ void lua_close(lua_State* L) {
         L->ci = L->base_ci;
         L->base = L->top = L->ci->base;
         L->nCcalls = 0;
-        G(L)->ccalls = 0;
     } while (luaD_rawrunprotected(L, callallgcTM, NULL) != 0);
     lua_assert(G(L)->tmudata == NULL);
+    std::unique_ptr<SmallBlockAllocator> allocator(G(L)->ownallocator);  // outlives the state's blocks
     close_state(L);
 }

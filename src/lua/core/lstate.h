@@ -9,8 +9,6 @@
 
 namespace lua {
 
-struct lua_longjmp;  // defined in ldo.cpp
-
 // Extra stack space to handle tag-method calls and some other extras.
 #define EXTRA_STACK 5
 
@@ -68,6 +66,8 @@ struct CompilerOps {
     Proto* (*parse)(::lua_State* L, ZIO* z, Mbuffer* buff);
 };
 
+class SmallBlockAllocator;
+
 // `global state', shared by all threads of this state.
 struct global_State {
     stringtable strt;  // hash table for strings
@@ -86,9 +86,10 @@ struct global_State {
     Node dummynode[1];  // common node array for all empty tables
     TString* tmname[TM_N];  // array with tag-method names
     TObject mt[NUM_TYPE_SLOTS];  // per-type metatables, indexed by type tag
-    int ccalls;  // nested native calls of all threads (calls from C, resumes)
     int nprotected;  // active recovery points of all threads
     const CompilerOps* compiler;  // null: the state loads precompiled chunks only
+
+    SmallBlockAllocator* ownallocator;  // the allocator made by lua_open (else null)
 };
 
 #define G(L) ((L)->l_G)
@@ -122,7 +123,6 @@ struct lua_State {
     lua::TObject _gt;  // table of globals
     lua::GCObject* openupval;  // list of open upvalues in this stack
     lua::GCObject* gclist;
-    lua::lua_longjmp* errorJmp;  // current error recover point
     ptrdiff_t errfunc;  // current error handling function (stack index)
     int allocflag;  // allocation kind passed to the allocator
 };

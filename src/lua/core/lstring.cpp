@@ -98,7 +98,12 @@ TString* luaS_newlstr(lua_State* L, const char* str, size_t l) {
     lu_hash h = hashText(reinterpret_cast<const unsigned char*>(str), l);
     for (GCObject* o = G(L)->strt.hash[lmod(h, G(L)->strt.size)]; o != NULL; o = o->gch.next) {
         TString* ts = gcotots(o);
-        if (ts->tsv.tt == LUA_TSTRING && ts->tsv.len == l && (l == 0 || memcmp(str, getstr(ts), l) == 0)) return ts;
+        // (the full hash first: it rules out almost every other string of the
+        // same length without comparing bytes)
+        if (ts->tsv.hash == h && ts->tsv.tt == LUA_TSTRING && ts->tsv.len == l &&
+            (l == 0 || memcmp(str, getstr(ts), l) == 0)) {
+            return ts;
+        }
     }
     return newlstr(L, str, l, h);  // not found
 }
@@ -108,7 +113,7 @@ TString* luaS_newlwstr(lua_State* L, const lua_WChar* str, size_t l) {
     lu_hash h = hashText(str, l);
     for (GCObject* o = G(L)->strt.hash[lmod(h, G(L)->strt.size)]; o != NULL; o = o->gch.next) {
         TString* ts = gcotots(o);
-        if (ts->tsv.tt == LUA_TWSTRING && ts->tsv.len == l &&
+        if (ts->tsv.hash == h && ts->tsv.tt == LUA_TWSTRING && ts->tsv.len == l &&
             (l == 0 || memcmp(str, getwstr(ts), l * sizeof(lua_WChar)) == 0)) {
             return ts;
         }

@@ -189,14 +189,16 @@ static void setnodevector(lua_State* L, Table* t, int lsize) {
 
 // Gives the table an array part of nasize slots and a hash part of 2^nhsize
 // nodes. Both new parts are allocated before anything changes, so that a
-// failing allocation leaves the table as it was.
+// failing allocation leaves the table as it was. A growing array part is
+// reallocated (the allocator may extend it where it is), a shrinking one is
+// copied, since the slots it loses are re-inserted from the old block.
 static void resize(lua_State* L, Table* t, int nasize, int nhsize) {
     if (nhsize > MAXBITS) luaG_runerror(L, "table overflow");
     int oldasize = t->sizearray;
     int oldhsize = t->lsizenode;
     TObject* oldarray = t->array;
     TObject* newarray = oldarray;
-    if (nasize != oldasize) newarray = luaM_newvector(L, nasize, TObject);
+    if (nasize < oldasize) newarray = luaM_newvector(L, nasize, TObject);
     Node* newnode = G(L)->dummynode;
     if (nhsize > 0) {
         try {
@@ -205,6 +207,16 @@ static void resize(lua_State* L, Table* t, int nasize, int nhsize) {
             if (newarray != oldarray) luaM_freearray(L, newarray, nasize, TObject);
             throw;
         }
+    }
+    if (nasize > oldasize) {
+        try {
+            luaM_reallocvector(L, newarray, oldasize, nasize, TObject);
+        } catch (...) {
+            if (nhsize > 0) luaM_freearray(L, newnode, twoto(nhsize), Node);
+            throw;
+        }
+        for (int i = oldasize; i < nasize; i++) setnilvalue(&newarray[i]);
+        oldarray = newarray;  // grown where it was: nothing to copy or free
     }
     // From here on nothing can fail.
     Node* nodes = t->node;  // old hash part

@@ -381,7 +381,10 @@ static inline lua_Number bitwise(OpCode op, lua_Number x, lua_Number y) {
     return cast(lua_Number, r);
 }
 
-static void Arith(lua_State* L, StkId ra, const TObject* rb, const TObject* rc, TMS op) {
+// The slow paths of the interpreter stay out of line: their temporaries would
+// otherwise widen the interpreter's native frame, which every nested resume
+// and call from C pays for.
+[[gnu::noinline]] static void Arith(lua_State* L, StkId ra, const TObject* rb, const TObject* rc, TMS op) {
     TObject tempb, tempc;
     const TObject *b, *c;
     if ((b = luaV_tonumber(rb, &tempb)) != NULL && (c = luaV_tonumber(rc, &tempc)) != NULL) {
@@ -428,6 +431,25 @@ static void Arith(lua_State* L, StkId ra, const TObject* rb, const TObject* rc, 
 
 // Array size of a new table from the floating byte B, kept within what a
 // table can hold (larger requests fail in the table itself).
+// Whether a number is an int key (what luai_numisint answers, without an
+// out-parameter that would take a slot in the interpreter's frame).
+static inline bool numberIsInt(lua_Number d) {
+    return d > -2147483649.0 && d < 2147483648.0 && static_cast<lua_Number>(static_cast<int>(d)) == d;
+}
+
+// Unary minus of anything but a number: a string that reads as a number, or
+// the `__unm' tag method.
+[[gnu::noinline]] static void negateOther(lua_State* L, StkId ra, const TObject* rb) {
+    TObject temp;
+    const TObject* n = rb;
+    if (tonumber(n, &temp)) {
+        setnvalue(ra, -nvalue(n));
+    } else {
+        setnilvalue(&temp);
+        if (!call_binTM(L, rb, &temp, ra, TM_UNM)) luaG_aritherror(L, rb, &temp);
+    }
+}
+
 static inline int newtableArraySize(int b) {
     int e = b >> 3;
     if (e > 24) return 1 << 25;
@@ -513,8 +535,7 @@ retentry:  // entry point when returning to old functions
                     if (ttisstring(rc)) {
                         v = luaH_getstr(h, tsvalue(rc));
                     } else if (ttisnumber(rc)) {
-                        int key;
-                        v = luai_numisint(nvalue(rc), &key) ? luaH_getnum(h, key) : luaH_get(h, rc);
+                        v = numberIsInt(nvalue(rc)) ? luaH_getnum(h, static_cast<int>(nvalue(rc))) : luaH_get(h, rc);
                     } else {
                         v = luaH_get(h, rc);
                     }
@@ -554,8 +575,7 @@ retentry:  // entry point when returning to old functions
                     if (ttisstring(rb)) {
                         slot = const_cast<TObject*>(luaH_getstr(h, tsvalue(rb)));
                     } else if (ttisnumber(rb)) {
-                        int key;
-                        if (luai_numisint(nvalue(rb), &key)) slot = const_cast<TObject*>(luaH_getnum(h, key));
+                        if (numberIsInt(nvalue(rb))) slot = const_cast<TObject*>(luaH_getnum(h, static_cast<int>(nvalue(rb))));
                     }
                     if (slot != NULL && !ttisnil(slot)) {
                         setobj2t(slot, rc);
@@ -654,14 +674,10 @@ retentry:  // entry point when returning to old functions
             }
             case OP_UNM: {
                 const TObject* rb = RB(i);
-                TObject temp;
-                if (tonumber(rb, &temp)) {
+                if (ttisnumber(rb)) {
                     setnvalue(ra, -nvalue(rb));
                 } else {
-                    setnilvalue(&temp);
-                    savepc();
-                    if (!call_binTM(L, RB(i), &temp, ra, TM_UNM)) luaG_aritherror(L, RB(i), &temp);
-                    base = L->base;
+                    Protect(negateOther(L, ra, rb));
                 }
                 break;
             }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "lua/core/lmem.h"
 #include "lua/core/lobject.h"
 #include "lua/core/lstate.h"
 #include "lua/core/ltable.h"
@@ -276,11 +277,88 @@ int luaL_getn(lua_State* L, int t) {
 }
 
 // Generic Buffer manipulation
+//
+// A byte buffer collects text in its inline part; what overflows it goes to
+// one growing block, owned by a userdata on the stack (B->lvl == 1 once there
+// is one). Each byte is copied a bounded number of times and no intermediate
+// string is made, so joining many pieces costs time in proportion to the
+// result. The block is freed when the result is pushed, or by the collector
+// when an error abandons the buffer. A wide buffer keeps its overflow as
+// pieces on the stack, merged as they pile up.
 
 #define bufflen(B) ((B)->p - (B)->buffer)
 #define bufffree(B) ((size_t)(LUAL_BUFFERSIZE - bufflen(B)))
 
 #define LIMIT (LUA_MINSTACK / 2)
+
+namespace {
+
+// The userdata that owns the overflow block.
+struct Overflow {
+    char* text;
+    size_t used;
+    size_t capacity;
+};
+
+void freeOverflow(lua_State* L, Overflow* o) {
+    if (o->text != NULL) lua::luaM_realloc(L, o->text, o->capacity, 0);
+    o->text = NULL;
+    o->capacity = 0;
+    o->used = 0;
+}
+
+int collectOverflow(lua_State* L) {
+    freeOverflow(L, static_cast<Overflow*>(lua_touserdata(L, 1)));
+    return 0;
+}
+
+// The registry key of the overflow userdata's metatable.
+const char kOverflowMeta = 0;
+
+// Makes an empty overflow userdata at the top.
+void pushOverflow(lua_State* L) {
+    Overflow* o = static_cast<Overflow*>(lua_newuserdata(L, sizeof(Overflow)));
+    o->text = NULL;
+    o->used = 0;
+    o->capacity = 0;
+    lua_pushlightuserdata(L, const_cast<char*>(&kOverflowMeta));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushliteral(L, "__gc");
+        lua_pushcfunction(L, collectOverflow);
+        lua_rawset(L, -3);
+        lua_pushlightuserdata(L, const_cast<char*>(&kOverflowMeta));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_setmetatable(L, -2);
+}
+
+// Appends l bytes to the overflow block, whose userdata sits `above' slots
+// below the top (it is made there when the buffer has none yet).
+void appendOverflow(luaL_Buffer* B, const char* s, size_t l, int above) {
+    lua_State* L = B->L;
+    if (B->lvl == 0) {
+        pushOverflow(L);
+        if (above) lua_insert(L, -1 - above);
+        B->lvl = 1;
+    }
+    Overflow* o = static_cast<Overflow*>(lua_touserdata(L, -1 - above));
+    if (o->capacity - o->used < l) {
+        if (l > MAX_SIZET - o->used) luaL_error(L, "string size overflow");
+        size_t want = o->capacity < MAX_SIZET / 2 ? o->capacity * 2 : MAX_SIZET;
+        if (want < o->used + l) want = o->used + l;
+        if (want < 4 * LUAL_BUFFERSIZE) want = 4 * LUAL_BUFFERSIZE;
+        o->text = static_cast<char*>(lua::luaM_realloc(L, o->text, o->capacity, want));
+        o->capacity = want;
+    }
+    if (l > 0) memcpy(o->text + o->used, s, l);
+    o->used += l;
+}
+
+}  // namespace
 
 static int emptybuffer(luaL_Buffer* B) {
     size_t l = bufflen(B);
@@ -316,12 +394,28 @@ static void adjuststack(luaL_Buffer* B) {
     }
 }
 
+// Moves the inline text of a byte buffer to its overflow block.
+static void flushinline(luaL_Buffer* B, int above) {
+    size_t l = bufflen(B);
+    if (l == 0) return;
+    appendOverflow(B, B->buffer, l, above);
+    B->p = B->buffer;
+}
+
 char* luaL_prepbuffer(luaL_Buffer* B) {
-    if (emptybuffer(B)) adjuststack(B);
+    if (!B->wide) flushinline(B, 0);
+    else if (emptybuffer(B)) adjuststack(B);
     return B->buffer;
 }
 
 void luaL_addlstring(luaL_Buffer* B, const char* s, size_t l) {
+    if (!B->wide && l > bufffree(B)) {  // too long for the inline part: straight to the block
+        flushinline(B, 0);
+        if (l > LUAL_BUFFERSIZE) {
+            appendOverflow(B, s, l, 0);
+            return;
+        }
+    }
     while (l > 0) {
         if (bufffree(B) == 0) luaL_prepbuffer(B);
         size_t n = bufffree(B) < l ? bufffree(B) : l;
@@ -343,6 +437,14 @@ void luaL_addlwstring(luaL_Buffer* B, const lua_WChar* s, size_t l) {
 }
 
 void luaL_pushresult(luaL_Buffer* B) {
+    if (!B->wide && B->lvl == 1) {
+        flushinline(B, 0);
+        Overflow* o = static_cast<Overflow*>(lua_touserdata(B->L, -1));
+        lua_pushlstring(B->L, o->text, o->used);
+        freeOverflow(B->L, o);
+        lua_replace(B->L, -2);
+        return;
+    }
     emptybuffer(B);
     lua_concat(B->L, B->lvl);
     B->lvl = 1;
@@ -356,6 +458,11 @@ void luaL_addvalue(luaL_Buffer* B) {
         if (s) memcpy(B->p, s, vl);  // put it there
         B->p += vl;
         lua_pop(L, 1);  // remove from stack
+    } else if (!B->wide) {
+        flushinline(B, 1);
+        const char* s = lua_tostring(L, -1);
+        if (s) appendOverflow(B, s, vl, 1);
+        lua_pop(L, 1);
     } else {
         if (emptybuffer(B)) lua_insert(L, -2);  // put buffer before new value
         B->lvl++;  // add new value into B stack

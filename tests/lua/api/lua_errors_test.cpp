@@ -79,7 +79,8 @@ TEST(LuaErrors, NestedCallsFromCStopBeforeTheNativeStack) {
     EXPECT_NE(msg.find("C stack overflow"), std::string::npos) << msg;
     // The state stays usable.
     EXPECT_EQ(s.eval("1 + 1"), "2");
-    // Coroutines resuming each other count too.
+    // Coroutines resuming each other without end stop before the native stack
+    // runs out; each failing resume is caught by the one above it.
     msg = s.run("local function dive() coroutine.resume(coroutine.create(dive)) error('deep') end "
                 "local co = coroutine.create(dive) return coroutine.resume(co)");
     EXPECT_EQ(msg, "");

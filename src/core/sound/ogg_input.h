@@ -1,0 +1,31 @@
+#pragma once
+
+// The library's own stdio callback sets are not used.
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/platform/files/tfile.h"
+
+// Where the Ogg decoder reads its compressed bytes: an open engine file, or
+// a copy of the whole file in memory. The source that owns the decoder owns
+// the input too and frees it after the decoder; the close callbacks
+// therefore only report success.
+
+// The decoder's input straight from an engine file.
+struct OggFileInput {
+  std::unique_ptr<TFile> file;
+};
+
+// The decoder's input from a memory copy of the file.
+struct OggMemoryInput {
+  std::vector<uint8_t> bytes;
+  int64_t position = 0;
+};
+
+// The callback sets for the two inputs (the datasource is the input).
+ov_callbacks OggFileCallbacks();
+ov_callbacks OggMemoryCallbacks();

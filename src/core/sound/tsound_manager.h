@@ -1,0 +1,143 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/platform/tasks/clock.h"
+#include "host/audio/sound_device.h"
+#include "host/os/named_mutex.h"
+
+class TSoundStream;
+
+// The lock every engine sound operation takes: the recursive mutex named
+// "TSoundManagerMutex". Sounds and data sources keep it by this handle, so
+// they can lock it without reaching the manager.
+using TSoundMutex = std::shared_ptr<host::os::RecursiveMutex>;
+
+// Who refills the streams: the manager's own service thread (the game), or
+// the caller through ServiceStreams (tests that step a clock by hand).
+enum class TSoundServiceMode { Thread, Manual };
+
+// What the manager owns: the device once opened, the streams, the volumes,
+// the service thread and the mutex. Guarded by the mutex unless noted.
+struct TSoundManagerData {
+  TSoundManagerData();
+
+  host::audio::SoundDevice* device = nullptr;  // set once it opened
+  // Streams in creation order; the list owns them.
+  std::list<std::shared_ptr<TSoundStream>> activeStreams;
+  // Main thread only.
+  float masterVolume = 1.0f;
+  std::map<int32_t, float> groupVolumes;
+  std::thread serviceThread;
+  // Streams that ended on the service thread, released on the main thread.
+  std::list<std::shared_ptr<TSoundStream>> finishedStreams;
+  TSoundMutex mutex;
+  // Lets shut-down wake the service thread from its sleep.
+  std::mutex sleepMutex;
+  std::condition_variable sleepWake;
+};
+
+// The engine's sound device object: it opens the device, keeps the live
+// streams and the volumes, and runs a service thread that refills the
+// streams' buffers while the main thread plays the game. One recursive
+// mutex serialises every sound operation on both threads; end-of-sound
+// notifications run on the main thread in DispatchNotifications.
+//
+// The device is made by start-up and must outlive the manager; a device
+// that fails to open (or none at all) leaves the manager silent, with every
+// sound still ending on time by its own clock. Made and used on the main
+// thread, held by a shared pointer so that sounds can tell when it is gone.
+class TSoundManager {
+ public:
+  explicit TSoundManager(host::audio::SoundDevice* device,
+                         TSoundServiceMode mode = TSoundServiceMode::Thread);
+  // Stops the service thread, then releases every stream without calling
+  // end-of-sound callbacks.
+  virtual ~TSoundManager();
+  TSoundManager(const TSoundManager&) = delete;
+  TSoundManager& operator=(const TSoundManager&) = delete;
+
+  // Starts the service thread (Thread mode) and opens the device with a
+  // 44100 Hz 16-bit stereo primary format. True when the device is ready;
+  // a failure is logged and leaves the manager silent. True at once when
+  // already ready.
+  bool Init();
+  // Main thread, once per frame: releases the streams that ended, which
+  // delivers their end-of-sound notifications.
+  void DispatchNotifications();
+
+  // Master volume times the group's volume (the master alone for a group
+  // without an entry, such as -1).
+  float GetGroupVolume(int32_t group);
+  void SetMasterVolume(float level);
+  void SetGroupVolume(int32_t group, float level);
+  // Pauses every stream when switched off, resumes those it paused when
+  // switched on again and re-applies their volumes.
+  void SetSoundEnabled(bool on);
+
+  // For the streams: registration, removal (from both lists), and moving an
+  // ended stream to the finished list (the caller holds the lock).
+  void AddStream(std::shared_ptr<TSoundStream> stream);
+  void RemoveStream(TSoundStream* stream);
+  void FinishStream(TSoundStream* stream);
+  // Sets every stream's volume from its group (two writes each, the last
+  // one with the true level).
+  void ApplyVolumes();
+  void Lock();
+  void Unlock();
+
+  // One service pass: refills the streams when more than 500 ms have passed
+  // on the manager clock; ended streams go to the finished list (with
+  // finishWithNotify) or are removed at once.
+  void ServiceStreams(bool finishWithNotify);
+  void UpdateStreams(bool finishWithNotify);
+
+  bool IsReady() const { return mReady; }
+  bool IsShuttingDown() const { return mShuttingDown; }
+  bool IsSoundEnabled() const { return mSoundEnabled; }
+  bool HasData() const { return mData != nullptr; }
+  // The open device, or null while the manager is not ready.
+  host::audio::SoundDevice* GetDevice() const { return mReady ? mData->device : nullptr; }
+  const TSoundMutex& GetMutex() const { return mData->mutex; }
+
+  // Inspection for tests and diagnostics; they take the lock.
+  std::size_t GetActiveStreamCount();
+  std::size_t GetFinishedStreamCount();
+
+ private:
+  void ServiceThreadProc();
+  void ApplyStreamVolume(TSoundStream& stream);
+
+  std::unique_ptr<TSoundManagerData> mData;
+  TClock mClock;  // paces the refills; service thread (and Init before it runs)
+  bool mReady = false;
+  bool mShuttingDown = false;
+  bool mSoundEnabled = true;
+  // Set under the lock at shut-down; the service thread also reads it after
+  // each sleep, without the lock.
+  std::atomic<bool> mStop{false};
+  host::audio::SoundDevice* mDevice;
+  TSoundServiceMode mMode;
+};
+
+// Holds the sound lock for a scope: the manager's (nothing without one), or
+// the mutex a sound or source kept (nothing when it kept none).
+class TSoundManagerLock {
+ public:
+  explicit TSoundManagerLock(TSoundManager* manager);
+  explicit TSoundManagerLock(const TSoundMutex& mutex);
+  ~TSoundManagerLock();
+  TSoundManagerLock(const TSoundManagerLock&) = delete;
+  TSoundManagerLock& operator=(const TSoundManagerLock&) = delete;
+
+ private:
+  host::os::RecursiveMutex* mMutex = nullptr;
+};

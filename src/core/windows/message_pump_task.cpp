@@ -1,0 +1,11 @@
+#include "core/windows/message_pump_task.h"
+
+#include "core/windows/tmodal_window.h"
+#include "core/windows/twindow_manager.h"
+
+bool TMessagePumpTask::Run() {
+  mManager.DeleteDeferredWindows();
+  mManager.DeliverQueuedMessages();
+  if (TModalWindow* top = mManager.TopModal()) top->RunTasks();
+  return true;
+}

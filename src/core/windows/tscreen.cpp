@@ -1,0 +1,23 @@
+#include "core/windows/tscreen.h"
+
+#include "core/windows/twindow_manager.h"
+#include "core/windows/window_host.h"
+
+TScreen::TScreen(TWindowManager& manager) : TModalWindow(manager) {
+  SetName("_screen_");
+  SetFlags(GetFlags() | kWindowCovers);
+}
+
+TWindow::TypeToken TScreen::TypeId() { return TokenOf(&TScreen::TypeId); }
+
+const char* TScreen::GetClassName() const { return "TScreen"; }
+
+bool TScreen::IsKindOf(TypeToken token) const { return token == TScreen::TypeId() || TModalWindow::IsKindOf(token); }
+
+void TScreen::Draw() {
+  if (mNeverFill) return;
+  if (!mAlwaysFill && GetManager().TopModal() != this) return;
+  TWindowCanvas* canvas = GetManager().GetHost().GetCanvas();
+  if (canvas == nullptr) return;
+  canvas->FillRect(&GetRect(), mFillColor);
+}

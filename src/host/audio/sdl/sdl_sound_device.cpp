@@ -1,0 +1,45 @@
+#include "host/audio/sdl/sdl_sound_device.h"
+
+#include <SDL.h>
+
+namespace host::audio {
+
+SdlSoundDevice::~SdlSoundDevice() {
+  if (mDeviceId != 0) {
+    SDL_CloseAudioDevice(mDeviceId);
+  }
+  if (mSubsystemStarted) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+}
+
+Result SdlSoundDevice::OpenOutput() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    return Result::DSERR_NODRIVER;
+  }
+  mSubsystemStarted = true;
+  SDL_AudioSpec wanted{};
+  wanted.freq = static_cast<int>(kOutputRate);
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = static_cast<Uint8>(kOutputChannels);
+  wanted.samples = 1024;
+  wanted.callback = &SdlSoundDevice::Callback;
+  wanted.userdata = this;
+  SDL_AudioSpec obtained{};
+  mDeviceId = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (mDeviceId == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    mSubsystemStarted = false;
+    return Result::DSERR_NODRIVER;
+  }
+  SDL_PauseAudioDevice(mDeviceId, 0);
+  return Result::DS_OK;
+}
+
+void SdlSoundDevice::Callback(void* self, std::uint8_t* stream, int length) {
+  auto* device = static_cast<SdlSoundDevice*>(self);
+  const std::size_t frames = static_cast<std::size_t>(length) / (kOutputChannels * sizeof(std::int16_t));
+  device->GetMixer().Mix(reinterpret_cast<std::int16_t*>(stream), frames);
+}
+
+}  // namespace host::audio

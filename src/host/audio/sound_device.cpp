@@ -1,0 +1,106 @@
+#include "host/audio/sound_device.h"
+
+#include <cstring>
+#include <new>
+
+#include "host/audio/memory/memory_sound_device.h"
+#include "host/audio/none/no_sound_device.h"
+#include "host/audio/sdl/sdl_sound_device.h"
+
+namespace host::audio {
+
+SoundDevice::SoundDevice()
+    : mMixer(std::make_shared<Mixer>()), mFaults(std::make_shared<FaultPlan>()) {}
+
+SoundDevice::~SoundDevice() = default;
+
+Result SoundDevice::Open() {
+  if (Result planned = mFaults->Take(Operation::Open); !Succeeded(planned)) {
+    return planned;
+  }
+  if (mOpen) {
+    return Result::DS_OK;
+  }
+  const Result result = OpenOutput();
+  mOpen = Succeeded(result);
+  return result;
+}
+
+Result SoundDevice::SetPrimaryFormat(const WaveFormat& format) {
+  if (Result planned = mFaults->Take(Operation::SetPrimaryFormat); !Succeeded(planned)) {
+    return planned;
+  }
+  if (!mOpen) {
+    return Result::DSERR_UNINITIALIZED;
+  }
+  if (!IsPlayableFormat(format)) {
+    return Result::DSERR_BADFORMAT;
+  }
+  mPrimaryFormat = format;
+  return Result::DS_OK;
+}
+
+Result SoundDevice::CreateBuffer(const WaveFormat& format, std::uint32_t bytes,
+                                 std::unique_ptr<SoundBuffer>* buffer) {
+  if (Result planned = mFaults->Take(Operation::CreateBuffer); !Succeeded(planned)) {
+    return planned;
+  }
+  if (buffer == nullptr) {
+    return Result::DSERR_INVALIDPARAM;
+  }
+  if (!mOpen) {
+    return Result::DSERR_UNINITIALIZED;
+  }
+  if (!IsPlayableFormat(format)) {
+    return Result::DSERR_BADFORMAT;
+  }
+  if (bytes < kMinBufferBytes || bytes > kMaxBufferBytes || bytes < format.blockAlign) {
+    return Result::DSERR_INVALIDPARAM;
+  }
+  auto voice = std::make_shared<MixerVoice>();
+  try {
+    voice->cells.assign((bytes + 1) / 2, 0);
+  } catch (const std::bad_alloc&) {
+    return Result::DSERR_OUTOFMEMORY;
+  }
+  if (format.bitsPerSample == 8) {
+    std::memset(VoiceBytes(*voice), 128, bytes);
+  }
+  voice->format = format;
+  voice->byteCount = bytes;
+  voice->frames = bytes / format.blockAlign;
+  voice->step = (std::uint64_t{format.samplesPerSecond} << 32) / kOutputRate;
+  mMixer->AddVoice(voice);
+  *buffer = std::make_unique<SoundBuffer>(mMixer, mFaults, std::move(voice));
+  return Result::DS_OK;
+}
+
+std::unique_ptr<SoundDevice> CreateSoundDevice(DeviceKind kind) {
+  switch (kind) {
+    case DeviceKind::Sdl:
+      return std::make_unique<SdlSoundDevice>();
+    case DeviceKind::Memory:
+      return std::make_unique<MemorySoundDevice>();
+    case DeviceKind::None:
+      break;
+  }
+  return std::make_unique<NoSoundDevice>();
+}
+
+DeviceKind DeviceKindFromName(const char* name, DeviceKind fallback) {
+  if (name == nullptr) {
+    return fallback;
+  }
+  if (std::strcmp(name, "sdl") == 0) {
+    return DeviceKind::Sdl;
+  }
+  if (std::strcmp(name, "memory") == 0) {
+    return DeviceKind::Memory;
+  }
+  if (std::strcmp(name, "none") == 0) {
+    return DeviceKind::None;
+  }
+  return fallback;
+}
+
+}  // namespace host::audio

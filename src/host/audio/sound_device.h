@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "host/audio/audio_result.h"
+#include "host/audio/fault_plan.h"
+#include "host/audio/mixer/mixer.h"
+#include "host/audio/sound_buffer.h"
+#include "host/audio/wave_format.h"
+
+namespace host::audio {
+
+// Which output a device feeds: SDL2 audio, memory driven by a test clock, or
+// none at all (opening fails, so callers take their device-less paths).
+enum class DeviceKind { Sdl, Memory, None };
+
+// The sound device: a mixer of secondary buffers behind one output. A device
+// is made by CreateSoundDevice, owned by whoever starts sound, and passed to
+// its users; it must outlive the buffers it made.
+class SoundDevice {
+ public:
+  SoundDevice();
+  virtual ~SoundDevice();
+  SoundDevice(const SoundDevice&) = delete;
+  SoundDevice& operator=(const SoundDevice&) = delete;
+
+  // Opens the output: DS_OK (also when already open), or DSERR_NODRIVER
+  // when there is no output to open.
+  Result Open();
+  bool IsOpen() const { return mOpen; }
+
+  // The format asked of the output. Any playable format is accepted; the
+  // mixer keeps producing 44100 Hz 16-bit stereo. DSERR_BADFORMAT for a
+  // format that is not playable, DSERR_UNINITIALIZED before Open.
+  Result SetPrimaryFormat(const WaveFormat& format);
+  const WaveFormat& PrimaryFormat() const { return mPrimaryFormat; }
+
+  // A new stopped, silent buffer of `bytes` bytes (whole frames are played)
+  // at full volume. DSERR_UNINITIALIZED before Open, DSERR_BADFORMAT for a
+  // format that is not playable, DSERR_INVALIDPARAM for a size outside
+  // [kMinBufferBytes, kMaxBufferBytes] or below one frame,
+  // DSERR_OUTOFMEMORY when the bytes cannot be had.
+  Result CreateBuffer(const WaveFormat& format, std::uint32_t bytes,
+                      std::unique_ptr<SoundBuffer>* buffer);
+
+  // Test seams: plan a failure of the next call of an operation (on the
+  // device or any of its buffers); lose every buffer as when another program
+  // takes the device.
+  void InjectFault(Operation operation, Result result) { mFaults->Inject(operation, result); }
+  void LoseBuffers() { mMixer->LoseAllVoices(); }
+
+  virtual DeviceKind Kind() const = 0;
+
+ protected:
+  // Starts the backend's output; its result is Open's.
+  virtual Result OpenOutput() = 0;
+  Mixer& GetMixer() { return *mMixer; }
+
+ private:
+  std::shared_ptr<Mixer> mMixer;
+  std::shared_ptr<FaultPlan> mFaults;
+  WaveFormat mPrimaryFormat;
+  bool mOpen = false;
+};
+
+// A device of the given kind, not yet open.
+std::unique_ptr<SoundDevice> CreateSoundDevice(DeviceKind kind);
+
+// The kind named by "sdl", "memory" or "none"; `fallback` for anything else
+// (null included). Start-up reads a setting or the environment through it.
+DeviceKind DeviceKindFromName(const char* name, DeviceKind fallback);
+
+}  // namespace host::audio

@@ -1,0 +1,21 @@
+#include "host/display/display_system.h"
+
+#include "host/display/device_shared.h"
+
+namespace host::display {
+
+DisplaySystem::DisplaySystem(DisplayConfig config, std::shared_ptr<Presenter> presenter)
+    : mConfig(std::move(config)), mPresenter(std::move(presenter)) {}
+
+Result DisplaySystem::CreateDevice(size_t adapterIndex, std::unique_ptr<DisplayDevice>& out) {
+  out.reset();
+  if (auto fault = mFaults->Take(DeviceCall::CreateDevice)) return *fault;
+  if (adapterIndex >= mConfig.adapters.size()) return Result::E_INVALIDARG;
+  const AdapterConfig& adapter = mConfig.adapters[adapterIndex];
+  if (!adapter.canCreate) return Result::E_FAIL;
+  auto shared = std::make_shared<DeviceShared>(mFaults, adapter.videoMemoryTotal);
+  out = std::make_unique<DisplayDevice>(std::move(shared), adapter, mConfig, mPresenter);
+  return Result::DD_OK;
+}
+
+}  // namespace host::display

@@ -1,0 +1,51 @@
+#include "host/display/memory/memory_presenter.h"
+
+#include "host/display/pixel_format.h"
+#include "host/display/surface.h"
+
+namespace host::display::memory {
+
+MemoryPresenter::MemoryPresenter(size_t framesKept) : mKeep(framesKept == 0 ? 1 : framesKept) {}
+
+void MemoryPresenter::Show(const Surface& front, const TRect& area) {
+  Picture frame;
+  frame.width = static_cast<uint32_t>(area.Width());
+  frame.height = static_cast<uint32_t>(area.Height());
+  frame.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
+  const uint32_t bytes = BytesPerPixel(front.Format());
+  for (int32_t y = 0; y < area.Height(); ++y) {
+    RowToArgb(front.Format(), front.Row(area.top + y) + static_cast<size_t>(area.left) * bytes,
+              frame.pixels.data() + static_cast<size_t>(y) * frame.width, area.Width());
+  }
+  std::lock_guard lock(mMutex);
+  ++mShown;
+  mFrames.push_back(std::move(frame));
+  while (mFrames.size() > mKeep) mFrames.pop_front();
+}
+
+size_t MemoryPresenter::FramesShown() const {
+  std::lock_guard lock(mMutex);
+  return mShown;
+}
+
+Picture MemoryPresenter::LastFrame() const {
+  std::lock_guard lock(mMutex);
+  return mFrames.empty() ? Picture{} : mFrames.back();
+}
+
+Picture MemoryPresenter::Frame(size_t index) const {
+  std::lock_guard lock(mMutex);
+  return index < mFrames.size() ? mFrames[index] : Picture{};
+}
+
+size_t MemoryPresenter::FramesKept() const {
+  std::lock_guard lock(mMutex);
+  return mFrames.size();
+}
+
+bool MemoryPresenter::SaveLastFrame(const std::string& path) const {
+  const Picture frame = LastFrame();
+  return frame.width != 0 && WritePng(path, frame, false);
+}
+
+}  // namespace host::display::memory

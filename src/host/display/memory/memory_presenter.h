@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "host/display/memory/png_file.h"
+#include "host/display/presenter.h"
+
+namespace host::display::memory {
+
+// The presenter of tests and headless runs: every presented frame is copied
+// into memory (the last few are kept), readable and savable as PNG.
+class MemoryPresenter : public Presenter {
+ public:
+  explicit MemoryPresenter(size_t framesKept = 4);
+
+  void Show(const Surface& front, const TRect& area) override;
+
+  // Frames shown since creation.
+  size_t FramesShown() const;
+  // The most recent frame (empty picture before the first).
+  Picture LastFrame() const;
+  // A kept frame, 0 the oldest kept one.
+  Picture Frame(size_t index) const;
+  size_t FramesKept() const;
+  // Writes the most recent frame as an RGB PNG; false without a frame or
+  // when the file cannot be written.
+  bool SaveLastFrame(const std::string& path) const;
+
+ private:
+  mutable std::mutex mMutex;
+  size_t mKeep;
+  size_t mShown = 0;
+  std::deque<Picture> mFrames;
+};
+
+}  // namespace host::display::memory

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/math/matrix4.h"
+#include "base/math/rect.h"
+#include "host/display/raster/raster_types.h"
+#include "host/display/raster/render_states.h"
+#include "host/display/raster/texture_sampler.h"
+#include "host/display/result_codes.h"
+
+namespace host::display {
+class Surface;
+}
+
+namespace host::display::raster {
+
+class RasterDevice;
+class RowWorkers;
+
+// The attributes a vertex carries through clipping and rasterising: diffuse
+// and specular colour (0..255) and one texture coordinate pair.
+enum VertexAttribute { kRed, kGreen, kBlue, kAlpha, kSpecRed, kSpecGreen, kSpecBlue, kSpecAlpha, kU, kV, kAttributes };
+
+// A vertex after transform and lighting, in clip space.
+struct ClipVertex {
+  double x = 0, y = 0, z = 0, w = 1;
+  float attr[kAttributes] = {};
+  bool valid = true;
+};
+
+// A vertex on the render target: pixel position, depth 0..1, 1/w, and the
+// attributes (texture coordinates multiplied by 1/w).
+struct ScreenVertex {
+  double x = 0, y = 0, z = 0, rhw = 1;
+  float attr[kAttributes] = {};
+};
+
+// Everything one draw call needs, resolved from the device's states.
+struct DrawState {
+  Surface* target = nullptr;
+  Surface* depth = nullptr;
+  TRect scissor;
+  Viewport viewport;
+  bool depthTest = false, depthWrite = false;
+  Compare depthFunc = Compare::LESSEQUAL;
+  bool alphaTest = false;
+  Compare alphaFunc = Compare::ALWAYS;
+  uint32_t alphaRef = 0;
+  bool blend = false;
+  Blend srcBlend = Blend::ONE, dstBlend = Blend::ZERO;
+  Cull cull = Cull::CCW;
+  Shade shade = Shade::GOURAUD;
+  Fill fill = Fill::SOLID;
+  bool specular = false;
+  uint32_t textureFactor = 0xFFFFFFFFu;
+  TextureOp colorOp = TextureOp::MODULATE, alphaOp = TextureOp::SELECTARG1;
+  uint32_t colorArg1 = 2, colorArg2 = 1, alphaArg1 = 2, alphaArg2 = 1;
+  bool usesTexture = false;
+  TextureSampler sampler;
+  bool linearMagnify = false, linearMinify = false;
+  // Transform and lighting.
+  TMatrix4 worldView, worldViewProjection, view;
+  bool lighting = false, normalize = false, localViewer = true, colorVertex = true;
+  MaterialSource diffuseSource = MaterialSource::COLOR1, specularSource = MaterialSource::COLOR2,
+                 ambientSource = MaterialSource::MATERIAL, emissiveSource = MaterialSource::MATERIAL;
+  TColorF ambient;
+  Material material;
+  std::vector<Light> lights;  // enabled lights, in camera space
+};
+
+// Draws primitives for a RasterDevice: vertex processing, clipping,
+// triangle set-up with the fill convention, and the per-pixel pipeline.
+class PrimitiveDrawer {
+ public:
+  PrimitiveDrawer();
+  ~PrimitiveDrawer();
+
+  void SetThreadCount(unsigned threads);
+  // Draws with the state already checked by the device.
+  void Draw(const DrawState& state, PrimitiveType type, uint32_t vertexFormat, const uint8_t* vertices,
+            uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount);
+  // The 0xAARRGGBB texels of a texture surface (16-bit formats converted,
+  // kept until the surface changes).
+  void BindTexture(const std::shared_ptr<Surface>& texture, TextureSampler& sampler);
+
+  struct TriangleSetup;
+
+ private:
+  void ProcessVertices(uint32_t vertexFormat, const uint8_t* vertices, uint32_t count);
+  void LightVertex(const float* position, const float* normal, const uint32_t* diffuse, const uint32_t* specular,
+                   ClipVertex& out) const;
+  void DrawTriangle(uint32_t a, uint32_t b, uint32_t c);
+  void DrawLine(uint32_t a, uint32_t b);
+  void DrawPoint(uint32_t a);
+  bool ToScreen(const ClipVertex& v, ScreenVertex& out) const;
+  void RasterTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& flat);
+  void RasterLine(const ScreenVertex& a, const ScreenVertex& b);
+  void ShadePixelRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t x1) const;
+  bool ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n) const;
+
+  const DrawState* mState = nullptr;
+  bool mTransformed = false;
+  std::vector<ClipVertex> mClip;
+  std::vector<ScreenVertex> mScreen;
+  std::unique_ptr<RowWorkers> mWorkers;
+  struct TextureCache {
+    std::weak_ptr<Surface> surface;
+    uint64_t version = 0;
+    std::vector<uint32_t> texels;
+  };
+  TextureCache mTextureCache;
+};
+
+}  // namespace host::display::raster

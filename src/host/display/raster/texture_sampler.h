@@ -1,0 +1,138 @@
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "host/display/raster/render_states.h"
+
+namespace host::display::raster {
+
+// A texture as 0xAARRGGBB texels, with the sampling state of its stage.
+// Coordinates reach the sampler in 32.32 fixed point texel units: for point
+// sampling the texel under the coordinate, for bilinear filtering the
+// coordinate already shifted by half a texel, so that the integer part is
+// the upper-left texel and the fraction the weight of its neighbours.
+struct TextureSampler {
+  const uint32_t* texels = nullptr;  // null: a missing texture, reads opaque white
+  int32_t width = 1;
+  int32_t height = 1;
+  int32_t pitch = 1;        // texels per row
+  uint32_t orMask = 0;      // 0xFF000000 for a format without alpha
+  TextureAddress addressU = TextureAddress::WRAP;
+  TextureAddress addressV = TextureAddress::WRAP;
+  uint32_t border = 0;
+  bool bilinear = false;
+
+  static int32_t Address(int64_t i, int32_t size, TextureAddress mode) {
+    switch (mode) {
+      case TextureAddress::WRAP: {
+        const int64_t m = i % size;
+        return static_cast<int32_t>(m < 0 ? m + size : m);
+      }
+      case TextureAddress::MIRROR: {
+        const int64_t period = 2 * static_cast<int64_t>(size);
+        int64_t m = i % period;
+        if (m < 0) m += period;
+        return static_cast<int32_t>(m < size ? m : period - 1 - m);
+      }
+      case TextureAddress::CLAMP:
+      case TextureAddress::BORDER:
+        return static_cast<int32_t>(i < 0 ? 0 : (i >= size ? size - 1 : i));
+    }
+    return 0;
+  }
+
+  uint32_t Texel(int64_t x, int64_t y) const {
+    if ((addressU == TextureAddress::BORDER && (x < 0 || x >= width)) ||
+        (addressV == TextureAddress::BORDER && (y < 0 || y >= height))) {
+      return border;
+    }
+    const int32_t ax = Address(x, width, addressU);
+    const int32_t ay = Address(y, height, addressV);
+    return texels[static_cast<int64_t>(ay) * pitch + ax] | orMask;
+  }
+
+  static constexpr int kFractionBits = 32;
+
+  // u, v: 32.32 fixed-point texel coordinates as described above.
+  uint32_t Sample(int64_t u, int64_t v) const {
+    if (texels == nullptr) return 0xFFFFFFFFu;
+    const int64_t x = u >> kFractionBits;
+    const int64_t y = v >> kFractionBits;
+    if (!bilinear) {
+      if (static_cast<uint64_t>(x) < static_cast<uint64_t>(width) &&
+          static_cast<uint64_t>(y) < static_cast<uint64_t>(height)) {
+        return texels[y * pitch + x] | orMask;
+      }
+      return Texel(x, y);
+    }
+    const uint32_t wx = static_cast<uint32_t>(u >> (kFractionBits - 8)) & 0xFFu;
+    const uint32_t wy = static_cast<uint32_t>(v >> (kFractionBits - 8)) & 0xFFu;
+    uint32_t t00, t10, t01, t11;
+    if (static_cast<uint64_t>(x) < static_cast<uint64_t>(width - 1) &&
+        static_cast<uint64_t>(y) < static_cast<uint64_t>(height - 1)) {
+      const uint32_t* p = texels + y * pitch + x;
+      t00 = p[0] | orMask;
+      t10 = p[1] | orMask;
+      t01 = p[pitch] | orMask;
+      t11 = p[pitch + 1] | orMask;
+    } else {
+      t00 = Texel(x, y);
+      t10 = Texel(x + 1, y);
+      t01 = Texel(x, y + 1);
+      t11 = Texel(x + 1, y + 1);
+    }
+    return BilinearWide(t00, t10, t01, t11, wx, wy);
+  }
+
+  // Weights in 1/256: first across, then down, each step rounded.
+  [[gnu::always_inline]] static uint32_t Bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t wx, uint32_t wy) {
+    if ((wx | wy) == 0) return t00;
+    const uint32_t ix = 256u - wx, iy = 256u - wy;
+    const uint32_t rb0 = (((t00 & 0x00FF00FFu) * ix + (t10 & 0x00FF00FFu) * wx + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const uint32_t ag0 = ((((t00 >> 8) & 0x00FF00FFu) * ix + ((t10 >> 8) & 0x00FF00FFu) * wx + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const uint32_t rb1 = (((t01 & 0x00FF00FFu) * ix + (t11 & 0x00FF00FFu) * wx + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const uint32_t ag1 = ((((t01 >> 8) & 0x00FF00FFu) * ix + ((t11 >> 8) & 0x00FF00FFu) * wx + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const uint32_t rb = ((rb0 * iy + rb1 * wy + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const uint32_t ag = ((ag0 * iy + ag1 * wy + 0x00800080u) >> 8) & 0x00FF00FFu;
+    return rb | ag << 8;
+  }
+
+  // Bilinear with SSE2, all four channels of both texel pairs at once; the
+  // same arithmetic, so the same result, as Bilinear.
+  [[gnu::always_inline]] static uint32_t BilinearWide(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11,
+                                                      uint32_t wx, uint32_t wy) {
+    if ((wx | wy) == 0) return t00;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi16(128);
+    const __m128i top = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(uint64_t{t10} << 32 | t00)), zero);
+    const __m128i bottom =
+        _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(uint64_t{t11} << 32 | t01)), zero);
+    const short ix = static_cast<short>(256 - wx), x = static_cast<short>(wx);
+    const __m128i across = _mm_set_epi16(x, x, x, x, ix, ix, ix, ix);
+    __m128i h0 = _mm_mullo_epi16(top, across);
+    __m128i h1 = _mm_mullo_epi16(bottom, across);
+    h0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(h0, _mm_srli_si128(h0, 8)), round), 8);
+    h1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(h1, _mm_srli_si128(h1, 8)), round), 8);
+    const __m128i v = _mm_add_epi16(_mm_mullo_epi16(h0, _mm_set1_epi16(static_cast<short>(256 - wy))),
+                                    _mm_mullo_epi16(h1, _mm_set1_epi16(static_cast<short>(wy))));
+    const __m128i out = _mm_srli_epi16(_mm_add_epi16(v, round), 8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+  }
+
+  // A texture coordinate (0..1 across the texture) in the sampler's fixed
+  // point, held to a range that cannot overflow. It is rounded to 1/2^20 of
+  // a texel, so that a coordinate meant to fall on a texel (a sprite drawn
+  // one texel per pixel) does, whatever the rounding of the plane equation.
+  int64_t ToFixed(double coord, int32_t size) const {
+    double t = coord * size * 4294967296.0;
+    if (bilinear) t -= 2147483648.0;
+    if (!(t > -1e18)) t = -1e18;  // also NaN
+    if (t > 1e18) t = 1e18;
+    return std::llround(t / 4096.0) * 4096;
+  }
+};
+
+}  // namespace host::display::raster

@@ -1,0 +1,66 @@
+#include "host/display/sdl/sdl_presenter.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "host/display/pixel_format.h"
+#include "host/display/surface.h"
+
+namespace host::display::sdl {
+
+std::unique_ptr<SdlPresenter> SdlPresenter::Create(SDL_Window* window, std::string* error) {
+  if (window == nullptr) {
+    if (error) *error = "no window";
+    return nullptr;
+  }
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer == nullptr) {
+    if (error) *error = SDL_GetError();
+    return nullptr;
+  }
+  return std::unique_ptr<SdlPresenter>(new SdlPresenter(window, renderer));
+}
+
+SdlPresenter::~SdlPresenter() {
+  if (mTexture != nullptr) SDL_DestroyTexture(mTexture);
+  SDL_DestroyRenderer(mRenderer);
+}
+
+void SdlPresenter::Show(const Surface& front, const TRect& area) {
+  const int w = area.Width(), h = area.Height();
+  if (w <= 0 || h <= 0) return;
+  if (mTexture == nullptr || w != mTextureWidth || h != mTextureHeight) {
+    if (mTexture != nullptr) SDL_DestroyTexture(mTexture);
+    mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (mTexture == nullptr) return;
+    mTextureWidth = w;
+    mTextureHeight = h;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(mTexture, nullptr, &pixels, &pitch) != 0) return;
+  const uint32_t bytes = BytesPerPixel(front.Format());
+  for (int y = 0; y < h; ++y) {
+    uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch);
+    RowToArgb(front.Format(), front.Row(area.top + y) + static_cast<size_t>(area.left) * bytes, out, w);
+    // The window shows colour only.
+    for (int x = 0; x < w; ++x) out[x] |= 0xFF000000u;
+  }
+  SDL_UnlockTexture(mTexture);
+  SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
+  SDL_RenderPresent(mRenderer);
+  ++mShown;
+}
+
+bool SdlPresenter::ReadBack(memory::Picture& out) const {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(mRenderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+  out.width = static_cast<uint32_t>(w);
+  out.height = static_cast<uint32_t>(h);
+  out.pixels.assign(static_cast<size_t>(w) * h, 0);
+  return SDL_RenderReadPixels(mRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.pixels.data(), w * 4) == 0;
+}
+
+}  // namespace host::display::sdl

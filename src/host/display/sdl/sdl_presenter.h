@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/display/memory/png_file.h"
+#include "host/display/presenter.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace host::display::sdl {
+
+// Shows presented frames in an SDL2 window: each frame is uploaded into a
+// streaming texture and drawn over the whole window. Show runs on the main
+// thread (the device calls it there; frames changed on other threads wait
+// for DisplayDevice::PresentPending).
+class SdlPresenter : public Presenter {
+ public:
+  // A presenter for the window (not owned, it must outlive the presenter);
+  // null with the reason in `error` when SDL cannot make a renderer for it.
+  static std::unique_ptr<SdlPresenter> Create(SDL_Window* window, std::string* error = nullptr);
+  ~SdlPresenter() override;
+  SdlPresenter(const SdlPresenter&) = delete;
+  SdlPresenter& operator=(const SdlPresenter&) = delete;
+
+  void Show(const Surface& front, const TRect& area) override;
+
+  // The window's pixels as last presented; false when SDL cannot read them.
+  bool ReadBack(memory::Picture& out) const;
+  size_t FramesShown() const { return mShown; }
+
+ private:
+  SdlPresenter(SDL_Window* window, SDL_Renderer* renderer) : mWindow(window), mRenderer(renderer) {}
+
+  SDL_Window* mWindow;
+  SDL_Renderer* mRenderer;
+  SDL_Texture* mTexture = nullptr;
+  int mTextureWidth = 0, mTextureHeight = 0;
+  size_t mShown = 0;
+};
+
+}  // namespace host::display::sdl

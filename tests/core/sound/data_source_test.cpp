@@ -1,0 +1,213 @@
+#include "sound_fixture.h"
+
+#include <cstring>
+
+#include "core/platform/settings/settings_keys.h"
+#include "core/platform/settings/settings_store.h"
+#include "core/sound/tmem_data_source.h"
+#include "core/sound/tstream_spooler.h"
+
+namespace {
+
+// A source of `size` bytes counting 0, 1, 2, ... (mod 256).
+class CountingSource : public TSoundDataSource {
+ public:
+  explicit CountingSource(uint32_t size) : mSize(size) {}
+  uint32_t Read(void* destination, uint32_t position, uint32_t count) override {
+    const uint32_t n = position >= mSize ? 0 : std::min(count, mSize - position);
+    for (uint32_t i = 0; i < n; ++i) {
+      static_cast<uint8_t*>(destination)[i] = static_cast<uint8_t>(position + i);
+    }
+    return n;
+  }
+  uint64_t GetSize() const override { return mSize; }
+  uint32_t GetSampleRate() const override { return 22050; }
+  uint32_t GetChannels() const override { return 1; }
+  double GetLength() const override { return mSize / 44100.0; }
+
+ private:
+  uint32_t mSize;
+};
+
+TEST(StreamSpoolerTest, FillWrapsForLoopsAndPadsWithSilenceOtherwise) {
+  const struct {
+    const char* name;
+    uint32_t size;
+    bool loop;
+    bool expectResult;
+    uint32_t expectWritten;
+  } cases[] = {{"looping wraps", 1000, true, true, 1500},
+               {"once ends", 1000, false, false, 1000},
+               {"empty looping source ends", 0, true, false, 0},
+               {"fits", 2000, false, true, 1500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStreamSpooler spooler(std::make_shared<CountingSource>(c.size));
+    std::vector<uint8_t> out(1500, 0xEE);
+    uint32_t written = 99;
+    EXPECT_EQ(spooler.Fill(1500, out.data(), &written, c.loop), c.expectResult);
+    EXPECT_EQ(written, c.expectWritten);
+    for (uint32_t i = 0; i < 1500; ++i) {
+      const uint8_t expected = i < c.expectWritten ? static_cast<uint8_t>(i % std::max(c.size, 1u)) : 0;
+      ASSERT_EQ(out[i], expected) << "byte " << i;
+    }
+  }
+}
+
+TEST(StreamSpoolerTest, SeekGoesToWholeFrames) {
+  TStreamSpooler spooler(std::make_shared<CountingSource>(100000));
+  spooler.Seek(0.5f);
+  EXPECT_EQ(spooler.GetPosition(), 22050u);
+  spooler.Rewind();
+  EXPECT_EQ(spooler.GetPosition(), 0u);
+}
+
+TEST_F(SoundTest, SourcesAreChosenByExtensionAndPreloading) {
+  PutTone("short.ogg", 22050, 1, 1.5);
+  PutTone("long.ogg", 22050, 1, 10.0);
+  PutTone("noext.ogg", 22050, 1, 1.0);
+  auto isMemory = [](const std::shared_ptr<TSoundDataSource>& s) {
+    return dynamic_cast<TMemDataSource*>(s.get()) != nullptr;
+  };
+  auto ogg = [](const std::shared_ptr<TSoundDataSource>& s) { return dynamic_cast<TOggDataSource*>(s.get()); };
+
+  auto shortPreloaded = TSoundDataSource::CreateForFile("short.ogg", false, nullptr);
+  EXPECT_TRUE(isMemory(shortPreloaded)) << "decoded at load";
+  auto longPreloaded = TSoundDataSource::CreateForFile("long.ogg", false, nullptr);
+  ASSERT_TRUE(ogg(longPreloaded));
+  EXPECT_TRUE(ogg(longPreloaded)->ReadsFromMemory());
+  auto streamed = TSoundDataSource::CreateForFile("short.ogg", true, nullptr);
+  ASSERT_TRUE(ogg(streamed));
+  EXPECT_FALSE(ogg(streamed)->ReadsFromMemory());
+  auto bare = TSoundDataSource::CreateForFile("noext", true, nullptr);
+  ASSERT_TRUE(bare) << "found as noext.ogg";
+  EXPECT_NEAR(bare->GetLength(), 1.0, 0.01);
+  EXPECT_FALSE(TSoundDataSource::CreateForFile("short.wav", true, nullptr)) << "no builder, no short.wav.ogg";
+  EXPECT_FALSE(TSoundDataSource::CreateForFile("missing.ogg", true, nullptr));
+  EXPECT_EQ(LogLinesWith("OGG file could not be opened"), 0) << "a missing file fails silently";
+
+  TSettingsStore::Global().SetConfig(kSettingKeepOggUncompressed, "1");
+  EXPECT_TRUE(isMemory(TSoundDataSource::CreateForFile("long.ogg", false, nullptr)));
+}
+
+TEST_F(SoundTest, SourcesDeliverTheDecodedSamples) {
+  const std::vector<uint8_t> bytes = PutTone("tone.ogg", 22050, 2, 1.0);
+  const std::vector<int16_t> pcm = Decode(bytes);
+  EXPECT_EQ(pcm.size(), 22050u * 2);
+  for (bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "streamed" : "preloaded");
+    auto source = TSoundDataSource::CreateForFile("tone.ogg", stream, nullptr);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->GetSize(), pcm.size() * 2);
+    EXPECT_EQ(source->GetSampleRate(), 22050u);
+    EXPECT_EQ(source->GetChannels(), 2u);
+    // Two readers taking turns each get their own continuous samples.
+    std::vector<int16_t> a(pcm.size());
+    std::vector<int16_t> b(pcm.size());
+    const uint32_t chunk = 4000;
+    for (uint32_t at = 0; at < pcm.size() * 2; at += chunk) {
+      source->Read(reinterpret_cast<uint8_t*>(a.data()) + at, at, std::min<uint32_t>(chunk, pcm.size() * 2 - at));
+      source->Read(reinterpret_cast<uint8_t*>(b.data()) + at, at, std::min<uint32_t>(chunk, pcm.size() * 2 - at));
+    }
+    EXPECT_EQ(a, pcm);
+    EXPECT_EQ(b, pcm);
+    int16_t past = 0;
+    EXPECT_EQ(source->Read(&past, static_cast<uint32_t>(pcm.size() * 2), 2), 0u) << "nothing past the end";
+  }
+}
+
+// Ogg's page checksum (polynomial 0x04C11DB7, no reflection), computed over
+// the page with its checksum field zero.
+uint32_t OggCrc(const uint8_t* data, size_t size) {
+  uint32_t crc = 0;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= static_cast<uint32_t>(data[i]) << 24;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+  }
+  return crc;
+}
+
+// Rewrites the stream's identification header (channels at byte 11 of the
+// packet, rate at 12) and fixes the first page's checksum.
+std::vector<uint8_t> WithHeader(std::vector<uint8_t> bytes, int channels, uint32_t rate) {
+  const size_t segments = bytes[26];
+  const size_t headerSize = 27 + segments;
+  size_t pageSize = headerSize;
+  for (size_t i = 0; i < segments; ++i) {
+    pageSize += bytes[27 + i];
+  }
+  uint8_t* packet = bytes.data() + headerSize;
+  if (channels >= 0) {
+    packet[11] = static_cast<uint8_t>(channels);
+  }
+  std::memcpy(packet + 12, &rate, 4);
+  std::memset(bytes.data() + 22, 0, 4);
+  const uint32_t crc = OggCrc(bytes.data(), pageSize);
+  std::memcpy(bytes.data() + 22, &crc, 4);
+  return bytes;
+}
+
+TEST_F(SoundTest, HostileOggFilesAreRefusedWithALogLine) {
+  OggToneSpec spec;
+  spec.rate = 22050;
+  spec.channels = 1;
+  const std::vector<uint8_t> good = EncodeOggTone(spec);
+  ASSERT_GT(good.size(), 200u);
+  std::vector<uint8_t> garbage(4000);
+  for (size_t i = 0; i < garbage.size(); ++i) {
+    garbage[i] = static_cast<uint8_t>(i * 131 + 7);
+  }
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"not Ogg", garbage},
+      {"empty", {}},
+      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
+      {"zero channels", WithHeader(good, 0, 22050)},
+      {"rate 0", WithHeader(good, -1, 0)},
+      {"rate 10 MHz", WithHeader(good, -1, 10000000)},
+      {"six channels", WithHeader(good, 6, 22050)},
+      {"damaged checksum", [&] {
+         auto b = good;
+         b[22] ^= 0xFF;
+         return b;
+       }()},
+  };
+  StartManager();
+  int expectedLines = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutAsset("bad.ogg", c.bytes);
+    for (bool preload : {false, true}) {
+      mAssets.Remove(TString::Format("bad.ogg;%d;1000", preload ? 1 : 0));
+      EXPECT_FALSE(TSound::Get(mManager, "bad.ogg", preload, 1000));
+      ++expectedLines;
+      EXPECT_EQ(LogLinesWith("OGG file could not be opened"), expectedLines);
+      EXPECT_EQ(LogLinesWith("TSound::Get: No valid sound file found: bad.ogg"), expectedLines);
+    }
+  }
+}
+
+TEST_F(SoundTest, ATruncatedStreamPlaysWhatItHasAndEnds) {
+  StartManager();
+  std::vector<uint8_t> bytes = PutTone("cut.ogg", 22050, 1, 4.0);
+  bytes.resize(bytes.size() / 2);
+  PutAsset("cut.ogg", bytes);
+  for (bool preload : {false, true}) {
+    SCOPED_TRACE(preload ? "preloaded" : "streamed");
+    auto sound = TSound::Get(mManager, "cut.ogg", preload, 1000);
+    if (!sound) {
+      EXPECT_GE(LogLinesWith("OGG file could not be opened"), 1);
+      continue;
+    }
+    CountingCallBack callback;
+    sound->Play(false)->SetCallBack(&callback, nullptr);
+    StepUntilEnd(callback, 8000);
+    EXPECT_EQ(callback.ends, 1);
+  }
+}
+
+}  // namespace

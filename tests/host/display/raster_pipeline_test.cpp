@@ -1,0 +1,552 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "device_fixture.h"
+#include "host/display/raster/d3dx.h"
+
+namespace host::display {
+namespace {
+
+using raster::PrimitiveType;
+using raster::RenderState;
+using raster::TextureStageState;
+using raster::TextureOp;
+namespace arg = raster::texture_arg;
+
+uint32_t Op(TextureOp op) { return static_cast<uint32_t>(op); }
+
+TEST(RasterPipeline, DepthTestKeepsTheNearerSurface) {
+  DeviceFixture f;
+  f.PlainStates();
+  f.device->SetRenderState(RenderState::ZENABLE, 1);
+  ASSERT_EQ(f.device->Clear({}, clear_flags::kTarget | clear_flags::kZBuffer, 0xFF000000u, 1.0f, 0), Result::DD_OK);
+  f.device->BeginScene();
+  auto near = DeviceFixture::Quad(0, 0, 8, 8, 0xFFFF0000u);
+  auto far = DeviceFixture::Quad(4, 4, 12, 12, 0xFF00FF00u);
+  for (auto& v : near) v.z = 0.25f;
+  for (auto& v : far) v.z = 0.75f;
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, near);
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, far);
+  EXPECT_EQ(f.Pixel(5, 5), 0xFFFF0000u);  // the far quad is hidden here
+  EXPECT_EQ(f.Pixel(10, 10), 0xFF00FF00u);
+  // Without depth writes a nearer quad draws but leaves the depth as it was.
+  f.device->SetRenderState(RenderState::ZWRITEENABLE, 0);
+  auto nearer = DeviceFixture::Quad(9, 9, 11, 11, 0xFF0000FFu);
+  for (auto& v : nearer) v.z = 0.5f;
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, nearer);
+  EXPECT_EQ(f.Pixel(10, 10), 0xFF0000FFu);
+  f.device->SetRenderState(RenderState::ZWRITEENABLE, 1);
+  auto between = DeviceFixture::Quad(9, 9, 11, 11, 0xFFFFFFFFu);
+  for (auto& v : between) v.z = 0.6f;
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, between);
+  EXPECT_EQ(f.Pixel(10, 10), 0xFFFFFFFFu);  // 0.6 < 0.75: the depth still holds the far quad
+  f.device->EndScene();
+}
+
+TEST(RasterPipeline, AlphaTestSkipsColourAndDepth) {
+  DeviceFixture f;
+  f.PlainStates();
+  f.device->SetRenderState(RenderState::ZENABLE, 1);
+  f.device->SetRenderState(RenderState::ALPHATESTENABLE, 1);
+  f.device->SetRenderState(RenderState::ALPHAREF, 1);
+  f.device->SetRenderState(RenderState::ALPHAFUNC, static_cast<uint32_t>(raster::Compare::GREATEREQUAL));
+  f.device->Clear({}, clear_flags::kZBuffer, 0, 1.0f, 0);
+  f.device->BeginScene();
+  auto clear = DeviceFixture::Quad(0, 0, 8, 8, 0x00FF0000u);
+  for (auto& v : clear) v.z = 0.1f;
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, clear);
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, 0, 8, 8, 0xFF00FF00u));
+  f.device->EndScene();
+  EXPECT_EQ(f.Pixel(3, 3), 0xFF00FF00u);  // the transparent quad left no depth behind
+}
+
+TEST(RasterPipeline, TextureStageCombinesItsArguments) {
+  const uint32_t texel = 0x80C04020u, diffuse = 0xFF808080u, factor = 0x40FF0000u;
+  const struct {
+    const char* label;
+    TextureOp colorOp;
+    uint32_t colorArg1, colorArg2;
+    uint32_t expectedRgb;
+  } cases[] = {
+      {"modulate", TextureOp::MODULATE, arg::kTexture, arg::kDiffuse, 0x602010},
+      {"select texture", TextureOp::SELECTARG1, arg::kTexture, arg::kDiffuse, 0xC04020},
+      {"select factor", TextureOp::SELECTARG1, arg::kTFactor, arg::kDiffuse, 0xFF0000},
+      {"alpha replicate", TextureOp::SELECTARG1, arg::kTexture | arg::kAlphaReplicate, 0, 0x808080},
+      {"complement", TextureOp::SELECTARG1, arg::kTexture | arg::kComplement, 0, 0x3FBFDF},
+      {"add", TextureOp::ADD, arg::kTexture, arg::kDiffuse, 0xFFC0A0},
+      {"subtract", TextureOp::SUBTRACT, arg::kTexture, arg::kDiffuse, 0x400000},
+      {"modulate 2x", TextureOp::MODULATE2X, arg::kTexture, arg::kDiffuse, 0xC04020},
+      {"disable", TextureOp::DISABLE, arg::kTexture, arg::kDiffuse, 0x808080},
+  };
+  for (const auto& c : cases) {
+    DeviceFixture f;
+    f.PlainStates();
+    f.device->SetTexture(0, f.MakeTexture(2, 2, std::vector<uint32_t>(4, texel)));
+    f.device->SetRenderState(RenderState::TEXTUREFACTOR, factor);
+    f.device->SetTextureStageState(0, TextureStageState::COLOROP, Op(c.colorOp));
+    f.device->SetTextureStageState(0, TextureStageState::COLORARG1, c.colorArg1);
+    f.device->SetTextureStageState(0, TextureStageState::COLORARG2, c.colorArg2);
+    f.device->BeginScene();
+    f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, 0, 4, 4, diffuse));
+    f.device->EndScene();
+    EXPECT_EQ(f.Pixel(1, 1) & 0xFFFFFF, c.expectedRgb) << c.label;
+  }
+}
+
+TEST(RasterPipeline, MissingTextureReadsOpaqueWhite) {
+  DeviceFixture f(8, 8, PixelFormat::kA8R8G8B8);
+  f.PlainStates();
+  f.device->SetTextureStageState(0, TextureStageState::COLOROP, Op(TextureOp::MODULATE));
+  f.device->SetTextureStageState(0, TextureStageState::COLORARG1, arg::kTexture);
+  f.device->SetTextureStageState(0, TextureStageState::ALPHAOP, Op(TextureOp::MODULATE));
+  f.device->SetTextureStageState(0, TextureStageState::ALPHAARG1, arg::kTexture);
+  f.device->SetTextureStageState(0, TextureStageState::ALPHAARG2, arg::kDiffuse);
+  f.device->BeginScene();
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, 0, 4, 4, 0x80336699u));
+  f.device->EndScene();
+  EXPECT_EQ(f.Pixel(1, 1), 0x80336699u);
+}
+
+TEST(RasterPipeline, SixteenBitTexturesAreReadAgainAfterAChange) {
+  DeviceFixture f;
+  f.PlainStates();
+  f.device->SetTextureStageState(0, TextureStageState::COLORARG1, arg::kTexture);
+  auto texture = f.MakeTexture(2, 2, std::vector<uint32_t>(4, 0xFFFF0000u), PixelFormat::kR5G6B5);
+  f.device->SetTexture(0, texture);
+  f.device->BeginScene();
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, 0, 4, 4));
+  EXPECT_EQ(f.Pixel(1, 1), 0xFFFF0000u);
+  texture->ColorFill(nullptr, 0x001F);  // blue in 5-6-5
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, 0, 4, 4));
+  f.device->EndScene();
+  EXPECT_EQ(f.Pixel(1, 1), 0xFF0000FFu);
+}
+
+TEST(RasterPipeline, FlatShadingTakesTheFirstVertexColour) {
+  DeviceFixture f;
+  f.PlainStates();
+  f.device->SetRenderState(RenderState::SHADEMODE, static_cast<uint32_t>(raster::Shade::FLAT));
+  std::vector<TLVertex> tri = {{0, 0, 0.5f, 1, 0xFF102030u, 0, 0, 0},
+                               {16, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
+                               {0, 16, 0.5f, 1, 0xFF000000u, 0, 0, 0}};
+  f.device->BeginScene();
+  f.DrawTL(PrimitiveType::TRIANGLELIST, tri);
+  f.device->EndScene();
+  EXPECT_EQ(f.Pixel(1, 1), 0xFF102030u);
+  EXPECT_EQ(f.Pixel(10, 2), 0xFF102030u);
+}
+
+// A quad whose right edge is four times as far away: the texture's middle
+// lies at 80% of the width on the screen, not at half.
+TEST(RasterPipeline, TexturesArePerspectiveCorrect) {
+  DeviceFixture f(40, 4);
+  f.PlainStates();
+  f.device->SetTextureStageState(0, TextureStageState::COLORARG1, arg::kTexture);
+  f.device->SetTexture(0, f.MakeTexture(2, 1, {0xFF000000u, 0xFFFFFFFFu}));
+  std::vector<TLVertex> quad = {{0, 0, 0.5f, 1.0f, 0xFFFFFFFF, 0, 0, 0},
+                                {40, 0, 0.5f, 0.25f, 0xFFFFFFFF, 0, 1, 0},
+                                {40, 4, 0.5f, 0.25f, 0xFFFFFFFF, 0, 1, 1},
+                                {0, 4, 0.5f, 1.0f, 0xFFFFFFFF, 0, 0, 1}};
+  f.device->BeginScene();
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, quad);
+  f.device->EndScene();
+  EXPECT_EQ(f.Pixel(28, 2), 0xFF000000u);  // u below one half
+  EXPECT_EQ(f.Pixel(34, 2), 0xFFFFFFFFu);
+}
+
+TEST(RasterPipeline, LinesAndPointsLightTheirPixels) {
+  DeviceFixture f;
+  f.PlainStates();
+  std::vector<TLVertex> line = {{1, 2, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {9, 2, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}};
+  std::vector<TLVertex> point = {{12, 12, 0.5f, 1, 0xFFFF0000, 0, 0, 0}};
+  f.device->BeginScene();
+  f.DrawTL(PrimitiveType::LINELIST, line);
+  f.DrawTL(PrimitiveType::POINTLIST, point);
+  f.device->EndScene();
+  for (int x = 1; x < 9; ++x) EXPECT_EQ(f.Pixel(x, 2), 0xFFFFFFFFu) << x;
+  EXPECT_EQ(f.Pixel(9, 2), 0xFF000000u);  // the last pixel is left out
+  EXPECT_EQ(f.Pixel(12, 12), 0xFFFF0000u);
+  EXPECT_EQ(f.Pixel(12, 11), 0xFF000000u);
+}
+
+// Untransformed vertices with normals (layout 0x112) lit by the fixed
+// function pipeline, under an orthographic projection of 16 x 16 units.
+class LightingTest : public ::testing::Test {
+ protected:
+  struct Vertex {
+    float x, y, z, nx, ny, nz, u, v;
+  };
+
+  void SetUp() override {
+    f.device->SetRenderState(RenderState::ZENABLE, 0);
+    f.device->SetRenderState(RenderState::CULLMODE, static_cast<uint32_t>(raster::Cull::NONE));
+    f.device->SetRenderState(RenderState::AMBIENT, 0);
+    f.device->SetTextureStageState(0, TextureStageState::COLOROP, Op(TextureOp::SELECTARG1));
+    f.device->SetTextureStageState(0, TextureStageState::COLORARG1, arg::kDiffuse);
+    f.device->SetTransform(raster::TransformType::PROJECTION, d3dx::MatrixOrthoOffCenterLH(0, 16, 16, 0, 0, 10));
+    raster::Material m;
+    m.diffuse = {1, 1, 1, 1};
+    m.ambient = {1, 1, 1, 1};
+    m.specular = {1, 1, 1, 1};
+    m.power = 4;
+    f.device->SetMaterial(m);
+  }
+
+  // A square facing the camera (normal towards -z) at depth z, filling the
+  // target; the colour in its middle.
+  uint32_t Draw(float z = 5) {
+    const Vertex v[4] = {{0, 0, z, 0, 0, -1, 0, 0}, {16, 0, z, 0, 0, -1, 0, 0}, {16, 16, z, 0, 0, -1, 0, 0},
+                         {0, 16, z, 0, 0, -1, 0, 0}};
+    f.device->BeginScene();
+    EXPECT_EQ(f.device->DrawPrimitive(PrimitiveType::TRIANGLEFAN, raster::fvf::kVertex, {v, sizeof v}, 4),
+              Result::DD_OK);
+    f.device->EndScene();
+    return f.Pixel(8, 8) & 0xFFFFFF;
+  }
+
+  static raster::Light Directional(TVec3 direction, float level) {
+    raster::Light l;
+    l.type = raster::LightType::DIRECTIONAL;
+    l.direction = direction;
+    l.diffuse = {level, level, level, 1};
+    return l;
+  }
+
+  DeviceFixture f;
+};
+
+TEST_F(LightingTest, DirectionalLightFollowsTheAngle) {
+  f.device->SetLight(0, Directional({0, 0, 1}, 0.5f));
+  f.device->LightEnable(0, true);
+  EXPECT_EQ(Draw(), 0x808080u);
+  // At an angle whose cosine is 0.8 (the direction is normalised).
+  f.device->SetLight(0, Directional({0, 3, 4}, 1.0f));
+  EXPECT_EQ(Draw(), 0xCCCCCCu);
+  // From behind: dark, apart from the global ambient.
+  f.device->SetLight(0, Directional({0, 0, -1}, 1.0f));
+  f.device->SetRenderState(RenderState::AMBIENT, 0xFF202020u);
+  EXPECT_EQ(Draw(), 0x202020u);
+}
+
+// Lighting is worked out at the vertices: the lights stand far in front of
+// the square, so that its corners see them alike.
+TEST_F(LightingTest, PointLightsAttenuateAndStopAtTheirRange) {
+  raster::Light l;
+  l.type = raster::LightType::POINT;
+  l.position = {8, 8, -1000};
+  l.diffuse = {1, 1, 1, 1};
+  l.range = 2000;
+  l.attenuation0 = 1.25f;  // 0.8 at any distance
+  f.device->SetLight(1, l);
+  f.device->LightEnable(1, true);
+  EXPECT_EQ(Draw(), 0xCCCCCCu);
+  l.range = 10;
+  f.device->SetLight(1, l);
+  EXPECT_EQ(Draw(), 0x000000u);
+}
+
+TEST_F(LightingTest, SpotLightsLightOnlyInsideTheirCone) {
+  raster::Light l;
+  l.type = raster::LightType::SPOT;
+  l.position = {8, 8, -1000};
+  l.direction = {0, 1, 1};  // 45 degrees off: the square is outside the cone
+  l.diffuse = {1, 1, 1, 1};
+  l.range = 2000;
+  l.attenuation0 = 1;
+  l.theta = 0.2f;
+  l.phi = 0.4f;
+  f.device->SetLight(0, l);
+  f.device->LightEnable(0, true);
+  EXPECT_EQ(Draw(), 0x000000u);
+  l.direction = {0, 0, 1};
+  f.device->SetLight(0, l);
+  EXPECT_EQ(Draw(), 0xFFFFFFu);
+}
+
+TEST_F(LightingTest, EightLightsAddUpAndANinthIsRefused) {
+  for (uint32_t i = 0; i < 8; ++i) {
+    ASSERT_EQ(f.device->SetLight(i, Directional({0, 0, 1}, 0.0625f)), Result::DD_OK);
+    ASSERT_EQ(f.device->LightEnable(i, true), Result::DD_OK);
+  }
+  EXPECT_EQ(f.device->LightEnable(8, true), Result::E_INVALIDARG);
+  EXPECT_EQ(Draw(), 0x808080u);
+  f.device->LightEnable(3, false);
+  EXPECT_EQ(Draw(), 0x707070u);
+}
+
+TEST_F(LightingTest, SpecularAddsAHighlightWhenEnabled) {
+  f.device->SetLight(0, Directional({0, 0, 1}, 0.25f));
+  raster::Light l = Directional({0, 0, 1}, 0.25f);
+  l.specular = {0.5f, 0.5f, 0.5f, 1};
+  f.device->SetLight(0, l);
+  f.device->LightEnable(0, true);
+  EXPECT_EQ(Draw(), 0x404040u);
+  f.device->SetRenderState(RenderState::SPECULARENABLE, 1);
+  f.device->SetRenderState(RenderState::LOCALVIEWER, 0);
+  // Viewer and light straight ahead: the half vector is the normal.
+  EXPECT_EQ(Draw(), 0xC0C0C0u);
+}
+
+TEST(RasterPipeline, GeometryBehindTheCameraOrBeyondTheFarPlaneIsClipped) {
+  DeviceFixture f;
+  f.PlainStates();
+  f.device->SetRenderState(RenderState::ZENABLE, 1);
+  f.device->Clear({}, clear_flags::kZBuffer, 0, 1.0f, 0);
+  f.device->SetTransform(raster::TransformType::PROJECTION, d3dx::MatrixPerspectiveFovLH(1.5707963f, 1, 1, 10));
+  struct Vertex {
+    float x, y, z;
+    uint32_t reserved, diffuse, specular;
+    float u, v;
+  };
+  // A floor reaching from behind the camera to beyond the far plane.
+  const Vertex floor[4] = {{-5, -1, -5, 0, 0xFFFFFFFF, 0, 0, 0}, {5, -1, -5, 0, 0xFFFFFFFF, 0, 0, 0},
+                           {5, -1, 50, 0, 0xFFFFFFFF, 0, 0, 0}, {-5, -1, 50, 0, 0xFFFFFFFF, 0, 0, 0}};
+  f.device->BeginScene();
+  ASSERT_EQ(f.device->DrawPrimitive(PrimitiveType::TRIANGLEFAN, raster::fvf::kLVertex, {floor, sizeof floor}, 4),
+            Result::DD_OK);
+  f.device->EndScene();
+  // The lower half shows the floor; the horizon rows (beyond the far
+  // plane) and the upper half do not.
+  EXPECT_EQ(f.Pixel(8, 15), 0xFFFFFFFFu);
+  EXPECT_EQ(f.Pixel(8, 8), 0xFF000000u);
+  EXPECT_EQ(f.Pixel(8, 2), 0xFF000000u);
+}
+
+TEST(RasterPipeline, BadDrawsFailAndWriteNothing) {
+  DeviceFixture f;
+  f.PlainStates();
+  const auto quad = DeviceFixture::Quad(0, 0, 8, 8);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  auto withNan = quad;
+  withNan[0].x = nan;  // the first corner is in both triangles of the fan
+  auto huge = DeviceFixture::Quad(-1e30f, -1e30f, 1e30f, 1e30f);
+  const uint16_t badIndex[] = {0, 1, 4};
+  EXPECT_EQ(f.DrawTL(PrimitiveType::TRIANGLEFAN, quad), Result::D3DERR_SCENE_NOT_IN_SCENE);
+  ASSERT_EQ(f.device->BeginScene(), Result::DD_OK);
+  EXPECT_EQ(f.device->BeginScene(), Result::D3DERR_SCENE_IN_SCENE);
+  const struct {
+    const char* label;
+    Result result;
+    Result expected;
+  } cases[] = {
+      {"count beyond the buffer",
+       f.device->DrawPrimitive(PrimitiveType::TRIANGLEFAN, raster::fvf::kTLVertex, {quad.data(), 3 * 32}, 4),
+       Result::E_INVALIDARG},
+      {"no vertices", f.device->DrawPrimitive(PrimitiveType::TRIANGLEFAN, raster::fvf::kTLVertex, {nullptr, 0}, 4),
+       Result::E_INVALIDARG},
+      {"index beyond the vertices",
+       f.device->DrawIndexedPrimitive(PrimitiveType::TRIANGLELIST, raster::fvf::kTLVertex, {quad.data(), 128}, 4,
+                                      badIndex),
+       Result::E_INVALIDARG},
+      {"unknown primitive type",
+       f.device->DrawPrimitive(static_cast<PrimitiveType>(9), raster::fvf::kTLVertex, {quad.data(), 128}, 4),
+       Result::D3DERR_INVALIDPRIMITIVETYPE},
+      {"unknown vertex format", f.device->DrawPrimitive(PrimitiveType::TRIANGLEFAN, 0x8001, {quad.data(), 128}, 4),
+       Result::D3DERR_INVALIDVERTEXFORMAT},
+      {"NaN corner", f.DrawTL(PrimitiveType::TRIANGLEFAN, withNan), Result::DD_OK},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.label;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) ASSERT_EQ(f.Pixel(x, y), 0xFF000000u) << x << "," << y;
+  }
+  // A huge triangle fills what it covers of the target and nothing else.
+  EXPECT_EQ(f.DrawTL(PrimitiveType::TRIANGLEFAN, huge), Result::DD_OK);
+  EXPECT_EQ(f.Pixel(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(f.Pixel(15, 15), 0xFFFFFFFFu);
+  f.device->EndScene();
+  TMatrix4 bad;
+  bad.m[1][1] = nan;
+  EXPECT_EQ(f.device->SetTransform(raster::TransformType::WORLD, bad), Result::E_INVALIDARG);
+  EXPECT_EQ(f.device->SetViewport({8, 8, 16, 4, 0, 1}), Result::E_INVALIDARG);
+  EXPECT_EQ(f.device->SetViewport({0, 0, 0, 4, 0, 1}), Result::E_INVALIDARG);
+  EXPECT_EQ(f.device->SetRenderState(RenderState::SRCBLEND, 99), Result::E_INVALIDARG);
+  EXPECT_EQ(f.device->SetRenderState(static_cast<RenderState>(5000), 1), Result::E_INVALIDARG);
+  EXPECT_EQ(f.device->SetTextureStageState(0, TextureStageState::COLOROP, 77), Result::E_INVALIDARG);
+}
+
+TEST(RasterPipeline, ViewportClipsDrawing) {
+  DeviceFixture f;
+  f.PlainStates();
+  ASSERT_EQ(f.device->SetViewport({4, 4, 4, 4, 0, 1}), Result::DD_OK);
+  f.device->BeginScene();
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, 0, 16, 16));
+  f.device->EndScene();
+  EXPECT_EQ(f.Pixel(3, 3), 0xFF000000u);
+  EXPECT_EQ(f.Pixel(4, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(f.Pixel(7, 7), 0xFFFFFFFFu);
+  EXPECT_EQ(f.Pixel(8, 8), 0xFF000000u);
+}
+
+TEST(RasterPipeline, SeveralThreadsDrawTheSamePicture) {
+  std::vector<uint32_t> pictures[2];
+  for (int run = 0; run < 2; ++run) {
+    DeviceFixture f(300, 300);
+    f.device->SetThreadCount(run == 0 ? 1 : 4);
+    f.device->SetRenderState(RenderState::ZENABLE, 0);
+    f.device->SetRenderState(RenderState::CULLMODE, static_cast<uint32_t>(raster::Cull::NONE));
+    f.device->SetRenderState(RenderState::ALPHABLENDENABLE, 1);
+    f.device->SetRenderState(RenderState::SRCBLEND, static_cast<uint32_t>(raster::Blend::SRCALPHA));
+    f.device->SetRenderState(RenderState::DESTBLEND, static_cast<uint32_t>(raster::Blend::INVSRCALPHA));
+    f.device->SetTextureStageState(0, TextureStageState::MAGFILTER, 2);
+    std::vector<uint32_t> texels(64);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint32_t>(i * 0x3F1D2C7u) | 0x40000000u;
+    f.device->SetTexture(0, f.MakeTexture(8, 8, texels));
+    f.device->BeginScene();
+    std::vector<TLVertex> tri = {{-10, 5, 0.5f, 1, 0xFFFF8040u, 0, 0, 0},
+                                 {290, 40, 0.5f, 0.5f, 0x8040FF80u, 0, 3, 0},
+                                 {60, 310, 0.5f, 0.8f, 0xFF80FF40u, 0, 0, 2}};
+    f.DrawTL(PrimitiveType::TRIANGLELIST, tri);
+    f.device->EndScene();
+    pictures[run] = f.target->ReadArgb();
+  }
+  EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
+TEST(D3dx, TexturesTakeTheSizeAndFormatTheDeviceNeeds) {
+  DeviceFixture f;
+  Device3DDesc square = f.device->Caps();
+  square.triTextureCaps |= texture_caps::kSquareOnly;
+  const struct {
+    const char* label;
+    const Device3DDesc* caps;
+    uint32_t w, h;
+    d3dx::SurfaceFormat format;
+    uint32_t ew, eh;
+    d3dx::SurfaceFormat expectedFormat;
+  } cases[] = {
+      {"any size", &f.device->Caps(), 300, 100, d3dx::SurfaceFormat::A8R8G8B8, 300, 100,
+       d3dx::SurfaceFormat::A8R8G8B8},
+      {"square only", &square, 300, 100, d3dx::SurfaceFormat::X8R8G8B8, 512, 512, d3dx::SurfaceFormat::X8R8G8B8},
+      {"16-bit with alpha", &f.device->Caps(), 64, 64, d3dx::SurfaceFormat::A4R4G4B4, 64, 64,
+       d3dx::SurfaceFormat::A4R4G4B4},
+      {"format not kept", &f.device->Caps(), 8, 8, d3dx::SurfaceFormat::A1R5G5B5, 8, 8, d3dx::SurfaceFormat::A8R8G8B8},
+  };
+  for (const auto& c : cases) {
+    uint32_t w = c.w, h = c.h, mips = 0;
+    d3dx::SurfaceFormat format = c.format;
+    std::shared_ptr<Surface> texture;
+    ASSERT_EQ(d3dx::CreateTexture(*f.display, *c.caps, d3dx::kTextureNoMipmap, w, h, format, texture, mips),
+              Result::DD_OK)
+        << c.label;
+    EXPECT_EQ(w, c.ew) << c.label;
+    EXPECT_EQ(h, c.eh) << c.label;
+    EXPECT_EQ(format, c.expectedFormat) << c.label;
+    EXPECT_EQ(texture->Width(), c.ew) << c.label;
+    EXPECT_EQ(mips, 1u);
+  }
+  uint32_t w = 0, h = 4, mips = 0;
+  d3dx::SurfaceFormat format = d3dx::SurfaceFormat::A8R8G8B8;
+  std::shared_ptr<Surface> texture;
+  EXPECT_EQ(d3dx::CreateTexture(*f.display, f.device->Caps(), 0, w, h, format, texture, mips), Result::E_INVALIDARG);
+}
+
+TEST(D3dx, LoadingFromMemoryConvertsAndChecksTheSource) {
+  DeviceFixture f;
+  auto texture = f.MakeSurface(4, 2, PixelFormat::kR5G6B5, surface_caps::kTexture);
+  const uint32_t pixels[8] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0, 0, 0, 0xFFFFFFFF};
+  EXPECT_EQ(d3dx::LoadTextureFromMemory(*texture, 0, pixels, sizeof pixels - 4, d3dx::SurfaceFormat::A8R8G8B8, 4, 2,
+                                        0, nullptr, d3dx::Filter::POINT),
+            Result::E_INVALIDARG);
+  ASSERT_EQ(d3dx::LoadTextureFromMemory(*texture, 0, pixels, sizeof pixels, d3dx::SurfaceFormat::A8R8G8B8, 4, 2, 0,
+                                        nullptr, d3dx::Filter::POINT),
+            Result::DD_OK);
+  const auto out = texture->ReadArgb();
+  EXPECT_EQ(out[0], 0xFFFF0000u);
+  EXPECT_EQ(out[2], 0xFF0000FFu);
+  EXPECT_EQ(out[7], 0xFFFFFFFFu);
+  const TRect outside(2, 0, 6, 2);
+  EXPECT_EQ(d3dx::LoadTextureFromMemory(*texture, 0, pixels, sizeof pixels, d3dx::SurfaceFormat::A8R8G8B8, 4, 2, 0,
+                                        &outside, d3dx::Filter::POINT),
+            Result::DDERR_INVALIDRECT);
+}
+
+TEST(D3dx, OrthographicOffCentreMapsTheRectangleToTheUnitSquare) {
+  const TMatrix4 m = d3dx::MatrixOrthoOffCenterLH(10, 30, 50, 10, 0.1f, 1000);
+  const TVec3 topLeft = TMatrix4::TransformPoint({10, 10, 0.1f}, m);
+  const TVec3 bottomRight = TMatrix4::TransformPoint({30, 50, 1000}, m);
+  EXPECT_FLOAT_EQ(topLeft.x, -1);
+  EXPECT_FLOAT_EQ(topLeft.y, 1);
+  EXPECT_NEAR(topLeft.z, 0, 1e-6);
+  EXPECT_FLOAT_EQ(bottomRight.x, 1);
+  EXPECT_FLOAT_EQ(bottomRight.y, -1);
+  EXPECT_FLOAT_EQ(bottomRight.z, 1);
+}
+
+}  // namespace
+}  // namespace host::display
+
+namespace host::display {
+namespace {
+
+TEST(RasterPipeline, DrawsIntoATextureAndThenWithIt) {
+  DeviceFixture f;
+  f.PlainStates();
+  auto plain = f.MakeSurface(8, 8, PixelFormat::kA8R8G8B8, surface_caps::kTexture);
+  EXPECT_EQ(f.device->SetRenderTarget(plain), Result::DDERR_INVALIDCAPS);
+  auto canvas = f.MakeSurface(8, 4, PixelFormat::kA8R8G8B8, surface_caps::kTexture | surface_caps::k3DDevice);
+  ASSERT_EQ(f.device->SetRenderTarget(canvas), Result::DD_OK);
+  EXPECT_EQ(f.device->GetRenderTarget(), canvas);
+  raster::Viewport vp;
+  f.device->GetViewport(vp);
+  EXPECT_EQ(vp.width, 8u);
+  EXPECT_EQ(vp.height, 4u);
+  f.device->BeginScene();
+  f.device->Clear({}, clear_flags::kTarget, 0x00000000u, 1.0f, 0);
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(4, 0, 8, 4, 0x80FF0000u));
+  f.device->EndScene();
+  EXPECT_EQ(canvas->ReadArgb()[5], 0x80FF0000u);
+  EXPECT_EQ(canvas->ReadArgb()[1], 0x00000000u);
+  // The drawn texture on the main target, one texel per pixel.
+  ASSERT_EQ(f.device->SetRenderTarget(f.target), Result::DD_OK);
+  f.device->SetTexture(0, canvas);
+  f.device->SetTextureStageState(0, TextureStageState::COLORARG1, arg::kTexture);
+  f.device->BeginScene();
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, 0, 8, 4));
+  f.device->EndScene();
+  EXPECT_EQ(f.Pixel(6, 2), 0xFFFF0000u);
+  EXPECT_EQ(f.Pixel(1, 2), 0xFF000000u);
+}
+
+TEST(D3dx, LoadingCanBeMadeToFail) {
+  DeviceFixture f;
+  auto texture = f.MakeSurface(2, 2, PixelFormat::kA8R8G8B8, surface_caps::kTexture);
+  const uint32_t pixels[4] = {};
+  f.system.Faults().Inject(DeviceCall::LoadTextureFromMemory, Result::DDERR_SURFACELOST);
+  EXPECT_EQ(d3dx::LoadTextureFromMemory(*texture, 0, pixels, sizeof pixels, d3dx::SurfaceFormat::A8R8G8B8, 2, 2, 0,
+                                        nullptr, d3dx::Filter::POINT),
+            Result::DDERR_SURFACELOST);
+  f.system.Faults().Inject(DeviceCall::CreateTexture, Result::DDERR_OUTOFVIDEOMEMORY);
+  uint32_t w = 4, h = 4, mips = 0;
+  d3dx::SurfaceFormat format = d3dx::SurfaceFormat::A8R8G8B8;
+  std::shared_ptr<Surface> made;
+  EXPECT_EQ(d3dx::CreateTexture(*f.display, f.device->Caps(), 0, w, h, format, made, mips),
+            Result::DDERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(made, nullptr);
+}
+
+}  // namespace
+}  // namespace host::display
+
+#include <random>
+
+#include "host/display/raster/texture_sampler.h"
+
+namespace host::display {
+namespace {
+
+TEST(TextureSampler, WideBilinearEqualsTheScalarOne) {
+  std::mt19937 random(7);
+  auto next = [&] { return static_cast<uint32_t>(random()); };
+  for (int i = 0; i < 200000; ++i) {
+    const uint32_t t[4] = {next(), next(), next(), next()};
+    const uint32_t wx = next() % 256, wy = next() % 256;
+    ASSERT_EQ(raster::TextureSampler::BilinearWide(t[0], t[1], t[2], t[3], wx, wy),
+              raster::TextureSampler::Bilinear(t[0], t[1], t[2], t[3], wx, wy))
+        << std::hex << t[0] << " " << t[1] << " " << t[2] << " " << t[3] << " " << wx << " " << wy;
+  }
+}
+
+}  // namespace
+}  // namespace host::display

@@ -1,0 +1,55 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "host/display/caps.h"
+#include "host/display/display_system.h"
+#include "host/display/sdl/sdl_presenter.h"
+
+namespace host::display {
+namespace {
+
+// A frame flipped to the front buffer shows in the SDL2 window: read back
+// from the window's renderer it has the frame's pixels. Runs under a
+// virtual X server (the test is registered through xvfb-run).
+TEST(SdlPresenter, FlippedFrameShowsInTheWindow) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_Window* window = SDL_CreateWindow("display test", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  {
+    std::string error;
+    std::shared_ptr<sdl::SdlPresenter> presenter = sdl::SdlPresenter::Create(window, &error);
+    ASSERT_NE(presenter, nullptr) << error;
+    DisplayConfig config = DefaultDisplayConfig();
+    config.adapters[0].modes.push_back({320, 200, 32, 60});
+    DisplaySystem system(config, presenter);
+    std::unique_ptr<DisplayDevice> device;
+    ASSERT_EQ(system.CreateDevice(0, device), Result::DD_OK);
+    ASSERT_EQ(device->SetCooperativeLevel(1, cooperative::kFullScreen | cooperative::kExclusive), Result::DD_OK);
+    ASSERT_EQ(device->SetDisplayMode(320, 200, 32), Result::DD_OK);
+    std::shared_ptr<Surface> front;
+    ASSERT_EQ(device->CreateSurface({0, 0, PixelFormat::kX8R8G8B8,
+                                     surface_caps::kPrimarySurface | surface_caps::kFlip | surface_caps::kComplex},
+                                    front, 1),
+              Result::DD_OK);
+    auto back = front->AttachedBackBuffer();
+    back->ColorFill(nullptr, 0x204060);
+    const TRect box(100, 50, 200, 150);
+    back->ColorFill(&box, 0xFF8000);
+    ASSERT_EQ(front->Flip(), Result::DD_OK);
+    EXPECT_EQ(presenter->FramesShown(), 1u);
+    memory::Picture shown;
+    ASSERT_TRUE(presenter->ReadBack(shown));
+    ASSERT_EQ(shown.width, 320u);
+    ASSERT_EQ(shown.height, 200u);
+    EXPECT_EQ(shown.At(10, 10) & 0xFFFFFF, 0x204060u);
+    EXPECT_EQ(shown.At(150, 100) & 0xFFFFFF, 0xFF8000u);
+    EXPECT_EQ(shown.At(199, 149) & 0xFFFFFF, 0xFF8000u);
+    EXPECT_EQ(shown.At(200, 150) & 0xFFFFFF, 0x204060u);
+  }
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+}
+
+}  // namespace
+}  // namespace host::display

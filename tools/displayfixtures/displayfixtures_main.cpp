@@ -1,0 +1,27 @@
+// Writes the reference pictures that the display device's tests compare
+// against:
+//   displayfixtures <output folder>
+// Each picture is drawn by the plain reference rasteriser, not by the
+// device, so that a wrong rule in the device shows as a difference.
+#include <cstdio>
+#include <string>
+
+#include "fixture_scenes.h"
+#include "reference_rasterizer.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: displayfixtures <output folder>\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  int status = 0;
+  for (const auto& scene : displayfixtures::FixtureScenes()) {
+    const std::string path = folder + "/" + displayfixtures::FixtureName(scene);
+    if (!host::display::memory::WritePng(path, displayfixtures::RenderReference(scene), true)) {
+      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      status = 1;
+    }
+  }
+  return status;
+}
