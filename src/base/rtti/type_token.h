@@ -5,7 +5,8 @@
 // The engine's own kind test, beside the language's run-time type
 // information. Every class of a family (assets, messages, windows, scene
 // nodes, widgets) has a type token: the address of a static function that
-// belongs to that class alone. A class answers yes to IsKindOf for its own
+// belongs to that class alone, its creation function where it has one and
+// otherwise its token function. A class answers yes to IsKindOf for its own
 // token and otherwise asks its base, so a deep hierarchy needs one line per
 // class and never lists its ancestors.
 //
@@ -51,22 +52,31 @@ static_assert(sizeof(TypeToken) == sizeof(void*), "a type token is one address")
 }  // namespace base
 
 // Declares, at the top of the body of the family's root class, the static
-// token function TypeId (whose own address is the token), the class name and
-// the kind test. Leaves the access public.
-#define DECLARE_ROOT_KIND(Class)                                                         \
+// token function TypeId, the class name and the kind test. The token is the
+// address of the class's static creation function `Creator` (a function of
+// the class alone, such as the one a factory registers); a class without one
+// names TypeId itself. Leaves the access public.
+#define DECLARE_ROOT_KIND_MADE_BY(Class, Creator)                                        \
  public:                                                                                 \
-  static ::base::TypeToken TypeId() { return ::base::TypeToken::Of(&Class::TypeId); }    \
+  static ::base::TypeToken TypeId() { return ::base::TypeToken::Of(&Class::Creator); }   \
   /* The class's name. */                                                                \
   virtual const char* GetClassName() const { return #Class; }                            \
   /* True for the token of this object's class or of one of its bases. */               \
   virtual bool IsKindOf(::base::TypeToken token) const { return token == Class::TypeId(); }
 
+#define DECLARE_ROOT_KIND(Class) DECLARE_ROOT_KIND_MADE_BY(Class, TypeId)
+
 // The same for a class derived from `Base`: its own token answers yes, any
-// other is asked of the base. Leaves the access public.
-#define DECLARE_KIND(Class, Base)                                                         \
- public:                                                                                  \
-  static ::base::TypeToken TypeId() { return ::base::TypeToken::Of(&Class::TypeId); }     \
-  const char* GetClassName() const override { return #Class; }                            \
-  bool IsKindOf(::base::TypeToken token) const override {                                 \
-    return token == Class::TypeId() || Base::IsKindOf(token);                             \
+// other is asked of the base. `Name` is the text GetClassName answers.
+// Leaves the access public.
+#define DECLARE_KIND_NAMED_MADE_BY(Class, Base, Name, Creator)                           \
+ public:                                                                                 \
+  static ::base::TypeToken TypeId() { return ::base::TypeToken::Of(&Class::Creator); }   \
+  const char* GetClassName() const override { return Name; }                             \
+  bool IsKindOf(::base::TypeToken token) const override {                                \
+    return token == Class::TypeId() || Base::IsKindOf(token);                            \
   }
+
+#define DECLARE_KIND(Class, Base) DECLARE_KIND_NAMED_MADE_BY(Class, Base, #Class, TypeId)
+#define DECLARE_KIND_MADE_BY(Class, Base, Creator) DECLARE_KIND_NAMED_MADE_BY(Class, Base, #Class, Creator)
+#define DECLARE_KIND_NAMED(Class, Base, Name) DECLARE_KIND_NAMED_MADE_BY(Class, Base, Name, TypeId)

@@ -212,7 +212,7 @@ class WindowTest : public ::testing::Test {
   }
 
   // One frame of the host's task list.
-  void Frame() { mHost.mTasks.Run(TTaskList::kModeOrdinary); }
+  void Frame() { mHost.mTasks.Run(TTaskPass::kOrdinary); }
 
   std::string mRoot;
   std::string mOldFolder;

@@ -33,8 +33,25 @@ void TTaskList::Append(std::unique_ptr<TTask> task) {
   mOwned.push_back(std::move(task));
 }
 
+void TTaskList::AddBorrowed(TTask* task) {
+  if (task == nullptr) return;
+  if (std::find(mBorrowed.begin(), mBorrowed.end(), task) == mBorrowed.end()) mBorrowed.push_back(task);
+  mOrder.push_back(task);
+}
+
+bool TTaskList::Forget(TTask* task) {
+  const auto borrowed = std::find(mBorrowed.begin(), mBorrowed.end(), task);
+  if (borrowed == mBorrowed.end()) return false;
+  mBorrowed.erase(borrowed);
+  Unlink(task);
+  return true;
+}
+
 void TTaskList::AddAgain(TTask* task) {
-  if (task != nullptr && FindOwned(task) != nullptr) mOrder.push_back(task);
+  if (task == nullptr) return;
+  if (FindOwned(task) != nullptr || std::find(mBorrowed.begin(), mBorrowed.end(), task) != mBorrowed.end()) {
+    mOrder.push_back(task);
+  }
 }
 
 void TTaskList::Unlink(TTask* task) {
@@ -46,7 +63,8 @@ void TTaskList::Unlink(TTask* task) {
 }
 
 std::unique_ptr<TTask> TTaskList::Remove(TTask* task) {
-  std::unique_ptr<TTask>* owned = task != nullptr ? FindOwned(task) : nullptr;
+  if (task == nullptr || Forget(task)) return nullptr;
+  std::unique_ptr<TTask>* owned = FindOwned(task);
   if (owned == nullptr) return nullptr;
   std::unique_ptr<TTask> handedBack = std::move(*owned);
   std::erase(mOwned, nullptr);
@@ -55,6 +73,7 @@ std::unique_ptr<TTask> TTaskList::Remove(TTask* task) {
 }
 
 void TTaskList::DeleteFinished(TTask* task) {
+  if (Forget(task)) return;  // its owner deletes it
   Unlink(task);
   // Taken out of the list's vectors before it is deleted, so that its
   // destructor may add or remove tasks.
@@ -96,9 +115,11 @@ void TTaskList::Clear() {
     std::fill(mOrder.begin(), mOrder.end(), nullptr);
     for (auto& owned : mOwned) mDoomed.push_back(std::move(owned));
     mOwned.clear();
+    mBorrowed.clear();
     return;
   }
   mOrder.clear();
+  mBorrowed.clear();
   std::vector<std::unique_ptr<TTask>> owned;
   owned.swap(mOwned);
   DeleteInOrder(owned);

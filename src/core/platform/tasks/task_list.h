@@ -24,12 +24,17 @@ class TTaskList {
     Append(std::move(task));
     return added;
   }
+  // Appends a task that its caller keeps owning: the list runs it but never
+  // deletes it, and a finished or cleared one is only taken out. The owner
+  // removes it before deleting it.
+  void AddBorrowed(TTask* task);
   // Appends another entry for a task the list already holds, which then runs
   // once per entry in a pass (it is still deleted once). Nothing for a task
   // the list does not hold.
   void AddAgain(TTask* task);
   // Takes the task out, every entry of it, and hands it back; null when the
-  // list does not hold it (or has cleared it during this pass).
+  // list does not own it (a borrowed task is only taken out) or has cleared
+  // it during this pass.
   std::unique_ptr<TTask> Remove(TTask* task);
   // One pass over the list.
   void Run(TTaskPass pass);
@@ -44,6 +49,8 @@ class TTaskList {
   void Append(std::unique_ptr<TTask> task);
   // The owned task, or null.
   std::unique_ptr<TTask>* FindOwned(const TTask* task);
+  // Takes a borrowed task out; false when the task is not borrowed.
+  bool Forget(TTask* task);
   // Takes every entry of the task out of the run order: during a pass the
   // entries are blanked (and dropped when it ends), otherwise erased.
   void Unlink(TTask* task);
@@ -54,5 +61,6 @@ class TTaskList {
   bool mRunning = false;
   std::list<TTask*> mOrder;                     // run order; null: taken out during a pass
   std::vector<std::unique_ptr<TTask>> mOwned;   // the tasks held
+  std::vector<TTask*> mBorrowed;                // listed, owned elsewhere
   std::vector<std::unique_ptr<TTask>> mDoomed;  // cleared during a pass, deleted when it ends
 };

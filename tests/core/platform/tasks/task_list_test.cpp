@@ -187,4 +187,24 @@ TEST(TaskListTest, AHandedBackOrClearedTaskIsDeletedByOneOwnerOnly) {
   EXPECT_EQ(journal.back(), "~leaving");
 }
 
+TEST(TaskListTest, ABorrowedTaskRunsButStaysWithItsOwner) {
+  Journal journal;
+  JournalTask kept("kept", journal);
+  JournalTask finishing("finishing", journal, [] { return false; });
+  {
+    TTaskList list;
+    list.AddBorrowed(&kept);
+    list.AddBorrowed(&finishing);
+    list.Run(TTaskPass::kOrdinary);
+    EXPECT_FALSE(list.Contains(&finishing));  // finished: taken out, not deleted
+    EXPECT_EQ(list.Remove(&kept), nullptr);   // nothing to hand back
+    EXPECT_FALSE(list.Contains(&kept));
+    list.AddBorrowed(&kept);
+    list.Clear();
+    EXPECT_TRUE(list.IsEmpty());
+    list.AddBorrowed(&kept);
+  }
+  EXPECT_EQ(journal, (Journal{"kept", "finishing"}));
+}
+
 }  // namespace
