@@ -452,22 +452,24 @@ void luaL_pushresult(luaL_Buffer* B) {
 
 void luaL_addvalue(luaL_Buffer* B) {
     lua_State* L = B->L;
-    size_t vl = lua_strlen(L, -1);
-    if (vl <= bufffree(B)) {  // fit into buffer?
-        const char* s = lua_tostring(L, -1);
-        if (s) memcpy(B->p, s, vl);  // put it there
-        B->p += vl;
-        lua_pop(L, 1);  // remove from stack
-    } else if (!B->wide) {
-        flushinline(B, 1);
-        const char* s = lua_tostring(L, -1);
-        if (s) appendOverflow(B, s, vl, 1);
-        lua_pop(L, 1);
-    } else {
+    if (B->wide) {
+        // A wide buffer joins its pieces on the stack, where concatenation
+        // converts them; its inline part holds 16-bit units, not bytes.
         if (emptybuffer(B)) lua_insert(L, -2);  // put buffer before new value
         B->lvl++;  // add new value into B stack
         adjuststack(B);
+        return;
     }
+    const char* s = lua_tostring(L, -1);  // null for a value with no byte text
+    size_t vl = s ? lua_strlen(L, -1) : 0;
+    if (vl <= bufffree(B)) {  // fit into buffer?
+        memcpy(B->p, s ? s : "", vl);  // put it there
+        B->p += vl;
+    } else {
+        flushinline(B, 1);
+        appendOverflow(B, s, vl, 1);
+    }
+    lua_pop(L, 1);  // remove from stack
 }
 
 void luaL_buffinit(lua_State* L, luaL_Buffer* B) {

@@ -240,6 +240,22 @@ TEST(LuaApiStack, WideBufferFlushesAndJoins) {
     EXPECT_EQ(lua_strlen(L, -1), 0u);
 }
 
+TEST(LuaApiStack, WideBufferTakesWideValues) {
+    LuaTestState s(false);
+    lua_State* L = s.L;
+    const std::u16string head = u"h\u00e9";
+    const std::u16string piece = u"\u4e2d\u6587";
+    luaL_Buffer b;
+    luaL_wbuffinit(L, &b);
+    luaL_addlwstring(&b, head.data(), head.size());
+    lua_pushlwstring(L, piece.data(), piece.size());  // short enough for the inline part
+    luaL_addvalue(&b);
+    luaL_addlwstring(&b, head.data(), head.size());
+    luaL_pushresult(&b);
+    ASSERT_EQ(lua_type(L, -1), LUA_TWSTRING);
+    EXPECT_EQ(std::u16string(lua_towstring(L, -1), lua_strlen(L, -1)), head + piece + head);
+}
+
 TEST(LuaApiStack, ByteBufferJoinsLongText) {
     LuaTestState s(false);
     lua_State* L = s.L;

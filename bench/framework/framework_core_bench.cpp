@@ -1,0 +1,99 @@
+// The framework core's hot paths: a Lua call into a bound C++ method and
+// back, an input event fired to ten callback tables, and a frame of 1,000
+// timed updates.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/platform/tasks/platform_time.h"
+#include "core/platform/tasks/task_list.h"
+#include "framework/core/lua_binding.h"
+#include "framework/core/lua_event_dispatcher.h"
+#include "framework/core/lua_mappable.h"
+#include "framework/core/lua_utilities.h"
+#include "framework/core/updateable.h"
+#include "framework/core/vscript.h"
+
+namespace {
+
+class Adder : public ILuaMappable, public ILuaEventDispatcher {
+ public:
+  void RegisterLuaMethods(VLuaMethodTable& methods) override {
+    ILuaEventDispatcher::RegisterLuaMethods(methods);
+    methods.Bind("Add", this, &Adder::Add);
+  }
+  int32_t Add(int32_t a, int32_t b) { return a + b; }
+};
+
+// A main state with one object published under a global name.
+struct BenchWorld {
+  BenchWorld(const char* name, ILuaMappable& object) : script(VScript::Create(tasks)), L(script->GetState()) {
+    object.PushToLua(L);
+    lua_setglobal(L, name);
+  }
+  TTaskList tasks;
+  std::shared_ptr<VScript> script;
+  lua_State* L;
+};
+
+// One iteration is one Lua call of a bound member and its return.
+void BM_BoundMethodCall(benchmark::State& state) {
+  Adder adder;
+  BenchWorld world("adder", adder);
+  lua_State* L = world.L;
+  LuaRunString(L, "function run(n) local add = adder.Add; local s = 0; for i = 1, n do s = add(s, 1) end; return s end");
+  constexpr int kCalls = 1000;
+  for (auto _ : state) {
+    lua_getglobal(L, "run");
+    lua_pushnumber(L, kCalls);
+    lua_call(L, 1, 1);
+    lua_pop(L, 1);
+  }
+  state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_BoundMethodCall);
+
+void BM_InputEventToTenTables(benchmark::State& state) {
+  Adder dispatcher;
+  BenchWorld world("d", dispatcher);
+  LuaRunString(world.L, "for i = 1, 10 do d.RegisterCallbackTable({ onmousemove = function(x, y) end }) end");
+  for (auto _ : state) dispatcher.FireEvent("onmousemove", "%i%i", 10, 20);
+}
+BENCHMARK(BM_InputEventToTenTables);
+
+class Mover : public IUpdateable {
+ public:
+  explicit Mover(TTaskList& tasks) : IUpdateable(tasks) {}
+  bool Update(const TString&, uint32_t now, uint32_t, uint32_t) override {
+    position += now & 1;
+    return true;
+  }
+  uint32_t position = 0;
+};
+
+void BM_FrameOfThousandUpdates(benchmark::State& state) {
+  uint32_t now = 1;
+  SetPlatformTimeSource([&now] { return now; });
+  {
+    TTaskList tasks;
+    std::vector<std::unique_ptr<Mover>> movers;
+    for (int i = 0; i < 1000; ++i) {
+      movers.push_back(std::make_unique<Mover>(tasks));
+      movers.back()->StartUpdate("move", 16, false);
+    }
+    for (auto _ : state) {
+      now += 16;
+      tasks.Run(TTaskList::kModeOrdinary);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+    movers.clear();
+    tasks.Run(TTaskList::kModeOrdinary);
+  }
+  SetPlatformTimeSource({});
+}
+BENCHMARK(BM_FrameOfThousandUpdates);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,255 @@
+#include "framework/core/hadex.h"
+
+#include <vector>
+
+#include "core/platform/files/asset_index.h"
+#include "framework/core/event_hooks.h"
+#include "framework/core/lua_utilities.h"
+#include "framework/core/lua_utility_globals.h"
+#include "framework/core/platform_packages.h"
+#include "framework/core/vlua_wrapper.h"
+#include "framework/core/vscript.h"
+
+namespace {
+
+HashedNameTable<TString>& SettingsTable() {
+  static HashedNameTable<TString> settings{TString("")};
+  return settings;
+}
+
+uint32_t gLastTimerId = 0;
+
+}  // namespace
+
+Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStringTable* strings)
+    : ILuaPackage("hadex"), mPlatform(platform), mSceneManager(sceneManager), mStrings(strings) {
+  // The framework singletons join the chain as they come to exist
+  // (SetChainMember); the main Lua state is the scene manager's.
+  mMainScript = mSceneManager.GetScript();
+  mMainState = mMainScript ? mMainScript->GetState() : nullptr;
+  if (mMainState) {
+    RegisterLuaUtilityGlobals(mMainState, mStrings);
+    OpenEventHookTable(mMainState);
+    OpenPackageTable(mMainState);
+    Register(mMainState, TString());
+    OpenPlatformPackage(mMainState, mPlatform);
+    if (mStrings) {
+      IStringTable* table = mStrings;
+      RegisterFactory("localizer", [table](lua_State* L) { return OpenLocalizerPackage(L, *table); });
+    }
+    IFrameworkPlatform* host = &mPlatform;
+    RegisterFactory("platform", [host](lua_State* L) { return OpenPlatformPackage(L, *host); });
+    RegisterFactory("file", [](lua_State* L) { return OpenFilePackage(L); });
+  }
+  if (mStrings) {
+    mPlatform.SetWindowTitle(ReplaceAll(mStrings->GetString("app_title"), "<br>", " "));
+  }
+  SetCursor("cursor/cursor", VPoint{0, 0}, true);
+  SetConfig("hud_script", "editor/hadex_hud.lua");
+}
+
+Hadex::~Hadex() {
+  // The factories reach this core's platform and string table.
+  for (const char* name : {"localizer", "platform", "file"}) UnregisterFactory(name);
+  KillAllTimers();
+  mTimers.clear();
+  mHasCursor = false;
+  mInputHandlers.clear();
+  ClearCallbackTables();
+}
+
+void Hadex::SetConfig(TString key, TString value) { SettingsTable().Store(key, value); }
+
+TString Hadex::GetConfig(TString key) { return SettingsTable().Find(key); }
+
+bool Hadex::IsEnabled(TString key) { return GetConfig(key).ToInt() > 0; }
+
+void Hadex::SetChainMember(HadexChainMember member, IMessageHook* hook) {
+  mChain[static_cast<size_t>(member)] = hook;
+}
+
+void Hadex::AddInputHandler(int32_t priority, IMessageHook* handler) {
+  if (handler) mInputHandlers[priority].push_back(handler);
+}
+
+void Hadex::RemoveInputHandler(IMessageHook* handler) {
+  for (auto it = mInputHandlers.begin(); it != mInputHandlers.end();) {
+    it->second.remove(handler);
+    it = it->second.empty() ? mInputHandlers.erase(it) : std::next(it);
+  }
+}
+
+void Hadex::SetCursor(TString name, VPoint hotSpot, bool remember) {
+  if (!mPlatform.SetCursor(name, hotSpot)) return;
+  if (remember) {
+    mHasCursor = true;
+    mCursorName = name;
+    mCursorHotSpot = hotSpot;
+  }
+}
+
+void Hadex::RestoreCursor() {
+  if (mHasCursor) mPlatform.SetCursor(mCursorName, mCursorHotSpot);
+}
+
+void Hadex::SetPauseScript(TString name) {
+  // The pause manager takes the name once it exists; until then there is
+  // nobody to hand it to.
+  (void)name;
+}
+
+bool Hadex::OfferToInputHandlers(const TPlatformEvent& event, int64_t low, int64_t high) {
+  // A snapshot: handlers may add or remove handlers while they run.
+  std::vector<IMessageHook*> handlers;
+  for (const auto& [priority, list] : mInputHandlers) {
+    if (priority < low || priority > high) continue;
+    handlers.insert(handlers.end(), list.begin(), list.end());
+  }
+  for (IMessageHook* handler : handlers) {
+    bool stillListed = false;
+    for (const auto& [priority, list] : mInputHandlers)
+      for (IMessageHook* listed : list) stillListed = stillListed || listed == handler;
+    if (stillListed && handler->OnMessage(event)) return true;
+  }
+  return false;
+}
+
+void Hadex::HandleMessage(const TPlatformEvent& event) {
+  switch (event.type) {
+    case PlatformEventType::kTick:
+      if (mFakeMovePending) {
+        mFakeMovePending = false;
+        TPlatformEvent move;
+        move.type = PlatformEventType::kMouseMove;
+        move.x = static_cast<int16_t>(mMouse.x);
+        move.y = static_cast<int16_t>(mMouse.y);
+        HandleMessage(move);
+      }
+      break;
+    case PlatformEventType::kMouseMove:
+      mMouse = VPoint{event.x, event.y};
+      mFakeMovePending = false;
+      break;
+    case PlatformEventType::kKeyDown:
+      if ((event.data & kModifierCtrl) && event.code == 0x5A) {
+        if (IsEnabled("hadex_full_hud")) return;
+      } else if ((event.data & kModifierAlt) && event.code == 0x70) {
+        mPlatform.ToggleDebugOverlay();
+      }
+      break;
+    default:
+      break;
+  }
+  DispatchInputToLua(event);
+  if (OfferToInputHandlers(event, 1000, INT32_MAX)) return;
+  for (IMessageHook* member : mChain) {
+    if (member && member->OnMessage(event)) return;
+  }
+  if (OfferToInputHandlers(event, 0, 999)) return;
+  mSceneManager.HandleMessage(event);
+  if (OfferToInputHandlers(event, INT32_MIN, -1)) return;
+  if (event.type == PlatformEventType::kCloseRequest) {
+    if (FileExists("scripts/quit.lua")) {
+      mSceneManager.RunScript("scripts/quit.lua");
+    } else {
+      mPlatform.Exit(0);
+    }
+  }
+}
+
+void Hadex::DispatchInputToLua(const TPlatformEvent& event) {
+  if (!HasCallbackTables()) return;
+  const int x = event.x;
+  const int y = event.y;
+  switch (event.type) {
+    case PlatformEventType::kLeftButtonDown:
+      FireEvent("onmousedown", "%i%i", x, y);
+      break;
+    case PlatformEventType::kLeftButtonUp:
+      FireEvent("onmouseup", "%i%i", x, y);
+      break;
+    case PlatformEventType::kMouseMove:
+      FireEvent("onmousemove", "%i%i", x, y);
+      break;
+    case PlatformEventType::kMouseLeave:
+      FireEvent("onmouseleave", "");
+      break;
+    case PlatformEventType::kKeyDown:
+      FireEvent("onkeydown", "%i%b%b%b", event.code, static_cast<int>(event.data & kModifierShift),
+                static_cast<int>(event.data & kModifierCtrl), static_cast<int>(event.data & kModifierAlt));
+      break;
+    case PlatformEventType::kKeyUp:
+      FireEvent("onkeyup", "%i", event.code);
+      break;
+    case PlatformEventType::kCharacter:
+      FireEvent("onchar", "%i", event.code);
+      break;
+    default:
+      break;
+  }
+}
+
+// Timers.
+
+Hadex::HadexTimer::HadexTimer(Hadex& owner, std::shared_ptr<VLuaFunction> function)
+    : mOwner(owner), mId(++gLastTimerId), mFunction(std::move(function)) {
+  mStartTime = mLastFireTime = mOwner.mPlatform.GetTime();
+}
+
+Hadex::HadexTimer::~HadexTimer() {
+  if (mEnded) return;  // already out of the map; the core may be gone
+  const auto it = mOwner.mTimers.find(mId);
+  if (it != mOwner.mTimers.end() && it->second == this) mOwner.mTimers.erase(it);
+  mFunction.reset();
+}
+
+bool Hadex::HadexTimer::Animate() {
+  if (mEnded) return false;
+  const bool keep = Fire();
+  return keep && !mEnded;
+}
+
+void Hadex::HadexTimer::End() {
+  mEnded = true;
+  ReleaseLuaIdentity();
+  Schedule(0, false, true, false);
+}
+
+bool Hadex::HadexTimer::Fire() {
+  ++mFireCount;
+  if (!mFunction || !mFunction->IsValid()) return false;
+  const std::shared_ptr<VLuaFunction> function = mFunction;  // the call may end the timer
+  lua_State* L = function->GetState();
+  const uint32_t now = mOwner.mPlatform.GetTime();
+  lua_pushnumber(L, mId);
+  lua_pushnumber(L, now - mLastFireTime);
+  lua_pushnumber(L, now - mStartTime);
+  lua_pushnumber(L, mFireCount);
+  mLastFireTime = now;
+  lua_State* result = function->Call(4, 1);
+  if (!result) return false;
+  const bool keep = lua_isboolean(result, -1) && lua_toboolean(result, -1);
+  lua_pop(result, 1);
+  return keep;
+}
+
+void Hadex::DisposeTimer(HadexTimer* timer) {
+  TTaskList& tasks = mPlatform.GetTaskList();
+  if (tasks.IsRunning()) {
+    timer->End();
+  } else if (tasks.Remove(timer)) {
+    delete timer;
+  }
+}
+
+Hadex::HadexTimer* Hadex::FindTimer(uint32_t id) const {
+  const auto it = mTimers.find(id);
+  return it == mTimers.end() ? nullptr : it->second;
+}
+
+void Hadex::KillAllTimers() {
+  std::vector<HadexTimer*> timers;
+  for (const auto& [id, timer] : mTimers) timers.push_back(timer);
+  mTimers.clear();
+  for (HadexTimer* timer : timers) DisposeTimer(timer);
+}

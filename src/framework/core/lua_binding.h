@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "core/platform/text/tstring.h"
+#include "lua/lua.h"
+
+// A point of two integers; in Lua the table {x = x, y = y} (read from its
+// array entries {x, y}).
+struct VPoint {
+  int32_t x = 0;
+  int32_t y = 0;
+  bool operator==(const VPoint&) const = default;
+};
+
+// The record a bound method keeps as the one upvalue of its C closure: a C++
+// callable held in a full userdata (destroyed by the userdata's collector),
+// the name it was bound under and the id of the object it belongs to (0 for
+// functions that belong to no object). Before every call the adapter checks
+// that the object still lives, so a closure kept by a script after its
+// object died raises the "LuaMapper Error" instead of reaching it.
+struct VLuaMethodBinding {
+  std::function<int(lua_State*)> call;
+  uint32_t ownerId = 0;
+  TString name;
+};
+
+// Typed conversions of the call adapters. There are no type checks: an
+// integer takes a number truncated toward zero (else 0), a bool the
+// argument's truthiness, a text the string (a number converted, else "").
+namespace lua_binding {
+
+int32_t ReadInt(lua_State* L, int index);
+TString ReadText(lua_State* L, int index);
+VPoint ReadPoint(lua_State* L, int index);
+void PushPoint(lua_State* L, const VPoint& point);
+
+template <typename T>
+struct Arg;
+template <>
+struct Arg<int32_t> {
+  static int32_t Read(lua_State* L, int i) { return ReadInt(L, i); }
+};
+template <>
+struct Arg<uint32_t> {
+  static uint32_t Read(lua_State* L, int i) { return static_cast<uint32_t>(ReadInt(L, i)); }
+};
+template <>
+struct Arg<bool> {
+  static bool Read(lua_State* L, int i) { return lua_toboolean(L, i) != 0; }
+};
+template <>
+struct Arg<double> {
+  static double Read(lua_State* L, int i) { return lua_tonumber(L, i); }
+};
+template <>
+struct Arg<TString> {
+  static TString Read(lua_State* L, int i) { return ReadText(L, i); }
+};
+template <>
+struct Arg<VPoint> {
+  static VPoint Read(lua_State* L, int i) { return ReadPoint(L, i); }
+};
+
+inline void Push(lua_State* L, int32_t v) { lua_pushnumber(L, v); }
+inline void Push(lua_State* L, uint32_t v) { lua_pushnumber(L, v); }
+inline void Push(lua_State* L, double v) { lua_pushnumber(L, v); }
+inline void Push(lua_State* L, bool v) { lua_pushboolean(L, v); }
+inline void Push(lua_State* L, const TString& v) { lua_pushlstring(L, v.CStr(), v.Length()); }
+inline void Push(lua_State* L, const VPoint& v) { PushPoint(L, v); }
+
+// Reads the arguments from stack index 1 on, calls, pushes the result.
+template <typename R, typename... A, typename F, size_t... I>
+int Invoke(lua_State* L, F& function, std::index_sequence<I...>) {
+  if constexpr (std::is_void_v<R>) {
+    function(Arg<std::decay_t<A>>::Read(L, static_cast<int>(I) + 1)...);
+    return 0;
+  } else {
+    Push(L, function(Arg<std::decay_t<A>>::Read(L, static_cast<int>(I) + 1)...));
+    return 1;
+  }
+}
+
+}  // namespace lua_binding
+
+// Builds a method table on the stack: the table at `tableIndex` of L
+// receives one C closure per method. Closures made for an object (ownerId
+// not 0) refuse calls once the object is gone.
+class VLuaMethodTable {
+ public:
+  VLuaMethodTable(lua_State* L, int tableIndex, uint32_t ownerId) : mState(L), mTable(tableIndex), mOwner(ownerId) {}
+
+  lua_State* GetState() const { return mState; }
+
+  // A method that reads the Lua stack itself and answers its result count.
+  void AddRaw(const char* name, std::function<int(lua_State*)> call);
+  // A plain Lua C function, pushed without upvalue.
+  void AddFunction(const char* name, lua_CFunction function);
+
+  // A free function with typed parameters.
+  template <typename R, typename... A>
+  void Bind(const char* name, R (*function)(A...)) {
+    AddRaw(name, [function](lua_State* L) {
+      return lua_binding::Invoke<R, A...>(L, function, std::index_sequence_for<A...>{});
+    });
+  }
+  // A member of `object` with typed parameters.
+  template <typename C, typename R, typename... A>
+  void Bind(const char* name, C* object, R (C::*member)(A...)) {
+    AddRaw(name, [object, member](lua_State* L) {
+      auto call = [object, member](A... args) { return (object->*member)(args...); };
+      return lua_binding::Invoke<R, A...>(L, call, std::index_sequence_for<A...>{});
+    });
+  }
+  template <typename C, typename R, typename... A>
+  void Bind(const char* name, C* object, R (C::*member)(A...) const) {
+    AddRaw(name, [object, member](lua_State* L) {
+      auto call = [object, member](A... args) { return (object->*member)(args...); };
+      return lua_binding::Invoke<R, A...>(L, call, std::index_sequence_for<A...>{});
+    });
+  }
+
+ private:
+  lua_State* mState;
+  int mTable;
+  uint32_t mOwner;
+};
+
+// Pushes a C closure over a binding record (ownerId 0: not tied to an object).
+void PushBoundClosure(lua_State* L, const char* name, uint32_t ownerId, std::function<int(lua_State*)> call);

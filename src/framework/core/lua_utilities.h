@@ -1,0 +1,54 @@
+#pragma once
+
+#include <vector>
+
+#include "core/platform/text/tstring.h"
+#include "lua/lua.h"
+
+// Shared services of the framework's Lua layer. Every call from the framework
+// into Lua goes through LuaPCall, so no script error escapes into C++; when
+// the setting "vlua_traceback" is on, error texts carry a stack trace.
+
+// "stack trace:\n" and one tab-led line per call level from `level` upward.
+TString LuaTraceback(lua_State* L, int level);
+
+// Error handler of protected calls: appends the stack trace to the error
+// message when "vlua_traceback" is on. Always one result.
+int LuaTracebackHandler(lua_State* L);
+
+// Calls the function below `nargs` arguments with the trace handler; on
+// failure with `logError` the error text is logged. Answers the status; on
+// failure the error text stays on top for the caller.
+int LuaPCall(lua_State* L, int nargs, int nresults, bool logError);
+
+// Loads and runs a script file through the file layer; failures are logged
+// as "Runscript Error: %s" and given to `errorOut` when it is not null.
+bool LuaRunScriptFile(lua_State* L, const TString& path, TString* errorOut = nullptr);
+// Loads and runs text (the text is also the chunk name).
+bool LuaRunBuffer(lua_State* L, const char* text, size_t length, TString* errorOut = nullptr);
+bool LuaRunString(lua_State* L, const TString& text, TString* errorOut = nullptr);
+
+// Calls, unprotected from the caller's view (errors are dropped), every
+// function at a number key of the table on top, and does the same for a
+// table under "parent". The table stays on top.
+int LuaRunTableFunctions(lua_State* L);
+
+// The top value, popped: a number (or numeric text) truncated toward zero,
+// else `defaultValue`. A null state answers the default.
+int LuaPopInt(lua_State* L, int defaultValue);
+// The top value, popped: a boolean's value, else `defaultValue` (also for
+// an empty stack).
+bool LuaPopBool(lua_State* L, bool defaultValue);
+// The text of the value at `index`: strings and numbers, "" otherwise.
+TString LuaToText(lua_State* L, int index);
+
+// Every occurrence of `from` replaced by `to`, left to right; an empty
+// `from` leaves the text as it is.
+TString ReplaceAll(const TString& text, const TString& from, const TString& to);
+
+// Removes leading and trailing blanks (the space character only).
+TString TrimSpaces(const TString& text);
+// Splits at every occurrence of `delimiter`, keeping empty pieces; an empty
+// delimiter gives an empty list.
+std::vector<TString> SplitString(const TString& text, const TString& delimiter);
+std::vector<TString> SplitStringAtChar(const TString& text, char delimiter);

@@ -1,0 +1,127 @@
+// The Lua packages "platform", "localizer" and "file".
+#include <vector>
+
+#include "core/platform/files/asset_index.h"
+#include "core/platform/files/tfile.h"
+#include "core/platform/settings/settings_store.h"
+#include "framework/core/localizer.h"
+#include "framework/core/lua_binding.h"
+#include "framework/core/lua_utilities.h"
+#include "framework/core/platform_packages.h"
+
+namespace {
+
+// The engine's key codes as key events carry them.
+#define PLATFORM_KEYS(X) \
+  X(kBackspace, 8)       \
+  X(kDelete, -1)         \
+  X(kEnter, 13)          \
+  X(kEscape, 27)         \
+  X(kPageDown, -122)     \
+  X(kPageUp, -123)       \
+  X(kPaste, -124)        \
+  X(kTab, 9)             \
+  X(kLeft, -126)         \
+  X(kRight, -125)        \
+  X(kUp, -128)           \
+  X(kDown, -127)
+
+// Starts a table of functions not tied to an object and runs `fill` on it;
+// the table ends as the global `name`.
+template <typename Fill>
+void PublishTable(lua_State* L, const char* name, Fill fill) {
+  lua_pushstring(L, name);
+  lua_newtable(L);
+  VLuaMethodTable functions(L, lua_gettop(L), 0);
+  fill(functions);
+  lua_settable(L, LUA_GLOBALSINDEX);
+}
+
+void SetEngineConfig(TString key, TString value) { TSettingsStore::Global().SetConfig(key, value); }
+
+TString ReadTextFile(TString name) {
+  TFile file;
+  if (!file.Open(name, 0)) return TString("");
+  const int size = std::max(file.GetSize(), 0);
+  std::vector<char> bytes(static_cast<size_t>(size) + 1, '\0');
+  const int read = size > 0 ? file.Read(bytes.data(), size) : 0;
+  bytes[static_cast<size_t>(std::max(read, 0))] = '\0';
+  return TString(bytes.data());  // the text ends at the first zero byte
+}
+
+TString GetCWD() { return file::GetCWD(); }
+bool Exists(TString name) { return FileExists(name); }
+bool DeleteFile(TString name) { return file::Delete(name); }
+void ScanFolderForResources(TString folder, TString prefix) { IndexAssetFolder(folder, prefix); }
+void ScanForResources() { BuildAssetIndex(); }
+void ShutDownFileSystem() { ClearAssetIndex(); }
+
+int GetFiles(lua_State* L) {
+  const TString folder = LuaToText(L, 1);
+  const bool recursive = lua_toboolean(L, 2) != 0;
+  lua_newtable(L);
+  TString cursor;
+  int index = 0;
+  while (FindNextAssetFile(folder, cursor, recursive)) {
+    lua_pushlstring(L, cursor.CStr(), cursor.Length());
+    lua_rawseti(L, -2, ++index);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int OpenPlatformPackage(lua_State* L, IFrameworkPlatform& platform) {
+  PublishTable(L, "platform", [&platform](VLuaMethodTable& functions) {
+    IFrameworkPlatform* host = &platform;
+    functions.Bind("SetDisplay", host, &IFrameworkPlatform::SetDisplay);
+    functions.Bind("ShowCursor", host, &IFrameworkPlatform::ShowCursor);
+    functions.Bind("SetConfig", &SetEngineConfig);
+    functions.Bind("Exit", host, &IFrameworkPlatform::Exit);
+    functions.Bind("GetTime", host, &IFrameworkPlatform::GetTime);
+    lua_State* state = functions.GetState();
+    lua_pushstring(state, "KEYS");
+    lua_newtable(state);
+#define PLATFORM_KEY_ENTRY(name, code) \
+  lua_pushstring(state, #name);        \
+  lua_pushnumber(state, code);         \
+  lua_rawset(state, -3);
+    PLATFORM_KEYS(PLATFORM_KEY_ENTRY)
+#undef PLATFORM_KEY_ENTRY
+    lua_rawset(state, -3);
+  });
+  return 0;
+}
+
+int OpenLocalizerPackage(lua_State* L, IStringTable& strings) {
+  lua_getglobal(L, "localizer");
+  const bool present = !lua_isnil(L, -1);
+  lua_pop(L, 1);
+  if (present) return 0;
+  PublishTable(L, "localizer", [&strings](VLuaMethodTable& functions) {
+    IStringTable* table = &strings;
+    functions.AddRaw("Number", [table](lua_State* state) {
+      lua_binding::Push(state, FormatLocalizedAmount(*table, lua_binding::ReadInt(state, 1), false));
+      return 1;
+    });
+    functions.AddRaw("Currency", [table](lua_State* state) {
+      lua_binding::Push(state, FormatLocalizedAmount(*table, lua_binding::ReadInt(state, 1), true));
+      return 1;
+    });
+  });
+  return 0;
+}
+
+int OpenFilePackage(lua_State* L) {
+  PublishTable(L, "file", [](VLuaMethodTable& functions) {
+    functions.Bind("GetCWD", &GetCWD);
+    functions.Bind("Exists", &Exists);
+    functions.Bind("Delete", &DeleteFile);
+    functions.Bind("ScanFolderForResources", &ScanFolderForResources);
+    functions.Bind("ScanForResources", &ScanForResources);
+    functions.Bind("ShutDownFileSystem", &ShutDownFileSystem);
+    functions.Bind("ReadTextFile", &ReadTextFile);
+    functions.AddFunction("GetFiles", GetFiles);
+  });
+  return 0;
+}
