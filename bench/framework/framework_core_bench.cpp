@@ -84,11 +84,11 @@ void BM_FrameOfThousandUpdates(benchmark::State& state) {
     }
     for (auto _ : state) {
       now += 16;
-      tasks.Run(TTaskList::kModeOrdinary);
+      tasks.Run(TTaskPass::kOrdinary);
     }
     state.SetItemsProcessed(state.iterations() * 1000);
     movers.clear();
-    tasks.Run(TTaskList::kModeOrdinary);
+    tasks.Run(TTaskPass::kOrdinary);
   }
   SetPlatformTimeSource({});
 }

@@ -15,6 +15,7 @@
 #include "core/platform/files/tfile.h"
 #include "host/os/folders.h"
 #include "pack_writer.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -36,9 +37,6 @@ class GameFolder {
  private:
   GameFolder() {
     namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "bench-files-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    mRoot = pattern;
     for (int i = 0; i < kLooseFiles; ++i) {
       const std::string name = "Folder" + std::to_string(i % 100) + "/File" + std::to_string(i) + ".png";
       fs::create_directories(fs::path(mRoot + "/assets/" + name).parent_path());
@@ -57,12 +55,8 @@ class GameFolder {
     }
     host::os::SetCurrentFolder(mRoot);
   }
-  ~GameFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(mRoot, ignored);
-  }
-
-  std::string mRoot;
+  test_support::TempFolder mFolder{"bench-files"};
+  const std::string mRoot = mFolder.Path();
   std::vector<std::string> mNames;
 };
 

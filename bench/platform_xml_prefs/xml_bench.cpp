@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <string>
 
 #include "core/platform/xml/txmlnode.h"
+#include "support/zxml_block_builder.h"
 
 namespace {
 
@@ -42,16 +42,7 @@ BENCHMARK(BM_XmlWrite);
 
 void BM_ZxmlInflateAndParse(benchmark::State& state) {
   const std::string text = StringTable(1 << 20);
-  uLongf size = compressBound(text.size());
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-           reinterpret_cast<const Bytef*>(text.data()), text.size());
-  packed.resize(size);
-  std::string block = "ZXML";
-  for (uint32_t v : {static_cast<uint32_t>(size), static_cast<uint32_t>(text.size())}) {
-    for (int i = 0; i < 4; ++i) block += static_cast<char>((v >> (8 * i)) & 0xFF);
-  }
-  block += packed;
+  const std::string block = test_support::ZxmlOf(text);
   for (auto _ : state) {
     TXmlNode document;
     document.LoadZxml(block.data(), block.size());

@@ -27,7 +27,7 @@ size_t FileRead(void* destination, size_t size, size_t count, void* source) {
 
 int FileSeek(void* source, ogg_int64_t offset, int whence) {
   auto* input = static_cast<OggFileInput*>(source);
-  int origin = kSeekStart;
+  TFileSeekOrigin origin = kSeekStart;
   if (whence == SEEK_CUR) {
     origin = kSeekCurrent;
   } else if (whence == SEEK_END) {

@@ -64,10 +64,6 @@ void TSoundData::OnStreamNotify(TSoundStream& stream) {
   }
 }
 
-TAsset::TypeToken TSound::TypeId() { return TokenOf(&TSound::TypeId); }
-
-bool TSound::IsKindOf(TypeToken token) const { return token == TSound::TypeId() || token == TAsset::TypeId(); }
-
 TSound::TSound(const std::shared_ptr<TSoundManager>& manager)
     : mManager(manager), mMutex(manager ? manager->GetMutex() : nullptr), mData(std::make_shared<TSoundData>()) {
   mData->mOwner = this;

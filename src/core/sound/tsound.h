@@ -89,15 +89,12 @@ class TSoundData : public TStreamNotify {
 // A sound asset: loaded by name, cached in the asset manager, and played
 // into any number of simultaneous playbacks. Main thread only.
 class TSound : public TAsset {
- public:
-  static TypeToken TypeId();
+  DECLARE_KIND(TSound, TAsset)
 
   explicit TSound(const std::shared_ptr<TSoundManager>& manager);
   // Stops every playback without calling its callback.
   ~TSound() override;
 
-  const char* GetClassName() const override { return "TSound"; }
-  bool IsKindOf(TypeToken token) const override;
   // A display reset does not touch sound.
   void Release() override {}
   void Restore() override {}

@@ -87,7 +87,8 @@ TMessage* LuaToWindowMessage(lua_State* state, int index) {
 TLuaTable* MakeTemporaryTable(lua_State* state, int index) {
   if (TScript::FromState(state) == nullptr) return nullptr;
   lua_pushvalue(state, index);
-  auto* table = new TLuaTable(state);
-  table->DeleteLater();
-  return table;
+  auto table = std::make_unique<TLuaTable>(state);
+  TLuaTable* kept = table.get();
+  TLuaObjectWrapper::DeleteLater(std::move(table));
+  return kept;
 }

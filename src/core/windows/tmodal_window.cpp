@@ -45,13 +45,6 @@ TModalWindow::~TModalWindow() {
   mTasks.reset();
 }
 
-TWindow::TypeToken TModalWindow::TypeId() { return TokenOf(&TModalWindow::TypeId); }
-
-const char* TModalWindow::GetClassName() const { return "TModalWindow"; }
-
-bool TModalWindow::IsKindOf(TypeToken token) const {
-  return token == TModalWindow::TypeId() || TWindow::IsKindOf(token);
-}
 
 bool TModalWindow::Activate() {
   mClock.Resume();
@@ -113,8 +106,8 @@ void TModalWindow::RegisterHotkey(const TString& label, const TString& buttonNam
   }
 }
 
-void TModalWindow::AddTask(TTask* task) {
-  if (mTasks) mTasks->Add(task);
+void TModalWindow::AddTask(std::unique_ptr<TTask> task) {
+  if (mTasks) mTasks->Add(std::move(task));
 }
 
 void TModalWindow::ClearTasks() {
@@ -122,7 +115,7 @@ void TModalWindow::ClearTasks() {
 }
 
 void TModalWindow::RunTasks() {
-  if (mTasks) mTasks->Run(TTaskList::kModeOrdinary);
+  if (mTasks) mTasks->Run(TTaskPass::kOrdinary);
 }
 
 void TModalWindow::SetCovering(TWindow* child, bool covers) {

@@ -16,14 +16,11 @@ class TTask;
 // buttons, answers Return and Escape with its default and cancel buttons,
 // and closes on a close message.
 class TModalWindow : public TWindow {
- public:
+  DECLARE_KIND(TModalWindow, TWindow)
+
   explicit TModalWindow(TWindowManager& manager);
   ~TModalWindow() override;
 
-  static TypeToken TypeId();
-
-  const char* GetClassName() const override;
-  bool IsKindOf(TypeToken token) const override;
   // Resumes the clock.
   bool Activate() override;
   // Fits to the children first.
@@ -41,7 +38,7 @@ class TModalWindow : public TWindow {
   virtual void RegisterHotkey(const TString& label, const TString& buttonName);
 
   // Appends a task to the window's task list, which owns it from then on.
-  void AddTask(TTask* task);
+  void AddTask(std::unique_ptr<TTask> task);
   // Deletes every task of the list.
   void ClearTasks();
   // One pass of the task list.

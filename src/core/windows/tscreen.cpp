@@ -8,11 +8,6 @@ TScreen::TScreen(TWindowManager& manager) : TModalWindow(manager) {
   SetFlags(GetFlags() | kWindowCovers);
 }
 
-TWindow::TypeToken TScreen::TypeId() { return TokenOf(&TScreen::TypeId); }
-
-const char* TScreen::GetClassName() const { return "TScreen"; }
-
-bool TScreen::IsKindOf(TypeToken token) const { return token == TScreen::TypeId() || TModalWindow::IsKindOf(token); }
 
 void TScreen::Draw() {
   if (mNeverFill) return;

@@ -6,13 +6,10 @@
 // The root window: the modal window at the bottom of the stack, as large as
 // the display. Named "_screen_"; it covers the screen.
 class TScreen : public TModalWindow {
- public:
+  DECLARE_KIND(TScreen, TModalWindow)
+
   explicit TScreen(TWindowManager& manager);
 
-  static TypeToken TypeId();
-
-  const char* GetClassName() const override;
-  bool IsKindOf(TypeToken token) const override;
   // Fills the screen rectangle with the fill colour when the screen is the
   // top modal window or always-fill is set, unless never-fill is set.
   void Draw() override;

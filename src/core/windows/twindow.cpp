@@ -31,12 +31,6 @@ TWindow::~TWindow() {
 
 std::unique_ptr<TWindow> TWindow::Create(TWindowManager& manager) { return std::make_unique<TWindow>(manager); }
 
-TWindow::TypeToken TWindow::TypeId() { return TokenOf(&TWindow::Create); }
-
-const char* TWindow::GetClassName() const { return "TWindow"; }
-
-bool TWindow::IsKindOf(TypeToken token) const { return token == TWindow::TypeId(); }
-
 bool TWindow::Activate() { return true; }
 
 void TWindow::Init(TWindowStyle& style) {
@@ -225,8 +219,9 @@ TWindowAnim* TWindow::GetTimer() {
     mOrphanTimer.reset(mTimer);
     return mTimer;
   }
-  mTimer = new TWindowAnim(this, &modal->GetClock());
-  modal->AddTask(mTimer);
+  auto timer = std::make_unique<TWindowAnim>(this, &modal->GetClock());
+  mTimer = timer.get();
+  modal->AddTask(std::move(timer));
   return mTimer;
 }
 

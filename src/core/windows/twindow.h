@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/math/rect.h"
+#include "base/rtti/type_token.h"
 #include "core/platform/text/tstring.h"
 
 class IWindowButton;
@@ -49,8 +50,9 @@ enum class TLayoutAxis { kHorizontal, kVertical };
 // values mean centred (around kCenter) or measured from the far edge (from
 // kMax); see ReadLayout.
 class TWindow {
- public:
-  using TypeToken = std::uintptr_t;
+  DECLARE_ROOT_KIND_MADE_BY(TWindow, Create)
+
+  using TypeToken = ::base::TypeToken;
 
   explicit TWindow(TWindowManager& manager);
   virtual ~TWindow();
@@ -59,12 +61,7 @@ class TWindow {
 
   // Makes a plain window; the window library registers it as "Window".
   static std::unique_ptr<TWindow> Create(TWindowManager& manager);
-  static TypeToken TypeId();
 
-  // The class's name ("TWindow").
-  virtual const char* GetClassName() const;
-  // True for the class's own token and its bases' tokens.
-  virtual bool IsKindOf(TypeToken token) const;
   // Asked when the window becomes active; false refuses.
   virtual bool Activate();
   // First stage of initialisation from the description: the name and the
@@ -163,8 +160,6 @@ class TWindow {
   void ForgetTimer() { mTimer = nullptr; }
 
  protected:
-  static TypeToken TokenOf(TypeToken (*tokenFunction)()) { return reinterpret_cast<TypeToken>(tokenFunction); }
-  static TypeToken TokenOf(TWindowCreator creator) { return reinterpret_cast<TypeToken>(creator); }
   // Sets flags outside the changeable byte (the class's own bits).
   void AddClassFlags(uint32_t flags) { mFlags |= flags; }
   // Reports to the modal parent whether this window covers an area of the

@@ -46,17 +46,14 @@ void TWindowManager::SetScript(TWindowScript* script) {
   if (mCrossPromotionCreator != nullptr) script->RegisterWindowType("XSellWindow", mCrossPromotionCreator);
   if (TModalWindow* top = TopModal()) script->PushWindow(top);
   if (tasks == nullptr) return;
-  tasks->Add(script);
-  if (mPumpTask == nullptr) {
-    mPumpTask = new TMessagePumpTask(*this);
-    tasks->Add(mPumpTask);
-  }
+  tasks->AddBorrowed(script);  // the script's owner keeps it
+  if (mPumpTask == nullptr) mPumpTask = tasks->Add(std::make_unique<TMessagePumpTask>(*this));
 }
 
 void TWindowManager::RemovePumpTask() {
   if (mPumpTask == nullptr) return;
   TTaskList* tasks = mHost.GetTaskList();
-  if (tasks != nullptr && tasks->Remove(mPumpTask)) delete mPumpTask;
+  if (tasks != nullptr) tasks->Remove(mPumpTask);  // handed back and deleted here
   mPumpTask = nullptr;
 }
 

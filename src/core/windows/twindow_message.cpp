@@ -2,14 +2,6 @@
 
 #include "core/windows/lua_handles.h"
 
-TMessage::TypeToken TWindowMessage::TypeId() { return TokenOf(&TWindowMessage::TypeId); }
-
-const char* TWindowMessage::GetClassName() const { return "TWindowMessage"; }
-
-bool TWindowMessage::IsKindOf(TypeToken token) const {
-  return token == TWindowMessage::TypeId() || TMessage::IsKindOf(token);
-}
-
 TWindowMessage* TWindowMessage::Cast(TMessage* message) {
   if (message == nullptr || !message->IsKindOf(TWindowMessage::TypeId())) return nullptr;
   return static_cast<TWindowMessage*>(message);
@@ -23,13 +15,6 @@ TLuaWindowMessage::TLuaWindowMessage(lua_State* state, const TWindowMessage* inn
                      inner != nullptr ? inner->GetTarget() : nullptr),
       mLuaMessage(state) {}
 
-TMessage::TypeToken TLuaWindowMessage::TypeId() { return TokenOf(&TLuaWindowMessage::TypeId); }
-
-const char* TLuaWindowMessage::GetClassName() const { return "TLuaMessageWrapper"; }
-
-bool TLuaWindowMessage::IsKindOf(TypeToken token) const {
-  return token == TLuaWindowMessage::TypeId() || TWindowMessage::IsKindOf(token);
-}
 
 TMessage* TLuaWindowMessage::GetInner() const {
   mLuaMessage.PushValue();

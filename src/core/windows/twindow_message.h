@@ -13,14 +13,9 @@ class TWindow;
 // from kUserMessageBase), a name (a window name, a window id string or free
 // text) and the window it is meant for (null for none).
 class TWindowMessage : public TMessage {
- public:
-  static TypeToken TypeId();
+  DECLARE_KIND(TWindowMessage, TMessage)
 
   TWindowMessage(uint32_t type, TString name, TWindow* target) : TMessage(type, std::move(name), 0), mTarget(target) {}
-
-  const char* GetClassName() const override;
-  // True for the tokens of TWindowMessage and TMessage.
-  bool IsKindOf(TypeToken token) const override;
 
   uint32_t GetType() const { return GetCode(); }
   TWindow* GetTarget() const { return mTarget; }
@@ -35,17 +30,13 @@ class TWindowMessage : public TMessage {
 
 // An engine message that stands for a message object living in Lua: it keeps
 // the Lua value alive and copies its type, name and target.
+// Its class name is the one Lua knows message objects by.
 class TLuaWindowMessage : public TWindowMessage {
- public:
-  static TypeToken TypeId();
+  DECLARE_KIND_NAMED(TLuaWindowMessage, TWindowMessage, "TLuaMessageWrapper")
 
   // Takes the Lua value on top of the stack (popped). A value that is not a
   // message of the window system leaves type 0, no name and no target.
   explicit TLuaWindowMessage(lua_State* state);
-
-  const char* GetClassName() const override;
-  // True for its own token and those of its bases.
-  bool IsKindOf(TypeToken token) const override;
 
   // Pushes the Lua message object.
   void PushLuaValue() const { mLuaMessage.PushValue(); }

@@ -237,8 +237,8 @@ void Hadex::DisposeTimer(HadexTimer* timer) {
   TTaskList& tasks = mPlatform.GetTaskList();
   if (tasks.IsRunning()) {
     timer->End();
-  } else if (tasks.Remove(timer)) {
-    delete timer;
+  } else {
+    tasks.Remove(timer);  // handed back and deleted here
   }
 }
 

@@ -67,7 +67,7 @@ bool RunLoadedChunk(lua_State* L, int loadStatus, TString* errorOut) {
 bool LuaRunScriptFile(lua_State* L, const TString& path, TString* errorOut) {
   if (!L) return false;
   TFile file;
-  if (!file.Open(path, 0)) {
+  if (!file.Open(path, kFileReadBinary)) {
     const TString error = TString::Format("Failed to open script file: %s", path.CStr());
     Log("Runscript Error: %s", error.CStr());
     if (errorOut) *errorOut = error;

@@ -43,9 +43,8 @@ VUpdateTask* IUpdateable::StartUpdate(const TString& name, uint32_t intervalMs, 
     task->Restart(intervalMs, frameMode, clock);
     return task;
   }
-  auto* task = new VUpdateTask(this, name, intervalMs, frameMode, clock);
+  VUpdateTask* task = mTasks.Add(std::make_unique<VUpdateTask>(this, name, intervalMs, frameMode, clock));
   Registry()[this][StringHash(name)] = Registration{task, name};
-  mTasks.Add(task);
   return task;
 }
 

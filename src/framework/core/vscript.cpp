@@ -67,7 +67,7 @@ void VScript::Open() {
 void VScript::Destroy() {
   if (mState) StateMap().erase(mState);
   if (mCoroutine) {
-    GetTaskList().Add(new VSafeCloseState(std::move(mCoroutine)));
+    GetTaskList().Add(std::make_unique<VSafeCloseState>(std::move(mCoroutine)));
     mCoroutine.reset();
   } else if (mState) {
     const auto threads = std::move(mThreads);
@@ -77,7 +77,7 @@ void VScript::Destroy() {
       thread->Destroy();
     }
     VLuaWrapper::InvalidateRootState(mState);
-    GetTaskList().Add(new VSafeCloseState(mState));
+    GetTaskList().Add(std::make_unique<VSafeCloseState>(mState));
   }
   StopUpdate(TString());
   mState = nullptr;
@@ -170,7 +170,7 @@ bool VScript::RunString(const TString& text, TString* errorOut) {
 bool VScript::LoadFile(const TString& path, TString* errorOut) {
   if (!mState) return false;
   TFile file;
-  if (!file.Open(path, 0)) {
+  if (!file.Open(path, kFileReadBinary)) {
     const TString error = TString::Format("Failed to load script file: %s", path.CStr());
     if (errorOut) *errorOut = error;
     SetLastError(error);

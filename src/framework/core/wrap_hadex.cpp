@@ -44,9 +44,8 @@ int Hadex::StartTimer(lua_State* L) {
   if (lua_type(L, 1) != LUA_TNUMBER || !lua_isfunction(L, 2))
     return luaL_error(L, "Invalid parameters to 'StartTimer'. Expected 'number, function'.");
   lua_pushvalue(L, 2);
-  auto timer = new HadexTimer(*this, VLuaFunction::FromStack(L));
+  HadexTimer* timer = mPlatform.GetTaskList().Add(std::make_unique<HadexTimer>(*this, VLuaFunction::FromStack(L)));
   mTimers[timer->GetId()] = timer;
-  mPlatform.GetTaskList().Add(timer);
   timer->Schedule(lua_binding::ReadInt(L, 1), true, true, false);
   lua_pushnumber(L, timer->GetId());
   return 1;

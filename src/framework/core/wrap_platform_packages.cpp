@@ -41,7 +41,7 @@ void SetEngineConfig(TString key, TString value) { TSettingsStore::Global().SetC
 
 TString ReadTextFile(TString name) {
   TFile file;
-  if (!file.Open(name, 0)) return TString("");
+  if (!file.Open(name, kFileReadBinary)) return TString("");
   const int size = std::max(file.GetSize(), 0);
   std::vector<char> bytes(static_cast<size_t>(size) + 1, '\0');
   const int read = size > 0 ? file.Read(bytes.data(), size) : 0;

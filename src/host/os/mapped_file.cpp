@@ -9,6 +9,7 @@
 
 #include "base/path/path_components.h"
 #include "host/os/path_case.h"
+#include "host/os/unique_fd.h"
 
 namespace host::os {
 
@@ -30,18 +31,18 @@ bool MappedFile::Open(const std::string& path) {
   Close();
   if (path.empty()) return false;
   std::string located = base::NormaliseSeparators(path);
-  int fd = open(located.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  UniqueFd file(open(located.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) {
     located = ResolvePathCase(located);
-    fd = open(located.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    file.Reset(open(located.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) return false;
   }
   struct stat info {};
   void* view = MAP_FAILED;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    view = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
+  if (fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    view = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_SHARED, file.Get(), 0);
   }
-  close(fd);  // the mapping stays valid without the descriptor
+  file.Reset();  // the mapping stays valid without the descriptor
   if (view == MAP_FAILED) return false;
   mData = static_cast<const std::uint8_t*>(view);
   mSize = static_cast<std::size_t>(info.st_size);

@@ -74,58 +74,65 @@ bool WaitReadable(int fd, int timeoutMs) {
   return ready > 0;
 }
 
+// Reads the text `expected` (without its NUL) from the connection, each piece
+// within the answer time-out; false when something else or too little comes.
+bool ReceiveText(int fd, const char* expected) {
+  const std::size_t size = std::strlen(expected);
+  char received[16] = {};
+  if (size > sizeof received) return false;
+  std::size_t got = 0;
+  while (got < size && WaitReadable(fd, kAnswerTimeoutMs)) {
+    const ssize_t n = read(fd, received + got, size - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got == size && std::memcmp(received, expected, size) == 0;
+}
+
 }  // namespace
 
 // Accepts connections on the instance socket and answers raise requests.
 class SingleInstance::Listener {
  public:
-  Listener(int socketFd, std::function<void()> onRaise) : mSocket(socketFd), mOnRaise(std::move(onRaise)) {
-    if (pipe2(mWake, O_CLOEXEC) != 0) mWake[0] = mWake[1] = -1;
+  Listener(UniqueFd socket, std::function<void()> onRaise) : mSocket(std::move(socket)), mOnRaise(std::move(onRaise)) {
+    MakePipe(mWakeRead, mWakeWrite);
     mThread = std::thread([this] { Run(); });
   }
 
+  // Stops the thread; the descriptors close with the members.
   ~Listener() {
-    if (mWake[1] >= 0) {
+    if (mWakeWrite) {
       const char stop = 1;
-      [[maybe_unused]] ssize_t written = write(mWake[1], &stop, 1);
+      [[maybe_unused]] ssize_t written = write(mWakeWrite.Get(), &stop, 1);
     }
     mStopping = true;
     if (mThread.joinable()) mThread.join();
-    close(mSocket);
-    if (mWake[0] >= 0) close(mWake[0]);
-    if (mWake[1] >= 0) close(mWake[1]);
   }
 
  private:
   void Run() {
     while (!mStopping) {
-      pollfd entries[2] = {{mSocket, POLLIN, 0}, {mWake[0], POLLIN, 0}};
-      const int ready = poll(entries, mWake[0] >= 0 ? 2 : 1, mWake[0] >= 0 ? -1 : 100);
+      const bool canWake = mWakeRead.IsValid();
+      pollfd entries[2] = {{mSocket.Get(), POLLIN, 0}, {mWakeRead.Get(), POLLIN, 0}};
+      const int ready = poll(entries, canWake ? 2 : 1, canWake ? -1 : 100);
       if (ready < 0 && errno != EINTR) return;
       if (entries[1].revents != 0) return;
       if ((entries[0].revents & POLLIN) == 0) continue;
-      const int client = accept4(mSocket, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) continue;
-      Serve(client);
-      close(client);
+      const UniqueFd client(accept4(mSocket.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (!client) continue;
+      Serve(client.Get());
     }
   }
 
   void Serve(int client) {
-    char request[sizeof kRaiseRequest] = {};
-    std::size_t got = 0;
-    while (got < sizeof kRaiseRequest - 1 && WaitReadable(client, kAnswerTimeoutMs)) {
-      const ssize_t n = read(client, request + got, sizeof kRaiseRequest - 1 - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    if (got != sizeof kRaiseRequest - 1 || std::memcmp(request, kRaiseRequest, got) != 0) return;
+    if (!ReceiveText(client, kRaiseRequest)) return;
     if (mOnRaise) mOnRaise();
     [[maybe_unused]] ssize_t written = send(client, kRaiseAnswer, sizeof kRaiseAnswer - 1, MSG_NOSIGNAL);
   }
 
-  int mSocket;
-  int mWake[2] = {-1, -1};
+  UniqueFd mSocket;
+  UniqueFd mWakeRead;  // the thread's stop signal
+  UniqueFd mWakeWrite;
   std::function<void()> mOnRaise;
   std::atomic<bool> mStopping{false};
   std::thread mThread;
@@ -146,50 +153,37 @@ SingleInstance::~SingleInstance() { Release(); }
 
 bool SingleInstance::Acquire(std::function<void()> onRaiseRequest) {
   Release();
-  const int fd = open(mLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  UniqueFd lock(open(mLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   // Without a lock file there is no way to tell: run as the first copy.
-  if (fd < 0) return true;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return false;
-  }
-  mLockFd = fd;
+  if (!lock) return true;
+  if (flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) return false;
+  mLockFd = std::move(lock);
 
   sockaddr_un address{};
   if (!FillAddress(mSocketPath, address)) return true;
-  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener < 0) return true;
+  UniqueFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!listener) return true;
   // The lock makes this copy the owner: a socket file left by a copy that
   // crashed is stale.
   unlink(mSocketPath.c_str());
-  if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(listener, 4) != 0) {
-    close(listener);
+  if (bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener.Get(), 4) != 0) {
     return true;
   }
-  mListener = std::make_unique<Listener>(listener, std::move(onRaiseRequest));
+  mListener = std::make_unique<Listener>(std::move(listener), std::move(onRaiseRequest));
   return true;
 }
 
 bool SingleInstance::RequestRaise() const {
   sockaddr_un address{};
   if (!FillAddress(mSocketPath, address)) return false;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  bool answered = false;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      send(fd, kRaiseRequest, sizeof kRaiseRequest - 1, MSG_NOSIGNAL) ==
-          static_cast<ssize_t>(sizeof kRaiseRequest - 1)) {
-    char answer[sizeof kRaiseAnswer] = {};
-    std::size_t got = 0;
-    while (got < sizeof kRaiseAnswer - 1 && WaitReadable(fd, kAnswerTimeoutMs)) {
-      const ssize_t n = read(fd, answer + got, sizeof kRaiseAnswer - 1 - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    answered = got == sizeof kRaiseAnswer - 1 && std::memcmp(answer, kRaiseAnswer, got) == 0;
-  }
-  close(fd);
-  return answered;
+  const UniqueFd connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!connection) return false;
+  const int fd = connection.Get();
+  return connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+         send(fd, kRaiseRequest, sizeof kRaiseRequest - 1, MSG_NOSIGNAL) ==
+             static_cast<ssize_t>(sizeof kRaiseRequest - 1) &&
+         ReceiveText(fd, kRaiseAnswer);
 }
 
 void SingleInstance::Release() {
@@ -197,14 +191,13 @@ void SingleInstance::Release() {
     mListener.reset();
     unlink(mSocketPath.c_str());
   }
-  if (mLockFd >= 0) {
-    flock(mLockFd, LOCK_UN);
-    close(mLockFd);
-    mLockFd = -1;
+  if (mLockFd) {
+    flock(mLockFd.Get(), LOCK_UN);
+    mLockFd.Reset();
   }
 }
 
-bool SingleInstance::IsHeld() const { return mLockFd >= 0; }
+bool SingleInstance::IsHeld() const { return mLockFd.IsValid(); }
 
 void EnsureSingleInstance(SingleInstance& instance, std::function<void()> onRaiseRequest) {
   if (instance.Acquire(std::move(onRaiseRequest))) return;

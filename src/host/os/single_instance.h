@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "host/os/unique_fd.h"
+
 namespace host::os {
 
 // Keeps one running copy per installation. The first copy holds an advisory
@@ -37,7 +39,7 @@ class SingleInstance {
   class Listener;
   std::string mLockPath;
   std::string mSocketPath;
-  int mLockFd = -1;
+  UniqueFd mLockFd;
   std::unique_ptr<Listener> mListener;
 };
 

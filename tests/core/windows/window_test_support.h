@@ -27,6 +27,7 @@
 #include "core/windows/window_kinds.h"
 #include "host/os/folders.h"
 #include "lua/lua.h"
+#include "support/platform_test.h"
 
 // A canvas that records what it was asked to draw.
 class RecordingCanvas : public TWindowCanvas {
@@ -125,20 +126,13 @@ class RecordingWindow : public TWindow {
   int mFocused = 0;
 };
 
-// Each test runs in a fresh temporary folder that is also the current folder
-// (dialog files go below "assets/"), with the log written inside it and a
-// window manager over the fake host.
-class WindowTest : public ::testing::Test {
+// Each test runs in the platform fixture (a fresh current folder, where
+// dialog files go below "assets/", with the log inside it and the
+// process-wide state reset) with a window manager over the fake host.
+class WindowTest : public test_support::PlatformTest {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "windows-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    mRoot = pattern;
-    mOldFolder = host::os::CurrentFolder();
-    ASSERT_TRUE(host::os::SetCurrentFolder(mRoot));
-    ClearAssetIndex();
-    LoadAssetManifest("-*");
-    SetLogFile((mRoot + "/log").c_str());
+    PlatformTest::SetUp();
     SetPlatformTimeSource([this] { return mHost.mNow; });
     mManager = std::make_unique<TWindowManager>(mHost);
   }
@@ -149,13 +143,7 @@ class WindowTest : public ::testing::Test {
     mManager->SetScript(nullptr);
     mManager.reset();
     mScript.reset();
-    SetPlatformTimeSource({});
-    SetLogFile(nullptr);
-    ClearAssetIndex();
-    LoadAssetManifest("-*");
-    host::os::SetCurrentFolder(mOldFolder);
-    std::error_code ignored;
-    std::filesystem::remove_all(mRoot, ignored);
+    PlatformTest::TearDown();
   }
 
   // Makes the window script and installs it.
@@ -183,20 +171,6 @@ class WindowTest : public ::testing::Test {
     return added;
   }
 
-  // Writes a file below the test folder, making its folders.
-  void Put(const std::string& relative, const std::string& bytes) const {
-    const std::filesystem::path path = mRoot + "/" + relative;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-
-  std::string LogText() const {
-    std::ifstream in(mRoot + "/log/logfile.txt", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
   void Run(const std::string& text) { mScript->DoLuaString(text.c_str()); }
 
   // The global of the window script as tostring shows it.
@@ -212,10 +186,8 @@ class WindowTest : public ::testing::Test {
   }
 
   // One frame of the host's task list.
-  void Frame() { mHost.mTasks.Run(TTaskList::kModeOrdinary); }
+  void Frame() { mHost.mTasks.Run(TTaskPass::kOrdinary); }
 
-  std::string mRoot;
-  std::string mOldFolder;
   FakeWindowHost mHost;
   std::unique_ptr<TWindowManager> mManager;
   std::unique_ptr<TWindowScript> mScript;

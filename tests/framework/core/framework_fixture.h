@@ -71,9 +71,9 @@ class FrameworkTest : public ::testing::Test {
   // Steps the platform time, then runs one ordinary pass of the task list.
   void Step(uint32_t ms) {
     mNow += ms;
-    mTasks.Run(TTaskList::kModeOrdinary);
+    mTasks.Run(TTaskPass::kOrdinary);
   }
-  void StepBeforeDraw() { mTasks.Run(TTaskList::kModeBeforeDraw); }
+  void StepBeforeDraw() { mTasks.Run(TTaskPass::kBeforeDraw); }
 
   // Runs Lua text in L; answers "" or the error text.
   static std::string Run(lua_State* L, const std::string& text) {

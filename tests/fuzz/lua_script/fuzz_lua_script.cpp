@@ -22,6 +22,7 @@
 #include "lua/lauxlib.h"
 #include "lua/lua.h"
 #include "lua/lualib.h"
+#include "support/limited_allocator.h"
 
 namespace {
 
@@ -36,25 +37,19 @@ constexpr size_t kBytesPerInstruction = 256;
 
 // The resources of the running script; the fuzzer runs one input at a time.
 struct ScriptRun {
-    size_t bytesInUse = 0;
+    test_support::LimitedAllocator memory{kMemoryLimit};
     long instructionsLeft = kInstructionBudget;
 };
 ScriptRun* gRun = nullptr;
 
-void* LimitedAllocate(void* ud, void* block, size_t oldsize, size_t newsize, int, int) {
+// The memory limit's allocator; a growth within the limit also draws on the
+// instruction budget.
+void* LimitedAllocate(void* ud, void* block, size_t oldsize, size_t newsize, int tag, int hint) {
     auto* run = static_cast<ScriptRun*>(ud);
-    if (newsize == 0) {
-        std::free(block);
-        run->bytesInUse -= oldsize;
-        return nullptr;
-    }
-    if (newsize > oldsize) {
-        if (run->bytesInUse - oldsize + newsize > kMemoryLimit) return nullptr;
+    if (newsize > oldsize && run->memory.Used() - oldsize + newsize <= kMemoryLimit) {
         run->instructionsLeft -= static_cast<long>((newsize - oldsize) / kBytesPerInstruction);
     }
-    void* moved = std::realloc(block, newsize);
-    if (moved != nullptr) run->bytesInUse = run->bytesInUse - oldsize + newsize;
-    return moved;
+    return test_support::LimitedAllocator::Allocate(&run->memory, block, oldsize, newsize, tag, hint);
 }
 
 void BudgetHook(lua_State* L, lua_Debug*) {
@@ -156,8 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lua_close(L);
     }
     gRun = nullptr;
-    if (run.bytesInUse != 0) {
-        std::fprintf(stderr, "the closed state kept %zu bytes\n", run.bytesInUse);
+    if (run.memory.Used() != 0) {
+        std::fprintf(stderr, "the closed state kept %zu bytes\n", run.memory.Used());
         std::abort();
     }
     return 0;

@@ -8,6 +8,7 @@
 #include "lua/lauxlib.h"
 #include "lua/lua.h"
 #include "lua/lualib.h"
+#include "support/limited_allocator.h"
 
 namespace {
 
@@ -15,22 +16,6 @@ namespace {
 // the reader allocate without bound.
 constexpr size_t kMemoryLimit = 4u << 20;
 
-struct Budget {
-    size_t used = 0;
-};
-
-void* limitedAlloc(void* ud, void* block, size_t oldsize, size_t newsize, int, int) {
-    Budget* b = static_cast<Budget*>(ud);
-    if (newsize == 0) {
-        free(block);
-        b->used -= oldsize;
-        return nullptr;
-    }
-    if (newsize > oldsize && b->used - oldsize + newsize > kMemoryLimit) return nullptr;
-    void* p = realloc(block, newsize);
-    if (p) b->used = b->used - oldsize + newsize;
-    return p;
-}
 
 // A valid header of this system's chunks.
 const unsigned char kHeader[] = {0x1B, 'L', 'u', 'a', 0x50, 1, 4, 4, 4, 6, 8, 9, 9, 8,
@@ -55,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         chunk.assign(reinterpret_cast<const char*>(data + 1), size - 1);
     }
-    Budget budget;
-    lua_State* L = lua_newstate(limitedAlloc, &budget);
+    test_support::LimitedAllocator budget{kMemoryLimit};
+    lua_State* L = lua_newstate(test_support::LimitedAllocator::Allocate, &budget);
     if (L == nullptr) return 0;
     if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=fuzz") == 0) {
         std::string again;
@@ -68,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!again.empty() && luaL_loadbuffer(L, again.data(), again.size(), "=again") != 0) abort();
     }
     lua_close(L);
-    if (budget.used != 0) abort();  // every block is freed with its size
+    if (budget.Used() != 0) abort();  // every block is freed with its size
     return 0;
 }

@@ -7,27 +7,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "core/platform/files/pack_files.h"
 #include "core/platform/files/tasset_index.h"
 #include "core/platform/files/tflat_file_map.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 // Packs are named relative to the current folder ("::"), so the fuzzer works
 // in a folder of its own.
 const char* PackName() {
-  static char folder[] = "/tmp/fuzz_pack-XXXXXX";
-  static const bool inFolder = [] {
-    if (mkdtemp(folder) == nullptr || chdir(folder) != 0) return false;
-    std::atexit([] {
-      unlink("pack.lvp");
-      rmdir(folder);
-    });
-    return true;
-  }();
+  static const test_support::TempFolder folder("fuzz_pack");
+  static const bool inFolder = chdir(folder.Path().c_str()) == 0;
   return inFolder ? "::pack.lvp" : nullptr;
 }
 
@@ -49,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unsigned char buffer[256];
   for (const std::string* key = index.KeyAfter(""); key != nullptr; key = index.KeyAfter(key->c_str())) {
     TFlatFileMap entry;
-    if (!entry.Open(*index.Find(*key), 0)) continue;
+    if (!entry.Open(*index.Find(*key), kFileReadBinary)) continue;
     while (entry.Read(buffer, sizeof buffer) > 0) {
     }
-    entry.Seek(-1, 2);
+    entry.Seek(-1, kSeekEnd);
     entry.StepBack();
     entry.Read(buffer, 1);
   }

@@ -1,11 +1,10 @@
-#include <zlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/xml/txmlnode.h"
+#include "support/zxml_block_builder.h"
 
 namespace {
 
@@ -14,18 +13,6 @@ uint32_t Le32(const uint8_t* bytes) {
          (uint32_t{bytes[3]} << 24);
 }
 
-std::string Compressed(const std::string& text, uint32_t plainSize) {
-  uLongf size = compressBound(text.size());
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-           reinterpret_cast<const Bytef*>(text.data()), text.size());
-  packed.resize(size);
-  std::string block = "ZXML";
-  for (uint32_t v : {static_cast<uint32_t>(size), plainSize}) {
-    for (int i = 0; i < 4; ++i) block += static_cast<char>((v >> (8 * i)) & 0xFF);
-  }
-  return block + packed;
-}
 
 // Writes the tree and reads the text back, for the writer's sake.
 void WriteAndReread(TXmlNode& document) {
@@ -52,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: {  // a sound stream of the text with a claimed plain size
       if (rest.size() < 4) return 0;
       const uint32_t claimed = Le32(reinterpret_cast<const uint8_t*>(rest.data()));
-      const std::string block = Compressed(rest.substr(4), claimed);
+      const std::string block = test_support::ZxmlBlock(test_support::Deflate(rest.substr(4)), claimed);
       document.LoadZxml(block.data(), block.size());
       WriteAndReread(document);
       break;

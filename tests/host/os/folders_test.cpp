@@ -4,10 +4,14 @@
 
 #include "host/os/file_io.h"
 #include "host/os/folders.h"
-#include "temp_folder.h"
+#include "support/scoped_env.h"
+#include "support/temp_folder.h"
 
 namespace host::os {
 namespace {
+
+using test_support::ScopedEnv;
+using test_support::TempFolder;
 
 TEST(DataFolders, EnvironmentNamesEachFolderDirectly) {
   TempFolder root;

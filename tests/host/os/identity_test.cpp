@@ -1,13 +1,15 @@
+#include "host/os/identity.h"
+
 #include <gtest/gtest.h>
 
-#include "host/os/dynamic_library.h"
 #include "host/os/file_io.h"
 #include "host/os/folders.h"
-#include "host/os/identity.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace host::os {
 namespace {
+
+using test_support::TempFolder;
 
 void AddInterface(const TempFolder& net, const std::string& name, const char* type, const char* address) {
   ASSERT_TRUE(CreateFolders(net / name));
@@ -50,28 +52,6 @@ TEST(Identity, GuidsAreRandomVersionFour) {
     EXPECT_EQ(guid[7] >> 4, 4);
     EXPECT_EQ(guid[8] >> 6, 2);
   }
-}
-
-TEST(DynamicLibrary, LoadsLibrariesAndFindsSymbols) {
-  DynamicLibrary library;
-  ASSERT_TRUE(library.Open("libm.so.6")) << library.LastError();
-  using Cosine = double (*)(double);
-  auto cosine = reinterpret_cast<Cosine>(library.Symbol("cos"));
-  ASSERT_NE(cosine, nullptr);
-  EXPECT_EQ(cosine(0.0), 1.0);
-  EXPECT_EQ(library.Symbol("NoSuchExport"), nullptr);
-
-  DynamicLibrary moved = std::move(library);
-  EXPECT_FALSE(library.IsOpen());
-  EXPECT_TRUE(moved.IsOpen());
-
-  EXPECT_EQ(LibraryBesideExecutable("lvHarness.DLL"), ExecutableFolder() + "/lvHarness.so");
-  EXPECT_EQ(LibraryBesideExecutable("plugin.lvmod"), ExecutableFolder() + "/plugin.lvmod");
-
-  DynamicLibrary missing;
-  EXPECT_FALSE(missing.Open("/nonexistent/lvHarness.so"));
-  EXPECT_FALSE(missing.LastError().empty());
-  EXPECT_EQ(missing.Symbol("TestHook"), nullptr);
 }
 
 }  // namespace

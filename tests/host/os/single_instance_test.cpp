@@ -6,10 +6,14 @@
 #include "host/os/file_io.h"
 #include "host/os/process_exit.h"
 #include "host/os/single_instance.h"
-#include "temp_folder.h"
+#include "support/scoped_env.h"
+#include "support/temp_folder.h"
 
 namespace host::os {
 namespace {
+
+using test_support::ScopedEnv;
+using test_support::TempFolder;
 
 class SingleInstanceTest : public ::testing::Test {
  protected:

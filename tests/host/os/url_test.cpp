@@ -5,10 +5,12 @@
 #include "host/os/clock.h"
 #include "host/os/file_io.h"
 #include "host/os/url.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace host::os {
 namespace {
+
+using test_support::TempFolder;
 
 TEST(Url, OnlyWebAddressesAreAccepted) {
   const struct {

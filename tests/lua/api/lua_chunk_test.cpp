@@ -13,6 +13,7 @@
 #include "lua/core/lopcodes.h"
 #include "lua/core/lstate.h"
 #include "lua_test_state.h"
+#include "support/limited_allocator.h"
 
 namespace {
 
@@ -333,27 +334,8 @@ TEST(LuaChunk, HostileFunctionsAreRefused) {
 // Counts that announce far more data than the chunk holds fail at the end of
 // the data, without allocating what they announce.
 TEST(LuaChunk, AnnouncedSizesDoNotAllocate) {
-    struct Limited {
-        size_t used = 0;
-        size_t peak = 0;
-    } counter;
-    lua_State* L = lua_newstate(
-        [](void* ud, void* block, size_t oldsize, size_t newsize, int, int) -> void* {
-            Limited* c = static_cast<Limited*>(ud);
-            if (newsize == 0) {
-                free(block);
-                c->used -= oldsize;
-                return nullptr;
-            }
-            if (c->used - oldsize + newsize > 16u << 20) return nullptr;  // 16 MB at most
-            void* p = realloc(block, newsize);
-            if (p) {
-                c->used = c->used - oldsize + newsize;
-                if (c->used > c->peak) c->peak = c->used;
-            }
-            return p;
-        },
-        &counter);
+    test_support::LimitedAllocator counter{16u << 20};  // 16 MB at most
+    lua_State* L = lua_newstate(test_support::LimitedAllocator::Allocate, &counter);
     ASSERT_NE(L, nullptr);
     struct Case {
         const char* what;
@@ -396,10 +378,10 @@ TEST(LuaChunk, AnnouncedSizesDoNotAllocate) {
     }
     for (const Case& c : cases) {
         EXPECT_EQ(load(L, c.chunk), "unexpected end of file in test") << c.what;
-        EXPECT_LT(counter.peak, 4u << 20) << c.what;
+        EXPECT_LT(counter.Peak(), 4u << 20) << c.what;
     }
     lua_close(L);
-    EXPECT_EQ(counter.used, 0u);
+    EXPECT_EQ(counter.Used(), 0u);
 }
 
 TEST(LuaChunk, DeeplyNestedFunctionsAreRefused) {

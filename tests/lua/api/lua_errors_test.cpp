@@ -5,28 +5,11 @@
 #include <string>
 
 #include "lua_test_state.h"
+#include "support/limited_allocator.h"
 
 namespace {
 
-// An allocator that fails once the live total would pass a limit; it checks
-// that every block is freed with the size it was made with.
-struct LimitedAllocator {
-    size_t limit;
-    size_t used = 0;
-
-    static void* alloc(void* ud, void* block, size_t oldsize, size_t newsize, int, int) {
-        LimitedAllocator* a = static_cast<LimitedAllocator*>(ud);
-        if (newsize == 0) {
-            free(block);
-            a->used -= oldsize;
-            return nullptr;
-        }
-        if (newsize > oldsize && a->used - oldsize + newsize > a->limit) return nullptr;
-        void* p = realloc(block, newsize);
-        if (p) a->used = a->used - oldsize + newsize;
-        return p;
-    }
-};
+using test_support::LimitedAllocator;
 
 TEST(LuaErrors, RunTimeErrorsNameTheVariables) {
     struct Case {
@@ -119,7 +102,7 @@ TEST(LuaErrors, ErrorHandlersAndTheirFailures) {
 
 TEST(LuaErrors, MemoryExhaustionIsAnError) {
     LimitedAllocator a{2u << 20};
-    lua_State* L = lua_newstate(LimitedAllocator::alloc, &a);
+    lua_State* L = lua_newstate(LimitedAllocator::Allocate, &a);
     ASSERT_NE(L, nullptr);
     luaL_openstdlibs(L);
     const char* code = "local t = {} for i = 1, 1e7 do t[i] = {i} end";
@@ -138,7 +121,7 @@ TEST(LuaErrors, MemoryExhaustionIsAnError) {
     ASSERT_EQ(luaL_loadbuffer(L, big, strlen(big), "=m"), 0);
     EXPECT_EQ(lua_pcall(L, 0, 1, 0), LUA_ERRMEM);
     lua_close(L);
-    EXPECT_EQ(a.used, 0u);
+    EXPECT_EQ(a.Used(), 0u);
 }
 
 TEST(LuaErrors, EveryAllocationFailureIsSurvived) {
@@ -149,26 +132,11 @@ TEST(LuaErrors, EveryAllocationFailureIsSurvived) {
         "local co = coroutine.wrap(function(a) local b = coroutine.yield(L\"w\" .. 1) return b end) "
         "co('a') co(1) return table.concat(t, ',')";
     for (int failAt = 1; failAt < 3000; failAt += 7) {
-        struct Counting {
-            int remaining;
-            size_t used = 0;
-        } counting{failAt};
-        lua_State* L = lua_newstate(
-            [](void* ud, void* block, size_t oldsize, size_t newsize, int, int) -> void* {
-                Counting* c = static_cast<Counting*>(ud);
-                if (newsize == 0) {
-                    free(block);
-                    c->used -= oldsize;
-                    return nullptr;
-                }
-                if (newsize > oldsize && --c->remaining == 0) return nullptr;
-                void* p = realloc(block, newsize);
-                if (p) c->used = c->used - oldsize + newsize;
-                return p;
-            },
-            &counting);
+        LimitedAllocator counting;
+        counting.FailAt(failAt);
+        lua_State* L = lua_newstate(LimitedAllocator::Allocate, &counting);
         if (L == nullptr) {
-            EXPECT_EQ(counting.used, 0u);
+            EXPECT_EQ(counting.Used(), 0u);
             continue;
         }
         int status = lua_cpcall(
@@ -187,7 +155,7 @@ TEST(LuaErrors, EveryAllocationFailureIsSurvived) {
                            (status == LUA_ERRRUN && strstr(lua_tostring(L, -1), "not enough memory") != nullptr);
         EXPECT_TRUE(status == 0 || memoryError) << failAt << ": " << lua_tostring(L, -1);
         lua_close(L);
-        EXPECT_EQ(counting.used, 0u) << failAt;
+        EXPECT_EQ(counting.Used(), 0u) << failAt;
     }
 }
 

@@ -12,23 +12,15 @@
 #include <string>
 
 #include "lua_test_state.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 class LuaLoadFile : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("lua_loadfile_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     std::string write(const std::string& name, const std::string& bytes) {
-        std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        dir_.Write(name, bytes);
+        return dir_ / name;
     }
 
     // Loads and runs a file; answers its first result as text, or the error.
@@ -85,7 +77,7 @@ protected:
         return bytes;
     }
 
-    std::filesystem::path dir_;
+    test_support::TempFolder dir_{"lua_loadfile"};
     LuaTestState state_;
 };
 
@@ -109,7 +101,7 @@ TEST_F(LuaLoadFile, PrecompiledFiles) {
     EXPECT_EQ(runFile(write("binary.luac", chunk)), "from chunk");
     // Reading errors of precompiled chunks are run-time errors.
     EXPECT_EQ(runFile(write("damaged.luac", chunk.substr(0, chunk.size() - 3))),
-              "error 1: unexpected end of file in " + dir_.string() + "/damaged.luac");
+              "error 1: unexpected end of file in " + (dir_ / "damaged.luac"));
 }
 
 TEST_F(LuaLoadFile, PipesAreReadFromTheirFirstByte) {
@@ -132,7 +124,7 @@ TEST_F(LuaLoadFile, PipesAreReadFromTheirFirstByte) {
 }
 
 TEST_F(LuaLoadFile, MissingFile) {
-    std::string path = (dir_ / "missing.lua").string();
+    std::string path = dir_ / "missing.lua";
     EXPECT_EQ(runFile(path), "error 2: cannot read " + path + ": No such file or directory");
     EXPECT_EQ(lua_gettop(state_.L), 0);
 }

@@ -42,10 +42,12 @@ class TPlatform : public TPlatformConfig {
   void Exit(int exitCode) { mImpl->Exit(exitCode); }
   void ShowCursor(bool visible) { mImpl->ShowCursor(visible); }
   TTaskList* GetTaskList() { return &mImpl->Tasks(); }
-  void AddTask(TTask* task) { mImpl->Tasks().Add(task); }
-  bool RemoveTask(TTask* task) { return mImpl->Tasks().Remove(task); }
-  void AddRestoreTask(TTask* task) { mRestoreTasks.Add(task); }
-  bool RemoveRestoreTask(TTask* task) { return mRestoreTasks.Remove(task); }
+  // The task lists own what is added; removing hands the task back (null when
+  // it was not listed).
+  TTask* AddTask(std::unique_ptr<TTask> task) { return mImpl->Tasks().Add(std::move(task)); }
+  std::unique_ptr<TTask> RemoveTask(TTask* task) { return mImpl->Tasks().Remove(task); }
+  TTask* AddRestoreTask(std::unique_ptr<TTask> task) { return mRestoreTasks.Add(std::move(task)); }
+  std::unique_ptr<TTask> RemoveRestoreTask(TTask* task) { return mRestoreTasks.Remove(task); }
   std::uint32_t GetRandom() { return mImpl->Random().Next(); }
 
  private:

@@ -354,7 +354,7 @@ void TPlatformImpl::GetEvent(TPlatformEvent& event) {
     if (mDisplay != nullptr && mDisplay->IsFullScreen() && mActive && !mActivationPending)
       mWindows->SetForegroundWindow(mMainWindow);
     if (mSound != nullptr) mSound->DispatchNotifications();
-    mTasks.Run(TTaskList::kModeOrdinary);
+    mTasks.Run(TTaskPass::kOrdinary);
     FillPlatformEvent(event, T::kTick, 0, 0, 0, 0);
     mWindows->WaitMessage(1);
     return;

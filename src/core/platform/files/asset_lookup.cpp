@@ -10,6 +10,7 @@
 #include "core/platform/files/data_folders.h"
 #include "core/platform/files/pack_files.h"
 #include "core/platform/files/tdir_iterator.h"
+#include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/tplatform_config.h"
 #include "host/os/file_io.h"
 #include "host/os/folders.h"
@@ -145,7 +146,7 @@ void BuildAssetIndex() {
   }
 
   IndexAssetFolder("assets", "");
-  if (View(TPlatformConfig::GetConfig("activex")) != "1") {
+  if (View(TPlatformConfig::GetConfig(kSettingActiveX)) != "1") {
     if (const TString user = GetUserDataFolder(); user.Length() != 0) IndexAssetFolder(user, "user:");
     if (const TString common = GetCommonDataFolder(); common.Length() != 0) IndexAssetFolder(common, "common:");
   }

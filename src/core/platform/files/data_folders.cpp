@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/path/path_components.h"
+#include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/tplatform_config.h"
 #include "host/os/file_io.h"
 #include "host/os/folders.h"
@@ -65,7 +66,7 @@ int GetDesktopFolder(char* out, int size) {
 }
 
 int GetDataFolder(bool common, const char* gameName, char* out, int size) {
-  const TString publisher = TPlatformConfig::GetConfig("publisher", "Lumenvale");
+  const TString publisher = TPlatformConfig::GetConfig(kSettingPublisher, "Lumenvale");
   if (gameName == nullptr || out == nullptr) return -1;
   const std::string folder = common ? host::os::CommonDataFolder(publisher.CStr(), gameName)
                                     : host::os::UserDataFolder(publisher.CStr(), gameName);

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdio>
 
-const char* TDiskFileData::StreamMode(int mode) {
+const char* TDiskFileData::StreamMode(TFileMode mode) {
   switch (mode) {
     case kFileReadBinary: return "rb";
     case kFileReadText: return "rt";
@@ -15,7 +15,7 @@ const char* TDiskFileData::StreamMode(int mode) {
   }
 }
 
-bool TDiskFileData::Open(TString name, int mode) {
+bool TDiskFileData::Open(TString name, TFileMode mode) {
   Close();
   if (name.Length() == 0) return false;
   mStream = host::os::OpenFile(name.CStr(), StreamMode(mode));
@@ -33,7 +33,7 @@ void TDiskFileData::StepBack() {
   mLastByte = -1;
 }
 
-void TDiskFileData::Seek(int offset, int origin) {
+void TDiskFileData::Seek(int offset, TFileSeekOrigin origin) {
   if (!mStream) return;
   const int whence = origin == kSeekCurrent ? SEEK_CUR : origin == kSeekEnd ? SEEK_END : SEEK_SET;
   std::fseek(mStream.get(), offset, whence);

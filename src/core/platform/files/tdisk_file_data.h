@@ -10,12 +10,12 @@ class TDiskFileData : public TFileData {
   TDiskFileData() = default;
   ~TDiskFileData() override = default;
 
-  bool Open(TString name, int mode) override;
+  bool Open(TString name, TFileMode mode) override;
   void Close() override;
   // Pushes the last byte read back into the stream; a second step back in a
   // row does nothing.
   void StepBack() override;
-  void Seek(int offset, int origin) override;
+  void Seek(int offset, TFileSeekOrigin origin) override;
   int GetSize() override;
   int Tell() override;
   int Read(void* buffer, int count) override;
@@ -25,7 +25,7 @@ class TDiskFileData : public TFileData {
   bool IsEOF() override;
 
   // The C library's stream mode for an open mode ("rb", "wt", ...).
-  static const char* StreamMode(int mode);
+  static const char* StreamMode(TFileMode mode);
 
  private:
   host::os::UniqueFile mStream;

@@ -23,7 +23,7 @@ TFile::TFile() = default;
 
 TFile::~TFile() = default;
 
-bool TFile::Open(TString name, int mode) {
+bool TFile::Open(TString name, TFileMode mode) {
   Close();
   const TString resolved = ResolvePath(name, mode < kFileWriteBinary);
   if (resolved.Length() == 0) return false;
@@ -47,7 +47,7 @@ void TFile::Close() { mData.reset(); }
 
 bool TFile::IsEOF() { return !mData || mData->IsEOF(); }
 
-void TFile::Seek(int offset, int origin) {
+void TFile::Seek(int offset, TFileSeekOrigin origin) {
   if (mData) mData->Seek(offset, origin);
 }
 
@@ -63,7 +63,7 @@ void TFile::StepBack() {
   if (mData) mData->StepBack();
 }
 
-TFile* FileOpen(const char* name, int mode) {
+TFile* FileOpen(const char* name, TFileMode mode) {
   auto file = std::make_unique<TFile>();
   if (!file->Open(name, mode)) return nullptr;
   return file.release();
@@ -71,7 +71,7 @@ TFile* FileOpen(const char* name, int mode) {
 
 void FileClose(TFile* file) { delete file; }
 
-void FileSeek(TFile* file, int offset, int origin) {
+void FileSeek(TFile* file, int offset, TFileSeekOrigin origin) {
   if (file != nullptr) file->Seek(offset, origin);
 }
 

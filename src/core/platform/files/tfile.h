@@ -18,13 +18,13 @@ class TFile {
   // Resolves the name (for reading in modes 0 and 1, for writing otherwise)
   // and opens it; the old back end is closed first. For writing, the folders
   // along a disk path are made first.
-  bool Open(TString name, int mode);
+  bool Open(TString name, TFileMode mode);
   void Close();
   bool IsOpen() const { return mData != nullptr; }
 
   // Each forwards to the back end; without one: true, nothing, 0, -1, 0, 0, nothing.
   bool IsEOF();
-  void Seek(int offset, int origin);
+  void Seek(int offset, TFileSeekOrigin origin);
   int GetSize();
   int Tell();
   int Read(void* buffer, int count);
@@ -39,10 +39,10 @@ class TFile {
 // a null file and then acts as on a closed handle.
 
 // A new open handle on the name, or null.
-TFile* FileOpen(const char* name, int mode);
+TFile* FileOpen(const char* name, TFileMode mode);
 // Closes and frees the handle; nothing for null.
 void FileClose(TFile* file);
-void FileSeek(TFile* file, int offset, int origin);
+void FileSeek(TFile* file, int offset, TFileSeekOrigin origin);
 int FileTell(TFile* file);
 int FileRead(TFile* file, void* buffer, int count);
 int FileWrite(TFile* file, const void* data, int count);

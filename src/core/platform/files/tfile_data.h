@@ -26,11 +26,11 @@ class TFileData {
  public:
   virtual ~TFileData() = default;
   // Opens the resolved name in the mode; false when that is not possible.
-  virtual bool Open(TString name, int mode) = 0;
+  virtual bool Open(TString name, TFileMode mode) = 0;
   virtual void Close() = 0;
   // Undoes the reading of one byte.
   virtual void StepBack() = 0;
-  virtual void Seek(int offset, int origin) = 0;
+  virtual void Seek(int offset, TFileSeekOrigin origin) = 0;
   virtual int GetSize() = 0;
   virtual int Tell() = 0;
   // Reads up to count bytes; the number of bytes delivered.

@@ -7,7 +7,7 @@
 #include "core/platform/log/log.h"
 #include "host/os/mapped_file.h"
 
-bool TFlatFileMap::Open(TString name, int mode) {
+bool TFlatFileMap::Open(TString name, TFileMode mode) {
   Close();
   const char* text = name.CStr();
   if (*text != '\0') ++text;  // the leading "@"
@@ -60,7 +60,7 @@ void TFlatFileMap::StepBack() {
   mEof = false;
 }
 
-void TFlatFileMap::Seek(int offset, int origin) {
+void TFlatFileMap::Seek(int offset, TFileSeekOrigin origin) {
   // A target inside the entry clears the end flag; one beyond is clamped to the end.
   bool inside = false;
   mPosition = view_reading::SeekPosition(mPosition, mSize, offset, origin, &inside);

@@ -20,10 +20,10 @@ class TFlatFileMap : public TFileData {
   // that is not mounted; fails with the log line "error reading %s from flat
   // file" when the pack has no view or the entry lies outside it. Writing
   // modes are accepted, but writing does nothing.
-  bool Open(TString name, int mode) override;
+  bool Open(TString name, TFileMode mode) override;
   void Close() override;
   void StepBack() override;
-  void Seek(int offset, int origin) override;
+  void Seek(int offset, TFileSeekOrigin origin) override;
   int GetSize() override;
   int Tell() override;
   // Text mode (1) drops every CR byte.
@@ -37,6 +37,6 @@ class TFlatFileMap : public TFileData {
   const unsigned char* mBase = nullptr;
   unsigned mSize = 0;
   unsigned mPosition = 0;
-  int mMode = 0;
+  TFileMode mMode = kFileReadBinary;
   bool mEof = true;
 };

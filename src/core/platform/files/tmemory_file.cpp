@@ -5,7 +5,7 @@
 
 #include "core/platform/files/view_reading.h"
 
-bool TMemoryFile::Open(TString name, int mode) {
+bool TMemoryFile::Open(TString name, TFileMode mode) {
   Close();
   mMode = mode;
   if (mode >= kFileWriteBinary) return false;  // memory files are read-only
@@ -32,7 +32,7 @@ void TMemoryFile::Close() {
 
 void TMemoryFile::StepBack() { Seek(-1, kSeekCurrent); }
 
-void TMemoryFile::Seek(int offset, int origin) {
+void TMemoryFile::Seek(int offset, TFileSeekOrigin origin) {
   mPosition = view_reading::SeekPosition(mPosition, mSize, offset, origin);
 }
 

@@ -12,10 +12,10 @@ class TMemoryFile : public TFileData {
 
   // Opens a memory-file name ("&<address>,<size>") for reading; writing
   // modes, a zero address and a name without a comma fail.
-  bool Open(TString name, int mode) override;
+  bool Open(TString name, TFileMode mode) override;
   void Close() override;
   void StepBack() override;
-  void Seek(int offset, int origin) override;
+  void Seek(int offset, TFileSeekOrigin origin) override;
   int GetSize() override;
   int Tell() override;
   // Text mode (1) drops every CR byte.
@@ -28,5 +28,5 @@ class TMemoryFile : public TFileData {
   const unsigned char* mBase = nullptr;
   unsigned mPosition = 0;
   unsigned mSize = 0;
-  int mMode = 0;
+  TFileMode mMode = kFileReadBinary;
 };

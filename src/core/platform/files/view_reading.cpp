@@ -6,7 +6,7 @@
 
 namespace view_reading {
 
-unsigned SeekPosition(unsigned position, unsigned size, int offset, int origin, bool* inside) {
+unsigned SeekPosition(unsigned position, unsigned size, int offset, TFileSeekOrigin origin, bool* inside) {
   unsigned target = position;
   const unsigned delta = static_cast<unsigned>(offset);
   if (origin == kSeekCurrent) {
@@ -20,7 +20,7 @@ unsigned SeekPosition(unsigned position, unsigned size, int offset, int origin, 
   return target > size ? size : target;
 }
 
-int Read(const unsigned char* base, unsigned size, unsigned& position, int mode, void* buffer, int count,
+int Read(const unsigned char* base, unsigned size, unsigned& position, TFileMode mode, void* buffer, int count,
          bool& cutShort) {
   cutShort = false;
   if (base == nullptr || buffer == nullptr || count <= 0 || position > size) return 0;

@@ -8,6 +8,7 @@
 #include "core/platform/files/tfile.h"
 #include "core/platform/log/log.h"
 #include "core/platform/prefs/legacy_prefs.h"
+#include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/tplatform_config.h"
 #include "core/platform/xml/txmlnode.h"
 #include "host/os/durable_file.h"
@@ -25,11 +26,11 @@ constexpr size_t kMaxPlainPayload = TPrefs::kMaxChunkLength - 1;
 // Reads a whole file through the file layer; false when it does not open.
 bool ReadWholeFile(const char* name, std::string& contents) {
   contents.clear();
-  TFile* file = FileOpen(name, 0);
+  TFile* file = FileOpen(name, kFileReadBinary);
   if (file == nullptr) return false;
-  FileSeek(file, 0, 2);
+  FileSeek(file, 0, kSeekEnd);
   const int size = FileTell(file);
-  FileSeek(file, 0, 1);
+  FileSeek(file, 0, kSeekStart);
   if (size > 0) {
     contents.resize(static_cast<size_t>(size));
     const int got = FileRead(file, contents.data(), size);
@@ -53,8 +54,8 @@ struct TPrefs::ChunkReader {
 };
 
 TPrefs::TPrefs(bool saveEnabled)
-    : TPrefs(saveEnabled, TPlatformConfig::GetConfig("encryptionkey", ""),
-             TPlatformConfig::GetConfig("installkey", "")) {}
+    : TPrefs(saveEnabled, TPlatformConfig::GetConfig(kSettingEncryptionKey, ""),
+             TPlatformConfig::GetConfig(kSettingInstallKey, "")) {}
 
 TPrefs::TPrefs(bool saveEnabled, const TString& keyText, const TString& installKey,
                const TString& fileName)

@@ -12,7 +12,7 @@ namespace {
 TFile* AsFile(void* file) { return static_cast<TFile*>(file); }
 
 void* Open(void*, const char* name, int mode) {
-  TFile* file = FileOpen(name, mode);
+  TFile* file = FileOpen(name, static_cast<TFileMode>(mode));  // the loader uses the same numbers
   // The loader reports the C library's text for errno; a name that does not
   // resolve leaves errno untouched, so say what happened.
   if (file == nullptr && errno == 0) errno = ENOENT;

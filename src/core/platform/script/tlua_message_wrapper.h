@@ -7,17 +7,12 @@
 // A message whose content is a Lua table, held for as long as the message
 // lives.
 class TLuaMessageWrapper : public TMessage {
- public:
-  static TypeToken TypeId();
+  DECLARE_KIND(TLuaMessageWrapper, TMessage)
 
   // Takes the table on top of the stack and pops it.
   TLuaMessageWrapper(lua_State* state, uint32_t code, TString name, uint32_t data)
       : TMessage(code, std::move(name), data), mTable(state) {}
 
-  // "TLuaMessageWrapper".
-  const char* GetClassName() const override;
-  // True for the tokens of TLuaMessageWrapper and TMessage.
-  bool IsKindOf(TypeToken token) const override;
 
   // Pushes the message's table.
   void PushTable() const { mTable.PushValue(); }

@@ -21,16 +21,16 @@ void TLuaObjectWrapper::PushValue() const {
   lua_rawget(mState, LUA_REGISTRYINDEX);
 }
 
-void TLuaObjectWrapper::DeleteLater() {
+void TLuaObjectWrapper::DeleteLater(std::unique_ptr<TLuaObjectWrapper> wrapper) {
+  if (wrapper == nullptr) return;
   TScript* script = nullptr;
   {
-    TLuaStackGuard guard(mState);
-    script = TScript::FromState(mState);
+    TLuaStackGuard guard(wrapper->mState);
+    script = TScript::FromState(wrapper->mState);
   }
   if (script == nullptr) {
     Log("TLuaObjectWrapper::DeleteLater: no script owns this Lua state; deleted at once");
-    delete this;
     return;
   }
-  script->AddPendingDelete(this);
+  script->AddPendingDelete(std::move(wrapper));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "lua/lua.h"
 
 // Holds a Lua value for an engine object. The value lives in the Lua
@@ -18,13 +20,13 @@ class TLuaObjectWrapper {
   // Pushes the wrapped value.
   void PushValue() const;
 
-  // Hands the heap-allocated wrapper to the script that owns its state (the
-  // state's "_SCRIPT"), which deletes it at the start of its next run or
-  // resume, or when it is destroyed. A C function can thus return a wrapper
-  // that stays valid until the Lua code that called it has finished. The
-  // Lua stack is left as found. In a state that no live script owns, the
-  // wrapper is logged and deleted at once.
-  void DeleteLater();
+  // Hands the wrapper to the script that owns its state (the state's
+  // "_SCRIPT"), which deletes it at the start of its next run or resume, or
+  // when it is destroyed. A C function can thus return a wrapper that stays
+  // valid until the Lua code that called it has finished. The Lua stack is
+  // left as found. In a state that no live script owns, the wrapper is logged
+  // and deleted at once.
+  static void DeleteLater(std::unique_ptr<TLuaObjectWrapper> wrapper);
 
   lua_State* GetState() const { return mState; }
 

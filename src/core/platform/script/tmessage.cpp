@@ -1,9 +1,3 @@
 #include "core/platform/script/tmessage.h"
 
-TMessage::TypeToken TMessage::TypeId() { return TokenOf(&TMessage::TypeId); }
-
 TMessage::~TMessage() = default;
-
-const char* TMessage::GetClassName() const { return "TMessage"; }
-
-bool TMessage::IsKindOf(TypeToken token) const { return token == TMessage::TypeId(); }

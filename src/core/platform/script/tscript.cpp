@@ -315,7 +315,9 @@ double TScript::PopNumber() { return LuaPopNumber(mState); }
 
 bool TScript::PopBool() { return LuaPopBool(mState); }
 
-void TScript::AddPendingDelete(TLuaObjectWrapper* wrapper) { mPendingDeletes.emplace_back(wrapper); }
+void TScript::AddPendingDelete(std::unique_ptr<TLuaObjectWrapper> wrapper) {
+  mPendingDeletes.push_back(std::move(wrapper));
+}
 
 void TScript::DeletePendingWrappers() {
   // Taken out first: a wrapper's destructor never reaches back into the list.

@@ -95,7 +95,7 @@ class TScript : public TAnimTask {
 
   // Takes over a wrapper to delete at the start of the next RunFunction or
   // Resume, or with the script.
-  void AddPendingDelete(TLuaObjectWrapper* wrapper);
+  void AddPendingDelete(std::unique_ptr<TLuaObjectWrapper> wrapper);
   std::size_t GetPendingDeleteCount() const { return mPendingDeletes.size(); }
 
   lua_State* GetState() const { return mState; }

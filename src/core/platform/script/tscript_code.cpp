@@ -15,15 +15,7 @@ struct LuaStateCloser {
 
 }  // namespace
 
-TAsset::TypeToken TScriptCode::TypeId() { return TokenOf(&TScriptCode::TypeId); }
-
 TScriptCode::TScriptCode(const char* bytes, std::uint32_t count) : mChunk(bytes, count) {}
-
-const char* TScriptCode::GetClassName() const { return "TScriptCode"; }
-
-bool TScriptCode::IsKindOf(TypeToken token) const {
-  return token == TScriptCode::TypeId() || token == TAsset::TypeId();
-}
 
 std::shared_ptr<TScriptCode> TScriptCode::FromAsset(TAsset* asset) { return AssetCast<TScriptCode>(asset); }
 

@@ -12,16 +12,11 @@
 // once per name and later loaded from memory while something holds it.
 // Load it into a state with luaL_loadbuffer (GetChunk, GetSize).
 class TScriptCode : public TAsset {
- public:
-  static TypeToken TypeId();
+  DECLARE_KIND(TScriptCode, TAsset)
 
   // Copies the chunk's bytes (which may hold NULs).
   TScriptCode(const char* bytes, std::uint32_t count);
 
-  // "TScriptCode".
-  const char* GetClassName() const override;
-  // True for the tokens of TScriptCode and TAsset.
-  bool IsKindOf(TypeToken token) const override;
 
   // The compiled chunk of the script file `name`: the asset manager's live
   // chunk of that name, else the file compiled now (read through the file

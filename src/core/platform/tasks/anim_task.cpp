@@ -12,8 +12,8 @@ int32_t TAnimTask::GetTime() const {
   return mClock ? mClock->GetTime() : static_cast<int32_t>(GetPlatformTime());
 }
 
-bool TAnimTask::IsReady(int mode) {
-  if (mode == 1) return mRunBeforeDraw;
+bool TAnimTask::IsReady(TTaskPass pass) {
+  if (pass == TTaskPass::kBeforeDraw) return mRunBeforeDraw;
   if (mDue == kNotScheduled) return false;
   return TimeDifference(GetTime(), mDue) >= 0;
 }

@@ -14,9 +14,9 @@ class TAnimTask : public TTask {
   // Due at once on `clock` (null: the platform time).
   explicit TAnimTask(TClock* clock = nullptr);
 
-  // Mode 1 (before drawing): whether the task runs before drawing. Otherwise:
+  // Before drawing: whether the task runs before drawing. Otherwise:
   // whether it is scheduled and due.
-  bool IsReady(int mode) override;
+  bool IsReady(TTaskPass pass) override;
   // Advances the due time and animates; a task more than a second late
   // resynchronises instead of replaying its backlog.
   bool Run() override;

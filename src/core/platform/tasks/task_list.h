@@ -1,45 +1,66 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "core/platform/tasks/task.h"
 
-// Runs tasks in insertion order and deletes the finished ones. Tasks may add,
-// remove and clear while the list runs: removals and deletions asked for
-// during a pass are carried out when the pass ends.
+// Runs tasks in insertion order and deletes the finished ones. The list owns
+// its tasks. Tasks may add, remove and clear while the list runs: a task taken
+// out during a pass is skipped from then on, and the list's entries are tidied
+// when the pass ends; the tasks cleared during a pass are deleted when it ends.
 class TTaskList {
  public:
-  static constexpr int kModeOrdinary = 0;
-  static constexpr int kModeBeforeDraw = 1;
-
   TTaskList() = default;
   ~TTaskList();
   TTaskList(const TTaskList&) = delete;
   TTaskList& operator=(const TTaskList&) = delete;
 
-  // Appends the task (no duplicate check: a task added twice runs twice).
-  void Add(TTask* task);
-  // Takes the task out without deleting it; false when it is not listed.
-  // During a pass the task is skipped from now on and unlinked afterwards.
-  bool Remove(TTask* task);
+  // Takes the task and appends it; answers the task, to name it later.
+  template <class Task>
+  Task* Add(std::unique_ptr<Task> task) {
+    Task* added = task.get();
+    Append(std::move(task));
+    return added;
+  }
+  // Appends a task that its caller keeps owning: the list runs it but never
+  // deletes it, and a finished or cleared one is only taken out. The owner
+  // removes it before deleting it.
+  void AddBorrowed(TTask* task);
+  // Appends another entry for a task the list already holds, which then runs
+  // once per entry in a pass (it is still deleted once). Nothing for a task
+  // the list does not hold.
+  void AddAgain(TTask* task);
+  // Takes the task out, every entry of it, and hands it back; null when the
+  // list does not own it (a borrowed task is only taken out) or has cleared
+  // it during this pass.
+  std::unique_ptr<TTask> Remove(TTask* task);
   // One pass over the list.
-  void Run(int mode);
+  void Run(TTaskPass pass);
   // Deletes every task; during a pass, after the pass ends.
   void Clear();
 
   bool IsRunning() const { return mRunning; }
-  bool IsEmpty() const { return mTasks.empty(); }
+  bool IsEmpty() const;
   bool Contains(const TTask* task) const;
 
  private:
-  static bool Holds(const std::vector<TTask*>& notes, const TTask* task);
-  void NoteForDeletion(TTask* task);
-  // Deletes the task and unlinks every node that still holds it.
-  void DeleteTask(TTask* task);
+  void Append(std::unique_ptr<TTask> task);
+  // The owned task, or null.
+  std::unique_ptr<TTask>* FindOwned(const TTask* task);
+  // Takes a borrowed task out; false when the task is not borrowed.
+  bool Forget(TTask* task);
+  // Takes every entry of the task out of the run order: during a pass the
+  // entries are blanked (and dropped when it ends), otherwise erased.
+  void Unlink(TTask* task);
+  // Deletes a finished task, whether it is still held or waiting for the end
+  // of the pass; nothing for a task that went back to its owner.
+  void DeleteFinished(TTask* task);
 
   bool mRunning = false;
-  std::list<TTask*> mTasks;
-  std::vector<TTask*> mRemoved;   // removed during a pass
-  std::vector<TTask*> mToDelete;  // to delete after a pass
+  std::list<TTask*> mOrder;                     // run order; null: taken out during a pass
+  std::vector<std::unique_ptr<TTask>> mOwned;   // the tasks held
+  std::vector<TTask*> mBorrowed;                // listed, owned elsewhere
+  std::vector<std::unique_ptr<TTask>> mDoomed;  // cleared during a pass, deleted when it ends
 };

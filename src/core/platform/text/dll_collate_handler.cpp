@@ -13,21 +13,21 @@ TDllCollateHandler::TDllCollateHandler(std::unique_ptr<host::os::DynamicLibrary>
 
 TDllCollateHandler::~TDllCollateHandler() = default;
 
-TDllCollateHandler* LoadCollateHandlerFrom(const char* path) {
+std::unique_ptr<TDllCollateHandler> LoadCollateHandlerFrom(const char* path) {
   auto library = std::make_unique<host::os::DynamicLibrary>();
   if (!path || !library->Open(path)) return nullptr;
   auto collate = reinterpret_cast<TDllCollateHandler::CollateFunction>(library->Symbol("lvCollate"));
   if (!collate) return nullptr;  // the library is freed with `library`
-  return new TDllCollateHandler(std::move(library), collate);
+  return std::make_unique<TDllCollateHandler>(std::move(library), collate);
 }
 
-TDllCollateHandler* LoadCollateHandler() {
+std::unique_ptr<TDllCollateHandler> LoadCollateHandler() {
   const std::string folder = host::os::ExecutableFolder();
   if (folder.empty()) return nullptr;
   for (const std::string& candidate :
        {base::JoinPath(folder, kCollateLibraryName), base::JoinPath(folder, std::string("assets/") + kCollateLibraryName)}) {
     if (!host::os::FileExists(candidate)) continue;
-    if (TDllCollateHandler* handler = LoadCollateHandlerFrom(candidate.c_str())) return handler;
+    if (std::unique_ptr<TDllCollateHandler> handler = LoadCollateHandlerFrom(candidate.c_str())) return handler;
   }
   return nullptr;
 }

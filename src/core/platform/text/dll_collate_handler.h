@@ -34,8 +34,8 @@ inline constexpr const char* kCollateLibraryName = "lvlocale.so";
 // executable's "assets" folder (never anywhere else: native code loads only
 // from the installation). Returns a new handler, or null when the library is
 // missing or lacks `lvCollate`.
-TDllCollateHandler* LoadCollateHandler();
+std::unique_ptr<TDllCollateHandler> LoadCollateHandler();
 
 // Loads the collation library at exactly `path`. Returns a new handler, or
 // null when it cannot be loaded or lacks `lvCollate`.
-TDllCollateHandler* LoadCollateHandlerFrom(const char* path);
+std::unique_ptr<TDllCollateHandler> LoadCollateHandlerFrom(const char* path);

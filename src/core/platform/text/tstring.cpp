@@ -438,8 +438,9 @@ int8_t TString::Compare(const char* other) const {
 }
 
 int TString::CollateCompare(const char* a, const char* b) {
-  // Loaded on the first comparison and kept for the whole run.
-  static TDllCollateHandler* const handler = LoadCollateHandler();
+  // Loaded on the first comparison and kept for the whole run: never
+  // unloaded, since texts may still be compared while the process exits.
+  static TDllCollateHandler* const handler = LoadCollateHandler().release();
   if (handler) return handler->Compare(a, b);
   const auto* x = reinterpret_cast<const unsigned char*>(a);
   const auto* y = reinterpret_cast<const unsigned char*>(b);

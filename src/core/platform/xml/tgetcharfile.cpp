@@ -18,7 +18,7 @@ bool TGetCharFile::Reopen() {
   mFile.reset();
   mPosition = mEnd = 0;
   if (mName.Length() == 0) return false;
-  mFile.reset(FileOpen(mName.CStr(), 0));
+  mFile.reset(FileOpen(mName.CStr(), kFileReadBinary));
   return mFile != nullptr;
 }
 
@@ -45,16 +45,16 @@ int TGetCharFile::UnGetChar(int c) {
 
 void TGetCharFile::Rewind() {
   if (!mFile) return;
-  FileSeek(mFile.get(), 0, 1);
+  FileSeek(mFile.get(), 0, kSeekStart);
   mPosition = mEnd = 0;
 }
 
 bool TGetCharFile::ReadWhole(std::string& out) {
   out.clear();
   if (!mFile) return false;
-  FileSeek(mFile.get(), 0, 2);
+  FileSeek(mFile.get(), 0, kSeekEnd);
   const int size = FileTell(mFile.get());
-  FileSeek(mFile.get(), 0, 1);
+  FileSeek(mFile.get(), 0, kSeekStart);
   mPosition = mEnd = 0;
   if (size <= 0) return size == 0;
   out.resize(static_cast<size_t>(size));

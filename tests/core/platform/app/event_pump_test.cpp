@@ -1,3 +1,4 @@
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "core/platform/app/engine_keys.h"
@@ -146,7 +147,7 @@ class CountingTask : public TTask {
 
 TEST_F(PumpTest, TheTickComesAfterTheTasksRanAndOnlyOnAnEmptyQueue) {
   int runs = 0;
-  mPlatform->Tasks().Add(new CountingTask(runs));
+  mPlatform->Tasks().Add(std::make_unique<CountingTask>(runs));
   Inject(KeyMessage(mWindow, VirtualKey::kA, true, {}));
   TPlatformEvent event;
   mPlatform->GetEvent(event);

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::optional<std::string> Contents(const char* name, int mode = kFileReadBinary) {
+std::optional<std::string> Contents(const char* name, TFileMode mode = kFileReadBinary) {
   TFile file;
   if (!file.Open(name, mode)) return std::nullopt;
   std::string bytes(static_cast<std::size_t>(file.GetSize()), '\0');

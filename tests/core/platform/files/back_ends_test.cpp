@@ -134,7 +134,7 @@ TEST_F(BackEnds, MalformedMemoryAndPackNamesFail) {
   const std::string address = std::to_string(reinterpret_cast<std::uintptr_t>(mBlock));
   const struct {
     std::string name;
-    int mode;
+    TFileMode mode;
   } memoryCases[] = {{"&" + address + ",6", kFileWriteBinary}, {"&123", kFileReadBinary}, {"&0,10", kFileReadBinary}};
   for (const auto& c : memoryCases) {
     TMemoryFile memory;

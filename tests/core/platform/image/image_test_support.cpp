@@ -1,9 +1,7 @@
 #include "image_test_support.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <filesystem>
 #include <utility>
 
 #include "core/platform/files/asset_lookup.h"
@@ -11,8 +9,7 @@
 
 ImageFixtureFiles::ImageFixtureFiles() {
   for (const auto& entry : std::filesystem::directory_iterator(ENGINE_TEST_DATA_DIR)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = test_support::ReadWholeFile(entry.path().string());
     const std::string name = "fixtures/" + entry.path().filename().string();
     const std::string& kept = mContents[name] = std::move(bytes);
     RegisterMemoryFileAs(TString(name.c_str()), kept.data(), static_cast<unsigned>(kept.size()));
@@ -32,25 +29,23 @@ MemoryImageFile::MemoryImageFile(const std::string& name, std::string bytes)
 
 MemoryImageFile::~MemoryImageFile() { RegisterMemoryFileAs(TString(mName.c_str()), nullptr, 0); }
 
-LogCapture::LogCapture() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "image-log-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) {
-    mFolder = pattern;
+LogCapture::LogCapture() { SetLogFile(mFolder.Path().c_str()); }
+
+LogCapture::~LogCapture() { SetLogFile(nullptr); }
+
+std::string LogCapture::Text() const { return mFolder.Read("logfile.txt"); }
+
+void ImageDecoderTest::ExpectRefused(const char* function, const std::vector<RefusedImage>& files,
+                                     const std::function<bool(const TString& name, TDecodedImage& image)>& load) {
+  for (const RefusedImage& refused : files) {
+    SCOPED_TRACE(refused.file);
+    TDecodedImage image;
+    image.pixels = AllocatePixels(4, true);
+    EXPECT_FALSE(load(ImageFixtureFiles::Name(refused.file), image));
+    EXPECT_EQ(image.pixels, nullptr);
+    const std::string line = std::string(function) + ": fixtures/" + refused.file + ": " + refused.reason;
+    EXPECT_NE(mLog.Text().find(line), std::string::npos) << line;
   }
-  SetLogFile(mFolder.c_str());
-}
-
-LogCapture::~LogCapture() {
-  SetLogFile(nullptr);
-  std::error_code ignored;
-  std::filesystem::remove_all(mFolder, ignored);
-}
-
-std::string LogCapture::Text() const {
-  std::ifstream in(mFolder / "logfile.txt", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 ::testing::AssertionResult PixelNear(std::uint32_t actual, std::uint32_t expected, int tolerance) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/platform/image/decoded_image.h"
 #include "core/platform/text/tstring.h"
+#include "support/temp_folder.h"
 
 // Every file of the image fixture folder, readable through the engine's file
 // layer as a memory file named "fixtures/<file name>" while the object lives.
@@ -52,12 +54,24 @@ class LogCapture {
   std::string Text() const;
 
  private:
-  std::filesystem::path mFolder;
+  test_support::TempFolder mFolder{"image-log"};
+};
+
+// A fixture file that a decoder must refuse, and the reason its log line
+// gives ("" where the decoding library's own text varies).
+struct RefusedImage {
+  const char* file;
+  const char* reason;
 };
 
 // Base of the decoder tests: fixtures registered, log captured.
 class ImageDecoderTest : public ::testing::Test {
  protected:
+  // Checks that `load` refuses every file, leaving an image that held pixels
+  // without any, and logs "<function>: fixtures/<file>: <reason>".
+  void ExpectRefused(const char* function, const std::vector<RefusedImage>& files,
+                     const std::function<bool(const TString& name, TDecodedImage& image)>& load);
+
   ImageFixtureFiles mFixtures;
   LogCapture mLog;
 };

@@ -89,25 +89,16 @@ TEST_F(Jp2ImageLoaderTest, FormatTableHoldsJp2AndCodeStream) {
 TEST_F(Jp2ImageLoaderTest, DamagedOrOversizedStreamsFailCleanlyWithLogLine) {
   // A code stream cut inside its tile data decodes only partly: that is a
   // failure, not an image with holes.
-  const struct {
-    const char* file;
-    const char* reason;
-  } cases[] = {{"truncated.jp2", ""},
-               {"truncated_tile.j2k", "cannot decode the image"},
-               {"garbage.jp2", ""},
-               {"huge_dims.j2k", "image too large"},
-               {"not_an_image.png", "unknown image format"},
-               {"empty.jpg", "unknown image format"},
-               {"colour_16x8.jpg", "unknown image format"},
-               {"no_such_file.jp2", "cannot open the file"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    TDecodedImage image;
-    image.pixels = AllocatePixels(4, true);
-    EXPECT_FALSE(LoadJp2Image(ImageFixtureFiles::Name(c.file), image));
-    EXPECT_EQ(image.pixels, nullptr);
-    EXPECT_THAT(mLog.Text(), HasSubstr(std::string("LoadJp2Image: fixtures/") + c.file + ": " + c.reason));
-  }
+  ExpectRefused("LoadJp2Image",
+                {{"truncated.jp2", ""},
+                 {"truncated_tile.j2k", "cannot decode the image"},
+                 {"garbage.jp2", ""},
+                 {"huge_dims.j2k", "image too large"},
+                 {"not_an_image.png", "unknown image format"},
+                 {"empty.jpg", "unknown image format"},
+                 {"colour_16x8.jpg", "unknown image format"},
+                 {"no_such_file.jp2", "cannot open the file"}},
+                [](const TString& name, TDecodedImage& image) { return LoadJp2Image(name, image); });
 }
 
 }  // namespace

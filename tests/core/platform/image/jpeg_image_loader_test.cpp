@@ -131,26 +131,20 @@ TEST_F(JpegImageLoaderTest, FileCutInsideImageDataDecodesWhatItHasAndLogsWarning
 TEST_F(JpegImageLoaderTest, DamagedOrOversizedFilesFailCleanlyWithLogLine) {
   // The reason is pinned where the loader itself refuses the file; an image
   // that its data cannot fill is refused before its buffer is allocated.
-  const struct {
-    const char* file;
-    const char* reason;
-  } cases[] = {{"empty.jpg", "Empty input file"},
-               {"truncated_header.jpg", ""},
-               {"garbage.jpg", ""},
-               {"huge_dims.jpg", "image too large"},
-               {"big_claim.jpg", "image larger than its data"},
-               {"not_an_image.png", "Not a JPEG file"},
-               {"rgba_5x3.png", "Not a JPEG file"},
-               {"no_such_file.jpg", "cannot open the file"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    TDecodedImage image;
-    image.pixels = AllocatePixels(4, true);
-    EXPECT_FALSE(LoadJpegImage(ImageFixtureFiles::Name(c.file), image));
-    EXPECT_EQ(image.pixels, nullptr);
-    EXPECT_EQ(image.edge, 0);
-    EXPECT_THAT(mLog.Text(), HasSubstr(std::string("LoadJpegImage: fixtures/") + c.file + ": " + c.reason));
-  }
+  ExpectRefused("LoadJpegImage",
+                {{"empty.jpg", "Empty input file"},
+                 {"truncated_header.jpg", ""},
+                 {"garbage.jpg", ""},
+                 {"huge_dims.jpg", "image too large"},
+                 {"big_claim.jpg", "image larger than its data"},
+                 {"not_an_image.png", "Not a JPEG file"},
+                 {"rgba_5x3.png", "Not a JPEG file"},
+                 {"no_such_file.jpg", "cannot open the file"}},
+                [](const TString& name, TDecodedImage& image) {
+                  const bool loaded = LoadJpegImage(name, image);
+                  EXPECT_EQ(image.edge, 0);
+                  return loaded;
+                });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -125,27 +126,21 @@ TEST_F(PngFileReaderTest, RiffPaletteReplacesLeadingEntries) {
 TEST_F(PngFileReaderTest, DamagedOrOversizedFilesFailCleanlyWithLogLine) {
   // The reason is pinned where the reader itself refuses the file; an image
   // that its data cannot fill is refused before its buffer is allocated.
-  const struct {
-    const char* file;
-    const char* reason;
-  } cases[] = {{"truncated.png", "Read Error"},
-               {"bad_crc.png", ""},
-               {"not_an_image.png", "not a PNG file"},
-               {"empty.jpg", "not a PNG file"},
-               {"huge_dims.png", ""},
-               {"big_claim.png", "image larger than its data"},
-               {"no_such_file.png", "cannot open the file"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    TDecodedImage image;
-    image.pixels = AllocatePixels(4, true);
-    std::vector<std::uint8_t> palette(1024);
-    EXPECT_FALSE(ReadPngFile(ImageFixtureFiles::Name(c.file), image, TString(), &palette, false));
-    EXPECT_EQ(image.pixels, nullptr);
-    EXPECT_EQ(image.width, 0);
-    EXPECT_TRUE(palette.empty());
-    EXPECT_THAT(mLog.Text(), HasSubstr(std::string("ReadPngFile: fixtures/") + c.file + ": " + c.reason));
-  }
+  ExpectRefused("ReadPngFile",
+                {{"truncated.png", "Read Error"},
+                 {"bad_crc.png", ""},
+                 {"not_an_image.png", "not a PNG file"},
+                 {"empty.jpg", "not a PNG file"},
+                 {"huge_dims.png", ""},
+                 {"big_claim.png", "image larger than its data"},
+                 {"no_such_file.png", "cannot open the file"}},
+                [](const TString& name, TDecodedImage& image) {
+                  std::vector<std::uint8_t> palette(1024);
+                  const bool loaded = ReadPngFile(name, image, TString(), &palette, false);
+                  EXPECT_EQ(image.width, 0);
+                  EXPECT_TRUE(palette.empty());
+                  return loaded;
+                });
 }
 
 // 84 bytes: a valid header, then a palette-suggestion chunk declaring

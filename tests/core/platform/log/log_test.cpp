@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <cctype>
-#include <sstream>
 #include <string>
 
 #include "core/platform/log/failure.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -36,26 +36,12 @@ bool StartsWithTime(const std::string& text) {
 
 class LogTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "logtest-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    mRoot = pattern;
-    mFolder = mRoot / "logs";
-  }
-  void TearDown() override {
-    SetLogFile(nullptr);
-    fs::remove_all(mRoot);
-  }
+  void TearDown() override { SetLogFile(nullptr); }
   std::string LogFile() const { return (mFolder / "logfile.txt").string(); }
-  std::string ReadLog() const {
-    std::ifstream in(LogFile(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string ReadLog() const { return test_support::ReadWholeFile(LogFile()); }
 
-  fs::path mRoot;
-  fs::path mFolder;
+  test_support::TempFolder mRoot{"logtest"};
+  fs::path mFolder = mRoot / "logs";
 };
 
 TEST_F(LogTest, LinesCarryTheTimeAndEndInCrLf) {

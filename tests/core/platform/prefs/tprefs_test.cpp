@@ -14,36 +14,25 @@
 #include "core/platform/prefs/legacy_prefs.h"
 #include "core/platform/settings/tplatform_config.h"
 #include "prefs_file.h"
+#include "support/platform_test.h"
 
 namespace {
 
 constexpr const char* kKey = "Fz8kQw3LmN0p";
 constexpr const char* kInstall = "c:/games/qev";
 
-class TPrefsTest : public ::testing::Test {
+// The user data folder is the test folder.
+class TPrefsTest : public test_support::PlatformTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/prefs_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    mFolder = pattern;
-    ClearAssetIndex();
-    SetDataFolders(mFolder.c_str(), "", "");
-  }
-  void TearDown() override {
-    ClearAssetIndex();
-    SetDataFolders("", "", "");
-    std::filesystem::remove_all(mFolder);
+    PlatformTest::SetUp();
+    SetDataFolders(mRoot.c_str(), "", "");
   }
 
-  std::string PathOf(const std::string& name) const { return mFolder + "/" + name; }
-  std::string ReadFile(const std::string& name) const {
-    std::ifstream in(PathOf(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  void WriteFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream(PathOf(name), std::ios::binary) << bytes;
-  }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(PathOf(name)); }
+  std::string PathOf(const std::string& name) const { return Path(name); }
+  std::string ReadFile(const std::string& name) const { return Slurp(name); }
+  void WriteFile(const std::string& name, const std::string& bytes) const { Put(name, bytes); }
+  bool Exists(const std::string& name) const { return mFolder.Exists(name); }
   // Makes "install.txt" readable with the given text (held by the fixture).
   void SetInstallText(const std::string& text) {
     mInstallText = text;
@@ -55,7 +44,6 @@ class TPrefsTest : public ::testing::Test {
     return DescribePrefsFile(cipher, ReadFile(name));
   }
 
-  std::string mFolder;
   std::string mInstallText;
 };
 
@@ -252,7 +240,7 @@ TEST_F(TPrefsTest, WithSavingOffNothingIsWritten) {
 TEST_F(TPrefsTest, WriteFailuresAreReported) {
   WriteFile("blocker", "a file where a folder should be");
   ClearAssetIndex();
-  SetDataFolders((mFolder + "/blocker/inside").c_str(), "", "");
+  SetDataFolders((mRoot + "/blocker/inside").c_str(), "", "");
   TPrefs prefs(true, kKey, kInstall);
   EXPECT_FALSE(prefs.SetPref("a", "b", -1, true));
   EXPECT_FALSE(prefs.Save());
@@ -406,15 +394,6 @@ TEST_F(TPrefsTest, LegacyFileWithABadCheckIsKeptAside) {
   EXPECT_STREQ(prefs.GetPref("volume", "none", -1).CStr(), "none");
   EXPECT_EQ(ReadFile("prefs.dat.damaged"), original);
   EXPECT_EQ(ReadFile("prefs.dat").substr(0, 4), "IKEY");
-}
-
-TEST(LegacyCheckValue, SignedBytesShiftedByPosition) {
-  EXPECT_EQ(LegacyCheckValue(""), 0);
-  EXPECT_EQ(LegacyCheckValue("A"), 0x41);
-  EXPECT_EQ(LegacyCheckValue("AB"), 0x4241);
-  EXPECT_EQ(LegacyCheckValue("ABCDE"), 0x44434241 ^ 0x45);
-  // 0xE9 widens with its sign: FFFFFFE9, shifted by 8 for the second byte.
-  EXPECT_EQ(LegacyCheckValue("a\xE9"), static_cast<int32_t>(0x61u ^ 0xFFFFE900u));
 }
 
 }  // namespace

@@ -18,69 +18,17 @@
 #include "core/platform/tasks/platform_time.h"
 #include "host/os/folders.h"
 #include "lua/lua.h"
+#include "support/platform_test.h"
 
-// Each test runs in a fresh temporary folder that is also the current folder,
-// with the log written inside it, an empty asset index, an installed asset
-// manager and a platform time that moves only when the test says so.
-class ScriptTest : public ::testing::Test {
+// Each test runs in the platform fixture (a fresh current folder, the log
+// inside it, the process-wide state reset) with an installed asset manager and
+// a platform time that moves only when the test says so.
+class ScriptTest : public test_support::PlatformTest {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "script-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    mRoot = pattern;
-    mOldFolder = host::os::CurrentFolder();
-    ASSERT_TRUE(host::os::SetCurrentFolder(mRoot));
-    ClearAssetIndex();
-    LoadAssetManifest("-*");
-    SetDataFolders("", "", "");
-    SetLogFile((mRoot + "/log").c_str());
+    PlatformTest::SetUp();
     SetPlatformTimeSource([this] { return mNow; });
     TAssetManager::SetInstance(&mAssets);
-  }
-
-  void TearDown() override {
-    TAssetManager::SetInstance(nullptr);
-    SetPlatformTimeSource({});
-    SetLogFile(nullptr);
-    TSettingsStore::Global().Clear();
-    ClearAssetIndex();
-    LoadAssetManifest("-*");
-    SetDataFolders("", "", "");
-    host::os::SetCurrentFolder(mOldFolder);
-    std::error_code ignored;
-    std::filesystem::remove_all(mRoot, ignored);
-  }
-
-  std::string Path(const std::string& relative) const { return mRoot + "/" + relative; }
-
-  // Writes a file below the test folder, making its folders.
-  void Put(const std::string& relative, const std::string& bytes) const {
-    const std::filesystem::path path = Path(relative);
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-
-  // The fixture file's bytes.
-  static std::string Fixture(const std::string& relative) {
-    std::ifstream in(std::string(ENGINE_TEST_DATA_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  std::string LogText() const {
-    std::ifstream in(Path("log/logfile.txt"), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  // How often `needle` occurs in the log.
-  int LogCount(const std::string& needle) const {
-    const std::string log = LogText();
-    int count = 0;
-    for (std::size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++count;
-    return count;
   }
 
   // The global as text ("nil" when it is nil, tostring's form otherwise).
@@ -96,8 +44,11 @@ class ScriptTest : public ::testing::Test {
 
   void Advance(std::uint32_t ms) { mNow += ms; }
 
-  std::string mRoot;
-  std::string mOldFolder;
+  // The bytes of a file of the test data folder.
+  static std::string Fixture(const std::string& relative) {
+    return test_support::ReadWholeFile(std::string(ENGINE_TEST_DATA_DIR) + "/" + relative);
+  }
+
   std::uint32_t mNow = 50000;
   TAssetManager mAssets;
 };

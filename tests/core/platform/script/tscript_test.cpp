@@ -143,8 +143,7 @@ TEST_F(ScriptTest, GivenStateGetsNoScriptGlobalAndIsClosedWithTheScript) {
 
 TEST_F(ScriptTest, YieldingScriptIsResumedOncePerPassUntilItEnds) {
   TTaskList tasks;
-  auto* script = new TScript;
-  tasks.Add(script);
+  auto* script = tasks.Add(std::make_unique<TScript>());
   lua_State* L = script->GetState();
   script->DoLuaString(
       "return function() for i = 1, 3 do steps = i; coroutine.yield() end; steps = 'done' end");
@@ -152,11 +151,11 @@ TEST_F(ScriptTest, YieldingScriptIsResumedOncePerPassUntilItEnds) {
   EXPECT_TRUE(script->IsYielded());
   EXPECT_TRUE(script->IsScheduled());
 
-  tasks.Run(TTaskList::kModeBeforeDraw);  // not a task that runs before drawing
+  tasks.Run(TTaskPass::kBeforeDraw);  // not a task that runs before drawing
   EXPECT_EQ(Global(L, "steps"), "1");
   const char* expected[] = {"2", "3", "done", "done"};
   for (const char* step : expected) {
-    tasks.Run(TTaskList::kModeOrdinary);
+    tasks.Run(TTaskPass::kOrdinary);
     EXPECT_EQ(Global(L, "steps"), step);
   }
   EXPECT_FALSE(script->IsYielded());
@@ -168,7 +167,7 @@ TEST_F(ScriptTest, YieldingScriptIsResumedOncePerPassUntilItEnds) {
   // A later run starts the next coroutine and schedules the task again.
   script->DoLuaString("return function() coroutine.yield(); steps = 'again' end");
   EXPECT_TRUE(script->IsScheduled());
-  tasks.Run(TTaskList::kModeOrdinary);
+  tasks.Run(TTaskPass::kOrdinary);
   EXPECT_EQ(Global(L, "steps"), "again");
   EXPECT_FALSE(script->IsScheduled());
 }

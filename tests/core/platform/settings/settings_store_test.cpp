@@ -9,7 +9,6 @@
 
 #include "core/platform/settings/cheat_code.h"
 #include "core/platform/settings/file/settings_file.h"
-#include "core/platform/settings/tplatform_config.h"
 
 namespace {
 
@@ -198,14 +197,6 @@ TEST_F(SettingsStoreTest, SettingsFileWritesEachChildInOrder) {
                                   {"locale", "fr"},
                                   {"vsync", "1"}}));
   EXPECT_EQ(effects.calls, (std::vector<std::string>{"vsync on"}));
-}
-
-TEST(PlatformConfigTest, WorksOnTheProcessWideStore) {
-  TPlatformConfig::SetConfig("platformconfigtest", "3");
-  EXPECT_TRUE(TPlatformConfig::IsEnabled("platformconfigtest"));
-  EXPECT_STREQ(TPlatformConfig::GetConfig("platformconfigtest", "").CStr(), "3");
-  EXPECT_STREQ(TSettingsStore::Global().GetConfig("platformconfigtest").CStr(), "3");
-  EXPECT_EQ(&TSettingsStore::Global(), &TSettingsStore::Global());
 }
 
 }  // namespace

@@ -3,39 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/platform/tasks/task_list.h"
+#include "counting_task.h"
 #include "fake_time.h"
 
 namespace {
 
-// Counts its Animate calls and does whatever the test gives it to do.
-class CountingTask : public TAnimTask {
- public:
-  explicit CountingTask(TClock* clock = nullptr) : TAnimTask(clock) {}
-  bool Animate() override {
-    ++mRuns;
-    return mBody ? mBody() : true;
-  }
-  int mRuns = 0;
-  std::function<bool()> mBody;
-};
-
 using AnimTaskTest = FakeTimeTest;
-using ClockTest = FakeTimeTest;
 
 TEST_F(AnimTaskTest, ANewTaskIsDueAtOnce) {
   CountingTask task;
   EXPECT_TRUE(task.IsScheduled());
   EXPECT_EQ(task.GetTimeSinceDue(), 0);
-  EXPECT_TRUE(task.IsReady(0));
-  EXPECT_FALSE(task.IsReady(1));
+  EXPECT_TRUE(task.IsReady(TTaskPass::kOrdinary));
+  EXPECT_FALSE(task.IsReady(TTaskPass::kBeforeDraw));
   task.SetRunBeforeDraw(true);
-  EXPECT_TRUE(task.IsReady(1));
+  EXPECT_TRUE(task.IsReady(TTaskPass::kBeforeDraw));
   task.Stop();
-  EXPECT_FALSE(task.IsReady(0));
-  EXPECT_FALSE(task.IsReady(1));
+  EXPECT_FALSE(task.IsReady(TTaskPass::kOrdinary));
+  EXPECT_FALSE(task.IsReady(TTaskPass::kBeforeDraw));
   EXPECT_EQ(task.GetTimeSinceDue(), -1);
 }
 
@@ -52,9 +41,9 @@ TEST_F(AnimTaskTest, ScheduleCountsFromTheDueTimeOrFromNow) {
   task.Stop();
   task.Schedule(10);  // unscheduled: from now
   EXPECT_EQ(task.GetDue(), start + 40);
-  EXPECT_FALSE(task.IsReady(0));
+  EXPECT_FALSE(task.IsReady(TTaskPass::kOrdinary));
   Advance(10);
-  EXPECT_TRUE(task.IsReady(0));
+  EXPECT_TRUE(task.IsReady(TTaskPass::kOrdinary));
 }
 
 TEST_F(AnimTaskTest, ALateRepeatingTaskCatchesUpOnlyWhenAsked) {
@@ -69,7 +58,7 @@ TEST_F(AnimTaskTest, ALateRepeatingTaskCatchesUpOnlyWhenAsked) {
     task.Schedule(100, true, false, c.catchUp);
     ASSERT_EQ(task.GetDue(), due + 100);
     Advance(450);  // 350 ms late
-    ASSERT_TRUE(task.IsReady(0));
+    ASSERT_TRUE(task.IsReady(TTaskPass::kOrdinary));
     EXPECT_TRUE(task.Run());
     EXPECT_EQ(task.mRuns, c.runs);
     EXPECT_EQ(task.GetDue() - (due + 100), c.nextDue);
@@ -98,7 +87,7 @@ TEST_F(AnimTaskTest, AOneShotTaskThatKeepsGoingStaysDue) {
   task.Run();
   task.Run();
   EXPECT_EQ(task.mRuns, 2);
-  EXPECT_TRUE(task.IsReady(0));
+  EXPECT_TRUE(task.IsReady(TTaskPass::kOrdinary));
 }
 
 TEST_F(AnimTaskTest, CatchUpEndsWhenTheTaskStopsItselfOrHasNoInterval) {
@@ -111,7 +100,7 @@ TEST_F(AnimTaskTest, CatchUpEndsWhenTheTaskStopsItselfOrHasNoInterval) {
   Advance(500);
   stopping.Run();
   EXPECT_EQ(stopping.mRuns, 2);
-  EXPECT_FALSE(stopping.IsReady(0));
+  EXPECT_FALSE(stopping.IsReady(TTaskPass::kOrdinary));
 
   CountingTask noInterval;
   noInterval.Schedule(0, true, false, true);
@@ -125,17 +114,17 @@ TEST_F(AnimTaskTest, ATaskOnAPausedClockWaitsForIt) {
   CountingTask task(&clock);
   task.Schedule(100);
   Advance(1000);
-  EXPECT_FALSE(task.IsReady(0));
+  EXPECT_FALSE(task.IsReady(TTaskPass::kOrdinary));
   clock.Resume();  // starts at 0, due at 100
   Advance(99);
-  EXPECT_FALSE(task.IsReady(0));
+  EXPECT_FALSE(task.IsReady(TTaskPass::kOrdinary));
   clock.Pause();
   Advance(5000);
-  EXPECT_FALSE(task.IsReady(0));
+  EXPECT_FALSE(task.IsReady(TTaskPass::kOrdinary));
   EXPECT_EQ(task.GetDue(), 100);
   clock.Resume();
   Advance(1);
-  EXPECT_TRUE(task.IsReady(0));
+  EXPECT_TRUE(task.IsReady(TTaskPass::kOrdinary));
 }
 
 TEST_F(AnimTaskTest, MovingToAnotherClockKeepsTheTimeToTheDueTime) {
@@ -154,75 +143,17 @@ TEST_F(AnimTaskTest, MovingToAnotherClockKeepsTheTimeToTheDueTime) {
 
 TEST_F(AnimTaskTest, RunsFromATaskList) {
   TTaskList list;
-  auto* task = new CountingTask;
+  auto* task = list.Add(std::make_unique<CountingTask>());
   task->Schedule(100, true);
   task->mBody = [task] { return task->mRuns < 2; };
-  list.Add(task);
-  list.Run(0);
+  list.Run(TTaskPass::kOrdinary);
   Advance(100);
-  list.Run(0);
-  list.Run(1);  // not a before-draw task
+  list.Run(TTaskPass::kOrdinary);
+  list.Run(TTaskPass::kBeforeDraw);  // not a before-draw task
   EXPECT_EQ(task->mRuns, 1);
   Advance(100);
-  list.Run(0);  // finishes and is deleted
+  list.Run(TTaskPass::kOrdinary);  // finishes and is deleted
   EXPECT_TRUE(list.IsEmpty());
-}
-
-TEST_F(ClockTest, StartsPausedAndCountsFromTheFirstResume) {
-  TClock clock;
-  EXPECT_TRUE(clock.IsPaused());
-  EXPECT_EQ(clock.GetTime(), 0);
-  Advance(100000);
-  clock.Resume();
-  EXPECT_EQ(clock.GetTime(), 0);
-  Advance(250);
-  EXPECT_EQ(clock.GetTime(), 250);
-}
-
-TEST_F(ClockTest, PauseFreezesAndResumeContinues) {
-  TClock clock;
-  clock.Resume();
-  Advance(40);
-  EXPECT_FALSE(clock.Pause());
-  Advance(10);
-  EXPECT_TRUE(clock.Pause());
-  EXPECT_EQ(clock.GetTime(), 40);
-  Advance(1000);
-  clock.Resume();
-  EXPECT_EQ(clock.GetTime(), 40);
-  Advance(5);
-  EXPECT_EQ(clock.GetTime(), 45);
-  clock.Resume();  // not paused: nothing
-  EXPECT_EQ(clock.GetTime(), 45);
-}
-
-TEST_F(ClockTest, SetTimeAndReset) {
-  TClock clock;
-  clock.Resume();
-  clock.SetTime(500);
-  Advance(20);
-  EXPECT_EQ(clock.GetTime(), 520);
-  clock.Reset();
-  EXPECT_TRUE(clock.IsPaused());
-  EXPECT_EQ(clock.GetTime(), 0);
-  Advance(300);
-  clock.Resume();
-  EXPECT_EQ(clock.GetTime(), 0);
-  Advance(7);
-  EXPECT_EQ(clock.GetTime(), 7);
-}
-
-TEST_F(ClockTest, TimesWrapInThirtyTwoBits) {
-  mNow = 0xFFFFFFF0u;
-  TClock clock;
-  clock.Resume();
-  Advance(0x20);
-  EXPECT_EQ(clock.GetTime(), 0x20);
-  CountingTask task;
-  task.Schedule(0x10);
-  EXPECT_FALSE(task.IsReady(0));
-  Advance(0x10);
-  EXPECT_TRUE(task.IsReady(0));
 }
 
 }  // namespace

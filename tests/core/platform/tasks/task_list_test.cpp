@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ class JournalTask : public TTask {
   JournalTask(std::string name, std::vector<std::string>& journal, std::function<bool()> body = {})
       : mName(std::move(name)), mJournal(journal), mBody(std::move(body)) {}
   ~JournalTask() override { mJournal.push_back("~" + mName); }
-  bool IsReady(int mode) override { return mode == 0 || mName.starts_with("draw"); }
+  bool IsReady(TTaskPass pass) override { return pass == TTaskPass::kOrdinary || mName.starts_with("draw"); }
   bool Run() override {
     mJournal.push_back(mName);
     return mBody ? mBody() : true;
@@ -32,11 +33,11 @@ using Journal = std::vector<std::string>;
 TEST(TaskListTest, RunsInOrderAndDeletesFinishedTasks) {
   Journal journal;
   TTaskList list;
-  list.Add(new JournalTask("a", journal));
-  list.Add(new JournalTask("b", journal, [] { return false; }));
-  list.Add(new JournalTask("draw", journal));
-  list.Run(0);
-  list.Run(1);  // only the task that is ready before drawing
+  list.Add(std::make_unique<JournalTask>("a", journal));
+  list.Add(std::make_unique<JournalTask>("b", journal, [] { return false; }));
+  list.Add(std::make_unique<JournalTask>("draw", journal));
+  list.Run(TTaskPass::kOrdinary);
+  list.Run(TTaskPass::kBeforeDraw);  // only the task that is ready before drawing
   EXPECT_EQ(journal, (Journal{"a", "b", "~b", "draw", "draw"}));
   EXPECT_FALSE(list.IsRunning());
 }
@@ -44,80 +45,86 @@ TEST(TaskListTest, RunsInOrderAndDeletesFinishedTasks) {
 TEST(TaskListTest, TasksAddedDuringAPassRunInIt) {
   Journal journal;
   TTaskList list;
-  list.Add(new JournalTask("first", journal, [&] {
-    list.Add(new JournalTask("added", journal, [&] {
+  list.Add(std::make_unique<JournalTask>("first", journal, [&] {
+    list.Add(std::make_unique<JournalTask>("added", journal, [&] {
       // Appended while the last task runs: reached only in the next pass.
-      list.Add(new JournalTask("late", journal, [] { return false; }));
+      list.Add(std::make_unique<JournalTask>("late", journal, [] { return false; }));
       return false;
     }));
     return false;
   }));
-  list.Add(new JournalTask("middle", journal));
-  list.Run(0);
+  list.Add(std::make_unique<JournalTask>("middle", journal));
+  list.Run(TTaskPass::kOrdinary);
   EXPECT_EQ(journal, (Journal{"first", "~first", "middle", "added", "~added"}));
   journal.clear();
-  list.Run(0);
+  list.Run(TTaskPass::kOrdinary);
   EXPECT_EQ(journal, (Journal{"middle", "late", "~late"}));
 }
 
 TEST(TaskListTest, RemovalDuringAPassTakesEffectAfterIt) {
   Journal journal;
   TTaskList list;
+  std::unique_ptr<TTask> victimBack;
+  std::unique_ptr<TTask> selfBack;
   auto* self = new JournalTask("self", journal);
   auto* victim = new JournalTask("victim", journal);
-  list.Add(new JournalTask("remover", journal, [&] { return list.Remove(victim); }));
-  list.Add(victim);
-  list.Add(self);
-  // The task removes itself: it finishes its run, is unlinked, not deleted.
-  auto* removesSelf = new JournalTask("removes-self", journal, [&] {
-    EXPECT_TRUE(list.Remove(list.Contains(self) ? self : nullptr));
+  list.Add(std::make_unique<JournalTask>("remover", journal, [&] {
+    victimBack = list.Remove(victim);
+    return victimBack != nullptr;
+  }));
+  list.Add(std::unique_ptr<JournalTask>(victim));
+  list.Add(std::unique_ptr<JournalTask>(self));
+  // A task removed after its run in the pass: it finished that run, and is
+  // unlinked and handed back, not deleted.
+  auto* removesSelf = list.Add(std::make_unique<JournalTask>("removes-self", journal, [&] {
+    selfBack = list.Remove(list.Contains(self) ? self : nullptr);
+    EXPECT_TRUE(selfBack);
     return true;
-  });
-  list.Add(removesSelf);
-  list.Run(0);
+  }));
+  list.Run(TTaskPass::kOrdinary);
   EXPECT_EQ(journal, (Journal{"remover", "self", "removes-self"}));
   EXPECT_FALSE(list.Contains(victim));
   EXPECT_FALSE(list.Contains(self));
   EXPECT_TRUE(list.Contains(removesSelf));
   EXPECT_FALSE(list.Remove(victim));
-  delete victim;
-  delete self;
+  victimBack.reset();
+  selfBack.reset();
   EXPECT_EQ(journal.back(), "~self");
 }
 
 TEST(TaskListTest, ARemovedTaskGoesBackToItsOwner) {
   Journal journal;
   TTaskList list;
-  auto* task = new JournalTask("kept", journal);
-  list.Add(task);
-  EXPECT_TRUE(list.Remove(task));
+  auto* task = list.Add(std::make_unique<JournalTask>("kept", journal));
+  std::unique_ptr<TTask> back = list.Remove(task);
+  EXPECT_EQ(back.get(), task);
   EXPECT_FALSE(list.Remove(task));
-  list.Run(0);
+  list.Run(TTaskPass::kOrdinary);
   EXPECT_TRUE(journal.empty());
-  delete task;
+  back.reset();
 }
 
 TEST(TaskListTest, ClearFromInsideAPassDeletesEveryTaskOnceAfterIt) {
   Journal journal;
   {
     TTaskList list;
-    list.Add(new JournalTask("a", journal));
-    list.Add(new JournalTask("clearer", journal, [&] {
+    list.Add(std::make_unique<JournalTask>("a", journal));
+    list.Add(std::make_unique<JournalTask>("clearer", journal, [&] {
       list.Clear();
       return true;
     }));
-    list.Add(new JournalTask("c", journal));
-    list.Run(0);
+    list.Add(std::make_unique<JournalTask>("c", journal));
+    list.Run(TTaskPass::kOrdinary);
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(journal, (Journal{"a", "clearer", "~a", "~clearer", "~c"}));
     journal.clear();
     // The caller may also finish in the same pass: still deleted once.
-    list.Add(new JournalTask("x", journal, [&] {
+    list.Add(std::make_unique<JournalTask>("x", journal, [&] {
       list.Clear();
       return false;
     }));
-    list.Add(new JournalTask("y", journal));
-    list.Run(0);
+    list.Add(std::make_unique<JournalTask>("y", journal));
+    list.Run(TTaskPass::kOrdinary);
     EXPECT_EQ(journal, (Journal{"x", "~x", "~y"}));
   }
 }
@@ -126,10 +133,10 @@ TEST(TaskListTest, ClearAndDestructionDeleteEveryTask) {
   Journal journal;
   {
     TTaskList list;
-    list.Add(new JournalTask("a", journal));
+    list.Add(std::make_unique<JournalTask>("a", journal));
     list.Clear();
     EXPECT_EQ(journal, (Journal{"~a"}));
-    list.Add(new JournalTask("b", journal));
+    list.Add(std::make_unique<JournalTask>("b", journal));
   }
   EXPECT_EQ(journal, (Journal{"~a", "~b"}));
 }
@@ -139,19 +146,65 @@ TEST(TaskListTest, ATaskListedTwiceRunsTwiceAndIsDeletedOnce) {
   int runs = 0;
   {
     TTaskList list;
-    auto* twice = new JournalTask("twice", journal, [&] { return ++runs < 3; });
-    list.Add(twice);
-    list.Add(twice);
-    list.Run(0);
-    list.Run(0);
+    auto* twice = list.Add(std::make_unique<JournalTask>("twice", journal, [&] { return ++runs < 3; }));
+    list.AddAgain(twice);
+    list.Run(TTaskPass::kOrdinary);
+    list.Run(TTaskPass::kOrdinary);
     EXPECT_EQ(journal, (Journal{"twice", "twice", "twice", "~twice"}));
     EXPECT_TRUE(list.IsEmpty());
-    auto* cleared = new JournalTask("cleared", journal);
-    list.Add(cleared);
-    list.Add(cleared);
+    auto* cleared = list.Add(std::make_unique<JournalTask>("cleared", journal));
+    list.AddAgain(cleared);
   }
   EXPECT_EQ(journal.back(), "~cleared");
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "~cleared"), 1);
+}
+
+TEST(TaskListTest, AHandedBackOrClearedTaskIsDeletedByOneOwnerOnly) {
+  Journal journal;
+  TTaskList list;
+  // Handed back during its own run, a task that then finishes belongs to
+  // its new owner: the list does not delete it.
+  std::unique_ptr<TTask> back;
+  TTask* leaving = nullptr;
+  leaving = list.Add(std::make_unique<JournalTask>("leaving", journal, [&] {
+    back = list.Remove(leaving);
+    return false;
+  }));
+  // A task cleared during the pass is the list's to delete: it is not handed out.
+  std::unique_ptr<TTask> cleared;
+  auto* victim = list.Add(std::make_unique<JournalTask>("victim", journal));
+  list.Add(std::make_unique<JournalTask>("clearer", journal, [&] {
+    list.Clear();
+    cleared = list.Remove(victim);
+    return true;
+  }));
+  list.Run(TTaskPass::kOrdinary);
+  EXPECT_EQ(journal, (Journal{"leaving", "victim", "clearer", "~victim", "~clearer"}));
+  EXPECT_EQ(cleared, nullptr);
+  EXPECT_TRUE(list.IsEmpty());
+  ASSERT_NE(back, nullptr);
+  back.reset();
+  EXPECT_EQ(journal.back(), "~leaving");
+}
+
+TEST(TaskListTest, ABorrowedTaskRunsButStaysWithItsOwner) {
+  Journal journal;
+  JournalTask kept("kept", journal);
+  JournalTask finishing("finishing", journal, [] { return false; });
+  {
+    TTaskList list;
+    list.AddBorrowed(&kept);
+    list.AddBorrowed(&finishing);
+    list.Run(TTaskPass::kOrdinary);
+    EXPECT_FALSE(list.Contains(&finishing));  // finished: taken out, not deleted
+    EXPECT_EQ(list.Remove(&kept), nullptr);   // nothing to hand back
+    EXPECT_FALSE(list.Contains(&kept));
+    list.AddBorrowed(&kept);
+    list.Clear();
+    EXPECT_TRUE(list.IsEmpty());
+    list.AddBorrowed(&kept);
+  }
+  EXPECT_EQ(journal, (Journal{"kept", "finishing"}));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace {
 
 TEST(DllCollateHandlerTest, LoadsALibraryThatExportsTheCollation) {
-  std::unique_ptr<TDllCollateHandler> handler(LoadCollateHandlerFrom(COLLATE_REVERSE_LIBRARY));
+  const std::unique_ptr<TDllCollateHandler> handler = LoadCollateHandlerFrom(COLLATE_REVERSE_LIBRARY);
   ASSERT_NE(handler, nullptr);
   EXPECT_GT(handler->Compare("a", "b"), 0);
   EXPECT_LT(handler->Compare("b", "a"), 0);

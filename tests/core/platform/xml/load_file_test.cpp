@@ -1,50 +1,27 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
 #include "core/platform/xml/tgetcharfile.h"
 #include "core/platform/xml/txmlnode.h"
+#include "support/platform_test.h"
+#include "support/zxml_block_builder.h"
 #include "xml_test_util.h"
 
 namespace {
 
-std::string ZxmlOf(const std::string& text) {
-  uLongf size = compressBound(text.size());
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-           reinterpret_cast<const Bytef*>(text.data()), text.size());
-  packed.resize(size);
-  std::string block = "ZXML";
-  for (uint32_t v : {static_cast<uint32_t>(size), static_cast<uint32_t>(text.size())}) {
-    for (int i = 0; i < 4; ++i) block += static_cast<char>((v >> (8 * i)) & 0xFF);
-  }
-  return block + packed;
-}
+using test_support::ZxmlOf;
 
-class XmlLoadFileTest : public ::testing::Test {
+// Files of the user data folder, which is the test folder.
+class XmlLoadFileTest : public test_support::PlatformTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/xml_load_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    mFolder = pattern;
-    ClearAssetIndex();
-    SetDataFolders(mFolder.c_str(), "", "");
+    PlatformTest::SetUp();
+    SetDataFolders(mRoot.c_str(), "", "");
   }
-  void TearDown() override {
-    ClearAssetIndex();
-    SetDataFolders("", "", "");
-    std::filesystem::remove_all(mFolder);
-  }
-  void WriteUserFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(mFolder + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string mFolder;
+  void WriteUserFile(const std::string& name, const std::string& bytes) { Put(name, bytes); }
 };
 
 TEST_F(XmlLoadFileTest, ReadsPlainAndCompressedFilesFromDiskAndMemory) {

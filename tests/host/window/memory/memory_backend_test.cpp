@@ -8,6 +8,7 @@
 #include "host/window/input_messages.h"
 #include "host/window/key_param.h"
 #include "host/window/window_system_factory.h"
+#include "support/scoped_env.h"
 
 namespace host::window {
 namespace {
@@ -271,22 +272,7 @@ TEST_F(MemoryBackendTest, HostWindowRecordsWhatTheGameSendsAndPostsToItsChild) {
   EXPECT_EQ(host.Child(), WindowHandle::kNone);
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : mName(name) {
-    if (const char* old = std::getenv(name)) mOld = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (mOld) setenv(mName, mOld->c_str(), 1);
-    else unsetenv(mName);
-  }
-
- private:
-  const char* mName;
-  std::optional<std::string> mOld;
-};
+using test_support::ScopedEnv;
 
 TEST(WindowSystemFactoryTest, MemoryWithoutADisplayOrWhenForced) {
   {

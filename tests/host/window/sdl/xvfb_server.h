@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "host/os/unique_fd.h"
+#include "support/scoped_env.h"
 
 extern char** environ;
 
@@ -19,33 +21,33 @@ namespace host::window {
 class XvfbServer {
  public:
   XvfbServer() {
-    if (const char* old = std::getenv("DISPLAY")) mOldDisplay = old;
     int fds[2];
     if (pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
+    // The write end goes to the server, so it cannot close on exec.
+    host::os::UniqueFd readEnd(fds[0]);
+    host::os::UniqueFd writeEnd(fds[1]);
+    const std::string fd = std::to_string(writeEnd.Get());
     const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
                           "-nolisten", "tcp", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, readEnd.Get());
     const int spawned = posix_spawnp(&mPid, "Xvfb", &actions, nullptr,
                                      const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
+    writeEnd.Reset();
     if (spawned != 0) {
       mPid = -1;
-      close(fds[0]);
       return;
     }
     std::string number;
-    pollfd wait{fds[0], POLLIN, 0};
+    pollfd wait{readEnd.Get(), POLLIN, 0};
     char c;
-    while (poll(&wait, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
+    while (poll(&wait, 1, 10000) > 0 && read(readEnd.Get(), &c, 1) == 1 && c != '\n') number += c;
     if (number.empty()) return;
     mDisplay = ":" + number;
-    setenv("DISPLAY", mDisplay.c_str(), 1);
+    mDisplayVariable.emplace("DISPLAY", mDisplay);
   }
 
   ~XvfbServer() {
@@ -53,8 +55,6 @@ class XvfbServer {
       kill(mPid, SIGTERM);
       waitpid(mPid, nullptr, 0);
     }
-    if (mOldDisplay) setenv("DISPLAY", mOldDisplay->c_str(), 1);
-    else unsetenv("DISPLAY");
   }
 
   XvfbServer(const XvfbServer&) = delete;
@@ -66,7 +66,7 @@ class XvfbServer {
  private:
   pid_t mPid = -1;
   std::string mDisplay;
-  std::optional<std::string> mOldDisplay;
+  std::optional<test_support::ScopedEnv> mDisplayVariable;  // DISPLAY names the server meanwhile
 };
 
 }  // namespace host::window

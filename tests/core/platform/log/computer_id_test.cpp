@@ -1,11 +1,11 @@
+#include "core/platform/log/computer_id.h"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cctype>
+#include <cstdint>
 #include <set>
 #include <string>
-
-#include "core/platform/log/computer_id.h"
-#include "core/platform/log/memory_use.h"
 
 namespace {
 
@@ -30,11 +30,6 @@ TEST(ComputerIdTest, GuidsAreNewEachTime) {
     seen.emplace(reinterpret_cast<const char*>(guid), sizeof guid);
   }
   EXPECT_EQ(seen.size(), 8u);
-}
-
-TEST(MemoryUseTest, CountersReadZero) {
-  EXPECT_EQ(GetMemoryUsed(), 0u);
-  EXPECT_EQ(GetPeakMemoryUsed(), 0u);
 }
 
 }  // namespace
