@@ -86,6 +86,15 @@ void TDXContext::ReleaseDevice() {
   mDisplay.DestroyObjects();
 }
 
+Result TDXContext::UpdateFrame() {
+  std::lock_guard<std::recursive_mutex> hold(mMouseMutex);
+  mDisplay.UpdateBounds();
+  if (mDisplay.IsWindowed() && mVSync && GetDirectDraw()) {
+    GetDirectDraw()->WaitForVerticalBlank();
+  }
+  return mDisplay.Present();
+}
+
 std::string TDXContext::FormatDeviceIdentifier(const host::display::DeviceIdentifier& id) {
   const auto high = static_cast<uint32_t>(id.driverVersion >> 32);
   const auto low = static_cast<uint32_t>(id.driverVersion);

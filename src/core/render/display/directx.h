@@ -52,6 +52,11 @@ class TDXContext {
   // releases the buffers and the display device.
   void ReleaseDevice();
 
+  // Presents the back buffer (waiting for the vertical blank first in a
+  // window with vsync on); answers the present result.
+  host::display::Result UpdateFrame();
+  void SetVSync(bool on) { mVSync = on; }
+
   // True when a window with a width x height client area and its frame and
   // caption does not fit on the desktop.
   bool IsWindowTooLarge(uint32_t width, uint32_t height) const;
@@ -118,6 +123,7 @@ class TDXContext {
   bool mBackBufferInVideoMemory = false;
   bool mExpandIndexedVertices = false;
   bool mRequestedLowMemoryVideo = false;
+  bool mVSync = false;
   int32_t mDesktopColours = -1;
   int32_t mDesktopWidth = 0;
   int32_t mDesktopHeight = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/math/matrix4.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_keys.h"
 #include "host/display/caps.h"
@@ -501,4 +502,151 @@ void TPlatformData::Restore() {
     Report(result, __LINE__);
   }
   Rebuild(false);
+}
+
+bool TPlatformData::BeginDraw(bool checkMouse) {
+  (void)checkMouse;  // the software mouse image is drawn when the frame is presented
+  host::display::raster::RasterDevice* device = mContext->GetDevice();
+  if (!device || mDirectXBroken) {
+    return false;
+  }
+  if (mContext->GetPrimarySurface()->IsLost() != Result::DD_OK) {
+    if (mHost.IsWindowUsable()) {
+      MarkDirectXBroken();
+    }
+    return false;
+  }
+  if (mContext->GetBackBuffer()->IsLost() != Result::DD_OK) {
+    return false;
+  }
+  const Result flip = mContext->GetPrimarySurface()->GetFlipStatus(host::display::flip_status::kIsFlipDone);
+  if (flip == Result::DDERR_WASSTILLDRAWING) {
+    return false;
+  }
+  if (flip != Result::DD_OK) {
+    Report(flip, __LINE__);
+  }
+  Result result = device->BeginScene();
+  if (result == Result::DDERR_SURFACELOST) {
+    Log("TRenderer::BeginDraw: DDERR_SURFACELOST on BeginScene");
+    if (mInRestore) {
+      MarkDirectXBroken();
+      return false;
+    }
+    Restore();
+    device = mContext->GetDevice();
+    if (mDirectXBroken || !device) {
+      mInScene = false;
+      return false;
+    }
+    result = device->BeginScene();
+    if (host::display::Failed(result)) {
+      Report(result, __LINE__);
+      MarkDirectXBroken();
+      mInScene = false;
+      return false;
+    }
+  } else if (result != Result::DD_OK) {
+    Report(result, __LINE__);
+    mInScene = false;
+    return false;
+  }
+  ++mWorkingCount;
+  Report(device->Clear({}, host::display::clear_flags::kZBuffer, 0, 1.0f, 0), __LINE__);
+  mInScene = true;
+  return true;
+}
+
+void TPlatformData::EndDraw(bool present) {
+  if (!mInScene) {
+    return;
+  }
+  mInScene = false;
+  host::display::raster::RasterDevice* device = mContext->GetDevice();
+  if (!device) {
+    return;
+  }
+  Result result = device->EndScene();
+  if (result == Result::D3DERR_SCENE_END_FAILED) {
+    MarkDirectXBroken();
+    return;
+  }
+  if (result != Result::DD_OK) {
+    Report(result, __LINE__);
+  }
+  if (present && !mHost.IsMovieShown() && !host::display::Failed(result)) {
+    result = mContext->UpdateFrame();
+  }
+  if (result == Result::DDERR_SURFACELOST) {
+    Log("TPlatform::EndDraw: DDERR_SURFACELOST on UpdateFrame or EndScene");
+    Restore();
+  } else if (host::display::Failed(result)) {
+    Report(result, __LINE__);
+    Log("TPlatform::EndDraw: Unexpected error (see above) on UpdateFrame or EndScene");
+    Restore();
+  }
+}
+
+namespace {
+
+// The render states that open a 2-D or a 3-D block.
+void ApplyBlockStates(host::display::raster::RasterDevice& device, bool threeD, bool specular,
+                      const DxErrorReport& errors) {
+  using host::display::raster::Blend;
+  using host::display::raster::Cull;
+  using host::display::raster::RenderState;
+  using host::display::raster::TextureAddress;
+  using host::display::raster::TextureFilter;
+  using host::display::raster::TextureStageState;
+  auto state = [&](RenderState which, uint32_t value) {
+    errors.Check(device.SetRenderState(which, value), kSource, __LINE__);
+  };
+  auto stage = [&](TextureStageState which, uint32_t value) {
+    errors.Check(device.SetTextureStageState(0, which, value), kSource, __LINE__);
+  };
+  const auto address = static_cast<uint32_t>(threeD ? TextureAddress::WRAP : TextureAddress::CLAMP);
+  const auto linear = static_cast<uint32_t>(TextureFilter::LINEAR);
+  state(RenderState::SPECULARENABLE, specular ? 1 : 0);
+  state(RenderState::CLIPPING, threeD ? 1 : 0);
+  stage(TextureStageState::ADDRESSU, address);
+  stage(TextureStageState::ADDRESSV, address);
+  state(RenderState::SRCBLEND, static_cast<uint32_t>(Blend::SRCALPHA));
+  state(RenderState::DESTBLEND, static_cast<uint32_t>(Blend::INVSRCALPHA));
+  stage(TextureStageState::MAGFILTER, linear);
+  stage(TextureStageState::MINFILTER, linear);
+  state(RenderState::ZENABLE, threeD ? 1 : 0);
+  state(RenderState::ZWRITEENABLE, threeD ? 1 : 0);
+  state(RenderState::CULLMODE, static_cast<uint32_t>(threeD ? Cull::CCW : Cull::NONE));
+}
+
+void ResetTransforms(host::display::raster::RasterDevice& device, const DxErrorReport& errors) {
+  using host::display::raster::TransformType;
+  TMatrix4 identity;
+  identity.SetIdentity();
+  device.SetTransform(TransformType::WORLD, identity);
+  errors.Check(device.SetTransform(TransformType::VIEW, identity), kSource, __LINE__);
+}
+
+}  // namespace
+
+bool TPlatformData::Begin2d() {
+  if (auto* device = mContext->GetDevice()) {
+    ApplyBlockStates(*device, false, false, mErrors);
+    ResetTransforms(*device, mErrors);
+  }
+  return true;
+}
+
+void TPlatformData::End2d() {
+  if (auto* device = mContext->GetDevice()) {
+    device->SetTexture(0, nullptr);
+    ResetTransforms(*device, mErrors);
+  }
+}
+
+bool TPlatformData::Begin3d() {
+  if (auto* device = mContext->GetDevice()) {
+    ApplyBlockStates(*device, true, !mNoSpecularGouraud, mErrors);
+  }
+  return true;
 }

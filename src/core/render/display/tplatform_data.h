@@ -51,6 +51,19 @@ class TPlatformData {
   void ReportOutOfVideoMemory();
   bool IsLowMemoryVideo() const { return mLowMemoryVideo; }
 
+  // Opens the frame's scene; false when the frame must be skipped (no
+  // device, a lost or busy screen, a scene that cannot begin).
+  bool BeginDraw(bool checkMouse);
+  // Closes the scene and presents the frame when asked; a lost screen or an
+  // unexpected error starts the repair.
+  void EndDraw(bool present);
+  bool IsInScene() const { return mInScene; }
+  // The render states of a 2-D block (flat, blended, no depth) and of a 3-D
+  // block (depth, lighting, culling).
+  bool Begin2d();
+  void End2d();
+  bool Begin3d();
+
   // A frame was begun successfully (counts towards repairing in place).
   void NoteWorkingFrame() { ++mWorkingCount; }
   bool IsFatal() const { return mFatal; }
@@ -109,4 +122,5 @@ class TPlatformData {
   bool mInRestore = false;
   bool mAntialias = false;
   bool mHintAntialias = false;
+  bool mInScene = false;
 };
