@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_keys.h"
@@ -86,13 +87,84 @@ void TDXContext::ReleaseDevice() {
   mDisplay.DestroyObjects();
 }
 
+bool TDXContext::SetMousePicture(const uint32_t* pixels, uint32_t width, uint32_t height, uint32_t pitch,
+                                 int32_t hotX, int32_t hotY, bool alpha) {
+  std::lock_guard<std::recursive_mutex> hold(mMouseMutex);
+  if (!GetPrimarySurface() || !pixels || pitch < width) {
+    return false;
+  }
+  const auto format = GetPrimarySurface()->GetPixelFormat();
+  if (alpha) {
+    BuildAlphaRuns(pixels, width, height, pitch, format, mMouseRuns);
+  } else {
+    BuildColorKeyRuns(pixels, width, height, pitch, format, mMouseRuns);
+  }
+  mMouseWidth = width;
+  mMouseHeight = height;
+  mMouseOffsetX = -hotX;
+  mMouseOffsetY = -hotY;
+  return true;
+}
+
+void TDXContext::ClearMousePicture() {
+  std::lock_guard<std::recursive_mutex> hold(mMouseMutex);
+  mMouseRuns.clear();
+  mMouseWidth = 0;
+  mMouseHeight = 0;
+}
+
+void TDXContext::SetMousePosition(int32_t x, int32_t y) {
+  std::lock_guard<std::recursive_mutex> hold(mMouseMutex);
+  mMouseX = x;
+  mMouseY = y;
+}
+
 Result TDXContext::UpdateFrame() {
   std::lock_guard<std::recursive_mutex> hold(mMouseMutex);
   mDisplay.UpdateBounds();
+  const std::shared_ptr<host::display::Surface>& back = GetBackBuffer();
+
+  // The pixels under the picture, kept to be put back after presenting.
+  TRect under;
+  std::vector<uint8_t> saved;
+  if (back && !mMouseRuns.empty() && mMouseX >= 0 && mMouseY >= 0) {
+    const TRect image(mMouseX + mMouseOffsetX, mMouseY + mMouseOffsetY,
+                      mMouseX + mMouseOffsetX + static_cast<int32_t>(mMouseWidth),
+                      mMouseY + mMouseOffsetY + static_cast<int32_t>(mMouseHeight));
+    under.Intersect(image, back->Bounds());
+    host::display::LockedArea area;
+    if (!under.IsEmpty() && Report(back->Lock(nullptr, area), __LINE__)) {
+      const auto format = back->GetPixelFormat();
+      const size_t rowBytes = static_cast<size_t>(under.Width()) * host::display::BytesPerPixel(back->Format());
+      saved.resize(rowBytes * static_cast<size_t>(under.Height()));
+      for (int32_t y = under.top; y < under.bottom; ++y) {
+        std::memcpy(saved.data() + rowBytes * static_cast<size_t>(y - under.top),
+                    area.bits + static_cast<ptrdiff_t>(y) * area.pitch +
+                        static_cast<ptrdiff_t>(under.left) * host::display::BytesPerPixel(back->Format()),
+                    rowBytes);
+      }
+      BlendMouseRuns(mMouseRuns, area, format, static_cast<int32_t>(back->Width()),
+                     static_cast<int32_t>(back->Height()), image.left, image.top);
+      back->Unlock();
+    }
+  }
+
   if (mDisplay.IsWindowed() && mVSync && GetDirectDraw()) {
     GetDirectDraw()->WaitForVerticalBlank();
   }
-  return mDisplay.Present();
+  const Result result = mDisplay.Present();
+
+  host::display::LockedArea area;
+  if (!saved.empty() && mDisplay.IsWindowed() && back->Lock(nullptr, area) == Result::DD_OK) {
+    const size_t rowBytes = saved.size() / static_cast<size_t>(under.Height());
+    for (int32_t y = under.top; y < under.bottom; ++y) {
+      std::memcpy(area.bits + static_cast<ptrdiff_t>(y) * area.pitch +
+                      static_cast<ptrdiff_t>(under.left) * host::display::BytesPerPixel(back->Format()),
+                  saved.data() + rowBytes * static_cast<size_t>(y - under.top), rowBytes);
+    }
+    back->Unlock();
+  }
+  return result;
 }
 
 std::string TDXContext::FormatDeviceIdentifier(const host::display::DeviceIdentifier& id) {

@@ -4,10 +4,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/platform/settings/settings_store.h"
 #include "core/render/display/ddutil.h"
 #include "core/render/display/dx_error_report.h"
+#include "core/render/display/mouse_image.h"
 #include "host/display/display_config.h"
 #include "host/display/display_device.h"
 #include "host/display/raster/raster_device.h"
@@ -52,8 +54,20 @@ class TDXContext {
   // releases the buffers and the display device.
   void ReleaseDevice();
 
-  // Presents the back buffer (waiting for the vertical blank first in a
-  // window with vsync on); answers the present result.
+  // Installs the software mouse picture (0xAARRGGBB pixels, `pitch` pixels
+  // per row) with its hot spot: drawn with its alpha, or colour-keyed on
+  // magenta. False without a display.
+  bool SetMousePicture(const uint32_t* pixels, uint32_t width, uint32_t height, uint32_t pitch, int32_t hotX,
+                       int32_t hotY, bool alpha);
+  void ClearMousePicture();
+  // Where the pointer is, in display pixels; (-1, -1) for not known.
+  void SetMousePosition(int32_t x, int32_t y);
+  bool HasMousePicture() const { return !mMouseRuns.empty(); }
+
+  // Presents the back buffer with the mouse picture blended in (waiting for
+  // the vertical blank first in a window with vsync on); answers the present
+  // result. In a window the back buffer gets its pixels under the picture
+  // back afterwards, so the next frame can draw over an unchanged picture.
   host::display::Result UpdateFrame();
   void SetVSync(bool on) { mVSync = on; }
 
@@ -124,6 +138,13 @@ class TDXContext {
   bool mExpandIndexedVertices = false;
   bool mRequestedLowMemoryVideo = false;
   bool mVSync = false;
+  std::vector<MouseRun> mMouseRuns;
+  uint32_t mMouseWidth = 0;
+  uint32_t mMouseHeight = 0;
+  int32_t mMouseOffsetX = 0;
+  int32_t mMouseOffsetY = 0;
+  int32_t mMouseX = -1;
+  int32_t mMouseY = -1;
   int32_t mDesktopColours = -1;
   int32_t mDesktopWidth = 0;
   int32_t mDesktopHeight = 0;
