@@ -7,6 +7,7 @@
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_keys.h"
 #include "host/display/caps.h"
+#include "host/display/raster/d3dx.h"
 #include "host/display/raster/render_states.h"
 
 using host::display::Result;
@@ -649,4 +650,54 @@ bool TPlatformData::Begin3d() {
     ApplyBlockStates(*device, true, !mNoSpecularGouraud, mErrors);
   }
   return true;
+}
+
+uint32_t TPlatformData::Setup2dProjection(VertexFormat format, bool in2d) {
+  namespace fvf = host::display::raster::fvf;
+  using host::display::raster::RenderState;
+  auto* device = mContext->GetDevice();
+  if (!device) {
+    return fvf::kVertex;
+  }
+  Report(device->SetRenderState(RenderState::LIGHTING, format == VertexFormat::kLit ? 1 : 0), __LINE__);
+  if (format == VertexFormat::kTransformed) {
+    return fvf::kTLVertex;
+  }
+  if (in2d) {
+    // Pixels from the screen's top-left corner, y downwards, shifted by the
+    // texel offset so that whole-pixel corners cover whole pixels; depth
+    // passes through unchanged.
+    constexpr float kTexelOffset = -0.5f;
+    constexpr float kNearPlane = 0.1f;
+    constexpr float kFarPlane = 1000.0f;
+    const auto w = static_cast<float>(mWidth);
+    const auto h = static_cast<float>(mHeight);
+    TMatrix4 projection = host::display::d3dx::MatrixOrthoOffCenterLH(-kTexelOffset, w - kTexelOffset,
+                                                                        h - kTexelOffset, -kTexelOffset,
+                                                                        kNearPlane, kFarPlane);
+    projection.m[2][2] = 1.0f;
+    projection.m[2][3] = 0.0f;
+    projection.m[3][2] = 0.0f;
+    projection.m[3][3] = 1.0f;
+    Report(device->SetTransform(host::display::raster::TransformType::PROJECTION, projection), __LINE__);
+  }
+  return format == VertexFormat::kLit ? fvf::kVertex : fvf::kLVertex;
+}
+
+void TPlatformData::DrawVertices(host::display::raster::PrimitiveType type, const TVertexSet& set, bool in2d) {
+  auto* device = mContext->GetDevice();
+  if (mDirectXBroken || !device) {
+    return;
+  }
+  const uint32_t vertexFormat = Setup2dProjection(set.Format(), in2d);
+  const host::display::raster::VertexData data{set.Vertices(),
+                                               static_cast<size_t>(set.Count()) * TVertexSet::kVertexBytes};
+  const Result result = device->DrawPrimitive(type, vertexFormat, data, set.Count(), 0);
+  if (result == Result::DDERR_OUTOFVIDEOMEMORY) {
+    Log("DrawVertices out of video memory");
+    ReportOutOfVideoMemory();
+  } else if (result != Result::DD_OK) {
+    Report(result, __LINE__);
+    MarkDirectXBroken();
+  }
 }

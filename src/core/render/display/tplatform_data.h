@@ -7,6 +7,8 @@
 #include "core/render/display/directx.h"
 #include "core/render/display/display_host.h"
 #include "core/render/display/dx_error_report.h"
+#include "core/render/display/tvertex_set.h"
+#include "host/display/raster/render_states.h"
 
 // The engine's display object: opens (and re-opens) the display in a size,
 // windowed or full screen, with every fall-back between the two, the
@@ -63,6 +65,14 @@ class TPlatformData {
   bool Begin2d();
   void End2d();
   bool Begin3d();
+
+  // Sets lighting for the layout and, in a 2-D block, the pixel projection
+  // of the screen; answers the device's vertex format for the layout.
+  uint32_t Setup2dProjection(VertexFormat format, bool in2d);
+  // Draws the set as `type`; nothing while DirectX is broken. A device
+  // failure marks DirectX broken; running out of video memory switches to
+  // the low-video-memory mode.
+  void DrawVertices(host::display::raster::PrimitiveType type, const TVertexSet& set, bool in2d);
 
   // A frame was begun successfully (counts towards repairing in place).
   void NoteWorkingFrame() { ++mWorkingCount; }

@@ -115,3 +115,11 @@ void TRenderer::SetViewport(const TRect& rect) {
 }
 
 TRect TRenderer::GetViewport() const { return mViewports.empty() ? TRect() : mViewports.back(); }
+
+void TRenderer::DrawVertices(host::display::raster::PrimitiveType type, const TVertexSet& set) {
+  if (!mIn3d && !mIn2d) {
+    Log("DrawVertices called when not in Begin2d or Begin3d state");
+    return;
+  }
+  mDisplay->DrawVertices(type, set, mIn2d);
+}

@@ -38,6 +38,10 @@ class TRenderer {
   bool IsIn3d() const { return mIn3d; }
   bool IsDrawing() const { return mDrawing || mInRenderTarget; }
 
+  // Draws a vertex set (Direct3D primitive type 1 to 6) inside a 2-D or
+  // 3-D block; elsewhere the call is refused with a log line.
+  void DrawVertices(host::display::raster::PrimitiveType type, const TVertexSet& set);
+
   // Flips the debug overlay; answers its previous state.
   bool ToggleDebugOverlay();
   bool IsDebugOverlayShown() const { return mOverlayShown; }

@@ -70,6 +70,33 @@ TEST_F(TRendererTest, AFramePresentsTheBackBuffer) {
   EXPECT_FALSE(renderer->BeginDraw(false));
 }
 
+TEST_F(TRendererTest, A2dQuadLandsOnItsPixels) {
+  Open();
+  TColoredVertex quad[4];
+  TVec2 corners[4] = {{0, 0}, {4, 0}, {4, 3}, {0, 3}};
+  const TVec2 texture[2] = {{0, 0}, {1, 1}};
+  const float green[3] = {0, 1, 0};
+  TVertexSet::BuildTexturedQuad(TVec2(10, 20), quad, corners, texture, TMatrix3(1, 0, 0, 0, 1, 0, 0, 0, 1), 1.0f,
+                                green);
+  const TVertexSet set = TVertexSet::CreateFormat2(quad, 4);
+  using host::display::raster::PrimitiveType;
+
+  ASSERT_TRUE(renderer->BeginDraw(false));
+  renderer->Display().Context().GetBackBuffer()->ColorFill(nullptr, 0);
+  renderer->DrawVertices(PrimitiveType::TRIANGLEFAN, set);
+  EXPECT_TRUE(Logged("DrawVertices called when not in Begin2d or Begin3d state"));
+  ASSERT_TRUE(renderer->Begin2d());
+  renderer->DrawVertices(PrimitiveType::TRIANGLEFAN, set);
+  renderer->End2d();
+  renderer->EndDraw(true);
+  const auto frame = mPresenter->LastFrame();
+  EXPECT_EQ(frame.At(10, 20) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(frame.At(13, 22) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(frame.At(14, 22) & 0xFFFFFF, 0u);
+  EXPECT_EQ(frame.At(13, 23) & 0xFFFFFF, 0u);
+  EXPECT_EQ(frame.At(9, 20) & 0xFFFFFF, 0u);
+}
+
 TEST_F(TRendererTest, FrameRateIsMeasuredEvery15Frames) {
   Open();
   for (int frame = 0; frame < 15; ++frame) {
