@@ -1,0 +1,151 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/platform/settings/settings_store.h"
+#include "core/render/display/ddutil.h"
+#include "core/render/display/dx_error_report.h"
+#include "core/render/display/mouse_image.h"
+#include "host/display/display_config.h"
+#include "host/display/display_device.h"
+#include "host/display/raster/raster_device.h"
+
+// Where the game runs, as the platform tells the display.
+struct DisplayPlacement {
+  // The game window is a child of a host page's window.
+  bool hostWindow = false;
+  // The game is hosted ("-pq="): it never reads or writes the display file.
+  bool hosted = false;
+  // The scale the host applies to the game's size.
+  float viewportScale = 1.0f;
+};
+
+// The display's device under the display object: the screen's buffers
+// (CDisplay), the 3-D device drawing into the back buffer with its depth
+// buffer, what the desktop looks like, and the flags that steer the
+// windowed/full-screen fall-backs. Creation refuses hardware that cannot run
+// the game and logs what the device says of itself.
+class TDXContext {
+ public:
+  // Options of Create.
+  static constexpr uint32_t kCreateAlways = 0x01;
+  static constexpr uint32_t kCreateChildWindow = 0x02;
+  static constexpr uint32_t kCreateAntialias = 0x04;
+
+  TDXContext(host::display::DisplaySystem& system, host::window::WindowSystem& windows, const DxErrorReport& errors,
+             TSettingsStore& settings);
+  ~TDXContext();
+  TDXContext(const TDXContext&) = delete;
+  TDXContext& operator=(const TDXContext&) = delete;
+
+  void SetPlacement(const DisplayPlacement& placement) { mPlacement = placement; }
+  const DisplayPlacement& Placement() const { return mPlacement; }
+
+  // Makes the display and its 3-D device; false (with the device released
+  // or half made, to be released by the next call) when the machine or the
+  // desktop cannot give this display.
+  bool Create(host::window::WindowHandle window, bool fullScreen, uint32_t width, uint32_t height,
+              uint32_t bitsPerPixel, uint32_t flags);
+  // Releases the 3-D device, returns the screen to the desktop mode and
+  // releases the buffers and the display device.
+  void ReleaseDevice();
+
+  // Installs the software mouse picture (0xAARRGGBB pixels, `pitch` pixels
+  // per row) with its hot spot: drawn with its alpha, or colour-keyed on
+  // magenta. False without a display.
+  bool SetMousePicture(const uint32_t* pixels, uint32_t width, uint32_t height, uint32_t pitch, int32_t hotX,
+                       int32_t hotY, bool alpha);
+  void ClearMousePicture();
+  // Where the pointer is, in display pixels; (-1, -1) for not known.
+  void SetMousePosition(int32_t x, int32_t y);
+  bool HasMousePicture() const { return !mMouseRuns.empty(); }
+
+  // Presents the back buffer with the mouse picture blended in (waiting for
+  // the vertical blank first in a window with vsync on); answers the present
+  // result. In a window the back buffer gets its pixels under the picture
+  // back afterwards, so the next frame can draw over an unchanged picture.
+  host::display::Result UpdateFrame();
+  void SetVSync(bool on) { mVSync = on; }
+
+  // True when a window with a width x height client area and its frame and
+  // caption does not fit on the desktop.
+  bool IsWindowTooLarge(uint32_t width, uint32_t height) const;
+  // The desktop as the windowing system reports it (colours -1: more than 256).
+  void SetDesktopMode(int32_t colours, int32_t width, int32_t height);
+  void ReadDesktopMode();
+
+  CDisplay& Display() { return mDisplay; }
+  host::display::DisplayDevice* GetDirectDraw() const { return mDisplay.GetDirectDraw(); }
+  const std::shared_ptr<host::display::Surface>& GetPrimarySurface() const { return mDisplay.GetFrontBuffer(); }
+  const std::shared_ptr<host::display::Surface>& GetBackBuffer() const { return mDisplay.GetBackBuffer(); }
+  host::display::raster::RasterDevice* GetDevice() const { return mDevice.get(); }
+  bool HasDirect3D() const { return mDirect3D; }
+  const host::display::Device3DDesc& DeviceDesc() const { return mDeviceDesc; }
+  const host::display::DisplayModeDesc& GetDisplayModeDesc() const { return mDisplayModeDesc; }
+  bool IsHardwareDevice() const { return mHardwareDevice; }
+  const std::string& DeviceText() const { return mDeviceText; }
+
+  void SetChildWindow(host::window::WindowHandle window) { mChildWindow = window; }
+  int32_t DesktopColours() const { return mDesktopColours; }
+  bool DesktopFewColours() const { return mDesktopFewColours; }
+  bool WindowOutOfVideoMemory() const { return mWindowOutOfVideoMemory; }
+  bool BackBufferInVideoMemory() const { return mBackBufferInVideoMemory; }
+  // The device draws indexed primitives wrongly: the display expands the
+  // indices itself.
+  bool ExpandIndexedVertices() const { return mExpandIndexedVertices; }
+  // Creation switched the display to its low-video-memory mode (16 bits).
+  bool RequestedLowMemoryVideo() const { return mRequestedLowMemoryVideo; }
+
+  // Guards the surfaces against the cursor thread while they are rebuilt.
+  std::recursive_mutex& MouseMutex() { return mMouseMutex; }
+
+  // The identifier text that creation logs.
+  static std::string FormatDeviceIdentifier(const host::display::DeviceIdentifier& id);
+  // True for an adapter description on which plain vertex lists must be
+  // drawn as indexed lists.
+  static bool HasBrokenIndexedVertices(const std::string& description);
+
+ private:
+  bool CreateLocked(host::window::WindowHandle window, bool fullScreen, uint32_t width, uint32_t height,
+                    uint32_t bitsPerPixel, uint32_t flags);
+  bool Report(host::display::Result result, int line) const;
+  // The 3-D device to draw with, by the display mode's depth; false for none.
+  bool Choose3DDevice(size_t& index);
+  bool ChooseZBufferFormat(host::display::PixelFormat& format) const;
+
+  host::display::DisplaySystem& mSystem;
+  host::window::WindowSystem& mWindows;
+  const DxErrorReport& mErrors;
+  TSettingsStore& mSettings;
+  CDisplay mDisplay;
+  DisplayPlacement mPlacement;
+  std::recursive_mutex mMouseMutex;
+
+  std::unique_ptr<host::display::raster::RasterDevice> mDevice;
+  bool mDirect3D = false;
+  host::display::Device3DDesc mDeviceDesc;
+  host::display::DisplayModeDesc mDisplayModeDesc;
+  std::string mDeviceText;
+  host::window::WindowHandle mChildWindow = host::window::WindowHandle::kNone;
+  bool mHardwareDevice = false;
+  bool mDesktopFewColours = false;
+  bool mWindowOutOfVideoMemory = false;
+  bool mBackBufferInVideoMemory = false;
+  bool mExpandIndexedVertices = false;
+  bool mRequestedLowMemoryVideo = false;
+  bool mVSync = false;
+  std::vector<MouseRun> mMouseRuns;
+  uint32_t mMouseWidth = 0;
+  uint32_t mMouseHeight = 0;
+  int32_t mMouseOffsetX = 0;
+  int32_t mMouseOffsetY = 0;
+  int32_t mMouseX = -1;
+  int32_t mMouseY = -1;
+  int32_t mDesktopColours = -1;
+  int32_t mDesktopWidth = 0;
+  int32_t mDesktopHeight = 0;
+};

@@ -1,0 +1,125 @@
+#include "core/render/renderer/trenderer.h"
+
+#include "core/platform/log/log.h"
+
+TRenderer::TRenderer(host::display::DisplaySystem& system, host::window::WindowSystem& windows, IDisplayHost& host,
+                     TSettingsStore& settings)
+    : mDisplay(std::make_unique<TPlatformData>(system, windows, host, settings)), mHost(host) {}
+
+TRenderer::~TRenderer() = default;
+
+bool TRenderer::BeginDraw(bool checkMouse) {
+  mDrawing = mDisplay->BeginDraw(checkMouse);
+  return mDrawing;
+}
+
+void TRenderer::EndDraw(bool present) {
+  const uint32_t now = mHost.NowMs();
+  mFrameTimes[mFrameIndex] = now;
+  mFrameIndex = (mFrameIndex + 1) % kFrameTimes;
+  if (mFrameIndex == 0) {
+    const uint32_t elapsed = now - mFrameTimes[0];
+    // Fifteen frames took `elapsed` ms; a zero span keeps the last figure.
+    if (elapsed != 0) {
+      mFps = 15000.0f / static_cast<float>(elapsed);
+    }
+  }
+  mDrawing = false;
+  mDisplay->EndDraw(present);
+}
+
+bool TRenderer::Begin2d() {
+  if (mIn2d) {
+    Log("Begin2d called when already in Begin2d state");
+    return false;
+  }
+  if (mIn3d) {
+    Log("Begin2d called when already in Begin3d state");
+    return false;
+  }
+  if (!IsDrawing()) {
+    Log("ERROR: Calling Begin2d outside of a BeginDraw or BeginRenderTarget block!");
+    return false;
+  }
+  mIn2d = mDisplay->Begin2d();
+  return mIn2d;
+}
+
+bool TRenderer::Begin3d() {
+  if (mIn2d) {
+    Log("Begin3d called when already in Begin2d state");
+    return false;
+  }
+  if (mIn3d) {
+    Log("Begin3d called when already in Begin3d state");
+    return false;
+  }
+  if (!IsDrawing()) {
+    Log("ERROR: Calling Begin3d outside of a BeginDraw or BeginRenderTarget block!");
+    return false;
+  }
+  mIn3d = mDisplay->Begin3d();
+  return mIn3d;
+}
+
+void TRenderer::End2d() {
+  if (!mIn2d) {
+    Log("End2d called when not in Begin2d state");
+    return;
+  }
+  if (!IsDrawing()) {
+    Log("ERROR: Calling End2d after EndDraw or EndRenderTarget!");
+  }
+  mDisplay->End2d();
+  mIn2d = false;
+}
+
+void TRenderer::End3d() {
+  if (!mIn3d) {
+    Log("End3d called when not in Begin3d state");
+    return;
+  }
+  if (!IsDrawing()) {
+    Log("Calling End3d after EndDraw or EndRenderTarget!");
+  }
+  mIn3d = false;
+}
+
+void TRenderer::End2dIfBegun(bool& begun) {
+  if (begun) {
+    End2d();
+    begun = false;
+  }
+}
+
+bool TRenderer::ToggleDebugOverlay() {
+  const bool was = mOverlayShown;
+  mOverlayShown = !mOverlayShown;
+  return was;
+}
+
+void TRenderer::PushViewport(const TRect& rect) { mViewports.push_back(rect); }
+
+void TRenderer::PopViewport() {
+  if (mViewports.size() >= 2) {
+    mViewports.pop_back();
+  }
+}
+
+void TRenderer::SetViewport(const TRect& rect) {
+  if (mViewports.empty()) {
+    mViewports.push_back(rect);
+  } else {
+    mViewports.back() = rect;
+  }
+}
+
+TRect TRenderer::GetViewport() const { return mViewports.empty() ? TRect() : mViewports.back(); }
+
+void TRenderer::DrawVertices(host::display::raster::PrimitiveType type, const TVertexSet& set) {
+  if (!mIn3d && !mIn2d) {
+    Log("DrawVertices called when not in Begin2d or Begin3d state");
+    return;
+  }
+  mDisplay->DrawVertices(type, set, mIn2d);
+}
