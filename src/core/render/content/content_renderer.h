@@ -7,8 +7,8 @@
 #include "base/math/matrix4.h"
 #include "base/math/rect.h"
 
-// What the content classes (meshes today; textures, text and sprites as they
-// join) need from the renderer: its current transforms and screen rectangle,
+// What the content classes (meshes and the vector rasteriser today; textures,
+// text and sprites as they join) need from the renderer: its current transforms and screen rectangle,
 // and indexed drawing of vertices held in system memory. The renderer front
 // end implements it; tests record the calls with a fake.
 
@@ -20,6 +20,24 @@ struct TLitVertex {
   float u = 0.0f, v = 0.0f;
 };
 static_assert(sizeof(TLitVertex) == 32, "vertex format 0 is eight floats");
+
+// A transformed, lit vertex: screen position, depth, reciprocal w, diffuse
+// and specular colours (0xAARRGGBB), the layout of vertex format 3.
+struct TScreenVertex {
+  float x = 0.0f, y = 0.0f, z = 0.0f, rhw = 0.0f;
+  uint32_t diffuse = 0;
+  uint32_t specular = 0;
+};
+static_assert(sizeof(TScreenVertex) == 24, "vertex format 3 is four floats and two colours");
+
+// The pixels of a locked texture: rows of 32-bit pixels, bytes blue, green,
+// red, alpha; pitch in bytes.
+struct TPixelTarget {
+  uint8_t* pixels = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t pitch = 0;
+};
 
 enum class TPrimitiveType : int32_t {
   PointList = 1,
@@ -44,4 +62,8 @@ class IContentRenderer {
   // read during the call only (no copy is kept).
   virtual void DrawIndexedVertices(TPrimitiveType type, std::span<const TLitVertex> vertices,
                                    std::span<const uint16_t> indices) = 0;
+  // Draws already transformed vertices with the current states.
+  virtual void DrawVertices(TPrimitiveType type, std::span<const TScreenVertex> vertices) = 0;
+  // Deselects the texture, so that what follows is drawn in plain colours.
+  virtual void ClearTexture() = 0;
 };

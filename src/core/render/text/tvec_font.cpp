@@ -18,18 +18,6 @@ int16_t ReadI16(const uint8_t* at) { return static_cast<int16_t>(ReadU16(at)); }
 
 }  // namespace
 
-int VectorPathOperandSize(uint8_t command) {
-  switch (command) {
-#define ENGINE_VECTOR_PATH_SIZE(name, code, operands) \
-  case code:                                          \
-    return operands;
-    ENGINE_VECTOR_PATH_COMMANDS(ENGINE_VECTOR_PATH_SIZE)
-#undef ENGINE_VECTOR_PATH_SIZE
-    default:
-      return -1;
-  }
-}
-
 TVecFont::TVecFont(std::vector<uint8_t> image) : mImage(std::move(image)) {
   if (mImage.size() < kVecFontHeaderSize || std::memcmp(mImage.data(), "MVC4", 4) != 0) return;
   const size_t count = ReadU16(mImage.data() + 4);

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "core/render/content/vector_path.h"
+
 // A vector font image (".mvec", magic "MVC4"), little-endian:
 //   0   "MVC4"
 //   4   u16 glyph count N
@@ -13,33 +15,13 @@
 //   12  N glyph records of 18 bytes, by ascending character code:
 //       u32 code, i16 left, i16 right, i16 top, i16 bottom, i16 advance,
 //       u32 offset of the outline from the start of the image
-//   ... the outlines: byte-coded paths (see the path commands below).
+//   ... the outlines: byte-coded paths (vector_path.h).
 // Coordinates are font units, 128 to a pixel at scale 1; y grows downwards
 // from the baseline, so letters have a negative top.
 inline constexpr size_t kVecFontHeaderSize = 12;
 inline constexpr size_t kVecFontRecordSize = 18;
 inline constexpr float kVecFontUnitsPerPixel = 128.0f;
 
-// The commands of a path, each followed by its operands (coordinates are
-// i16 pairs).
-#define ENGINE_VECTOR_PATH_COMMANDS(X)                                       \
-  X(NewLayer, 1, 0)  /* later edges belong to the next layer */             \
-  X(LeftFill, 2, 1)  /* fill index of the following edges' left side */     \
-  X(RightFill, 3, 1) /* fill index of their right side */                   \
-  X(MoveTo, 4, 4)    /* x, y */                                             \
-  X(LineTo, 5, 4)    /* x, y */                                             \
-  X(CurveTo, 6, 8)   /* control x, y, end x, y: a quadratic Bezier */       \
-  X(DefineColor, 7, 3) /* red, green, blue: the next colour of the path */  \
-  X(End, 8, 0)
-
-enum class VectorPathCommand : uint8_t {
-#define ENGINE_VECTOR_PATH_ENUM(name, code, operands) name = code,
-  ENGINE_VECTOR_PATH_COMMANDS(ENGINE_VECTOR_PATH_ENUM)
-#undef ENGINE_VECTOR_PATH_ENUM
-};
-
-// The operand bytes that follow a command; -1 for a byte that is no command.
-int VectorPathOperandSize(uint8_t command);
 
 // One font image with its glyph table, line metrics and per-glyph fit
 // scales, computed once at load.

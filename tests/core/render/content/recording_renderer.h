@@ -22,9 +22,21 @@ class RecordingRenderer : public IContentRenderer {
     draws.push_back({type, {v.begin(), v.end()}, {i.begin(), i.end()}});
   }
 
+  void DrawVertices(TPrimitiveType type, std::span<const TScreenVertex> v) override {
+    lineDraws.push_back({type, {v.begin(), v.end()}});
+  }
+  void ClearTexture() override { ++textureClears; }
+
+  struct LineDraw {
+    TPrimitiveType type;
+    std::vector<TScreenVertex> vertices;
+  };
+
   TMatrix4 projection;
   TMatrix4 view;
   TMatrix4 world;
   TRect screen{0, 0, 100, 100};
   std::vector<Draw> draws;
+  std::vector<LineDraw> lineDraws;
+  int textureClears = 0;
 };
