@@ -9,6 +9,7 @@ PACKAGES=(
   libogg-dev libvorbis-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 time xvfb xauth libx11-dev libxtst-dev
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()
