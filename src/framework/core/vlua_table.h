@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "framework/core/lua_composite_values.h"
 #include "framework/core/vlua_wrapper.h"
 
 // A handle on a Lua table with the reads the framework core needs: fields
@@ -33,4 +34,61 @@ class VLuaTable : public VLuaWrapper {
   bool PushMetrics() const;
   // The number of array entries.
   int GetCount() const;
+
+  // A parent handle: fields missing from this table (and its "parent"
+  // chain) are looked up there, up to `inheritDepth` handle levels (1 when
+  // created; 0 none; negative the whole chain, bounded by kMaxParentDepth).
+  void SetParent(std::shared_ptr<VLuaTable> parent) { mParent = std::move(parent); }
+  const std::shared_ptr<VLuaTable>& GetParent() const { return mParent; }
+  void SetInheritDepth(int depth) { mInheritDepth = depth; }
+
+  bool HasField(const char* key) const;
+  TString GetString(const char* key, const TString& defaultValue) const;
+  bool GetBool(const char* key, bool defaultValue) const;
+  // A number, or text that reads as one; otherwise the default.
+  float GetFloat(const char* key, float defaultValue) const;
+  TLuaColor GetColor(const char* key, const TLuaColor& defaultValue) const;
+  TVec2 GetVector2(const char* key, const TVec2& defaultValue) const;
+  TRect GetRect(const char* key, const TRect& defaultValue) const;
+  // The field as a table handle; with `create`, a missing field becomes a new
+  // empty table of this table. Empty when there is no table to give.
+  std::shared_ptr<VLuaTable> GetTable(const char* key, bool create) const;
+  TString GetStringAt(int index, const TString& defaultValue) const;
+  std::shared_ptr<VLuaTable> GetTableAt(int index, bool create) const;
+
+  void SetString(const char* key, const TString& value) const;
+  void SetBool(const char* key, bool value) const;
+  void SetNumberAt(int index, double value) const;
+  void SetStringAt(int index, const TString& value) const;
+  void SetColor(const char* key, const TLuaColor& value, bool named) const;
+  void SetRect(const char* key, const TRect& value, bool named) const;
+  // Stores another handle's table (pushed across states as needed).
+  void SetTable(const char* key, const std::shared_ptr<VLuaTable>& table) const;
+
+  // One iteration step: start with an empty key handle, call until false.
+  // A table value comes back as a table handle whose parent is this table.
+  bool Next(std::shared_ptr<VLuaWrapper>* key, std::shared_ptr<VLuaWrapper>* value) const;
+
+  void SetMetricString(const char* name, const TString& value) const;
+  void SetMetricBool(const char* name, bool value) const;
+  // Marks the table to be written as the argument of `function` (as a call
+  // in parentheses with `callForm`).
+  void SetFunctionInfo(const TString& function, bool callForm) const;
+  // The table as Lua text (see lua_table_text.h); empty for an invalid handle.
+  TString Dump(const TString& name, bool pretty, bool noFilter, int precision = 2) const;
+  // Copies every pair of the other table into this one; false, with nothing
+  // changed, when either is not a table.
+  bool CopyFieldsFrom(const std::shared_ptr<VLuaWrapper>& other) const;
+
+ private:
+  // Pushes the found field (true) or nothing (false).
+  bool PushFound(const char* key) const;
+  // Pushes the table, stores key = the value pushed by `pushValue`, pops.
+  template <typename PushValue>
+  void Store(const char* key, PushValue pushValue) const;
+  template <typename PushValue>
+  void StoreAt(int index, PushValue pushValue) const;
+
+  std::shared_ptr<VLuaTable> mParent;
+  int mInheritDepth = 1;
 };

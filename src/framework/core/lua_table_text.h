@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/platform/text/tstring.h"
+
+struct lua_State;
+
+// Lua tables as Lua source text and back.
+//
+// The writer follows the table's bookkeeping sub-table "__vlua_metrics":
+// "__vlua_prec" (decimals), "__vlua_func" (write as the argument of a
+// function of that name), "__vlua_stdcall" (write as a call in parentheses),
+// "__vlua_lstr" (long-string form), "__vlua_name" (name when none is given),
+// "__vlua_exclude" with "__vlua_inverse" (string keys left out or kept).
+//
+// Every string the writer embeds as a literal is escaped, so the text reads
+// back as the same string and, run as Lua, never runs code carried inside a
+// string. String keys that are not plain names are written ["key"]=. A table
+// that contains itself is written once; the repeated reference is left out.
+
+// The table on top of L (left there) as text; empty when the top is no table.
+TString LuaValueToText(lua_State* L, const TString& name, bool pretty, bool noFilter, int depth,
+                       int precision);
+// The value on top of L, with its key below it, as "key=value" (or the value
+// alone for a number key, which `keyIsNumber` then reports).
+TString LuaValueToDisplayText(lua_State* L, int precision, bool longStrings,
+                              bool* keyIsNumber = nullptr);
+// Reads the compact text form into a new table pushed onto L; false, with the
+// stack as it was, for text that is not a complete table. Runs no Lua.
+bool LuaTextToTable(lua_State* L, const TString& text);
+bool LuaTextToTable(lua_State* L, const char* text, size_t length);
