@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/scene/controller/scene_description.h"
+
 VDrawSpec::VDrawSpec(const TVec2& position, const TVec2& scale, float rotation) {
   BuildMatrix(position, scale, rotation);
 }
@@ -98,4 +100,24 @@ TVec3 VDrawSpec::GetCenter() const { return HasFlag(DrawFlag::kCenter) ? centre 
 void VDrawSpec::SetCenter(const TVec3& c) {
   centre = c;
   SetFlag(DrawFlag::kCenter, true);
+}
+
+void VDrawSpec::WriteDescription(VSceneDescription& out) const {
+  const auto& m = transform.m;
+  if (m[3][0] != 0.0f) out.SetNumber("x", m[3][0]);
+  if (m[3][1] != 0.0f) out.SetNumber("y", m[3][1]);
+  const float rotation = GetRotation();
+  if (rotation != 0.0f) out.SetNumber("rotation", rotation);
+  const TVec2 scale = GetScaleVector();
+  if (scale.x != 1.0f || scale.y != 1.0f) out.SetNumbers("scale", {scale.x, scale.y});
+  if (blend != kInheritBlend) out.SetNumber("blend", RendererBlend());
+  if (HasFlag(DrawFlag::kCenter)) out.SetNumbers("center", {centre.x, centre.y});
+  if (HasFlag(DrawFlag::kSourceRect)) {
+    out.SetNumbers("source", {double(source.left), double(source.top), double(source.right),
+                              double(source.bottom)});
+  }
+  if (HasFlag(DrawFlag::kFlipHorizontal)) out.SetBool("hflip", true);
+  if (HasFlag(DrawFlag::kFlipVertical)) out.SetBool("vflip", true);
+  if (tint.r != 1.0f || tint.g != 1.0f || tint.b != 1.0f) out.SetNumbers("tint", {tint.r, tint.g, tint.b, tint.a});
+  if (tint.a != 1.0f) out.SetNumber("alpha", tint.a);
 }

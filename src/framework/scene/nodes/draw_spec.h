@@ -26,6 +26,8 @@ struct VTint {
 // The drawing state a node carries and hands down its subtree: transform (row
 // vectors, translation in the fourth row), tint, source rectangle,
 // registration point, flags and blend mode. A plain value.
+class VSceneDescription;
+
 class VDrawSpec {
  public:
   // Blend byte meaning "take the parent's".
@@ -66,6 +68,9 @@ class VDrawSpec {
   TVec3 GetCenter() const;
   void SetCenter(const TVec3& c);
   void ClearCenter() { SetFlag(DrawFlag::kCenter, false); }
+
+  // Writes the keys whose values differ from the defaults.
+  void WriteDescription(VSceneDescription& out) const;
 
   // The blend mode the renderer receives: the byte read as signed, so that
   // "inherit" arrives as -1 (leave the blend state unchanged).

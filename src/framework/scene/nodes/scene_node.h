@@ -12,6 +12,7 @@
 #include "framework/scene/nodes/scene_spider.h"
 
 class TClock;
+class VSceneDescription;
 
 // The spaces a node lives in; a child is accepted only when it shares one
 // with its parent.
@@ -44,6 +45,9 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode> {
   virtual bool IsKindOf(Factory token) const { (void)token; return false; }
   // Calls the factory and takes the new node into shared ownership.
   static NodePtr CreateFromFactory(Factory factory);
+
+  // Writes the settings that differ from their defaults (scene saving).
+  virtual void WriteDescription(VSceneDescription& out) const { (void)out; }
 
   virtual SceneSpace GetSpaceMask() const { return SceneSpace::kNone; }
   virtual std::string GetName() const { return {}; }

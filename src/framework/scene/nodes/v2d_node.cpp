@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "framework/scene/controller/scene_description.h"
+
 VSceneNode* V2DNode::Create() { return new V2DNode(); }
 
 std::shared_ptr<V2DNode> V2DNode::CastFrom(const NodePtr& node) {
@@ -113,4 +115,11 @@ void V2DNode::SyncFromDrawSpec() {
   mRotation = mDrawSpec.GetRotation();
   mScale = mDrawSpec.GetScaleVector();
   mPosition = {mDrawSpec.transform.m[3][0], mDrawSpec.transform.m[3][1]};
+}
+
+void V2DNode::WriteDescription(VSceneDescription& out) const {
+  mDrawSpec.WriteDescription(out);
+  if (!mName.empty()) out.SetString("name", mName);
+  if (mLayer != 0.0f) out.SetNumber("layer", mLayer);
+  VSceneNode::WriteDescription(out);
 }

@@ -19,6 +19,7 @@ class V2DNode : public VSceneNode {
   bool IsKindOf(Factory token) const override {
     return token == GetFactory() || VSceneNode::IsKindOf(token);
   }
+  void WriteDescription(VSceneDescription& out) const override;
   SceneSpace GetSpaceMask() const override { return SceneSpace::k2D; }
   std::string GetName() const override { return mName; }
   float GetSortKey() const override { return mLayer; }
