@@ -19,16 +19,22 @@ class Box : public V2DNode {
   Box(std::string name, TRect rect, Log& log) : mRect(rect), mLog(log) { SetName(name); }
 
   NodePtr HitTest(VScenePoint p, const VDrawSpec& parentState, VDrawSpec* hitState) override {
-    if (NodePtr child = VSceneNode::HitTest(p, parentState, hitState)) return child;
+    // Like a sprite: children are asked under this node's combined state, and
+    // the answering node leaves its parents' transform in hitState.
+    if (NodePtr child = VSceneNode::HitTest(p, DrawSpec().Combine(parentState), hitState)) return child;
     const bool inside = p.x >= mRect.left && p.x < mRect.right && p.y >= mRect.top && p.y < mRect.bottom;
-    return inside ? SelfPtr() : NodePtr();
+    if (!inside) return {};
+    if (hitState != nullptr) *hitState = parentState;
+    return SelfPtr();
   }
-  void OnEvent(const VSceneEvent& e, const VDrawSpec&) override {
+  void OnEvent(const VSceneEvent& e, const VDrawSpec& state) override {
+    lastState = state;
     mLog.push_back(GetName() + ":" + std::to_string(e.type) + "/" + std::to_string(e.flags));
     if (onEvent) onEvent(e);
   }
 
   std::function<void(const VSceneEvent&)> onEvent;
+  VDrawSpec lastState;
 
  private:
   TRect mRect;
@@ -188,6 +194,20 @@ TEST_F(SceneInputTest, NodesDestroyedOrDetachedInTheirHandlersAreDroppedSafely) 
   log.clear();
   EXPECT_TRUE(input.OnMouseUp({250, 10}, kLeft));
   EXPECT_EQ(log, (Log{"other:3/1", "other:6/0", "other:4/1"}));
+}
+
+TEST_F(SceneInputTest, MouseEventsCarryTheNodesAbsoluteTransformOthersIdentity) {
+  container->SetPositionXY(100, 0);
+  inner->SetPositionXY(5, 7);
+  // Hit areas do not move with the transform in this fixture: press inside.
+  input.OnMouseDown({55, 55}, kLeft);
+  EXPECT_EQ(input.GetPressedNode(), inner);
+  EXPECT_EQ(inner->lastState.transform.m[3][0], 105.0f);
+  EXPECT_EQ(inner->lastState.transform.m[3][1], 7.0f);
+  input.OnMouseMove({300, 300});  // a drag starts from the parent transform
+  EXPECT_EQ(inner->lastState.transform.m[3][0], 105.0f);
+  input.SetFocusNode(inner);
+  EXPECT_EQ(inner->lastState.transform.m[3][0], 0.0f);
 }
 
 }  // namespace

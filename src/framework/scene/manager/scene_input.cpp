@@ -6,6 +6,16 @@ uint32_t Bit(MouseButton b) { return static_cast<uint32_t>(b); }
 
 }  // namespace
 
+VDrawSpec VSceneInput::StateFor(VSceneNode& node, const VSceneEvent& event) const {
+  // Mouse events reach a node with its absolute transform, so that it can
+  // turn the position into its own coordinates; other events need none.
+  constexpr int32_t kLastMouseCode = 49;
+  if (event.type < 1 || event.type > kLastMouseCode) return VDrawSpec();
+  const VDrawSpec* own = node.GetDrawSpec();
+  if (own == nullptr) return mWorking;
+  return node.GetSpaceMask() == SceneSpace::k2D ? own->Combine(mWorking) : own->Apply(mWorking);
+}
+
 bool VSceneInput::Send(const std::shared_ptr<VSceneNode>& node, SceneEventType type, VScenePoint p,
                        int32_t key, uint32_t flags) {
   if (!node) return false;
@@ -14,16 +24,17 @@ bool VSceneInput::Send(const std::shared_ptr<VSceneNode>& node, SceneEventType t
   event.y = p.y;
   event.key = key;
   event.flags = flags;
-  node->HandleEvent(event, mWorking, true);
+  node->HandleEvent(event, StateFor(*node, event), true);
   return true;
 }
 
 std::shared_ptr<VSceneNode> VSceneInput::Pick(VScenePoint p) {
   mWorking = VDrawSpec();
+  const VDrawSpec identity;  // the start, kept apart from the state the hit node fills
   std::shared_ptr<VSceneNode> hit;
-  if (auto overlay = mLayers.GetOverlayRoot()) hit = overlay->HitTest(p, mWorking, &mWorking);
+  if (auto overlay = mLayers.GetOverlayRoot()) hit = overlay->HitTest(p, identity, &mWorking);
   if (!hit) {
-    if (auto top = mLayers.GetTopModalRoot()) hit = top->HitTest(p, mWorking, &mWorking);
+    if (auto top = mLayers.GetTopModalRoot()) hit = top->HitTest(p, identity, &mWorking);
   }
   return hit;
 }

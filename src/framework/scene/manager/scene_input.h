@@ -75,6 +75,8 @@ class VSceneInput {
   // Sends one event to a node with the working draw spec; false for no node.
   bool Send(const std::shared_ptr<VSceneNode>& node, SceneEventType type, VScenePoint p = {},
             int32_t key = 0, uint32_t flags = 0);
+  // The draw state that goes with an event to a node.
+  VDrawSpec StateFor(VSceneNode& node, const VSceneEvent& event) const;
   std::shared_ptr<VSceneNode> Pick(VScenePoint p);
 
   ISceneInputLayers& mLayers;
