@@ -210,4 +210,46 @@ TEST_F(SceneInputTest, MouseEventsCarryTheNodesAbsoluteTransformOthersIdentity) 
   EXPECT_EQ(inner->lastState.transform.m[3][0], 0.0f);
 }
 
+TEST_F(SceneInputTest, PlatformEventsAndTimedUpdatesReachTheNodes) {
+  auto event = [](PlatformEventType type, int32_t code, int16_t x, int16_t y, uint32_t data = 0) {
+    TPlatformEvent e;
+    e.type = type;
+    e.code = code;
+    e.x = x;
+    e.y = y;
+    e.data = data;
+    return e;
+  };
+  EXPECT_FALSE(input.OnHover(10));
+  input.HandleInputEvent(event(PlatformEventType::kMouseMove, 0, 10, 10));
+  EXPECT_TRUE(input.OnHover(10));
+  EXPECT_TRUE(input.OnHover(15));
+  input.HandleInputEvent(event(PlatformEventType::kLeftButtonDown, 0, 10, 10));
+  input.HandleInputEvent(event(static_cast<PlatformEventType>(6), 1, 10, 10));  // right down
+  EXPECT_TRUE(input.OnDownTick(20));
+  log.clear();
+  input.HandleInputEvent(event(static_cast<PlatformEventType>(6), 6, 10, 10));  // wheel forwards
+  input.HandleInputEvent(event(PlatformEventType::kLeftButtonUp, 0, 10, 10));
+  input.HandleInputEvent(event(PlatformEventType::kMouseLeave, 0, 0, 0));
+  EXPECT_EQ(log, (Log{"box:11/0", "box:3/1", "box:4/1", "box:6/0"}));
+  EXPECT_FALSE(input.HandleInputEvent(event(PlatformEventType::kTick, 0, 0, 0)));
+}
+
+TEST_F(SceneInputTest, HoverAndDownTimesAccumulateUntilReset) {
+  std::vector<uint32_t> flags;
+  container->onEvent = [&](const VSceneEvent& e) {
+    if (e.Is(SceneEventType::kMouseHover) || e.Is(SceneEventType::kMouseDownTick)) flags.push_back(e.flags);
+  };
+  input.OnMouseMove({10, 10});
+  input.OnHover(10);
+  input.OnHover(15);
+  input.OnMouseDown({10, 10}, kLeft);
+  input.OnDownTick(20);
+  input.OnDownTick(5);
+  input.OnMouseUp({10, 10}, kLeft);
+  input.OnMouseDown({10, 10}, kLeft);
+  input.OnDownTick(7);
+  EXPECT_EQ(flags, (std::vector<uint32_t>{10, 25, 20, 25, 7}));
+}
+
 }  // namespace

@@ -4,6 +4,10 @@ namespace {
 
 uint32_t Bit(MouseButton b) { return static_cast<uint32_t>(b); }
 
+// The platform's event kind for the other mouse buttons and the wheel, whose
+// code says which (ExtraMouseCode).
+constexpr int32_t kExtraMouseEvent = 6;
+
 }  // namespace
 
 VDrawSpec VSceneInput::StateFor(VSceneNode& node, const VSceneEvent& event) const {
@@ -160,4 +164,34 @@ void VSceneInput::SetFocusNode(const std::shared_ptr<VSceneNode>& node) {
   mFocus = node;
   Send(old, SceneEventType::kKillFocus);
   Send(node, SceneEventType::kSetFocus);
+}
+
+bool VSceneInput::HandleInputEvent(const TPlatformEvent& event) {
+  const VScenePoint p{event.x, event.y};
+  const auto key = static_cast<uint8_t>(event.code & 0xff);
+  if (static_cast<int32_t>(event.type) == kExtraMouseEvent) return OnExtraMouseMessage(p, event.code);
+  switch (event.type) {
+    case PlatformEventType::kLeftButtonDown: return OnMouseDown(p, MouseButton::kLeftButton);
+    case PlatformEventType::kLeftButtonUp: return OnMouseUp(p, MouseButton::kLeftButton);
+    case PlatformEventType::kMouseMove: return OnMouseMove(p);
+    case PlatformEventType::kMouseLeave: ClearOverNode(true); return false;
+    case PlatformEventType::kKeyDown: return OnKeyDown(key, event.data);
+    case PlatformEventType::kKeyUp: return OnKeyUp(key);
+    case PlatformEventType::kCharacter: return OnChar(key);
+    default: return false;
+  }
+}
+
+bool VSceneInput::OnHover(uint32_t elapsedMs) {
+  std::shared_ptr<VSceneNode> over = mOver.lock();
+  if (!over) return false;
+  hoverTime += elapsedMs;
+  return Send(over, SceneEventType::kMouseHover, {}, 0, hoverTime);
+}
+
+bool VSceneInput::OnDownTick(uint32_t elapsedMs) {
+  std::shared_ptr<VSceneNode> pressed = mPressed.lock();
+  if (!pressed) return false;
+  downTime += elapsedMs;
+  return Send(pressed, SceneEventType::kMouseDownTick, {}, 0, downTime);
 }

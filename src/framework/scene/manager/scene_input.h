@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/core/platform_event.h"
 #include "framework/scene/nodes/draw_spec.h"
 #include "framework/scene/nodes/scene_event.h"
 #include "framework/scene/nodes/scene_node.h"
@@ -44,6 +45,14 @@ class VSceneInput {
   static constexpr uint8_t kEnterKey = 13;
 
   explicit VSceneInput(ISceneInputLayers& layers) : mLayers(layers) {}
+
+  // Routes one platform input event (buttons, wheel, moves, leaving the
+  // window, keys); other event kinds answer false and change nothing.
+  bool HandleInputEvent(const TPlatformEvent& event);
+  // The work of the timed "hover" and "tick" updates: the over node and the
+  // pressed node are told how long the mouse has rested on them or held them.
+  bool OnHover(uint32_t elapsedMs);
+  bool OnDownTick(uint32_t elapsedMs);
 
   bool UpdateOverNode(VScenePoint p);
   bool OnMouseMove(VScenePoint p);
