@@ -25,12 +25,6 @@ float ReadCoordinate(const char* at) {
 
 }  // namespace
 
-TAsset::TypeToken TModel::TypeId() { return TokenOf(&TModel::TypeId); }
-
-bool TModel::IsKindOf(TypeToken token) const {
-  return token == TModel::TypeId() || token == TAsset::TypeId();
-}
-
 std::shared_ptr<TModel> TModel::Get(const TString& name) {
   TAssetManager* cache = TAssetManager::Get();
   if (cache) {
@@ -83,7 +77,7 @@ bool TModel::Init(const TString& fileName) {
   mMesh.reset();
   if (fileName.Find(".mesh") < 0) return false;
   TFile file;
-  if (!file.Open(fileName, 0)) {
+  if (!file.Open(fileName, kFileReadBinary)) {
     Log("TModel::Init: Failed to load %s", fileName.CStr());
     return false;
   }

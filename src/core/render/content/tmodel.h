@@ -29,15 +29,14 @@ inline constexpr size_t kMeshTriangleSize = 6;
 // name. The mesh stays in system memory and is handed to the renderer on
 // every draw.
 class TModel : public TAsset {
+  DECLARE_KIND(TModel, TAsset)
+
  public:
-  static TypeToken TypeId();
 
   // The model cached under `name`, or a new one read from that file and
   // cached; empty when the file cannot be read.
   static std::shared_ptr<TModel> Get(const TString& name);
 
-  const char* GetClassName() const override { return "TModel"; }
-  bool IsKindOf(TypeToken token) const override;
   // The mesh is read again from its file after a display reset, so a
   // changed file shows its new contents.
   void Restore() override { Reload(); }

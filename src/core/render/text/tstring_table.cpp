@@ -41,7 +41,7 @@ bool TStringTable::LoadAll(const TString& path) {
 
 bool TStringTable::LoadFile(const TString& path) {
   TFile file;
-  if (!file.Open(path, 0)) return false;
+  if (!file.Open(path, kFileReadBinary)) return false;
   const int size = file.GetSize();
   if (size < 0 || size > kMaxFileSize) {
     Log("String table '%s' is too large to read (%d bytes)", path.CStr(), size);

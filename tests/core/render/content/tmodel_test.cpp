@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "core/platform/assets/tasset_manager.h"
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/files/data_folders.h"
 #include "recording_renderer.h"
 
 namespace {

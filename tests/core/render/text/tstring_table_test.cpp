@@ -9,7 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "core/platform/files/asset_index.h"
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/files/data_folders.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"

@@ -1,0 +1,81 @@
+// The scene graph's per-frame paths on a tree of 2,000 2-D nodes: the drawing
+// traversal (no pixels: the nodes' own drawing does nothing; aim under 1 ms
+// a frame), picking the node under the mouse, and saving the tree as text.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "framework/scene/controller/scene_saver.h"
+#include "framework/scene/manager/scene_input.h"
+#include "framework/scene/nodes/v2d_node.h"
+
+namespace {
+
+// A 20 x 20 square at the node's position that answers hit tests.
+class Square : public V2DNode {
+ public:
+  NodePtr HitTest(VScenePoint p, const VDrawSpec& parentState, VDrawSpec* hitState) override {
+    if (NodePtr child = VSceneNode::HitTest(p, parentState, hitState)) return child;
+    const VDrawSpec combined = DrawSpec().Combine(parentState);
+    const float x = combined.transform.m[3][0];
+    const float y = combined.transform.m[3][1];
+    return (p.x >= x && p.x < x + 20 && p.y >= y && p.y < y + 20) ? SelfPtr() : NodePtr();
+  }
+};
+
+// 40 groups of 49 squares under one root: 2,001 nodes, layers mixed so the
+// first pass sorts.
+std::shared_ptr<V2DNode> MakeTree() {
+  auto root = std::make_shared<V2DNode>();
+  for (int g = 0; g < 40; ++g) {
+    auto group = std::make_shared<V2DNode>();
+    group->SetPositionXY(float(g % 8) * 100, float(g / 8) * 100);
+    root->AddChild(group);
+    for (int i = 0; i < 49; ++i) {
+      auto square = std::make_shared<Square>();
+      square->SetPositionXY(float(i % 7) * 12, float(i / 7) * 12);
+      square->SetLayer(float((i * 7) % 5) - 2);
+      group->AddChild(square);
+    }
+  }
+  return root;
+}
+
+struct OneLayer : ISceneInputLayers {
+  std::shared_ptr<VSceneNode> GetOverlayRoot() override { return {}; }
+  std::shared_ptr<VSceneNode> GetTopModalRoot() override { return root; }
+  std::shared_ptr<VSceneNode> GetTopModalFocus() override { return {}; }
+  std::shared_ptr<VSceneNode> root;
+};
+
+void BM_DrawTraversal2000(benchmark::State& state) {
+  auto root = MakeTree();
+  const VSceneEvent draw(SceneEventType::kDraw);
+  for (auto _ : state) benchmark::DoNotOptimize(root->HandleEvent(draw, VDrawSpec(), true));
+}
+BENCHMARK(BM_DrawTraversal2000)->Unit(benchmark::kMicrosecond);
+
+void BM_PickUnderMouse2000(benchmark::State& state) {
+  OneLayer layers;
+  layers.root = MakeTree();
+  VSceneInput input(layers);
+  int step = 0;
+  for (auto _ : state) {
+    step = (step + 37) % 800;
+    benchmark::DoNotOptimize(input.OnMouseMove({step, (step * 3) % 500}));
+  }
+}
+BENCHMARK(BM_PickUnderMouse2000)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveTree2000(benchmark::State& state) {
+  auto root = MakeTree();
+  VSceneTypeNames names;
+  names.Register(V2DNode::GetFactory(), "V2DNode");
+  VSceneSaver saver(names);
+  for (auto _ : state) benchmark::DoNotOptimize(saver.SaveNode(*root, -1, {}));
+}
+BENCHMARK(BM_SaveTree2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,23 @@
+#include "framework/scene/controller/scene_description.h"
+
+VSceneDescription& VSceneDescription::AddChild() {
+  mChildren.push_back(std::make_unique<VSceneDescription>());
+  return *mChildren.back();
+}
+
+const VSceneDescription::Value* VSceneDescription::Find(const std::string& key) const {
+  for (const Entry& e : mEntries) {
+    if (e.key == key) return &e.value;
+  }
+  return nullptr;
+}
+
+void VSceneDescription::Set(const std::string& key, Value value) {
+  for (Entry& e : mEntries) {
+    if (e.key == key) {
+      e.value = std::move(value);
+      return;
+    }
+  }
+  mEntries.push_back({key, std::move(value)});
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+// A node's saved description: the keys its class writes (only values that
+// differ from their defaults), in the order written, and its children as
+// nested descriptions. The scene text writer turns it into declaration text.
+class VSceneDescription {
+ public:
+  // A plain array of numbers, such as a colour or a rectangle.
+  using Numbers = std::vector<double>;
+  using Value = std::variant<double, bool, std::string, Numbers>;
+
+  struct Entry {
+    std::string key;
+    Value value;
+  };
+
+  // The registered type name the node is declared with.
+  std::string typeName = "SceneNode";
+
+  void SetNumber(const std::string& key, double value) { Set(key, value); }
+  void SetBool(const std::string& key, bool value) { Set(key, value); }
+  void SetString(const std::string& key, const std::string& value) { Set(key, value); }
+  void SetNumbers(const std::string& key, Numbers values) { Set(key, std::move(values)); }
+  // Appends an empty child description and answers it.
+  VSceneDescription& AddChild();
+
+  const std::vector<Entry>& Entries() const { return mEntries; }
+  const std::vector<std::unique_ptr<VSceneDescription>>& Children() const { return mChildren; }
+  const Value* Find(const std::string& key) const;
+
+ private:
+  // A key written twice keeps its first place and takes the new value.
+  void Set(const std::string& key, Value value);
+
+  std::vector<Entry> mEntries;
+  std::vector<std::unique_ptr<VSceneDescription>> mChildren;
+};

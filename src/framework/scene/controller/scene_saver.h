@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "framework/scene/controller/scene_description.h"
+#include "framework/scene/controller/scene_text_writer.h"
+#include "framework/scene/controller/scene_type_names.h"
+#include "framework/scene/nodes/scene_node.h"
+
+// Saves a node and its subtree as scene declaration text.
+class VSceneSaver {
+ public:
+  explicit VSceneSaver(const VSceneTypeNames& names) : mNames(names) {}
+
+  // depth: 0 the node alone, n that many levels of children, negative all.
+  VSceneDescription Describe(VSceneNode& node, int depth) const;
+  std::string SaveNode(VSceneNode& node, int depth, const SceneTextWriter::Options& options) const;
+
+ private:
+  void DescribeInto(VSceneNode& node, int depth, VSceneDescription& out) const;
+
+  const VSceneTypeNames& mNames;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+#include "framework/scene/nodes/draw_spec.h"
+#include "framework/scene/nodes/scene_event.h"
+
+class VSceneNode;
+
+// The type token of a node, listener or effect class: the address of a static
+// function of the class.
+using VSceneTypeToken = const void*;
+
+// An observer attached to a node: offered every event the node delivers
+// before the node's own handling.
+class VSceneListener {
+ public:
+  virtual ~VSceneListener() = default;
+
+  // The class's type token.
+  static VSceneTypeToken GetFactory();
+  // True for this class's token, else the base class's answer.
+  virtual bool IsKindOf(VSceneTypeToken token) const { return token == GetFactory(); }
+
+  // Marks the listener for detachment at its node's next dispatch.
+  virtual void Destroy() { mDestroyed = true; }
+  bool IsDestroyed() const { return mDestroyed; }
+  // Asked when attaching; false refuses.
+  virtual bool OnAttach(VSceneNode& node) {
+    (void)node;
+    return true;
+  }
+  // Told once when the listener leaves its node.
+  virtual void OnDetach(VSceneNode& node) { (void)node; }
+  // Receives an event; may set handled. Answers false to be detached.
+  virtual bool HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState,
+                           const std::shared_ptr<VSceneNode>& node, bool& handled) = 0;
+
+ private:
+  bool mDestroyed = false;
+};

@@ -1,0 +1,257 @@
+#include "framework/scene/nodes/scene_node.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/math/matrix4.h"
+
+namespace {
+
+bool SharesSpace(SceneSpace a, SceneSpace b) {
+  return (static_cast<uint32_t>(a) & static_cast<uint32_t>(b)) != 0;
+}
+
+int NextDepth(int depth) { return depth < 0 ? -1 : depth - 1; }
+
+}  // namespace
+
+VSceneNode::~VSceneNode() {
+  // Children that stay alive elsewhere find their parent gone; listeners are
+  // released without being told.
+  mListeners.clear();
+  mChildren.clear();
+}
+
+VSceneNode* VSceneNode::Create() { return new VSceneNode(); }
+
+VSceneNode::NodePtr VSceneNode::CreateFromFactory(Factory factory) {
+  if (factory == nullptr) return {};
+  return NodePtr(factory());  // an empty pointer when the factory made nothing
+}
+
+bool VSceneNode::CanAddChild(const NodePtr& child) const {
+  if (!child) return false;
+  if (!SharesSpace(child->GetSpaceMask(), GetSpaceMask())) return false;
+  if (child.get() == this) return false;
+  if (child->GetParent()) return false;
+  // A node may not become a descendant of itself.
+  for (NodePtr up = GetParent(); up; up = up->GetParent()) {
+    if (up == child) return false;
+  }
+  return true;
+}
+
+void VSceneNode::AddChild(const NodePtr& child) {
+  if (!CanAddChild(child)) return;
+  NodePtr self = SelfPtr();
+  if (!self) return;  // only shared nodes can be parents: children hold them weakly
+  child->mParent = self;
+  child->OnParentChanged(self);
+  child->SetUpdateClock(mClock);
+  // The hook may have detached the child again or attached it elsewhere.
+  if (child->GetParent() != self) return;
+  mChildren.push_back(child);
+  mResort = true;
+}
+
+void VSceneNode::Detach(VSceneNode& child) {
+  child.mParent.reset();
+  child.OnParentChanged({});
+  child.SetUpdateClock(nullptr);
+}
+
+bool VSceneNode::RemoveChild(const NodePtr& child) {
+  if (!child || child->GetParent().get() != this) return false;
+  NodePtr keep = child;  // the list may hold the last reference
+  Detach(*child);
+  mChildren.remove(child);
+  return true;
+}
+
+void VSceneNode::RemoveAllChildren() {
+  std::list<NodePtr> children;
+  children.swap(mChildren);
+  for (const NodePtr& child : children) {
+    if (child->GetParent().get() == this) Detach(*child);
+  }
+}
+
+void VSceneNode::MarkParentResort() {
+  if (NodePtr parent = GetParent()) parent->MarkResort();
+}
+
+void VSceneNode::ResortChildren() {
+  if (!mResort) return;
+  mResort = false;
+  // std::list::sort is a stable merge sort that moves no nodes.
+  mChildren.sort([](const NodePtr& a, const NodePtr& b) { return a->GetSortKey() < b->GetSortKey(); });
+}
+
+VSceneNode::NodePtr VSceneNode::HitTest(VScenePoint point, const VDrawSpec& parentState,
+                                        VDrawSpec* hitState) {
+  std::vector<NodePtr> snapshot(mChildren.begin(), mChildren.end());
+  for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
+    if (!(*it)->IsVisible()) continue;
+    if (NodePtr hit = (*it)->HitTest(point, parentState, hitState)) return hit;
+  }
+  return {};
+}
+
+TRect VSceneNode::GetLocalRect() const {
+  NodePtr parent = GetParent();
+  return parent ? parent->GetLocalRect() : TRect();
+}
+
+TRect VSceneNode::GetAbsRect(const VDrawSpec& parentState, int depth) {
+  VDrawSpec* own = GetDrawSpec();
+  if (!IsVisible() || own == nullptr) return {};
+  const VDrawSpec combined = own->Combine(parentState);
+  TRect rect = GetLocalRect();
+  if (!rect.IsEmpty()) {
+    const TVec3 a = TMatrix4::TransformPoint(TVec3(float(rect.left), float(rect.top), 0.0f),
+                                             combined.transform);
+    const TVec3 b = TMatrix4::TransformPoint(TVec3(float(rect.right), float(rect.bottom), 0.0f),
+                                             combined.transform);
+    const auto ax = static_cast<int32_t>(a.x), ay = static_cast<int32_t>(a.y);
+    const auto bx = static_cast<int32_t>(b.x), by = static_cast<int32_t>(b.y);
+    rect = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+    if (parentState.HasFlag(DrawFlag::kFlipHorizontal)) rect = {-rect.right, rect.top, -rect.left, rect.bottom};
+    if (parentState.HasFlag(DrawFlag::kFlipVertical)) rect = {rect.left, -rect.bottom, rect.right, -rect.top};
+  }
+  if (depth != 0) {
+    for (const NodePtr& child : mChildren) {
+      if (!child->IsVisible()) continue;
+      rect.Union(rect, child->GetAbsRect(combined, NextDepth(depth)));
+    }
+  }
+  return rect;
+}
+
+void VSceneNode::GetParentTransform(VDrawSpec& out, SceneSpace space) const {
+  NodePtr parent = GetParent();
+  if (!parent) {
+    out = VDrawSpec();
+    return;
+  }
+  if (space == SceneSpace::kNone) space = GetSpaceMask();
+  VDrawSpec* parentSpec = parent->GetDrawSpec();
+  if (parentSpec == nullptr) {
+    parent->GetParentTransform(out, space);
+    return;
+  }
+  VDrawSpec above;
+  parent->GetParentTransform(above, space);
+  out = SharesSpace(space, SceneSpace::k2D) ? parentSpec->Combine(above) : parentSpec->Apply(above);
+}
+
+bool VSceneNode::SendTraversalEvent(SceneEventType type, const VDrawSpec& state, bool toListeners) {
+  return VSceneNode::HandleEvent(VSceneEvent(type), state, toListeners);
+}
+
+size_t VSceneNode::DrawChildren(const VSceneEvent& event, const VDrawSpec& state, bool toListeners,
+                                bool negativeOnly, size_t skip) {
+  if (mChildren.empty()) return 0;
+  std::vector<NodePtr> snapshot(std::next(mChildren.begin(), static_cast<long>(std::min(skip, mChildren.size()))),
+                                mChildren.end());
+  size_t passed = 0;
+  for (const NodePtr& child : snapshot) {
+    if (negativeOnly && !(child->GetSortKey() < 0.0f)) break;
+    ++passed;
+    // A child detached by an earlier handler of this pass is not drawn.
+    if (!child->IsVisible() || child->GetParent().get() != this) continue;
+    child->HandleEvent(event, state, toListeners);
+  }
+  return passed;
+}
+
+bool VSceneNode::HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState,
+                             bool toListeners) {
+  NodePtr keepAlive = SelfPtr();  // handlers may drop the last owner of this node
+  if (!event.IsDrawing()) {
+    if (toListeners && !mListeners.empty() && DispatchToListeners(event, parentState)) return true;
+    OnEvent(event, parentState);
+    return false;
+  }
+  ResortChildren();
+  if (SendTraversalEvent(SceneEventType::kPreRenderAll, parentState, toListeners)) return true;
+  if (!SendTraversalEvent(SceneEventType::kPreRender, parentState, toListeners)) {
+    OnEvent(event, parentState);
+    SendTraversalEvent(SceneEventType::kPostRender, parentState, toListeners);
+  }
+  DrawChildren(event, parentState, toListeners, false, 0);
+  return SendTraversalEvent(SceneEventType::kPostRenderAll, parentState, toListeners);
+}
+
+bool VSceneNode::DispatchToListeners(const VSceneEvent& event, const VDrawSpec& parentState) {
+  NodePtr self = SelfPtr();
+  bool handled = false;
+  mCursor = mListeners.begin();
+  while (mCursor != mListeners.end()) {
+    const auto current = mCursor;
+    std::shared_ptr<VSceneListener> listener = *current;
+    bool keep = false;
+    if (!listener->IsDestroyed()) keep = listener->HandleEvent(event, parentState, self, handled);
+    if (keep) {
+      // Advance only when the cursor still points at this listener: when it
+      // removed itself, RemoveSceneListener already moved the cursor on.
+      if (mCursor == current) ++mCursor;
+      continue;
+    }
+    if (mCursor != mListeners.end() && mCursor == current) {
+      listener->OnDetach(*this);
+      // OnDetach may itself have moved the cursor by removing listeners.
+      if (mCursor == current) mCursor = mListeners.erase(current);
+    }
+  }
+  return handled;
+}
+
+void VSceneNode::AddSceneListener(const std::shared_ptr<VSceneListener>& listener) {
+  if (!listener) return;
+  if (std::find(mListeners.begin(), mListeners.end(), listener) != mListeners.end()) return;
+  if (!listener->OnAttach(*this)) return;
+  mListeners.push_back(listener);
+}
+
+bool VSceneNode::RemoveSceneListener(const std::shared_ptr<VSceneListener>& listener) {
+  auto it = std::find(mListeners.begin(), mListeners.end(), listener);
+  if (it == mListeners.end()) return false;
+  if (mCursor == it) ++mCursor;
+  std::shared_ptr<VSceneListener> keep = *it;
+  mListeners.erase(it);
+  keep->OnDetach(*this);
+  return true;
+}
+
+void VSceneNode::SetUpdateClock(TClock* clock) {
+  mClock = clock;
+  for (const NodePtr& child : mChildren) child->SetUpdateClock(clock);
+}
+
+VSceneNode::NodePtr VSceneNode::FindChildByName(const std::string& name, int depth) {
+  if (GetName() == name) return SelfPtr();
+  if (depth == 0) return {};
+  for (const NodePtr& child : mChildren) {
+    if (NodePtr found = child->FindChildByName(name, NextDepth(depth))) return found;
+  }
+  return {};
+}
+
+VSceneNode::NodePtr VSceneNode::FindParentByName(const std::string& name) const {
+  for (NodePtr up = GetParent(); up; up = up->GetParent()) {
+    if (up->GetName() == name) return up;
+  }
+  return {};
+}
+
+void VSceneNode::ForEachDescendant(VSceneSpider& spider, int depth) { WalkDescendants(spider, depth); }
+
+bool VSceneNode::WalkDescendants(VSceneSpider& spider, int depth) {
+  std::vector<NodePtr> snapshot(mChildren.begin(), mChildren.end());
+  for (const NodePtr& child : snapshot) {
+    if (!spider.Visit(child)) return false;
+    if (depth != 0 && !child->WalkDescendants(spider, NextDepth(depth))) return false;
+  }
+  return true;
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "base/math/rect.h"
+#include "framework/scene/nodes/draw_spec.h"
+#include "framework/scene/nodes/scene_event.h"
+#include "framework/scene/nodes/scene_listener.h"
+#include "framework/scene/nodes/scene_spider.h"
+
+class TClock;
+class VSceneDescription;
+
+// The spaces a node lives in; a child is accepted only when it shares one
+// with its parent.
+enum class SceneSpace : uint32_t { kNone = 0, k2D = 1, k3D = 2, kBoth = 3 };
+
+// A point in display pixels.
+struct VScenePoint {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// The base of every object in the scene tree. Parents own their children;
+// children refer to their parent weakly. Nodes are always owned through
+// shared pointers (see CreateFromFactory).
+class VSceneNode : public std::enable_shared_from_this<VSceneNode> {
+ public:
+  using NodePtr = std::shared_ptr<VSceneNode>;
+  using Factory = VSceneNode* (*)();
+
+  VSceneNode() = default;
+  virtual ~VSceneNode();
+  VSceneNode(const VSceneNode&) = delete;
+  VSceneNode& operator=(const VSceneNode&) = delete;
+
+  // Type test: the class's token is the address of its Create.
+  static VSceneNode* Create();
+  static Factory GetFactory() { return &VSceneNode::Create; }
+  virtual Factory GetClassFactory() const { return GetFactory(); }
+  virtual const char* GetClassType() const { return "VSceneNode"; }
+  virtual bool IsKindOf(Factory token) const { (void)token; return false; }
+  // Calls the factory and takes the new node into shared ownership.
+  static NodePtr CreateFromFactory(Factory factory);
+
+  // Writes the settings that differ from their defaults (scene saving).
+  virtual void WriteDescription(VSceneDescription& out) const { (void)out; }
+
+  virtual SceneSpace GetSpaceMask() const { return SceneSpace::kNone; }
+  virtual std::string GetName() const { return {}; }
+
+  // Tree operations; refused attachments and foreign removals change nothing.
+  virtual bool CanAddChild(const NodePtr& child) const;
+  virtual void AddChild(const NodePtr& child);
+  virtual bool RemoveChild(const NodePtr& child);
+  virtual void RemoveAllChildren();
+  // Called on a child when attached (with the parent) or detached (empty).
+  virtual void OnParentChanged(const NodePtr& newParent) { (void)newParent; }
+  NodePtr GetParent() const { return mParent.lock(); }
+  const std::list<NodePtr>& GetChildren() const { return mChildren; }
+
+  // Sorting by sort key, stable, only when marked.
+  virtual void MarkResort() { mResort = true; }
+  virtual void MarkParentResort();
+  virtual void ResortChildren();
+  virtual float GetSortKey() const { return 0.0f; }
+
+  // The node under a point: the base asks its visible children topmost first.
+  virtual NodePtr HitTest(VScenePoint point, const VDrawSpec& parentState, VDrawSpec* hitState);
+  // Bounding rectangle in display pixels; depth 0 the node alone, negative
+  // the whole subtree.
+  virtual TRect GetAbsRect(const VDrawSpec& parentState, int depth);
+  // The node's rectangle in its own coordinates: the parent's in the base.
+  virtual TRect GetLocalRect() const;
+  // The node's draw state; null for nodes that do not draw.
+  virtual VDrawSpec* GetDrawSpec() { return nullptr; }
+  // The accumulated draw state of the ancestors (kNone: the node's own space).
+  void GetParentTransform(VDrawSpec& out, SceneSpace space = SceneSpace::kNone) const;
+
+  // Event delivery: listeners first (when asked), then OnEvent; drawing
+  // events walk the subtree.
+  virtual bool HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState,
+                           bool toListeners);
+  virtual void OnEvent(const VSceneEvent& event, const VDrawSpec& parentState) {
+    (void)event;
+    (void)parentState;
+  }
+
+  // Listener list.
+  void AddSceneListener(const std::shared_ptr<VSceneListener>& listener);
+  bool RemoveSceneListener(const std::shared_ptr<VSceneListener>& listener);
+  size_t ListenerCount() const { return mListeners.size(); }
+
+  // Flags.
+  void SetVisible(bool visible) { mVisible = visible; }
+  bool IsVisible() const { return mVisible; }
+  void SetRendering(bool renderSelf, bool renderChildren) {
+    mRenderSelf = renderSelf;
+    mRenderChildren = renderChildren;
+  }
+  bool RendersSelf() const { return mRenderSelf; }
+  bool RendersChildren() const { return mRenderChildren; }
+
+  // The clock of the node's timed updates, shared by the whole subtree; not owned.
+  virtual TClock* GetUpdateClock() const { return mClock; }
+  virtual void SetUpdateClock(TClock* clock);
+
+  // Searches. depth: 0 the node itself, n further levels, negative unlimited.
+  NodePtr FindChildByName(const std::string& name, int depth = -1);
+  NodePtr FindParentByName(const std::string& name) const;
+  // Walks the subtree (the node itself excluded) depth first; stops when the
+  // spider answers false.
+  void ForEachDescendant(VSceneSpider& spider, int depth = -1);
+
+ protected:
+  bool DispatchToListeners(const VSceneEvent& event, const VDrawSpec& parentState);
+  // Sends a synthetic traversal event through the non-drawing path.
+  bool SendTraversalEvent(SceneEventType type, const VDrawSpec& state, bool toListeners);
+  // Every visible child that is still attached gets the event. Children are
+  // taken from a snapshot so that handlers may change the tree meanwhile.
+  // With negativeOnly, the walk stops at the first key of 0 or more and
+  // answers how many children it passed; otherwise it starts at skip.
+  size_t DrawChildren(const VSceneEvent& event, const VDrawSpec& state, bool toListeners,
+                      bool negativeOnly, size_t skip);
+  NodePtr SelfPtr() { return weak_from_this().lock(); }
+
+ private:
+  void Detach(VSceneNode& child);
+  bool WalkDescendants(VSceneSpider& spider, int depth);
+
+  bool mVisible = true;
+  bool mResort = false;
+  bool mRenderSelf = true;
+  bool mRenderChildren = true;
+  TClock* mClock = nullptr;
+  std::list<NodePtr> mChildren;
+  std::weak_ptr<VSceneNode> mParent;
+  std::list<std::shared_ptr<VSceneListener>> mListeners;
+  std::list<std::shared_ptr<VSceneListener>>::iterator mCursor = mListeners.end();
+};

@@ -1,0 +1,125 @@
+#include "framework/scene/nodes/v2d_node.h"
+
+#include <cmath>
+
+#include "framework/scene/controller/scene_description.h"
+
+VSceneNode* V2DNode::Create() { return new V2DNode(); }
+
+std::shared_ptr<V2DNode> V2DNode::CastFrom(const NodePtr& node) {
+  if (!node || !node->IsKindOf(GetFactory())) return {};
+  return std::static_pointer_cast<V2DNode>(node);
+}
+
+bool V2DNode::HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState,
+                          bool toListeners) {
+  if (!event.IsDrawing()) return VSceneNode::HandleEvent(event, parentState, toListeners);
+  NodePtr keepAlive = SelfPtr();
+  const VDrawSpec combined = mDrawSpec.Combine(parentState);
+  ResortChildren();
+  if (SendTraversalEvent(SceneEventType::kPreRenderAll, combined, toListeners)) return true;
+  size_t behind = 0;
+  if (RendersChildren()) behind = DrawChildren(event, combined, toListeners, true, 0);
+  if (RendersSelf() && !SendTraversalEvent(SceneEventType::kPreRender, combined, toListeners)) {
+    OnEvent(event, combined);
+    SendTraversalEvent(SceneEventType::kPostRender, combined, toListeners);
+  }
+  if (RendersChildren()) DrawChildren(event, combined, toListeners, false, behind);
+  return SendTraversalEvent(SceneEventType::kPostRenderAll, combined, toListeners);
+}
+
+void V2DNode::SetMatrix(float x, float y, float sx, float sy, float rotation) {
+  mPosition = {x, y};
+  mScale = {sx, sy};
+  mRotation = rotation;
+  RebuildTransform();
+}
+
+void V2DNode::SetPositionVec(const TVec2& position) {
+  mPosition = position;
+  mDrawSpec.SetTranslation(position);
+}
+
+void V2DNode::SetScale(float sx, float sy) {
+  mScale = {sx, sy};
+  RebuildTransform();
+}
+
+void V2DNode::SetRotation(float radians) {
+  mRotation = radians;
+  RebuildTransform();
+}
+
+void V2DNode::Translate(float dx, float dy) {
+  mPosition = {mPosition.x + dx, mPosition.y + dy};
+  mDrawSpec.SetTranslation(mPosition);
+}
+
+void V2DNode::Rotate(float radians) {
+  mRotation += radians;
+  const float c = std::cos(radians);
+  const float s = std::sin(radians);
+  TMatrix4 turn;
+  turn.m[0][0] = c;
+  turn.m[0][1] = s;
+  turn.m[1][0] = -s;
+  turn.m[1][1] = c;
+  mDrawSpec.transform = TMatrix4::Multiply(mDrawSpec.transform, turn);
+}
+
+void V2DNode::Scale(float fx, float fy) {
+  mScale = {mScale.x * fx, mScale.y * fy};
+  TMatrix4 scaling;
+  scaling.m[0][0] = fx;
+  scaling.m[1][1] = fy;
+  mDrawSpec.transform = TMatrix4::Multiply(mDrawSpec.transform, scaling);
+}
+
+TVec2 V2DNode::GetAbsPosition() const {
+  VDrawSpec ancestors;
+  GetParentTransform(ancestors, SceneSpace::k2D);
+  const VDrawSpec combined = mDrawSpec.Combine(ancestors);
+  return {combined.transform.m[3][0], combined.transform.m[3][1]};
+}
+
+void V2DNode::SetLayer(float layer) {
+  mLayer = layer;
+  MarkParentResort();
+}
+
+void V2DNode::SetTint(float r, float g, float b, int depth) {
+  mDrawSpec.tint.r = r;
+  mDrawSpec.tint.g = g;
+  mDrawSpec.tint.b = b;
+  if (depth == 0) return;
+  const int next = depth > 0 ? depth - 1 : -1;
+  for (const NodePtr& child : GetChildren()) {
+    if (auto node = CastFrom(child)) node->SetTint(r, g, b, next);
+  }
+}
+
+void V2DNode::SetRegPosition(bool set, float x, float y) {
+  if (set) {
+    mDrawSpec.SetCenter({x, y, 0.0f});
+  } else {
+    mDrawSpec.ClearCenter();
+  }
+}
+
+TVec2 V2DNode::GetRegPosition() const {
+  const TVec3 c = mDrawSpec.GetCenter();
+  return {c.x, c.y};
+}
+
+void V2DNode::SyncFromDrawSpec() {
+  mRotation = mDrawSpec.GetRotation();
+  mScale = mDrawSpec.GetScaleVector();
+  mPosition = {mDrawSpec.transform.m[3][0], mDrawSpec.transform.m[3][1]};
+}
+
+void V2DNode::WriteDescription(VSceneDescription& out) const {
+  mDrawSpec.WriteDescription(out);
+  if (!mName.empty()) out.SetString("name", mName);
+  if (mLayer != 0.0f) out.SetNumber("layer", mLayer);
+  VSceneNode::WriteDescription(out);
+}
