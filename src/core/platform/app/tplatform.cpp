@@ -122,14 +122,14 @@ TPlatform::TPlatform(std::unique_ptr<TPlatformImpl> impl) : mImpl(std::move(impl
   }
   mImpl->Random().SeedArray(key, 4);
 
-  // The engine window script library is made and installed in the window
-  // manager here once the engine windows join the platform.
+  mImpl->CreateWindowScript();
 
   SetConfig(kSettingComputerId, GetComputerId());
   LoadSettingsFile(settings);
 }
 
 TPlatform::~TPlatform() {
+  mImpl->DestroyWindowManager();
   mImpl->Tasks().Clear();
   mImpl->DestroyGameState();
   gInstance = nullptr;

@@ -1,8 +1,11 @@
 #include "core/platform/app/tplatform_impl.h"
 
 #include "core/platform/app/engine_keys.h"
+#include "core/platform/app/platform_window_host.h"
 #include "core/platform/log/log.h"
 #include "core/platform/webhost/tqrb_morva_handler.h"
+#include "core/windows/twindow_manager.h"
+#include "core/windows/twindow_script.h"
 #include "host/os/clock.h"
 #include "host/os/process_exit.h"
 #include "host/os/url.h"
@@ -80,10 +83,32 @@ TPlatformImpl::TPlatformImpl(std::unique_ptr<host::window::WindowSystem> windows
   host::os::BeginTimerResolution(1);
   mStartTime = mTick();
   mWebHostEffects = std::make_unique<PlatformWebHostEffects>(*this);
+  mWindowHost = std::make_unique<TPlatformWindowHost>(*this);
+  mWindowManager = std::make_unique<TWindowManager>(*mWindowHost);
+  Log("Window manager created");
+}
+
+void TPlatformImpl::CreateWindowScript() {
+  if (mWindowManager == nullptr || mWindowScript != nullptr) return;
+  mWindowScript = std::make_unique<TWindowScript>(*mWindowManager, *mWindowHost);
+  mWindowManager->SetScript(mWindowScript.get());
+  Log("Window script created");
+}
+
+void TPlatformImpl::DestroyWindowManager() {
+  if (mWindowManager != nullptr) {
+    mWindowManager.reset();
+    Log("Window manager destroyed");
+  }
+  if (mWindowScript != nullptr) {
+    mWindowScript.reset();
+    Log("Window script destroyed");
+  }
 }
 
 TPlatformImpl::~TPlatformImpl() {
   host::os::EndTimerResolution(1);
+  DestroyWindowManager();
   mTasks.Clear();
   DestroyGameState();
   if (mMainWindow != WindowHandle::kNone) {
@@ -179,8 +204,7 @@ std::intptr_t TPlatformImpl::WindowProc(WindowHandle window, MessageId id, std::
       break;
     }
     case MessageId::kPaint:
-      // The engine window tree redraws everything once the window manager
-      // is joined here.
+      if (mWindowManager != nullptr) mWindowManager->Invalidate();
       mRepaintPending = true;
       break;
     case MessageId::kClose:

@@ -15,6 +15,9 @@
 #include "host/window/window_system.h"
 
 class PlatformWebHostEffects;
+class TPlatformWindowHost;
+class TWindowManager;
+class TWindowScript;
 
 // The platform's own side: the game window and its procedure, the event
 // pump that turns the window's messages into TPlatformEvents, and the
@@ -92,6 +95,16 @@ class TPlatformImpl {
   void SetCursor(const host::window::CursorImage* image);
 
   TTaskList& Tasks() { return mTasks; }
+  // ---- Engine windows
+  // The window manager, made with the platform; null once destroyed.
+  TWindowManager* WindowManager() { return mWindowManager.get(); }
+  TWindowScript* WindowScript() { return mWindowScript.get(); }
+  // Makes the engine window script with the built-in window library and
+  // installs it in the window manager.
+  void CreateWindowScript();
+  // The window manager with the window tree, then the window script: windows
+  // and queued messages hold values of the script's Lua state.
+  void DestroyWindowManager();
   TRandom& Random() { return mRandom; }
   TGameState* GameState() { return mGameState.get(); }
   void CreateGameState();
@@ -154,6 +167,10 @@ class TPlatformImpl {
   TTaskList mTasks;
   TRandom mRandom;
   std::unique_ptr<TGameState> mGameState;
+  // Destroyed in reverse: the manager before the script before the host.
+  std::unique_ptr<TPlatformWindowHost> mWindowHost;
+  std::unique_ptr<TWindowScript> mWindowScript;
+  std::unique_ptr<TWindowManager> mWindowManager;
   std::unique_ptr<PlatformWebHostEffects> mWebHostEffects;
   std::shared_ptr<WebHostBridge> mBridge;
   std::shared_ptr<std::atomic<std::uint32_t>> mMainWindowNote;
