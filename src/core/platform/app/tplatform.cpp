@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/platform/app/command_line.h"
+#include "core/platform/app/platform_sound.h"
 #include "core/platform/files/asset_index.h"
 #include "core/platform/gamestate/plugin_discovery.h"
 #include "core/platform/log/computer_id.h"
@@ -131,6 +132,7 @@ TPlatform::TPlatform(std::unique_ptr<TPlatformImpl> impl) : mImpl(std::move(impl
 TPlatform::~TPlatform() {
   mImpl->DestroyWindowManager();
   mImpl->Tasks().Clear();
+  mImpl->StopSound();
   mImpl->DestroyGameState();
   gInstance = nullptr;
   mImpl.reset();
@@ -213,8 +215,9 @@ int PlatformMain(const std::string& commandLine, const GameMainRoutine& gameMain
   TPlatform::SetConfig(kSettingWindowHandle,
                        std::to_string(static_cast<std::uint32_t>(core.MainWindow())).c_str());
   if (options.embeddedTest) TSettingsStore::Global().ApplyActiveXTestSwitch(commandLine.c_str());
-  // The sound manager and the renderer start here once they join the
-  // platform (the display itself opens when the scripts ask for it).
+  core.StartSound(TPlatformSound::ChooseDevice(core.Windows().Backend().Name()));
+  // The renderer starts here once it joins the platform (the display itself
+  // opens when the scripts ask for it).
 
   TPlatform::SetConfig(kSettingInstallKey, exeFolder.c_str());
   TPlatform::SetConfig(kSettingStartupDir, startupFolder.c_str());

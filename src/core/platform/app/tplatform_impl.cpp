@@ -1,9 +1,12 @@
 #include "core/platform/app/tplatform_impl.h"
 
 #include "core/platform/app/engine_keys.h"
+#include "core/platform/app/platform_sound.h"
 #include "core/platform/app/platform_window_host.h"
 #include "core/platform/log/log.h"
 #include "core/platform/webhost/tqrb_morva_handler.h"
+#include "core/sound/togg_data_source.h"
+#include "core/sound/tsound_manager.h"
 #include "core/windows/twindow_manager.h"
 #include "core/windows/twindow_script.h"
 #include "host/os/clock.h"
@@ -50,8 +53,8 @@ bool IsButtonOrWheel(MessageId id) {
 }  // namespace
 
 // The bridge's effects on this platform: pieces go to the host window as
-// user message 0; the pause shows the arrow; volume goes nowhere until a
-// sound manager is installed.
+// user message 0; the pause shows the arrow; the volume is the sound
+// manager's master volume while sound runs.
 class PlatformWebHostEffects : public IWebHostEffects {
  public:
   explicit PlatformWebHostEffects(TPlatformImpl& platform) : mPlatform(platform) {}
@@ -67,8 +70,14 @@ class PlatformWebHostEffects : public IWebHostEffects {
   }
   void RestoreGameCursor() override { mPlatform.ShowCursor(true); }
   void ReleaseMouseCapture() override { mPlatform.Windows().ReleaseCapture(); }
-  float GetMasterVolume() override { return mVolume; }
-  void SetMasterVolume(float volume) override { mVolume = volume; }
+  float GetMasterVolume() override {
+    if (TPlatformSound* sound = mPlatform.Sound()) return sound->Manager()->GetGroupVolume(-1);
+    return mVolume;
+  }
+  void SetMasterVolume(float volume) override {
+    mVolume = volume;
+    if (TPlatformSound* sound = mPlatform.Sound()) sound->Manager()->SetMasterVolume(volume);
+  }
 
  private:
   TPlatformImpl& mPlatform;
@@ -95,6 +104,25 @@ void TPlatformImpl::CreateWindowScript() {
   Log("Window script created");
 }
 
+void TPlatformImpl::StartSound(host::audio::DeviceKind kind) {
+  if (mPlatformSound != nullptr) return;
+  // A mute set before sound started carries over.
+  const float volume = mWebHostEffects->GetMasterVolume();
+  RegisterOggDataSource();
+  mPlatformSound = std::make_unique<TPlatformSound>(kind);
+  mPlatformSound->Start();
+  mPlatformSound->Manager()->SetMasterVolume(volume);
+  mSound = mPlatformSound.get();
+  Log("Sound manager started");
+}
+
+void TPlatformImpl::StopSound() {
+  if (mPlatformSound == nullptr) return;
+  mSound = nullptr;
+  mPlatformSound.reset();
+  Log("Sound manager stopped");
+}
+
 void TPlatformImpl::DestroyWindowManager() {
   if (mWindowManager != nullptr) {
     mWindowManager.reset();
@@ -110,6 +138,7 @@ TPlatformImpl::~TPlatformImpl() {
   host::os::EndTimerResolution(1);
   DestroyWindowManager();
   mTasks.Clear();
+  StopSound();
   DestroyGameState();
   if (mMainWindow != WindowHandle::kNone) {
     // The procedure must not reach this object while the window goes.

@@ -12,9 +12,11 @@
 #include "core/platform/log/random.h"
 #include "core/platform/tasks/task_list.h"
 #include "core/platform/webhost/web_host_bridge.h"
+#include "host/audio/sound_device.h"
 #include "host/window/window_system.h"
 
 class PlatformWebHostEffects;
+class TPlatformSound;
 class TPlatformWindowHost;
 class TWindowManager;
 class TWindowScript;
@@ -95,6 +97,15 @@ class TPlatformImpl {
   void SetCursor(const host::window::CursorImage* image);
 
   TTaskList& Tasks() { return mTasks; }
+  // ---- Sound
+  // Makes the sound device of the kind and starts the sound manager and its
+  // service thread; the game state's mute and the event pump reach it.
+  void StartSound(host::audio::DeviceKind kind);
+  // Stops the service thread and releases the manager and the device.
+  void StopSound();
+  // The running sound; null before StartSound and after StopSound.
+  TPlatformSound* Sound() { return mPlatformSound.get(); }
+
   // ---- Engine windows
   // The window manager, made with the platform; null once destroyed.
   TWindowManager* WindowManager() { return mWindowManager.get(); }
@@ -167,6 +178,7 @@ class TPlatformImpl {
   TTaskList mTasks;
   TRandom mRandom;
   std::unique_ptr<TGameState> mGameState;
+  std::unique_ptr<TPlatformSound> mPlatformSound;
   // Destroyed in reverse: the manager before the script before the host.
   std::unique_ptr<TPlatformWindowHost> mWindowHost;
   std::unique_ptr<TWindowScript> mWindowScript;
