@@ -4,7 +4,9 @@
 
 #include "core/platform/app/command_line.h"
 #include "core/platform/image/png_file_reader.h"
+#include "core/platform/app/platform_sound.h"
 #include "core/platform/log/log.h"
+#include "core/sound/tsound.h"
 #include "game/game_defaults.h"
 #include "host/window/window_system_factory.h"
 #include "lua/lib/lcrtrand.h"
@@ -39,6 +41,15 @@ void GameMain(TPlatform& platform, const char* commandLine) {
   // cursor is set on the platform directly.
   host::window::CursorImage cursor;
   if (LoadCursorImage(kGameCursor, cursor)) platform.Impl().SetCursor(&cursor);
+
+  // The start tone plays while the loop runs; the sound and its playback
+  // are let go before the engine shuts down.
+  std::shared_ptr<TSound> startSound;
+  std::shared_ptr<TSoundInstance> startPlayback;
+  if (TPlatformSound* sound = platform.Impl().Sound()) {
+    startSound = TSound::Get(sound->Manager(), kStartSound, false, -1);
+    if (startSound) startPlayback = startSound->Play(false);
+  }
 
   // The display opens the window at its mode once it joins; until then the
   // window is shown at the size it was made with, so that it can be seen

@@ -4,6 +4,8 @@
 
 // The game's cursor image, looked up through the file layer.
 inline constexpr const char* kGameCursor = "cursor/qev_cursor.png";
+// The short tone the game plays as it starts.
+inline constexpr const char* kStartSound = "sounds/start.ogg";
 
 // The game's main routine: sets up the game, then hands every platform
 // event on until the quit event, then takes the game down.

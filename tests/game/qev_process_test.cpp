@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,12 +30,13 @@ class QevProcessTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(mRoot); }
 
-  pid_t Start(const std::vector<std::string>& args) {
-    std::vector<std::string> env{"ENGINE_WINDOW_BACKEND=memory",
+  pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+    std::vector<std::string> env = extraEnv;
+    env.insert(env.end(), {"ENGINE_WINDOW_BACKEND=memory",
                                  "ENGINE_USER_DIR=" + (mRoot / "user").string(),
                                  "ENGINE_COMMON_DIR=" + (mRoot / "common").string(),
                                  "ENGINE_DESKTOP_DIR=" + (mRoot / "user").string(),
-                                 "ASAN_OPTIONS=detect_leaks=0"};
+                                 "ASAN_OPTIONS=detect_leaks=0"});
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -92,6 +94,35 @@ TEST_F(QevProcessTest, AHostWindowSwitchNamingNoWindowExitsWithMinusOne) {
     ASSERT_GT(pid, 0);
     EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 255) << value;
   }
+}
+
+// The sample game plays its start tone through SDL audio: with SDL's disk
+// driver the mixed output lands in a file, which must hold sound, not just
+// silence.
+TEST_F(QevProcessTest, TheSampleGamePlaysItsStartToneThroughSdlAudio) {
+  const fs::path output = mRoot / "audio.raw";
+  const pid_t pid = Start({"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"},
+                          {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=disk",
+                           "SDL_DISKAUDIOFILE=" + output.string()});
+  ASSERT_GT(pid, 0);
+  bool heard = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!heard && std::chrono::steady_clock::now() < end) {
+    std::ifstream file(output, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (char byte : bytes)
+      if (byte != 0) {
+        heard = true;
+        break;
+      }
+    if (!heard) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid, SIGKILL);
+  WaitFor(pid, std::chrono::seconds(10));
+  EXPECT_TRUE(heard) << "only silence was written";
+  std::stringstream log;
+  log << std::ifstream(mRoot / "user" / "logfile.txt").rdbuf();
+  EXPECT_NE(log.str().find("Sound manager started"), std::string::npos) << log.str();
 }
 
 }  // namespace

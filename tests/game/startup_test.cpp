@@ -8,9 +8,12 @@
 #include "core/platform/app/tplatform.h"
 #include "core/platform/gamestate/tgame_state.h"
 #include "core/platform/log/log.h"
+#include "core/windows/twindow_manager.h"
+#include "core/windows/twindow_script.h"
 #include "game/game_defaults.h"
 #include "host/os/folders.h"
 #include "host/window/memory/memory_window_backend.h"
+#include "lua/lauxlib.h"
 
 namespace {
 
@@ -97,6 +100,42 @@ TEST_F(StartupTest, StartUpOrderSettingsAndShutDown) {
   std::stringstream log;
   log << std::ifstream(mRoot / "user" / "logfile.txt").rdbuf();
   EXPECT_NE(log.str().find(": Qev, version "), std::string::npos) << log.str();
+}
+
+// The engine windows are up when the game runs: the window script carries
+// the window library and is installed in the manager, its timer reads the
+// platform clock; at shut-down the manager goes before the script.
+TEST_F(StartupTest, EngineWindowsJoinStartUpAndShutDown) {
+  const std::string commandLine = "qev --multiple -wd=\"" + mGame.string() + "\"";
+  bool ran = false;
+  SetGameDefaults();
+  PlatformMain(
+      commandLine,
+      [&](TPlatform& platform, const char*) {
+        ran = true;
+        TWindowManager* manager = platform.Impl().WindowManager();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_NE(manager->GetScript(), nullptr);
+        EXPECT_EQ(manager->GetScript(), platform.Impl().WindowScript());
+        lua_State* state = manager->GetScript()->GetState();
+        const std::uint32_t before = platform.GetTime();
+        ASSERT_EQ(lua_dostring(state, "return GetTimer(), type(WaitForMessage)"), 0)
+            << lua_tostring(state, -1);
+        const auto timer = static_cast<std::uint32_t>(lua_tonumber(state, -2));
+        EXPECT_STREQ(lua_tostring(state, -1), "function");
+        lua_settop(state, 0);
+        EXPECT_GE(timer, before);
+        EXPECT_LE(timer, platform.GetTime());
+      },
+      false, MemoryWindows);
+  ASSERT_TRUE(ran);
+  std::stringstream log;
+  log << std::ifstream(mRoot / "user" / "logfile.txt").rdbuf();
+  const std::size_t manager = log.str().find("Window manager destroyed");
+  const std::size_t script = log.str().find("Window script destroyed");
+  ASSERT_NE(manager, std::string::npos) << log.str();
+  ASSERT_NE(script, std::string::npos) << log.str();
+  EXPECT_LT(manager, script);
 }
 
 TEST_F(StartupTest, ABrokenSettingsFileIsSkipped) {

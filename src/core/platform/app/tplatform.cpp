@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/platform/app/command_line.h"
+#include "core/platform/app/platform_sound.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
 #include "core/platform/gamestate/plugin_discovery.h"
@@ -123,15 +124,16 @@ TPlatform::TPlatform(std::unique_ptr<TPlatformImpl> impl) : mImpl(std::move(impl
   }
   mImpl->Random().SeedArray(key, 4);
 
-  // The engine window script library is made and installed in the window
-  // manager here once the engine windows join the platform.
+  mImpl->CreateWindowScript();
 
   SetConfig(kSettingComputerId, GetComputerId());
   LoadSettingsFile(settings);
 }
 
 TPlatform::~TPlatform() {
+  mImpl->DestroyWindowManager();
   mImpl->Tasks().Clear();
+  mImpl->StopSound();
   mImpl->DestroyGameState();
   gInstance = nullptr;
   mImpl.reset();
@@ -214,8 +216,9 @@ int PlatformMain(const std::string& commandLine, const GameMainRoutine& gameMain
   TPlatform::SetConfig(kSettingWindowHandle,
                        std::to_string(static_cast<std::uint32_t>(core.MainWindow())).c_str());
   if (options.embeddedTest) TSettingsStore::Global().ApplyActiveXTestSwitch(commandLine.c_str());
-  // The sound manager and the renderer start here once they join the
-  // platform (the display itself opens when the scripts ask for it).
+  core.StartSound(TPlatformSound::ChooseDevice(core.Windows().Backend().Name()));
+  // The renderer starts here once it joins the platform (the display itself
+  // opens when the scripts ask for it).
 
   TPlatform::SetConfig(kSettingInstallKey, exeFolder.c_str());
   TPlatform::SetConfig(kSettingStartupDir, startupFolder.c_str());

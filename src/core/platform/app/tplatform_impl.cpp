@@ -1,8 +1,14 @@
 #include "core/platform/app/tplatform_impl.h"
 
 #include "core/platform/app/engine_keys.h"
+#include "core/platform/app/platform_sound.h"
+#include "core/platform/app/platform_window_host.h"
 #include "core/platform/log/log.h"
 #include "core/platform/webhost/tqrb_morva_handler.h"
+#include "core/sound/togg_data_source.h"
+#include "core/sound/tsound_manager.h"
+#include "core/windows/twindow_manager.h"
+#include "core/windows/twindow_script.h"
 #include "host/os/clock.h"
 #include "host/os/process_exit.h"
 #include "host/os/url.h"
@@ -47,8 +53,8 @@ bool IsButtonOrWheel(MessageId id) {
 }  // namespace
 
 // The bridge's effects on this platform: pieces go to the host window as
-// user message 0; the pause shows the arrow; volume goes nowhere until a
-// sound manager is installed.
+// user message 0; the pause shows the arrow; the volume is the sound
+// manager's master volume while sound runs.
 class PlatformWebHostEffects : public IWebHostEffects {
  public:
   explicit PlatformWebHostEffects(TPlatformImpl& platform) : mPlatform(platform) {}
@@ -64,8 +70,14 @@ class PlatformWebHostEffects : public IWebHostEffects {
   }
   void RestoreGameCursor() override { mPlatform.ShowCursor(true); }
   void ReleaseMouseCapture() override { mPlatform.Windows().ReleaseCapture(); }
-  float GetMasterVolume() override { return mVolume; }
-  void SetMasterVolume(float volume) override { mVolume = volume; }
+  float GetMasterVolume() override {
+    if (TPlatformSound* sound = mPlatform.Sound()) return sound->Manager()->GetGroupVolume(-1);
+    return mVolume;
+  }
+  void SetMasterVolume(float volume) override {
+    mVolume = volume;
+    if (TPlatformSound* sound = mPlatform.Sound()) sound->Manager()->SetMasterVolume(volume);
+  }
 
  private:
   TPlatformImpl& mPlatform;
@@ -80,11 +92,53 @@ TPlatformImpl::TPlatformImpl(std::unique_ptr<host::window::WindowSystem> windows
   host::os::BeginTimerResolution(1);
   mStartTime = mTick();
   mWebHostEffects = std::make_unique<PlatformWebHostEffects>(*this);
+  mWindowHost = std::make_unique<TPlatformWindowHost>(*this);
+  mWindowManager = std::make_unique<TWindowManager>(*mWindowHost);
+  Log("Window manager created");
+}
+
+void TPlatformImpl::CreateWindowScript() {
+  if (mWindowManager == nullptr || mWindowScript != nullptr) return;
+  mWindowScript = std::make_unique<TWindowScript>(*mWindowManager, *mWindowHost);
+  mWindowManager->SetScript(mWindowScript.get());
+  Log("Window script created");
+}
+
+void TPlatformImpl::StartSound(host::audio::DeviceKind kind) {
+  if (mPlatformSound != nullptr) return;
+  // A mute set before sound started carries over.
+  const float volume = mWebHostEffects->GetMasterVolume();
+  RegisterOggDataSource();
+  mPlatformSound = std::make_unique<TPlatformSound>(kind);
+  mPlatformSound->Start();
+  mPlatformSound->Manager()->SetMasterVolume(volume);
+  mSound = mPlatformSound.get();
+  Log("Sound manager started");
+}
+
+void TPlatformImpl::StopSound() {
+  if (mPlatformSound == nullptr) return;
+  mSound = nullptr;
+  mPlatformSound.reset();
+  Log("Sound manager stopped");
+}
+
+void TPlatformImpl::DestroyWindowManager() {
+  if (mWindowManager != nullptr) {
+    mWindowManager.reset();
+    Log("Window manager destroyed");
+  }
+  if (mWindowScript != nullptr) {
+    mWindowScript.reset();
+    Log("Window script destroyed");
+  }
 }
 
 TPlatformImpl::~TPlatformImpl() {
   host::os::EndTimerResolution(1);
+  DestroyWindowManager();
   mTasks.Clear();
+  StopSound();
   DestroyGameState();
   if (mMainWindow != WindowHandle::kNone) {
     // The procedure must not reach this object while the window goes.
@@ -179,8 +233,7 @@ std::intptr_t TPlatformImpl::WindowProc(WindowHandle window, MessageId id, std::
       break;
     }
     case MessageId::kPaint:
-      // The engine window tree redraws everything once the window manager
-      // is joined here.
+      if (mWindowManager != nullptr) mWindowManager->Invalidate();
       mRepaintPending = true;
       break;
     case MessageId::kClose:

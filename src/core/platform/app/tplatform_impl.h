@@ -12,9 +12,14 @@
 #include "base/math/random.h"
 #include "core/platform/tasks/task_list.h"
 #include "core/platform/webhost/web_host_bridge.h"
+#include "host/audio/sound_device.h"
 #include "host/window/window_system.h"
 
 class PlatformWebHostEffects;
+class TPlatformSound;
+class TPlatformWindowHost;
+class TWindowManager;
+class TWindowScript;
 
 // The platform's own side: the game window and its procedure, the event
 // pump that turns the window's messages into TPlatformEvents, and the
@@ -92,6 +97,25 @@ class TPlatformImpl {
   void SetCursor(const host::window::CursorImage* image);
 
   TTaskList& Tasks() { return mTasks; }
+  // ---- Sound
+  // Makes the sound device of the kind and starts the sound manager and its
+  // service thread; the game state's mute and the event pump reach it.
+  void StartSound(host::audio::DeviceKind kind);
+  // Stops the service thread and releases the manager and the device.
+  void StopSound();
+  // The running sound; null before StartSound and after StopSound.
+  TPlatformSound* Sound() { return mPlatformSound.get(); }
+
+  // ---- Engine windows
+  // The window manager, made with the platform; null once destroyed.
+  TWindowManager* WindowManager() { return mWindowManager.get(); }
+  TWindowScript* WindowScript() { return mWindowScript.get(); }
+  // Makes the engine window script with the built-in window library and
+  // installs it in the window manager.
+  void CreateWindowScript();
+  // The window manager with the window tree, then the window script: windows
+  // and queued messages hold values of the script's Lua state.
+  void DestroyWindowManager();
   TRandom& Random() { return mRandom; }
   TGameState* GameState() { return mGameState.get(); }
   void CreateGameState();
@@ -154,6 +178,11 @@ class TPlatformImpl {
   TTaskList mTasks;
   TRandom mRandom;
   std::unique_ptr<TGameState> mGameState;
+  std::unique_ptr<TPlatformSound> mPlatformSound;
+  // Destroyed in reverse: the manager before the script before the host.
+  std::unique_ptr<TPlatformWindowHost> mWindowHost;
+  std::unique_ptr<TWindowScript> mWindowScript;
+  std::unique_ptr<TWindowManager> mWindowManager;
   std::unique_ptr<PlatformWebHostEffects> mWebHostEffects;
   std::shared_ptr<WebHostBridge> mBridge;
   std::shared_ptr<std::atomic<std::uint32_t>> mMainWindowNote;

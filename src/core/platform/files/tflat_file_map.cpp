@@ -39,45 +39,11 @@ bool TFlatFileMap::Open(TString name, TFileMode mode) {
     return false;
   }
   mView = std::move(view);
-  mBase = mView->Data() + offset;
-  mMode = mode;
-  mSize = static_cast<unsigned>(size);
-  mPosition = 0;
-  mEof = false;
+  SetView(mView->Data() + offset, static_cast<unsigned>(size), mode);
   return true;
 }
 
 void TFlatFileMap::Close() {
   mView.reset();
-  mBase = nullptr;
-  mPosition = 0;
-  mSize = 0;
-  mEof = true;
+  ClearView();
 }
-
-void TFlatFileMap::StepBack() {
-  Seek(-1, kSeekCurrent);
-  mEof = false;
-}
-
-void TFlatFileMap::Seek(int offset, TFileSeekOrigin origin) {
-  // A target inside the entry clears the end flag; one beyond is clamped to the end.
-  bool inside = false;
-  mPosition = view_reading::SeekPosition(mPosition, mSize, offset, origin, &inside);
-  if (inside) mEof = false;
-}
-
-int TFlatFileMap::GetSize() { return static_cast<int>(mSize); }
-
-int TFlatFileMap::Tell() { return static_cast<int>(mPosition); }
-
-int TFlatFileMap::Read(void* buffer, int count) {
-  bool cutShort = false;
-  const int delivered = view_reading::Read(mBase, mSize, mPosition, mMode, buffer, count, cutShort);
-  if (cutShort) mEof = true;
-  return delivered;
-}
-
-int TFlatFileMap::Write(const void*, int) { return 0; }
-
-bool TFlatFileMap::IsEOF() { return mEof; }

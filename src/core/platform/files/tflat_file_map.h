@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/platform/files/tfile_data.h"
+#include "core/platform/files/view_reading.h"
 
 namespace host::os {
 class MappedFile;
@@ -11,7 +11,7 @@ class MappedFile;
 // A read-only view of one entry of a mounted pack, read straight from the
 // pack's mapped view. The handle keeps the view alive while it is open, so
 // remounting the pack never pulls memory out from under a reader.
-class TFlatFileMap : public TFileData {
+class TFlatFileMap : public TByteViewFile {
  public:
   TFlatFileMap() = default;
   ~TFlatFileMap() override = default;
@@ -22,21 +22,7 @@ class TFlatFileMap : public TFileData {
   // modes are accepted, but writing does nothing.
   bool Open(TString name, TFileMode mode) override;
   void Close() override;
-  void StepBack() override;
-  void Seek(int offset, TFileSeekOrigin origin) override;
-  int GetSize() override;
-  int Tell() override;
-  // Text mode (1) drops every CR byte.
-  int Read(void* buffer, int count) override;
-  int Write(const void* data, int count) override;  // always 0
-  // Set only after a read was cut short at the end (or after closing).
-  bool IsEOF() override;
 
  private:
   std::shared_ptr<const host::os::MappedFile> mView;
-  const unsigned char* mBase = nullptr;
-  unsigned mSize = 0;
-  unsigned mPosition = 0;
-  TFileMode mMode = kFileReadBinary;
-  bool mEof = true;
 };

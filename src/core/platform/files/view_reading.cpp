@@ -45,3 +45,36 @@ int Read(const unsigned char* base, unsigned size, unsigned& position, TFileMode
 }
 
 }  // namespace view_reading
+
+void TByteViewFile::SetView(const unsigned char* base, unsigned size, TFileMode mode) {
+  mBase = base;
+  mSize = size;
+  mMode = mode;
+  mPosition = 0;
+  mEof = false;
+}
+
+void TByteViewFile::ClearView() {
+  mBase = nullptr;
+  mPosition = 0;
+  mSize = 0;
+  mEof = true;
+}
+
+void TByteViewFile::StepBack() {
+  Seek(-1, kSeekCurrent);
+  mEof = false;
+}
+
+void TByteViewFile::Seek(int offset, TFileSeekOrigin origin) {
+  bool inside = false;
+  mPosition = view_reading::SeekPosition(mPosition, mSize, offset, origin, &inside);
+  if (inside) mEof = false;
+}
+
+int TByteViewFile::Read(void* buffer, int count) {
+  bool cutShort = false;
+  const int delivered = view_reading::Read(mBase, mSize, mPosition, mMode, buffer, count, cutShort);
+  if (cutShort) mEof = true;
+  return delivered;
+}

@@ -1,0 +1,22 @@
+#include "core/platform/app/platform_window_host.h"
+
+#include "core/platform/app/tplatform_impl.h"
+#include "core/platform/settings/tplatform_config.h"
+
+TString TPlatformWindowHost::GetConfig(const TString& key) { return TPlatformConfig::GetConfig(key); }
+
+bool TPlatformWindowHost::IsEnabled(const TString& key) { return TPlatformConfig::IsEnabled(key); }
+
+uint32_t TPlatformWindowHost::GetTime() { return mPlatform.GetTime(); }
+
+bool TPlatformWindowHost::StringToClipboard(const TString& text) { return mPlatform.SetClipboardText(text.CStr()); }
+
+TString TPlatformWindowHost::GetString(const TString& label, const TStringArguments&) { return label; }
+
+TRect TPlatformWindowHost::GetScreenRect() {
+  if (mPlatform.MainWindow() == host::window::WindowHandle::kNone) return {};
+  const host::window::Rect client = mPlatform.Windows().GetClientRect(mPlatform.MainWindow());
+  return {0, 0, client.Width(), client.Height()};
+}
+
+TTaskList* TPlatformWindowHost::GetTaskList() { return &mPlatform.Tasks(); }
