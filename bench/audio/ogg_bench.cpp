@@ -17,11 +17,11 @@ constexpr double kSeconds = 30.0;
 
 const std::vector<uint8_t>& Stream() {
   static const std::vector<uint8_t> bytes = [] {
-    OggToneSpec spec;
-    spec.rate = 44100;
-    spec.channels = 2;
-    spec.seconds = kSeconds;
-    return EncodeOggTone(spec);
+    OggTone tone;
+    tone.rate = 44100;
+    tone.channels = 2;
+    tone.seconds = kSeconds;
+    return EncodeOggTone(tone);
   }();
   return bytes;
 }

@@ -14,11 +14,11 @@ void AppendPage(std::vector<uint8_t>& out, const ogg_page& page) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeOggTone(const OggToneSpec& spec) {
+std::vector<uint8_t> EncodeOggTone(const OggTone& tone) {
   std::vector<uint8_t> out;
   vorbis_info info;
   vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, static_cast<long>(spec.channels), static_cast<long>(spec.rate), 0.2f) != 0) {
+  if (vorbis_encode_init_vbr(&info, static_cast<long>(tone.channels), static_cast<long>(tone.rate), 0.2f) != 0) {
     vorbis_info_clear(&info);
     return out;
   }
@@ -43,7 +43,7 @@ std::vector<uint8_t> EncodeOggTone(const OggToneSpec& spec) {
     AppendPage(out, page);
   }
 
-  const auto total = static_cast<long>(std::llround(spec.seconds * spec.rate));
+  const auto total = static_cast<long>(std::llround(tone.seconds * tone.rate));
   constexpr long kChunk = 1024;
   long done = 0;
   bool ended = false;
@@ -52,10 +52,10 @@ std::vector<uint8_t> EncodeOggTone(const OggToneSpec& spec) {
     if (n > 0) {
       float** buffers = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
       for (long i = 0; i < n; ++i) {
-        const double t = static_cast<double>(done + i) / spec.rate;
-        for (uint32_t c = 0; c < spec.channels; ++c) {
+        const double t = static_cast<double>(done + i) / tone.rate;
+        for (uint32_t c = 0; c < tone.channels; ++c) {
           // Each channel a little higher, so channels can be told apart.
-          buffers[c][i] = static_cast<float>(spec.amplitude * std::sin(2 * std::numbers::pi * spec.hz * (c + 1) * t));
+          buffers[c][i] = static_cast<float>(tone.amplitude * std::sin(2 * std::numbers::pi * tone.hz * (c + 1) * t));
         }
       }
       vorbis_analysis_wrote(&dsp, static_cast<int>(n));

@@ -4,7 +4,7 @@
 #include <vector>
 
 // A sine tone to encode as Ogg Vorbis.
-struct OggToneSpec {
+struct OggTone {
   uint32_t rate = 44100;
   uint32_t channels = 2;
   double seconds = 1.0;
@@ -14,4 +14,4 @@ struct OggToneSpec {
 
 // The tone as the bytes of an Ogg Vorbis file (variable bit rate, quality
 // 0.2); empty when the encoder refuses the format.
-std::vector<uint8_t> EncodeOggTone(const OggToneSpec& spec);
+std::vector<uint8_t> EncodeOggTone(const OggTone& tone);

@@ -10,14 +10,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: oggtone <file> <rate> <channels> <seconds> [hz]\n");
     return 2;
   }
-  OggToneSpec spec;
-  spec.rate = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10));
-  spec.channels = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
-  spec.seconds = std::strtod(argv[4], nullptr);
+  OggTone tone;
+  tone.rate = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10));
+  tone.channels = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
+  tone.seconds = std::strtod(argv[4], nullptr);
   if (argc > 5) {
-    spec.hz = std::strtod(argv[5], nullptr);
+    tone.hz = std::strtod(argv[5], nullptr);
   }
-  const std::vector<uint8_t> bytes = EncodeOggTone(spec);
+  const std::vector<uint8_t> bytes = EncodeOggTone(tone);
   if (bytes.empty()) {
     std::fprintf(stderr, "oggtone: the encoder refused the format\n");
     return 1;

@@ -21,19 +21,19 @@ TString FormatGroups(const TString& format, const int32_t* groups, int groupCoun
       continue;
     }
     // Flags, width and precision are kept; the conversion becomes "d".
-    TString spec = "%";
+    TString conversion = "%";
     unsigned end = at + 1;
     while (end < format.Length() && TString("-+ #0123456789.").FindChar(format.CharAt(end)) >= 0) {
-      spec += format.CharAt(end);
+      conversion += format.CharAt(end);
       ++end;
     }
     while (end < format.Length() && TString("hlLqjzt").FindChar(format.CharAt(end)) >= 0) ++end;
     if (end >= format.Length()) break;
-    spec += 'd';
+    conversion += 'd';
     const int32_t value = next < groupCount ? groups[next] : 0;
     ++next;
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, spec.CStr(), value);
+    std::snprintf(buffer, sizeof buffer, conversion.CStr(), value);
     result += buffer;
     at = end;
   }

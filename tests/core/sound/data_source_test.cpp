@@ -150,10 +150,10 @@ std::vector<uint8_t> WithHeader(std::vector<uint8_t> bytes, int channels, uint32
 }
 
 TEST_F(SoundTest, HostileOggFilesAreRefusedWithALogLine) {
-  OggToneSpec spec;
-  spec.rate = 22050;
-  spec.channels = 1;
-  const std::vector<uint8_t> good = EncodeOggTone(spec);
+  OggTone tone;
+  tone.rate = 22050;
+  tone.channels = 1;
+  const std::vector<uint8_t> good = EncodeOggTone(tone);
   ASSERT_GT(good.size(), 200u);
   std::vector<uint8_t> garbage(4000);
   for (size_t i = 0; i < garbage.size(); ++i) {

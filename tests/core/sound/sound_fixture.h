@@ -95,11 +95,11 @@ class SoundTest : public FileLayerTest {
 
   // Writes an Ogg tone as a game data file; returns its bytes.
   std::vector<uint8_t> PutTone(const std::string& name, uint32_t rate, uint32_t channels, double seconds) {
-    OggToneSpec spec;
-    spec.rate = rate;
-    spec.channels = channels;
-    spec.seconds = seconds;
-    std::vector<uint8_t> bytes = EncodeOggTone(spec);
+    OggTone tone;
+    tone.rate = rate;
+    tone.channels = channels;
+    tone.seconds = seconds;
+    std::vector<uint8_t> bytes = EncodeOggTone(tone);
     PutAsset(name, bytes);
     return bytes;
   }

@@ -26,11 +26,11 @@ class ThreadedSoundTest : public FileLayerTest {
   }
 
   void PutTone(const std::string& name, double seconds) {
-    OggToneSpec spec;
-    spec.rate = 22050;
-    spec.channels = 1;
-    spec.seconds = seconds;
-    const std::vector<uint8_t> bytes = EncodeOggTone(spec);
+    OggTone tone;
+    tone.rate = 22050;
+    tone.channels = 1;
+    tone.seconds = seconds;
+    const std::vector<uint8_t> bytes = EncodeOggTone(tone);
     Put("assets/" + name, std::string(bytes.begin(), bytes.end()));
     IndexAssetFolder("assets", "");
   }

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "framework/core/platform_event.h"
-#include "framework/scene/nodes/draw_spec.h"
+#include "framework/scene/nodes/draw_state.h"
 #include "framework/scene/nodes/scene_event.h"
 #include "framework/scene/nodes/scene_node.h"
 
@@ -81,7 +81,7 @@ class VSceneInput {
   uint32_t downTime = 0;
 
  private:
-  // Sends one event to a node with the working draw spec; false for no node.
+  // Sends one event to a node with the working draw state; false for no node.
   bool Send(const std::shared_ptr<VSceneNode>& node, SceneEventType type, VScenePoint p = {},
             int32_t key = 0, uint32_t flags = 0);
   // The draw state that goes with an event to a node.

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "framework/scene/nodes/draw_spec.h"
+#include "framework/scene/nodes/draw_state.h"
 #include "framework/scene/nodes/scene_event.h"
 
 class VSceneNode;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/math/rect.h"
-#include "framework/scene/nodes/draw_spec.h"
+#include "framework/scene/nodes/draw_state.h"
 #include "framework/scene/nodes/scene_event.h"
 #include "framework/scene/nodes/scene_listener.h"
 #include "framework/scene/nodes/scene_spider.h"

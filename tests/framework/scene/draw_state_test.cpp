@@ -1,4 +1,4 @@
-#include "framework/scene/nodes/draw_spec.h"
+#include "framework/scene/nodes/draw_state.h"
 
 #include <gtest/gtest.h>
 
