@@ -85,6 +85,12 @@ TPlatformData::TPlatformData(host::display::DisplaySystem& system, host::window:
     : mWindows(windows), mHost(host), mSettings(settings) {
   mErrors.SetOutOfVideoMemoryHandler([this] { ReportOutOfVideoMemory(); });
   mContext = std::make_unique<TDXContext>(system, windows, mErrors, settings);
+  MouseImageHost mouseHost;
+  mouseHost.cursorPosition = [this](int32_t& x, int32_t& y) { return mHost.GetCursorPosition(x, y); };
+  mouseHost.hiddenWhileFullScreen = [this] { return mHost.IsHiddenWhileFullScreen(); };
+  mouseHost.invalidateScreen = [this] { mHost.InvalidateScreen(); };
+  mouseHost.nowMs = [this] { return mHost.NowMs(); };
+  mContext->Mouse().SetHost(std::move(mouseHost));
   bool lowMemoryVideo = false;
   if (!mHost.IsHosted() && mHost.ReadDisplaySettings(lowMemoryVideo)) {
     mLowMemoryVideo = lowMemoryVideo;
@@ -163,7 +169,7 @@ bool TPlatformData::SetFullScreen(bool fullScreen) {
 void TPlatformData::SetDisplay(uint32_t width, uint32_t height, bool fullScreen, bool force, bool quiet,
                                bool childWindow) {
   mDisplayReady = false;
-  std::lock_guard<std::recursive_mutex> hold(mContext->MouseMutex());
+  std::lock_guard<std::recursive_timed_mutex> hold(mContext->MouseMutex());
   if (mInSetDisplay) {
     mHost.Sleep(kReentrySleepMs);
     return;

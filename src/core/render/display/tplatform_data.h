@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -157,6 +158,19 @@ class TPlatformData {
   // The scale that the device viewport and fills use: the configured one,
   // or 1 while drawing into a texture.
   float ActiveViewportScale() const { return mUnscaled ? 1.0f : mContext->Placement().viewportScale; }
+
+  // The software mouse image (the window procedure, the cursor thread and
+  // the pump reach it through these).
+  std::array<int32_t, 2> MoveMouseImage(int32_t x, int32_t y) { return mContext->Mouse().Move(x, y, false); }
+  void OnWindowMoved() { mContext->Mouse().OnWindowMoved(); }
+  std::array<int32_t, 2> GetMousePosition() { return mContext->Mouse().GetMousePosition(); }
+  void RefreshMouseImage() { mContext->Mouse().Refresh(); }
+  void ResetMouseImage() { mContext->Mouse().Reset(); }
+  void ShowSystemCursor(bool show) { mContext->Mouse().Show(show); }
+  // Shows the frame again when the cursor thread moved the image on it.
+  void PresentPending() { mContext->PresentPending(); }
+  // The display is open and can draw (the cursor thread asks).
+  bool IsDisplayActive() const { return mDisplayReady && !mDirectXBroken; }
 
   // The sub-pixel offset of the 2-D projection (-0.5 unless measured).
   float TexelOffset() const { return mTexelOffset; }
