@@ -33,6 +33,22 @@ void TRenderer::EndDraw(bool present) {
   mDisplay->EndDraw(present);
 }
 
+bool TRenderer::BeginRenderTarget(const TRenderTargetImage& target, TRenderTargetMode mode) {
+  if (!target.surface || mDrawing || mInRenderTarget) {
+    return false;
+  }
+  const bool ok = mDisplay->BeginRenderTarget(target, mode);
+  mInRenderTarget = ok;
+  mDrawing = ok;
+  return ok;
+}
+
+void TRenderer::EndRenderTarget() {
+  mDisplay->EndRenderTarget();
+  mInRenderTarget = false;
+  mDrawing = false;
+}
+
 bool TRenderer::Begin2d() {
   if (mIn2d) {
     Log("Begin2d called when already in Begin2d state");

@@ -29,6 +29,12 @@ class TRenderer : public IRendererBlocks {
   bool BeginDraw(bool checkMouse);
   // Measures the frame rate, closes the frame and presents it when asked.
   void EndDraw(bool present);
+  // Opens a block that draws into the texture (see TPlatformData); refused
+  // without a surface and while a frame or render target is open.
+  bool BeginRenderTarget(const TRenderTargetImage& target, TRenderTargetMode mode);
+  // Closes it and moves the result into the texture.
+  void EndRenderTarget();
+  bool IsInRenderTarget() const { return mInRenderTarget; }
   bool Begin2d() override;
   void End2d() override;
   bool Begin3d() override;
