@@ -65,8 +65,10 @@ void TTextLayout::Draw(TTextCanvas& canvas, const TVec2& position, uint32_t clip
                                        : TLvMiniVecDraw::WriteMode::Blend;
   drawer.cosine = mCos;
   drawer.sine = mSin;
-  const std::optional<float> factor = target ? std::nullopt : canvas.viewportScale;
-  const float drawScale = factor ? scale * *factor : scale;
+  // The viewport scale applies on the display only.
+  const bool scaled = !target && canvas.viewportScale.has_value();
+  const float factor = scaled ? canvas.viewportScale.value() : 1.0f;
+  const float drawScale = scale * factor;
 
   float y0 = mOptions.textSpriteRender
                  ? (scale != 0.0f ? static_cast<float>(mVerticalAnchor) / scale : 0.0f) + mVerticalOffset
@@ -106,9 +108,9 @@ void TTextLayout::Draw(TTextCanvas& canvas, const TVec2& position, uint32_t clip
           outlineWidth += width;
         }
       }
-      if (factor) {
-        outlineWidth *= *factor;
-        boldWidth *= *factor;
+      if (scaled) {
+        outlineWidth *= factor;
+        boldWidth *= factor;
       }
       drawer.outlineWidths = {outlineWidth, boldWidth};
 
@@ -120,9 +122,9 @@ void TTextLayout::Draw(TTextCanvas& canvas, const TVec2& position, uint32_t clip
         x = dx * mCos - dy * mSin + static_cast<float>(mCentreX);
         y = dx * mSin + dy * mCos + static_cast<float>(mCentreY);
       }
-      if (factor) {
-        x = std::trunc(*factor * origin.x + 0.5f) + *factor * x;
-        y = std::trunc(*factor * origin.y + 0.5f) + *factor * y;
+      if (scaled) {
+        x = std::trunc(factor * origin.x + 0.5f) + factor * x;
+        y = std::trunc(factor * origin.y + 0.5f) + factor * y;
       } else {
         x += origin.x;
         y += origin.y;
