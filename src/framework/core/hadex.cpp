@@ -3,10 +3,12 @@
 #include <vector>
 
 #include "core/platform/files/asset_lookup.h"
+#include "framework/core/app_state.h"
 #include "framework/core/event_hooks.h"
 #include "framework/core/lua_utilities.h"
 #include "framework/core/lua_utility_globals.h"
 #include "framework/core/platform_packages.h"
+#include "framework/core/value_manager.h"
 #include "framework/core/vlua_wrapper.h"
 #include "framework/core/vscript.h"
 
@@ -18,6 +20,10 @@ HashedNameTable<TString>& SettingsTable() {
 }
 
 uint32_t gLastTimerId = 0;
+
+// The application state applies the stored display, sound and language
+// once per process, however often the core is made.
+bool gStateSetUpDone = false;
 
 }  // namespace
 
@@ -41,6 +47,12 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
     RegisterFactory("platform", [host](lua_State* L) { return OpenPlatformPackage(L, *host); });
     RegisterFactory("file", [](lua_State* L) { return OpenFilePackage(L); });
   }
+  // The framework singletons, in their creation order; the members of the
+  // fixed chain among them join it.
+  mValueManager = std::make_unique<VValueManager>(mMainState, mStrings, nullptr);
+  mState = RState::Create(&mPlatform, &mSceneManager, mMainState, gStateSetUpDone);
+  mValueManager->SetState(mState);
+  SetChainMember(HadexChainMember::kState, mState.get());
   if (mStrings) {
     mPlatform.SetWindowTitle(ReplaceAll(mStrings->GetString("app_title"), "<br>", " "));
   }
@@ -49,6 +61,10 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
 }
 
 Hadex::~Hadex() {
+  // The singletons in their destruction order.
+  SetChainMember(HadexChainMember::kState, nullptr);
+  mState.reset();
+  mValueManager.reset();
   // The factories reach this core's platform and string table.
   for (const char* name : {"localizer", "platform", "file"}) UnregisterFactory(name);
   KillAllTimers();
