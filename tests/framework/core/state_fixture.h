@@ -43,6 +43,7 @@ class StateTest : public FrameworkTest {
   }
   void TearDown() override {
     Stop();
+    SetDataFolders("", "", "");
     FrameworkTest::TearDown();
   }
   void Start() { hadex = std::make_unique<Hadex>(platform, scenes, &strings); }
