@@ -16,6 +16,8 @@
 class VLuaFunction;
 class VValueManager;
 class RState;
+class RPauseManager;
+class RPureFunc;
 
 // The members of the core object's fixed chain, in the order they are
 // offered events.
@@ -86,6 +88,8 @@ class Hadex : public ILuaPackage, public ILuaEventDispatcher {
   // The framework singletons (null when absent).
   VValueManager* GetValueManager() const { return mValueManager.get(); }
   const std::shared_ptr<RState>& GetState() const { return mState; }
+  RPauseManager* GetPauseManager() const { return mPauseManager.get(); }
+  RPureFunc* GetPureFunc() const { return mPureFunc.get(); }
   IFrameworkPlatform& GetPlatform() const { return mPlatform; }
 
   void RegisterLuaMethods(VLuaMethodTable& methods) override;
@@ -114,6 +118,8 @@ class Hadex : public ILuaPackage, public ILuaEventDispatcher {
   bool mFakeMovePending = false;
   std::map<uint32_t, HadexTimer*> mTimers;
   std::unique_ptr<VValueManager> mValueManager;
+  std::unique_ptr<RPauseManager> mPauseManager;
+  std::unique_ptr<RPureFunc> mPureFunc;
   std::shared_ptr<RState> mState;
 };
 
