@@ -101,6 +101,8 @@ class VLuaMethodTable {
   void AddRaw(const char* name, std::function<int(lua_State*)> call);
   // A plain Lua C function, pushed without upvalue.
   void AddFunction(const char* name, lua_CFunction function);
+  // A constant number field beside the methods.
+  void AddNumber(const char* name, double value);
 
   // A free function with typed parameters.
   template <typename R, typename... A>
