@@ -37,6 +37,8 @@ class IFrameworkPlatform {
   virtual bool SetCursor(const TString& imageName, const VPoint& hotSpot) = 0;
   // Switches the renderer's debug overlay.
   virtual void ToggleDebugOverlay() = 0;
+  // Whether the game window is the foreground window (always, without one).
+  virtual bool IsActive() { return true; }
 };
 
 // The string table as the framework core reads it.
