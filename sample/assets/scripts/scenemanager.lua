@@ -37,7 +37,11 @@ function _RunScript(path)
     scene.DoLuaString(scene.GetTopModal(), "dofile(" .. string.format("%q", path) .. ")")
     return
   end
-  dofile(path)
+  -- Loaded, then called from Lua (not through dofile), so that the script
+  -- may wait in DoModal or Yield.
+  local chunk, message = loadfile(path)
+  if not chunk then error(message) end
+  chunk()
 end
 
 -- The body of a dialog layer's thread: declares the dialog's nodes into the

@@ -8,6 +8,7 @@
 #include "core/platform/tasks/anim_task.h"
 #include "core/platform/text/tstring.h"
 #include "framework/core/framework_platform.h"
+#include "framework/core/lua_mappable.h"
 #include "framework/core/platform_event.h"
 #include "framework/core/updateable.h"
 #include "framework/scene/manager/scene_input.h"
@@ -114,6 +115,9 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // Adds the manager's functions and the SCENE_EVENT and BUTTON tables to
   // the "scene" package's method table.
   void RegisterLuaMethods(VLuaMethodTable& methods);
+  // The same as a Lua-visible object, for the package that carries them
+  // (the manager itself is not visible to Lua).
+  ILuaMappable& LuaMethods() { return mLuaMethods; }
 
  private:
   // ISceneInputLayers.
@@ -157,6 +161,15 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   bool mResumeLowerLevel = false;
   std::function<std::unique_ptr<VSceneSpider>()> mMakeLabelReset;
   DeclarationRunner mRunDeclarations;
+  class LuaMethodSource : public ILuaMappable {
+   public:
+    explicit LuaMethodSource(VSceneManager& manager) : mManager(manager) {}
+    void RegisterLuaMethods(VLuaMethodTable& methods) override { mManager.RegisterLuaMethods(methods); }
+
+   private:
+    VSceneManager& mManager;
+  };
+  LuaMethodSource mLuaMethods{*this};
   // Lua closures hold this weakly: after the manager is gone they do nothing.
   std::shared_ptr<VSceneManager*> mLifetime = std::make_shared<VSceneManager*>(this);
 };
