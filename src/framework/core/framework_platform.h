@@ -59,6 +59,8 @@ class IFrameworkPlatform {
   // Runs Lua text in the window script, whose command loop runs what is
   // queued in "gCommandQueue".
   virtual void RunWindowScript(const TString& text) { (void)text; }
+  // Whether the game window is the foreground window (always, without one).
+  virtual bool IsActive() { return true; }
 };
 
 // The string table as the framework core reads it.

@@ -96,6 +96,8 @@ class VLuaMethodTable {
   VLuaMethodTable(lua_State* L, int tableIndex, uint32_t ownerId) : mState(L), mTable(tableIndex), mOwner(ownerId) {}
 
   lua_State* GetState() const { return mState; }
+  // The stack index of the table being filled.
+  int GetTableIndex() const { return mTable; }
 
   // A method that reads the Lua stack itself and answers its result count.
   void AddRaw(const char* name, std::function<int(lua_State*)> call);
