@@ -64,12 +64,15 @@ void VSceneController::BuildHookFunction(lua_State* L, const std::string& name, 
   std::string parameters;
   for (int i = 0; i < parameterCount; ++i) {
     if (i > 0) parameters += ',';
-    parameters += "p" + std::to_string(i);
+    parameters += 'p';
+    parameters += std::to_string(i);
   }
-  const std::string arguments = parameters + (parameters.empty() ? "" : ",") + SceneTextWriter::QuoteString(name);
-  const std::string text = "function " + name + "( " + parameters + " ) return function() scene.DoDCHook( " +
-                           arguments + " ); end end";
-  LuaRunString(L, TString(text.c_str()));
+  std::string arguments = parameters;
+  if (!arguments.empty()) arguments += ',';
+  arguments += SceneTextWriter::QuoteString(name);
+  const TString text = TString::Format("function %s( %s ) return function() scene.DoDCHook( %s ); end end",
+                                       name.c_str(), parameters.c_str(), arguments.c_str());
+  LuaRunString(L, text);
 }
 
 // The declaration stacks.
