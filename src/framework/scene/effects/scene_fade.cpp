@@ -4,16 +4,12 @@
 #include <cmath>
 
 #include "framework/core/vlua_table.h"
+#include "framework/scene/effects/table_numbers.h"
 #include "framework/scene/nodes/scene_node.h"
 
 namespace {
 
 const TString kStartUpdate("start");
-
-float FiniteFloat(const VLuaTable& table, const char* key, float defaultValue) {
-  const float value = table.GetFloat(key, defaultValue);
-  return std::isfinite(value) ? value : defaultValue;
-}
 
 }  // namespace
 
@@ -23,11 +19,11 @@ VSceneFade::VSceneFade(const VEffectContext& context)
 VSceneEffect* VSceneFade::Create(const VEffectContext& context) { return new VSceneFade(context); }
 
 void VSceneFade::ReadDescription(const VLuaTable& table) {
-  mLevel->SetValue(FiniteFloat(table, "init", 0.0f));
+  mLevel->SetValue(TableFiniteFloat(table, "init", 0.0f));
   const TString interp = table.GetString("interp", TString("linear"));
-  const float range = FiniteFloat(table, "range", 0.0f);
+  const float range = TableFiniteFloat(table, "range", 0.0f);
   // A negative time would never finish; it moves at once like a time of 0.
-  const float time = std::max(FiniteFloat(table, "time", 0.0f), 0.0f);
+  const float time = std::max(TableFiniteFloat(table, "time", 0.0f), 0.0f);
   mPendingSwing = VMotorDelta::Create(time, 0.0f, range, interp);
   const int delay = table.GetInt("delay", 0);
   // Also with no delay: the movement starts at the next task pass.

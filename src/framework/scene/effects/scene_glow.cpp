@@ -4,16 +4,8 @@
 #include <cmath>
 
 #include "framework/core/vlua_table.h"
+#include "framework/scene/effects/table_numbers.h"
 #include "framework/scene/nodes/scene_node.h"
-
-namespace {
-
-float FiniteFloat(const VLuaTable& table, const char* key, float defaultValue) {
-  const float value = table.GetFloat(key, defaultValue);
-  return std::isfinite(value) ? value : defaultValue;
-}
-
-}  // namespace
 
 VSceneGlow::VSceneGlow(const VEffectContext& context, float intensity, uint32_t timeMs, const TString& interp)
     : VSceneEffect(context, true),
@@ -69,10 +61,10 @@ void VSceneGlow::SetPulseGlow(int32_t count) {
 void VSceneGlow::ReadDescription(const VLuaTable& table) {
   SetRecursive(true);
   VSceneEffect::ReadDescription(table);
-  mIntensity = FiniteFloat(table, "intensity", 0.0f);
+  mIntensity = TableFiniteFloat(table, "intensity", 0.0f);
   mLevel->SetRange(0.0f, mIntensity);
   mLevel->SetValue(0.0f);
-  mTime = std::max(FiniteFloat(table, "time", mTime), 0.0f);
+  mTime = std::max(TableFiniteFloat(table, "time", mTime), 0.0f);
   mInterp = table.GetString("interp", mInterp);
   if (table.GetBool("hoverpulse", false)) {
     mMode = GlowMode::kHoverPulse;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/core/vlua_table.h"
+#include "framework/scene/effects/table_numbers.h"
 #include "framework/scene/nodes/v2d_node.h"
 
 namespace {
@@ -10,12 +11,6 @@ namespace {
 const TString kStartUpdate("start");
 const TString kFrameUpdate("update");
 constexpr uint32_t kFrameIntervalMs = 16;
-
-// A number key of the description; non-finite values count as missing.
-float FiniteFloat(const VLuaTable& table, const char* key, float defaultValue) {
-  const float value = table.GetFloat(key, defaultValue);
-  return std::isfinite(value) ? value : defaultValue;
-}
 
 }  // namespace
 
@@ -42,32 +37,32 @@ void VSceneTransform::AddTransformTrack(VTrackPtr track) {
 }
 
 void VSceneTransform::ReadDescription(const VLuaTable& table) {
-  mTime = FiniteFloat(table, "time", mTime);
+  mTime = TableFiniteFloat(table, "time", mTime);
   mPermanent = table.GetBool("permanent", mPermanent);
   mLoop = table.GetBool("loop", mLoop);
 
   // Offset keys: constant tracks over the whole run.
-  const float z = FiniteFloat(table, "z", 0.0f);
-  const float y = FiniteFloat(table, "y", 0.0f);
-  const float x = FiniteFloat(table, "x", 0.0f);
+  const float z = TableFiniteFloat(table, "z", 0.0f);
+  const float y = TableFiniteFloat(table, "y", 0.0f);
+  const float x = TableFiniteFloat(table, "x", 0.0f);
   AddTransformTrack(MakeTranslateTrack(0.0f, 1.0f, {x, y, z}));
-  const float sz = FiniteFloat(table, "scalez", 0.0f);
-  const float sy = FiniteFloat(table, "scaley", 0.0f);
-  const float sx = FiniteFloat(table, "scalex", 0.0f);
+  const float sz = TableFiniteFloat(table, "scalez", 0.0f);
+  const float sy = TableFiniteFloat(table, "scaley", 0.0f);
+  const float sx = TableFiniteFloat(table, "scalex", 0.0f);
   AddTransformTrack(MakeScaleTrack(0.0f, 1.0f, {sx, sy, sz}));
   if (table.HasField("rot")) {
-    AddTransformTrack(MakeRotateTrack(0.0f, 1.0f, {0.0f, 0.0f, FiniteFloat(table, "rot", 0.0f)}));
+    AddTransformTrack(MakeRotateTrack(0.0f, 1.0f, {0.0f, 0.0f, TableFiniteFloat(table, "rot", 0.0f)}));
   } else {
-    const float rz = FiniteFloat(table, "rotz", 0.0f);
-    const float ry = FiniteFloat(table, "roty", 0.0f);
-    const float rx = FiniteFloat(table, "rotx", 0.0f);
+    const float rz = TableFiniteFloat(table, "rotz", 0.0f);
+    const float ry = TableFiniteFloat(table, "roty", 0.0f);
+    const float rx = TableFiniteFloat(table, "rotx", 0.0f);
     AddTransformTrack(MakeRotateTrack(0.0f, 1.0f, {rx, ry, rz}));
   }
   const TLuaColor tint = table.GetColor("tint", TLuaColor{});
   if (std::isfinite(tint.r) && std::isfinite(tint.g) && std::isfinite(tint.b))
     AddTransformTrack(MakeTintTrack(0.0f, 1.0f, tint.r, tint.g, tint.b));
-  AddTransformTrack(MakeAlphaTrack(0.0f, 1.0f, FiniteFloat(table, "alpha", 0.0f)));
-  AddTransformTrack(MakeBlendTrack(0.0f, 1.0f, FiniteFloat(table, "blend", -1.0f)));
+  AddTransformTrack(MakeAlphaTrack(0.0f, 1.0f, TableFiniteFloat(table, "alpha", 0.0f)));
+  AddTransformTrack(MakeBlendTrack(0.0f, 1.0f, TableFiniteFloat(table, "blend", -1.0f)));
 
   // Track tables under number keys, in the order of the table walk.
   std::shared_ptr<VLuaWrapper> key;

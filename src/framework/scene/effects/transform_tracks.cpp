@@ -1,12 +1,12 @@
 // The transform tracks of VSceneTransform: makers, the Lua form, evaluation
 // and the draw state built from a track set.
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <optional>
 
 #include "framework/core/vlua_table.h"
 #include "framework/scene/effects/scene_transform.h"
+#include "framework/scene/effects/table_numbers.h"
 
 namespace {
 
@@ -22,26 +22,8 @@ VTrackPtr MakeTrack(TransformType type, float start, float end, std::initializer
   return track;
 }
 
-// The number at t[index]; nothing when it is missing, not a number or not
-// finite (a NaN or infinite offset would poison the transform).
-std::optional<float> NumberAt(const VLuaTable& table, int index) {
-  lua_State* L = table.GetState();
-  if (L == nullptr || !table.Push()) return std::nullopt;
-  std::optional<float> value;
-  if (lua_istable(L, -1)) {
-    lua_rawgeti(L, -1, index);
-    if (lua_type(L, -1) == LUA_TNUMBER) {
-      const double number = lua_tonumber(L, -1);
-      if (std::isfinite(number) && std::fabs(number) <= FLT_MAX) value = static_cast<float>(number);
-    }
-    lua_pop(L, 1);
-  }
-  lua_pop(L, 1);
-  return value;
-}
-
 float NumberAt(const VLuaTable& table, int index, float defaultValue) {
-  return NumberAt(table, index).value_or(defaultValue);
+  return TableNumberAt(table, index, defaultValue);
 }
 
 int32_t Truncate(float value) {
@@ -91,7 +73,7 @@ VTrackPtr VSceneTransform::MakeGlowTrack(float start, float end, float atStart, 
 }
 
 VTrackPtr VSceneTransform::ReadInterpolation(const VLuaTable& table) {
-  const std::optional<float> typeNumber = NumberAt(table, 1);
+  const std::optional<float> typeNumber = TableNumberAt(table, 1);
   if (!typeNumber) return nullptr;
   const int32_t type = Truncate(*typeNumber);
   const float start = NumberAt(table, 2, 0.0f);
