@@ -34,14 +34,7 @@ int VLightNode::GetLightData(lua_State* L) const {
 }
 
 void VLightNode::AddLuaMethods(VLuaMethodTable& methods) {
-  methods.AddRaw("SetPosition", [this](lua_State* L) {
-    SetPosition(NumberArg(L, 1), NumberArg(L, 2), NumberArg(L, 3));
-    return 0;
-  });
-  methods.AddRaw("GetPosition", [this](lua_State* L) {
-    PushVector(L, GetPosition());
-    return 1;
-  });
+  AddPositionMethods(methods, this);
   methods.AddRaw("SetEnabled", [this](lua_State* L) {
     SetEnabled(lua_toboolean(L, 1) != 0);
     return 0;

@@ -7,14 +7,7 @@
 using namespace scene3d_lua;
 
 void V3DNode::AddLuaMethods(VLuaMethodTable& methods) {
-  methods.AddRaw("SetPosition", [this](lua_State* L) {
-    SetPosition(NumberArg(L, 1), NumberArg(L, 2), NumberArg(L, 3));
-    return 0;
-  });
-  methods.AddRaw("GetPosition", [this](lua_State* L) {
-    PushVector(L, GetPosition());
-    return 1;
-  });
+  AddPositionMethods(methods, this);
   methods.AddRaw("SetAlpha", [this](lua_State* L) {
     SetAlpha(NumberArg(L, 1));
     return 0;
