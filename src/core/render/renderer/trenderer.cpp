@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/platform/log/log.h"
+#include "core/render/renderer/debug_overlay.h"
 
 TRenderer::TRenderer(host::display::DisplaySystem& system, host::window::WindowSystem& windows, IDisplayHost& host,
                      TSettingsStore& settings)
@@ -29,6 +30,7 @@ void TRenderer::EndDraw(bool present) {
       mFps = 15000.0f / static_cast<float>(elapsed);
     }
   }
+  if (mOverlayShown && mOverlay) mOverlay->Draw(*this);
   mDrawing = false;
   mDisplay->EndDraw(present);
 }
@@ -112,6 +114,8 @@ void TRenderer::End2dIfBegun(bool& begun) {
     begun = false;
   }
 }
+
+void TRenderer::SetDebugOverlay(std::unique_ptr<TDebugOverlay> overlay) { mOverlay = std::move(overlay); }
 
 bool TRenderer::ToggleDebugOverlay() {
   const bool was = mOverlayShown;

@@ -9,6 +9,8 @@
 #include "core/render/display/renderer_blocks.h"
 #include "core/render/display/tplatform_data.h"
 
+class TDebugOverlay;
+
 // The engine's drawing interface: frames, 2-D and 3-D blocks and the
 // renderer's viewport stack, over the display object it owns. It refuses,
 // with a log line, the calls that break the order of blocks. Made by
@@ -82,6 +84,8 @@ class TRenderer : public IRendererBlocks {
   // Flips the debug overlay; answers its previous state.
   bool ToggleDebugOverlay();
   bool IsDebugOverlayShown() const { return mOverlayShown; }
+  // The overlay drawn at the end of each frame while it is shown.
+  void SetDebugOverlay(std::unique_ptr<TDebugOverlay> overlay);
   // Frames per second, measured over the last 15 frames.
   float Fps() const { return mFps; }
 
@@ -107,6 +111,7 @@ class TRenderer : public IRendererBlocks {
   size_t mFrameIndex = 0;
   float mFps = 0.0f;
   bool mOverlayShown = false;
+  std::unique_ptr<TDebugOverlay> mOverlay;
   std::vector<TRect> mViewports;
   std::shared_ptr<TTexture> mTexture;
   bool mIn2d = false;
