@@ -91,9 +91,9 @@ class TPlatformData {
                            std::span<const uint16_t> indices);
   // Fills (left, top, right, bottom) with the colour: a coloured quad in the
   // open frame, else a colour fill of the back buffer within the renderer's
-  // viewport, or of `target`'s surface when one is given.
+  // viewport, or of the texture's image when a target is given.
   void DrawRect(int32_t left, int32_t top, int32_t right, int32_t bottom, const TColorF& colour,
-                const std::shared_ptr<host::display::Surface>& target = nullptr);
+                const TRenderTargetImage* target = nullptr);
   // Selects the surface of stage 0 (none: textures read as opaque white)
   // and applies the blend mode's texture-stage states again.
   void SelectTextureSurface(std::shared_ptr<host::display::Surface> surface);
@@ -238,7 +238,7 @@ class TPlatformData {
   void SetRenderState(host::display::raster::RenderState state, uint32_t value, int line);
   void SetStageState(host::display::raster::TextureStageState state, uint32_t value, int line);
   void FillSurface(int32_t left, int32_t top, int32_t right, int32_t bottom, const TColorF& colour,
-                   const std::shared_ptr<host::display::Surface>& target);
+                   const TRenderTargetImage* target);
   void DrawColouredQuad(int32_t left, int32_t top, int32_t right, int32_t bottom, const TColorF& colour);
   static TMatrix4 IdentityMatrix();
 

@@ -182,8 +182,11 @@ void TRenderer::SetTexture(std::shared_ptr<TTexture> texture) {
   mDisplay->SelectTextureSurface(nullptr);
 }
 
-void TRenderer::FillRect(const TRect& rect, const TColorF& colour, const std::shared_ptr<TTexture>& target) {
-  (void)target;
+void TRenderer::FillRect(const TRect& rect, const TColorF& colour, const TRenderTargetImage& target) {
+  mDisplay->DrawRect(rect.left, rect.top, rect.right, rect.bottom, colour, &target);
+}
+
+void TRenderer::FillRect(const TRect& rect, const TColorF& colour) {
   TRect screen;
   GetScreenRect(screen);
   // Moved in 64 bits and held to 32, so that no rectangle overflows.
