@@ -84,6 +84,14 @@ class RendererScene {
     renderer->EndDraw(present);
   }
 
+  // An empty frame, presented or not: the difference is what presenting
+  // costs (the software mouse image step, the copy into the front buffer
+  // and the presenter's show).
+  void EmptyFrame(bool present) {
+    renderer->BeginDraw(false);
+    renderer->EndDraw(present);
+  }
+
   std::vector<uint32_t> Pixels() const { return renderer->Display().Context().GetBackBuffer()->ReadArgb(); }
 
  private:
@@ -147,23 +155,19 @@ int main() {
   const bool same = CompareWithSdl([&] { single.Draw(false); }, [&] { parallel.Draw(false); }, sdl,
                                    [&] { return single.Pixels() == parallel.Pixels(); }, threads);
 
-  // Presenting through the renderer: the frame (with its software mouse
-  // image step) copied into the window's part of the front buffer and
-  // shown by the presenter, minus the drawing.
-  const double drawOnly = MedianMs([&] { parallel.Draw(false); }, kFrames);
-  const double drawAndPresent = MedianMs([&] { parallel.Draw(true); }, kFrames);
-  std::printf("present 1024x768 through the renderer (memory presenter): %.3f ms\n",
-              std::max(0.0, drawAndPresent - drawOnly));
+  // Presenting through the renderer.
+  auto presentMs = [](RendererScene& scene) {
+    return std::max(0.0, MedianMs([&] { scene.EmptyFrame(true); }, kFrames) -
+                             MedianMs([&] { scene.EmptyFrame(false); }, kFrames));
+  };
+  std::printf("present 1024x768 through the renderer (memory presenter): %.3f ms\n", presentMs(parallel));
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
     SDL_Window* window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
     std::shared_ptr<host::display::sdl::SdlPresenter> sdlPresenter =
         window ? host::display::sdl::SdlPresenter::Create(window) : nullptr;
     if (sdlPresenter) {
       RendererScene shown(sdlPresenter, threads);
-      const double shownDraw = MedianMs([&] { shown.Draw(false); }, kFrames);
-      const double shownPresent = MedianMs([&] { shown.Draw(true); }, kFrames);
-      std::printf("present 1024x768 through the renderer (SDL2 presenter): %.3f ms\n",
-                  std::max(0.0, shownPresent - shownDraw));
+      std::printf("present 1024x768 through the renderer (SDL2 presenter): %.3f ms\n", presentMs(shown));
     }
     sdlPresenter.reset();
     if (window) SDL_DestroyWindow(window);
