@@ -64,6 +64,9 @@ class TRenderer : public IRendererBlocks {
 
   // Render states, forwarded to the display.
   void SetBlendMode(TBlendMode mode) { mDisplay->SetBlendMode(mode); }
+  // The same from the small integer that draw records, nodes and particles
+  // carry (0 normal to 4 multiplicative).
+  void SetBlendMode(int32_t mode) { mDisplay->SetBlendMode(static_cast<TBlendMode>(mode)); }
   void SetCullMode(TCullMode mode) { mDisplay->SetCullMode(mode); }
   void SetZBuffer(bool on) { mDisplay->SetZBuffer(on); }
   void SetZWrite(bool on) { mDisplay->SetZWrite(on); }
