@@ -8,6 +8,8 @@
 #include "base/math/rect.h"
 #include "core/render/display/tplatform_data.h"
 
+class TTexture;
+
 // The engine's drawing interface: frames, 2-D and 3-D blocks and the
 // renderer's viewport stack, over the display object it owns. It refuses,
 // with a log line, the calls that break the order of blocks. Made by
@@ -55,6 +57,20 @@ class TRenderer {
   void SetViewport(const TRect& rect);
   TRect GetViewport() const;
 
+  // ---- Textures
+  // Selects the texture of the next draws; a simple texture (a plain
+  // image, never drawn) counts as none.
+  void SetTexture(std::shared_ptr<TTexture> texture);
+  const std::shared_ptr<TTexture>& GetTexture() const { return mTexture; }
+  // The blend mode of the next draws (0 alpha blending, 1 opaque, 2
+  // additive, 3 subtractive, 4 multiplicative).
+  void SetBlendMode(int32_t mode);
+  // The part of the target that the game draws into; 2-D coordinates start
+  // at its top-left corner.
+  void GetScreenRect(TRect& out) const;
+  // Textures must be square on this device.
+  bool RequiresSquareTextures() const { return mDisplay->SquareTexturesOnly(); }
+
  private:
   static constexpr size_t kFrameTimes = 15;
 
@@ -69,4 +85,5 @@ class TRenderer {
   bool mIn3d = false;
   bool mDrawing = false;
   bool mInRenderTarget = false;
+  std::shared_ptr<TTexture> mTexture;
 };
