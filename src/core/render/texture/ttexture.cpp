@@ -213,7 +213,7 @@ void TTexture::Draw(const TDrawParams& params) {
   }
 
   renderer.SetTexture(AssetCast<TTexture>(this));
-  if (params.blend != TDrawParams::kKeepBlend) renderer.SetBlendMode(params.blend);
+  if (params.blend != TDrawParams::kKeepBlend) renderer.SetBlendMode(static_cast<TBlendMode>(params.blend));
   renderer.DrawVertices(host::display::raster::PrimitiveType::TRIANGLEFAN,
                         TVertexSet::CreateFormat2(vertices, 4));
 }
