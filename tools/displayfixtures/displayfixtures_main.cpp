@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
     const std::string rendererFolder = argv[2];
     for (const auto& scene : displayfixtures::RendererScenes()) {
       const std::string path = rendererFolder + "/" + displayfixtures::FixtureName(scene);
-      const auto expected = displayfixtures::RenderReference(displayfixtures::ExpectedDeviceScene(scene));
-      if (!host::display::memory::WritePng(path, expected, false)) {
+      const auto expected = displayfixtures::ExpectedPicture(scene);
+      if (!host::display::memory::WritePng(path, expected, scene.renderTargetMode >= 0)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         status = 1;
       }

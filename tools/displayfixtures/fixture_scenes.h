@@ -38,6 +38,9 @@ struct Scene {
   // Stage 0: texture times vertex colour when textured, else the vertex
   // colour.
   std::vector<SceneVertex> triangles;
+  // The target's starting pixels (0xAARRGGBB, width x height); empty for
+  // BackgroundPixel.
+  std::vector<uint32_t> background;
   // The alpha test of the engine's display (drawn alpha at least 1/255).
   bool alphaTest = false;
   // Stage 0's alpha is the constant factor (opaque) instead of the

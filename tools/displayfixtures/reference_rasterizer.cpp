@@ -103,7 +103,8 @@ host::display::memory::Picture RenderReference(const Scene& scene) {
   out.pixels.resize(static_cast<size_t>(scene.width) * scene.height);
   for (uint32_t y = 0; y < scene.height; ++y) {
     for (uint32_t x = 0; x < scene.width; ++x) {
-      out.pixels[y * scene.width + x] = Quantise(scene.target, BackgroundPixel(x, y));
+      const uint32_t start = scene.background.empty() ? BackgroundPixel(x, y) : scene.background[y * scene.width + x];
+      out.pixels[y * scene.width + x] = Quantise(scene.target, start);
     }
   }
   const bool targetAlpha = host::display::HasAlpha(scene.target);

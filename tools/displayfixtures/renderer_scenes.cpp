@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "reference_rasterizer.h"
+
 namespace displayfixtures {
 
 using host::display::PixelFormat;
@@ -79,7 +81,44 @@ std::vector<RendererScene> RendererScenes() {
       scenes.push_back(s);
     }
   }
+  const char* modes[] = {"opaque", "colour_pass", "over_image", "over_image_too", "alpha_pass"};
+  for (int32_t mode = 0; mode <= 4; ++mode) {
+    RendererScene s;
+    s.name = std::string("target_") + modes[mode];
+    s.renderTargetMode = mode;
+    s.width = s.height = 16;
+    s.filter = 0;
+    AddQuad(s.triangles, 2, 2, 14, 14, 0xE0FFC080, 0, 0, 1, 1);  // 3 pixels a texel
+    s.triangles.push_back({1, 14, 0.1f, 0.5f, 0x20FF0000, 0xFF000000u, 0, 0});
+    s.triangles.push_back({15, 4, 0.1f, 0.5f, 0xC000FF00, 0xFF000000u, 1, 0});
+    s.triangles.push_back({14, 15, 0.1f, 0.5f, 0x800000FF, 0xFF000000u, 1, 1});
+    scenes.push_back(s);
+  }
   return scenes;
+}
+
+uint32_t TargetPixel(uint32_t x, uint32_t y) {
+  return ((x * 15 + y * 3) & 0xFF) << 24 | ((200 - y * 9) & 0xFF) << 16 | ((x * 13) & 0xFF) << 8 | ((x + y) * 7 & 0xFF);
+}
+
+host::display::memory::Picture ExpectedPicture(const RendererScene& r) {
+  const Scene device = ExpectedDeviceScene(r);
+  host::display::memory::Picture drawn = RenderReference(device);
+  if (r.renderTargetMode < 0) return drawn;
+  host::display::memory::Picture out = drawn;
+  for (uint32_t y = 0; y < out.height; ++y) {
+    for (uint32_t x = 0; x < out.width; ++x) {
+      uint32_t& p = out.pixels[y * out.width + x];
+      if (r.renderTargetMode == 4) {
+        // The grey level drawn (its first byte) becomes the alpha; the
+        // texture's colours stay.
+        p = (TargetPixel(x, y) & 0x00FFFFFFu) | (drawn.At(x, y) & 0xFF) << 24;
+      } else {
+        p = drawn.At(x, y) | 0xFF000000u;
+      }
+    }
+  }
+  return out;
 }
 
 Scene ExpectedDeviceScene(const RendererScene& r) {
@@ -101,10 +140,19 @@ Scene ExpectedDeviceScene(const RendererScene& r) {
   }
   if (!rule) throw std::invalid_argument("no such blend mode in a renderer scene");
   s.blend = rule->blend;
-  s.srcBlend = r.alphaPass ? rule->passSrc : rule->src;
-  s.dstBlend = r.alphaPass ? rule->passDst : rule->dst;
-  s.alphaFromFactor = rule->alphaFromFactor && !r.alphaPass;
-  s.colourFromAlpha = r.alphaPass;
+  const bool alphaPass = r.renderTargetMode == 4;
+  s.srcBlend = alphaPass ? rule->passSrc : rule->src;
+  s.dstBlend = alphaPass ? rule->passDst : rule->dst;
+  s.alphaFromFactor = rule->alphaFromFactor && !alphaPass;
+  s.colourFromAlpha = alphaPass;
+  // Modes 2 and 3 start from the texture's image, mode 4 from transparent
+  // black, the others from what the back buffer holds.
+  if (r.renderTargetMode == 2 || r.renderTargetMode == 3) {
+    for (uint32_t y = 0; y < r.height; ++y)
+      for (uint32_t x = 0; x < r.width; ++x) s.background.push_back(TargetPixel(x, y));
+  } else if (alphaPass) {
+    s.background.assign(static_cast<size_t>(r.width) * r.height, 0u);
+  }
   s.alphaTest = true;
   s.tolerance = r.tolerance;
   // The 2-D projection shifts every coordinate by the texel offset -0.5.

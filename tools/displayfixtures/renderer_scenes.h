@@ -24,9 +24,10 @@ struct RendererScene {
   // The game's hints as in normal play.
   bool newSubtractive = true;
   bool newRenderBlend = true;
-  // Drawn into a render target of mode 4 (the alpha pass) instead of the
-  // frame; the picture is then the back buffer's grey levels.
-  bool alphaPass = false;
+  // -1: drawn into the frame, the picture is the back buffer. 0 to 4: drawn
+  // into a render target of that mode over a 16 x 16 texture holding
+  // TargetPixel, the picture is the texture afterwards (with its alpha).
+  int32_t renderTargetMode = -1;
   // The checker texture of the device scenes, or none.
   bool textured = true;
   std::vector<SceneVertex> triangles;  // rhw holds the reserved word
@@ -35,7 +36,14 @@ struct RendererScene {
 
 std::vector<RendererScene> RendererScenes();
 
-// The device scene that the renderer scene must come out as, written from
+// The render-target texture's pixels before drawing.
+uint32_t TargetPixel(uint32_t x, uint32_t y);
+
+// The picture the renderer scene must leave: the back buffer, or the
+// render-target texture.
+host::display::memory::Picture ExpectedPicture(const RendererScene& scene);
+
+// The device scene that the renderer scene's drawing must come out as, written from
 // the rules of the blend modes, filters and the 2-D pixel projection (the
 // -0.5 texel offset), not from the engine's code.
 Scene ExpectedDeviceScene(const RendererScene& scene);

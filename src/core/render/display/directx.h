@@ -108,6 +108,11 @@ class TDXContext {
   // Creation switched the display to its low-video-memory mode (16 bits).
   bool RequestedLowMemoryVideo() const { return mRequestedLowMemoryVideo; }
 
+  // 16-bit render-target surfaces cannot be drawn into on this device: the
+  // texture store makes such surfaces with 32 bits instead.
+  void SetLowDepthTargetsFail() { mLowDepthTargetsFail = true; }
+  bool LowDepthTargetsFail() const { return mLowDepthTargetsFail; }
+
   // Guards the surfaces against the cursor thread while they are rebuilt.
   std::recursive_timed_mutex& MouseMutex() { return mMouseMutex; }
 
@@ -147,6 +152,7 @@ class TDXContext {
   bool mExpandIndexedVertices = false;
   bool mRequestedLowMemoryVideo = false;
   bool mVSync = false;
+  bool mLowDepthTargetsFail = false;
   int32_t mDesktopColours = -1;
   int32_t mDesktopWidth = 0;
   int32_t mDesktopHeight = 0;

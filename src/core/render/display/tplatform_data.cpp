@@ -99,7 +99,7 @@ TPlatformData::TPlatformData(host::display::DisplaySystem& system, host::window:
 }
 
 TPlatformData::~TPlatformData() {
-  mRenderTarget.reset();
+  mDeviceTarget.reset();
   mContext.reset();
 }
 
@@ -251,7 +251,7 @@ void TPlatformData::SetDisplayLocked(Request request) {
   mHeight = request.height;
   mScreenRect = mDisplayRect = mViewport = mSavedViewport =
       TRect(0, 0, static_cast<int32_t>(request.width), static_cast<int32_t>(request.height));
-  mRenderTarget.reset();
+  mDeviceTarget.reset();
   mDirectXBroken = false;
   mSettings.SetConfig(kSettingDxBroken, "0");
   mContext->ReleaseDevice();
@@ -340,7 +340,7 @@ void TPlatformData::OnCreated(const Request& request) {
   mNoSpecularGouraud = (desc.triShadeCaps & host::display::shade_caps::kSpecularGouraudRgb) == 0;
   mSquareTexturesOnly = (desc.triTextureCaps & host::display::texture_caps::kSquareOnly) != 0 ||
                         desc.maxTextureAspectRatio < kMinSquareFreeAspect;
-  mRenderTarget = mContext->GetBackBuffer();
+  mDeviceTarget = mContext->GetBackBuffer();
   SetInitialDeviceState();
 
   if (!IsDeviceReady()) {

@@ -13,6 +13,7 @@
 #include "core/render/display/dx_error_report.h"
 #include "core/render/display/light_desc.h"
 #include "core/render/display/render_modes.h"
+#include "core/render/display/render_target_copies.h"
 #include "core/render/display/renderer_blocks.h"
 #include "core/render/display/tvertex_set.h"
 #include "host/display/raster/render_states.h"
@@ -90,9 +91,9 @@ class TPlatformData {
                            std::span<const uint16_t> indices);
   // Fills (left, top, right, bottom) with the colour: a coloured quad in the
   // open frame, else a colour fill of the back buffer within the renderer's
-  // viewport, or of `target`'s surface when one is given.
+  // viewport, or of the texture's image when a target is given.
   void DrawRect(int32_t left, int32_t top, int32_t right, int32_t bottom, const TColorF& colour,
-                const std::shared_ptr<host::display::Surface>& target = nullptr);
+                const TRenderTargetImage* target = nullptr);
   // Selects the surface of stage 0 (none: textures read as opaque white)
   // and applies the blend mode's texture-stage states again.
   void SelectTextureSurface(std::shared_ptr<host::display::Surface> surface);
@@ -159,6 +160,24 @@ class TPlatformData {
   // or 1 while drawing into a texture.
   float ActiveViewportScale() const { return mUnscaled ? 1.0f : mContext->Placement().viewportScale; }
 
+  // Drawing into a texture: the block draws on the back buffer within the
+  // texture's area (unscaled), and closing it moves the result into the
+  // texture as the mode says. False (and nothing held) when the display
+  // cannot draw or the texture has no surface.
+  bool BeginRenderTarget(const TRenderTargetImage& target, TRenderTargetMode mode);
+  void EndRenderTarget();
+  bool InRenderTarget() const { return mRenderTarget.surface != nullptr; }
+  // Switches the device's render target between two surfaces (the texture
+  // store uses it to test render-target surfaces); always true.
+  bool SetRenderTarget(const std::shared_ptr<host::display::Surface>& from,
+                       const std::shared_ptr<host::display::Surface>& to);
+  // Waits while the front buffer's last flip is under way.
+  void WaitForFlip();
+  // The copy strategies, on the back buffer.
+  void CopyRenderTarget(const TRenderTargetImage& target);
+  void CopyRenderTargetGDI(const TRenderTargetImage& target, const TRect& rect);
+  void CopyRenderTargetLocked(const TRenderTargetImage& target);
+
   // The software mouse image (the window procedure, the cursor thread and
   // the pump reach it through these).
   std::array<int32_t, 2> MoveMouseImage(int32_t x, int32_t y) { return mContext->Mouse().Move(x, y, false); }
@@ -186,7 +205,7 @@ class TPlatformData {
 
   TDXContext& Context() { return *mContext; }
   const DxErrorReport& Errors() const { return mErrors; }
-  const std::shared_ptr<host::display::Surface>& GetRenderTarget() const { return mRenderTarget; }
+  const std::shared_ptr<host::display::Surface>& GetRenderTarget() const { return mDeviceTarget; }
 
  private:
   struct Request {
@@ -208,11 +227,18 @@ class TPlatformData {
   // The alpha pass: a render target of mode 4 is open.
   bool InAlphaPass() const;
   bool RendererIn2d() const { return mBlocks && mBlocks->IsIn2d(); }
-  bool RendererHasTexture() const { return mBlocks && mBlocks->GetTexture(); }
+  // A texture is selected for drawing. The device's stage 0 is asked: it
+  // holds the surface of the renderer's texture (none for an empty or
+  // simple one), and a texture without a surface would read as opaque white,
+  // which draws as if there were none.
+  bool TextureSelected() const {
+    const auto* device = mContext->GetDevice();
+    return device && device->GetTexture(0) != nullptr;
+  }
   void SetRenderState(host::display::raster::RenderState state, uint32_t value, int line);
   void SetStageState(host::display::raster::TextureStageState state, uint32_t value, int line);
   void FillSurface(int32_t left, int32_t top, int32_t right, int32_t bottom, const TColorF& colour,
-                   const std::shared_ptr<host::display::Surface>& target);
+                   const TRenderTargetImage* target);
   void DrawColouredQuad(int32_t left, int32_t top, int32_t right, int32_t bottom, const TColorF& colour);
   static TMatrix4 IdentityMatrix();
 
@@ -222,7 +248,7 @@ class TPlatformData {
   DxErrorReport mErrors;
   std::unique_ptr<TDXContext> mContext;
   host::window::WindowHandle mGameWindow = host::window::WindowHandle::kNone;
-  std::shared_ptr<host::display::Surface> mRenderTarget;
+  std::shared_ptr<host::display::Surface> mDeviceTarget;
 
   uint32_t mWidth = 0;
   uint32_t mHeight = 0;
@@ -264,6 +290,6 @@ class TPlatformData {
   std::vector<TRect> mScreenRectStack;
   std::vector<uint16_t> mIndexBuffer;
   std::vector<uint8_t> mExpandedVertices;
-  std::shared_ptr<TTexture> mRenderTargetTexture;
+  TRenderTargetImage mRenderTarget;
   TRenderTargetMode mRenderTargetMode = TRenderTargetMode::kOpaque;
 };

@@ -166,7 +166,7 @@ void TPlatformData::DrawIndexedVertices(PrimitiveType type, const TVertexSet& se
 }
 
 void TPlatformData::DrawRect(int32_t left, int32_t top, int32_t right, int32_t bottom, const TColorF& colour,
-                             const std::shared_ptr<host::display::Surface>& target) {
+                             const TRenderTargetImage* target) {
   if (!target && mBlocks && mBlocks->IsDrawing()) {
     DrawColouredQuad(left, top, right, bottom, colour);
     return;
@@ -210,11 +210,12 @@ void TPlatformData::DrawColouredQuad(int32_t left, int32_t top, int32_t right, i
 }
 
 void TPlatformData::FillSurface(int32_t left, int32_t top, int32_t right, int32_t bottom, const TColorF& colour,
-                                const std::shared_ptr<host::display::Surface>& target) {
-  std::shared_ptr<host::display::Surface> destination = target;
+                                const TRenderTargetImage* target) {
+  std::shared_ptr<host::display::Surface> destination;
   TRect bounds;
   if (target) {
-    bounds = target->Bounds();
+    destination = target->surface;
+    bounds = TRect(0, 0, static_cast<int32_t>(target->width), static_cast<int32_t>(target->height));
   } else {
     destination = mContext->GetBackBuffer();
     bounds.Intersect(mBlocks ? mBlocks->GetViewport() : mViewport, mDisplayRect);

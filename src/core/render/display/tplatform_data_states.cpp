@@ -76,7 +76,7 @@ void TPlatformData::SetStageState(TextureStageState state, uint32_t value, int l
 }
 
 bool TPlatformData::InAlphaPass() const {
-  return mRenderTargetTexture && mRenderTargetMode == TRenderTargetMode::kAlphaPass;
+  return InRenderTarget() && mRenderTargetMode == TRenderTargetMode::kAlphaPass;
 }
 
 void TPlatformData::SetBlendMode(TBlendMode mode) {
@@ -121,7 +121,7 @@ void TPlatformData::ApplyBlendStates(TBlendMode mode) {
   // The alpha pass draws the source alpha as a grey level, with alpha 1.
   if (subtractiveFactor) {
     SetStageState(TextureStageState::COLORARG1, texture_arg::kTFactor, __LINE__);
-  } else if (RendererHasTexture()) {
+  } else if (TextureSelected()) {
     SetStageState(TextureStageState::COLORARG1, texture_arg::kTexture | texture_arg::kAlphaReplicate, __LINE__);
     if (mNewRenderBlend) {
       SetStageState(TextureStageState::COLORARG2, texture_arg::kDiffuse | texture_arg::kAlphaReplicate, __LINE__);

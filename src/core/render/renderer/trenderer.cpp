@@ -36,6 +36,22 @@ void TRenderer::EndDraw(bool present) {
   mDisplay->EndDraw(present);
 }
 
+bool TRenderer::BeginRenderTarget(const TRenderTargetImage& target, TRenderTargetMode mode) {
+  if (!target.surface || mDrawing || mInRenderTarget) {
+    return false;
+  }
+  const bool ok = mDisplay->BeginRenderTarget(target, mode);
+  mInRenderTarget = ok;
+  mDrawing = ok;
+  return ok;
+}
+
+void TRenderer::EndRenderTarget() {
+  mDisplay->EndRenderTarget();
+  mInRenderTarget = false;
+  mDrawing = false;
+}
+
 bool TRenderer::Begin2d() {
   if (mIn2d) {
     Log("Begin2d called when already in Begin2d state");
@@ -169,8 +185,11 @@ void TRenderer::SetTexture(std::shared_ptr<TTexture> texture) {
   mDisplay->SelectTextureSurface(mTexture ? mTexture->GetSurface() : nullptr);
 }
 
-void TRenderer::FillRect(const TRect& rect, const TColorF& colour, const std::shared_ptr<TTexture>& target) {
-  (void)target;
+void TRenderer::FillRect(const TRect& rect, const TColorF& colour, const TRenderTargetImage& target) {
+  mDisplay->DrawRect(rect.left, rect.top, rect.right, rect.bottom, colour, &target);
+}
+
+void TRenderer::FillRect(const TRect& rect, const TColorF& colour) {
   TRect screen;
   GetScreenRect(screen);
   // Moved in 64 bits and held to 32, so that no rectangle overflows.

@@ -31,6 +31,12 @@ class TRenderer : public IRendererBlocks {
   bool BeginDraw(bool checkMouse);
   // Measures the frame rate, closes the frame and presents it when asked.
   void EndDraw(bool present);
+  // Opens a block that draws into the texture (see TPlatformData); refused
+  // without a surface and while a frame or render target is open.
+  bool BeginRenderTarget(const TRenderTargetImage& target, TRenderTargetMode mode);
+  // Closes it and moves the result into the texture.
+  void EndRenderTarget();
+  bool IsInRenderTarget() const { return mInRenderTarget; }
   bool Begin2d() override;
   void End2d() override;
   bool Begin3d() override;
@@ -50,9 +56,11 @@ class TRenderer : public IRendererBlocks {
   // Selects the texture for the next draws (a simple texture selects none).
   void SetTexture(std::shared_ptr<TTexture> texture) override;
   std::shared_ptr<TTexture> GetTexture() const override { return mTexture; }
-  // Fills a rectangle with the colour: relative to the screen rectangle and
-  // cut to it in the frame, or in texture pixels into `target`.
-  void FillRect(const TRect& rect, const TColorF& colour, const std::shared_ptr<TTexture>& target = nullptr);
+  // Fills a rectangle with the colour, relative to the screen rectangle and
+  // cut to it: a quad in the open frame, else a fill of the back buffer.
+  void FillRect(const TRect& rect, const TColorF& colour);
+  // Fills a rectangle of the texture's image, in texture pixels.
+  void FillRect(const TRect& rect, const TColorF& colour, const TRenderTargetImage& target);
 
   // Render states, forwarded to the display.
   void SetBlendMode(TBlendMode mode) { mDisplay->SetBlendMode(mode); }

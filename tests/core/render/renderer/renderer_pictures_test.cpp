@@ -21,13 +21,14 @@ using host::display::memory::Picture;
 
 class RendererPictures : public DisplayFixture {
  protected:
-  // A renderer on a windowed display of the scene's size.
+  // A renderer on a 24 x 24 windowed display (render-target scenes draw
+  // into a smaller texture).
   void OpenFor(const RendererScene& scene) {
     renderer = std::make_unique<TRenderer>(*mSystem, *mWindows, host, settings);
     renderer->Display().SetGameWindow(mWindow);
-    renderer->Display().SetDisplay(scene.width, scene.height, false, false, false, false);
+    renderer->Display().SetDisplay(kDisplaySide, kDisplaySide, false, false, false, false);
     ASSERT_TRUE(renderer->Display().IsDisplayReady());
-    renderer->SetViewport(TRect(0, 0, static_cast<int32_t>(scene.width), static_cast<int32_t>(scene.height)));
+    renderer->SetViewport(TRect(0, 0, kDisplaySide, kDisplaySide));
     renderer->SetRenderHint("new_subtractive", scene.newSubtractive ? "1" : "0");
     renderer->SetRenderHint("new_render_blend", scene.newRenderBlend ? "1" : "0");
   }
@@ -51,16 +52,30 @@ class RendererPictures : public DisplayFixture {
   // The scene's triangles in the renderer's 2-D block over the background.
   Picture Draw(const RendererScene& scene) {
     auto& display = renderer->Display();
-    std::vector<uint32_t> background(static_cast<size_t>(scene.width) * scene.height);
-    for (uint32_t y = 0; y < scene.height; ++y)
-      for (uint32_t x = 0; x < scene.width; ++x) background[y * scene.width + x] = displayfixtures::BackgroundPixel(x, y);
+    std::vector<uint32_t> background;
+    for (uint32_t y = 0; y < kDisplaySide; ++y)
+      for (uint32_t x = 0; x < kDisplaySide; ++x) background.push_back(displayfixtures::BackgroundPixel(x, y));
     Write(*display.Context().GetBackBuffer(), background);
     std::shared_ptr<Surface> texture;
     if (scene.textured) {
       texture = MakeSurface(4, 4, PixelFormat::kA8R8G8B8, host::display::surface_caps::kTexture);
       Write(*texture, displayfixtures::ExpectedDeviceScene(scene).texels);
     }
-    EXPECT_TRUE(renderer->BeginDraw(false));
+    TRenderTargetImage target;
+    if (scene.renderTargetMode >= 0) {
+      target.surface = MakeSurface(scene.width, scene.height, PixelFormat::kA8R8G8B8,
+                                   host::display::surface_caps::kTexture);
+      target.width = scene.width;
+      target.height = scene.height;
+      target.alpha = true;
+      std::vector<uint32_t> image;
+      for (uint32_t y = 0; y < scene.height; ++y)
+        for (uint32_t x = 0; x < scene.width; ++x) image.push_back(displayfixtures::TargetPixel(x, y));
+      Write(*target.surface, image);
+      EXPECT_TRUE(renderer->BeginRenderTarget(target, static_cast<TRenderTargetMode>(scene.renderTargetMode)));
+    } else {
+      EXPECT_TRUE(renderer->BeginDraw(false));
+    }
     EXPECT_TRUE(renderer->Begin2d());
     renderer->SetBlendMode(static_cast<TBlendMode>(scene.blendMode));
     renderer->SetTextureFilter(static_cast<TTextureFilter>(scene.filter));
@@ -71,14 +86,20 @@ class RendererPictures : public DisplayFixture {
     renderer->DrawVertices(host::display::raster::PrimitiveType::TRIANGLELIST,
                            TVertexSet::CreateFormat2(vertices.data(), static_cast<uint32_t>(vertices.size())));
     renderer->End2d();
-    renderer->EndDraw(false);
     Picture out;
     out.width = scene.width;
     out.height = scene.height;
-    out.pixels = display.Context().GetBackBuffer()->ReadArgb();
+    if (target.surface) {
+      renderer->EndRenderTarget();
+      out.pixels = target.surface->ReadArgb();
+    } else {
+      renderer->EndDraw(false);
+      out.pixels = display.Context().GetBackBuffer()->ReadArgb();
+    }
     return out;
   }
 
+  static constexpr int32_t kDisplaySide = 24;
   RecordingHost host;
   TSettingsStore settings;
   std::unique_ptr<TRenderer> renderer;
@@ -89,7 +110,7 @@ int WorstDifference(const Picture& a, const Picture& b, uint32_t& wx, uint32_t& 
   int worst = 0;
   for (uint32_t y = 0; y < a.height; ++y) {
     for (uint32_t x = 0; x < a.width; ++x) {
-      for (int shift : {16, 8, 0}) {
+      for (int shift : {24, 16, 8, 0}) {
         const int d = std::abs(static_cast<int>((a.At(x, y) >> shift) & 0xFF) - static_cast<int>((b.At(x, y) >> shift) & 0xFF));
         if (d > worst) {
           worst = d;
@@ -102,7 +123,8 @@ int WorstDifference(const Picture& a, const Picture& b, uint32_t& wx, uint32_t& 
   return worst;
 }
 
-// One picture per blend mode and per sampling and addressing mode, within a
+// One picture per blend mode, per sampling and addressing mode and per
+// render-target mode (the texture afterwards, alpha included), within a
 // tolerance of a couple of levels (a wrong factor, filter or half-pixel
 // offset is far outside it).
 TEST_F(RendererPictures, EachModeMatchesItsReferencePicture) {

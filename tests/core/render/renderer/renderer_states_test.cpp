@@ -161,11 +161,13 @@ TEST_F(RendererStates, FillsAreCutToTheScreenRectangle) {
   EXPECT_EQ(BackPixel(899, 649) & 0xFFFFFF, 0xFFFFFFu);
 
   // A fill of a surface writes the colour in its own format.
-  std::shared_ptr<host::display::Surface> target;
+  TRenderTargetImage target;
   renderer->Display().Context().GetDirectDraw()->CreateSurface(
-      {4, 4, host::display::PixelFormat::kA8R8G8B8, host::display::surface_caps::kTexture}, target);
-  renderer->Display().DrawRect(0, 0, 4, 4, TColorF(0.5f, 0.25f, 0.0f, 1.0f), target);
-  EXPECT_EQ(target->ReadArgb()[5], 0xFF7F3F00u);
+      {8, 8, host::display::PixelFormat::kA8R8G8B8, host::display::surface_caps::kTexture}, target.surface);
+  target.width = target.height = 4;  // the image in a padded surface
+  renderer->FillRect(TRect(-2, -2, 10, 10), TColorF(0.5f, 0.25f, 0.0f, 1.0f), target);
+  EXPECT_EQ(target.surface->ReadArgb()[3 * 8 + 3], 0xFF7F3F00u);
+  EXPECT_EQ(target.surface->ReadArgb()[4 * 8 + 4], 0u) << "outside the image";
 }
 
 TEST_F(RendererStates, AFillInsideA3dBlockDrawsAnOpaqueQuadAndReopensTheBlock) {
@@ -228,6 +230,32 @@ TEST_F(RendererStates, AnExpandingDeviceDrawsIndexedListsAsPlainOnes) {
   EXPECT_EQ(mSystem->Faults().CallCount(DeviceCall::DrawPrimitive), 1u) << "the index beyond the set is refused";
   EXPECT_EQ(mSystem->Faults().CallCount(DeviceCall::DrawIndexedPrimitive), 0u);
   EXPECT_EQ(BackPixel(5, 8) & 0xFFFFFF, 0x00FF00u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RendererStates, NumbersTheDeviceCannotUseAreRefusedWithALogLine) {
+  OpenRenderer(64, 64);
+  TMatrix4 broken;
+  broken.SetIdentity();
+  broken.m[3][0] = std::nanf("");
+  renderer->SetViewTransform(broken);
+  EXPECT_NE(ReadLog().find("DX Error:  (0x80070057)"), std::string::npos);
+  TMatrix4 view;
+  renderer->GetViewTransform(view);
+  EXPECT_FALSE(std::isnan(view.m[3][0])) << "the device keeps its last good matrix";
+
+  // An empty visible area gives no usable projection; the device keeps the
+  // one it had.
+  TMatrix4 before;
+  renderer->GetProjectionTransform(before);
+  renderer->SetViewport(TRect(10, 10, 10, 10));
+  renderer->SetProjection(0.1f, 1000.0f, 0.78539816f, 0.0f);
+  TMatrix4 after;
+  renderer->GetProjectionTransform(after);
+  EXPECT_TRUE(TMatrix4::IsEqual(before, after));
 }
 
 }  // namespace

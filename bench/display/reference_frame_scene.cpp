@@ -1,0 +1,84 @@
+#include "reference_frame_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace reference_frame {
+
+std::vector<uint32_t> BackgroundPixels() {
+  std::vector<uint32_t> p(static_cast<size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      p[static_cast<size_t>(y) * kWidth + x] = 0xFF000000u | ((x * 255 / kWidth) << 16) | ((y * 255 / kHeight) << 8) |
+                                               (((x ^ y) & 0x3F) + 64);
+    }
+  }
+  return p;
+}
+
+std::vector<uint32_t> SpritePixels() {
+  std::vector<uint32_t> p(static_cast<size_t>(kSprite) * kSprite);
+  for (int y = 0; y < kSprite; ++y) {
+    for (int x = 0; x < kSprite; ++x) {
+      const float dx = x - 63.5f, dy = y - 63.5f;
+      const float d = std::sqrt(dx * dx + dy * dy) / 64.0f;
+      const uint32_t a = d >= 1.0f ? 0u : static_cast<uint32_t>((1.0f - d) * 255.0f);
+      p[static_cast<size_t>(y) * kSprite + x] = a << 24 | (200u << 16) | ((x * 2) << 8) | (255 - y);
+    }
+  }
+  return p;
+}
+
+std::vector<Placement> Placements() {
+  std::vector<Placement> out;
+  for (int i = 0; i < 80; ++i) {
+    out.push_back({static_cast<float>((i * 97) % (kWidth - kSprite)), static_cast<float>((i * 53) % (kHeight - kSprite)),
+                   0.0f, 1.0f});
+  }
+  for (int i = 0; i < 20; ++i) {
+    out.push_back({static_cast<float>(40 + (i * 131) % (kWidth - 260)), static_cast<float>(40 + (i * 71) % (kHeight - 260)),
+                   30.0f, 1.5f});
+  }
+  return out;
+}
+
+void Corners(const Placement& p, float w, float h, float out[4][2]) {
+  const float cx = p.x + w * p.scale / 2, cy = p.y + h * p.scale / 2;
+  const float a = p.angle * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
+  const float hw = w * p.scale / 2, hh = h * p.scale / 2;
+  const float local[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+  for (int i = 0; i < 4; ++i) {
+    out[i][0] = cx + local[i][0] * c - local[i][1] * s;
+    out[i][1] = cy + local[i][0] * s + local[i][1] * c;
+  }
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+bool CompareWithSdl(const std::function<void()>& single, const std::function<void()>& parallel, SdlScene& sdl,
+                    const std::function<bool()>& samePicture, unsigned threads) {
+  std::vector<double> singleTimes, parallelTimes, sdlTimes;
+  single();
+  parallel();
+  sdl.Draw();
+  for (int i = 0; i < kFrames; ++i) {
+    singleTimes.push_back(TimeMs(single));
+    parallelTimes.push_back(TimeMs(parallel));
+    sdlTimes.push_back(TimeMs([&] { sdl.Draw(); }));
+  }
+  const double singleMs = Median(singleTimes), parallelMs = Median(parallelTimes), sdlMs = Median(sdlTimes);
+  const bool same = samePicture();
+  const double ms = same ? std::min(singleMs, parallelMs) : singleMs;
+  std::printf("reference frame: renderer %.3f ms, SDL2 software %.3f ms, ratio %.3f\n", ms, sdlMs, ms / sdlMs);
+  std::printf("  (one core %.3f ms, %u threads %.3f ms; the %u-thread picture %s the one-core picture)\n", singleMs,
+              threads, parallelMs, threads, same ? "is identical to" : "DIFFERS from");
+  return same;
+}
+
+}  // namespace reference_frame

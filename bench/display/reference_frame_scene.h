@@ -1,0 +1,106 @@
+#pragma once
+
+// The reference frame of the display benchmarks: a 1024 x 768 opaque
+// background, 80 alpha-blended 128 x 128 sprites with bilinear filtering,
+// then 20 more rotated by 30 degrees and scaled 1.5 times; and the same
+// frame drawn by SDL2's software renderer with the same textures and blend.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace reference_frame {
+
+constexpr int kWidth = 1024, kHeight = 768, kSprite = 128;
+constexpr int kFrames = 60;
+
+std::vector<uint32_t> BackgroundPixels();
+std::vector<uint32_t> SpritePixels();
+
+struct Placement {
+  float x, y, angle, scale;
+};
+std::vector<Placement> Placements();
+
+// The four corners of a sprite quad on the screen (top-left, top-right,
+// bottom-right, bottom-left), rotated about its centre.
+void Corners(const Placement& p, float w, float h, float out[4][2]);
+
+double Median(std::vector<double> v);
+double Ms(std::chrono::steady_clock::duration d);
+
+template <typename F>
+double TimeMs(F&& draw) {
+  const auto start = std::chrono::steady_clock::now();
+  draw();
+  return Ms(std::chrono::steady_clock::now() - start);
+}
+
+template <typename F>
+double MedianMs(F&& draw, int frames) {
+  std::vector<double> times;
+  draw();  // warm up
+  for (int i = 0; i < frames; ++i) times.push_back(TimeMs(draw));
+  return Median(times);
+}
+
+// The frame through SDL2's software renderer on a memory surface.
+class SdlScene {
+ public:
+  SdlScene() {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    renderer = SDL_CreateSoftwareRenderer(surface);
+    auto bg = BackgroundPixels();
+    auto sp = SpritePixels();
+    background = Texture(bg, kWidth, kHeight, SDL_BLENDMODE_NONE);
+    sprite = Texture(sp, kSprite, kSprite, SDL_BLENDMODE_BLEND);
+  }
+  ~SdlScene() {
+    SDL_DestroyTexture(sprite);
+    SDL_DestroyTexture(background);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+  }
+
+  void Draw() {
+    SDL_RenderCopy(renderer, background, nullptr, nullptr);
+    for (const Placement& p : placements) {
+      const int size = static_cast<int>(kSprite * p.scale);
+      const SDL_Rect dst{static_cast<int>(p.x), static_cast<int>(p.y), size, size};
+      if (p.angle == 0.0f) {
+        SDL_RenderCopy(renderer, sprite, nullptr, &dst);
+      } else {
+        SDL_RenderCopyEx(renderer, sprite, nullptr, &dst, p.angle, nullptr, SDL_FLIP_NONE);
+      }
+    }
+    SDL_RenderFlush(renderer);
+  }
+
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* background = nullptr;
+  SDL_Texture* sprite = nullptr;
+  std::vector<Placement> placements = Placements();
+
+ private:
+  SDL_Texture* Texture(std::vector<uint32_t>& pixels, int w, int h, SDL_BlendMode mode) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
+    SDL_FreeSurface(s);
+    SDL_SetTextureBlendMode(t, mode);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
+  }
+};
+
+// Times the frame drawn on one core and on `threads` against SDL2's, the
+// three taking turns frame by frame so that a busy machine slows them alike,
+// and prints the medians and their ratio ("reference frame: renderer <ms>
+// ms, SDL2 software <ms> ms, ratio <r>"). Several cores count only when
+// `samePicture` says both drew the same pixels; answers that.
+bool CompareWithSdl(const std::function<void()>& single, const std::function<void()>& parallel, SdlScene& sdl,
+                    const std::function<bool()>& samePicture, unsigned threads);
+
+}  // namespace reference_frame

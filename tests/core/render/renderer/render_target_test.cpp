@@ -1,0 +1,99 @@
+#include "host/display/caps.h"
+#include "renderer_fixture.h"
+
+namespace {
+
+using host::display::DeviceCall;
+using host::display::PixelFormat;
+using host::display::Result;
+
+class RenderTargetTest : public RendererFixture {
+ protected:
+  TRenderTargetImage Texture(uint32_t w, uint32_t h, uint32_t fill) {
+    TRenderTargetImage t;
+    renderer->Display().Context().GetDirectDraw()->CreateSurface(
+        {w, h, PixelFormat::kA8R8G8B8, host::display::surface_caps::kTexture}, t.surface);
+    t.surface->ColorFill(nullptr, fill);
+    t.width = w;
+    t.height = h;
+    t.alpha = true;
+    return t;
+  }
+  uint32_t TexturePixel(const TRenderTargetImage& t, uint32_t x, uint32_t y) {
+    return t.surface->ReadArgb()[static_cast<size_t>(y) * t.surface->Width() + x];
+  }
+  TRect Screen() {
+    TRect r;
+    renderer->GetScreenRect(r);
+    return r;
+  }
+};
+
+TEST_F(RenderTargetTest, ATargetLargerThanTheDisplayGetsTheDisplaysArea) {
+  OpenRenderer(640, 480);
+  auto texture = Texture(1024, 1024, 0x80000000u);
+  ASSERT_TRUE(renderer->BeginRenderTarget(texture, TRenderTargetMode::kOpaque));
+  EXPECT_TRUE(renderer->IsDrawing());
+  EXPECT_EQ(Screen(), TRect(0, 0, 1024, 1024));
+  renderer->FillRect(TRect(0, 0, 1024, 1024), TColorF(1, 1, 1, 1));
+  renderer->EndRenderTarget();
+  EXPECT_FALSE(renderer->IsDrawing());
+  EXPECT_EQ(Screen(), TRect(0, 0, 640, 480));
+  EXPECT_EQ(TexturePixel(texture, 639, 479), 0xFFFFFFFFu);
+  EXPECT_EQ(TexturePixel(texture, 640, 0), 0xFF000000u) << "outside the copy, made opaque";
+}
+
+TEST_F(RenderTargetTest, AFailedBlitFallsBackToTheCopyByHand) {
+  OpenRenderer(64, 64);
+  auto texture = Texture(16, 16, 0);
+  ASSERT_TRUE(renderer->BeginRenderTarget(texture, TRenderTargetMode::kColourPass));
+  renderer->FillRect(TRect(0, 0, 8, 16), TColorF(0, 1, 0, 1));
+  mSystem->Faults().Inject(DeviceCall::Blt, Result::DDERR_SURFACEBUSY, 2);
+  const uint32_t locks = mSystem->Faults().CallCount(DeviceCall::Lock);
+  renderer->EndRenderTarget();
+  EXPECT_GT(mSystem->Faults().CallCount(DeviceCall::Lock), locks);
+  EXPECT_EQ(TexturePixel(texture, 7, 15), 0xFF00FF00u);
+}
+
+TEST_F(RenderTargetTest, RefusalsLeaveNothingOpen) {
+  OpenRenderer(64, 64);
+  auto texture = Texture(16, 16, 0);
+  EXPECT_FALSE(renderer->BeginRenderTarget(TRenderTargetImage{}, TRenderTargetMode::kOpaque));
+
+  ASSERT_TRUE(renderer->BeginDraw(false));
+  EXPECT_FALSE(renderer->BeginRenderTarget(texture, TRenderTargetMode::kOpaque)) << "a frame is open";
+  renderer->EndDraw(false);
+
+  mSystem->Faults().Inject(DeviceCall::BeginScene, Result::E_FAIL);
+  EXPECT_FALSE(renderer->BeginRenderTarget(texture, TRenderTargetMode::kOpaque));
+  EXPECT_FALSE(renderer->IsDrawing());
+  EXPECT_EQ(Screen(), TRect(0, 0, 64, 64));
+
+  mSystem->Faults().Inject(DeviceCall::Blt, Result::DDERR_SURFACELOST);
+  EXPECT_FALSE(renderer->BeginRenderTarget(texture, TRenderTargetMode::kOverImage));
+  EXPECT_TRUE(Logged("BeginRenderTarget failed because of the above DX error."));
+  EXPECT_EQ(Screen(), TRect(0, 0, 64, 64));
+
+  // A texture without a surface reaching the display marks it broken.
+  EXPECT_FALSE(renderer->Display().BeginRenderTarget(TRenderTargetImage{}, TRenderTargetMode::kOpaque));
+  EXPECT_TRUE(renderer->Display().IsDirectXBroken());
+}
+
+TEST_F(RenderTargetTest, TheAlphaPassUsesItsOwnBlendStates) {
+  OpenRenderer(64, 64);
+  renderer->SetRenderHint("new_render_blend", "1");
+  auto texture = Texture(16, 16, 0);
+  ASSERT_TRUE(renderer->BeginRenderTarget(texture, TRenderTargetMode::kAlphaPass));
+  ASSERT_TRUE(renderer->Begin2d());
+  EXPECT_EQ(RenderState(host::display::raster::RenderState::DESTBLEND), static_cast<uint32_t>(host::display::raster::Blend::ONE));
+  // A fill in the alpha pass draws its alpha as grey.
+  renderer->FillRect(TRect(0, 0, 4, 4), TColorF(1, 0, 0, 0.5f));
+  renderer->End2d();
+  renderer->EndRenderTarget();
+  EXPECT_EQ(TexturePixel(texture, 0, 0) >> 24, 0x7Fu);
+  EXPECT_EQ(TexturePixel(texture, 4, 4) >> 24, 0u);
+  renderer->SetBlendMode(TBlendMode::kBlendNormal);
+  EXPECT_EQ(RenderState(host::display::raster::RenderState::DESTBLEND), static_cast<uint32_t>(host::display::raster::Blend::INVSRCALPHA));
+}
+
+}  // namespace
