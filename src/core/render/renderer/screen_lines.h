@@ -16,4 +16,5 @@ struct TScreenPoint {
 
 // Draws screen-space primitives (Direct3D primitive type 1 to 6) through the
 // renderer, which refuses them with its log line outside a 2-D or 3-D block.
-void DrawScreenPrimitives(TRenderer& renderer, int primitiveType, std::span<const TScreenPoint> points);
+void DrawScreenPrimitives(TRenderer& renderer, int primitiveType,
+                          std::span<const TScreenPoint> points);

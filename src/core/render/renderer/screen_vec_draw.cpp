@@ -20,11 +20,13 @@ class RasteriserScreen : public IContentRenderer {
   TMatrix4 GetViewTransform() const override { return TMatrix4(); }
   TMatrix4 GetWorldTransform() const override { return TMatrix4(); }
   TRect GetScreenRect() const override { return mScreenRect(); }
-  void DrawIndexedVertices(TPrimitiveType, std::span<const TLitVertex>, std::span<const uint16_t>) override {}
+  void DrawIndexedVertices(TPrimitiveType, std::span<const TLitVertex>,
+                           std::span<const uint16_t>) override {}
   void DrawVertices(TPrimitiveType type, std::span<const TScreenVertex> vertices) override {
     std::vector<TScreenPoint> points(vertices.size());
     for (size_t i = 0; i < vertices.size(); ++i) {
-      points[i] = {vertices[i].x, vertices[i].y, vertices[i].z, vertices[i].rhw, vertices[i].diffuse};
+      points[i] = {vertices[i].x, vertices[i].y, vertices[i].z, vertices[i].rhw,
+                   vertices[i].diffuse};
     }
     DrawScreenPrimitives(mRenderer, static_cast<int>(type), points);
   }
