@@ -5,7 +5,6 @@
 #include "core/platform/log/memory_use.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
-#include "core/render/renderer/screen_lines.h"
 #include "core/render/renderer/trenderer.h"
 #include "core/render/text/ttext_layout.h"
 
@@ -15,13 +14,12 @@ namespace {
 constexpr std::array<int, 4> kEngineVersion{4, 0, 23, 1};
 
 constexpr int32_t kFontSize = 16;
-constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
 }  // namespace
 
 TDebugOverlay::TDebugOverlay(TFontCache& fonts, TLvMiniVecDraw& drawer,
-                             const TSettingsStore& settings, std::function<TRect()> screenRect)
-    : mFonts(fonts), mDrawer(drawer), mSettings(settings), mScreenRect(std::move(screenRect)) {}
+                             const TSettingsStore& settings)
+    : mFonts(fonts), mDrawer(drawer), mSettings(settings) {}
 
 TDebugOverlay::~TDebugOverlay() = default;
 
@@ -46,7 +44,8 @@ TString TDebugOverlay::Text(const Figures& f) {
 }
 
 void TDebugOverlay::Draw(TRenderer& renderer) {
-  const TRect screen = mScreenRect();
+  TRect screen;
+  renderer.GetScreenRect(screen);
   if (!mLayout) {
     const TColorF red(1, 0, 0, 1);
     mLayout =
@@ -56,23 +55,8 @@ void TDebugOverlay::Draw(TRenderer& renderer) {
   const TString text = Text(Gather(renderer.Fps()));
   const bool began = renderer.Begin2d();
 
-  // The band, relative to the screen rectangle and cut to it.
-  const TRect area = Band();
-  TRect band(area.left + screen.left, area.top + screen.top, area.right + screen.left,
-             area.bottom + screen.top);
-  band.Intersect(band, screen);
-  if (!band.IsEmpty()) {
-    const auto l = static_cast<float>(band.left), t = static_cast<float>(band.top);
-    const auto r = static_cast<float>(band.right), b = static_cast<float>(band.bottom);
-    const TScreenPoint corners[] = {
-        {l, t, 0.0f, 1.0f, kOpaqueBlack},
-        {r, t, 0.0f, 1.0f, kOpaqueBlack},
-        {l, b, 0.0f, 1.0f, kOpaqueBlack},
-        {r, b, 0.0f, 1.0f, kOpaqueBlack},
-    };
-    DrawScreenPrimitives(
-        renderer, static_cast<int>(host::display::raster::PrimitiveType::TRIANGLESTRIP), corners);
-  }
+  // A colour fill into the frame is opaque whatever the colour's alpha.
+  renderer.FillRect(Band(), TColorF(0, 0, 0, 0));
 
   mLayout->SetText(text);
   TTextCanvas canvas{mDrawer, screen, std::nullopt};

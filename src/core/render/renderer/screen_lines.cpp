@@ -15,3 +15,11 @@ void DrawScreenPrimitives(TRenderer& renderer, int primitiveType,
       static_cast<host::display::raster::PrimitiveType>(primitiveType),
       TVertexSet::CreateFormat3(vertices.data(), static_cast<uint32_t>(vertices.size())));
 }
+
+TRect RendererScreenRect(const TRenderer& renderer) {
+  TRect rect;
+  renderer.GetScreenRect(rect);
+  return rect;
+}
+
+void ClearRendererTexture(TRenderer& renderer) { renderer.SetTexture(nullptr); }

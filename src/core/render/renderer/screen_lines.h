@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/math/rect.h"
+
 class TRenderer;
 
 // A vertex already in screen pixels, as drawing code outside the renderer
@@ -18,3 +20,9 @@ struct TScreenPoint {
 // renderer, which refuses them with its log line outside a 2-D or 3-D block.
 void DrawScreenPrimitives(TRenderer& renderer, int primitiveType,
                           std::span<const TScreenPoint> points);
+
+// The display's screen rectangle.
+TRect RendererScreenRect(const TRenderer& renderer);
+// Deselects the renderer's texture, so that what follows is drawn in plain
+// colours.
+void ClearRendererTexture(TRenderer& renderer);

@@ -32,9 +32,8 @@ class DebugOverlayTest : public DisplayFixture {
     renderer->Display().SetGameWindow(mWindow);
     renderer->Display().SetDisplay(640, 480, false, false, false, false);
     ASSERT_TRUE(renderer->Display().IsDisplayReady());
-    drawer = std::make_unique<TScreenVecDraw>(*renderer, [] { return TRect(0, 0, 640, 480); });
-    renderer->SetDebugOverlay(std::make_unique<TDebugOverlay>(
-        fonts, drawer->Drawer(), settings, [] { return TRect(0, 0, 640, 480); }));
+    drawer = std::make_unique<TScreenVecDraw>(*renderer);
+    renderer->SetDebugOverlay(std::make_unique<TDebugOverlay>(fonts, drawer->Drawer(), settings));
   }
 
   // One frame on a grey background.
