@@ -129,7 +129,8 @@ class TTextLayout {
   uint32_t GetFlags() const { return mFlags; }
   // Degrees about a centre in pixels; always lays out again.
   void SetRotation(float degrees, int32_t centreX, int32_t centreY);
-  void SetTextSpriteRender(bool on) { mOptions.textSpriteRender = on; }
+  float RotationCos() const { return mCos; }
+  float RotationSin() const { return mSin; }
 
   // Rebuilds the lines.
   void Layout();
