@@ -13,7 +13,9 @@ class VLuaFunction;
 // function's result decides only whether the listener stays: false detaches
 // it, anything else (nil, an error) keeps it. It never marks an event
 // handled, so the node's own handling always follows.
-class VLuaInputListener : public VSceneListener, public ILuaMappable {
+class VLuaInputListener : public VSceneListener,
+                          public ILuaMappable,
+                          public std::enable_shared_from_this<VLuaInputListener> {
  public:
   static std::shared_ptr<VLuaInputListener> CreateShared(std::shared_ptr<VLuaFunction> function);
   explicit VLuaInputListener(std::shared_ptr<VLuaFunction> function);
