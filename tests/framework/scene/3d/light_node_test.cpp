@@ -120,3 +120,20 @@ TEST_F(LightNodeTest, LightsAreOnExactlyWhileTheirSubtreeIsDrawn) {
 }
 
 }  // namespace
+
+#include "framework/scene/3d/node_types_3d.h"
+
+namespace {
+
+TEST_F(LightNodeTest, TypesAndLightKindsAreListedForScripts) {
+  std::map<std::string, VSceneNode::Factory> types;
+  Register3DNodeTypes([&types](const std::string& name, VSceneNode::Factory factory) { types[name] = factory; });
+  EXPECT_EQ(types["Node3D"], V3DNode::GetFactory());
+  EXPECT_EQ(types["Light3D"], VLightNode::GetFactory());
+  lua_newtable(lua.get());
+  SetLightTypeTable(lua.get());
+  lua_setglobal(lua.get(), "scene");
+  EXPECT_EQ(Eval("assert(scene.LIGHT_TYPE.kSpotLight == 2 and scene.LIGHT_TYPE.kDirectional == 0)"), "");
+}
+
+}  // namespace
