@@ -23,7 +23,7 @@ class VLuaInputListener : public VSceneListener, public ILuaMappable {
   bool IsKindOf(VSceneTypeToken token) const override {
     return token == GetFactory() || VSceneListener::IsKindOf(token);
   }
-  bool HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState, const std::shared_ptr<VSceneNode>& node,
+  bool HandleEvent(const VSceneEvent& event, VDrawSpec& parentState, const std::shared_ptr<VSceneNode>& node,
                    bool& handled) override;
   // "Destroy": the listener leaves its node at the node's next event.
   void RegisterLuaMethods(VLuaMethodTable& methods) override;

@@ -71,8 +71,7 @@ TEST_F(LightNodeTest, ReadsTheKeysItsTypeUses) {
 
 TEST_F(LightNodeTest, LuaMethodsRoundTripTheLightData) {
   auto light = MakeLight();
-  MethodsProxy proxy([&light](VLuaMethodTable& methods) { light->AddLuaMethods(methods); });
-  Publish(proxy, "l");
+  Publish(*light, "l");
   ASSERT_EQ(Eval("l.SetLightData({type = 2, diffuse = {1, 0, 0, 1}, specular = {0, 1, 0, 1}, theta = 0.5})\n"
                  "d = l.GetLightData(); s = d.diffuse.r .. d.diffuse[2] .. d.specular.g .. ',' .. d.theta\n"
                  "l.SetLightData(d); l.SetPosition(1, 2, 3); p = l.GetPosition().z\n"
