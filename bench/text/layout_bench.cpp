@@ -21,8 +21,10 @@ constexpr int32_t kHeight = 480;
 
 std::string Paragraph() {
   static const std::string pieces[] = {
-      "Lorem <b>ipsum</b> dolor sit amet, ", "<i>consectetur</i> adipiscing elit, ",
-      "<font color='ff8000' size='20'>sed do</font> eiusmod tempor ", "<u>incididunt</u> ut labore et ",
+      "Lorem <b>ipsum</b> dolor sit amet, ",
+      "<i>consectetur</i> adipiscing elit, ",
+      "<font color='ff8000' size='20'>sed do</font> eiusmod tempor ",
+      "<u>incididunt</u> ut labore et ",
       "<a id='more' color='00ff00'>dolore</a> magna aliqua. ",
   };
   std::string text;
@@ -97,8 +99,8 @@ void PrintParagraphFigures() {
   TLvMiniVecDraw warm(nullptr);
   scene.Draw(warm);
   const double cached = MedianMicroseconds(21, [&] { scene.Draw(warm); });
-  std::printf(
-      "2000-character paragraph (%d lines): layout %.1f us, kept layout %.2f us; drawing uncached %.1f us, "
-      "cached %.1f us, ratio cached/uncached %.2f\n",
-      scene.layout->GetLineCount(), layOut, kept, uncached, cached, cached / uncached);
+  std::printf("2000-character paragraph (%d lines): layout %.1f us, kept layout %.2f us; drawing "
+              "uncached %.1f us, "
+              "cached %.1f us, ratio cached/uncached %.2f\n",
+              scene.layout->GetLineCount(), layOut, kept, uncached, cached, cached / uncached);
 }

@@ -23,9 +23,7 @@ std::vector<TextScene> TextScenes() {
   std::vector<TextScene> scenes;
   const auto add = [&](TextScene scene) { scenes.push_back(std::move(scene)); };
   add({.name = "plain", .text = "Hello, text!"});
-  add({.name = "styles",
-       .text = "<b>Bold</b> <i>slant</i> <u>under</u>",
-       .width = 200});
+  add({.name = "styles", .text = "<b>Bold</b> <i>slant</i> <u>under</u>", .width = 200});
   add({.name = "outline",
        .text = "<outline color='ff0000' size='2'>Out<b>line</b></outline>",
        .fontSize = 20,
@@ -71,8 +69,8 @@ host::display::memory::Picture DrawTextScene(const TextScene& scene) {
                       scene.width * 4};
 
   TFontCache fonts(DefaultFontImage());
-  auto layout = TTextLayout::Create(fonts, {}, scene.text.c_str(), scene.width, scene.height, scene.flags,
-                                    nullptr, scene.fontSize, ColorOf(scene.color));
+  auto layout = TTextLayout::Create(fonts, {}, scene.text.c_str(), scene.width, scene.height,
+                                    scene.flags, nullptr, scene.fontSize, ColorOf(scene.color));
   if (scene.rotation != 0.0f) layout->SetRotation(scene.rotation, scene.rotationX, scene.rotationY);
   layout->firstShownLine = scene.firstShownLine;
   if (scene.hover) {

@@ -13,7 +13,7 @@ namespace textfixtures {
 struct TextScene {
   std::string name;
   std::string text;
-  int32_t width = 120;   // box and picture
+  int32_t width = 120;  // box and picture
   int32_t height = 48;
   uint32_t flags = 0;
   int32_t fontSize = 16;
@@ -21,10 +21,10 @@ struct TextScene {
   float rotation = 0.0f;        // degrees about (rotationX, rotationY)
   int32_t rotationX = 0, rotationY = 0;
   float firstShownLine = 0.0f;
-  bool hover = false;           // the pointer rests on (hoverX, hoverY)
+  bool hover = false;  // the pointer rests on (hoverX, hoverY)
   int32_t hoverX = 0, hoverY = 0;
   float scale = 1.0f;
-  float x = 0.0f, y = 0.0f;     // where the box's corner goes
+  float x = 0.0f, y = 0.0f;  // where the box's corner goes
   uint32_t clipHeight = 48;
   // Largest difference per channel against the reference picture.
   int tolerance = 0;

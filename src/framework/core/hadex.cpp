@@ -4,6 +4,7 @@
 
 #include "core/platform/files/asset_lookup.h"
 #include "framework/core/app_state.h"
+#include "framework/core/asset_manager.h"
 #include "framework/core/event_hooks.h"
 #include "framework/core/game_queries.h"
 #include "framework/core/lua_utilities.h"
@@ -54,6 +55,8 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
   // The framework singletons, in their creation order; the members of the
   // fixed chain among them join it.
   mValueManager = std::make_unique<VValueManager>(mMainState, mStrings, nullptr);
+  mOwnAssetLoaders = std::make_unique<IAssetLoaders>();
+  mAssetManager = std::make_unique<VAssetManager>(mMainState, *mOwnAssetLoaders);
   mPauseManager = std::make_unique<RPauseManager>(mMainState, mPlatform, gPauseFlags);
   mPureFunc = std::make_unique<RPureFunc>(
       mMainState, [this] { return mState; }, [this] { return mValueManager.get(); });
@@ -62,6 +65,7 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
   SetChainMember(HadexChainMember::kPauseManager, mPauseManager.get());
   SetChainMember(HadexChainMember::kPureFunc, mPureFunc.get());
   SetChainMember(HadexChainMember::kState, mState.get());
+  SetChainMember(HadexChainMember::kAssetManager, mAssetManager.get());
   if (mStrings) {
     mPlatform.SetWindowTitle(ReplaceAll(mStrings->GetString("app_title"), "<br>", " "));
   }
@@ -71,12 +75,14 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
 
 Hadex::~Hadex() {
   // The singletons in their destruction order.
-  for (HadexChainMember member : {HadexChainMember::kPauseManager, HadexChainMember::kPureFunc, HadexChainMember::kState})
+  for (HadexChainMember member : {HadexChainMember::kPauseManager, HadexChainMember::kPureFunc, HadexChainMember::kState,
+                                  HadexChainMember::kAssetManager})
     SetChainMember(member, nullptr);
   mPauseManager.reset();
   mPureFunc.reset();
   mState.reset();
   mValueManager.reset();
+  mAssetManager.reset();
   // The factories reach this core's platform and string table.
   for (const char* name : {"localizer", "platform", "file"}) UnregisterFactory(name);
   KillAllTimers();
@@ -118,6 +124,10 @@ void Hadex::SetCursor(TString name, VPoint hotSpot, bool remember) {
 
 void Hadex::RestoreCursor() {
   if (mHasCursor) mPlatform.SetCursor(mCursorName, mCursorHotSpot);
+}
+
+void Hadex::SetAssetLoaders(IAssetLoaders* loaders) {
+  if (mAssetManager) mAssetManager->SetLoaders(loaders ? *loaders : *mOwnAssetLoaders);
 }
 
 void Hadex::SetPauseScript(TString name) {

@@ -18,6 +18,8 @@ class VValueManager;
 class RState;
 class RPauseManager;
 class RPureFunc;
+class VAssetManager;
+class IAssetLoaders;
 
 // The members of the core object's fixed chain, in the order they are
 // offered events.
@@ -89,6 +91,10 @@ class Hadex : public ILuaPackage, public ILuaEventDispatcher {
   VValueManager* GetValueManager() const { return mValueManager.get(); }
   const std::shared_ptr<RState>& GetState() const { return mState; }
   RPauseManager* GetPauseManager() const { return mPauseManager.get(); }
+  VAssetManager* GetAssetManager() const { return mAssetManager.get(); }
+  // Installs the engine loaders the asset manager goes through (null: the
+  // core's own, which load compiled scripts only). They must outlive the core.
+  void SetAssetLoaders(IAssetLoaders* loaders);
   RPureFunc* GetPureFunc() const { return mPureFunc.get(); }
   IFrameworkPlatform& GetPlatform() const { return mPlatform; }
 
@@ -117,7 +123,9 @@ class Hadex : public ILuaPackage, public ILuaEventDispatcher {
   VPoint mMouse;
   bool mFakeMovePending = false;
   std::map<uint32_t, HadexTimer*> mTimers;
+  std::unique_ptr<IAssetLoaders> mOwnAssetLoaders;
   std::unique_ptr<VValueManager> mValueManager;
+  std::unique_ptr<VAssetManager> mAssetManager;
   std::unique_ptr<RPauseManager> mPauseManager;
   std::unique_ptr<RPureFunc> mPureFunc;
   std::shared_ptr<RState> mState;

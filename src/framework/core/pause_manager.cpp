@@ -1,6 +1,6 @@
 #include "framework/core/pause_manager.h"
 
-#include "framework/core/lua_table_text.h"
+#include "core/platform/script/lua_values.h"
 #include "framework/core/lua_utilities.h"
 
 RPauseManager::RPauseManager(lua_State* mainState, IFrameworkPlatform& platform, PauseFlags& flags)

@@ -7,7 +7,7 @@
 #include "framework/core/app_state.h"
 #include "framework/core/framework_platform.h"
 #include "framework/core/localizer.h"
-#include "framework/core/lua_table_text.h"
+#include "core/platform/script/lua_values.h"
 #include "framework/core/lua_utilities.h"
 #include "framework/core/vlua_table.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "framework/core/lua_table_text.h"
+#include "core/platform/script/lua_values.h"
 #include "framework/core/lua_utilities.h"
 #include "framework/core/value_kinds.h"
 #include "framework/core/vlua_table.h"

@@ -224,3 +224,19 @@ TEST(ValueGroups, PathsCreateGroupsAsTheRulesSay) {
   EXPECT_EQ(collected.size(), 2u);
   EXPECT_EQ(collected.front(), item);  // own items first
 }
+
+TEST_F(ValueStoreTest, TheSampleGameCountsItsRunsPerPlayer) {
+  for (const char* file : {"scripts/values_demo.lua", "scripts/game/values_demo.lua"}) {
+    std::ifstream in(std::string(ENGINE_SAMPLE_ASSETS) + "/" + file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty()) << file;
+    Put(std::string("assets/") + file, text.str());
+  }
+  for (const char* expected : {"1", "2", "3"}) {
+    ASSERT_EQ(Run(L(), "value.RunScript('scripts/values_demo.lua')"), "");
+    EXPECT_EQ(Global(L(), "gValuesDemoRuns"), expected);
+    Restart();
+  }
+  EXPECT_EQ(State().GetCurrentUserName(), "player");
+}

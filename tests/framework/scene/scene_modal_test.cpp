@@ -86,8 +86,8 @@ TEST_F(SceneModalDescriptionTest, NamePauseAndFocusKeys) {
   ASSERT_EQ(Run(world.get(), "t = { name = 'menu', pause = false, focus = 'ok' } u = { focus = 'missing' }"), "");
   lua_getglobal(world.get(), "t");
   const auto table = VLuaTable::FromStack(world.get());
-  modal->ReadModalDescription(*table);
-  modal->OnModalAddedToScene(*table);
+  modal->ReadDescription(*table);
+  modal->OnAddedToScene(*table);
   EXPECT_EQ(modal->GetName(), "menu");
   EXPECT_FALSE(modal->GetPauseWhenCovered());
   EXPECT_EQ(modal->GetDefaultFocus(), ok);
@@ -95,8 +95,8 @@ TEST_F(SceneModalDescriptionTest, NamePauseAndFocusKeys) {
   auto other = VSceneModal::CreateShared();
   lua_getglobal(world.get(), "u");
   const auto missing = VLuaTable::FromStack(world.get());
-  other->ReadModalDescription(*missing);
-  other->OnModalAddedToScene(*missing);
+  other->ReadDescription(*missing);
+  other->OnAddedToScene(*missing);
   EXPECT_FALSE(other->GetDefaultFocus());
   EXPECT_TRUE(other->GetPauseWhenCovered());
   EXPECT_EQ(other->GetName().substr(0, 2), "__");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <numbers>
 
 #include "core/platform/tasks/clock.h"
@@ -279,6 +280,49 @@ TEST(V2DNodeTest, AbsolutePositionAndTintDepth) {
   EXPECT_EQ(grandchild->GetTint().r, 0.0f);
   EXPECT_EQ(V2DNode::CastFrom(child), child);
   EXPECT_FALSE(V2DNode::CastFrom(VSceneNode::CreateFromFactory(VSceneNode::GetFactory())));
+}
+
+TEST_F(SceneNodeTest, SpiderVisitsChildrenBeforeTheirSubtrees) {
+  struct Recorder : VSceneSpider {
+    std::vector<std::string> seen;
+    std::string stopAt;
+    bool Visit(const std::shared_ptr<VSceneNode>& node) override {
+      seen.push_back(node->GetName());
+      return node->GetName() != stopAt;
+    }
+  };
+  // root - a - a1 - a11
+  //      |    - a2
+  //      - b - b1
+  //      - c - c1
+  auto root = Node("root");
+  std::map<std::string, std::shared_ptr<VSceneNode>> nodes;
+  for (const char* n : {"a", "b", "c", "a1", "a2", "b1", "c1", "a11"}) nodes[n] = Node(n);
+  for (const char* n : {"a", "b", "c"}) root->AddChild(nodes[n]);
+  nodes["a"]->AddChild(nodes["a1"]);
+  nodes["a"]->AddChild(nodes["a2"]);
+  nodes["b"]->AddChild(nodes["b1"]);
+  nodes["c"]->AddChild(nodes["c1"]);
+  nodes["a1"]->AddChild(nodes["a11"]);
+  const struct {
+    std::string stopAt;
+    int depth;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {"", -1, {"a", "b", "c", "a1", "a2", "a11", "b1", "c1"}},
+      {"", 0, {"a", "b", "c"}},
+      {"", 1, {"a", "b", "c", "a1", "a2", "b1", "c1"}},
+      // A false answer ends the walk of that node's children only.
+      {"b", -1, {"a", "b"}},
+      {"a1", -1, {"a", "b", "c", "a1", "b1", "c1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stopAt + " " + std::to_string(c.depth));
+    Recorder spider;
+    spider.stopAt = c.stopAt;
+    root->ForEachDescendant(spider, c.depth);
+    EXPECT_EQ(spider.seen, c.seen);
+  }
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
   TTextLayout::Options options;
   options.legacyLineWrap = (data[0] & 1) != 0;
-  auto layout = TTextLayout::Create(fonts, options, text.c_str(), width, 64, flags, nullptr, fontSize,
-                                    TColorF(1, 1, 1, 1));
+  auto layout = TTextLayout::Create(fonts, options, text.c_str(), width, 64, flags, nullptr,
+                                    fontSize, TColorF(1, 1, 1, 1));
   // Every line holds at least one byte of the text.
   if (static_cast<size_t>(layout->GetLineCount()) > text.size()) __builtin_trap();
   (void)layout->GetTextBounds(1.5f);

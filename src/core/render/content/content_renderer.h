@@ -6,29 +6,16 @@
 
 #include "base/math/matrix4.h"
 #include "base/math/rect.h"
+#include "core/render/display/tvertex_set.h"
 
 // What the content classes (meshes and the vector rasteriser today; textures,
-// text and sprites as they join) need from the renderer: its current transforms and screen rectangle,
-// and indexed drawing of vertices held in system memory. The renderer front
-// end implements it; tests record the calls with a fake.
+// text and sprites as they join) need from the renderer: its current transforms and screen
+// rectangle, and indexed drawing of vertices held in system memory. The renderer front end
+// implements it; tests record the calls with a fake.
 
-// A lit, textured vertex: position, normal, texture coordinates (eight f32),
-// the layout of the renderer's vertex format 0.
-struct TLitVertex {
-  float x = 0.0f, y = 0.0f, z = 0.0f;
-  float nx = 0.0f, ny = 0.0f, nz = 0.0f;
-  float u = 0.0f, v = 0.0f;
-};
-static_assert(sizeof(TLitVertex) == 32, "vertex format 0 is eight floats");
-
-// A transformed, lit vertex: screen position, depth, reciprocal w, diffuse
-// and specular colours (0xAARRGGBB), the layout of vertex format 3.
-struct TScreenVertex {
-  float x = 0.0f, y = 0.0f, z = 0.0f, rhw = 0.0f;
-  uint32_t diffuse = 0;
-  uint32_t specular = 0;
-};
-static_assert(sizeof(TScreenVertex) == 24, "vertex format 3 is four floats and two colours");
+// The vertices are the display's 32-byte records: TLitVertex (position,
+// normal, texture coordinates; format 0) and TScreenVertex (screen position,
+// 1/w, diffuse and specular colours, texture coordinates; format 3).
 
 // The pixels of a locked texture: rows of 32-bit pixels, bytes blue, green,
 // red, alpha; pitch in bytes.

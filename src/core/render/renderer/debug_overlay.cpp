@@ -5,7 +5,6 @@
 #include "core/platform/log/memory_use.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
-#include "core/render/renderer/screen_lines.h"
 #include "core/render/renderer/trenderer.h"
 #include "core/render/text/ttext_layout.h"
 
@@ -15,13 +14,12 @@ namespace {
 constexpr std::array<int, 4> kEngineVersion{4, 0, 23, 1};
 
 constexpr int32_t kFontSize = 16;
-constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
 }  // namespace
 
-TDebugOverlay::TDebugOverlay(TFontCache& fonts, TLvMiniVecDraw& drawer, const TSettingsStore& settings,
-                             std::function<TRect()> screenRect)
-    : mFonts(fonts), mDrawer(drawer), mSettings(settings), mScreenRect(std::move(screenRect)) {}
+TDebugOverlay::TDebugOverlay(TFontCache& fonts, TLvMiniVecDraw& drawer,
+                             const TSettingsStore& settings)
+    : mFonts(fonts), mDrawer(drawer), mSettings(settings) {}
 
 TDebugOverlay::~TDebugOverlay() = default;
 
@@ -37,39 +35,28 @@ TDebugOverlay::Figures TDebugOverlay::Gather(float fps) const {
 }
 
 TString TDebugOverlay::Text(const Figures& f) {
-  return TString::Format(
-      "Tessellane Version %d.%d.%d.%d<br>%f FPS<tab pos='150'>Sprites: %d<br>Mem: %dkB<tab pos='150'>TexMem: "
-      "%dkB<br>MaxMem: %dkB<tab pos='150'>MaxTexMem: %dkB<br>",
-      kEngineVersion[0], kEngineVersion[1], kEngineVersion[2], kEngineVersion[3], static_cast<double>(f.fps),
-      f.sprites, f.memory / 1024, f.textureMemory / 1024, f.peakMemory / 1024, f.peakTextureMemory / 1024);
+  return TString::Format("Tessellane Version %d.%d.%d.%d<br>%f FPS<tab pos='150'>Sprites: "
+                         "%d<br>Mem: %dkB<tab pos='150'>TexMem: "
+                         "%dkB<br>MaxMem: %dkB<tab pos='150'>MaxTexMem: %dkB<br>",
+                         kEngineVersion[0], kEngineVersion[1], kEngineVersion[2], kEngineVersion[3],
+                         static_cast<double>(f.fps), f.sprites, f.memory / 1024,
+                         f.textureMemory / 1024, f.peakMemory / 1024, f.peakTextureMemory / 1024);
 }
 
 void TDebugOverlay::Draw(TRenderer& renderer) {
-  const TRect screen = mScreenRect();
+  TRect screen;
+  renderer.GetScreenRect(screen);
   if (!mLayout) {
     const TColorF red(1, 0, 0, 1);
-    mLayout = TTextLayout::Create(mFonts, {}, TString(), TextBox().Width(), TextBox().Height(), 0, nullptr,
-                                  kFontSize, red);
+    mLayout =
+        TTextLayout::Create(mFonts, TTextLayout::Options::FromSettings(mSettings), TString(),
+                            TextBox().Width(), TextBox().Height(), 0, nullptr, kFontSize, red);
   }
   const TString text = Text(Gather(renderer.Fps()));
   const bool began = renderer.Begin2d();
 
-  // The band, relative to the screen rectangle and cut to it.
-  const TRect area = Band();
-  TRect band(area.left + screen.left, area.top + screen.top, area.right + screen.left, area.bottom + screen.top);
-  band.Intersect(band, screen);
-  if (!band.IsEmpty()) {
-    const auto l = static_cast<float>(band.left), t = static_cast<float>(band.top);
-    const auto r = static_cast<float>(band.right), b = static_cast<float>(band.bottom);
-    const TScreenPoint corners[] = {
-        {l, t, 0.0f, 1.0f, kOpaqueBlack},
-        {r, t, 0.0f, 1.0f, kOpaqueBlack},
-        {l, b, 0.0f, 1.0f, kOpaqueBlack},
-        {r, b, 0.0f, 1.0f, kOpaqueBlack},
-    };
-    DrawScreenPrimitives(renderer, static_cast<int>(host::display::raster::PrimitiveType::TRIANGLESTRIP),
-                         corners);
-  }
+  // A colour fill into the frame is opaque whatever the colour's alpha.
+  renderer.FillRect(Band(), TColorF(0, 0, 0, 0));
 
   mLayout->SetText(text);
   TTextCanvas canvas{mDrawer, screen, std::nullopt};

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "base/math/rect.h"
@@ -34,10 +33,8 @@ class TDebugOverlay {
   static TRect TextBox() { return {0, 0, 512, 512}; }
 
   // Draws with the platform's rasteriser and fonts; the settings give the
-  // texture and sprite counters; `screenRect` is the display's screen
-  // rectangle, which the text is placed in.
-  TDebugOverlay(TFontCache& fonts, TLvMiniVecDraw& drawer, const TSettingsStore& settings,
-                std::function<TRect()> screenRect);
+  // texture and sprite counters.
+  TDebugOverlay(TFontCache& fonts, TLvMiniVecDraw& drawer, const TSettingsStore& settings);
   ~TDebugOverlay();
   TDebugOverlay(const TDebugOverlay&) = delete;
   TDebugOverlay& operator=(const TDebugOverlay&) = delete;
@@ -56,7 +53,6 @@ class TDebugOverlay {
   TFontCache& mFonts;
   TLvMiniVecDraw& mDrawer;
   const TSettingsStore& mSettings;
-  std::function<TRect()> mScreenRect;
   // Made on the first draw and kept: its text is replaced every frame.
   std::unique_ptr<TTextLayout> mLayout;
 };

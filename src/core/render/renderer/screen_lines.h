@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/math/rect.h"
+
 class TRenderer;
 
 // A vertex already in screen pixels, as drawing code outside the renderer
@@ -16,4 +18,11 @@ struct TScreenPoint {
 
 // Draws screen-space primitives (Direct3D primitive type 1 to 6) through the
 // renderer, which refuses them with its log line outside a 2-D or 3-D block.
-void DrawScreenPrimitives(TRenderer& renderer, int primitiveType, std::span<const TScreenPoint> points);
+void DrawScreenPrimitives(TRenderer& renderer, int primitiveType,
+                          std::span<const TScreenPoint> points);
+
+// The display's screen rectangle.
+TRect RendererScreenRect(const TRenderer& renderer);
+// Deselects the renderer's texture, so that what follows is drawn in plain
+// colours.
+void ClearRendererTexture(TRenderer& renderer);

@@ -13,33 +13,32 @@ namespace {
 // meshes.
 class RasteriserScreen : public IContentRenderer {
  public:
-  RasteriserScreen(TRenderer& renderer, std::function<TRect()> screenRect)
-      : mRenderer(renderer), mScreenRect(std::move(screenRect)) {}
+  explicit RasteriserScreen(TRenderer& renderer) : mRenderer(renderer) {}
 
   TMatrix4 GetProjectionTransform() const override { return TMatrix4(); }
   TMatrix4 GetViewTransform() const override { return TMatrix4(); }
   TMatrix4 GetWorldTransform() const override { return TMatrix4(); }
-  TRect GetScreenRect() const override { return mScreenRect(); }
-  void DrawIndexedVertices(TPrimitiveType, std::span<const TLitVertex>, std::span<const uint16_t>) override {}
+  TRect GetScreenRect() const override { return RendererScreenRect(mRenderer); }
+  void DrawIndexedVertices(TPrimitiveType, std::span<const TLitVertex>,
+                           std::span<const uint16_t>) override {}
   void DrawVertices(TPrimitiveType type, std::span<const TScreenVertex> vertices) override {
     std::vector<TScreenPoint> points(vertices.size());
     for (size_t i = 0; i < vertices.size(); ++i) {
-      points[i] = {vertices[i].x, vertices[i].y, vertices[i].z, vertices[i].rhw, vertices[i].diffuse};
+      points[i] = {vertices[i].x, vertices[i].y, vertices[i].z, vertices[i].rhw,
+                   vertices[i].diffuse};
     }
     DrawScreenPrimitives(mRenderer, static_cast<int>(type), points);
   }
-  // The renderer holds no texture selection of its own to clear.
-  void ClearTexture() override {}
+  void ClearTexture() override { ClearRendererTexture(mRenderer); }
 
  private:
   TRenderer& mRenderer;
-  std::function<TRect()> mScreenRect;
 };
 
 }  // namespace
 
-TScreenVecDraw::TScreenVecDraw(TRenderer& renderer, std::function<TRect()> screenRect)
-    : mScreen(std::make_unique<RasteriserScreen>(renderer, std::move(screenRect))),
+TScreenVecDraw::TScreenVecDraw(TRenderer& renderer)
+    : mScreen(std::make_unique<RasteriserScreen>(renderer)),
       mDrawer(std::make_unique<TLvMiniVecDraw>(mScreen.get())) {}
 
 TScreenVecDraw::~TScreenVecDraw() = default;

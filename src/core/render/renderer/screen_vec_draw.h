@@ -1,9 +1,6 @@
 #pragma once
 
-#include <functional>
 #include <memory>
-
-#include "base/math/rect.h"
 
 class IContentRenderer;
 class TLvMiniVecDraw;
@@ -15,8 +12,7 @@ class TRenderer;
 // draws with the renderer can hold one.
 class TScreenVecDraw {
  public:
-  // `screenRect` gives the display's screen rectangle.
-  TScreenVecDraw(TRenderer& renderer, std::function<TRect()> screenRect);
+  explicit TScreenVecDraw(TRenderer& renderer);
   ~TScreenVecDraw();
   TScreenVecDraw(const TScreenVecDraw&) = delete;
   TScreenVecDraw& operator=(const TScreenVecDraw&) = delete;

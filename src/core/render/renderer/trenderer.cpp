@@ -5,6 +5,7 @@
 
 #include "core/platform/log/log.h"
 #include "core/render/renderer/debug_overlay.h"
+#include "core/render/texture/ttexture.h"
 
 TRenderer::TRenderer(host::display::DisplaySystem& system, host::window::WindowSystem& windows, IDisplayHost& host,
                      TSettingsStore& settings)
@@ -178,8 +179,10 @@ void TRenderer::DrawIndexedVertices(host::display::raster::PrimitiveType type, c
 }
 
 void TRenderer::SetTexture(std::shared_ptr<TTexture> texture) {
+  // A simple texture is a plain image that is never drawn: it selects none.
+  if (texture && texture->IsSimple()) texture.reset();
   mTexture = std::move(texture);
-  mDisplay->SelectTextureSurface(nullptr);
+  mDisplay->SelectTextureSurface(mTexture ? mTexture->GetSurface() : nullptr);
 }
 
 void TRenderer::FillRect(const TRect& rect, const TColorF& colour, const TRenderTargetImage& target) {

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/platform/log/log.h"
+#include "core/platform/settings/settings_keys.h"
+#include "core/platform/settings/settings_store.h"
 #include "core/render/text/tfont_cache.h"
 #include "core/render/text/tvec_font.h"
 
@@ -60,8 +62,9 @@ TTextRun::TTextRun(const TTextMarkup& markup, int32_t startIndex, TVecFont* fall
   if (font) {
     const float boxHeight = font->GetTopOffset() + font->GetMaxHeight();
     size = level.size;
-    scale = boxHeight > 0.0f ? TVecFont::GetStyleFactor() * static_cast<float>(size) * 4.0f / boxHeight
-                             : 0.0f;
+    scale = boxHeight > 0.0f
+                ? TVecFont::GetStyleFactor() * static_cast<float>(size) * 4.0f / boxHeight
+                : 0.0f;
     ascent = static_cast<int32_t>((font->ComputeLineMetrics(true) + font->GetTopOffset()) * scale);
   }
   color = level.color;
@@ -168,11 +171,11 @@ int TTextLayout::LineBuilder::Build(int i, TTextLine& line, int32_t& alignmentOv
 
   line.height += mPad;
   const int32_t ex = PenPixels(mPen);
-  const int32_t alignment = alignmentOverride != static_cast<int32_t>(TextAlignment::Layout)
-                                ? alignmentOverride
-                                : (mLayout.mFlags & kTextCenter)  ? static_cast<int32_t>(TextAlignment::Center)
-                                  : (mLayout.mFlags & kTextRight) ? static_cast<int32_t>(TextAlignment::Right)
-                                                                  : static_cast<int32_t>(TextAlignment::Left);
+  const int32_t alignment =
+      alignmentOverride != static_cast<int32_t>(TextAlignment::Layout) ? alignmentOverride
+      : (mLayout.mFlags & kTextCenter) ? static_cast<int32_t>(TextAlignment::Center)
+      : (mLayout.mFlags & kTextRight)  ? static_cast<int32_t>(TextAlignment::Right)
+                                       : static_cast<int32_t>(TextAlignment::Left);
   if (alignment == static_cast<int32_t>(TextAlignment::Center)) {
     line.anchorX = mLayout.mWidth / 2;
     line.offset = -static_cast<float>(ex) * 0.5f;
@@ -329,10 +332,17 @@ void TTextLayout::LineBuilder::Wrap(int& i, int charStart, float penBeforeChar, 
   i = charStart;
 }
 
-std::unique_ptr<TTextLayout> TTextLayout::Create(TFontCache& fonts, Options options, const TString& text,
-                                                 int32_t width, int32_t height, uint32_t flags,
-                                                 const char* fontName, int32_t fontSize,
-                                                 const TColorF& color) {
+TTextLayout::Options TTextLayout::Options::FromSettings(const TSettingsStore& settings) {
+  Options options;
+  options.legacyLineWrap = settings.GetLegacyLineWrap();
+  options.textSpriteRender = settings.GetConfig(kSettingTextSpriteRender).ToInt() > 0;
+  return options;
+}
+
+std::unique_ptr<TTextLayout> TTextLayout::Create(TFontCache& fonts, Options options,
+                                                 const TString& text, int32_t width, int32_t height,
+                                                 uint32_t flags, const char* fontName,
+                                                 int32_t fontSize, const TColorF& color) {
   auto layout = std::make_unique<TTextLayout>(fonts, options);
   layout->mFlags = flags;
   layout->mFontName = fontName && *fontName ? fontName : kDefaultFontName;
@@ -450,7 +460,8 @@ TString TTextLayout::GetLinkAt(int32_t x, int32_t y, int32_t lineSpacing) const 
       const float origin = static_cast<float>(line.anchorX) + line.offset;
       const float px = static_cast<float>(x);
       for (const TTextRun& run : line.runs) {
-        if (static_cast<float>(run.x) + origin <= px && px < static_cast<float>(run.endX) + origin) {
+        if (static_cast<float>(run.x) + origin <= px &&
+            px < static_cast<float>(run.endX) + origin) {
           return run.linkId;
         }
       }
@@ -486,6 +497,7 @@ TRect TTextLayout::GetTextBounds(float scale) const {
   bounds.left = static_cast<int32_t>(left);
   bounds.right = static_cast<int32_t>(right);
   bounds.top = mVerticalAnchor + static_cast<int32_t>(mVerticalOffset * scale);
-  bounds.bottom = static_cast<int32_t>(static_cast<float>(mTotalHeight) * scale + static_cast<float>(bounds.top));
+  bounds.bottom = static_cast<int32_t>(static_cast<float>(mTotalHeight) * scale +
+                                       static_cast<float>(bounds.top));
   return bounds;
 }

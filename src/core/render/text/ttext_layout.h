@@ -13,6 +13,7 @@
 
 class TFontCache;
 class TLvMiniVecDraw;
+class TSettingsStore;
 class TVecFont;
 struct TPixelTarget;
 
@@ -43,9 +44,9 @@ struct TTextRun {
   TTextRun(const TTextMarkup& markup, int32_t start, TVecFont* fallback, TFontCache& fonts);
 
   TVecFont* font = nullptr;
-  float scale = 0.0f;    // quarter pixels per font unit
-  int32_t size = 0;      // pixels
-  int32_t ascent = 0;    // quarter pixels
+  float scale = 0.0f;  // quarter pixels per font unit
+  int32_t size = 0;    // pixels
+  int32_t ascent = 0;  // quarter pixels
   TVecFont* replacedFont = nullptr;
   TColorF color;
   bool bold = false;
@@ -54,13 +55,13 @@ struct TTextRun {
   bool caret = false;
   int32_t start = 0;
   int32_t end = kOpen;
-  int32_t x = 0;         // pixels: pen at the start
-  int32_t endX = 0;      // pixels: pen at the end
+  int32_t x = 0;     // pixels: pen at the start
+  int32_t endX = 0;  // pixels: pen at the end
   TString linkId;
   TColorF linkColor;
   float outlineSize = 0.0f;
   TColorF outlineColor;
-  int32_t tab = 0;       // quarter pixels: a tab tag ending the run moves the pen here
+  int32_t tab = 0;  // quarter pixels: a tab tag ending the run moves the pen here
   int32_t fontDepth = 0;
 
   bool IsOpen() const { return end == kOpen; }
@@ -95,15 +96,19 @@ class TTextLayout {
 
   // What shapes every layout besides its own values.
   struct Options {
-    bool legacyLineWrap = false;   // an overflowing character stays on its line
-    bool textSpriteRender = false; // the vertical placement that text sprites use
+    bool legacyLineWrap = false;    // an overflowing character stays on its line
+    bool textSpriteRender = false;  // the vertical placement that text sprites use
+
+    // From the settings "legacylinewrap" and "textspriterender" (on when
+    // greater than 0).
+    static Options FromSettings(const TSettingsStore& settings);
   };
 
   // A new layout, already laid out. A null or empty font name is the
   // built-in font.
-  static std::unique_ptr<TTextLayout> Create(TFontCache& fonts, Options options, const TString& text,
-                                             int32_t width, int32_t height, uint32_t flags,
-                                             const char* fontName, int32_t fontSize,
+  static std::unique_ptr<TTextLayout> Create(TFontCache& fonts, Options options,
+                                             const TString& text, int32_t width, int32_t height,
+                                             uint32_t flags, const char* fontName, int32_t fontSize,
                                              const TColorF& color);
 
   TTextLayout(TFontCache& fonts, Options options);
@@ -124,7 +129,8 @@ class TTextLayout {
   uint32_t GetFlags() const { return mFlags; }
   // Degrees about a centre in pixels; always lays out again.
   void SetRotation(float degrees, int32_t centreX, int32_t centreY);
-  void SetTextSpriteRender(bool on) { mOptions.textSpriteRender = on; }
+  float RotationCos() const { return mCos; }
+  float RotationSin() const { return mSin; }
 
   // Rebuilds the lines.
   void Layout();

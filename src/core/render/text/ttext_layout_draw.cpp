@@ -45,8 +45,8 @@ int RoundHalfAway(float value) { return static_cast<int>(std::lround(value)); }
 
 }  // namespace
 
-void TTextLayout::DrawInRect(TTextCanvas& canvas, const TRect& rect, float scale, int32_t lineSpacing,
-                             float alpha, const TPixelTarget* target) const {
+void TTextLayout::DrawInRect(TTextCanvas& canvas, const TRect& rect, float scale,
+                             int32_t lineSpacing, float alpha, const TPixelTarget* target) const {
   Draw(canvas, TVec2(static_cast<float>(rect.left), static_cast<float>(rect.top)),
        static_cast<uint32_t>(rect.bottom - rect.top), scale, lineSpacing, alpha, target);
 }
@@ -70,9 +70,10 @@ void TTextLayout::Draw(TTextCanvas& canvas, const TVec2& position, uint32_t clip
   const float factor = scaled ? canvas.viewportScale.value() : 1.0f;
   const float drawScale = scale * factor;
 
-  float y0 = mOptions.textSpriteRender
-                 ? (scale != 0.0f ? static_cast<float>(mVerticalAnchor) / scale : 0.0f) + mVerticalOffset
-                 : mVerticalOffset * scale + static_cast<float>(mVerticalAnchor);
+  float y0 =
+      mOptions.textSpriteRender
+          ? (scale != 0.0f ? static_cast<float>(mVerticalAnchor) / scale : 0.0f) + mVerticalOffset
+          : mVerticalOffset * scale + static_cast<float>(mVerticalAnchor);
   const float firstShown = firstShownLine > 0.0f ? firstShownLine : 0.0f;
   const auto firstLine = static_cast<size_t>(firstShown);
   origin.y -= (firstShown - static_cast<float>(firstLine)) * static_cast<float>(mFontSize) * scale;
@@ -135,8 +136,8 @@ void TTextLayout::Draw(TTextCanvas& canvas, const TVec2& position, uint32_t clip
       const TVecFont& font = *run.font;
 
       if (run.italic != italicState) {
-        const float shift = run.scale * scale / 3.0f *
-                            (run.italic ? font.GetMaxHeight() : font.GetTopOffset());
+        const float shift =
+            run.scale * scale / 3.0f * (run.italic ? font.GetMaxHeight() : font.GetTopOffset());
         penX += mCos * shift;
         penY += mSin * shift;
         italicState = run.italic;
@@ -180,7 +181,8 @@ void TTextLayout::Draw(TTextCanvas& canvas, const TVec2& position, uint32_t clip
         drawer.scaleX = pathScale * advanceSum;
         drawer.scaleY = 1.0f;
         drawer.outlineWidths = {0.0f, 0.0f};
-        FillRectPath(drawer, 0.0f, 1.0f, 8.0f, 11.0f, RoundHalfAway(underlineX), static_cast<int>(underlineY));
+        FillRectPath(drawer, 0.0f, 1.0f, 8.0f, 11.0f, RoundHalfAway(underlineX),
+                     static_cast<int>(underlineY));
       }
     }
     y0 += static_cast<float>(line.height + lineSpacing);

@@ -29,7 +29,7 @@ class VLightNode : public VScriptableNode {
   bool HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState, bool toListeners) override;
 
   // Reads "name", "enabled", "layer" and the light keys.
-  void ReadDescription(const VLuaTable& table);
+  void ReadDescription(const VLuaTable& table) override;
   // Reads the light keys: "type", the colours, "direction" (normalised;
   // not for point lights), "range" and "x", "y", "z" (not for directional
   // lights), "attenuation", "theta", "phi".
@@ -44,8 +44,8 @@ class VLightNode : public VScriptableNode {
   bool IsEnabled() const { return mEnabled; }
   TLightData* GetLightRecord() { return &mLight; }
 
-  // The light node's Lua methods (wrap_light_node.cpp).
-  void AddLuaMethods(VLuaMethodTable& methods);
+  // The scene node's Lua methods, then the light node's (wrap_light_node.cpp).
+  void RegisterLuaMethods(VLuaMethodTable& methods) override;
 
  private:
   bool IsDirectional() const { return mLight.type == static_cast<int32_t>(LightType::kDirectional); }

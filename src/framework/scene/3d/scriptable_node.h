@@ -9,8 +9,7 @@ class VLuaTable;
 // no type token of its own: it answers as a plain scene node.
 class VScriptableNode : public VSceneNode {
  public:
-  // The node's own keys, read before its children are declared.
-  void ReadDescription(const VLuaTable& table);
-  // The keys read after the children exist.
-  void OnAddedToScene(const VLuaTable& table);
+  // The scene node's keys ("visible", "renderchildren", "renderself").
+  void ReadDescription(const VLuaTable& table) override;
+  void OnAddedToScene(const VLuaTable& table) override;
 };

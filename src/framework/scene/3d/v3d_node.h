@@ -26,7 +26,7 @@ class V3DNode : public VScriptableNode {
   bool HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState, bool toListeners) override;
 
   // Reads "scale", "rotation", "x", "y", "z" and "alpha".
-  void ReadDescription(const VLuaTable& table);
+  void ReadDescription(const VLuaTable& table) override;
 
   virtual void SetPosition(float x, float y, float z);
   virtual TVec3 GetPosition() const;
@@ -50,9 +50,8 @@ class V3DNode : public VScriptableNode {
 
   const VDrawSpec& DrawSpec() const { return mDrawSpec; }
 
-  // The 3-D node's Lua methods (wrap_v3d_node.cpp), added after the scene
-  // node's.
-  void AddLuaMethods(VLuaMethodTable& methods);
+  // The scene node's Lua methods, then the 3-D node's (wrap_v3d_node.cpp).
+  void RegisterLuaMethods(VLuaMethodTable& methods) override;
 
  private:
   VDrawSpec mDrawSpec;

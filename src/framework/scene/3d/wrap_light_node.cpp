@@ -33,7 +33,8 @@ int VLightNode::GetLightData(lua_State* L) const {
   return 1;
 }
 
-void VLightNode::AddLuaMethods(VLuaMethodTable& methods) {
+void VLightNode::RegisterLuaMethods(VLuaMethodTable& methods) {
+  VScriptableNode::RegisterLuaMethods(methods);
   AddPositionMethods(methods, this);
   methods.AddRaw("SetEnabled", [this](lua_State* L) {
     SetEnabled(lua_toboolean(L, 1) != 0);

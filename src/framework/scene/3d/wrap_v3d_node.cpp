@@ -6,7 +6,8 @@
 
 using namespace scene3d_lua;
 
-void V3DNode::AddLuaMethods(VLuaMethodTable& methods) {
+void V3DNode::RegisterLuaMethods(VLuaMethodTable& methods) {
+  VScriptableNode::RegisterLuaMethods(methods);
   AddPositionMethods(methods, this);
   methods.AddRaw("SetAlpha", [this](lua_State* L) {
     SetAlpha(NumberArg(L, 1));

@@ -13,7 +13,8 @@ VEffectManager::VEffectManager(std::shared_ptr<VScript> mainScript, TTaskList& t
       mMainScript(std::move(mainScript)),
       mTasks(tasks),
       mDeclarations(declarations),
-      mWaits(std::make_shared<VEffectWaits>()) {
+      mWaits(std::make_shared<VEffectWaits>()),
+      mAlive(std::make_shared<VEffectManager*>(this)) {
   if (mMainScript && mMainScript->IsValid()) Register(mMainScript->GetState(), TString());
   RegisterEffectType(TString("SceneFade"), &VSceneFade::Create);
   RegisterEffectType(TString("SceneGlow"), &VSceneGlow::Create);
@@ -31,7 +32,13 @@ VEffectManager::~VEffectManager() {
 
 void VEffectManager::RegisterEffectType(const TString& name, VSceneEffect::Factory factory) {
   mTypes[name] = factory;
-  if (mDeclarations) mDeclarations->DefineEffectDeclaration(name);
+  if (!mDeclarations) return;
+  const std::weak_ptr<VEffectManager*> alive = mAlive;
+  mDeclarations->DefineEffectDeclaration(name, [alive](const std::shared_ptr<VSceneNode>& parent, lua_State* L) {
+    const std::shared_ptr<VEffectManager*> manager = alive.lock();
+    if (!manager) return DeclareWithoutManager(L);
+    return (*manager)->DeclareEffect(parent, L);
+  });
 }
 
 std::shared_ptr<VSceneEffect> VEffectManager::MakeEffect(const TString& name,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -14,13 +15,18 @@ class VLuaTable;
 class VScript;
 class VSceneNode;
 
+// The declaration hook of an effect type: called while `parent` is being
+// declared, with the declaration's table at position 1 of L and the type
+// name on top; answers its Lua result count.
+using EffectDeclarationHook = std::function<int(const std::shared_ptr<VSceneNode>& parent, lua_State* L)>;
+
 // Where effect types get their declaration functions (SceneFade { ... }
-// inside a node declaration): the scene controller defines a Lua global for
-// the name whose closure calls VEffectManager::DeclareEffect.
+// inside a node declaration): the scene controller, which defines a Lua
+// global for the name whose closure runs the hook.
 class IEffectDeclarations {
  public:
   virtual ~IEffectDeclarations() = default;
-  virtual void DefineEffectDeclaration(const TString& name) = 0;
+  virtual void DefineEffectDeclaration(const TString& name, EffectDeclarationHook hook) = 0;
 };
 
 // The Lua package "effect": the registry of effect types by name, effects
@@ -61,6 +67,8 @@ class VEffectManager : public ILuaPackage, public IMessageHook {
   // position 1 ends; `waits` empty means the manager is gone.
   static int WaitForEffect(lua_State* L, const std::shared_ptr<VEffectWaits>& waits);
   static int CancelWaiting(lua_State* L, const std::shared_ptr<VEffectWaits>& waits);
+  // A declaration that runs after the manager was destroyed: a Lua error.
+  static int DeclareWithoutManager(lua_State* L);
 
  private:
   std::shared_ptr<VScript> mMainScript;
@@ -69,4 +77,7 @@ class VEffectManager : public ILuaPackage, public IMessageHook {
   std::map<TString, VSceneEffect::Factory> mTypes;
   std::list<std::shared_ptr<VSceneEffect>> mNewEffects;
   std::shared_ptr<VEffectWaits> mWaits;
+  // Declaration hooks outlive the manager in the controller: they reach it
+  // through this slot, which goes with the manager.
+  std::shared_ptr<VEffectManager*> mAlive;
 };

@@ -70,6 +70,11 @@ int VEffectManager::DeclareEffect(const std::shared_ptr<VSceneNode>& parent, lua
   return 0;
 }
 
+int VEffectManager::DeclareWithoutManager(lua_State* L) {
+  const TString type = LuaToText(L, -1);
+  return luaL_error(L, "Failed to make SpriteEffect of type '%s': the effect manager no longer exists", type.CStr());
+}
+
 int VEffectManager::WaitForEffect(lua_State* L, const std::shared_ptr<VEffectWaits>& waits) {
   if (!waits) return luaL_error(L, "WaitForEffect ERROR: Effect Manager no longer exists");
   uint32_t id = 0;

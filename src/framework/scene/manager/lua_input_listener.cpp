@@ -23,7 +23,7 @@ std::shared_ptr<VLuaInputListener> VLuaInputListener::CreateShared(std::shared_p
 
 VSceneTypeToken VLuaInputListener::GetFactory() { return reinterpret_cast<const void*>(&InputListenerToken); }
 
-bool VLuaInputListener::HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState,
+bool VLuaInputListener::HandleEvent(const VSceneEvent& event, VDrawSpec& parentState,
                                     const std::shared_ptr<VSceneNode>& node, bool& handled) {
   (void)parentState;
   (void)handled;

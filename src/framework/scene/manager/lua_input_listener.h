@@ -13,7 +13,9 @@ class VLuaFunction;
 // function's result decides only whether the listener stays: false detaches
 // it, anything else (nil, an error) keeps it. It never marks an event
 // handled, so the node's own handling always follows.
-class VLuaInputListener : public VSceneListener, public ILuaMappable {
+class VLuaInputListener : public VSceneListener,
+                          public ILuaMappable,
+                          public std::enable_shared_from_this<VLuaInputListener> {
  public:
   static std::shared_ptr<VLuaInputListener> CreateShared(std::shared_ptr<VLuaFunction> function);
   explicit VLuaInputListener(std::shared_ptr<VLuaFunction> function);
@@ -23,7 +25,7 @@ class VLuaInputListener : public VSceneListener, public ILuaMappable {
   bool IsKindOf(VSceneTypeToken token) const override {
     return token == GetFactory() || VSceneListener::IsKindOf(token);
   }
-  bool HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState, const std::shared_ptr<VSceneNode>& node,
+  bool HandleEvent(const VSceneEvent& event, VDrawSpec& parentState, const std::shared_ptr<VSceneNode>& node,
                    bool& handled) override;
   // "Destroy": the listener leaves its node at the node's next event.
   void RegisterLuaMethods(VLuaMethodTable& methods) override;

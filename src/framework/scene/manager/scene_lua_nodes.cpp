@@ -1,17 +1,47 @@
 #include "framework/scene/manager/scene_lua_nodes.h"
 
+#include "framework/core/lua_binding.h"
 #include "framework/core/lua_mappable.h"
+#include "framework/core/vlua_wrapper.h"
+#include "framework/scene/effects/scene_effect.h"
+#include "framework/scene/manager/lua_input_listener.h"
 #include "framework/scene/nodes/scene_node.h"
+#include "lua/lauxlib.h"
 
 void PushSceneNode(lua_State* L, const std::shared_ptr<VSceneNode>& node) {
-  if (auto* mappable = dynamic_cast<ILuaMappable*>(node.get())) {
-    mappable->PushToLua(L);
+  if (node) {
+    node->PushToLua(L);
   } else {
     lua_pushnil(L);
   }
 }
 
-std::shared_ptr<VSceneNode> ReadSceneNode(lua_State* L, int index) {
-  auto* node = dynamic_cast<VSceneNode*>(ILuaMappable::FromLua(L, index));
-  return node ? node->weak_from_this().lock() : nullptr;
+std::shared_ptr<VSceneNode> ReadSceneNode(lua_State* L, int index) { return VSceneNode::FromLuaValue(L, index); }
+
+std::shared_ptr<VSceneListener> ReadSceneListener(lua_State* L, int index) {
+  ILuaMappable* object = ILuaMappable::FromLua(L, index);
+  if (auto* input = dynamic_cast<VLuaInputListener*>(object)) return input->weak_from_this().lock();
+  if (auto* effect = dynamic_cast<VSceneEffect*>(object)) return effect->weak_from_this().lock();
+  return nullptr;
+}
+
+void RegisterNodeListenerMethods(VLuaMethodTable& methods, VSceneNode& node) {
+  VSceneNode* self = &node;
+  methods.AddRaw("AddSceneListener", [self](lua_State* L) {
+    self->AddSceneListener(ReadSceneListener(L, 1));
+    return 0;
+  });
+  methods.AddRaw("RemoveSceneListener", [self](lua_State* L) {
+    const std::shared_ptr<VSceneListener> listener = ReadSceneListener(L, 1);
+    lua_pushboolean(L, listener && self->RemoveSceneListener(listener));
+    return 1;
+  });
+  methods.AddRaw("AddInputListener", [self](lua_State* L) {
+    if (!lua_isfunction(L, 1)) luaL_argerror(L, 1, "expected 'funciton'.");
+    lua_pushvalue(L, 1);
+    const auto listener = VLuaInputListener::CreateShared(VLuaFunction::FromStack(L));
+    self->AddSceneListener(listener);
+    listener->PushToLua(L);
+    return 1;
+  });
 }

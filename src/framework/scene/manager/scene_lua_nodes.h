@@ -4,10 +4,19 @@
 
 #include "lua/lua.h"
 
+class VLuaMethodTable;
+class VSceneListener;
 class VSceneNode;
 
-// Nodes crossing into and out of Lua as their proxies: a node result is
-// pushed as its proxy, or nil for no node (or a node that scripts cannot
-// see); a node argument is the live node behind a proxy, else empty.
+// Nodes and listeners crossing into and out of Lua as their proxies: a node
+// result is pushed as its proxy, or nil for no node; an argument is the live
+// object behind a proxy, else empty.
 void PushSceneNode(lua_State* L, const std::shared_ptr<VSceneNode>& node);
 std::shared_ptr<VSceneNode> ReadSceneNode(lua_State* L, int index);
+// A Lua input listener or a scene effect behind a proxy, else empty.
+std::shared_ptr<VSceneListener> ReadSceneListener(lua_State* L, int index);
+
+// The listener methods of every node: AddSceneListener (listener),
+// RemoveSceneListener (listener) -> boolean, AddInputListener (function) ->
+// the new listener.
+void RegisterNodeListenerMethods(VLuaMethodTable& methods, VSceneNode& node);

@@ -55,12 +55,14 @@ TRect VSceneModal::GetLocalRect() const {
   return {0, 0, mode.width, mode.height};
 }
 
-void VSceneModal::ReadModalDescription(const VLuaTable& table) {
+void VSceneModal::ReadDescription(const VLuaTable& table) {
+  VSceneNode::ReadDescription(table);
   mName = table.GetString("name", TString(mName.c_str())).CStr();
   mPause = table.GetBool("pause", mPause);
 }
 
-void VSceneModal::OnModalAddedToScene(const VLuaTable& table) {
+void VSceneModal::OnAddedToScene(const VLuaTable& table) {
+  VSceneNode::OnAddedToScene(table);
   const TString focus = table.GetString("focus", TString(""));
   if (focus.Length() == 0) return;
   if (NodePtr node = FindChildByName(focus.CStr(), -1)) SetDefaultFocus(node);

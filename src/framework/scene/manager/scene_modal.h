@@ -45,9 +45,11 @@ class VSceneModal : public VSceneNode {
   TRect GetLocalRect() const override;
 
   // Description keys: "name" and "pause" before the children exist, "focus"
-  // (a descendant's name) after.
-  void ReadModalDescription(const VLuaTable& table);
-  void OnModalAddedToScene(const VLuaTable& table);
+  // (a descendant's name) after; each after the keys of every node.
+  void ReadDescription(const VLuaTable& table) override;
+  void OnAddedToScene(const VLuaTable& table) override;
+  // The node's Lua methods, then the layer's.
+  void RegisterLuaMethods(VLuaMethodTable& methods) override;
 
   virtual void AddExclusiveNode(const NodePtr& node);
   virtual void RemoveExclusiveNode(const NodePtr& node);
@@ -72,9 +74,6 @@ class VSceneModal : public VSceneNode {
   TClock& GetClock() { return *mClock; }
   // Runs the window pass of every child that is a scene window, in order.
   void Render(ISceneRenderer& renderer);
-
-  // The layer's Lua methods, added after those of every node.
-  void RegisterModalLuaMethods(VLuaMethodTable& methods);
 
  protected:
   explicit VSceneModal(IFrameworkPlatform* platform);

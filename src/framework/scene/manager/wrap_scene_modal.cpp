@@ -3,7 +3,8 @@
 #include "framework/scene/manager/scene_lua_nodes.h"
 #include "framework/scene/manager/scene_modal.h"
 
-void VSceneModal::RegisterModalLuaMethods(VLuaMethodTable& methods) {
+void VSceneModal::RegisterLuaMethods(VLuaMethodTable& methods) {
+  VSceneNode::RegisterLuaMethods(methods);
   methods.AddRaw("SetDefaultFocus", [this](lua_State* L) {
     SetDefaultFocus(ReadSceneNode(L, 1));
     return 0;

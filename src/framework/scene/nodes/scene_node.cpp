@@ -254,15 +254,14 @@ VSceneNode::NodePtr VSceneNode::FindParentByName(const std::string& name) const 
   return {};
 }
 
-void VSceneNode::ForEachDescendant(VSceneSpider& spider, int depth) { WalkDescendants(spider, depth); }
-
-bool VSceneNode::WalkDescendants(VSceneSpider& spider, int depth) {
-  std::vector<NodePtr> snapshot(mChildren.begin(), mChildren.end());
+void VSceneNode::ForEachDescendant(VSceneSpider& spider, int depth) {
+  // Held by a copy: a visit may change the tree.
+  const std::vector<NodePtr> snapshot(mChildren.begin(), mChildren.end());
   for (const NodePtr& child : snapshot) {
-    if (!spider.Visit(child)) return false;
-    if (depth != 0 && !child->WalkDescendants(spider, NextDepth(depth))) return false;
+    if (!spider.Visit(child)) return;
   }
-  return true;
+  if (depth == 0) return;
+  for (const NodePtr& child : snapshot) child->ForEachDescendant(spider, NextDepth(depth));
 }
 
 uint32_t VSceneNode::GetTime() const {

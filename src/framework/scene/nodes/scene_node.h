@@ -135,8 +135,9 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   // The nearest ancestor whose kind test accepts the token and, unless the
   // name is empty, whose name matches.
   NodePtr FindParentOfKind(Factory token, const std::string& name) const;
-  // Walks the subtree (the node itself excluded) depth first; stops when the
-  // spider answers false.
+  // Walks the subtree, the node itself excluded: all children of a node are
+  // visited before any of their own children, then each child's subtree in
+  // order. A false visit ends the walk of that node's children only.
   void ForEachDescendant(VSceneSpider& spider, int depth = -1);
 
  protected:
@@ -154,7 +155,6 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
 
  private:
   void Detach(VSceneNode& child);
-  bool WalkDescendants(VSceneSpider& spider, int depth);
 
   bool mVisible = true;
   bool mResort = false;

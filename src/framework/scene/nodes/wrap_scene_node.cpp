@@ -11,6 +11,7 @@
 #include "framework/core/vlua_table.h"
 #include "framework/core/vlua_wrapper.h"
 #include "framework/scene/controller/scene_controller.h"
+#include "framework/scene/manager/scene_lua_nodes.h"
 #include "framework/scene/nodes/scene_node.h"
 #include "lua/lauxlib.h"
 
@@ -151,4 +152,6 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
     controller->RunTable(SelfPtr(), table);
     return 0;
   });
+  // The listener methods belong with the listeners' delivery.
+  RegisterNodeListenerMethods(methods, *this);
 }

@@ -18,9 +18,10 @@ TEST(DebugOverlayText, FiguresInTheirMarkup) {
   figures.textureMemory = 2047;
   figures.peakMemory = -2048;
   figures.peakTextureMemory = 1 << 20;
-  EXPECT_STREQ(TDebugOverlay::Text(figures).CStr(),
-               "Tessellane Version 4.0.23.1<br>60.000000 FPS<tab pos='150'>Sprites: 3<br>Mem: 4kB<tab "
-               "pos='150'>TexMem: 1kB<br>MaxMem: -2kB<tab pos='150'>MaxTexMem: 1024kB<br>");
+  EXPECT_STREQ(
+      TDebugOverlay::Text(figures).CStr(),
+      "Tessellane Version 4.0.23.1<br>60.000000 FPS<tab pos='150'>Sprites: 3<br>Mem: 4kB<tab "
+      "pos='150'>TexMem: 1kB<br>MaxMem: -2kB<tab pos='150'>MaxTexMem: 1024kB<br>");
 }
 
 class DebugOverlayTest : public DisplayFixture {
@@ -31,9 +32,8 @@ class DebugOverlayTest : public DisplayFixture {
     renderer->Display().SetGameWindow(mWindow);
     renderer->Display().SetDisplay(640, 480, false, false, false, false);
     ASSERT_TRUE(renderer->Display().IsDisplayReady());
-    drawer = std::make_unique<TScreenVecDraw>(*renderer, [] { return TRect(0, 0, 640, 480); });
-    renderer->SetDebugOverlay(std::make_unique<TDebugOverlay>(fonts, drawer->Drawer(), settings,
-                                                              [] { return TRect(0, 0, 640, 480); }));
+    drawer = std::make_unique<TScreenVecDraw>(*renderer);
+    renderer->SetDebugOverlay(std::make_unique<TDebugOverlay>(fonts, drawer->Drawer(), settings));
   }
 
   // One frame on a grey background.

@@ -20,7 +20,8 @@ using host::display::memory::Picture;
 TEST(TextDrawing, ScenesMatchTheirReferencePictures) {
   for (const auto& scene : textfixtures::TextScenes()) {
     Picture expected;
-    const std::string path = std::string(ENGINE_TEST_DATA_DIR) + "/" + textfixtures::FixtureName(scene);
+    const std::string path =
+        std::string(ENGINE_TEST_DATA_DIR) + "/" + textfixtures::FixtureName(scene);
     ASSERT_TRUE(host::display::memory::ReadPng(path, expected)) << path;
     const Picture actual = textfixtures::DrawTextScene(scene);
     ASSERT_EQ(actual.width, expected.width) << scene.name;
@@ -34,7 +35,8 @@ TEST(TextDrawing, ScenesMatchTheirReferencePictures) {
       }
     }
     EXPECT_LE(worst, scene.tolerance) << scene.name;
-    if (worst > scene.tolerance) host::display::memory::WritePng("actual_" + textfixtures::FixtureName(scene), actual);
+    if (worst > scene.tolerance)
+      host::display::memory::WritePng("actual_" + textfixtures::FixtureName(scene), actual);
   }
 }
 
@@ -45,8 +47,8 @@ TRect InkBox(const Picture& picture) {
   for (uint32_t y = 0; y < picture.height; ++y) {
     for (uint32_t x = 0; x < picture.width; ++x) {
       if (picture.At(x, y) == background) continue;
-      box.Union(box, TRect(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(x) + 1,
-                           static_cast<int32_t>(y) + 1));
+      box.Union(box, TRect(static_cast<int32_t>(x), static_cast<int32_t>(y),
+                           static_cast<int32_t>(x) + 1, static_cast<int32_t>(y) + 1));
     }
   }
   return box;
@@ -68,7 +70,8 @@ TEST(TextDrawing, ScaleRotationAndClipping) {
   EXPECT_GT(plain.Width(), 3 * plain.Height());
 
   scene.scale = -1.0f;
-  EXPECT_EQ(InkBox(textfixtures::DrawTextScene(scene)).right, -1) << "a negative scale draws nothing";
+  EXPECT_EQ(InkBox(textfixtures::DrawTextScene(scene)).right, -1)
+      << "a negative scale draws nothing";
 
   // Turned by 90 degrees about the box's corner, the text runs downwards.
   scene.scale = 1.0f;
@@ -91,8 +94,8 @@ TEST(TextDrawing, ScaleRotationAndClipping) {
 
 TEST(TextDrawing, HoveredLinkTakesItsColourUntilThePointerLeaves) {
   TFontCache fonts(DefaultFontImage());
-  auto layout = TTextLayout::Create(fonts, {}, "<a id='x' color='00ff00'>link</a>", 64, 24, 0, nullptr, 16,
-                                    TColorF(1, 0, 0, 1));
+  auto layout = TTextLayout::Create(fonts, {}, "<a id='x' color='00ff00'>link</a>", 64, 24, 0,
+                                    nullptr, 16, TColorF(1, 0, 0, 1));
   std::vector<uint32_t> pixels(64 * 24);
   TPixelTarget target{reinterpret_cast<uint8_t*>(pixels.data()), 64, 24, 64 * 4};
   TLvMiniVecDraw drawer(nullptr);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/platform/files/asset_lookup.h"
+#include "core/platform/settings/settings_store.h"
 #include "core/render/text/tfont_cache.h"
 #include "core/render/text/tvec_font.h"
 #include "mvec_writer.h"
@@ -25,8 +26,13 @@ MvecGlyph Box(uint32_t code, int16_t top = -2048, int16_t bottom = 0) {
   g.top = top;
   g.bottom = bottom;
   g.advance = 1280;
-  g.path.MoveTo(0, top).LeftFill(1).LineTo(1024, top).LineTo(1024, bottom).LineTo(0, bottom)
-      .LineTo(0, top).End();
+  g.path.MoveTo(0, top)
+      .LeftFill(1)
+      .LineTo(1024, top)
+      .LineTo(1024, bottom)
+      .LineTo(0, bottom)
+      .LineTo(0, top)
+      .End();
   return g;
 }
 
@@ -40,8 +46,7 @@ std::string FixtureFont(const std::string& codes, bool softHyphen) {
 }
 
 const std::string& DefaultImage() {
-  static const std::string image =
-      FixtureFont(" abcdefghijklmnopqrstuvwxyz0123456789.,", true);
+  static const std::string image = FixtureFont(" abcdefghijklmnopqrstuvwxyz0123456789.,", true);
   return image;
 }
 
@@ -110,8 +115,18 @@ TEST_F(TextLayoutTest, WrapsAtBlanksSoftHyphensAndInsideWords) {
       {"one long word", "abcdef", 15, false, {"a", "b", "c", "d", "e", "f"}},
       {"legacy keeps the overflow", "abcdef", 15, true, {"ab", "cd", "ef"}},
       {"box narrower than a glyph", "abc", 1, false, {"a", "b", "c"}},
-      {"soft hyphen breaks", "abc\xC2\xAD" "def", 45, false, {"abc-", "def"}},
-      {"soft hyphen unused", "abc\xC2\xAD" "def", 100, false, {"abcdef"}},
+      {"soft hyphen breaks",
+       "abc\xC2\xAD"
+       "def",
+       45,
+       false,
+       {"abc-", "def"}},
+      {"soft hyphen unused",
+       "abc\xC2\xAD"
+       "def",
+       100,
+       false,
+       {"abcdef"}},
       {"escaped tag is text", "a\\<b>", 100, false, {"a\\<b>"}},
       {"blank in an earlier run", "ab <b>cdefgh</b>", 70, false, {"ab", "cdefgh"}},
   };
@@ -121,6 +136,18 @@ TEST_F(TextLayoutTest, WrapsAtBlanksSoftHyphensAndInsideWords) {
     const auto layout = Make(c.text, c.width, 0, options);
     EXPECT_EQ(LineTexts(*layout), c.lines) << c.label;
   }
+}
+
+TEST_F(TextLayoutTest, OptionsFollowTheSettings) {
+  TSettingsStore settings;
+  EXPECT_FALSE(TTextLayout::Options::FromSettings(settings).legacyLineWrap);
+  EXPECT_FALSE(TTextLayout::Options::FromSettings(settings).textSpriteRender);
+  settings.SetConfig("legacylinewrap", "1");
+  settings.SetConfig("textspriterender", "2");
+  EXPECT_TRUE(TTextLayout::Options::FromSettings(settings).legacyLineWrap);
+  EXPECT_TRUE(TTextLayout::Options::FromSettings(settings).textSpriteRender);
+  settings.SetConfig("textspriterender", "0");
+  EXPECT_FALSE(TTextLayout::Options::FromSettings(settings).textSpriteRender);
 }
 
 TEST_F(TextLayoutTest, LineMetricsAndWidths) {
@@ -134,10 +161,14 @@ TEST_F(TextLayoutTest, LineMetricsAndWidths) {
   EXPECT_EQ(layout->GetTotalHeight(), 50);
 
   // When the word fits, the soft hyphen takes no space.
-  const auto hyphen = Make("abc\xC2\xAD" "def", 100);
+  const auto hyphen = Make("abc\xC2\xAD"
+                           "def",
+                           100);
   EXPECT_EQ(hyphen->Lines()[0]->runs.back().endX, 61);
   // When it breaks there, the hyphen ends the line.
-  const auto broken = Make("abc\xC2\xAD" "def", 45);
+  const auto broken = Make("abc\xC2\xAD"
+                           "def",
+                           45);
   EXPECT_EQ(broken->Lines()[0]->runs.back().endX, 41);
 }
 
@@ -219,7 +250,9 @@ TEST_F(TextLayoutTest, MissingGlyphsFallBackToTheDefaultFontAndReturn) {
   EXPECT_EQ(runs[2].endX, 31);  // "x" is measured with the default font
 
   // A character in no font takes no space.
-  const auto missing = Make("a\xE4\xB8\x80" "b", 100);
+  const auto missing = Make("a\xE4\xB8\x80"
+                            "b",
+                            100);
   EXPECT_EQ(missing->Lines()[0]->runs.back().endX, 21);
 }
 

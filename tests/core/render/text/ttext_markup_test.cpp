@@ -61,10 +61,12 @@ TEST_F(TextMarkupTest, TagsMatchByPrefixInTheirFixedOrder) {
     TextTag tag;
   };
   const Case cases[] = {
-      {"<br>", TextTag::LineBreak}, {"<b>", TextTag::Bold},        {"<bold>", TextTag::Bold},
-      {"<anchor>", TextTag::Link},  {"</a>", TextTag::EndLink},    {"</p>", TextTag::EndParagraph},
-      {"<bandc>", TextTag::Bold},   {"<cursor>", TextTag::Cursor}, {"<center>", TextTag::Center},
-      {"</right>", TextTag::EndRight}, {"<tabpos='1'>", TextTag::Tab}, {"<zz>", TextTag::Unknown},
+      {"<br>", TextTag::LineBreak},   {"<b>", TextTag::Bold},
+      {"<bold>", TextTag::Bold},      {"<anchor>", TextTag::Link},
+      {"</a>", TextTag::EndLink},     {"</p>", TextTag::EndParagraph},
+      {"<bandc>", TextTag::Bold},     {"<cursor>", TextTag::Cursor},
+      {"<center>", TextTag::Center},  {"</right>", TextTag::EndRight},
+      {"<tabpos='1'>", TextTag::Tab}, {"<zz>", TextTag::Unknown},
   };
   for (const Case& c : cases) EXPECT_EQ(TTextMarkup::Classify(c.normalised), c.tag) << c.normalised;
 }

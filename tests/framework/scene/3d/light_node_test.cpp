@@ -71,8 +71,7 @@ TEST_F(LightNodeTest, ReadsTheKeysItsTypeUses) {
 
 TEST_F(LightNodeTest, LuaMethodsRoundTripTheLightData) {
   auto light = MakeLight();
-  MethodsProxy proxy([&light](VLuaMethodTable& methods) { light->AddLuaMethods(methods); });
-  Publish(proxy, "l");
+  Publish(*light, "l");
   ASSERT_EQ(Eval("l.SetLightData({type = 2, diffuse = {1, 0, 0, 1}, specular = {0, 1, 0, 1}, theta = 0.5})\n"
                  "d = l.GetLightData(); s = d.diffuse.r .. d.diffuse[2] .. d.specular.g .. ',' .. d.theta\n"
                  "l.SetLightData(d); l.SetPosition(1, 2, 3); p = l.GetPosition().z\n"
@@ -117,6 +116,23 @@ TEST_F(LightNodeTest, LightsAreOnExactlyWhileTheirSubtreeIsDrawn) {
   log.clear();
   loose->HandleEvent(VSceneEvent(SceneEventType::kDraw), VDrawSpec(), true);
   EXPECT_EQ(log, (std::vector<std::string>{"lone:"}));
+}
+
+}  // namespace
+
+#include "framework/scene/3d/node_types_3d.h"
+
+namespace {
+
+TEST_F(LightNodeTest, TypesAndLightKindsAreListedForScripts) {
+  std::map<std::string, VSceneNode::Factory> types;
+  Register3DNodeTypes([&types](const std::string& name, VSceneNode::Factory factory) { types[name] = factory; });
+  EXPECT_EQ(types["Node3D"], V3DNode::GetFactory());
+  EXPECT_EQ(types["Light3D"], VLightNode::GetFactory());
+  lua_newtable(lua.get());
+  SetLightTypeTable(lua.get());
+  lua_setglobal(lua.get(), "scene");
+  EXPECT_EQ(Eval("assert(scene.LIGHT_TYPE.kSpotLight == 2 and scene.LIGHT_TYPE.kDirectional == 0)"), "");
 }
 
 }  // namespace

@@ -10,17 +10,6 @@
 #include "framework/core/lua_mappable.h"
 #include "framework/core/vlua_table.h"
 
-// A Lua proxy for a node's own method table, so that the 3-D nodes' Lua
-// methods can be called from scripts.
-class MethodsProxy : public ILuaMappable {
- public:
-  explicit MethodsProxy(std::function<void(VLuaMethodTable&)> add) : mAdd(std::move(add)) {}
-  void RegisterLuaMethods(VLuaMethodTable& methods) override { mAdd(methods); }
-
- private:
-  std::function<void(VLuaMethodTable&)> mAdd;
-};
-
 // A Lua world for reading description tables and calling node methods.
 class Nodes3DTest : public FrameworkTest {
  protected:
@@ -31,7 +20,7 @@ class Nodes3DTest : public FrameworkTest {
     return VLuaTable::FromStack(lua.get());
   }
   // Publishes the proxy as the global `name`.
-  void Publish(MethodsProxy& proxy, const char* name) {
+  void Publish(ILuaMappable& proxy, const char* name) {
     proxy.PushToLua(lua.get());
     lua_setglobal(lua.get(), name);
   }

@@ -79,8 +79,7 @@ TEST_F(V3DNodeTest, DescriptionScalesTurnsThenPlaces) {
 
 TEST_F(V3DNodeTest, LuaMethodsReadMissingAndBadArgumentsAsZero) {
   auto node = Make3D();
-  MethodsProxy proxy([&node](VLuaMethodTable& methods) { node->AddLuaMethods(methods); });
-  Publish(proxy, "n");
+  Publish(*node, "n");
   ASSERT_EQ(Eval("n.Translate({1, 2}); n.Translate(5); n.SetPosition(n.GetPosition().x, 0/0)"), "");
   ExpectPoint(node->GetPosition(), {1, 0, 0});
   ASSERT_EQ(Eval("n.SetAlpha(0.5); t = n.GetTint(); s = t[4] .. ',' .. t.a; p = n.GetPosition(); q = p[1] .. ',' .. p.x"), "");

@@ -347,6 +347,24 @@ TEST_F(SceneEffectsTest, ScriptsCreateEffectsAndWaitForThem) {
   EXPECT_EQ(Global(L(), "log"), "ab");
 }
 
+TEST_F(SceneEffectsTest, ColonCallsAndFailingThreadsAfterTheWait) {
+  auto kept = Make("SceneFade", "{}");
+  kept->PushToLua(L());
+  lua_setglobal(L(), "e");
+  ASSERT_EQ(Run(L(), "log = ''\n"
+                     "NewThread().Start(function() e:Wait(); log = log .. 'colon' end)\n"
+                     "NewThread().Start(function() e.Wait(); error('after the wait') end)\n"
+                     "e:CancelWait()\n"),  // a colon call passes the proxy: nothing is cancelled
+            "");
+  kept->Destroy();
+  Tick();
+  EXPECT_EQ(Global(L(), "log"), "colon");
+  EXPECT_NE(Global(L(), "gLastError").find("after the wait"), std::string::npos);
+  // Waiting on an ended effect returns at once.
+  ASSERT_EQ(Run(L(), "NewThread().Start(function() e.Wait(); effect.WaitForEffect(e); log = log .. '+' end)"), "");
+  EXPECT_EQ(Global(L(), "log"), "colon+");
+}
+
 TEST_F(SceneEffectsTest, ScriptErrorsNameTheProblem) {
   struct Case {
     const char* code;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "core/render/anim/tanimation_data.h"
+
+class TXmlNode;
+
+// The two animation file forms. Both readers take content that players can
+// replace: counts and lengths are checked against the bytes present before
+// anything is allocated or read, and a bad file gives false, never a crash.
+
+// Reads an XML animation (a "sequence" element with "img", "framelist" of
+// "frame" elements with "anchor" children, and an optional "script") from a
+// parsed document. Missing required elements are logged with the asset name
+// and give false; the script is set in every case (the default one when the
+// document has none).
+bool ReadAnimationXml(const TXmlNode& document, TAnimationData& data);
+
+// Reads a chunked ".anm" file held in memory: "ANIM", "IMGN", "FRMS" and an
+// optional "SCRP" chunk, little-endian, strings as an i32 length and bytes.
+// False for a wrong chunk tag or data that ends before what it declares; a
+// missing script chunk gives the default script.
+bool ReadAnimationAnm(std::span<const uint8_t> bytes, TAnimationData& data);

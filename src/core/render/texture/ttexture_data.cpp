@@ -1,0 +1,165 @@
+#include "core/render/texture/ttexture_data.h"
+
+#include <algorithm>
+
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/image/decoded_image.h"
+#include "core/platform/image/jp2_image_loader.h"
+#include "core/platform/image/jpeg_image_loader.h"
+#include "core/platform/image/png_file_reader.h"
+#include "core/platform/settings/settings_keys.h"
+#include "core/platform/settings/settings_store.h"
+#include "core/render/renderer/trenderer.h"
+#include "core/render/texture/ttexture_context.h"
+
+namespace {
+
+bool Contains(const TString& text, const char* part) { return text.Find(part) >= 0; }
+
+// The smallest power of two not below `value` (1 for 1).
+uint32_t PowerOfTwoAtLeast(uint32_t value) {
+  uint32_t power = 1;
+  while (power < value) power <<= 1;
+  return power;
+}
+
+enum class ImageKind { kPng, kJpeg, kJpeg2000, kUnknown };
+
+ImageKind KindOf(const TString& name) {
+  if (Contains(name, ".png")) return ImageKind::kPng;
+  if (Contains(name, ".jpg")) return ImageKind::kJpeg;
+  if (Contains(name, ".jp2")) return ImageKind::kJpeg2000;
+  return ImageKind::kUnknown;
+}
+
+// The decoded buffer's pixels as 32-bit words (the buffer is allocated with
+// new[], so it is aligned for them; the engine runs little-endian, where
+// bytes blue, green, red, alpha are the word 0xAARRGGBB).
+const uint32_t* Words(const TDecodedImage& image) {
+  return reinterpret_cast<const uint32_t*>(image.pixels.get());
+}
+
+}  // namespace
+
+uint32_t RoundUpToPowerOfTwo(uint32_t value) {
+  return std::max<uint32_t>(2, PowerOfTwoAtLeast(value));
+}
+
+bool ImageFileExists(const TString& name) {
+  TString file = name;
+  const int question = file.FindChar('?');
+  if (question >= 0) file = file.Substr(0, static_cast<unsigned>(question));
+  for (const char* extension : {"", ".jp2", ".png", ".jpg"}) {
+    if (FileExists(file + extension)) return true;
+  }
+  return false;
+}
+
+void TTextureData::GetPaddedSize(int32_t& width, int32_t& height) const {
+  width = (mWidth + 2 * mPaddingX + 1) & ~1;
+  height = (mHeight + 2 * mPaddingY + 1) & ~1;
+}
+
+bool TTextureData::Load(const char* fileName, const char* maskName) {
+  const TString name(fileName);
+  const TString mask(maskName ? maskName : "");
+
+  // Options after the last "?": each word is found anywhere in the text, so
+  // any separator works ("bg.png?alpha,mipmap").
+  TString file = name;
+  TString options;
+  const int question = name.FindChar('?', TString::kBackward);
+  if (question >= 0) {
+    options = name.Substr(static_cast<unsigned>(question));
+    file = name.Substr(0, static_cast<unsigned>(question));
+    if (Contains(options, "slow")) SetFlag(kTexPlainSurface | kTexSystemMemory, true);
+    if (Contains(options, "simple")) SetFlag(kTexPlainSurface, true);
+    if (Contains(options, "alpha")) {
+      SetFlag(kTexAlpha, true);
+      SetFlag(kTexAutoAlpha, false);
+    }
+    if (Contains(options, "mipmap")) SetFlag(kTexMipmap, true);
+  }
+
+  if (!FileExists(file)) {
+    if (KindOf(file) != ImageKind::kUnknown) return false;
+    const char* maskArgument = maskName;
+    return Load((file + ".png" + options).CStr(), maskArgument) ||
+           Load((file + ".jpg" + options).CStr(), maskArgument) ||
+           Load((file + ".jp2" + options).CStr(), maskArgument);
+  }
+  if (!mask.IsEmpty() && !FileExists(mask)) {
+    if (Contains(mask, ".png") || Contains(mask, ".jpg")) return false;
+    return Load(file.CStr(), (mask + ".jpg").CStr()) || Load(file.CStr(), (mask + ".png").CStr());
+  }
+  return LoadDecoded(name, file, mask);
+}
+
+bool TTextureData::LoadDecoded(const TString& fileName, const TString& file, TString maskName) {
+  std::shared_ptr<TTextureContext> context = Context();
+  if (!context) return false;
+
+  TDecodedImage image;
+  bool decoded = false;
+  switch (KindOf(file)) {
+    case ImageKind::kPng:
+      decoded = LoadPngImage(file, image);
+      if (decoded && HasFlag(kTexAutoAlpha)) SetFlag(kTexAlpha, image.hasAlpha);
+      break;
+    case ImageKind::kJpeg: {
+      if (context->Settings().IsEnabled(kSettingAutoMergeMask)) {
+        const int extension = file.Find(".jpg", TString::kBackward);
+        const TString automatic = file.Substr(0, static_cast<unsigned>(extension)) + ".mask.png";
+        if (FileExists(automatic)) {
+          maskName = automatic;
+          SetFlag(kTexAlpha, true);
+          SetFlag(kTexAutoAlpha, false);
+        }
+      }
+      decoded = LoadJpegImage(file, image);
+      break;
+    }
+    case ImageKind::kJpeg2000:
+      decoded = LoadJp2Image(file, image);
+      if (decoded && HasFlag(kTexAutoAlpha)) SetFlag(kTexAlpha, image.hasAlpha);
+      break;
+    case ImageKind::kUnknown: break;
+  }
+  if (!decoded || image.channels != 4) return false;
+
+  if (!maskName.IsEmpty()) {
+    TDecodedImage maskImage;
+    bool maskDecoded = true;
+    if (Contains(maskName, ".png")) {
+      maskDecoded = LoadPngImage(maskName, maskImage);
+    } else if (Contains(maskName, ".jpg")) {
+      maskDecoded = LoadJpegImage(maskName, maskImage);
+    }
+    if (!maskDecoded) return false;
+    // The mask's red byte becomes the image's alpha, over the whole buffer,
+    // when both buffers have the same side; otherwise it is not applied.
+    if (maskImage.pixels && maskImage.channels == 4 && maskImage.edge == image.edge) {
+      uint8_t* to = image.pixels.get();
+      const uint8_t* from = maskImage.pixels.get();
+      const size_t count = static_cast<size_t>(image.edge) * static_cast<size_t>(image.edge);
+      for (size_t i = 0; i < count; ++i) to[i * 4 + 3] = from[i * 4 + 2];
+    }
+  }
+
+  const auto side = static_cast<uint32_t>(image.edge);
+  const bool square = !HasFlag(kTexPlainSurface) && context->Renderer().RequiresSquareTextures();
+  const uint32_t surfaceHeight =
+      square ? side : PowerOfTwoAtLeast(static_cast<uint32_t>(image.height));
+  if ((side > kMaxFastSide || surfaceHeight > kMaxFastSide) && !HasFlag(kTexSystemMemory))
+    return false;
+
+  mFileName = fileName;
+  mMaskName = maskName;
+  CreateSurface(side, surfaceHeight, false);
+  mWidth = image.width;
+  mHeight = image.height;
+  mPaddingX = (static_cast<int32_t>(side) - image.width) / 2;
+  mPaddingY = (static_cast<int32_t>(surfaceHeight) - image.height) / 2;
+  if (GetSurface()) LoadPixels(side, surfaceHeight, Words(image));
+  return true;
+}

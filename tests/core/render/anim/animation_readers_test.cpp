@@ -1,0 +1,208 @@
+#include "core/render/anim/animation_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/platform/xml/txmlnode.h"
+
+namespace {
+
+// Builds ".anm" bytes field by field.
+class AnmWriter {
+ public:
+  AnmWriter& Tag(const char* tag) {
+    mBytes.insert(mBytes.end(), tag, tag + 4);
+    return *this;
+  }
+  AnmWriter& Int(int32_t value) { return Raw(&value); }
+  AnmWriter& Float(float value) { return Raw(&value); }
+  AnmWriter& String(const std::string& text) {
+    Int(static_cast<int32_t>(text.size()));
+    mBytes.insert(mBytes.end(), text.begin(), text.end());
+    return *this;
+  }
+  // A header up to and including the frame count.
+  AnmWriter& Header(int32_t version, int32_t frames) {
+    Tag("ANIM").Int(0).Int(version).String("walk").String("src");
+    Tag("IMGN").Int(1).Int(2).Int(64).Int(32);
+    if (version == 1) Float(0).Float(0).Float(0).Float(0);
+    return String("sheet.png").String("").Tag("FRMS").Int(frames);
+  }
+  // A frame record without anchors.
+  AnmWriter& Frame(int32_t version, int32_t x, float alpha) {
+    Int(3).Int(4).Int(x).Int(0).Int(16).Int(8);
+    if (version > 1) Float(alpha);
+    for (int i = 0; i < 6; ++i) Float(static_cast<float>(i));
+    return String("f").Int(0);
+  }
+  const std::vector<uint8_t>& Bytes() const { return mBytes; }
+
+ private:
+  AnmWriter& Raw(const void* value) {
+    const auto* bytes = static_cast<const uint8_t*>(value);
+    mBytes.insert(mBytes.end(), bytes, bytes + 4);
+    return *this;
+  }
+  std::vector<uint8_t> mBytes;
+};
+
+bool ReadXml(const char* text, TAnimationData& data) {
+  TXmlNode document;
+  document.LoadString(text);
+  data.assetName = "anim/walk";
+  return ReadAnimationXml(document, data);
+}
+
+TEST(AnimationXml, FramesInheritRegistrationAndTransformFromTheirPredecessor) {
+  TAnimationData data;
+  ASSERT_TRUE(ReadXml(R"(<sequence name="walk" source="s">
+      <img name="sheet.png" mask="sheet_m.png" w="64" h="32"/>
+      <framelist>
+        <frame x="0" y="0" w="10" h="20"/>
+        <frame x="10" y="0" w="30" h="5" regx="4" regy="5" xform="1 2 3" alpha="0.5">
+          <anchor name="hand" x="7" y="8"/><anchor name="foot" x="1" y="2"/>
+        </frame>
+        <note/>
+        <frame x="40" y="0" w="12" h="12"/>
+      </framelist>
+      <script luascript="function DoAnim() end"/>
+    </sequence>)",
+                      data));
+  ASSERT_EQ(data.FrameCount(), 3);
+  const TAnimationFrame& first = data.frames[0];
+  EXPECT_EQ(first.registrationX, 0);
+  EXPECT_FALSE(first.HasTransform());
+  EXPECT_EQ(first.alpha, 1.0f);
+  const TAnimationFrame& second = data.frames[1];
+  EXPECT_EQ(second.registrationX, 4);
+  EXPECT_EQ(second.alpha, 0.5f);
+  EXPECT_EQ(second.transform[0], 1.0f);
+  EXPECT_EQ(second.transform[2], 3.0f);
+  EXPECT_EQ(second.transform[3], 0.0f) << "values not given keep what they held";
+  ASSERT_EQ(second.anchors.size(), 2u);
+  EXPECT_STREQ(second.anchors[1].name.CStr(), "foot");
+  const TAnimationFrame& third = data.frames[2];
+  EXPECT_EQ(third.registrationX, 4);
+  EXPECT_EQ(third.registrationY, 5);
+  EXPECT_EQ(third.transform[1], 2.0f);
+  EXPECT_EQ(data.largestFrameWidth, 30);
+  EXPECT_EQ(data.largestFrameHeight, 20);
+  EXPECT_STREQ(data.imageFile.CStr(), "sheet.png");
+  EXPECT_STREQ(data.maskFile.CStr(), "sheet_m.png");
+  EXPECT_STREQ(data.script.CStr(), "function DoAnim() end");
+}
+
+TEST(AnimationXml, MissingPartsFailButStillGetAScript) {
+  struct Case {
+    const char* label;
+    const char* text;
+  } cases[] = {
+      {"no sequence", "<other/>"},
+      {"no img", R"(<sequence><framelist><frame w="1"/></framelist></sequence>)"},
+      {"no framelist", R"(<sequence><img name="a.png"/></sequence>)"},
+      {"no frames", R"(<sequence><img name="a.png"/><framelist><x/></framelist></sequence>)"},
+  };
+  for (const Case& c : cases) {
+    TAnimationData data;
+    EXPECT_FALSE(ReadXml(c.text, data)) << c.label;
+    EXPECT_TRUE(data.frames.empty()) << c.label;
+  }
+  TAnimationData data;
+  ReadXml(R"(<sequence><framelist><frame w="1"/></framelist></sequence>)", data);
+  EXPECT_STREQ(data.script.CStr(), "function DoAnim()\n    delay(60);\nend\n");
+}
+
+TEST(AnimationDefaultScript, ListsEveryFrameNumber) {
+  TAnimationData data;
+  data.frames.resize(3);
+  data.MakeDefaultScript();
+  EXPECT_STREQ(data.script.CStr(), "function DoAnim()\n    delay(60);\n    frames{1,2,3};\nend\n");
+  data.frames.resize(1);
+  data.MakeDefaultScript();
+  EXPECT_STREQ(data.script.CStr(), "function DoAnim()\n    delay(60);\n    frames{1};\nend\n");
+}
+
+TEST(AnimationAnm, VersionsDifferInTheImageFloatsAndTheFrameAlpha) {
+  for (int32_t version : {1, 2}) {
+    AnmWriter file;
+    file.Header(version, 2).Frame(version, 0, 0.25f).Frame(version, 16, 0.75f);
+    TAnimationData data;
+    ASSERT_TRUE(ReadAnimationAnm(file.Bytes(), data)) << "version " << version;
+    ASSERT_EQ(data.FrameCount(), 2);
+    EXPECT_STREQ(data.sequenceName.CStr(), "walk");
+    EXPECT_STREQ(data.imageFile.CStr(), "sheet.png");
+    EXPECT_EQ(data.imageWidth, 64);
+    EXPECT_EQ(data.frames[1].x, 16);
+    EXPECT_EQ(data.frames[1].registrationY, 4);
+    EXPECT_EQ(data.frames[1].alpha, version == 1 ? 1.0f : 0.75f);
+    EXPECT_EQ(data.frames[1].transform[5], 5.0f);
+    EXPECT_STREQ(data.script.CStr(), "function DoAnim()\n    delay(60);\n    frames{1,2};\nend\n")
+        << "a file that ends after the frames gets the default script";
+  }
+}
+
+TEST(AnimationAnm, AScriptChunkAndAnchorsAreRead) {
+  AnmWriter file;
+  file.Header(2, 1).Int(0).Int(0).Int(0).Int(0).Int(8).Int(8).Float(1);
+  for (int i = 0; i < 6; ++i) file.Float(0);
+  file.String("only").Int(2).Int(5).Int(6).String("tip").Int(7).Int(8).String("");
+  file.Tag("SCRP").String("function DoAnim() frames{1}; end");
+  TAnimationData data;
+  ASSERT_TRUE(ReadAnimationAnm(file.Bytes(), data));
+  ASSERT_EQ(data.frames[0].anchors.size(), 2u);
+  EXPECT_STREQ(data.frames[0].anchors[0].name.CStr(), "tip");
+  EXPECT_EQ(data.frames[0].anchors[1].y, 8);
+  EXPECT_STREQ(data.script.CStr(), "function DoAnim() frames{1}; end");
+}
+
+TEST(AnimationAnm, CountsAndLengthsBeyondTheDataAreRefused) {
+  const std::vector<uint8_t> good = [] {
+    AnmWriter file;
+    file.Header(2, 1).Frame(2, 0, 1.0f);
+    return file.Bytes();
+  }();
+  struct Case {
+    const char* label;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"wrong first tag",
+       [] {
+         AnmWriter f;
+         f.Tag("ANIX");
+         return f.Bytes();
+       }()},
+      {"a billion frames",
+       [] {
+         AnmWriter f;
+         f.Header(2, 1000000000);
+         return f.Bytes();
+       }()},
+      {"huge string",
+       [] {
+         AnmWriter f;
+         f.Tag("ANIM").Int(0).Int(2).Int(0x7FFFFFFF);
+         return f.Bytes();
+       }()},
+      {"huge anchor count",
+       [] {
+         AnmWriter f;
+         f.Header(2, 1).Int(0).Int(0).Int(0).Int(0).Int(8).Int(8).Float(1);
+         for (int i = 0; i < 6; ++i) f.Float(0);
+         f.String("x").Int(0x40000000);
+         return f.Bytes();
+       }()},
+      {"cut inside a frame", std::vector<uint8_t>(good.begin(), good.end() - 6)},
+  };
+  for (const Case& c : cases) {
+    TAnimationData data;
+    EXPECT_FALSE(ReadAnimationAnm(c.bytes, data)) << c.label;
+    EXPECT_TRUE(data.frames.empty()) << c.label;
+  }
+  TAnimationData data;
+  EXPECT_TRUE(ReadAnimationAnm(good, data));
+}
+
+}  // namespace

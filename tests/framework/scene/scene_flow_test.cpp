@@ -1,0 +1,98 @@
+// The game's flow end to end: the sample game's scripts run from the scene
+// manager's command queue with the core object and the scene controller,
+// open a layer declared in a scene file and get its value back.
+#include <gtest/gtest.h>
+
+#include "framework/core/vscript.h"
+#include "framework/scene/controller/scene_controller.h"
+#include "scene_manager_fixture.h"
+
+namespace {
+
+std::string SampleFile(const std::string& name) {
+  std::ifstream in(std::string(ENGINE_SOURCE_DIR) + "/sample/assets/" + name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class SceneFlowTest : public SceneManagerTest {
+ protected:
+  void SetUp() override {
+    SceneManagerTest::SetUp();
+    for (const char* name : {"scripts/mainloop.lua", "scenes/title.lua"}) Put(std::string("assets/") + name, SampleFile(name));
+    hadex = std::make_unique<Hadex>(platform, *manager, nullptr);
+    controller = std::make_unique<VSceneController>(*manager, &manager->LuaMethods());
+    VSceneController* declarations = controller.get();
+    manager->SetDeclarationRunner([declarations](const VSceneNode::NodePtr& parent,
+                                                 const std::shared_ptr<VLuaTable>& table) {
+      declarations->RunTable(parent, table);
+    });
+  }
+  void TearDown() override {
+    controller.reset();
+    hadex.reset();
+    SceneManagerTest::TearDown();
+  }
+  std::string Notes() {
+    EXPECT_EQ(Run(L(), "gNotes = table.concat(sample.events, '|')"), "");
+    return Global(L(), "gNotes");
+  }
+
+  std::unique_ptr<Hadex> hadex;
+  std::unique_ptr<VSceneController> controller;
+};
+
+TEST_F(SceneFlowTest, MainLoopOpensTheTitleSceneAndGetsItsValue) {
+  manager->RunScript("scripts/mainloop.lua");
+  EXPECT_EQ(platform.mode.width, 800);
+  EXPECT_FALSE(platform.mode.fullScreen);
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  const auto title = manager->GetTopModal();
+  EXPECT_EQ(title->GetName(), "title");  // read from the scene file
+  EXPECT_FALSE(title->GetPauseWhenCovered());
+  EXPECT_EQ(Notes(), "scene manager started|main loop|title shown");
+
+  for (int i = 0; i < 10; ++i) {
+    Step(200);
+    Tick();
+  }
+  EXPECT_EQ(manager->GetModalCount(), 0u);
+  EXPECT_EQ(Notes(), "scene manager started|main loop|title shown|title closed: play");
+}
+
+TEST_F(SceneFlowTest, DialogsDeclareIntoTheirLayerAndScriptsFindIt) {
+  manager->QueueCommand("gAnswer = DisplayDialog({ name = 'ask', pause = false })");
+  Tick();
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  EXPECT_EQ(manager->GetTopModal()->GetName(), "ask");
+  EXPECT_EQ(Run(L(), "local top = scene.GetTopModal() assert(top.GetName() == 'ask') "
+                     "assert(scene.FindModalByName('ask') == top and scene.GetNode('', '') == top) "
+                     "assert(scene.FindModalByName('overlay') ~= nil and scene.GetNode('nothing', '') == nil) "
+                     "top.SetLockDown(true) assert(top.InLockDown()) top.SetLockDown(false)"),
+            "");
+  manager->QueueCommand("__gModalReturn = 'yes' PopModal('ask') PopModal('ask')");
+  Tick();
+  Tick();
+  EXPECT_EQ(Global(L(), "gAnswer"), "yes");
+  EXPECT_EQ(manager->GetModalCount(), 0u);
+}
+
+TEST_F(SceneFlowTest, InputListenersFromLua) {
+  auto layer = Layer("layer", {80, 40, 200, 200});
+  manager->PushModal(layer);
+  auto window = layer->GetChildren().front();
+  window->PushToLua(L());
+  lua_setglobal(L(), "gWindow");
+  ASSERT_EQ(Run(L(), "gSeen = '' gListener = gWindow.AddInputListener(function(node, code, pos) "
+                     "if node == gWindow then gSeen = gSeen .. code .. '@' .. pos.x .. ' ' end end)"),
+            "");
+  EXPECT_NE(Run(L(), "gWindow.AddInputListener(1)").find("expected 'funciton'."), std::string::npos);
+  Event(8, 0, 100, 50);
+  EXPECT_EQ(Global(L(), "gSeen"), "5@100 2@100 ");
+  EXPECT_EQ(Run(L(), "assert(gWindow.RemoveSceneListener(gListener)) assert(not gWindow.RemoveSceneListener(gListener))"),
+            "");
+  EXPECT_EQ(window->ListenerCount(), 0u);
+}
+
+}  // namespace
