@@ -46,6 +46,35 @@ bool TRenderer::BeginRenderTarget(const TRenderTargetImage& target, TRenderTarge
   return ok;
 }
 
+TRenderTargetImage TRenderer::TargetImage(const std::shared_ptr<TTexture>& texture) {
+  TRenderTargetImage image;
+  if (!texture || !texture->Data()) {
+    return image;
+  }
+  image.surface = texture->GetSurface();
+  image.width = static_cast<uint32_t>(std::max(texture->GetWidth(), 0));
+  image.height = static_cast<uint32_t>(std::max(texture->GetHeight(), 0));
+  image.alpha = texture->HasAlpha();
+  image.texture = texture;
+  return image;
+}
+
+bool TRenderer::BeginRenderTarget(const std::shared_ptr<TTexture>& target, TRenderTargetMode mode) {
+  if (!target || target->IsSimple()) {
+    return false;
+  }
+  if (mDrawing || mInRenderTarget) {
+    return false;
+  }
+  const TRenderTargetImage image = TargetImage(target);
+  // A texture without a surface reaches the display, which marks itself
+  // broken and refuses.
+  const bool ok = mDisplay->BeginRenderTarget(image, mode);
+  mInRenderTarget = ok;
+  mDrawing = ok;
+  return ok;
+}
+
 void TRenderer::EndRenderTarget() {
   mDisplay->EndRenderTarget();
   mInRenderTarget = false;
@@ -187,6 +216,15 @@ void TRenderer::SetTexture(std::shared_ptr<TTexture> texture) {
 
 void TRenderer::FillRect(const TRect& rect, const TColorF& colour, const TRenderTargetImage& target) {
   mDisplay->DrawRect(rect.left, rect.top, rect.right, rect.bottom, colour, &target);
+}
+
+void TRenderer::FillRect(const TRect& rect, const TColorF& colour, const std::shared_ptr<TTexture>& target) {
+  if (!target) {
+    FillRect(rect, colour);
+    return;
+  }
+  const TRenderTargetImage image = TargetImage(target);
+  mDisplay->DrawRect(rect.left, rect.top, rect.right, rect.bottom, colour, &image);
 }
 
 void TRenderer::FillRect(const TRect& rect, const TColorF& colour) {

@@ -34,6 +34,10 @@ class TRenderer : public IRendererBlocks {
   // Opens a block that draws into the texture (see TPlatformData); refused
   // without a surface and while a frame or render target is open.
   bool BeginRenderTarget(const TRenderTargetImage& target, TRenderTargetMode mode);
+  // The same for a texture; a simple texture (a plain image) is refused.
+  bool BeginRenderTarget(const std::shared_ptr<TTexture>& target, TRenderTargetMode mode);
+  // What the display needs of a texture drawn into or filled.
+  static TRenderTargetImage TargetImage(const std::shared_ptr<TTexture>& texture);
   // Closes it and moves the result into the texture.
   void EndRenderTarget();
   bool IsInRenderTarget() const { return mInRenderTarget; }
@@ -61,6 +65,7 @@ class TRenderer : public IRendererBlocks {
   void FillRect(const TRect& rect, const TColorF& colour);
   // Fills a rectangle of the texture's image, in texture pixels.
   void FillRect(const TRect& rect, const TColorF& colour, const TRenderTargetImage& target);
+  void FillRect(const TRect& rect, const TColorF& colour, const std::shared_ptr<TTexture>& target);
 
   // Render states, forwarded to the display.
   void SetBlendMode(TBlendMode mode) { mDisplay->SetBlendMode(mode); }

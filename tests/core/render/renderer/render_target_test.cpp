@@ -1,3 +1,5 @@
+#include "core/render/texture/ttexture.h"
+#include "core/render/texture/ttexture_context.h"
 #include "host/display/caps.h"
 #include "renderer_fixture.h"
 
@@ -94,6 +96,33 @@ TEST_F(RenderTargetTest, TheAlphaPassUsesItsOwnBlendStates) {
   EXPECT_EQ(TexturePixel(texture, 4, 4) >> 24, 0u);
   renderer->SetBlendMode(TBlendMode::kBlendNormal);
   EXPECT_EQ(RenderState(host::display::raster::RenderState::DESTBLEND), static_cast<uint32_t>(host::display::raster::Blend::INVSRCALPHA));
+}
+
+}  // namespace
+
+namespace {
+
+// A texture made for drawing into: an alpha pass over it writes the grey
+// levels into its alpha through TTexture's own pixels; a simple texture
+// is refused.
+TEST_F(RenderTargetTest, TexturesAreDrawnIntoThroughTheirImages) {
+  OpenRenderer(64, 64);
+  auto context = TTextureContext::Create(*renderer, settings, nullptr);
+  auto texture = TTexture::CreateRenderTarget(*context, 16, 16, true);
+  ASSERT_TRUE(texture);
+  renderer->FillRect(TRect(0, 0, 16, 16), TColorF(0, 0, 1, 1), texture);
+  ASSERT_TRUE(renderer->BeginRenderTarget(texture, TRenderTargetMode::kAlphaPass));
+  ASSERT_TRUE(renderer->Begin2d());
+  renderer->FillRect(TRect(0, 0, 8, 16), TColorF(0, 0, 0, 1.0f));
+  renderer->End2d();
+  renderer->EndRenderTarget();
+  uint32_t* pixels = nullptr;
+  int32_t pitch = 0;
+  ASSERT_TRUE(texture->Lock(&pixels, &pitch));
+  EXPECT_EQ(pixels[0], 0xFF0000FFu);
+  EXPECT_EQ(pixels[15 * pitch + 15], 0x000000FFu);
+  texture->Unlock();
+  context.reset();
 }
 
 }  // namespace
