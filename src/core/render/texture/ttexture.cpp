@@ -180,8 +180,9 @@ void TTexture::Draw(const TDrawParams& params) {
     std::swap(corners[0].x, corners[1].x);
     std::swap(corners[2].x, corners[3].x);
   }
-  const auto surfaceWidth = static_cast<float>(mData->SurfaceWidth());
-  const auto surfaceHeight = static_cast<float>(mData->SurfaceHeight());
+  // A texture whose surface is not made yet has no size to divide by.
+  const auto surfaceWidth = static_cast<float>(std::max(mData->SurfaceWidth(), 1u));
+  const auto surfaceHeight = static_cast<float>(std::max(mData->SurfaceHeight(), 1u));
   const TVec2 textureCorners[2] = {TVec2(static_cast<float>(source.left) / surfaceWidth,
                                          static_cast<float>(source.top) / surfaceHeight),
                                    TVec2(static_cast<float>(source.right) / surfaceWidth,
