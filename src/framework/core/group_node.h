@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -51,33 +52,34 @@ class IGroupNode : public std::enable_shared_from_this<Group> {
 
   // Stores the item under the path, replacing an item of that name.
   void AddItem(const TString& path, ItemPtr item) {
-    TString name;
-    if (Group* group = WalkToLastGroup(path, &name, true)) group->InsertItem(name, std::move(item));
+    unsigned last = 0;
+    if (Group* group = WalkToLastGroup(path, &last, true)) group->InsertItem(Tail(path, last), std::move(item));
   }
   // The item under the path, or empty; the groups along it are created.
   ItemPtr GetItem(const TString& path) {
-    TString name;
-    Group* group = WalkToLastGroup(path, &name, true);
-    return group ? group->FindItem(name) : ItemPtr();
+    unsigned last = 0;
+    Group* group = WalkToLastGroup(path, &last, true);
+    if (!group) return ItemPtr();
+    const ItemPtr* found = Lookup(group->mItems, path.CStr() + last, path.Length() - last);
+    return found ? *found : ItemPtr();
   }
   // The group at the path: this group for the empty path; the last component
   // is created when missing, an earlier missing one answers empty.
   GroupPtr GetGroup(const TString& path) {
     if (path.IsEmpty()) return GetSelf();
-    TString name;
-    Group* group = WalkToLastGroup(path, &name, false);
+    unsigned last = 0;
+    Group* group = WalkToLastGroup(path, &last, false);
     if (!group) return GroupPtr();
-    GroupPtr child = group->FindChild(name);
-    if (!child) {
-      child = CreateChild(name, group->mSeparator, group->mPath);
-      group->InsertChild(name, child);
-    }
+    if (const GroupPtr* found = Lookup(group->mChildren, path.CStr() + last, path.Length() - last)) return *found;
+    const TString name = Tail(path, last);
+    GroupPtr child = CreateChild(name, group->mSeparator, group->mPath);
+    group->InsertChild(name, child);
     return child;
   }
   // Takes the group at the path out of the tree (items are never removed).
   void RemoveGroup(const TString& path) {
-    TString name;
-    if (Group* group = WalkToLastGroup(path, &name, false)) group->EraseChild(name);
+    unsigned last = 0;
+    if (Group* group = WalkToLastGroup(path, &last, false)) group->EraseChild(Tail(path, last));
   }
   // Drops every child group, then every item.
   void Clear() {
@@ -111,29 +113,50 @@ class IGroupNode : public std::enable_shared_from_this<Group> {
 
  private:
   // Walks the path's heads down from this group and answers the group that
-  // holds its last component (named in `last`); with `create`, missing
-  // groups are made on the way, else a missing one answers null. Null too
-  // for a path deeper than kMaxDepth.
-  Group* WalkToLastGroup(const TString& path, TString* last, bool create) {
+  // holds its last component (which starts at `last`); with `create`,
+  // missing groups are made on the way, else a missing one answers null.
+  // Null too for a path deeper than kMaxDepth. Looking names up allocates
+  // nothing, so reads by path stay cheap.
+  Group* WalkToLastGroup(const TString& path, unsigned* last, bool create) {
     Group* group = static_cast<Group*>(this);
-    TString rest = path;
+    const char* text = path.CStr();
+    const unsigned length = path.Length();
+    unsigned start = 0;
     for (int depth = 0;; ++depth) {
-      const int at = rest.FindChar(mSeparator);
-      if (at < 0) {
-        *last = rest;
+      const void* found = std::memchr(text + start, mSeparator, length - start);
+      if (!found) {
+        *last = start;
         return group;
       }
       if (depth >= kMaxDepth) return nullptr;
-      const TString head = rest.Substr(0, static_cast<unsigned>(at));
-      GroupPtr child = group->FindChild(head);
-      if (!child) {
+      const unsigned headLength = static_cast<unsigned>(static_cast<const char*>(found) - (text + start));
+      const GroupPtr* child = Lookup(group->mChildren, text + start, headLength);
+      Group* next = child ? child->get() : nullptr;
+      if (!next) {
         if (!create) return nullptr;
-        child = CreateChild(head, group->mSeparator, group->mPath);
-        group->InsertChild(head, child);
+        const TString head(text + start, static_cast<int>(headLength));
+        GroupPtr made = CreateChild(head, group->mSeparator, group->mPath);
+        group->InsertChild(head, made);
+        next = made.get();
       }
-      group = child.get();
-      rest = rest.Substr(static_cast<unsigned>(at) + 1);
+      group = next;
+      start += headLength + 1;
     }
+  }
+
+  static TString Tail(const TString& path, unsigned start) {
+    return TString(path.CStr() + start, static_cast<int>(path.Length() - start));
+  }
+
+  // The dictionary entry of exactly this name, or null.
+  template <typename Ptr>
+  static const Ptr* Lookup(const HashedNameTable<Ptr>& table, const char* bytes, unsigned length) {
+    const auto& entries = table.Entries();
+    const auto it = entries.find(StringHash(bytes, length));
+    if (it == entries.end()) return nullptr;
+    const TString& name = it->second.name;
+    if (name.Length() != length || std::memcmp(name.CStr(), bytes, length) != 0) return nullptr;
+    return &it->second.value;
   }
 
   HashedNameTable<ItemPtr> mItems;
