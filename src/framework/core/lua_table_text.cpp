@@ -458,3 +458,8 @@ bool LuaTextToTable(lua_State* L, const char* text, size_t length) {
   }
   return true;
 }
+
+TString LuaQuoteString(const TString& text) {
+  const std::string quoted = Quote(std::string(text.CStr(), text.Length()));
+  return TString(quoted.data(), static_cast<int>(quoted.size()));
+}

@@ -28,3 +28,5 @@ TString LuaValueToDisplayText(lua_State* L, int precision, bool longStrings,
 // stack as it was, for text that is not a complete table. Runs no Lua.
 bool LuaTextToTable(lua_State* L, const TString& text);
 bool LuaTextToTable(lua_State* L, const char* text, size_t length);
+// The text as a quoted Lua string literal that reads back as exactly the text.
+TString LuaQuoteString(const TString& text);

@@ -15,6 +15,8 @@ enum class PlatformEventType : int32_t {
   kKeyDown = 11,
   kKeyUp = 12,
   kCharacter = 13,
+  kDisplayRestored = 17,
+  kActivation = 18,  // code 0: the game window was deactivated
 };
 
 // Modifier bits of a key event's data.

@@ -149,8 +149,12 @@ void VSceneNode::GetParentTransform(VDrawSpec& out, SceneSpace space) const {
   out = SharesSpace(space, SceneSpace::k2D) ? parentSpec->Combine(above) : parentSpec->Apply(above);
 }
 
-bool VSceneNode::SendTraversalEvent(SceneEventType type, const VDrawSpec& state, bool toListeners) {
-  return VSceneNode::HandleEvent(VSceneEvent(type), state, toListeners);
+bool VSceneNode::SendTraversalEvent(SceneEventType type, VDrawSpec& state, bool toListeners) {
+  NodePtr keepAlive = SelfPtr();  // handlers may drop the last owner of this node
+  const VSceneEvent event(type);
+  if (toListeners && !mListeners.empty() && DispatchToListeners(event, state)) return true;
+  OnEvent(event, state);
+  return false;
 }
 
 size_t VSceneNode::DrawChildren(const VSceneEvent& event, const VDrawSpec& state, bool toListeners,
@@ -172,22 +176,23 @@ size_t VSceneNode::DrawChildren(const VSceneEvent& event, const VDrawSpec& state
 bool VSceneNode::HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState,
                              bool toListeners) {
   NodePtr keepAlive = SelfPtr();  // handlers may drop the last owner of this node
+  VDrawSpec state = parentState;
   if (!event.IsDrawing()) {
-    if (toListeners && !mListeners.empty() && DispatchToListeners(event, parentState)) return true;
+    if (toListeners && !mListeners.empty() && DispatchToListeners(event, state)) return true;
     OnEvent(event, parentState);
     return false;
   }
   ResortChildren();
-  if (SendTraversalEvent(SceneEventType::kPreRenderAll, parentState, toListeners)) return true;
-  if (!SendTraversalEvent(SceneEventType::kPreRender, parentState, toListeners)) {
-    OnEvent(event, parentState);
-    SendTraversalEvent(SceneEventType::kPostRender, parentState, toListeners);
+  if (SendTraversalEvent(SceneEventType::kPreRenderAll, state, toListeners)) return true;
+  if (!SendTraversalEvent(SceneEventType::kPreRender, state, toListeners)) {
+    OnEvent(event, state);
+    SendTraversalEvent(SceneEventType::kPostRender, state, toListeners);
   }
-  DrawChildren(event, parentState, toListeners, false, 0);
-  return SendTraversalEvent(SceneEventType::kPostRenderAll, parentState, toListeners);
+  DrawChildren(event, state, toListeners, false, 0);
+  return SendTraversalEvent(SceneEventType::kPostRenderAll, state, toListeners);
 }
 
-bool VSceneNode::DispatchToListeners(const VSceneEvent& event, const VDrawSpec& parentState) {
+bool VSceneNode::DispatchToListeners(const VSceneEvent& event, VDrawSpec& parentState) {
   NodePtr self = SelfPtr();
   bool handled = false;
   mCursor = mListeners.begin();

@@ -141,9 +141,10 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   void ForEachDescendant(VSceneSpider& spider, int depth = -1);
 
  protected:
-  bool DispatchToListeners(const VSceneEvent& event, const VDrawSpec& parentState);
-  // Sends a synthetic traversal event through the non-drawing path.
-  bool SendTraversalEvent(SceneEventType type, const VDrawSpec& state, bool toListeners);
+  bool DispatchToListeners(const VSceneEvent& event, VDrawSpec& parentState);
+  // Sends a synthetic traversal event through the non-drawing path; the
+  // listeners may change `state`.
+  bool SendTraversalEvent(SceneEventType type, VDrawSpec& state, bool toListeners);
   // Every visible child that is still attached gets the event. Children are
   // taken from a snapshot so that handlers may change the tree meanwhile.
   // With negativeOnly, the walk stops at the first key of 0 or more and

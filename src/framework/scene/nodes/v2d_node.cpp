@@ -17,7 +17,7 @@ bool V2DNode::HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState
                           bool toListeners) {
   if (!event.IsDrawing()) return VSceneNode::HandleEvent(event, parentState, toListeners);
   NodePtr keepAlive = SelfPtr();
-  const VDrawSpec combined = mDrawSpec.Combine(parentState);
+  VDrawSpec combined = mDrawSpec.Combine(parentState);
   ResortChildren();
   if (SendTraversalEvent(SceneEventType::kPreRenderAll, combined, toListeners)) return true;
   size_t behind = 0;
