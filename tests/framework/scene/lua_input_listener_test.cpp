@@ -64,8 +64,9 @@ TEST_F(LuaInputListenerTest, DrawingEventsAndClosedStatesCallNothing) {
   ASSERT_EQ(Run(L(), "gCalls = 0 function Count() gCalls = gCalls + 1 end"), "");
   auto listener = Listen("Count");
   bool handled = false;
+  VDrawSpec state;
   for (SceneEventType type : {SceneEventType::kPreRender, SceneEventType::kPostRenderAll})
-    EXPECT_TRUE(listener->HandleEvent(VSceneEvent(type), VDrawSpec(), window, handled));
+    EXPECT_TRUE(listener->HandleEvent(VSceneEvent(type), state, window, handled));
   EXPECT_EQ(Global(L(), "gCalls"), "0");
   EXPECT_FALSE(handled);
 }
