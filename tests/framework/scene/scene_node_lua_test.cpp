@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/scene/effects/effect_manager.h"
 #include "scene_controller_fixture.h"
 
 namespace {
@@ -124,6 +125,45 @@ TEST_F(SceneNodeLuaTest, MethodsKeptPastTheirNodeAreRefused) {
   Tick();  // the declaration's hold on the node ends
   const std::string error = Run(L(), "getName()");
   EXPECT_NE(error.find("LuaMapper Error: Tried to call 'GetName' on an invalid object"), std::string::npos);
+}
+
+TEST_F(SceneNodeLuaTest, ListenersAndEffects) {
+  const struct {
+    const char* code;
+    const char* message;
+  } errors[] = {
+      {"root.AddInputListener(5)", "expected 'funciton'."},
+      {"root.AddSceneEffect('SceneFade')", "Invalid parameters to 'AddSceneEffect'."},
+      {"root.AddSceneEffect(5)", "Invalid parameters to 'AddSceneEffect'."},
+      {"root.AddSceneEffect({ type = 'SceneFade' })", "Effect manager is not initialized"},
+  };
+  for (const auto& c : errors) {
+    SCOPED_TRACE(c.code);
+    EXPECT_NE(Run(L(), c.code).find(c.message), std::string::npos);
+  }
+  EXPECT_EQ(Run(L(),
+                "local a = root.FindNodeByName('a')\n"
+                "local heard = 0\n"
+                "listener = a.AddInputListener(function() heard = heard + 1 end)\n"
+                "assert(root.RemoveSceneListener(listener) == false)\n"
+                "assert(a.RemoveSceneListener(listener) == true)\n"
+                "assert(a.RemoveSceneListener(nil) == false and a.RemoveSceneEffect({}) == false)\n"),
+            "");
+  EXPECT_EQ(Find("a")->ListenerCount(), 0u);
+
+  VEffectManager effects(scenes.GetScript(), mTasks, controller.get());
+  EXPECT_NE(Run(L(), "root.AddSceneEffect({ type = 'Nope' })").find("Unable to create scene effect of type 'Nope'"),
+            std::string::npos);
+  EXPECT_EQ(Run(L(),
+                "local a = root.FindNodeByName('a')\n"
+                "a.AddInputListener(function() end)\n"
+                "local fade = a.AddSceneEffect('SceneFade', { duration = 100 })\n"
+                "a.AddSceneEffect({ type = 'SceneGlow' })\n"
+                "assert(fade and a.RemoveSceneEffect(fade) == true)\n"
+                "a.AddSceneEffect(fade)\n"
+                "a.RemoveAllEffects()\n"),
+            "");
+  EXPECT_EQ(Find("a")->ListenerCount(), 1u);  // the input listener stays
 }
 
 }  // namespace

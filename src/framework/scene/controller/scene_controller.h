@@ -13,6 +13,7 @@
 #include "framework/core/lua_package.h"
 #include "framework/core/platform_event.h"
 #include "framework/scene/controller/scene_type_names.h"
+#include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/nodes/scene_node.h"
 
 class VLuaTable;
@@ -31,7 +32,10 @@ class VLuaTable;
 //
 // Nodes that scripts create or detach are kept alive until the next tick.
 // Main thread only.
-class VSceneController : public ILuaPackage, public ILuaEventDispatcher, public IMessageHook {
+class VSceneController : public ILuaPackage,
+                         public ILuaEventDispatcher,
+                         public IMessageHook,
+                         public IEffectDeclarations {
  public:
   using NodePtr = VSceneNode::NodePtr;
   using TablePtr = std::shared_ptr<VLuaTable>;
@@ -52,6 +56,9 @@ class VSceneController : public ILuaPackage, public ILuaEventDispatcher, public 
   // it and redefines its declaration function.
   void RegisterNodeType(const std::string& name, VSceneNode::Factory factory);
   void RegisterDCHook(const std::string& name, Hook hook, int parameterCount);
+  // Effect types declare like nodes: SceneFade{ ... } inside a node's
+  // description attaches the effect to that node.
+  void DefineEffectDeclaration(const TString& name) override;
   // Defines the declaration function of `name` in L; nothing for a null
   // state or a name that is not a plain Lua name.
   static void BuildHookFunction(lua_State* L, const std::string& name, int parameterCount);

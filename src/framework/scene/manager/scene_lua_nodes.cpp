@@ -24,24 +24,3 @@ std::shared_ptr<VSceneListener> ReadSceneListener(lua_State* L, int index) {
   if (auto* effect = dynamic_cast<VSceneEffect*>(object)) return effect->weak_from_this().lock();
   return nullptr;
 }
-
-void RegisterNodeListenerMethods(VLuaMethodTable& methods, VSceneNode& node) {
-  VSceneNode* self = &node;
-  methods.AddRaw("AddSceneListener", [self](lua_State* L) {
-    self->AddSceneListener(ReadSceneListener(L, 1));
-    return 0;
-  });
-  methods.AddRaw("RemoveSceneListener", [self](lua_State* L) {
-    const std::shared_ptr<VSceneListener> listener = ReadSceneListener(L, 1);
-    lua_pushboolean(L, listener && self->RemoveSceneListener(listener));
-    return 1;
-  });
-  methods.AddRaw("AddInputListener", [self](lua_State* L) {
-    if (!lua_isfunction(L, 1)) luaL_argerror(L, 1, "expected 'funciton'.");
-    lua_pushvalue(L, 1);
-    const auto listener = VLuaInputListener::CreateShared(VLuaFunction::FromStack(L));
-    self->AddSceneListener(listener);
-    listener->PushToLua(L);
-    return 1;
-  });
-}

@@ -16,7 +16,3 @@ std::shared_ptr<VSceneNode> ReadSceneNode(lua_State* L, int index);
 // A Lua input listener or a scene effect behind a proxy, else empty.
 std::shared_ptr<VSceneListener> ReadSceneListener(lua_State* L, int index);
 
-// The listener methods of every node: AddSceneListener (listener),
-// RemoveSceneListener (listener) -> boolean, AddInputListener (function) ->
-// the new listener.
-void RegisterNodeListenerMethods(VLuaMethodTable& methods, VSceneNode& node);

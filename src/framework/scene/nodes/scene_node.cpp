@@ -233,6 +233,22 @@ bool VSceneNode::RemoveSceneListener(const std::shared_ptr<VSceneListener>& list
   return true;
 }
 
+std::shared_ptr<VSceneListener> VSceneNode::FindSceneListener(const VSceneListener* listener) const {
+  for (const auto& attached : mListeners) {
+    if (attached.get() == listener) return attached;
+  }
+  return {};
+}
+
+void VSceneNode::RemoveListenersOfKind(VSceneTypeToken token) {
+  // Collected first: a listener told of its removal may remove others.
+  std::vector<std::shared_ptr<VSceneListener>> matching;
+  for (const auto& listener : mListeners) {
+    if (listener->IsKindOf(token)) matching.push_back(listener);
+  }
+  for (const auto& listener : matching) RemoveSceneListener(listener);
+}
+
 void VSceneNode::SetUpdateClock(TClock* clock) {
   mClock = clock;
   for (const NodePtr& child : mChildren) child->SetUpdateClock(clock);

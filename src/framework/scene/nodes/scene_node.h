@@ -112,6 +112,11 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   void AddSceneListener(const std::shared_ptr<VSceneListener>& listener);
   bool RemoveSceneListener(const std::shared_ptr<VSceneListener>& listener);
   size_t ListenerCount() const { return mListeners.size(); }
+  // The attached listener that is `listener`, or empty.
+  std::shared_ptr<VSceneListener> FindSceneListener(const VSceneListener* listener) const;
+  // Detaches every listener whose kind test accepts the token (the scene
+  // effects, for instance), leaving the others.
+  void RemoveListenersOfKind(VSceneTypeToken token);
 
   // Flags.
   void SetVisible(bool visible) { mVisible = visible; }

@@ -11,7 +11,10 @@
 #include "framework/core/vlua_table.h"
 #include "framework/core/vlua_wrapper.h"
 #include "framework/scene/controller/scene_controller.h"
-#include "framework/scene/manager/scene_lua_nodes.h"
+#include "framework/scene/effects/effect_manager.h"
+#include "framework/scene/effects/scene_effect.h"
+#include "framework/scene/manager/lua_input_listener.h"
+#include "framework/scene/manager/scene_modal.h"
 #include "framework/scene/nodes/scene_node.h"
 #include "lua/lauxlib.h"
 
@@ -51,6 +54,12 @@ bool ForEachChildCall(VSceneNode& node, const VLuaFunction& function, int depth)
 
 VSceneController* SceneController() {
   return dynamic_cast<VSceneController*>(ILuaPackage::FindPackage("scene"));
+}
+
+// The live scene effect behind a proxy as a shared pointer, or empty.
+std::shared_ptr<VSceneEffect> EffectArgument(lua_State* L, int index) {
+  auto* effect = dynamic_cast<VSceneEffect*>(ILuaMappable::FromLua(L, index));
+  return effect ? effect->weak_from_this().lock() : nullptr;
 }
 
 }  // namespace
@@ -97,8 +106,13 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
     const NodePtr found = FindChildByName(LuaToText(L, 1).CStr(), DepthArgument(L, 2));
     return found ? found->PushSelf(L) : 0;
   });
+  methods.AddRaw("FindParentModal", [this](lua_State* L) {
+    return PushNode(L, FindParentOfKind(VSceneModal::GetFactory(), ""));
+  });
   methods.AddRaw("FindParentByName", [this](lua_State* L) {
-    return PushNode(L, FindParentByName(LuaToText(L, 1).CStr()));
+    const std::string name = LuaToText(L, 1).CStr();
+    // No name: the nearest modal layer above the node.
+    return PushNode(L, name.empty() ? FindParentOfKind(VSceneModal::GetFactory(), "") : FindParentByName(name));
   });
   methods.AddRaw("GetChildren", [this](lua_State* L) {
     const std::vector<NodePtr> children(GetChildren().begin(), GetChildren().end());
@@ -122,6 +136,57 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   methods.AddRaw("GetLocalRect", [this](lua_State* L) {
     LuaPushRect(L, GetLocalRect(), true);
     return 1;
+  });
+  // Listener arguments: a listener attached to this node, or a live effect.
+  const auto listenerArgument = [this](lua_State* L) -> std::shared_ptr<VSceneListener> {
+    auto* listener = dynamic_cast<VSceneListener*>(ILuaMappable::FromLua(L, 1));
+    if (listener == nullptr) return nullptr;
+    if (auto attached = FindSceneListener(listener)) return attached;
+    return EffectArgument(L, 1);
+  };
+  methods.AddRaw("AddSceneListener", [this, listenerArgument](lua_State* L) {
+    AddSceneListener(listenerArgument(L));
+    return 0;
+  });
+  methods.AddRaw("RemoveSceneListener", [this, listenerArgument](lua_State* L) {
+    lua_pushboolean(L, RemoveSceneListener(listenerArgument(L)));
+    return 1;
+  });
+  methods.AddRaw("AddInputListener", [this](lua_State* L) {
+    if (!lua_isfunction(L, 1)) luaL_argerror(L, 1, "expected 'funciton'.");
+    lua_pushvalue(L, 1);
+    const auto listener = VLuaInputListener::CreateShared(VLuaFunction::FromStack(L));
+    AddSceneListener(listener);
+    return listener->PushSelf(L);
+  });
+  methods.AddRaw("AddSceneEffect", [this](lua_State* L) {
+    if (auto effect = EffectArgument(L, 1)) {
+      AddSceneListener(effect);
+      return 0;
+    }
+    const bool typed = lua_type(L, 1) == LUA_TSTRING && lua_istable(L, 2);
+    if (!typed && !lua_istable(L, 1)) {
+      return luaL_error(L,
+                        "Invalid parameters to 'AddSceneEffect'. Expected ( 'effect' ) or ( 'string', 'table' ) or "
+                        "( 'table' )");
+    }
+    auto* manager = dynamic_cast<VEffectManager*>(ILuaPackage::FindPackage("effect"));
+    if (manager == nullptr) return luaL_error(L, "Unable to create scene effect. Effect manager is not initialized");
+    lua_pushvalue(L, typed ? 2 : 1);
+    const auto description = VLuaTable::FromStack(L);
+    const TString type = typed ? LuaToText(L, 1) : description->GetString("type", "");
+    const auto effect = manager->MakeEffect(type, description);
+    if (!effect) return luaL_error(L, "Unable to create scene effect of type '%s'", type.CStr());
+    AddSceneListener(effect);
+    return effect->PushSelf(L);
+  });
+  methods.AddRaw("RemoveSceneEffect", [this](lua_State* L) {
+    lua_pushboolean(L, RemoveSceneListener(EffectArgument(L, 1)));
+    return 1;
+  });
+  methods.AddRaw("RemoveAllEffects", [this](lua_State*) {
+    RemoveListenersOfKind(VSceneEffect::GetFactory());
+    return 0;
   });
   methods.AddRaw("SetVisible", [this](lua_State* L) {
     SetVisible(lua_toboolean(L, 1) != 0);
@@ -152,6 +217,4 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
     controller->RunTable(SelfPtr(), table);
     return 0;
   });
-  // The listener methods belong with the listeners' delivery.
-  RegisterNodeListenerMethods(methods, *this);
 }
