@@ -1,9 +1,15 @@
 // The scene graph's per-frame paths on a tree of 2,000 2-D nodes: the drawing
 // traversal (no pixels: the nodes' own drawing does nothing; aim under 1 ms
-// a frame), picking the node under the mouse, and saving the tree as text.
+// a frame), picking the node under the mouse, and saving the tree as text;
+// and declaring a 500-node scene from Lua.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+
+#include "core/platform/tasks/task_list.h"
+#include "framework/core/vscript.h"
+#include "framework/scene/controller/scene_controller.h"
 
 #include "framework/scene/controller/scene_saver.h"
 #include "framework/scene/manager/scene_input.h"
@@ -75,6 +81,51 @@ void BM_SaveTree2000(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(saver.SaveNode(*root, -1, {}));
 }
 BENCHMARK(BM_SaveTree2000)->Unit(benchmark::kMicrosecond);
+
+// The main script without a scene manager around it.
+class MainScriptOnly : public IMainSceneManager {
+ public:
+  std::shared_ptr<VScript> GetScript() override {
+    if (!script) script = VScript::Create(tasks);
+    return script;
+  }
+  bool HandleMessage(const TPlatformEvent&) override { return false; }
+  void RunScript(const TString&) override {}
+
+  TTaskList tasks;
+  std::shared_ptr<VScript> script;
+};
+
+// 20 panels of 24 nodes, each placed with the layout constants, under one
+// scene: 500 declared nodes.
+std::string FiveHundredNodeScene() {
+  std::string text = "kCenter = 80000; kMax = 160000\nMakeScene{\n";
+  for (int panel = 0; panel < 20; ++panel) {
+    text += "  Node2D{ name = 'panel" + std::to_string(panel) + "', x = kCenter, y = " +
+            std::to_string(panel * 30) + ", layer = " + std::to_string(panel % 3) + ",\n";
+    for (int i = 0; i < 24; ++i) {
+      text += "    Node2D{ name = 'n" + std::to_string(i) + "', x = kMax - " + std::to_string(i * 10) +
+              ", y = 4, alpha = 0.5, scale = {2, 2} },\n";
+    }
+    text += "  },\n";
+  }
+  return text + "}\n";
+}
+
+void BM_DeclareScene500(benchmark::State& state) {
+  MainScriptOnly manager;
+  VSceneController controller(manager);
+  controller.RegisterNodeType("Node2D", V2DNode::GetFactory());
+  const TString text = FiveHundredNodeScene().c_str();
+  TPlatformEvent tick;
+  tick.type = PlatformEventType::kTick;
+  for (auto _ : state) {
+    auto root = std::make_shared<V2DNode>();
+    benchmark::DoNotOptimize(controller.DoLuaString(root, text));
+    controller.HandleMessage(tick);  // releases the declared nodes with the root
+  }
+}
+BENCHMARK(BM_DeclareScene500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,7 +7,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstdio>
 #include <vector>
+
+#include "text_bench.h"
 
 #include "core/render/content/tlv_mini_vec_draw.h"
 #include "core/render/text/default_font.h"
@@ -93,4 +96,42 @@ void BM_FreeType(benchmark::State& state) {
 BENCHMARK(BM_Rasterise)->Arg(16)->Arg(64);
 BENCHMARK(BM_Replay)->Arg(16)->Arg(64);
 BENCHMARK(BM_FreeType)->Arg(16)->Arg(64);
-BENCHMARK_MAIN();
+
+void PrintGlyphRatios() {
+  FT_Library library;
+  FT_Face face;
+  if (FT_Init_FreeType(&library) || FT_New_Face(library, ENGINE_DEFAULT_FONT_SOURCE, 0, &face)) {
+    std::printf("glyphs: no FreeType font\n");
+    return;
+  }
+  Target target;
+  for (const int pixels : {16, 64}) {
+    const double rasterise = MedianMicroseconds(31, [&] {
+      TLvMiniVecDraw draw(nullptr);
+      Prepare(draw, pixels, target);
+      DrawAscii(draw);
+      draw.FinishTarget();
+    });
+    TLvMiniVecDraw warm(nullptr);
+    Prepare(warm, pixels, target);
+    DrawAscii(warm);
+    const double replay = MedianMicroseconds(31, [&] {
+      DrawAscii(warm);
+      warm.FlushLines();
+    });
+    warm.FinishTarget();
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels));
+    const double freetype = MedianMicroseconds(31, [&] {
+      for (FT_ULong code = 0x21; code < 0x7F; ++code) {
+        FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_NO_HINTING);
+        benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+      }
+    });
+    std::printf(
+        "94 glyphs at %d px: rasterised %.1f us, replayed %.1f us, FreeType %.1f us; ratio rasterised/FreeType "
+        "%.2f, replayed/FreeType %.2f\n",
+        pixels, rasterise, replay, freetype, rasterise / freetype, replay / freetype);
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+}

@@ -6,45 +6,54 @@
 #include "core/platform/app/command_line.h"
 #include "core/platform/app/platform_sound.h"
 #include "core/platform/log/log.h"
+#include "core/platform/settings/settings_store.h"
 #include "core/render/renderer/trenderer.h"
 #include "core/sound/tsound.h"
 #include "framework/core/hadex.h"
+#include "framework/core/value_manager.h"
+#include "framework/scene/controller/scene_controller.h"
+#include "framework/scene/effects/effect_manager.h"
+#include "framework/scene/manager/scene_manager.h"
+#include "framework/scene/scene_renderer.h"
 #include "game/close_signals.h"
-#include "game/frame_painter.h"
 #include "game/game_defaults.h"
 #include "game/game_platform.h"
 #include "game/game_strings.h"
-#include "game/main_script_host.h"
 #include "host/window/window_system_factory.h"
 #include "lua/lib/lcrtrand.h"
 
 void GameMain(TPlatform& platform, const char* /*commandLine*/) {
-  // The renderer's hints ("new_subtractive", "new_render_blend",
-  // "texture_rectangle") are set here once the renderer keeps hints.
-  // The generator behind the scripts' math.random starts from the clock.
-  lua::lib::CrtSeed(static_cast<std::uint32_t>(std::time(nullptr)));
-
   // SIGTERM and SIGINT close the game as the window's close button does.
   TCloseSignals signals;
   TPlatformImpl& impl = platform.Impl();
+  TRenderer& renderer = *platform.GetRenderer();
+  for (const char* hint : {"new_subtractive", "new_render_blend", "texture_rectangle"})
+    renderer.SetRenderHint(hint, "1");
+  // The generator behind the scripts' math.random starts from the clock.
+  lua::lib::CrtSeed(static_cast<std::uint32_t>(std::time(nullptr)));
+
   TGamePlatform framework(platform);
   TGameStrings strings(*platform.GetStringTable());
-  std::unique_ptr<Hadex> hadex;
-  TFramePainter painter(*platform.GetRenderer(), [&platform] { return platform.GetTime(); });
+  // The scene manager: the main Lua state, the command queue of the game's
+  // scripts and the drawing of every frame.
+  VSceneRendererAdapter sceneRenderer(renderer);
+  VSceneManager scenes(framework, sceneRenderer, TSettingsStore::Global());
 
-  // The scene manager's place: the main Lua state, the queued scripts and
-  // the frames. The scene manager replaces this object when it joins.
-  TMainScriptHost scenes(*platform.GetTaskList(), [&] {
-    const VPoint mouse = hadex ? hadex->GetMousePosition() : VPoint{};
-    painter.Paint(mouse.x, mouse.y);
+  // The core object: its singletons (the application state opens the
+  // display in its first restore), the main Lua state's globals and the
+  // window title from "app_title".
+  auto hadex = std::make_unique<Hadex>(framework, scenes, &strings);
+  // The scene controller (the "scene" package, carrying the scene manager's
+  // Lua methods, and the declarations of dialogs) and the effect manager
+  // join the core's chain.
+  auto controller = std::make_unique<VSceneController>(scenes, &scenes.LuaMethods());
+  scenes.SetDeclarationRunner([&controller](const VSceneManager::NodePtr& parent, const std::shared_ptr<VLuaTable>& table) {
+    controller->RunTable(parent, table);
   });
-
-  // The core object: its singletons, the main Lua state and its globals,
-  // the window title from "app_title".
-  hadex = std::make_unique<Hadex>(framework, scenes, &strings);
+  auto effects = std::make_unique<VEffectManager>(scenes.GetScript(), *platform.GetTaskList(), nullptr);
+  hadex->SetChainMember(HadexChainMember::kSceneController, controller.get());
+  hadex->SetChainMember(HadexChainMember::kEffectManager, effects.get());
   Log("Framework core created");
-  // The application state opens the display in its first restore once it
-  // joins; until then the game opens a window of the first size.
   uint32_t width = 0, height = 0;
   bool fullScreen = false;
   platform.GetDisplayMode(width, height, fullScreen);
@@ -52,8 +61,8 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
 
   hadex->SetPauseScript(kPauseScript);
   hadex->SetCursor(kGameCursor, VPoint{0, 0}, true);
-  // The game's value definitions ("scripts/game/values.lua") load here once
-  // the value manager joins, and the two games are made after them.
+  if (VValueManager* values = hadex->GetValueManager()) values->LoadValueFile(kValuesScript);
+  // The two games are made here once they join the engine.
   scenes.RunScript(kMainLoopScript);
 
   // The start tone plays while the loop runs; the sound and its playback
@@ -78,7 +87,12 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
 
   startPlayback.reset();
   startSound.reset();
+  // The core's own singletons, then the effect manager and the scene
+  // controller; the scene manager goes last.
   hadex.reset();
+  effects.reset();
+  scenes.SetDeclarationRunner({});
+  controller.reset();
   Log("Framework core destroyed");
 }
 

@@ -10,7 +10,9 @@ inline constexpr const char* kStartSound = "sounds/start.ogg";
 // at start-up, run on a later tick).
 inline constexpr const char* kPauseScript = "scripts/pause.lua";
 inline constexpr const char* kMainLoopScript = "scripts/mainloop.lua";
-// The display the game opens until the application state opens the stored one.
+// The game's value definitions.
+inline constexpr const char* kValuesScript = "scripts/game/values.lua";
+// The display the game opens when the application state has not opened one.
 inline constexpr int kFirstDisplayWidth = 800;
 inline constexpr int kFirstDisplayHeight = 600;
 

@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "core/platform/app/platform_sound.h"
 #include "core/platform/image/png_file_reader.h"
 #include "core/platform/log/log.h"
 #include "core/render/renderer/trenderer.h"
+#include "core/sound/tsound_manager.h"
 #include "core/windows/tscreen.h"
 #include "core/windows/twindow_manager.h"
+#include "core/windows/twindow_script.h"
 
 namespace {
 // The image as a cursor; false when it cannot be read as a full-colour image.
@@ -59,4 +62,16 @@ bool TGamePlatform::SetCursor(const TString& imageName, const VPoint& hotSpot) {
 
 void TGamePlatform::ToggleDebugOverlay() {
   if (TRenderer* renderer = mPlatform.GetRenderer()) renderer->ToggleDebugOverlay();
+}
+
+void TGamePlatform::SetSoundGroupVolume(int32_t group, float level) {
+  if (TPlatformSound* sound = mPlatform.Impl().Sound()) sound->Manager()->SetGroupVolume(group, level);
+}
+
+void TGamePlatform::SetMasterVolume(float level) {
+  if (TPlatformSound* sound = mPlatform.Impl().Sound()) sound->Manager()->SetMasterVolume(level);
+}
+
+void TGamePlatform::RunWindowScript(const TString& text) {
+  if (TWindowScript* script = mPlatform.Impl().WindowScript()) script->DoLuaString(text.CStr());
 }

@@ -22,6 +22,15 @@ class TGamePlatform : public IFrameworkPlatform {
   // is tried as it is, then as a ".png" file.
   bool SetCursor(const TString& imageName, const VPoint& hotSpot) override;
   void ToggleDebugOverlay() override;
+  bool IsFullScreen() override { return mPlatform.IsFullScreen(); }
+  bool SetFullScreen(bool fullScreen) override { return mPlatform.SetFullScreen(fullScreen); }
+  // The sound manager's group and master volumes (nothing without sound).
+  void SetSoundGroupVolume(int32_t group, float level) override;
+  void SetMasterVolume(float level) override;
+  // The platform's string tables, loaded again from `file`.
+  void LoadStrings(const TString& file) override { mPlatform.Impl().LoadStringTables(file); }
+  void RunWindowScript(const TString& text) override;
+  bool IsActive() override { return mPlatform.IsActive(); }
 
  private:
   TPlatform& mPlatform;

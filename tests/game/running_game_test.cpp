@@ -96,9 +96,10 @@ TEST_F(RunningGameTest, StartsWithTheCoreWritesAFrameAndShutsDownInOrder) {
                                           title = impl.Windows().GetTitle(impl.MainWindow());
                                         });
   EXPECT_EQ(title, "Qev: Sample Game");
-  ExpectLogOrder({"Renderer created", "Framework core created", "Frame written", "The last frame file is written",
-                  "Framework core destroyed", "Window manager destroyed", "Sound manager stopped",
-                  "Renderer destroyed"});
+  // The display opens (and presents) while the core is being made.
+  ExpectLogOrder({"Renderer created", "Frame written", "The last frame file is written", "Framework core destroyed"});
+  ExpectLogOrder({"Renderer created", "Framework core created", "Framework core destroyed", "Window manager destroyed",
+                  "Sound manager stopped", "Renderer destroyed"});
   const std::string png = mData.Read("frames/frame-0000.png");
   ASSERT_GE(png.size(), 8u);
   EXPECT_EQ(png.substr(1, 3), "PNG");

@@ -1,6 +1,6 @@
-// Writes the reference pictures that the display device's tests compare
-// against:
-//   displayfixtures <output folder>
+// Writes the reference pictures that the display device's tests and the
+// renderer's tests compare against:
+//   displayfixtures <device folder> [<renderer folder>]
 // Each picture is drawn by the plain reference rasteriser, not by the
 // device, so that a wrong rule in the device shows as a difference.
 #include <cstdio>
@@ -8,10 +8,11 @@
 
 #include "fixture_scenes.h"
 #include "reference_rasterizer.h"
+#include "renderer_scenes.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: displayfixtures <output folder>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: displayfixtures <device folder> [<renderer folder>]\n");
     return 2;
   }
   const std::string folder = argv[1];
@@ -21,6 +22,17 @@ int main(int argc, char** argv) {
     if (!host::display::memory::WritePng(path, displayfixtures::RenderReference(scene), true)) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       status = 1;
+    }
+  }
+  if (argc == 3) {
+    const std::string rendererFolder = argv[2];
+    for (const auto& scene : displayfixtures::RendererScenes()) {
+      const std::string path = rendererFolder + "/" + displayfixtures::FixtureName(scene);
+      const auto expected = displayfixtures::RenderReference(displayfixtures::ExpectedDeviceScene(scene));
+      if (!host::display::memory::WritePng(path, expected, false)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        status = 1;
+      }
     }
   }
   return status;

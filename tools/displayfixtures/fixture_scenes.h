@@ -38,6 +38,14 @@ struct Scene {
   // Stage 0: texture times vertex colour when textured, else the vertex
   // colour.
   std::vector<SceneVertex> triangles;
+  // The alpha test of the engine's display (drawn alpha at least 1/255).
+  bool alphaTest = false;
+  // Stage 0's alpha is the constant factor (opaque) instead of the
+  // modulated alpha.
+  bool alphaFromFactor = false;
+  // The colour drawn is the source alpha as a grey level (the alpha pass
+  // of a render target); the alpha drawn is then 1.
+  bool colourFromAlpha = false;
   // Largest difference per channel the device may show against the
   // reference (its fixed-point filter weights and per-term rounding).
   int tolerance = 2;

@@ -141,6 +141,12 @@ host::display::memory::Picture RenderReference(const Scene& scene) {
                                   attr([](const SceneVertex& q) { return double(q.v); }));
           src = {t.a * diffuse.a / 255, t.r * diffuse.r / 255, t.g * diffuse.g / 255, t.b * diffuse.b / 255};
         }
+        if (scene.colourFromAlpha) {
+          src = {255, src.a, src.a, src.a};
+        } else if (scene.alphaFromFactor) {
+          src.a = 255;
+        }
+        if (scene.alphaTest && std::floor(src.a + 0.5) < 1) continue;
         uint32_t& pixel = out.pixels[py * scene.width + px];
         Colour d = Unpack(pixel);
         if (!targetAlpha) d.a = 255;

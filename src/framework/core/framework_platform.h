@@ -37,6 +37,30 @@ class IFrameworkPlatform {
   virtual bool SetCursor(const TString& imageName, const VPoint& hotSpot) = 0;
   // Switches the renderer's debug overlay.
   virtual void ToggleDebugOverlay() = 0;
+
+  // The services below have plain defaults, so a host that lacks a device
+  // still works: the display mode's flag, a switch through SetDisplay, no
+  // sound, no string files, no window script.
+
+  virtual bool IsFullScreen() { return GetDisplayMode().fullScreen; }
+  // Switches between window and full screen; false when the switch failed.
+  virtual bool SetFullScreen(bool fullScreen) {
+    const DisplayMode mode = GetDisplayMode();
+    SetDisplay(mode.width, mode.height, fullScreen);
+    return IsFullScreen() == fullScreen;
+  }
+  // Sets the volume (0 to 1) of a sound group (1000 effects and voice, 1001
+  // music), or the master volume.
+  virtual void SetSoundGroupVolume(int32_t group, float level) { (void)group, (void)level; }
+  virtual void SetMasterVolume(float level) { (void)level; }
+  // Reloads the string table from the file (and the extra string files of
+  // the user and common folders) and tells the window toolkit.
+  virtual void LoadStrings(const TString& file) { (void)file; }
+  // Runs Lua text in the window script, whose command loop runs what is
+  // queued in "gCommandQueue".
+  virtual void RunWindowScript(const TString& text) { (void)text; }
+  // Whether the game window is the foreground window (always, without one).
+  virtual bool IsActive() { return true; }
 };
 
 // The string table as the framework core reads it.
@@ -59,4 +83,6 @@ class IMainSceneManager {
   virtual bool HandleMessage(const struct TPlatformEvent& event) = 0;
   // Queues a script file to run from the command loop.
   virtual void RunScript(const TString& name) = 0;
+  // Makes the shown texts look their labels up again.
+  virtual void ResetLabels() {}
 };

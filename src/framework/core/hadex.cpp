@@ -3,10 +3,14 @@
 #include <vector>
 
 #include "core/platform/files/asset_lookup.h"
+#include "framework/core/app_state.h"
 #include "framework/core/event_hooks.h"
+#include "framework/core/game_queries.h"
 #include "framework/core/lua_utilities.h"
 #include "framework/core/lua_utility_globals.h"
+#include "framework/core/pause_manager.h"
 #include "framework/core/platform_packages.h"
+#include "framework/core/value_manager.h"
 #include "framework/core/vlua_wrapper.h"
 #include "framework/core/vscript.h"
 
@@ -18,6 +22,12 @@ HashedNameTable<TString>& SettingsTable() {
 }
 
 uint32_t gLastTimerId = 0;
+
+// The application state applies the stored display, sound and language
+// once per process, however often the core is made.
+bool gStateSetUpDone = false;
+// The pause flags outlive each pause package.
+PauseFlags gPauseFlags;
 
 }  // namespace
 
@@ -41,6 +51,17 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
     RegisterFactory("platform", [host](lua_State* L) { return OpenPlatformPackage(L, *host); });
     RegisterFactory("file", [](lua_State* L) { return OpenFilePackage(L); });
   }
+  // The framework singletons, in their creation order; the members of the
+  // fixed chain among them join it.
+  mValueManager = std::make_unique<VValueManager>(mMainState, mStrings, nullptr);
+  mPauseManager = std::make_unique<RPauseManager>(mMainState, mPlatform, gPauseFlags);
+  mPureFunc = std::make_unique<RPureFunc>(
+      mMainState, [this] { return mState; }, [this] { return mValueManager.get(); });
+  mState = RState::Create(&mPlatform, &mSceneManager, mMainState, gStateSetUpDone);
+  mValueManager->SetState(mState);
+  SetChainMember(HadexChainMember::kPauseManager, mPauseManager.get());
+  SetChainMember(HadexChainMember::kPureFunc, mPureFunc.get());
+  SetChainMember(HadexChainMember::kState, mState.get());
   if (mStrings) {
     mPlatform.SetWindowTitle(ReplaceAll(mStrings->GetString("app_title"), "<br>", " "));
   }
@@ -49,6 +70,13 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
 }
 
 Hadex::~Hadex() {
+  // The singletons in their destruction order.
+  for (HadexChainMember member : {HadexChainMember::kPauseManager, HadexChainMember::kPureFunc, HadexChainMember::kState})
+    SetChainMember(member, nullptr);
+  mPauseManager.reset();
+  mPureFunc.reset();
+  mState.reset();
+  mValueManager.reset();
   // The factories reach this core's platform and string table.
   for (const char* name : {"localizer", "platform", "file"}) UnregisterFactory(name);
   KillAllTimers();
@@ -93,9 +121,7 @@ void Hadex::RestoreCursor() {
 }
 
 void Hadex::SetPauseScript(TString name) {
-  // The pause manager takes the name once it exists; until then there is
-  // nobody to hand it to.
-  (void)name;
+  if (mPauseManager && !name.IsEmpty()) mPauseManager->SetPauseWindow(name);
 }
 
 bool Hadex::OfferToInputHandlers(const TPlatformEvent& event, int64_t low, int64_t high) {

@@ -14,6 +14,10 @@
 #include "framework/core/platform_event.h"
 
 class VLuaFunction;
+class VValueManager;
+class RState;
+class RPauseManager;
+class RPureFunc;
 
 // The members of the core object's fixed chain, in the order they are
 // offered events.
@@ -81,6 +85,11 @@ class Hadex : public ILuaPackage, public ILuaEventDispatcher {
   size_t GetTimerCount() const { return mTimers.size(); }
 
   lua_State* GetMainState() const { return mMainState; }
+  // The framework singletons (null when absent).
+  VValueManager* GetValueManager() const { return mValueManager.get(); }
+  const std::shared_ptr<RState>& GetState() const { return mState; }
+  RPauseManager* GetPauseManager() const { return mPauseManager.get(); }
+  RPureFunc* GetPureFunc() const { return mPureFunc.get(); }
   IFrameworkPlatform& GetPlatform() const { return mPlatform; }
 
   void RegisterLuaMethods(VLuaMethodTable& methods) override;
@@ -108,6 +117,10 @@ class Hadex : public ILuaPackage, public ILuaEventDispatcher {
   VPoint mMouse;
   bool mFakeMovePending = false;
   std::map<uint32_t, HadexTimer*> mTimers;
+  std::unique_ptr<VValueManager> mValueManager;
+  std::unique_ptr<RPauseManager> mPauseManager;
+  std::unique_ptr<RPureFunc> mPureFunc;
+  std::shared_ptr<RState> mState;
 };
 
 // A Lua timer: a timed task on the platform time that calls its function

@@ -87,6 +87,12 @@ void VLuaMethodTable::AddRaw(const char* name, std::function<int(lua_State*)> ca
   lua_rawset(mState, mTable);
 }
 
+void VLuaMethodTable::AddNumber(const char* name, double value) {
+  lua_pushstring(mState, name);
+  lua_pushnumber(mState, value);
+  lua_rawset(mState, mTable);
+}
+
 void VLuaMethodTable::AddFunction(const char* name, lua_CFunction function) {
   lua_pushstring(mState, name);
   lua_pushcfunction(mState, function);

@@ -96,11 +96,15 @@ class VLuaMethodTable {
   VLuaMethodTable(lua_State* L, int tableIndex, uint32_t ownerId) : mState(L), mTable(tableIndex), mOwner(ownerId) {}
 
   lua_State* GetState() const { return mState; }
+  // The stack index of the table being filled.
+  int GetTableIndex() const { return mTable; }
 
   // A method that reads the Lua stack itself and answers its result count.
   void AddRaw(const char* name, std::function<int(lua_State*)> call);
   // A plain Lua C function, pushed without upvalue.
   void AddFunction(const char* name, lua_CFunction function);
+  // A constant number field beside the methods.
+  void AddNumber(const char* name, double value);
 
   // A free function with typed parameters.
   template <typename R, typename... A>

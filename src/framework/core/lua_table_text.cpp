@@ -458,3 +458,4 @@ bool LuaTextToTable(lua_State* L, const char* text, size_t length) {
   }
   return true;
 }
+

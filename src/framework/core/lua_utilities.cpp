@@ -7,6 +7,7 @@
 #include "core/platform/files/tfile.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_store.h"
+#include "framework/core/framework_platform.h"
 #include "lua/lauxlib.h"
 
 TString LuaTraceback(lua_State* L, int level) {
@@ -155,6 +156,10 @@ TString LuaToText(lua_State* L, int index) {
   TString result(text, static_cast<int>(length));
   lua_pop(L, 1);
   return result;
+}
+
+void QueueLuaCommand(IFrameworkPlatform& platform, const TString& statement) {
+  platform.RunWindowScript(TString::Format("table.insert( gCommandQueue, function() %s end );", statement.CStr()));
 }
 
 TString ReplaceAll(const TString& text, const TString& from, const TString& to) {

@@ -50,7 +50,7 @@ class RecordingListener : public VSceneListener {
     (void)node;
     mLog.push_back(mName + ":detach");
   }
-  bool HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState,
+  bool HandleEvent(const VSceneEvent& event, VDrawSpec& parentState,
                    const std::shared_ptr<VSceneNode>& node, bool& handled) override {
     (void)parentState;
     (void)node;

@@ -29,6 +29,9 @@ enum class PlatformEventType : std::uint32_t {
 #define PLATFORM_EVENT_ENUM(name, number) name = number,
   PLATFORM_EVENT_TYPES(PLATFORM_EVENT_ENUM)
 #undef PLATFORM_EVENT_ENUM
+  // The framework's name of the display-changed event: the display was set
+  // again or restored.
+  kDisplayRestored = kDisplayChanged,
 };
 
 // The codes of kOtherButton events.

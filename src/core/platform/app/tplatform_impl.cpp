@@ -246,8 +246,8 @@ void TPlatformImpl::RestoreCursors() {
   if (mCursorVisible) mWindows->SetCursor(shown);
 }
 
-bool TPlatformImpl::LoadStringTables() {
-  const bool loaded = mStringTable->LoadAll("strings.xml");
+bool TPlatformImpl::LoadStringTables(const TString& file) {
+  const bool loaded = mStringTable->LoadAll(file);
   if (loaded && mWindowManager != nullptr) mWindowManager->SetScriptFlag(true);
   for (const std::string folder : {"user:", "common:"}) {
     TString cursor;

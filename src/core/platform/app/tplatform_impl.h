@@ -9,6 +9,7 @@
 #include "core/platform/app/platform_ports.h"
 #include "core/platform/app/tplatform_event.h"
 #include "core/platform/gamestate/tgame_state.h"
+#include "core/platform/text/tstring.h"
 #include "base/math/random.h"
 #include "core/platform/tasks/task_list.h"
 #include "core/platform/webhost/web_host_bridge.h"
@@ -137,9 +138,11 @@ class TPlatformImpl {
   // ---- Texts and assets
   // The string table, empty until the game's tables are loaded.
   TStringTable& StringTable() { return *mStringTable; }
-  // Loads "strings.xml", then the "user:" and "common:" string tables.
-  // False when "strings.xml" could not be loaded.
-  bool LoadStringTables();
+  // Empties the string table and loads `file`, then the "user:" and
+  // "common:" string tables (names beginning with "string" that hold
+  // ".xml"); the window script's label flag is set when `file` loaded.
+  // False when `file` could not be loaded.
+  bool LoadStringTables(const TString& file = "strings.xml");
   TAssetManager& AssetManager() { return *mAssetManager; }
 
   // ---- Engine windows

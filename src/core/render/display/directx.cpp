@@ -52,7 +52,12 @@ uint32_t RenderDepthFlag(uint32_t bitCount) {
 
 TDXContext::TDXContext(host::display::DisplaySystem& system, host::window::WindowSystem& windows,
                        const DxErrorReport& errors, TSettingsStore& settings)
-    : mSystem(system), mWindows(windows), mErrors(errors), mSettings(settings), mDisplay(system, windows, errors) {
+    : mSystem(system),
+      mWindows(windows),
+      mErrors(errors),
+      mSettings(settings),
+      mDisplay(system, windows, errors),
+      mMouse(mDisplay, errors, mMouseMutex) {
   ReadDesktopMode();
 }
 
@@ -81,6 +86,7 @@ bool TDXContext::IsWindowTooLarge(uint32_t width, uint32_t height) const {
 }
 
 void TDXContext::ReleaseDevice() {
+  mMouse.DestroySurfaces();
   mDevice.reset();
   mDirect3D = false;
   mDisplay.RestoreDisplayMode();
@@ -89,82 +95,22 @@ void TDXContext::ReleaseDevice() {
 
 bool TDXContext::SetMousePicture(const uint32_t* pixels, uint32_t width, uint32_t height, uint32_t pitch,
                                  int32_t hotX, int32_t hotY, bool alpha) {
-  std::lock_guard<std::recursive_mutex> hold(mMouseMutex);
-  if (!GetPrimarySurface() || !pixels || pitch < width) {
-    return false;
-  }
-  const auto format = GetPrimarySurface()->GetPixelFormat();
-  if (alpha) {
-    BuildAlphaRuns(pixels, width, height, pitch, format, mMouseRuns);
-  } else {
-    BuildColorKeyRuns(pixels, width, height, pitch, format, mMouseRuns);
-  }
-  mMouseWidth = width;
-  mMouseHeight = height;
-  mMouseOffsetX = -hotX;
-  mMouseOffsetY = -hotY;
-  return true;
-}
-
-void TDXContext::ClearMousePicture() {
-  std::lock_guard<std::recursive_mutex> hold(mMouseMutex);
-  mMouseRuns.clear();
-  mMouseWidth = 0;
-  mMouseHeight = 0;
-}
-
-void TDXContext::SetMousePosition(int32_t x, int32_t y) {
-  std::lock_guard<std::recursive_mutex> hold(mMouseMutex);
-  mMouseX = x;
-  mMouseY = y;
+  return mMouse.SetPicture(pixels, width, height, pitch, hotX, hotY, alpha);
 }
 
 Result TDXContext::UpdateFrame() {
-  std::lock_guard<std::recursive_mutex> hold(mMouseMutex);
-  mDisplay.UpdateBounds();
-  const std::shared_ptr<host::display::Surface>& back = GetBackBuffer();
-
-  // The pixels under the picture, kept to be put back after presenting.
-  TRect under;
-  std::vector<uint8_t> saved;
-  if (back && !mMouseRuns.empty() && mMouseX >= 0 && mMouseY >= 0) {
-    const TRect image(mMouseX + mMouseOffsetX, mMouseY + mMouseOffsetY,
-                      mMouseX + mMouseOffsetX + static_cast<int32_t>(mMouseWidth),
-                      mMouseY + mMouseOffsetY + static_cast<int32_t>(mMouseHeight));
-    under.Intersect(image, back->Bounds());
-    host::display::LockedArea area;
-    if (!under.IsEmpty() && Report(back->Lock(nullptr, area), __LINE__)) {
-      const auto format = back->GetPixelFormat();
-      const size_t rowBytes = static_cast<size_t>(under.Width()) * host::display::BytesPerPixel(back->Format());
-      saved.resize(rowBytes * static_cast<size_t>(under.Height()));
-      for (int32_t y = under.top; y < under.bottom; ++y) {
-        std::memcpy(saved.data() + rowBytes * static_cast<size_t>(y - under.top),
-                    area.bits + static_cast<ptrdiff_t>(y) * area.pitch +
-                        static_cast<ptrdiff_t>(under.left) * host::display::BytesPerPixel(back->Format()),
-                    rowBytes);
-      }
-      BlendMouseRuns(mMouseRuns, area, format, static_cast<int32_t>(back->Width()),
-                     static_cast<int32_t>(back->Height()), image.left, image.top);
-      back->Unlock();
+  return mMouse.PresentFrame([this] {
+    if (mDisplay.IsWindowed() && mVSync && GetDirectDraw()) {
+      GetDirectDraw()->WaitForVerticalBlank();
     }
-  }
+    return mDisplay.Present();
+  });
+}
 
-  if (mDisplay.IsWindowed() && mVSync && GetDirectDraw()) {
-    GetDirectDraw()->WaitForVerticalBlank();
+void TDXContext::PresentPending() {
+  if (auto* directDraw = GetDirectDraw()) {
+    directDraw->PresentPending();
   }
-  const Result result = mDisplay.Present();
-
-  host::display::LockedArea area;
-  if (!saved.empty() && mDisplay.IsWindowed() && back->Lock(nullptr, area) == Result::DD_OK) {
-    const size_t rowBytes = saved.size() / static_cast<size_t>(under.Height());
-    for (int32_t y = under.top; y < under.bottom; ++y) {
-      std::memcpy(area.bits + static_cast<ptrdiff_t>(y) * area.pitch +
-                      static_cast<ptrdiff_t>(under.left) * host::display::BytesPerPixel(back->Format()),
-                  saved.data() + rowBytes * static_cast<size_t>(y - under.top), rowBytes);
-    }
-    back->Unlock();
-  }
-  return result;
 }
 
 std::string TDXContext::FormatDeviceIdentifier(const host::display::DeviceIdentifier& id) {
@@ -239,7 +185,7 @@ bool TDXContext::Create(host::window::WindowHandle window, bool fullScreen, uint
     fullScreen = false;
     mWindowOutOfVideoMemory = false;
   }
-  std::lock_guard<std::recursive_mutex> hold(mMouseMutex);
+  std::lock_guard<std::recursive_timed_mutex> hold(mMouseMutex);
   return CreateLocked(window, fullScreen, width, height, bitsPerPixel, flags);
 }
 
@@ -334,6 +280,7 @@ bool TDXContext::CreateLocked(host::window::WindowHandle window, bool fullScreen
   if (!Report(result, __LINE__)) {
     return false;
   }
+  mMouse.Reset();
 
   if (mDeviceDesc.maxTextureWidth < kMinTextureSide || mDeviceDesc.maxTextureHeight < kMinTextureSide) {
     Log("TDXContext::Create - context does not support 1024x1024 textures! Failing!");
@@ -359,5 +306,6 @@ bool TDXContext::CreateLocked(host::window::WindowHandle window, bool fullScreen
     mRequestedLowMemoryVideo = true;
     return CreateLocked(window, fullScreen, width, height, kLowMemoryDepth, flags);
   }
+  mMouse.CreateSurfaces();
   return true;
 }

@@ -10,6 +10,7 @@
 #include "core/render/display/ddutil.h"
 #include "core/render/display/dx_error_report.h"
 #include "core/render/display/mouse_image.h"
+#include "core/render/display/software_mouse.h"
 #include "host/display/display_config.h"
 #include "host/display/display_device.h"
 #include "host/display/raster/raster_device.h"
@@ -42,7 +43,10 @@ class TDXContext {
   TDXContext(const TDXContext&) = delete;
   TDXContext& operator=(const TDXContext&) = delete;
 
-  void SetPlacement(const DisplayPlacement& placement) { mPlacement = placement; }
+  void SetPlacement(const DisplayPlacement& placement) {
+    mPlacement = placement;
+    mMouse.SetViewportScale(placement.viewportScale);
+  }
   const DisplayPlacement& Placement() const { return mPlacement; }
 
   // Makes the display and its 3-D device; false (with the device released
@@ -59,16 +63,20 @@ class TDXContext {
   // magenta. False without a display.
   bool SetMousePicture(const uint32_t* pixels, uint32_t width, uint32_t height, uint32_t pitch, int32_t hotX,
                        int32_t hotY, bool alpha);
-  void ClearMousePicture();
+  void ClearMousePicture() { mMouse.ClearPicture(); }
   // Where the pointer is, in display pixels; (-1, -1) for not known.
-  void SetMousePosition(int32_t x, int32_t y);
-  bool HasMousePicture() const { return !mMouseRuns.empty(); }
+  void SetMousePosition(int32_t x, int32_t y) { mMouse.SetPosition(x, y); }
+  bool HasMousePicture() const { return mMouse.HasPicture(); }
+  // The software mouse image (moves, refresh, the cursor thread's calls).
+  TSoftwareMouse& Mouse() { return mMouse; }
 
   // Presents the back buffer with the mouse picture blended in (waiting for
   // the vertical blank first in a window with vsync on); answers the present
   // result. In a window the back buffer gets its pixels under the picture
   // back afterwards, so the next frame can draw over an unchanged picture.
   host::display::Result UpdateFrame();
+  // Shows the front buffer when the cursor thread changed it since.
+  void PresentPending();
   void SetVSync(bool on) { mVSync = on; }
 
   // True when a window with a width x height client area and its frame and
@@ -101,7 +109,7 @@ class TDXContext {
   bool RequestedLowMemoryVideo() const { return mRequestedLowMemoryVideo; }
 
   // Guards the surfaces against the cursor thread while they are rebuilt.
-  std::recursive_mutex& MouseMutex() { return mMouseMutex; }
+  std::recursive_timed_mutex& MouseMutex() { return mMouseMutex; }
 
   // The identifier text that creation logs.
   static std::string FormatDeviceIdentifier(const host::display::DeviceIdentifier& id);
@@ -123,7 +131,8 @@ class TDXContext {
   TSettingsStore& mSettings;
   CDisplay mDisplay;
   DisplayPlacement mPlacement;
-  std::recursive_mutex mMouseMutex;
+  std::recursive_timed_mutex mMouseMutex;
+  TSoftwareMouse mMouse;
 
   std::unique_ptr<host::display::raster::RasterDevice> mDevice;
   bool mDirect3D = false;
@@ -138,13 +147,6 @@ class TDXContext {
   bool mExpandIndexedVertices = false;
   bool mRequestedLowMemoryVideo = false;
   bool mVSync = false;
-  std::vector<MouseRun> mMouseRuns;
-  uint32_t mMouseWidth = 0;
-  uint32_t mMouseHeight = 0;
-  int32_t mMouseOffsetX = 0;
-  int32_t mMouseOffsetY = 0;
-  int32_t mMouseX = -1;
-  int32_t mMouseY = -1;
   int32_t mDesktopColours = -1;
   int32_t mDesktopWidth = 0;
   int32_t mDesktopHeight = 0;

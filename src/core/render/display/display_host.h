@@ -24,6 +24,12 @@ class IDisplayHost {
   virtual bool IsHosted() = 0;
   // A movie covers the screen.
   virtual bool IsMovieShown() = 0;
+  // The system cursor in screen coordinates; false when it is not known.
+  virtual bool GetCursorPosition(int32_t& x, int32_t& y) {
+    (void)x;
+    (void)y;
+    return false;
+  }
 
   // Every asset lets go of its device objects / makes them again, and the
   // restore tasks run one pass.

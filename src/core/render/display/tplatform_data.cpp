@@ -30,6 +30,9 @@ constexpr uint32_t kLowMemoryDepth = 16;
 constexpr uint32_t kNormalDepth = 32;
 constexpr uint32_t kMinSquareFreeAspect = 64;
 constexpr int kExitFailure = -1;
+constexpr float kDefaultNearPlane = 0.1f;
+constexpr float kDefaultFarPlane = 1000.0f;
+constexpr float kDefaultFieldOfView = 0.7853982f;  // pi / 4
 
 constexpr const char* kOutOfMemoryText =
     "You cannot run this application at your current screen resolution or bit depth (out of memory). Change "
@@ -82,6 +85,12 @@ TPlatformData::TPlatformData(host::display::DisplaySystem& system, host::window:
     : mWindows(windows), mHost(host), mSettings(settings) {
   mErrors.SetOutOfVideoMemoryHandler([this] { ReportOutOfVideoMemory(); });
   mContext = std::make_unique<TDXContext>(system, windows, mErrors, settings);
+  MouseImageHost mouseHost;
+  mouseHost.cursorPosition = [this](int32_t& x, int32_t& y) { return mHost.GetCursorPosition(x, y); };
+  mouseHost.hiddenWhileFullScreen = [this] { return mHost.IsHiddenWhileFullScreen(); };
+  mouseHost.invalidateScreen = [this] { mHost.InvalidateScreen(); };
+  mouseHost.nowMs = [this] { return mHost.NowMs(); };
+  mContext->Mouse().SetHost(std::move(mouseHost));
   bool lowMemoryVideo = false;
   if (!mHost.IsHosted() && mHost.ReadDisplaySettings(lowMemoryVideo)) {
     mLowMemoryVideo = lowMemoryVideo;
@@ -160,7 +169,7 @@ bool TPlatformData::SetFullScreen(bool fullScreen) {
 void TPlatformData::SetDisplay(uint32_t width, uint32_t height, bool fullScreen, bool force, bool quiet,
                                bool childWindow) {
   mDisplayReady = false;
-  std::lock_guard<std::recursive_mutex> hold(mContext->MouseMutex());
+  std::lock_guard<std::recursive_timed_mutex> hold(mContext->MouseMutex());
   if (mInSetDisplay) {
     mHost.Sleep(kReentrySleepMs);
     return;
@@ -240,6 +249,8 @@ void TPlatformData::SetDisplayLocked(Request request) {
   mFullScreen = request.fullScreen;
   mWidth = request.width;
   mHeight = request.height;
+  mScreenRect = mDisplayRect = mViewport = mSavedViewport =
+      TRect(0, 0, static_cast<int32_t>(request.width), static_cast<int32_t>(request.height));
   mRenderTarget.reset();
   mDirectXBroken = false;
   mSettings.SetConfig(kSettingDxBroken, "0");
@@ -335,6 +346,18 @@ void TPlatformData::OnCreated(const Request& request) {
   if (!IsDeviceReady()) {
     return;
   }
+  const TMatrix4 identity = IdentityMatrix();
+  SetWorldTransform(identity);
+  SetViewTransform(identity);
+  SetProjection(kDefaultNearPlane, kDefaultFarPlane, kDefaultFieldOfView, 0.0f);
+  SetAmbientLight(TColorF(1, 1, 1, 1));
+  host::display::raster::Material material;
+  material.diffuse = TColorF(1, 1, 1, 1);
+  material.ambient = TColorF(0.5f, 0.5f, 0.5f, 1);
+  material.specular = TColorF(1, 1, 1, 1);
+  material.emissive = TColorF(0, 0, 0, 1);
+  material.power = 1.0f;
+  SetMaterial(material);
   RestoreAssets();
   mHost.InvalidateScreen();
   if (request.fullScreen) {
@@ -553,7 +576,9 @@ bool TPlatformData::BeginDraw(bool checkMouse) {
     return false;
   }
   ++mWorkingCount;
+  Report(ApplyViewport(mDisplayRect, mDisplayRect), __LINE__);
   Report(device->Clear({}, host::display::clear_flags::kZBuffer, 0, 1.0f, 0), __LINE__);
+  Report(ApplyViewport(mScreenRect, mDisplayRect), __LINE__);
   mInScene = true;
   return true;
 }
@@ -588,116 +613,3 @@ void TPlatformData::EndDraw(bool present) {
   }
 }
 
-namespace {
-
-// The render states that open a 2-D or a 3-D block.
-void ApplyBlockStates(host::display::raster::RasterDevice& device, bool threeD, bool specular,
-                      const DxErrorReport& errors) {
-  using host::display::raster::Blend;
-  using host::display::raster::Cull;
-  using host::display::raster::RenderState;
-  using host::display::raster::TextureAddress;
-  using host::display::raster::TextureFilter;
-  using host::display::raster::TextureStageState;
-  auto state = [&](RenderState which, uint32_t value) {
-    errors.Check(device.SetRenderState(which, value), kSource, __LINE__);
-  };
-  auto stage = [&](TextureStageState which, uint32_t value) {
-    errors.Check(device.SetTextureStageState(0, which, value), kSource, __LINE__);
-  };
-  const auto address = static_cast<uint32_t>(threeD ? TextureAddress::WRAP : TextureAddress::CLAMP);
-  const auto linear = static_cast<uint32_t>(TextureFilter::LINEAR);
-  state(RenderState::SPECULARENABLE, specular ? 1 : 0);
-  state(RenderState::CLIPPING, threeD ? 1 : 0);
-  stage(TextureStageState::ADDRESSU, address);
-  stage(TextureStageState::ADDRESSV, address);
-  state(RenderState::SRCBLEND, static_cast<uint32_t>(Blend::SRCALPHA));
-  state(RenderState::DESTBLEND, static_cast<uint32_t>(Blend::INVSRCALPHA));
-  stage(TextureStageState::MAGFILTER, linear);
-  stage(TextureStageState::MINFILTER, linear);
-  state(RenderState::ZENABLE, threeD ? 1 : 0);
-  state(RenderState::ZWRITEENABLE, threeD ? 1 : 0);
-  state(RenderState::CULLMODE, static_cast<uint32_t>(threeD ? Cull::CCW : Cull::NONE));
-}
-
-void ResetTransforms(host::display::raster::RasterDevice& device, const DxErrorReport& errors) {
-  using host::display::raster::TransformType;
-  TMatrix4 identity;
-  identity.SetIdentity();
-  device.SetTransform(TransformType::WORLD, identity);
-  errors.Check(device.SetTransform(TransformType::VIEW, identity), kSource, __LINE__);
-}
-
-}  // namespace
-
-bool TPlatformData::Begin2d() {
-  if (auto* device = mContext->GetDevice()) {
-    ApplyBlockStates(*device, false, false, mErrors);
-    ResetTransforms(*device, mErrors);
-  }
-  return true;
-}
-
-void TPlatformData::End2d() {
-  if (auto* device = mContext->GetDevice()) {
-    device->SetTexture(0, nullptr);
-    ResetTransforms(*device, mErrors);
-  }
-}
-
-bool TPlatformData::Begin3d() {
-  if (auto* device = mContext->GetDevice()) {
-    ApplyBlockStates(*device, true, !mNoSpecularGouraud, mErrors);
-  }
-  return true;
-}
-
-uint32_t TPlatformData::Setup2dProjection(VertexFormat format, bool in2d) {
-  namespace fvf = host::display::raster::fvf;
-  using host::display::raster::RenderState;
-  auto* device = mContext->GetDevice();
-  if (!device) {
-    return fvf::kVertex;
-  }
-  Report(device->SetRenderState(RenderState::LIGHTING, format == VertexFormat::kLit ? 1 : 0), __LINE__);
-  if (format == VertexFormat::kTransformed) {
-    return fvf::kTLVertex;
-  }
-  if (in2d) {
-    // Pixels from the screen's top-left corner, y downwards, shifted by the
-    // texel offset so that whole-pixel corners cover whole pixels; depth
-    // passes through unchanged.
-    constexpr float kTexelOffset = -0.5f;
-    constexpr float kNearPlane = 0.1f;
-    constexpr float kFarPlane = 1000.0f;
-    const auto w = static_cast<float>(mWidth);
-    const auto h = static_cast<float>(mHeight);
-    TMatrix4 projection = host::display::d3dx::MatrixOrthoOffCenterLH(-kTexelOffset, w - kTexelOffset,
-                                                                        h - kTexelOffset, -kTexelOffset,
-                                                                        kNearPlane, kFarPlane);
-    projection.m[2][2] = 1.0f;
-    projection.m[2][3] = 0.0f;
-    projection.m[3][2] = 0.0f;
-    projection.m[3][3] = 1.0f;
-    Report(device->SetTransform(host::display::raster::TransformType::PROJECTION, projection), __LINE__);
-  }
-  return format == VertexFormat::kLit ? fvf::kVertex : fvf::kLVertex;
-}
-
-void TPlatformData::DrawVertices(host::display::raster::PrimitiveType type, const TVertexSet& set, bool in2d) {
-  auto* device = mContext->GetDevice();
-  if (mDirectXBroken || !device) {
-    return;
-  }
-  const uint32_t vertexFormat = Setup2dProjection(set.Format(), in2d);
-  const host::display::raster::VertexData data{set.Vertices(),
-                                               static_cast<size_t>(set.Count()) * TVertexSet::kVertexBytes};
-  const Result result = device->DrawPrimitive(type, vertexFormat, data, set.Count(), 0);
-  if (result == Result::DDERR_OUTOFVIDEOMEMORY) {
-    Log("DrawVertices out of video memory");
-    ReportOutOfVideoMemory();
-  } else if (result != Result::DD_OK) {
-    Report(result, __LINE__);
-    MarkDirectXBroken();
-  }
-}

@@ -1,12 +1,19 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "core/platform/settings/settings_store.h"
 #include "core/render/display/directx.h"
 #include "core/render/display/display_host.h"
 #include "core/render/display/dx_error_report.h"
+#include "core/render/display/light_desc.h"
+#include "core/render/display/render_modes.h"
+#include "core/render/display/renderer_blocks.h"
 #include "core/render/display/tvertex_set.h"
 #include "host/display/raster/render_states.h"
 
@@ -25,6 +32,8 @@ class TPlatformData {
 
   // The game window that the display belongs to.
   void SetGameWindow(host::window::WindowHandle window) { mGameWindow = window; }
+  // The renderer above the display (see IRendererBlocks); null to detach.
+  void SetRendererBlocks(IRendererBlocks* blocks) { mBlocks = blocks; }
 
   // Opens the display. `force` goes on although the window is not usable
   // and rebuilds an unchanged mode; `quiet` keeps the fall-back boxes back;
@@ -66,13 +75,106 @@ class TPlatformData {
   void End2d();
   bool Begin3d();
 
-  // Sets lighting for the layout and, in a 2-D block, the pixel projection
-  // of the screen; answers the device's vertex format for the layout.
-  uint32_t Setup2dProjection(VertexFormat format, bool in2d);
+  // Sets lighting for the layout and, in the renderer's 2-D block, the
+  // pixel projection of the screen rectangle; answers the device's vertex
+  // format for the layout.
+  uint32_t Setup2dProjection(VertexFormat format);
   // Draws the set as `type`; nothing while DirectX is broken. A device
   // failure marks DirectX broken; running out of video memory switches to
-  // the low-video-memory mode.
-  void DrawVertices(host::display::raster::PrimitiveType type, const TVertexSet& set, bool in2d);
+  // the low-video-memory mode. With "brokenindexedverts" on, the set is
+  // drawn through a sequential index list.
+  void DrawVertices(host::display::raster::PrimitiveType type, const TVertexSet& set);
+  // Draws the set through an index list (expanded into plain vertices on
+  // devices that draw indexed lists wrongly). Failures are reported only.
+  void DrawIndexedVertices(host::display::raster::PrimitiveType type, const TVertexSet& set,
+                           std::span<const uint16_t> indices);
+  // Fills (left, top, right, bottom) with the colour: a coloured quad in the
+  // open frame, else a colour fill of the back buffer within the renderer's
+  // viewport, or of `target`'s surface when one is given.
+  void DrawRect(int32_t left, int32_t top, int32_t right, int32_t bottom, const TColorF& colour,
+                const std::shared_ptr<host::display::Surface>& target = nullptr);
+  // Selects the surface of stage 0 (none: textures read as opaque white)
+  // and applies the blend mode's texture-stage states again.
+  void SelectTextureSurface(std::shared_ptr<host::display::Surface> surface);
+  // The sequential index list that plain vertex lists are drawn through.
+  std::span<const uint16_t> SequentialIndices() const { return mIndexBuffer; }
+
+  // Render states (all expect an open display; "with a device" ones do
+  // nothing without one). Failed device calls are reported and the
+  // operation goes on.
+  void SetBlendMode(TBlendMode mode);
+  TBlendMode GetBlendMode() const { return mBlendMode; }
+  // The texture-stage states of a blend mode; they depend on whether the
+  // renderer has a texture selected and on the alpha pass.
+  void ApplyBlendStates(TBlendMode mode);
+  void SetTextureFilter(TTextureFilter filter);
+  void SetTextureAddressMode(TAddressMode u, TAddressMode v);
+  void SetCullMode(TCullMode mode);
+  void SetShadeMode(TShadeMode mode);
+  void SetZBuffer(bool on);
+  void SetZWrite(bool on);
+  void SetAmbientLight(const TColorF& colour);
+  void SetMaterial(const host::display::raster::Material& material);
+  // Enables light `index` with the record, or disables it (null).
+  void SetLight(uint32_t index, const TLightDesc* light);
+  void SetWorldTransform(const TMatrix4& matrix);
+  void SetViewTransform(const TMatrix4& matrix);
+  void SetProjectionTransform(const TMatrix4& matrix);
+  void GetWorldTransform(TMatrix4& out);
+  void GetViewTransform(TMatrix4& out);
+  void GetProjectionTransform(TMatrix4& out);
+  const TMatrix4& Projection() const { return mProjection; }
+  // A perspective projection whose field of view and centre follow the
+  // visible part of the screen rectangle; aspect 0 takes it from there.
+  void SetProjection(float nearPlane, float farPlane, float fieldOfView, float aspect);
+  // Named switches set by the game ("antialias", "hint_antialias",
+  // "new_subtractive", "new_render_blend"); other names are ignored.
+  void SetRenderHint(const TString& name, const TString& value);
+  // "1"/"0" for the readable hints and "16bitmode"; empty for the others.
+  TString GetRenderHint(const TString& name) const;
+  void SetVSync(bool on);
+  bool RequiresSquareTextures() const { return mSquareTexturesOnly; }
+
+  // The rectangles drawing goes to. The screen rectangle is what the game
+  // draws into (2-D coordinates start at its corner), the display rectangle
+  // the surface drawn into, the viewport the renderer's clip.
+  const TRect& ScreenRect() const { return mScreenRect; }
+  const TRect& DisplayRect() const { return mDisplayRect; }
+  const TRect& ViewportRect() const { return mViewport; }
+  void GetScreenRect(TRect& out) const { out = mScreenRect; }
+  // The device viewport for `rect` clamped to the size of `bounds` and
+  // scaled by the active viewport scale; answers the device's result.
+  host::display::Result ApplyViewport(const TRect& rect, const TRect& bounds);
+  // Applies screen rectangle ∩ viewport within the display rectangle.
+  bool SetViewportRect();
+  // Sets the screen rectangle; a rectangle the device refuses is logged and
+  // the previous one kept.
+  void SetViewportChecked(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // The renderer's viewport; answers SetViewportRect.
+  bool SetViewport(const TRect& rect);
+  // Saves the screen rectangle and sets a new one / puts the saved one back.
+  void PushViewport(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  host::display::Result PopViewport();
+  // The scale that the device viewport and fills use: the configured one,
+  // or 1 while drawing into a texture.
+  float ActiveViewportScale() const { return mUnscaled ? 1.0f : mContext->Placement().viewportScale; }
+
+  // The software mouse image (the window procedure, the cursor thread and
+  // the pump reach it through these).
+  std::array<int32_t, 2> MoveMouseImage(int32_t x, int32_t y) { return mContext->Mouse().Move(x, y, false); }
+  void OnWindowMoved() { mContext->Mouse().OnWindowMoved(); }
+  std::array<int32_t, 2> GetMousePosition() { return mContext->Mouse().GetMousePosition(); }
+  void RefreshMouseImage() { mContext->Mouse().Refresh(); }
+  void ResetMouseImage() { mContext->Mouse().Reset(); }
+  void ShowSystemCursor(bool show) { mContext->Mouse().Show(show); }
+  // Shows the frame again when the cursor thread moved the image on it.
+  void PresentPending() { mContext->PresentPending(); }
+  // The display is open and can draw (the cursor thread asks).
+  bool IsDisplayActive() const { return mDisplayReady && !mDirectXBroken; }
+
+  // The sub-pixel offset of the 2-D projection (-0.5 unless measured).
+  float TexelOffset() const { return mTexelOffset; }
+  void SetTexelOffset(float offset) { mTexelOffset = offset; }
 
   // A frame was begun successfully (counts towards repairing in place).
   void NoteWorkingFrame() { ++mWorkingCount; }
@@ -103,6 +205,16 @@ class TPlatformData {
   void Exit(const char* text);
   void Rebuild(bool quiet);
   bool Report(host::display::Result result, int line) const;
+  // The alpha pass: a render target of mode 4 is open.
+  bool InAlphaPass() const;
+  bool RendererIn2d() const { return mBlocks && mBlocks->IsIn2d(); }
+  bool RendererHasTexture() const { return mBlocks && mBlocks->GetTexture(); }
+  void SetRenderState(host::display::raster::RenderState state, uint32_t value, int line);
+  void SetStageState(host::display::raster::TextureStageState state, uint32_t value, int line);
+  void FillSurface(int32_t left, int32_t top, int32_t right, int32_t bottom, const TColorF& colour,
+                   const std::shared_ptr<host::display::Surface>& target);
+  void DrawColouredQuad(int32_t left, int32_t top, int32_t right, int32_t bottom, const TColorF& colour);
+  static TMatrix4 IdentityMatrix();
 
   host::window::WindowSystem& mWindows;
   IDisplayHost& mHost;
@@ -133,4 +245,25 @@ class TPlatformData {
   bool mAntialias = false;
   bool mHintAntialias = false;
   bool mInScene = false;
+
+  IRendererBlocks* mBlocks = nullptr;
+  TBlendMode mBlendMode = static_cast<TBlendMode>(-1);
+  bool mZBuffer = false;
+  bool mZWrite = false;
+  TMatrix4 mProjection = IdentityMatrix();
+  float mNearPlane = 0.1f;
+  float mFarPlane = 1000.0f;
+  float mTexelOffset = -0.5f;
+  bool mNewSubtractive = false;
+  bool mNewRenderBlend = false;
+  bool mUnscaled = false;
+  TRect mScreenRect;
+  TRect mDisplayRect;
+  TRect mViewport;
+  TRect mSavedViewport;
+  std::vector<TRect> mScreenRectStack;
+  std::vector<uint16_t> mIndexBuffer;
+  std::vector<uint8_t> mExpandedVertices;
+  std::shared_ptr<TTexture> mRenderTargetTexture;
+  TRenderTargetMode mRenderTargetMode = TRenderTargetMode::kOpaque;
 };

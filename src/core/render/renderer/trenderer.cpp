@@ -1,12 +1,18 @@
 #include "core/render/renderer/trenderer.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/platform/log/log.h"
+#include "core/render/renderer/debug_overlay.h"
 
 TRenderer::TRenderer(host::display::DisplaySystem& system, host::window::WindowSystem& windows, IDisplayHost& host,
                      TSettingsStore& settings)
-    : mDisplay(std::make_unique<TPlatformData>(system, windows, host, settings)), mHost(host) {}
+    : mDisplay(std::make_unique<TPlatformData>(system, windows, host, settings)), mHost(host) {
+  mDisplay->SetRendererBlocks(this);
+}
 
-TRenderer::~TRenderer() = default;
+TRenderer::~TRenderer() { mDisplay->SetRendererBlocks(nullptr); }
 
 bool TRenderer::BeginDraw(bool checkMouse) {
   mDrawing = mDisplay->BeginDraw(checkMouse);
@@ -24,6 +30,7 @@ void TRenderer::EndDraw(bool present) {
       mFps = 15000.0f / static_cast<float>(elapsed);
     }
   }
+  if (mOverlayShown && mOverlay) mOverlay->Draw(*this);
   mDrawing = false;
   mDisplay->EndDraw(present);
 }
@@ -92,17 +99,23 @@ void TRenderer::End2dIfBegun(bool& begun) {
   }
 }
 
+void TRenderer::SetDebugOverlay(std::unique_ptr<TDebugOverlay> overlay) { mOverlay = std::move(overlay); }
+
 bool TRenderer::ToggleDebugOverlay() {
   const bool was = mOverlayShown;
   mOverlayShown = !mOverlayShown;
   return was;
 }
 
-void TRenderer::PushViewport(const TRect& rect) { mViewports.push_back(rect); }
+void TRenderer::PushViewport(const TRect& rect) {
+  mViewports.push_back(rect);
+  mDisplay->SetViewport(mViewports.back());
+}
 
 void TRenderer::PopViewport() {
   if (mViewports.size() >= 2) {
     mViewports.pop_back();
+    mDisplay->SetViewport(mViewports.back());
   }
 }
 
@@ -112,7 +125,18 @@ void TRenderer::SetViewport(const TRect& rect) {
   } else {
     mViewports.back() = rect;
   }
+  mDisplay->SetViewport(mViewports.back());
 }
+
+void TRenderer::SetDeviceViewport(const TRect& rect) {
+  mDisplay->SetViewportChecked(rect.left, rect.top, rect.right, rect.bottom);
+}
+
+void TRenderer::PushDisplayViewport(const TRect& rect) {
+  mDisplay->PushViewport(rect.left, rect.top, rect.right, rect.bottom);
+}
+
+void TRenderer::PopDisplayViewport() { mDisplay->PopViewport(); }
 
 TRect TRenderer::GetViewport() const { return mViewports.empty() ? TRect() : mViewports.back(); }
 
@@ -121,5 +145,37 @@ void TRenderer::DrawVertices(host::display::raster::PrimitiveType type, const TV
     Log("DrawVertices called when not in Begin2d or Begin3d state");
     return;
   }
-  mDisplay->DrawVertices(type, set, mIn2d);
+  mDisplay->DrawVertices(type, set);
+}
+
+void TRenderer::DrawIndexedVertices(host::display::raster::PrimitiveType type, const TVertexSet& set,
+                                    const uint16_t* indices, uint32_t indexCount) {
+  if (!mIn3d && !mIn2d) {
+    Log("DrawIndexedVertices called when not in Begin2d or Begin3d state");
+    return;
+  }
+  if (!indices && indexCount != 0) {
+    Log("DrawIndexedVertices called without indices");
+    return;
+  }
+  mDisplay->DrawIndexedVertices(type, set, std::span<const uint16_t>(indices, indexCount));
+}
+
+void TRenderer::SetTexture(std::shared_ptr<TTexture> texture) {
+  mTexture = std::move(texture);
+  mDisplay->SelectTextureSurface(nullptr);
+}
+
+void TRenderer::FillRect(const TRect& rect, const TColorF& colour, const std::shared_ptr<TTexture>& target) {
+  (void)target;
+  TRect screen;
+  GetScreenRect(screen);
+  // Moved in 64 bits and held to 32, so that no rectangle overflows.
+  auto move = [](int32_t v, int32_t by) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + by, INT32_MIN, INT32_MAX));
+  };
+  TRect r(move(rect.left, screen.left), move(rect.top, screen.top), move(rect.right, screen.left),
+          move(rect.bottom, screen.top));
+  r.Intersect(r, screen);
+  mDisplay->DrawRect(r.left, r.top, r.right, r.bottom, colour);
 }

@@ -22,12 +22,16 @@ VDrawSpec VSceneInput::StateFor(VSceneNode& node, const VSceneEvent& event) cons
 
 bool VSceneInput::Send(const std::shared_ptr<VSceneNode>& node, SceneEventType type, VScenePoint p,
                        int32_t key, uint32_t flags) {
-  if (!node) return false;
   VSceneEvent event(type);
   event.x = p.x;
   event.y = p.y;
   event.key = key;
   event.flags = flags;
+  return SendSceneEvent(node, event);
+}
+
+bool VSceneInput::SendSceneEvent(const std::shared_ptr<VSceneNode>& node, const VSceneEvent& event) {
+  if (!node) return false;
   node->HandleEvent(event, StateFor(*node, event), true);
   return true;
 }

@@ -68,6 +68,10 @@ class VSceneInput {
   void SetPicking(bool on);
   bool IsPicking() const { return mPicking; }
   void SetFocusNode(const std::shared_ptr<VSceneNode>& node);
+  // Delivers one event to one node with the draw state that goes with it:
+  // mouse events the node's absolute transform built on the working state,
+  // other events identity. False (nothing sent) for an empty node.
+  bool SendSceneEvent(const std::shared_ptr<VSceneNode>& node, const VSceneEvent& event);
 
   std::shared_ptr<VSceneNode> GetFocusNode() const { return mFocus.lock(); }
   std::shared_ptr<VSceneNode> GetOverNode() const { return mOver.lock(); }

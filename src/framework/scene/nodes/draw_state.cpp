@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "framework/core/lua_composite_values.h"
+#include "framework/core/vlua_table.h"
 #include "framework/scene/controller/scene_description.h"
 
 VDrawSpec::VDrawSpec(const TVec2& position, const TVec2& scale, float rotation) {
@@ -120,4 +123,30 @@ void VDrawSpec::WriteDescription(VSceneDescription& out) const {
   if (HasFlag(DrawFlag::kFlipVertical)) out.SetBool("vflip", true);
   if (tint.r != 1.0f || tint.g != 1.0f || tint.b != 1.0f) out.SetNumbers("tint", {tint.r, tint.g, tint.b, tint.a});
   if (tint.a != 1.0f) out.SetNumber("alpha", tint.a);
+}
+
+void VDrawSpec::ReadFromTable(const VLuaTable& table) {
+  if (table.HasField("center")) {
+    if (auto c = table.GetTable("center", false); c && c->Push()) {
+      float values[3] = {0.0f, 0.0f, 0.0f};
+      LuaReadFloatArray(c->GetState(), 3, values);  // pops the table
+      centre = {values[0], values[1], values[2]};
+    }
+    SetFlag(DrawFlag::kCenter, true);
+  }
+  if (table.HasField("source")) {
+    source = table.GetRect("source", source);
+    SetFlag(DrawFlag::kSourceRect, true);
+  }
+  SetFlag(DrawFlag::kLighting, table.GetBool("lighting", HasFlag(DrawFlag::kLighting)));
+  SetFlag(DrawFlag::kFlipVertical, table.GetBool("vflip", HasFlag(DrawFlag::kFlipVertical)));
+  SetFlag(DrawFlag::kFlipHorizontal, table.GetBool("hflip", HasFlag(DrawFlag::kFlipHorizontal)));
+  const float alpha = tint.a;
+  const TLuaColor c = table.GetColor("tint", TLuaColor{tint.r, tint.g, tint.b, tint.a});
+  tint = {c.r, c.g, c.b, c.a};
+  tint.a = table.GetFloat("alpha", alpha);
+  const float b = table.GetFloat("blend", std::numeric_limits<float>::quiet_NaN());
+  if (std::isfinite(b) && std::fabs(b) < 2147483648.0f) {
+    blend = static_cast<uint8_t>(static_cast<int32_t>(b) & 0xFF);
+  }
 }

@@ -27,6 +27,7 @@ struct VTint {
 // vectors, translation in the fourth row), tint, source rectangle,
 // registration point, flags and blend mode. A plain value.
 class VSceneDescription;
+class VLuaTable;
 
 class VDrawSpec {
  public:
@@ -69,6 +70,10 @@ class VDrawSpec {
   void SetCenter(const TVec3& c);
   void ClearCenter() { SetFlag(DrawFlag::kCenter, false); }
 
+  // Reads the appearance keys of a description: "center", "source",
+  // "lighting", "vflip", "hflip", "tint", "alpha", "blend". Absent keys keep
+  // the current values; a tint never changes the alpha.
+  void ReadFromTable(const VLuaTable& table);
   // Writes the keys whose values differ from the defaults.
   void WriteDescription(VSceneDescription& out) const;
 

@@ -32,8 +32,10 @@ class VSceneListener {
   }
   // Told once when the listener leaves its node.
   virtual void OnDetach(VSceneNode& node) { (void)node; }
-  // Receives an event; may set handled. Answers false to be detached.
-  virtual bool HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState,
+  // Receives an event; may set handled. Answers false to be detached. The
+  // render brackets hand over the state the node draws with: a listener may
+  // change it for the node and its subtree (effects do).
+  virtual bool HandleEvent(const VSceneEvent& event, VDrawSpec& parentState,
                            const std::shared_ptr<VSceneNode>& node, bool& handled) = 0;
 
  private:

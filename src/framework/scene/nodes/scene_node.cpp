@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "base/math/matrix4.h"
+#include "core/platform/tasks/clock.h"
+#include "core/platform/tasks/platform_time.h"
+#include "framework/core/vlua_table.h"
+#include "framework/scene/controller/scene_description.h"
 
 namespace {
 
@@ -145,8 +149,12 @@ void VSceneNode::GetParentTransform(VDrawSpec& out, SceneSpace space) const {
   out = SharesSpace(space, SceneSpace::k2D) ? parentSpec->Combine(above) : parentSpec->Apply(above);
 }
 
-bool VSceneNode::SendTraversalEvent(SceneEventType type, const VDrawSpec& state, bool toListeners) {
-  return VSceneNode::HandleEvent(VSceneEvent(type), state, toListeners);
+bool VSceneNode::SendTraversalEvent(SceneEventType type, VDrawSpec& state, bool toListeners) {
+  NodePtr keepAlive = SelfPtr();  // handlers may drop the last owner of this node
+  const VSceneEvent event(type);
+  if (toListeners && !mListeners.empty() && DispatchToListeners(event, state)) return true;
+  OnEvent(event, state);
+  return false;
 }
 
 size_t VSceneNode::DrawChildren(const VSceneEvent& event, const VDrawSpec& state, bool toListeners,
@@ -168,22 +176,23 @@ size_t VSceneNode::DrawChildren(const VSceneEvent& event, const VDrawSpec& state
 bool VSceneNode::HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState,
                              bool toListeners) {
   NodePtr keepAlive = SelfPtr();  // handlers may drop the last owner of this node
+  VDrawSpec state = parentState;
   if (!event.IsDrawing()) {
-    if (toListeners && !mListeners.empty() && DispatchToListeners(event, parentState)) return true;
+    if (toListeners && !mListeners.empty() && DispatchToListeners(event, state)) return true;
     OnEvent(event, parentState);
     return false;
   }
   ResortChildren();
-  if (SendTraversalEvent(SceneEventType::kPreRenderAll, parentState, toListeners)) return true;
-  if (!SendTraversalEvent(SceneEventType::kPreRender, parentState, toListeners)) {
-    OnEvent(event, parentState);
-    SendTraversalEvent(SceneEventType::kPostRender, parentState, toListeners);
+  if (SendTraversalEvent(SceneEventType::kPreRenderAll, state, toListeners)) return true;
+  if (!SendTraversalEvent(SceneEventType::kPreRender, state, toListeners)) {
+    OnEvent(event, state);
+    SendTraversalEvent(SceneEventType::kPostRender, state, toListeners);
   }
-  DrawChildren(event, parentState, toListeners, false, 0);
-  return SendTraversalEvent(SceneEventType::kPostRenderAll, parentState, toListeners);
+  DrawChildren(event, state, toListeners, false, 0);
+  return SendTraversalEvent(SceneEventType::kPostRenderAll, state, toListeners);
 }
 
-bool VSceneNode::DispatchToListeners(const VSceneEvent& event, const VDrawSpec& parentState) {
+bool VSceneNode::DispatchToListeners(const VSceneEvent& event, VDrawSpec& parentState) {
   NodePtr self = SelfPtr();
   bool handled = false;
   mCursor = mListeners.begin();
@@ -254,4 +263,82 @@ bool VSceneNode::WalkDescendants(VSceneSpider& spider, int depth) {
     if (depth != 0 && !child->WalkDescendants(spider, NextDepth(depth))) return false;
   }
   return true;
+}
+
+uint32_t VSceneNode::GetTime() const {
+  return mClock ? static_cast<uint32_t>(mClock->GetTime()) : GetPlatformTime();
+}
+
+VSceneNode::NodePtr VSceneNode::FindParentOfKind(Factory token, const std::string& name) const {
+  for (NodePtr up = GetParent(); up; up = up->GetParent()) {
+    if (up->IsKindOf(token) && (name.empty() || up->GetName() == name)) return up;
+  }
+  return {};
+}
+
+VSceneNode::NodePtr VSceneNode::FromLuaValue(lua_State* L, int index) {
+  auto* node = dynamic_cast<VSceneNode*>(ILuaMappable::FromLua(L, index));
+  // Nodes that no shared pointer owns (made on the stack) are not handed out.
+  return node ? node->SelfPtr() : NodePtr();
+}
+
+// Descriptions.
+
+void VSceneNode::ReadDescription(const VLuaTable& table) {
+  mVisible = table.GetBool("visible", mVisible);
+  mRenderChildren = table.GetBool("renderchildren", mRenderChildren);
+  mRenderSelf = table.GetBool("renderself", mRenderSelf);
+}
+
+void VSceneNode::WriteDescription(VSceneDescription& out) const {
+  if (!mVisible) out.SetBool("visible", false);
+  if (!mRenderSelf) out.SetBool("renderself", false);
+  if (!mRenderChildren) out.SetBool("renderchildren", false);
+}
+
+namespace {
+
+// Layout modes of "xmode", "ymode", "wmode" and "hmode".
+enum class LayoutMode : int { kAbsolute = 0, kFromFarEdge = 1, kCentred = 2 };
+
+}  // namespace
+
+void VSceneNode::ReadPositionLayout(const VLuaTable& table) const {
+  const float x = table.GetFloat("x", 0.0f);
+  const float y = table.GetFloat("y", 0.0f);
+  const int xmode = table.GetInt("xmode", 0);
+  const int ymode = table.GetInt("ymode", 0);
+  if (xmode <= 0 && ymode <= 0) return;
+  NodePtr parent = GetParent();
+  const TRect outer = parent ? parent->GetLocalRect() : TRect();
+  const TRect own = GetLocalRect();
+  const auto place = [](int mode, float value, int32_t lo, int32_t hi, int32_t ownLo, int32_t ownHi,
+                        float* out) {
+    if (mode == static_cast<int>(LayoutMode::kFromFarEdge)) {
+      *out = float(hi) + value;
+      return true;
+    }
+    if (mode == static_cast<int>(LayoutMode::kCentred)) {
+      // Integer halving, truncated toward zero.
+      *out = value + float(lo) + float(((hi - lo) - (ownHi - ownLo)) / 2) - float(ownLo);
+      return true;
+    }
+    return false;
+  };
+  float resolved = 0.0f;
+  if (place(xmode, x, outer.left, outer.right, own.left, own.right, &resolved)) table.SetNumber("x", resolved);
+  if (place(ymode, y, outer.top, outer.bottom, own.top, own.bottom, &resolved)) table.SetNumber("y", resolved);
+}
+
+void VSceneNode::ReadSizeLayout(const VLuaTable& table) const {
+  const float w = table.GetFloat("w", 0.0f);
+  const float h = table.GetFloat("h", 0.0f);
+  const int wmode = table.GetInt("wmode", 0);
+  const int hmode = table.GetInt("hmode", 0);
+  if (wmode <= 0 && hmode <= 0) return;
+  NodePtr parent = GetParent();
+  const TRect outer = parent ? parent->GetLocalRect() : TRect();
+  const auto fromFarEdge = static_cast<int>(LayoutMode::kFromFarEdge);
+  if (wmode == fromFarEdge) table.SetNumber("w", float(outer.right - outer.left) + w);
+  if (hmode == fromFarEdge) table.SetNumber("h", float(outer.bottom - outer.top) + h);
 }

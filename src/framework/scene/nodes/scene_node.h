@@ -6,12 +6,14 @@
 #include <string>
 
 #include "base/math/rect.h"
+#include "framework/core/lua_mappable.h"
 #include "framework/scene/nodes/draw_state.h"
 #include "framework/scene/nodes/scene_event.h"
 #include "framework/scene/nodes/scene_listener.h"
 #include "framework/scene/nodes/scene_spider.h"
 
 class TClock;
+class VLuaTable;
 class VSceneDescription;
 
 // The spaces a node lives in; a child is accepted only when it shares one
@@ -26,8 +28,9 @@ struct VScenePoint {
 
 // The base of every object in the scene tree. Parents own their children;
 // children refer to their parent weakly. Nodes are always owned through
-// shared pointers (see CreateFromFactory).
-class VSceneNode : public std::enable_shared_from_this<VSceneNode> {
+// shared pointers (see CreateFromFactory). Scripts reach a node through its
+// Lua proxy (wrap_scene_node.cpp).
+class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaMappable {
  public:
   using NodePtr = std::shared_ptr<VSceneNode>;
   using Factory = VSceneNode* (*)();
@@ -46,8 +49,24 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode> {
   // Calls the factory and takes the new node into shared ownership.
   static NodePtr CreateFromFactory(Factory factory);
 
+  // Reading a Lua description: the first stage runs once the node is in the
+  // tree but before its children are declared, the second after they exist.
+  virtual void ReadDescription(const VLuaTable& table);
+  virtual void OnAddedToScene(const VLuaTable& table) { (void)table; }
   // Writes the settings that differ from their defaults (scene saving).
-  virtual void WriteDescription(VSceneDescription& out) const { (void)out; }
+  virtual void WriteDescription(VSceneDescription& out) const;
+  // Layout readers: turn "x"/"y" with "xmode"/"ymode" (and "w"/"h" with
+  // "wmode"/"hmode") into absolute values against the parent's local
+  // rectangle and write them back into the table. Mode 1 measures from the
+  // parent's far edge, mode 2 centres in it.
+  void ReadPositionLayout(const VLuaTable& table) const;
+  void ReadSizeLayout(const VLuaTable& table) const;
+
+  // The Lua method table of every node (wrap_scene_node.cpp); derived
+  // classes call it first and then add their own.
+  void RegisterLuaMethods(VLuaMethodTable& methods) override;
+  // The live node behind a Lua proxy as a shared pointer, or empty.
+  static NodePtr FromLuaValue(lua_State* L, int index);
 
   virtual SceneSpace GetSpaceMask() const { return SceneSpace::kNone; }
   virtual std::string GetName() const { return {}; }
@@ -107,18 +126,24 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode> {
   // The clock of the node's timed updates, shared by the whole subtree; not owned.
   virtual TClock* GetUpdateClock() const { return mClock; }
   virtual void SetUpdateClock(TClock* clock);
+  // The clock's time, or the platform time when the node has no clock.
+  uint32_t GetTime() const;
 
   // Searches. depth: 0 the node itself, n further levels, negative unlimited.
   NodePtr FindChildByName(const std::string& name, int depth = -1);
   NodePtr FindParentByName(const std::string& name) const;
+  // The nearest ancestor whose kind test accepts the token and, unless the
+  // name is empty, whose name matches.
+  NodePtr FindParentOfKind(Factory token, const std::string& name) const;
   // Walks the subtree (the node itself excluded) depth first; stops when the
   // spider answers false.
   void ForEachDescendant(VSceneSpider& spider, int depth = -1);
 
  protected:
-  bool DispatchToListeners(const VSceneEvent& event, const VDrawSpec& parentState);
-  // Sends a synthetic traversal event through the non-drawing path.
-  bool SendTraversalEvent(SceneEventType type, const VDrawSpec& state, bool toListeners);
+  bool DispatchToListeners(const VSceneEvent& event, VDrawSpec& parentState);
+  // Sends a synthetic traversal event through the non-drawing path; the
+  // listeners may change `state`.
+  bool SendTraversalEvent(SceneEventType type, VDrawSpec& state, bool toListeners);
   // Every visible child that is still attached gets the event. Children are
   // taken from a snapshot so that handlers may change the tree meanwhile.
   // With negativeOnly, the walk stops at the first key of 0 or more and

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "framework/core/vlua_table.h"
+#include "lua/lua.h"
 #include "framework/scene/controller/scene_description.h"
 
 VSceneNode* V2DNode::Create() { return new V2DNode(); }
@@ -15,7 +17,7 @@ bool V2DNode::HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState
                           bool toListeners) {
   if (!event.IsDrawing()) return VSceneNode::HandleEvent(event, parentState, toListeners);
   NodePtr keepAlive = SelfPtr();
-  const VDrawSpec combined = mDrawSpec.Combine(parentState);
+  VDrawSpec combined = mDrawSpec.Combine(parentState);
   ResortChildren();
   if (SendTraversalEvent(SceneEventType::kPreRenderAll, combined, toListeners)) return true;
   size_t behind = 0;
@@ -122,4 +124,34 @@ void V2DNode::WriteDescription(VSceneDescription& out) const {
   if (!mName.empty()) out.SetString("name", mName);
   if (mLayer != 0.0f) out.SetNumber("layer", mLayer);
   VSceneNode::WriteDescription(out);
+}
+
+void V2DNode::ReadDescription(const VLuaTable& table) {
+  VSceneNode::ReadDescription(table);
+  SetName(table.GetString("name", mName.c_str()).CStr());
+  mDrawSpec.ReadFromTable(table);
+  SetLayer(table.GetFloat("layer", mLayer));
+}
+
+void V2DNode::OnAddedToScene(const VLuaTable& table) {
+  VSceneNode::OnAddedToScene(table);
+  ReadPositionLayout(table);
+  TVec2 scale = mScale;
+  if (auto pair = table.GetTable("scale", false); pair && pair->Push()) {
+    lua_State* L = pair->GetState();
+    float* axes[2] = {&scale.x, &scale.y};
+    for (int i = 0; i < 2; ++i) {
+      lua_rawgeti(L, -1, i + 1);
+      if (lua_type(L, -1) == LUA_TNUMBER) *axes[i] = static_cast<float>(lua_tonumber(L, -1));
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  } else if (table.HasField("scale")) {
+    const float both = table.GetFloat("scale", 1.0f);
+    scale = {both, both};
+  }
+  const float rotation = table.GetFloat("rotation", mRotation);
+  const float y = table.GetFloat("y", mPosition.y);
+  const float x = table.GetFloat("x", mPosition.x);
+  SetMatrix(x, y, scale.x, scale.y, rotation);
 }

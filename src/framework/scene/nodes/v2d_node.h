@@ -19,7 +19,10 @@ class V2DNode : public VSceneNode {
   bool IsKindOf(Factory token) const override {
     return token == GetFactory() || VSceneNode::IsKindOf(token);
   }
+  void ReadDescription(const VLuaTable& table) override;
+  void OnAddedToScene(const VLuaTable& table) override;
   void WriteDescription(VSceneDescription& out) const override;
+  void RegisterLuaMethods(VLuaMethodTable& methods) override;
   SceneSpace GetSpaceMask() const override { return SceneSpace::k2D; }
   std::string GetName() const override { return mName; }
   float GetSortKey() const override { return mLayer; }

@@ -16,6 +16,9 @@ struct RecordingHost : IDisplayHost {
   bool settingsPresent = false;
   bool settingsLowMemory = false;
   uint32_t now = 100000;
+  bool cursorKnown = false;
+  int32_t cursorX = 0;
+  int32_t cursorY = 0;
 
   std::vector<uint32_t> sleeps;
   std::vector<int> exits;
@@ -33,6 +36,11 @@ struct RecordingHost : IDisplayHost {
   bool IsPortalBridge() override { return portal; }
   bool IsHosted() override { return hosted; }
   bool IsMovieShown() override { return false; }
+  bool GetCursorPosition(int32_t& x, int32_t& y) override {
+    x = cursorX;
+    y = cursorY;
+    return cursorKnown;
+  }
   void ReleaseAssets() override { ++released; }
   void RestoreAssets() override { ++restored; }
   void InvalidateScreen() override {}

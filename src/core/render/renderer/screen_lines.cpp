@@ -1,0 +1,14 @@
+#include "core/render/renderer/screen_lines.h"
+
+#include <vector>
+
+#include "core/render/renderer/trenderer.h"
+
+void DrawScreenPrimitives(TRenderer& renderer, int primitiveType, std::span<const TScreenPoint> points) {
+  std::vector<TScreenVertex> vertices(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    vertices[i] = {points[i].x, points[i].y, points[i].z, points[i].rhw, points[i].diffuse, 0, 0.0f, 0.0f};
+  }
+  renderer.DrawVertices(static_cast<host::display::raster::PrimitiveType>(primitiveType),
+                        TVertexSet::CreateFormat3(vertices.data(), static_cast<uint32_t>(vertices.size())));
+}

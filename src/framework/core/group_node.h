@@ -1,0 +1,144 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/platform/text/tstring.h"
+#include "framework/core/hashed_name_table.h"
+
+// A named tree of groups that hold items by name: the game values ("." between
+// names) and the asset groups ("|"). Items and child groups sit in tables keyed
+// by the string hash of their names; iteration, and so every listing, runs in
+// ascending hash order. A path is names joined by the separator: its head names
+// a child group and the rest is handed to that child. Adding or reading an item
+// creates the groups along its path; looking up a group creates only the last
+// component. Groups are owned by shared pointers (the parent's child table and
+// any other holder); a group taken out of the tree lives on with its path while
+// someone holds it.
+//
+// Paths deeper than kMaxDepth components are refused (no item, no group), so
+// that no script can build a tree whose walks and destruction exhaust the
+// stack. Main thread only.
+template <typename Item, typename Group>
+class IGroupNode : public std::enable_shared_from_this<Group> {
+ public:
+  using ItemPtr = std::shared_ptr<Item>;
+  using GroupPtr = std::shared_ptr<Group>;
+
+  static constexpr int kMaxDepth = 64;
+
+  IGroupNode(const TString& name, char separator, const TString& parentPath)
+      : mItems(ItemPtr()), mChildren(GroupPtr()), mSeparator(separator), mName(name) {
+    mPath = parentPath.IsEmpty() ? name : TString::Format("%s%c%s", parentPath.CStr(), separator, name.CStr());
+  }
+  virtual ~IGroupNode() = default;
+  IGroupNode(const IGroupNode&) = delete;
+  IGroupNode& operator=(const IGroupNode&) = delete;
+
+  // A new group owned by the returned pointer.
+  static GroupPtr Create(const TString& name, char separator, const TString& parentPath) {
+    return std::make_shared<Group>(name, separator, parentPath);
+  }
+  static GroupPtr CreateChild(const TString& name, char separator, const TString& parentPath) {
+    return Create(name, separator, parentPath);
+  }
+
+  TString GetName() const { return mName; }
+  TString GetPath() const { return mPath; }
+  char GetSeparator() const { return mSeparator; }
+  GroupPtr GetSelf() { return this->shared_from_this(); }
+
+  // Stores the item under the path, replacing an item of that name.
+  void AddItem(const TString& path, ItemPtr item) {
+    TString name;
+    if (Group* group = WalkToLastGroup(path, &name, true)) group->InsertItem(name, std::move(item));
+  }
+  // The item under the path, or empty; the groups along it are created.
+  ItemPtr GetItem(const TString& path) {
+    TString name;
+    Group* group = WalkToLastGroup(path, &name, true);
+    return group ? group->FindItem(name) : ItemPtr();
+  }
+  // The group at the path: this group for the empty path; the last component
+  // is created when missing, an earlier missing one answers empty.
+  GroupPtr GetGroup(const TString& path) {
+    if (path.IsEmpty()) return GetSelf();
+    TString name;
+    Group* group = WalkToLastGroup(path, &name, false);
+    if (!group) return GroupPtr();
+    GroupPtr child = group->FindChild(name);
+    if (!child) {
+      child = CreateChild(name, group->mSeparator, group->mPath);
+      group->InsertChild(name, child);
+    }
+    return child;
+  }
+  // Takes the group at the path out of the tree (items are never removed).
+  void RemoveGroup(const TString& path) {
+    TString name;
+    if (Group* group = WalkToLastGroup(path, &name, false)) group->EraseChild(name);
+  }
+  // Drops every child group, then every item.
+  void Clear() {
+    mChildren.Clear();
+    mItems.Clear();
+  }
+  // Appends this group's items and, for a depth other than 0, those of
+  // `depth` levels of children (negative: all), a group's own items first.
+  void CollectItems(std::vector<ItemPtr>& out, int depth) const {
+    CollectOwnItems(out);
+    if (depth == 0) return;
+    for (const auto& [hash, entry] : mChildren.Entries()) {
+      if (entry.value) entry.value->CollectItems(out, depth - 1);
+    }
+  }
+  void CollectOwnItems(std::vector<ItemPtr>& out) const {
+    out.reserve(out.size() + mItems.Entries().size());
+    for (const auto& [hash, entry] : mItems.Entries()) out.push_back(entry.value);
+  }
+
+  // The dictionaries: look-ups compare the stored name, insertion replaces
+  // the entry of the name's hash, removal goes by hash alone.
+  ItemPtr FindItem(const TString& name) const { return mItems.Find(name); }
+  GroupPtr FindChild(const TString& name) const { return mChildren.Find(name); }
+  void InsertItem(const TString& name, ItemPtr item) { mItems.Store(name, std::move(item)); }
+  void InsertChild(const TString& name, GroupPtr child) { mChildren.Store(name, std::move(child)); }
+  void EraseChild(const TString& name) { mChildren.Remove(name); }
+
+  const auto& Children() const { return mChildren.Entries(); }
+  const auto& Items() const { return mItems.Entries(); }
+
+ private:
+  // Walks the path's heads down from this group and answers the group that
+  // holds its last component (named in `last`); with `create`, missing
+  // groups are made on the way, else a missing one answers null. Null too
+  // for a path deeper than kMaxDepth.
+  Group* WalkToLastGroup(const TString& path, TString* last, bool create) {
+    Group* group = static_cast<Group*>(this);
+    TString rest = path;
+    for (int depth = 0;; ++depth) {
+      const int at = rest.FindChar(mSeparator);
+      if (at < 0) {
+        *last = rest;
+        return group;
+      }
+      if (depth >= kMaxDepth) return nullptr;
+      const TString head = rest.Substr(0, static_cast<unsigned>(at));
+      GroupPtr child = group->FindChild(head);
+      if (!child) {
+        if (!create) return nullptr;
+        child = CreateChild(head, group->mSeparator, group->mPath);
+        group->InsertChild(head, child);
+      }
+      group = child.get();
+      rest = rest.Substr(static_cast<unsigned>(at) + 1);
+    }
+  }
+
+  HashedNameTable<ItemPtr> mItems;
+  HashedNameTable<GroupPtr> mChildren;
+  char mSeparator;
+  TString mName;
+  TString mPath;
+};

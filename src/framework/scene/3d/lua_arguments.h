@@ -1,0 +1,38 @@
+#pragma once
+
+#include "base/math/vec3.h"
+#include "framework/core/lua_binding.h"
+#include "framework/scene/nodes/draw_state.h"
+#include "lua/lua.h"
+
+// Arguments of the 3-D nodes' Lua methods. Nothing here raises an error:
+// what is missing or of another type reads as 0, and so do NaN and infinite
+// numbers, which would otherwise poison a transform.
+namespace scene3d_lua {
+
+float NumberArg(lua_State* L, int index);
+// Elements 1 to 3 of the table at `index`; (0, 0, 0) for a non-table.
+TVec3 VectorArg(lua_State* L, int index);
+// Elements 1 to 4 of the table at `index` as r, g, b, a; (0, 0, 0, 1) for a
+// non-table.
+VTint ColourArg(lua_State* L, int index);
+// {x, y, z} as elements 1 to 3 and as the named fields.
+void PushVector(lua_State* L, const TVec3& v);
+// {r, g, b, a} as elements 1 to 4 and as the named fields.
+void PushColour(lua_State* L, float r, float g, float b, float a);
+
+// "SetPosition" (x, y, z) and "GetPosition" () -> {x, y, z} of a node with
+// SetPosition and GetPosition of its own.
+template <typename Node>
+void AddPositionMethods(VLuaMethodTable& methods, Node* node) {
+  methods.AddRaw("SetPosition", [node](lua_State* L) {
+    node->SetPosition(NumberArg(L, 1), NumberArg(L, 2), NumberArg(L, 3));
+    return 0;
+  });
+  methods.AddRaw("GetPosition", [node](lua_State* L) {
+    PushVector(L, node->GetPosition());
+    return 1;
+  });
+}
+
+}  // namespace scene3d_lua

@@ -1,0 +1,49 @@
+// The Lua methods of the light node.
+#include "framework/core/lua_binding.h"
+#include "framework/core/vlua_table.h"
+#include "framework/scene/3d/light_node.h"
+#include "framework/scene/3d/lua_arguments.h"
+
+using namespace scene3d_lua;
+
+namespace {
+
+void SetColourField(lua_State* L, const char* name, const TColorF& c) {
+  lua_pushstring(L, name);
+  PushColour(L, c.r, c.g, c.b, c.a);
+  lua_rawset(L, -3);
+}
+
+void SetNumberField(lua_State* L, const char* name, float value) {
+  lua_pushstring(L, name);
+  lua_pushnumber(L, value);
+  lua_rawset(L, -3);
+}
+
+}  // namespace
+
+int VLightNode::GetLightData(lua_State* L) const {
+  lua_newtable(L);
+  SetColourField(L, "diffuse", mLight.diffuse);
+  SetColourField(L, "specular", mLight.specular);
+  SetColourField(L, "ambient", mLight.ambient);
+  SetNumberField(L, "range", mLight.range);
+  SetNumberField(L, "theta", mLight.theta);
+  SetNumberField(L, "phi", mLight.phi);
+  return 1;
+}
+
+void VLightNode::AddLuaMethods(VLuaMethodTable& methods) {
+  AddPositionMethods(methods, this);
+  methods.AddRaw("SetEnabled", [this](lua_State* L) {
+    SetEnabled(lua_toboolean(L, 1) != 0);
+    return 0;
+  });
+  methods.AddRaw("SetLightData", [this](lua_State* L) {
+    lua_pushvalue(L, 1);
+    const std::shared_ptr<VLuaTable> table = VLuaTable::FromStack(L);
+    SetLightData(*table);
+    return 0;
+  });
+  methods.AddRaw("GetLightData", [this](lua_State* L) { return GetLightData(L); });
+}

@@ -1,0 +1,272 @@
+#include "framework/scene/controller/scene_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/platform/log/log.h"
+#include "framework/core/lua_utilities.h"
+#include "framework/core/vlua_table.h"
+#include "framework/core/vscript.h"
+#include "framework/scene/controller/scene_saver.h"
+#include "framework/scene/controller/scene_text_writer.h"
+#include "lua/lauxlib.h"
+
+namespace {
+
+// Layout offsets that scripts add to a position or size (the Lua globals
+// kMax and kCenter), and how far a value may lie from one to count as it.
+constexpr float kFromFarEdgeOffset = 160000.0f;
+constexpr float kCentredOffset = 80000.0f;
+constexpr float kLayoutTolerance = kCentredOffset * 0.5f - 100.0f;
+
+// Fall-back chains of styles are followed at most this far (they may loop).
+constexpr int kMaxStyleChain = 32;
+
+}  // namespace
+
+VSceneController::VSceneController(IMainSceneManager& manager, ILuaMappable* managerMethods)
+    : ILuaPackage("scene"), mManager(manager), mManagerMethods(managerMethods) {
+  RegisterNodeType(VSceneTypeNames::kPlainNode, VSceneNode::GetFactory());
+  Register(GetMainState(), TString());
+}
+
+VSceneController::~VSceneController() {
+  mParents.clear();
+  mStyles.clear();
+  mKeptAlive.clear();
+}
+
+lua_State* VSceneController::GetMainState() const {
+  std::shared_ptr<VScript> script = mManager.GetScript();
+  return script ? script->GetState() : nullptr;
+}
+
+// Registration.
+
+void VSceneController::RegisterNodeType(const std::string& name, VSceneNode::Factory factory) {
+  mTypes[name] = factory;
+  mNames.Register(factory, name);
+  RegisterDCHook(
+      name, [this](const NodePtr& parent, const TablePtr& style, lua_State* L) { return NodeCreator(parent, style, L); },
+      1);
+}
+
+void VSceneController::RegisterDCHook(const std::string& name, Hook hook, int parameterCount) {
+  mHooks[name] = HookEntry{std::move(hook), parameterCount};
+  BuildHookFunction(GetMainState(), name, parameterCount);
+}
+
+void VSceneController::BuildHookFunction(lua_State* L, const std::string& name, int parameterCount) {
+  // The name becomes a global function name in Lua source: only plain names
+  // are accepted, so a name can never carry code of its own.
+  if (L == nullptr || !SceneTextWriter::IsPlainName(name)) return;
+  std::string parameters;
+  for (int i = 0; i < parameterCount; ++i) {
+    if (i > 0) parameters += ',';
+    parameters += 'p';
+    parameters += std::to_string(i);
+  }
+  std::string arguments = parameters;
+  if (!arguments.empty()) arguments += ',';
+  arguments += SceneTextWriter::QuoteString(name);
+  const TString text = TString::Format("function %s( %s ) return function() scene.DoDCHook( %s ); end end",
+                                       name.c_str(), parameters.c_str(), arguments.c_str());
+  LuaRunString(L, text);
+}
+
+// The declaration stacks.
+
+void VSceneController::PushParent(const NodePtr& node) {
+  mParents.push_front(node);
+  mStyles.push_front(nullptr);
+}
+
+void VSceneController::PopParent() {
+  if (!mParents.empty()) mParents.pop_front();
+  if (!mStyles.empty()) mStyles.pop_front();
+}
+
+VSceneController::TablePtr VSceneController::GetStyle() const {
+  return mStyles.empty() ? mDefaultStyle : mStyles.front();
+}
+
+namespace {
+
+bool SameTable(const std::shared_ptr<VLuaTable>& a, const std::shared_ptr<VLuaTable>& b) {
+  if (!a || !b || !a->IsTable() || !b->IsTable()) return false;
+  lua_State* L = a->GetState();
+  if (!a->Push(L)) return false;
+  if (!b->Push(L)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  const bool same = lua_rawequal(L, -1, -2) != 0;
+  lua_pop(L, 2);
+  return same;
+}
+
+}  // namespace
+
+void VSceneController::SetStyle(const TablePtr& style) {
+  if (mStyles.empty()) return;
+  // A style that is the default style would fall back to itself.
+  if (style && !SameTable(style, mDefaultStyle)) style->SetParent(mDefaultStyle);
+  mStyles.front() = style;
+}
+
+void VSceneController::ClearStyle() {
+  if (!mStyles.empty()) mStyles.front() = nullptr;
+}
+
+// Running declarations.
+
+class VSceneController::DeclarationFrame {
+ public:
+  DeclarationFrame(VSceneController& owner, const NodePtr& node) : mOwner(owner) { mOwner.PushParent(node); }
+  ~DeclarationFrame() { mOwner.PopParent(); }
+  DeclarationFrame(const DeclarationFrame&) = delete;
+  DeclarationFrame& operator=(const DeclarationFrame&) = delete;
+
+ private:
+  VSceneController& mOwner;
+};
+
+void VSceneController::RunDeclarations(const TablePtr& table, bool fallBacks) {
+  int links = 0;
+  for (const VLuaTable* t = table.get(); t != nullptr && links < kMaxStyleChain; ++links) {
+    lua_State* L = t->GetState();
+    if (L != nullptr && t->IsTable() && t->Push(L)) {
+      LuaRunTableFunctions(L);
+      lua_pop(L, 1);
+    }
+    if (!fallBacks) break;
+    t = t->GetParent().get();
+  }
+}
+
+void VSceneController::ApplyLayout(const VLuaTable& description) {
+  static constexpr struct {
+    const char* key;
+    const char* modeKey;
+  } kKeys[] = {{"x", "xmode"}, {"y", "ymode"}, {"w", "wmode"}, {"h", "hmode"}};
+  for (const auto& k : kKeys) {
+    const float v = description.GetFloat(k.key, std::numeric_limits<float>::lowest());
+    int mode = 0;
+    float value = v;
+    if (std::fabs(v - kFromFarEdgeOffset) < kLayoutTolerance) {
+      mode = 1;
+      value = v - kFromFarEdgeOffset;
+    } else if (std::fabs(v - kCentredOffset) < kLayoutTolerance) {
+      mode = 2;
+      value = v - kCentredOffset;
+    }
+    if (mode == 0) continue;
+    description.SetNumber(k.modeKey, mode);
+    description.SetNumber(k.key, value);
+  }
+}
+
+int VSceneController::NodeCreator(const NodePtr& parent, const TablePtr& style, lua_State* L) {
+  if (!lua_istable(L, 1)) luaL_argerror(L, 1, "Invalid Parameters to Node Creator. Expected 'table.");
+  const std::string typeName = LuaToText(L, -1).CStr();
+  if (mParents.size() >= kMaxDeclarationDepth) luaL_error(L, "Scene declarations nest too deeply");
+  const void* identity = lua_topointer(L, 1);
+  if (std::find(mDeclaring.begin(), mDeclaring.end(), identity) != mDeclaring.end())
+    luaL_error(L, "Scene declaration of type '%s' contains itself", typeName.c_str());
+  NodePtr node = CreateNode(typeName, nullptr);
+  if (!node) luaL_error(L, "Failed to make node of type '%s'", typeName.c_str());
+
+  lua_pushvalue(L, 1);
+  const TablePtr description = VLuaTable::FromStack(L);
+  description->SetParent(style);
+  if (parent) parent->AddChild(node);
+  ApplyLayout(*description);
+  node->ReadDescription(*description);
+  mDeclaring.push_back(identity);
+  {
+    DeclarationFrame frame(*this, node);
+    RunDeclarations(description, false);
+    if (style) {
+      // The style's own declarations: every node declared under it receives
+      // them after its own children, without the style.
+      ClearStyle();
+      RunDeclarations(style, true);
+    }
+  }
+  mDeclaring.pop_back();
+  node->OnAddedToScene(*description);
+  return 0;
+}
+
+// Nodes made and removed from Lua.
+
+VSceneController::NodePtr VSceneController::CreateNode(const std::string& name, const TablePtr& table) {
+  const auto it = mTypes.find(name);
+  if (it == mTypes.end()) return {};
+  NodePtr node = VSceneNode::CreateFromFactory(it->second);
+  if (!node) return {};
+  if (table && table->IsTable()) RunTable(node, table);
+  mKeptAlive.insert(node);
+  return node;
+}
+
+void VSceneController::SafeRemoveNode(const NodePtr& node) {
+  if (!node) return;
+  if (NodePtr parent = node->GetParent()) parent->RemoveChild(node);
+  mKeptAlive.insert(node);
+}
+
+void VSceneController::RunTable(const NodePtr& node, const TablePtr& table) {
+  if (!node || !table) return;
+  node->ReadDescription(*table);
+  {
+    DeclarationFrame frame(*this, node);
+    RunDeclarations(table, true);
+  }
+  node->OnAddedToScene(*table);
+}
+
+bool VSceneController::HandleMessage(const TPlatformEvent& event) {
+  if (event.type == PlatformEventType::kTick) {
+    // Moved out first: releasing a node may run code that keeps another.
+    std::set<NodePtr> released;
+    released.swap(mKeptAlive);
+  }
+  return false;
+}
+
+// Scene files.
+
+bool VSceneController::RunSceneScript(const NodePtr& node, const std::function<bool(lua_State*)>& run) {
+  lua_State* L = GetMainState();
+  if (!node || L == nullptr) return false;
+  lua_pushstring(L, "MakeScene");
+  PushBoundClosure(L, "MakeScene", GetLuaId(), [this](lua_State* S) { return LuaMakeScene(S); });
+  lua_settable(L, LUA_GLOBALSINDEX);
+  bool ok = false;
+  {
+    DeclarationFrame frame(*this, node);
+    ok = run(L);
+  }
+  lua_pushstring(L, "MakeScene");
+  lua_pushnil(L);
+  lua_settable(L, LUA_GLOBALSINDEX);
+  return ok;
+}
+
+bool VSceneController::MakeSceneFromFile(const NodePtr& node, const TString& path) {
+  return RunSceneScript(node, [&path](lua_State* L) { return LuaRunScriptFile(L, path); });
+}
+
+bool VSceneController::DoLuaString(const NodePtr& node, const TString& text) {
+  return RunSceneScript(node, [&text](lua_State* L) { return LuaRunString(L, text); });
+}
+
+// Saving.
+
+TString VSceneController::SaveNode(VSceneNode& node, int depth, bool pretty, int precision) const {
+  const VSceneSaver saver(mNames);
+  const std::string text = saver.SaveNode(node, depth, SceneTextWriter::Options{pretty, precision});
+  return TString(text.c_str(), static_cast<int>(text.size()));
+}

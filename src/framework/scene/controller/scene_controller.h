@@ -1,0 +1,137 @@
+#pragma once
+
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/core/framework_platform.h"
+#include "framework/core/lua_event_dispatcher.h"
+#include "framework/core/lua_package.h"
+#include "framework/core/platform_event.h"
+#include "framework/scene/controller/scene_type_names.h"
+#include "framework/scene/nodes/scene_node.h"
+
+class VLuaTable;
+
+// Turns Lua scene declarations into nodes, runs scene files into nodes and
+// saves nodes back as declaration text; published to scripts as the package
+// "scene".
+//
+// Every node type is registered under a Lua name with its factory, and every
+// name (node types and other declaration hooks) becomes a global function of
+// the main Lua state: Sprite{ ... } returns a closure, and the closures of a
+// description run later, in table order, each creating its node under the
+// current parent. A node is attached before it reads its description, reads
+// it, declares its children and then finishes reading. Styles and groups
+// apply to the declarations that follow them within one parent.
+//
+// Nodes that scripts create or detach are kept alive until the next tick.
+// Main thread only.
+class VSceneController : public ILuaPackage, public ILuaEventDispatcher, public IMessageHook {
+ public:
+  using NodePtr = VSceneNode::NodePtr;
+  using TablePtr = std::shared_ptr<VLuaTable>;
+  // A declaration hook: runs under the current parent with the current style
+  // (both may be empty); the call's Lua arguments are on L's stack with the
+  // hook's name on top. Answers its Lua result count.
+  using Hook = std::function<int(const NodePtr& parent, const TablePtr& style, lua_State* L)>;
+
+  // Nested node declarations deeper than this raise a Lua error.
+  static constexpr size_t kMaxDeclarationDepth = 200;
+
+  // `manager` gives the main Lua state; the package also carries the Lua
+  // methods of `managerMethods` (the scene manager's) when it is not null.
+  explicit VSceneController(IMainSceneManager& manager, ILuaMappable* managerMethods = nullptr);
+  ~VSceneController() override;
+
+  // Registration of node types and hooks; registering a name again replaces
+  // it and redefines its declaration function.
+  void RegisterNodeType(const std::string& name, VSceneNode::Factory factory);
+  void RegisterDCHook(const std::string& name, Hook hook, int parameterCount);
+  // Defines the declaration function of `name` in L; nothing for a null
+  // state or a name that is not a plain Lua name.
+  static void BuildHookFunction(lua_State* L, const std::string& name, int parameterCount);
+  // The registered name of a node class, or "SceneNode".
+  std::string GetTypeName(VSceneNode::Factory factory) const { return mNames.GetTypeName(factory); }
+  const VSceneTypeNames& TypeNames() const { return mNames; }
+
+  // Makes a node of a registered type (running `table` on it when given) and
+  // keeps it alive until the next tick; empty for an unknown type.
+  NodePtr CreateNode(const std::string& name, const TablePtr& table);
+  // Detaches the node from its parent and keeps it alive until the next tick.
+  void SafeRemoveNode(const NodePtr& node);
+  size_t KeptAliveCount() const { return mKeptAlive.size(); }
+
+  // Runs a scene file, or Lua text, with the node as the current parent;
+  // MakeScene{ ... } inside it describes that node. False for an empty node
+  // or a script that failed (logged).
+  bool MakeSceneFromFile(const NodePtr& node, const TString& path);
+  bool DoLuaString(const NodePtr& node, const TString& text);
+  // Reads the table as the node's description and runs its declarations
+  // under it; no layout decoding, no style.
+  void RunTable(const NodePtr& node, const TablePtr& table);
+  // The node and `depth` levels of its subtree (negative: all) as scene text.
+  TString SaveNode(VSceneNode& node, int depth, bool pretty, int precision) const;
+
+  // Decodes "x", "y", "w", "h" values offset by kMax (from the far edge,
+  // mode 1) or kCenter (centred, mode 2) into the values and their mode keys.
+  static void ApplyLayout(const VLuaTable& description);
+
+  // The declaration stacks: parent, style and group frames.
+  void PushParent(const NodePtr& node);
+  void PopParent();
+  TablePtr GetStyle() const;
+  void SetStyle(const TablePtr& style);
+  void ClearStyle();
+  void SetDefaultStyle(const TablePtr& style) { mDefaultStyle = style; }
+  NodePtr CurrentParent() const { return mParents.empty() ? NodePtr() : mParents.front(); }
+
+  // Empties the kept-alive set on the tick; never consumes an event.
+  bool HandleMessage(const TPlatformEvent& event);
+  bool OnMessage(const TPlatformEvent& event) override { return HandleMessage(event); }
+
+  // Publishes the package and defines every declaration function and the
+  // predefined declaration helpers in L.
+  void Register(lua_State* L, const TString& name) override;
+  void RegisterLuaMethods(VLuaMethodTable& methods) override;
+
+  lua_State* GetMainState() const;
+
+ private:
+  struct HookEntry {
+    Hook hook;
+    int parameterCount = 1;
+  };
+  class DeclarationFrame;
+
+  // The hook of every node type.
+  int NodeCreator(const NodePtr& parent, const TablePtr& style, lua_State* L);
+  // Runs the declarations of a table; with `fallBacks`, also those of its
+  // chain of fall-back tables.
+  static void RunDeclarations(const TablePtr& table, bool fallBacks);
+  bool RunSceneScript(const NodePtr& node, const std::function<bool(lua_State*)>& run);
+
+  // The Lua side (wrap_scene_controller.cpp).
+  int LuaDoDCHook(lua_State* L);
+  int LuaMakeScene(lua_State* L);
+  int LuaGroup(lua_State* L);
+  int LuaCreateNode(lua_State* L);
+  int LuaSaveNodeToString(lua_State* L);
+
+  IMainSceneManager& mManager;
+  ILuaMappable* mManagerMethods;
+  std::set<NodePtr> mKeptAlive;
+  std::list<NodePtr> mParents;
+  std::list<TablePtr> mStyles;
+  TablePtr mDefaultStyle;
+  std::map<std::string, VSceneNode::Factory> mTypes;
+  VSceneTypeNames mNames;
+  std::map<std::string, HookEntry> mHooks;
+  // The description tables being declared, innermost last: a description
+  // that declares itself again is refused instead of recursing forever.
+  std::vector<const void*> mDeclaring;
+};

@@ -1,0 +1,179 @@
+// The Lua side of the scene controller: the package "scene", the global
+// declaration helpers and MakeScene.
+#include <algorithm>
+
+#include "core/platform/log/log.h"
+#include "framework/core/lua_binding.h"
+#include "framework/core/lua_utilities.h"
+#include "framework/core/vlua_table.h"
+#include "framework/scene/controller/scene_controller.h"
+#include "lua/lauxlib.h"
+
+namespace {
+
+// Scene window modes that Window2D and Window3D put into their description.
+constexpr int kWindowMode2D = 1;
+constexpr int kWindowMode3D = 2;
+
+// The declaration helpers every state with the package gets. All but
+// SetDefaultStyle return closures, so they stand in declaration tables like
+// node declarations and act when the enclosing declarations run.
+constexpr const char* kDeclarationHelpers =
+    "function SetDefaultStyle( t ) scene.SetDefaultStyle( t ); end\n"
+    "function SetStyle( t ) return function() scene.SetStyle( t ); end end\n"
+    "function ClearStyle() return function() scene.ClearStyle(); end end\n"
+    "function BeginRadioGroup() return function() scene.BeginRadioGroup(); end end\n"
+    "function EndRadioGroup() return function() scene.EndRadioGroup(); end end\n"
+    "function Group( t ) return function() scene.Group( t ); end end\n"
+    "function Window2D( t ) t.mode = %i; return SceneWindow( t ); end\n"
+    "function Window3D( t ) t.mode = %i; return SceneWindow( t ); end\n"
+    "function SpriteWindow( t ) return Window2D( t ); end\n";
+
+// The light kinds of light nodes, published as scene.LIGHT_TYPE.
+constexpr struct {
+  const char* name;
+  int value;
+} kLightTypes[] = {{"kDirectional", 0}, {"kPointSource", 1}, {"kSpotLight", 2}};
+
+// A table argument as a handle (empty for any other value).
+std::shared_ptr<VLuaTable> TableArgument(lua_State* L, int index) {
+  if (!lua_istable(L, index)) return nullptr;
+  lua_pushvalue(L, index);
+  return VLuaTable::FromStack(L);
+}
+
+}  // namespace
+
+void VSceneController::Register(lua_State* L, const TString& name) {
+  ILuaPackage::Register(L, name);
+  if (L == nullptr) return;
+  for (const auto& [hookName, entry] : mHooks) BuildHookFunction(L, hookName, entry.parameterCount);
+  LuaRunString(L, TString::Format(kDeclarationHelpers, kWindowMode2D, kWindowMode3D));
+}
+
+void VSceneController::RegisterLuaMethods(VLuaMethodTable& methods) {
+  lua_State* const L = methods.GetState();
+  // The method table being filled is on top of the stack while this runs.
+  const int table = lua_gettop(L);
+  ILuaEventDispatcher::RegisterLuaMethods(methods);
+  methods.AddRaw("SetStyle", [this](lua_State* S) {
+    SetStyle(TableArgument(S, 1));
+    return 0;
+  });
+  methods.AddRaw("ClearStyle", [this](lua_State*) {
+    ClearStyle();
+    return 0;
+  });
+  methods.AddRaw("GetStyle", [this](lua_State* S) {
+    const TablePtr style = GetStyle();
+    if (!style || !style->Push(S)) lua_pushnil(S);
+    return 1;
+  });
+  methods.AddRaw("SetDefaultStyle", [this](lua_State* S) {
+    SetDefaultStyle(TableArgument(S, 1));
+    return 0;
+  });
+  // Radio groups belong to the button widgets; until they join, the group
+  // markers are accepted and do nothing.
+  methods.AddRaw("BeginRadioGroup", [](lua_State*) { return 0; });
+  methods.AddRaw("EndRadioGroup", [](lua_State*) { return 0; });
+  methods.AddRaw("Group", [this](lua_State* S) { return LuaGroup(S); });
+  methods.AddRaw("DoDCHook", [this](lua_State* S) { return LuaDoDCHook(S); });
+  methods.AddRaw("CreateNode", [this](lua_State* S) { return LuaCreateNode(S); });
+  methods.AddRaw("SafeRemoveNode", [this](lua_State* S) {
+    SafeRemoveNode(VSceneNode::FromLuaValue(S, 1));
+    return 0;
+  });
+  methods.AddRaw("RunTable", [this](lua_State* S) {
+    RunTable(VSceneNode::FromLuaValue(S, 1), TableArgument(S, 2));
+    return 0;
+  });
+  methods.AddRaw("DoLuaString", [this](lua_State* S) {
+    lua_pushboolean(S, DoLuaString(VSceneNode::FromLuaValue(S, 1), LuaToText(S, 2)));
+    return 1;
+  });
+  methods.AddRaw("SaveNodeToString", [this](lua_State* S) { return LuaSaveNodeToString(S); });
+
+  lua_pushstring(L, "LIGHT_TYPE");
+  lua_rawget(L, table);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushstring(L, "LIGHT_TYPE");
+    lua_pushvalue(L, -2);
+    lua_rawset(L, table);
+  }
+  for (const auto& light : kLightTypes) {
+    lua_pushstring(L, light.name);
+    lua_pushnumber(L, light.value);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
+
+  if (mManagerMethods) mManagerMethods->RegisterLuaMethods(methods);
+}
+
+int VSceneController::LuaDoDCHook(lua_State* L) {
+  if (mParents.empty()) return luaL_error(L, "Attempt to call a Node DC Hook outside of a node declaration");
+  const std::string name = LuaToText(L, lua_gettop(L)).CStr();
+  const auto it = mHooks.find(name);
+  if (it == mHooks.end()) {
+    Log("Invalid DCHook function. Function '%s' Not Found. Ignoring...", name.c_str());
+    return 0;
+  }
+  // Copied: the hook may register hooks and so replace its own entry.
+  const Hook hook = it->second.hook;
+  const int base = lua_gettop(L);
+  const int results = hook(mParents.front(), GetStyle(), L);
+  return std::clamp(results, 0, std::max(lua_gettop(L) - base, 0));
+}
+
+int VSceneController::LuaGroup(lua_State* L) {
+  if (!lua_istable(L, 1)) luaL_argerror(L, 1, "bad argument to 'Group'. Expected 'table'.");
+  mStyles.push_front(nullptr);
+  lua_pushvalue(L, 1);
+  LuaRunTableFunctions(L);
+  lua_pop(L, 1);
+  mStyles.pop_front();
+  return 0;
+}
+
+int VSceneController::LuaMakeScene(lua_State* L) {
+  const NodePtr node = CurrentParent();
+  if (!node || !lua_istable(L, 1)) return 0;
+  const void* identity = lua_topointer(L, 1);
+  if (std::find(mDeclaring.begin(), mDeclaring.end(), identity) != mDeclaring.end()) return 0;
+  const TablePtr style = GetStyle();
+  lua_pushvalue(L, 1);
+  const TablePtr description = VLuaTable::FromStack(L);
+  description->SetParent(style);
+  ApplyLayout(*description);
+  node->ReadDescription(*description);
+  mDeclaring.push_back(identity);
+  // The description's own declarations, then the style's once.
+  RunDeclarations(description, false);
+  if (style) RunDeclarations(style, true);
+  mDeclaring.pop_back();
+  node->OnAddedToScene(*description);
+  return 0;
+}
+
+int VSceneController::LuaCreateNode(lua_State* L) {
+  const NodePtr node = CreateNode(LuaToText(L, 1).CStr(), TableArgument(L, 2));
+  if (!node) {
+    lua_pushnil(L);
+    return 1;
+  }
+  return node->PushSelf(L);
+}
+
+int VSceneController::LuaSaveNodeToString(lua_State* L) {
+  const NodePtr node = VSceneNode::FromLuaValue(L, 1);
+  if (!node) luaL_argerror(L, 1, "Object is not a 'VSceneNode'.");
+  const int depth = lua_type(L, 2) == LUA_TNUMBER ? lua_binding::ReadInt(L, 2) : -1;
+  const bool pretty = lua_isboolean(L, 3) ? lua_toboolean(L, 3) != 0 : false;
+  const int precision = lua_type(L, 4) == LUA_TNUMBER ? lua_binding::ReadInt(L, 4) : -1;
+  const TString text = SaveNode(*node, depth, pretty, precision);
+  lua_pushlstring(L, text.CStr(), text.Length());
+  return 1;
+}

@@ -1,0 +1,58 @@
+#include "framework/scene/effects/effect_manager.h"
+
+#include "framework/core/vlua_table.h"
+#include "framework/core/vscript.h"
+#include "framework/scene/effects/effect_waits.h"
+#include "framework/scene/effects/scene_fade.h"
+#include "framework/scene/effects/scene_glow.h"
+#include "framework/scene/effects/scene_transform.h"
+
+VEffectManager::VEffectManager(std::shared_ptr<VScript> mainScript, TTaskList& tasks,
+                               IEffectDeclarations* declarations)
+    : ILuaPackage(TString("effect")),
+      mMainScript(std::move(mainScript)),
+      mTasks(tasks),
+      mDeclarations(declarations),
+      mWaits(std::make_shared<VEffectWaits>()) {
+  if (mMainScript && mMainScript->IsValid()) Register(mMainScript->GetState(), TString());
+  RegisterEffectType(TString("SceneFade"), &VSceneFade::Create);
+  RegisterEffectType(TString("SceneGlow"), &VSceneGlow::Create);
+  RegisterEffectType(TString("SceneTransform"), &VSceneTransform::Create);
+  ILuaPackage::RegisterFactory(TString("transform"), &VSceneTransform::RegisterConstants);
+}
+
+VEffectManager::~VEffectManager() {
+  if (mMainScript && mMainScript->IsValid()) Unregister(mMainScript->GetState(), TString());
+  // Effects released now may still report their end; nobody waits any more.
+  mNewEffects.clear();
+  mWaits->Clear();
+  mTypes.clear();
+}
+
+void VEffectManager::RegisterEffectType(const TString& name, VSceneEffect::Factory factory) {
+  mTypes[name] = factory;
+  if (mDeclarations) mDeclarations->DefineEffectDeclaration(name);
+}
+
+std::shared_ptr<VSceneEffect> VEffectManager::MakeEffect(const TString& name,
+                                                         const std::shared_ptr<VLuaTable>& table) {
+  const auto type = mTypes.find(name);
+  if (type == mTypes.end() || type->second == nullptr) return {};
+  std::shared_ptr<VSceneEffect> effect = VSceneEffect::MakeShared(type->second, GetContext());
+  if (!effect) return {};
+  mNewEffects.push_back(effect);
+  if (table) effect->ReadDescription(*table);
+  return effect;
+}
+
+bool VEffectManager::HandleMessage(const TPlatformEvent& event) {
+  if (event.type != PlatformEventType::kTick) return false;
+  // Effects that nothing attached end here; their destructors report it.
+  std::list<std::shared_ptr<VSceneEffect>> released;
+  released.swap(mNewEffects);
+  released.clear();
+  // A resumed thread may end the manager itself: the record stays alive.
+  const std::shared_ptr<VEffectWaits> waits = mWaits;
+  waits->ResumeEnded();
+  return false;
+}

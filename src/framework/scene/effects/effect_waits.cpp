@@ -1,0 +1,29 @@
+#include "framework/scene/effects/effect_waits.h"
+
+#include <utility>
+
+#include "framework/core/vscript.h"
+
+void VEffectWaits::AddWaiter(uint32_t id, lua_State* thread, std::shared_ptr<VScript> script) {
+  mWaiters[id][thread] = std::move(script);
+}
+
+void VEffectWaits::ResumeEnded() {
+  if (mEnded.empty()) return;
+  const std::set<uint32_t> ended = std::move(mEnded);
+  mEnded.clear();
+  for (const uint32_t id : ended) {
+    const auto entry = mWaiters.find(id);
+    if (entry == mWaiters.end()) continue;
+    const Threads threads = std::move(entry->second);
+    mWaiters.erase(entry);
+    for (const auto& [state, script] : threads) {
+      if (script && script->IsValid() && script->CoroutineActive()) script->ResumeCoroutine(0);
+    }
+  }
+}
+
+void VEffectWaits::Clear() {
+  mWaiters.clear();
+  mEnded.clear();
+}

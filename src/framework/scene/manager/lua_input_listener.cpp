@@ -1,0 +1,58 @@
+#include "framework/scene/manager/lua_input_listener.h"
+
+#include "framework/core/lua_binding.h"
+#include "framework/core/vlua_wrapper.h"
+#include "framework/scene/manager/scene_lua_nodes.h"
+
+namespace {
+
+void InputListenerToken() {}
+
+constexpr int32_t kFirstDrawingCode = 101;
+constexpr int32_t kLastDrawingCode = 199;
+
+}  // namespace
+
+VLuaInputListener::VLuaInputListener(std::shared_ptr<VLuaFunction> function) : mFunction(std::move(function)) {}
+
+VLuaInputListener::~VLuaInputListener() = default;
+
+std::shared_ptr<VLuaInputListener> VLuaInputListener::CreateShared(std::shared_ptr<VLuaFunction> function) {
+  return std::make_shared<VLuaInputListener>(std::move(function));
+}
+
+VSceneTypeToken VLuaInputListener::GetFactory() { return reinterpret_cast<const void*>(&InputListenerToken); }
+
+bool VLuaInputListener::HandleEvent(const VSceneEvent& event, VDrawSpec& parentState,
+                                    const std::shared_ptr<VSceneNode>& node, bool& handled) {
+  (void)parentState;
+  (void)handled;
+  if (event.type >= kFirstDrawingCode && event.type <= kLastDrawingCode) return true;
+  // The call may detach and release this listener: hold the function.
+  const std::shared_ptr<VLuaFunction> function = mFunction;
+  if (!function || !function->IsValid()) return true;
+  lua_State* L = function->GetState();
+  PushSceneNode(L, node);
+  lua_pushnumber(L, event.type);
+  lua_newtable(L);
+  lua_pushstring(L, "x");
+  lua_pushnumber(L, event.x);
+  lua_rawset(L, -3);
+  lua_pushstring(L, "y");
+  lua_pushnumber(L, event.y);
+  lua_rawset(L, -3);
+  lua_pushnumber(L, event.key);
+  lua_pushnumber(L, event.flags);
+  lua_State* result = function->Call(5, 1);
+  if (!result) return true;
+  const bool keep = lua_isboolean(result, -1) ? lua_toboolean(result, -1) != 0 : true;
+  lua_pop(result, 1);
+  return keep;
+}
+
+void VLuaInputListener::RegisterLuaMethods(VLuaMethodTable& methods) {
+  methods.AddRaw("Destroy", [this](lua_State*) {
+    Destroy();
+    return 0;
+  });
+}

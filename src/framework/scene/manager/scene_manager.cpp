@@ -1,0 +1,324 @@
+#include "framework/scene/manager/scene_manager.h"
+
+#include "core/platform/settings/settings_store.h"
+#include "framework/core/color_package.h"
+#include "framework/core/lua_utilities.h"
+#include "framework/core/lua_utility_globals.h"
+#include "framework/core/vlua_wrapper.h"
+#include "framework/core/vscript.h"
+#include "framework/scene/controller/scene_text_writer.h"
+#include "framework/scene/nodes/scene_spider.h"
+#include "framework/scene/scene_renderer.h"
+#include "framework/scene/scene_window_pass.h"
+#include "lua/lualib.h"
+
+namespace {
+
+// The platform's redraw request, which the core object passes on untouched.
+constexpr int32_t kRedrawEvent = 15;
+
+const char kModalReturn[] = "__gModalReturn";
+const char kHoverUpdate[] = "hover";
+const char kTickUpdate[] = "tick";
+
+}  // namespace
+
+VSceneManager::ScreenInvalidator::ScreenInvalidator(std::weak_ptr<bool> screenInvalid)
+    : mScreenInvalid(std::move(screenInvalid)) {
+  Schedule(kInvalidateIntervalMs, true, true, false);
+}
+
+bool VSceneManager::ScreenInvalidator::Animate() {
+  const std::shared_ptr<bool> flag = mScreenInvalid.lock();
+  if (!flag) return false;
+  *flag = true;
+  return true;
+}
+
+VSceneManager::VSceneManager(IFrameworkPlatform& platform, ISceneRenderer& renderer, TSettingsStore& settings)
+    : IUpdateable(platform.GetTaskList()), mPlatform(platform), mRenderer(renderer), mSettings(settings) {
+  mOverlay = VSceneModal::CreateShared(&mPlatform);
+  GetScript();
+  mOverlay->SetActive(true);
+  platform.GetTaskList().Add(std::make_unique<ScreenInvalidator>(mScreenInvalid));
+}
+
+VSceneManager::~VSceneManager() {
+  mLifetime.reset();
+  for (std::shared_ptr<VScript>& thread : mThreads) DestroyThread(thread);
+  mThreads.clear();
+  mMainScript.reset();
+  mOverlay.reset();
+  mModals.clear();
+  StopUpdate(TString());
+}
+
+std::shared_ptr<VScript> VSceneManager::GetScript() {
+  if (mMainScript) return mMainScript;
+  mMainScript = VScript::Create(GetTaskList());
+  lua_State* L = mMainScript->GetState();
+  luaopen_io(L);
+  luaopen_debug(L);
+  lua_settop(L, 0);
+  // The script only defines functions: the globals below do not exist yet.
+  mMainScript->LoadFile(kScriptPath);
+  RegisterGlobals(L);
+  mThreads.push_back(nullptr);
+  RegisterLuaUtilityGlobals(L, nullptr);
+  OpenColorPackage(L);
+  lua_settop(L, 0);
+  return mMainScript;
+}
+
+bool VSceneManager::HandleMessage(const TPlatformEvent& event) {
+  if (event.type == PlatformEventType::kTick) {
+    OnTick();
+    return false;
+  }
+  if (static_cast<int32_t>(event.type) == kRedrawEvent) {
+    Render();
+    return false;
+  }
+  const bool delivered = mInput.HandleInputEvent(event);
+  KeepTimedInputUpdates();
+  return delivered;
+}
+
+void VSceneManager::KeepTimedInputUpdates() {
+  if (mInput.GetOverNode() && !IsUpdating(kHoverUpdate)) StartUpdate(kHoverUpdate, kHoverIntervalMs, false);
+  if (mInput.GetPressedNode() && !IsUpdating(kTickUpdate)) StartUpdate(kTickUpdate, kHoverIntervalMs, false);
+}
+
+void VSceneManager::OnTick() {
+  const std::shared_ptr<VScript> current = GetCurrentThread();
+  const bool layerThreadBusy = !mModals.empty() && current && current->CoroutineActive();
+  if (mResumeLowerLevel || !layerThreadBusy) ProcessCommandQueue();
+  if (*mScreenInvalid) Render();
+}
+
+void VSceneManager::Render() {
+  *mScreenInvalid = false;
+  if (!mPlatform.IsActive() && mPlatform.GetTime() - mLastDrawTime <= kBackgroundDrawIntervalMs) return;
+  mPlatform.GetTaskList().Run(TTaskPass::kBeforeDraw);
+  if (!mRenderer.BeginDraw()) {
+    mLastDrawTime = mPlatform.GetTime();
+    return;
+  }
+  // Drawing may run scripts that change the stack: draw from a snapshot,
+  // each layer kept alive until the pass is over.
+  const std::vector<ModalPtr> layers = mModals;
+  if (mTopModalOnly) {
+    if (!layers.empty()) DrawLayer(*layers.back());
+  } else {
+    for (const ModalPtr& layer : layers) {
+      if (layer->IsVisible()) DrawLayer(*layer);
+    }
+  }
+  const ModalPtr overlay = mOverlay;
+  DrawLayer(*overlay);
+  mRenderer.EndDraw();
+  mLastDrawTime = mPlatform.GetTime();
+}
+
+void VSceneManager::DrawLayer(VSceneModal& modal) { modal.Render(mRenderer); }
+
+bool VSceneManager::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) {
+  (void)now;
+  (void)sinceStart;
+  if (name == kHoverUpdate) return mInput.OnHover(sinceLast);
+  if (name == kTickUpdate) return mInput.OnDownTick(sinceLast);
+  return false;
+}
+
+bool VSceneManager::SendSceneEvent(const NodePtr& node, const VSceneEvent& event) {
+  return mInput.SendSceneEvent(node, event);
+}
+
+VSceneManager::NodePtr VSceneManager::GetTopModalFocus() {
+  const ModalPtr top = GetTopModal();
+  return top ? top->GetFocus() : nullptr;
+}
+
+void VSceneManager::ClearPointerNodes() {
+  mInput.ClearOverNode(true);
+  mInput.ClearDownNode(true);
+}
+
+// The modal stack.
+
+void VSceneManager::PushModal(const ModalPtr& modal) {
+  if (!modal) return;
+  if (!mModals.empty()) mModals.back()->SetActive(false);
+  mModals.push_back(modal);
+  modal->SetActive(true);
+  mThreads.push_back(nullptr);
+  ClearPointerNodes();
+}
+
+void VSceneManager::DestroyThread(std::shared_ptr<VScript>& thread) {
+  if (!thread) return;
+  // The thread may be the one running now: its Lua state is closed later,
+  // from the task list, never under the running code.
+  lua_State* state = thread->GetState();
+  if (state && mMainScript) {
+    mMainScript->KillThread(state);
+  }
+  thread->Destroy();
+  thread.reset();
+}
+
+void VSceneManager::PopTopLevel() {
+  const ModalPtr top = mModals.back();  // kept until the level is gone
+  top->SetActive(false);
+  mModals.pop_back();
+  // The base level's entry always stays.
+  if (mThreads.size() > 1) {
+    DestroyThread(mThreads.back());
+    mThreads.pop_back();
+  }
+}
+
+void VSceneManager::RemoveModal(const TString& name) {
+  if (mModals.empty()) return;
+  size_t levels = 1;
+  if (name.Length() != 0) {
+    levels = 0;
+    for (size_t depth = 0; depth < mModals.size(); ++depth) {
+      if (mModals[mModals.size() - 1 - depth]->GetName() == name.CStr()) {
+        levels = depth + 1;
+        break;
+      }
+    }
+    if (levels == 0) return;
+  }
+  for (size_t i = 0; i < levels && !mModals.empty(); ++i) PopTopLevel();
+  if (!mModals.empty()) mModals.back()->SetActive(true);
+  mResumeLowerLevel = true;
+  ClearPointerNodes();
+}
+
+void VSceneManager::PopAllModals() {
+  const std::vector<ModalPtr> layers = mModals;
+  for (const ModalPtr& layer : layers) {
+    layer->SetActive(false);
+    layer->GetClock().Pause();
+    if (mThreads.size() > 1) {
+      DestroyThread(mThreads.back());
+      mThreads.pop_back();
+    }
+  }
+  ClearPointerNodes();
+  mModals.clear();
+}
+
+VSceneManager::ModalPtr VSceneManager::GetTopModal() const { return mModals.empty() ? nullptr : mModals.back(); }
+
+VSceneManager::ModalPtr VSceneManager::FindModalByName(const TString& name) const {
+  if (name == "overlay") return mOverlay;
+  if (name.Length() == 0) return GetTopModal();
+  for (auto it = mModals.rbegin(); it != mModals.rend(); ++it) {
+    if ((*it)->GetName() == name.CStr()) return *it;
+  }
+  return nullptr;
+}
+
+VSceneManager::NodePtr VSceneManager::GetNode(const TString& layerName, const TString& nodeName) const {
+  const ModalPtr layer = FindModalByName(layerName);
+  if (!layer) return nullptr;
+  if (nodeName.Length() == 0) return layer;
+  return layer->FindChildByName(nodeName.CStr(), -1);
+}
+
+bool VSceneManager::AddOverlayWindow(const NodePtr& window) {
+  if (!mOverlay->CanAddChild(window)) return false;
+  mOverlay->AddChild(window);
+  return window->GetParent() == mOverlay;
+}
+
+bool VSceneManager::RemoveOverlayWindow(const NodePtr& window) { return mOverlay->RemoveChild(window); }
+
+VSceneManager::NodePtr VSceneManager::GetOverlayWindowByName(const TString& name) const {
+  for (const NodePtr& child : mOverlay->GetChildren()) {
+    if (child->GetName() != name.CStr()) continue;
+    return dynamic_cast<ISceneWindowPass*>(child.get()) ? child : nullptr;
+  }
+  return nullptr;
+}
+
+void VSceneManager::ResetLabels() {
+  if (!mMakeLabelReset) return;
+  const std::vector<ModalPtr> layers = mModals;
+  for (const ModalPtr& layer : layers) {
+    const std::unique_ptr<VSceneSpider> spider = mMakeLabelReset();
+    if (spider) layer->ForEachDescendant(*spider, -1);
+  }
+}
+
+// The command queue.
+
+std::shared_ptr<VScript> VSceneManager::GetCurrentThread() const {
+  return mThreads.empty() ? nullptr : mThreads.back();
+}
+
+void VSceneManager::ProcessCommandQueue() {
+  mResumeLowerLevel = false;
+  if (mThreads.empty() || !mMainScript || !mMainScript->IsValid()) return;
+  lua_State* main = mMainScript->GetState();
+  std::shared_ptr<VScript> thread = mThreads.back();  // alive through its own run
+  if (thread && thread->IsValid() && thread->CoroutineActive()) {
+    lua_State* T = thread->GetState();
+    lua_getglobal(main, kModalReturn);
+    lua_pushnil(main);
+    lua_setglobal(main, kModalReturn);
+    lua_xmove(main, T, 1);
+    thread->ResumeCoroutine(1);
+    return;
+  }
+  // The level's thread has ended (or never ran): a new one runs the queue.
+  DestroyThread(mThreads.back());
+  thread = mMainScript->NewThread();
+  mThreads.back() = thread;
+  if (!thread) return;
+  lua_State* T = thread->GetState();
+  lua_settop(T, 0);
+  lua_getglobal(T, "_ProcessCmdQueue");
+  if (!lua_isfunction(T, -1)) {
+    lua_settop(T, 0);
+    return;
+  }
+  thread->ResumeCoroutine(0);
+}
+
+bool VSceneManager::QueueCommand(const TString& text) {
+  if (!mMainScript) return false;
+  const TString chunk = TString::Format("table.insert( gCommandQueue, function() %s end );", text.CStr());
+  return mMainScript->RunString(chunk);
+}
+
+bool VSceneManager::InjectFunction(const std::shared_ptr<VLuaFunction>& function) {
+  if (!mMainScript || !mMainScript->IsValid() || !function) return false;
+  lua_State* L = mMainScript->GetState();
+  const int top = lua_gettop(L);
+  lua_getglobal(L, "_InjectCommand");
+  if (!lua_isfunction(L, -1)) {
+    lua_settop(L, top);
+    return false;
+  }
+  // Only a function of this Lua world can run in its command threads.
+  if (function->GetRootState() != L || !function->Push(L)) {
+    lua_settop(L, top);
+    return false;
+  }
+  const bool called = mMainScript->CallFunction(1, 0);
+  lua_settop(L, top);
+  return called;
+}
+
+void VSceneManager::RunScript(const TString& path) {
+  // The path goes in as an escaped literal: any text names a file and never
+  // becomes code.
+  const std::string literal = SceneTextWriter::QuoteString(path.CStr());
+  QueueCommand(TString::Format("_RunScript( %s );", literal.c_str()));
+  const std::shared_ptr<VScript> current = GetCurrentThread();
+  if (!(current && current->CoroutineActive())) ProcessCommandQueue();
+}

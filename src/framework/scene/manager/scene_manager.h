@@ -1,0 +1,185 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/platform/tasks/anim_task.h"
+#include "core/platform/text/tstring.h"
+#include "framework/core/framework_platform.h"
+#include "framework/core/lua_mappable.h"
+#include "framework/core/platform_event.h"
+#include "framework/core/updateable.h"
+#include "framework/scene/manager/scene_input.h"
+#include "framework/scene/manager/scene_modal.h"
+
+class ISceneRenderer;
+class TSettingsStore;
+class VLuaFunction;
+class VLuaMethodTable;
+class VLuaTable;
+class VScript;
+class VSceneSpider;
+
+// The framework object that owns the running scene: the main Lua script of
+// the game, the stack of modal layers with one Lua command thread per level,
+// the overlay layer drawn above everything, and the input state (VSceneInput).
+// The core object takes its main Lua state from GetScript and hands it every
+// platform event after its own chain. On each tick the manager resumes the
+// current level's command thread and draws the frame when its screen
+// invalidator has marked the screen. Nodes are held weakly for input, so a
+// node that leaves the tree is never kept alive by the manager.
+//
+// What the script "scripts/scenemanager.lua" provides: the table
+// gCommandQueue and the functions _ProcessCmdQueue (body of every command
+// thread), _InjectCommand (queues a function), _RunScript (runs a script
+// path) and _DisplayDialog (body of a dialog layer's thread). Main thread
+// only.
+class VSceneManager : public IMainSceneManager, public IUpdateable, private ISceneInputLayers {
+ public:
+  using NodePtr = std::shared_ptr<VSceneNode>;
+  using ModalPtr = std::shared_ptr<VSceneModal>;
+  class ScreenInvalidator;
+
+  static constexpr const char* kScriptPath = "scripts/scenemanager.lua";
+  // Milliseconds between screen invalidations.
+  static constexpr int32_t kInvalidateIntervalMs = 16;
+  // A window in the background is drawn at most once in this many ms.
+  static constexpr uint32_t kBackgroundDrawIntervalMs = 200;
+  // Intervals of the timed "hover" and "tick" updates, started while a node
+  // is under the mouse or pressed.
+  static constexpr uint32_t kHoverIntervalMs = 100;
+
+  // Creates the main script (running "scripts/scenemanager.lua"), the
+  // overlay layer and the screen invalidator. The platform gives the task
+  // list, time, foreground state and display size; the renderer draws; the
+  // settings back the Lua globals IsEnabled, SetConfig and GetConfig.
+  VSceneManager(IFrameworkPlatform& platform, ISceneRenderer& renderer, TSettingsStore& settings);
+  ~VSceneManager() override;
+
+  // The core object's entry: ticks, input and redraw requests.
+  bool HandleMessage(const TPlatformEvent& event) override;
+  void OnTick();
+  // The drawing pass: the layers, then the overlay.
+  void Render();
+  std::shared_ptr<VScript> GetScript() override;
+  // "hover" and "tick": the over node and the pressed node are told how
+  // long the mouse rested on them or held them.
+  bool Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) override;
+  bool SendSceneEvent(const NodePtr& node, const VSceneEvent& event);
+  VSceneInput& Input() { return mInput; }
+
+  // The modal stack.
+  void PushModal(const ModalPtr& modal);
+  // Removes the top layer (empty name) or every layer down to the topmost
+  // one of that name; the level below is resumed on the next tick.
+  void RemoveModal(const TString& name);
+  void PopAllModals();
+  ModalPtr GetTopModal() const;
+  size_t GetModalCount() const { return mModals.size(); }
+  // "overlay": the overlay layer; "": the top layer; else by name, top down.
+  ModalPtr FindModalByName(const TString& name) const;
+  // A layer (by FindModalByName) or, with a node name, its first
+  // descendant of that name.
+  NodePtr GetNode(const TString& layerName, const TString& nodeName) const;
+  bool AddOverlayWindow(const NodePtr& window);
+  bool RemoveOverlayWindow(const NodePtr& window);
+  NodePtr GetOverlayWindowByName(const TString& name) const;
+  const ModalPtr& GetOverlay() const { return mOverlay; }
+  void SetTopModalOnly(bool on) { mTopModalOnly = on; }
+  // Walks every node of every stacked layer, bottom to top, with the label
+  // reset visitor (set by the text subsystem; nothing without one).
+  void ResetLabels();
+  void SetLabelResetSpider(std::function<std::unique_ptr<VSceneSpider>()> make) { mMakeLabelReset = std::move(make); }
+  // How MakeDialog declares nodes: runs a table's declarations with a node
+  // as the current parent (the scene controller's; nothing without one).
+  using DeclarationRunner = std::function<void(const NodePtr& parent, const std::shared_ptr<VLuaTable>& table)>;
+  void SetDeclarationRunner(DeclarationRunner run) { mRunDeclarations = std::move(run); }
+
+  // The command queue.
+  // Resumes the current level's thread with __gModalReturn, or starts a
+  // new one running _ProcessCmdQueue.
+  void ProcessCommandQueue();
+  // Queues Lua source as the body of a function; false when it does not
+  // compile or run.
+  bool QueueCommand(const TString& text);
+  // Queues a function of the main Lua state through _InjectCommand.
+  bool InjectFunction(const std::shared_ptr<VLuaFunction>& function);
+  // Queues running a script file and runs the queue at once unless the
+  // current level's thread is busy.
+  void RunScript(const TString& path) override;
+  // The current level's command thread, or empty.
+  std::shared_ptr<VScript> GetCurrentThread() const;
+
+  // Adds the manager's functions and the SCENE_EVENT and BUTTON tables to
+  // the "scene" package's method table.
+  void RegisterLuaMethods(VLuaMethodTable& methods);
+  // The same as a Lua-visible object, for the package that carries them
+  // (the manager itself is not visible to Lua).
+  ILuaMappable& LuaMethods() { return mLuaMethods; }
+
+ private:
+  // ISceneInputLayers.
+  NodePtr GetOverlayRoot() override { return mOverlay; }
+  NodePtr GetTopModalRoot() override { return GetTopModal(); }
+  NodePtr GetTopModalFocus() override;
+
+  // Registers DoModal, SwapToModal, PopModal, PopAllModals, MakeDialog,
+  // DisplayDialog, IsEnabled, SetConfig and GetConfig in the main state.
+  void RegisterGlobals(lua_State* L);
+  // The Lua globals (wrap_scene_manager.cpp).
+  int LuaDoModal(lua_State* L);
+  int LuaSwapToModal(lua_State* L);
+  int LuaPopModal(lua_State* L);
+  int LuaDisplayDialog(lua_State* L);
+  int LuaMakeDialog(lua_State* L);
+  int LuaInjectCommand(lua_State* L);
+  // Pushes a new layer whose thread runs `function` with the argument on
+  // top of L; yields L when it started, else removes the layer again.
+  int OpenLayer(lua_State* L, const char* function);
+  // Removes the top layer and its thread entry (no resume flag, no input
+  // clearing).
+  void PopTopLevel();
+  void DestroyThread(std::shared_ptr<VScript>& thread);
+  void ClearPointerNodes();
+  void DrawLayer(VSceneModal& modal);
+  // Starts "hover" and "tick" while their node exists.
+  void KeepTimedInputUpdates();
+
+  IFrameworkPlatform& mPlatform;
+  ISceneRenderer& mRenderer;
+  TSettingsStore& mSettings;
+  VSceneInput mInput{*this};
+  uint32_t mLastDrawTime = 0;
+  std::shared_ptr<bool> mScreenInvalid = std::make_shared<bool>(false);
+  bool mTopModalOnly = false;
+  std::vector<ModalPtr> mModals;  // front: bottom layer
+  ModalPtr mOverlay;
+  std::shared_ptr<VScript> mMainScript;
+  std::vector<std::shared_ptr<VScript>> mThreads;  // one per level; back: current
+  bool mResumeLowerLevel = false;
+  std::function<std::unique_ptr<VSceneSpider>()> mMakeLabelReset;
+  DeclarationRunner mRunDeclarations;
+  class LuaMethodSource : public ILuaMappable {
+   public:
+    explicit LuaMethodSource(VSceneManager& manager) : mManager(manager) {}
+    void RegisterLuaMethods(VLuaMethodTable& methods) override { mManager.RegisterLuaMethods(methods); }
+
+   private:
+    VSceneManager& mManager;
+  };
+  LuaMethodSource mLuaMethods{*this};
+  // Lua closures hold this weakly: after the manager is gone they do nothing.
+  std::shared_ptr<VSceneManager*> mLifetime = std::make_shared<VSceneManager*>(this);
+};
+
+// Marks the screen for drawing every 16 ms; ends once its manager is gone.
+class VSceneManager::ScreenInvalidator : public TAnimTask {
+ public:
+  explicit ScreenInvalidator(std::weak_ptr<bool> screenInvalid);
+  bool Animate() override;
+
+ private:
+  std::weak_ptr<bool> mScreenInvalid;
+};

@@ -1,0 +1,233 @@
+// The scene manager's Lua side: the globals of the main state (DoModal and
+// the other layer functions, the settings functions) and the functions it
+// adds to the "scene" package.
+#include "core/platform/settings/settings_store.h"
+#include "framework/core/lua_binding.h"
+#include "framework/core/lua_utilities.h"
+#include "framework/core/vlua_table.h"
+#include "framework/core/vlua_wrapper.h"
+#include "framework/core/vscript.h"
+#include "framework/scene/manager/scene_lua_nodes.h"
+#include "framework/scene/manager/scene_manager.h"
+#include "framework/scene/scene_window_pass.h"
+#include "lua/lauxlib.h"
+
+namespace {
+
+const struct {
+  const char* name;
+  MouseButton bit;
+} kButtonTable[] = {
+    {"kLeftButton", MouseButton::kLeftButton},
+    {"kRightButton", MouseButton::kRightButton},
+    {"kMiddleButton", MouseButton::kMiddleButton},
+};
+
+// A Lua closure that runs `call` while the manager lives, else returns nothing.
+using ManagerCall = std::function<int(VSceneManager&, lua_State*)>;
+
+std::function<int(lua_State*)> Guarded(const std::shared_ptr<VSceneManager*>& lifetime, ManagerCall call) {
+  std::weak_ptr<VSceneManager*> weak = lifetime;
+  return [weak, call = std::move(call)](lua_State* L) {
+    const std::shared_ptr<VSceneManager*> alive = weak.lock();
+    return alive ? call(**alive, L) : 0;
+  };
+}
+
+void SetGlobalClosure(lua_State* L, const char* name, std::function<int(lua_State*)> call) {
+  PushBoundClosure(L, name, 0, std::move(call));
+  lua_setglobal(L, name);
+}
+
+// A node argument that is a scene window, else empty.
+VSceneManager::NodePtr ReadWindow(lua_State* L, int index) {
+  VSceneManager::NodePtr node = ReadSceneNode(L, index);
+  return dynamic_cast<ISceneWindowPass*>(node.get()) ? node : nullptr;
+}
+
+void SetNumberField(lua_State* L, int table, const char* key, double value) {
+  lua_pushstring(L, key);
+  lua_pushnumber(L, value);
+  lua_rawset(L, table);
+}
+
+// Gets or makes the sub-table `name` of the table at `table`; leaves it on top.
+void PushSubTable(lua_State* L, int table, const char* name) {
+  lua_pushstring(L, name);
+  lua_rawget(L, table);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_newtable(L);
+  lua_pushstring(L, name);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, table);
+}
+
+}  // namespace
+
+void VSceneManager::RegisterGlobals(lua_State* L) {
+  SetGlobalClosure(L, "DoModal", Guarded(mLifetime, [](VSceneManager& m, lua_State* S) { return m.LuaDoModal(S); }));
+  SetGlobalClosure(L, "SwapToModal",
+                   Guarded(mLifetime, [](VSceneManager& m, lua_State* S) { return m.LuaSwapToModal(S); }));
+  SetGlobalClosure(L, "PopModal", Guarded(mLifetime, [](VSceneManager& m, lua_State* S) { return m.LuaPopModal(S); }));
+  SetGlobalClosure(L, "PopAllModals", Guarded(mLifetime, [](VSceneManager& m, lua_State*) {
+                     m.PopAllModals();
+                     return 0;
+                   }));
+  SetGlobalClosure(L, "MakeDialog",
+                   Guarded(mLifetime, [](VSceneManager& m, lua_State* S) { return m.LuaMakeDialog(S); }));
+  SetGlobalClosure(L, "DisplayDialog",
+                   Guarded(mLifetime, [](VSceneManager& m, lua_State* S) { return m.LuaDisplayDialog(S); }));
+  TSettingsStore* settings = &mSettings;
+  SetGlobalClosure(L, "IsEnabled", [settings](lua_State* S) {
+    lua_pushboolean(S, settings->IsEnabled(LuaToText(S, 1)));
+    return 1;
+  });
+  SetGlobalClosure(L, "SetConfig", [settings](lua_State* S) {
+    settings->SetConfig(LuaToText(S, 1), LuaToText(S, 2));
+    return 0;
+  });
+  SetGlobalClosure(L, "GetConfig", [settings](lua_State* S) {
+    const TString value = settings->GetConfig(LuaToText(S, 1));
+    lua_pushlstring(S, value.CStr(), value.Length());
+    return 1;
+  });
+}
+
+int VSceneManager::OpenLayer(lua_State* L, const char* function) {
+  const ModalPtr modal = VSceneModal::CreateShared(&mPlatform);
+  PushModal(modal);
+  const std::shared_ptr<VScript> thread = mMainScript ? mMainScript->NewThread() : nullptr;
+  mThreads.back() = thread;
+  int status = VScript::kStatusNoState;
+  if (thread) {
+    lua_State* T = thread->GetState();
+    lua_settop(T, 0);
+    lua_getglobal(T, function);
+    lua_pushvalue(L, 1);
+    lua_xmove(L, T, 1);
+    status = thread->ResumeCoroutine(1);
+  }
+  if (status == 0) return lua_yield(L, 0);
+  // The layer's script failed: the layer goes again (unless that script
+  // already replaced it) and the caller goes on at once.
+  if (GetTopModal() == modal) RemoveModal(TString());
+  return 0;
+}
+
+int VSceneManager::LuaDoModal(lua_State* L) {
+  if (!lua_isstring(L, 1)) return luaL_error(L, "bad argument to 'DoModal', Expected 'string'.");
+  return OpenLayer(L, "_RunScript");
+}
+
+int VSceneManager::LuaSwapToModal(lua_State* L) {
+  if (!lua_isstring(L, 1)) return luaL_error(L, "bad argument to 'SwapToModal', Expected 'string'.");
+  // The calling level goes (normally with the calling thread, which then
+  // waits for ever); the level below keeps waiting for the new layer.
+  RemoveModal(TString());
+  mResumeLowerLevel = false;
+  return OpenLayer(L, "_RunScript");
+}
+
+int VSceneManager::LuaDisplayDialog(lua_State* L) {
+  if (!lua_istable(L, 1)) return luaL_error(L, "bad argument to 'DisplayDialog'. Expected 'table'.");
+  return OpenLayer(L, "_DisplayDialog");
+}
+
+int VSceneManager::LuaPopModal(lua_State* L) {
+  RemoveModal(lua_isstring(L, 1) ? LuaToText(L, 1) : TString());
+  return 0;
+}
+
+int VSceneManager::LuaMakeDialog(lua_State* L) {
+  if (!lua_istable(L, 1)) return luaL_error(L, "Invalid parameters to 'MakeDialog'. Expected 'table'.");
+  const ModalPtr top = GetTopModal();
+  if (!top || !mRunDeclarations) return 0;
+  lua_pushvalue(L, 1);
+  const std::shared_ptr<VLuaTable> table = VLuaTable::FromStack(L);
+  mRunDeclarations(top, table);
+  return 0;
+}
+
+int VSceneManager::LuaInjectCommand(lua_State* L) {
+  const int top = lua_gettop(L);
+  if (top > 0 && lua_isstring(L, top)) {
+    if (!QueueCommand(LuaToText(L, top)))
+      return luaL_error(L, "Error in 'InjectFunction'. Failed to inject command string into queue.");
+    return 0;
+  }
+  if (top > 0 && lua_isfunction(L, top)) {
+    lua_pushvalue(L, top);
+    const std::shared_ptr<VLuaFunction> function = VLuaFunction::FromStack(L);
+    if (!InjectFunction(function))
+      return luaL_error(L,
+                        "Error in 'InjectFunction'. The function argument MUST have the scene manager script as its "
+                        "global state.");
+    return 0;
+  }
+  return luaL_argerror(L, 1, "expected 'string' or 'function'");
+}
+
+void VSceneManager::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto add = [&](const char* name, ManagerCall call) { methods.AddRaw(name, Guarded(mLifetime, std::move(call))); };
+  add("GetNode", [](VSceneManager& m, lua_State* L) {
+    PushSceneNode(L, m.GetNode(LuaToText(L, 1), LuaToText(L, 2)));
+    return 1;
+  });
+  add("GetTopModal", [](VSceneManager& m, lua_State* L) {
+    PushSceneNode(L, m.GetTopModal());
+    return 1;
+  });
+  add("FindModalByName", [](VSceneManager& m, lua_State* L) {
+    PushSceneNode(L, m.FindModalByName(LuaToText(L, 1)));
+    return 1;
+  });
+  add("SetTopModalOnly", [](VSceneManager& m, lua_State* L) {
+    m.SetTopModalOnly(lua_toboolean(L, 1) != 0);
+    return 0;
+  });
+  add("SetPicking", [](VSceneManager& m, lua_State* L) {
+    m.mInput.SetPicking(lua_toboolean(L, 1) != 0);
+    return 0;
+  });
+  add("ClearOverNode", [](VSceneManager& m, lua_State* L) {
+    m.mInput.ClearOverNode(lua_toboolean(L, 1) != 0);
+    return 0;
+  });
+  add("ClearDownNode", [](VSceneManager& m, lua_State* L) {
+    m.mInput.ClearDownNode(lua_toboolean(L, 1) != 0);
+    return 0;
+  });
+  add("ResetLabels", [](VSceneManager& m, lua_State*) {
+    m.ResetLabels();
+    return 0;
+  });
+  add("AddOverlayWindow", [](VSceneManager& m, lua_State* L) {
+    m.AddOverlayWindow(ReadWindow(L, 1));
+    return 0;
+  });
+  add("RemoveOverlayWindow", [](VSceneManager& m, lua_State* L) {
+    m.RemoveOverlayWindow(ReadWindow(L, 1));
+    return 0;
+  });
+  add("GetOverlayWindowByName", [](VSceneManager& m, lua_State* L) {
+    PushSceneNode(L, m.GetOverlayWindowByName(LuaToText(L, 1)));
+    return 1;
+  });
+  add("InjectCommand", [](VSceneManager& m, lua_State* L) { return m.LuaInjectCommand(L); });
+
+  lua_State* L = methods.GetState();
+  const int table = methods.GetTableIndex() < 0 && methods.GetTableIndex() > LUA_REGISTRYINDEX
+                        ? lua_gettop(L) + methods.GetTableIndex() + 1
+                        : methods.GetTableIndex();
+  PushSubTable(L, table, "SCENE_EVENT");
+  const int events = lua_gettop(L);
+#define SCENE_EVENT_FIELD(name, value) SetNumberField(L, events, #name, value);
+  SCENE_EVENT_LIST(SCENE_EVENT_FIELD)
+#undef SCENE_EVENT_FIELD
+  lua_pop(L, 1);
+  PushSubTable(L, table, "BUTTON");
+  const int buttons = lua_gettop(L);
+  for (const auto& button : kButtonTable) SetNumberField(L, buttons, button.name, static_cast<uint32_t>(button.bit));
+  lua_pop(L, 1);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../core/framework_fixture.h"
+#include "framework/core/lua_binding.h"
+#include "framework/core/lua_mappable.h"
+#include "framework/core/vlua_table.h"
+
+// A Lua proxy for a node's own method table, so that the 3-D nodes' Lua
+// methods can be called from scripts.
+class MethodsProxy : public ILuaMappable {
+ public:
+  explicit MethodsProxy(std::function<void(VLuaMethodTable&)> add) : mAdd(std::move(add)) {}
+  void RegisterLuaMethods(VLuaMethodTable& methods) override { mAdd(methods); }
+
+ private:
+  std::function<void(VLuaMethodTable&)> mAdd;
+};
+
+// A Lua world for reading description tables and calling node methods.
+class Nodes3DTest : public FrameworkTest {
+ protected:
+  // A handle on the table that the Lua text evaluates to.
+  std::shared_ptr<VLuaTable> Table(const std::string& text) {
+    EXPECT_EQ(Run(lua.get(), "desc = " + text), "");
+    lua_getglobal(lua.get(), "desc");
+    return VLuaTable::FromStack(lua.get());
+  }
+  // Publishes the proxy as the global `name`.
+  void Publish(MethodsProxy& proxy, const char* name) {
+    proxy.PushToLua(lua.get());
+    lua_setglobal(lua.get(), name);
+  }
+  std::string Eval(const std::string& code) { return Run(lua.get(), code); }
+  std::string Value(const char* global) { return Global(lua.get(), global); }
+
+  LuaWorld lua;
+};

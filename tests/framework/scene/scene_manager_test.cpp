@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include "framework/core/vscript.h"
+#include "scene_manager_fixture.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+TEST_F(SceneManagerTest, RunScriptRunsAtOnceAndTicksRunTheQueue) {
+  Put("assets/scripts/hello.lua", "gHello = (gHello or 0) + 1");
+  manager->RunScript("scripts/hello.lua");
+  EXPECT_EQ(Global(L(), "gHello"), "1");
+
+  // Commands queued as text run on the next tick, in order.
+  EXPECT_TRUE(manager->QueueCommand("gOrder = (gOrder or '') .. 'a'"));
+  EXPECT_EQ(Run(L(), "scene.InjectCommand('gOrder = (gOrder or \"\") .. \"b\"')"), "");
+  EXPECT_EQ(Run(L(), "scene.InjectCommand(function() gOrder = gOrder .. 'c' end)"), "");
+  EXPECT_FALSE(manager->QueueCommand("this is not lua"));
+  EXPECT_EQ(Global(L(), "gOrder"), "nil");
+  Tick();
+  EXPECT_EQ(Global(L(), "gOrder"), "abc");
+
+  // A path is a literal, never code.
+  manager->RunScript("x' ); gInjected = true; --");
+  Tick();
+  EXPECT_EQ(Global(L(), "gInjected"), "nil");
+}
+
+TEST_F(SceneManagerTest, InjectCommandRefusesWhatCannotRunHere) {
+  EXPECT_NE(Run(L(), "scene.InjectCommand({})").find("bad argument #1"), std::string::npos);
+  EXPECT_NE(Run(L(), "scene.InjectCommand('(')").find("Failed to inject command string"), std::string::npos);
+  // A function of another Lua world cannot run in the command threads.
+  auto other = VScript::Create(mTasks);
+  ASSERT_EQ(Run(other->GetState(), "function f() end"), "");
+  lua_getglobal(other->GetState(), "f");
+  EXPECT_FALSE(manager->InjectFunction(VLuaFunction::FromStack(other->GetState())));
+  other->Destroy();
+}
+
+// The modal flow: a command opens a layer whose script runs in the layer's
+// own thread; the caller waits; a later command closes the layer with a
+// value, which the caller receives on the next tick, once.
+TEST_F(SceneManagerTest, DoModalWaitsForTheLayerAndReturnsItsValue) {
+  Put("assets/scripts/dialog.lua", "gDialogRan = true");
+  manager->QueueCommand("gResult = DoModal('scripts/dialog.lua'); gAfter = true");
+  Tick();
+  EXPECT_EQ(Global(L(), "gDialogRan"), "true");
+  EXPECT_EQ(manager->GetModalCount(), 1u);
+  EXPECT_EQ(Global(L(), "gAfter"), "nil");
+
+  manager->QueueCommand("__gModalReturn = 42; PopModal()");
+  Tick();  // the layer's level runs the command and closes itself
+  EXPECT_EQ(manager->GetModalCount(), 0u);
+  EXPECT_EQ(Global(L(), "gAfter"), "nil");
+  Tick();  // the level below is resumed with the value
+  EXPECT_EQ(Global(L(), "gResult"), "42");
+  EXPECT_EQ(Global(L(), "gAfter"), "true");
+  EXPECT_EQ(Global(L(), "__gModalReturn"), "nil");
+}
+
+TEST_F(SceneManagerTest, LayerFunctionsCheckTheirArguments) {
+  Put("assets/scripts/dialog.lua", "gPath = true");
+  manager->QueueCommand("gOk, gError = pcall(DoModal, {})");
+  Tick();
+  EXPECT_NE(Global(L(), "gError").find("bad argument to 'DoModal', Expected 'string'."), std::string::npos);
+  EXPECT_NE(Run(L(), "DisplayDialog('x')").find("Expected 'table'"), std::string::npos);
+  EXPECT_NE(Run(L(), "MakeDialog(1)").find("Invalid parameters to 'MakeDialog'. Expected 'table'."),
+            std::string::npos);
+  EXPECT_EQ(Run(L(), "MakeDialog({})"), "");  // no layer: nothing happens
+
+  // A layer whose script fails is removed at once and the caller goes on.
+  manager->QueueCommand("gValue = DoModal('scripts/missing.lua'); gWentOn = true");
+  Tick();
+  EXPECT_EQ(manager->GetModalCount(), 0u);
+  EXPECT_EQ(Global(L(), "gWentOn"), "true");
+}
+
+TEST_F(SceneManagerTest, SwapToModalHandsTheValueToTheLevelBelow) {
+  Put("assets/scripts/first.lua", "gFirst = true");
+  Put("assets/scripts/second.lua", "gSecond = true");
+  manager->QueueCommand("gResult = DoModal('scripts/first.lua')");
+  Tick();
+  manager->QueueCommand("SwapToModal('scripts/second.lua'); gSwapperWentOn = true");
+  Tick();
+  EXPECT_EQ(Global(L(), "gSecond"), "true");
+  EXPECT_EQ(manager->GetModalCount(), 1u);
+  Tick();
+  EXPECT_EQ(Global(L(), "gResult"), "nil");  // still waiting
+  manager->QueueCommand("__gModalReturn = 'done'; PopModal()");
+  Tick();
+  Tick();
+  EXPECT_EQ(Global(L(), "gResult"), "done");
+  EXPECT_EQ(Global(L(), "gSwapperWentOn"), "nil");
+}
+
+TEST_F(SceneManagerTest, PopModalByNameRemovesDownToTheTopmostMatch) {
+  manager->PushModal(Layer("A"));
+  manager->PushModal(Layer("B"));
+  manager->PushModal(Layer("B"));
+  manager->PushModal(Layer("C"));
+  EXPECT_EQ(Run(L(), "PopModal('nothing')"), "");
+  EXPECT_EQ(manager->GetModalCount(), 4u);
+  EXPECT_EQ(Run(L(), "PopModal('B')"), "");  // the upper B and C
+  ASSERT_EQ(manager->GetModalCount(), 2u);
+  EXPECT_EQ(manager->GetTopModal()->GetName(), "B");
+  EXPECT_EQ(Run(L(), "PopModal(); PopModal(); PopModal(); PopModal('A')"), "");  // more than there are
+  EXPECT_EQ(manager->GetModalCount(), 0u);
+}
+
+TEST_F(SceneManagerTest, CoveredLayersPauseTheirClocksUnlessToldNotTo) {
+  auto steady = Layer("steady");
+  steady->SetPauseWhenCovered(false);
+  auto pausing = Layer("pausing");
+  manager->PushModal(pausing);
+  manager->PushModal(steady);
+  EXPECT_TRUE(pausing->GetClock().IsPaused());
+  EXPECT_FALSE(steady->GetClock().IsPaused());
+  manager->PushModal(Layer("top"));
+  EXPECT_FALSE(steady->GetClock().IsPaused());
+  manager->RemoveModal(TString());
+  manager->RemoveModal(TString());
+  EXPECT_FALSE(pausing->GetClock().IsPaused());  // on top again
+  manager->PushModal(steady);
+  manager->PopAllModals();
+  EXPECT_TRUE(pausing->GetClock().IsPaused());
+  EXPECT_TRUE(steady->GetClock().IsPaused());
+  EXPECT_EQ(manager->GetModalCount(), 0u);
+}
+
+TEST_F(SceneManagerTest, LookUpsByName) {
+  auto named = Layer("overlay");
+  manager->PushModal(named);
+  manager->PushModal(Layer("top"));
+  auto inner = TestWindow::Make("inner", {}, log);
+  manager->GetTopModal()->AddChild(inner);
+  EXPECT_EQ(manager->FindModalByName("overlay"), manager->GetOverlay());
+  EXPECT_EQ(manager->FindModalByName(""), manager->GetTopModal());
+  EXPECT_EQ(manager->GetNode("", ""), manager->GetTopModal());
+  EXPECT_EQ(manager->GetNode("", "inner"), inner);
+  EXPECT_EQ(manager->GetNode("overlay", "inner"), nullptr);
+  EXPECT_FALSE(manager->GetNode("missing", ""));
+
+  // Overlay windows: only scene windows, only direct children.
+  auto window = TestWindow::Make("hud", {0, 0, 10, 10}, log);
+  EXPECT_TRUE(manager->AddOverlayWindow(window));
+  EXPECT_FALSE(manager->AddOverlayWindow(V2DNode::CastFrom(VSceneNode::CreateFromFactory(V2DNode::GetFactory()))));
+  EXPECT_EQ(manager->GetOverlayWindowByName("hud"), window);
+  EXPECT_TRUE(manager->RemoveOverlayWindow(window));
+  EXPECT_FALSE(manager->GetOverlayWindowByName("hud"));
+}
+
+TEST_F(SceneManagerTest, DrawingPassOrderAndThrottle) {
+  auto hidden = Layer("hidden");
+  manager->PushModal(Layer("bottom"));
+  manager->PushModal(hidden);
+  manager->PushModal(Layer("top"));
+  hidden->SetVisible(false);
+  manager->AddOverlayWindow(TestWindow::Make("hud", {}, log));
+  Event(15);
+  EXPECT_EQ(log, (Log{"begin", "draw:bottom", "draw:top", "draw:hud", "end"}));
+
+  log.clear();
+  manager->SetTopModalOnly(true);
+  Event(15);
+  EXPECT_EQ(log, (Log{"begin", "draw:top", "draw:hud", "end"}));
+
+  // In the background: at most one drawing per 200 ms.
+  log.clear();
+  platform.active = false;
+  mNow += 100;
+  Event(15);
+  EXPECT_TRUE(log.empty());
+  mNow += 101;
+  Event(15);
+  EXPECT_FALSE(log.empty());
+
+  // The invalidator marks the screen; the next tick draws.
+  log.clear();
+  platform.active = true;
+  Tick();
+  EXPECT_TRUE(log.empty());
+  Step(16);
+  Tick();
+  EXPECT_EQ(log.front(), "begin");
+
+  // A frame the renderer refuses draws nothing.
+  log.clear();
+  renderer.canDraw = false;
+  Event(15);
+  EXPECT_EQ(log, (Log{"begin-refused"}));
+
+  // Other event kinds do nothing.
+  log.clear();
+  for (int type : {2, 3, 4, 10, 14}) Event(type);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(SceneManagerTest, MouseReachesOverlayThenTopLayerOnly) {
+  manager->PushModal(Layer("lower", {0, 0, 100, 100}));
+  manager->PushModal(Layer("upper", {50, 0, 100, 100}));
+  manager->AddOverlayWindow(TestWindow::Make("hud", {0, 0, 60, 10}, log));
+  Event(8, 0, 10, 50);  // over the lower layer only: nothing
+  Event(8, 0, 55, 5);   // overlay and upper: the overlay wins
+  Event(8, 0, 70, 50);  // the upper layer
+  EXPECT_EQ(log, (Log{"hud:5", "hud:2", "hud:6", "upper:5", "upper:2"}));
+
+  // Exclusive nodes and lock-down restrict the top layer.
+  log.clear();
+  auto top = manager->GetTopModal();
+  top->SetLockDown(true);
+  Event(8, 0, 71, 50);
+  top->SetLockDown(false);
+  top->SetLockDown(false);
+  EXPECT_FALSE(top->InLockDown());
+  Event(8, 0, 72, 50);
+  EXPECT_EQ(log, (Log{"upper:6", "upper:5", "upper:2"}));
+}
+
+// Handlers that change the stack or the tree in the middle of input and
+// drawing: the manager goes on with what is left, without touching freed
+// nodes (checked under the sanitizers).
+TEST_F(SceneManagerTest, HandlersMayRemoveTheirOwnLayerAndNode) {
+  auto layer = Layer("dialog");
+  auto window = std::static_pointer_cast<TestWindow>(layer->GetChildren().front());
+  manager->PushModal(layer);
+  window->onEvent = [this, w = std::weak_ptr<TestWindow>(window)](const VSceneEvent& e) {
+    if (e.type != static_cast<int32_t>(SceneEventType::kMouseClick)) return;
+    manager->RemoveModal(TString());
+    manager->RemoveModal(TString());  // popped twice: nothing more
+    // The layer is gone by now: the window has lost its parent.
+    if (auto self = w.lock()) {
+      EXPECT_FALSE(self->GetParent());
+    }
+  };
+  window->onDraw = [this] { manager->PopAllModals(); };
+  layer.reset();
+  window.reset();
+  Event(5, 0, 10, 10);
+  Event(7, 0, 10, 10);
+  EXPECT_EQ(manager->GetModalCount(), 0u);
+  EXPECT_EQ(log, (Log{"dialog:5", "dialog:2", "dialog:1", "dialog:3", "dialog:4", "dialog:6"}));
+
+  auto drawn = Layer("drawn");
+  manager->PushModal(drawn);
+  std::static_pointer_cast<TestWindow>(drawn->GetChildren().front())->onDraw = [this] { manager->PopAllModals(); };
+  drawn.reset();
+  log.clear();
+  Event(15);
+  EXPECT_EQ(log, (Log{"begin", "draw:drawn", "end"}));
+  EXPECT_EQ(manager->GetModalCount(), 0u);
+}
+
+TEST_F(SceneManagerTest, HoverAndDownTimesReachTheirNodes) {
+  manager->PushModal(Layer("button"));
+  Event(8, 0, 10, 10);
+  log.clear();
+  Step(VSceneManager::kHoverIntervalMs);
+  EXPECT_EQ(log, (Log{"button:8"}));
+  Event(5, 0, 10, 10);
+  log.clear();
+  Step(VSceneManager::kHoverIntervalMs);
+  EXPECT_EQ(log, (Log{"button:8", "button:9"}));
+  // With no node, the updates end.
+  Event(9);
+  Event(7, 0, 10, 10);
+  log.clear();
+  Step(VSceneManager::kHoverIntervalMs);
+  Step(VSceneManager::kHoverIntervalMs);
+  EXPECT_TRUE(log.empty());
+  EXPECT_FALSE(manager->IsUpdating(""));
+}
+
+TEST_F(SceneManagerTest, ScenePackageTablesAndSettings) {
+  EXPECT_EQ(Run(L(), "assert(scene.SCENE_EVENT.kUserBase == 1000 and scene.SCENE_EVENT.kMouseClick == 4 and "
+                     "scene.SCENE_EVENT.kOverlayDraw == 107 and scene.BUTTON.kMiddleButton == 4)"),
+            "");
+  EXPECT_EQ(Run(L(), "SetConfig('sample_flag', '2'); gOn = IsEnabled('sample_flag'); gText = GetConfig('sample_flag');"
+                     "gMissing = GetConfig('nothing')"),
+            "");
+  EXPECT_EQ(Global(L(), "gOn"), "true");
+  EXPECT_EQ(Global(L(), "gText"), "2");
+  EXPECT_EQ(Global(L(), "gMissing"), "");
+  EXPECT_EQ(settings.GetConfig("sample_flag"), TString("2"));
+}
+
+}  // namespace
