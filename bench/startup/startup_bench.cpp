@@ -1,13 +1,18 @@
-// Start-up of the sample game on the memory backends, and the platform's
-// cost per idle frame (an empty queue: notes, tasks, tick) without drawing.
+// Start-up of the sample game on the memory backends (to the game's main
+// routine, and to the first frame presented by the running game), and the
+// platform's cost per idle frame (an empty queue: notes, tasks, tick)
+// without drawing.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "core/platform/app/tplatform.h"
 #include "game/game_defaults.h"
+#include "game/game_main.h"
+#include "host/display/memory/memory_presenter.h"
 #include "host/os/folders.h"
 #include "host/window/memory/memory_window_backend.h"
 
@@ -26,6 +31,7 @@ void UseScratchDataFolders() {
   setenv("ENGINE_USER_DIR", root.c_str(), 1);
   setenv("ENGINE_COMMON_DIR", root.c_str(), 1);
   setenv("ENGINE_DESKTOP_DIR", root.c_str(), 1);
+  unsetenv("ENGINE_FRAMES_DIR");  // frames stay in memory
 }
 
 // From the process's entry to the game's main routine: settings, the sample's
@@ -43,6 +49,51 @@ void BM_StartupToGameMain(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartupToGameMain)->Unit(benchmark::kMillisecond);
+
+// A task of the per-frame list that ends the game once the display has
+// presented a frame, noting when.
+class FirstFrameWatch : public TTask {
+ public:
+  FirstFrameWatch(TPlatform& platform, std::chrono::steady_clock::time_point& presented)
+      : mPlatform(platform), mPresented(presented) {}
+  bool Run() override {
+    auto* system = mPlatform.Impl().DisplaySystem();
+    auto* frames = dynamic_cast<host::display::memory::MemoryPresenter*>(&system->GetPresenter());
+    if (frames == nullptr || frames->FramesShown() == 0) return true;
+    mPresented = std::chrono::steady_clock::now();
+    mPlatform.Exit(0);
+    return false;
+  }
+
+ private:
+  TPlatform& mPlatform;
+  std::chrono::steady_clock::time_point& mPresented;
+};
+
+// From the process's entry to the first frame that the running game (core
+// object, main script, display) presents. The pump's fixed 500 ms wait for
+// the web host on its first call is left out: it is no start-up work.
+void BM_StartupToFirstFrame(benchmark::State& state) {
+  UseScratchDataFolders();
+  const std::string start = host::os::CurrentFolder();
+  const std::string commandLine = "qev --multiple -wd=" + start + "/sample";
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point presented = begin;
+    SetGameDefaults();
+    PlatformMain(
+        commandLine,
+        [&](TPlatform& platform, const char* line) {
+          platform.Impl().SetSleep([](std::uint32_t) {});
+          platform.AddTask(std::make_unique<FirstFrameWatch>(platform, presented));
+          GameMain(platform, line);
+        },
+        false, MemoryWindows);
+    host::os::SetCurrentFolder(start);
+    state.SetIterationTime(std::chrono::duration<double>(presented - begin).count());
+  }
+}
+BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One idle frame of the pump: no notes, an empty queue, an empty task list,
 // the tick, and the wait for new messages (which returns at once on the

@@ -1,75 +1,104 @@
 #include "game/game_main.h"
 
 #include <ctime>
+#include <memory>
 
 #include "core/platform/app/command_line.h"
-#include "core/platform/image/png_file_reader.h"
 #include "core/platform/app/platform_sound.h"
 #include "core/platform/log/log.h"
+#include "core/platform/settings/settings_store.h"
+#include "core/render/renderer/trenderer.h"
 #include "core/sound/tsound.h"
+#include "framework/core/hadex.h"
+#include "framework/core/value_manager.h"
+#include "framework/scene/controller/scene_controller.h"
+#include "framework/scene/effects/effect_manager.h"
+#include "framework/scene/manager/scene_manager.h"
+#include "framework/scene/scene_renderer.h"
+#include "game/close_signals.h"
 #include "game/game_defaults.h"
+#include "game/game_platform.h"
+#include "game/game_strings.h"
 #include "host/window/window_system_factory.h"
 #include "lua/lib/lcrtrand.h"
 
-namespace {
-// The cursor image from the game's files, or nullopt (logged) when it
-// cannot be read as a full-colour image.
-bool LoadCursorImage(const char* name, host::window::CursorImage& cursor) {
-  TDecodedImage image;
-  if (!LoadPngImage(name, image) || image.channels != 4) {
-    Log("Cursor %s could not be read", name);
-    return false;
-  }
-  cursor.width = image.width;
-  cursor.height = image.height;
-  cursor.argb.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
-  for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x)
-      cursor.argb[static_cast<std::size_t>(y * image.width + x)] = image.PixelAt(x, y);
-  return true;
-}
-}  // namespace
-
-void GameMain(TPlatform& platform, const char* commandLine) {
-  // The renderer's hints ("new_subtractive", "new_render_blend",
-  // "texture_rectangle") are set here once the renderer joins.
+void GameMain(TPlatform& platform, const char* /*commandLine*/) {
+  // SIGTERM and SIGINT close the game as the window's close button does.
+  TCloseSignals signals;
+  TPlatformImpl& impl = platform.Impl();
+  TRenderer& renderer = *platform.GetRenderer();
+  for (const char* hint : {"new_subtractive", "new_render_blend", "texture_rectangle"})
+    renderer.SetRenderHint(hint, "1");
+  // The generator behind the scripts' math.random starts from the clock.
   lua::lib::CrtSeed(static_cast<std::uint32_t>(std::time(nullptr)));
 
-  // The framework core (with its singletons, the main script and the window
-  // title from "app_title"), the pause script, the value definitions and the
-  // two games are made here once they join the engine. Until then the game
-  // cursor is set on the platform directly.
-  host::window::CursorImage cursor;
-  if (LoadCursorImage(kGameCursor, cursor)) platform.Impl().SetCursor(&cursor);
+  TGamePlatform framework(platform);
+  TGameStrings strings(*platform.GetStringTable());
+  // The scene manager: the main Lua state, the command queue of the game's
+  // scripts and the drawing of every frame.
+  VSceneRendererAdapter sceneRenderer(renderer);
+  VSceneManager scenes(framework, sceneRenderer, TSettingsStore::Global());
+
+  // The core object: its singletons (the application state opens the
+  // display in its first restore), the main Lua state's globals and the
+  // window title from "app_title".
+  auto hadex = std::make_unique<Hadex>(framework, scenes, &strings);
+  // The scene controller (the "scene" package, carrying the scene manager's
+  // Lua methods, and the declarations of dialogs) and the effect manager
+  // join the core's chain.
+  auto controller = std::make_unique<VSceneController>(scenes, &scenes.LuaMethods());
+  scenes.SetDeclarationRunner([&controller](const VSceneManager::NodePtr& parent, const std::shared_ptr<VLuaTable>& table) {
+    controller->RunTable(parent, table);
+  });
+  auto effects = std::make_unique<VEffectManager>(scenes.GetScript(), *platform.GetTaskList(), nullptr);
+  hadex->SetChainMember(HadexChainMember::kSceneController, controller.get());
+  hadex->SetChainMember(HadexChainMember::kEffectManager, effects.get());
+  Log("Framework core created");
+  uint32_t width = 0, height = 0;
+  bool fullScreen = false;
+  platform.GetDisplayMode(width, height, fullScreen);
+  if (width == 0) framework.SetDisplay(kFirstDisplayWidth, kFirstDisplayHeight, false);
+
+  hadex->SetPauseScript(kPauseScript);
+  hadex->SetCursor(kGameCursor, VPoint{0, 0}, true);
+  if (VValueManager* values = hadex->GetValueManager()) values->LoadValueFile(kValuesScript);
+  // The two games are made here once they join the engine.
+  scenes.RunScript(kMainLoopScript);
 
   // The start tone plays while the loop runs; the sound and its playback
   // are let go before the engine shuts down.
   std::shared_ptr<TSound> startSound;
   std::shared_ptr<TSoundInstance> startPlayback;
-  if (TPlatformSound* sound = platform.Impl().Sound()) {
+  if (TPlatformSound* sound = impl.Sound()) {
     startSound = TSound::Get(sound->Manager(), kStartSound, false, -1);
     if (startSound) startPlayback = startSound->Play(false);
   }
 
-  // The display opens the window at its mode once it joins; until then the
-  // window is shown at the size it was made with, so that it can be seen
-  // and closed.
-  TPlatformImpl& impl = platform.Impl();
-  if (impl.HostWindow() == host::window::WindowHandle::kNone)
-    impl.Windows().Show(impl.MainWindow(), host::window::ShowCommand::kShowNormal);
-
   TPlatformEvent event;
-  for (platform.GetEvent(event); event.Type() != PlatformEventType::kQuit;
-       platform.GetEvent(event)) {
-    // With nobody to take it, a close request ends the game.
-    if (event.Type() == PlatformEventType::kCloseRequest) platform.Exit(0);
+  for (;;) {
+    if (signals.TakeRequest()) {
+      Log("Close requested by a signal");
+      impl.Windows().PostMessage(impl.MainWindow(), host::window::MessageId::kClose, 0, 0);
+    }
+    platform.GetEvent(event);
+    if (event.Type() == PlatformEventType::kQuit) break;
+    hadex->HandleMessage(event);
   }
+
+  startPlayback.reset();
+  startSound.reset();
+  // The core's own singletons, then the effect manager and the scene
+  // controller; the scene manager goes last.
+  hadex.reset();
+  effects.reset();
+  scenes.SetDeclarationRunner({});
+  controller.reset();
+  Log("Framework core destroyed");
 }
 
 int GameEntry(int argc, const char* const* argv) {
   SetGameDefaults();
   const std::string commandLine = JoinArguments(argc - 1, argv + 1);
-  PlatformMain(commandLine, GameMain, false,
-               [] { return host::window::CreateWindowSystem(); });
+  PlatformMain(commandLine, GameMain, false, [] { return host::window::CreateWindowSystem(); });
   return 0;
 }

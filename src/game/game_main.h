@@ -6,9 +6,19 @@
 inline constexpr const char* kGameCursor = "cursor/qev_cursor.png";
 // The short tone the game plays as it starts.
 inline constexpr const char* kStartSound = "sounds/start.ogg";
+// The script that pauses the game, and the game's main-loop script (queued
+// at start-up, run on a later tick).
+inline constexpr const char* kPauseScript = "scripts/pause.lua";
+inline constexpr const char* kMainLoopScript = "scripts/mainloop.lua";
+// The game's value definitions.
+inline constexpr const char* kValuesScript = "scripts/game/values.lua";
+// The display the game opens when the application state has not opened one.
+inline constexpr int kFirstDisplayWidth = 800;
+inline constexpr int kFirstDisplayHeight = 600;
 
-// The game's main routine: sets up the game, then hands every platform
-// event on until the quit event, then takes the game down.
+// The game's main routine: sets up the framework core and the game, then
+// hands every platform event to the core until the quit event, then takes
+// the game down.
 void GameMain(TPlatform& platform, const char* commandLine);
 
 // The game's process entry: the defaults, then the engine with GameMain.

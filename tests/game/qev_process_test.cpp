@@ -61,16 +61,21 @@ class QevProcessTest : public testing::Test {
     return -1000;
   }
 
-  bool LogShowsStartUp(std::chrono::milliseconds limit) {
+  std::string Log() const {
+    std::stringstream text;
+    text << std::ifstream(mRoot / "user" / "logfile.txt").rdbuf();
+    return text.str();
+  }
+
+  bool LogShows(const std::string& line, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-      std::stringstream text;
-      text << std::ifstream(mRoot / "user" / "logfile.txt").rdbuf();
-      if (text.str().find("version") != std::string::npos) return true;
+      if (Log().find(line) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
   }
+  bool LogShowsStartUp(std::chrono::milliseconds limit) { return LogShows("version", limit); }
 
   fs::path mRoot;
 };
@@ -86,6 +91,28 @@ TEST_F(QevProcessTest, ASecondCopyExitsAtOnceAndTheFirstRunsOn) {
   EXPECT_EQ(WaitFor(first, std::chrono::milliseconds(200)), -1000) << "the first copy ended";
   kill(first, SIGKILL);
   WaitFor(first, std::chrono::seconds(10));
+}
+
+// SIGTERM and SIGINT are close requests: the game shuts down in order and
+// exits with 0.
+TEST_F(QevProcessTest, TerminationSignalsCloseTheGameCleanly) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    std::filesystem::remove(mRoot / "user" / "logfile.txt");
+    const pid_t pid = Start({"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(20))) << Log();
+    kill(pid, signal);
+    EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 0) << signal;
+    const std::string log = Log();
+    const std::size_t asked = log.find("Close requested by a signal");
+    const std::size_t core = log.find("Framework core destroyed");
+    const std::size_t renderer = log.find("Renderer destroyed");
+    ASSERT_NE(asked, std::string::npos) << log;
+    ASSERT_NE(core, std::string::npos) << log;
+    ASSERT_NE(renderer, std::string::npos) << log;
+    EXPECT_LT(asked, core);
+    EXPECT_LT(core, renderer);
+  }
 }
 
 TEST_F(QevProcessTest, AHostWindowSwitchNamingNoWindowExitsWithMinusOne) {

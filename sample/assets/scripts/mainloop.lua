@@ -1,9 +1,28 @@
 -- The sample game's main loop script, queued at start-up on the scene
 -- manager's command queue and run by its base command thread: it opens an
--- 800 x 600 window, then shows the title layer and waits until it closes.
+-- 800 x 600 window, starts a timer that notes every second and a callback
+-- table that notes the keys pressed (Escape leaves the game), then shows the
+-- title layer and waits until it closes.
 if sample then sample.note("main loop") end
 local setDisplay = SetDisplay or (hadex and hadex.SetDisplay)
 if setDisplay then setDisplay(800, 600, false) end
+
+sample.seconds = 0
+sample.timer = hadex.StartTimer(1000, function(id, sinceLast, sinceStart, count)
+  sample.seconds = count
+  sample.note("timer " .. count)
+  return true
+end)
+
+sample.input = {
+  onkeydown = function(key, shift, ctrl, alt)
+    sample.note("key " .. key)
+    if key == platform.KEYS.kEscape then
+      platform.Exit(0)
+    end
+  end,
+}
+hadex.RegisterCallbackTable(sample.input)
 
 local choice = DoModal("scenes/title.lua")
 if sample then sample.note("title closed: " .. tostring(choice)) end

@@ -1,12 +1,13 @@
 -- The sample game's scene manager script: runs first in the main Lua state,
 -- before the engine's globals (DoModal, PopModal, ...) exist, so it only
 -- defines what the engine calls later. It keeps a log of what the engine told
--- it, for trying the engine out.
+-- it and prints each note, so a run can be followed in the terminal.
 sample = sample or {}
 sample.events = {}
 
 function sample.note(text)
   table.insert(sample.events, text)
+  print("sample: " .. text)
 end
 
 -- Commands waiting to run, oldest first: functions queued by the engine

@@ -128,6 +128,28 @@ void TWindowScript::PushMessageValue(std::unique_ptr<TMessage> message) {
   PushNewLuaMessage(GetState(), std::move(message));
 }
 
+void TWindowScript::RunQueuedCommands() {
+  lua_State* state = GetState();
+  if (state == nullptr) return;
+  TLuaStackGuard keep(state);
+  mManager.DeliverQueuedMessages();
+  lua_pushstring(state, "gCommandQueue");
+  lua_gettable(state, LUA_GLOBALSINDEX);
+  if (!lua_istable(state, -1)) return;
+  const int queue = lua_gettop(state);
+  lua_pushstring(state, "gCommandQueue");
+  lua_newtable(state);
+  lua_settable(state, LUA_GLOBALSINDEX);
+  const int count = luaL_getn(state, queue);
+  for (int index = 1; index <= count; ++index) {
+    lua_rawgeti(state, queue, index);
+    if (lua_isfunction(state, -1)) {
+      RunFunction(0, 0);
+    }
+    lua_settop(state, queue);
+  }
+}
+
 bool TWindowScript::DeliverMessage(std::unique_ptr<TMessage> message, const TLuaObjectWrapper* command) {
   lua_State* state = GetState();
   if (!IsYielded()) {

@@ -69,6 +69,11 @@ class TWindowScript : public TScript {
   // suspended elsewhere the command runs at once and the message is dropped
   // (false).
   bool DeliverMessage(std::unique_ptr<TMessage> message, const TLuaObjectWrapper* command);
+  // Before a close request is reported: the window manager's queued
+  // messages are delivered, then every command waiting in gCommandQueue
+  // runs, oldest first (the queue is emptied first, so commands that queue
+  // more leave them for later). The Lua stack is left as it was.
+  void RunQueuedCommands();
   // A call made while the script is suspended resumes it with (nil, call),
   // so the waiting library function runs the call.
   bool DeferCall() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/script/lua_values.h"
+
 #include "core/platform/text/tstring.h"
 
 struct lua_State;
@@ -28,3 +30,5 @@ TString LuaValueToDisplayText(lua_State* L, int precision, bool longStrings,
 // stack as it was, for text that is not a complete table. Runs no Lua.
 bool LuaTextToTable(lua_State* L, const TString& text);
 bool LuaTextToTable(lua_State* L, const char* text, size_t length);
+// LuaQuoteString (the text as a quoted Lua string literal that reads back
+// as exactly the text) comes from the engine's script host.

@@ -560,6 +560,9 @@ bool WindowSystem::TrackMouse(WindowHandle window, std::uint32_t tracking) {
     if (mPointer.tracked != window) mPointer.tracking = 0;
     mPointer.tracked = window;
     mPointer.tracking |= tracking;
+    // A hover request waits the hover time from now, as the pointer rests:
+    // asking again right after a hover must not find it due at once.
+    if (tracking & static_cast<std::uint32_t>(MouseTracking::kHover)) mPointer.restingSince = mBackend->NowMs();
     const auto leave = static_cast<std::uint32_t>(MouseTracking::kLeave);
     if ((tracking & leave) && mPointer.over != window) {
       leftAlready = true;

@@ -154,6 +154,25 @@ TEST_F(MessageTest, CommandsQueuedWhileTheScriptWaitsRunInsideIt) {
   EXPECT_EQ(mScript->GetWaitState(), TScriptWaitState::kWaitingForMessage);
 }
 
+// Before a close request is reported the queued commands run, oldest first,
+// once each; a failing one does not stop the others, and one that queues
+// another leaves it for later.
+TEST_F(MessageTest, QueuedCommandsRunBeforeACloseRequest) {
+  Run("order = ''");
+  Run("table.insert(gCommandQueue, function() order = order .. 'a' end)");
+  Run("table.insert(gCommandQueue, function() error('broken command') end)");
+  Run("table.insert(gCommandQueue, function() order = order .. 'b'; "
+      "table.insert(gCommandQueue, function() order = order .. 'c' end) end)");
+  const int top = lua_gettop(mScript->GetState());
+  mScript->RunQueuedCommands();
+  EXPECT_EQ(lua_gettop(mScript->GetState()), top);
+  EXPECT_EQ(Global("order"), "ab");
+  EXPECT_EQ(Count("gCommandQueue"), "1");
+  mScript->RunQueuedCommands();
+  EXPECT_EQ(Global("order"), "abc");
+  EXPECT_EQ(Count("gCommandQueue"), "0");
+}
+
 TEST_F(MessageTest, WaitingOutsideACoroutineIsAnErrorNotACrash) {
   Run("ok, err = pcall(HandleGetMessage)");
   EXPECT_EQ(Global("ok"), "false");

@@ -15,9 +15,11 @@ class IPlatformDisplay {
   virtual bool IsFullScreen() = 0;
   // Switches between full screen and a window; false when it failed.
   virtual bool SetFullScreen(bool fullScreen) = 0;
-  // The tracked mouse position in display pixels.
-  virtual void GetMousePosition(int& x, int& y) = 0;
-  // Zeroes the per-pass counter when the window goes inactive.
+  // Takes the pointer's position in the window's client area, tracks it
+  // for the software mouse image and turns it into display pixels.
+  virtual void TrackMousePosition(int& x, int& y) = 0;
+  // Zeroes the per-pass counter when the window goes inactive (the display
+  // keeps no such counter).
   virtual void ClearPendingCount() = 0;
   // Alt+F1: the renderer's debug overlay.
   virtual void ToggleDebugOverlay() = 0;

@@ -2,6 +2,7 @@
 
 #include "core/platform/app/tplatform_impl.h"
 #include "core/platform/settings/tplatform_config.h"
+#include "core/render/text/tstring_table.h"
 
 TString TPlatformWindowHost::GetConfig(const TString& key) { return TPlatformConfig::GetConfig(key); }
 
@@ -11,7 +12,9 @@ uint32_t TPlatformWindowHost::GetTime() { return mPlatform.GetTime(); }
 
 bool TPlatformWindowHost::StringToClipboard(const TString& text) { return mPlatform.SetClipboardText(text.CStr()); }
 
-TString TPlatformWindowHost::GetString(const TString& label, const TStringArguments&) { return label; }
+TString TPlatformWindowHost::GetString(const TString& label, const TStringArguments& arguments) {
+  return mPlatform.StringTable().Expand(label, static_cast<int>(arguments.size()), arguments.data());
+}
 
 TRect TPlatformWindowHost::GetScreenRect() {
   if (mPlatform.MainWindow() == host::window::WindowHandle::kNone) return {};

@@ -7,7 +7,7 @@ class TPlatformImpl;
 // The engine windows' view of the running platform: the settings store, the
 // platform clock (the one the pump and the tasks use, so the window
 // library's GetTimer and its message time-outs agree), the clipboard, the
-// game window's client area as the screen, and the per-frame task list.
+// string table, the game window's client area as the screen, and the per-frame task list.
 class TPlatformWindowHost : public TWindowHost {
  public:
   explicit TPlatformWindowHost(TPlatformImpl& platform) : mPlatform(platform) {}
@@ -16,7 +16,7 @@ class TPlatformWindowHost : public TWindowHost {
   bool IsEnabled(const TString& key) override;
   uint32_t GetTime() override;
   bool StringToClipboard(const TString& text) override;
-  // There is no string table yet: the label comes back as it is.
+  // The label's text from the platform's string table.
   TString GetString(const TString& label, const TStringArguments& arguments) override;
   TRect GetScreenRect() override;
   TTaskList* GetTaskList() override;

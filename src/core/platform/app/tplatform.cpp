@@ -17,6 +17,9 @@
 #include "core/platform/settings/file/settings_file.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/tasks/platform_time.h"
+#include "core/render/renderer/trenderer.h"
+#include "core/windows/tscreen.h"
+#include "core/windows/twindow_manager.h"
 #include "host/os/clock.h"
 #include "host/os/folders.h"
 #include "host/os/process_exit.h"
@@ -130,10 +133,23 @@ TPlatform::TPlatform(std::unique_ptr<TPlatformImpl> impl) : mImpl(std::move(impl
   LoadSettingsFile(settings);
 }
 
+void TPlatform::SetDisplay(std::uint32_t width, std::uint32_t height, bool fullScreen) {
+  TRenderer* renderer = mImpl->Renderer();
+  if (renderer == nullptr) return;
+  if (TWindowManager* windows = mImpl->WindowManager(); windows != nullptr && windows->GetScreen() == nullptr) {
+    TScreen* screen = windows->SetScreen(std::make_unique<TScreen>(*windows));
+    if (screen != nullptr) screen->SetSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  }
+  mImpl->SetDisplay(width, height, fullScreen);
+  renderer->PopViewport();
+  renderer->PushViewport(TRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)));
+}
+
 TPlatform::~TPlatform() {
   mImpl->DestroyWindowManager();
   mImpl->Tasks().Clear();
   mImpl->StopSound();
+  mImpl->StopRenderer();
   mImpl->DestroyGameState();
   gInstance = nullptr;
   mImpl.reset();
@@ -204,8 +220,7 @@ int PlatformMain(const std::string& commandLine, const GameMainRoutine& gameMain
   SetDataFolders(folders.user.c_str(), folders.common.c_str(), folders.desktop.c_str());
   if (TPlatform::IsEnabled(kSettingGlimmerly)) SetPreviewEdition(true);
   BuildAssetIndex();
-  // The string tables ("strings.xml", then the user's and the shared ones)
-  // load here once the text subsystem joins the platform.
+  core.LoadStringTables();
   TPlatform::SetConfig(kSettingBuildTag, version.internalName.c_str());
   Log("%s, version %s.", productName.c_str(), versionText.c_str());
   TPlatform::SetConfig(kSettingGameName, productName.c_str());
@@ -217,8 +232,8 @@ int PlatformMain(const std::string& commandLine, const GameMainRoutine& gameMain
                        std::to_string(static_cast<std::uint32_t>(core.MainWindow())).c_str());
   if (options.embeddedTest) TSettingsStore::Global().ApplyActiveXTestSwitch(commandLine.c_str());
   core.StartSound(TPlatformSound::ChooseDevice(core.Windows().Backend().Name()));
-  // The renderer starts here once it joins the platform (the display itself
-  // opens when the scripts ask for it).
+  // The display itself opens when the game asks for it.
+  platform->StartRenderer();
 
   TPlatform::SetConfig(kSettingInstallKey, exeFolder.c_str());
   TPlatform::SetConfig(kSettingStartupDir, startupFolder.c_str());

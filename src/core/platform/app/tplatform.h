@@ -50,6 +50,21 @@ class TPlatform : public TPlatformConfig {
   std::unique_ptr<TTask> RemoveRestoreTask(TTask* task) { return mRestoreTasks.Remove(task); }
   std::uint32_t GetRandom() { return mImpl->Random().Next(); }
 
+  // Makes the renderer (the display opens later, with SetDisplay).
+  void StartRenderer() { mImpl->StartRenderer(mRestoreTasks); }
+  // Null before StartRenderer.
+  TRenderer* GetRenderer() { return mImpl->Renderer(); }
+  // Opens the display at the size and mode: the window manager's screen
+  // window is made (once) at that size, the display is set, and the
+  // renderer's top viewport becomes the whole display.
+  void SetDisplay(std::uint32_t width, std::uint32_t height, bool fullScreen);
+  void GetDisplayMode(std::uint32_t& width, std::uint32_t& height, bool& fullScreen) {
+    mImpl->GetDisplayMode(width, height, fullScreen);
+  }
+  TStringTable* GetStringTable() { return &mImpl->StringTable(); }
+  // Runs the restore tasks once (after the display and the assets are back).
+  void RunRestoreTasks() { mRestoreTasks.Run(TTaskPass::kOrdinary); }
+
  private:
   std::unique_ptr<TPlatformImpl> mImpl;
   TTaskList mRestoreTasks;

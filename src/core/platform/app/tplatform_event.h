@@ -2,22 +2,23 @@
 
 #include <cstdint>
 
-// The kinds of event the platform hands to the game loop.
+// The kinds of event the platform hands to the game loop (and the game loop
+// to the framework).
 //   X(name, number)
 #define PLATFORM_EVENT_TYPES(X) \
   X(kTick, 1)                   \
   X(kNothing, 2)                \
   X(kCloseRequest, 3)           \
   X(kQuit, 4)                   \
-  X(kLeftDown, 5)               \
+  X(kLeftButtonDown, 5)         \
   X(kOtherButton, 6)            \
-  X(kLeftUp, 7)                 \
+  X(kLeftButtonUp, 7)           \
   X(kMouseMove, 8)              \
   X(kMouseLeave, 9)             \
   X(kMouseHover, 10)            \
   X(kKeyDown, 11)               \
   X(kKeyUp, 12)                 \
-  X(kChar, 13)                  \
+  X(kCharacter, 13)             \
   X(kUnicodeChar, 14)           \
   X(kRepaint, 15)               \
   X(kDisplayChanged, 17)        \
@@ -28,6 +29,9 @@ enum class PlatformEventType : std::uint32_t {
 #define PLATFORM_EVENT_ENUM(name, number) name = number,
   PLATFORM_EVENT_TYPES(PLATFORM_EVENT_ENUM)
 #undef PLATFORM_EVENT_ENUM
+  // The framework's name of the display-changed event: the display was set
+  // again or restored.
+  kDisplayRestored = kDisplayChanged,
 };
 
 // The codes of kOtherButton events.
@@ -42,23 +46,23 @@ enum class OtherButton : std::uint32_t {
   kWheelBackward = 7,
 };
 
-// One event: type, code, the mouse position (each from a signed 16-bit
-// value) and modifier bits.
+// One event: type, code (a key code may be negative), the mouse position in
+// display pixels and modifier bits.
 struct TPlatformEvent {
-  std::uint32_t type = 0;
-  std::uint32_t code = 0;
-  std::int32_t x = 0;
-  std::int32_t y = 0;
+  PlatformEventType type = PlatformEventType::kTick;
+  std::int32_t code = 0;
+  std::int16_t x = 0;
+  std::int16_t y = 0;
   std::uint32_t data = 0;
 
-  PlatformEventType Type() const { return static_cast<PlatformEventType>(type); }
+  PlatformEventType Type() const { return type; }
 };
 
 inline void FillPlatformEvent(TPlatformEvent& event, PlatformEventType type, int x, int y,
                               std::uint32_t code, std::uint32_t data) {
-  event.type = static_cast<std::uint32_t>(type);
+  event.type = type;
   event.x = static_cast<std::int16_t>(x);
   event.y = static_cast<std::int16_t>(y);
-  event.code = code;
+  event.code = static_cast<std::int32_t>(code);
   event.data = data;
 }

@@ -1,9 +1,16 @@
 #include "core/platform/app/tplatform_impl.h"
 
 #include "core/platform/app/engine_keys.h"
+#include "core/platform/app/frame_files_presenter.h"
+#include "core/platform/app/platform_display.h"
 #include "core/platform/app/platform_sound.h"
 #include "core/platform/app/platform_window_host.h"
+#include "core/platform/assets/tasset_manager.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/log.h"
+#include "core/platform/settings/settings_store.h"
+#include "core/render/renderer/trenderer.h"
+#include "core/render/text/tstring_table.h"
 #include "core/platform/webhost/tqrb_morva_handler.h"
 #include "core/sound/togg_data_source.h"
 #include "core/sound/tsound_manager.h"
@@ -11,6 +18,7 @@
 #include "core/windows/twindow_script.h"
 #include "host/os/clock.h"
 #include "host/os/process_exit.h"
+#include "host/display/sdl/sdl_presenter.h"
 #include "host/os/url.h"
 #include "host/window/key_param.h"
 
@@ -92,6 +100,9 @@ TPlatformImpl::TPlatformImpl(std::unique_ptr<host::window::WindowSystem> windows
   host::os::BeginTimerResolution(1);
   mStartTime = mTick();
   mWebHostEffects = std::make_unique<PlatformWebHostEffects>(*this);
+  mAssetManager = std::make_unique<TAssetManager>();
+  TAssetManager::SetInstance(mAssetManager.get());
+  mStringTable = std::make_unique<TStringTable>(TSettingsStore::Global());
   mWindowHost = std::make_unique<TPlatformWindowHost>(*this);
   mWindowManager = std::make_unique<TWindowManager>(*mWindowHost);
   Log("Window manager created");
@@ -139,13 +150,114 @@ TPlatformImpl::~TPlatformImpl() {
   DestroyWindowManager();
   mTasks.Clear();
   StopSound();
+  StopRenderer();
   DestroyGameState();
+  mStringTable.reset();
+  TAssetManager::SetInstance(nullptr);
+  mAssetManager.reset();
   if (mMainWindow != WindowHandle::kNone) {
     // The procedure must not reach this object while the window goes.
     mWindows->SetProcedure(mMainWindow, {});
     if (mMainWindow != mHostWindow) mWindows->DestroyWindow(mMainWindow);
   }
   if (mGameCursor != host::window::CursorHandle::kNone) mWindows->DestroyCursor(mGameCursor);
+}
+
+// ---- Display
+
+namespace {
+// Where frames go: the game window under SDL2; memory otherwise, also
+// written as PNG files when the environment names a folder for them.
+std::shared_ptr<host::display::Presenter> MakePresenter(TPlatformImpl& platform) {
+  host::window::WindowSystem& windows = platform.Windows();
+  if (std::string(windows.BackendName()) == "sdl") {
+    std::string error;
+    auto* window = static_cast<SDL_Window*>(windows.NativeWindow(platform.MainWindow()));
+    if (auto presenter = host::display::sdl::SdlPresenter::Create(window, &error)) return presenter;
+    Log("The display cannot show frames in the window (%s); they stay in memory", error.c_str());
+  }
+  if (auto files = TFrameFilesPresenter::FromEnvironment()) {
+    Log("Presented frames are written to %s (%u files)", files->folder.c_str(), files->count);
+    return std::make_shared<TFrameFilesPresenter>(
+        *files, [] { return host::os::TimeMs(); },
+        [&windows, window = platform.MainWindow()] {
+          Log("The last frame file is written: closing");
+          windows.PostMessage(window, MessageId::kClose, 0, 0);
+        });
+  }
+  return std::make_shared<host::display::memory::MemoryPresenter>();
+}
+}  // namespace
+
+void TPlatformImpl::StartRenderer(TTaskList& restoreTasks) {
+  if (mRenderer != nullptr) return;
+  mDisplaySystem = std::make_unique<host::display::DisplaySystem>(host::display::DefaultDisplayConfig(),
+                                                                  MakePresenter(*this));
+  mPlatformDisplay = std::make_unique<TPlatformDisplay>(*this, restoreTasks);
+  mRenderer = std::make_unique<TRenderer>(*mDisplaySystem, *mWindows, *mPlatformDisplay, TSettingsStore::Global());
+  mRenderer->Display().SetGameWindow(mMainWindow);
+  mPlatformDisplay->SetRenderer(mRenderer.get());
+  mDisplay = mPlatformDisplay.get();
+  Log("Renderer created");
+}
+
+void TPlatformImpl::StopRenderer() {
+  if (mRenderer == nullptr) return;
+  mDisplay = nullptr;
+  mRenderer.reset();
+  mPlatformDisplay.reset();
+  mDisplaySystem.reset();
+  Log("Renderer destroyed");
+}
+
+void TPlatformImpl::SetDisplay(std::uint32_t width, std::uint32_t height, bool fullScreen) {
+  if (mRenderer == nullptr) return;
+  if (IsHostedMode()) {
+    SendHostFullScreen(fullScreen);
+    fullScreen = false;
+  }
+  const bool hostWindow = mHostWindow != WindowHandle::kNone;
+  DisplayPlacement placement;
+  placement.hostWindow = hostWindow;
+  placement.hosted = IsHostedMode();
+  if (mOptions.embedded && hostWindow && width != 0) {
+    placement.viewportScale =
+        static_cast<float>(mWindows->GetClientRect(mHostWindow).Width()) / static_cast<float>(width);
+    fullScreen = false;
+  }
+  TPlatformData& display = mRenderer->Display();
+  display.Context().SetPlacement(placement);
+  mPlatformDisplay->NoteOpened();
+  display.SetDisplay(width, height, fullScreen, false, false, hostWindow);
+  mWindows->SetTimer(mMainWindow, 0, 250);
+  RestoreCursors();
+}
+
+void TPlatformImpl::GetDisplayMode(std::uint32_t& width, std::uint32_t& height, bool& fullScreen) {
+  width = height = 0;
+  fullScreen = false;
+  if (mRenderer != nullptr) mRenderer->Display().GetDisplayMode(width, height, fullScreen);
+  if (IsHostedMode()) fullScreen = mHostFullScreen;
+}
+
+void TPlatformImpl::RestoreCursors() {
+  const auto shown = mGameCursor != host::window::CursorHandle::kNone ? mGameCursor : mWindows->ArrowCursor();
+  mWindows->SetWindowCursor(mMainWindow, shown);
+  if (mCursorVisible) mWindows->SetCursor(shown);
+}
+
+bool TPlatformImpl::LoadStringTables(const TString& file) {
+  const bool loaded = mStringTable->LoadAll(file);
+  if (loaded && mWindowManager != nullptr) mWindowManager->SetScriptFlag(true);
+  for (const std::string folder : {"user:", "common:"}) {
+    TString cursor;
+    while (FindNextAssetFile(folder.c_str(), cursor, false)) {
+      std::string file = cursor.CStr();
+      if (file.rfind(folder, 0) == 0) file.erase(0, folder.size());
+      if (file.rfind("string", 0) == 0 && file.find(".xml") != std::string::npos) mStringTable->LoadFile(cursor);
+    }
+  }
+  return loaded;
 }
 
 // ---- Hosting
@@ -310,12 +422,9 @@ std::intptr_t TPlatformImpl::WindowProc(WindowHandle window, MessageId id, std::
 // ---- The pump
 
 void TPlatformImpl::MousePosition(int& x, int& y) {
-  if (mDisplay != nullptr) {
-    mDisplay->GetMousePosition(x, y);
-    return;
-  }
   x = host::window::LowHalf(mMousePosition);
   y = host::window::HighHalf(mMousePosition);
+  if (mDisplay != nullptr) mDisplay->TrackMousePosition(x, y);
 }
 
 std::uint32_t TPlatformImpl::KeyModifiers() const {
@@ -389,8 +498,7 @@ void TPlatformImpl::GetEvent(TPlatformEvent& event) {
   }
   if (mCloseRequested) {
     mCloseRequested = false;
-    // The engine window scripts' queued commands run here once the window
-    // manager is joined.
+    if (mWindowManager != nullptr && mWindowScript != nullptr) mWindowScript->RunQueuedCommands();
     FillPlatformEvent(event, T::kCloseRequest, 0, 0, 0, 0);
     return;
   }
@@ -531,7 +639,7 @@ bool TPlatformImpl::ConvertButton(const Message& message, TPlatformEvent& event)
   switch (message.id) {
     case MessageId::kLeftButtonDown:
       press();
-      FillPlatformEvent(event, T::kLeftDown, x, y, 0, modifiers);
+      FillPlatformEvent(event, T::kLeftButtonDown, x, y, 0, modifiers);
       break;
     case MessageId::kRightButtonDown:
       press();
@@ -559,7 +667,7 @@ bool TPlatformImpl::ConvertButton(const Message& message, TPlatformEvent& event)
       break;
     case MessageId::kLeftButtonUp:
       mWindows->ReleaseCapture();
-      FillPlatformEvent(event, T::kLeftUp, x, y, 0, 0);
+      FillPlatformEvent(event, T::kLeftButtonUp, x, y, 0, 0);
       break;
     case MessageId::kRightButtonUp:
       mWindows->ReleaseCapture();

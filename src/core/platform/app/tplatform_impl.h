@@ -9,14 +9,20 @@
 #include "core/platform/app/platform_ports.h"
 #include "core/platform/app/tplatform_event.h"
 #include "core/platform/gamestate/tgame_state.h"
+#include "core/platform/text/tstring.h"
 #include "base/math/random.h"
 #include "core/platform/tasks/task_list.h"
 #include "core/platform/webhost/web_host_bridge.h"
 #include "host/audio/sound_device.h"
+#include "host/display/display_system.h"
 #include "host/window/window_system.h"
 
 class PlatformWebHostEffects;
+class TAssetManager;
+class TPlatformDisplay;
 class TPlatformSound;
+class TRenderer;
+class TStringTable;
 class TPlatformWindowHost;
 class TWindowManager;
 class TWindowScript;
@@ -106,6 +112,39 @@ class TPlatformImpl {
   // The running sound; null before StartSound and after StopSound.
   TPlatformSound* Sound() { return mPlatformSound.get(); }
 
+  // ---- Display
+  // Makes the renderer on the display device that suits the window backend
+  // (the SDL2 presenter on the game window, or memory, with frames written
+  // as PNG files when the environment asks for it). The display itself
+  // opens with SetDisplay. `restoreTasks` run after a display restore.
+  void StartRenderer(TTaskList& restoreTasks);
+  // The renderer and its display device go (before the window).
+  void StopRenderer();
+  // Null before StartRenderer and after StopRenderer.
+  TRenderer* Renderer() { return mRenderer.get(); }
+  host::display::DisplaySystem* DisplaySystem() { return mDisplaySystem.get(); }
+  // Opens (or re-opens) the display: in hosted mode the host learns the
+  // full-screen wish and the game stays windowed; an embedded game scales
+  // to its host window's width. Starts the window's 250 ms timer and sets
+  // the cursors again.
+  void SetDisplay(std::uint32_t width, std::uint32_t height, bool fullScreen);
+  // The display's size and mode (hosted: the full-screen flag the host was sent).
+  void GetDisplayMode(std::uint32_t& width, std::uint32_t& height, bool& fullScreen);
+  // Set by the display after it changed mode: the pump reports it.
+  void NoteDisplayChanged() { mDisplayChanged = true; }
+  // Shows the game cursor again (after the display changed).
+  void RestoreCursors();
+
+  // ---- Texts and assets
+  // The string table, empty until the game's tables are loaded.
+  TStringTable& StringTable() { return *mStringTable; }
+  // Empties the string table and loads `file`, then the "user:" and
+  // "common:" string tables (names beginning with "string" that hold
+  // ".xml"); the window script's label flag is set when `file` loaded.
+  // False when `file` could not be loaded.
+  bool LoadStringTables(const TString& file = "strings.xml");
+  TAssetManager& AssetManager() { return *mAssetManager; }
+
   // ---- Engine windows
   // The window manager, made with the platform; null once destroyed.
   TWindowManager* WindowManager() { return mWindowManager.get(); }
@@ -173,6 +212,13 @@ class TPlatformImpl {
   bool mCursorVisible = true;
   host::window::CursorHandle mGameCursor = host::window::CursorHandle::kNone;
 
+  std::unique_ptr<TAssetManager> mAssetManager;
+  std::unique_ptr<TStringTable> mStringTable;
+  // Destroyed in reverse: the renderer before the display's host before
+  // the display system.
+  std::unique_ptr<host::display::DisplaySystem> mDisplaySystem;
+  std::unique_ptr<TPlatformDisplay> mPlatformDisplay;
+  std::unique_ptr<TRenderer> mRenderer;
   IPlatformDisplay* mDisplay = nullptr;
   IPlatformSound* mSound = nullptr;
   TTaskList mTasks;

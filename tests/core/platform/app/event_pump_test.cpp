@@ -83,8 +83,8 @@ TEST_F(PumpTest, MouseButtonsWheelAndMoves) {
           host::window::ExtraButtonMessage(mWindow, 2, true, 1, 2, 0)});
   ExpectEvents(Drain(),
                {{T::kMouseMove, 0, 5, 6},
-                {T::kLeftDown, 0, 10, 20, 1},
-                {T::kLeftUp, 0, 11, 21},
+                {T::kLeftButtonDown, 0, 10, 20, 1},
+                {T::kLeftButtonUp, 0, 11, 21},
                 {T::kOtherButton, 1, 12, 22},
                 {T::kOtherButton, 0, 12, 22},
                 {T::kOtherButton, 7, 12, 22},
@@ -99,11 +99,11 @@ TEST_F(PumpTest, ClickGuardDropsClicksRightAfterMouseActivation) {
   ExpectEvents(Drain(), {}, "within 400 ms");
   mBackend->AdvanceTime(401);
   Inject(MouseMessage(mWindow, MessageId::kLeftButtonDown, 2, 2, 0));
-  ExpectEvents(Drain(), {{T::kLeftDown, 0, 2, 2}}, "after 400 ms, guard still set");
+  ExpectEvents(Drain(), {{T::kLeftButtonDown, 0, 2, 2}}, "after 400 ms, guard still set");
   mPlatform->Windows().SendMessage(mWindow, MessageId::kMouseActivate, 0, 0);
   Inject({MouseMessage(mWindow, MessageId::kLeftButtonUp, 3, 3, 0),
           MouseMessage(mWindow, MessageId::kLeftButtonDown, 4, 4, 0)});
-  ExpectEvents(Drain(), {{T::kLeftDown, 0, 4, 4}}, "a release clears the guard and is dropped");
+  ExpectEvents(Drain(), {{T::kLeftButtonDown, 0, 4, 4}}, "a release clears the guard and is dropped");
 }
 
 TEST_F(PumpTest, CloseRequestKeepsTheWindowAndQuitEndsTheLoop) {

@@ -70,12 +70,12 @@ inline void ExpectEvents(const std::vector<TPlatformEvent>& events,
                          const std::vector<ExpectedEvent>& expected, const char* label) {
   std::string seen;
   for (const TPlatformEvent& e : events)
-    seen += " (" + std::to_string(e.type) + "," + std::to_string(e.code) + "," +
+    seen += " (" + std::to_string(static_cast<std::uint32_t>(e.type)) + "," + std::to_string(e.code) + "," +
             std::to_string(e.x) + "," + std::to_string(e.y) + "," + std::to_string(e.data) + ")";
   ASSERT_EQ(events.size(), expected.size()) << label << ":" << seen;
   for (size_t i = 0; i < events.size(); ++i) {
-    EXPECT_EQ(events[i].type, static_cast<std::uint32_t>(expected[i].type)) << label << " #" << i;
-    EXPECT_EQ(events[i].code, expected[i].code) << label << " #" << i;
+    EXPECT_EQ(events[i].type, expected[i].type) << label << " #" << i;
+    EXPECT_EQ(static_cast<std::uint32_t>(events[i].code), expected[i].code) << label << " #" << i;
     EXPECT_EQ(events[i].x, expected[i].x) << label << " #" << i;
     EXPECT_EQ(events[i].y, expected[i].y) << label << " #" << i;
     EXPECT_EQ(events[i].data, expected[i].data) << label << " #" << i;

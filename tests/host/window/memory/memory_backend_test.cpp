@@ -166,6 +166,14 @@ TEST_F(MemoryBackendTest, LeaveAndHoverComeOnceAndOnlyWhenTracked) {
   EXPECT_EQ(LowHalf(messages[0].lParam), 6);
   mMemory->AdvanceTime(kHoverTimeMs * 3);
   EXPECT_TRUE(Drain().empty());  // once per request
+  // Asked again while the pointer rests: the next hover comes a hover time
+  // later, not at once (a loop that re-asks on every hover still idles).
+  mSystem->TrackMouse(mWindow, static_cast<std::uint32_t>(MouseTracking::kHover));
+  EXPECT_TRUE(Drain().empty());
+  mMemory->AdvanceTime(kHoverTimeMs);
+  messages = Drain();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].id, MessageId::kMouseHover);
 
   mMemory->Inject(Message{mWindow, MessageId::kMouseLeave, 0, 0, 0});
   mMemory->Inject(Message{mWindow, MessageId::kMouseLeave, 0, 0, 0});

@@ -1,0 +1,148 @@
+// The game's main routine over the memory backends, with the sample game:
+// the core object between start-up and shut-down, input reaching the
+// sample's Lua callbacks, timers, the window title and the frame files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/platform/app/frame_files_presenter.h"
+#include "core/platform/app/tplatform.h"
+#include "core/platform/log/log.h"
+#include "game/game_defaults.h"
+#include "game/game_main.h"
+#include "host/os/folders.h"
+#include "host/window/memory/memory_window_backend.h"
+#include "support/scoped_env.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+// A task of the platform's per-frame list that calls `step` with the tick
+// count and the platform's time until `step` answers false.
+class TickScript : public TTask {
+ public:
+  explicit TickScript(std::function<bool(int)> step) : mStep(std::move(step)) {}
+  bool Run() override { return mStep(++mTicks); }
+
+ private:
+  std::function<bool(int)> mStep;
+  int mTicks = 0;
+};
+
+class RunningGameTest : public testing::Test {
+ protected:
+  void SetUp() override { mStartFolder = host::os::CurrentFolder(); }
+  void TearDown() override {
+    SetLogFile(nullptr);
+    host::os::SetCurrentFolder(mStartFolder);
+  }
+
+  static std::unique_ptr<host::window::WindowSystem> MemoryWindows() {
+    return std::make_unique<host::window::WindowSystem>(std::make_unique<host::window::MemoryWindowBackend>());
+  }
+
+  // Runs the sample game's main routine; `before` runs first, `after` once
+  // the main routine returned (the platform still stands). Answers what
+  // the sample's scripts printed.
+  std::string RunSample(const std::function<void(TPlatform&)>& before,
+                        const std::function<void(TPlatform&)>& after) {
+    SetGameDefaults();
+    testing::internal::CaptureStdout();
+    PlatformMain(
+        std::string("qev --multiple -wd=") + ENGINE_SOURCE_DIR + "/sample",
+        [&](TPlatform& platform, const char* commandLine) {
+          before(platform);
+          GameMain(platform, commandLine);
+          after(platform);
+        },
+        false, MemoryWindows);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  std::string Log() const { return mData.Read("user/logfile.txt"); }
+
+  // The positions of the lines in the log, in order; fails on a missing one.
+  void ExpectLogOrder(const std::vector<std::string>& lines) {
+    const std::string log = Log();
+    std::size_t last = 0;
+    for (const std::string& line : lines) {
+      const std::size_t at = log.find(line, last);
+      ASSERT_NE(at, std::string::npos) << "\"" << line << "\" missing or out of order in:\n" << log;
+      last = at;
+    }
+  }
+
+  test_support::TempFolder mData{"running-game"};
+  test_support::ScopedEnv mUser{"ENGINE_USER_DIR", mData / "user"};
+  test_support::ScopedEnv mCommon{"ENGINE_COMMON_DIR", mData / "common"};
+  test_support::ScopedEnv mDesktop{"ENGINE_DESKTOP_DIR", mData / "user"};
+  std::string mStartFolder;
+};
+
+// One frame file is asked for: the game draws, writes it, closes itself
+// through its quit script, and every layer goes in order.
+TEST_F(RunningGameTest, StartsWithTheCoreWritesAFrameAndShutsDownInOrder) {
+  test_support::ScopedEnv folder{TFrameFilesPresenter::kFolderVariable, mData / "frames"};
+  test_support::ScopedEnv count{TFrameFilesPresenter::kCountVariable, "1"};
+  std::string title;
+  const std::string printed = RunSample([](TPlatform&) {},
+                                        [&](TPlatform& platform) {
+                                          auto& impl = platform.Impl();
+                                          title = impl.Windows().GetTitle(impl.MainWindow());
+                                        });
+  EXPECT_EQ(title, "Qev: Sample Game");
+  // The display opens (and presents) while the core is being made.
+  ExpectLogOrder({"Renderer created", "Frame written", "The last frame file is written", "Framework core destroyed"});
+  ExpectLogOrder({"Renderer created", "Framework core created", "Framework core destroyed", "Window manager destroyed",
+                  "Sound manager stopped", "Renderer destroyed"});
+  const std::string png = mData.Read("frames/frame-0000.png");
+  ASSERT_GE(png.size(), 8u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_FALSE(mData.Exists("frames/frame-0001.png"));
+  EXPECT_NE(printed.find("sample: scene manager started\nsample: main loop\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("sample: quit\n"), std::string::npos) << printed;
+}
+
+// Keys pressed in the running loop reach the sample's callback table
+// through the core object; its timer fires on the platform clock; Escape
+// leaves the game.
+TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
+  const std::string printed = RunSample(
+      [](TPlatform& platform) {
+        TPlatformImpl& impl = platform.Impl();
+        uint32_t timerDue = 0;
+        platform.AddTask(std::make_unique<TickScript>([&impl, &platform, timerDue](int tick) mutable {
+          const auto press = [&](std::uintptr_t key) {
+            impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, key, 0});
+            impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, key, 0});
+          };
+          if (tick == 3) {
+            press(0x41);
+            timerDue = platform.GetTime() + 1100;
+          }
+          if (tick > 3 && platform.GetTime() >= timerDue) {
+            press(0x1B);
+            return false;
+          }
+          return true;
+        }));
+      },
+      [](TPlatform&) {});
+  const std::size_t key = printed.find("sample: key 65\n");
+  const std::size_t timer = printed.find("sample: timer 1\n");
+  const std::size_t escape = printed.find("sample: key 27\n");
+  ASSERT_NE(key, std::string::npos) << printed;
+  ASSERT_NE(timer, std::string::npos) << printed;
+  ASSERT_NE(escape, std::string::npos) << printed;
+  EXPECT_LT(key, timer);
+  EXPECT_LT(timer, escape);
+  EXPECT_EQ(printed.find("sample: quit"), std::string::npos) << "Escape exits without a close request";
+  ExpectLogOrder({"Framework core created", "Framework core destroyed", "Renderer destroyed"});
+}
+
+}  // namespace
