@@ -13,6 +13,7 @@
 #include "framework/core/value_manager.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/effects/effect_manager.h"
+#include "framework/scene/effects/controller_effect_declarations.h"
 #include "framework/scene/manager/scene_manager.h"
 #include "framework/scene/scene_renderer.h"
 #include "game/close_signals.h"
@@ -50,7 +51,11 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   scenes.SetDeclarationRunner([&controller](const VSceneManager::NodePtr& parent, const std::shared_ptr<VLuaTable>& table) {
     controller->RunTable(parent, table);
   });
-  auto effects = std::make_unique<VEffectManager>(scenes.GetScript(), *platform.GetTaskList(), nullptr);
+  // Effect types declare through the controller: SceneFade{ ... } inside a
+  // node's description attaches a fade to it.
+  auto effectDeclarations = std::make_unique<VControllerEffectDeclarations>(*controller);
+  auto effects =
+      std::make_unique<VEffectManager>(scenes.GetScript(), *platform.GetTaskList(), effectDeclarations.get());
   hadex->SetChainMember(HadexChainMember::kSceneController, controller.get());
   hadex->SetChainMember(HadexChainMember::kEffectManager, effects.get());
   Log("Framework core created");
@@ -91,6 +96,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   // controller; the scene manager goes last.
   hadex.reset();
   effects.reset();
+  effectDeclarations.reset();
   scenes.SetDeclarationRunner({});
   controller.reset();
   Log("Framework core destroyed");

@@ -34,8 +34,15 @@ class SceneFlowTest : public SceneManagerTest {
     hadex.reset();
     SceneManagerTest::TearDown();
   }
+  // The sample's notes without its once-a-second timer lines.
   std::string Notes() {
-    EXPECT_EQ(Run(L(), "gNotes = table.concat(sample.events, '|')"), "");
+    EXPECT_EQ(Run(L(),
+                  "local kept = {}\n"
+                  "for _, note in ipairs(sample.events) do\n"
+                  "  if not string.find(note, '^timer ') then table.insert(kept, note) end\n"
+                  "end\n"
+                  "gNotes = table.concat(kept, '|')"),
+              "");
     return Global(L(), "gNotes");
   }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/scene/effects/controller_effect_declarations.h"
 #include "framework/scene/effects/effect_manager.h"
 #include "scene_controller_fixture.h"
 
@@ -151,7 +152,8 @@ TEST_F(SceneNodeLuaTest, ListenersAndEffects) {
             "");
   EXPECT_EQ(Find("a")->ListenerCount(), 0u);
 
-  VEffectManager effects(scenes.GetScript(), mTasks, controller.get());
+  VControllerEffectDeclarations declarations(*controller);
+  VEffectManager effects(scenes.GetScript(), mTasks, &declarations);
   EXPECT_NE(Run(L(), "root.AddSceneEffect({ type = 'Nope' })").find("Unable to create scene effect of type 'Nope'"),
             std::string::npos);
   EXPECT_EQ(Run(L(),

@@ -57,17 +57,6 @@ void VSceneController::RegisterDCHook(const std::string& name, Hook hook, int pa
   BuildHookFunction(GetMainState(), name, parameterCount);
 }
 
-void VSceneController::DefineEffectDeclaration(const TString& name) {
-  RegisterDCHook(
-      name.CStr(),
-      [](const NodePtr& parent, const TablePtr&, lua_State* L) {
-        // Found when the declaration runs: the effect manager may come and go.
-        auto* effects = dynamic_cast<VEffectManager*>(ILuaPackage::FindPackage("effect"));
-        return effects ? effects->DeclareEffect(parent, L) : 0;
-      },
-      1);
-}
-
 void VSceneController::BuildHookFunction(lua_State* L, const std::string& name, int parameterCount) {
   // The name becomes a global function name in Lua source: only plain names
   // are accepted, so a name can never carry code of its own.

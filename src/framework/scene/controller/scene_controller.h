@@ -34,8 +34,7 @@ class VLuaTable;
 // Main thread only.
 class VSceneController : public ILuaPackage,
                          public ILuaEventDispatcher,
-                         public IMessageHook,
-                         public IEffectDeclarations {
+                         public IMessageHook {
  public:
   using NodePtr = VSceneNode::NodePtr;
   using TablePtr = std::shared_ptr<VLuaTable>;
@@ -56,9 +55,6 @@ class VSceneController : public ILuaPackage,
   // it and redefines its declaration function.
   void RegisterNodeType(const std::string& name, VSceneNode::Factory factory);
   void RegisterDCHook(const std::string& name, Hook hook, int parameterCount);
-  // Effect types declare like nodes: SceneFade{ ... } inside a node's
-  // description attaches the effect to that node.
-  void DefineEffectDeclaration(const TString& name) override;
   // Defines the declaration function of `name` in L; nothing for a null
   // state or a name that is not a plain Lua name.
   static void BuildHookFunction(lua_State* L, const std::string& name, int parameterCount);
