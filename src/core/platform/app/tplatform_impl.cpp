@@ -9,7 +9,11 @@
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_store.h"
+#include "core/render/renderer/debug_overlay.h"
+#include "core/render/renderer/screen_vec_draw.h"
 #include "core/render/renderer/trenderer.h"
+#include "core/render/text/default_font.h"
+#include "core/render/text/tfont_cache.h"
 #include "core/render/text/tstring_table.h"
 #include "core/platform/webhost/tqrb_morva_handler.h"
 #include "core/sound/togg_data_source.h"
@@ -198,13 +202,22 @@ void TPlatformImpl::StartRenderer(TTaskList& restoreTasks) {
   mRenderer->Display().SetGameWindow(mMainWindow);
   mPlatformDisplay->SetRenderer(mRenderer.get());
   mDisplay = mPlatformDisplay.get();
+  // The debug overlay (Alt+F1) writes with the built-in font.
+  mOverlayFonts = std::make_unique<TFontCache>(DefaultFontImage());
+  mOverlayDraw = std::make_unique<TScreenVecDraw>(*mRenderer);
+  mRenderer->SetDebugOverlay(
+      std::make_unique<TDebugOverlay>(*mOverlayFonts, mOverlayDraw->Drawer(), TSettingsStore::Global()));
   Log("Renderer created");
 }
 
 void TPlatformImpl::StopRenderer() {
   if (mRenderer == nullptr) return;
   mDisplay = nullptr;
+  // The overlay holds the rasteriser, which draws through the renderer.
+  mRenderer->SetDebugOverlay(nullptr);
+  mOverlayDraw.reset();
   mRenderer.reset();
+  mOverlayFonts.reset();
   mPlatformDisplay.reset();
   mDisplaySystem.reset();
   Log("Renderer destroyed");

@@ -21,7 +21,9 @@ class PlatformWebHostEffects;
 class TAssetManager;
 class TPlatformDisplay;
 class TPlatformSound;
+class TFontCache;
 class TRenderer;
+class TScreenVecDraw;
 class TStringTable;
 class TPlatformWindowHost;
 class TWindowManager;
@@ -219,6 +221,10 @@ class TPlatformImpl {
   std::unique_ptr<host::display::DisplaySystem> mDisplaySystem;
   std::unique_ptr<TPlatformDisplay> mPlatformDisplay;
   std::unique_ptr<TRenderer> mRenderer;
+  // What the renderer's debug overlay draws with: the fonts (outliving the
+  // renderer) and the rasteriser that draws into the frame through it.
+  std::unique_ptr<TFontCache> mOverlayFonts;
+  std::unique_ptr<TScreenVecDraw> mOverlayDraw;
   IPlatformDisplay* mDisplay = nullptr;
   IPlatformSound* mSound = nullptr;
   TTaskList mTasks;
