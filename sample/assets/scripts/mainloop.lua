@@ -24,5 +24,9 @@ sample.input = {
 }
 hadex.RegisterCallbackTable(sample.input)
 
+-- The player's run counter, kept in the preferences across runs.
+value.RunScript("scripts/values_demo.lua")
+if gValuesDemoRuns then sample.note("runs " .. gValuesDemoRuns) end
+
 local choice = DoModal("scenes/title.lua")
 if sample then sample.note("title closed: " .. tostring(choice)) end
