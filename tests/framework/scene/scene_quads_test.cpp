@@ -26,7 +26,7 @@ const VQuadImage k64x32{{0, 0, 64, 32}, {64, 64}, std::nullopt};
 TEST(SceneQuadsTest, TextureQuadCornersAndCoordinates) {
   const struct {
     const char* label;
-    VDrawSpec spec;
+    VDrawSpec drawState;
     Box quad;
     float u0, v0, u1, v1;  // of vertex 0 (top left) and vertex 3 (bottom right)
   } cases[] = {
@@ -40,7 +40,7 @@ TEST(SceneQuadsTest, TextureQuadCornersAndCoordinates) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     VSceneQuadDraw d;
-    ASSERT_TRUE(VSceneQuads::BuildTextureQuad(k64x32, c.spec, d));
+    ASSERT_TRUE(VSceneQuads::BuildTextureQuad(k64x32, c.drawState, d));
     EXPECT_FALSE(d.lit);
     const Box b = Bounds(d);
     EXPECT_FLOAT_EQ(b.left, c.quad.left);
@@ -57,13 +57,13 @@ TEST(SceneQuadsTest, TextureQuadCornersAndCoordinates) {
 }
 
 TEST(SceneQuadsTest, LitQuadsDrawUnderTheTransformWithTheTintAsMaterial) {
-  VDrawSpec spec({10, 20}, {1, 1}, 0);
-  spec.SetFlag(DrawFlag::kLighting, true);
-  spec.tint = {1, 0.5f, 0.25f, 0.5f};
+  VDrawSpec drawState({10, 20}, {1, 1}, 0);
+  drawState.SetFlag(DrawFlag::kLighting, true);
+  drawState.tint = {1, 0.5f, 0.25f, 0.5f};
   VSceneQuadDraw d;
-  ASSERT_TRUE(VSceneQuads::BuildTextureQuad(k64x32, spec, d));
+  ASSERT_TRUE(VSceneQuads::BuildTextureQuad(k64x32, drawState, d));
   EXPECT_TRUE(d.lit);
-  EXPECT_EQ(d.world, spec.transform);
+  EXPECT_EQ(d.world, drawState.transform);
   EXPECT_EQ(d.material, TColorF(1, 0.5f, 0.25f, 0.5f));
   EXPECT_FLOAT_EQ(d.litVertices[0].x, -33);  // the top left edges reach one unit further
   EXPECT_FLOAT_EQ(d.litVertices[0].y, -17);
@@ -85,10 +85,10 @@ TEST(SceneQuadsTest, NothingIsDrawnWithoutAreaAlphaOrThickness) {
 }
 
 TEST(SceneQuadsTest, FillColourIsTheColourTimesTheTint) {
-  VDrawSpec spec;
-  spec.tint = {0.5f, 1, 1, 0.5f};
+  VDrawSpec drawState;
+  drawState.tint = {0.5f, 1, 1, 0.5f};
   VSceneQuadDraw d;
-  ASSERT_TRUE(VSceneQuads::BuildFillRect({0, 0, 4, 4}, TColorF(1, 0.5f, 0, 1), spec, d));
+  ASSERT_TRUE(VSceneQuads::BuildFillRect({0, 0, 4, 4}, TColorF(1, 0.5f, 0, 1), drawState, d));
   EXPECT_EQ(d.screenVertices[0].diffuse, TColorF(0.5f, 0.5f, 0, 0.5f).ToColor().Value());
   EXPECT_EQ(d.primitive, VSceneQuadDraw::Primitive::kTriangleStrip);
   EXPECT_EQ(d.vertexCount, 4u);
@@ -121,9 +121,9 @@ TEST(SceneQuadsTest, FrameBandsLieAroundOrInsideTheRectangle) {
 }
 
 TEST(SceneQuadsTest, MatrixToScreenMapsScreenPointsBackIntoTheNode) {
-  const VDrawSpec spec({100, 50}, {2, 4}, 0.5f);
-  const TMatrix3 back = VSceneQuads::MatrixToScreen(spec.transform);
-  const TVec3 screen = TMatrix4::TransformPoint(TVec3(3, -7, 0), spec.transform);
+  const VDrawSpec drawState({100, 50}, {2, 4}, 0.5f);
+  const TMatrix3 back = VSceneQuads::MatrixToScreen(drawState.transform);
+  const TVec3 screen = TMatrix4::TransformPoint(TVec3(3, -7, 0), drawState.transform);
   const TVec2 local = TMatrix3::TransformPoint(TVec2(screen.x, screen.y), back);
   EXPECT_NEAR(local.x, 3, 1e-3);
   EXPECT_NEAR(local.y, -7, 1e-3);

@@ -51,13 +51,13 @@ class VSceneQuads {
   static constexpr float kScreenW = -0.5f;
 
   // A rectangle filled with the colour times the tint.
-  static bool BuildFillRect(const TRect& rect, const TColorF& colour, const VDrawSpec& spec, VSceneQuadDraw& out);
+  static bool BuildFillRect(const TRect& rect, const TColorF& colour, const VDrawSpec& drawState, VSceneQuadDraw& out);
   // A rectangle's outline `thickness` wide, inside it or around it.
-  static bool BuildFrameRect(const TRect& rect, const TColorF& colour, const VDrawSpec& spec, int32_t thickness,
+  static bool BuildFrameRect(const TRect& rect, const TColorF& colour, const VDrawSpec& drawState, int32_t thickness,
                              bool inside, VSceneQuadDraw& out);
   // An image centred on the node's origin (or placed by the registration
   // point, or by the animation frame), cut by the source rectangle.
-  static bool BuildTextureQuad(const VQuadImage& image, const VDrawSpec& spec, VSceneQuadDraw& out);
+  static bool BuildTextureQuad(const VQuadImage& image, const VDrawSpec& drawState, VSceneQuadDraw& out);
 
   // The matrix that maps screen points back into the coordinates of a node
   // whose transform is `transform`. A transform without an inverse (a node
