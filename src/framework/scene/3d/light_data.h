@@ -4,6 +4,7 @@
 
 #include "base/math/color_f.h"
 #include "base/math/vec3.h"
+#include "core/render/display/light_desc.h"
 
 // The light kinds, declared once; scripts see them in LIGHT_TYPE.
 #define LIGHT_TYPE_LIST(X) \
@@ -17,23 +18,11 @@ enum class LightType : int32_t {
 #undef LIGHT_TYPE_ENUM
 };
 
-// One light as a light node hands it to the renderer: world position and
-// direction, colours, range, attenuation factors and the spot cone (radians,
-// theta inner, phi outer). The type is kept as the integer read, unchecked.
-struct TLightData {
-  int32_t type = static_cast<int32_t>(LightType::kDirectional);
-  TColorF diffuse;
-  TColorF specular;
-  TColorF ambient;
-  TVec3 position;
-  TVec3 direction;
-  float range = 0.0f;
-  float attenuation0 = 0.0f;
-  float attenuation1 = 0.0f;
-  float attenuation2 = 0.0f;
-  float theta = 0.0f;
-  float phi = 0.0f;
-};
+// One light as a light node hands it to the renderer: the renderer's own
+// light record (world position and direction, colours, range, attenuation
+// factors and the spot cone in radians, theta inner, phi outer). The type is
+// kept as the integer read, unchecked.
+using TLightData = TLightDesc;
 
 // What light nodes switch renderer lights through: the node that draws a
 // tree with a renderer (a scene window) offers it to the nodes below it by
