@@ -12,7 +12,6 @@
 #include <memory>
 #include <thread>
 
-#include "core/render/display/display_host.h"
 #include "core/render/renderer/trenderer.h"
 #include "host/display/caps.h"
 #include "host/display/display_system.h"
@@ -21,35 +20,13 @@
 #include "host/window/memory/memory_window_backend.h"
 #include "host/window/window_system.h"
 #include "reference_frame_scene.h"
+#include "support/idle_display_host.h"
 
 namespace {
 
 using namespace reference_frame;
 using host::display::PixelFormat;
 using host::display::Surface;
-
-// A platform that is always active, in the foreground and idle.
-struct BenchHost : IDisplayHost {
-  bool IsWindowUsable() override { return true; }
-  bool IsForeground() override { return true; }
-  bool IsHiddenWhileFullScreen() override { return false; }
-  bool HasHostWindow() override { return false; }
-  bool IsPortalBridge() override { return false; }
-  bool IsHosted() override { return false; }
-  bool IsMovieShown() override { return false; }
-  void ReleaseAssets() override {}
-  void RestoreAssets() override {}
-  void InvalidateScreen() override {}
-  void SetDisplayChanged() override {}
-  void ShowGameWindow(bool) override {}
-  void RestoreCursors() override {}
-  void ExitProcess(int) override {}
-  void PostQuit(int) override {}
-  void Sleep(uint32_t) override {}
-  uint32_t NowMs() override { return 0; }
-  bool ReadDisplaySettings(bool&) override { return false; }
-  bool WriteLowMemoryVideo() override { return false; }
-};
 
 class RendererScene {
  public:
@@ -129,7 +106,7 @@ class RendererScene {
   host::display::DisplaySystem system;
   host::window::WindowSystem windows;
   host::window::WindowHandle window{};
-  BenchHost platform;
+  IdleDisplayHost platform;
   TSettingsStore settings;
   std::unique_ptr<TRenderer> renderer;
   std::shared_ptr<Surface> background, sprite;

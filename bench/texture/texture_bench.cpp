@@ -15,7 +15,6 @@
 
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/settings/settings_store.h"
-#include "core/render/display/display_host.h"
 #include "core/render/renderer/trenderer.h"
 #include "core/render/texture/ttexture.h"
 #include "core/render/texture/ttexture_context.h"
@@ -24,6 +23,7 @@
 #include "host/window/memory/memory_window_backend.h"
 #include "host/window/window_system.h"
 #include "imagefixtures/png_fixture_writer.h"
+#include "support/idle_display_host.h"
 
 namespace {
 
@@ -89,34 +89,12 @@ size_t DecodeWithLibpng() {
 
 // ---- the engine
 
-// The platform around the display: always usable, nothing recorded.
-struct QuietHost : IDisplayHost {
-  bool IsWindowUsable() override { return true; }
-  bool IsForeground() override { return true; }
-  bool IsHiddenWhileFullScreen() override { return false; }
-  bool HasHostWindow() override { return false; }
-  bool IsPortalBridge() override { return false; }
-  bool IsHosted() override { return true; }
-  bool IsMovieShown() override { return false; }
-  void ReleaseAssets() override {}
-  void RestoreAssets() override {}
-  void InvalidateScreen() override {}
-  void SetDisplayChanged() override {}
-  void ShowGameWindow(bool) override {}
-  void RestoreCursors() override {}
-  void ExitProcess(int) override {}
-  void PostQuit(int) override {}
-  void Sleep(uint32_t) override {}
-  uint32_t NowMs() override { return 0; }
-  bool ReadDisplaySettings(bool&) override { return false; }
-  bool WriteLowMemoryVideo() override { return true; }
-};
-
 // A memory display of 800 x 600 with a renderer and a texture context
 // without a cache, so every request loads the file again.
 class Engine {
  public:
   Engine() {
+    mHost.hosted = true;  // no display settings file is looked for
     RegisterMemoryFileAs(kName, PngBytes().data(), static_cast<unsigned>(PngBytes().size()));
     mWindows = std::make_unique<host::window::WindowSystem>(
         std::make_unique<host::window::MemoryWindowBackend>());
@@ -141,7 +119,7 @@ class Engine {
   }
 
  private:
-  QuietHost mHost;
+  IdleDisplayHost mHost;
   TSettingsStore mSettings;
   std::unique_ptr<host::window::WindowSystem> mWindows;
   std::unique_ptr<host::display::DisplaySystem> mSystem;
