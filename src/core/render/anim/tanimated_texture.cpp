@@ -4,7 +4,7 @@
 
 #include "core/platform/assets/tasset_manager.h"
 #include "core/platform/files/asset_lookup.h"
-#include "core/platform/files/tfile.h"
+#include "core/platform/files/whole_file.h"
 #include "core/platform/xml/txmlnode.h"
 #include "core/render/anim/animation_readers.h"
 
@@ -16,19 +16,6 @@ TString FolderOf(const TString& name) {
   const int backslash = name.FindChar('\\', TString::kBackward);
   const int last = slash > backslash ? slash : backslash;
   return last < 0 ? TString() : name.Substr(0, static_cast<unsigned>(last) + 1);
-}
-
-bool ReadWholeFile(const TString& name, std::vector<uint8_t>& bytes) {
-  TFile file;
-  if (!file.Open(name, kFileReadBinary)) return false;
-  bytes.clear();
-  uint8_t buffer[4096];
-  for (;;) {
-    const int count = file.Read(buffer, sizeof buffer);
-    if (count <= 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + count);
-  }
-  return true;
 }
 
 }  // namespace
