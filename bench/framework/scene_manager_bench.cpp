@@ -39,6 +39,8 @@ class NoDrawing : public ISceneRenderer {
   void End3d() override {}
   void PushDisplayViewport(const TRect&) override {}
   void PopDisplayViewport() override {}
+  void DrawQuad(const VSceneQuadDraw&, const std::shared_ptr<TTexture>&) override {}
+  TRenderer* EngineRenderer() override { return nullptr; }
 };
 
 // A 20 x 20 square at the node's position.

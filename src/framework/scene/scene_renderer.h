@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include "base/math/rect.h"
 
 class TRenderer;
+class TTexture;
+struct VSceneQuadDraw;
 
 // The drawing operations the scene graph uses: a frame, the 2-D and 3-D
 // blocks and the display viewport. In the game it is the engine's renderer
@@ -21,6 +25,12 @@ class ISceneRenderer {
   // Clips drawing to a rectangle in display pixels until the matching pop.
   virtual void PushDisplayViewport(const TRect& rect) = 0;
   virtual void PopDisplayViewport() = 0;
+  // Draws one of the scene's rectangles, outlines or image quads; the quad is
+  // textured with `texture` when it is set.
+  virtual void DrawQuad(const VSceneQuadDraw& quad, const std::shared_ptr<TTexture>& texture) = 0;
+  // The engine renderer behind the scene's drawing, for nodes that draw
+  // meshes, text or into textures through it; null when there is none.
+  virtual TRenderer* EngineRenderer() = 0;
 };
 
 // The scene graph's drawing over the engine's renderer.
@@ -35,6 +45,8 @@ class VSceneRendererAdapter : public ISceneRenderer {
   void End3d() override;
   void PushDisplayViewport(const TRect& rect) override;
   void PopDisplayViewport() override;
+  void DrawQuad(const VSceneQuadDraw& quad, const std::shared_ptr<TTexture>& texture) override;
+  TRenderer* EngineRenderer() override { return &mRenderer; }
 
  private:
   TRenderer& mRenderer;

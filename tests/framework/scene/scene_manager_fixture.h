@@ -38,6 +38,8 @@ class RecordingRenderer : public ISceneRenderer {
   void End3d() override {}
   void PushDisplayViewport(const TRect&) override {}
   void PopDisplayViewport() override {}
+  void DrawQuad(const VSceneQuadDraw&, const std::shared_ptr<TTexture>&) override { mLog.push_back("quad"); }
+  TRenderer* EngineRenderer() override { return nullptr; }
   bool canDraw = true;
 
  private:

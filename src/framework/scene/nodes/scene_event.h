@@ -41,12 +41,17 @@ enum class SceneEventType : int32_t {
 enum class MouseButton : uint32_t { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
 
 // One thing that happens to a node: input, a drawing pass or a script event.
+class ISceneRenderer;
+
 struct VSceneEvent {
   int32_t type = 0;
   int32_t x = 0;      // mouse position in display pixels
   int32_t y = 0;
   int32_t key = 0;    // key events: the engine key or character code
   uint32_t flags = 0; // button bit, held buttons, milliseconds or modifier bits
+  // Drawing events: what the nodes draw with, set by the scene window that
+  // sends them; null when the pass has nothing to draw on.
+  ISceneRenderer* renderer = nullptr;
 
   VSceneEvent() = default;
   explicit VSceneEvent(SceneEventType t) : type(static_cast<int32_t>(t)) {}
