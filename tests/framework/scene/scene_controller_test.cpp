@@ -258,6 +258,27 @@ TEST_F(SceneControllerTest, NodesMadeOrDetachedFromLuaLiveUntilTheNextTick) {
   EXPECT_NE(Run(L(), "made.GetName()").find("LuaMapper Error"), std::string::npos);
 }
 
+TEST_F(SceneControllerTest, DeclaredNodesAndTheirLaterChildrenReachTheControllersServices) {
+  auto context = std::make_shared<VSceneContext>();
+  controller->SetSceneContext(context);
+  ASSERT_TRUE(Scene(root, "MakeScene{ Box{ name = 'outer', Box{ name = 'inner' } } }"));
+  const auto outer = Find("outer");
+  ASSERT_TRUE(outer);
+  EXPECT_EQ(outer->GetSceneContext(), context);
+  EXPECT_EQ(outer->FindChildByName("inner")->GetSceneContext(), context);
+  EXPECT_EQ(root->GetSceneContext(), nullptr);  // made by the test, not by the controller
+
+  auto later = std::make_shared<BoxNode>();
+  outer->AddChild(later);
+  EXPECT_EQ(later->GetSceneContext(), context);
+  outer->RemoveChild(later);
+  EXPECT_EQ(later->GetSceneContext(), nullptr);
+  // The services are gone: nodes see none rather than a dangling one.
+  controller->SetSceneContext(nullptr);
+  context.reset();
+  EXPECT_EQ(outer->GetSceneContext(), nullptr);
+}
+
 TEST_F(SceneControllerTest, PackageConstantsAndDeclarationGlobals) {
   EXPECT_EQ(Run(L(), "assert(scene.LIGHT_TYPE.kDirectional == 0 and scene.LIGHT_TYPE.kPointSource == 1"
                      " and scene.LIGHT_TYPE.kSpotLight == 2)\n"

@@ -206,6 +206,7 @@ VSceneController::NodePtr VSceneController::CreateNode(const std::string& name, 
   if (it == mTypes.end()) return {};
   NodePtr node = VSceneNode::CreateFromFactory(it->second);
   if (!node) return {};
+  if (mContext) node->SetSceneContext(mContext);
   if (table && table->IsTable()) RunTable(node, table);
   mKeptAlive.insert(node);
   return node;

@@ -68,6 +68,9 @@ class VSceneController : public ILuaPackage,
   // Detaches the node from its parent and keeps it alive until the next tick.
   void SafeRemoveNode(const NodePtr& node);
   size_t KeptAliveCount() const { return mKeptAlive.size(); }
+  // The engine services handed to every node this controller makes.
+  void SetSceneContext(std::shared_ptr<VSceneContext> context) { mContext = std::move(context); }
+  const std::shared_ptr<VSceneContext>& GetSceneContext() const { return mContext; }
 
   // Runs a scene file, or Lua text, with the node as the current parent;
   // MakeScene{ ... } inside it describes that node. False for an empty node
@@ -128,6 +131,7 @@ class VSceneController : public ILuaPackage,
   IMainSceneManager& mManager;
   ILuaMappable* mManagerMethods;
   std::set<NodePtr> mKeptAlive;
+  std::shared_ptr<VSceneContext> mContext;
   std::list<NodePtr> mParents;
   std::list<TablePtr> mStyles;
   TablePtr mDefaultStyle;

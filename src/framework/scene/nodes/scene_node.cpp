@@ -132,6 +132,14 @@ TRect VSceneNode::GetAbsRect(const VDrawSpec& parentState, int depth) {
   return rect;
 }
 
+std::shared_ptr<VSceneContext> VSceneNode::GetSceneContext() const {
+  if (auto context = mContext.lock()) return context;
+  for (NodePtr node = GetParent(); node; node = node->GetParent()) {
+    if (auto context = node->mContext.lock()) return context;
+  }
+  return {};
+}
+
 void VSceneNode::GetParentTransform(VDrawSpec& out, SceneSpace space) const {
   NodePtr parent = GetParent();
   if (!parent) {

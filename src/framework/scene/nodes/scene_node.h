@@ -8,6 +8,7 @@
 #include "base/math/rect.h"
 #include "framework/core/lua_mappable.h"
 #include "framework/scene/nodes/draw_state.h"
+#include "framework/scene/nodes/scene_context.h"
 #include "framework/scene/nodes/scene_event.h"
 #include "framework/scene/nodes/scene_listener.h"
 #include "framework/scene/nodes/scene_spider.h"
@@ -79,6 +80,10 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   // Called on a child when attached (with the parent) or detached (empty).
   virtual void OnParentChanged(const NodePtr& newParent) { (void)newParent; }
   NodePtr GetParent() const { return mParent.lock(); }
+  // The engine services of the scene this node belongs to: its own when set,
+  // else its nearest ancestor's; null when none is known.
+  void SetSceneContext(const std::shared_ptr<VSceneContext>& context) { mContext = context; }
+  std::shared_ptr<VSceneContext> GetSceneContext() const;
   const std::list<NodePtr>& GetChildren() const { return mChildren; }
 
   // Sorting by sort key, stable, only when marked.
@@ -168,6 +173,7 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   TClock* mClock = nullptr;
   std::list<NodePtr> mChildren;
   std::weak_ptr<VSceneNode> mParent;
+  std::weak_ptr<VSceneContext> mContext;
   std::list<std::shared_ptr<VSceneListener>> mListeners;
   std::list<std::shared_ptr<VSceneListener>>::iterator mCursor = mListeners.end();
 };

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+class IFrameworkPlatform;
+struct TSpriteContext;
+class TTextureContext;
+class VAssetManager;
+
+// The engine services scene nodes reach while they are declared, drawn and
+// updated: the platform (time, tasks), the asset manager that loads images,
+// animations, models and scripts by name, the texture context that makes
+// textures and render targets, and what engine text sprites share. Whoever
+// makes the scene controller makes one (the game at start-up, tests in their
+// fixtures) and hands it to the controller, which gives it to every node it
+// makes; nodes without one of their own ask their parent. Any member may be
+// null where a service does not exist (a scene drawn without a display).
+struct VSceneContext {
+  IFrameworkPlatform* platform = nullptr;
+  VAssetManager* assets = nullptr;
+  std::shared_ptr<TTextureContext> textures;
+  TSpriteContext* sprites = nullptr;
+};
