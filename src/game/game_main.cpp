@@ -15,6 +15,7 @@
 #include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/effects/controller_effect_declarations.h"
 #include "framework/scene/manager/scene_manager.h"
+#include "framework/scene/scene_node_types.h"
 #include "framework/scene/scene_renderer.h"
 #include "game/close_signals.h"
 #include "game/game_defaults.h"
@@ -48,6 +49,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   // Lua methods, and the declarations of dialogs) and the effect manager
   // join the core's chain.
   auto controller = std::make_unique<VSceneController>(scenes, &scenes.LuaMethods());
+  RegisterSceneNodeTypes(*controller);
   scenes.SetDeclarationRunner([&controller](const VSceneManager::NodePtr& parent, const std::shared_ptr<VLuaTable>& table) {
     controller->RunTable(parent, table);
   });
