@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class Hadex;
 class IFrameworkPlatform;
 struct TSpriteContext;
 class TTextureContext;
@@ -20,4 +21,7 @@ struct VSceneContext {
   VAssetManager* assets = nullptr;
   std::shared_ptr<TTextureContext> textures;
   TSpriteContext* sprites = nullptr;
+  // The core object, which replays the mouse position when picking rules
+  // change; null where there is none.
+  Hadex* core = nullptr;
 };
