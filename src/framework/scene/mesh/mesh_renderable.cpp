@@ -10,6 +10,7 @@
 #include "core/render/renderer/trenderer.h"
 #include "core/render/texture/ttexture.h"
 #include "framework/core/vlua_table.h"
+#include "framework/scene/mesh/finite_transform.h"
 #include "lua/lua.h"
 
 namespace {
@@ -261,7 +262,7 @@ std::vector<std::vector<uint16_t>> IMeshRenderable::StripIndices(int32_t columns
 void IMeshRenderable::RenderMesh(TRenderer& renderer, const std::shared_ptr<TTexture>& texture,
                                  const VDrawSpec& spec) const {
   const std::vector<std::vector<uint16_t>> strips = StripIndices(mColumns, mRows);
-  if (strips.empty()) return;
+  if (strips.empty() || !IsFiniteTransform(spec.transform)) return;
   const std::vector<TColoredVertex> drawn = BuildDrawnVertices(MeshTextureWindow::For(texture.get(), spec), spec);
   renderer.SetWorldTransform(spec.transform);
   // An inherited blend (-1) leaves the renderer's blend state as it is.

@@ -101,7 +101,8 @@ class IMeshRenderable {
   static std::vector<std::vector<uint16_t>> StripIndices(int32_t columns, int32_t rows);
   // Draws the grid with the texture (may be empty) under the spec's
   // transform, tint, source rectangle and blend, inside the renderer's open
-  // 2-D block. A grid of one row or one column draws nothing.
+  // 2-D block. A grid of one row or one column, or a transform that is not
+  // finite, draws nothing.
   void RenderMesh(TRenderer& renderer, const std::shared_ptr<TTexture>& texture, const VDrawSpec& spec) const;
 
   // "InitMesh", "ClearMesh", "SetSubdivisions", "SetOrigin", "SetRect",
