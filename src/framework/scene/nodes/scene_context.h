@@ -3,6 +3,8 @@
 #include <memory>
 
 class IFrameworkPlatform;
+class IStringTable;
+class TTaskList;
 struct TSpriteContext;
 class TTextureContext;
 class VAssetManager;
@@ -20,4 +22,9 @@ struct VSceneContext {
   VAssetManager* assets = nullptr;
   std::shared_ptr<TTextureContext> textures;
   TSpriteContext* sprites = nullptr;
+  // The string table that labels are looked up in.
+  IStringTable* strings = nullptr;
+  // The tasks run after a display reset, once the display and the assets
+  // are back (textures drawn by nodes themselves are drawn again there).
+  TTaskList* restoreTasks = nullptr;
 };
