@@ -4,6 +4,8 @@
 
 class Hadex;
 class IFrameworkPlatform;
+class IStringTable;
+class TTaskList;
 struct TSpriteContext;
 class TTextureContext;
 class VAssetManager;
@@ -24,4 +26,9 @@ struct VSceneContext {
   // The core object, which replays the mouse position when picking rules
   // change; null where there is none.
   Hadex* core = nullptr;
+  // The string table that labels are looked up in.
+  IStringTable* strings = nullptr;
+  // The tasks run after a display reset, once the display and the assets
+  // are back (textures drawn by nodes themselves are drawn again there).
+  TTaskList* restoreTasks = nullptr;
 };
