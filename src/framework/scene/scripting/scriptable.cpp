@@ -19,7 +19,7 @@ namespace {
 // The functions every node script starts with: "__do_thread" runs a named
 // global with up to ten arguments and reports a normal end; "pause" and
 // "delay" wrap the script's Yield and SetDelay.
-const char* const kBaseChunk[] = {
+const std::initializer_list<const char*> kBaseChunk = {
     "function __do_thread( func, thread, p0, p1, p2, p3, p4, p5, p6, p7, p8, p9 )",
     "if( type( _G[ func ] ) == 'function' )then",
     "_G[ func ]( p0, p1, p2, p3, p4, p5, p6, p7, p8, p9 );",
@@ -36,19 +36,13 @@ const char* const kBaseChunk[] = {
     "end",
 };
 
-const char* const kSelfChunk[] = {
+const std::initializer_list<const char*> kSelfChunk = {
     "function Self()", "if( not _self )", "then", "_self = GetSelf();", "end", "return _self;", "end",
 };
 
 constexpr const char* kLastError = "gLastError";
 
-// Chunk pieces run with tabs between them.
-template <size_t N>
-TString JoinedChunk(const char* const (&pieces)[N]) {
-  TString text;
-  for (const char* piece : pieces) text = text + piece + "\t";
-  return text;
-}
+
 
 bool IsLastErrorKey(lua_State* L, int index) {
   return lua_type(L, index) == LUA_TSTRING && std::string(lua_tostring(L, index)) == kLastError;
@@ -136,11 +130,17 @@ void IScriptable::NewScript() {
     return 0;
   });
   lua_settable(L, LUA_GLOBALSINDEX);
-  mScript->RunString(JoinedChunk(kBaseChunk));
+  mScript->RunString(JoinChunk(kBaseChunk));
   if (!mInclude.IsEmpty()) RunInclude(mInclude);
 }
 
-TString IScriptable::SelfFunctionChunk() { return JoinedChunk(kSelfChunk); }
+TString IScriptable::JoinChunk(std::initializer_list<const char*> pieces) {
+  TString text;
+  for (const char* piece : pieces) text = text + piece + "\t";
+  return text;
+}
+
+TString IScriptable::SelfFunctionChunk() { return JoinChunk(kSelfChunk); }
 
 void IScriptable::DefineGetSelf() {
   if (!mScript) return;
@@ -275,6 +275,11 @@ void IScriptable::StartPlayThread(const TString& function, int32_t argumentCount
   lua_pushlstring(L, function.CStr(), function.Length());
   lua_settable(L, LUA_GLOBALSINDEX);
   StartThread(function, argumentCount, kPlayThread);
+}
+
+bool IScriptable::HasThread(const TString& name) const {
+  auto it = mThreads.find(name.CStr());
+  return it != mThreads.end() && it->second != nullptr;
 }
 
 bool IScriptable::IsPlaying() {

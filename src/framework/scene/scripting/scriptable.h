@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,6 +70,10 @@ class IScriptable {
   virtual bool IsPlaying();
 
   bool HasScript() const { return mScript != nullptr; }
+  // The script when it exists (never made here).
+  const std::shared_ptr<VScript>& GetExistingScript() const { return mScript; }
+  // Whether a thread is recorded under the name.
+  bool HasThread(const TString& name) const;
   const TString& GetInclude() const { return mInclude; }
   // The clock of the node's threads; the owner calls it when its own changes.
   void SetScriptClock(class TClock* clock);
@@ -85,6 +90,8 @@ class IScriptable {
   // The text of the script function "Self": the node's Lua object, fetched
   // once through "GetSelf" and kept in the global "_self".
   static TString SelfFunctionChunk();
+  // Chunk pieces joined into one text with a tab after each.
+  static TString JoinChunk(std::initializer_list<const char*> pieces);
 
  private:
   // Lua "DoThread", "Play" and "Stop" on the caller's state.
