@@ -20,6 +20,7 @@
 #include "game/close_signals.h"
 #include "game/game_defaults.h"
 #include "game/game_platform.h"
+#include "game/game_scene_services.h"
 #include "game/game_strings.h"
 #include "host/window/window_system_factory.h"
 #include "lua/lib/lcrtrand.h"
@@ -40,6 +41,9 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   // scripts and the drawing of every frame.
   VSceneRendererAdapter sceneRenderer(renderer);
   VSceneManager scenes(framework, sceneRenderer, TSettingsStore::Global());
+  // The engine's loaders, fonts and texture context for the scenes; they
+  // outlive the core's asset manager.
+  TGameSceneServices sceneServices(platform, framework);
 
   // The core object: its singletons (the application state opens the
   // display in its first restore), the main Lua state's globals and the
@@ -58,6 +62,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   auto effectDeclarations = std::make_unique<VControllerEffectDeclarations>(*controller);
   auto effects =
       std::make_unique<VEffectManager>(scenes.GetScript(), *platform.GetTaskList(), effectDeclarations.get());
+  sceneServices.Attach(*hadex, *controller);
   hadex->SetChainMember(HadexChainMember::kSceneController, controller.get());
   hadex->SetChainMember(HadexChainMember::kEffectManager, effects.get());
   Log("Framework core created");
@@ -94,6 +99,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
 
   startPlayback.reset();
   startSound.reset();
+  sceneServices.Detach(*hadex);
   // The core's own singletons, then the effect manager and the scene
   // controller; the scene manager goes last.
   hadex.reset();
