@@ -19,18 +19,18 @@ using scenewinfixtures::SceneQuadPicture;
 // renderer's lights when asked.
 class FillingNode : public VSceneNode {
  public:
-  FillingNode(TRect rect, TColorF colour, bool lit = false) : mRect(rect), mColour(colour), mLit(lit) {}
+  FillingNode(TRect rect, TColorF fill, bool lit = false) : colour(fill), mRect(rect), mLit(lit) {}
   SceneSpace GetSpaceMask() const override { return SceneSpace::kBoth; }
   void OnEvent(const VSceneEvent& event, const VDrawSpec& state) override {
     if (!event.Is(SceneEventType::kDraw)) return;
     VDrawSpec own = state;
     own.SetFlag(DrawFlag::kLighting, mLit);
-    VSceneWindow::FillRect(event, mRect, mColour, own);
+    VSceneWindow::FillRect(event, mRect, colour, own);
   }
+  TColorF colour;
 
  private:
   TRect mRect;
-  TColorF mColour;
   bool mLit;
 };
 
@@ -168,6 +168,29 @@ TEST_F(SceneWindowPictures, LitRectanglesTakeTheWindowsAmbientAndTheLightsAboveT
   frame = DrawFrame(*window);
   EXPECT_PRED2(near, frame.At(5, 5), 0xFF7F3F00u) << std::hex << frame.At(5, 5);
   EXPECT_PRED2(near, frame.At(15, 5), 0xFF7F3F00u) << std::hex << frame.At(15, 5);
+}
+
+// A frozen window shows its texture until it is frozen again; unfrozen it
+// draws its live subtree.
+TEST_F(SceneWindowPictures, AFrozenWindowShowsItsSubtreeAsItWasFrozen) {
+  OpenDisplay(kSide, kSide);
+  auto window = std::make_shared<VSceneWindow>(SceneWindowMode::k2D);
+  window->SetSceneContext(services);
+  window->SetWindowPos(4, 4);
+  window->SetWindowSize(16, 16);
+  auto fill = std::make_shared<FillingNode>(TRect(0, 0, 16, 16), TColorF(1.0f, 0.0f, 0.0f, 1.0f));
+  window->AddChild(fill);
+  window->RenderToTexture(true);
+  fill->colour = {0.0f, 0.0f, 1.0f, 1.0f};
+  EXPECT_EQ(DrawFrame(*window).At(10, 10) & 0xFFFFFFu, 0xFF0000u);
+  window->RenderToTexture(true);
+  EXPECT_EQ(DrawFrame(*window).At(10, 10) & 0xFFFFFFu, 0x0000FFu);
+  fill->colour = {0.0f, 1.0f, 0.0f, 1.0f};
+  window->RenderToTexture(false);
+  EXPECT_FALSE(window->GetRenderTexture());
+  const Picture live = DrawFrame(*window);
+  EXPECT_EQ(live.At(10, 10) & 0xFFFFFFu, 0x00FF00u);
+  EXPECT_EQ(live.At(2, 2) & 0xFFFFFFu, 0u);  // outside the window's viewport
 }
 
 }  // namespace
