@@ -20,8 +20,7 @@
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/tasks/platform_time.h"
 #include "core/render/anim/tanimated_texture.h"
-#include "core/render/renderer/screen_vec_draw.h"
-#include "core/render/sprites/sprite_services.h"
+#include "core/render/sprites/sprite_context.h"
 #include "core/render/sprites/ttext_sprite.h"
 #include "core/render/text/default_font.h"
 #include "core/render/text/tfont_cache.h"
@@ -74,7 +73,7 @@ class TextLineNode : public V2DNode {
   void OnEvent(const VSceneEvent& event, const VDrawSpec& state) override {
     if (!event.Is(SceneEventType::kDraw)) return;
     TSpriteDrawParams params;
-    params.matrix = TMatrix3(1, 0, 0, 0, 1, 0, state.transform.m[3][0], state.transform.m[3][1], 1);
+    params.transform = TMatrix3(1, 0, 0, 0, 1, 0, state.transform.m[3][0], state.transform.m[3][1], 1);
     params.alpha = state.tint.a;
     mText->Draw(params, -1);
   }
@@ -128,18 +127,13 @@ uint32_t ObjectPixel(int kind, int x, int y) {
 class HiddenObjectScene {
  public:
   HiddenObjectScene(TRenderer& renderer, TSettingsStore& settings)
-      : mRenderer(renderer), mAdapter(renderer), mFonts(DefaultFontImage()), mSprites(settings, mFonts),
-        mScreenDraw(renderer) {
+      : mRenderer(renderer), mAdapter(renderer), mFonts(DefaultFontImage()) {
     mTextures = TTextureContext::Create(renderer, settings, &mCache);
-    mSprites.canvas = [this] {
-      TRect screen;
-      mRenderer.GetScreenRect(screen);
-      return std::optional<TTextCanvas>(TTextCanvas{mScreenDraw.Drawer(), screen, std::nullopt});
-    };
+    mSprites = TSpriteContext::Create(renderer, mFonts, settings, mTextures);
     mContext = std::make_shared<VSceneContext>();
     mContext->platform = &mPlatform;
     mContext->textures = mTextures;
-    mContext->sprites = &mSprites;
+    mContext->sprites = mSprites.get();
     mLua = lua_open();
     luaopen_base(mLua);
     lua_pushlightuserdata(mLua, mLua);
@@ -245,7 +239,7 @@ class HiddenObjectScene {
       ++mSpriteCount;
     }
 
-    auto text = TTextSprite::Create(mSprites, 900, 40, 0, nullptr, 28, TColorF(1, 1, 1, 1), 0);
+    auto text = TTextSprite::Create(*mSprites, 900, 40, 0, nullptr, 28, TColorF(1, 1, 1, 1), 0);
     text->SetText("Find the hidden objects: key, lamp, feather, coin, shell");
     auto line = std::make_shared<TextLineNode>(text);
     mRoot->AddChild(line);
@@ -257,8 +251,7 @@ class HiddenObjectScene {
   TAssetManager mCache;
   std::shared_ptr<TTextureContext> mTextures;
   TFontCache mFonts;
-  TSpriteContext mSprites;
-  TScreenVecDraw mScreenDraw;
+  std::unique_ptr<TSpriteContext> mSprites;
   BenchPlatform mPlatform;
   MemoryFiles mFiles;
   std::shared_ptr<VSceneContext> mContext;

@@ -2,9 +2,13 @@
 
 #include "framework/scene/3d/light_node.h"
 #include "framework/scene/3d/node_types_3d.h"
+#include "framework/scene/3d/object_node.h"
 #include "framework/scene/3d/v3d_node.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/nodes/v2d_node.h"
+#include "framework/scene/sprites/animated_sprite.h"
+#include "framework/scene/sprites/sprite.h"
+#include "framework/scene/sprites/sprite_object.h"
 #include "framework/scene/window/scene_window.h"
 
 void RegisterSceneNodeTypes(VSceneController& controller) {

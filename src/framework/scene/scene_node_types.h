@@ -1,5 +1,8 @@
 #pragma once
 
+#include "framework/scene/3d/node_types_3d.h"
+#include "framework/scene/sprites/sprite_node_types.h"
+
 class VSceneController;
 
 // The node types of the scene graph under their declaration names, declared
@@ -8,7 +11,8 @@ class VSceneController;
 #define SCENE_NODE_TYPES(X)            \
   X("SceneWindow", VSceneWindow)       \
   X("Node2D", V2DNode)                 \
-  SCENE_3D_NODE_TYPES(X)
+  SCENE_3D_NODE_TYPES(X)               \
+  SCENE_SPRITE_NODE_TYPES(X)
 
 // Registers every node type of the list with the controller (the plain
 // "SceneNode" it registers itself).

@@ -8,7 +8,8 @@
 // The sprite node types under their declaration names, declared once.
 #define SCENE_SPRITE_NODE_TYPES(X) \
   X("Sprite", VSprite)             \
-  X("AnimatedSprite", VAnimatedSprite)
+  X("AnimatedSprite", VAnimatedSprite)     \
+  X("SpriteObject", VSpriteObject)
 
 // Hands every sprite node type to `registerType` (the scene controller's
 // registration of a node type by name).
