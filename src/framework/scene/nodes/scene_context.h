@@ -2,7 +2,10 @@
 
 #include <memory>
 
+class Hadex;
 class IFrameworkPlatform;
+class IStringTable;
+class TTaskList;
 struct TSpriteContext;
 class TTextureContext;
 class VAssetManager;
@@ -20,4 +23,12 @@ struct VSceneContext {
   VAssetManager* assets = nullptr;
   std::shared_ptr<TTextureContext> textures;
   TSpriteContext* sprites = nullptr;
+  // The core object, which replays the mouse position when picking rules
+  // change; null where there is none.
+  Hadex* core = nullptr;
+  // The string table that labels are looked up in.
+  IStringTable* strings = nullptr;
+  // The tasks run after a display reset, once the display and the assets
+  // are back (textures drawn by nodes themselves are drawn again there).
+  TTaskList* restoreTasks = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "framework/core/lua_composite_values.h"
 #include "framework/core/vlua_table.h"
 #include "lua/lua.h"
 #include "framework/scene/controller/scene_description.h"
@@ -128,7 +129,16 @@ void V2DNode::WriteDescription(VSceneDescription& out) const {
 
 void V2DNode::ReadDescription(const VLuaTable& table) {
   VSceneNode::ReadDescription(table);
-  SetName(table.GetString("name", mName.c_str()).CStr());
+  // The name comes from the description itself (and its "parent" fields),
+  // never from a table it inherits from: neither a style nor the block of a
+  // sprite state names the node.
+  if (lua_State* L = table.GetState()) {
+    if (table.PushField("name")) {
+      SetName(LuaPopString(L, TString(mName.c_str())).CStr());
+    } else {
+      lua_pop(L, 1);
+    }
+  }
   mDrawSpec.ReadFromTable(table);
   SetLayer(table.GetFloat("layer", mLayer));
 }
