@@ -30,6 +30,14 @@ int32_t VTableElements::IntAt(const VLuaTable* table, int index, int32_t default
   return L ? LuaPopInt(L, defaultValue) : defaultValue;
 }
 
+bool VTableElements::BoolAt(const VLuaTable* table, int index, bool defaultValue) {
+  lua_State* L = PushElement(table, index);
+  if (!L) return defaultValue;
+  const bool value = lua_type(L, -1) == LUA_TBOOLEAN ? lua_toboolean(L, -1) != 0 : defaultValue;
+  lua_pop(L, 1);
+  return value;
+}
+
 float VTableElements::FloatAt(const VLuaTable* table, int index, float defaultValue) {
   lua_State* L = PushElement(table, index);
   if (!L) return defaultValue;

@@ -13,6 +13,7 @@ class VTableElements {
   static TColorF ColorAt(const VLuaTable* table, int index, const TColorF& defaultValue);
   // A number truncated toward zero (limited to 32 bits).
   static int32_t IntAt(const VLuaTable* table, int index, int32_t defaultValue);
+  static bool BoolAt(const VLuaTable* table, int index, bool defaultValue);
   static float FloatAt(const VLuaTable* table, int index, float defaultValue);
   static TString StringAt(const VLuaTable* table, int index, const TString& defaultValue);
 };

@@ -11,7 +11,12 @@
 #include "core/render/sprites/sprite_services.h"
 #include "core/render/text/default_font.h"
 #include "core/render/text/tfont_cache.h"
+#include "core/platform/tasks/platform_time.h"
+#include "framework/core/vlua_table.h"
+#include "framework/scene/manager/scene_input.h"
 #include "framework/scene/nodes/scene_context.h"
+#include "framework/scene/nodes/v2d_node.h"
+#include "framework/scene/scene_renderer.h"
 
 // A memory display with its renderer and texture context, the built-in font
 // drawn through the display's rasteriser, a recording platform whose task
@@ -34,9 +39,17 @@ class WidgetTest : public TextureFixture {
     scene->sprites = &sprites;
     scene->strings = &strings;
     scene->restoreTasks = &restoreTasks;
+    scene->input = &input;
+    SetPlatformTimeSource([this] { return now; });
+    renderer->SetViewport(TRect(0, 0, 320, 240));
+    renderer->SetTextureFilter(TTextureFilter::kPoint);
+    root = VSceneNode::CreateFromFactory(V2DNode::GetFactory());
+    root->SetSceneContext(scene);
   }
   void TearDown() override {
+    root.reset();
     tasks.Clear();
+    SetPlatformTimeSource({});
     restoreTasks.Clear();
     scene.reset();
     screenDraw.reset();
@@ -44,6 +57,37 @@ class WidgetTest : public TextureFixture {
   }
 
   void RunTasks() { tasks.Run(TTaskPass::kOrdinary); }
+  // Moves the platform time on, then runs one pass of the task list.
+  void Step(uint32_t ms) {
+    now += ms;
+    RunTasks();
+  }
+  // The table the Lua text evaluates to, in `L`.
+  static std::shared_ptr<VLuaTable> Table(lua_State* L, const std::string& text) {
+    const std::string chunk = "return " + text;
+    EXPECT_EQ(luaL_loadbuffer(L, chunk.data(), chunk.size(), "table"), 0);
+    lua_call(L, 0, 1);
+    return VLuaTable::FromStack(L);
+  }
+  // Publishes a node's proxy as a global of L.
+  static void Publish(lua_State* L, const char* name, VSceneNode& node) {
+    lua_pushstring(L, name);
+    node.PushToLua(L);
+    lua_settable(L, LUA_GLOBALSINDEX);
+  }
+  // Draws the tree under the root in one frame on the back buffer.
+  void DrawScene() {
+    ASSERT_TRUE(renderer->BeginDraw(false));
+    ASSERT_TRUE(renderer->Begin2d());
+    VSceneRendererAdapter adapter(*renderer);
+    VSceneEvent draw(SceneEventType::kDraw);
+    draw.renderer = &adapter;
+    root->HandleEvent(draw, VDrawSpec(), true);
+    renderer->End2d();
+    renderer->EndDraw(false);
+  }
+  // The back buffer's pixel without its alpha.
+  uint32_t Rgb(uint32_t x, uint32_t y) { return BackBufferPixel(x, y) & 0xFFFFFFu; }
   void RunRestoreTasks() { restoreTasks.Run(TTaskPass::kOrdinary); }
 
   // The number of pixels of the texture whose alpha is not 0.
@@ -84,4 +128,14 @@ class WidgetTest : public TextureFixture {
   TSpriteContext sprites{settings, fonts};
   std::unique_ptr<TScreenVecDraw> screenDraw;
   std::shared_ptr<VSceneContext> scene;
+  uint32_t now = 50000;
+  // Input with no layers: the tests use it for the keyboard focus only.
+  class NoLayers : public ISceneInputLayers {
+   public:
+    std::shared_ptr<VSceneNode> GetOverlayRoot() override { return {}; }
+    std::shared_ptr<VSceneNode> GetTopModalRoot() override { return {}; }
+    std::shared_ptr<VSceneNode> GetTopModalFocus() override { return {}; }
+  } layers;
+  VSceneInput input{layers};
+  VSceneNode::NodePtr root;
 };

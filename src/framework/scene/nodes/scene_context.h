@@ -6,6 +6,7 @@ class Hadex;
 class IFrameworkPlatform;
 class IStringTable;
 class TTaskList;
+class VSceneInput;
 struct TSpriteContext;
 class TTextureContext;
 class VAssetManager;
@@ -31,4 +32,6 @@ struct VSceneContext {
   // The tasks run after a display reset, once the display and the assets
   // are back (textures drawn by nodes themselves are drawn again there).
   TTaskList* restoreTasks = nullptr;
+  // The scene input that keeps the keyboard focus.
+  VSceneInput* input = nullptr;
 };
