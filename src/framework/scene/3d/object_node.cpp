@@ -204,3 +204,8 @@ VSceneNode::NodePtr VObjectNode::HitTest(VScenePoint point, const VDrawSpec& par
   }
   return VSceneNode::HitTest(point, combined, hitState);
 }
+
+void VObjectNode::OnPlayComplete(const TString& function) {
+  V3DNode::OnPlayComplete(function);
+  FireEvent("onanimcomplete", "%m%s", static_cast<ILuaMappable*>(this), function.CStr());
+}

@@ -111,4 +111,12 @@ TEST_F(ObjectNodeTest, MaterialRoundTripsThroughLua) {
   EXPECT_EQ(object->GetMaterial()->power, 7.0f);
 }
 
+// The description's "onanimcomplete" hears the end of the play thread.
+TEST_F(ObjectNodeTest, TheEndOfThePlayThreadFiresOnAnimComplete) {
+  auto object = MakeObject();
+  object->ReadDescription(*Table("{name = 'spinner', onanimcomplete = function(node, name) heard = node.GetName() .. ':' .. name end}"));
+  object->OnPlayComplete("Spin");
+  EXPECT_EQ(Value("heard"), "spinner:Spin");
+}
+
 }  // namespace
