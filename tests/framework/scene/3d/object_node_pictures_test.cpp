@@ -6,6 +6,7 @@
 #include "../mesh/scene_display_fixture.h"
 #include "framework/scene/3d/light_node.h"
 #include "framework/scene/3d/object_node.h"
+#include "framework/scene/window/scene_window.h"
 #include "scene_pictures.h"
 
 namespace {
@@ -73,14 +74,14 @@ class ObjectNodePictures : public SceneDisplayFixture {
            std::to_string(c[3]) + "}}";
   }
 
-  // The reference projection: one unit a pixel about the display's centre,
-  // y up, depth z / 20 + 0.5; the camera at the origin.
+  // An orthographic camera of one unit a pixel about the display's centre,
+  // y up, depth z / 20 + 0.5, for the tests that draw without a window.
   void SetCamera() {
     TMatrix4 projection;
-    projection.m[0][0] = setup.projectionScale[0];
-    projection.m[1][1] = setup.projectionScale[1];
-    projection.m[2][2] = setup.projectionScale[2];
-    projection.m[3][2] = setup.depthOffset;
+    projection.m[0][0] = 1.0f / 12;
+    projection.m[1][1] = 1.0f / 12;
+    projection.m[2][2] = 1.0f / 20;
+    projection.m[3][2] = 0.5f;
     renderer->Display().SetProjectionTransform(projection);
     renderer->SetViewTransform(TMatrix4());
     renderer->SetWorldTransform(TMatrix4());
@@ -92,8 +93,7 @@ class ObjectNodePictures : public SceneDisplayFixture {
     ASSERT_TRUE(renderer->BeginDraw(false));
     ASSERT_TRUE(renderer->Begin3d());
     SetCamera();
-    const float* a = setup.windowAmbient;
-    renderer->SetAmbientLight(TColorF(a[0], a[1], a[2], 1.0f));
+    renderer->SetAmbientLight(TColorF(0.2f, 0.2f, 0.2f, 1.0f));
     root->HandleEvent(DrawEvent(), state, true);
     renderer->End3d();
     renderer->EndDraw(false);
@@ -111,14 +111,27 @@ class ObjectNodePictures : public SceneDisplayFixture {
   std::shared_ptr<LitRoot> root;
 };
 
+// The pyramid in a 3-D scene window that fills the display, lit by a light
+// node, from the model file and from an inline mesh.
 TEST_F(ObjectNodePictures, ALitObjectWithAMaterialMatchesItsReference) {
   for (bool inlineMesh : {false, true}) {
-    root->RemoveAllChildren();
-    auto light = Add<VLightNode>(root, LightDescription());
+    SCOPED_TRACE(inlineMesh ? "inline mesh" : "model");
+    auto window = std::make_shared<VSceneWindow>(SceneWindowMode::k3D);
+    window->SetSceneContext(sceneContext);
+    window->ReadDescription(*Table("{camera = {pos = {0, 0, " + std::to_string(-setup.cameraDistance) +
+                                   "}, at = {0, 0, 0}, up = {0, 1, 0}}}"));
+    window->SetWindowSize(kSide, kSide);
+    window->SetProjection(setup.nearPlane, setup.farPlane, setup.fieldOfView);
+    const float* a = setup.windowAmbient;
+    window->SetAmbientLight(TColorF(a[0], a[1], a[2], 1.0f));
+    window->SetBgColor(TColorF());
+    auto light = Add<VLightNode>(window, LightDescription());
     auto object = Add<VObjectNode>(light, ObjectDescription(inlineMesh));
     ASSERT_EQ(static_cast<bool>(object->GetModel()), !inlineMesh);
-    DrawFrame();
-    SCOPED_TRACE(inlineMesh ? "inline mesh" : "model");
+    FillBackground();
+    ASSERT_TRUE(renderer->BeginDraw(false));
+    window->RenderPass(*sceneRenderer);
+    renderer->EndDraw(false);
     ExpectPicture(displayfixtures::LitObjectPictureName(), displayfixtures::LitObjectScene().tolerance);
   }
 }
