@@ -118,7 +118,12 @@ void VMeshSprite::RenderToTexture(bool on) {
   const std::shared_ptr<VSceneContext> context = GetSceneContext();
   if (!context || !context->textures) return;
   mGridSetAside = true;
-  const TRect bounds = GetAbsRect(VDrawSpec(), -1);
+  // Measured and drawn in the sprite's own space (its own transform undone),
+  // so that the image, shown as the sprite's quad under that transform,
+  // lies where the content was wherever the sprite is placed.
+  VDrawSpec undo;
+  undo.transform = DrawSpec().transform.Inverse();
+  const TRect bounds = GetAbsRect(undo, -1);
   std::shared_ptr<TTexture> image;
   if (bounds.Width() > 0 && bounds.Height() > 0)
     image = TTexture::CreateRenderTarget(*context->textures, bounds.Width(), bounds.Height(), true);
@@ -130,8 +135,9 @@ void VMeshSprite::RenderToTexture(bool on) {
   VDrawSpec above;
   GetParentTransform(above, SceneSpace::k2D);
   VDrawSpec state = DrawSpec().Combine(above);
-  state.transform.SetIdentity();
-  state.transform.Translate(offset.x, offset.y, 0.0f);
+  TMatrix4 toImage;
+  toImage.Translate(offset.x, offset.y, 0.0f);
+  state.transform = TMatrix4::Multiply(undo.transform, toImage);
 
   TRenderer& renderer = context->textures->Renderer();
   VSceneRendererAdapter adapter(renderer);

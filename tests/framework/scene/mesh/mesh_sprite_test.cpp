@@ -155,6 +155,36 @@ TEST_F(MeshSpriteTest, RenderToTextureFreezesTheSubtreeIntoAnImage) {
   EXPECT_FALSE(sprite->RefreshImage());
 }
 
+// Shown as the sprite's quad, the image covers what the live subtree drew,
+// wherever the sprite stands in its parent (an image of 8 x 4 pixels, which
+// fills its texture's surface).
+TEST_F(MeshSpriteTest, TheImageLiesWhereTheContentWas) {
+  AddPng("opaque.png", 4, 4, [](int x, int y) { return 0xFF000000u | (x * 60u) << 16 | (y * 60u) << 8 | 0x80u; });
+  const std::shared_ptr<TTexture> opaque = TTexture::Get(*context, "opaque.png", 0);
+  auto root = std::make_shared<V2DNode>();
+  auto sprite = MakeSprite();
+  sprite->SetTexture(opaque);
+  sprite->SetPositionXY(7, 9);
+  auto child = MakeChild(4, 0);
+  child->SetTexture(opaque);
+  sprite->AddChild(child);
+  root->AddChild(sprite);
+  DrawFrame(*root);
+  const host::display::memory::Picture live = BackBuffer();
+  FillBackground();
+  sprite->RenderToTexture(true);
+  ASSERT_TRUE(sprite->ShowsImage());
+  DrawFrame(*root);
+  const host::display::memory::Picture shown = BackBuffer();
+  int worst = 0;
+  for (size_t i = 0; i < live.pixels.size(); ++i)
+    for (int shift : {16, 8, 0})
+      worst = std::max(worst, std::abs(static_cast<int>((live.pixels[i] >> shift) & 0xFF) -
+                                       static_cast<int>((shown.pixels[i] >> shift) & 0xFF)));
+  EXPECT_LE(worst, 2);
+  EXPECT_NE(live.At(7, 9), displayfixtures::BackgroundPixel(7, 9));
+}
+
 // Nothing to draw (no texture, no visible children) makes no texture: the
 // sprite stays live.
 TEST_F(MeshSpriteTest, RenderToTextureWithoutBoundsStaysLive) {
