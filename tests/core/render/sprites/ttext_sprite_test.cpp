@@ -57,6 +57,9 @@ TEST_F(TextSpriteTest, CreateWithoutFlagsOrFontKeepsTheDefaults) {
   EXPECT_EQ(sprite->Layout().GetFontSize(), 12);
   EXPECT_EQ(sprite->GetColor(), TColorF(1, 0, 0, 1));
   EXPECT_STREQ(sprite->GetClassName(), "TTextSprite");
+  EXPECT_TRUE(sprite->IsKindOf(TSprite::TypeId()));
+  EXPECT_TRUE(sprite->IsKindOf(TTextSprite::TypeId()));
+  EXPECT_FALSE(TSprite(*sprites, 0).IsKindOf(TTextSprite::TypeId()));
 }
 
 // Drawn on the display through the renderer: the text follows the record's
