@@ -52,7 +52,9 @@ class TSprite : public std::enable_shared_from_this<TSprite> {
   // This sprite's record under a parent's: the own transform first, then
   // the parent's; alphas multiply; the parent's flips toggle ours; a blend
   // mode of -1 becomes the parent's. Colour, centre and source stay ours.
-  TSpriteDrawParams GetCombinedDrawParams(const TSpriteDrawParams& parent) const;
+  TSpriteDrawParams GetCombinedDrawParams(const TSpriteDrawParams& parent) const {
+    return drawParams.Under(parent);
+  }
   std::shared_ptr<TTexture> GetTexture() const { return mTexture; }
   const std::list<std::shared_ptr<TSprite>>& Children() const { return mChildren; }
   TSprite* Parent() const { return mParent; }
