@@ -1,6 +1,6 @@
-// Writes the reference pictures that the display device's tests and the
-// renderer's tests compare against:
-//   displayfixtures <device folder> [<renderer folder>]
+// Writes the reference pictures that the display device's tests, the
+// renderer's tests and the scene graph's tests compare against:
+//   displayfixtures <device folder> [<renderer folder> [<scene folder>]]
 // Each picture is drawn by the plain reference rasteriser, not by the
 // device, so that a wrong rule in the device shows as a difference.
 #include <cstdio>
@@ -9,10 +9,11 @@
 #include "fixture_scenes.h"
 #include "reference_rasterizer.h"
 #include "renderer_scenes.h"
+#include "scene_pictures.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: displayfixtures <device folder> [<renderer folder>]\n");
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: displayfixtures <device folder> [<renderer folder> [<scene folder>]]\n");
     return 2;
   }
   const std::string folder = argv[1];
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
-  if (argc == 3) {
+  if (argc >= 3) {
     const std::string rendererFolder = argv[2];
     for (const auto& scene : displayfixtures::RendererScenes()) {
       const std::string path = rendererFolder + "/" + displayfixtures::FixtureName(scene);
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
         status = 1;
       }
     }
+  }
+  if (argc == 4 && !displayfixtures::WriteScenePictures(argv[3])) {
+    std::fprintf(stderr, "cannot write the scene pictures into %s\n", argv[3]);
+    status = 1;
   }
   return status;
 }

@@ -13,6 +13,7 @@ using raster::PrimitiveType;
 using raster::RenderState;
 using raster::TextureStageState;
 using raster::TextureOp;
+using raster::Blend;
 namespace arg = raster::texture_arg;
 
 uint32_t Op(TextureOp op) { return static_cast<uint32_t>(op); }
@@ -92,6 +93,37 @@ TEST(RasterPipeline, TextureStageCombinesItsArguments) {
     f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, 0, 4, 4, diffuse));
     f.device->EndScene();
     EXPECT_EQ(f.Pixel(1, 1) & 0xFFFFFF, c.expectedRgb) << c.label;
+  }
+}
+
+// The opaque drawing mode: colour modulated, alpha from the texture factor,
+// blended over the target. The plain 2-D draw and the general pipeline
+// (reached here by turning specular on with a black specular colour) give
+// the same pixel.
+TEST(RasterPipeline, FactorAlphaIsTheSameOnTheFastAndTheGeneralPath) {
+  const uint32_t texel = 0x80C04020u, diffuse = 0xFF808080u;
+  for (const bool general : {false, true}) {
+    for (const uint32_t factor : {0x40FF0000u, 0xFF00FF00u}) {
+      DeviceFixture f(8, 8, PixelFormat::kX8R8G8B8);
+      f.PlainStates();
+      f.device->SetTexture(0, f.MakeTexture(2, 2, std::vector<uint32_t>(4, texel)));
+      f.device->SetRenderState(RenderState::TEXTUREFACTOR, factor);
+      f.device->SetRenderState(RenderState::SPECULARENABLE, general ? 1 : 0);
+      f.device->SetRenderState(RenderState::ALPHABLENDENABLE, 1);
+      f.device->SetRenderState(RenderState::SRCBLEND, static_cast<uint32_t>(Blend::SRCALPHA));
+      f.device->SetRenderState(RenderState::DESTBLEND, static_cast<uint32_t>(Blend::INVSRCALPHA));
+      f.device->SetTextureStageState(0, TextureStageState::COLOROP, Op(TextureOp::MODULATE));
+      f.device->SetTextureStageState(0, TextureStageState::COLORARG1, arg::kTexture);
+      f.device->SetTextureStageState(0, TextureStageState::COLORARG2, arg::kDiffuse);
+      f.device->SetTextureStageState(0, TextureStageState::ALPHAOP, Op(TextureOp::SELECTARG1));
+      f.device->SetTextureStageState(0, TextureStageState::ALPHAARG1, arg::kTFactor);
+      f.device->BeginScene();
+      f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, 0, 4, 4, diffuse));
+      f.device->EndScene();
+      // Colour 0x602010 at the factor's alpha over black.
+      const uint32_t expected = factor == 0x40FF0000u ? 0x180804u : 0x602010u;
+      EXPECT_EQ(f.Pixel(1, 1) & 0xFFFFFF, expected) << (general ? "general " : "fast ") << std::hex << factor;
+    }
   }
 }
 

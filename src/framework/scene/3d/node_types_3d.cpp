@@ -2,6 +2,7 @@
 
 #include "framework/scene/3d/light_data.h"
 #include "framework/scene/3d/light_node.h"
+#include "framework/scene/3d/object_node.h"
 #include "framework/scene/3d/v3d_node.h"
 
 void Register3DNodeTypes(const std::function<void(const std::string& name, VSceneNode::Factory factory)>& registerType) {

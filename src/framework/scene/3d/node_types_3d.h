@@ -9,7 +9,8 @@
 // The 3-D node types under their declaration names, declared once.
 #define SCENE_3D_NODE_TYPES(X) \
   X("Node3D", V3DNode)         \
-  X("Light3D", VLightNode)
+  X("Light3D", VLightNode)     \
+  X("Object3D", VObjectNode)
 
 // Hands every 3-D node type to `registerType` (the scene controller's
 // registration of a node type by name).

@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+class VLuaTable;
+
 // A node's saved description: the keys its class writes (only values that
 // differ from their defaults), in the order written, and its children as
 // nested descriptions. The scene text writer turns it into declaration text.
@@ -28,6 +30,12 @@ class VSceneDescription {
   void SetNumbers(const std::string& key, Numbers values) { Set(key, std::move(values)); }
   // Appends an empty child description and answers it.
   VSceneDescription& AddChild();
+  // Appends a Lua table written among the node's declarations, after its
+  // keys, as the table's own text: a table whose bookkeeping names a
+  // declaration function (such as a state block) reads back as that
+  // declaration.
+  void AddDeclarationTable(std::shared_ptr<VLuaTable> table) { mTables.push_back(std::move(table)); }
+  const std::vector<std::shared_ptr<VLuaTable>>& DeclarationTables() const { return mTables; }
 
   const std::vector<Entry>& Entries() const { return mEntries; }
   const std::vector<std::unique_ptr<VSceneDescription>>& Children() const { return mChildren; }
@@ -39,4 +47,5 @@ class VSceneDescription {
 
   std::vector<Entry> mEntries;
   std::vector<std::unique_ptr<VSceneDescription>> mChildren;
+  std::vector<std::shared_ptr<VLuaTable>> mTables;
 };

@@ -7,7 +7,13 @@
 #include <cstdio>
 #include <string_view>
 
+#include "framework/core/lua_table_text.h"
+#include "framework/core/vlua_table.h"
+
 namespace {
+
+// Decimals of fractional numbers when the options name none.
+constexpr int kDefaultDecimals = 6;
 
 constexpr std::array<std::string_view, 22> kReservedWords = {
     "and",   "break", "do",     "else", "elseif", "end",   "false", "for",
@@ -25,6 +31,7 @@ class Writer {
     mOut += '{';
     Newline();
     for (const auto& entry : d.Entries()) Entry(entry, level);
+    for (const auto& table : d.DeclarationTables()) Table(*table, level);
     for (const auto& child : d.Children()) Node(*child, level + 1);
     Close(level);
   }
@@ -52,6 +59,15 @@ class Writer {
     mOut += text;
     mOut += ',';
     Newline();
+  }
+
+  void Table(const VLuaTable& table, int level) {
+    lua_State* L = table.GetState();
+    if (!L || !table.IsTable() || !table.Push(L)) return;
+    const TString text = LuaValueToText(L, TString(), mOptions.pretty, false, level + 1,
+                                        mOptions.precision < 0 ? kDefaultDecimals : mOptions.precision);
+    lua_pop(L, 1);
+    mOut.append(text.CStr(), text.Length());
   }
 
   void Scalar(const std::string& text, int level) {

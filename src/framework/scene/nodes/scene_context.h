@@ -2,7 +2,11 @@
 
 #include <memory>
 
+class Hadex;
 class IFrameworkPlatform;
+class IStringTable;
+class TTaskList;
+class VSceneInput;
 struct TSpriteContext;
 class TTextureContext;
 class VAssetManager;
@@ -20,4 +24,14 @@ struct VSceneContext {
   VAssetManager* assets = nullptr;
   std::shared_ptr<TTextureContext> textures;
   TSpriteContext* sprites = nullptr;
+  // The core object, which replays the mouse position when picking rules
+  // change; null where there is none.
+  Hadex* core = nullptr;
+  // The string table that labels are looked up in.
+  IStringTable* strings = nullptr;
+  // The tasks run after a display reset, once the display and the assets
+  // are back (textures drawn by nodes themselves are drawn again there).
+  TTaskList* restoreTasks = nullptr;
+  // The scene input that keeps the keyboard focus.
+  VSceneInput* input = nullptr;
 };

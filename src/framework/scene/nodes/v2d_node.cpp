@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "framework/core/lua_composite_values.h"
 #include "framework/core/vlua_table.h"
 #include "lua/lua.h"
 #include "framework/scene/controller/scene_description.h"
@@ -19,15 +20,15 @@ bool V2DNode::HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState
   NodePtr keepAlive = SelfPtr();
   VDrawSpec combined = mDrawSpec.Combine(parentState);
   ResortChildren();
-  if (SendTraversalEvent(SceneEventType::kPreRenderAll, combined, toListeners)) return true;
+  if (SendTraversalEvent(SceneEventType::kPreRenderAll, combined, toListeners, event.renderer)) return true;
   size_t behind = 0;
   if (RendersChildren()) behind = DrawChildren(event, combined, toListeners, true, 0);
-  if (RendersSelf() && !SendTraversalEvent(SceneEventType::kPreRender, combined, toListeners)) {
+  if (RendersSelf() && !SendTraversalEvent(SceneEventType::kPreRender, combined, toListeners, event.renderer)) {
     OnEvent(event, combined);
-    SendTraversalEvent(SceneEventType::kPostRender, combined, toListeners);
+    SendTraversalEvent(SceneEventType::kPostRender, combined, toListeners, event.renderer);
   }
   if (RendersChildren()) DrawChildren(event, combined, toListeners, false, behind);
-  return SendTraversalEvent(SceneEventType::kPostRenderAll, combined, toListeners);
+  return SendTraversalEvent(SceneEventType::kPostRenderAll, combined, toListeners, event.renderer);
 }
 
 void V2DNode::SetMatrix(float x, float y, float sx, float sy, float rotation) {
@@ -128,7 +129,16 @@ void V2DNode::WriteDescription(VSceneDescription& out) const {
 
 void V2DNode::ReadDescription(const VLuaTable& table) {
   VSceneNode::ReadDescription(table);
-  SetName(table.GetString("name", mName.c_str()).CStr());
+  // The name comes from the description itself (and its "parent" fields),
+  // never from a table it inherits from: neither a style nor the block of a
+  // sprite state names the node.
+  if (lua_State* L = table.GetState()) {
+    if (table.PushField("name")) {
+      SetName(LuaPopString(L, TString(mName.c_str())).CStr());
+    } else {
+      lua_pop(L, 1);
+    }
+  }
   mDrawSpec.ReadFromTable(table);
   SetLayer(table.GetFloat("layer", mLayer));
 }

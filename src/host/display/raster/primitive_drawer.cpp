@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "host/display/raster/pixel_ops.h"
 #include "host/display/raster/raster_device.h"
@@ -103,7 +104,14 @@ uint32_t CombineStage(const DrawState& s, uint32_t diffuse, uint32_t texture, ui
 }
 
 // How the stage combines, decided once per draw.
-enum class CombineKind { kGeneral, kTexture, kModulate, kModulateColourTextureAlpha, kDiffuse };
+enum class CombineKind {
+  kGeneral,
+  kTexture,
+  kModulate,
+  kModulateColourTextureAlpha,
+  kModulateColourFactorAlpha,
+  kDiffuse
+};
 
 bool IsArg(uint32_t arg, uint32_t want) { return arg == want; }
 bool IsDiffuseArg(uint32_t arg) { return arg == texture_arg::kDiffuse || arg == texture_arg::kCurrent; }
@@ -116,6 +124,7 @@ CombineKind ClassifyCombine(const DrawState& s) {
                              ((IsArg(s.alphaArg1, texture_arg::kTexture) && IsDiffuseArg(s.alphaArg2)) ||
                               (IsArg(s.alphaArg2, texture_arg::kTexture) && IsDiffuseArg(s.alphaArg1)));
   const bool alphaTexture = s.alphaOp == TextureOp::SELECTARG1 && IsArg(s.alphaArg1, texture_arg::kTexture);
+  const bool alphaFactor = s.alphaOp == TextureOp::SELECTARG1 && IsArg(s.alphaArg1, texture_arg::kTFactor);
   const bool colourTexture = s.colorOp == TextureOp::SELECTARG1 && IsArg(s.colorArg1, texture_arg::kTexture);
   const bool colourDiffuse = (s.colorOp == TextureOp::SELECTARG1 && IsDiffuseArg(s.colorArg1)) ||
                              s.colorOp == TextureOp::DISABLE;
@@ -123,6 +132,7 @@ CombineKind ClassifyCombine(const DrawState& s) {
                             s.alphaOp == TextureOp::DISABLE;
   if (colourModulate && alphaModulate) return CombineKind::kModulate;
   if (colourModulate && alphaTexture) return CombineKind::kModulateColourTextureAlpha;
+  if (colourModulate && alphaFactor) return CombineKind::kModulateColourFactorAlpha;
   if (colourTexture && alphaTexture) return CombineKind::kTexture;
   if (colourDiffuse && alphaDiffuse) return CombineKind::kDiffuse;
   return CombineKind::kGeneral;
@@ -749,9 +759,16 @@ bool PrimitiveDrawer::ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t 
     default: return false;
   }
   uint32_t tint;
+  // The constant alpha of every source pixel, when the stage takes it from
+  // the texture factor instead of the texel.
+  std::optional<uint32_t> factorAlpha;
   switch (t.combine) {
     case CombineKind::kTexture: tint = 0xFFFFFFFFu; break;
     case CombineKind::kModulate: tint = t.flatDiffuse; break;
+    case CombineKind::kModulateColourFactorAlpha:
+      tint = t.flatDiffuse | 0xFF000000u;
+      factorAlpha = s.textureFactor & 0xFF000000u;
+      break;
     default: return false;
   }
   const double fx0 = x0, fy = y;
@@ -776,15 +793,19 @@ bool PrimitiveDrawer::ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t 
   const uint32_t* texels = sampler.texels;
   const int64_t pitch = sampler.pitch;
   bool alphaTest = s.alphaTest;
-  // A texture without alpha under an opaque tint always has alpha 255.
-  if (alphaTest && orMask != 0 && (tint >> 24) == 255u) {
-    if (!Passes(s.alphaFunc, 255u, s.alphaRef)) return true;
+  // A texture without alpha under an opaque tint always has alpha 255, and
+  // a factor's alpha is the same for every pixel.
+  if (alphaTest && ((orMask != 0 && (tint >> 24) == 255u) || factorAlpha)) {
+    if (!Passes(s.alphaFunc, factorAlpha ? *factorAlpha >> 24 : 255u, s.alphaRef)) return true;
     alphaTest = false;
   }
-  if (exact && dv == 0 && du == (int64_t{1} << kBits) && tint == 0xFFFFFFFFu) {
+  // An opaque factor alpha is the texel's alpha forced to 255.
+  const uint32_t rowOr = factorAlpha == 0xFF000000u ? orMask | 0xFF000000u : orMask;
+  if (exact && dv == 0 && du == (int64_t{1} << kBits) && tint == 0xFFFFFFFFu &&
+      (!factorAlpha || *factorAlpha == 0xFF000000u)) {
     // One texel per pixel along a texture row: blend the row itself.
     const uint32_t* row = texels + (v0 >> kBits) * pitch + (u0 >> kBits);
-    BlendSpan(blend, d, row, n, orMask, alphaTest, s.alphaFunc, s.alphaRef, forceAlpha);
+    BlendSpan(blend, d, row, n, rowOr, alphaTest, s.alphaFunc, s.alphaRef, forceAlpha);
     return true;
   }
   thread_local std::vector<uint32_t> fetched;
@@ -818,6 +839,9 @@ bool PrimitiveDrawer::ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t 
   }
   if (tint != 0xFFFFFFFFu) {
     for (int32_t i = 0; i < n; ++i) src[i] = Modulate(src[i], tint);
+  }
+  if (factorAlpha) {
+    for (int32_t i = 0; i < n; ++i) src[i] = (src[i] & 0x00FFFFFFu) | *factorAlpha;
   }
   BlendSpan(blend, d, src, n, 0, alphaTest, s.alphaFunc, s.alphaRef, forceAlpha);
   return true;
@@ -931,6 +955,11 @@ void PrimitiveDrawer::ShadePixelRun(const TriangleSetup& t, int32_t y, int32_t x
         for (int32_t i = 0; i < n; ++i) {
           src[i] = (Modulate(src[i], diffuse[i] | 0xFF000000u) & 0x00FFFFFFu) | (src[i] & 0xFF000000u);
         }
+      }
+      break;
+    case CombineKind::kModulateColourFactorAlpha:
+      for (int32_t i = 0; i < n; ++i) {
+        src[i] = (Modulate(src[i], diffuse[i] | 0xFF000000u) & 0x00FFFFFFu) | (s.textureFactor & 0xFF000000u);
       }
       break;
     case CombineKind::kDiffuse:

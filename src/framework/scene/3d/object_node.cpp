@@ -1,0 +1,203 @@
+#include "framework/scene/3d/object_node.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "core/platform/log/log.h"
+#include "core/render/content/tmodel.h"
+#include "core/render/renderer/trenderer.h"
+#include "core/render/texture/ttexture.h"
+#include "core/render/texture/ttexture_context.h"
+#include "framework/core/asset_manager.h"
+#include "framework/core/vlua_table.h"
+#include "framework/scene/3d/object_node_renderer.h"
+#include "framework/scene/effects/table_numbers.h"
+#include "framework/scene/mesh/finite_transform.h"
+#include "framework/scene/scene_renderer.h"
+
+namespace {
+
+// Elements 1 to 4 of the key's table as a colour, each missing one 0; the
+// current colour when the key holds no table.
+TColorF ReadColour(const VLuaTable& table, const char* key, const TColorF& current) {
+  const std::shared_ptr<VLuaTable> colour = table.GetTable(key, false);
+  if (!colour || !colour->IsTable()) return current;
+  return {TableNumberAt(*colour, 1, 0.0f), TableNumberAt(*colour, 2, 0.0f), TableNumberAt(*colour, 3, 0.0f),
+          TableNumberAt(*colour, 4, 0.0f)};
+}
+
+// Element `element` of the table at `index` when it is a finite number a
+// float holds, else 0.
+float RawFinite(lua_State* L, int index, int element) {
+  lua_rawgeti(L, index, element);
+  const double number = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : 0.0;
+  lua_pop(L, 1);
+  return std::isfinite(number) && std::fabs(number) <= FLT_MAX ? static_cast<float>(number) : 0.0f;
+}
+
+// Field `key` of the vertex table at `index` read as `count` numbers into
+// `out`; left alone when the field is no table.
+void ReadVertexField(lua_State* L, int index, const char* key, int count, float* out) {
+  lua_pushstring(L, key);
+  lua_rawget(L, index);
+  if (lua_istable(L, -1)) {
+    const int field = lua_gettop(L);
+    for (int i = 0; i < count; ++i) out[i] = RawFinite(L, field, i + 1);
+  }
+  lua_pop(L, 1);
+}
+
+TColorF Tinted(const TColorF& colour, const VTint& tint) {
+  return {colour.r * tint.r, colour.g * tint.g, colour.b * tint.b, colour.a * tint.a};
+}
+
+TCullMode CullModeOf(int32_t cull) {
+  switch (cull) {
+    case static_cast<int32_t>(TCullMode::kClockwise): return TCullMode::kClockwise;
+    case static_cast<int32_t>(TCullMode::kCounterClockwise): return TCullMode::kCounterClockwise;
+    default: return TCullMode::kNone;
+  }
+}
+
+}  // namespace
+
+VSceneNode* VObjectNode::Create() { return new VObjectNode(); }
+
+std::shared_ptr<VObjectNode> VObjectNode::CastFrom(const NodePtr& node) {
+  if (!node || !node->IsKindOf(GetFactory())) return {};
+  return std::static_pointer_cast<VObjectNode>(node);
+}
+
+void VObjectNode::ReadDescription(const VLuaTable& table) {
+  mName = table.GetString("name", TString(mName.c_str())).CStr();
+  const std::shared_ptr<VLuaTable> material = table.GetTable("material", false);
+  if (material && material->IsTable()) SetMaterialData(*material);
+  mPick = table.GetBool("pick", mPick);
+
+  const TString mask = table.GetString("mask", "");
+  const TString texture = table.GetString("texture", "");
+  const TString model = table.GetString("model", "");
+  const std::shared_ptr<VSceneContext> context = GetSceneContext();
+  VAssetManager* assets = context ? context->assets : nullptr;
+  mTexture = assets ? AssetCast<TTexture>(assets->LoadTexture(texture, mask, 0).get()) : nullptr;
+  mModel = assets ? AssetCast<TModel>(assets->LoadModel(model).get()) : nullptr;
+
+  mZWrite = table.GetBool("zwrite", mZWrite);
+  mZTest = table.GetBool("ztest", mZTest);
+  mCull = table.GetInt("cull", mCull);
+  if (!mModel) {
+    const std::shared_ptr<VLuaTable> mesh = table.GetTable("mesh", false);
+    if (mesh && mesh->IsTable()) ReadInlineMesh(*mesh);
+  }
+  RegisterCallbackTable(std::static_pointer_cast<VLuaTable>(
+      std::const_pointer_cast<VLuaWrapper>(table.weak_from_this().lock())));
+  V3DNode::ReadDescription(table);
+}
+
+void VObjectNode::ReadInlineMesh(const VLuaTable& mesh) {
+  mVertices.clear();
+  mMode = mesh.GetInt("mode", mMode);
+  lua_State* L = mesh.GetState();
+  if (!L || !mesh.Push(L)) return;
+  const int table = lua_gettop(L);
+  // The array part: elements 1, 2, ... up to the first nil.
+  size_t slots = 0;
+  for (;;) {
+    lua_rawgeti(L, table, static_cast<int>(slots) + 1);
+    const bool present = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!present) break;
+    if (++slots > kMaxInlineVertices) {
+      Log("Inline mesh refused: more than %u vertices", kMaxInlineVertices);
+      lua_settop(L, table - 1);
+      return;
+    }
+  }
+  mVertices.reserve(slots);
+  lua_pushnil(L);
+  while (mVertices.size() < slots && lua_next(L, table) != 0) {
+    if (lua_type(L, -2) == LUA_TNUMBER && lua_istable(L, -1)) {
+      const int entry = lua_gettop(L);
+      TMeshVertex vertex{};
+      ReadVertexField(L, entry, "normal", 3, &vertex.nx);
+      ReadVertexField(L, entry, "pos", 3, &vertex.x);
+      ReadVertexField(L, entry, "uv", 2, &vertex.u);
+      mVertices.push_back(vertex);
+    }
+    lua_pop(L, 1);
+  }
+  lua_settop(L, table - 1);
+}
+
+void VObjectNode::SetMaterialData(const VLuaTable& table) {
+  mMaterial.ambient = ReadColour(table, "ambient", mMaterial.ambient);
+  mMaterial.diffuse = ReadColour(table, "diffuse", mMaterial.diffuse);
+  mMaterial.specular = ReadColour(table, "specular", mMaterial.specular);
+  mMaterial.emissive = ReadColour(table, "emissive", mMaterial.emissive);
+  mMaterial.power = TableFiniteFloat(table, "reflect", mMaterial.power);
+}
+
+void VObjectNode::OnEvent(const VSceneEvent& event, const VDrawSpec& parentState) {
+  if (event.type < static_cast<int32_t>(SceneEventType::kDraw) || event.type > 199) return;
+  const bool draws = event.Is(SceneEventType::kDraw) || event.Is(SceneEventType::kOverlayDraw);
+  TRenderer* renderer = event.renderer ? event.renderer->EngineRenderer() : nullptr;
+  if (draws && renderer) Draw(*renderer, parentState);
+  HandleRenderEvent(event, parentState);
+}
+
+void VObjectNode::Draw(TRenderer& renderer, const VDrawSpec& state) const {
+  if ((!mModel && mVertices.empty()) || !IsFiniteTransform(state.transform)) return;
+  renderer.SetWorldTransform(state.transform);
+  renderer.SetTexture(mTexture);
+  const VTint white;
+  if (state.tint != white) {
+    TMaterialData tinted = mMaterial;
+    tinted.diffuse = Tinted(mMaterial.diffuse, state.tint);
+    tinted.ambient = Tinted(mMaterial.ambient, state.tint);
+    tinted.specular = Tinted(mMaterial.specular, state.tint);
+    tinted.emissive = Tinted(mMaterial.emissive, state.tint);
+    renderer.SetMaterial(tinted);
+  } else {
+    renderer.SetMaterial(mMaterial);
+  }
+  const int8_t blend = state.RendererBlend();
+  const bool depthBlend = blend == 0 || blend == 1;
+  renderer.SetZBuffer(mZTest && depthBlend);
+  renderer.SetZWrite(mZWrite && depthBlend);
+  renderer.SetCullMode(CullModeOf(mCull));
+  // An inherited blend (-1) leaves the renderer's blend state as it is.
+  if (blend >= 0) renderer.SetBlendMode(static_cast<int32_t>(blend));
+  if (mModel) {
+    VObjectNodeRenderer content(renderer);
+    mModel->Draw(content);
+    return;
+  }
+  // A primitive kind the renderer does not know would fail the draw and
+  // stop the display drawing at all: such a mesh is not drawn.
+  if (mMode < kFirstPrimitive || mMode > kLastPrimitive) return;
+  renderer.DrawVertices(static_cast<host::display::raster::PrimitiveType>(mMode),
+                        TVertexSet::CreateFormat0(mVertices.data(), static_cast<uint32_t>(mVertices.size())));
+}
+
+TRenderer* VObjectNode::SceneRenderer() const {
+  const std::shared_ptr<VSceneContext> context = GetSceneContext();
+  return context && context->textures ? &context->textures->Renderer() : nullptr;
+}
+
+VSceneNode::NodePtr VObjectNode::HitTest(VScenePoint point, const VDrawSpec& parentState, VDrawSpec* hitState) {
+  const VDrawSpec combined = DrawSpec().Apply(parentState);
+  // A transform that is not finite has no place to pick at.
+  TRenderer* renderer = mPick && mModel && IsFiniteTransform(combined.transform) ? SceneRenderer() : nullptr;
+  if (renderer && point.x >= 0 && point.y >= 0) {
+    renderer->SetWorldTransform(combined.transform);
+    VObjectNodeRenderer content(*renderer);
+    float nearest = FLT_MAX;
+    TVec3 hitPoint;
+    if (mModel->HitTest(content, static_cast<uint32_t>(point.x), static_cast<uint32_t>(point.y), &nearest,
+                        hitPoint)) {
+      if (hitState) *hitState = parentState;
+      return SelfPtr();
+    }
+  }
+  return VSceneNode::HitTest(point, combined, hitState);
+}

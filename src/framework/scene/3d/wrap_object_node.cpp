@@ -1,0 +1,43 @@
+// The Lua methods of the object node.
+#include "framework/core/lua_binding.h"
+#include "framework/core/vlua_table.h"
+#include "framework/scene/3d/lua_arguments.h"
+#include "framework/scene/3d/object_node.h"
+
+using namespace scene3d_lua;
+
+namespace {
+
+void SetColourField(lua_State* L, const char* name, const TColorF& c) {
+  lua_pushstring(L, name);
+  PushColour(L, c.r, c.g, c.b, c.a);
+  lua_rawset(L, -3);
+}
+
+}  // namespace
+
+int VObjectNode::GetMaterialData(lua_State* L) const {
+  lua_newtable(L);
+  SetColourField(L, "ambient", mMaterial.ambient);
+  SetColourField(L, "diffuse", mMaterial.diffuse);
+  SetColourField(L, "specular", mMaterial.specular);
+  SetColourField(L, "emissive", mMaterial.emissive);
+  lua_pushstring(L, "reflect");
+  lua_pushnumber(L, mMaterial.power);
+  lua_rawset(L, -3);
+  return 1;
+}
+
+void VObjectNode::RegisterLuaMethods(VLuaMethodTable& methods) {
+  V3DNode::RegisterLuaMethods(methods);
+  methods.AddRaw("GetName", [this](lua_State* L) {
+    lua_pushstring(L, mName.c_str());
+    return 1;
+  });
+  methods.AddRaw("SetMaterialData", [this](lua_State* L) {
+    lua_pushvalue(L, 1);
+    SetMaterialData(*VLuaTable::FromStack(L));
+    return 0;
+  });
+  methods.AddRaw("GetMaterialData", [this](lua_State* L) { return GetMaterialData(L); });
+}

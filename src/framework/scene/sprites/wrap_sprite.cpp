@@ -1,0 +1,32 @@
+// The Lua methods of sprites: those of 2-D nodes, then "GetTextureInfo" and
+// "SetHitTest" (booleans follow Lua truth).
+#include "core/render/texture/ttexture.h"
+#include "framework/core/asset_manager.h"
+#include "framework/core/lua_binding.h"
+#include "framework/scene/sprites/sprite.h"
+#include "lua/lua.h"
+
+void VSprite::RegisterLuaMethods(VLuaMethodTable& methods) {
+  V2DNode::RegisterLuaMethods(methods);
+  methods.AddRaw("GetTextureInfo", [this](lua_State* L) { return GetTextureInfo(L); });
+  methods.AddRaw("SetHitTest", [this](lua_State* L) {
+    SetHitTest(lua_toboolean(L, 1) != 0, lua_toboolean(L, 2) != 0);
+    return 0;
+  });
+}
+
+int VSprite::GetTextureInfo(lua_State* L) {
+  const std::shared_ptr<VSceneContext> context = GetSceneContext();
+  if (!context || !context->assets) return 0;
+  const TextureSource source = mTexture ? context->assets->GetTextureSource(mTexture) : TextureSource{};
+  lua_newtable(L);
+  const auto field = [L](const char* key, const TString& value) {
+    lua_pushstring(L, key);
+    lua_pushlstring(L, value.CStr(), value.Length());
+    lua_rawset(L, -3);
+  };
+  field("anim", source.anim);
+  field("image", source.image);
+  field("mask", source.mask);
+  return 1;
+}

@@ -1,0 +1,454 @@
+#include "framework/widgets/text_renderable.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/platform/log/log.h"
+#include "core/platform/tasks/task_list.h"
+#include "core/render/renderer/trenderer.h"
+#include "core/render/sprites/ttext_sprite.h"
+#include "core/render/texture/ttexture.h"
+#include "framework/core/framework_platform.h"
+#include "framework/core/vlua_table.h"
+#include "framework/scene/controller/texture_refresh_handler.h"
+#include "framework/widgets/table_elements.h"
+#include "framework/widgets/widget_drawing.h"
+
+namespace {
+
+bool HasAlign(int32_t flags, TextAlign bit) { return (flags & static_cast<int32_t>(bit)) != 0; }
+
+// A box size as the text sprite takes it: never below 0.
+uint32_t BoxSize(int32_t size) { return static_cast<uint32_t>(std::max(size, 0)); }
+
+void Translate(TSpriteDrawParams& params, float dx, float dy) {
+  params.matrix.m[2][0] += dx;
+  params.matrix.m[2][1] += dy;
+}
+
+// A colour channel as a markup byte: times 255, truncated; channels outside
+// 0 to 1 are held to the byte's range so that the markup keeps two digits.
+unsigned ColourByte(float channel) {
+  const float scaled = channel * 255.0f;
+  if (!(scaled > 0.0f)) return 0;
+  return scaled >= 255.0f ? 255u : static_cast<unsigned>(scaled);
+}
+
+}  // namespace
+
+// The queued render of one mix-in. It reaches its owner through a link that
+// both share, so a cancelled render, or one whose owner is gone, does nothing
+// however long the task list keeps the task.
+class ITextRenderable::RenderTask : public TTask {
+ public:
+  explicit RenderTask(std::shared_ptr<RenderLink> link) : mLink(std::move(link)) {}
+  bool Run() override {
+    ITextRenderable* owner = mLink->owner;
+    if (!owner) return false;
+    owner->mPendingRender.reset();
+    owner->RenderText();
+    mLink->owner = nullptr;
+    return false;
+  }
+
+ private:
+  std::shared_ptr<RenderLink> mLink;
+};
+
+// Renders the text texture again after a display reset.
+class ITextRenderable::TextureRefresh : public ITextureRefreshHandler {
+ public:
+  TextureRefresh(TTaskList& restoreTasks, ITextRenderable& owner)
+      : ITextureRefreshHandler(restoreTasks), mOwner(owner) {}
+  bool RefreshTextures() override { return mOwner.RefreshTexture(); }
+
+ private:
+  ITextRenderable& mOwner;
+};
+
+ITextRenderable::ITextRenderable(std::shared_ptr<VSceneContext> context) : mContext(std::move(context)) {}
+
+ITextRenderable::~ITextRenderable() {
+  CancelPendingRender();
+  mRefresh.reset();
+  mRenderTexture.reset();
+  mSprite.reset();
+}
+
+TSpriteDrawParams ITextRenderable::ToSpriteDrawParams(const VDrawSpec& spec) {
+  TSpriteDrawParams params;
+  const TMatrix4& t = spec.transform;
+  params.matrix = TMatrix3(t.m[0][0], t.m[0][1], 0.0f, t.m[1][0], t.m[1][1], 0.0f, t.m[3][0], t.m[3][1], 1.0f);
+  params.alpha = spec.tint.a;
+  params.colour = TColorF(spec.tint.r, spec.tint.g, spec.tint.b, spec.tint.a);
+  if (spec.HasFlag(DrawFlag::kFlipHorizontal)) params.flags |= TSpriteDrawParams::kFlipX;
+  if (spec.HasFlag(DrawFlag::kFlipVertical)) params.flags |= TSpriteDrawParams::kFlipY;
+  params.blendMode = spec.RendererBlend();
+  return params;
+}
+
+bool ITextRenderable::RefreshTexture() {
+  if (mRenderToTexture) RenderText();
+  return mRenderToTexture;
+}
+
+std::shared_ptr<TTextSprite> ITextRenderable::GetTextSprite() {
+  if (mSprite) return mSprite;
+  const std::shared_ptr<VSceneContext> context = GetTextContext();
+  if (!context || !context->sprites) return nullptr;
+  mSprite = TTextSprite::Create(*context->sprites, BoxSize(mBoxWidth), BoxSize(mBoxHeight),
+                                static_cast<uint32_t>(mFlags), mFont.CStr(), mLineHeight, mColour, 0);
+  mSprite->SetLinePadding(mLinePadding);
+  mSprite->SetStartLine(mStartLine);
+  if (!mMarkedUp.IsEmpty()) {
+    mSprite->SetText(mMarkedUp);
+    if (mFit) AutoFit();
+  }
+  return mSprite;
+}
+
+TRect ITextRenderable::MeasureAtUnitScale(TTextSprite& sprite) const {
+  return sprite.GetTextBounds(TSpriteDrawParams());
+}
+
+TRect ITextRenderable::GetTextBounds(const VDrawSpec& spec) {
+  const std::shared_ptr<TTextSprite> sprite = GetTextSprite();
+  if (!sprite) return TRect();
+  return sprite->GetTextBounds(ToSpriteDrawParams(spec));
+}
+
+int32_t ITextRenderable::GetBoundsWidth() {
+  const TRect bounds = GetTextBounds(VDrawSpec());
+  return bounds.right - bounds.left;
+}
+
+int32_t ITextRenderable::GetBoundsHeight() {
+  const TRect bounds = GetTextBounds(VDrawSpec());
+  return bounds.bottom - bounds.top;
+}
+
+int32_t ITextRenderable::GetLineCount() {
+  const std::shared_ptr<TTextSprite> sprite = GetTextSprite();
+  return sprite ? sprite->GetLineCount() : 0;
+}
+
+void ITextRenderable::AfterChange(bool fit, bool render, bool changed) {
+  if (fit && mFit) AutoFit();
+  if (render && mRenderToTexture) ScheduleRender();
+  if (changed) OnTextChanged();
+}
+
+void ITextRenderable::SetTextSize(int32_t width, int32_t height) {
+  if (width == mBoxWidth && height == mBoxHeight) return;
+  mBoxWidth = width;
+  mBoxHeight = height;
+  if (const auto sprite = GetTextSprite()) sprite->SetSize(BoxSize(width), BoxSize(height));
+  AfterChange(true, true, true);
+}
+
+void ITextRenderable::SetFont(const TString& name) {
+  if (name == mFont) return;
+  mFont = name;
+  if (const auto sprite = GetTextSprite()) sprite->SetFont(name.CStr());
+  AfterChange(true, true, true);
+}
+
+void ITextRenderable::SetLineHeight(int32_t height) {
+  if (height == mLineHeight) return;
+  mLineHeight = height;
+  if (const auto sprite = GetTextSprite()) sprite->SetLineHeight(height);
+  AfterChange(true, true, true);
+}
+
+void ITextRenderable::SetLinePadding(int32_t padding) {
+  if (padding == mLinePadding) return;
+  mLinePadding = padding;
+  if (const auto sprite = GetTextSprite()) sprite->SetLinePadding(padding);
+  AfterChange(true, true, true);
+}
+
+void ITextRenderable::SetStartLine(float line) {
+  mStartLine = line;
+  if (const auto sprite = GetTextSprite()) sprite->SetStartLine(line);
+}
+
+void ITextRenderable::SetFlags(int32_t flags) {
+  if (flags == mFlags) return;
+  mFlags = flags;
+  if (const auto sprite = GetTextSprite()) sprite->SetFlags(static_cast<uint32_t>(flags));
+  AfterChange(false, true, true);
+}
+
+void ITextRenderable::SetColor(const TColorF& colour) {
+  if (!colour.NotEqual(mColour)) return;
+  mColour = colour;
+  if (const auto sprite = GetTextSprite()) sprite->SetColor(colour);
+  AfterChange(false, true, false);
+}
+
+void ITextRenderable::SetBold(bool on) {
+  if (on == mBold) return;
+  mBold = on;
+  if (!mText.IsEmpty()) {
+    const TString former = mText;
+    mText = TString();
+    SetText(former);
+  }
+  OnTextChanged();
+}
+
+void ITextRenderable::SetItalics(bool on) {
+  if (on == mItalic) return;
+  mItalic = on;
+  if (!mText.IsEmpty()) {
+    const TString former = mText;
+    mText = TString();
+    SetText(former);
+  }
+  OnTextChanged();
+}
+
+TString ITextRenderable::OutlineMarkup(const TString& text) const {
+  return TString::Format("<outline color='%.2X%.2X%.2X' size='%i'>%s</outline>", ColourByte(mOutlineColour.r),
+                         ColourByte(mOutlineColour.g), ColourByte(mOutlineColour.b), mOutlineSize, text.CStr());
+}
+
+void ITextRenderable::SetOutline(const TColorF& colour, int32_t size) {
+  if (!colour.NotEqual(mOutlineColour) && size == mOutlineSize) return;
+  mOutlineColour = colour;
+  mOutlineSize = size;
+  mOutlineText = size != 0 ? OutlineMarkup(mMarkedUp) : TString();
+  AfterChange(true, true, true);
+}
+
+void ITextRenderable::SetText(const TString& text) {
+  if (text == mText) return;
+  mText = text;
+  TString marked = text;
+  if (mBold) marked = TString::Format("<b>%s</b>", marked.CStr());
+  if (mItalic) marked = TString::Format("<i>%s</i>", marked.CStr());
+  mMarkedUp = marked;
+  if (const auto sprite = GetTextSprite()) {
+    sprite->SetLineHeight(mLineHeight);
+    sprite->SetText(marked);
+  }
+  if (mOutlineSize != 0) mOutlineText = OutlineMarkup(marked);
+  AfterChange(true, true, true);
+}
+
+void ITextRenderable::RawSetText(const TString& text) {
+  if (const auto sprite = GetTextSprite()) sprite->SetText(text);
+  AfterChange(false, true, true);
+}
+
+void ITextRenderable::SetLabel(const TString& label) {
+  mLabel = TString();
+  if (label.IsEmpty()) {
+    SetText(TString());
+  } else if (label.CharAt(0) == '#') {
+    SetText(label.Substr(1));
+  } else {
+    mLabel = label;
+    const std::shared_ptr<VSceneContext> context = GetTextContext();
+    IStringTable* strings = context ? context->strings : nullptr;
+    // Without a string table the label itself is shown, as the table shows
+    // a label it does not know.
+    SetText(strings ? strings->GetString(label) : label);
+  }
+}
+
+void ITextRenderable::ResetLabel() {
+  if (mLabel.IsEmpty()) return;
+  const TString label = mLabel;  // SetLabel empties the field first
+  mText = TString();
+  SetLabel(label);
+}
+
+void ITextRenderable::SetRenderToTexture(bool on) {
+  if (on == mRenderToTexture) return;
+  mRenderToTexture = on;
+  if (on) {
+    ScheduleRender();
+  } else {
+    mRenderTexture.reset();
+    CancelPendingRender();
+  }
+}
+
+void ITextRenderable::AutoFit() {
+  if (mText.IsEmpty()) return;
+  const std::shared_ptr<TTextSprite> sprite = GetTextSprite();
+  if (!sprite) return;
+  const int32_t margin = 2 * mOutlineSize + 2;
+  int32_t height = mLineHeight;
+  sprite->SetLineHeight(height);
+  TRect bounds = MeasureAtUnitScale(*sprite);
+  while ((bounds.right - bounds.left) + margin > mBoxWidth || (bounds.bottom - bounds.top) + margin > mBoxHeight) {
+    --height;
+    sprite->SetLineHeight(height);
+    bounds = MeasureAtUnitScale(*sprite);
+    if (height <= 0) {
+      Log("%s", kAutoFitZeroMessage);
+      break;
+    }
+  }
+}
+
+void ITextRenderable::ScheduleRender() {
+  if (mPendingRender) return;
+  const std::shared_ptr<VSceneContext> context = GetTextContext();
+  if (!context || !context->platform) {
+    RenderText();
+    return;
+  }
+  mPendingRender = std::make_shared<RenderLink>();
+  mPendingRender->owner = this;
+  context->platform->GetTaskList().Add(std::make_unique<RenderTask>(mPendingRender));
+}
+
+void ITextRenderable::CancelPendingRender() {
+  if (mPendingRender) mPendingRender->owner = nullptr;
+  mPendingRender.reset();
+}
+
+void ITextRenderable::RenderText() {
+  const std::shared_ptr<VSceneContext> context = GetTextContext();
+  const std::shared_ptr<TTextSprite> sprite = GetTextSprite();
+  if (sprite && context && context->textures) {
+    const TRect bounds = MeasureAtUnitScale(*sprite);
+    const int32_t margin = 2 * mOutlineSize + 2;
+    const int32_t width = (bounds.right - bounds.left) + margin;
+    const int32_t height = (bounds.bottom - bounds.top) + margin;
+    if (mRenderTexture && mRenderTexture->GetWidth() == width && mRenderTexture->GetHeight() == height) {
+      mRenderTexture->Fill();
+    } else {
+      mRenderTexture = TTexture::CreateRenderTarget(*context->textures, width, height, true);
+    }
+    if (mRenderTexture) {
+      const int32_t flags = static_cast<int32_t>(sprite->GetFlags());
+      mTextureAnchor.x = HasAlign(flags, TextAlign::kCentre)  ? static_cast<float>(width) * 0.5f
+                         : HasAlign(flags, TextAlign::kRight) ? static_cast<float>(width - 1)
+                                                              : 0.0f;
+      mTextureAnchor.y = HasAlign(flags, TextAlign::kVCentre)  ? static_cast<float>(height) * 0.5f
+                         : HasAlign(flags, TextAlign::kBottom) ? static_cast<float>(height - 1)
+                                                               : 0.0f;
+      if (!mText.IsEmpty()) {
+        TColorF clear = mOutlineSize != 0 ? mOutlineColour : mColour;
+        clear.a = 0.0f;
+        TRenderer& renderer = context->textures->Renderer();
+        if (renderer.BeginRenderTarget(mRenderTexture, TRenderTargetMode::kColourPass)) {
+          renderer.Begin2d();
+          renderer.FillRect(TRect(0, 0, width, height), clear);
+          DrawText(VDrawSpec(), mTextureAnchor, true);
+          renderer.End2d();
+          renderer.EndRenderTarget();
+        }
+        if (renderer.BeginRenderTarget(mRenderTexture, TRenderTargetMode::kAlphaPass)) {
+          renderer.Begin2d();
+          DrawText(VDrawSpec(), mTextureAnchor, true);
+          renderer.End2d();
+          renderer.EndRenderTarget();
+        }
+      }
+      if (!mRefresh && context->restoreTasks) mRefresh = std::make_unique<TextureRefresh>(*context->restoreTasks, *this);
+      if (mRefresh) mRefresh->EnsureRefreshTask();
+    }
+  }
+  CancelPendingRender();
+}
+
+void ITextRenderable::DrawText(const VDrawSpec& spec, const TVec2& offset, bool direct, ISceneRenderer* renderer) {
+  if (!direct && mRenderToTexture) {
+    DrawFromTexture(spec, offset, renderer);
+  } else {
+    DrawGlyphs(spec, offset);
+  }
+}
+
+void ITextRenderable::DrawFromTexture(const VDrawSpec& spec, const TVec2& offset, ISceneRenderer* renderer) {
+  if (!mRenderTexture) return;
+  VDrawSpec placed = spec;
+  float& x = placed.transform.m[3][0];
+  float& y = placed.transform.m[3][1];
+  x += offset.x;
+  y += offset.y;
+  placed.SetCenter(TVec3(mTextureAnchor.x, mTextureAnchor.y, 0.0f));
+  if (mSnap) {
+    x = std::floor(x);
+    y = std::floor(y);
+  }
+  VWidgetDrawing::DrawTextureQuad(renderer, mRenderTexture, placed);
+}
+
+void ITextRenderable::DrawGlyphs(const VDrawSpec& spec, const TVec2& offset) {
+  const std::shared_ptr<TTextSprite> sprite = GetTextSprite();
+  if (!sprite || mText.IsEmpty()) return;
+  const std::shared_ptr<VSceneContext> context = GetTextContext();
+  if (context && context->textures) {
+    TRenderer& renderer = context->textures->Renderer();
+    renderer.SetWorldTransform(TMatrix4());
+    renderer.SetBlendMode(0);
+  }
+  TSpriteDrawParams params = ToSpriteDrawParams(spec);
+  Translate(params, offset.x, offset.y);
+
+  if (mShadowOffset.x != 0.0f || mShadowOffset.y != 0.0f) {
+    const TColorF saved = sprite->GetColor();
+    sprite->SetColor(mShadowColour);
+    TSpriteDrawParams shadow = params;
+    Translate(shadow, mShadowOffset.x, mShadowOffset.y);
+    sprite->Draw(shadow, 0);
+    sprite->SetColor(saved);
+  }
+  if (mOutlineSize != 0) {
+    const TColorF saved = sprite->GetColor();
+    const uint32_t width = sprite->GetWidth();
+    const uint32_t height = sprite->GetHeight();
+    const int32_t s = mOutlineSize;
+    sprite->SetSize(BoxSize(static_cast<int32_t>(width) + 2 * s), BoxSize(static_cast<int32_t>(height) + 2 * s));
+    sprite->SetText(mOutlineText);
+    sprite->SetColor(mOutlineColour);
+    const int32_t flags = static_cast<int32_t>(sprite->GetFlags());
+    const float dx = HasAlign(flags, TextAlign::kRight)    ? static_cast<float>(s)
+                     : HasAlign(flags, TextAlign::kCentre) ? 0.0f
+                                                           : -static_cast<float>(s);
+    TSpriteDrawParams outline = params;
+    Translate(outline, dx, 0.0f);
+    sprite->Draw(outline, 0);
+    sprite->SetText(mMarkedUp);
+    sprite->SetColor(saved);
+    sprite->SetSize(width, height);
+  }
+  sprite->Draw(params, 0);
+}
+
+void ITextRenderable::ReadTextDescription(const VLuaTable& table) {
+  mSnap = table.GetBool("snap", mSnap);
+  mFit = table.GetBool("fit", mFit);
+  mBold = table.GetBool("bold", mBold);
+  mItalic = table.GetBool("italic", mItalic);
+  if (table.HasField("shadow")) {
+    const std::shared_ptr<VLuaTable> shadow = table.GetTable("shadow", false);
+    mShadowColour = VTableElements::ColorAt(shadow.get(), 1, TColorF(0.0f, 0.0f, 0.0f, 0.5f));
+    mShadowOffset = TVec2(VTableElements::FloatAt(shadow.get(), 2, 0.0f), VTableElements::FloatAt(shadow.get(), 3, 0.0f));
+  }
+  if (table.HasField("outline")) {
+    const std::shared_ptr<VLuaTable> outline = table.GetTable("outline", false);
+    SetOutline(VTableElements::ColorAt(outline.get(), 1, mOutlineColour),
+               VTableElements::IntAt(outline.get(), 2, mOutlineSize));
+  }
+  if (table.HasField("font")) {
+    const std::shared_ptr<VLuaTable> font = table.GetTable("font", false);
+    SetFont(VTableElements::StringAt(font.get(), 1, mFont));
+    SetLineHeight(VTableElements::IntAt(font.get(), 2, mLineHeight));
+    SetColor(VTableElements::ColorAt(font.get(), 3, mColour));
+  }
+  SetLinePadding(table.GetInt("padding", mLinePadding));
+  SetFlags(table.GetInt("flags", GetFlags()));
+  const int32_t height = table.GetInt("h", mBoxHeight);
+  const int32_t width = table.GetInt("w", mBoxWidth);
+  SetTextSize(width, height);
+  const TString label = table.GetString("label", TString());
+  if (!label.IsEmpty()) SetLabel(label);
+  SetRenderToTexture(table.GetBool("rendertotexture", mRenderToTexture));
+}

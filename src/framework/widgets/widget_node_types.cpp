@@ -1,0 +1,10 @@
+#include "framework/widgets/widget_node_types.h"
+
+#include "framework/widgets/ui_sprite.h"
+
+void RegisterWidgetNodeTypes(
+    const std::function<void(const std::string& name, VSceneNode::Factory factory)>& registerType) {
+#define REGISTER_WIDGET_NODE_TYPE(name, type) registerType(name, type::GetFactory());
+  SCENE_WIDGET_NODE_TYPES(REGISTER_WIDGET_NODE_TYPE)
+#undef REGISTER_WIDGET_NODE_TYPE
+}

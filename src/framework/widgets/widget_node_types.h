@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "framework/scene/nodes/scene_node.h"
+
+// The widget node types under their declaration names, declared once.
+#define SCENE_WIDGET_NODE_TYPES(X) X("UISprite", VUISprite)
+
+// Hands every widget node type to `registerType` (the scene controller's
+// registration of a node type by name).
+void RegisterWidgetNodeTypes(
+    const std::function<void(const std::string& name, VSceneNode::Factory factory)>& registerType);

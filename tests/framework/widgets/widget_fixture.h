@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "../../core/render/texture/texture_fixture.h"
+#include "../core/hadex_fixture.h"
+#include "core/render/renderer/screen_vec_draw.h"
+#include "core/render/sprites/sprite_services.h"
+#include "core/render/text/default_font.h"
+#include "core/render/text/tfont_cache.h"
+#include "core/platform/tasks/platform_time.h"
+#include "framework/core/vlua_table.h"
+#include "framework/scene/manager/scene_input.h"
+#include "framework/scene/nodes/scene_context.h"
+#include "framework/scene/nodes/v2d_node.h"
+#include "framework/scene/scene_renderer.h"
+
+// A memory display with its renderer and texture context, the built-in font
+// drawn through the display's rasteriser, a recording platform whose task
+// list the test runs, a restore list, a string table of fixed texts, and a
+// scene context over all of them.
+class WidgetTest : public TextureFixture {
+ protected:
+  void SetUp() override {
+    TextureFixture::SetUp();
+    OpenDisplay(320, 240);
+    screenDraw = std::make_unique<TScreenVecDraw>(*renderer);
+    sprites.canvas = [this] {
+      TRect screen;
+      renderer->GetScreenRect(screen);
+      return std::optional<TTextCanvas>(TTextCanvas{screenDraw->Drawer(), screen, std::nullopt});
+    };
+    scene = std::make_shared<VSceneContext>();
+    scene->platform = &platform;
+    scene->textures = context;
+    scene->sprites = &sprites;
+    scene->strings = &strings;
+    scene->restoreTasks = &restoreTasks;
+    scene->input = &input;
+    SetPlatformTimeSource([this] { return now; });
+    renderer->SetViewport(TRect(0, 0, 320, 240));
+    renderer->SetTextureFilter(TTextureFilter::kPoint);
+    root = VSceneNode::CreateFromFactory(V2DNode::GetFactory());
+    root->SetSceneContext(scene);
+  }
+  void TearDown() override {
+    root.reset();
+    tasks.Clear();
+    SetPlatformTimeSource({});
+    restoreTasks.Clear();
+    scene.reset();
+    screenDraw.reset();
+    TextureFixture::TearDown();
+  }
+
+  void RunTasks() { tasks.Run(TTaskPass::kOrdinary); }
+  // Moves the platform time on, then runs one pass of the task list.
+  void Step(uint32_t ms) {
+    now += ms;
+    RunTasks();
+  }
+  // The table the Lua text evaluates to, in `L`.
+  static std::shared_ptr<VLuaTable> Table(lua_State* L, const std::string& text) {
+    const std::string chunk = "return " + text;
+    EXPECT_EQ(luaL_loadbuffer(L, chunk.data(), chunk.size(), "table"), 0);
+    lua_call(L, 0, 1);
+    return VLuaTable::FromStack(L);
+  }
+  // Publishes a node's proxy as a global of L.
+  static void Publish(lua_State* L, const char* name, VSceneNode& node) {
+    lua_pushstring(L, name);
+    node.PushToLua(L);
+    lua_settable(L, LUA_GLOBALSINDEX);
+  }
+  // Draws the tree under the root in one frame on the back buffer.
+  void DrawScene() {
+    ASSERT_TRUE(renderer->BeginDraw(false));
+    ASSERT_TRUE(renderer->Begin2d());
+    VSceneRendererAdapter adapter(*renderer);
+    VSceneEvent draw(SceneEventType::kDraw);
+    draw.renderer = &adapter;
+    root->HandleEvent(draw, VDrawSpec(), true);
+    renderer->End2d();
+    renderer->EndDraw(false);
+  }
+  // The back buffer's pixel without its alpha.
+  uint32_t Rgb(uint32_t x, uint32_t y) { return BackBufferPixel(x, y) & 0xFFFFFFu; }
+  void RunRestoreTasks() { restoreTasks.Run(TTaskPass::kOrdinary); }
+
+  // The number of pixels of the texture whose alpha is not 0.
+  static int InkedPixels(TTexture& texture) {
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    if (!texture.Lock(&pixels, &pitch)) return -1;
+    int inked = 0;
+    for (int32_t y = 0; y < texture.GetHeight(); ++y)
+      for (int32_t x = 0; x < texture.GetWidth(); ++x)
+        if ((pixels[static_cast<size_t>(y) * pitch + x] >> 24) != 0) ++inked;
+    texture.Unlock();
+    return inked;
+  }
+
+  // Runs Lua text; answers "" or the error text.
+  static std::string RunLua(lua_State* L, const std::string& text) {
+    TString error;
+    if (LuaRunString(L, TString(text.c_str()), &error)) return "";
+    return error.CStr();
+  }
+  // The global's tostring form ("nil" for nil).
+  static std::string LuaGlobal(lua_State* L, const char* name) {
+    const int top = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    lua_getglobal(L, name);
+    lua_call(L, 1, 1);
+    std::string text = lua_tostring(L, -1);
+    lua_settop(L, top);
+    return text;
+  }
+
+  TTaskList tasks;
+  TTaskList restoreTasks;
+  RecordingPlatform platform{tasks};
+  FixedStrings strings;
+  TFontCache fonts{DefaultFontImage()};
+  TSpriteContext sprites{settings, fonts};
+  std::unique_ptr<TScreenVecDraw> screenDraw;
+  std::shared_ptr<VSceneContext> scene;
+  uint32_t now = 50000;
+  // Input with no layers: the tests use it for the keyboard focus only.
+  class NoLayers : public ISceneInputLayers {
+   public:
+    std::shared_ptr<VSceneNode> GetOverlayRoot() override { return {}; }
+    std::shared_ptr<VSceneNode> GetTopModalRoot() override { return {}; }
+    std::shared_ptr<VSceneNode> GetTopModalFocus() override { return {}; }
+  } layers;
+  VSceneInput input{layers};
+  VSceneNode::NodePtr root;
+};

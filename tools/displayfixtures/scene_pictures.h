@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fixture_scenes.h"
+#include "renderer_scenes.h"
+
+// The scene graph's pictures: what a node drawing through the renderer must
+// leave on a 24 x 24 memory display. The set-ups are shared with the tests,
+// which build the nodes from them; the expected pictures are written here
+// from the rules (grid strips, fixed-function lighting, the projections),
+// not from the engine's code.
+namespace displayfixtures {
+
+// A textured sprite drawn through a 3 x 3 vertex grid: the grid is laid over
+// (0, 0, 20, 20), its centre vertex moved, and the node placed at `offset`
+// with a tint. The texture is the renderer scenes' 4 x 4 checker.
+struct MeshGridSetup {
+  float rect[4] = {0, 0, 20, 20};
+  float movedCentre[2] = {13, 7};
+  float offset[2] = {2, 2};
+  float tint[4] = {1.0f, 0.75f, 1.0f, 0.875f};  // r, g, b, a
+  int32_t subdivisions = 2;
+};
+
+// A pyramid model seen from its apex, lit by one directional light under an
+// orthographic projection of one unit per pixel (x right, y up, centred),
+// with an ambient colour and a material that has an emissive part. Positions
+// and normals are in thousandths, as the ".mesh" file stores them.
+struct LitObjectSetup {
+  // Apex, then base corners top-left, top-right, bottom-right, bottom-left.
+  std::array<std::array<int16_t, 3>, 5> corners = {{{0, 0, -8000}, {-10000, 10000, 0}, {10000, 10000, 0},
+                                                     {10000, -10000, 0}, {-10000, -10000, 0}}};
+  // The outward normal of each face: top, right, bottom, left.
+  std::array<std::array<int16_t, 3>, 4> normals = {
+      {{0, 625, -781}, {625, 0, -781}, {0, -625, -781}, {-625, 0, -781}}};
+  float diffuse[4] = {0.8f, 0.6f, 0.2f, 1.0f};
+  float ambient[4] = {0.3f, 0.3f, 0.5f, 1.0f};
+  float emissive[4] = {0.1f, 0.0f, 0.1f, 0.0f};
+  float windowAmbient[3] = {0.2f, 0.2f, 0.2f};
+  float lightDiffuse[4] = {1.0f, 1.0f, 0.8f, 1.0f};
+  float lightDirection[3] = {-0.3f, -0.6f, 0.7416198f};
+  // x and y in units of pixels from the centre, z to depth z / 20 + 0.5.
+  float projectionScale[3] = {1.0f / 12, 1.0f / 12, 1.0f / 20};
+  float depthOffset = 0.5f;
+};
+
+// The ".mesh" file of the pyramid: four faces of three vertices each, the
+// face's normal on each of its vertices.
+std::vector<uint8_t> LitObjectMeshFile(const LitObjectSetup& setup);
+
+RendererScene MeshGridScene();
+Scene LitObjectScene();
+
+inline std::string MeshGridPictureName() { return "scene_mesh_grid.png"; }
+inline std::string LitObjectPictureName() { return "scene_lit_object.png"; }
+
+// Writes both pictures into `folder`; false when one cannot be written.
+bool WriteScenePictures(const std::string& folder);
+
+}  // namespace displayfixtures
