@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,7 @@
 
 class PlatformWebHostEffects;
 class TAssetManager;
+class TCursorThread;
 class TPlatformDisplay;
 class TPlatformSound;
 class TFontCache;
@@ -248,4 +250,10 @@ class TPlatformImpl {
   std::unique_ptr<PlatformWebHostEffects> mWebHostEffects;
   std::shared_ptr<WebHostBridge> mBridge;
   std::shared_ptr<std::atomic<std::uint32_t>> mMainWindowNote;
+  // The display the cursor thread moves the mouse image on: set once the
+  // renderer stands and cleared before it goes, under the mutex the
+  // thread's move holds.
+  std::mutex mCursorDisplayMutex;
+  TPlatformDisplay* mCursorDisplay = nullptr;
+  std::unique_ptr<TCursorThread> mCursorThread;
 };
