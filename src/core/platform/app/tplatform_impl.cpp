@@ -263,6 +263,14 @@ void TPlatformImpl::SetDisplay(std::uint32_t width, std::uint32_t height, bool f
   display.Context().SetPlacement(placement);
   mPlatformDisplay->NoteOpened();
   display.SetDisplay(width, height, fullScreen, false, false, hostWindow);
+  // The first display starts from a cleared screen: the vector drawer
+  // exists since the renderer does; the screen's rectangle is filled with
+  // transparent black once.
+  if (!mFirstDisplayFilled) {
+    mFirstDisplayFilled = true;
+    mRenderer->FillRect(TRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)),
+                        TColorF(0, 0, 0, 0));
+  }
   mWindows->SetTimer(mMainWindow, 0, 250);
   RestoreCursors();
 }

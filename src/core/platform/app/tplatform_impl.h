@@ -221,6 +221,7 @@ class TPlatformImpl {
   char16_t mPendingSurrogate = 0;
   std::intptr_t mMousePosition = 0;
   bool mHostFullScreen = false;
+  bool mFirstDisplayFilled = false;
 
   bool mCursorVisible = true;
   host::window::CursorHandle mGameCursor = host::window::CursorHandle::kNone;
