@@ -8,8 +8,10 @@ class VSceneController;
 #define SCENE_NODE_TYPES(X)            \
   X("SceneWindow", VSceneWindow)       \
   X("Node2D", V2DNode)                 \
+  SCENE_SPRITE_NODE_TYPES(X)           \
   SCENE_3D_NODE_TYPES(X)
 
 // Registers every node type of the list with the controller (the plain
-// "SceneNode" it registers itself).
+// "SceneNode" it registers itself), and the declaration "StateBlock" that
+// adds a block of states to the sprite object being declared.
 void RegisterSceneNodeTypes(VSceneController& controller);
