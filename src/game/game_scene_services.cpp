@@ -18,22 +18,18 @@ std::shared_ptr<TSoundManager> SoundManagerOf(TPlatform& platform) {
 TGameSceneServices::TGameSceneServices(TPlatform& platform, IFrameworkPlatform& framework)
     : mLoaders(platform.Impl().TextureContext(), SoundManagerOf(platform)),
       mFonts(DefaultFontImage()),
-      mSprites(TSettingsStore::Global(), mFonts),
       mContext(std::make_shared<VSceneContext>()) {
-  // Text sprites draw with the platform's rasteriser into the frame,
-  // relative to the display's screen rectangle.
+  // Text sprites draw into the frame through the platform's renderer; the
+  // pixel tests of sprites use its texture context.
   TPlatformImpl& impl = platform.Impl();
-  mSprites.canvas = [&impl]() -> std::optional<TTextCanvas> {
-    TLvMiniVecDraw* drawer = impl.VectorDrawer();
-    TRenderer* renderer = impl.Renderer();
-    if (drawer == nullptr || renderer == nullptr) return std::nullopt;
-    const float scale = renderer->Display().ActiveViewportScale();
-    return TTextCanvas{*drawer, renderer->Display().ScreenRect(),
-                       scale != 1.0f ? std::optional<float>(scale) : std::nullopt};
-  };
+  if (TRenderer* renderer = impl.Renderer()) {
+    mSprites = TSpriteContext::Create(*renderer, mFonts, TSettingsStore::Global(), mLoaders.Textures());
+  } else {
+    mSprites = std::make_unique<TSpriteContext>(TSettingsStore::Global(), mFonts);
+  }
   mContext->platform = &framework;
   mContext->textures = mLoaders.Textures();
-  mContext->sprites = &mSprites;
+  mContext->sprites = mSprites.get();
 }
 
 TGameSceneServices::~TGameSceneServices() = default;
