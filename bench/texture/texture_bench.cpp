@@ -1,7 +1,8 @@
 // Loading a 1024 x 1024 RGBA PNG as a texture (decoding through the engine's
 // file layer, the surface made on the memory display, the pixels written into
 // it) beside libpng decoding the same bytes from memory into 32-bit pixels,
-// in the same run; prints the medians and their ratio.
+// and the engine's own decoder alone, in the same run; prints the medians
+// and the ratio of the load to libpng alone.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "core/platform/files/asset_lookup.h"
+#include "core/platform/image/decoded_image.h"
+#include "core/platform/image/png_file_reader.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/render/renderer/trenderer.h"
 #include "core/render/texture/ttexture.h"
@@ -113,6 +116,11 @@ class Engine {
   }
   ~Engine() { RegisterMemoryFileAs(kName, nullptr, 0); }
   bool Ready() const { return mRenderer->Display().IsDisplayReady(); }
+  // The engine's decoder alone, through the file layer.
+  size_t Decode() {
+    TDecodedImage image;
+    return LoadPngImage(kName, image) ? static_cast<size_t>(image.width) : 0;
+  }
   size_t Load() {
     std::shared_ptr<TTexture> texture = TTexture::Get(*mContext, kName, 0);
     return texture && texture->GetSurface() ? static_cast<size_t>(texture->GetWidth()) : 0;
@@ -136,6 +144,11 @@ void BM_TextureLoad(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(TheEngine().Load());
 }
 BENCHMARK(BM_TextureLoad)->Unit(benchmark::kMillisecond);
+
+void BM_EngineDecode(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(TheEngine().Decode());
+}
+BENCHMARK(BM_EngineDecode)->Unit(benchmark::kMillisecond);
 
 void BM_LibpngDecode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(DecodeWithLibpng());
@@ -164,9 +177,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double texture = MedianMs([] { return TheEngine().Load(); });
+  const double decode = MedianMs([] { return TheEngine().Decode(); });
   const double libpng = MedianMs(DecodeWithLibpng);
-  std::printf("png texture %dx%d: load %.2f ms, libpng decode alone %.2f ms, ratio %.2f\n", kSide,
-              kSide, texture, libpng, texture / libpng);
+  std::printf(
+      "png texture %dx%d: load %.2f ms, engine decode %.2f ms, libpng decode alone %.2f ms, "
+      "ratio %.2f\n",
+      kSide, kSide, texture, decode, libpng, texture / libpng);
   std::fflush(stdout);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

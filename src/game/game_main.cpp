@@ -15,10 +15,12 @@
 #include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/effects/controller_effect_declarations.h"
 #include "framework/scene/manager/scene_manager.h"
+#include "framework/scene/scene_node_types.h"
 #include "framework/scene/scene_renderer.h"
 #include "game/close_signals.h"
 #include "game/game_defaults.h"
 #include "game/game_platform.h"
+#include "game/game_scene_services.h"
 #include "game/game_strings.h"
 #include "host/window/window_system_factory.h"
 #include "lua/lib/lcrtrand.h"
@@ -39,6 +41,9 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   // scripts and the drawing of every frame.
   VSceneRendererAdapter sceneRenderer(renderer);
   VSceneManager scenes(framework, sceneRenderer, TSettingsStore::Global());
+  // The engine's loaders, fonts and texture context for the scenes; they
+  // outlive the core's asset manager.
+  TGameSceneServices sceneServices(platform, framework);
 
   // The core object: its singletons (the application state opens the
   // display in its first restore), the main Lua state's globals and the
@@ -48,6 +53,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   // Lua methods, and the declarations of dialogs) and the effect manager
   // join the core's chain.
   auto controller = std::make_unique<VSceneController>(scenes, &scenes.LuaMethods());
+  RegisterSceneNodeTypes(*controller);
   scenes.SetDeclarationRunner([&controller](const VSceneManager::NodePtr& parent, const std::shared_ptr<VLuaTable>& table) {
     controller->RunTable(parent, table);
   });
@@ -56,6 +62,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   auto effectDeclarations = std::make_unique<VControllerEffectDeclarations>(*controller);
   auto effects =
       std::make_unique<VEffectManager>(scenes.GetScript(), *platform.GetTaskList(), effectDeclarations.get());
+  sceneServices.Attach(*hadex, *controller);
   hadex->SetChainMember(HadexChainMember::kSceneController, controller.get());
   hadex->SetChainMember(HadexChainMember::kEffectManager, effects.get());
   Log("Framework core created");
@@ -92,6 +99,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
 
   startPlayback.reset();
   startSound.reset();
+  sceneServices.Detach(*hadex);
   // The core's own singletons, then the effect manager and the scene
   // controller; the scene manager goes last.
   hadex.reset();

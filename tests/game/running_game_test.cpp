@@ -12,7 +12,9 @@
 
 #include "core/platform/app/frame_files_presenter.h"
 #include "core/platform/app/tplatform.h"
+#include "core/platform/assets/tasset_manager.h"
 #include "core/platform/log/log.h"
+#include "core/render/texture/ttexture.h"
 #include "game/game_defaults.h"
 #include "game/game_main.h"
 #include "host/os/folders.h"
@@ -143,6 +145,31 @@ TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
   EXPECT_LT(timer, escape);
   EXPECT_EQ(printed.find("sample: quit"), std::string::npos) << "Escape exits without a close request";
   ExpectLogOrder({"Framework core created", "Framework core destroyed", "Renderer destroyed"});
+}
+
+// Textures of the running game come from the platform's texture context
+// and are shared through its asset cache.
+TEST_F(RunningGameTest, TexturesLoadThroughThePlatformsCache) {
+  bool shared = false, dead = false;
+  RunSample(
+      [&](TPlatform& platform) {
+        TPlatformImpl& impl = platform.Impl();
+        platform.AddTask(std::make_unique<TickScript>([&](int tick) {
+          if (tick < 2) return true;
+          if (!impl.TextureContext()) {
+            ADD_FAILURE() << "the texture context is made with the renderer";
+          } else {
+            auto cursor = TTexture::Get(*impl.TextureContext(), "cursor/qev_cursor.png", 0);
+            shared = cursor && impl.AssetManager().Find("cursor/qev_cursor.png:tex") == cursor;
+          }
+          dead = !impl.AssetManager().Find("cursor/qev_cursor.png:tex");
+          platform.Exit(0);
+          return false;
+        }));
+      },
+      [](TPlatform&) {});
+  EXPECT_TRUE(shared);
+  EXPECT_TRUE(dead) << "the cache holds no texture alive";
 }
 
 }  // namespace

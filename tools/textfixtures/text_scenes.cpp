@@ -1,5 +1,8 @@
 #include "text_scenes.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/render/content/tlv_mini_vec_draw.h"
 #include "core/render/text/default_font.h"
 #include "core/render/text/tfont_cache.h"
@@ -81,6 +84,21 @@ host::display::memory::Picture DrawTextScene(const TextScene& scene) {
   TTextCanvas canvas{drawer, TRect(), std::nullopt};
   layout->Draw(canvas, TVec2(scene.x, scene.y), scene.clipHeight, scene.scale, 0, 1.0f, &target);
   return picture;
+}
+
+int WorstDifference(const host::display::memory::Picture& a,
+                    const host::display::memory::Picture& b, bool withAlpha) {
+  int worst = 0;
+  const size_t count = std::min(a.pixels.size(), b.pixels.size());
+  for (size_t i = 0; i < count; ++i) {
+    for (int shift : {24, 16, 8, 0}) {
+      if (shift == 24 && !withAlpha) continue;
+      const int x = static_cast<int>((a.pixels[i] >> shift) & 0xFF);
+      const int y = static_cast<int>((b.pixels[i] >> shift) & 0xFF);
+      worst = std::max(worst, std::abs(x - y));
+    }
+  }
+  return worst;
 }
 
 }  // namespace textfixtures

@@ -1,24 +1,37 @@
-// Writes the reference pictures of drawn text that the text tests compare
-// against:
-//   textfixtures <output folder>
+// Writes the reference pictures of drawn text, and of engine sprites drawn
+// on a memory display, that the tests compare against:
+//   textfixtures <text folder> [<sprite folder>]
 #include <cstdio>
 #include <string>
 
+#include "sprite_scenes.h"
 #include "text_scenes.h"
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: textfixtures <output folder>\n");
-    return 2;
-  }
-  const std::string folder = argv[1];
+namespace {
+
+template <typename Scenes, typename DrawScene>
+int WriteAll(const std::string& folder, const Scenes& scenes, DrawScene draw) {
   int status = 0;
-  for (const auto& scene : textfixtures::TextScenes()) {
+  for (const auto& scene : scenes) {
     const std::string path = folder + "/" + textfixtures::FixtureName(scene);
-    if (!host::display::memory::WritePng(path, textfixtures::DrawTextScene(scene), true)) {
+    if (!host::display::memory::WritePng(path, draw(scene), true)) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       status = 1;
     }
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: textfixtures <text folder> [<sprite folder>]\n");
+    return 2;
+  }
+  int status = WriteAll(argv[1], textfixtures::TextScenes(), textfixtures::DrawTextScene);
+  if (argc == 3) {
+    status |= WriteAll(argv[2], textfixtures::SpriteScenes(), textfixtures::DrawSpriteScene);
   }
   return status;
 }

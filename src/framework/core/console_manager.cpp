@@ -19,9 +19,14 @@ std::string Trim(const std::string& text) {
 
 }  // namespace
 
-VConsoleManager::VConsoleManager(std::function<void(int)> exitGame) : mExitGame(std::move(exitGame)) {}
+VConsoleManager::VConsoleManager(std::function<void(int)> exitGame, lua_State* mainState)
+    : mExitGame(std::move(exitGame)), mMainState(mainState) {
+  if (mMainState) PublishAsCommand(mMainState, true);
+}
 
-VConsoleManager::~VConsoleManager() = default;
+VConsoleManager::~VConsoleManager() {
+  if (mMainState) PublishAsCommand(mMainState, false);
+}
 
 void VConsoleManager::AddHandler(ICommandHandler* handler) {
   if (!handler) return;

@@ -7,16 +7,22 @@
 #include "core/platform/text/tstring.h"
 #include "framework/core/command_handler.h"
 #include "framework/core/lua_mappable.h"
+#include "framework/core/platform_event.h"
+
+struct lua_State;
 
 // The text command bus: a command word with text arguments is offered to
 // the built-in commands ("close", "kill") and then to every enabled handler,
 // whose replies are collected. Command lines are split into words (double
 // quotes group blanks) and never evaluated. Handlers that register or
-// unregister during a dispatch take effect with the next one.
-class VConsoleManager final : public ILuaMappable {
+// unregister during a dispatch take effect with the next one. Scripts reach
+// it as the Lua global "command"; it watches the core's events and consumes
+// none.
+class VConsoleManager final : public ILuaMappable, public IMessageHook {
  public:
-  // `exitGame` ends the game for the "kill" command.
-  explicit VConsoleManager(std::function<void(int)> exitGame);
+  // `exitGame` ends the game for the "kill" command. With a main state the
+  // console is its global "command" until it goes.
+  explicit VConsoleManager(std::function<void(int)> exitGame, lua_State* mainState = nullptr);
   ~VConsoleManager() override;
 
   void AddHandler(ICommandHandler* handler);
@@ -31,9 +37,14 @@ class VConsoleManager final : public ILuaMappable {
   static std::vector<TString> SplitArguments(const TString& line);
 
   void RegisterLuaMethods(VLuaMethodTable& methods) override;
+  bool OnMessage(const TPlatformEvent& event) override { return (void)event, false; }
 
  private:
+  // Makes the console the global "command" of `L`, or removes that global.
+  void PublishAsCommand(lua_State* L, bool publish);
+
   std::function<void(int)> mExitGame;
+  lua_State* mMainState;
   std::set<ICommandHandler*> mHandlers;
   std::set<ICommandHandler*> mPendingRemovals;
   std::set<ICommandHandler*> mPendingAdditions;

@@ -5,6 +5,7 @@
 #include "core/platform/files/asset_lookup.h"
 #include "framework/core/app_state.h"
 #include "framework/core/asset_manager.h"
+#include "framework/core/console_manager.h"
 #include "framework/core/event_hooks.h"
 #include "framework/core/game_queries.h"
 #include "framework/core/lua_utilities.h"
@@ -53,8 +54,12 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
     RegisterFactory("file", [](lua_State* L) { return OpenFilePackage(L); });
   }
   // The framework singletons, in their creation order; the members of the
-  // fixed chain among them join it.
-  mValueManager = std::make_unique<VValueManager>(mMainState, mStrings, nullptr);
+  // fixed chain among them join it. The console comes first so that the
+  // value store, which answers the console's value commands, registers
+  // with it as it is made.
+  IFrameworkPlatform* exitHost = &mPlatform;
+  mConsoleManager = std::make_unique<VConsoleManager>([exitHost](int code) { exitHost->Exit(code); }, mMainState);
+  mValueManager = std::make_unique<VValueManager>(mMainState, mStrings, mConsoleManager.get());
   mOwnAssetLoaders = std::make_unique<IAssetLoaders>();
   mAssetManager = std::make_unique<VAssetManager>(mMainState, *mOwnAssetLoaders);
   mPauseManager = std::make_unique<RPauseManager>(mMainState, mPlatform, gPauseFlags);
@@ -63,6 +68,7 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
   mState = RState::Create(&mPlatform, &mSceneManager, mMainState, gStateSetUpDone);
   mValueManager->SetState(mState);
   SetChainMember(HadexChainMember::kPauseManager, mPauseManager.get());
+  SetChainMember(HadexChainMember::kConsoleManager, mConsoleManager.get());
   SetChainMember(HadexChainMember::kPureFunc, mPureFunc.get());
   SetChainMember(HadexChainMember::kState, mState.get());
   SetChainMember(HadexChainMember::kAssetManager, mAssetManager.get());
@@ -75,14 +81,15 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
 
 Hadex::~Hadex() {
   // The singletons in their destruction order.
-  for (HadexChainMember member : {HadexChainMember::kPauseManager, HadexChainMember::kPureFunc, HadexChainMember::kState,
-                                  HadexChainMember::kAssetManager})
+  for (HadexChainMember member : {HadexChainMember::kPauseManager, HadexChainMember::kConsoleManager,
+                                  HadexChainMember::kPureFunc, HadexChainMember::kState, HadexChainMember::kAssetManager})
     SetChainMember(member, nullptr);
   mPauseManager.reset();
   mPureFunc.reset();
   mState.reset();
   mValueManager.reset();
   mAssetManager.reset();
+  mConsoleManager.reset();
   // The factories reach this core's platform and string table.
   for (const char* name : {"localizer", "platform", "file"}) UnregisterFactory(name);
   KillAllTimers();

@@ -19,6 +19,7 @@ class RState;
 class RPauseManager;
 class RPureFunc;
 class VAssetManager;
+class VConsoleManager;
 class IAssetLoaders;
 
 // The members of the core object's fixed chain, in the order they are
@@ -91,6 +92,7 @@ class Hadex : public ILuaPackage, public ILuaEventDispatcher {
   VValueManager* GetValueManager() const { return mValueManager.get(); }
   const std::shared_ptr<RState>& GetState() const { return mState; }
   RPauseManager* GetPauseManager() const { return mPauseManager.get(); }
+  VConsoleManager* GetConsoleManager() const { return mConsoleManager.get(); }
   VAssetManager* GetAssetManager() const { return mAssetManager.get(); }
   // Installs the engine loaders the asset manager goes through (null: the
   // core's own, which load compiled scripts only). They must outlive the core.
@@ -124,6 +126,8 @@ class Hadex : public ILuaPackage, public ILuaEventDispatcher {
   bool mFakeMovePending = false;
   std::map<uint32_t, HadexTimer*> mTimers;
   std::unique_ptr<IAssetLoaders> mOwnAssetLoaders;
+  // Made before the value store, its command handler, and gone after it.
+  std::unique_ptr<VConsoleManager> mConsoleManager;
   std::unique_ptr<VValueManager> mValueManager;
   std::unique_ptr<VAssetManager> mAssetManager;
   std::unique_ptr<RPauseManager> mPauseManager;

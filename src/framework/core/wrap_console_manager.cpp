@@ -3,6 +3,21 @@
 #include "framework/core/lua_utilities.h"
 #include "lua/lua.h"
 
+namespace {
+// The global that scripts reach the console by.
+constexpr const char* kCommandGlobal = "command";
+}  // namespace
+
+void VConsoleManager::PublishAsCommand(lua_State* L, bool publish) {
+  lua_pushstring(L, kCommandGlobal);
+  if (publish) {
+    PushToLua(L);
+  } else {
+    lua_pushnil(L);
+  }
+  lua_settable(L, LUA_GLOBALSINDEX);
+}
+
 void VConsoleManager::RegisterLuaMethods(VLuaMethodTable& methods) {
   methods.AddRaw("DoCommandString", [this](lua_State* L) {
     const TString reply = DoCommandString(LuaToText(L, 1));

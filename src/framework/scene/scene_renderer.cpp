@@ -12,8 +12,33 @@ bool VSceneRendererAdapter::Begin2d() { return mRenderer.Begin2d(); }
 void VSceneRendererAdapter::End2d() { mRenderer.End2d(); }
 bool VSceneRendererAdapter::Begin3d() { return mRenderer.Begin3d(); }
 void VSceneRendererAdapter::End3d() { mRenderer.End3d(); }
-void VSceneRendererAdapter::PushDisplayViewport(const TRect& rect) { mRenderer.PushViewport(rect); }
-void VSceneRendererAdapter::PopDisplayViewport() { mRenderer.PopViewport(); }
+// The display viewport is the screen rectangle that 2-D coordinates start
+// from, so that a window's subtree draws from the window's corner.
+void VSceneRendererAdapter::PushDisplayViewport(const TRect& rect) { mRenderer.PushDisplayViewport(rect); }
+void VSceneRendererAdapter::PopDisplayViewport() { mRenderer.PopDisplayViewport(); }
+void VSceneRendererAdapter::SetAmbientLight(const TColorF& colour) { mRenderer.SetAmbientLight(colour); }
+void VSceneRendererAdapter::SetLight(uint32_t index, const TLightDesc* light) { mRenderer.SetLight(index, light); }
+
+void VSceneRendererAdapter::SetCamera(const TMatrix4& view, float nearPlane, float farPlane, float fieldOfView) {
+  mRenderer.SetViewTransform(view);
+  // Aspect 0: the renderer takes it from the current viewport.
+  mRenderer.SetProjection(nearPlane, farPlane, fieldOfView, 0.0f);
+}
+
+void VSceneRendererAdapter::SetDepthBuffer(bool on) {
+  mRenderer.SetZWrite(on);
+  mRenderer.SetZBuffer(on);
+}
+
+void VSceneRendererAdapter::FillViewportRect(const TRect& rect, const TColorF& colour) {
+  mRenderer.FillRect(rect, colour);
+}
+
+bool VSceneRendererAdapter::BeginRenderTarget(const std::shared_ptr<TTexture>& target, TRenderTargetMode mode) {
+  return mRenderer.BeginRenderTarget(target, mode);
+}
+
+void VSceneRendererAdapter::EndRenderTarget() { mRenderer.EndRenderTarget(); }
 
 void VSceneRendererAdapter::DrawQuad(const VSceneQuadDraw& quad, const std::shared_ptr<TTexture>& texture) {
   if (quad.vertexCount == 0) return;

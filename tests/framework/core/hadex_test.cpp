@@ -153,4 +153,32 @@ TEST_F(HadexTest, TheMainScriptRunsATimerAndReactsToAKey) {
   EXPECT_EQ(Global(L(), "pressed"), "27;");
 }
 
+// The core's console is the global "command"; the value store answers its
+// value commands, and command lines are split into words, never run.
+TEST_F(HadexTest, TheConsoleReachesTheValueStoreFromLua) {
+  ASSERT_EQ(Run(L(), R"(
+    a = command.DoCommand("SetNumber", "speed", 7)
+    b = value.GetReal("speed")
+    c = command.DoCommandString('setstring title "two words"')
+    d = value.GetString("title")
+    e = command.DoCommandString("SetNumber speed 9")
+    f = command.DoCommandString('setstring t "x") hacked = true --"')
+    g = value.GetString("t")
+    h = command.DoCommand("KILL")
+  )"), "");
+  EXPECT_EQ(Global(L(), "a"), "Handled 1 times.\n");
+  EXPECT_EQ(Global(L(), "b"), "7");
+  EXPECT_EQ(Global(L(), "c"), "Handled 1 times.\n");
+  EXPECT_EQ(Global(L(), "d"), "two words");
+  EXPECT_EQ(Global(L(), "e"), "Handled 0 times.\n") << "a command line keeps the word's case";
+  EXPECT_EQ(Global(L(), "g"), "x") << "the quote ends the argument";
+  EXPECT_EQ(Global(L(), "hacked"), "nil");
+  EXPECT_EQ(Global(L(), "h"), "");
+  EXPECT_EQ(platform.exitCodes, std::vector<int32_t>{0});
+
+  hadex.reset();
+  EXPECT_EQ(Run(scenes.script->GetState(), "k = type(command)"), "");
+  EXPECT_EQ(Global(scenes.script->GetState(), "k"), "nil") << "the global goes with the core";
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/controller/scene_description.h"
 #include "framework/scene/nodes/v2d_node.h"
+#include "framework/scene/scene_node_types.h"
 
 // A 2-D node with a size: its local rectangle is (0, 0, w, h). It reads "w"
 // and "h" (with their layout modes) before its children are declared, as
@@ -53,6 +54,7 @@ class SceneControllerTest : public HadexTest {
   void SetUp() override {
     HadexTest::SetUp();
     controller = std::make_unique<VSceneController>(scenes);
+    RegisterSceneNodeTypes(*controller);
     controller->RegisterNodeType("Box", BoxNode::GetFactory());
     ASSERT_EQ(Run(L(), "kCenter = 80000; kMax = 160000"), "");
     root = std::make_shared<BoxNode>();

@@ -5,6 +5,7 @@
 
 #include "framework/core/vscript.h"
 #include "framework/scene/controller/scene_controller.h"
+#include "framework/scene/scene_node_types.h"
 #include "scene_manager_fixture.h"
 
 namespace {
@@ -23,6 +24,7 @@ class SceneFlowTest : public SceneManagerTest {
     for (const char* name : {"scripts/mainloop.lua", "scenes/title.lua"}) Put(std::string("assets/") + name, SampleFile(name));
     hadex = std::make_unique<Hadex>(platform, *manager, nullptr);
     controller = std::make_unique<VSceneController>(*manager, &manager->LuaMethods());
+    RegisterSceneNodeTypes(*controller);
     VSceneController* declarations = controller.get();
     manager->SetDeclarationRunner([declarations](const VSceneNode::NodePtr& parent,
                                                  const std::shared_ptr<VLuaTable>& table) {

@@ -15,6 +15,7 @@
 #include "core/render/text/default_font.h"
 #include "core/render/text/tfont_cache.h"
 #include "core/render/text/tstring_table.h"
+#include "core/render/texture/ttexture_context.h"
 #include "core/platform/webhost/tqrb_morva_handler.h"
 #include "core/sound/togg_data_source.h"
 #include "core/sound/tsound_manager.h"
@@ -202,6 +203,7 @@ void TPlatformImpl::StartRenderer(TTaskList& restoreTasks) {
   mRenderer->Display().SetGameWindow(mMainWindow);
   mPlatformDisplay->SetRenderer(mRenderer.get());
   mDisplay = mPlatformDisplay.get();
+  mTextureContext = TTextureContext::Create(*mRenderer, TSettingsStore::Global(), mAssetManager.get());
   // The debug overlay (Alt+F1) writes with the built-in font.
   mOverlayFonts = std::make_unique<TFontCache>(DefaultFontImage());
   mOverlayDraw = std::make_unique<TScreenVecDraw>(*mRenderer);
@@ -216,12 +218,15 @@ void TPlatformImpl::StopRenderer() {
   // The overlay holds the rasteriser, which draws through the renderer.
   mRenderer->SetDebugOverlay(nullptr);
   mOverlayDraw.reset();
+  mTextureContext.reset();
   mRenderer.reset();
   mOverlayFonts.reset();
   mPlatformDisplay.reset();
   mDisplaySystem.reset();
   Log("Renderer destroyed");
 }
+
+TLvMiniVecDraw* TPlatformImpl::VectorDrawer() { return mOverlayDraw ? &mOverlayDraw->Drawer() : nullptr; }
 
 void TPlatformImpl::SetDisplay(std::uint32_t width, std::uint32_t height, bool fullScreen) {
   if (mRenderer == nullptr) return;

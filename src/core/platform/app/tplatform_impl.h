@@ -25,6 +25,8 @@ class TFontCache;
 class TRenderer;
 class TScreenVecDraw;
 class TStringTable;
+class TTextureContext;
+class TLvMiniVecDraw;
 class TPlatformWindowHost;
 class TWindowManager;
 class TWindowScript;
@@ -124,6 +126,13 @@ class TPlatformImpl {
   void StopRenderer();
   // Null before StartRenderer and after StopRenderer.
   TRenderer* Renderer() { return mRenderer.get(); }
+  // What textures are made and loaded with: the renderer, the settings and
+  // the platform's asset cache. Made with the renderer and dropped before
+  // it; textures that outlive it stop drawing.
+  const std::shared_ptr<TTextureContext>& TextureContext() const { return mTextureContext; }
+  // The vector rasteriser that draws into the frame (text, the overlay);
+  // null before StartRenderer and after StopRenderer.
+  TLvMiniVecDraw* VectorDrawer();
   host::display::DisplaySystem* DisplaySystem() { return mDisplaySystem.get(); }
   // Opens (or re-opens) the display: in hosted mode the host learns the
   // full-screen wish and the game stays windowed; an embedded game scales
@@ -221,6 +230,7 @@ class TPlatformImpl {
   std::unique_ptr<host::display::DisplaySystem> mDisplaySystem;
   std::unique_ptr<TPlatformDisplay> mPlatformDisplay;
   std::unique_ptr<TRenderer> mRenderer;
+  std::shared_ptr<TTextureContext> mTextureContext;
   // What the renderer's debug overlay draws with: the fonts (outliving the
   // renderer) and the rasteriser that draws into the frame through it.
   std::unique_ptr<TFontCache> mOverlayFonts;

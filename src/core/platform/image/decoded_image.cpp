@@ -1,6 +1,7 @@
 #include "core/platform/image/decoded_image.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "base/bytes/byte_order.h"
@@ -11,6 +12,22 @@ std::uint32_t TDecodedImage::PixelAt(int x, int y) const {
 }
 
 void TDecodedImage::Reset() { *this = TDecodedImage{}; }
+
+void ClearPadding(TDecodedImage& image) {
+  std::uint8_t* pixels = image.pixels.get();
+  if (pixels == nullptr) {
+    return;
+  }
+  const std::size_t rowBytes = image.RowBytes();
+  const std::size_t used = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
+  if (used < rowBytes) {
+    for (int y = 0; y < image.height; ++y) {
+      std::memset(pixels + static_cast<std::size_t>(y) * rowBytes + used, 0, rowBytes - used);
+    }
+  }
+  const std::size_t imageBytes = static_cast<std::size_t>(image.height) * rowBytes;
+  std::memset(pixels + imageBytes, 0, image.ByteCount() - imageBytes);
+}
 
 int SquareEdge(int width, int height) {
   const int side = std::max(width, height);

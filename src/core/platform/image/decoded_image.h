@@ -37,6 +37,10 @@ int SquareEdge(int width, int height);
 // True when both sides are in 1..kMaxImageSide.
 bool IsDecodableSize(long long width, long long height);
 
+// Zeroes the buffer outside the image's top-left width x height corner:
+// the end of each image row and every row below the image.
+void ClearPadding(TDecodedImage& image);
+
 // A new buffer of `bytes` bytes, zero-filled when asked; null when memory is
 // exhausted. Decoders that write every byte themselves skip the clearing.
 std::unique_ptr<std::uint8_t[]> AllocatePixels(std::size_t bytes, bool zeroed);

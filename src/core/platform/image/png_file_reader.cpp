@@ -342,10 +342,13 @@ class PngReader {
     decoded.edge = SquareEdge(width, height);
     decoded.channels = channels;
     decoded.hasAlpha = mSession.outputHasAlpha;
-    decoded.pixels = AllocatePixels(decoded.ByteCount(), true);
+    // libpng writes every byte of the image's rows; only the rest of the
+    // square is cleared (clearing all of it would touch the buffer twice).
+    decoded.pixels = AllocatePixels(decoded.ByteCount(), false);
     if (decoded.pixels == nullptr) {
       return Fail("Visual PNG: out of memory");
     }
+    ClearPadding(decoded);
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (std::size_t y = 0; y < rows.size(); ++y) {
       rows[y] = decoded.pixels.get() + y * decoded.RowBytes();

@@ -1,41 +1,7 @@
 #pragma once
 
-#include <cstdint>
+#include "core/render/renderer/tdraw_params.h"
 
-#include "base/math/color_f.h"
-#include "base/math/matrix3.h"
-#include "base/math/rect.h"
-#include "base/math/vec2.h"
-
-// The 2-D draw record of a sprite: its transform, alpha, flips, optional
-// source rectangle and centre, colour and blend mode.
-struct TSpriteDrawParams {
-  enum Flag : uint32_t {
-    kFlipX = 1,
-    kFlipY = 2,
-    kSourceRect = 4,  // `source` gives the part of the texture drawn
-    kCentre = 8,      // `centre` gives the point the transform turns about
-  };
-  // Blend mode taken from the parent record.
-  static constexpr int32_t kInheritBlend = -1;
-
-  TMatrix3 matrix;
-  float alpha = 1.0f;
-  uint32_t flags = 0;
-  int32_t blendMode = kInheritBlend;
-  TVec2 centre;
-  TRect source;
-  TColorF colour{1.0f, 1.0f, 1.0f, 1.0f};
-
-  // This record under a parent: the own transform first, then the
-  // parent's; alphas multiply; the parent's flips toggle ours; an inherited
-  // blend mode becomes the parent's. Colour, centre and source stay ours.
-  TSpriteDrawParams Under(const TSpriteDrawParams& parent) const {
-    TSpriteDrawParams out = *this;
-    TMatrix3::Multiply(out.matrix, matrix, parent.matrix);
-    out.alpha = alpha * parent.alpha;
-    out.flags ^= parent.flags & (kFlipX | kFlipY);
-    if (out.blendMode == kInheritBlend) out.blendMode = parent.blendMode;
-    return out;
-  }
-};
+// Sprites draw with the renderer's 2-D draw record; the older name stays
+// for the code that already spells it so.
+using TSpriteDrawParams = TDrawParams;

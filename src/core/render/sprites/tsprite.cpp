@@ -5,6 +5,8 @@
 
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
+#include "core/render/renderer/trenderer.h"
+#include "core/render/texture/ttexture.h"
 
 TSprite::TSprite(TSpriteContext& context, int32_t depth) : mContext(context), mDepth(depth) {
   ++mContext.liveSprites;
@@ -14,12 +16,22 @@ TSprite::TSprite(TSpriteContext& context, int32_t depth) : mContext(context), mD
 TSprite::~TSprite() {
   RemoveAllChildren();
   --mContext.liveSprites;
+  if (mContext.liveSprites == 0) mContext.ReleaseHitTarget();
   PublishCount();
 }
 
 void TSprite::PublishCount() {
   mContext.settings.SetConfig(kSettingCurrentSpriteCount,
                               TString::Format("%d", mContext.liveSprites));
+}
+
+TSpriteDrawParams TSprite::GetCombinedDrawParams(const TSpriteDrawParams& parent) const {
+  TSpriteDrawParams out = drawParams;
+  TMatrix3::Multiply(out.transform, drawParams.transform, parent.transform);
+  out.alpha = drawParams.alpha * parent.alpha;
+  out.flags ^= parent.flags & (TDrawParams::kFlipHorizontal | TDrawParams::kFlipVertical);
+  if (out.blend == TDrawParams::kKeepBlend) out.blend = parent.blend;
+  return out;
 }
 
 void TSprite::DrawChildren(const TSpriteDrawParams& combined, int32_t depthLimit, bool before) {
@@ -60,21 +72,21 @@ void TSprite::SortChildren() {
   mChildren.sort([](const auto& a, const auto& b) { return a->Depth() < b->Depth(); });
 }
 
-void TSprite::SetTexture(std::shared_ptr<ISpriteTexture> texture) { mTexture = std::move(texture); }
+void TSprite::SetTexture(std::shared_ptr<TTexture> texture) { mTexture = std::move(texture); }
 
 TRect TSprite::GetBounds(const TSpriteDrawParams& parent, int32_t depthLimit) {
   const TSpriteDrawParams combined = GetCombinedDrawParams(parent);
   TRect bounds(kNoBounds, kNoBounds, -kNoBounds, -kNoBounds);
   if (mTexture) {
-    const bool source = (combined.flags & TSpriteDrawParams::kSourceRect) != 0;
-    const auto x1 = static_cast<float>(source ? combined.source.right : mTexture->Width());
-    const auto y1 = static_cast<float>(source ? combined.source.bottom : mTexture->Height());
-    const TVec2 a = (drawParams.flags & TSpriteDrawParams::kCentre) ? -drawParams.centre
-                                                                    : TVec2(-x1 * 0.5f, -y1 * 0.5f);
+    const bool source = (combined.flags & TDrawParams::kSourceGiven) != 0;
+    const auto x1 = static_cast<float>(source ? combined.source.right : mTexture->GetWidth());
+    const auto y1 = static_cast<float>(source ? combined.source.bottom : mTexture->GetHeight());
+    const TVec2 a = (drawParams.flags & TDrawParams::kCentreGiven) ? -drawParams.centre
+                                                                   : TVec2(-x1 * 0.5f, -y1 * 0.5f);
     const TVec2 corners[] = {a, a + TVec2(x1, 0), a + TVec2(0, y1), a + TVec2(x1, y1)};
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (size_t i = 0; i < 4; ++i) {
-      const TVec2 p = TMatrix3::TransformPoint(corners[i], combined.matrix);
+      const TVec2 p = TMatrix3::TransformPoint(corners[i], combined.transform);
       minX = i == 0 ? p.x : std::min(minX, p.x);
       minY = i == 0 ? p.y : std::min(minY, p.y);
       maxX = i == 0 ? p.x : std::max(maxX, p.x);
@@ -97,15 +109,27 @@ bool TSprite::HitTest(int32_t x, int32_t y, const TSpriteDrawParams& parent, int
   const TRect bounds = GetBounds(parent, depthLimit);
   if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom) return false;
   if (threshold < 0) return true;
-  if (!mContext.hitCanvas) return false;
-
-  // Draw with the point moved onto pixel (1, 1) of the probe.
+  TRenderer* renderer = mContext.Renderer();
+  const std::shared_ptr<TTexture> target = mContext.HitTarget();
+  if (!renderer || !target) return false;
+  if (!renderer->BeginRenderTarget(target, TRenderTargetMode::kAlphaPass)) return false;
+  renderer->FillRect(TRect(1, 1, 2, 2), TColorF(0, 0, 0, 0));
+  bool began = renderer->Begin2d();
+  // Drawn with the point moved onto pixel (1, 1) of the target.
   TSpriteDrawParams moved = parent;
-  moved.matrix.m[2][0] -= static_cast<float>(x - 1);
-  moved.matrix.m[2][1] -= static_cast<float>(y - 1);
-  const std::optional<uint8_t> alpha =
-      mContext.hitCanvas->AlphaUnderProbe([&] { Draw(moved, depthLimit); });
-  if (!alpha) return false;
-  if (mContext.hitCanvas->SixteenBit() && threshold > 240) threshold &= ~15;
-  return *alpha >= threshold;
+  moved.transform.m[2][0] -= static_cast<float>(x - 1);
+  moved.transform.m[2][1] -= static_cast<float>(y - 1);
+  Draw(moved, depthLimit);
+  renderer->End2dIfBegun(began);
+  renderer->EndRenderTarget();
+
+  uint32_t* pixels = nullptr;
+  int32_t pitch = 0;
+  if (!target->Lock(&pixels, &pitch)) return false;
+  const uint32_t alpha = pixels[pitch + 1] >> 24;
+  target->Unlock();
+  // A 16-bit display keeps alpha in steps of 16: a threshold above 240
+  // could never be met.
+  if (renderer->GetRenderHint("16bitmode").ToInt() != 0 && threshold > 240) threshold &= ~15;
+  return alpha >= static_cast<uint32_t>(threshold);
 }

@@ -4,9 +4,11 @@
 #include <list>
 #include <memory>
 
+class TTexture;
+
 #include "base/math/rect.h"
+#include "core/render/sprites/sprite_context.h"
 #include "core/render/sprites/sprite_draw_params.h"
-#include "core/render/sprites/sprite_services.h"
 
 // The engine's small 2-D scene object: a texture with its own draw record,
 // a depth, a visibility flag and child sprites ordered by depth; children of
@@ -33,20 +35,23 @@ class TSprite : public std::enable_shared_from_this<TSprite> {
   // children's bounds; integer pixels truncated toward zero.
   virtual TRect GetBounds(const TSpriteDrawParams& parent, int32_t depthLimit);
   // Whether the point lies in the bounds (left and top inclusive) and, for
-  // a threshold of 0 or more, the pixel there is at least that opaque.
+  // a threshold of 0 or more, the pixel there is at least that opaque: the
+  // sprite draws itself into the context's small render target with the
+  // point on pixel (1, 1) and reads that pixel's alpha back.
   virtual bool HitTest(int32_t x, int32_t y, const TSpriteDrawParams& parent, int32_t threshold,
                        int32_t depthLimit);
-  virtual void SetTexture(std::shared_ptr<ISpriteTexture> texture);
+  virtual void SetTexture(std::shared_ptr<TTexture> texture);
   // Stable sort of the children by ascending depth.
   virtual void SortChildren();
 
   // Adds a child at the end of the list (SortChildren orders it).
   void AddChild(const std::shared_ptr<TSprite>& child);
   void RemoveAllChildren();
-  TSpriteDrawParams GetCombinedDrawParams(const TSpriteDrawParams& parent) const {
-    return drawParams.Under(parent);
-  }
-  std::shared_ptr<ISpriteTexture> GetTexture() const { return mTexture; }
+  // This sprite's record under a parent's: the own transform first, then
+  // the parent's; alphas multiply; the parent's flips toggle ours; a blend
+  // mode of -1 becomes the parent's. Colour, centre and source stay ours.
+  TSpriteDrawParams GetCombinedDrawParams(const TSpriteDrawParams& parent) const;
+  std::shared_ptr<TTexture> GetTexture() const { return mTexture; }
   const std::list<std::shared_ptr<TSprite>>& Children() const { return mChildren; }
   TSprite* Parent() const { return mParent; }
   int32_t Depth() const { return mDepth; }
@@ -64,6 +69,6 @@ class TSprite : public std::enable_shared_from_this<TSprite> {
 
   TSprite* mParent = nullptr;
   int32_t mDepth;
-  std::shared_ptr<ISpriteTexture> mTexture;
+  std::shared_ptr<TTexture> mTexture;
   std::list<std::shared_ptr<TSprite>> mChildren;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/render/text/ttext_layout.h"
+#include "core/render/texture/ttexture.h"
 
 std::shared_ptr<TTextSprite> TTextSprite::Create(TSpriteContext& context, uint32_t width,
                                                  uint32_t height, uint32_t flags,
@@ -27,7 +28,7 @@ TTextSprite::TTextSprite(TSpriteContext& context, uint32_t width, uint32_t heigh
 TTextSprite::~TTextSprite() = default;
 
 float TTextSprite::GetScale(const TSpriteDrawParams& params) {
-  return params.matrix.Row(0).Length();
+  return params.transform.Row(0).Length();
 }
 
 void TTextSprite::Draw(const TSpriteDrawParams& parent, int32_t depthLimit) {
@@ -36,7 +37,7 @@ void TTextSprite::Draw(const TSpriteDrawParams& parent, int32_t depthLimit) {
   DrawChildren(combined, depthLimit, true);
   if (const auto texture = GetTexture()) texture->Draw(combined);
 
-  const TMatrix3& m = combined.matrix;
+  const TMatrix3& m = combined.transform;
   const TVec2 position = TVec2(m.m[2][0], m.m[2][1]) - mAnchor;
   const float scale = GetScale(combined);
   const float degrees =
@@ -49,10 +50,10 @@ void TTextSprite::Draw(const TSpriteDrawParams& parent, int32_t depthLimit) {
     mRotationX = centreX;
     mRotationY = centreY;
   }
-  if (mContext.canvas) {
-    if (auto canvas = mContext.canvas()) {
-      mLayout->Draw(*canvas, position, mHeight, scale, mLinePadding, combined.alpha, nullptr);
-    }
+  // On the display, or into the texture of a render-target block that is
+  // open on it: the rasteriser draws through the renderer either way.
+  if (std::optional<TTextCanvas> canvas = mContext.DisplayCanvas()) {
+    mLayout->Draw(*canvas, position, mHeight, scale, mLinePadding, combined.alpha, nullptr);
   }
   DrawChildren(combined, depthLimit, false);
 }

@@ -1,5 +1,30 @@
 #include "framework/scene/3d/scriptable_node.h"
 
+#include "framework/core/lua_binding.h"
+#include "framework/core/vscript.h"
+
+void VScriptableNode::RegisterLuaMethods(VLuaMethodTable& methods) {
+  VSceneNode::RegisterLuaMethods(methods);
+  RegisterScriptLuaMethods(methods);
+}
+
 void VScriptableNode::ReadDescription(const VLuaTable& table) { VSceneNode::ReadDescription(table); }
 
-void VScriptableNode::OnAddedToScene(const VLuaTable& table) { VSceneNode::OnAddedToScene(table); }
+void VScriptableNode::OnAddedToScene(const VLuaTable& table) {
+  VSceneNode::OnAddedToScene(table);
+  ReadScriptDescription(table);
+}
+
+void VScriptableNode::SetUpdateClock(TClock* clock) {
+  SetScriptClock(clock);
+  VSceneNode::SetUpdateClock(clock);
+}
+
+void VScriptableNode::NewScript() {
+  IScriptable::NewScript();
+  const std::shared_ptr<VScript> script = HasScript() ? GetScript() : nullptr;
+  if (!script) return;
+  DefineGetSelf();
+  script->RunString(SelfFunctionChunk());
+  script->SetUpdateClock(GetUpdateClock());
+}

@@ -62,12 +62,12 @@ bool V3DNode::HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState
   if (!event.IsDrawing()) return VSceneNode::HandleEvent(event, parentState, toListeners);
   NodePtr keepAlive = SelfPtr();
   VDrawSpec combined = mDrawSpec.Apply(parentState);
-  if (SendTraversalEvent(SceneEventType::kPreRenderAll, combined, toListeners)) return true;
-  if (!SendTraversalEvent(SceneEventType::kPreRender, combined, toListeners)) {
+  if (SendTraversalEvent(SceneEventType::kPreRenderAll, combined, toListeners, event.renderer)) return true;
+  if (!SendTraversalEvent(SceneEventType::kPreRender, combined, toListeners, event.renderer)) {
     OnEvent(event, combined);
-    SendTraversalEvent(SceneEventType::kPostRender, combined, toListeners);
+    SendTraversalEvent(SceneEventType::kPostRender, combined, toListeners, event.renderer);
   }
   // Attachment order: a 3-D node does not sort its children.
   DrawChildren(event, combined, toListeners, false, 0);
-  return SendTraversalEvent(SceneEventType::kPostRenderAll, combined, toListeners);
+  return SendTraversalEvent(SceneEventType::kPostRenderAll, combined, toListeners, event.renderer);
 }

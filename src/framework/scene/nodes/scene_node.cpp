@@ -9,6 +9,7 @@
 #include "core/platform/tasks/platform_time.h"
 #include "framework/core/vlua_table.h"
 #include "framework/scene/controller/scene_description.h"
+#include "framework/scene/window/scene_window.h"
 
 namespace {
 
@@ -157,9 +158,11 @@ void VSceneNode::GetParentTransform(VDrawSpec& out, SceneSpace space) const {
   out = SharesSpace(space, SceneSpace::k2D) ? parentSpec->Combine(above) : parentSpec->Apply(above);
 }
 
-bool VSceneNode::SendTraversalEvent(SceneEventType type, VDrawSpec& state, bool toListeners) {
+bool VSceneNode::SendTraversalEvent(SceneEventType type, VDrawSpec& state, bool toListeners,
+                                    ISceneRenderer* renderer) {
   NodePtr keepAlive = SelfPtr();  // handlers may drop the last owner of this node
-  const VSceneEvent event(type);
+  VSceneEvent event(type);
+  event.renderer = renderer;
   if (toListeners && !mListeners.empty() && DispatchToListeners(event, state)) return true;
   OnEvent(event, state);
   return false;
@@ -191,13 +194,13 @@ bool VSceneNode::HandleEvent(const VSceneEvent& event, const VDrawSpec& parentSt
     return false;
   }
   ResortChildren();
-  if (SendTraversalEvent(SceneEventType::kPreRenderAll, state, toListeners)) return true;
-  if (!SendTraversalEvent(SceneEventType::kPreRender, state, toListeners)) {
+  if (SendTraversalEvent(SceneEventType::kPreRenderAll, state, toListeners, event.renderer)) return true;
+  if (!SendTraversalEvent(SceneEventType::kPreRender, state, toListeners, event.renderer)) {
     OnEvent(event, state);
-    SendTraversalEvent(SceneEventType::kPostRender, state, toListeners);
+    SendTraversalEvent(SceneEventType::kPostRender, state, toListeners, event.renderer);
   }
   DrawChildren(event, state, toListeners, false, 0);
-  return SendTraversalEvent(SceneEventType::kPostRenderAll, state, toListeners);
+  return SendTraversalEvent(SceneEventType::kPostRenderAll, state, toListeners, event.renderer);
 }
 
 bool VSceneNode::DispatchToListeners(const VSceneEvent& event, VDrawSpec& parentState) {
@@ -297,6 +300,10 @@ VSceneNode::NodePtr VSceneNode::FindParentOfKind(Factory token, const std::strin
     if (up->IsKindOf(token) && (name.empty() || up->GetName() == name)) return up;
   }
   return {};
+}
+
+std::shared_ptr<VSceneWindow> VSceneNode::FindParentWindow(const std::string& name) const {
+  return VSceneWindow::CastFrom(FindParentOfKind(VSceneWindow::GetFactory(), name));
 }
 
 VSceneNode::NodePtr VSceneNode::FromLuaValue(lua_State* L, int index) {

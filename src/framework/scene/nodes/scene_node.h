@@ -16,6 +16,7 @@
 class TClock;
 class VLuaTable;
 class VSceneDescription;
+class VSceneWindow;
 
 // The spaces a node lives in; a child is accepted only when it shares one
 // with its parent.
@@ -145,6 +146,8 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   // The nearest ancestor whose kind test accepts the token and, unless the
   // name is empty, whose name matches.
   NodePtr FindParentOfKind(Factory token, const std::string& name) const;
+  // The nearest scene window above the node (with that name unless empty).
+  std::shared_ptr<VSceneWindow> FindParentWindow(const std::string& name = {}) const;
   // Walks the subtree, the node itself excluded: all children of a node are
   // visited before any of their own children, then each child's subtree in
   // order. A false visit ends the walk of that node's children only.
@@ -153,8 +156,10 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
  protected:
   bool DispatchToListeners(const VSceneEvent& event, VDrawSpec& parentState);
   // Sends a synthetic traversal event through the non-drawing path; the
-  // listeners may change `state`.
-  bool SendTraversalEvent(SceneEventType type, VDrawSpec& state, bool toListeners);
+  // listeners may change `state`. It carries the renderer of the drawing
+  // event it belongs to.
+  bool SendTraversalEvent(SceneEventType type, VDrawSpec& state, bool toListeners,
+                          ISceneRenderer* renderer = nullptr);
   // Every visible child that is still attached gets the event. Children are
   // taken from a snapshot so that handlers may change the tree meanwhile.
   // With negativeOnly, the walk stops at the first key of 0 or more and

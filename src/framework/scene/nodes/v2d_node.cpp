@@ -20,15 +20,15 @@ bool V2DNode::HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState
   NodePtr keepAlive = SelfPtr();
   VDrawSpec combined = mDrawSpec.Combine(parentState);
   ResortChildren();
-  if (SendTraversalEvent(SceneEventType::kPreRenderAll, combined, toListeners)) return true;
+  if (SendTraversalEvent(SceneEventType::kPreRenderAll, combined, toListeners, event.renderer)) return true;
   size_t behind = 0;
   if (RendersChildren()) behind = DrawChildren(event, combined, toListeners, true, 0);
-  if (RendersSelf() && !SendTraversalEvent(SceneEventType::kPreRender, combined, toListeners)) {
+  if (RendersSelf() && !SendTraversalEvent(SceneEventType::kPreRender, combined, toListeners, event.renderer)) {
     OnEvent(event, combined);
-    SendTraversalEvent(SceneEventType::kPostRender, combined, toListeners);
+    SendTraversalEvent(SceneEventType::kPostRender, combined, toListeners, event.renderer);
   }
   if (RendersChildren()) DrawChildren(event, combined, toListeners, false, behind);
-  return SendTraversalEvent(SceneEventType::kPostRenderAll, combined, toListeners);
+  return SendTraversalEvent(SceneEventType::kPostRenderAll, combined, toListeners, event.renderer);
 }
 
 void V2DNode::SetMatrix(float x, float y, float sx, float sy, float rotation) {

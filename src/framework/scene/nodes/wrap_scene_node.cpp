@@ -16,6 +16,7 @@
 #include "framework/scene/manager/lua_input_listener.h"
 #include "framework/scene/manager/scene_modal.h"
 #include "framework/scene/nodes/scene_node.h"
+#include "framework/scene/window/scene_window.h"
 #include "lua/lauxlib.h"
 
 namespace {
@@ -109,6 +110,7 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   methods.AddRaw("FindParentModal", [this](lua_State* L) {
     return PushNode(L, FindParentOfKind(VSceneModal::GetFactory(), ""));
   });
+  methods.AddRaw("FindParentWindow", [this](lua_State* L) { return PushNode(L, FindParentWindow()); });
   methods.AddRaw("FindParentByName", [this](lua_State* L) {
     const std::string name = LuaToText(L, 1).CStr();
     // No name: the nearest modal layer above the node.

@@ -6,7 +6,9 @@
 #include "framework/scene/nodes/scene_node.h"
 
 // The sprite node types under their declaration names, declared once.
-#define SCENE_SPRITE_NODE_TYPES(X) X("Sprite", VSprite)
+#define SCENE_SPRITE_NODE_TYPES(X) \
+  X("Sprite", VSprite)             \
+  X("AnimatedSprite", VAnimatedSprite)
 
 // Hands every sprite node type to `registerType` (the scene controller's
 // registration of a node type by name).

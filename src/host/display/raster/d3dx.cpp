@@ -138,6 +138,20 @@ Result LoadTextureFromMemory(Surface& texture, uint32_t mipLevel, const void* so
     return Result::DDERR_INVALIDRECT;
   }
   const uint8_t* bytes = static_cast<const uint8_t*>(source);
+  if (static_cast<uint32_t>(dst.Width()) == sourceWidth && static_cast<uint32_t>(dst.Height()) == sourceHeight) {
+    // Same size: every source row is one destination row, whatever the
+    // filter, converted through one row of 0xAARRGGBB words.
+    LockedArea area;
+    Result r = texture.Lock(&dst, area);
+    if (Failed(r)) return r;
+    std::vector<uint32_t> row(sourceWidth);
+    for (uint32_t y = 0; y < sourceHeight; ++y) {
+      RowToArgb(from, bytes + pitch * y, row.data(), static_cast<int>(sourceWidth));
+      RowFromArgb(texture.Format(), row.data(), area.bits + static_cast<size_t>(y) * area.pitch,
+                  static_cast<int>(sourceWidth));
+    }
+    return texture.Unlock();
+  }
   std::vector<uint32_t> pixels(static_cast<size_t>(sourceWidth) * sourceHeight);
   for (uint32_t y = 0; y < sourceHeight; ++y) {
     RowToArgb(from, bytes + pitch * y, pixels.data() + static_cast<size_t>(y) * sourceWidth,

@@ -2,80 +2,48 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include <cmath>
 
-#include "core/platform/settings/settings_store.h"
-#include "core/render/text/default_font.h"
-#include "core/render/text/tfont_cache.h"
+#include "sprite_fixture.h"
 
 namespace {
 
-// A texture of a given size that records who drew it.
-class NamedTexture : public ISpriteTexture {
- public:
-  NamedTexture(std::string name, std::vector<std::string>& log, int32_t size = 10)
-      : mName(std::move(name)), mLog(log), mSize(size) {}
-  int32_t Width() const override { return mSize; }
-  int32_t Height() const override { return mSize; }
-  void Draw(const TSpriteDrawParams& params) override {
-    mLog.push_back(mName);
-    lastAlpha = params.alpha;
-  }
-  float lastAlpha = 0.0f;
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kBlue = 0xFF0000FF;
 
- private:
-  std::string mName;
-  std::vector<std::string>& mLog;
-  int32_t mSize;
-};
+TDrawParams At(float x, float y) { return TDrawParams(TVec2(x, y), 1.0f, 1.0f, 0); }
 
-// A probe that answers a fixed alpha and counts its uses.
-class FixedProbe : public ISpriteHitCanvas {
- public:
-  std::optional<uint8_t> AlphaUnderProbe(const std::function<void()>& draw) override {
-    ++uses;
-    draw();
-    return alpha;
-  }
-  bool SixteenBit() const override { return sixteenBit; }
-  std::optional<uint8_t> alpha = 255;
-  bool sixteenBit = false;
-  int uses = 0;
-};
-
-class SpriteTest : public ::testing::Test {
+class SpriteTest : public SpriteFixture {
  protected:
-  std::shared_ptr<TSprite> Make(const std::string& name, int32_t depth, int32_t size = 10) {
-    auto sprite = std::make_shared<TSprite>(context, depth);
-    sprite->SetTexture(std::make_shared<NamedTexture>(name, drawn, size));
+  std::shared_ptr<TSprite> Make(int32_t depth, std::shared_ptr<TTexture> texture) {
+    auto sprite = std::make_shared<TSprite>(*sprites, depth);
+    sprite->SetTexture(std::move(texture));
     return sprite;
   }
-
-  TSettingsStore settings;
-  TFontCache fonts{DefaultFontImage()};
-  TSpriteContext context{settings, fonts};
-  std::vector<std::string> drawn;
-  FixedProbe probe;
 };
 
+// A big green child behind the red parent and a small blue one in front,
+// all centred on (20, 20): the centre shows blue, a ring red, the rim green.
 TEST_F(SpriteTest, ChildrenOfNegativeDepthDrawBeforeTheTexture) {
-  auto parent = Make("parent", 0);
-  parent->AddChild(Make("after", 2));
-  parent->AddChild(Make("before", -1));
+  auto parent = Make(0, Solid(10, 10, kRed));
+  parent->AddChild(Make(2, Solid(4, 4, kBlue)));
+  parent->AddChild(Make(-1, Solid(16, 16, kGreen)));
   parent->SortChildren();
-  parent->Draw(TSpriteDrawParams(), 1);
-  EXPECT_EQ(drawn, (std::vector<std::string>{"before", "parent", "after"}));
+  EXPECT_EQ(parent->Children().front()->Depth(), -1);
 
-  drawn.clear();
-  parent->Draw(TSpriteDrawParams(), 0);
-  EXPECT_EQ(drawn, (std::vector<std::string>{"parent"}))
-      << "a depth limit of 0 draws the sprite alone";
+  Frame([&] { parent->Draw(At(20, 20), 1); });
+  EXPECT_EQ(BackBufferPixel(20, 20), kBlue);
+  EXPECT_EQ(BackBufferPixel(23, 20), kRed);
+  EXPECT_EQ(BackBufferPixel(26, 20), kGreen);
 
-  drawn.clear();
+  Frame([&] { parent->Draw(At(20, 20), 0); });
+  EXPECT_EQ(BackBufferPixel(20, 20), kRed) << "a depth limit of 0 draws the sprite alone";
+  EXPECT_EQ(BackBufferPixel(26, 20), kBackground);
+
   parent->visible = false;
-  parent->Draw(TSpriteDrawParams(), 1);
-  EXPECT_TRUE(drawn.empty());
+  Frame([&] { parent->Draw(At(20, 20), 1); });
+  EXPECT_EQ(InkBox().right, -1);
 
   const auto child = parent->Children().front();
   EXPECT_EQ(child->Parent(), parent.get());
@@ -85,91 +53,119 @@ TEST_F(SpriteTest, ChildrenOfNegativeDepthDrawBeforeTheTexture) {
 }
 
 TEST_F(SpriteTest, RecordsCombineWithTheParent) {
-  TSpriteDrawParams own;
-  own.matrix.m[2][0] = 5;
-  own.alpha = 0.5f;
-  own.flags = TSpriteDrawParams::kFlipX;
-  TSpriteDrawParams parent;
-  parent.matrix.Scale(2);
-  parent.matrix.m[2][0] = 100;
+  auto sprite = Make(0, nullptr);
+  sprite->drawParams.transform.m[2][0] = 5;
+  sprite->drawParams.alpha = 0.5f;
+  sprite->drawParams.flags = TDrawParams::kFlipHorizontal;
+  TDrawParams parent;
+  parent.transform.Scale(2);
+  parent.transform.m[2][0] = 100;
   parent.alpha = 0.5f;
-  parent.flags = TSpriteDrawParams::kFlipX | TSpriteDrawParams::kFlipY;
-  parent.blendMode = 2;
-  const TSpriteDrawParams combined = own.Under(parent);
-  EXPECT_FLOAT_EQ(combined.matrix.m[2][0], 110.0f) << "the own transform applies first";
+  parent.flags = TDrawParams::kFlipHorizontal | TDrawParams::kFlipVertical;
+  parent.blend = 2;
+  const TDrawParams combined = sprite->GetCombinedDrawParams(parent);
+  EXPECT_FLOAT_EQ(combined.transform.m[2][0], 110.0f) << "the own transform applies first";
   EXPECT_FLOAT_EQ(combined.alpha, 0.25f);
-  EXPECT_EQ(combined.flags, static_cast<uint32_t>(TSpriteDrawParams::kFlipY));
-  EXPECT_EQ(combined.blendMode, 2);
+  EXPECT_EQ(combined.flags, TDrawParams::kFlipVertical);
+  EXPECT_EQ(combined.blend, 2);
+
+  sprite->drawParams.blend = 1;
+  EXPECT_EQ(sprite->GetCombinedDrawParams(parent).blend, 1) << "a blend mode of its own stays";
 }
 
 TEST_F(SpriteTest, BoundsOfTheQuadAndItsChildren) {
-  auto parent = Make("parent", 0, 10);
-  parent->drawParams.matrix.m[2][0] = 50;
-  parent->drawParams.matrix.m[2][1] = 20;
-  EXPECT_EQ(parent->GetBounds(TSpriteDrawParams(), 1), TRect(45, 15, 55, 25));
+  auto parent = Make(0, Solid(10, 10, kRed));
+  parent->drawParams = At(50, 20);
+  EXPECT_EQ(parent->GetBounds(TDrawParams(), 1), TRect(45, 15, 55, 25));
 
-  auto child = Make("child", 1, 4);
-  child->drawParams.flags = TSpriteDrawParams::kCentre;
+  auto child = Make(1, Solid(4, 4, kBlue));
+  child->drawParams.flags = TDrawParams::kCentreGiven;
   child->drawParams.centre = TVec2(0, 0);
-  child->drawParams.matrix.m[2][0] = 10;
+  child->drawParams.transform.m[2][0] = 10;
   parent->AddChild(child);
-  EXPECT_EQ(parent->GetBounds(TSpriteDrawParams(), 1), TRect(45, 15, 64, 25));
-  EXPECT_EQ(parent->GetBounds(TSpriteDrawParams(), 0), TRect(45, 15, 55, 25));
+  EXPECT_EQ(parent->GetBounds(TDrawParams(), 1), TRect(45, 15, 64, 25));
+  EXPECT_EQ(parent->GetBounds(TDrawParams(), 0), TRect(45, 15, 55, 25));
 
-  auto bare = std::make_shared<TSprite>(context, 0);
-  EXPECT_EQ(
-      bare->GetBounds(TSpriteDrawParams(), 1),
-      TRect(TSprite::kNoBounds, TSprite::kNoBounds, -TSprite::kNoBounds, -TSprite::kNoBounds));
+  // Turned by 90 degrees, a 10 x 4 quad covers 4 x 10.
+  auto bar = Make(0, Solid(10, 4, kRed));
+  bar->drawParams.transform.Rotate(static_cast<float>(M_PI) / 2);
+  const TRect turned = bar->GetBounds(At(20, 20), 0);
+  EXPECT_EQ(turned.Width(), 4);
+  EXPECT_EQ(turned.Height(), 10);
+
+  auto bare = Make(0, nullptr);
+  EXPECT_EQ(bare->GetBounds(TDrawParams(), 1), TRect(TSprite::kNoBounds, TSprite::kNoBounds,
+                                                     -TSprite::kNoBounds, -TSprite::kNoBounds));
 }
 
-TEST_F(SpriteTest, HitTestsByBoundsAndByAlpha) {
-  context.hitCanvas = &probe;
-  auto sprite = Make("s", 0, 10);  // bounds (-5, -5, 5, 5)
+// A 10 x 10 white texture centred on (20, 20): its left half has alpha
+// 240, its right half 64.
+TEST_F(SpriteTest, HitTestsByBoundsAndByTheAlphaUnderThePoint) {
+  auto sprite =
+      Make(0, Picture(10, 10, [](int x, int) { return x < 5 ? 0xF0FFFFFFu : 0x40FFFFFFu; }));
+  sprite->drawParams = At(20, 20);
   struct Case {
     const char* label;
     int32_t x, y, threshold;
-    uint8_t alpha;
-    bool sixteenBit;
     bool hit;
   };
   const Case cases[] = {
-      {"bounds only inside", 0, 0, -1, 0, false, true},
-      {"left and top edges are inside", -5, -5, -1, 0, false, true},
-      {"right edge is outside", 5, 0, -1, 0, false, false},
-      {"bottom edge is outside", 0, 5, -1, 0, false, false},
-      {"opaque enough", 0, 0, 200, 200, false, true},
-      {"too clear", 0, 0, 200, 199, false, false},
-      {"16-bit: 250 acts as 240", 0, 0, 250, 240, true, true},
-      {"16-bit: 200 stays", 0, 0, 200, 199, true, false},
-      {"32-bit: 250 stays", 0, 0, 250, 240, false, false},
+      {"bounds only inside", 21, 20, -1, true},
+      {"left and top edges are inside", 15, 15, -1, true},
+      {"right edge is outside", 25, 20, -1, false},
+      {"bottom edge is outside", 20, 25, -1, false},
+      {"outside the bounds", 10, 20, 0, false},
+      {"opaque enough", 17, 20, 240, true},
+      {"too clear", 23, 20, 200, false},
+      {"clear part against a low threshold", 23, 20, 64, true},
+      {"32-bit: 250 stays 250", 17, 20, 250, false},
   };
   for (const Case& c : cases) {
-    probe.alpha = c.alpha;
-    probe.sixteenBit = c.sixteenBit;
-    EXPECT_EQ(sprite->HitTest(c.x, c.y, TSpriteDrawParams(), c.threshold, 1), c.hit) << c.label;
+    EXPECT_EQ(sprite->HitTest(c.x, c.y, TDrawParams(), c.threshold, 1), c.hit) << c.label;
   }
-  probe.uses = 0;
-  sprite->HitTest(0, 0, TSpriteDrawParams(), -1, 1);
-  EXPECT_EQ(probe.uses, 0) << "a bounds-only test draws nothing";
 
-  probe.alpha.reset();
-  EXPECT_FALSE(sprite->HitTest(0, 0, TSpriteDrawParams(), 0, 1)) << "an unreadable target";
-
-  // Without a texture a sprite takes part only with "hittestchildren".
-  auto group = std::make_shared<TSprite>(context, 0);
-  group->AddChild(Make("child", 0, 10));
-  EXPECT_FALSE(group->HitTest(0, 0, TSpriteDrawParams(), -1, 1));
-  settings.SetConfig("hittestchildren", "1");
-  EXPECT_TRUE(group->HitTest(0, 0, TSpriteDrawParams(), -1, 1));
+  // The parent record's alpha takes part where the display blends the
+  // drawn alpha with the vertices' (as the game asks it to).
+  renderer->SetRenderHint("new_render_blend", "1");
+  TDrawParams faded;
+  faded.alpha = 0.5f;
+  EXPECT_FALSE(sprite->HitTest(17, 20, faded, 200, 1));
+  EXPECT_TRUE(sprite->HitTest(17, 20, faded, 100, 1));
 }
 
-TEST_F(SpriteTest, LiveSpritesAreCountedInTheSettings) {
-  auto first = std::make_shared<TSprite>(context, 0);
+TEST_F(SpriteTest, WithoutADisplayOnlyBoundsTestsAnswer) {
+  TSpriteContext bare(settings, fonts);
+  auto sprite = std::make_shared<TSprite>(bare, 0);
+  sprite->SetTexture(Solid(10, 10, kRed));
+  EXPECT_TRUE(sprite->HitTest(0, 0, TDrawParams(), -1, 1));
+  EXPECT_FALSE(sprite->HitTest(0, 0, TDrawParams(), 0, 1));
+}
+
+TEST_F(SpriteTest, ASpriteWithoutTextureHitsOnlyWithHitTestChildren) {
+  auto group = Make(0, nullptr);
+  group->AddChild(Make(0, Solid(10, 10, kRed)));
+  EXPECT_FALSE(group->HitTest(0, 0, TDrawParams(), -1, 1));
+  settings.SetConfig("hittestchildren", "1");
+  EXPECT_TRUE(group->HitTest(0, 0, TDrawParams(), -1, 1));
+  EXPECT_TRUE(group->HitTest(0, 0, TDrawParams(), 128, 1)) << "the child's pixel";
+  group->visible = false;
+  EXPECT_FALSE(group->HitTest(0, 0, TDrawParams(), -1, 1));
+}
+
+TEST_F(SpriteTest, LiveSpritesAreCountedAndTheLastTakesTheHitTargetAlong) {
+  auto first = Make(0, nullptr);
+  std::weak_ptr<TTexture> target;
   {
-    auto second = std::make_shared<TSprite>(context, 0);
+    auto second = Make(0, Solid(10, 10, kRed));
     EXPECT_EQ(settings.GetConfig("current_sprite_count"), TString("2"));
+    EXPECT_TRUE(second->HitTest(0, 0, TDrawParams(), 1, 0));
+    target = sprites->HitTarget();
   }
   EXPECT_EQ(settings.GetConfig("current_sprite_count"), TString("1"));
+  EXPECT_FALSE(target.expired());
+  first.reset();
+  EXPECT_EQ(settings.GetConfig("current_sprite_count"), TString("0"));
+  EXPECT_TRUE(target.expired());
 }
 
 }  // namespace

@@ -5,51 +5,27 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/platform/settings/settings_store.h"
-#include "core/render/content/tlv_mini_vec_draw.h"
-#include "core/render/text/default_font.h"
-#include "core/render/text/tfont_cache.h"
 #include "core/render/text/ttext_layout.h"
-#include "recording_renderer.h"
+#include "sprite_fixture.h"
 
 namespace {
 
-class TextSpriteTest : public ::testing::Test {
+TDrawParams At(float x, float y) { return TDrawParams(TVec2(x, y), 1.0f, 1.0f, 0); }
+
+class TextSpriteTest : public SpriteFixture {
  protected:
-  TextSpriteTest() {
-    context.canvas = [this] {
-      return std::optional<TTextCanvas>(TTextCanvas{drawer, TRect(), std::nullopt});
-    };
+  std::shared_ptr<TTextSprite> Make(uint32_t width, uint32_t height, uint32_t flags,
+                                    const TColorF& colour = TColorF(1, 1, 1, 1)) {
+    return TTextSprite::Create(*sprites, width, height, flags, nullptr, 16, colour, 0);
   }
-
-  // The extent of every line the text drew, and the most opaque alpha.
-  struct Ink {
-    float width = 0, height = 0;
-    uint32_t alpha = 0;
-  };
-  Ink Drawn() {
-    float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
-    Ink ink;
-    for (const auto& draw : screen.lineDraws) {
-      for (const auto& v : draw.vertices) {
-        minX = std::min(minX, v.x);
-        maxX = std::max(maxX, v.x);
-        minY = std::min(minY, v.y);
-        maxY = std::max(maxY, v.y);
-        ink.alpha = std::max(ink.alpha, v.diffuse >> 24);
-      }
-    }
-    ink.width = maxX - minX;
-    ink.height = maxY - minY;
-    screen.lineDraws.clear();
-    return ink;
+  // The brightest green level of the last frame.
+  uint32_t BrightestGreen() {
+    uint32_t green = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x)
+        green = std::max(green, (BackBufferPixel(x, y) >> 8) & 0xFF);
+    return green;
   }
-
-  TSettingsStore settings;
-  TFontCache fonts{DefaultFontImage()};
-  TSpriteContext context{settings, fonts};
-  RecordingRenderer screen;
-  TLvMiniVecDraw drawer{&screen};
 };
 
 TEST_F(TextSpriteTest, FlagsPlaceTheAnchor) {
@@ -64,20 +40,18 @@ TEST_F(TextSpriteTest, FlagsPlaceTheAnchor) {
       {200, 50, kTextVCenter | kTextBottom, 0, 25},
   };
   for (const Case& c : cases) {
-    auto sprite = TTextSprite::Create(context, c.width, c.height, c.flags, nullptr, 16,
-                                      TColorF(1, 1, 1, 1), 0);
+    auto sprite = Make(c.width, c.height, c.flags);
     EXPECT_FLOAT_EQ(sprite->GetAnchorOffset().x, c.x) << c.flags;
     EXPECT_FLOAT_EQ(sprite->GetAnchorOffset().y, c.y) << c.flags;
   }
-  auto sprite =
-      TTextSprite::Create(context, 200, 50, kTextCenter, nullptr, 16, TColorF(1, 1, 1, 1), 0);
+  auto sprite = Make(200, 50, kTextCenter);
   sprite->SetSize(300, 40);
   EXPECT_FLOAT_EQ(sprite->GetAnchorOffset().x, 150.0f);
   EXPECT_EQ(sprite->Layout().GetWidth(), 300);
 }
 
 TEST_F(TextSpriteTest, CreateWithoutFlagsOrFontKeepsTheDefaults) {
-  auto sprite = TTextSprite::Create(context, 100, 20, 0, "", 12, TColorF(1, 0, 0, 1), 0);
+  auto sprite = TTextSprite::Create(*sprites, 100, 20, 0, "", 12, TColorF(1, 0, 0, 1), 0);
   EXPECT_EQ(sprite->Layout().GetFlags(), 0u);
   EXPECT_EQ(sprite->Layout().GetFontName(), TString("__DEFAULT"));
   EXPECT_EQ(sprite->Layout().GetFontSize(), 12);
@@ -85,48 +59,83 @@ TEST_F(TextSpriteTest, CreateWithoutFlagsOrFontKeepsTheDefaults) {
   EXPECT_STREQ(sprite->GetClassName(), "TTextSprite");
 }
 
+// Drawn on the display through the renderer: the text follows the record's
+// position, turn, scale and alpha, and keeps the layout's colour.
 TEST_F(TextSpriteTest, TextFollowsTheRecordsTurnScaleAndAlpha) {
-  auto sprite = TTextSprite::Create(context, 200, 40, 0, nullptr, 16, TColorF(1, 1, 1, 1), 0);
-  sprite->SetText("Wide words");
-  TSpriteDrawParams record;
-  record.matrix.m[2][0] = 100;
-  record.matrix.m[2][1] = 100;
-  sprite->Draw(record, 0);
-  const Ink plain = Drawn();
-  EXPECT_GT(plain.width, 3 * plain.height);
-  EXPECT_EQ(plain.alpha, 255u);
+  // The box is tall enough for the line at 1.5 times its size: lines are
+  // clipped to the box's height times nothing (the height is not scaled).
+  auto sprite = Make(60, 40, 0, TColorF(0, 1, 0, 1));
+  sprite->SetText("Wide");
+  Frame([&] { sprite->Draw(At(4, 4), 0); });
+  const TRect plain = InkBox();
+  EXPECT_GE(plain.left, 4);
+  EXPECT_GE(plain.top, 4);
+  EXPECT_GT(plain.Width(), 2 * plain.Height());
+  EXPECT_EQ(BrightestGreen(), 255u);
 
-  TSpriteDrawParams turned = record;
-  turned.matrix = TMatrix3::RotationMatrix(static_cast<float>(M_PI) / 2);
-  turned.matrix.Scale(2);
-  turned.matrix.m[2][0] = 100;
-  turned.matrix.m[2][1] = 100;
+  TDrawParams turned;
+  turned.transform = TMatrix3::RotationMatrix(static_cast<float>(M_PI) / 2);
+  turned.transform.Scale(1.5f);
+  turned.transform.m[2][0] = 40;
+  turned.transform.m[2][1] = 2;
   turned.alpha = 0.5f;
-  turned.colour = TColorF(0, 1, 0, 1);
-  sprite->Draw(turned, 0);
+  turned.colour = TColorF(1, 0, 0, 1);
+  Frame([&] { sprite->Draw(turned, 0); });
   EXPECT_NEAR(sprite->Layout().RotationSin(), 1.0f, 1e-5f);
-  const Ink big = Drawn();
-  EXPECT_GT(big.height, 3 * big.width) << "the text runs downwards";
-  EXPECT_NEAR(big.height, 2 * plain.width, 4);
-  EXPECT_LE(big.alpha, 128u) << "half the layout's alpha";
+  const TRect big = InkBox();
+  EXPECT_GT(big.Height(), 2 * big.Width()) << "the text runs downwards";
+  EXPECT_NEAR(big.Height(), 1.5 * plain.Width(), 3);
+  EXPECT_LE(big.right, 40) << "turned about the box's corner";
+  EXPECT_NEAR(BrightestGreen(), 128u, 2u) << "half the layout's alpha; the record's colour unused";
 
   const TRect bounds = sprite->GetTextBounds(turned);
-  const TRect unscaled = sprite->GetTextBounds(record);
-  EXPECT_NEAR(bounds.Width(), 2 * unscaled.Width(), 2);
+  const TRect unscaled = sprite->GetTextBounds(TDrawParams());
+  EXPECT_NEAR(bounds.Width(), 1.5 * unscaled.Width(), 2);
+}
+
+// How the text widgets keep a text: drawn into a render target's texture.
+TEST_F(TextSpriteTest, DrawsIntoARenderTargetOpenOnTheDisplay) {
+  auto sprite = Make(60, 20, 0);
+  sprite->SetText("Into");
+  const std::shared_ptr<TTexture> target = TTexture::CreateRenderTarget(*context, 40, 20, true);
+  ASSERT_TRUE(target);
+  ASSERT_TRUE(renderer->BeginRenderTarget(target, TRenderTargetMode::kColourPass));
+  ASSERT_TRUE(renderer->Begin2d());
+  sprite->Draw(At(0, 0), 0);
+  renderer->End2d();
+  renderer->EndRenderTarget();
+
+  uint32_t* pixels = nullptr;
+  int32_t pitch = 0;
+  ASSERT_TRUE(target->Lock(&pixels, &pitch));
+  int inked = 0;
+  uint32_t brightest = 0;
+  for (int32_t y = 0; y < 20; ++y) {
+    for (int32_t x = 0; x < 40; ++x) {
+      const uint32_t green = (pixels[y * pitch + x] >> 8) & 0xFF;
+      inked += green > 128 ? 1 : 0;
+      brightest = std::max(brightest, green);
+    }
+  }
+  target->Unlock();
+  EXPECT_EQ(brightest, 255u);
+  EXPECT_GT(inked, 20);
 }
 
 TEST_F(TextSpriteTest, HitTestsUseTheSpritesBoundsNotTheText) {
-  auto sprite = TTextSprite::Create(context, 200, 40, 0, nullptr, 16, TColorF(1, 1, 1, 1), 0);
+  auto sprite = Make(200, 40, 0);
   sprite->SetText("Some text");
   for (int32_t x : {0, 10, 100}) {
-    EXPECT_FALSE(sprite->HitTest(x, 10, TSpriteDrawParams(), 0, 1));
-    EXPECT_FALSE(sprite->HitTest(x, 10, TSpriteDrawParams(), -1, 1));
+    EXPECT_FALSE(sprite->HitTest(x, 10, TDrawParams(), 0, 1));
+    EXPECT_FALSE(sprite->HitTest(x, 10, TDrawParams(), -1, 1));
   }
+  sprite->SetTexture(Solid(20, 20, 0xFF00FF00));
+  EXPECT_TRUE(sprite->HitTest(9, 9, TDrawParams(), 255, 1)) << "the threshold is not used";
+  EXPECT_FALSE(sprite->HitTest(10, 9, TDrawParams(), 0, 1));
 }
 
 TEST_F(TextSpriteTest, LinksAreFoundFromTheAnchor) {
-  auto sprite =
-      TTextSprite::Create(context, 200, 40, kTextCenter, nullptr, 16, TColorF(1, 1, 1, 1), 0);
+  auto sprite = Make(200, 40, kTextCenter);
   sprite->SetText("<a id='go'>go there</a>");
   // The point less the anchor (100, 0) is looked up in the box, where the
   // centred line straddles x 100.

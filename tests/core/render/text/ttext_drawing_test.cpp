@@ -26,14 +26,7 @@ TEST(TextDrawing, ScenesMatchTheirReferencePictures) {
     const Picture actual = textfixtures::DrawTextScene(scene);
     ASSERT_EQ(actual.width, expected.width) << scene.name;
     ASSERT_EQ(actual.height, expected.height) << scene.name;
-    int worst = 0;
-    for (size_t i = 0; i < actual.pixels.size(); ++i) {
-      for (int shift : {24, 16, 8, 0}) {
-        const int a = static_cast<int>((actual.pixels[i] >> shift) & 0xFF);
-        const int e = static_cast<int>((expected.pixels[i] >> shift) & 0xFF);
-        worst = std::max(worst, std::abs(a - e));
-      }
-    }
+    const int worst = textfixtures::WorstDifference(actual, expected, true);
     EXPECT_LE(worst, scene.tolerance) << scene.name;
     if (worst > scene.tolerance)
       host::display::memory::WritePng("actual_" + textfixtures::FixtureName(scene), actual);

@@ -1,0 +1,47 @@
+#include "core/render/sprites/sprite_context.h"
+
+#include "core/render/renderer/screen_vec_draw.h"
+#include "core/render/renderer/trenderer.h"
+#include "core/render/texture/ttexture.h"
+#include "core/render/texture/ttexture_context.h"
+
+namespace {
+
+constexpr int32_t kHitTargetSide = 4;
+
+}  // namespace
+
+std::unique_ptr<TSpriteContext> TSpriteContext::Create(TRenderer& renderer, TFontCache& fonts,
+                                                       TSettingsStore& settings,
+                                                       std::shared_ptr<TTextureContext> textures) {
+  auto context = std::make_unique<TSpriteContext>(settings, fonts);
+  context->mRenderer = &renderer;
+  context->mTextures =
+      textures ? std::move(textures) : TTextureContext::Create(renderer, settings, nullptr);
+  context->mScreenDraw = std::make_unique<TScreenVecDraw>(renderer);
+  return context;
+}
+
+TSpriteContext::TSpriteContext(TSettingsStore& settingsStore, TFontCache& fontCache)
+    : settings(settingsStore), fonts(fontCache) {}
+
+TSpriteContext::~TSpriteContext() = default;
+
+std::optional<TTextCanvas> TSpriteContext::DisplayCanvas() {
+  if (!mRenderer || !mScreenDraw) return std::nullopt;
+  TRect screen;
+  mRenderer->GetScreenRect(screen);
+  // The display scales drawing only while the game is shown at another
+  // size than it asked for (embedded in a host window); never in a texture.
+  const float scale = mRenderer->Display().ActiveViewportScale();
+  return TTextCanvas{mScreenDraw->Drawer(), screen,
+                     scale != 1.0f ? std::optional<float>(scale) : std::nullopt};
+}
+
+std::shared_ptr<TTexture> TSpriteContext::HitTarget() {
+  if (!mHitTarget && mTextures)
+    mHitTarget = TTexture::CreateRenderTarget(*mTextures, kHitTargetSide, kHitTargetSide, true);
+  return mHitTarget;
+}
+
+void TSpriteContext::ReleaseHitTarget() { mHitTarget.reset(); }

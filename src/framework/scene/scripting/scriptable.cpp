@@ -1,0 +1,328 @@
+#include "framework/scene/scripting/scriptable.h"
+
+#include <vector>
+
+#include "core/platform/log/log.h"
+#include "core/platform/script/tscript_code.h"
+#include "framework/core/asset_manager.h"
+#include "framework/core/framework_platform.h"
+#include "framework/core/lua_binding.h"
+#include "framework/core/lua_utilities.h"
+#include "framework/core/lua_value_copy.h"
+#include "framework/core/vlua_table.h"
+#include "framework/core/vlua_wrapper.h"
+#include "framework/core/vscript.h"
+#include "framework/scene/nodes/scene_node.h"
+
+namespace {
+
+// The functions every node script starts with: "__do_thread" runs a named
+// global with up to ten arguments and reports a normal end; "pause" and
+// "delay" wrap the script's Yield and SetDelay.
+const std::initializer_list<const char*> kBaseChunk = {
+    "function __do_thread( func, thread, p0, p1, p2, p3, p4, p5, p6, p7, p8, p9 )",
+    "if( type( _G[ func ] ) == 'function' )then",
+    "_G[ func ]( p0, p1, p2, p3, p4, p5, p6, p7, p8, p9 );",
+    "__thread_complete( func, thread, true );",
+    "else",
+    "error( 'Function '..func..' not found.' );",
+    "end",
+    "end",
+    "function pause( t )",
+    "return Yield( t );",
+    "end",
+    "function delay( t )",
+    "SetDelay( t );",
+    "end",
+};
+
+const std::initializer_list<const char*> kSelfChunk = {
+    "function Self()", "if( not _self )", "then", "_self = GetSelf();", "end", "return _self;", "end",
+};
+
+constexpr const char* kLastError = "gLastError";
+
+
+
+bool IsLastErrorKey(lua_State* L, int index) {
+  return lua_type(L, index) == LUA_TSTRING && std::string(lua_tostring(L, index)) == kLastError;
+}
+
+// The globals' __newindex and __index: the script object records every
+// error as the global "gLastError"; keeping that one value in a side table
+// (the closures' upvalue) makes every such write pass through here, so an
+// error inside one of the node's threads reaches the log.
+int GlobalsNewIndex(lua_State* L) {
+  if (!IsLastErrorKey(L, 2)) {
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+  }
+  if (LuaRootState(L) != L && lua_isstring(L, 3)) Log("Object script thread failed: %s", lua_tostring(L, 3));
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, 3);
+  lua_rawset(L, lua_upvalueindex(1));
+  return 0;
+}
+
+int GlobalsIndex(lua_State* L) {
+  if (!IsLastErrorKey(L, 2)) return 0;
+  lua_pushvalue(L, 2);
+  lua_rawget(L, lua_upvalueindex(1));
+  return 1;
+}
+
+void InstallErrorLog(lua_State* L) {
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  lua_newtable(L);                  // the globals' metatable
+  lua_newtable(L);                  // the side table
+  lua_pushstring(L, "__newindex");
+  lua_pushvalue(L, -2);
+  lua_pushcclosure(L, GlobalsNewIndex, 1);
+  lua_rawset(L, -4);
+  lua_pushstring(L, "__index");
+  lua_pushvalue(L, -2);
+  lua_pushcclosure(L, GlobalsIndex, 1);
+  lua_rawset(L, -4);
+  lua_pop(L, 1);
+  lua_setmetatable(L, -2);
+  lua_pop(L, 1);
+}
+
+}  // namespace
+
+IScriptable::~IScriptable() {
+  mThreads.clear();
+  if (mScript) mScript->Destroy();
+  mScript.reset();
+}
+
+std::shared_ptr<VScript> IScriptable::GetScript() {
+  if (!mScript) NewScript();
+  return mScript;
+}
+
+void IScriptable::NewScript() {
+  if (mScript) mScript->Destroy();
+  mScript.reset();
+  mThreads.clear();
+  const std::shared_ptr<VSceneContext> context = mOwner.GetSceneContext();
+  if (!context || !context->platform) {
+    Log("Object script of '%s' cannot be made: the node has no task list.", mOwner.GetName().c_str());
+    return;
+  }
+  mScript = VScript::Create(context->platform->GetTaskList(), mOwner.GetUpdateClock());
+  lua_State* L = mScript->GetState();
+  if (!L) {
+    mScript.reset();
+    return;
+  }
+  InstallErrorLog(L);
+  // The completion report is bound to the node's Lua identity: once the
+  // node is gone the call raises an error instead of reaching it.
+  mOwner.PushToLua(L);
+  lua_pop(L, 1);
+  lua_pushstring(L, "__thread_complete");
+  PushBoundClosure(L, "__thread_complete", mOwner.GetLuaId(), [this](lua_State* caller) {
+    const TString function = lua_binding::ReadText(caller, 1);
+    const TString thread = lua_binding::ReadText(caller, 2);
+    ThreadComplete(caller, function, thread, lua_type(caller, 3) == LUA_TBOOLEAN && lua_toboolean(caller, 3));
+    return 0;
+  });
+  lua_settable(L, LUA_GLOBALSINDEX);
+  mScript->RunString(JoinChunk(kBaseChunk));
+  if (!mInclude.IsEmpty()) RunInclude(mInclude);
+}
+
+TString IScriptable::JoinChunk(std::initializer_list<const char*> pieces) {
+  TString text;
+  for (const char* piece : pieces) text = text + piece + "\t";
+  return text;
+}
+
+TString IScriptable::SelfFunctionChunk() { return JoinChunk(kSelfChunk); }
+
+void IScriptable::DefineGetSelf() {
+  if (!mScript) return;
+  lua_State* L = mScript->GetState();
+  lua_pushstring(L, "GetSelf");
+  PushBoundClosure(L, "GetSelf", mOwner.GetLuaId(), [this](lua_State* caller) { return mOwner.PushSelf(caller); });
+  lua_settable(L, LUA_GLOBALSINDEX);
+}
+
+bool IScriptable::RunInclude(const TString& name) {
+  const std::shared_ptr<VSceneContext> context = mOwner.GetSceneContext();
+  const std::shared_ptr<TScriptCode> code =
+      context && context->assets ? TScriptCode::FromAsset(context->assets->LoadScript(name, TString()))
+                                 : TScriptCode::Load(name, TString());
+  if (!code) {
+    Log("Object script of '%s' could not load '%s'.", mOwner.GetName().c_str(), name.CStr());
+    return false;
+  }
+  const std::shared_ptr<VScript> script = GetScript();
+  return script && script->RunBuffer(code->GetChunk(), code->GetSize());
+}
+
+void IScriptable::ReadScriptDescription(const VLuaTable& description) {
+  const TString name = description.GetString("include", TString());
+  if (!name.IsEmpty() && !(name == mInclude)) {
+    mInclude = TString();
+    // Made before the include is recorded, so that a new script does not
+    // run it a second time.
+    GetScript();
+    RunInclude(name);
+    mInclude = name;
+  }
+  if (!mScript || !description.HasField("play")) return;
+  std::shared_ptr<VLuaTable> play = description.GetTable("play", false);
+  if (!play) {
+    StartPlayThread(description.GetString("play", TString()), 0);
+    return;
+  }
+  int32_t count = 0;
+  std::shared_ptr<VLuaWrapper> key;
+  std::shared_ptr<VLuaWrapper> value;
+  while (play->Next(&key, &value)) {
+    if (!key || !key->IsNumber() || !(key->ToNumber() > 1)) continue;
+    if (!PushWrapper(value)) lua_pushnil(mScript->GetState());
+    ++count;
+  }
+  StartPlayThread(play->GetStringAt(1, TString()), count);
+}
+
+// Threads.
+
+std::shared_ptr<VScript> IScriptable::PrepareThread(const TString& function, const TString& threadName) {
+  if (!mScript) return {};
+  if (!threadName.IsEmpty()) {
+    if (auto it = mThreads.find(threadName.CStr()); it != mThreads.end() && it->second)
+      mScript->KillThread(it->second);
+  }
+  std::shared_ptr<VScript> thread = mScript->NewThread();
+  if (!thread) return {};
+  lua_State* C = thread->GetState();
+  if (!threadName.IsEmpty()) mThreads[threadName.CStr()] = C;
+  lua_getglobal(C, "__do_thread");
+  lua_pushlstring(C, function.CStr(), function.Length());
+  lua_pushlstring(C, threadName.CStr(), threadName.Length());
+  return thread;
+}
+
+bool IScriptable::LaunchThread(const std::shared_ptr<VScript>& thread, int32_t argumentCount,
+                               const TString& function, const TString& threadName) {
+  lua_State* C = thread->GetState();
+  if (thread->ResumeCoroutine(argumentCount + 2) == 0) return true;
+  Log("Object script thread '%s' of '%s' did not start.", function.CStr(), mOwner.GetName().c_str());
+  ForgetThread(threadName, C);
+  if (mScript) mScript->KillThread(C);
+  return false;
+}
+
+std::shared_ptr<VScript> IScriptable::StartThread(const TString& function, int32_t argumentCount,
+                                                  const TString& threadName) {
+  std::shared_ptr<VScript> thread = PrepareThread(function, threadName);
+  if (!thread) return {};
+  if (argumentCount > 0) lua_xmove(mScript->GetState(), thread->GetState(), argumentCount);
+  return LaunchThread(thread, argumentCount, function, threadName) ? thread : nullptr;
+}
+
+void IScriptable::ForgetThread(const TString& name, lua_State* state) {
+  auto it = mThreads.find(name.CStr());
+  if (it != mThreads.end() && it->second == state) mThreads.erase(it);
+}
+
+void IScriptable::ThreadComplete(lua_State* L, const TString& function, const TString& threadName, bool ok) {
+  // The node may be released by what its completion runs; keep it until
+  // this call ends.
+  const std::shared_ptr<VSceneNode> keepAlive = mOwner.weak_from_this().lock();
+  if (ok) OnThreadComplete(function, threadName);
+  // A thread started under the same name meanwhile (a play function that
+  // restarts itself on completion) keeps its record.
+  ForgetThread(threadName, L);
+  if (mScript) mScript->KillThread(L);
+}
+
+void IScriptable::OnThreadComplete(const TString& function, const TString& threadName) {
+  if (threadName == kPlayThread) OnPlayComplete(function);
+}
+
+void IScriptable::KillThread(const TString& name) {
+  if (!mScript) return;
+  auto it = mThreads.find(name.CStr());
+  if (it == mThreads.end()) return;
+  lua_State* state = it->second;
+  mThreads.erase(it);
+  if (state) mScript->KillThread(state);
+}
+
+void IScriptable::KillAllThreads() {
+  if (!mScript) return;
+  mScript->KillAllThreads();
+  mThreads.clear();
+}
+
+std::shared_ptr<VScript> IScriptable::GetThread(const TString& name) {
+  if (!mScript) return {};
+  auto it = mThreads.find(name.CStr());
+  return it == mThreads.end() || !it->second ? nullptr : mScript->GetThread(it->second);
+}
+
+void IScriptable::StartPlayThread(const TString& function, int32_t argumentCount) {
+  const std::shared_ptr<VScript> script = GetScript();
+  if (!script) return;
+  lua_State* L = script->GetState();
+  lua_pushstring(L, kPlayFunction);
+  lua_pushlstring(L, function.CStr(), function.Length());
+  lua_settable(L, LUA_GLOBALSINDEX);
+  StartThread(function, argumentCount, kPlayThread);
+}
+
+bool IScriptable::HasThread(const TString& name) const {
+  auto it = mThreads.find(name.CStr());
+  return it != mThreads.end() && it->second != nullptr;
+}
+
+bool IScriptable::IsPlaying() {
+  const std::shared_ptr<VScript> thread = GetThread(kPlayThread);
+  return thread && thread->CoroutineActive();
+}
+
+bool IScriptable::IsPlayThreadState(lua_State* L) const {
+  auto it = mThreads.find(kPlayThread);
+  return it != mThreads.end() && it->second == L;
+}
+
+void IScriptable::SetScriptClock(TClock* clock) {
+  if (mScript) mScript->SetUpdateClock(clock);
+}
+
+// Argument pushers.
+
+bool IScriptable::PushMappable(ILuaMappable* object) {
+  if (!mScript || !object) return false;
+  object->PushToLua(mScript->GetState());
+  return true;
+}
+
+bool IScriptable::PushWrapper(const std::shared_ptr<VLuaWrapper>& value) {
+  if (!mScript || !value) return false;
+  return value->Push(mScript->GetState());
+}
+
+bool IScriptable::PushBool(bool value) {
+  if (!mScript) return false;
+  lua_pushboolean(mScript->GetState(), value);
+  return true;
+}
+
+bool IScriptable::PushNumber(double value) {
+  if (!mScript) return false;
+  lua_pushnumber(mScript->GetState(), value);
+  return true;
+}
+
+bool IScriptable::PushString(const TString& value) {
+  if (!mScript) return false;
+  lua_pushlstring(mScript->GetState(), value.CStr(), value.Length());
+  return true;
+}

@@ -1,0 +1,77 @@
+// The Lua methods of a node's own script: "DoThread", "Play", "Stop",
+// "IsPlaying", "GetThread", "KillThread" and "KillAllThreads".
+#include "framework/core/lua_binding.h"
+#include "framework/core/lua_value_copy.h"
+#include "framework/core/vscript.h"
+#include "framework/scene/scripting/scriptable.h"
+#include "lua/lauxlib.h"
+
+void IScriptable::RegisterScriptLuaMethods(VLuaMethodTable& methods) {
+  methods.AddRaw("DoThread", [this](lua_State* L) { return LuaDoThread(L); });
+  methods.AddRaw("Play", [this](lua_State* L) { return LuaPlay(L); });
+  methods.AddRaw("Stop", [this](lua_State* L) { return LuaStop(L); });
+  methods.AddRaw("IsPlaying", [this](lua_State* L) {
+    lua_pushboolean(L, IsPlaying());
+    return 1;
+  });
+  methods.AddRaw("GetThread", [this](lua_State* L) {
+    const std::shared_ptr<VScript> thread = GetThread(lua_binding::ReadText(L, 1));
+    if (!thread) {
+      lua_pushnil(L);
+      return 1;
+    }
+    return thread->PushSelf(L);
+  });
+  methods.AddRaw("KillThread", [this](lua_State* L) {
+    KillThread(lua_binding::ReadText(L, 1));
+    return 0;
+  });
+  methods.AddRaw("KillAllThreads", [this](lua_State*) {
+    KillAllThreads();
+    return 0;
+  });
+}
+
+int IScriptable::LuaDoThread(lua_State* L) {
+  if (!mScript) return luaL_error(L, "DoThread called when no script was yet created. 'NewScript' must be called first.");
+  if (lua_type(L, 1) != LUA_TSTRING || lua_type(L, 2) != LUA_TSTRING)
+    return luaL_argerror(L, 1, "bad argument to DoThread. Expected 'string, string, ...'");
+  const TString threadName = lua_binding::ReadText(L, 1);
+  const TString function = lua_binding::ReadText(L, 2);
+  const std::shared_ptr<VScript> thread = PrepareThread(function, threadName);
+  if (!thread) {
+    lua_pushboolean(L, false);
+    return 1;
+  }
+  lua_State* C = thread->GetState();
+  int count = lua_gettop(L) - 2;
+  if (LuaSameOwner(L, mScript->GetState())) {
+    lua_xmove(L, C, count);
+  } else {
+    // Values that cannot cross between the worlds are left out, so the
+    // function receives those that did, in order.
+    count = LuaCopyArgs(L, C, 3);
+  }
+  lua_pushboolean(L, LaunchThread(thread, count, function, threadName));
+  return 1;
+}
+
+int IScriptable::LuaPlay(lua_State* L) {
+  if (!mScript) return 0;
+  if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER) return luaL_argerror(L, 1, "expected string");
+  const bool fromPlayThread = IsPlayThreadState(L);
+  lua_State* S = mScript->GetState();
+  const int count = L == S ? lua_gettop(L) - 1 : LuaCopyArgs(L, S, 2);
+  StartPlayThread(lua_binding::ReadText(L, 1), count);
+  // The old play thread is gone; its caller must not run on.
+  if (fromPlayThread) return lua_yield(L, 0);
+  return 0;
+}
+
+int IScriptable::LuaStop(lua_State* L) {
+  if (!mScript) return 0;
+  const bool fromPlayThread = IsPlayThreadState(L);
+  StopPlayThread();
+  if (fromPlayThread) return lua_yield(L, 0);
+  return 0;
+}

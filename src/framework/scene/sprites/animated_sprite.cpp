@@ -1,0 +1,96 @@
+#include "framework/scene/sprites/animated_sprite.h"
+
+#include <algorithm>
+
+#include "core/render/anim/tanimated_texture.h"
+#include "framework/core/lua_binding.h"
+#include "framework/core/vlua_table.h"
+#include "framework/core/vscript.h"
+#include "framework/scene/controller/scene_description.h"
+
+VSceneNode* VAnimatedSprite::Create() { return new VAnimatedSprite(); }
+
+std::shared_ptr<VAnimatedSprite> VAnimatedSprite::CastFrom(const NodePtr& node) {
+  if (!node || !node->IsKindOf(GetFactory())) return {};
+  return std::static_pointer_cast<VAnimatedSprite>(node);
+}
+
+std::shared_ptr<TAnimatedTexture> VAnimatedSprite::GetAnimatedTexture() const {
+  const std::shared_ptr<TTexture> texture = GetTexture();
+  if (!texture || !texture->IsKindOf(TAnimatedTexture::TypeId())) return {};
+  return std::static_pointer_cast<TAnimatedTexture>(texture);
+}
+
+int32_t VAnimatedSprite::GetFrameCount() const {
+  const std::shared_ptr<TAnimatedTexture> animation = GetAnimatedTexture();
+  return animation ? animation->GetFrameCount() : 0;
+}
+
+void VAnimatedSprite::SetCurrentFrame(int32_t frame) {
+  SetFrame(std::max(0, std::min(frame - 1, GetFrameCount() - 1)));
+}
+
+TRect VAnimatedSprite::GetLocalRect() const {
+  if (const std::shared_ptr<TAnimatedTexture> animation = GetAnimatedTexture())
+    return animation->GetFrameRect(mFrame);
+  return VSprite::GetLocalRect();
+}
+
+void VAnimatedSprite::SetTexture(const std::shared_ptr<TTexture>& texture) {
+  VSprite::SetTexture(texture);
+  const std::shared_ptr<TAnimatedTexture> animation = GetAnimatedTexture();
+  if (!animation || animation->GetScript().IsEmpty()) return;
+  // A script made here has run the frame script already; it runs again.
+  if (const std::shared_ptr<VScript> script = GetScript()) script->RunString(animation->GetScript());
+}
+
+void VAnimatedSprite::OnDraw(const VDrawSpec& state) {
+  // The animation is shared: each sprite selects its own frame as it draws.
+  if (const std::shared_ptr<TAnimatedTexture> animation = GetAnimatedTexture()) animation->SetCurrentFrame(mFrame);
+  VSprite::OnDraw(state);
+}
+
+void VAnimatedSprite::SetUpdateClock(TClock* clock) {
+  SetScriptClock(clock);
+  VSprite::SetUpdateClock(clock);
+}
+
+void VAnimatedSprite::NewScript() {
+  IScriptable::NewScript();
+  const std::shared_ptr<VScript> script = HasScript() ? GetScript() : nullptr;
+  if (!script) return;
+  lua_State* L = script->GetState();
+  lua_pushstring(L, "__vsprite_setframe");
+  PushBoundClosure(L, "__vsprite_setframe", GetLuaId(), [this](lua_State* caller) {
+    SetFrame(lua_binding::ReadInt(caller, 1));
+    return 0;
+  });
+  lua_settable(L, LUA_GLOBALSINDEX);
+  DefineGetSelf();
+  script->RunString(JoinChunk({"function frames( t )", "local i = 1;", "while( t[ i ] ~= nil )do",
+                               "setframe( t[ i ] ); ", "Yield(); ", "i = i + 1;", "end ", "end "}) +
+                    SelfFunctionChunk() +
+                    JoinChunk({"function setframe( frame ) ", "__vsprite_setframe( frame - 1 ); ", "end"}));
+  if (const std::shared_ptr<TAnimatedTexture> animation = GetAnimatedTexture())
+    script->RunString(animation->GetScript());
+  script->SetUpdateClock(GetUpdateClock());
+}
+
+void VAnimatedSprite::OnAddedToScene(const VLuaTable& table) {
+  SetFrame(table.GetInt("frame", mFrame + 1) - 1);
+  VSprite::OnAddedToScene(table);
+  ReadScriptDescription(table);
+}
+
+void VAnimatedSprite::WriteDescription(VSceneDescription& out) const {
+  if (mFrame != 0) out.SetNumber("frame", mFrame + 1);
+  if (!GetInclude().IsEmpty()) out.SetString("include", GetInclude().CStr());
+  if (const std::shared_ptr<VScript>& script = GetExistingScript(); script && HasThread(kPlayThread)) {
+    lua_State* L = script->GetState();
+    lua_getglobal(L, kPlayFunction);
+    const TString play = lua_type(L, -1) == LUA_TSTRING ? TString(lua_tostring(L, -1)) : TString();
+    lua_pop(L, 1);
+    if (!play.IsEmpty()) out.SetString("play", play.CStr());
+  }
+  VSprite::WriteDescription(out);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+#include "core/render/sprites/sprite_services.h"
+#include "core/render/text/tfont_cache.h"
+#include "framework/core/engine_assets/engine_asset_loaders.h"
+#include "framework/scene/nodes/scene_context.h"
+
+class Hadex;
+class TPlatform;
+class VSceneController;
+
+// The engine services the running game gives its scenes: the engine's asset
+// loaders behind the core's asset manager (textures on the platform's
+// texture context, sounds on its sound manager), the fonts and text canvas
+// that engine text sprites share, and the scene context that joins them for
+// the scene controller's nodes. Made before the core object, so that it
+// outlives the asset manager that loads through it.
+class TGameSceneServices {
+ public:
+  TGameSceneServices(TPlatform& platform, IFrameworkPlatform& framework);
+  ~TGameSceneServices();
+  TGameSceneServices(const TGameSceneServices&) = delete;
+  TGameSceneServices& operator=(const TGameSceneServices&) = delete;
+
+  // Installs the loaders in the core and hands the scene context (with the
+  // core's asset manager) to the controller.
+  void Attach(Hadex& hadex, VSceneController& controller);
+  // Takes the loaders out of the core again and forgets its asset manager
+  // (before the core goes).
+  void Detach(Hadex& hadex);
+
+  const std::shared_ptr<VSceneContext>& Context() const { return mContext; }
+  TSpriteContext& Sprites() { return mSprites; }
+
+ private:
+  VEngineAssetLoaders mLoaders;
+  TFontCache mFonts;
+  TSpriteContext mSprites;
+  std::shared_ptr<VSceneContext> mContext;
+};

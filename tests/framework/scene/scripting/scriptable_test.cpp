@@ -1,0 +1,209 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/vlua_table.h"
+#include "framework/scene/3d/scriptable_node.h"
+#include "script_fixture.h"
+
+namespace {
+
+// A scriptable node that records the ends of its play thread and can run
+// an action when one ends.
+class PlayerNode : public VScriptableNode {
+ public:
+  void OnPlayComplete(const TString& function) override {
+    completed.push_back(function.CStr());
+    if (onComplete) onComplete();
+  }
+  std::vector<std::string> completed;
+  std::function<void()> onComplete;
+};
+
+class ScriptableTest : public ScriptFixture {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    node = std::make_shared<PlayerNode>();
+    node->SetSceneContext(sceneContext);
+    Publish(*node);
+  }
+  void TearDown() override {
+    node.reset();
+    ScriptFixture::TearDown();
+  }
+  // Makes the node's script and runs the text in it.
+  std::shared_ptr<VScript> Script(const std::string& text) {
+    std::shared_ptr<VScript> script = node->GetScript();
+    EXPECT_TRUE(script);
+    if (script) {
+      EXPECT_EQ(InScript(script, text), "");
+    }
+    return script;
+  }
+  std::shared_ptr<VLuaTable> Description(const std::string& text) {
+    EXPECT_EQ(Main("desc = " + text), "");
+    lua_getglobal(main.get(), "desc");
+    return VLuaTable::FromStack(main.get());
+  }
+
+  std::shared_ptr<PlayerNode> node;
+};
+
+TEST_F(ScriptableTest, DoThreadRunsANamedFunctionWithArgumentsCopiedFromTheCallersWorld) {
+  auto script = Script(
+      "function walk(a, b, t) trail = a .. b .. t.x; pause(100); trail = trail .. '-on'; end "
+      "function many(a, b, c, d, e, f, g, h, i, j, k) tenth = j; eleventh = k end");
+  EXPECT_EQ(Main("ok = node.DoThread('t', 'walk', 'x', 'y', {x = 'z'})"), "");
+  EXPECT_EQ(MainValue("ok"), "true");
+  EXPECT_EQ(ScriptValue(script, "trail"), "xyz");
+  EXPECT_EQ(Main("alive = node.GetThread('t') ~= nil"), "");
+  EXPECT_EQ(MainValue("alive"), "true");
+  Step(100);
+  EXPECT_EQ(ScriptValue(script, "trail"), "xyz-on");
+  EXPECT_EQ(Main("gone = node.GetThread('t') == nil"), "");
+  EXPECT_EQ(MainValue("gone"), "true") << "a thread that ended is forgotten";
+
+  EXPECT_EQ(Main("node.DoThread('', 'many', 1,2,3,4,5,6,7,8,9,10,11,12)"), "");
+  EXPECT_EQ(ScriptValue(script, "tenth"), "10");
+  EXPECT_EQ(ScriptValue(script, "eleventh"), "nil") << "at most ten arguments arrive";
+}
+
+TEST_F(ScriptableTest, ThreadsThatFailAreLoggedAndLeaveNothingBehind) {
+  auto script = Script("function later() pause(50); error('broken wheel') end");
+  EXPECT_EQ(Main("ok = node.DoThread('t', 'nope')"), "");
+  EXPECT_EQ(MainValue("ok"), "false");
+  EXPECT_TRUE(LogHas("Function nope not found.")) << LogText();
+  EXPECT_FALSE(node->GetThread("t"));
+
+  EXPECT_EQ(Main("ok = node.DoThread('t', 'later')"), "");
+  EXPECT_EQ(MainValue("ok"), "true");
+  Step(50);
+  EXPECT_TRUE(LogHas("broken wheel")) << LogText();
+  EXPECT_FALSE(node->GetThread("t") && node->GetThread("t")->CoroutineActive());
+}
+
+TEST_F(ScriptableTest, ThreadsAreReplacedAndKilledByName) {
+  auto script = Script("function tick(tag) while true do ticks = (ticks or '') .. tag; pause(10) end end");
+  EXPECT_EQ(Main("node.DoThread('t', 'tick', 'a')"), "");
+  Step(10);
+  EXPECT_EQ(ScriptValue(script, "ticks"), "aa");
+  EXPECT_EQ(Main("node.DoThread('t', 'tick', 'b')"), "");
+  Step(10);
+  EXPECT_EQ(ScriptValue(script, "ticks"), "aabb") << "the old thread of that name was killed";
+  EXPECT_EQ(Main("node.KillThread('t')"), "");
+  Step(10);
+  EXPECT_EQ(ScriptValue(script, "ticks"), "aabb");
+
+  EXPECT_EQ(Main("node.DoThread('u', 'tick', 'c'); node.DoThread('v', 'tick', 'd')"), "");
+  EXPECT_EQ(Main("node.KillAllThreads()"), "");
+  Step(10);
+  EXPECT_EQ(ScriptValue(script, "ticks"), "aabbcd");
+  EXPECT_EQ(Main("none = node.GetThread('never') == nil"), "");
+  EXPECT_EQ(MainValue("none"), "true");
+}
+
+TEST_F(ScriptableTest, ThePlayThreadReportsItsEndAndCanRestartItselfFromInside) {
+  auto script = Script(
+      "function dance(n) steps = (steps or 0) + n; pause(10); steps = steps + n end "
+      "function jump() Self().Play('dance', 100); steps = -1 end");
+  EXPECT_EQ(Main("node.Play('dance', 1)"), "");
+  EXPECT_TRUE(node->IsPlaying());
+  EXPECT_EQ(ScriptValue(script, "__playfunc"), "dance");
+  Step(10);
+  EXPECT_FALSE(node->IsPlaying());
+  EXPECT_EQ(ScriptValue(script, "steps"), "2");
+  EXPECT_EQ(node->completed, std::vector<std::string>{"dance"});
+
+  // Play from inside the play thread: the caller never runs on.
+  EXPECT_EQ(InScript(script, "steps = 0"), "");
+  node->StartPlayThread("jump", 0);
+  EXPECT_EQ(ScriptValue(script, "steps"), "100");
+  Step(10);
+  EXPECT_EQ(ScriptValue(script, "steps"), "200");
+  EXPECT_EQ(node->completed, (std::vector<std::string>{"dance", "dance"}));
+
+  EXPECT_EQ(Main("node.Play('dance', 1); node.Stop()"), "");
+  EXPECT_FALSE(node->IsPlaying());
+}
+
+TEST_F(ScriptableTest, APlayFunctionThatRestartsOnCompletionKeepsItsNewThread) {
+  auto script = Script("function loop() laps = (laps or 0) + 1; pause(10) end");
+  node->onComplete = [this] {
+    if (node->completed.size() < 3) node->StartPlayThread("loop", 0);
+  };
+  node->StartPlayThread("loop", 0);
+  for (int i = 0; i < 2; ++i) {
+    Step(10);
+    EXPECT_TRUE(node->IsPlaying()) << "lap " << i;
+  }
+  Step(10);
+  EXPECT_FALSE(node->IsPlaying());
+  EXPECT_EQ(ScriptValue(script, "laps"), "3");
+}
+
+TEST_F(ScriptableTest, ANodeReleasedWhileItsThreadsWaitIsSafe) {
+  Script("function wait() pause(100); reached = true end");
+  node->StartPlayThread("wait", 0);
+  EXPECT_EQ(Main("node.DoThread('t', 'wait')"), "");
+  node.reset();
+  Step(100);
+  Step(100);
+  EXPECT_EQ(Main("ok = pcall(function() node.Play('wait') end)"), "");
+  EXPECT_EQ(MainValue("ok"), "false") << "the dead node's methods refuse the call";
+}
+
+TEST_F(ScriptableTest, ANodeReleasedByItsOwnCompletionIsSafe) {
+  Script("function finish() pause(10) end");
+  node->onComplete = [this] { node.reset(); };
+  node->StartPlayThread("finish", 0);
+  Step(10);
+  EXPECT_FALSE(node);
+  Step(10);
+}
+
+TEST_F(ScriptableTest, WithoutAScriptTheMethodsDoNothingOrRaise) {
+  EXPECT_NE(Main("node.DoThread('t', 'f')").find(
+                "DoThread called when no script was yet created. 'NewScript' must be called first."),
+            std::string::npos);
+  EXPECT_EQ(Main("node.Play('f'); node.Stop(); node.KillThread('t'); node.KillAllThreads()"), "");
+  EXPECT_EQ(Main("playing = node.IsPlaying()"), "");
+  EXPECT_EQ(MainValue("playing"), "false");
+  EXPECT_FALSE(node->HasScript());
+  EXPECT_FALSE(node->PushNumber(1));
+
+  node->ReadScriptDescription(*Description("{ play = 'f' }"));
+  EXPECT_FALSE(node->HasScript()) << "play alone makes no script";
+  Script("");
+  EXPECT_NE(Main("node.DoThread(1)").find("bad argument to DoThread. Expected 'string, string, ...'"),
+            std::string::npos);
+}
+
+TEST_F(ScriptableTest, DescriptionsIncludeScriptsOnceAndStartThePlayThread) {
+  Put("assets/walker.lua", "runs = (runs or 0) + 1 function stroll(a, b) where = a .. b; pause(10) end");
+  node->ReadScriptDescription(*Description("{ include = 'walker.lua', play = { 'stroll', 'park', 'side' } }"));
+  ASSERT_TRUE(node->HasScript());
+  auto script = node->GetScript();
+  EXPECT_EQ(ScriptValue(script, "runs"), "1");
+  EXPECT_EQ(ScriptValue(script, "where"), "parkside");
+  EXPECT_TRUE(node->IsPlaying());
+  EXPECT_EQ(node->GetInclude(), TString("walker.lua"));
+
+  node->ReadScriptDescription(*Description("{ include = 'walker.lua' }"));
+  EXPECT_EQ(ScriptValue(script, "runs"), "1") << "the same include is not run again";
+
+  node->NewScript();
+  EXPECT_EQ(ScriptValue(node->GetScript(), "runs"), "1") << "a new script runs the recorded include";
+
+  node->ReadScriptDescription(*Description("{ include = 'missing.lua' }"));
+  EXPECT_EQ(node->GetInclude(), TString("missing.lua")) << "recorded although it did not load";
+  EXPECT_TRUE(LogHas("could not load 'missing.lua'")) << LogText();
+}
+
+TEST_F(ScriptableTest, TheNodeScriptKnowsItsNode) {
+  auto script = Script("first = Self(); second = Self()");
+  EXPECT_EQ(InScript(script, "same = rawequal(first, second) and first.Exists()"), "");
+  EXPECT_EQ(ScriptValue(script, "same"), "true");
+}
+
+}  // namespace

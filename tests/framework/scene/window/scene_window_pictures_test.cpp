@@ -1,0 +1,132 @@
+// The scene window's drawing routines and its render to texture, drawn
+// through the renderer on the memory display and compared with the
+// pictures that tools/scenewinfixtures draws from the drawing rules.
+#include <cstdlib>
+#include <string>
+
+#include "fixture_scenes.h"
+#include "framework/scene/window/scene_window.h"
+#include "scene_window_pictures.h"
+#include "window_display_fixture.h"
+
+namespace {
+
+using host::display::memory::Picture;
+using scenewinfixtures::SceneQuadPicture;
+
+// A node that fills one rectangle of its window when drawn.
+class FillingNode : public VSceneNode {
+ public:
+  FillingNode(TRect rect, TColorF colour) : mRect(rect), mColour(colour) {}
+  SceneSpace GetSpaceMask() const override { return SceneSpace::kBoth; }
+  void OnEvent(const VSceneEvent& event, const VDrawSpec& state) override {
+    if (event.Is(SceneEventType::kDraw)) VSceneWindow::FillRect(event, mRect, mColour, state);
+  }
+
+ private:
+  TRect mRect;
+  TColorF mColour;
+};
+
+class SceneWindowPictures : public WindowDisplayFixture {
+ protected:
+  static constexpr int32_t kSide = 24;
+
+  static VDrawSpec StateOf(const SceneQuadPicture& p) {
+    VDrawSpec state(TVec2(p.translation[0], p.translation[1]), TVec2(p.scale, p.scale), 0.0f);
+    state.tint = {p.tint[0], p.tint[1], p.tint[2], p.tint[3]};
+    state.SetFlip(p.flipHorizontal, p.flipVertical);
+    if (p.centreSet) state.SetCenter({p.centre[0], p.centre[1], 0.0f});
+    state.blend = static_cast<uint8_t>(p.blend);
+    return state;
+  }
+
+  Picture Draw(const SceneQuadPicture& p) {
+    const TColorF colour(p.colour[0], p.colour[1], p.colour[2], p.colour[3]);
+    const TRect rect(p.rect[0], p.rect[1], p.rect[2], p.rect[3]);
+    std::shared_ptr<VSceneWindow> window;
+    if (p.call == SceneQuadPicture::Call::kWindowTexture) {
+      window = std::make_shared<VSceneWindow>(SceneWindowMode::k2D);
+      window->SetSceneContext(services);
+      window->SetWindowPos(p.rect[0], p.rect[1]);
+      window->SetWindowSize(p.rect[2], p.rect[3]);
+      window->AddChild(std::make_shared<FillingNode>(
+          TRect(p.childRect[0], p.childRect[1], p.childRect[2], p.childRect[3]), colour));
+      window->RenderToTexture(true);
+      EXPECT_TRUE(window->GetRenderTexture());
+    }
+    std::shared_ptr<TTexture> texture;
+    if (p.call == SceneQuadPicture::Call::kTextureQuad) {
+      texture = MakeTexture(4, 4, displayfixtures::ExpectedDeviceScene(p.expected).texels);
+      EXPECT_TRUE(texture);
+    }
+    // Drawing into a texture works on the back buffer: the frame's
+    // background is laid down after it.
+    std::vector<uint32_t> background;
+    for (uint32_t y = 0; y < kSide; ++y)
+      for (uint32_t x = 0; x < kSide; ++x) background.push_back(displayfixtures::BackgroundPixel(x, y));
+    WriteBackBuffer(background);
+    EXPECT_TRUE(adapter->BeginDraw());
+    if (window) {
+      window->RenderPass(*adapter);
+    } else {
+      EXPECT_TRUE(adapter->Begin2d());
+      const VDrawSpec state = StateOf(p);
+      switch (p.call) {
+        case SceneQuadPicture::Call::kFillRect:
+          VSceneWindow::FillRect(*adapter, rect, colour, state);
+          break;
+        case SceneQuadPicture::Call::kFrameRect:
+          VSceneWindow::DrawFrameRect(*adapter, rect, colour, state, p.thickness, p.inside);
+          break;
+        default:
+          VSceneWindow::DrawTextureQuad(*adapter, texture, state);
+          break;
+      }
+      adapter->End2d();
+    }
+    renderer->EndDraw(false);
+    return BackBuffer();
+  }
+};
+
+int WorstDifference(const Picture& a, const Picture& b, uint32_t& wx, uint32_t& wy) {
+  int worst = 0;
+  for (uint32_t y = 0; y < a.height; ++y) {
+    for (uint32_t x = 0; x < a.width; ++x) {
+      for (int shift : {16, 8, 0}) {
+        const int d = std::abs(static_cast<int>((a.At(x, y) >> shift) & 0xFF) -
+                               static_cast<int>((b.At(x, y) >> shift) & 0xFF));
+        if (d > worst) {
+          worst = d;
+          wx = x;
+          wy = y;
+        }
+      }
+    }
+  }
+  return worst;
+}
+
+// Flat rectangles and outlines under a transform, tint and blend mode,
+// images with tint, flips, registration point and blend, and a window
+// frozen into a texture: each within a couple of levels of its picture (a
+// wrong corner, colour, flip or blend is far outside).
+TEST_F(SceneWindowPictures, EachDrawingMatchesItsReferencePicture) {
+  for (const SceneQuadPicture& p : scenewinfixtures::SceneQuadPictures()) {
+    SCOPED_TRACE(p.name);
+    OpenDisplay(kSide, kSide);
+    Picture expected;
+    const std::string path = std::string(ENGINE_TEST_DATA_DIR) + "/" + scenewinfixtures::FixtureName(p);
+    ASSERT_TRUE(host::display::memory::ReadPng(path, expected)) << path;
+    const Picture actual = Draw(p);
+    ASSERT_EQ(actual.width, expected.width);
+    uint32_t wx = 0, wy = 0;
+    const int worst = WorstDifference(actual, expected, wx, wy);
+    EXPECT_LE(worst, p.expected.tolerance) << "worst at " << wx << "," << wy << " drawn " << std::hex
+                                           << actual.At(wx, wy) << " reference " << expected.At(wx, wy);
+    if (worst > p.expected.tolerance) host::display::memory::WritePng("actual_" + scenewinfixtures::FixtureName(p), actual);
+  }
+}
+
+}  // namespace
