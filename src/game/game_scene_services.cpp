@@ -19,14 +19,12 @@ TGameSceneServices::TGameSceneServices(TPlatform& platform, IFrameworkPlatform& 
     : mLoaders(platform.Impl().TextureContext(), SoundManagerOf(platform)),
       mFonts(DefaultFontImage()),
       mContext(std::make_shared<VSceneContext>()) {
-  // Text sprites draw into the frame through the platform's renderer; the
-  // pixel tests of sprites use its texture context.
-  TPlatformImpl& impl = platform.Impl();
-  if (TRenderer* renderer = impl.Renderer()) {
-    mSprites = TSpriteContext::Create(*renderer, mFonts, TSettingsStore::Global(), mLoaders.Textures());
-  } else {
-    mSprites = std::make_unique<TSpriteContext>(TSettingsStore::Global(), mFonts);
-  }
+  // Engine sprites draw through the platform's renderer; without one (no
+  // display yet) text is laid out but not drawn.
+  TRenderer* renderer = platform.Impl().Renderer();
+  mSprites = renderer != nullptr
+                 ? TSpriteContext::Create(*renderer, mFonts, TSettingsStore::Global(), mLoaders.Textures())
+                 : std::make_unique<TSpriteContext>(TSettingsStore::Global(), mFonts);
   mContext->platform = &framework;
   mContext->textures = mLoaders.Textures();
   mContext->sprites = mSprites.get();

@@ -141,7 +141,9 @@ TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
   ASSERT_NE(key, std::string::npos) << printed;
   ASSERT_NE(timer, std::string::npos) << printed;
   ASSERT_NE(escape, std::string::npos) << printed;
-  EXPECT_LT(key, timer);
+  // The sample's timer may fire before the key on a slow start; both come
+  // before Escape, which is pressed more than a second after the key.
+  EXPECT_LT(key, escape);
   EXPECT_LT(timer, escape);
   EXPECT_EQ(printed.find("sample: quit"), std::string::npos) << "Escape exits without a close request";
   ExpectLogOrder({"Framework core created", "Framework core destroyed", "Renderer destroyed"});

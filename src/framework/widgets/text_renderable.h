@@ -15,7 +15,7 @@ class TTextSprite;
 class TTexture;
 class VLuaMethodTable;
 class VLuaTable;
-struct TSpriteDrawParams;
+#include "core/render/sprites/sprite_draw_params.h"
 
 // The alignment bits of a text box: where each line and the block sit in it.
 // Neither horizontal bit means left, neither vertical bit top.

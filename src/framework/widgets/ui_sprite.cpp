@@ -175,6 +175,10 @@ void VUISprite::StartUpdate(const TString& name, uint32_t intervalMs, bool frame
   mUpdates->StartUpdate(name, intervalMs, frameMode, GetUpdateClock());
 }
 
+void VUISprite::StopUpdate(const TString& name) {
+  if (mUpdates) mUpdates->StopUpdate(name);
+}
+
 bool VUISprite::IsUpdating(const TString& name) const { return mUpdates && mUpdates->IsUpdating(name); }
 
 bool VUISprite::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) {

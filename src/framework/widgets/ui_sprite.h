@@ -84,6 +84,7 @@ class VUISprite : public VSprite,
   // The keys a description and a state share.
   void ReadAppearance(const VLuaTable& table);
   void StartUpdate(const TString& name, uint32_t intervalMs, bool frameMode);
+  void StopUpdate(const TString& name);
 
  private:
   TRenderer* ClipRenderer() const;

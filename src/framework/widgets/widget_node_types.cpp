@@ -1,5 +1,6 @@
 #include "framework/widgets/widget_node_types.h"
 
+#include "framework/widgets/sprite_text.h"
 #include "framework/widgets/ui_sprite.h"
 
 void RegisterWidgetNodeTypes(

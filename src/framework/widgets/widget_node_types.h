@@ -6,7 +6,9 @@
 #include "framework/scene/nodes/scene_node.h"
 
 // The widget node types under their declaration names, declared once.
-#define SCENE_WIDGET_NODE_TYPES(X) X("UISprite", VUISprite)
+#define SCENE_WIDGET_NODE_TYPES(X) \
+  X("UISprite", VUISprite)        \
+  X("SpriteText", VSpriteText)
 
 // Hands every widget node type to `registerType` (the scene controller's
 // registration of a node type by name).

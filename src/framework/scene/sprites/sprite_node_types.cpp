@@ -1,5 +1,6 @@
 #include "framework/scene/sprites/sprite_node_types.h"
 
+#include "framework/scene/mesh/mesh_sprite.h"
 #include "framework/scene/sprites/animated_sprite.h"
 #include "framework/scene/sprites/sprite.h"
 #include "framework/scene/sprites/sprite_object.h"

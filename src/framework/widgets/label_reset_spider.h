@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+#include "framework/scene/nodes/scene_spider.h"
+
+class VSpriteText;
+
+// The visitor that makes text labels look their string-table labels up again
+// (after the language changed): each text label whose text came from a label
+// gets it anew; other nodes are left alone. It never stops a walk.
+class VLabelResetSpider : public VSceneSpider {
+ public:
+  static Token GetFactory();
+  static std::shared_ptr<VLabelResetSpider> CreateShared();
+  // The node as a text label, or empty.
+  static std::shared_ptr<VSpriteText> AsSpriteText(const std::shared_ptr<VSceneNode>& node);
+
+  const char* GetClassType() const override { return "VLabelResetSpider"; }
+  bool IsKindOf(Token token) const override { return token == GetFactory() || VSceneSpider::IsKindOf(token); }
+  bool Visit(const std::shared_ptr<VSceneNode>& node) override;
+};
