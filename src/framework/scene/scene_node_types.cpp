@@ -4,6 +4,7 @@
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/nodes/v2d_node.h"
 #include "framework/scene/sprites/sprite_node_types.h"
+#include "framework/scene/sprites/sprite_state_declarations.h"
 #include "framework/scene/window/scene_window.h"
 
 void RegisterSceneNodeTypes(VSceneController& controller) {
@@ -16,4 +17,6 @@ void RegisterSceneNodeTypes(VSceneController& controller) {
   };
   Register3DNodeTypes(add);
   RegisterSpriteNodeTypes(add);
+  // Blocks of states, declared among the children of a sprite object.
+  RegisterStateBlockDeclaration(controller);
 }

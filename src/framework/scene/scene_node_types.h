@@ -12,5 +12,6 @@ class VSceneController;
   X("Node2D", V2DNode)
 
 // Registers every node type of the lists with the controller (the plain
-// "SceneNode" it registers itself).
+// "SceneNode" it registers itself), and the declaration "StateBlock" that
+// adds a block of states to the sprite object being declared.
 void RegisterSceneNodeTypes(VSceneController& controller);
