@@ -73,7 +73,7 @@ class TextLineNode : public V2DNode {
   void OnEvent(const VSceneEvent& event, const VDrawSpec& state) override {
     if (!event.Is(SceneEventType::kDraw)) return;
     TSpriteDrawParams params;
-    params.transform = TMatrix3(1, 0, 0, 0, 1, 0, state.transform.m[3][0], state.transform.m[3][1], 1);
+    params.matrix = TMatrix3(1, 0, 0, 0, 1, 0, state.transform.m[3][0], state.transform.m[3][1], 1);
     params.alpha = state.tint.a;
     mText->Draw(params, -1);
   }
