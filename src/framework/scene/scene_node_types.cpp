@@ -2,6 +2,7 @@
 
 #include "framework/scene/3d/light_node.h"
 #include "framework/scene/3d/node_types_3d.h"
+#include "framework/scene/3d/object_node.h"
 #include "framework/scene/3d/v3d_node.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/nodes/v2d_node.h"

@@ -39,9 +39,9 @@ void VSpriteText::OnAddedToScene(const VLuaTable& table) {
   }
 }
 
-void VSpriteText::ApplyStateDescription(const VLuaTable& state) {
+void VSpriteText::ApplyStateDescription(const std::shared_ptr<VLuaTable>& state) {
   VUISprite::ApplyStateDescription(state);
-  ReadTextDescription(state);
+  if (state) ReadTextDescription(*state);
 }
 
 void VSpriteText::SetSize(int32_t width, int32_t height) {

@@ -35,7 +35,7 @@ class VSpriteText : public VUISprite, public ITextRenderable {
 
   void ReadDescription(const VLuaTable& table) override;
   void OnAddedToScene(const VLuaTable& table) override;
-  void ApplyStateDescription(const VLuaTable& state) override;
+  void ApplyStateDescription(const std::shared_ptr<VLuaTable>& state) override;
   void RegisterLuaMethods(VLuaMethodTable& methods) override;
   // The node's size and the text box together.
   void SetSize(int32_t width, int32_t height) override;

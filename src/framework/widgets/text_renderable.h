@@ -7,6 +7,7 @@
 #include "base/math/rect.h"
 #include "base/math/vec2.h"
 #include "core/platform/text/tstring.h"
+#include "core/render/sprites/sprite_draw_params.h"
 #include "framework/scene/nodes/draw_state.h"
 #include "framework/scene/nodes/scene_context.h"
 
@@ -15,7 +16,6 @@ class TTextSprite;
 class TTexture;
 class VLuaMethodTable;
 class VLuaTable;
-struct TSpriteDrawParams;
 
 // The alignment bits of a text box: where each line and the block sit in it.
 // Neither horizontal bit means left, neither vertical bit top.

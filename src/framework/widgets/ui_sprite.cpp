@@ -37,7 +37,7 @@ void VUISprite::ReadAppearance(const VLuaTable& table) {
 }
 
 void VUISprite::ReadDescription(const VLuaTable& table) {
-  VSprite::ReadDescription(table);
+  VSpriteObject::ReadDescription(table);
   ReadAppearance(table);
   ReadSizeLayout(table);
   SetSize(table.GetInt("w", mWidth), table.GetInt("h", mHeight));
@@ -56,9 +56,11 @@ void VUISprite::ReadDescription(const VLuaTable& table) {
   }
 }
 
-void VUISprite::ApplyStateDescription(const VLuaTable& state) {
-  ReadAppearance(state);
-  SetSize(state.GetInt("w", mWidth), state.GetInt("h", mHeight));
+void VUISprite::ApplyStateDescription(const std::shared_ptr<VLuaTable>& state) {
+  if (!state) return;
+  VSpriteObject::ApplyStateDescription(state);
+  ReadAppearance(*state);
+  SetSize(state->GetInt("w", mWidth), state->GetInt("h", mHeight));
 }
 
 void VUISprite::SetSize(int32_t width, int32_t height) {
@@ -89,7 +91,7 @@ TRect VUISprite::SizeRect() const {
 
 TRect VUISprite::GetLocalRect() const {
   if (mDoSplit9) return SizeRect();
-  TRect rect = VSprite::GetLocalRect();
+  TRect rect = VSpriteObject::GetLocalRect();
   if (mWidth > 0 || mHeight > 0) {
     TRect joined;
     joined.Union(rect, SizeRect());
@@ -106,7 +108,7 @@ VSceneNode::NodePtr VUISprite::HitTest(VScenePoint point, const VDrawSpec& paren
     const TRect rect(local.left + dx, local.top + dy, local.right + dx, local.bottom + dy);
     if (point.x < rect.left || point.x >= rect.right || point.y < rect.top || point.y >= rect.bottom) return {};
   }
-  return VSprite::HitTest(point, parentState, hitState);
+  return VSpriteObject::HitTest(point, parentState, hitState);
 }
 
 TRenderer* VUISprite::ClipRenderer() const {
@@ -134,7 +136,7 @@ void VUISprite::PopClip() {
 
 void VUISprite::OnEvent(const VSceneEvent& event, const VDrawSpec& state) {
   if (event.Is(SceneEventType::kPreRenderAll) && mClip) PushClip(state);
-  VSprite::OnEvent(event, state);
+  VSpriteObject::OnEvent(event, state);
   if (IsKeyEvent(event.type)) HandleKeyEvent(event);
   FireLuaCallback(event, state, this);
   if (event.Is(SceneEventType::kPostRenderAll)) PopClip();
@@ -149,7 +151,7 @@ void VUISprite::OnDraw(const VDrawSpec& state) {
     if (mDoSplit9) {
       Layout(renderer, texture, static_cast<float>(mWidth), static_cast<float>(mHeight), state);
     } else {
-      VSprite::OnDraw(state);
+      VSpriteObject::OnDraw(state);
     }
   }
   if (mBorderWidth > 0)

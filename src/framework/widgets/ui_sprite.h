@@ -5,7 +5,7 @@
 
 #include "base/math/color_f.h"
 #include "framework/scene/manager/node_input_interfaces.h"
-#include "framework/scene/sprites/sprite.h"
+#include "framework/scene/sprites/sprite_object.h"
 #include "framework/widgets/split9_expander.h"
 
 class ISceneRenderer;
@@ -25,7 +25,7 @@ class VNodeUpdates;
 // Widgets read their description after VUISprite::ReadDescription, their
 // states after VUISprite::ApplyStateDescription, and draw more after
 // VUISprite::OnDraw. Main thread only.
-class VUISprite : public VSprite,
+class VUISprite : public VSpriteObject,
                   public VSplit9Expander,
                   public IKeyHandler,
                   public ISceneEventDispatcher {
@@ -41,11 +41,12 @@ class VUISprite : public VSprite,
   static Factory GetFactory() { return &VUISprite::Create; }
   Factory GetClassFactory() const override { return GetFactory(); }
   const char* GetClassType() const override { return "VUISprite"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || VSprite::IsKindOf(token); }
+  bool IsKindOf(Factory token) const override { return token == GetFactory() || VSpriteObject::IsKindOf(token); }
 
   void ReadDescription(const VLuaTable& table) override;
-  // Re-reads the keys of a sprite state (no focus, layout modes or update).
-  virtual void ApplyStateDescription(const VLuaTable& state);
+  // Applies a sprite state: the sprite object's keys, then this sprite's
+  // (no focus, layout modes or update).
+  void ApplyStateDescription(const std::shared_ptr<VLuaTable>& state) override;
   void RegisterLuaMethods(VLuaMethodTable& methods) override;
   NodePtr HitTest(VScenePoint point, const VDrawSpec& parentState, VDrawSpec* hitState) override;
   TRect GetLocalRect() const override;

@@ -18,7 +18,7 @@ TColorF ColourArgument(lua_State* L, int index, const TColorF& defaultValue) {
 }  // namespace
 
 void VUISprite::RegisterLuaMethods(VLuaMethodTable& methods) {
-  VSprite::RegisterLuaMethods(methods);
+  VSpriteObject::RegisterLuaMethods(methods);
   ISceneEventDispatcher::RegisterLuaMethods(methods);
   methods.Bind("SetClipping", this, &VUISprite::SetClipping);
   methods.AddRaw("SetSize", [this](lua_State* L) {

@@ -76,7 +76,7 @@ TEST_F(UISpriteTest, DescriptionKeysAndStates) {
   EXPECT_EQ(sprite->GetWidth(), 0);  // not a number
   EXPECT_EQ(sprite->GetHeight(), 7);
 
-  sprite->ApplyStateDescription(*Table(lua.get(), "{border = {{1, 0, 0, 1}, 3, false}, w = 40, clip = false}"));
+  sprite->ApplyStateDescription(Table(lua.get(), "{border = {{1, 0, 0, 1}, 3, false}, w = 40, clip = false}"));
   EXPECT_EQ(sprite->GetBorderWidth(), 3);
   EXPECT_FALSE(sprite->IsBorderInside());
   EXPECT_EQ(sprite->GetWidth(), 40);

@@ -7,8 +7,7 @@
 
 #include "../../core/render/texture/texture_fixture.h"
 #include "../core/hadex_fixture.h"
-#include "core/render/renderer/screen_vec_draw.h"
-#include "core/render/sprites/sprite_services.h"
+#include "core/render/sprites/sprite_context.h"
 #include "core/render/text/default_font.h"
 #include "core/render/text/tfont_cache.h"
 #include "core/platform/tasks/platform_time.h"
@@ -27,16 +26,11 @@ class WidgetTest : public TextureFixture {
   void SetUp() override {
     TextureFixture::SetUp();
     OpenDisplay(320, 240);
-    screenDraw = std::make_unique<TScreenVecDraw>(*renderer);
-    sprites.canvas = [this] {
-      TRect screen;
-      renderer->GetScreenRect(screen);
-      return std::optional<TTextCanvas>(TTextCanvas{screenDraw->Drawer(), screen, std::nullopt});
-    };
+    sprites = TSpriteContext::Create(*renderer, fonts, settings, context);
     scene = std::make_shared<VSceneContext>();
     scene->platform = &platform;
     scene->textures = context;
-    scene->sprites = &sprites;
+    scene->sprites = sprites.get();
     scene->strings = &strings;
     scene->restoreTasks = &restoreTasks;
     scene->input = &input;
@@ -52,7 +46,7 @@ class WidgetTest : public TextureFixture {
     SetPlatformTimeSource({});
     restoreTasks.Clear();
     scene.reset();
-    screenDraw.reset();
+    sprites.reset();
     TextureFixture::TearDown();
   }
 
@@ -125,8 +119,7 @@ class WidgetTest : public TextureFixture {
   RecordingPlatform platform{tasks};
   FixedStrings strings;
   TFontCache fonts{DefaultFontImage()};
-  TSpriteContext sprites{settings, fonts};
-  std::unique_ptr<TScreenVecDraw> screenDraw;
+  std::unique_ptr<TSpriteContext> sprites;
   std::shared_ptr<VSceneContext> scene;
   uint32_t now = 50000;
   // Input with no layers: the tests use it for the keyboard focus only.
