@@ -6,112 +6,18 @@
 // SDL2's software renderer in the same run; prints the medians and their
 // ratio, then the cost of presenting a frame through the renderer.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <thread>
 
-#include "core/render/renderer/trenderer.h"
-#include "host/display/caps.h"
-#include "host/display/display_system.h"
 #include "host/display/memory/memory_presenter.h"
 #include "host/display/sdl/sdl_presenter.h"
-#include "host/window/memory/memory_window_backend.h"
-#include "host/window/window_system.h"
-#include "reference_frame_scene.h"
-#include "support/idle_display_host.h"
+#include "renderer_reference_frame.h"
 
 namespace {
 
 using namespace reference_frame;
-using host::display::PixelFormat;
-using host::display::Surface;
-
-class RendererScene {
- public:
-  RendererScene(std::shared_ptr<host::display::Presenter> presenter, unsigned threads)
-      : system(Machine(), std::move(presenter)),
-        windows(std::make_unique<host::window::MemoryWindowBackend>()) {
-    host::window::WindowDesc desc;
-    desc.title = "bench";
-    desc.placement = {0, 0, kWidth, kHeight};
-    window = windows.CreateWindow(desc);
-    renderer = std::make_unique<TRenderer>(system, windows, platform, settings);
-    renderer->Display().SetGameWindow(window);
-    renderer->Display().SetDisplay(kWidth, kHeight, false, false, false, false);
-    renderer->SetViewport(TRect(0, 0, kWidth, kHeight));
-    renderer->Display().Context().GetDevice()->SetThreadCount(threads);
-    background = Texture(kWidth, kHeight, PixelFormat::kX8R8G8B8, BackgroundPixels());
-    sprite = Texture(kSprite, kSprite, PixelFormat::kA8R8G8B8, SpritePixels());
-  }
-
-  bool Ready() const { return renderer->Display().IsDisplayReady(); }
-
-  void Draw(bool present) {
-    renderer->BeginDraw(false);
-    renderer->Begin2d();
-    renderer->SetBlendMode(TBlendMode::kBlendOpaque);
-    renderer->Display().SelectTextureSurface(background);
-    Quad({0, 0, 0, 1}, kWidth, kHeight);
-    renderer->SetBlendMode(TBlendMode::kBlendNormal);
-    renderer->Display().SelectTextureSurface(sprite);
-    for (const Placement& p : placements) Quad(p, kSprite, kSprite);
-    renderer->End2d();
-    renderer->EndDraw(present);
-  }
-
-  // An empty frame, presented or not: the difference is what presenting
-  // costs (the software mouse image step, the copy into the front buffer
-  // and the presenter's show).
-  void EmptyFrame(bool present) {
-    renderer->BeginDraw(false);
-    renderer->EndDraw(present);
-  }
-
-  std::vector<uint32_t> Pixels() const { return renderer->Display().Context().GetBackBuffer()->ReadArgb(); }
-
- private:
-  static host::display::DisplayConfig Machine() {
-    host::display::DisplayConfig config = host::display::DefaultDisplayConfig();
-    config.desktop = {1920, 1200, 32, 60};
-    return config;
-  }
-
-  std::shared_ptr<Surface> Texture(uint32_t w, uint32_t h, PixelFormat format, const std::vector<uint32_t>& pixels) {
-    std::shared_ptr<Surface> s;
-    renderer->Display().Context().GetDirectDraw()->CreateSurface({w, h, format, host::display::surface_caps::kTexture},
-                                                                 s);
-    host::display::LockedArea area;
-    s->Lock(nullptr, area);
-    for (uint32_t y = 0; y < h; ++y) std::memcpy(area.bits + static_cast<size_t>(y) * area.pitch, &pixels[y * w], w * 4);
-    s->Unlock();
-    return s;
-  }
-
-  // A sprite as the engine's texture drawing makes it: the image's corners
-  // around its centre, rotated and scaled by the draw matrix, moved to the
-  // sprite's centre, opaque white.
-  void Quad(const Placement& p, float w, float h) {
-    const float a = p.angle * 3.14159265f / 180.0f, c = std::cos(a) * p.scale, s = std::sin(a) * p.scale;
-    TVec2 corners[4] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
-    const TVec2 uv[2] = {{0, 0}, {1, 1}};
-    const float white[3] = {1, 1, 1};
-    TColoredVertex quad[4];
-    TVertexSet::BuildTexturedQuad(TVec2(p.x + w * p.scale / 2, p.y + h * p.scale / 2), quad, corners, uv,
-                                  TMatrix3(c, s, 0, -s, c, 0, 0, 0, 1), 1.0f, white);
-    renderer->DrawVertices(host::display::raster::PrimitiveType::TRIANGLEFAN, TVertexSet::CreateFormat2(quad, 4));
-  }
-
-  host::display::DisplaySystem system;
-  host::window::WindowSystem windows;
-  host::window::WindowHandle window{};
-  IdleDisplayHost platform;
-  TSettingsStore settings;
-  std::unique_ptr<TRenderer> renderer;
-  std::shared_ptr<Surface> background, sprite;
-  std::vector<Placement> placements = Placements();
-};
+using RendererScene = RendererReferenceFrame;
 
 }  // namespace
 

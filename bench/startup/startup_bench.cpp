@@ -71,7 +71,8 @@ class FirstFrameWatch : public TTask {
 };
 
 // From the process's entry to the first frame that the running game (core
-// object, main script, display) presents. The pump's fixed 500 ms wait for
+// object, main script, display) presents, with the game window in the
+// foreground as a desktop puts it. The pump's fixed 500 ms wait for
 // the web host on its first call is left out: it is no start-up work.
 void BM_StartupToFirstFrame(benchmark::State& state) {
   UseScratchDataFolders();
@@ -85,6 +86,11 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
         commandLine,
         [&](TPlatform& platform, const char* line) {
           platform.Impl().SetSleep([](std::uint32_t) {});
+          // A desktop gives the new game window the focus; the memory
+          // backend has no window manager to do it, and a game in the
+          // background draws only every 200 ms.
+          TPlatformImpl& impl = platform.Impl();
+          impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kActivateApp, 1, 0});
           platform.AddTask(std::make_unique<FirstFrameWatch>(platform, presented));
           GameMain(platform, line);
         },

@@ -18,22 +18,16 @@ std::shared_ptr<TSoundManager> SoundManagerOf(TPlatform& platform) {
 TGameSceneServices::TGameSceneServices(TPlatform& platform, IFrameworkPlatform& framework)
     : mLoaders(platform.Impl().TextureContext(), SoundManagerOf(platform)),
       mFonts(DefaultFontImage()),
-      mSprites(TSettingsStore::Global(), mFonts),
       mContext(std::make_shared<VSceneContext>()) {
-  // Text sprites draw with the platform's rasteriser into the frame,
-  // relative to the display's screen rectangle.
-  TPlatformImpl& impl = platform.Impl();
-  mSprites.canvas = [&impl]() -> std::optional<TTextCanvas> {
-    TLvMiniVecDraw* drawer = impl.VectorDrawer();
-    TRenderer* renderer = impl.Renderer();
-    if (drawer == nullptr || renderer == nullptr) return std::nullopt;
-    const float scale = renderer->Display().ActiveViewportScale();
-    return TTextCanvas{*drawer, renderer->Display().ScreenRect(),
-                       scale != 1.0f ? std::optional<float>(scale) : std::nullopt};
-  };
+  // Engine sprites draw through the platform's renderer; without one (no
+  // display yet) text is laid out but not drawn.
+  TRenderer* renderer = platform.Impl().Renderer();
+  mSprites = renderer != nullptr
+                 ? TSpriteContext::Create(*renderer, mFonts, TSettingsStore::Global(), mLoaders.Textures())
+                 : std::make_unique<TSpriteContext>(TSettingsStore::Global(), mFonts);
   mContext->platform = &framework;
   mContext->textures = mLoaders.Textures();
-  mContext->sprites = &mSprites;
+  mContext->sprites = mSprites.get();
 }
 
 TGameSceneServices::~TGameSceneServices() = default;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/render/sprites/sprite_services.h"
+#include "core/render/sprites/sprite_context.h"
 #include "core/render/text/tfont_cache.h"
 #include "framework/core/engine_assets/engine_asset_loaders.h"
 #include "framework/scene/nodes/scene_context.h"
@@ -32,11 +32,11 @@ class TGameSceneServices {
   void Detach(Hadex& hadex);
 
   const std::shared_ptr<VSceneContext>& Context() const { return mContext; }
-  TSpriteContext& Sprites() { return mSprites; }
+  TSpriteContext& Sprites() { return *mSprites; }
 
  private:
   VEngineAssetLoaders mLoaders;
   TFontCache mFonts;
-  TSpriteContext mSprites;
+  std::unique_ptr<TSpriteContext> mSprites;
   std::shared_ptr<VSceneContext> mContext;
 };

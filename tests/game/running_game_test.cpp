@@ -141,7 +141,9 @@ TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
   ASSERT_NE(key, std::string::npos) << printed;
   ASSERT_NE(timer, std::string::npos) << printed;
   ASSERT_NE(escape, std::string::npos) << printed;
-  EXPECT_LT(key, timer);
+  // The sample's timer may fire before the key on a slow start; both come
+  // before Escape, which is pressed more than a second after the key.
+  EXPECT_LT(key, escape);
   EXPECT_LT(timer, escape);
   EXPECT_EQ(printed.find("sample: quit"), std::string::npos) << "Escape exits without a close request";
   ExpectLogOrder({"Framework core created", "Framework core destroyed", "Renderer destroyed"});
@@ -170,6 +172,43 @@ TEST_F(RunningGameTest, TexturesLoadThroughThePlatformsCache) {
       [](TPlatform&) {});
   EXPECT_TRUE(shared);
   EXPECT_TRUE(dead) << "the cache holds no texture alive";
+}
+
+// The garden follows the title: a click on the lantern lights it (the
+// sprite object enters its second state) and a second click puts it out.
+TEST_F(RunningGameTest, ClickingTheLanternInTheGardenSwitchesItsState) {
+  const std::string printed = RunSample(
+      [](TPlatform& platform) {
+        TPlatformImpl& impl = platform.Impl();
+        const uint32_t start = platform.GetTime();
+        int clicks = 0;
+        platform.AddTask(std::make_unique<TickScript>([&impl, &platform, start, clicks](int) mutable {
+          // The title closes after 1.5 s; the garden is up well before 2.5 s.
+          const uint32_t due = start + 2500 + 300 * static_cast<uint32_t>(clicks);
+          if (platform.GetTime() < due) return true;
+          const auto post = [&](host::window::MessageId id, std::uintptr_t keys) {
+            impl.Windows().PostInput({impl.MainWindow(), id, keys, host::window::PackPoint(250, 400)});
+          };
+          if (clicks < 2) {
+            post(host::window::MessageId::kMouseMove, 0);
+            post(host::window::MessageId::kLeftButtonDown, 1);
+            post(host::window::MessageId::kLeftButtonUp, 0);
+            ++clicks;
+            return true;
+          }
+          impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 0x1B, 0});
+          return false;
+        }));
+      },
+      [](TPlatform&) {});
+  const std::size_t garden = printed.find("sample: garden shown\n");
+  const std::size_t lit = printed.find("sample: lantern lit\n");
+  const std::size_t dark = printed.find("sample: lantern dark\n");
+  ASSERT_NE(garden, std::string::npos) << printed;
+  ASSERT_NE(lit, std::string::npos) << printed;
+  ASSERT_NE(dark, std::string::npos) << printed;
+  EXPECT_LT(garden, lit);
+  EXPECT_LT(lit, dark);
 }
 
 }  // namespace

@@ -112,11 +112,14 @@ Scene LitObjectScene() {
     const uint32_t colour = PackColour(rgb[0], rgb[1], rgb[2], setup.diffuse[3]);
     for (int corner : kFaces[f]) {
       const auto& p = setup.corners[corner];
-      const double x = p[0] / 1000.0, y = p[1] / 1000.0, z = p[2] / 1000.0;
-      // The viewport maps clip x and y from -1..1 onto the display, y down.
-      s.triangles.push_back({float(kSide / 2.0 * (1 + x * setup.projectionScale[0])),
-                             float(kSide / 2.0 * (1 - y * setup.projectionScale[1])),
-                             float(z * setup.projectionScale[2] + setup.depthOffset), 1.0f, colour, 0u, 0.0f, 0.0f});
+      // The left-handed perspective of a square display: view depth z plus
+      // the camera's distance, x and y scaled by the cotangent of half the
+      // field of view and divided by the depth; then the viewport, y down.
+      const double x = p[0] / 1000.0, y = p[1] / 1000.0, depth = p[2] / 1000.0 + setup.cameraDistance;
+      const double cot = 1.0 / std::tan(setup.fieldOfView / 2.0);
+      const double zn = setup.nearPlane, zf = setup.farPlane;
+      s.triangles.push_back({float(kSide / 2.0 * (1 + x * cot / depth)), float(kSide / 2.0 * (1 - y * cot / depth)),
+                             float(zf / (zf - zn) * (depth - zn) / depth), float(1.0 / depth), colour, 0u, 0.0f, 0.0f});
     }
   }
   s.tolerance = 2;

@@ -26,13 +26,15 @@ struct MeshGridSetup {
   int32_t subdivisions = 2;
 };
 
-// A pyramid model seen from its apex, lit by one directional light under an
-// orthographic projection of one unit per pixel (x right, y up, centred),
-// with an ambient colour and a material that has an emissive part. Positions
-// and normals are in thousandths, as the ".mesh" file stores them.
+// A pyramid model seen from its apex by the look-at camera of a 3-D scene
+// window that fills the display (at (0, 0, -distance), looking at the
+// origin, y up, a field of view of a quarter turn), lit by one directional
+// light, with the window's ambient colour and a material that has an
+// emissive part. Positions and normals are in thousandths, as the ".mesh"
+// file stores them.
 struct LitObjectSetup {
   // Apex, then base corners top-left, top-right, bottom-right, bottom-left.
-  std::array<std::array<int16_t, 3>, 5> corners = {{{0, 0, -8000}, {-10000, 10000, 0}, {10000, 10000, 0},
+  std::array<std::array<int16_t, 3>, 5> corners = {{{371, 213, -8000}, {-10000, 10000, 0}, {10000, 10000, 0},
                                                      {10000, -10000, 0}, {-10000, -10000, 0}}};
   // The outward normal of each face: top, right, bottom, left.
   std::array<std::array<int16_t, 3>, 4> normals = {
@@ -43,9 +45,10 @@ struct LitObjectSetup {
   float windowAmbient[3] = {0.2f, 0.2f, 0.2f};
   float lightDiffuse[4] = {1.0f, 1.0f, 0.8f, 1.0f};
   float lightDirection[3] = {-0.3f, -0.6f, 0.7416198f};
-  // x and y in units of pixels from the centre, z to depth z / 20 + 0.5.
-  float projectionScale[3] = {1.0f / 12, 1.0f / 12, 1.0f / 20};
-  float depthOffset = 0.5f;
+  float cameraDistance = 12.5f;
+  float fieldOfView = 1.5707964f;
+  float nearPlane = 0.1f;
+  float farPlane = 1000.0f;
 };
 
 // The ".mesh" file of the pyramid: four faces of three vertices each, the

@@ -99,7 +99,12 @@ class SpriteStage {
   std::unique_ptr<host::display::DisplaySystem> mSystem;
 };
 
-TDrawParams At(float x, float y) { return TDrawParams(TVec2(x, y), 1.0f, 1.0f, 0); }
+TSpriteDrawParams At(float x, float y) {
+  TSpriteDrawParams record;
+  record.matrix.m[2][0] = x;
+  record.matrix.m[2][1] = y;
+  return record;
+}
 
 // A red sprite with a green child behind it (depth -1) and a half-clear
 // blue child in front (depth 2), turned by 30 degrees about its own centre;
@@ -113,13 +118,13 @@ host::display::memory::Picture Children(SpriteStage& stage) {
   auto front = std::make_shared<TSprite>(*stage.sprites, 2);
   front->SetTexture(stage.Solid(12, 12, 0x804060F0));
   front->drawParams = At(12, 8);
-  front->drawParams.transform.Rotate(static_cast<float>(M_PI) / 6);
-  front->drawParams.transform.m[2][0] = 12;
-  front->drawParams.transform.m[2][1] = 8;
+  front->drawParams.matrix.Rotate(static_cast<float>(M_PI) / 6);
+  front->drawParams.matrix.m[2][0] = 12;
+  front->drawParams.matrix.m[2][1] = 8;
   parent->AddChild(front);
   parent->AddChild(behind);
   parent->SortChildren();
-  TDrawParams place = At(48, 32);
+  TSpriteDrawParams place = At(48, 32);
   place.alpha = 0.8f;
   return stage.Frame([&] { parent->Draw(place, 1); });
 }
@@ -132,11 +137,11 @@ host::display::memory::Picture Text(SpriteStage& stage) {
   upright->SetText("Sprite <b>text</b>");
   auto turned = TTextSprite::Create(*stage.sprites, 40, 40, 0, nullptr, 12, TColorF(1, 1, 1, 1), 0);
   turned->SetText("Turn");
-  TDrawParams side;
-  side.transform = TMatrix3::RotationMatrix(static_cast<float>(M_PI) / 2);
-  side.transform.Scale(2);
-  side.transform.m[2][0] = 90;
-  side.transform.m[2][1] = 4;
+  TSpriteDrawParams side;
+  side.matrix = TMatrix3::RotationMatrix(static_cast<float>(M_PI) / 2);
+  side.matrix.Scale(2);
+  side.matrix.m[2][0] = 90;
+  side.matrix.m[2][1] = 4;
   side.alpha = 0.5f;
   return stage.Frame([&] {
     upright->Draw(At(44, 4), 0);

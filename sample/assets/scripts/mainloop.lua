@@ -2,7 +2,7 @@
 -- manager's command queue and run by its base command thread: it opens an
 -- 800 x 600 window, starts a timer that notes every second and a callback
 -- table that notes the keys pressed (Escape leaves the game), then shows the
--- title layer and waits until it closes.
+-- title layer and, once it closes, the garden until the game ends.
 if sample then sample.note("main loop") end
 local setDisplay = SetDisplay or (hadex and hadex.SetDisplay)
 if setDisplay then setDisplay(800, 600, false) end
@@ -30,3 +30,5 @@ if gValuesDemoRuns then sample.note("runs " .. gValuesDemoRuns) end
 
 local choice = DoModal("scenes/title.lua")
 if sample then sample.note("title closed: " .. tostring(choice)) end
+
+DoModal("scenes/garden.lua")

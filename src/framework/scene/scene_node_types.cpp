@@ -1,15 +1,19 @@
 #include "framework/scene/scene_node_types.h"
 
-#include "framework/scene/3d/light_node.h"
 #include "framework/scene/3d/node_types_3d.h"
-#include "framework/scene/3d/object_node.h"
-#include "framework/scene/3d/v3d_node.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/nodes/v2d_node.h"
+#include "framework/scene/sprites/sprite_node_types.h"
 #include "framework/scene/window/scene_window.h"
 
 void RegisterSceneNodeTypes(VSceneController& controller) {
 #define SCENE_NODE_TYPE_REGISTER(name, Class) controller.RegisterNodeType(name, Class::GetFactory());
   SCENE_NODE_TYPES(SCENE_NODE_TYPE_REGISTER)
 #undef SCENE_NODE_TYPE_REGISTER
+  // The folders that keep lists of their own.
+  const auto add = [&controller](const std::string& name, VSceneNode::Factory factory) {
+    controller.RegisterNodeType(name, factory);
+  };
+  Register3DNodeTypes(add);
+  RegisterSpriteNodeTypes(add);
 }

@@ -4,12 +4,13 @@ class VSceneController;
 
 // The node types of the scene graph under their declaration names, declared
 // once: each becomes a Lua declaration function of the controller. Add a
-// type with one line.
+// type with one line (and its header in scene_node_types.cpp). The 3-D and
+// sprite folders keep lists of their own (3d/node_types_3d.h,
+// sprites/sprite_node_types.h), registered with these.
 #define SCENE_NODE_TYPES(X)            \
   X("SceneWindow", VSceneWindow)       \
-  X("Node2D", V2DNode)                 \
-  SCENE_3D_NODE_TYPES(X)
+  X("Node2D", V2DNode)
 
-// Registers every node type of the list with the controller (the plain
+// Registers every node type of the lists with the controller (the plain
 // "SceneNode" it registers itself).
 void RegisterSceneNodeTypes(VSceneController& controller);

@@ -5,6 +5,8 @@
 
 #include "framework/core/vscript.h"
 #include "framework/scene/controller/scene_controller.h"
+#include "framework/scene/effects/controller_effect_declarations.h"
+#include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/scene_node_types.h"
 #include "scene_manager_fixture.h"
 
@@ -21,10 +23,13 @@ class SceneFlowTest : public SceneManagerTest {
  protected:
   void SetUp() override {
     SceneManagerTest::SetUp();
-    for (const char* name : {"scripts/mainloop.lua", "scenes/title.lua"}) Put(std::string("assets/") + name, SampleFile(name));
+    for (const char* name : {"scripts/mainloop.lua", "scenes/title.lua", "scenes/garden.lua"}) Put(std::string("assets/") + name, SampleFile(name));
     hadex = std::make_unique<Hadex>(platform, *manager, nullptr);
     controller = std::make_unique<VSceneController>(*manager, &manager->LuaMethods());
     RegisterSceneNodeTypes(*controller);
+    // The effect types the sample's scenes declare, as the game has them.
+    effectDeclarations = std::make_unique<VControllerEffectDeclarations>(*controller);
+    effects = std::make_unique<VEffectManager>(manager->GetScript(), mTasks, effectDeclarations.get());
     VSceneController* declarations = controller.get();
     manager->SetDeclarationRunner([declarations](const VSceneNode::NodePtr& parent,
                                                  const std::shared_ptr<VLuaTable>& table) {
@@ -32,6 +37,8 @@ class SceneFlowTest : public SceneManagerTest {
     });
   }
   void TearDown() override {
+    effects.reset();
+    effectDeclarations.reset();
     controller.reset();
     hadex.reset();
     SceneManagerTest::TearDown();
@@ -50,6 +57,8 @@ class SceneFlowTest : public SceneManagerTest {
 
   std::unique_ptr<Hadex> hadex;
   std::unique_ptr<VSceneController> controller;
+  std::unique_ptr<VControllerEffectDeclarations> effectDeclarations;
+  std::unique_ptr<VEffectManager> effects;
 };
 
 TEST_F(SceneFlowTest, MainLoopOpensTheTitleSceneAndGetsItsValue) {
@@ -66,8 +75,10 @@ TEST_F(SceneFlowTest, MainLoopOpensTheTitleSceneAndGetsItsValue) {
     Step(200);
     Tick();
   }
-  EXPECT_EQ(manager->GetModalCount(), 0u);
-  EXPECT_EQ(Notes(), "scene manager started|main loop|title shown|title closed: play");
+  // The garden follows the title.
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  EXPECT_EQ(manager->GetTopModal()->GetName(), "garden");
+  EXPECT_EQ(Notes(), "scene manager started|main loop|title shown|title closed: play|garden shown");
 }
 
 TEST_F(SceneFlowTest, DialogsDeclareIntoTheirLayerAndScriptsFindIt) {

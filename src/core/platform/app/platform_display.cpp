@@ -6,6 +6,7 @@
 #include "core/platform/assets/tasset_manager.h"
 #include "core/platform/files/tfile.h"
 #include "core/platform/xml/txmlnode.h"
+#include "core/render/display/software_mouse.h"
 #include "core/render/renderer/trenderer.h"
 #include "core/windows/twindow_manager.h"
 #include "host/os/clock.h"
@@ -126,4 +127,19 @@ void TPlatformDisplay::TrackMousePosition(int& x, int& y) {
 
 void TPlatformDisplay::ToggleDebugOverlay() {
   if (mRenderer != nullptr) mRenderer->ToggleDebugOverlay();
+}
+
+void TPlatformDisplay::PresentPending() {
+  if (mOpened && mRenderer != nullptr) mRenderer->Display().PresentPending();
+}
+
+// ---- What the cursor thread asks of the display
+
+bool TPlatformDisplay::MoveMouseImageBetweenFrames() {
+  if (!mOpened || mRenderer == nullptr) return false;
+  TPlatformData& display = mRenderer->Display();
+  // The display's state is read under the mutex that guards its rebuilds.
+  TMutexWait hold(display.Context().MouseMutex(), false);
+  if (!hold.Held() || !display.IsDisplayActive() || !display.Context().HasMousePicture()) return false;
+  return display.MoveMouseImage(-1, -1)[0] != -1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/platform/app/platform_ports.h"
@@ -25,6 +26,12 @@ class TPlatformDisplay : public IDisplayHost, public IPlatformDisplay {
   void SetRenderer(TRenderer* renderer) { mRenderer = renderer; }
   // The display was asked to open: from now on its device state counts.
   void NoteOpened() { mOpened = true; }
+
+  // The cursor thread's move: redraws the software mouse image at the
+  // tracked position when the display is open and can draw, holding the
+  // display's mouse mutex (waiting at most 5 ms for it). True when the image
+  // is at a known position. Any thread; the renderer must stay while it runs.
+  bool MoveMouseImageBetweenFrames();
 
   // IDisplayHost
   bool IsWindowUsable() override;
@@ -55,10 +62,11 @@ class TPlatformDisplay : public IDisplayHost, public IPlatformDisplay {
   void TrackMousePosition(int& x, int& y) override;
   void ClearPendingCount() override {}
   void ToggleDebugOverlay() override;
+  void PresentPending() override;
 
  private:
   TPlatformImpl& mPlatform;
   TTaskList& mRestoreTasks;
   TRenderer* mRenderer = nullptr;
-  bool mOpened = false;
+  std::atomic<bool> mOpened = false;
 };

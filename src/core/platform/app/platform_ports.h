@@ -23,6 +23,9 @@ class IPlatformDisplay {
   virtual void ClearPendingCount() = 0;
   // Alt+F1: the renderer's debug overlay.
   virtual void ToggleDebugOverlay() = 0;
+  // Shows the frame again when the cursor thread moved the mouse image on
+  // it since (main thread, every pass of the pump).
+  virtual void PresentPending() {}
 };
 
 class IPlatformSound {

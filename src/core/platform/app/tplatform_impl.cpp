@@ -1,5 +1,6 @@
 #include "core/platform/app/tplatform_impl.h"
 
+#include "core/platform/app/cursor_thread.h"
 #include "core/platform/app/engine_keys.h"
 #include "core/platform/app/frame_files_presenter.h"
 #include "core/platform/app/platform_display.h"
@@ -111,6 +112,12 @@ TPlatformImpl::TPlatformImpl(std::unique_ptr<host::window::WindowSystem> windows
   mWindowHost = std::make_unique<TPlatformWindowHost>(*this);
   mWindowManager = std::make_unique<TWindowManager>(*mWindowHost);
   Log("Window manager created");
+  // The cursor thread keeps the software mouse image at the pointer while
+  // the main thread is busy between frames.
+  mCursorThread = std::make_unique<TCursorThread>([this] {
+    std::lock_guard<std::mutex> lock(mCursorDisplayMutex);
+    return mCursorDisplay != nullptr && mCursorDisplay->MoveMouseImageBetweenFrames();
+  });
 }
 
 void TPlatformImpl::CreateWindowScript() {
@@ -152,6 +159,7 @@ void TPlatformImpl::DestroyWindowManager() {
 
 TPlatformImpl::~TPlatformImpl() {
   host::os::EndTimerResolution(1);
+  mCursorThread.reset();
   DestroyWindowManager();
   mTasks.Clear();
   StopSound();
@@ -203,6 +211,10 @@ void TPlatformImpl::StartRenderer(TTaskList& restoreTasks) {
   mRenderer->Display().SetGameWindow(mMainWindow);
   mPlatformDisplay->SetRenderer(mRenderer.get());
   mDisplay = mPlatformDisplay.get();
+  {
+    std::lock_guard<std::mutex> lock(mCursorDisplayMutex);
+    mCursorDisplay = mPlatformDisplay.get();
+  }
   mTextureContext = TTextureContext::Create(*mRenderer, TSettingsStore::Global(), mAssetManager.get());
   // The debug overlay (Alt+F1) writes with the built-in font.
   mOverlayFonts = std::make_unique<TFontCache>(DefaultFontImage());
@@ -214,6 +226,10 @@ void TPlatformImpl::StartRenderer(TTaskList& restoreTasks) {
 
 void TPlatformImpl::StopRenderer() {
   if (mRenderer == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(mCursorDisplayMutex);
+    mCursorDisplay = nullptr;
+  }
   mDisplay = nullptr;
   // The overlay holds the rasteriser, which draws through the renderer.
   mRenderer->SetDebugOverlay(nullptr);
@@ -247,6 +263,14 @@ void TPlatformImpl::SetDisplay(std::uint32_t width, std::uint32_t height, bool f
   display.Context().SetPlacement(placement);
   mPlatformDisplay->NoteOpened();
   display.SetDisplay(width, height, fullScreen, false, false, hostWindow);
+  // The first display starts from a cleared screen: the vector drawer
+  // exists since the renderer does; the screen's rectangle is filled with
+  // transparent black once.
+  if (!mFirstDisplayFilled) {
+    mFirstDisplayFilled = true;
+    mRenderer->FillRect(TRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)),
+                        TColorF(0, 0, 0, 0));
+  }
   mWindows->SetTimer(mMainWindow, 0, 250);
   RestoreCursors();
 }
@@ -533,6 +557,7 @@ void TPlatformImpl::GetEvent(TPlatformEvent& event) {
     if (mDisplay != nullptr && mDisplay->IsFullScreen() && mActive && !mActivationPending)
       mWindows->SetForegroundWindow(mMainWindow);
     if (mSound != nullptr) mSound->DispatchNotifications();
+    if (mDisplay != nullptr) mDisplay->PresentPending();
     mTasks.Run(TTaskPass::kOrdinary);
     FillPlatformEvent(event, T::kTick, 0, 0, 0, 0);
     mWindows->WaitMessage(1);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,7 @@
 
 class PlatformWebHostEffects;
 class TAssetManager;
+class TCursorThread;
 class TPlatformDisplay;
 class TPlatformSound;
 class TFontCache;
@@ -219,6 +221,7 @@ class TPlatformImpl {
   char16_t mPendingSurrogate = 0;
   std::intptr_t mMousePosition = 0;
   bool mHostFullScreen = false;
+  bool mFirstDisplayFilled = false;
 
   bool mCursorVisible = true;
   host::window::CursorHandle mGameCursor = host::window::CursorHandle::kNone;
@@ -248,4 +251,10 @@ class TPlatformImpl {
   std::unique_ptr<PlatformWebHostEffects> mWebHostEffects;
   std::shared_ptr<WebHostBridge> mBridge;
   std::shared_ptr<std::atomic<std::uint32_t>> mMainWindowNote;
+  // The display the cursor thread moves the mouse image on: set once the
+  // renderer stands and cleared before it goes, under the mutex the
+  // thread's move holds.
+  std::mutex mCursorDisplayMutex;
+  TPlatformDisplay* mCursorDisplay = nullptr;
+  std::unique_ptr<TCursorThread> mCursorThread;
 };

@@ -271,7 +271,8 @@ std::vector<std::uint8_t> ReadRiffPaletteColours(const TString& name) {
 
 class PngReader {
  public:
-  PngReader(const TString& path, TDecodedImage& image) : mPath(path), mImage(image) {}
+  PngReader(const TString& path, TDecodedImage& image, const TPngRowTargetChooser* chooseTarget = nullptr)
+      : mPath(path), mImage(image), mChooseTarget(chooseTarget) {}
   ~PngReader() {
     if (mSession.png != nullptr) {
       png_destroy_read_struct(&mSession.png, mSession.info != nullptr ? &mSession.info : nullptr, nullptr);
@@ -342,16 +343,26 @@ class PngReader {
     decoded.edge = SquareEdge(width, height);
     decoded.channels = channels;
     decoded.hasAlpha = mSession.outputHasAlpha;
-    // libpng writes every byte of the image's rows; only the rest of the
-    // square is cleared (clearing all of it would touch the buffer twice).
-    decoded.pixels = AllocatePixels(decoded.ByteCount(), false);
-    if (decoded.pixels == nullptr) {
-      return Fail("Visual PNG: out of memory");
+    TPngRowTarget target;
+    if (mChooseTarget != nullptr && channels == 4) {
+      target = (*mChooseTarget)(decoded);
     }
-    ClearPadding(decoded);
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-      rows[y] = decoded.pixels.get() + y * decoded.RowBytes();
+    if (target.rows != nullptr) {
+      for (std::size_t y = 0; y < rows.size(); ++y) {
+        rows[y] = target.rows + y * target.pitch;
+      }
+    } else {
+      // libpng writes every byte of the image's rows; only the rest of the
+      // square is cleared (clearing all of it would touch the buffer twice).
+      decoded.pixels = AllocatePixels(decoded.ByteCount(), false);
+      if (decoded.pixels == nullptr) {
+        return Fail("Visual PNG: out of memory");
+      }
+      ClearPadding(decoded);
+      for (std::size_t y = 0; y < rows.size(); ++y) {
+        rows[y] = decoded.pixels.get() + y * decoded.RowBytes();
+      }
     }
     mSession.rows = rows.data();
     if (!RunPngStep(mSession, StepReadImage)) {
@@ -373,6 +384,7 @@ class PngReader {
 
   TString mPath;
   TDecodedImage& mImage;
+  const TPngRowTargetChooser* mChooseTarget;
   PngReadSession mSession;
 };
 
@@ -386,4 +398,9 @@ bool ReadPngFile(const TString& path, TDecodedImage& image, const TString& palet
 
 bool LoadPngImage(const TString& path, TDecodedImage& image) {
   return ReadPngFile(path, image, TString(), nullptr, false);
+}
+
+bool LoadPngImageInto(const TString& path, TDecodedImage& image, const TPngRowTargetChooser& chooseTarget) {
+  PngReader reader(path, image, &chooseTarget);
+  return reader.Read(TString(), nullptr, false);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/platform/image/decoded_image.h"
@@ -38,3 +40,18 @@ bool ReadPngFile(const TString& path, TDecodedImage& image, const TString& palet
 // replacement. `image.hasAlpha` tells whether the file has an alpha channel or
 // transparency information.
 bool LoadPngImage(const TString& path, TDecodedImage& image);
+
+// Where the rows of a decoded image go instead of a buffer of its own: the
+// first row and the bytes from one row to the next. Null rows: a buffer.
+struct TPngRowTarget {
+  std::uint8_t* rows = nullptr;
+  std::size_t pitch = 0;
+};
+// Asked once the image's size and alpha are known (`header` has no pixels
+// yet): where its rows are to be written.
+using TPngRowTargetChooser = std::function<TPngRowTarget(const TDecodedImage& header)>;
+
+// LoadPngImage whose caller may take the rows itself: when the chooser
+// gives a target, the image's width x height rows are written there (and
+// nothing else of it), and `image` comes back without pixels.
+bool LoadPngImageInto(const TString& path, TDecodedImage& image, const TPngRowTargetChooser& chooseTarget);

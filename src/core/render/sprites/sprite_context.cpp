@@ -28,6 +28,7 @@ TSpriteContext::TSpriteContext(TSettingsStore& settingsStore, TFontCache& fontCa
 TSpriteContext::~TSpriteContext() = default;
 
 std::optional<TTextCanvas> TSpriteContext::DisplayCanvas() {
+  if (canvas) return canvas();
   if (!mRenderer || !mScreenDraw) return std::nullopt;
   TRect screen;
   mRenderer->GetScreenRect(screen);

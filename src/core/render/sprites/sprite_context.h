@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,6 +48,9 @@ struct TSpriteContext {
   TSettingsStore& settings;
   TFontCache& fonts;
   int32_t liveSprites = 0;
+  // Where text sprites draw instead, when whoever made the context gives
+  // one (a rasteriser of its own); none from it: the text is not drawn.
+  std::function<std::optional<TTextCanvas>()> canvas;
 
  private:
   TRenderer* mRenderer = nullptr;

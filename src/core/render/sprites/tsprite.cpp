@@ -25,15 +25,6 @@ void TSprite::PublishCount() {
                               TString::Format("%d", mContext.liveSprites));
 }
 
-TSpriteDrawParams TSprite::GetCombinedDrawParams(const TSpriteDrawParams& parent) const {
-  TSpriteDrawParams out = drawParams;
-  TMatrix3::Multiply(out.transform, drawParams.transform, parent.transform);
-  out.alpha = drawParams.alpha * parent.alpha;
-  out.flags ^= parent.flags & (TDrawParams::kFlipHorizontal | TDrawParams::kFlipVertical);
-  if (out.blend == TDrawParams::kKeepBlend) out.blend = parent.blend;
-  return out;
-}
-
 void TSprite::DrawChildren(const TSpriteDrawParams& combined, int32_t depthLimit, bool before) {
   if (depthLimit == 0) return;
   for (const auto& child : mChildren) {
@@ -46,7 +37,7 @@ void TSprite::Draw(const TSpriteDrawParams& parent, int32_t depthLimit) {
   if (!visible) return;
   const TSpriteDrawParams combined = GetCombinedDrawParams(parent);
   DrawChildren(combined, depthLimit, true);
-  if (mTexture) mTexture->Draw(combined);
+  if (mTexture) mTexture->Draw(combined.ToDrawParams());
   DrawChildren(combined, depthLimit, false);
 }
 
@@ -78,15 +69,15 @@ TRect TSprite::GetBounds(const TSpriteDrawParams& parent, int32_t depthLimit) {
   const TSpriteDrawParams combined = GetCombinedDrawParams(parent);
   TRect bounds(kNoBounds, kNoBounds, -kNoBounds, -kNoBounds);
   if (mTexture) {
-    const bool source = (combined.flags & TDrawParams::kSourceGiven) != 0;
+    const bool source = (combined.flags & TSpriteDrawParams::kSourceRect) != 0;
     const auto x1 = static_cast<float>(source ? combined.source.right : mTexture->GetWidth());
     const auto y1 = static_cast<float>(source ? combined.source.bottom : mTexture->GetHeight());
-    const TVec2 a = (drawParams.flags & TDrawParams::kCentreGiven) ? -drawParams.centre
-                                                                   : TVec2(-x1 * 0.5f, -y1 * 0.5f);
+    const TVec2 a = (drawParams.flags & TSpriteDrawParams::kCentre) ? -drawParams.centre
+                                                                    : TVec2(-x1 * 0.5f, -y1 * 0.5f);
     const TVec2 corners[] = {a, a + TVec2(x1, 0), a + TVec2(0, y1), a + TVec2(x1, y1)};
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (size_t i = 0; i < 4; ++i) {
-      const TVec2 p = TMatrix3::TransformPoint(corners[i], combined.transform);
+      const TVec2 p = TMatrix3::TransformPoint(corners[i], combined.matrix);
       minX = i == 0 ? p.x : std::min(minX, p.x);
       minY = i == 0 ? p.y : std::min(minY, p.y);
       maxX = i == 0 ? p.x : std::max(maxX, p.x);
@@ -117,8 +108,8 @@ bool TSprite::HitTest(int32_t x, int32_t y, const TSpriteDrawParams& parent, int
   bool began = renderer->Begin2d();
   // Drawn with the point moved onto pixel (1, 1) of the target.
   TSpriteDrawParams moved = parent;
-  moved.transform.m[2][0] -= static_cast<float>(x - 1);
-  moved.transform.m[2][1] -= static_cast<float>(y - 1);
+  moved.matrix.m[2][0] -= static_cast<float>(x - 1);
+  moved.matrix.m[2][1] -= static_cast<float>(y - 1);
   Draw(moved, depthLimit);
   renderer->End2dIfBegun(began);
   renderer->EndRenderTarget();

@@ -7,6 +7,7 @@
 class TTexture;
 
 #include "base/math/rect.h"
+#include "base/rtti/type_token.h"
 #include "core/render/sprites/sprite_context.h"
 #include "core/render/sprites/sprite_draw_params.h"
 
@@ -17,6 +18,8 @@ class TTexture;
 // the alpha of the pixel under the point. Every live sprite counts in the
 // setting "current_sprite_count".
 class TSprite : public std::enable_shared_from_this<TSprite> {
+  DECLARE_ROOT_KIND(TSprite)
+
  public:
   // The empty box that bounds without a texture start from.
   static constexpr int32_t kNoBounds = 10000000;
@@ -26,7 +29,6 @@ class TSprite : public std::enable_shared_from_this<TSprite> {
   TSprite(const TSprite&) = delete;
   TSprite& operator=(const TSprite&) = delete;
 
-  virtual const char* GetClassName() const { return "TSprite"; }
   // Draws the sprite and, while `depthLimit` is not 0, its children to
   // that depth.
   virtual void Draw(const TSpriteDrawParams& parent, int32_t depthLimit);
@@ -50,7 +52,9 @@ class TSprite : public std::enable_shared_from_this<TSprite> {
   // This sprite's record under a parent's: the own transform first, then
   // the parent's; alphas multiply; the parent's flips toggle ours; a blend
   // mode of -1 becomes the parent's. Colour, centre and source stay ours.
-  TSpriteDrawParams GetCombinedDrawParams(const TSpriteDrawParams& parent) const;
+  TSpriteDrawParams GetCombinedDrawParams(const TSpriteDrawParams& parent) const {
+    return drawParams.Under(parent);
+  }
   std::shared_ptr<TTexture> GetTexture() const { return mTexture; }
   const std::list<std::shared_ptr<TSprite>>& Children() const { return mChildren; }
   TSprite* Parent() const { return mParent; }

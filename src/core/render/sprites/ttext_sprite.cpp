@@ -28,16 +28,16 @@ TTextSprite::TTextSprite(TSpriteContext& context, uint32_t width, uint32_t heigh
 TTextSprite::~TTextSprite() = default;
 
 float TTextSprite::GetScale(const TSpriteDrawParams& params) {
-  return params.transform.Row(0).Length();
+  return params.matrix.Row(0).Length();
 }
 
 void TTextSprite::Draw(const TSpriteDrawParams& parent, int32_t depthLimit) {
   if (!visible) return;
   const TSpriteDrawParams combined = GetCombinedDrawParams(parent);
   DrawChildren(combined, depthLimit, true);
-  if (const auto texture = GetTexture()) texture->Draw(combined);
+  if (const auto texture = GetTexture()) texture->Draw(combined.ToDrawParams());
 
-  const TMatrix3& m = combined.transform;
+  const TMatrix3& m = combined.matrix;
   const TVec2 position = TVec2(m.m[2][0], m.m[2][1]) - mAnchor;
   const float scale = GetScale(combined);
   const float degrees =

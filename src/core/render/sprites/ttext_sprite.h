@@ -16,6 +16,8 @@ class TTextLayout;
 // 8 bottom). Bounds and hit tests are the sprite's (texture and children);
 // the text's extent is GetTextBounds.
 class TTextSprite : public TSprite {
+  DECLARE_KIND(TTextSprite, TSprite)
+
  public:
   // A text sprite with its colour, flags (when not 0), font (when named)
   // and line height (the font size) set in that order.
@@ -27,7 +29,6 @@ class TTextSprite : public TSprite {
   TTextSprite(TSpriteContext& context, uint32_t width, uint32_t height, int32_t depth);
   ~TTextSprite() override;
 
-  const char* GetClassName() const override { return "TTextSprite"; }
   void Draw(const TSpriteDrawParams& parent, int32_t depthLimit) override;
   // Whether the point lies in the sprite's bounds; the threshold is not used.
   bool HitTest(int32_t x, int32_t y, const TSpriteDrawParams& parent, int32_t threshold,

@@ -301,6 +301,25 @@ bool TDxTextureData::LoadPixels(uint32_t width, uint32_t height, const uint32_t*
   return ConvertIntoSurface(width, height, pixels);
 }
 
+bool TDxTextureData::BeginDirectLoad(uint32_t width, uint32_t height, uint32_t** pixels,
+                                     int32_t* pitch) {
+  // Only where LoadPixels would copy the words unchanged: one level of an
+  // A8R8G8B8 surface made by the helper library, large enough.
+  if (!mSurface || !mMadeByHelper || mMipLevel != 0 ||
+      mSurface->Format() != PixelFormat::kA8R8G8B8 || mSurface->Width() < width ||
+      mSurface->Height() < height) {
+    return false;
+  }
+  host::display::LockedArea area;
+  if (mSurface->Lock(nullptr, area, host::display::lock_flags::kWait) != Result::DD_OK)
+    return false;
+  *pixels = reinterpret_cast<uint32_t*>(area.bits);
+  *pitch = area.pitch / 4;
+  return true;
+}
+
+void TDxTextureData::EndDirectLoad() { Report(mSurface->Unlock(), __LINE__); }
+
 bool TDxTextureData::ConvertIntoSurface(uint32_t width, uint32_t height, const uint32_t* pixels) {
   if (!mSurface || pixels == nullptr) return false;
   host::display::LockedArea area;

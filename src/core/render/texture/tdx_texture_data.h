@@ -31,6 +31,8 @@ class TDxTextureData : public TTextureData {
   void Fill() override;
   bool Lock(uint32_t** pixels, int32_t* pitch) override;
   void Unlock() override;
+  bool BeginDirectLoad(uint32_t width, uint32_t height, uint32_t** pixels, int32_t* pitch) override;
+  void EndDirectLoad() override;
   const std::shared_ptr<host::display::Surface>& GetSurface() const override { return mSurface; }
 
   // Reads the image back into `pixels`, rows of `pitch` pixels (the buffer

@@ -95,6 +95,85 @@ bool TTextureData::Load(const char* fileName, const char* maskName) {
   return LoadDecoded(name, file, mask);
 }
 
+bool TTextureData::SurfaceSize(TTextureContext& context, const TDecodedImage& image, uint32_t& side,
+                               uint32_t& surfaceHeight) const {
+  side = static_cast<uint32_t>(image.edge);
+  const bool square = !HasFlag(kTexPlainSurface) && context.Renderer().RequiresSquareTextures();
+  surfaceHeight = square ? side : PowerOfTwoAtLeast(static_cast<uint32_t>(image.height));
+  return (side <= kMaxFastSide && surfaceHeight <= kMaxFastSide) || HasFlag(kTexSystemMemory);
+}
+
+void TTextureData::PlaceImage(const TString& fileName, const TString& maskName,
+                              const TDecodedImage& image, uint32_t side, uint32_t surfaceHeight) {
+  mFileName = fileName;
+  mMaskName = maskName;
+  CreateSurface(side, surfaceHeight, false);
+  mWidth = image.width;
+  mHeight = image.height;
+  mPaddingX = (static_cast<int32_t>(side) - image.width) / 2;
+  mPaddingY = (static_cast<int32_t>(surfaceHeight) - image.height) / 2;
+}
+
+bool TTextureData::LoadPngIntoSurface(TTextureContext& context, const TString& fileName,
+                                      const TString& file) {
+  // What a failed decode puts back.
+  const TString oldName = mFileName;
+  const TString oldMask = mMaskName;
+  const int32_t old[] = {mWidth, mHeight, mPaddingX, mPaddingY};
+  const uint8_t oldFlags = mFlags;
+
+  bool placed = false;
+  uint32_t side = 0;
+  uint32_t surfaceHeight = 0;
+  uint32_t* rows = nullptr;
+  int32_t pitch = 0;
+  TDecodedImage image;
+  // Once the size is known: the surface is made, and takes the rows when
+  // it keeps them as they are.
+  const bool decoded = LoadPngImageInto(file, image, [&](const TDecodedImage& header) {
+    TPngRowTarget target;
+    if (HasFlag(kTexAutoAlpha)) SetFlag(kTexAlpha, header.hasAlpha);
+    if (!SurfaceSize(context, header, side, surfaceHeight)) return target;
+    PlaceImage(fileName, TString(), header, side, surfaceHeight);
+    placed = true;
+    if (GetSurface() && BeginDirectLoad(side, surfaceHeight, &rows, &pitch)) {
+      target.rows = reinterpret_cast<uint8_t*>(rows);
+      target.pitch = static_cast<size_t>(pitch) * sizeof(uint32_t);
+    }
+    return target;
+  });
+  if (rows) {
+    // The rest of the surface is what the decoded square would have
+    // brought: zero.
+    if (decoded) {
+      const auto width = static_cast<size_t>(image.width);
+      for (uint32_t y = 0; y < surfaceHeight; ++y) {
+        uint32_t* row = rows + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+        const size_t from = y < static_cast<uint32_t>(image.height) ? width : 0;
+        std::fill(row + from, row + side, 0u);
+      }
+    }
+    EndDirectLoad();
+  }
+  if (!decoded) {
+    if (placed) {
+      ReleaseSurface();
+      mFileName = oldName;
+      mMaskName = oldMask;
+      mWidth = old[0];
+      mHeight = old[1];
+      mPaddingX = old[2];
+      mPaddingY = old[3];
+    }
+    mFlags = oldFlags;
+    return false;
+  }
+  // Too large: refused, as the decoded image was never placed.
+  if (!placed) return false;
+  if (!rows && GetSurface()) LoadPixels(side, surfaceHeight, Words(image));
+  return true;
+}
+
 bool TTextureData::LoadDecoded(const TString& fileName, const TString& file, TString maskName) {
   std::shared_ptr<TTextureContext> context = Context();
   if (!context) return false;
@@ -103,6 +182,11 @@ bool TTextureData::LoadDecoded(const TString& fileName, const TString& file, TSt
   bool decoded = false;
   switch (KindOf(file)) {
     case ImageKind::kPng:
+      // Without a mask to merge or mipmaps to make, the pixels can go
+      // straight into the surface.
+      if (maskName.IsEmpty() && !HasFlag(kTexMipmap)) {
+        return LoadPngIntoSurface(*context, fileName, file);
+      }
       decoded = LoadPngImage(file, image);
       if (decoded && HasFlag(kTexAutoAlpha)) SetFlag(kTexAlpha, image.hasAlpha);
       break;
@@ -146,20 +230,10 @@ bool TTextureData::LoadDecoded(const TString& fileName, const TString& file, TSt
     }
   }
 
-  const auto side = static_cast<uint32_t>(image.edge);
-  const bool square = !HasFlag(kTexPlainSurface) && context->Renderer().RequiresSquareTextures();
-  const uint32_t surfaceHeight =
-      square ? side : PowerOfTwoAtLeast(static_cast<uint32_t>(image.height));
-  if ((side > kMaxFastSide || surfaceHeight > kMaxFastSide) && !HasFlag(kTexSystemMemory))
-    return false;
-
-  mFileName = fileName;
-  mMaskName = maskName;
-  CreateSurface(side, surfaceHeight, false);
-  mWidth = image.width;
-  mHeight = image.height;
-  mPaddingX = (static_cast<int32_t>(side) - image.width) / 2;
-  mPaddingY = (static_cast<int32_t>(surfaceHeight) - image.height) / 2;
+  uint32_t side = 0;
+  uint32_t surfaceHeight = 0;
+  if (!SurfaceSize(*context, image, side, surfaceHeight)) return false;
+  PlaceImage(fileName, maskName, image, side, surfaceHeight);
   if (GetSurface()) LoadPixels(side, surfaceHeight, Words(image));
   return true;
 }

@@ -9,6 +9,7 @@
 
 class TTexture;
 class TTextureContext;
+struct TDecodedImage;
 
 namespace host::display {
 class Surface;
@@ -67,6 +68,12 @@ class TTextureData {
   virtual void Unlock() = 0;
   // The surface, null while there is none.
   virtual const std::shared_ptr<host::display::Surface>& GetSurface() const = 0;
+  // The surface's rows for loading a width x height image straight into
+  // them, when the surface holds at least that much in 32-bit 0xAARRGGBB
+  // words exactly as LoadPixels would write them (row length in pixels);
+  // false otherwise. EndDirectLoad ends the access.
+  virtual bool BeginDirectLoad(uint32_t, uint32_t, uint32_t**, int32_t*) { return false; }
+  virtual void EndDirectLoad() {}
 
   // Loads the image file `fileName` (with "?" options such as "alpha",
   // "mipmap", "simple", "slow"), and `maskName`'s red channel as its alpha
@@ -110,6 +117,16 @@ class TTextureData {
 
  private:
   bool LoadDecoded(const TString& fileName, const TString& fileWithoutOptions, TString maskName);
+  // The surface size for a decoded image; false when it is too large.
+  bool SurfaceSize(TTextureContext& context, const TDecodedImage& image, uint32_t& side,
+                   uint32_t& surfaceHeight) const;
+  // Records the names and sizes of an accepted image and makes its surface.
+  void PlaceImage(const TString& fileName, const TString& maskName, const TDecodedImage& image,
+                  uint32_t side, uint32_t surfaceHeight);
+  // The load of a PNG without mask or mipmaps: decoded straight into its
+  // new surface when the surface keeps the words as they are (else through
+  // a buffer, as other images).
+  bool LoadPngIntoSurface(TTextureContext& context, const TString& fileName, const TString& file);
 };
 
 // True when the image `name` (cut before a "?") exists as it is, or with

@@ -113,10 +113,13 @@ void VObjectNode::ReadInlineMesh(const VLuaTable& mesh) {
       return;
     }
   }
+  // The vertex tables among elements 1 to n, in index order; other values
+  // (numbers, strings) take no slot. Keys beyond the array part are not
+  // read: they could only ask for more vertices than n.
   mVertices.reserve(slots);
-  lua_pushnil(L);
-  while (mVertices.size() < slots && lua_next(L, table) != 0) {
-    if (lua_type(L, -2) == LUA_TNUMBER && lua_istable(L, -1)) {
+  for (size_t i = 1; i <= slots; ++i) {
+    lua_rawgeti(L, table, static_cast<int>(i));
+    if (lua_istable(L, -1)) {
       const int entry = lua_gettop(L);
       TMeshVertex vertex{};
       ReadVertexField(L, entry, "normal", 3, &vertex.nx);
@@ -200,4 +203,9 @@ VSceneNode::NodePtr VObjectNode::HitTest(VScenePoint point, const VDrawSpec& par
     }
   }
   return VSceneNode::HitTest(point, combined, hitState);
+}
+
+void VObjectNode::OnPlayComplete(const TString& function) {
+  V3DNode::OnPlayComplete(function);
+  FireEvent("onanimcomplete", "%m%s", static_cast<ILuaMappable*>(this), function.CStr());
 }

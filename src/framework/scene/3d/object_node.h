@@ -71,6 +71,10 @@ class VObjectNode : public V3DNode, public IRenderable, public ISceneEventDispat
   // children's answer.
   NodePtr HitTest(VScenePoint point, const VDrawSpec& parentState, VDrawSpec* hitState) override;
 
+  // The play thread ended: "onanimcomplete" (node, function name) fires on
+  // the callback tables.
+  void OnPlayComplete(const TString& function) override;
+
   // The 3-D node's methods, then "GetName", "SetMaterialData",
   // "GetMaterialData" (wrap_object_node.cpp).
   void RegisterLuaMethods(VLuaMethodTable& methods) override;

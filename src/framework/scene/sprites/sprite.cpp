@@ -14,7 +14,7 @@
 #include "framework/core/vlua_table.h"
 #include "framework/scene/controller/scene_description.h"
 #include "framework/scene/scene_renderer.h"
-#include "framework/scene/sprites/sprite_quad.h"
+#include "framework/scene/window/scene_window.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ void VSprite::OnDraw(const VDrawSpec& state) {
 }
 
 void VSprite::DrawTexture(const std::shared_ptr<TTexture>& texture, const VDrawSpec& state) {
-  if (mDrawRenderer) DrawSpriteTexture(*mDrawRenderer, texture, state);
+  if (mDrawRenderer) VSceneWindow::DrawTextureQuad(*mDrawRenderer, texture, state);
 }
 
 // Geometry and picking.
@@ -138,7 +138,7 @@ VSceneNode::NodePtr VSprite::HitTest(VScenePoint point, const VDrawSpec& parentS
 
 bool VSprite::HitTestPixel(VScenePoint point, const VDrawSpec& state, uint8_t threshold) {
   const TVec2 local = TMatrix3::TransformPoint(TVec2(static_cast<float>(point.x), static_cast<float>(point.y)),
-                                               VSceneQuads::MatrixToScreen(state.transform));
+                                               VSceneWindow::MatrixToScreen(state.transform));
   const auto ix = static_cast<int32_t>(std::floor(local.x));
   const auto iy = static_cast<int32_t>(std::floor(local.y));
   const TRect rect = GetLocalRect();

@@ -1,7 +1,9 @@
 #include "framework/scene/sprites/sprite_node_types.h"
 
+#include "framework/scene/mesh/mesh_sprite.h"
 #include "framework/scene/sprites/animated_sprite.h"
 #include "framework/scene/sprites/sprite.h"
+#include "framework/scene/sprites/sprite_object.h"
 
 void RegisterSpriteNodeTypes(
     const std::function<void(const std::string& name, VSceneNode::Factory factory)>& registerType) {

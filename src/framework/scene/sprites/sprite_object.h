@@ -3,20 +3,20 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/scene/sprites/sprite.h"
+#include "framework/scene/sprites/animated_sprite.h"
 #include "framework/scene/sprites/sprite_state_switcher.h"
 
-// The sprite with states, base of every game object and widget. Its blocks
+// The animated sprite with states, base of every game object and widget. Its blocks
 // come from StateBlock{ ... } declarations among its children; entering a
 // state re-reads the state's table (with the keys of its block) through the
 // sprite's own description stages. Its description picks the start block
 // and state ("block", "state"; by default the current ones, else
 // "default") after its children are declared. State switches can be passed
 // down to sprite-object children, and children can be made from a block.
-class VSpriteObject : public VSprite, public ISpriteStateSwitcher {
+class VSpriteObject : public VAnimatedSprite, public ISpriteStateSwitcher {
  public:
   // The sprite class whose description stages apply a state.
-  using Base = VSprite;
+  using Base = VAnimatedSprite;
 
   static VSceneNode* Create();
   static Factory GetFactory() { return &VSpriteObject::Create; }

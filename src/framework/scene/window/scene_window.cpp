@@ -128,7 +128,7 @@ VSceneNode::NodePtr VSceneWindow::HitTest(VScenePoint point, const VDrawSpec& pa
     if (NodePtr hit = VSceneNode::HitTest(point, combined, hitState)) return hit;
   }
   if (!mHitTestSelf) return {};
-  if (hitState != nullptr) *hitState = combined;
+  if (hitState != nullptr) *hitState = parentState;  // as every node answers: the state above it
   return SelfPtr();
 }
 

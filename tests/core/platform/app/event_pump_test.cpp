@@ -184,3 +184,31 @@ TEST_F(PumpTest, APausingHostHoldsTheTicksAndALostHostQuits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A display that is always ready and counts the pump's presents.
+class CountingDisplay : public IPlatformDisplay {
+ public:
+  bool IsDeviceReady() override { return true; }
+  void Restore() override {}
+  bool IsFullScreen() override { return false; }
+  bool SetFullScreen(bool) override { return false; }
+  void TrackMousePosition(int&, int&) override {}
+  void ClearPendingCount() override {}
+  void ToggleDebugOverlay() override {}
+  void PresentPending() override { ++presents; }
+  int presents = 0;
+};
+
+}  // namespace
+
+// What the cursor thread drew between frames is shown by the pump's frame.
+TEST_F(PumpTest, EveryFramePresentsWhatTheCursorThreadDrew) {
+  CountingDisplay display;
+  mPlatform->SetDisplay(&display);
+  Drain();
+  Drain();
+  EXPECT_EQ(display.presents, 2);
+  mPlatform->SetDisplay(static_cast<IPlatformDisplay*>(nullptr));
+}

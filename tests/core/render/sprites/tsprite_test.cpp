@@ -12,7 +12,12 @@ constexpr uint32_t kRed = 0xFFFF0000;
 constexpr uint32_t kGreen = 0xFF00FF00;
 constexpr uint32_t kBlue = 0xFF0000FF;
 
-TDrawParams At(float x, float y) { return TDrawParams(TVec2(x, y), 1.0f, 1.0f, 0); }
+TSpriteDrawParams At(float x, float y) {
+  TSpriteDrawParams record;
+  record.matrix.m[2][0] = x;
+  record.matrix.m[2][1] = y;
+  return record;
+}
 
 class SpriteTest : public SpriteFixture {
  protected:
@@ -54,48 +59,56 @@ TEST_F(SpriteTest, ChildrenOfNegativeDepthDrawBeforeTheTexture) {
 
 TEST_F(SpriteTest, RecordsCombineWithTheParent) {
   auto sprite = Make(0, nullptr);
-  sprite->drawParams.transform.m[2][0] = 5;
+  sprite->drawParams.matrix.m[2][0] = 5;
   sprite->drawParams.alpha = 0.5f;
-  sprite->drawParams.flags = TDrawParams::kFlipHorizontal;
-  TDrawParams parent;
-  parent.transform.Scale(2);
-  parent.transform.m[2][0] = 100;
+  sprite->drawParams.flags = TSpriteDrawParams::kFlipX;
+  TSpriteDrawParams parent;
+  parent.matrix.Scale(2);
+  parent.matrix.m[2][0] = 100;
   parent.alpha = 0.5f;
-  parent.flags = TDrawParams::kFlipHorizontal | TDrawParams::kFlipVertical;
-  parent.blend = 2;
-  const TDrawParams combined = sprite->GetCombinedDrawParams(parent);
-  EXPECT_FLOAT_EQ(combined.transform.m[2][0], 110.0f) << "the own transform applies first";
+  parent.flags = TSpriteDrawParams::kFlipX | TSpriteDrawParams::kFlipY;
+  parent.blendMode = 2;
+  const TSpriteDrawParams combined = sprite->GetCombinedDrawParams(parent);
+  EXPECT_FLOAT_EQ(combined.matrix.m[2][0], 110.0f) << "the own transform applies first";
   EXPECT_FLOAT_EQ(combined.alpha, 0.25f);
-  EXPECT_EQ(combined.flags, TDrawParams::kFlipVertical);
-  EXPECT_EQ(combined.blend, 2);
+  EXPECT_EQ(combined.flags, static_cast<uint32_t>(TSpriteDrawParams::kFlipY));
+  EXPECT_EQ(combined.blendMode, 2);
 
-  sprite->drawParams.blend = 1;
-  EXPECT_EQ(sprite->GetCombinedDrawParams(parent).blend, 1) << "a blend mode of its own stays";
+  sprite->drawParams.blendMode = 1;
+  EXPECT_EQ(sprite->GetCombinedDrawParams(parent).blendMode, 1) << "a blend mode of its own stays";
+
+  // Textures draw with the renderer's record of the same values.
+  const TDrawParams forTexture = combined.ToDrawParams();
+  EXPECT_FLOAT_EQ(forTexture.transform.m[2][0], 110.0f);
+  EXPECT_FLOAT_EQ(forTexture.alpha, 0.25f);
+  EXPECT_EQ(forTexture.flags, TDrawParams::kFlipVertical);
+  EXPECT_EQ(forTexture.blend, 2);
 }
 
 TEST_F(SpriteTest, BoundsOfTheQuadAndItsChildren) {
   auto parent = Make(0, Solid(10, 10, kRed));
   parent->drawParams = At(50, 20);
-  EXPECT_EQ(parent->GetBounds(TDrawParams(), 1), TRect(45, 15, 55, 25));
+  EXPECT_EQ(parent->GetBounds(TSpriteDrawParams(), 1), TRect(45, 15, 55, 25));
 
   auto child = Make(1, Solid(4, 4, kBlue));
-  child->drawParams.flags = TDrawParams::kCentreGiven;
+  child->drawParams.flags = TSpriteDrawParams::kCentre;
   child->drawParams.centre = TVec2(0, 0);
-  child->drawParams.transform.m[2][0] = 10;
+  child->drawParams.matrix.m[2][0] = 10;
   parent->AddChild(child);
-  EXPECT_EQ(parent->GetBounds(TDrawParams(), 1), TRect(45, 15, 64, 25));
-  EXPECT_EQ(parent->GetBounds(TDrawParams(), 0), TRect(45, 15, 55, 25));
+  EXPECT_EQ(parent->GetBounds(TSpriteDrawParams(), 1), TRect(45, 15, 64, 25));
+  EXPECT_EQ(parent->GetBounds(TSpriteDrawParams(), 0), TRect(45, 15, 55, 25));
 
   // Turned by 90 degrees, a 10 x 4 quad covers 4 x 10.
   auto bar = Make(0, Solid(10, 4, kRed));
-  bar->drawParams.transform.Rotate(static_cast<float>(M_PI) / 2);
+  bar->drawParams.matrix.Rotate(static_cast<float>(M_PI) / 2);
   const TRect turned = bar->GetBounds(At(20, 20), 0);
   EXPECT_EQ(turned.Width(), 4);
   EXPECT_EQ(turned.Height(), 10);
 
   auto bare = Make(0, nullptr);
-  EXPECT_EQ(bare->GetBounds(TDrawParams(), 1), TRect(TSprite::kNoBounds, TSprite::kNoBounds,
-                                                     -TSprite::kNoBounds, -TSprite::kNoBounds));
+  EXPECT_EQ(
+      bare->GetBounds(TSpriteDrawParams(), 1),
+      TRect(TSprite::kNoBounds, TSprite::kNoBounds, -TSprite::kNoBounds, -TSprite::kNoBounds));
 }
 
 // A 10 x 10 white texture centred on (20, 20): its left half has alpha
@@ -121,13 +134,13 @@ TEST_F(SpriteTest, HitTestsByBoundsAndByTheAlphaUnderThePoint) {
       {"32-bit: 250 stays 250", 17, 20, 250, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(sprite->HitTest(c.x, c.y, TDrawParams(), c.threshold, 1), c.hit) << c.label;
+    EXPECT_EQ(sprite->HitTest(c.x, c.y, TSpriteDrawParams(), c.threshold, 1), c.hit) << c.label;
   }
 
   // The parent record's alpha takes part where the display blends the
   // drawn alpha with the vertices' (as the game asks it to).
   renderer->SetRenderHint("new_render_blend", "1");
-  TDrawParams faded;
+  TSpriteDrawParams faded;
   faded.alpha = 0.5f;
   EXPECT_FALSE(sprite->HitTest(17, 20, faded, 200, 1));
   EXPECT_TRUE(sprite->HitTest(17, 20, faded, 100, 1));
@@ -137,19 +150,19 @@ TEST_F(SpriteTest, WithoutADisplayOnlyBoundsTestsAnswer) {
   TSpriteContext bare(settings, fonts);
   auto sprite = std::make_shared<TSprite>(bare, 0);
   sprite->SetTexture(Solid(10, 10, kRed));
-  EXPECT_TRUE(sprite->HitTest(0, 0, TDrawParams(), -1, 1));
-  EXPECT_FALSE(sprite->HitTest(0, 0, TDrawParams(), 0, 1));
+  EXPECT_TRUE(sprite->HitTest(0, 0, TSpriteDrawParams(), -1, 1));
+  EXPECT_FALSE(sprite->HitTest(0, 0, TSpriteDrawParams(), 0, 1));
 }
 
 TEST_F(SpriteTest, ASpriteWithoutTextureHitsOnlyWithHitTestChildren) {
   auto group = Make(0, nullptr);
   group->AddChild(Make(0, Solid(10, 10, kRed)));
-  EXPECT_FALSE(group->HitTest(0, 0, TDrawParams(), -1, 1));
+  EXPECT_FALSE(group->HitTest(0, 0, TSpriteDrawParams(), -1, 1));
   settings.SetConfig("hittestchildren", "1");
-  EXPECT_TRUE(group->HitTest(0, 0, TDrawParams(), -1, 1));
-  EXPECT_TRUE(group->HitTest(0, 0, TDrawParams(), 128, 1)) << "the child's pixel";
+  EXPECT_TRUE(group->HitTest(0, 0, TSpriteDrawParams(), -1, 1));
+  EXPECT_TRUE(group->HitTest(0, 0, TSpriteDrawParams(), 128, 1)) << "the child's pixel";
   group->visible = false;
-  EXPECT_FALSE(group->HitTest(0, 0, TDrawParams(), -1, 1));
+  EXPECT_FALSE(group->HitTest(0, 0, TSpriteDrawParams(), -1, 1));
 }
 
 TEST_F(SpriteTest, LiveSpritesAreCountedAndTheLastTakesTheHitTargetAlong) {
@@ -158,7 +171,7 @@ TEST_F(SpriteTest, LiveSpritesAreCountedAndTheLastTakesTheHitTargetAlong) {
   {
     auto second = Make(0, Solid(10, 10, kRed));
     EXPECT_EQ(settings.GetConfig("current_sprite_count"), TString("2"));
-    EXPECT_TRUE(second->HitTest(0, 0, TDrawParams(), 1, 0));
+    EXPECT_TRUE(second->HitTest(0, 0, TSpriteDrawParams(), 1, 0));
     target = sprites->HitTarget();
   }
   EXPECT_EQ(settings.GetConfig("current_sprite_count"), TString("1"));

@@ -10,7 +10,12 @@
 
 namespace {
 
-TDrawParams At(float x, float y) { return TDrawParams(TVec2(x, y), 1.0f, 1.0f, 0); }
+TSpriteDrawParams At(float x, float y) {
+  TSpriteDrawParams record;
+  record.matrix.m[2][0] = x;
+  record.matrix.m[2][1] = y;
+  return record;
+}
 
 class TextSpriteTest : public SpriteFixture {
  protected:
@@ -57,6 +62,9 @@ TEST_F(TextSpriteTest, CreateWithoutFlagsOrFontKeepsTheDefaults) {
   EXPECT_EQ(sprite->Layout().GetFontSize(), 12);
   EXPECT_EQ(sprite->GetColor(), TColorF(1, 0, 0, 1));
   EXPECT_STREQ(sprite->GetClassName(), "TTextSprite");
+  EXPECT_TRUE(sprite->IsKindOf(TSprite::TypeId()));
+  EXPECT_TRUE(sprite->IsKindOf(TTextSprite::TypeId()));
+  EXPECT_FALSE(TSprite(*sprites, 0).IsKindOf(TTextSprite::TypeId()));
 }
 
 // Drawn on the display through the renderer: the text follows the record's
@@ -73,11 +81,11 @@ TEST_F(TextSpriteTest, TextFollowsTheRecordsTurnScaleAndAlpha) {
   EXPECT_GT(plain.Width(), 2 * plain.Height());
   EXPECT_EQ(BrightestGreen(), 255u);
 
-  TDrawParams turned;
-  turned.transform = TMatrix3::RotationMatrix(static_cast<float>(M_PI) / 2);
-  turned.transform.Scale(1.5f);
-  turned.transform.m[2][0] = 40;
-  turned.transform.m[2][1] = 2;
+  TSpriteDrawParams turned;
+  turned.matrix = TMatrix3::RotationMatrix(static_cast<float>(M_PI) / 2);
+  turned.matrix.Scale(1.5f);
+  turned.matrix.m[2][0] = 40;
+  turned.matrix.m[2][1] = 2;
   turned.alpha = 0.5f;
   turned.colour = TColorF(1, 0, 0, 1);
   Frame([&] { sprite->Draw(turned, 0); });
@@ -89,7 +97,7 @@ TEST_F(TextSpriteTest, TextFollowsTheRecordsTurnScaleAndAlpha) {
   EXPECT_NEAR(BrightestGreen(), 128u, 2u) << "half the layout's alpha; the record's colour unused";
 
   const TRect bounds = sprite->GetTextBounds(turned);
-  const TRect unscaled = sprite->GetTextBounds(TDrawParams());
+  const TRect unscaled = sprite->GetTextBounds(TSpriteDrawParams());
   EXPECT_NEAR(bounds.Width(), 1.5 * unscaled.Width(), 2);
 }
 
@@ -126,12 +134,12 @@ TEST_F(TextSpriteTest, HitTestsUseTheSpritesBoundsNotTheText) {
   auto sprite = Make(200, 40, 0);
   sprite->SetText("Some text");
   for (int32_t x : {0, 10, 100}) {
-    EXPECT_FALSE(sprite->HitTest(x, 10, TDrawParams(), 0, 1));
-    EXPECT_FALSE(sprite->HitTest(x, 10, TDrawParams(), -1, 1));
+    EXPECT_FALSE(sprite->HitTest(x, 10, TSpriteDrawParams(), 0, 1));
+    EXPECT_FALSE(sprite->HitTest(x, 10, TSpriteDrawParams(), -1, 1));
   }
   sprite->SetTexture(Solid(20, 20, 0xFF00FF00));
-  EXPECT_TRUE(sprite->HitTest(9, 9, TDrawParams(), 255, 1)) << "the threshold is not used";
-  EXPECT_FALSE(sprite->HitTest(10, 9, TDrawParams(), 0, 1));
+  EXPECT_TRUE(sprite->HitTest(9, 9, TSpriteDrawParams(), 255, 1)) << "the threshold is not used";
+  EXPECT_FALSE(sprite->HitTest(10, 9, TSpriteDrawParams(), 0, 1));
 }
 
 TEST_F(TextSpriteTest, LinksAreFoundFromTheAnchor) {

@@ -200,6 +200,51 @@ TEST_F(TTextureTest, ABadImageFileGivesNoTextureAndALogLine) {
   }
 }
 
+// The decoded pixels fill the surface's top-left corner and the rest of the
+// image's square is zero, whether the rows went straight into the surface
+// (plain PNG) or through a buffer (mipmaps); a PNG that breaks off after its
+// header leaves no surface behind.
+TEST_F(TTextureTest, PngPixelsFillTheSurfaceCornerAndNothingElse) {
+  const auto pixel = [](int x, int y) {
+    return static_cast<uint32_t>(0x80000000u | (x * 40) << 16 | (y * 70) << 8 | (x + y));
+  };
+  AddPng("corner.png", 5, 3, pixel);
+  for (const char* name : {"corner.png", "corner.png?mipmap"}) {
+    SCOPED_TRACE(name);
+    std::shared_ptr<TTexture> texture = Get(name);
+    ASSERT_TRUE(texture);
+    EXPECT_TRUE(texture->HasAlpha());
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    ASSERT_TRUE(texture->Lock(&pixels, &pitch));
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const uint32_t expected = x < 5 && y < 3 ? pixel(x, y) : 0u;
+        ASSERT_EQ(pixels[y * pitch + x], expected) << x << "," << y;
+      }
+    }
+    texture->Unlock();
+  }
+
+  const std::vector<uint8_t> whole = [&] {
+    PngPicture picture;
+    picture.width = 64;
+    picture.height = 64;
+    picture.colorType = 6;
+    for (int y = 0; y < 64; ++y) {
+      std::vector<uint8_t> row;
+      for (int x = 0; x < 64 * 4; ++x) row.push_back(static_cast<uint8_t>(x * 7 + y * 13));
+      picture.rows.push_back(std::move(row));
+    }
+    return EncodePng(picture);
+  }();
+  AddFile("cut.png", std::string(whole.begin(), whole.begin() + whole.size() / 2));
+  const uint64_t memory = context->TextureMemory();
+  EXPECT_FALSE(Get("cut.png"));
+  EXPECT_EQ(context->TextureMemory(), memory);
+  EXPECT_NE(ReadLog().find("cut.png"), std::string::npos);
+}
+
 TEST_F(TTextureTest, RenderTargetsAreClearedAndTakeTheirKeyOutOfTheCache) {
   std::shared_ptr<TTexture> target = TTexture::CreateRenderTarget(*context, 100, 60, true);
   ASSERT_TRUE(target);

@@ -11,6 +11,7 @@
 #include "framework/core/asset_manager.h"
 #include "framework/core/vlua_table.h"
 #include "framework/scene/nodes/scene_context.h"
+#include "framework/scene/nodes/scene_event.h"
 #include "framework/scene/scene_renderer.h"
 #include "host/display/memory/png_file.h"
 
@@ -88,6 +89,9 @@ class SceneDisplayFixture : public TextureFixture {
     event.renderer = sceneRenderer.get();
     return event;
   }
+
+  host::display::raster::RasterDevice& Device() { return *renderer->Display().Context().GetDevice(); }
+  uint32_t RenderState(host::display::raster::RenderState state) { return Device().RenderStateValue(state); }
 
   host::display::memory::Picture BackBuffer() {
     host::display::memory::Picture out;

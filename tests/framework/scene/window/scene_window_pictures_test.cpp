@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fixture_scenes.h"
+#include "framework/scene/3d/light_node.h"
 #include "framework/scene/window/scene_window.h"
 #include "scene_window_pictures.h"
 #include "window_display_fixture.h"
@@ -14,18 +15,23 @@ namespace {
 using host::display::memory::Picture;
 using scenewinfixtures::SceneQuadPicture;
 
-// A node that fills one rectangle of its window when drawn.
+// A node that fills one rectangle of its window when drawn, lit by the
+// renderer's lights when asked.
 class FillingNode : public VSceneNode {
  public:
-  FillingNode(TRect rect, TColorF colour) : mRect(rect), mColour(colour) {}
+  FillingNode(TRect rect, TColorF fill, bool lit = false) : colour(fill), mRect(rect), mLit(lit) {}
   SceneSpace GetSpaceMask() const override { return SceneSpace::kBoth; }
   void OnEvent(const VSceneEvent& event, const VDrawSpec& state) override {
-    if (event.Is(SceneEventType::kDraw)) VSceneWindow::FillRect(event, mRect, mColour, state);
+    if (!event.Is(SceneEventType::kDraw)) return;
+    VDrawSpec own = state;
+    own.SetFlag(DrawFlag::kLighting, mLit);
+    VSceneWindow::FillRect(event, mRect, colour, own);
   }
+  TColorF colour;
 
  private:
   TRect mRect;
-  TColorF mColour;
+  bool mLit;
 };
 
 class SceneWindowPictures : public WindowDisplayFixture {
@@ -127,6 +133,64 @@ TEST_F(SceneWindowPictures, EachDrawingMatchesItsReferencePicture) {
                                            << actual.At(wx, wy) << " reference " << expected.At(wx, wy);
     if (worst > p.expected.tolerance) host::display::memory::WritePng("actual_" + scenewinfixtures::FixtureName(p), actual);
   }
+}
+
+// A rectangle drawn with the lighting flag takes its colour from the
+// window's ambient light and from the light nodes above it, and only from
+// those around it.
+TEST_F(SceneWindowPictures, LitRectanglesTakeTheWindowsAmbientAndTheLightsAboveThem) {
+  OpenDisplay(kSide, kSide);
+  const TColorF orange(1.0f, 0.5f, 0.0f, 1.0f);
+  auto window = std::make_shared<VSceneWindow>(SceneWindowMode::k2D);
+  window->SetWindowSize(kSide, kSide);
+  auto light = VSceneNode::CreateFromFactory(VLightNode::GetFactory());
+  TLightData& record = *static_cast<VLightNode&>(*light).GetLightRecord();
+  record.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+  record.direction = {0.0f, 0.0f, -1.0f};  // towards the viewer: onto the face
+  window->AddChild(light);
+  light->AddChild(std::make_shared<FillingNode>(TRect(2, 2, 10, 10), orange, true));
+  window->AddChild(std::make_shared<FillingNode>(TRect(12, 2, 20, 10), orange, true));  // beside the light
+  window->AddChild(std::make_shared<FillingNode>(TRect(2, 12, 10, 20), orange, false));  // not lit at all
+
+  const auto near = [](uint32_t pixel, uint32_t expected) {
+    for (int shift : {16, 8, 0}) {
+      if (std::abs(int((pixel >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 2) return false;
+    }
+    return true;
+  };
+  Picture frame = DrawFrame(*window);
+  EXPECT_PRED2(near, frame.At(5, 5), 0xFFFF7F00u) << std::hex << frame.At(5, 5);
+  EXPECT_PRED2(near, frame.At(15, 5), 0xFF000000u) << std::hex << frame.At(15, 5);
+  EXPECT_PRED2(near, frame.At(5, 15), 0xFFFF7F00u) << std::hex << frame.At(5, 15);
+
+  window->SetAmbientLight({0.5f, 0.5f, 0.5f, 1.0f});
+  static_cast<VLightNode&>(*light).SetEnabled(false);
+  frame = DrawFrame(*window);
+  EXPECT_PRED2(near, frame.At(5, 5), 0xFF7F3F00u) << std::hex << frame.At(5, 5);
+  EXPECT_PRED2(near, frame.At(15, 5), 0xFF7F3F00u) << std::hex << frame.At(15, 5);
+}
+
+// A frozen window shows its texture until it is frozen again; unfrozen it
+// draws its live subtree.
+TEST_F(SceneWindowPictures, AFrozenWindowShowsItsSubtreeAsItWasFrozen) {
+  OpenDisplay(kSide, kSide);
+  auto window = std::make_shared<VSceneWindow>(SceneWindowMode::k2D);
+  window->SetSceneContext(services);
+  window->SetWindowPos(4, 4);
+  window->SetWindowSize(16, 16);
+  auto fill = std::make_shared<FillingNode>(TRect(0, 0, 16, 16), TColorF(1.0f, 0.0f, 0.0f, 1.0f));
+  window->AddChild(fill);
+  window->RenderToTexture(true);
+  fill->colour = {0.0f, 0.0f, 1.0f, 1.0f};
+  EXPECT_EQ(DrawFrame(*window).At(10, 10) & 0xFFFFFFu, 0xFF0000u);
+  window->RenderToTexture(true);
+  EXPECT_EQ(DrawFrame(*window).At(10, 10) & 0xFFFFFFu, 0x0000FFu);
+  fill->colour = {0.0f, 1.0f, 0.0f, 1.0f};
+  window->RenderToTexture(false);
+  EXPECT_FALSE(window->GetRenderTexture());
+  const Picture live = DrawFrame(*window);
+  EXPECT_EQ(live.At(10, 10) & 0xFFFFFFu, 0x00FF00u);
+  EXPECT_EQ(live.At(2, 2) & 0xFFFFFFu, 0u);  // outside the window's viewport
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/render/texture/ttexture_context.h"
 #include "framework/scene/nodes/scene_context.h"
 #include "framework/scene/scene_renderer.h"
+#include "framework/scene/window/scene_window.h"
 #include "host/display/memory/png_file.h"
 
 // A renderer on a small memory display, a texture context and the scene
@@ -57,6 +58,17 @@ class WindowDisplayFixture : public DisplayFixture {
     out.height = back.Height();
     out.pixels = back.ReadArgb();
     return out;
+  }
+  // One frame over a background of one colour in which the window runs its
+  // pass (2-D or 3-D, with its camera, lights and subtree); the back buffer
+  // afterwards. Scene drawing tests of 3-D nodes start here.
+  host::display::memory::Picture DrawFrame(VSceneWindow& window, uint32_t background = 0xFF000000u) {
+    auto& back = *renderer->Display().Context().GetBackBuffer();
+    WriteBackBuffer(std::vector<uint32_t>(static_cast<size_t>(back.Width()) * back.Height(), background));
+    EXPECT_TRUE(adapter->BeginDraw());
+    window.RenderPass(*adapter);
+    renderer->EndDraw(false);
+    return BackBuffer();
   }
   // A texture that holds the pixels (width x height, 0xAARRGGBB).
   std::shared_ptr<TTexture> MakeTexture(int32_t width, int32_t height, const std::vector<uint32_t>& argb) {

@@ -1,0 +1,286 @@
+// A hidden-object scene drawn through the scene graph, against the reference
+// frame drawn through the engine's renderer in the same run on the same
+// memory display: a 1024 x 768 background, 150 sprites (a third of them
+// animated by their frame scripts, some glowing, a few fading or turning
+// under transform effects) and a line of text. Each scene frame runs the
+// timed tasks (scripts, effects) and draws the tree. Prints the medians and
+// their ratio:
+//   scene frame: <ms> ms, reference frame <ms> ms, ratio <r>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/platform/assets/tasset_manager.h"
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/tasks/platform_time.h"
+#include "core/render/anim/tanimated_texture.h"
+#include "core/render/sprites/sprite_context.h"
+#include "core/render/sprites/ttext_sprite.h"
+#include "core/render/text/default_font.h"
+#include "core/render/text/tfont_cache.h"
+#include "core/render/texture/ttexture.h"
+#include "core/render/texture/ttexture_context.h"
+#include "framework/core/framework_platform.h"
+#include "framework/core/lua_utilities.h"
+#include "framework/core/vlua_table.h"
+#include "framework/scene/effects/scene_fade.h"
+#include "framework/scene/effects/scene_glow.h"
+#include "framework/scene/effects/scene_transform.h"
+#include "framework/scene/scene_renderer.h"
+#include "framework/scene/sprites/animated_sprite.h"
+#include "host/display/memory/memory_presenter.h"
+#include "imagefixtures/png_fixture_writer.h"
+#include "lua/lua.h"
+#include "lua/lualib.h"
+#include "renderer_reference_frame.h"
+
+namespace {
+
+using namespace reference_frame;
+
+constexpr int kSprites = 150;
+constexpr int kObjectSide = 96;
+constexpr int kFrameSide = 64;
+constexpr int kObjectKinds = 6;
+
+// The platform of the scene's scripts and effects: the task list and the
+// platform time, nothing else.
+class BenchPlatform : public IFrameworkPlatform {
+ public:
+  TTaskList& GetTaskList() override { return tasks; }
+  uint32_t GetTime() override { return GetPlatformTime(); }
+  void Exit(int32_t) override {}
+  DisplayMode GetDisplayMode() override { return {kWidth, kHeight, false}; }
+  void SetDisplay(int32_t, int32_t, bool) override {}
+  void ShowCursor(bool) override {}
+  void SetWindowTitle(const TString&) override {}
+  bool SetCursor(const TString&, const VPoint&) override { return false; }
+  void ToggleDebugOverlay() override {}
+
+  TTaskList tasks;
+};
+
+// A node that draws an engine text sprite at its place.
+class TextLineNode : public V2DNode {
+ public:
+  explicit TextLineNode(std::shared_ptr<TTextSprite> text) : mText(std::move(text)) {}
+  void OnEvent(const VSceneEvent& event, const VDrawSpec& state) override {
+    if (!event.Is(SceneEventType::kDraw)) return;
+    TSpriteDrawParams params;
+    params.transform = TMatrix3(1, 0, 0, 0, 1, 0, state.transform.m[3][0], state.transform.m[3][1], 1);
+    params.alpha = state.tint.a;
+    mText->Draw(params, -1);
+  }
+
+ private:
+  std::shared_ptr<TTextSprite> mText;
+};
+
+// The engine's file layer serves the scene's images from memory.
+class MemoryFiles {
+ public:
+  ~MemoryFiles() {
+    for (const auto& [name, bytes] : mFiles) RegisterMemoryFileAs(TString(name.c_str()), nullptr, 0);
+  }
+  template <typename Pixel>
+  void AddPng(const std::string& name, int width, int height, Pixel pixel) {
+    PngPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.colorType = 6;  // RGBA
+    for (int y = 0; y < height; ++y) {
+      std::vector<uint8_t> row;
+      for (int x = 0; x < width; ++x) {
+        const uint32_t p = pixel(x, y);
+        row.insert(row.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p),
+                               static_cast<uint8_t>(p >> 24)});
+      }
+      picture.rows.push_back(std::move(row));
+    }
+    const std::vector<uint8_t> bytes = EncodePng(picture);
+    Add(name, std::string(bytes.begin(), bytes.end()));
+  }
+  void Add(const std::string& name, std::string bytes) {
+    std::string& kept = mFiles[name] = std::move(bytes);
+    RegisterMemoryFileAs(TString(name.c_str()), kept.data(), static_cast<unsigned>(kept.size()));
+  }
+
+ private:
+  std::map<std::string, std::string> mFiles;
+};
+
+// A round object of one hue with a soft, transparent edge.
+uint32_t ObjectPixel(int kind, int x, int y) {
+  const float dx = x - kObjectSide / 2.0f, dy = y - kObjectSide / 2.0f;
+  const float edge = kObjectSide / 2.0f - std::sqrt(dx * dx + dy * dy);
+  const uint32_t alpha = static_cast<uint32_t>(std::clamp(edge * 64.0f, 0.0f, 255.0f));
+  const uint32_t hue = 0x402010u * static_cast<uint32_t>(kind + 1);
+  return alpha << 24 | ((hue + static_cast<uint32_t>(x * 2)) & 0xFFFFFFu);
+}
+
+class HiddenObjectScene {
+ public:
+  HiddenObjectScene(TRenderer& renderer, TSettingsStore& settings)
+      : mRenderer(renderer), mAdapter(renderer), mFonts(DefaultFontImage()) {
+    mTextures = TTextureContext::Create(renderer, settings, &mCache);
+    mSprites = TSpriteContext::Create(renderer, mFonts, settings, mTextures);
+    mContext = std::make_shared<VSceneContext>();
+    mContext->platform = &mPlatform;
+    mContext->textures = mTextures;
+    mContext->sprites = mSprites.get();
+    mLua = lua_open();
+    luaopen_base(mLua);
+    lua_pushlightuserdata(mLua, mLua);
+    lua_rawseti(mLua, LUA_REGISTRYINDEX, 1);
+    MakeFiles();
+    Build();
+  }
+  ~HiddenObjectScene() {
+    mRoot.reset();
+    mPlatform.tasks.Clear();
+    VLuaWrapper::InvalidateRootState(mLua);
+    lua_close(mLua);
+  }
+
+  // One frame: the timed tasks, then the tree drawn.
+  void Frame() {
+    mPlatform.tasks.Run(TTaskPass::kOrdinary);
+    mPlatform.tasks.Run(TTaskPass::kBeforeDraw);
+    mRenderer.BeginDraw(false);
+    mRenderer.Begin2d();
+    VSceneEvent draw(SceneEventType::kDraw);
+    draw.renderer = &mAdapter;
+    mRoot->HandleEvent(draw, VDrawSpec(), true);
+    mRenderer.End2d();
+    mRenderer.EndDraw(false);
+  }
+
+  int SpriteCount() const { return mSpriteCount; }
+
+ private:
+  void MakeFiles() {
+    mFiles.AddPng("bench/background.png", kWidth, kHeight, [](int x, int y) {
+      return 0xFF000000u | static_cast<uint32_t>(x * 255 / kWidth) << 16 | static_cast<uint32_t>(y * 255 / kHeight) << 8 |
+             0x40u;
+    });
+    for (int kind = 0; kind < kObjectKinds; ++kind) {
+      mFiles.AddPng("bench/object" + std::to_string(kind) + ".png", kObjectSide, kObjectSide,
+                    [kind](int x, int y) { return ObjectPixel(kind, x, y); });
+    }
+    mFiles.AddPng("bench/sheet.png", kFrameSide * 4, kFrameSide, [](int x, int y) {
+      return ObjectPixel(x / kFrameSide, (x % kFrameSide) * kObjectSide / kFrameSide, y * kObjectSide / kFrameSide);
+    });
+    std::string frames;
+    for (int i = 0; i < 4; ++i) {
+      frames += "<frame x=\"" + std::to_string(i * kFrameSide) + "\" y=\"0\" w=\"64\" h=\"64\" regx=\"32\" regy=\"32\"/>";
+    }
+    mFiles.Add("bench/sparkle.xml", "<sequence name=\"sparkle\"><img name=\"sheet.png\"/><framelist>" + frames +
+                                        "</framelist><script luascript=\"function DoAnim() delay(50); "
+                                        "while true do frames{1,2,3,4,3,2} end end\"/></sequence>");
+  }
+
+  std::shared_ptr<VLuaTable> Table(const char* text) {
+    LuaRunString(mLua, TString("desc = ") + text);
+    lua_getglobal(mLua, "desc");
+    return VLuaTable::FromStack(mLua);
+  }
+
+  void Build() {
+    mRoot = VSceneNode::CreateFromFactory(V2DNode::GetFactory());
+    mRoot->SetSceneContext(mContext);
+    auto background = VSprite::CreateShared();
+    mRoot->AddChild(background);
+    background->SetTexture(TTexture::Get(*mTextures, "bench/background.png", 0));
+    background->SetPositionXY(kWidth / 2.0f, kHeight / 2.0f);
+
+    const VEffectContext effects{mPlatform.tasks, {}};
+    const std::shared_ptr<TAnimatedTexture> sparkle = TAnimatedTexture::Get(*mTextures, "bench/sparkle", "", "");
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % range;
+    };
+    for (int i = 0; i < kSprites; ++i) {
+      std::shared_ptr<VSprite> sprite;
+      if (i % 3 == 0) {
+        auto animated = std::static_pointer_cast<VAnimatedSprite>(
+            VSceneNode::CreateFromFactory(VAnimatedSprite::GetFactory()));
+        mRoot->AddChild(animated);
+        animated->SetTexture(sparkle);
+        animated->StartPlayThread("DoAnim", 0);
+        sprite = animated;
+      } else {
+        sprite = VSprite::CreateShared();
+        mRoot->AddChild(sprite);
+        sprite->SetTexture(TTexture::Get(*mTextures, TString::Format("bench/object%d.png", i % kObjectKinds), 0));
+      }
+      const float scale = 0.6f + static_cast<float>(next(80)) / 100.0f;
+      const float rotation = i % 4 == 0 ? static_cast<float>(next(628)) / 100.0f : 0.0f;
+      sprite->SetMatrix(static_cast<float>(next(kWidth)), static_cast<float>(next(kHeight)), scale, scale, rotation);
+      sprite->SetHitTest(true, true);
+      if (i % 10 == 1) {
+        auto glow = VSceneGlow::CreateForNode(effects, 1.0f, 500, "linear");
+        sprite->AddSceneListener(glow);
+      } else if (i % 30 == 2) {
+        auto fade = std::make_shared<VSceneFade>(effects);
+        fade->ReadDescription(*Table("{ init = 1, range = -0.7, time = 60000 }"));
+        sprite->AddSceneListener(fade);
+      } else if (i % 30 == 5) {
+        auto turn = std::make_shared<VSceneTransform>(effects, 60000.0f, true);
+        turn->ReadDescription(*Table("{ time = 60000, rot = 6.28, scalex = 0.5, scaley = 0.5 }"));
+        sprite->AddSceneListener(turn);
+      }
+      ++mSpriteCount;
+    }
+
+    auto text = TTextSprite::Create(*mSprites, 900, 40, 0, nullptr, 28, TColorF(1, 1, 1, 1), 0);
+    text->SetText("Find the hidden objects: key, lamp, feather, coin, shell");
+    auto line = std::make_shared<TextLineNode>(text);
+    mRoot->AddChild(line);
+    line->SetPositionXY(60, 720);
+  }
+
+  TRenderer& mRenderer;
+  VSceneRendererAdapter mAdapter;
+  TAssetManager mCache;
+  std::shared_ptr<TTextureContext> mTextures;
+  TFontCache mFonts;
+  std::unique_ptr<TSpriteContext> mSprites;
+  BenchPlatform mPlatform;
+  MemoryFiles mFiles;
+  std::shared_ptr<VSceneContext> mContext;
+  VSceneNode::NodePtr mRoot;
+  lua_State* mLua = nullptr;
+  int mSpriteCount = 0;
+};
+
+}  // namespace
+
+int main() {
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  auto memory = std::make_shared<host::display::memory::MemoryPresenter>(2);
+  RendererReferenceFrame reference(memory, threads);
+  if (!reference.Ready()) {
+    std::fprintf(stderr, "the display did not open\n");
+    return 1;
+  }
+  HiddenObjectScene scene(reference.Renderer(), reference.Settings());
+  // The two take turns frame by frame, so that a busy machine slows them alike.
+  std::vector<double> sceneMs, referenceMs;
+  scene.Frame();
+  reference.Draw(false);
+  for (int i = 0; i < kFrames; ++i) {
+    sceneMs.push_back(TimeMs([&] { scene.Frame(); }));
+    referenceMs.push_back(TimeMs([&] { reference.Draw(false); }));
+  }
+  const double sceneMedian = Median(sceneMs), referenceMedian = Median(referenceMs);
+  std::printf("scene frame: %.3f ms, reference frame %.3f ms, ratio %.2f\n", sceneMedian, referenceMedian,
+              sceneMedian / referenceMedian);
+  return 0;
+}

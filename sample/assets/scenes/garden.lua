@@ -1,0 +1,52 @@
+-- The sample game's garden: the scene that the main loop opens after the
+-- title. A background, a lantern that the player lights and puts out by
+-- clicking it (a sprite object with two states in one state block), a gem
+-- that turns (an animation played by the gem's own script), a star that
+-- glows while the mouse is over it, and a line of text.
+MakeScene{
+  name = "garden",
+  pause = false,
+  Window2D{
+    name = "gardenwindow",
+    x = 0, y = 0, w = 800, h = 600,
+    Sprite{ name = "background", image = "images/background.png", x = 400, y = 300, layer = -10 },
+    SpriteObject{
+      name = "lantern",
+      x = 250, y = 400,
+      hittestself = true,
+      state = "dark",
+      StateBlock{
+        { state = "dark", image = "images/lantern_dark.png" },
+        { state = "lit", image = "images/lantern_lit.png" },
+      },
+    },
+    SpriteObject{ name = "gem", anim = "anims/gem.xml", play = "DoAnim", x = 560, y = 430 },
+    Sprite{
+      name = "star",
+      image = "images/star.png",
+      x = 400, y = 240,
+      hittestself = true,
+      SceneGlow{ intensity = 0.8, time = 400, hover = true },
+    },
+    -- TEXT LABEL: the caption goes here once the text label "SpriteText"
+    -- joins the game's node types, for instance
+    -- SpriteText{ name = "caption", x = 400, y = 40, text = "Click the lantern" },
+  },
+}
+
+-- Clicking the lantern switches it between its two states.
+local lantern = scene.GetNode("garden", "lantern")
+if lantern then
+  lantern.AddInputListener(function(node, code)
+    if code == scene.SCENE_EVENT.kMouseClick then
+      if node.GetCurrentState() == "lit" then
+        node.SwitchState("dark")
+      else
+        node.SwitchState("lit")
+      end
+      sample.note("lantern " .. node.GetCurrentState())
+    end
+  end)
+end
+
+if sample then sample.note("garden shown") end

@@ -1,0 +1,4 @@
+#pragma once
+
+// The services every sprite shares: TSpriteContext.
+#include "core/render/sprites/sprite_context.h"
