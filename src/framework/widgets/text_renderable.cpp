@@ -22,8 +22,8 @@ bool HasAlign(int32_t flags, TextAlign bit) { return (flags & static_cast<int32_
 uint32_t BoxSize(int32_t size) { return static_cast<uint32_t>(std::max(size, 0)); }
 
 void Translate(TSpriteDrawParams& params, float dx, float dy) {
-  params.transform.m[2][0] += dx;
-  params.transform.m[2][1] += dy;
+  params.matrix.m[2][0] += dx;
+  params.matrix.m[2][1] += dy;
 }
 
 // A colour channel as a markup byte: times 255, truncated; channels outside
@@ -78,12 +78,12 @@ ITextRenderable::~ITextRenderable() {
 TSpriteDrawParams ITextRenderable::ToSpriteDrawParams(const VDrawSpec& spec) {
   TSpriteDrawParams params;
   const TMatrix4& t = spec.transform;
-  params.transform = TMatrix3(t.m[0][0], t.m[0][1], 0.0f, t.m[1][0], t.m[1][1], 0.0f, t.m[3][0], t.m[3][1], 1.0f);
+  params.matrix = TMatrix3(t.m[0][0], t.m[0][1], 0.0f, t.m[1][0], t.m[1][1], 0.0f, t.m[3][0], t.m[3][1], 1.0f);
   params.alpha = spec.tint.a;
   params.colour = TColorF(spec.tint.r, spec.tint.g, spec.tint.b, spec.tint.a);
-  if (spec.HasFlag(DrawFlag::kFlipHorizontal)) params.flags |= TSpriteDrawParams::kFlipHorizontal;
-  if (spec.HasFlag(DrawFlag::kFlipVertical)) params.flags |= TSpriteDrawParams::kFlipVertical;
-  params.blend = spec.RendererBlend();
+  if (spec.HasFlag(DrawFlag::kFlipHorizontal)) params.flags |= TSpriteDrawParams::kFlipX;
+  if (spec.HasFlag(DrawFlag::kFlipVertical)) params.flags |= TSpriteDrawParams::kFlipY;
+  params.blendMode = spec.RendererBlend();
   return params;
 }
 
