@@ -11,12 +11,16 @@
 #include "core/sound/tsound.h"
 #include "framework/core/hadex.h"
 #include "framework/core/value_manager.h"
+#include "framework/core/vscript.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/effects/controller_effect_declarations.h"
 #include "framework/scene/manager/scene_manager.h"
 #include "framework/scene/scene_node_types.h"
 #include "framework/scene/scene_renderer.h"
+#include "framework/widgets/label_reset_spider.h"
+#include "framework/widgets/text_measure.h"
+#include "framework/widgets/widget_node_types.h"
 #include "game/close_signals.h"
 #include "game/game_defaults.h"
 #include "game/game_platform.h"
@@ -37,13 +41,14 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
 
   TGamePlatform framework(platform);
   TGameStrings strings(*platform.GetStringTable());
+  // The engine's loaders, fonts and texture context for the scenes; they
+  // outlive the core's asset manager and every node of the scene manager
+  // (engine sprites keep their context to the end).
+  TGameSceneServices sceneServices(platform, framework);
   // The scene manager: the main Lua state, the command queue of the game's
   // scripts and the drawing of every frame.
   VSceneRendererAdapter sceneRenderer(renderer);
   VSceneManager scenes(framework, sceneRenderer, TSettingsStore::Global());
-  // The engine's loaders, fonts and texture context for the scenes; they
-  // outlive the core's asset manager.
-  TGameSceneServices sceneServices(platform, framework);
 
   // The core object: its singletons (the application state opens the
   // display in its first restore), the main Lua state's globals and the
@@ -54,6 +59,11 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   // join the core's chain.
   auto controller = std::make_unique<VSceneController>(scenes, &scenes.LuaMethods());
   RegisterSceneNodeTypes(*controller);
+  RegisterWidgetNodeTypes([&controller](const std::string& name, VSceneNode::Factory factory) {
+    controller->RegisterNodeType(name, factory);
+  });
+  // After a change of language, text labels look their labels up again.
+  scenes.SetLabelResetSpider([] { return std::make_unique<VLabelResetSpider>(); });
   scenes.SetDeclarationRunner([&controller](const VSceneManager::NodePtr& parent, const std::shared_ptr<VLuaTable>& table) {
     controller->RunTable(parent, table);
   });
@@ -62,7 +72,11 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   auto effectDeclarations = std::make_unique<VControllerEffectDeclarations>(*controller);
   auto effects =
       std::make_unique<VEffectManager>(scenes.GetScript(), *platform.GetTaskList(), effectDeclarations.get());
+  sceneServices.SetSceneServices(strings, scenes.Input());
   sceneServices.Attach(*hadex, *controller);
+  // Scripts measure text as the text widgets lay it out.
+  VTextMeasure::RegisterLuaGlobal(scenes.GetScript()->GetState(),
+                                  [&sceneServices] { return sceneServices.Context(); });
   hadex->SetChainMember(HadexChainMember::kSceneController, controller.get());
   hadex->SetChainMember(HadexChainMember::kEffectManager, effects.get());
   Log("Framework core created");

@@ -26,6 +26,7 @@ TGameSceneServices::TGameSceneServices(TPlatform& platform, IFrameworkPlatform& 
                  ? TSpriteContext::Create(*renderer, mFonts, TSettingsStore::Global(), mLoaders.Textures())
                  : std::make_unique<TSpriteContext>(TSettingsStore::Global(), mFonts);
   mContext->platform = &framework;
+  mContext->restoreTasks = &platform.GetRestoreTasks();
   mContext->textures = mLoaders.Textures();
   mContext->sprites = mSprites.get();
 }
@@ -35,10 +36,12 @@ TGameSceneServices::~TGameSceneServices() = default;
 void TGameSceneServices::Attach(Hadex& hadex, VSceneController& controller) {
   hadex.SetAssetLoaders(&mLoaders);
   mContext->assets = hadex.GetAssetManager();
+  mContext->core = &hadex;
   controller.SetSceneContext(mContext);
 }
 
 void TGameSceneServices::Detach(Hadex& hadex) {
   hadex.SetAssetLoaders(nullptr);
   mContext->assets = nullptr;
+  mContext->core = nullptr;
 }

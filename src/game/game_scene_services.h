@@ -27,6 +27,12 @@ class TGameSceneServices {
   // Installs the loaders in the core and hands the scene context (with the
   // core's asset manager) to the controller.
   void Attach(Hadex& hadex, VSceneController& controller);
+  // The scene's own services: the string table labels are looked up in and
+  // the input that keeps the keyboard focus.
+  void SetSceneServices(IStringTable& strings, VSceneInput& input) {
+    mContext->strings = &strings;
+    mContext->input = &input;
+  }
   // Takes the loaders out of the core again and forgets its asset manager
   // (before the core goes).
   void Detach(Hadex& hadex);

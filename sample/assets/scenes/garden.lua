@@ -28,9 +28,13 @@ MakeScene{
       hittestself = true,
       SceneGlow{ intensity = 0.8, time = 400, hover = true },
     },
-    -- TEXT LABEL: the caption goes here once the text label "SpriteText"
-    -- joins the game's node types, for instance
-    -- SpriteText{ name = "caption", x = 400, y = 40, text = "Click the lantern" },
+    SpriteText{
+      name = "caption",
+      x = 400, y = 60, w = 600, h = 40,
+      font = { "", 28 },
+      flags = 1,
+      label = "#Click the lantern to light it",
+    },
   },
 }
 

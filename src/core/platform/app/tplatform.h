@@ -64,6 +64,8 @@ class TPlatform : public TPlatformConfig {
   TStringTable* GetStringTable() { return &mImpl->StringTable(); }
   // Runs the restore tasks once (after the display and the assets are back).
   void RunRestoreTasks() { mRestoreTasks.Run(TTaskPass::kOrdinary); }
+  // The tasks run after a display reset, for those that keep their own.
+  TTaskList& GetRestoreTasks() { return mRestoreTasks; }
 
  private:
   std::unique_ptr<TPlatformImpl> mImpl;
