@@ -59,8 +59,8 @@ void VSpriteText::OnTextChanged() {
   }
 }
 
-TRect VSpriteText::GetTextBounds(const VDrawSpec& spec) {
-  return ITextRenderable::GetTextBounds(DrawSpec().Combine(spec));
+TRect VSpriteText::GetTextBounds(const VDrawSpec& drawSpec) {
+  return ITextRenderable::GetTextBounds(DrawSpec().Combine(drawSpec));
 }
 
 void VSpriteText::SetFlags(int32_t flags) {

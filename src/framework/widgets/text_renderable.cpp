@@ -75,15 +75,15 @@ ITextRenderable::~ITextRenderable() {
   mSprite.reset();
 }
 
-TSpriteDrawParams ITextRenderable::ToSpriteDrawParams(const VDrawSpec& spec) {
+TSpriteDrawParams ITextRenderable::ToSpriteDrawParams(const VDrawSpec& drawSpec) {
   TSpriteDrawParams params;
-  const TMatrix4& t = spec.transform;
+  const TMatrix4& t = drawSpec.transform;
   params.matrix = TMatrix3(t.m[0][0], t.m[0][1], 0.0f, t.m[1][0], t.m[1][1], 0.0f, t.m[3][0], t.m[3][1], 1.0f);
-  params.alpha = spec.tint.a;
-  params.colour = TColorF(spec.tint.r, spec.tint.g, spec.tint.b, spec.tint.a);
-  if (spec.HasFlag(DrawFlag::kFlipHorizontal)) params.flags |= TSpriteDrawParams::kFlipX;
-  if (spec.HasFlag(DrawFlag::kFlipVertical)) params.flags |= TSpriteDrawParams::kFlipY;
-  params.blendMode = spec.RendererBlend();
+  params.alpha = drawSpec.tint.a;
+  params.colour = TColorF(drawSpec.tint.r, drawSpec.tint.g, drawSpec.tint.b, drawSpec.tint.a);
+  if (drawSpec.HasFlag(DrawFlag::kFlipHorizontal)) params.flags |= TSpriteDrawParams::kFlipX;
+  if (drawSpec.HasFlag(DrawFlag::kFlipVertical)) params.flags |= TSpriteDrawParams::kFlipY;
+  params.blendMode = drawSpec.RendererBlend();
   return params;
 }
 
@@ -111,10 +111,10 @@ TRect ITextRenderable::MeasureAtUnitScale(TTextSprite& sprite) const {
   return sprite.GetTextBounds(TSpriteDrawParams());
 }
 
-TRect ITextRenderable::GetTextBounds(const VDrawSpec& spec) {
+TRect ITextRenderable::GetTextBounds(const VDrawSpec& drawSpec) {
   const std::shared_ptr<TTextSprite> sprite = GetTextSprite();
   if (!sprite) return TRect();
-  return sprite->GetTextBounds(ToSpriteDrawParams(spec));
+  return sprite->GetTextBounds(ToSpriteDrawParams(drawSpec));
 }
 
 int32_t ITextRenderable::GetBoundsWidth() {
@@ -357,17 +357,17 @@ void ITextRenderable::RenderText() {
   CancelPendingRender();
 }
 
-void ITextRenderable::DrawText(const VDrawSpec& spec, const TVec2& offset, bool direct, ISceneRenderer* renderer) {
+void ITextRenderable::DrawText(const VDrawSpec& drawSpec, const TVec2& offset, bool direct, ISceneRenderer* renderer) {
   if (!direct && mRenderToTexture) {
-    DrawFromTexture(spec, offset, renderer);
+    DrawFromTexture(drawSpec, offset, renderer);
   } else {
-    DrawGlyphs(spec, offset);
+    DrawGlyphs(drawSpec, offset);
   }
 }
 
-void ITextRenderable::DrawFromTexture(const VDrawSpec& spec, const TVec2& offset, ISceneRenderer* renderer) {
+void ITextRenderable::DrawFromTexture(const VDrawSpec& drawSpec, const TVec2& offset, ISceneRenderer* renderer) {
   if (!mRenderTexture) return;
-  VDrawSpec placed = spec;
+  VDrawSpec placed = drawSpec;
   float& x = placed.transform.m[3][0];
   float& y = placed.transform.m[3][1];
   x += offset.x;
@@ -380,7 +380,7 @@ void ITextRenderable::DrawFromTexture(const VDrawSpec& spec, const TVec2& offset
   VWidgetDrawing::DrawTextureQuad(renderer, mRenderTexture, placed);
 }
 
-void ITextRenderable::DrawGlyphs(const VDrawSpec& spec, const TVec2& offset) {
+void ITextRenderable::DrawGlyphs(const VDrawSpec& drawSpec, const TVec2& offset) {
   const std::shared_ptr<TTextSprite> sprite = GetTextSprite();
   if (!sprite || mText.IsEmpty()) return;
   const std::shared_ptr<VSceneContext> context = GetTextContext();
@@ -389,7 +389,7 @@ void ITextRenderable::DrawGlyphs(const VDrawSpec& spec, const TVec2& offset) {
     renderer.SetWorldTransform(TMatrix4());
     renderer.SetBlendMode(0);
   }
-  TSpriteDrawParams params = ToSpriteDrawParams(spec);
+  TSpriteDrawParams params = ToSpriteDrawParams(drawSpec);
   Translate(params, offset.x, offset.y);
 
   if (mShadowOffset.x != 0.0f || mShadowOffset.y != 0.0f) {

@@ -5,20 +5,20 @@
 #include "framework/scene/scene_renderer.h"
 
 void VWidgetDrawing::FillRect(ISceneRenderer* renderer, const TRect& rect, const TColorF& colour,
-                              const VDrawSpec& spec) {
+                              const VDrawSpec& drawSpec) {
   VSceneQuadDraw quad;
-  if (renderer && VSceneQuads::BuildFillRect(rect, colour, spec, quad)) renderer->DrawQuad(quad, nullptr);
+  if (renderer && VSceneQuads::BuildFillRect(rect, colour, drawSpec, quad)) renderer->DrawQuad(quad, nullptr);
 }
 
 void VWidgetDrawing::DrawFrameRect(ISceneRenderer* renderer, const TRect& rect, const TColorF& colour,
-                                   const VDrawSpec& spec, int32_t width, bool inside) {
+                                   const VDrawSpec& drawSpec, int32_t width, bool inside) {
   VSceneQuadDraw quad;
-  if (renderer && VSceneQuads::BuildFrameRect(rect, colour, spec, width, inside, quad))
+  if (renderer && VSceneQuads::BuildFrameRect(rect, colour, drawSpec, width, inside, quad))
     renderer->DrawQuad(quad, nullptr);
 }
 
 void VWidgetDrawing::DrawTextureQuad(ISceneRenderer* renderer, const std::shared_ptr<TTexture>& texture,
-                                     const VDrawSpec& spec) {
+                                     const VDrawSpec& drawSpec) {
   if (!renderer || !texture) return;
   int32_t paddedWidth = 0;
   int32_t paddedHeight = 0;
@@ -27,5 +27,5 @@ void VWidgetDrawing::DrawTextureQuad(ISceneRenderer* renderer, const std::shared
   image.source = TRect(0, 0, texture->GetWidth(), texture->GetHeight());
   image.surfaceSize = TVec2(static_cast<float>(paddedWidth), static_cast<float>(paddedHeight));
   VSceneQuadDraw quad;
-  if (VSceneQuads::BuildTextureQuad(image, spec, quad)) renderer->DrawQuad(quad, texture);
+  if (VSceneQuads::BuildTextureQuad(image, drawSpec, quad)) renderer->DrawQuad(quad, texture);
 }
