@@ -10,9 +10,9 @@
 class ISceneRenderer;
 class TTexture;
 
-// The flat rectangles, outlines and image quads that widgets draw, built by
-// the scene's quad builder and handed to the drawing pass's renderer. Each
-// draws nothing without a renderer or when the builder finds nothing to draw.
+// The flat rectangles, outlines and image quads that widgets draw: the scene
+// window's drawing routines on the drawing pass's renderer. Each draws
+// nothing without a renderer or when there is nothing to draw.
 class VWidgetDrawing {
  public:
   static void FillRect(ISceneRenderer* renderer, const TRect& rect, const TColorF& colour,
