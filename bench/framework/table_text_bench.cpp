@@ -64,3 +64,5 @@ void BM_IntegratorRead(benchmark::State& state) {
 BENCHMARK(BM_IntegratorRead);
 
 }  // namespace
+
+BENCHMARK_MAIN();
