@@ -17,6 +17,7 @@
 #include "core/platform/settings/file/settings_file.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/tasks/platform_time.h"
+#include "core/render/cursor/system_cursor.h"
 #include "core/render/renderer/trenderer.h"
 #include "core/windows/tscreen.h"
 #include "core/windows/twindow_manager.h"
@@ -219,6 +220,7 @@ int PlatformMain(const std::string& commandLine, const GameMainRoutine& gameMain
   TPlatformImpl& core = platform->Impl();
   SetDataFolders(folders.user.c_str(), folders.common.c_str(), folders.desktop.c_str());
   if (TPlatform::IsEnabled(kSettingGlimmerly)) SetPreviewEdition(true);
+  SetBuiltInAssetRegistrar(&RegisterSystemCursorImage);
   BuildAssetIndex();
   core.LoadStringTables();
   TPlatform::SetConfig(kSettingBuildTag, version.internalName.c_str());

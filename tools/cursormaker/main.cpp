@@ -1,0 +1,74 @@
+// Draws the engine's built-in cursor, a 16 x 24 white arrow with a black
+// outline on a transparent ground (hot spot at the tip, (0, 0)), encodes it
+// as PNG and writes the bytes as a C++ source defining
+// kSystemCursorPng / kSystemCursorPngSize.
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+constexpr int kWidth = 16;
+constexpr int kHeight = 24;
+
+// Inside the arrow: a triangle from the tip and a slanted stem.
+bool InArrow(int x, int y) {
+  if (x < 0 || y < 0) return false;
+  if (y < 17 && x <= y * 0.65) return true;
+  return y >= 12 && y < 23 && x >= 4 + (y - 12) / 3 && x <= 7 + (y - 12) / 3;
+}
+
+bool OnOutline(int x, int y) {
+  if (!InArrow(x, y)) return false;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (!InArrow(x + dx, y + dy)) return true;
+  return false;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: cursormaker <output.cpp>\n");
+    return 2;
+  }
+  std::vector<std::uint8_t> rgba(kWidth * kHeight * 4, 0);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      std::uint8_t* p = &rgba[(y * kWidth + x) * 4];
+      if (OnOutline(x, y)) {
+        p[0] = 0, p[1] = 0, p[2] = 0, p[3] = 255;
+      } else if (InArrow(x, y)) {
+        p[0] = 255, p[1] = 255, p[2] = 255, p[3] = 255;
+      }
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kWidth;
+  image.height = kHeight;
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
+    std::fprintf(stderr, "cursormaker: %s\n", image.message);
+    return 1;
+  }
+  std::vector<std::uint8_t> png(size);
+  if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr)) {
+    std::fprintf(stderr, "cursormaker: %s\n", image.message);
+    return 1;
+  }
+  std::FILE* out = std::fopen(argv[1], "w");
+  if (out == nullptr) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  std::fprintf(out, "// Made by cursormaker: the built-in cursor image as PNG bytes.\n");
+  std::fprintf(out, "#include \"core/render/cursor/system_cursor_image.h\"\n\n");
+  std::fprintf(out, "const unsigned char kSystemCursorPng[] = {");
+  for (png_alloc_size_t i = 0; i < size; ++i)
+    std::fprintf(out, "%s0x%02x,", i % 16 == 0 ? "\n  " : " ", png[i]);
+  std::fprintf(out, "\n};\nconst unsigned kSystemCursorPngSize = %u;\n", static_cast<unsigned>(size));
+  return std::fclose(out) == 0 ? 0 : 1;
+}
