@@ -16,6 +16,7 @@
 #include "core/render/text/default_font.h"
 #include "core/render/text/tfont_cache.h"
 #include "core/render/text/tstring_table.h"
+#include "core/render/texture/texel_offset_calibration.h"
 #include "core/render/texture/ttexture_context.h"
 #include "core/platform/webhost/tqrb_morva_handler.h"
 #include "core/sound/togg_data_source.h"
@@ -271,6 +272,7 @@ void TPlatformImpl::SetDisplay(std::uint32_t width, std::uint32_t height, bool f
     mRenderer->FillRect(TRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)),
                         TColorF(0, 0, 0, 0));
   }
+  CalibrateTexelOffset(*mRenderer, *mTextureContext);
   mWindows->SetTimer(mMainWindow, 0, 250);
   RestoreCursors();
 }
