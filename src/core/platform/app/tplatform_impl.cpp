@@ -16,7 +16,9 @@
 #include "core/render/text/default_font.h"
 #include "core/render/text/tfont_cache.h"
 #include "core/render/text/tstring_table.h"
+#include "core/render/texture/texel_offset_calibration.h"
 #include "core/render/texture/ttexture_context.h"
+#include "core/render/texture/vec_draw_calibration.h"
 #include "core/platform/webhost/tqrb_morva_handler.h"
 #include "core/sound/togg_data_source.h"
 #include "core/sound/tsound_manager.h"
@@ -263,14 +265,16 @@ void TPlatformImpl::SetDisplay(std::uint32_t width, std::uint32_t height, bool f
   display.Context().SetPlacement(placement);
   mPlatformDisplay->NoteOpened();
   display.SetDisplay(width, height, fullScreen, false, false, hostWindow);
-  // The first display starts from a cleared screen: the vector drawer
-  // exists since the renderer does; the screen's rectangle is filled with
-  // transparent black once.
+  // The first display measures how the device places the vector drawer's
+  // lines (the drawer exists since the renderer does) and starts from a
+  // cleared screen: its rectangle is filled with transparent black once.
   if (!mFirstDisplayFilled) {
     mFirstDisplayFilled = true;
+    if (mOverlayDraw) CalibrateVectorDrawer(mOverlayDraw->Drawer(), *mRenderer, *mTextureContext);
     mRenderer->FillRect(TRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)),
                         TColorF(0, 0, 0, 0));
   }
+  CalibrateTexelOffset(*mRenderer, *mTextureContext);
   mWindows->SetTimer(mMainWindow, 0, 250);
   RestoreCursors();
 }

@@ -49,6 +49,44 @@ void TLvMiniVecDraw::SetLineOffsets(int a, int b, int c) {
   mYOffset = c / 4.0f;
 }
 
+void TLvMiniVecDraw::DrawTestSpan(int start, int end, int quarterRow) {
+  if (end < start) return;
+  const int row = (quarterRow >> 2) + mOriginY;
+  const std::array<TColor, 32>& ramp = mRamps[SlotOf(0)];
+  const int first = start >> 2;
+  const int last = end >> 2;
+  auto partPixel = [&](int column, int quarters) {
+    AddLine(mOriginX + column, mOriginX + column + 1, row, ramp[4 * quarters - 1]);
+  };
+  if (first == last) {
+    partPixel(first, end - start + 1);
+    return;
+  }
+  int from = first;
+  int to = last + 1;
+  if ((start & 3) != 0) {
+    partPixel(first, 4 - (start & 3));
+    from = first + 1;
+  }
+  if ((end & 3) != 3) {
+    partPixel(last, (end & 3) + 1);
+    to = last;
+  }
+  if (from < to) AddLine(mOriginX + from, mOriginX + to, row, ramp[15]);
+}
+
+uint32_t TLvMiniVecDraw::ReadTargetPixel(const TPixelTarget& target, int x, int y) {
+  if (!target.pixels || x < 0 || y < 0 || x >= target.width || y >= target.height) return 0;
+  const uint8_t* p = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + x * 4;
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void TLvMiniVecDraw::SetBatchCapacity(int vertices) {
+  FlushLines();
+  mBatchLimit = std::clamp(vertices & ~1, 2, kBatchCapacity);
+}
+
 bool TLvMiniVecDraw::BeginTarget(float x, float y, const TPixelTarget* target) {
   if (target != mTarget) FinishTarget();
   if (!target && mRenderer) mRenderer->ClearTexture();
@@ -350,7 +388,7 @@ void TLvMiniVecDraw::ReplaySpans(size_t first) {
 }
 
 void TLvMiniVecDraw::AddLine(int startColumn, int endColumn, int row, TColor color) {
-  if (mBatchCount + 2 > kBatchCapacity) FlushLines();
+  if (mBatchCount + 2 > mBatchLimit) FlushLines();
   TScreenVertex& a = mVertices[mBatchCount++];
   TScreenVertex& b = mVertices[mBatchCount++];
   a.x = static_cast<float>(startColumn) + mStartOffset;

@@ -53,6 +53,17 @@ class TLvMiniVecDraw {
   // Line-end offsets in quarter pixels: start x = a / 4 - 1, end x = b / 4 - 1,
   // y = c / 4.
   void SetLineOffsets(int a, int b, int c);
+  // Draws the quarter-pixel span [start, end] (inclusive, from the target
+  // origin) on the pixel row of `quarterRow` in colour 0: whole pixels as
+  // one line, a partly covered end pixel as a one-pixel line whose alpha
+  // carries its coverage. Used to measure how the device places lines.
+  void DrawTestSpan(int start, int end, int quarterRow);
+  // The pixel (x, y) of locked pixels as 0xAARRGGBB; 0 outside them.
+  static uint32_t ReadTargetPixel(const TPixelTarget& target, int x, int y);
+  // How many vertices are gathered before they are drawn (even, at most
+  // kBatchCapacity); devices that lose lines of long batches get fewer.
+  void SetBatchCapacity(int vertices);
+  int BatchCapacity() const { return mBatchLimit; }
 
   // Transform of the paths: font units (after division by 128) to quarter
   // pixels, rotation, outline widths of the two outline styles (0: none).
@@ -100,6 +111,7 @@ class TLvMiniVecDraw {
   IContentRenderer* mRenderer;
   std::array<TScreenVertex, kBatchCapacity> mVertices{};
   int mBatchCount = 0;
+  int mBatchLimit = kBatchCapacity;
 
   std::vector<Edge> mEdges;
   std::vector<int> mBuckets;

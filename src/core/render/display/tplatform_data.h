@@ -194,6 +194,11 @@ class TPlatformData {
   // The sub-pixel offset of the 2-D projection (-0.5 unless measured).
   float TexelOffset() const { return mTexelOffset; }
   void SetTexelOffset(float offset) { mTexelOffset = offset; }
+  // The offset has been measured (or measuring was given up for good); a
+  // measurement refused by the device clears it so the next display change
+  // tries again.
+  bool IsTexelCalibrated() const { return mTexelCalibrated; }
+  void SetTexelCalibrated(bool calibrated) { mTexelCalibrated = calibrated; }
 
   // A frame was begun successfully (counts towards repairing in place).
   void NoteWorkingFrame() { ++mWorkingCount; }
@@ -280,6 +285,7 @@ class TPlatformData {
   float mNearPlane = 0.1f;
   float mFarPlane = 1000.0f;
   float mTexelOffset = -0.5f;
+  bool mTexelCalibrated = false;
   bool mNewSubtractive = false;
   bool mNewRenderBlend = false;
   bool mUnscaled = false;

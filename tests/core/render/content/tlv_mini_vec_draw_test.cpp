@@ -222,4 +222,35 @@ TEST_F(VecDrawTest, ScreenLinesAreBatchedInLineLists) {
   EXPECT_GE(vertices, 2u * 100);
 }
 
+TEST_F(VecDrawTest, AShorterBatchCapacitySplitsTheLinesSooner) {
+  draw.SetBatchCapacity(64);
+  draw.BeginTarget(0, 0, nullptr);
+  for (int k = 0; k < 40; ++k) draw.DrawTestSpan(4 + 16 * k, 7 + 16 * k, 4);
+  draw.FinishTarget();
+  ASSERT_EQ(renderer.lineDraws.size(), 2u);
+  EXPECT_EQ(renderer.lineDraws[0].vertices.size(), 64u);
+  EXPECT_EQ(renderer.lineDraws[1].vertices.size(), 16u);
+}
+
+// Test spans: whole pixels as one line, part-covered end pixels as their own
+// one-pixel lines with alpha after their coverage.
+TEST_F(VecDrawTest, TestSpansDrawPartPixelsApart) {
+  draw.SetColor(0, TColorF(1, 1, 1, 1), 1.0f);
+  draw.SetLineOffsets(4, 4, 0);  // lines from column to end column, on the row
+  draw.BeginTarget(0, 0, nullptr);
+  draw.DrawTestSpan(6, 17, 8);  // halves of pixels 1 and 4, pixels 2 and 3 whole
+  draw.FinishTarget();
+  ASSERT_EQ(renderer.lineDraws.size(), 1u);
+  const auto& v = renderer.lineDraws[0].vertices;
+  ASSERT_EQ(v.size(), 6u);
+  const float expected[3][2] = {{1, 2}, {4, 5}, {2, 4}};
+  const uint32_t alpha[3] = {0x7F, 0x7F, 0xFF};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(v[2 * i].x, expected[i][0]);
+    EXPECT_FLOAT_EQ(v[2 * i + 1].x, expected[i][1]);
+    EXPECT_FLOAT_EQ(v[2 * i].y, 2.0f);
+    EXPECT_NEAR(v[2 * i].diffuse >> 24, alpha[i], 1u);
+  }
+}
+
 }  // namespace
