@@ -75,6 +75,8 @@ class FrameworkTest : public ::testing::Test {
   }
   void StepBeforeDraw() { mTasks.Run(TTaskPass::kBeforeDraw); }
 
+  // Lua helpers, shared with fixtures of other kinds.
+ public:
   // Runs Lua text in L; answers "" or the error text.
   static std::string Run(lua_State* L, const std::string& text) {
     TString error;
@@ -93,6 +95,7 @@ class FrameworkTest : public ::testing::Test {
     return text;
   }
 
+ protected:
   std::string mRoot;
   std::string mOldFolder;
   uint32_t mNow = 50000;

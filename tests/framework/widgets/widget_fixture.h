@@ -98,21 +98,9 @@ class WidgetTest : public TextureFixture {
   }
 
   // Runs Lua text; answers "" or the error text.
-  static std::string RunLua(lua_State* L, const std::string& text) {
-    TString error;
-    if (LuaRunString(L, TString(text.c_str()), &error)) return "";
-    return error.CStr();
-  }
+  static std::string RunLua(lua_State* L, const std::string& text) { return FrameworkTest::Run(L, text); }
   // The global's tostring form ("nil" for nil).
-  static std::string LuaGlobal(lua_State* L, const char* name) {
-    const int top = lua_gettop(L);
-    lua_getglobal(L, "tostring");
-    lua_getglobal(L, name);
-    lua_call(L, 1, 1);
-    std::string text = lua_tostring(L, -1);
-    lua_settop(L, top);
-    return text;
-  }
+  static std::string LuaGlobal(lua_State* L, const char* name) { return FrameworkTest::Global(L, name); }
 
   TTaskList tasks;
   TTaskList restoreTasks;
