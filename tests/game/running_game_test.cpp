@@ -13,9 +13,11 @@
 #include "core/platform/app/frame_files_presenter.h"
 #include "core/platform/app/tplatform.h"
 #include "core/platform/assets/tasset_manager.h"
+#include "core/render/cursor/tcursor_slots.h"
 #include "core/platform/log/log.h"
 #include "core/render/texture/ttexture.h"
 #include "game/game_defaults.h"
+#include "host/display/memory/memory_presenter.h"
 #include "game/game_main.h"
 #include "host/os/folders.h"
 #include "host/window/memory/memory_window_backend.h"
@@ -152,7 +154,7 @@ TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
 // Textures of the running game come from the platform's texture context
 // and are shared through its asset cache.
 TEST_F(RunningGameTest, TexturesLoadThroughThePlatformsCache) {
-  bool shared = false, dead = false;
+  bool shared = false, dead = false, cursorShown = false;
   RunSample(
       [&](TPlatform& platform) {
         TPlatformImpl& impl = platform.Impl();
@@ -161,10 +163,15 @@ TEST_F(RunningGameTest, TexturesLoadThroughThePlatformsCache) {
           if (!impl.TextureContext()) {
             ADD_FAILURE() << "the texture context is made with the renderer";
           } else {
-            auto cursor = TTexture::Get(*impl.TextureContext(), "cursor/qev_cursor.png", 0);
-            shared = cursor && impl.AssetManager().Find("cursor/qev_cursor.png:tex") == cursor;
+            // The game's cursor is held by the platform; a mipmapped copy
+            // of its image is a texture of its own that nothing else holds.
+            auto image = TTexture::Get(*impl.TextureContext(), "cursor/qev_cursor.png", TTexture::kTextureMipmap);
+            shared = image && impl.AssetManager().Find("cursor/qev_cursor.png:m:tex") == image;
+            cursorShown = impl.CursorSlots() != nullptr &&
+                          impl.CursorSlots()->ShownTexture() ==
+                              impl.AssetManager().Find("cursor/qev_cursor.png:tex");
           }
-          dead = !impl.AssetManager().Find("cursor/qev_cursor.png:tex");
+          dead = !impl.AssetManager().Find("cursor/qev_cursor.png:m:tex");
           platform.Exit(0);
           return false;
         }));
@@ -172,6 +179,34 @@ TEST_F(RunningGameTest, TexturesLoadThroughThePlatformsCache) {
       [](TPlatform&) {});
   EXPECT_TRUE(shared);
   EXPECT_TRUE(dead) << "the cache holds no texture alive";
+  EXPECT_TRUE(cursorShown) << "the game's cursor is the mouse image";
+}
+
+// The game's cursor image is drawn into the presented frames where the
+// pointer is (the system shows no cursor over the window).
+TEST_F(RunningGameTest, TheGameCursorIsDrawnAtThePointer) {
+  uint32_t under = 0;
+  RunSample(
+      [&](TPlatform& platform) {
+        TPlatformImpl& impl = platform.Impl();
+        platform.AddTask(std::make_unique<TickScript>([&](int tick) {
+          if (tick == 2) {
+            impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0,
+                                      host::window::PackPoint(100, 550)});
+          }
+          if (tick < 6) return true;
+          auto& presenter =
+              static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+          // Below the tip the sample's cursor is orange.
+          under = presenter.LastFrame().At(101, 556) & 0xFFFFFF;
+          platform.Exit(0);
+          return false;
+        }));
+      },
+      [](TPlatform&) {});
+  EXPECT_GT((under >> 16) & 0xFF, 200u) << std::hex << under;
+  EXPECT_GT((under >> 8) & 0xFF, 140u) << std::hex << under;
+  EXPECT_LT(under & 0xFF, 100u) << std::hex << under;
 }
 
 // The garden follows the title: clicks on the lantern light it (the sprite

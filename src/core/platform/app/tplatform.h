@@ -41,6 +41,12 @@ class TPlatform : public TPlatformConfig {
   void OpenURL(const char* address) { mImpl->OpenURL(address != nullptr ? address : ""); }
   void Exit(int exitCode) { mImpl->Exit(exitCode); }
   void ShowCursor(bool visible) { mImpl->ShowCursor(visible); }
+  // The cursor image with its hot spot; `second` for the second cursor
+  // (null there goes back to the normal one, null for the normal cursor
+  // shows the built-in image).
+  void SetCursor(std::shared_ptr<TTexture> texture, std::int32_t hotX, std::int32_t hotY, bool second) {
+    mImpl->SetCursor(std::move(texture), hotX, hotY, second);
+  }
   TTaskList* GetTaskList() { return &mImpl->Tasks(); }
   // The task lists own what is added; removing hands the task back (null when
   // it was not listed).

@@ -1,5 +1,7 @@
 #include "core/platform/app/tplatform_impl.h"
 
+#include <algorithm>
+
 #include "core/platform/app/cursor_thread.h"
 #include "core/platform/app/engine_keys.h"
 #include "core/platform/app/frame_files_presenter.h"
@@ -9,7 +11,10 @@
 #include "core/platform/assets/tasset_manager.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/log.h"
+#include "core/platform/settings/settings_keys.h"
+#include "core/platform/settings/tplatform_config.h"
 #include "core/platform/settings/settings_store.h"
+#include "core/render/cursor/tcursor_slots.h"
 #include "core/render/renderer/debug_overlay.h"
 #include "core/render/renderer/screen_vec_draw.h"
 #include "core/render/renderer/trenderer.h"
@@ -17,6 +22,7 @@
 #include "core/render/text/tfont_cache.h"
 #include "core/render/text/tstring_table.h"
 #include "core/render/texture/texel_offset_calibration.h"
+#include "core/render/texture/ttexture.h"
 #include "core/render/texture/ttexture_context.h"
 #include "core/render/texture/vec_draw_calibration.h"
 #include "core/platform/webhost/tqrb_morva_handler.h"
@@ -79,12 +85,8 @@ class PlatformWebHostEffects : public IWebHostEffects {
                                     static_cast<std::intptr_t>(high));
   }
   std::uint32_t TickMs() override { return mPlatform.TickMs(); }
-  void ShowPauseCursor() override {
-    mPlatform.ShowCursor(false);
-    mPlatform.Windows().SetWindowCursor(mPlatform.MainWindow(), mPlatform.Windows().ArrowCursor());
-    mPlatform.Windows().SetCursor(mPlatform.Windows().ArrowCursor());
-  }
-  void RestoreGameCursor() override { mPlatform.ShowCursor(true); }
+  void ShowPauseCursor() override { mPlatform.ShowSystemArrow(true); }
+  void RestoreGameCursor() override { mPlatform.ShowSystemArrow(false); }
   void ReleaseMouseCapture() override { mPlatform.Windows().ReleaseCapture(); }
   float GetMasterVolume() override {
     if (TPlatformSound* sound = mPlatform.Sound()) return sound->Manager()->GetGroupVolume(-1);
@@ -175,7 +177,7 @@ TPlatformImpl::~TPlatformImpl() {
     mWindows->SetProcedure(mMainWindow, {});
     if (mMainWindow != mHostWindow) mWindows->DestroyWindow(mMainWindow);
   }
-  if (mGameCursor != host::window::CursorHandle::kNone) mWindows->DestroyCursor(mGameCursor);
+  if (mSystemCursor != host::window::CursorHandle::kNone) mWindows->DestroyCursor(mSystemCursor);
 }
 
 // ---- Display
@@ -218,6 +220,12 @@ void TPlatformImpl::StartRenderer(TTaskList& restoreTasks) {
     mCursorDisplay = mPlatformDisplay.get();
   }
   mTextureContext = TTextureContext::Create(*mRenderer, TSettingsStore::Global(), mAssetManager.get());
+  mCursorSlots = std::make_unique<TCursorSlots>(*mTextureContext);
+  mCursorSlots->SetSystemCursorMaker(
+      [this](const std::shared_ptr<TTexture>& texture, std::int32_t hotX, std::int32_t hotY) {
+        return MakeSystemCursor(texture, hotX, hotY);
+      });
+  if (!mCursorVisible) mCursorSlots->ShowCursor(false);
   // The debug overlay (Alt+F1) writes with the built-in font.
   mOverlayFonts = std::make_unique<TFontCache>(DefaultFontImage());
   mOverlayDraw = std::make_unique<TScreenVecDraw>(*mRenderer);
@@ -236,6 +244,7 @@ void TPlatformImpl::StopRenderer() {
   // The overlay holds the rasteriser, which draws through the renderer.
   mRenderer->SetDebugOverlay(nullptr);
   mOverlayDraw.reset();
+  mCursorSlots.reset();
   mTextureContext.reset();
   mRenderer.reset();
   mOverlayFonts.reset();
@@ -276,6 +285,11 @@ void TPlatformImpl::SetDisplay(std::uint32_t width, std::uint32_t height, bool f
   }
   CalibrateTexelOffset(*mRenderer, *mTextureContext);
   mWindows->SetTimer(mMainWindow, 0, 250);
+  // The first display shows the built-in cursor until the game sets its own.
+  if (!mDefaultCursorSet) {
+    mDefaultCursorSet = true;
+    if (mCursorSlots && !mCursorSlots->CursorTexture(TCursorSlot::kNormal)) SetCursor(nullptr, 2, 2, false);
+  }
   RestoreCursors();
 }
 
@@ -287,9 +301,7 @@ void TPlatformImpl::GetDisplayMode(std::uint32_t& width, std::uint32_t& height, 
 }
 
 void TPlatformImpl::RestoreCursors() {
-  const auto shown = mGameCursor != host::window::CursorHandle::kNone ? mGameCursor : mWindows->ArrowCursor();
-  mWindows->SetWindowCursor(mMainWindow, shown);
-  if (mCursorVisible) mWindows->SetCursor(shown);
+  if (mCursorSlots) mCursorSlots->RestoreCursors();
 }
 
 bool TPlatformImpl::LoadStringTables(const TString& file) {
@@ -427,6 +439,14 @@ std::intptr_t TPlatformImpl::WindowProc(WindowHandle window, MessageId id, std::
       }
       break;
     }
+    case MessageId::kSetCursor:
+      // Over the client area the engine draws its own cursor.
+      if (host::window::LowHalf(lParam) == static_cast<int>(HitTest::kClient) && !mSystemArrowShown &&
+          mCursorSlots != nullptr) {
+        ApplyCursorVisibility();
+        return 1;
+      }
+      break;
     case MessageId::kHitTest: {
       const auto hit = static_cast<std::int32_t>(mWindows->DefaultProcedure(window, id, wParam, lParam));
       if (hit == static_cast<std::int32_t>(HitTest::kSize) || (hit >= 9 && hit <= 18))
@@ -785,18 +805,63 @@ void TPlatformImpl::Exit(int exitCode) { mWindows->PostQuitMessage(exitCode); }
 void TPlatformImpl::ShowCursor(bool visible) {
   if (visible == mCursorVisible) return;
   mCursorVisible = visible;
-  mWindows->ShowCursor(visible);
+  if (mCursorSlots) mCursorSlots->ShowCursor(visible);
 }
 
-void TPlatformImpl::SetCursor(const host::window::CursorImage* image) {
-  if (mGameCursor != host::window::CursorHandle::kNone) {
+void TPlatformImpl::SetCursor(std::shared_ptr<TTexture> texture, std::int32_t hotX, std::int32_t hotY,
+                              bool second) {
+  if (!mCursorSlots) return;
+  mCursorSlots->SetCursor(std::move(texture), hotX, hotY, second ? TCursorSlot::kSecond : TCursorSlot::kNormal);
+  // The window's own cursor goes: the engine draws the cursor.
+  if (!mSystemArrowShown) mWindows->SetWindowCursor(mMainWindow, host::window::CursorHandle::kNone);
+  ApplyCursorVisibility();
+}
+
+void TPlatformImpl::ShowSystemArrow(bool show) {
+  if (show == mSystemArrowShown) return;
+  mSystemArrowShown = show;
+  if (show) {
+    ShowCursor(false);
     mWindows->SetWindowCursor(mMainWindow, mWindows->ArrowCursor());
-    mWindows->DestroyCursor(mGameCursor);
-    mGameCursor = host::window::CursorHandle::kNone;
+    mWindows->SetCursor(mWindows->ArrowCursor());
+    return;
   }
-  if (image != nullptr) mGameCursor = mWindows->CreateCursor(*image);
-  const auto shown = mGameCursor != host::window::CursorHandle::kNone ? mGameCursor
-                                                                       : mWindows->ArrowCursor();
-  mWindows->SetWindowCursor(mMainWindow, shown);
-  if (mCursorVisible) mWindows->SetCursor(shown);
+  mWindows->SetWindowCursor(mMainWindow, host::window::CursorHandle::kNone);
+  ShowCursor(true);
+  RestoreCursors();
+  ApplyCursorVisibility();
+}
+
+void TPlatformImpl::ApplyCursorVisibility() {
+  if (mSystemArrowShown) return;
+  const bool system = mCursorVisible && mCursorSlots && mCursorSlots->HasSystemSecondCursor() &&
+                      mSystemCursor != host::window::CursorHandle::kNone && !IsFullScreen();
+  mWindows->SetCursor(system ? mSystemCursor : host::window::CursorHandle::kNone);
+}
+
+bool TPlatformImpl::MakeSystemCursor(const std::shared_ptr<TTexture>& texture, std::int32_t hotX,
+                                     std::int32_t hotY) {
+  if (!(TPlatformConfig::GetConfig(kSettingActiveX, "0") == "1")) return false;
+  // A 32x32 system cursor from the texture's top-left corner.
+  constexpr int kSide = 32;
+  host::window::CursorImage image;
+  image.width = image.height = kSide;
+  image.hotX = hotX;
+  image.hotY = hotY;
+  image.argb.assign(static_cast<std::size_t>(kSide * kSide), 0);
+  std::uint32_t* pixels = nullptr;
+  std::int32_t pitch = 0;
+  if (!texture || !texture->Lock(&pixels, &pitch)) return false;
+  const int width = std::min(kSide, static_cast<int>(texture->GetWidth()));
+  const int height = std::min(kSide, static_cast<int>(texture->GetHeight()));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.argb[static_cast<std::size_t>(y * kSide + x)] = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch) + static_cast<std::size_t>(x)];
+  texture->Unlock();
+  const auto cursor = mWindows->CreateCursor(image);
+  if (cursor == host::window::CursorHandle::kNone) return false;
+  if (mSystemCursor != host::window::CursorHandle::kNone) mWindows->DestroyCursor(mSystemCursor);
+  mSystemCursor = cursor;
+  mWindows->SetCursor(cursor);
+  return true;
 }

@@ -20,6 +20,7 @@
 
 class PlatformWebHostEffects;
 class TAssetManager;
+class TCursorSlots;
 class TCursorThread;
 class TPlatformDisplay;
 class TPlatformSound;
@@ -27,6 +28,7 @@ class TFontCache;
 class TRenderer;
 class TScreenVecDraw;
 class TStringTable;
+class TTexture;
 class TTextureContext;
 class TLvMiniVecDraw;
 class TPlatformWindowHost;
@@ -103,10 +105,19 @@ class TPlatformImpl {
   void OpenURL(const std::string& address);
   // Ends the loop: the pump answers quit.
   void Exit(int exitCode);
+  // Shows or hides the engine's cursor over the game window.
   void ShowCursor(bool visible);
   bool IsCursorVisible() const { return mCursorVisible; }
-  // The game cursor: an image shown over the client area (none: the arrow).
-  void SetCursor(const host::window::CursorImage* image);
+  // A cursor image with its hot spot: the normal cursor, or with `second`
+  // the second cursor, which is shown instead of the normal one while it is
+  // set. A null normal cursor shows the built-in cursor. The engine draws the
+  // cursor itself: over the client area the system shows none. In an
+  // embedded game ("activex" is "1") the second cursor becomes a system
+  // cursor. Needs the renderer; before it there is nothing to show.
+  void SetCursor(std::shared_ptr<TTexture> texture, std::int32_t hotX, std::int32_t hotY, bool second);
+  // The system's arrow instead of the engine's cursor (a host paused the
+  // game), or the engine's cursor back.
+  void ShowSystemArrow(bool show);
 
   TTaskList& Tasks() { return mTasks; }
   // ---- Sound
@@ -145,8 +156,10 @@ class TPlatformImpl {
   void GetDisplayMode(std::uint32_t& width, std::uint32_t& height, bool& fullScreen);
   // Set by the display after it changed mode: the pump reports it.
   void NoteDisplayChanged() { mDisplayChanged = true; }
-  // Shows the game cursor again (after the display changed).
+  // Shows the game cursors again (after the display changed).
   void RestoreCursors();
+  // The cursors; null before StartRenderer and after StopRenderer.
+  TCursorSlots* CursorSlots() { return mCursorSlots.get(); }
 
   // ---- Texts and assets
   // The string table, empty until the game's tables are loaded.
@@ -191,6 +204,10 @@ class TPlatformImpl {
   bool ConvertMessage(const host::window::Message& message, TPlatformEvent& event);
   bool ConvertButton(const host::window::Message& message, TPlatformEvent& event);
   void MousePosition(int& x, int& y);
+  // The cursor the system shows over the client area: none while the
+  // engine draws its own (or the embedded game's system cursor).
+  void ApplyCursorVisibility();
+  bool MakeSystemCursor(const std::shared_ptr<TTexture>& texture, std::int32_t hotX, std::int32_t hotY);
   bool IsHostedMode() const { return mOptions.hostedByProgram; }
   std::uint32_t KeyModifiers() const;
   bool DeviceReady() { return mDisplay == nullptr || mDisplay->IsDeviceReady(); }
@@ -224,7 +241,10 @@ class TPlatformImpl {
   bool mFirstDisplayFilled = false;
 
   bool mCursorVisible = true;
-  host::window::CursorHandle mGameCursor = host::window::CursorHandle::kNone;
+  bool mSystemArrowShown = false;
+  bool mDefaultCursorSet = false;
+  // The second cursor as a system cursor (embedded games).
+  host::window::CursorHandle mSystemCursor = host::window::CursorHandle::kNone;
 
   std::unique_ptr<TAssetManager> mAssetManager;
   std::unique_ptr<TStringTable> mStringTable;
@@ -234,6 +254,7 @@ class TPlatformImpl {
   std::unique_ptr<TPlatformDisplay> mPlatformDisplay;
   std::unique_ptr<TRenderer> mRenderer;
   std::shared_ptr<TTextureContext> mTextureContext;
+  std::unique_ptr<TCursorSlots> mCursorSlots;
   // What the renderer's debug overlay draws with: the fonts (outliving the
   // renderer) and the rasteriser that draws into the frame through it.
   std::unique_ptr<TFontCache> mOverlayFonts;

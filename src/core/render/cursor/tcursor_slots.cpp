@@ -12,24 +12,46 @@ void TCursorSlots::SetCursor(std::shared_ptr<TTexture> texture, int32_t hotX, in
   cursor.texture = std::move(texture);
   cursor.hotX = hotX;
   cursor.hotY = hotY;
-  if (slot != TCursorSlot::kNormal || !mVisible) return;
-  if (cursor.texture) {
-    Show(cursor.texture, hotX, hotY);
-    return;
+  if (slot == TCursorSlot::kNormal) {
+    if (!mVisible) return;
+    TakeNormal();
+  } else {
+    mSecondActive = cursor.texture != nullptr;
+    mSystemSecond = mSecondActive && mSystemCursorMaker && mSystemCursorMaker(cursor.texture, hotX, hotY);
   }
-  if (!mDefaultCursor) mDefaultCursor = TTexture::GetCursor(mTextures, TString(kSystemCursorFile));
-  Show(mDefaultCursor, hotX, hotY);
+  ShowActive();
 }
 
 void TCursorSlots::RestoreCursors() {
-  if (mNormal.texture) SetCursor(mNormal.texture, mNormal.hotX, mNormal.hotY, TCursorSlot::kNormal);
-  if (mSecond.texture) SetCursor(mSecond.texture, mSecond.hotX, mSecond.hotY, TCursorSlot::kSecond);
+  if (mSystemSecond) mSystemCursorMaker(mSecond.texture, mSecond.hotX, mSecond.hotY);
+  ShowActive();
 }
 
 void TCursorSlots::ShowCursor(bool visible) {
   if (visible == mVisible) return;
   mVisible = visible;
+  if (visible) {
+    TakeNormal();
+    ShowActive();
+  }
   mTextures.Display().ShowSystemCursor(visible);
+}
+
+void TCursorSlots::TakeNormal() {
+  if (mNormal.texture) {
+    mNormalShown = mNormal;
+    return;
+  }
+  if (!mDefaultCursor) mDefaultCursor = TTexture::GetCursor(mTextures, TString(kSystemCursorFile));
+  mNormalShown = {mDefaultCursor, mNormal.hotX, mNormal.hotY};
+}
+
+void TCursorSlots::ShowActive() {
+  if (mSecondActive && !mSystemSecond) {
+    Show(mSecond.texture, mSecond.hotX, mSecond.hotY);
+  } else {
+    Show(mNormalShown.texture, mNormalShown.hotX, mNormalShown.hotY);
+  }
 }
 
 void TCursorSlots::Show(const std::shared_ptr<TTexture>& texture, int32_t hotX, int32_t hotY) {

@@ -108,6 +108,7 @@ Result TDXContext::UpdateFrame() {
 }
 
 void TDXContext::PresentPending() {
+  mMouse.ApplyCursorThreadRequests();
   // The cursor thread sets the shown area and the front's pixels under the
   // same hold.
   std::lock_guard<std::recursive_timed_mutex> hold(mMouseMutex);

@@ -113,7 +113,7 @@ bool TSoftwareMouse::SetPicture(const uint32_t* pixels, uint32_t width, uint32_t
   if (!CreateSurfaces()) {
     return false;
   }
-  mDisplay.UpdateBounds();
+  UpdateBounds();
   return true;
 }
 
@@ -174,11 +174,10 @@ void TSoftwareMouse::TrackCursor() {
   if (!mHost.cursorPosition || !mHost.cursorPosition(x, y)) {
     return;
   }
-  int32_t originX = 0;
-  int32_t originY = 0;
-  mDisplay.GetClientOrigin(originX, originY);
-  mX = static_cast<int32_t>(static_cast<float>(x - originX) / mViewportScale);
-  mY = static_cast<int32_t>(static_cast<float>(y - originY) / mViewportScale);
+  UpdateBounds();
+  const TRect& bounds = mDisplay.Bounds();
+  mX = static_cast<int32_t>(static_cast<float>(x - bounds.left) / mViewportScale);
+  mY = static_cast<int32_t>(static_cast<float>(y - bounds.top) / mViewportScale);
 }
 
 std::array<int32_t, 2> TSoftwareMouse::GetMousePosition() {
@@ -195,7 +194,7 @@ void TSoftwareMouse::SetPosition(int32_t x, int32_t y) {
 
 void TSoftwareMouse::OnWindowMoved() {
   TMutexWait hold(mMutex, true);
-  mDisplay.UpdateBounds();
+  UpdateBounds();
   if (!(mDisplay.Bounds() == mWindowRect)) {
     mWindowRect = mDisplay.Bounds();
     mDrawn = false;
@@ -210,13 +209,13 @@ void TSoftwareMouse::Reset() {
   mInitialised = false;
   mDrawn = false;
   mSaveIndex = 0;
-  mDisplay.UpdateBounds();
+  UpdateBounds();
   mWindowRect = mDisplay.Bounds();
 }
 
 void TSoftwareMouse::Refresh() {
   TMutexWait hold(mMutex, true);
-  mDisplay.UpdateBounds();
+  UpdateBounds();
   RestoreUnderMouse(mDisplay.Bounds());
   mDrawn = false;
   if (mInitialised) {
@@ -333,10 +332,19 @@ std::array<int32_t, 2> TSoftwareMouse::Move(int32_t x, int32_t y, bool force) {
   if (!hold.Held()) {
     return {-1, -1};
   }
-  if (mLost || (mHost.hiddenWhileFullScreen && mHost.hiddenWhileFullScreen()) || !mShown) {
+  struct CursorThreadMark {
+    bool& flag;
+    const bool saved;
+    CursorThreadMark(bool& f, bool on) : flag(f), saved(f) { flag = on; }
+    ~CursorThreadMark() { flag = saved; }
+  } mark(mOnCursorThread, !force && x == -1);
+  if (!mOnCursorThread) {
+    mHiddenWhileFullScreen = mHost.hiddenWhileFullScreen && mHost.hiddenWhileFullScreen();
+  }
+  if (mLost || mHiddenWhileFullScreen || !mShown) {
     return {mX, mY};
   }
-  mDisplay.UpdateBounds();
+  UpdateBounds();
   TRect clip = mDisplay.Bounds();
   if (!force && !ShouldMove(clip, x != -1)) {
     return {mX, mY};
@@ -429,9 +437,29 @@ std::array<int32_t, 2> TSoftwareMouse::Move(int32_t x, int32_t y, bool force) {
   return {mX, mY};
 }
 
+void TSoftwareMouse::Invalidate() {
+  if (mOnCursorThread) {
+    mInvalidateRequested = true;
+  } else if (mHost.invalidateScreen) {
+    mHost.invalidateScreen();
+  }
+}
+
+void TSoftwareMouse::UpdateBounds() {
+  if (!mOnCursorThread) {
+    mDisplay.UpdateBounds();
+  }
+}
+
+void TSoftwareMouse::ApplyCursorThreadRequests() {
+  if (mInvalidateRequested.exchange(false) && mHost.invalidateScreen) {
+    mHost.invalidateScreen();
+  }
+}
+
 Result TSoftwareMouse::PresentFrame(const std::function<Result()>& present) {
   TMutexWait hold(mMutex, true);
-  mDisplay.UpdateBounds();
+  UpdateBounds();
   if (mSurfaceFailed) {
     CreateSurfaces();
   }

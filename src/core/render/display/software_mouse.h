@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,6 +93,9 @@ class TSoftwareMouse {
   bool DrawOnBackBuffer();
   // Shows or hides the engine's cursor.
   void Show(bool show);
+  // Main thread: passes on what the cursor thread's moves asked for (a
+  // redraw of the screen).
+  void ApplyCursorThreadRequests();
 
   // The frame is presented: draws the image into the back buffer, presents,
   // and leaves the back buffer without it (the front keeps it).
@@ -117,12 +121,23 @@ class TSoftwareMouse {
   int32_t ToWindow(int32_t v) const;
   bool Report(host::display::Result result, int line) const;
   uint32_t Now() const { return mHost.nowMs ? mHost.nowMs() : 0; }
-  void Invalidate() const {
-    if (mHost.invalidateScreen) mHost.invalidateScreen();
-  }
+  // Asks for the screen to be drawn again: at once on the main thread; a
+  // move of the cursor thread leaves the request for the main thread's next
+  // PresentPending (the window tree belongs to the main thread).
+  void Invalidate();
+  // Re-reads the window's bounds, except on the cursor thread, which works
+  // with the bounds the main thread read last (window queries belong to the
+  // main thread).
+  void UpdateBounds();
 
   CDisplay& mDisplay;
   const DxErrorReport& mErrors;
+  // Set while the cursor thread's move runs (under the mutex).
+  bool mOnCursorThread = false;
+  // Whether the game window was hidden while full screen, as the main
+  // thread last saw it.
+  bool mHiddenWhileFullScreen = false;
+  std::atomic<bool> mInvalidateRequested{false};
   std::recursive_timed_mutex& mMutex;
   MouseImageHost mHost;
   float mViewportScale = 1.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -259,8 +260,9 @@ class TPlatformData {
   uint32_t mHeight = 0;
   bool mFullScreen = false;
   uint32_t mDisplayBitDepth = 0;
-  bool mDisplayReady = false;
-  bool mDirectXBroken = false;
+  // Read by the cursor thread (IsDisplayActive) without the mouse mutex.
+  std::atomic<bool> mDisplayReady{false};
+  std::atomic<bool> mDirectXBroken{false};
   uint32_t mBrokenTime = 0;
   bool mShowReconfigureBox = false;
   bool mInFallback = false;

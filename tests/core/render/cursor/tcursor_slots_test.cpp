@@ -87,33 +87,74 @@ TEST_F(CursorSlotsTest, AnAssetOfTheBuiltInNameReplacesTheBuiltInImage) {
   EXPECT_EQ(Shown(kAtX + 2, kAtY + 8), kBlue);
 }
 
-TEST_F(CursorSlotsTest, RestoringSetsOnlyStoredCursorsAgainAndAHiddenCursorIsNotShown) {
+TEST_F(CursorSlotsTest, RestoringShowsTheActiveCursorAgainAndAHiddenCursorIsNotShown) {
   RegisterSystemCursorImage();
   TDXContext& display = renderer->Display().Context();
+  slots->RestoreCursors();
+  EXPECT_FALSE(display.HasMousePicture()) << "nothing set, nothing shown";
   slots->SetCursor(nullptr, 0, 0, TCursorSlot::kNormal);
-  ASSERT_TRUE(display.HasMousePicture());
+  // A rebuilt display starts without a mouse image: the built-in one comes back.
   display.ClearMousePicture();
   slots->RestoreCursors();
-  EXPECT_FALSE(display.HasMousePicture()) << "an empty normal slot is not set again";
+  EXPECT_TRUE(display.HasMousePicture());
+  EXPECT_EQ(slots->ShownTexture()->GetWidth(), 16);
 
   AddSolidPng("game.png", 4, 4, 0xFFFF0000u);
   const auto game = TTexture::GetCursor(*context, TString("game.png"));
   slots->SetCursor(game, 0, 0, TCursorSlot::kNormal);
   display.ClearMousePicture();
   slots->RestoreCursors();
-  EXPECT_TRUE(display.HasMousePicture());
+  EXPECT_EQ(slots->ShownTexture(), game);
 
-  // Hidden: the slot takes the texture but the display is not changed.
+  // Hidden: the slot takes the texture but the display is not changed;
+  // showing the cursor again shows the stored one.
+  AddSolidPng("other.png", 6, 6, 0xFF00FF00u);
+  const auto other = TTexture::GetCursor(*context, TString("other.png"));
   slots->ShowCursor(false);
-  display.ClearMousePicture();
-  slots->SetCursor(game, 0, 0, TCursorSlot::kNormal);
-  EXPECT_FALSE(display.HasMousePicture());
-  EXPECT_EQ(slots->CursorTexture(TCursorSlot::kNormal), game);
-  // The second slot is stored, not shown as the mouse image.
+  slots->SetCursor(other, 0, 0, TCursorSlot::kNormal);
+  EXPECT_EQ(slots->CursorTexture(TCursorSlot::kNormal), other);
+  EXPECT_EQ(slots->ShownTexture(), game);
   slots->ShowCursor(true);
-  slots->SetCursor(game, 2, 3, TCursorSlot::kSecond);
-  EXPECT_EQ(slots->CursorTexture(TCursorSlot::kSecond), game);
-  EXPECT_FALSE(display.HasMousePicture());
+  EXPECT_EQ(slots->ShownTexture(), other);
+}
+
+TEST_F(CursorSlotsTest, ASecondCursorIsShownUntilItIsCleared) {
+  AddSolidPng("game.png", 4, 4, 0xFFFF0000u);
+  AddSolidPng("busy.png", 4, 4, 0xFF00FF00u);
+  const auto game = TTexture::GetCursor(*context, TString("game.png"));
+  const auto busy = TTexture::GetCursor(*context, TString("busy.png"));
+  slots->SetCursor(game, 0, 0, TCursorSlot::kNormal);
+  slots->SetCursor(busy, 0, 0, TCursorSlot::kSecond);
+  PresentFrame();
+  EXPECT_EQ(Shown(kAtX + 1, kAtY + 1), kGreen);
+  // A new normal cursor is stored while the second one stays in front.
+  slots->SetCursor(game, 1, 1, TCursorSlot::kNormal);
+  EXPECT_EQ(slots->ShownTexture(), busy);
+  slots->SetCursor(nullptr, 0, 0, TCursorSlot::kSecond);
+  PresentFrame();
+  EXPECT_EQ(Shown(kAtX, kAtY), kRed);
+  EXPECT_EQ(slots->ShownTexture(), game);
+}
+
+TEST_F(CursorSlotsTest, ASystemCursorMakerTakesTheSecondCursor) {
+  AddSolidPng("game.png", 4, 4, 0xFFFF0000u);
+  AddSolidPng("busy.png", 4, 4, 0xFF00FF00u);
+  const auto game = TTexture::GetCursor(*context, TString("game.png"));
+  const auto busy = TTexture::GetCursor(*context, TString("busy.png"));
+  int made = 0;
+  slots->SetSystemCursorMaker([&](const std::shared_ptr<TTexture>& texture, int32_t hotX, int32_t hotY) {
+    EXPECT_EQ(texture, busy);
+    EXPECT_EQ(hotX, 2);
+    EXPECT_EQ(hotY, 3);
+    ++made;
+    return true;
+  });
+  slots->SetCursor(game, 0, 0, TCursorSlot::kNormal);
+  slots->SetCursor(busy, 2, 3, TCursorSlot::kSecond);
+  EXPECT_TRUE(slots->HasSystemSecondCursor());
+  EXPECT_EQ(slots->ShownTexture(), game) << "the mouse image keeps the normal cursor";
+  slots->RestoreCursors();
+  EXPECT_EQ(made, 2) << "the system cursor is made again after a display rebuild";
 }
 
 }  // namespace
