@@ -103,6 +103,11 @@ void MemoryWindowBackend::Show(WindowHandle window, ShowCommand command) {
   auto it = mWindows.find(window);
   if (it == mWindows.end()) return;
   WindowState& state = it->second;
+  // As on a desktop, a top-level window that appears gets the user's input.
+  if (command != ShowCommand::kHide && command != ShowCommand::kMinimize && !state.visible &&
+      state.hostParent == 0) {
+    Inject(ActivationMessages(window, true));
+  }
   switch (command) {
     case ShowCommand::kHide: state.visible = false; break;
     case ShowCommand::kShow: state.visible = true; break;

@@ -216,6 +216,25 @@ TEST_F(MemoryBackendTest, ActivationMinimiseAndRestoreArriveAsMessages) {
   EXPECT_EQ(mSystem->GetClientRect(mWindow), (Rect{0, 0, 640, 480}));
 }
 
+// As on a desktop, a window that appears gets the user's input; showing it
+// again, or a minimised one, does not activate it again.
+TEST_F(MemoryBackendTest, AWindowThatAppearsBecomesTheForegroundWindow) {
+  EXPECT_EQ(mSystem->GetForegroundWindow(), WindowHandle::kNone);
+  mSystem->Show(mWindow, ShowCommand::kShowNormal);
+  EXPECT_EQ(mSystem->GetForegroundWindow(), mWindow);
+  auto messages = Drain();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].id, MessageId::kActivateApp);
+  EXPECT_EQ(messages[1].id, MessageId::kActivate);
+  mSystem->Show(mWindow, ShowCommand::kShow);
+  EXPECT_TRUE(Drain().empty());
+
+  RecordingProcedure other;
+  const WindowHandle minimised = MakeWindow(other);
+  mSystem->Show(minimised, ShowCommand::kMinimize);
+  EXPECT_EQ(mSystem->GetForegroundWindow(), mWindow);
+}
+
 TEST_F(MemoryBackendTest, TitleClipboardAndMessageBoxesAreRecorded) {
   EXPECT_EQ(mMemory->State(mWindow)->title, "game");
   EXPECT_TRUE(mSystem->SetTitle(mWindow, "Caf\xC3\xA9"));
