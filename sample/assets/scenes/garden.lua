@@ -31,7 +31,8 @@ MakeScene{
     SpriteText{
       name = "caption",
       x = 400, y = 60, w = 600, h = 40,
-      font = { "", 28 },
+      font = { "", 28, { 1.0, 0.94, 0.8, 1.0 } },
+      shadow = { { 0, 0, 0, 0.6 }, 2, 2 },
       flags = 1,
       label = "#Click the lantern to light it",
     },
