@@ -15,5 +15,6 @@ void TPlatformSettingsEffects::SetViewportScale(float scale) {
     Log("Setting viewportscale ignored: %g is not a scale", static_cast<double>(scale));
     return;
   }
-  if (TRenderer* renderer = mPlatform.Renderer()) renderer->Display().Context().SetActiveViewportScale(scale);
+  if (TRenderer* renderer = mPlatform.Renderer())
+    renderer->Display().Context().SetActiveViewportScale(scale);
 }

@@ -260,7 +260,8 @@ void TPlatformImpl::SetDisplay(std::uint32_t width, std::uint32_t height, bool f
   if (mOptions.embedded && hostWindow && width != 0) {
     // A host whose width cannot be read leaves the game unscaled.
     const int hostWidth = mWindows->GetClientRect(mHostWindow).Width();
-    if (hostWidth > 0) placement.viewportScale = static_cast<float>(hostWidth) / static_cast<float>(width);
+    if (hostWidth > 0)
+      placement.viewportScale = static_cast<float>(hostWidth) / static_cast<float>(width);
     fullScreen = false;
   }
   TPlatformData& display = mRenderer->Display();
@@ -282,7 +283,8 @@ void TPlatformImpl::SetDisplay(std::uint32_t width, std::uint32_t height, bool f
 }
 
 bool TPlatformImpl::GetViewportScale(float* scale) {
-  if (scale != nullptr) *scale = mRenderer != nullptr ? mRenderer->Display().ActiveViewportScale() : 1.0f;
+  if (scale != nullptr)
+    *scale = mRenderer != nullptr ? mRenderer->Display().ActiveViewportScale() : 1.0f;
   return mOptions.embedded;
 }
 

@@ -236,7 +236,8 @@ bool TDXContext::CreateLocked(host::window::WindowHandle window, bool fullScreen
   } else {
     if (mPlacement.hostWindow) {
       surfaceWidth = static_cast<uint32_t>(static_cast<float>(width) * mActiveViewportScale + 0.5f);
-      surfaceHeight = static_cast<uint32_t>(static_cast<float>(height) * mActiveViewportScale + 0.5f);
+      surfaceHeight =
+          static_cast<uint32_t>(static_cast<float>(height) * mActiveViewportScale + 0.5f);
     }
     const Result result = mDisplay.CreateWindowedDisplay(window, mChildWindow, surfaceWidth, surfaceHeight,
                                                          mBackBufferInVideoMemory, flags);

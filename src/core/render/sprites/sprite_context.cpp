@@ -37,7 +37,8 @@ std::optional<TTextCanvas> TSpriteContext::DisplayCanvas() {
   TPlatformData& display = mRenderer->Display();
   const float scale = display.ActiveViewportScale();
   const bool scaled = display.Context().Placement().embedded && scale != 1.0f;
-  return TTextCanvas{mScreenDraw->Drawer(), screen, scaled ? std::optional<float>(scale) : std::nullopt};
+  return TTextCanvas{mScreenDraw->Drawer(), screen,
+                     scaled ? std::optional<float>(scale) : std::nullopt};
 }
 
 std::shared_ptr<TTexture> TSpriteContext::HitTarget() {

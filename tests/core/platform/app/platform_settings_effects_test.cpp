@@ -52,8 +52,8 @@ class PlatformSettingsEffectsTest : public test_support::PlatformTest {
     mPlatform->GetRenderer()->SetViewport(TRect(10, 10, 110, 110));
     host::display::raster::Viewport v;
     Display().Context().GetDevice()->GetViewport(v);
-    return TRect(static_cast<int32_t>(v.x), static_cast<int32_t>(v.y), static_cast<int32_t>(v.x + v.width),
-                 static_cast<int32_t>(v.y + v.height));
+    return TRect(static_cast<int32_t>(v.x), static_cast<int32_t>(v.y),
+                 static_cast<int32_t>(v.x + v.width), static_cast<int32_t>(v.y + v.height));
   }
   // One empty render-target block.
   void DrawIntoATexture() {

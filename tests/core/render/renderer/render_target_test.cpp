@@ -91,8 +91,8 @@ TEST_F(RenderTargetTest, AnOverriddenViewportScaleLastsUntilATargetEndsOrANewPla
     renderer->SetViewport(TRect(10, 10, 110, 110));
     host::display::raster::Viewport v;
     Device().GetViewport(v);
-    return TRect(static_cast<int32_t>(v.x), static_cast<int32_t>(v.y), static_cast<int32_t>(v.x + v.width),
-                 static_cast<int32_t>(v.y + v.height));
+    return TRect(static_cast<int32_t>(v.x), static_cast<int32_t>(v.y),
+                 static_cast<int32_t>(v.x + v.width), static_cast<int32_t>(v.y + v.height));
   };
   DisplayPlacement placement;
   placement.viewportScale = 1.5f;
@@ -104,7 +104,8 @@ TEST_F(RenderTargetTest, AnOverriddenViewportScaleLastsUntilATargetEndsOrANewPla
 
   auto texture = Texture(16, 16, 0);
   ASSERT_TRUE(renderer->BeginRenderTarget(texture, TRenderTargetMode::kOpaque));
-  EXPECT_EQ(renderer->Display().ActiveViewportScale(), 1.0f) << "drawing into a texture is never scaled";
+  EXPECT_EQ(renderer->Display().ActiveViewportScale(), 1.0f)
+      << "drawing into a texture is never scaled";
   renderer->EndRenderTarget();
   EXPECT_EQ(renderer->Display().ActiveViewportScale(), 1.5f);
   EXPECT_EQ(deviceViewport(), TRect(15, 15, 165, 165));
