@@ -54,6 +54,9 @@ class WindowBackend {
   virtual bool IsHostWindowAlive(std::uint64_t nativeId) = 0;
   virtual void DeliverToHostWindow(std::uint64_t nativeId, MessageId id, std::uintptr_t wParam,
                                    std::intptr_t lParam) = 0;
+  // The host window's client rectangle (left and top 0; empty when it is
+  // gone or cannot be asked).
+  virtual Rect GetHostClientRect(std::uint64_t nativeId) = 0;
 
   // Turns the platform's pending events into messages (posted through the
   // system). When waitMs is not 0 and nothing is pending, waits up to that

@@ -240,7 +240,16 @@ Rect WindowSystem::GetWindowRect(WindowHandle window) {
 }
 
 Rect WindowSystem::GetClientRect(WindowHandle window) {
-  if (!IsWindow(window) || IsHostWindow(window)) return {};
+  if (!IsWindow(window)) return {};
+  if (IsHostWindow(window)) {
+    std::uint64_t nativeId = 0;
+    {
+      std::lock_guard lock(mMutex);
+      auto it = mWindows.find(window);
+      if (it != mWindows.end()) nativeId = it->second.hostNativeId;
+    }
+    return nativeId != 0 ? mBackend->GetHostClientRect(nativeId) : Rect{};
+  }
   return mBackend->GetClientRect(window);
 }
 

@@ -71,7 +71,8 @@ class WindowSystem {
   // Moves and sizes the window (outer rectangle).
   bool SetPlacement(WindowHandle window, const Rect& outer);
   Rect GetWindowRect(WindowHandle window);
-  // The client area: left and top 0, right and bottom its size.
+  // The client area: left and top 0, right and bottom its size (a host
+  // window's as its program has it).
   Rect GetClientRect(WindowHandle window);
   bool Show(WindowHandle window, ShowCommand command);
   bool IsVisible(WindowHandle window);

@@ -117,7 +117,7 @@ bool TPlatformDisplay::SetFullScreen(bool fullScreen) {
 void TPlatformDisplay::TrackMousePosition(int& x, int& y) {
   if (mRenderer == nullptr) return;
   TDXContext& context = mRenderer->Display().Context();
-  const float scale = context.Placement().viewportScale;
+  const float scale = context.ActiveViewportScale();
   if (scale > 0.0f && scale != 1.0f) {
     x = static_cast<int>(std::lround(static_cast<float>(x) / scale));
     y = static_cast<int>(std::lround(static_cast<float>(y) / scale));

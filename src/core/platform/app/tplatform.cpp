@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/platform/app/command_line.h"
+#include "core/platform/app/platform_settings_effects.h"
 #include "core/platform/app/platform_sound.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
@@ -107,6 +108,8 @@ TPlatform* TPlatform::GetInstance() { return gInstance; }
 
 TPlatform::TPlatform(std::unique_ptr<TPlatformImpl> impl) : mImpl(std::move(impl)) {
   gInstance = this;
+  mSettingsEffects = std::make_unique<TPlatformSettingsEffects>(*mImpl);
+  TSettingsStore::Global().SetEffects(mSettingsEffects.get());
   TPlatformImpl* platform = mImpl.get();
   SetPlatformTimeSource([platform] { return platform->GetTime(); });
   const std::string& commandLine = mImpl->GetOptions().commandLine;
@@ -147,6 +150,9 @@ void TPlatform::SetDisplay(std::uint32_t width, std::uint32_t height, bool fullS
 }
 
 TPlatform::~TPlatform() {
+  // Settings written from here on reach nothing of this platform.
+  TSettingsStore& settings = TSettingsStore::Global();
+  if (settings.GetEffects() == mSettingsEffects.get()) settings.SetEffects(nullptr);
   mImpl->DestroyWindowManager();
   mImpl->Tasks().Clear();
   mImpl->StopSound();

@@ -8,6 +8,7 @@
 #include "core/platform/settings/tplatform_config.h"
 
 class TPlatform;
+class TPlatformSettingsEffects;
 
 // The game's main routine: runs once the engine is up, returns after quit.
 using GameMainRoutine = std::function<void(TPlatform& platform, const char* commandLine)>;
@@ -67,6 +68,7 @@ class TPlatform : public TPlatformConfig {
   void GetDisplayMode(std::uint32_t& width, std::uint32_t& height, bool& fullScreen) {
     mImpl->GetDisplayMode(width, height, fullScreen);
   }
+  bool GetViewportScale(float* scale) { return mImpl->GetViewportScale(scale); }
   TStringTable* GetStringTable() { return &mImpl->StringTable(); }
   // Runs the restore tasks once (after the display and the assets are back).
   void RunRestoreTasks() { mRestoreTasks.Run(TTaskPass::kOrdinary); }
@@ -76,6 +78,8 @@ class TPlatform : public TPlatformConfig {
  private:
   std::unique_ptr<TPlatformImpl> mImpl;
   TTaskList mRestoreTasks;
+  // What "vsync" and "viewportscale" do while this platform lives.
+  std::unique_ptr<TPlatformSettingsEffects> mSettingsEffects;
 };
 
 // The engine's entry: brings the engine up, runs the game's main routine

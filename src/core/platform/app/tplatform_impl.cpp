@@ -265,9 +265,12 @@ void TPlatformImpl::SetDisplay(std::uint32_t width, std::uint32_t height, bool f
   DisplayPlacement placement;
   placement.hostWindow = hostWindow;
   placement.hosted = IsHostedMode();
+  placement.embedded = mOptions.embedded;
   if (mOptions.embedded && hostWindow && width != 0) {
-    placement.viewportScale =
-        static_cast<float>(mWindows->GetClientRect(mHostWindow).Width()) / static_cast<float>(width);
+    // A host whose width cannot be read leaves the game unscaled.
+    const int hostWidth = mWindows->GetClientRect(mHostWindow).Width();
+    if (hostWidth > 0)
+      placement.viewportScale = static_cast<float>(hostWidth) / static_cast<float>(width);
     fullScreen = false;
   }
   TPlatformData& display = mRenderer->Display();
@@ -291,6 +294,12 @@ void TPlatformImpl::SetDisplay(std::uint32_t width, std::uint32_t height, bool f
     if (mCursorSlots && !mCursorSlots->CursorTexture(TCursorSlot::kNormal)) SetCursor(nullptr, 2, 2, false);
   }
   RestoreCursors();
+}
+
+bool TPlatformImpl::GetViewportScale(float* scale) {
+  if (scale != nullptr)
+    *scale = mRenderer != nullptr ? mRenderer->Display().ActiveViewportScale() : 1.0f;
+  return mOptions.embedded;
 }
 
 void TPlatformImpl::GetDisplayMode(std::uint32_t& width, std::uint32_t& height, bool& fullScreen) {

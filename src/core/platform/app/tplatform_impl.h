@@ -152,6 +152,10 @@ class TPlatformImpl {
   // to its host window's width. Starts the window's 250 ms timer and sets
   // the cursors again.
   void SetDisplay(std::uint32_t width, std::uint32_t height, bool fullScreen);
+  // Stores the viewport scale drawing on the display uses now (1 without a
+  // display and while drawing into a texture) and answers whether the game
+  // is embedded, which is when text scales its font size by it too.
+  bool GetViewportScale(float* scale);
   // The display's size and mode (hosted: the full-screen flag the host was sent).
   void GetDisplayMode(std::uint32_t& width, std::uint32_t& height, bool& fullScreen);
   // Set by the display after it changed mode: the pump reports it.

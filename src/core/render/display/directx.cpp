@@ -66,6 +66,19 @@ TDXContext::~TDXContext() {
   mDisplay.DestroyObjects();
 }
 
+void TDXContext::SetPlacement(const DisplayPlacement& placement) {
+  mPlacement = placement;
+  SetActiveViewportScale(placement.viewportScale);
+}
+
+void TDXContext::SetActiveViewportScale(float scale) {
+  if (scale == mActiveViewportScale) return;
+  mActiveViewportScale = scale;
+  // The cursor thread reads the mouse image's scale under this mutex.
+  std::lock_guard<std::recursive_timed_mutex> hold(mMouseMutex);
+  mMouse.SetViewportScale(scale);
+}
+
 bool TDXContext::Report(Result result, int line) const { return mErrors.Check(result, kSource, line); }
 
 void TDXContext::SetDesktopMode(int32_t colours, int32_t width, int32_t height) {
@@ -223,8 +236,9 @@ bool TDXContext::CreateLocked(host::window::WindowHandle window, bool fullScreen
     }
   } else {
     if (mPlacement.hostWindow) {
-      surfaceWidth = static_cast<uint32_t>(static_cast<float>(width) * mPlacement.viewportScale + 0.5f);
-      surfaceHeight = static_cast<uint32_t>(static_cast<float>(height) * mPlacement.viewportScale + 0.5f);
+      surfaceWidth = static_cast<uint32_t>(static_cast<float>(width) * mActiveViewportScale + 0.5f);
+      surfaceHeight =
+          static_cast<uint32_t>(static_cast<float>(height) * mActiveViewportScale + 0.5f);
     }
     const Result result = mDisplay.CreateWindowedDisplay(window, mChildWindow, surfaceWidth, surfaceHeight,
                                                          mBackBufferInVideoMemory, flags);

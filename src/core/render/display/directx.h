@@ -21,8 +21,12 @@ struct DisplayPlacement {
   bool hostWindow = false;
   // The game is hosted ("-pq="): it never reads or writes the display file.
   bool hosted = false;
-  // The scale the host applies to the game's size.
+  // The scale the host applies to the game's size: the configured scale,
+  // which the display returns to after an override (see TDXContext).
   float viewportScale = 1.0f;
+  // The game lives in a host window: text drawn on the display scales its
+  // font size by the viewport scale too.
+  bool embedded = false;
 };
 
 // The display's device under the display object: the screen's buffers
@@ -43,11 +47,17 @@ class TDXContext {
   TDXContext(const TDXContext&) = delete;
   TDXContext& operator=(const TDXContext&) = delete;
 
-  void SetPlacement(const DisplayPlacement& placement) {
-    mPlacement = placement;
-    mMouse.SetViewportScale(placement.viewportScale);
-  }
+  // A new placement: its scale becomes both the configured and the active
+  // viewport scale.
+  void SetPlacement(const DisplayPlacement& placement);
   const DisplayPlacement& Placement() const { return mPlacement; }
+  // The viewport scale drawing uses now: the placement's scale unless
+  // overridden. An override (the "viewportscale" setting) holds until the
+  // placement's scale is put back or a new placement is set. The mouse
+  // image follows it.
+  float ActiveViewportScale() const { return mActiveViewportScale; }
+  void SetActiveViewportScale(float scale);
+  void RestoreConfiguredViewportScale() { SetActiveViewportScale(mPlacement.viewportScale); }
 
   // Makes the display and its 3-D device; false (with the device released
   // or half made, to be released by the next call) when the machine or the
@@ -78,6 +88,7 @@ class TDXContext {
   // Shows the front buffer when the cursor thread changed it since.
   void PresentPending();
   void SetVSync(bool on) { mVSync = on; }
+  bool IsVSync() const { return mVSync; }
 
   // True when a window with a width x height client area and its frame and
   // caption does not fit on the desktop.
@@ -136,6 +147,7 @@ class TDXContext {
   TSettingsStore& mSettings;
   CDisplay mDisplay;
   DisplayPlacement mPlacement;
+  float mActiveViewportScale = 1.0f;
   std::recursive_timed_mutex mMouseMutex;
   TSoftwareMouse mMouse;
 

@@ -224,7 +224,7 @@ void TPlatformData::SetDisplayLocked(Request request) {
     return;
   }
   if (!request.fullScreen) {
-    const float scale = mContext->Placement().viewportScale;
+    const float scale = mContext->ActiveViewportScale();
     const auto scaledWidth = static_cast<uint32_t>(static_cast<float>(request.width) * scale);
     const auto scaledHeight = static_cast<uint32_t>(static_cast<float>(request.height) * scale);
     if (!mHost.IsHosted() && mContext->IsWindowTooLarge(scaledWidth, scaledHeight)) {

@@ -157,9 +157,10 @@ class TPlatformData {
   // Saves the screen rectangle and sets a new one / puts the saved one back.
   void PushViewport(int32_t left, int32_t top, int32_t right, int32_t bottom);
   host::display::Result PopViewport();
-  // The scale that the device viewport and fills use: the configured one,
-  // or 1 while drawing into a texture.
-  float ActiveViewportScale() const { return mUnscaled ? 1.0f : mContext->Placement().viewportScale; }
+  // The scale that the device viewport and fills use: the context's active
+  // one (the configured scale unless overridden), or 1 while drawing into a
+  // texture.
+  float ActiveViewportScale() const { return mUnscaled ? 1.0f : mContext->ActiveViewportScale(); }
 
   // Drawing into a texture: the block draws on the back buffer within the
   // texture's area (unscaled), and closing it moves the result into the

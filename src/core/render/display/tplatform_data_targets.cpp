@@ -49,6 +49,7 @@ bool TPlatformData::BeginRenderTarget(const TRenderTargetImage& target, TRenderT
     mRenderTarget = {};
     PopViewport();
     mUnscaled = false;
+    mContext->RestoreConfiguredViewportScale();
   };
   if (mode == TRenderTargetMode::kOverImage || mode == TRenderTargetMode::kOverImageToo) {
     // Drawing adds to the texture's own image.
@@ -78,7 +79,10 @@ bool TPlatformData::BeginRenderTarget(const TRenderTargetImage& target, TRenderT
 }
 
 void TPlatformData::EndRenderTarget() {
+  // Drawing to the display goes on at the configured scale: an override
+  // of the viewport scale ends here.
   mUnscaled = false;
+  mContext->RestoreConfiguredViewportScale();
   if (!InRenderTarget()) {
     return;
   }

@@ -32,11 +32,13 @@ std::optional<TTextCanvas> TSpriteContext::DisplayCanvas() {
   if (!mRenderer || !mScreenDraw) return std::nullopt;
   TRect screen;
   mRenderer->GetScreenRect(screen);
-  // The display scales drawing only while the game is shown at another
-  // size than it asked for (embedded in a host window); never in a texture.
-  const float scale = mRenderer->Display().ActiveViewportScale();
+  // Text scales its font size with the display only for an embedded game
+  // (shown at its host window's size); never in a texture.
+  TPlatformData& display = mRenderer->Display();
+  const float scale = display.ActiveViewportScale();
+  const bool scaled = display.Context().Placement().embedded && scale != 1.0f;
   return TTextCanvas{mScreenDraw->Drawer(), screen,
-                     scale != 1.0f ? std::optional<float>(scale) : std::nullopt};
+                     scaled ? std::optional<float>(scale) : std::nullopt};
 }
 
 std::shared_ptr<TTexture> TSpriteContext::HitTarget() {

@@ -493,7 +493,7 @@ void TDxTextureData::Blit(int32_t x, int32_t y, const TRect* source,
   TRect from = source ? *source : TRect(0, 0, mWidth, mHeight);
   // Onto the screen with the platform's viewport scaling, a stretching copy
   // into the scaled rectangle; otherwise an unscaled copy to (x, y).
-  const float scale = display.Context().Placement().viewportScale;
+  const float scale = display.ActiveViewportScale();
   const bool scaled = !target && scale != 1.0f;
   auto scaledEdge = [scale](int32_t v) {
     return static_cast<int32_t>(static_cast<float>(v) * scale + 0.5f);

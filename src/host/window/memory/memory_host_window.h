@@ -33,6 +33,14 @@ class MemoryHostWindow {
     mMessages.push_back({id, wParam, lParam});
   }
 
+  // The size of its client area, 800 x 600 unless set.
+  std::int32_t ClientWidth() const { return mClientWidth; }
+  std::int32_t ClientHeight() const { return mClientHeight; }
+  void SetClientSize(std::int32_t width, std::int32_t height) {
+    mClientWidth = width;
+    mClientHeight = height;
+  }
+
   // The game window made its child (none until then).
   WindowHandle Child() const { return mChild; }
   void SetChild(WindowHandle child) { mChild = child; }
@@ -42,6 +50,8 @@ class MemoryHostWindow {
   bool mAlive = true;
   std::vector<Received> mMessages;
   WindowHandle mChild = WindowHandle::kNone;
+  std::int32_t mClientWidth = 800;
+  std::int32_t mClientHeight = 600;
 };
 
 }  // namespace host::window

@@ -162,6 +162,12 @@ void MemoryWindowBackend::DeliverToHostWindow(std::uint64_t nativeId, MessageId 
   if (host && host->IsAlive()) host->Receive(id, wParam, lParam);
 }
 
+Rect MemoryWindowBackend::GetHostClientRect(std::uint64_t nativeId) {
+  MemoryHostWindow* host = HostWindow(nativeId);
+  if (!host || !host->IsAlive()) return {};
+  return {0, 0, host->ClientWidth(), host->ClientHeight()};
+}
+
 CursorHandle MemoryWindowBackend::CreateCursor(const CursorImage& image) {
   const auto handle = static_cast<CursorHandle>(mNextCursor++);
   mCursors[handle] = image;

@@ -100,6 +100,7 @@ class MemoryWindowBackend : public WindowBackend {
   bool IsHostWindowAlive(std::uint64_t nativeId) override;
   void DeliverToHostWindow(std::uint64_t nativeId, MessageId id, std::uintptr_t wParam,
                            std::intptr_t lParam) override;
+  Rect GetHostClientRect(std::uint64_t nativeId) override;
   bool PumpEvents(std::uint32_t waitMs) override { return false; }
   void Wake() override {}
   std::uint32_t NowMs() override { return mNow; }

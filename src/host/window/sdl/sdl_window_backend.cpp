@@ -164,6 +164,13 @@ void SdlWindowBackend::DeliverToHostWindow(std::uint64_t nativeId, MessageId id,
   mHostLink.Send(nativeId, id, wParam, lParam);
 }
 
+Rect SdlWindowBackend::GetHostClientRect(std::uint64_t nativeId) {
+  int width = 0;
+  int height = 0;
+  if (!mHostLink.GetSize(nativeId, width, height)) return {};
+  return {0, 0, width, height};
+}
+
 void SdlWindowBackend::HandleHostMessage(const SDL_Event& event) {
   const SDL_SysWMmsg* wm = event.syswm.msg;
   if (!wm || wm->subsystem != SDL_SYSWM_X11) return;

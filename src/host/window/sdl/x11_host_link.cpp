@@ -78,6 +78,17 @@ bool X11HostLink::IsWindow(std::uint64_t window) {
   return trap.Succeeded() && status != 0;
 }
 
+bool X11HostLink::GetSize(std::uint64_t window, int& width, int& height) {
+  if (!Open() || window == 0 || window > 0xFFFFFFFFu) return false;
+  ErrorTrap trap(mDisplay);
+  XWindowAttributes attributes;
+  const Status status = XGetWindowAttributes(mDisplay, static_cast<Window>(window), &attributes);
+  if (!trap.Succeeded() || status == 0) return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
 bool X11HostLink::Reparent(std::uint64_t child, std::uint64_t parent, int x, int y) {
   if (!Open()) return false;
   ErrorTrap trap(mDisplay);

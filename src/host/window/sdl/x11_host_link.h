@@ -44,6 +44,9 @@ class X11HostLink {
   bool Open();
   // Whether the id names an existing window.
   bool IsWindow(std::uint64_t window);
+  // The window's size (its inside: X11 windows have no frame of their own);
+  // false when the id names no window.
+  bool GetSize(std::uint64_t window, int& width, int& height);
   // Makes `child` a child of `parent` at (x, y); false on an X error.
   bool Reparent(std::uint64_t child, std::uint64_t parent, int x, int y);
   // Sends one message to the window (no answer).

@@ -81,6 +81,41 @@ TEST_F(RenderTargetTest, RefusalsLeaveNothingOpen) {
   EXPECT_TRUE(renderer->Display().IsDirectXBroken());
 }
 
+// A viewport scale set over the configured one (the "viewportscale"
+// setting) scales the device viewport until a render target ends or a new
+// placement comes; both bring the configured scale back.
+TEST_F(RenderTargetTest, AnOverriddenViewportScaleLastsUntilATargetEndsOrANewPlacement) {
+  OpenRenderer(320, 240);
+  TDXContext& context = renderer->Display().Context();
+  auto deviceViewport = [&] {
+    renderer->SetViewport(TRect(10, 10, 110, 110));
+    host::display::raster::Viewport v;
+    Device().GetViewport(v);
+    return TRect(static_cast<int32_t>(v.x), static_cast<int32_t>(v.y),
+                 static_cast<int32_t>(v.x + v.width), static_cast<int32_t>(v.y + v.height));
+  };
+  DisplayPlacement placement;
+  placement.viewportScale = 1.5f;
+  context.SetPlacement(placement);
+  EXPECT_EQ(deviceViewport(), TRect(15, 15, 165, 165));
+  context.SetActiveViewportScale(2.0f);
+  EXPECT_EQ(context.Placement().viewportScale, 1.5f);
+  EXPECT_EQ(deviceViewport(), TRect(20, 20, 220, 220));
+
+  auto texture = Texture(16, 16, 0);
+  ASSERT_TRUE(renderer->BeginRenderTarget(texture, TRenderTargetMode::kOpaque));
+  EXPECT_EQ(renderer->Display().ActiveViewportScale(), 1.0f)
+      << "drawing into a texture is never scaled";
+  renderer->EndRenderTarget();
+  EXPECT_EQ(renderer->Display().ActiveViewportScale(), 1.5f);
+  EXPECT_EQ(deviceViewport(), TRect(15, 15, 165, 165));
+
+  context.SetActiveViewportScale(2.0f);
+  context.SetPlacement(DisplayPlacement{});
+  EXPECT_EQ(renderer->Display().ActiveViewportScale(), 1.0f);
+  EXPECT_EQ(deviceViewport(), TRect(10, 10, 110, 110));
+}
+
 TEST_F(RenderTargetTest, TheAlphaPassUsesItsOwnBlendStates) {
   OpenRenderer(64, 64);
   renderer->SetRenderHint("new_render_blend", "1");

@@ -130,6 +130,23 @@ TEST_F(TextSpriteTest, DrawsIntoARenderTargetOpenOnTheDisplay) {
   EXPECT_GT(inked, 20);
 }
 
+// Text on the display scales its size by the viewport scale only in an
+// embedded game, and then by the active scale.
+TEST_F(TextSpriteTest, OnlyAnEmbeddedGamesTextScalesWithTheViewport) {
+  TDXContext& display = renderer->Display().Context();
+  DisplayPlacement placement;
+  placement.viewportScale = 2.0f;
+  display.SetPlacement(placement);
+  ASSERT_TRUE(sprites->DisplayCanvas().has_value());
+  EXPECT_FALSE(sprites->DisplayCanvas()->viewportScale.has_value());
+  placement.embedded = true;
+  display.SetPlacement(placement);
+  EXPECT_EQ(sprites->DisplayCanvas()->viewportScale, std::optional<float>(2.0f));
+  display.SetActiveViewportScale(1.5f);
+  EXPECT_EQ(sprites->DisplayCanvas()->viewportScale, std::optional<float>(1.5f));
+  display.SetPlacement(DisplayPlacement{});
+}
+
 TEST_F(TextSpriteTest, HitTestsUseTheSpritesBoundsNotTheText) {
   auto sprite = Make(200, 40, 0);
   sprite->SetText("Some text");

@@ -135,6 +135,23 @@ TEST_F(TDxTextureDataTest, FillClearsALostSurfaceAfterRestoringIt) {
   EXPECT_EQ(back[0], 0u);
 }
 
+// Copies onto the screen scale by the display's active viewport scale, also
+// for a game that is not embedded (where text keeps its size).
+TEST_F(TDxTextureDataTest, CopiesToTheScreenScaleByTheActiveViewportScale) {
+  OpenDisplay();
+  std::unique_ptr<TDxTextureData> source =
+      NewData(TTextureData::kTexPlainSurface | TTextureData::kTexAlpha);
+  ASSERT_TRUE(source->CreateSurface(2, 2, false));
+  const uint32_t red[4] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u};
+  ASSERT_TRUE(source->LoadPixels(2, 2, red));
+  renderer->Display().Context().SetActiveViewportScale(2.0f);
+  source->Blit(0, 0, nullptr, nullptr);
+  const auto& back = renderer->Display().Context().GetBackBuffer();
+  const std::vector<uint32_t> pixels = back->ReadArgb();
+  EXPECT_EQ(pixels[3 * back->Width() + 3], 0xFFFF0000u);
+  EXPECT_NE(pixels[4 * back->Width() + 4], 0xFFFF0000u);
+}
+
 TEST_F(TDxTextureDataTest, CopiesToATextureIgnoreTheViewportScale) {
   OpenDisplay();
   std::unique_ptr<TDxTextureData> source =

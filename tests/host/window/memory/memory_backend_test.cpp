@@ -272,6 +272,9 @@ TEST_F(MemoryBackendTest, HostWindowRecordsWhatTheGameSendsAndPostsToItsChild) {
   ASSERT_NE(hostHandle, WindowHandle::kNone);
   EXPECT_EQ(mSystem->AttachHostWindow(host.NativeId()), hostHandle);
   EXPECT_TRUE(mSystem->IsHostWindow(hostHandle));
+  EXPECT_EQ(mSystem->GetClientRect(hostHandle), (Rect{0, 0, 800, 600}));
+  host.SetClientSize(960, 720);
+  EXPECT_EQ(mSystem->GetClientRect(hostHandle), (Rect{0, 0, 960, 720}));
 
   RecordingProcedure game;
   const WindowHandle child = MakeWindow(game, hostHandle);
@@ -294,6 +297,7 @@ TEST_F(MemoryBackendTest, HostWindowRecordsWhatTheGameSendsAndPostsToItsChild) {
 
   host.Close();
   EXPECT_FALSE(mSystem->IsWindow(hostHandle));
+  EXPECT_EQ(mSystem->GetClientRect(hostHandle), Rect{});
   EXPECT_FALSE(mMemory->PostFromHost(host.NativeId(), UserMessage(0), 4, 0));
   EXPECT_TRUE(mSystem->DestroyWindow(child));
   EXPECT_EQ(host.Child(), WindowHandle::kNone);

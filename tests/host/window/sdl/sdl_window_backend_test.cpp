@@ -187,6 +187,7 @@ TEST_F(SdlWindowBackendTest, AnEmbeddedWindowIsTheHostsChildAndTalksThroughClien
   EXPECT_EQ(mSystem->AttachHostWindow(hostX + 0x100000), WindowHandle::kNone);
   const WindowHandle host = mSystem->AttachHostWindow(hostX);
   ASSERT_NE(host, WindowHandle::kNone);
+  EXPECT_EQ(mSystem->GetClientRect(host), (Rect{0, 0, 960, 720}));
 
   RecordingProcedure procedure;
   const WindowHandle game = MakeWindow(procedure, host, false);
