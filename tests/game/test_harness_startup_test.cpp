@@ -38,7 +38,8 @@ class RecordingBackend : public host::window::MemoryWindowBackend {
       : mDeliveries(deliveries), mGameReturned(gameReturned) {}
   void DeliverToHostWindow(std::uint64_t nativeId, MessageId id, std::uintptr_t wParam,
                            std::intptr_t lParam) override {
-    mDeliveries.push_back({nativeId, id, wParam, lParam, mGameReturned, TPlatform::GetInstance() != nullptr});
+    mDeliveries.push_back(
+        {nativeId, id, wParam, lParam, mGameReturned, TPlatform::GetInstance() != nullptr});
     MemoryWindowBackend::DeliverToHostWindow(nativeId, id, wParam, lParam);
   }
 

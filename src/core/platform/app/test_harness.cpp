@@ -12,7 +12,8 @@ std::vector<std::string> TTestHarness::InstallationPaths() {
           host::os::LibraryBesideExecutable(std::string("assets/") + kLibraryName)};
 }
 
-bool TTestHarness::Load(const std::vector<std::string>& paths, std::string& commandLine) {
+bool TTestHarness::LoadTestHarness(const std::vector<std::string>& paths,
+                                   std::string& commandLine) {
   if (IsLoaded()) return false;
   for (const std::string& path : paths) {
     if (!host::os::FileExists(path)) continue;
@@ -34,7 +35,7 @@ bool TTestHarness::Load(const std::vector<std::string>& paths, std::string& comm
   return false;
 }
 
-void TTestHarness::PostQuit(host::window::WindowSystem& windows) const {
+void TTestHarness::PostQuitToWindow(host::window::WindowSystem& windows) const {
   if (mWindowId == 0) return;
   const host::window::WindowHandle window = windows.AttachHostWindow(mWindowId);
   if (window == host::window::WindowHandle::kNone) return;

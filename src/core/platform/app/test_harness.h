@@ -31,7 +31,7 @@ class TTestHarness {
   // is passed over silently; a file that fails to load is logged; a library
   // without the hook is closed again and changes nothing. Answers whether a
   // hook ran. Called once.
-  bool Load(const std::vector<std::string>& paths, std::string& commandLine);
+  bool LoadTestHarness(const std::vector<std::string>& paths, std::string& commandLine);
 
   // Whether a harness library is loaded.
   bool IsLoaded() const { return mLibrary.IsOpen(); }
@@ -41,7 +41,7 @@ class TTestHarness {
   // Posts the quit message (kQuit, wParam 0, lParam 0) to the harness's
   // window, reached as a window of another program. Nothing happens without
   // a harness window or when its id no longer names a window.
-  void PostQuit(host::window::WindowSystem& windows) const;
+  void PostQuitToWindow(host::window::WindowSystem& windows) const;
 
  private:
   host::os::DynamicLibrary mLibrary;

@@ -166,7 +166,7 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
   // it is declared first so that its library outlives everything below.
   std::string commandLine = givenCommandLine;
   TTestHarness harness;
-  harness.Load(testHarnessPaths, commandLine);
+  harness.LoadTestHarness(testHarnessPaths, commandLine);
   const bool hostSwitch = HasSwitch(commandLine, "-wnd=");
   if (hostSwitch || HasSwitch(commandLine, "--multiple")) allowMultiple = true;
 
@@ -254,7 +254,7 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
   gameState.SetState("userdatadir", folders.user.c_str());
 
   gameMain(*platform, commandLine.c_str());
-  harness.PostQuit(core.Windows());
+  harness.PostQuitToWindow(core.Windows());
 
   platform.reset();
   instance.Release();

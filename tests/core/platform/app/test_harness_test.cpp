@@ -56,7 +56,8 @@ TEST_F(TestHarnessTest, TheHookReplacesTheCommandLineAndAnswersItsWindow) {
   std::string commandLine = "qev -wd=game";
   {
     TTestHarness harness;
-    ASSERT_TRUE(harness.Load({mFolder / "missing/lvHarness.so", HOOKED_HARNESS_LIBRARY}, commandLine));
+    ASSERT_TRUE(harness.LoadTestHarness({mFolder / "missing/lvHarness.so", HOOKED_HARNESS_LIBRARY},
+                                        commandLine));
     EXPECT_TRUE(harness.IsLoaded());
     EXPECT_EQ(harness.WindowId(), 0xa00001u);
     EXPECT_EQ(commandLine, "qev --multiple options=from=harness");
@@ -70,7 +71,7 @@ TEST_F(TestHarnessTest, TheHookReplacesTheCommandLineAndAnswersItsWindow) {
 TEST_F(TestHarnessTest, AHookThatLeavesTheCommandLineChangesNothing) {
   std::string commandLine = "qev -wd=game";
   TTestHarness harness;
-  ASSERT_TRUE(harness.Load({HOOKED_HARNESS_LIBRARY}, commandLine));
+  ASSERT_TRUE(harness.LoadTestHarness({HOOKED_HARNESS_LIBRARY}, commandLine));
   EXPECT_EQ(commandLine, "qev -wd=game");
   EXPECT_EQ(harness.WindowId(), 0u);
 }
@@ -80,13 +81,14 @@ TEST_F(TestHarnessTest, ALibraryWithoutTheHookIsClosedAndChangesNothing) {
   test_support::ScopedEnv line{"HARNESS_TEST_COMMAND_LINE", "replaced"};
   std::string commandLine = "qev";
   TTestHarness alone;
-  EXPECT_FALSE(alone.Load({UNHOOKED_HARNESS_LIBRARY}, commandLine));
+  EXPECT_FALSE(alone.LoadTestHarness({UNHOOKED_HARNESS_LIBRARY}, commandLine));
   EXPECT_FALSE(alone.IsLoaded());
   EXPECT_FALSE(IsResident(UNHOOKED_HARNESS_LIBRARY));
   EXPECT_EQ(commandLine, "qev");
 
   TTestHarness second;
-  EXPECT_TRUE(second.Load({UNHOOKED_HARNESS_LIBRARY, HOOKED_HARNESS_LIBRARY}, commandLine));
+  EXPECT_TRUE(
+      second.LoadTestHarness({UNHOOKED_HARNESS_LIBRARY, HOOKED_HARNESS_LIBRARY}, commandLine));
   EXPECT_EQ(commandLine, "replaced");
   EXPECT_FALSE(IsResident(UNHOOKED_HARNESS_LIBRARY));
   EXPECT_EQ(LogText(), "");
@@ -97,15 +99,16 @@ TEST_F(TestHarnessTest, ALibraryWithoutTheHookIsClosedAndChangesNothing) {
 TEST_F(TestHarnessTest, AMissingHarnessIsSkippedSilentlyABrokenOneIsLogged) {
   std::string commandLine = "qev";
   TTestHarness missing;
-  EXPECT_FALSE(missing.Load({mFolder / "lvHarness.so", mFolder / "assets/lvHarness.so"}, commandLine));
-  EXPECT_FALSE(missing.Load({}, commandLine));
+  EXPECT_FALSE(missing.LoadTestHarness({mFolder / "lvHarness.so", mFolder / "assets/lvHarness.so"},
+                                       commandLine));
+  EXPECT_FALSE(missing.LoadTestHarness({}, commandLine));
   EXPECT_FALSE(missing.IsLoaded());
   EXPECT_EQ(commandLine, "qev");
   EXPECT_EQ(LogText(), "");
 
   mFolder.Write("broken/lvHarness.so", "not a library");
   TTestHarness broken;
-  EXPECT_FALSE(broken.Load({mFolder / "broken/lvHarness.so"}, commandLine));
+  EXPECT_FALSE(broken.LoadTestHarness({mFolder / "broken/lvHarness.so"}, commandLine));
   EXPECT_EQ(commandLine, "qev");
   const std::string log = LogText();
   EXPECT_EQ(test_support::CountOccurrences(log, "Test harness "), 1) << log;
@@ -135,8 +138,9 @@ TEST_F(TestHarnessTest, PostQuitReachesTheHarnessWindowOnly) {
     std::uint64_t windowId;
     bool reached;
   };
-  for (const Case& c : {Case{"harness window", harnessWindow.NativeId(), true}, Case{"no window", 0, false},
-                        Case{"closed window", closedWindow.NativeId(), false}}) {
+  for (const Case& c :
+       {Case{"harness window", harnessWindow.NativeId(), true}, Case{"no window", 0, false},
+        Case{"closed window", closedWindow.NativeId(), false}}) {
     SCOPED_TRACE(c.label);
     harnessWindow.ClearMessages();
     char hex[24];
@@ -144,8 +148,8 @@ TEST_F(TestHarnessTest, PostQuitReachesTheHarnessWindowOnly) {
     test_support::ScopedEnv window{"HARNESS_TEST_WINDOW", hex};
     std::string commandLine = "qev";
     TTestHarness harness;
-    ASSERT_TRUE(harness.Load({HOOKED_HARNESS_LIBRARY}, commandLine));
-    harness.PostQuit(windows);
+    ASSERT_TRUE(harness.LoadTestHarness({HOOKED_HARNESS_LIBRARY}, commandLine));
+    harness.PostQuitToWindow(windows);
     const std::vector<MemoryHostWindow::Received> expected =
         c.reached ? std::vector<MemoryHostWindow::Received>{{MessageId::kQuit, 0, 0}}
                   : std::vector<MemoryHostWindow::Received>{};
