@@ -165,10 +165,14 @@ TPlatform::~TPlatform() {
   ClearAssetIndex();
 }
 
-int PlatformMain(const std::string& commandLine, const GameMainRoutine& gameMain,
-                 bool allowMultiple, const WindowSystemFactory& windowSystems) {
-  // The optional test-harness library is not looked for: nothing on this
-  // system provides one.
+int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gameMain,
+                 bool allowMultiple, const WindowSystemFactory& windowSystems,
+                 const std::vector<std::string>& testHarnessPaths) {
+  // The harness goes first, so the switches are read from its command line;
+  // it is declared first so that its library outlives everything below.
+  std::string commandLine = givenCommandLine;
+  TTestHarness harness;
+  harness.LoadTestHarness(testHarnessPaths, commandLine);
   const bool hostSwitch = HasSwitch(commandLine, "-wnd=");
   if (hostSwitch || HasSwitch(commandLine, "--multiple")) allowMultiple = true;
 
@@ -256,6 +260,7 @@ int PlatformMain(const std::string& commandLine, const GameMainRoutine& gameMain
   gameState.SetState("userdatadir", folders.user.c_str());
 
   gameMain(*platform, commandLine.c_str());
+  harness.PostQuitToWindow(core.Windows());
 
   platform.reset();
   instance.Release();

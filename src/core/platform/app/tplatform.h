@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/platform/app/test_harness.h"
 #include "core/platform/app/tplatform_impl.h"
 #include "core/platform/settings/tplatform_config.h"
 
@@ -87,5 +88,9 @@ class TPlatform : public TPlatformConfig {
 // multiple copies are allowed, as "--multiple" and "-wnd=" do) asks the
 // first to raise its window and ends the process with 0; a "-wnd=" that
 // names no window ends it with -1. Answers the process's exit code.
+// Before anything else an optional test harness is looked for at
+// `testHarnessPaths` (the installation's, unless a test names its own); it
+// may replace the command line and hears when the game has quit.
 int PlatformMain(const std::string& commandLine, const GameMainRoutine& gameMain,
-                 bool allowMultiple, const WindowSystemFactory& windowSystems);
+                 bool allowMultiple, const WindowSystemFactory& windowSystems,
+                 const std::vector<std::string>& testHarnessPaths = TTestHarness::InstallationPaths());
