@@ -17,6 +17,7 @@
 #include "core/platform/log/log.h"
 #include "core/render/texture/ttexture.h"
 #include "game/game_defaults.h"
+#include "game_folders_test.h"
 #include "host/display/memory/memory_presenter.h"
 #include "game/game_main.h"
 #include "host/os/folders.h"
@@ -38,13 +39,9 @@ class TickScript : public TTask {
   int mTicks = 0;
 };
 
-class RunningGameTest : public testing::Test {
+class RunningGameTest : public GameFoldersTest {
  protected:
-  void SetUp() override { mStartFolder = host::os::CurrentFolder(); }
-  void TearDown() override {
-    SetLogFile(nullptr);
-    host::os::SetCurrentFolder(mStartFolder);
-  }
+  RunningGameTest() : GameFoldersTest("running-game") {}
 
   static std::unique_ptr<host::window::WindowSystem> MemoryWindows() {
     return std::make_unique<host::window::WindowSystem>(std::make_unique<host::window::MemoryWindowBackend>());
@@ -81,11 +78,6 @@ class RunningGameTest : public testing::Test {
     }
   }
 
-  test_support::TempFolder mData{"running-game"};
-  test_support::ScopedEnv mUser{"ENGINE_USER_DIR", mData / "user"};
-  test_support::ScopedEnv mCommon{"ENGINE_COMMON_DIR", mData / "common"};
-  test_support::ScopedEnv mDesktop{"ENGINE_DESKTOP_DIR", mData / "user"};
-  std::string mStartFolder;
 };
 
 // One frame file is asked for: the game draws, writes it, closes itself

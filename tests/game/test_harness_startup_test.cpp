@@ -12,6 +12,7 @@
 #include "core/platform/gamestate/tgame_state.h"
 #include "core/platform/log/log.h"
 #include "game/game_defaults.h"
+#include "game_folders_test.h"
 #include "host/os/folders.h"
 #include "host/window/memory/memory_window_backend.h"
 #include "support/scoped_env.h"
@@ -48,19 +49,9 @@ class RecordingBackend : public host::window::MemoryWindowBackend {
   const bool& mGameReturned;
 };
 
-class TestHarnessStartupTest : public testing::Test {
+class TestHarnessStartupTest : public GameFoldersTest {
  protected:
-  void SetUp() override { mStartFolder = host::os::CurrentFolder(); }
-  void TearDown() override {
-    SetLogFile(nullptr);
-    host::os::SetCurrentFolder(mStartFolder);
-  }
-
-  test_support::TempFolder mData{"harness-startup"};
-  test_support::ScopedEnv mUser{"ENGINE_USER_DIR", mData / "user"};
-  test_support::ScopedEnv mCommon{"ENGINE_COMMON_DIR", mData / "common"};
-  test_support::ScopedEnv mDesktop{"ENGINE_DESKTOP_DIR", mData / "user"};
-  std::string mStartFolder;
+  TestHarnessStartupTest() : GameFoldersTest("harness-startup") {}
 };
 
 TEST_F(TestHarnessStartupTest, StartUpReadsTheHarnessCommandLineAndTellsItsWindowOfTheQuit) {

@@ -15,6 +15,13 @@ class TDxTextureDataTest : public TextureFixture {
     data->SetFlag(flags, true);
     return std::unique_ptr<TDxTextureData>(static_cast<TDxTextureData*>(data.release()));
   }
+  // A 2x2 opaque red image with alpha.
+  std::unique_ptr<TDxTextureData> RedSquare() {
+    std::unique_ptr<TDxTextureData> source = NewData(TTextureData::kTexPlainSurface | TTextureData::kTexAlpha);
+    const uint32_t red[4] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u};
+    if (!source->CreateSurface(2, 2, false) || !source->LoadPixels(2, 2, red)) return nullptr;
+    return source;
+  }
   // A machine whose device needs square textures, or whose desktop (and so
   // the windowed display) has 16 bits.
   void UseMachine(bool squareOnly, uint32_t depth, std::vector<PixelFormat> textureFormats = {}) {
@@ -139,11 +146,8 @@ TEST_F(TDxTextureDataTest, FillClearsALostSurfaceAfterRestoringIt) {
 // for a game that is not embedded (where text keeps its size).
 TEST_F(TDxTextureDataTest, CopiesToTheScreenScaleByTheActiveViewportScale) {
   OpenDisplay();
-  std::unique_ptr<TDxTextureData> source =
-      NewData(TTextureData::kTexPlainSurface | TTextureData::kTexAlpha);
-  ASSERT_TRUE(source->CreateSurface(2, 2, false));
-  const uint32_t red[4] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u};
-  ASSERT_TRUE(source->LoadPixels(2, 2, red));
+  std::unique_ptr<TDxTextureData> source = RedSquare();
+  ASSERT_TRUE(source);
   renderer->Display().Context().SetActiveViewportScale(2.0f);
   source->Blit(0, 0, nullptr, nullptr);
   const auto& back = renderer->Display().Context().GetBackBuffer();
@@ -154,11 +158,8 @@ TEST_F(TDxTextureDataTest, CopiesToTheScreenScaleByTheActiveViewportScale) {
 
 TEST_F(TDxTextureDataTest, CopiesToATextureIgnoreTheViewportScale) {
   OpenDisplay();
-  std::unique_ptr<TDxTextureData> source =
-      NewData(TTextureData::kTexPlainSurface | TTextureData::kTexAlpha);
-  ASSERT_TRUE(source->CreateSurface(2, 2, false));
-  const uint32_t red[4] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u};
-  ASSERT_TRUE(source->LoadPixels(2, 2, red));
+  std::unique_ptr<TDxTextureData> source = RedSquare();
+  ASSERT_TRUE(source);
   std::shared_ptr<TTexture> target = TTexture::CreateRenderTarget(*context, 8, 8, true);
   ASSERT_TRUE(target);
   DisplayPlacement placement;
