@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/platform/log/log.h"
 #include "core/platform/tasks/task_list.h"
@@ -280,18 +281,52 @@ void ITextRenderable::AutoFit() {
   const std::shared_ptr<TTextSprite> sprite = GetTextSprite();
   if (!sprite) return;
   const int32_t margin = 2 * mOutlineSize + 2;
-  int32_t height = mLineHeight;
-  sprite->SetLineHeight(height);
-  TRect bounds = MeasureAtUnitScale(*sprite);
-  while ((bounds.right - bounds.left) + margin > mBoxWidth || (bounds.bottom - bounds.top) + margin > mBoxHeight) {
-    --height;
+  // Sets the sprite's line height and tells whether the text fits the box.
+  const auto fitsAt = [&](int32_t height) {
     sprite->SetLineHeight(height);
-    bounds = MeasureAtUnitScale(*sprite);
-    if (height <= 0) {
-      Log("%s", kAutoFitZeroMessage);
+    const TRect bounds = MeasureAtUnitScale(*sprite);
+    return (bounds.right - bounds.left) + margin <= mBoxWidth && (bounds.bottom - bounds.top) + margin <= mBoxHeight;
+  };
+  const auto giveUp = [&](int32_t height) {
+    sprite->SetLineHeight(height);
+    Log("%s", kAutoFitZeroMessage);
+  };
+
+  // The largest height at or below the configured one at which the text
+  // fits. Normal sizes fit within a few one-pixel steps; past those, the
+  // search jumps down in doubling steps and halves the last gap (text that
+  // fits at a height fits at every smaller one), so that a script's absurd
+  // size costs a few dozen measurements instead of one per pixel.
+  int32_t height = mLineHeight;
+  if (fitsAt(height)) return;
+  if (height <= 0) return giveUp(height > INT32_MIN ? height - 1 : height);
+  for (int32_t step = 0; step < kFitSingleSteps; ++step) {
+    --height;
+    if (height <= 0) return giveUp(height);
+    if (fitsAt(height)) return;
+  }
+  int32_t tooLarge = height;
+  int32_t jump = 1;
+  int32_t fits = 0;
+  for (;;) {
+    const int32_t candidate = tooLarge > jump ? tooLarge - jump : 1;
+    if (fitsAt(candidate)) {
+      fits = candidate;
       break;
     }
+    if (candidate == 1) return giveUp(0);
+    tooLarge = candidate;
+    jump = jump < (1 << 30) ? jump * 2 : jump;
   }
+  while (tooLarge - fits > 1) {
+    const int32_t middle = fits + (tooLarge - fits) / 2;
+    if (fitsAt(middle)) {
+      fits = middle;
+    } else {
+      tooLarge = middle;
+    }
+  }
+  fitsAt(fits);
 }
 
 void ITextRenderable::ScheduleRender() {

@@ -42,6 +42,8 @@ class ITextRenderable {
   static constexpr int32_t kDefaultBoxSize = 50;
   static constexpr int32_t kDefaultFlags = 5;  // centred both ways
   static constexpr const char* kAutoFitZeroMessage = "ITextRenderable: Autofit line height zero";
+  // How many one-pixel steps the fit takes before it searches faster.
+  static constexpr int32_t kFitSingleSteps = 32;
 
   // `context` serves a mix-in used without a node (GetTextContext answers it).
   explicit ITextRenderable(std::shared_ptr<VSceneContext> context = nullptr);
@@ -128,7 +130,8 @@ class ITextRenderable {
   static TSpriteDrawParams ToSpriteDrawParams(const VDrawSpec& drawSpec);
 
  protected:
-  // Lowers the sprite's line height until the text fits the box.
+  // Lowers the sprite's line height to the largest one, at or below the
+  // configured height, at which the text fits the box.
   void AutoFit();
   // Queues one render for the next task pass (at once without a task list).
   void ScheduleRender();

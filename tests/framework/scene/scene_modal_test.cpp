@@ -39,6 +39,31 @@ TEST_F(SceneModalTest, SerialNamesAndOnlyWindowsAsChildren) {
   EXPECT_TRUE(modal->GetClock().IsPaused());
 }
 
+// Windows draw in the order of their layers, those of one layer in the
+// order they were added; the hit test then tries the topmost first.
+TEST_F(SceneModalTest, WindowsDrawInLayerOrder) {
+  auto layers = VSceneModal::CreateShared();
+  auto high = TestWindow::Make("high", {0, 0, 10, 10}, log);
+  auto low = TestWindow::Make("low", {0, 0, 10, 10}, log);
+  auto middle = TestWindow::Make("middle", {0, 0, 10, 10}, log);
+  auto alsoLow = TestWindow::Make("alsoLow", {0, 0, 10, 10}, log);
+  for (const auto& w : {high, low, middle, alsoLow}) layers->AddChild(w);
+  high->SetLayer(5);
+  middle->SetLayer(1);
+  low->SetLayer(-2);
+  alsoLow->SetLayer(-2);
+  RecordingRenderer renderer(log);
+  layers->Render(renderer);
+  EXPECT_EQ(log, (Log{"draw:low", "draw:alsoLow", "draw:middle", "draw:high"}));
+  EXPECT_EQ(layers->HitTest({5, 5}, VDrawSpec(), nullptr).get(), high.get());
+
+  log.clear();
+  high->SetLayer(-3);
+  layers->Render(renderer);
+  EXPECT_EQ(log, (Log{"draw:high", "draw:low", "draw:alsoLow", "draw:middle"}));
+  EXPECT_EQ(layers->HitTest({5, 5}, VDrawSpec(), nullptr).get(), middle.get());
+}
+
 TEST_F(SceneModalTest, ExclusiveNodesAndLockDownRestrictHits) {
   EXPECT_EQ(Hit(5, 5), button);
   modal->SetLockDown(true);

@@ -282,6 +282,31 @@ TEST(V2DNodeTest, AbsolutePositionAndTintDepth) {
   EXPECT_FALSE(V2DNode::CastFrom(VSceneNode::CreateFromFactory(VSceneNode::GetFactory())));
 }
 
+// A node is of its own class's kind and of every base class's kind, the
+// root class included, and of no other.
+TEST_F(SceneNodeTest, KindTestsAnswerForTheClassAndItsBases) {
+  const VSceneNode::NodePtr plain = VSceneNode::CreateFromFactory(VSceneNode::GetFactory());
+  const VSceneNode::NodePtr flat = VSceneNode::CreateFromFactory(V2DNode::GetFactory());
+  const struct {
+    const char* name;
+    const VSceneNode::NodePtr& node;
+    VSceneNode::Factory token;
+    bool expected;
+  } cases[] = {
+      {"plain node, its own kind", plain, VSceneNode::GetFactory(), true},
+      {"plain node, a derived kind", plain, V2DNode::GetFactory(), false},
+      {"2-D node, its own kind", flat, V2DNode::GetFactory(), true},
+      {"2-D node, its base's kind", flat, VSceneNode::GetFactory(), true},
+      {"no token", plain, nullptr, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.node->IsKindOf(c.token), c.expected) << c.name;
+
+  auto parent = Node("parent");
+  auto child = Node("child");
+  parent->AddChild(child);
+  EXPECT_EQ(child->FindParentOfKind(VSceneNode::GetFactory(), ""), parent);
+}
+
 TEST_F(SceneNodeTest, SpiderVisitsChildrenBeforeTheirSubtrees) {
   struct Recorder : VSceneSpider {
     std::vector<std::string> seen;

@@ -163,6 +163,34 @@ TEST_F(TextRenderableTest, FitLowersTheLineHeightUntilTheTextFits) {
   EXPECT_TRUE(Logged(ITextRenderable::kAutoFitZeroMessage));
 }
 
+// The fitted height is the largest at or below the configured one at which
+// the text fits, found as quickly for a script's absurd size as for a
+// normal one.
+TEST_F(TextRenderableTest, FitFindsTheLargestHeightThatFitsFromAnySize) {
+  auto fitted = [&](const std::string& keys) {
+    ITextRenderable text(scene);
+    text.ReadTextDescription(*Table("{fit = true, label = '#Quite a long line', " + keys + "}"));
+    return text.GetTextSprite()->Layout().GetFontSize();
+  };
+  const struct {
+    const char* name;
+    std::string keys;
+    int32_t expected;
+  } cases[] = {
+      {"fits as configured", "font = {'', 12}, w = 1000, h = 1000", 12},
+      {"a few steps down", "font = {'', 40}, w = 60, h = 200", 36},
+      {"many steps down", "font = {'', 300}, w = 60, h = 200", 36},
+      {"from a huge size", "font = {'', 1e9}, w = 60, h = 200", fitted("font = {'', 40}, w = 60, h = 200")},
+      {"from the largest size", "font = {'', 2147483647}, w = 300, h = 30",
+       fitted("font = {'', 60}, w = 300, h = 30")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fitted(c.keys), c.expected) << c.name;
+  EXPECT_FALSE(Logged(ITextRenderable::kAutoFitZeroMessage));
+  // Nothing fits a box without room: the search ends at 0 and says so.
+  EXPECT_EQ(fitted("font = {'', 1e9}, w = 0, h = 0"), 0);
+  EXPECT_TRUE(Logged(ITextRenderable::kAutoFitZeroMessage));
+}
+
 TEST_F(TextRenderableTest, RenderToTextureRendersOncePerPassAndAfterAReset) {
   ITextRenderable text(scene);
   text.ReadTextDescription(*Table("{font = {'', 20, {1, 1, 1, 1}}, w = 200, h = 60, label = '#Ink'}"));

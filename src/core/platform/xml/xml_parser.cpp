@@ -39,7 +39,7 @@ bool IsDeclarationOrComment(const TString& name) {
 
 }  // namespace
 
-TString XmlReadToken(TGetChar& source, bool& quoted, int& length, bool& entityAtStart) {
+TString XmlReadToken(TGetChar& source, bool& quoted, int& length, bool& entityAtStart, XmlQuotes quotes) {
   quoted = false;
   length = 0;
   entityAtStart = false;
@@ -57,9 +57,10 @@ TString XmlReadToken(TGetChar& source, bool& quoted, int& length, bool& entityAt
 
   if (IsDelimiter(c)) {
     token += static_cast<char>(c);
-  } else if (c == '"') {
+  } else if (c == '"' || (c == '\'' && quotes == XmlQuotes::kDoubleOrSingle)) {
     quoted = true;
-    for (c = source.GetUtf8Char(bytes, count); c >= 0 && c != '"';
+    const int closing = c;
+    for (c = source.GetUtf8Char(bytes, count); c >= 0 && c != closing;
          c = source.GetUtf8Char(bytes, count)) {
       AppendToToken(token, bytes, count);
     }
@@ -96,7 +97,8 @@ TXmlNode* XmlParseTag(TXmlNode* sink, TGetChar& source, bool& isEndTag) {
     bool quoted = false;
     bool entityAtStart = false;
     int length = 0;
-    TString token = XmlReadToken(source, quoted, length, entityAtStart);
+    TString token = XmlReadToken(source, quoted, length, entityAtStart,
+                                 state == State::kValue ? XmlQuotes::kDoubleOrSingle : XmlQuotes::kDoubleOnly);
     if (IsEndOfInput(length, quoted)) return child;
 
     if (IsMarkup(token, quoted, entityAtStart, '>') && length == 1) {

@@ -1,5 +1,6 @@
 #include "core/render/content/tmodel.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -21,6 +22,16 @@ uint16_t ReadU16(const char* at) {
 
 float ReadCoordinate(const char* at) {
   return static_cast<float>(static_cast<int16_t>(ReadU16(at)) / 1000.0);
+}
+
+// The point as a row vector (w = 1) times the matrix, divided by the
+// resulting w; false when w is 0 or the result is not finite.
+bool Unproject(const TMatrix4& m, const TVec3& p, TVec3& out) {
+  float row[4];
+  for (int j = 0; j < 4; ++j) row[j] = p.x * m.m[0][j] + p.y * m.m[1][j] + p.z * m.m[2][j] + m.m[3][j];
+  if (row[3] == 0.0f) return false;
+  out = TVec3(row[0] / row[3], row[1] / row[3], row[2] / row[3]);
+  return std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.z);
 }
 
 }  // namespace
@@ -117,20 +128,28 @@ bool TModel::HitTest(const IContentRenderer& renderer, uint32_t x, uint32_t y, f
   // A screen without area has no pixel to cast a ray through.
   if (screen.IsEmpty()) return false;
 
-  TMatrix4 projection = renderer.GetProjectionTransform();
-  projection.Scale(-1.0f, 1.0f, 1.0f);
-  const TMatrix4 unproject = projection.Inverse();
+  // The renderer draws a model point p at (p × world × view × projection)
+  // divided by its w, mapped onto the screen rectangle. The pixel's ray runs
+  // back through that same transform, from the near plane (depth 0) to the
+  // far plane (depth 1), into the model's own space.
+  const TMatrix4 toScreen = TMatrix4::Multiply(
+      TMatrix4::Multiply(renderer.GetWorldTransform(), renderer.GetViewTransform()),
+      renderer.GetProjectionTransform());
+  const TMatrix4 toModel = toScreen.Inverse();
+  // Without an inverse (a model scaled to nothing) there is no ray to
+  // follow back; such a model is not hit.
+  if (toModel == TMatrix4() && !(toScreen == TMatrix4())) return false;
   const float deviceX =
       2.0f * (static_cast<float>(x) - static_cast<float>(screen.left)) / screen.Width() - 1.0f;
   const float deviceY =
       -(2.0f * (static_cast<float>(y) - static_cast<float>(screen.top)) / screen.Height() - 1.0f);
-  const TVec3 nearPoint = TMatrix4::MultiplyPoint(unproject, TVec3(deviceX, deviceY, 0.0f));
-  const TVec3 farPoint = TMatrix4::MultiplyPoint(unproject, TVec3(deviceX, deviceY, 1.0f));
-
-  const TMatrix4 toModel =
-      TMatrix4::Multiply(renderer.GetWorldTransform(), renderer.GetViewTransform()).Inverse();
-  const TVec3 origin = TMatrix4::MultiplyPoint(toModel, nearPoint);
-  const TVec3 direction = TMatrix4::MultiplyPoint(toModel, farPoint) - origin;
+  TVec3 origin, farPoint;
+  if (!Unproject(toModel, TVec3(deviceX, deviceY, 0.0f), origin) ||
+      !Unproject(toModel, TVec3(deviceX, deviceY, 1.0f), farPoint)) {
+    return false;
+  }
+  // A distance of 1 reaches the far plane.
+  const TVec3 direction = farPoint - origin;
 
   bool hit = false;
   const std::vector<TLitVertex>& v = mMesh->vertices;

@@ -53,9 +53,12 @@ class TModel : public TAsset {
   // Draws the mesh as one triangle list with the renderer's current state.
   void Draw(IContentRenderer& renderer) const;
   // Casts the ray under the pixel (x, y) through the renderer's current
-  // camera against every triangle. With `nearest` a hit counts only when
+  // world, view and projection transforms, the way Draw puts the triangles
+  // on the screen, against every triangle. The distance runs from 0 at the
+  // near plane to 1 at the far plane. With `nearest` a hit counts only when
   // nearer than the value it holds, which it then takes; without, any hit
-  // counts. `hitPoint` ends as the point on the last triangle hit.
+  // counts. `hitPoint` ends as the point, in the model's own coordinates, on
+  // the last triangle hit.
   bool HitTest(const IContentRenderer& renderer, uint32_t x, uint32_t y, float* nearest,
                TVec3& hitPoint) const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_keys.h"
@@ -419,16 +420,19 @@ void TTextLayout::Layout() {
   base.color = mColor;
   TVecFont* defaultFont = mFonts.GetFont(TFontCache::kDefaultFontFile);
   int32_t alignmentOverride = static_cast<int32_t>(TextAlignment::Layout);
-  mTotalHeight = 0;
+  // Summed wide: lines of a script's absurd font size must not wrap the
+  // total round; it stops at the largest height.
+  int64_t totalHeight = 0;
   bool useFallback = false;
   const int length = static_cast<int>(mText.Length());
   for (int i = 0; i < length;) {
     auto line = std::make_shared<TTextLine>();
     LineBuilder builder(*this, defaultFont, useFallback);
     i = builder.Build(i, *line, alignmentOverride);
-    mTotalHeight += line->height;
+    totalHeight = std::min<int64_t>(totalHeight + line->height, INT32_MAX);
     mLines.push_back(std::move(line));
   }
+  mTotalHeight = static_cast<int32_t>(totalHeight);
   if (mFlags & kTextVCenter) {
     mVerticalAnchor = mHeight / 2;
     mVerticalOffset = -static_cast<float>(mTotalHeight) * 0.5f;

@@ -85,6 +85,8 @@ class TTexture : public TAsset {
   // pixels cannot be reached. Unlock ends the access.
   bool Lock(uint32_t** pixels, int32_t* pitch);
   void Unlock();
+  // The size the image's texture coordinates are measured against (see
+  // TTextureData::GetPaddedSize).
   void GetPaddedSize(int32_t& width, int32_t& height) const;
   // The image's file name, ".", and its mask name.
   TString GetFileName() const;

@@ -56,6 +56,16 @@ bool ImageFileExists(const TString& name) {
 }
 
 void TTextureData::GetPaddedSize(int32_t& width, int32_t& height) const {
+  // Texture coordinates divide by this size, so where a surface exists it
+  // is the surface's own: a device that keeps odd sizes holds a 10 x 5
+  // render target in a 10 x 5 surface, and 10 x 6 would squeeze the image
+  // by a row. Rounded-up power-of-two surfaces give the same value as the
+  // padding rule below.
+  if (mSurfaceWidth > 0 && mSurfaceHeight > 0) {
+    width = static_cast<int32_t>(mSurfaceWidth);
+    height = static_cast<int32_t>(mSurfaceHeight);
+    return;
+  }
   width = (mWidth + 2 * mPaddingX + 1) & ~1;
   height = (mHeight + 2 * mPaddingY + 1) & ~1;
 }

@@ -82,7 +82,9 @@ class TTextureData {
   // decoded and recorded, even when no surface could be made yet.
   bool Load(const char* fileName, const char* maskName);
 
-  // The image size plus twice the padding, each rounded up to an even number.
+  // The size the image's texture coordinates are measured against: the
+  // surface's size; without a surface, the image size plus twice the
+  // padding, each rounded up to an even number.
   void GetPaddedSize(int32_t& width, int32_t& height) const;
 
   const TString& FileName() const { return mFileName; }

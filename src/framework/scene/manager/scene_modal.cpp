@@ -105,6 +105,10 @@ void VSceneModal::SetActive(bool active) {
 }
 
 void VSceneModal::Render(ISceneRenderer& renderer) {
+  // A window's layer is its sort key: windows added or moved to another
+  // layer since the last frame take their places before the pass, as the
+  // children of every node do before it draws them.
+  ResortChildren();
   // A window pass may change the layer (a script removing a window): the
   // pass walks a snapshot and skips windows that left meanwhile.
   const std::vector<NodePtr> snapshot(GetChildren().begin(), GetChildren().end());

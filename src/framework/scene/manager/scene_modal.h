@@ -72,7 +72,8 @@ class VSceneModal : public VSceneNode {
   // the layer pauses while covered.
   void SetActive(bool active);
   TClock& GetClock() { return *mClock; }
-  // Runs the window pass of every child that is a scene window, in order.
+  // Runs the window pass of every child that is a scene window, in layer
+  // order (windows of one layer in the order they were added).
   void Render(ISceneRenderer& renderer);
 
  protected:

@@ -42,12 +42,15 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   VSceneNode(const VSceneNode&) = delete;
   VSceneNode& operator=(const VSceneNode&) = delete;
 
-  // Type test: the class's token is the address of its Create.
+  // Type test: the class's token is the address of its Create. IsKindOf
+  // answers yes for the token of the object's class and of each of its
+  // bases: every class tests its own token and asks its base, and this
+  // root answers for its own.
   static VSceneNode* Create();
   static Factory GetFactory() { return &VSceneNode::Create; }
   virtual Factory GetClassFactory() const { return GetFactory(); }
   virtual const char* GetClassType() const { return "VSceneNode"; }
-  virtual bool IsKindOf(Factory token) const { (void)token; return false; }
+  virtual bool IsKindOf(Factory token) const { return token == GetFactory(); }
   // Calls the factory and takes the new node into shared ownership.
   static NodePtr CreateFromFactory(Factory factory);
 

@@ -45,6 +45,14 @@ TEST(XmlParse, BuildsTheTreeTheRulesGive) {
       {"<a>\"<b>\"</a>", "(a'<b>')"},
       {"<a>\xC3\xA9t\xC3\xA9</a>", "(a'\xC3\xA9t\xC3\xA9')"},
       {"<a x=1 y z=2>", "(a{x=1,z=2})"},
+      // Attribute values in single quotes; the other quote may appear inside.
+      {"<a x='1'/>", "(a{x=\"1\"})"},
+      {"<a x='say \"hi\"' y=\"it's\"/>", "(a{x=\"say \"hi\"\",y=\"it's\"})"},
+      {"<a x='b c=d>e'>t</a>", "(a{x=\"b c=d>e\"}'t')"},
+      {"<a x='&apos;q&apos;' y=''/>", "(a{x=\"'q'\",y=\"\"})"},
+      {"<a x = 'spaced' />", "(a{x=\"spaced\"})"},
+      {"<a x=it's/>", "(a{x=it's})"},
+      {"<a x='unterminated", "(a{x=\"unterminated\"})"},
       // Stray or unterminated markup.
       {"", ""},
       {"plain words", "'plain words'"},

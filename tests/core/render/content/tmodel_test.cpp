@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/math/matrix4.h"
 #include "core/platform/assets/tasset_manager.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
@@ -141,6 +142,59 @@ TEST_F(ModelTest, HitTestFindsTheNearestTriangleUnderThePixel) {
 
   renderer.screen = TRect(0, 0, 0, 0);
   EXPECT_FALSE(model.HitTest(renderer, 0, 0, nullptr, point));
+}
+
+// Picking hits a triangle where the renderer draws it: the point's row
+// vector times world, view and projection, divided by w, mapped onto the
+// screen. The triangle is one-sided in x so that a mirror would show.
+TEST_F(ModelTest, HitTestPicksTheTriangleWhereItIsDrawn) {
+  files.reserve(1);
+  Register("corner.mesh", MeshFile({{0, 0, 500}, {1000, 0, 500}, {0, 1000, 500}}, {0, 1, 2}));
+  TModel model;
+  ASSERT_TRUE(model.Init("corner.mesh"));
+
+  TMatrix4 translated;
+  translated.Translate(-0.5f, -0.5f, 0.0f);
+  TMatrix4 rotated;  // a quarter turn about z takes x onto y
+  rotated.RotateZ(1.5707964f);
+  TMatrix4 vanished;
+  vanished.Scale(0.0f, 0.0f, 0.0f);
+  TMatrix4 movedRight;
+  movedRight.Translate(0.5f, 0.0f, 0.0f);
+  // A camera 2 units before the model's plane with a 90-degree view: a
+  // point (x, y) of the plane shows at device (x / 2.5, y / 2.5).
+  const TMatrix4 lens = TMatrix4::Perspective(1.0f, 10.0f, 1.5707964f, 1.0f);
+  const TMatrix4 eye = TMatrix4::LookAt({0, 0, -2}, {0, 0, 0.5f}, {0, 1, 0});
+  const TMatrix4 identity;
+  const struct {
+    const char* name;
+    TMatrix4 world, view, projection;
+    uint32_t x, y;
+    bool hit;
+    TVec3 point;  // in model space
+  } cases[] = {
+      {"inside", identity, identity, identity, 60, 40, true, {0.2f, 0.2f, 0.5f}},
+      {"its mirror image", identity, identity, identity, 40, 40, false, {}},
+      {"translated: where it is drawn", translated, identity, identity, 40, 60, true, {0.3f, 0.3f, 0.5f}},
+      {"translated: where it was", translated, identity, identity, 60, 40, false, {}},
+      {"rotated: where it is drawn", rotated, identity, identity, 40, 40, true, {0.2f, 0.2f, 0.5f}},
+      {"rotated: where it was", rotated, identity, identity, 60, 40, false, {}},
+      {"perspective", identity, eye, lens, 55, 45, true, {0.25f, 0.25f, 0.5f}},
+      {"perspective, moved right", movedRight, eye, lens, 65, 45, true, {0.25f, 0.25f, 0.5f}},
+      {"perspective, where it was", movedRight, eye, lens, 45, 45, false, {}},
+      {"scaled to nothing", vanished, identity, identity, 50, 50, false, {}},
+  };
+  for (const auto& c : cases) {
+    renderer.world = c.world;
+    renderer.view = c.view;
+    renderer.projection = c.projection;
+    TVec3 point;
+    EXPECT_EQ(model.HitTest(renderer, c.x, c.y, nullptr, point), c.hit) << c.name;
+    if (!c.hit) continue;
+    EXPECT_NEAR(point.x, c.point.x, 1e-4f) << c.name;
+    EXPECT_NEAR(point.y, c.point.y, 1e-4f) << c.name;
+    EXPECT_NEAR(point.z, c.point.z, 1e-4f) << c.name;
+  }
 }
 
 TEST_F(ModelTest, SharedThroughTheCacheAndReadAgainAfterAReset) {

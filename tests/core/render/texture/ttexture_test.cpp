@@ -345,4 +345,27 @@ TEST_F(TTextureTest, TexturesComeBackAfterTheDisplayWasReset) {
   EXPECT_TRUE(Logged("TDxTextureData::Restore: Failed to restore from file red.png."));
 }
 
+// Texture coordinates are measured against the surface the image lies in:
+// a render target of odd size on a device that keeps its size is not
+// rounded up to an even one.
+TEST_F(TTextureTest, ThePaddedSizeIsTheSurfacesSize) {
+  AddSolidPng("wide.png", 300, 200, kRed);
+  const struct {
+    const char* name;
+    std::shared_ptr<TTexture> texture;
+    int32_t width, height;
+  } cases[] = {
+      {"odd render target", TTexture::CreateRenderTarget(*context, 10, 5, true), 10, 5},
+      {"even render target", TTexture::CreateRenderTarget(*context, 8, 4, false), 8, 4},
+      {"image from a file", Get("wide.png"), 512, 256},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.texture) << c.name;
+    int32_t width = 0, height = 0;
+    c.texture->GetPaddedSize(width, height);
+    EXPECT_EQ(width, c.width) << c.name;
+    EXPECT_EQ(height, c.height) << c.name;
+  }
+}
+
 }  // namespace

@@ -252,4 +252,51 @@ TEST_F(ObjectNodePictures, PicksTheModelsTrianglesWhenAsked) {
   EXPECT_EQ(hitState.transform, given.transform);
 }
 
+// A moved or turned object is picked where it is drawn: every pixel that
+// the frame shows covered by the object picks it, every other pixel picks
+// nothing, apart from pixels on the outline, where the rasteriser's fill
+// rule and the ray test may decide a shared edge differently.
+TEST_F(ObjectNodePictures, PicksAMovedOrTurnedObjectWhereItIsDrawn) {
+  const struct {
+    const char* name;
+    const char* keys;
+    TVec3 parentOffset;
+  } cases[] = {
+      {"in place", "", {}},
+      {"translated", "x = 7, y = -4,", {}},
+      {"rotated", "rotation = {0, 0, 0.5},", {}},
+      {"rotated and translated", "rotation = {0.4, 0.3, 0.5}, x = -6,", {}},
+      {"under a translated parent state", "rotation = {0, 0, 0.3},", {5, 3, 0}},
+  };
+  for (const auto& c : cases) {
+    root->RemoveAllChildren();
+    auto object = Add<VObjectNode>(root, std::string("{") + c.keys +
+                                             " model = 'pyramid.mesh', pick = true, cull = 1,"
+                                             " material = {emissive = {1, 1, 1, 1}, diffuse = {0, 0, 0, 1}}}");
+    VDrawSpec state;
+    state.transform.Translate(c.parentOffset);
+    DrawFrame(state);
+    const host::display::memory::Picture drawn = BackBuffer();
+    auto covered = [&](int32_t x, int32_t y) {
+      if (x < 0 || y < 0 || x >= static_cast<int32_t>(kSide) || y >= static_cast<int32_t>(kSide)) return false;
+      const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+      return (drawn.At(ux, uy) & 0xFFFFFF) != (displayfixtures::BackgroundPixel(ux, uy) & 0xFFFFFF);
+    };
+    int coveredInside = 0;
+    for (int32_t y = 0; y < static_cast<int32_t>(kSide); ++y) {
+      for (int32_t x = 0; x < static_cast<int32_t>(kSide); ++x) {
+        const bool isCovered = covered(x, y);
+        bool outline = false;
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx) outline = outline || covered(x + dx, y + dy) != isCovered;
+        if (outline) continue;
+        coveredInside += isCovered ? 1 : 0;
+        EXPECT_EQ(root->HitTest({x, y}, state, nullptr) == object, isCovered)
+            << c.name << " at " << x << "," << y;
+      }
+    }
+    EXPECT_GT(coveredInside, 50) << c.name;
+  }
+}
+
 }  // namespace

@@ -193,4 +193,31 @@ TEST_F(SceneWindowPictures, AFrozenWindowShowsItsSubtreeAsItWasFrozen) {
   EXPECT_EQ(live.At(2, 2) & 0xFFFFFFu, 0u);  // outside the window's viewport
 }
 
+// A frozen window whose size is not a power of two shows every pixel of its
+// subtree where the subtree drew it: the texture's image is mapped onto
+// the window's rectangle, not a rounded-up size.
+TEST_F(SceneWindowPictures, AFrozenWindowOfAnySizeShowsItsPixelsOneToOne) {
+  OpenDisplay(kSide, kSide);
+  const auto colour = [](int32_t x, int32_t y) {
+    return TColorF(static_cast<float>(x) / 16.0f, static_cast<float>(y) / 8.0f, 0.5f, 1.0f);
+  };
+  for (const auto& [width, height] : {std::pair{10, 5}, std::pair{8, 4}, std::pair{7, 9}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    auto window = std::make_shared<VSceneWindow>(SceneWindowMode::k2D);
+    window->SetSceneContext(services);
+    window->SetWindowPos(3, 2);
+    window->SetWindowSize(width, height);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        window->AddChild(std::make_shared<FillingNode>(TRect(x, y, x + 1, y + 1), colour(x, y)));
+    const Picture live = DrawFrame(*window);
+    window->RenderToTexture(true);
+    ASSERT_TRUE(window->GetRenderTexture());
+    const Picture frozen = DrawFrame(*window);
+    for (uint32_t y = 0; y < static_cast<uint32_t>(height); ++y)
+      for (uint32_t x = 0; x < static_cast<uint32_t>(width); ++x)
+        EXPECT_EQ(frozen.At(3 + x, 2 + y) & 0xFFFFFFu, live.At(3 + x, 2 + y) & 0xFFFFFFu) << x << "," << y;
+  }
+}
+
 }  // namespace
