@@ -267,7 +267,7 @@ bool VSceneController::DoLuaString(const NodePtr& node, const TString& text) {
 // Saving.
 
 TString VSceneController::SaveNode(VSceneNode& node, int depth, bool pretty, int precision) const {
-  const VSceneSaver saver(mNames);
+  const VSceneSaver saver(mNames, GetMainState());
   const std::string text = saver.SaveNode(node, depth, SceneTextWriter::Options{pretty, precision});
   return TString(text.c_str(), static_cast<int>(text.size()));
 }

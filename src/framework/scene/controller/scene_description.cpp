@@ -2,6 +2,7 @@
 
 VSceneDescription& VSceneDescription::AddChild() {
   mChildren.push_back(std::make_unique<VSceneDescription>());
+  mChildren.back()->tableState = tableState;
   return *mChildren.back();
 }
 

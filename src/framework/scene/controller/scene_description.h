@@ -6,6 +6,7 @@
 #include <vector>
 
 class VLuaTable;
+struct lua_State;
 
 // A node's saved description: the keys its class writes (only values that
 // differ from their defaults), in the order written, and its children as
@@ -23,6 +24,10 @@ class VSceneDescription {
 
   // The registered type name the node is declared with.
   std::string typeName = "SceneNode";
+  // The Lua state in which a node makes the tables it adds with
+  // AddDeclarationTable; null where the saver has none (such tables are
+  // then left out). Children share their parent's.
+  lua_State* tableState = nullptr;
 
   void SetNumber(const std::string& key, double value) { Set(key, value); }
   void SetBool(const std::string& key, bool value) { Set(key, value); }

@@ -14,6 +14,7 @@ void VSceneSaver::DescribeInto(VSceneNode& node, int depth, VSceneDescription& o
 
 VSceneDescription VSceneSaver::Describe(VSceneNode& node, int depth) const {
   VSceneDescription description;
+  description.tableState = mTableState;
   DescribeInto(node, depth, description);
   return description;
 }

@@ -11,7 +11,10 @@
 // Saves a node and its subtree as scene declaration text.
 class VSceneSaver {
  public:
-  explicit VSceneSaver(const VSceneTypeNames& names) : mNames(names) {}
+  // `tableState`: where nodes make the Lua tables they write among their
+  // declarations (see VSceneDescription::tableState).
+  explicit VSceneSaver(const VSceneTypeNames& names, lua_State* tableState = nullptr)
+      : mNames(names), mTableState(tableState) {}
 
   // depth: 0 the node alone, n that many levels of children, negative all.
   VSceneDescription Describe(VSceneNode& node, int depth) const;
@@ -21,4 +24,5 @@ class VSceneSaver {
   void DescribeInto(VSceneNode& node, int depth, VSceneDescription& out) const;
 
   const VSceneTypeNames& mNames;
+  lua_State* mTableState;
 };

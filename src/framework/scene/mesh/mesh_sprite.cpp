@@ -8,6 +8,7 @@
 #include "framework/core/framework_platform.h"
 #include "framework/core/updateable.h"
 #include "framework/core/vlua_table.h"
+#include "framework/scene/controller/scene_description.h"
 #include "framework/scene/controller/texture_refresh_handler.h"
 #include "framework/scene/scene_renderer.h"
 
@@ -62,7 +63,20 @@ void VMeshSprite::ReadDescription(const VLuaTable& table) {
   if (transform && transform->IsTable()) InitializeTransforms(*transform);
 }
 
-void VMeshSprite::WriteDescription(VSceneDescription& out) const { VSpriteObject::WriteDescription(out); }
+void VMeshSprite::WriteDescription(VSceneDescription& out) const {
+  if (HasGrid() && out.tableState) {
+    // The grid goes into a table of its own that the text writer names
+    // "mesh", so that it reads back through ReadMesh.
+    const std::shared_ptr<VLuaTable> holder = VLuaTable::NewTable(out.tableState);
+    WriteMesh(*holder);
+    const std::shared_ptr<VLuaTable> mesh = holder->GetTable("mesh", false);
+    if (mesh && mesh->IsTable()) {
+      mesh->SetMetricString("__vlua_name", "mesh");
+      out.AddDeclarationTable(mesh);
+    }
+  }
+  VSpriteObject::WriteDescription(out);
+}
 
 TRect VMeshSprite::GetLocalRect() const {
   if (!HasMesh()) return VSpriteObject::GetLocalRect();

@@ -34,7 +34,8 @@ class VMeshSprite : public VSpriteObject, public VAnimatedMesh {
   // "mesh", then the sprite object's keys, then "transform" (a list of
   // {x = column, y = row, track, ...}).
   void ReadDescription(const VLuaTable& table) override;
-  // The sprite object's keys; the grid and its tracks are not saved.
+  // The grid ("mesh", when the description has a table state and the
+  // sprite a grid), then the sprite object's keys; the tracks are not saved.
   void WriteDescription(VSceneDescription& out) const override;
   // With a grid: the bounding box of its vertex positions, truncated toward
   // zero; else the sprite's rectangle.

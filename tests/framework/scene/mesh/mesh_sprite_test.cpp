@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/platform/tasks/task_list.h"
+#include "framework/scene/controller/scene_saver.h"
 #include "framework/scene/mesh/mesh_sprite.h"
 #include "framework/scene/sprites/sprite_node_types.h"
 #include "scene_display_fixture.h"
@@ -109,6 +110,39 @@ TEST_F(MeshSpriteTest, VertexTransformsRunAsTheTransformUpdate) {
   EXPECT_FALSE(sprite->Update("other", 0, 400, 400));
   ASSERT_NE(sprite->GetVertexTransform(1, 1), nullptr);
   EXPECT_EQ(sprite->GetVertexTransform(1, 1)->transform.m[3][0], 10.0f);
+}
+
+// A saved mesh sprite declares its grid: read back, it has the same
+// vertices. Its vertex tracks are not saved.
+TEST_F(MeshSpriteTest, SavedGridReadsBackToTheSameVertices) {
+  auto sprite = MakeSprite();
+  sprite->SetName("bent \"one\"");
+  sprite->ReadDescription(*Table("{mesh = {hdiv = 2, vdiv = 1}, transform = {{x = 1, y = 1, {2, 0, 1, 10}}}}"));
+  sprite->SetRect(TRect(0, 0, 90, 40));
+  sprite->SetVertexPos(1, 1, TVec2(47.25f, 52.5f));
+  sprite->SetVertexPos(2, 0, TVec2(-8.0f, 3.75f));
+  sprite->SetVertexUV(0, 1, TVec2(0.125f, 0.875f));
+
+  VSceneTypeNames names;
+  names.Register(VMeshSprite::GetFactory(), "MeshSprite");
+  const std::string saved = VSceneSaver(names, lua.get()).SaveNode(*sprite, 0, SceneTextWriter::Options{true, -1});
+  EXPECT_EQ(saved.find("transform"), std::string::npos) << saved;
+  ASSERT_EQ(Eval("function MeshSprite(t) return t end"), "");
+  ASSERT_EQ(saved.back(), '\n');
+  auto copy = VMeshSprite::CastFrom(VSceneNode::CreateFromFactory(VMeshSprite::GetFactory()));
+  copy->ReadDescription(*Table(saved.substr(0, saved.rfind(';'))));
+
+  EXPECT_EQ(copy->GetName(), sprite->GetName());
+  ASSERT_EQ(copy->GetColumns(), 3);
+  ASSERT_EQ(copy->GetRows(), 2);
+  for (int32_t c = 0; c < 3; ++c) {
+    for (int32_t r = 0; r < 2; ++r) {
+      SCOPED_TRACE(testing::Message() << c << "," << r);
+      EXPECT_EQ(copy->FindVertex(c, r)->pos, sprite->FindVertex(c, r)->pos);
+      EXPECT_EQ(copy->FindVertex(c, r)->uv, sprite->FindVertex(c, r)->uv);
+    }
+  }
+  EXPECT_EQ(copy->GetVertexTracks(1, 1), nullptr);
 }
 
 TEST_F(MeshSpriteTest, RenderToTextureFreezesTheSubtreeIntoAnImage) {
