@@ -1,6 +1,8 @@
 #include <cmath>
 
 #include "core/platform/settings/settings_keys.h"
+#include "core/render/texture/ttexture.h"
+#include "core/render/texture/ttexture_context.h"
 #include "host/display/caps.h"
 #include "renderer_fixture.h"
 
@@ -256,6 +258,29 @@ TEST_F(RendererStates, NumbersTheDeviceCannotUseAreRefusedWithALogLine) {
   TMatrix4 after;
   renderer->GetProjectionTransform(after);
   EXPECT_TRUE(TMatrix4::IsEqual(before, after));
+}
+
+// Ending a 2-D block deselects the texture in the renderer and on the
+// device, also when the block is ended late, after its frame.
+TEST_F(RendererStates, EndingA2dBlockDeselectsTheTexture) {
+  OpenRenderer(64, 64);
+  auto context = TTextureContext::Create(*renderer, settings, nullptr);
+  auto texture = TTexture::CreateRenderTarget(*context, 16, 16, false);
+  ASSERT_TRUE(texture);
+  for (bool late : {false, true}) {
+    SCOPED_TRACE(late);
+    ASSERT_TRUE(renderer->BeginDraw(false));
+    ASSERT_TRUE(renderer->Begin2d());
+    renderer->SetTexture(texture);
+    ASSERT_EQ(renderer->GetTexture(), texture);
+    ASSERT_NE(Device().GetTexture(0), nullptr);
+    if (late) renderer->EndDraw(false);
+    renderer->End2d();
+    if (!late) renderer->EndDraw(false);
+    EXPECT_EQ(renderer->GetTexture(), nullptr);
+    EXPECT_EQ(Device().GetTexture(0), nullptr);
+  }
+  context.reset();
 }
 
 }  // namespace
