@@ -55,4 +55,9 @@ std::string LibraryBesideExecutable(const std::string& libraryName) {
   return ExecutableFolder() + "/" + name;
 }
 
+std::vector<std::string> InstalledLibraryPaths(const std::string& libraryName) {
+  if (ExecutableFolder().empty()) return {};
+  return {LibraryBesideExecutable(libraryName), LibraryBesideExecutable("assets/" + libraryName)};
+}
+
 }  // namespace host::os

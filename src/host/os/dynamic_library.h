@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace host::os {
 
@@ -34,5 +35,10 @@ class DynamicLibrary {
 // Where a library that game code names "name.dll" is looked for: "name.so"
 // in the executable's folder (any other name keeps its own extension).
 std::string LibraryBesideExecutable(const std::string& libraryName);
+// The places an installed library is looked for, in this order: beside the
+// executable and in the "assets" folder there, each named as
+// LibraryBesideExecutable names it. None when the executable's folder is
+// unknown.
+std::vector<std::string> InstalledLibraryPaths(const std::string& libraryName);
 
 }  // namespace host::os

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 #include "host/os/folders.h"
 
@@ -24,6 +25,8 @@ TEST(DynamicLibrary, LoadsLibrariesAndFindsSymbols) {
 
   EXPECT_EQ(LibraryBesideExecutable("lvHarness.DLL"), ExecutableFolder() + "/lvHarness.so");
   EXPECT_EQ(LibraryBesideExecutable("plugin.lvmod"), ExecutableFolder() + "/plugin.lvmod");
+  EXPECT_EQ(InstalledLibraryPaths("lvHarness.dll"),
+            (std::vector<std::string>{ExecutableFolder() + "/lvHarness.so", ExecutableFolder() + "/assets/lvHarness.so"}));
 
   DynamicLibrary missing;
   EXPECT_FALSE(missing.Open("/nonexistent/lvHarness.so"));

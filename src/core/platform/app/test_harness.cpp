@@ -8,8 +8,7 @@
 #include "host/window/window_system.h"
 
 std::vector<std::string> TTestHarness::InstallationPaths() {
-  return {host::os::LibraryBesideExecutable(kLibraryName),
-          host::os::LibraryBesideExecutable(std::string("assets/") + kLibraryName)};
+  return host::os::InstalledLibraryPaths(kLibraryName);
 }
 
 bool TTestHarness::LoadTestHarness(const std::vector<std::string>& paths,

@@ -2,10 +2,8 @@
 
 #include <string>
 
-#include "base/path/path_components.h"
 #include "host/os/dynamic_library.h"
 #include "host/os/file_io.h"
-#include "host/os/folders.h"
 
 TDllCollateHandler::TDllCollateHandler(std::unique_ptr<host::os::DynamicLibrary> library,
                                        CollateFunction collate)
@@ -22,10 +20,7 @@ std::unique_ptr<TDllCollateHandler> LoadCollateHandlerFrom(const char* path) {
 }
 
 std::unique_ptr<TDllCollateHandler> LoadCollateHandler() {
-  const std::string folder = host::os::ExecutableFolder();
-  if (folder.empty()) return nullptr;
-  for (const std::string& candidate :
-       {base::JoinPath(folder, kCollateLibraryName), base::JoinPath(folder, std::string("assets/") + kCollateLibraryName)}) {
+  for (const std::string& candidate : host::os::InstalledLibraryPaths(kCollateLibraryName)) {
     if (!host::os::FileExists(candidate)) continue;
     if (std::unique_ptr<TDllCollateHandler> handler = LoadCollateHandlerFrom(candidate.c_str())) return handler;
   }
