@@ -863,9 +863,10 @@ bool TPlatformImpl::MakeSystemCursor(const std::shared_ptr<TTexture>& texture, s
   if (!texture || !texture->Lock(&pixels, &pitch)) return false;
   const int width = std::min(kSide, static_cast<int>(texture->GetWidth()));
   const int height = std::min(kSide, static_cast<int>(texture->GetHeight()));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      image.argb[static_cast<std::size_t>(y * kSide + x)] = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch) + static_cast<std::size_t>(x)];
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+    std::copy(row, row + width, image.argb.begin() + y * kSide);
+  }
   texture->Unlock();
   const auto cursor = mWindows->CreateCursor(image);
   if (cursor == host::window::CursorHandle::kNone) return false;

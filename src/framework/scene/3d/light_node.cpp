@@ -5,15 +5,6 @@
 
 namespace {
 
-// The colour of a key: elements 1 to 4, each missing one 0; the current
-// colour when the key holds no table.
-TColorF ReadColour(const VLuaTable& table, const char* key, const TColorF& current) {
-  const std::shared_ptr<VLuaTable> colour = table.GetTable(key, false);
-  if (!colour || !colour->IsTable()) return current;
-  return {TableNumberAt(*colour, 1, 0.0f), TableNumberAt(*colour, 2, 0.0f), TableNumberAt(*colour, 3, 0.0f),
-          TableNumberAt(*colour, 4, 0.0f)};
-}
-
 bool ReadVector(const VLuaTable& table, const char* key, TVec3& out) {
   const std::shared_ptr<VLuaTable> vector = table.GetTable(key, false);
   if (!vector || !vector->IsTable()) return false;
@@ -35,9 +26,9 @@ void VLightNode::ReadDescription(const VLuaTable& table) {
 
 void VLightNode::SetLightData(const VLuaTable& table) {
   mLight.type = table.GetInt("type", mLight.type);
-  mLight.diffuse = ReadColour(table, "diffuse", mLight.diffuse);
-  mLight.specular = ReadColour(table, "specular", mLight.specular);
-  mLight.ambient = ReadColour(table, "ambient", mLight.ambient);
+  mLight.diffuse = TableColour(table, "diffuse", mLight.diffuse);
+  mLight.specular = TableColour(table, "specular", mLight.specular);
+  mLight.ambient = TableColour(table, "ambient", mLight.ambient);
   if (!IsPointSource()) {
     ReadVector(table, "direction", mLight.direction);
     mLight.direction.Normalize();

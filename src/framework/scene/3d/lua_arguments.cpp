@@ -55,4 +55,16 @@ void PushColour(lua_State* L, float r, float g, float b, float a) {
   PushNamed(L, 4, values, kNames);
 }
 
+void SetColourField(lua_State* L, const char* name, const TColorF& c) {
+  lua_pushstring(L, name);
+  PushColour(L, c.r, c.g, c.b, c.a);
+  lua_rawset(L, -3);
+}
+
+void SetNumberField(lua_State* L, const char* name, float value) {
+  lua_pushstring(L, name);
+  lua_pushnumber(L, value);
+  lua_rawset(L, -3);
+}
+
 }  // namespace scene3d_lua

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/math/color_f.h"
 #include "base/math/vec3.h"
 #include "framework/core/lua_binding.h"
 #include "framework/scene/nodes/draw_state.h"
@@ -20,6 +21,10 @@ VTint ColourArg(lua_State* L, int index);
 void PushVector(lua_State* L, const TVec3& v);
 // {r, g, b, a} as elements 1 to 4 and as the named fields.
 void PushColour(lua_State* L, float r, float g, float b, float a);
+
+// t[name] = a colour table (as PushColour) / a number, for the table on top.
+void SetColourField(lua_State* L, const char* name, const TColorF& c);
+void SetNumberField(lua_State* L, const char* name, float value);
 
 // "SetPosition" (x, y, z) and "GetPosition" () -> {x, y, z} of a node with
 // SetPosition and GetPosition of its own.

@@ -17,15 +17,6 @@
 
 namespace {
 
-// Elements 1 to 4 of the key's table as a colour, each missing one 0; the
-// current colour when the key holds no table.
-TColorF ReadColour(const VLuaTable& table, const char* key, const TColorF& current) {
-  const std::shared_ptr<VLuaTable> colour = table.GetTable(key, false);
-  if (!colour || !colour->IsTable()) return current;
-  return {TableNumberAt(*colour, 1, 0.0f), TableNumberAt(*colour, 2, 0.0f), TableNumberAt(*colour, 3, 0.0f),
-          TableNumberAt(*colour, 4, 0.0f)};
-}
-
 // Element `element` of the table at `index` when it is a finite number a
 // float holds, else 0.
 float RawFinite(lua_State* L, int index, int element) {
@@ -133,10 +124,10 @@ void VObjectNode::ReadInlineMesh(const VLuaTable& mesh) {
 }
 
 void VObjectNode::SetMaterialData(const VLuaTable& table) {
-  mMaterial.ambient = ReadColour(table, "ambient", mMaterial.ambient);
-  mMaterial.diffuse = ReadColour(table, "diffuse", mMaterial.diffuse);
-  mMaterial.specular = ReadColour(table, "specular", mMaterial.specular);
-  mMaterial.emissive = ReadColour(table, "emissive", mMaterial.emissive);
+  mMaterial.ambient = TableColour(table, "ambient", mMaterial.ambient);
+  mMaterial.diffuse = TableColour(table, "diffuse", mMaterial.diffuse);
+  mMaterial.specular = TableColour(table, "specular", mMaterial.specular);
+  mMaterial.emissive = TableColour(table, "emissive", mMaterial.emissive);
   mMaterial.power = TableFiniteFloat(table, "reflect", mMaterial.power);
 }
 

@@ -6,22 +6,6 @@
 
 using namespace scene3d_lua;
 
-namespace {
-
-void SetColourField(lua_State* L, const char* name, const TColorF& c) {
-  lua_pushstring(L, name);
-  PushColour(L, c.r, c.g, c.b, c.a);
-  lua_rawset(L, -3);
-}
-
-void SetNumberField(lua_State* L, const char* name, float value) {
-  lua_pushstring(L, name);
-  lua_pushnumber(L, value);
-  lua_rawset(L, -3);
-}
-
-}  // namespace
-
 int VLightNode::GetLightData(lua_State* L) const {
   lua_newtable(L);
   SetColourField(L, "diffuse", mLight.diffuse);

@@ -6,25 +6,13 @@
 
 using namespace scene3d_lua;
 
-namespace {
-
-void SetColourField(lua_State* L, const char* name, const TColorF& c) {
-  lua_pushstring(L, name);
-  PushColour(L, c.r, c.g, c.b, c.a);
-  lua_rawset(L, -3);
-}
-
-}  // namespace
-
 int VObjectNode::GetMaterialData(lua_State* L) const {
   lua_newtable(L);
   SetColourField(L, "ambient", mMaterial.ambient);
   SetColourField(L, "diffuse", mMaterial.diffuse);
   SetColourField(L, "specular", mMaterial.specular);
   SetColourField(L, "emissive", mMaterial.emissive);
-  lua_pushstring(L, "reflect");
-  lua_pushnumber(L, mMaterial.power);
-  lua_rawset(L, -3);
+  SetNumberField(L, "reflect", mMaterial.power);
   return 1;
 }
 

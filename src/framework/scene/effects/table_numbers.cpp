@@ -26,6 +26,13 @@ TVec3 TableVector3(const VLuaTable& table, const TVec3& defaults) {
           TableNumberAt(table, 3, defaults.z)};
 }
 
+TColorF TableColour(const VLuaTable& table, const char* key, const TColorF& current) {
+  const std::shared_ptr<VLuaTable> colour = table.GetTable(key, false);
+  if (!colour || !colour->IsTable()) return current;
+  return {TableNumberAt(*colour, 1, 0.0f), TableNumberAt(*colour, 2, 0.0f), TableNumberAt(*colour, 3, 0.0f),
+          TableNumberAt(*colour, 4, 0.0f)};
+}
+
 float TableFiniteFloat(const VLuaTable& table, const char* key, float defaultValue) {
   const float value = table.GetFloat(key, defaultValue);
   return std::isfinite(value) ? value : defaultValue;
