@@ -1,6 +1,10 @@
 # Each target installs what it needs on a fresh Debian 12 machine, configures and builds.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# The compiler cache (when installed) keys on paths relative to the checkout,
+# so a second checkout or a fresh clone in another folder reuses its entries.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: setup test build run bench fuzz tsan clean
 
@@ -8,8 +12,10 @@ setup:
 	@bash tools/setup.sh
 
 # The test command: every test, under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Line tables (-g1) are all that sanitizer reports need, and keep the objects
+# and the links small.
 test: setup
-	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
 	  -DENGINE_SANITIZE=ON -DENGINE_WERROR=ON -DENGINE_TESTS=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

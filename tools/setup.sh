@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev ccache mold
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev
   libogg-dev libvorbis-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
