@@ -27,7 +27,7 @@ constexpr int kMaxStyleChain = 32;
 
 VSceneController::VSceneController(IMainSceneManager& manager, ILuaMappable* managerMethods)
     : ILuaPackage("scene"), mManager(manager), mManagerMethods(managerMethods) {
-  RegisterNodeType(VSceneTypeNames::kPlainNode, VSceneNode::GetFactory());
+  RegisterNodeType(VSceneTypeNames::kPlainNode, &VSceneNode::Create);
   Register(GetMainState(), TString());
 }
 
@@ -46,7 +46,7 @@ lua_State* VSceneController::GetMainState() const {
 
 void VSceneController::RegisterNodeType(const std::string& name, VSceneNode::Factory factory) {
   mTypes[name] = factory;
-  mNames.Register(factory, name);
+  mNames.Register(base::TypeToken::Of(factory), name);
   RegisterDCHook(
       name, [this](const NodePtr& parent, const TablePtr& style, lua_State* L) { return NodeCreator(parent, style, L); },
       1);

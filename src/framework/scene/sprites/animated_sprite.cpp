@@ -11,7 +11,7 @@
 VSceneNode* VAnimatedSprite::Create() { return new VAnimatedSprite(); }
 
 std::shared_ptr<VAnimatedSprite> VAnimatedSprite::CastFrom(const NodePtr& node) {
-  if (!node || !node->IsKindOf(GetFactory())) return {};
+  if (!node || !node->IsKindOf(TypeId())) return {};
   return std::static_pointer_cast<VAnimatedSprite>(node);
 }
 

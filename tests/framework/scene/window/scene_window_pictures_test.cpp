@@ -143,7 +143,7 @@ TEST_F(SceneWindowPictures, LitRectanglesTakeTheWindowsAmbientAndTheLightsAboveT
   const TColorF orange(1.0f, 0.5f, 0.0f, 1.0f);
   auto window = std::make_shared<VSceneWindow>(SceneWindowMode::k2D);
   window->SetWindowSize(kSide, kSide);
-  auto light = VSceneNode::CreateFromFactory(VLightNode::GetFactory());
+  auto light = VSceneNode::CreateFromFactory(&VLightNode::Create);
   TLightData& record = *static_cast<VLightNode&>(*light).GetLightRecord();
   record.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
   record.direction = {0.0f, 0.0f, -1.0f};  // towards the viewer: onto the face
