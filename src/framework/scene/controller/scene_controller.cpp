@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/platform/log/log.h"
+#include "core/platform/script/lua_values.h"
 #include "framework/core/lua_utilities.h"
 #include "framework/core/vlua_table.h"
 #include "framework/core/vscript.h"
@@ -69,7 +70,7 @@ void VSceneController::BuildHookFunction(lua_State* L, const std::string& name, 
   }
   std::string arguments = parameters;
   if (!arguments.empty()) arguments += ',';
-  arguments += SceneTextWriter::QuoteString(name);
+  arguments += LuaQuoteString(name);
   const TString text = TString::Format("function %s( %s ) return function() scene.DoDCHook( %s ); end end",
                                        name.c_str(), parameters.c_str(), arguments.c_str());
   LuaRunString(L, text);
