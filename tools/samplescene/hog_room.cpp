@@ -126,7 +126,7 @@ std::vector<NamedObject> Objects() {
                 Solid({0.35, 0.22, 0.1, 1})},
                {[](double x, double y) { return Circle(x, y, 32, 36, 20); },
                 Shaded({1, 0.45, 0.4, 1}, {0.6, 0.05, 0.05, 1}, 26, 30, 26)},
-               {[](double x, double y) { return std::hypot((x - 43) / 9, (y - 13) / 4) - 1; },
+               {[](double x, double y) { return (std::hypot((x - 43) / 9, (y - 13) / 4) - 1) * 4; },
                 Solid({0.3, 0.65, 0.2, 1})}})});
   objects.push_back(
       {"cup", Object({{[](double x, double y) {
@@ -153,7 +153,7 @@ std::vector<NamedObject> Objects() {
       {"candle",
        Object({{[](double x, double y) { return Box(x, y, 32, 42, 9, 18, 2); },
                 Shaded({1, 0.98, 0.9, 1}, {0.8, 0.75, 0.6, 1}, 28, 30, 26)},
-               {[](double x, double y) { return std::hypot((x - 32) / 5, (y - 15) / 9) - 1; },
+               {[](double x, double y) { return (std::hypot((x - 32) / 5, (y - 15) / 9) - 1) * 5; },
                 Shaded({1, 1, 0.7, 1}, {1, 0.55, 0.1, 1}, 32, 18, 9)},
                {[](double x, double y) { return Box(x, y, 32, 60, 16, 2, 1); },
                 Solid({0.6, 0.5, 0.2, 1})}})});
@@ -181,13 +181,14 @@ std::vector<NamedObject> Objects() {
                          {[](double x, double y) { return Box(x, y, 32, 5, 5, 3, 1); },
                           Solid({0.6, 0.4, 0.2, 1})}})});
   objects.push_back(
-      {"hat",
-       Object({{[](double x, double y) { return std::hypot((x - 32) / 28, (y - 48) / 7) - 1; },
-                Solid({0.2, 0.2, 0.25, 1})},
-               {[](double x, double y) { return Box(x, y, 32, 32, 15, 16, 3); },
-                Solid({0.25, 0.25, 0.3, 1})},
-               {[](double x, double y) { return Box(x, y, 32, 42, 15, 3, 0); },
-                Solid({0.7, 0.2, 0.2, 1})}})});
+      {"hat", Object({{[](double x, double y) {
+                         return (std::hypot((x - 32) / 28, (y - 48) / 7) - 1) * 7;
+                       },
+                       Solid({0.55, 0.40, 0.22, 1})},
+                      {[](double x, double y) { return Box(x, y, 32, 32, 15, 16, 3); },
+                       Shaded({0.72, 0.55, 0.32, 1}, {0.45, 0.32, 0.18, 1}, 26, 22, 28)},
+                      {[](double x, double y) { return Box(x, y, 32, 42, 15, 3, 0); },
+                       Solid({0.7, 0.2, 0.2, 1})}})});
   objects.push_back(
       {"ball", Object({{[](double x, double y) { return Circle(x, y, 32, 32, 22); },
                         [](double x, double y) {
@@ -216,7 +217,7 @@ std::vector<NamedObject> Objects() {
       {"feather", Object({{[](double x, double y) {
                              const double u = (x - 32) * 0.7071 + (y - 32) * 0.7071;
                              const double v = -(x - 32) * 0.7071 + (y - 32) * 0.7071;
-                             return std::hypot(u / 26, v / 9) - 1;
+                             return (std::hypot(u / 26, v / 9) - 1) * 9;
                            },
                            Shaded({0.95, 0.95, 1, 1}, {0.55, 0.6, 0.8, 1}, 32, 32, 30)},
                           {[](double x, double y) {
