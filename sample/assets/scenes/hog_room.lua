@@ -150,6 +150,7 @@ room.events = {
     -- The next visit is a new level.
     value.SetTable("hog.room_progress", {}, true)
     hadex.StartTimer(900, function()
+      hadex.UnregisterCallbackTable(room.input)
       hoggame.Shutdown()
       sample.hogRoomOpen = false
       __gModalReturn = "found"
@@ -168,6 +169,20 @@ if backdrop then
     if code == scene.SCENE_EVENT.kMouseClick then hoggame.OnObjectClicked(nil) end
   end)
 end
+
+-- The space bar makes one of the objects still to find shimmer (the
+-- effect script every object to find carries), as a hint.
+room.input = {
+  onkeydown = function(key)
+    if key ~= 32 or not hoggame.IsReady() then return end
+    local left = hoggame.GetObjects(hoggame.OBJECT_STATE.kHidden, hoggame.SORT_OPTIONS.kShuffle)
+    if left[1] then
+      left[1].DoThread("hint", "Shimmer", 3)
+      sample.note("hog hint")
+    end
+  end,
+}
+hadex.RegisterCallbackTable(room.input)
 
 hoggame.Start()
 sample.note("hog room shown")

@@ -153,4 +153,13 @@ TEST_F(HOGGameTest, ThePackageGoesWithTheGameAndObjectsThenReportToNoOne) {
   EXPECT_TRUE(object->IsFindable());
 }
 
+TEST_F(HOGGameTest, ANewPlayerGetsTheValueDefinitionsAfresh) {
+  Put("assets/scripts/game/values.lua",
+      "MakeValues{ ValueGroup{ name = 'hog', NumberValue{ name = 'defined', value = 5 } } }");
+  ASSERT_EQ(Lua("value.SetNumber('hog.defined', 9) value.SetNumber('hog.extra', 1)"), "");
+  game->OnCurrentUserChanged(TString("second"), TString("first"));
+  EXPECT_EQ(Lua("result = value.GetInt('hog.defined') .. ',' .. value.GetInt('hog.extra', -1)"), "");
+  EXPECT_EQ(Global(L(), "result"), "5,-1");
+}
+
 }  // namespace
