@@ -85,4 +85,25 @@ TEST_F(HOGObjectTest, LuaMethodsConvertTheirArguments) {
   EXPECT_EQ(Object("o")->GetHitTestAlpha(), 1);
 }
 
+// Objects to find run the effect script in their own script; the others
+// get no script from it.
+TEST_F(HOGObjectTest, ObjectsToFindCarryTheEffectScript) {
+  Put("assets/scripts/game/effects/object_effects.lua", "function Shimmer() end");
+  auto context = std::make_shared<VSceneContext>();
+  context->platform = &platform;
+  context->assets = hadex->GetAssetManager();
+  container->SetSceneContext(context);
+  BuildScene(
+      "HOGObject{ name = 'hidden', object_type = 2 }, HOGObject{ name = 'quest', object_type = 8 },"
+      "HOGObject{ name = 'decoy', object_type = 4 }");
+  for (const char* name : {"hidden", "quest"}) {
+    const std::shared_ptr<VScript>& script = Object(name)->GetExistingScript();
+    ASSERT_TRUE(script) << name;
+    lua_getglobal(script->GetState(), "Shimmer");
+    EXPECT_TRUE(lua_isfunction(script->GetState(), -1)) << name;
+    lua_pop(script->GetState(), 1);
+  }
+  EXPECT_FALSE(Object("decoy")->HasScript());
+}
+
 }  // namespace
