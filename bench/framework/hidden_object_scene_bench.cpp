@@ -192,7 +192,7 @@ class HiddenObjectScene {
   }
 
   void Build() {
-    mRoot = VSceneNode::CreateFromFactory(V2DNode::GetFactory());
+    mRoot = VSceneNode::CreateFromFactory(&V2DNode::Create);
     mRoot->SetSceneContext(mContext);
     auto background = VSprite::CreateShared();
     mRoot->AddChild(background);
@@ -210,7 +210,7 @@ class HiddenObjectScene {
       std::shared_ptr<VSprite> sprite;
       if (i % 3 == 0) {
         auto animated = std::static_pointer_cast<VAnimatedSprite>(
-            VSceneNode::CreateFromFactory(VAnimatedSprite::GetFactory()));
+            VSceneNode::CreateFromFactory(&VAnimatedSprite::Create));
         mRoot->AddChild(animated);
         animated->SetTexture(sparkle);
         animated->StartPlayThread("DoAnim", 0);

@@ -76,7 +76,7 @@ BENCHMARK(BM_PickUnderMouse2000)->Unit(benchmark::kMicrosecond);
 void BM_SaveTree2000(benchmark::State& state) {
   auto root = MakeTree();
   VSceneTypeNames names;
-  names.Register(V2DNode::GetFactory(), "V2DNode");
+  names.Register(V2DNode::TypeId(), "V2DNode");
   VSceneSaver saver(names);
   for (auto _ : state) benchmark::DoNotOptimize(saver.SaveNode(*root, -1, {}));
 }
@@ -115,7 +115,7 @@ std::string FiveHundredNodeScene() {
 void BM_DeclareScene500(benchmark::State& state) {
   MainScriptOnly manager;
   VSceneController controller(manager);
-  controller.RegisterNodeType("Node2D", V2DNode::GetFactory());
+  controller.RegisterNodeType("Node2D", &V2DNode::Create);
   const TString text = FiveHundredNodeScene().c_str();
   TPlatformEvent tick;
   tick.type = PlatformEventType::kTick;

@@ -86,19 +86,4 @@ host::display::memory::Picture DrawTextScene(const TextScene& scene) {
   return picture;
 }
 
-int WorstDifference(const host::display::memory::Picture& a,
-                    const host::display::memory::Picture& b, bool withAlpha) {
-  int worst = 0;
-  const size_t count = std::min(a.pixels.size(), b.pixels.size());
-  for (size_t i = 0; i < count; ++i) {
-    for (int shift : {24, 16, 8, 0}) {
-      if (shift == 24 && !withAlpha) continue;
-      const int x = static_cast<int>((a.pixels[i] >> shift) & 0xFF);
-      const int y = static_cast<int>((b.pixels[i] >> shift) & 0xFF);
-      worst = std::max(worst, std::abs(x - y));
-    }
-  }
-  return worst;
-}
-
 }  // namespace textfixtures

@@ -35,11 +35,6 @@ std::vector<TextScene> TextScenes();
 // The scene drawn on a dark opaque background.
 host::display::memory::Picture DrawTextScene(const TextScene& scene);
 
-// The largest difference of one channel between two pictures of the same
-// size; the alpha channel counts when `withAlpha` says so.
-int WorstDifference(const host::display::memory::Picture& a,
-                    const host::display::memory::Picture& b, bool withAlpha);
-
 inline std::string FixtureName(const TextScene& scene) { return "text_" + scene.name + ".png"; }
 
 }  // namespace textfixtures

@@ -4,6 +4,7 @@
 
 #include "core/platform/log/log.h"
 #include "core/platform/xml/txmlnode.h"
+#include "framework/core/core_scripts.h"
 #include "framework/core/lua_utilities.h"
 #include "framework/core/vlua_table.h"
 
@@ -11,15 +12,10 @@ namespace {
 
 constexpr char kSeparator = '|';
 
-// The convenience globals: each returns a function that does the call
-// later, so scripts can put loading steps into a command list.
+// The convenience globals (scripts/asset_loading.lua): each returns a
+// function that does the call later, so scripts can put loading steps into a
+// command list.
 constexpr const char* kConvenienceGlobals[] = {"BeginAssetLoad", "EndAssetLoad", "LoadAssetFile"};
-constexpr const char* kConvenienceTexts[] = {
-    "function BeginAssetLoad( group, clear ) return function() if( not clear ) then clear = false; end "
-    "asset.BeginLoad( group, clear ); end; end",
-    "function EndAssetLoad() return function() asset.EndLoad(); end; end",
-    "function LoadAssetFile( file ) return function() asset.LoadFile( file ); end; end",
-};
 
 // The directory with a "/" at its end (an empty one stays empty).
 TString AsDirectory(const TString& dir) {
@@ -46,7 +42,7 @@ VAssetManager::~VAssetManager() {
 void VAssetManager::Register(lua_State* L, const TString& name) {
   ILuaPackage::Register(L, name);
   if (!L) return;
-  for (const char* text : kConvenienceTexts) LuaRunString(L, text);
+  LuaRunString(L, FrameworkCoreScript("scripts/asset_loading.lua"));
 }
 
 void VAssetManager::Unregister(lua_State* L, const TString& name) {

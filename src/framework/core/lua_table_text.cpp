@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/platform/script/lua_values.h"
 #include "lua/lua.h"
 
 namespace {
@@ -32,35 +33,11 @@ bool IsPlainName(const std::string& key) {
 }
 
 // A quoted Lua string literal that reads back as exactly `text`.
-std::string Quote(const std::string& text) {
-  std::string out = "\"";
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 32 || c == 127) {
-          // Three digits, so a following digit is never taken into the escape.
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\%03u", c);
-          out += buffer;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 // The long-string form where it is faithful, otherwise the quoted form.
 std::string LongQuote(const std::string& text) {
   const bool faithful = text.find("]]") == std::string::npos && text.find('\0') == std::string::npos &&
                         (text.empty() || (text[0] != '\n' && text.back() != ']'));
-  return faithful ? "[[" + text + "]]" : Quote(text);
+  return faithful ? "[[" + text + "]]" : LuaQuoteString(text);
 }
 
 std::string NumberText(double value, int precision) {
@@ -86,14 +63,14 @@ std::string ScalarText(lua_State* L, int index, int precision, bool longStrings)
     case LUA_TBOOLEAN: return lua_toboolean(L, index) ? "true" : "false";
     default: {
       const std::string text = StackString(L, index);
-      return longStrings ? LongQuote(text) : Quote(text);
+      return longStrings ? LongQuote(text) : LuaQuoteString(text);
     }
   }
 }
 
 std::string KeyPrefix(lua_State* L, int keyIndex) {
   const std::string key = StackString(L, keyIndex);
-  return IsPlainName(key) ? key : "[" + Quote(key) + "]";
+  return IsPlainName(key) ? key : "[" + LuaQuoteString(key) + "]";
 }
 
 // Bookkeeping read from a table's "__vlua_metrics" (raw reads).
@@ -232,7 +209,7 @@ class TableWriter {
       if (lua_type(L, -1) == LUA_TSTRING) {
         const std::string text = StackString(L, -1);
         // A string is a piece of Lua code by design; "#" marks a literal.
-        if (!text.empty() && text[0] == '#') return Quote(text.substr(1)) + ",";
+        if (!text.empty() && text[0] == '#') return LuaQuoteString(text.substr(1)) + ",";
         return text + ",";
       }
       return ScalarText(L, -1, precision, options.longStrings) + ",";

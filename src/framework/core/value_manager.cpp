@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/platform/script/lua_values.h"
+#include "framework/core/core_scripts.h"
 #include "framework/core/lua_utilities.h"
 #include "framework/core/value_kinds.h"
 #include "framework/core/vlua_table.h"
@@ -18,9 +19,6 @@ namespace {
   X(StringValue, VStringValue) \
   X(ColorValue, VColorValue)   \
   X(TableValue, VTableValue)
-
-constexpr const char* kValueGroupFunction =
-    "function ValueGroup( t ) return function() if( value )then value.Lua_MakeValueGroup( t ); end end end";
 
 bool IsPlainLuaName(const TString& name) {
   if (name.IsEmpty() || std::isdigit(static_cast<unsigned char>(name.CharAt(0)))) return false;
@@ -51,7 +49,7 @@ VValueManager::VValueManager(lua_State* mainState, IStringTable* strings, VConso
   lua_pushstring(mMainState, "MakeValues");
   lua_pushcfunction(mMainState, LuaRunTableFunctions);
   lua_settable(mMainState, LUA_GLOBALSINDEX);
-  LuaRunString(mMainState, kValueGroupFunction);
+  LuaRunString(mMainState, FrameworkCoreScript("scripts/value_group.lua"));
 #define VALUE_DEFINE_DECLARATOR(name, kind) DefineDeclarator(#name, &kind::Create);
   VALUE_DECLARATORS(VALUE_DEFINE_DECLARATOR)
 #undef VALUE_DEFINE_DECLARATOR

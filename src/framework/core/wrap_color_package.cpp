@@ -2,6 +2,7 @@
 
 #include "framework/core/color_conversion.h"
 #include "framework/core/color_package.h"
+#include "framework/core/core_scripts.h"
 #include "framework/core/lua_utilities.h"
 #include "lua/lua.h"
 
@@ -73,8 +74,6 @@ int OpenColorPackage(lua_State* L) {
   AddClosure(L, "HSVFromRGB", LuaCallThreeFromColorThunk, reinterpret_cast<void*>(&HSVFromRGB));
   AddClosure(L, "RGBToHex", LuaCallHexFromColorThunk, nullptr);
   lua_setglobal(L, "color");
-  LuaRunString(L, "function FColor(r,g,b,a) if(not a)then a=1; end return{ r, g, b, a }; end");
-  LuaRunString(L,
-               "function Color(r,g,b,a) if(not a)then a=255; end return{ r/255, g/255, b/255, a/255 }; end");
+  LuaRunString(L, FrameworkCoreScript("scripts/colors.lua"));
   return 0;
 }

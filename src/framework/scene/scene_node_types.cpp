@@ -8,7 +8,7 @@
 #include "framework/scene/window/scene_window.h"
 
 void RegisterSceneNodeTypes(VSceneController& controller) {
-#define SCENE_NODE_TYPE_REGISTER(name, Class) controller.RegisterNodeType(name, Class::GetFactory());
+#define SCENE_NODE_TYPE_REGISTER(name, Class) controller.RegisterNodeType(name, &Class::Create);
   SCENE_NODE_TYPES(SCENE_NODE_TYPE_REGISTER)
 #undef SCENE_NODE_TYPE_REGISTER
   // The folders that keep lists of their own.

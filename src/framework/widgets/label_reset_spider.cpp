@@ -2,10 +2,6 @@
 
 #include "framework/widgets/sprite_text.h"
 
-VSceneSpider::Token VLabelResetSpider::GetFactory() {
-  return reinterpret_cast<Token>(&VLabelResetSpider::GetFactory);
-}
-
 std::shared_ptr<VLabelResetSpider> VLabelResetSpider::CreateShared() { return std::make_shared<VLabelResetSpider>(); }
 
 std::shared_ptr<VSpriteText> VLabelResetSpider::AsSpriteText(const std::shared_ptr<VSceneNode>& node) {

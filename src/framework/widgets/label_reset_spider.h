@@ -11,12 +11,10 @@ class VSpriteText;
 // gets it anew; other nodes are left alone. It never stops a walk.
 class VLabelResetSpider : public VSceneSpider {
  public:
-  static Token GetFactory();
+  DECLARE_KIND(VLabelResetSpider, VSceneSpider)
   static std::shared_ptr<VLabelResetSpider> CreateShared();
   // The node as a text label, or empty.
   static std::shared_ptr<VSpriteText> AsSpriteText(const std::shared_ptr<VSceneNode>& node);
 
-  const char* GetClassType() const override { return "VLabelResetSpider"; }
-  bool IsKindOf(Token token) const override { return token == GetFactory() || VSceneSpider::IsKindOf(token); }
   bool Visit(const std::shared_ptr<VSceneNode>& node) override;
 };

@@ -10,7 +10,7 @@
 VSceneNode* VSpriteText::Create() { return new VSpriteText(); }
 
 std::shared_ptr<VSpriteText> VSpriteText::CastFrom(const NodePtr& node) {
-  if (!node || !node->IsKindOf(GetFactory())) return {};
+  if (!node || !node->IsKindOf(TypeId())) return {};
   return std::static_pointer_cast<VSpriteText>(node);
 }
 

@@ -25,11 +25,8 @@ class VSpriteText : public VUISprite, public ITextRenderable {
   static constexpr const char* kNoValueText = "#####";
 
   static VSceneNode* Create();
-  static Factory GetFactory() { return &VSpriteText::Create; }
+  DECLARE_KIND_MADE_BY(VSpriteText, VUISprite, Create)
   static std::shared_ptr<VSpriteText> CastFrom(const NodePtr& node);
-  Factory GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "VSpriteText"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || VUISprite::IsKindOf(token); }
 
   std::shared_ptr<VSceneContext> GetTextContext() const override { return GetSceneContext(); }
 

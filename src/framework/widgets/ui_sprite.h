@@ -38,10 +38,7 @@ class VUISprite : public VSpriteObject,
   ~VUISprite() override;
 
   static VSceneNode* Create();
-  static Factory GetFactory() { return &VUISprite::Create; }
-  Factory GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "VUISprite"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || VSpriteObject::IsKindOf(token); }
+  DECLARE_KIND_MADE_BY(VUISprite, VSpriteObject, Create)
 
   void ReadDescription(const VLuaTable& table) override;
   // Applies a sprite state: the sprite object's keys, then this sprite's

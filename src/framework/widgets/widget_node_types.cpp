@@ -5,7 +5,7 @@
 
 void RegisterWidgetNodeTypes(
     const std::function<void(const std::string& name, VSceneNode::Factory factory)>& registerType) {
-#define REGISTER_WIDGET_NODE_TYPE(name, type) registerType(name, type::GetFactory());
+#define REGISTER_WIDGET_NODE_TYPE(name, type) registerType(name, &type::Create);
   SCENE_WIDGET_NODE_TYPES(REGISTER_WIDGET_NODE_TYPE)
 #undef REGISTER_WIDGET_NODE_TYPE
 }

@@ -34,7 +34,7 @@ VHOGGame::VHOGGame(const VHOGGameServices& services)
   mMainScript = script;
   if (script) Register(script->GetState(), TString());
   gCurrentGame = this;
-  mController.RegisterNodeType("HOGObject", VHOGObject::GetFactory());
+  mController.RegisterNodeType("HOGObject", &VHOGObject::Create);
 }
 
 VHOGGame::~VHOGGame() {

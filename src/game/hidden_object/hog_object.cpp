@@ -16,12 +16,12 @@ VHOGObject::VHOGObject() {
 VSceneNode* VHOGObject::Create() { return new VHOGObject(); }
 
 std::shared_ptr<VHOGObject> VHOGObject::CastFrom(const NodePtr& node) {
-  if (!node || !node->IsKindOf(GetFactory())) return {};
+  if (!node || !node->IsKindOf(TypeId())) return {};
   return std::static_pointer_cast<VHOGObject>(node);
 }
 
 std::shared_ptr<VHOGObject> VHOGObject::CreateShared() {
-  return std::static_pointer_cast<VHOGObject>(CreateFromFactory(GetFactory()));
+  return std::static_pointer_cast<VHOGObject>(CreateFromFactory(&VHOGObject::Create));
 }
 
 uint8_t VHOGObject::HitAlphaFor(HOGObjectState state) {

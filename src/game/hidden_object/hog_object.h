@@ -30,15 +30,10 @@ class VHOGObject : public VSpriteObject {
   VHOGObject();
 
   static VSceneNode* Create();
-  static Factory GetFactory() { return &VHOGObject::Create; }
+  DECLARE_KIND_MADE_BY(VHOGObject, VSpriteObject, Create)
   static std::shared_ptr<VHOGObject> CastFrom(const NodePtr& node);
   static std::shared_ptr<VHOGObject> CreateShared();
 
-  Factory GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "VHOGObject"; }
-  bool IsKindOf(Factory token) const override {
-    return token == GetFactory() || Base::IsKindOf(token);
-  }
   // "object_type", "group" and "rating", then the sprite object's keys.
   void ReadDescription(const VLuaTable& table) override;
   // The sprite object's second stage, then joins the game and loads the

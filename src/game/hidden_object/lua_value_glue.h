@@ -54,7 +54,7 @@ std::shared_ptr<Node> SharedFromNode(Node& node) {
 template <typename Node>
 std::shared_ptr<Node> LuaToSharedObject(lua_State* L, int index) {
   const VSceneNode::NodePtr node = VSceneNode::FromLuaValue(L, index);
-  if (!node || !node->IsKindOf(Node::GetFactory())) return {};
+  if (!node || !node->IsKindOf(Node::TypeId())) return {};
   return std::static_pointer_cast<Node>(node);
 }
 

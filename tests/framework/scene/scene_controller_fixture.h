@@ -17,10 +17,7 @@
 class BoxNode : public V2DNode {
  public:
   static VSceneNode* Create() { return new BoxNode(); }
-  static Factory GetFactory() { return &BoxNode::Create; }
-  Factory GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "BoxNode"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || V2DNode::IsKindOf(token); }
+  DECLARE_KIND_MADE_BY(BoxNode, V2DNode, Create)
 
   void ReadDescription(const VLuaTable& table) override {
     V2DNode::ReadDescription(table);
@@ -55,7 +52,7 @@ class SceneControllerTest : public HadexTest {
     HadexTest::SetUp();
     controller = std::make_unique<VSceneController>(scenes);
     RegisterSceneNodeTypes(*controller);
-    controller->RegisterNodeType("Box", BoxNode::GetFactory());
+    controller->RegisterNodeType("Box", &BoxNode::Create);
     ASSERT_EQ(Run(L(), "kCenter = 80000; kMax = 160000"), "");
     root = std::make_shared<BoxNode>();
   }

@@ -144,7 +144,7 @@ TEST_F(SceneManagerTest, LookUpsByName) {
   // Overlay windows: only scene windows, only direct children.
   auto window = TestWindow::Make("hud", {0, 0, 10, 10}, log);
   EXPECT_TRUE(manager->AddOverlayWindow(window));
-  EXPECT_FALSE(manager->AddOverlayWindow(V2DNode::CastFrom(VSceneNode::CreateFromFactory(V2DNode::GetFactory()))));
+  EXPECT_FALSE(manager->AddOverlayWindow(V2DNode::CastFrom(VSceneNode::CreateFromFactory(&V2DNode::Create))));
   EXPECT_EQ(manager->GetOverlayWindowByName("hud"), window);
   EXPECT_TRUE(manager->RemoveOverlayWindow(window));
   EXPECT_FALSE(manager->GetOverlayWindowByName("hud"));

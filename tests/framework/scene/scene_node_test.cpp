@@ -30,8 +30,8 @@ class SceneNodeTest : public ::testing::Test {
 };
 
 TEST_F(SceneNodeTest, RefusedAttachmentsChangeNothing) {
-  auto plain = VSceneNode::CreateFromFactory(VSceneNode::GetFactory());
-  auto other = VSceneNode::CreateFromFactory(VSceneNode::GetFactory());
+  auto plain = VSceneNode::CreateFromFactory(&VSceneNode::Create);
+  auto other = VSceneNode::CreateFromFactory(&VSceneNode::Create);
   plain->AddChild(other);  // plain nodes share no space
   EXPECT_TRUE(plain->GetChildren().empty());
 
@@ -279,32 +279,32 @@ TEST(V2DNodeTest, AbsolutePositionAndTintDepth) {
   EXPECT_EQ(grandchild->GetTint().b, 1.0f);
   EXPECT_EQ(grandchild->GetTint().r, 0.0f);
   EXPECT_EQ(V2DNode::CastFrom(child), child);
-  EXPECT_FALSE(V2DNode::CastFrom(VSceneNode::CreateFromFactory(VSceneNode::GetFactory())));
+  EXPECT_FALSE(V2DNode::CastFrom(VSceneNode::CreateFromFactory(&VSceneNode::Create)));
 }
 
 // A node is of its own class's kind and of every base class's kind, the
 // root class included, and of no other.
 TEST_F(SceneNodeTest, KindTestsAnswerForTheClassAndItsBases) {
-  const VSceneNode::NodePtr plain = VSceneNode::CreateFromFactory(VSceneNode::GetFactory());
-  const VSceneNode::NodePtr flat = VSceneNode::CreateFromFactory(V2DNode::GetFactory());
+  const VSceneNode::NodePtr plain = VSceneNode::CreateFromFactory(&VSceneNode::Create);
+  const VSceneNode::NodePtr flat = VSceneNode::CreateFromFactory(&V2DNode::Create);
   const struct {
     const char* name;
     const VSceneNode::NodePtr& node;
-    VSceneNode::Factory token;
+    base::TypeToken token;
     bool expected;
   } cases[] = {
-      {"plain node, its own kind", plain, VSceneNode::GetFactory(), true},
-      {"plain node, a derived kind", plain, V2DNode::GetFactory(), false},
-      {"2-D node, its own kind", flat, V2DNode::GetFactory(), true},
-      {"2-D node, its base's kind", flat, VSceneNode::GetFactory(), true},
-      {"no token", plain, nullptr, false},
+      {"plain node, its own kind", plain, VSceneNode::TypeId(), true},
+      {"plain node, a derived kind", plain, V2DNode::TypeId(), false},
+      {"2-D node, its own kind", flat, V2DNode::TypeId(), true},
+      {"2-D node, its base's kind", flat, VSceneNode::TypeId(), true},
+      {"no token", plain, base::TypeToken(), false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.node->IsKindOf(c.token), c.expected) << c.name;
 
   auto parent = Node("parent");
   auto child = Node("child");
   parent->AddChild(child);
-  EXPECT_EQ(child->FindParentOfKind(VSceneNode::GetFactory(), ""), parent);
+  EXPECT_EQ(child->FindParentOfKind(VSceneNode::TypeId(), ""), parent);
 }
 
 TEST_F(SceneNodeTest, SpiderVisitsChildrenBeforeTheirSubtrees) {

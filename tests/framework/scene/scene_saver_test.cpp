@@ -50,7 +50,7 @@ class SavedTextReader {
 
 class SceneSaverTest : public ::testing::Test {
  protected:
-  SceneSaverTest() { names.Register(V2DNode::GetFactory(), "V2DNode"); }
+  SceneSaverTest() { names.Register(V2DNode::TypeId(), "V2DNode"); }
 
   std::string Save(VSceneNode& node, int depth = -1, bool pretty = false, int precision = -1) {
     return VSceneSaver(names).SaveNode(node, depth, {pretty, precision});
@@ -68,7 +68,7 @@ TEST_F(SceneSaverTest, WritesOnlyChangedValuesInTheDeclarationShape) {
   EXPECT_EQ(Save(*root), "V2DNode{x=10,y=20,V2DNode{layer=2,},};");
   EXPECT_EQ(Save(*root, 0), "V2DNode{x=10,y=20,};");
   EXPECT_EQ(Save(*root, -1, true), "V2DNode{\n\tx=10,\n\ty=20,\n\tV2DNode{\n\t\tlayer=2,\n\t},\n};\n");
-  EXPECT_EQ(Save(*VSceneNode::CreateFromFactory(VSceneNode::GetFactory())), "SceneNode{};");
+  EXPECT_EQ(Save(*VSceneNode::CreateFromFactory(&VSceneNode::Create)), "SceneNode{};");
 }
 
 TEST_F(SceneSaverTest, NumbersFollowPrecisionAndNonFiniteValuesStayReadable) {

@@ -20,7 +20,7 @@ class SpriteTextTest : public WidgetTest {
   }
   // A label under `parent` (the root by default), read and added to the scene.
   std::shared_ptr<VSpriteText> Make(const std::string& description, const VSceneNode::NodePtr& parent = nullptr) {
-    auto label = VSpriteText::CastFrom(VSceneNode::CreateFromFactory(VSpriteText::GetFactory()));
+    auto label = VSpriteText::CastFrom(VSceneNode::CreateFromFactory(&VSpriteText::Create));
     (parent ? parent : root)->AddChild(label);
     const auto table = Table(lua.get(), description);
     label->ReadDescription(*table);
@@ -163,7 +163,7 @@ TEST_F(SpriteTextTest, DrawsOnlyItsTextAtItsOffset) {
 
 TEST_F(SpriteTextTest, LabelResetLooksLabelsUpAgain) {
   strings.texts["title"] = "Start";
-  auto panel = VSceneNode::CreateFromFactory(VUISprite::GetFactory());
+  auto panel = VSceneNode::CreateFromFactory(&VUISprite::Create);
   root->AddChild(panel);
   auto byLabel = Make("{label = 'title'}", panel);
   auto literal = Make("{label = '#fixed'}", panel);
@@ -171,13 +171,13 @@ TEST_F(SpriteTextTest, LabelResetLooksLabelsUpAgain) {
   root->ForEachDescendant(*VLabelResetSpider::CreateShared(), -1);
   EXPECT_EQ(Text(*byLabel), "Begin");
   EXPECT_EQ(Text(*literal), "fixed");
-  EXPECT_TRUE(VLabelResetSpider::CreateShared()->IsKindOf(VSceneSpider::GetFactory()));
+  EXPECT_TRUE(VLabelResetSpider::CreateShared()->IsKindOf(VSceneSpider::TypeId()));
   EXPECT_EQ(VLabelResetSpider::AsSpriteText(panel), nullptr);
 
   std::map<std::string, VSceneNode::Factory> types;
   RegisterWidgetNodeTypes([&](const std::string& name, VSceneNode::Factory factory) { types[name] = factory; });
-  EXPECT_EQ(types["SpriteText"], VSpriteText::GetFactory());
-  EXPECT_EQ(types["UISprite"], VUISprite::GetFactory());
+  EXPECT_EQ(types["SpriteText"], &VSpriteText::Create);
+  EXPECT_EQ(types["UISprite"], &VUISprite::Create);
 }
 
 }  // namespace

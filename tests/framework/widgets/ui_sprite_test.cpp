@@ -18,7 +18,7 @@ class UISpriteTest : public WidgetTest {
   }
   // A UI sprite under `parent` (the root by default) read from a description.
   std::shared_ptr<VUISprite> Make(const std::string& description, const VSceneNode::NodePtr& parent = nullptr) {
-    auto sprite = std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(VUISprite::GetFactory()));
+    auto sprite = std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(&VUISprite::Create));
     (parent ? parent : root)->AddChild(sprite);
     sprite->ReadDescription(*Table(lua.get(), description));
     return sprite;
@@ -125,7 +125,7 @@ TEST_F(UISpriteTest, SceneEventsReachTheDescriptionsCallbacks) {
                 "  onuserevent = function(self, t) log = log .. 'user' .. t .. ';' end, "
                 "  onmouseenter = function(self) error('broken callback') end}"),
             "");
-  auto sprite = std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(VUISprite::GetFactory()));
+  auto sprite = std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(&VUISprite::Create));
   root->AddChild(sprite);
   sprite->SetPositionXY(100, 50);
   lua_getglobal(lua.get(), "desc");
@@ -185,7 +185,7 @@ TEST_F(UISpriteTest, OnUpdateRunsWhileItAnswersTrue) {
                 "never = {onupdate = function() calls = 100 return true end}"),
             "");
   auto make = [&](const char* name) {
-    auto sprite = std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(VUISprite::GetFactory()));
+    auto sprite = std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(&VUISprite::Create));
     root->AddChild(sprite);
     lua_getglobal(lua.get(), name);
     sprite->ReadDescription(*VLuaTable::FromStack(lua.get()));

@@ -37,7 +37,7 @@ class WidgetTest : public TextureFixture {
     SetPlatformTimeSource([this] { return now; });
     renderer->SetViewport(TRect(0, 0, 320, 240));
     renderer->SetTextureFilter(TTextureFilter::kPoint);
-    root = VSceneNode::CreateFromFactory(V2DNode::GetFactory());
+    root = VSceneNode::CreateFromFactory(&V2DNode::Create);
     root->SetSceneContext(scene);
   }
   void TearDown() override {

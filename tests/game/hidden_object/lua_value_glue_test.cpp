@@ -44,7 +44,7 @@ TEST_F(LuaValueGlueTest, PopsAndPushesKeepTheStackInStep) {
 }
 
 TEST_F(LuaValueGlueTest, ObjectsComeOnlyAsTheirOwnClassAndOnlyFromAnOwner) {
-  auto plain = VSceneNode::CreateFromFactory(VSceneNode::GetFactory());
+  auto plain = VSceneNode::CreateFromFactory(&VSceneNode::Create);
   Publish("plain", *plain);
   Publish("sprite", *container);
   lua_getglobal(L(), "plain");

@@ -64,7 +64,6 @@ TString LuaQuoteString(const char* bytes, unsigned count) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     switch (c) {
       case '"': quoted += "\\\""; break;
-      case '\'': quoted += "\\'"; break;
       case '\\': quoted += "\\\\"; break;
       case '\n': quoted += "\\n"; break;
       case '\r': quoted += "\\r"; break;
@@ -86,3 +85,8 @@ TString LuaQuoteString(const char* bytes, unsigned count) {
 }
 
 TString LuaQuoteString(const TString& text) { return LuaQuoteString(text.CStr(), text.Length()); }
+
+std::string LuaQuoteString(const std::string& text) {
+  const TString quoted = LuaQuoteString(text.data(), static_cast<unsigned>(text.size()));
+  return std::string(quoted.CStr(), quoted.Length());
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "core/platform/text/tstring.h"
 #include "lua/lua.h"
 
@@ -32,8 +34,11 @@ bool LuaPopBool(lua_State* state);
 // block for other full userdata.
 void* LuaGetUserdata(lua_State* state, int index);
 
-// The text as a Lua string literal that reads back as exactly the same bytes,
-// whatever they are: quotes, backslashes, line ends, NULs and other control
-// bytes are escaped. Use it for every string built into Lua text that is run.
+// The text as a double-quoted Lua string literal that reads back as exactly
+// the same bytes, whatever they are: double quotes, backslashes, line ends,
+// NULs and other control bytes are escaped (a single quote needs none). The
+// one quoter of the engine and the framework: use it for every string built
+// into Lua text, whether run or written to a file.
 TString LuaQuoteString(const char* bytes, unsigned count);
 TString LuaQuoteString(const TString& text);
+std::string LuaQuoteString(const std::string& text);

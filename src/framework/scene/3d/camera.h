@@ -4,6 +4,7 @@
 
 #include "base/math/matrix4.h"
 #include "base/math/vec3.h"
+#include "base/rtti/type_token.h"
 #include "framework/core/lua_mappable.h"
 
 class VLuaTable;
@@ -20,9 +21,7 @@ class VCamera : public std::enable_shared_from_this<VCamera>, public ILuaMappabl
 
   static VCamera* Create() { return new VCamera(); }
   static std::shared_ptr<VCamera> CreateShared(const TVec3& position, const TVec3& target, const TVec3& up);
-  const char* GetClassType() const { return "VCamera"; }
-  static const void* GetFactory() { return reinterpret_cast<const void*>(&VCamera::Create); }
-  bool IsKindOf(const void* token) const { return token == GetFactory(); }
+  DECLARE_ROOT_KIND_MADE_BY(VCamera, Create)
 
   // Reads "up", "at" and "pos" (arrays {x, y, z}; a missing element reads 0,
   // an absent key keeps the vector) and rebuilds the view matrix.

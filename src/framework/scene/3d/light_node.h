@@ -18,11 +18,8 @@ class VLuaMethodTable;
 class VLightNode : public VScriptableNode {
  public:
   static VSceneNode* Create();
-  static Factory GetFactory() { return &VLightNode::Create; }
+  DECLARE_KIND_MADE_BY(VLightNode, VSceneNode, Create)
 
-  Factory GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "VLightNode"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || VSceneNode::IsKindOf(token); }
   SceneSpace GetSpaceMask() const override { return SceneSpace::kBoth; }
   std::string GetName() const override { return mName; }
   float GetSortKey() const override { return mLayer; }

@@ -6,7 +6,7 @@
 #include "framework/scene/3d/v3d_node.h"
 
 void Register3DNodeTypes(const std::function<void(const std::string& name, VSceneNode::Factory factory)>& registerType) {
-#define SCENE_3D_REGISTER(name, Class) registerType(name, Class::GetFactory());
+#define SCENE_3D_REGISTER(name, Class) registerType(name, &Class::Create);
   SCENE_3D_NODE_TYPES(SCENE_3D_REGISTER)
 #undef SCENE_3D_REGISTER
 }

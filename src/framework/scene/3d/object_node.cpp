@@ -55,7 +55,7 @@ TCullMode CullModeOf(int32_t cull) {
 VSceneNode* VObjectNode::Create() { return new VObjectNode(); }
 
 std::shared_ptr<VObjectNode> VObjectNode::CastFrom(const NodePtr& node) {
-  if (!node || !node->IsKindOf(GetFactory())) return {};
+  if (!node || !node->IsKindOf(TypeId())) return {};
   return std::static_pointer_cast<VObjectNode>(node);
 }
 

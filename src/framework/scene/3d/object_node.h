@@ -37,12 +37,9 @@ class VObjectNode : public V3DNode, public IRenderable, public ISceneEventDispat
   static constexpr uint32_t kMaxInlineVertices = 65535;
 
   static VSceneNode* Create();
-  static Factory GetFactory() { return &VObjectNode::Create; }
+  DECLARE_KIND_MADE_BY(VObjectNode, V3DNode, Create)
   static std::shared_ptr<VObjectNode> CastFrom(const NodePtr& node);
 
-  Factory GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "VObjectNode"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || V3DNode::IsKindOf(token); }
   std::string GetName() const override { return mName; }
 
   // Reads "name", "material", "pick", "mask" and "texture", "model",

@@ -6,7 +6,7 @@
 VSceneNode* V3DNode::Create() { return new V3DNode(); }
 
 std::shared_ptr<V3DNode> V3DNode::CastFrom(const NodePtr& node) {
-  if (!node || !node->IsKindOf(GetFactory())) return {};
+  if (!node || !node->IsKindOf(TypeId())) return {};
   return std::static_pointer_cast<V3DNode>(node);
 }
 

@@ -15,12 +15,9 @@ class VLuaMethodTable;
 class V3DNode : public VScriptableNode {
  public:
   static VSceneNode* Create();
-  static Factory GetFactory() { return &V3DNode::Create; }
+  DECLARE_KIND_MADE_BY(V3DNode, VSceneNode, Create)
   static std::shared_ptr<V3DNode> CastFrom(const NodePtr& node);
 
-  Factory GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "V3DNode"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || VSceneNode::IsKindOf(token); }
   SceneSpace GetSpaceMask() const override { return SceneSpace::k3D; }
   VDrawSpec* GetDrawSpec() override { return &mDrawSpec; }
   bool HandleEvent(const VSceneEvent& event, const VDrawSpec& parentState, bool toListeners) override;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/platform/log/log.h"
+#include "core/platform/script/lua_values.h"
 #include "framework/core/lua_utilities.h"
 #include "framework/core/vlua_table.h"
 #include "framework/core/vscript.h"
@@ -27,7 +28,7 @@ constexpr int kMaxStyleChain = 32;
 
 VSceneController::VSceneController(IMainSceneManager& manager, ILuaMappable* managerMethods)
     : ILuaPackage("scene"), mManager(manager), mManagerMethods(managerMethods) {
-  RegisterNodeType(VSceneTypeNames::kPlainNode, VSceneNode::GetFactory());
+  RegisterNodeType(VSceneTypeNames::kPlainNode, &VSceneNode::Create);
   Register(GetMainState(), TString());
 }
 
@@ -46,7 +47,7 @@ lua_State* VSceneController::GetMainState() const {
 
 void VSceneController::RegisterNodeType(const std::string& name, VSceneNode::Factory factory) {
   mTypes[name] = factory;
-  mNames.Register(factory, name);
+  mNames.Register(base::TypeToken::Of(factory), name);
   RegisterDCHook(
       name, [this](const NodePtr& parent, const TablePtr& style, lua_State* L) { return NodeCreator(parent, style, L); },
       1);
@@ -69,7 +70,7 @@ void VSceneController::BuildHookFunction(lua_State* L, const std::string& name, 
   }
   std::string arguments = parameters;
   if (!arguments.empty()) arguments += ',';
-  arguments += SceneTextWriter::QuoteString(name);
+  arguments += LuaQuoteString(name);
   const TString text = TString::Format("function %s( %s ) return function() scene.DoDCHook( %s ); end end",
                                        name.c_str(), parameters.c_str(), arguments.c_str());
   LuaRunString(L, text);

@@ -59,7 +59,7 @@ class VSceneController : public ILuaPackage,
   // state or a name that is not a plain Lua name.
   static void BuildHookFunction(lua_State* L, const std::string& name, int parameterCount);
   // The registered name of a node class, or "SceneNode".
-  std::string GetTypeName(VSceneNode::Factory factory) const { return mNames.GetTypeName(factory); }
+  std::string GetTypeName(base::TypeToken token) const { return mNames.GetTypeName(token); }
   const VSceneTypeNames& TypeNames() const { return mNames; }
 
   // Makes a node of a registered type (running `table` on it when given) and

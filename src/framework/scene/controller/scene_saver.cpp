@@ -4,7 +4,7 @@
 
 void VSceneSaver::DescribeInto(VSceneNode& node, int depth, VSceneDescription& out) const {
   node.WriteDescription(out);
-  out.typeName = mNames.GetTypeName(node.GetClassFactory());
+  out.typeName = mNames.GetTypeName(node.GetClassTypeId());
   if (depth == 0) return;
   const int next = depth < 0 ? -1 : depth - 1;
   // Held by a copy so that a node's writer cannot pull the list from under us.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/platform/script/lua_values.h"
 #include "framework/core/lua_table_text.h"
 #include "framework/core/vlua_table.h"
 
@@ -52,7 +53,7 @@ class Writer {
     std::string text;
     if (const auto* n = std::get_if<double>(&e.value)) text = SceneTextWriter::FormatNumber(*n, mOptions.precision);
     if (const auto* b = std::get_if<bool>(&e.value)) text = *b ? "true" : "false";
-    if (const auto* s = std::get_if<std::string>(&e.value)) text = SceneTextWriter::QuoteString(*s);
+    if (const auto* s = std::get_if<std::string>(&e.value)) text = LuaQuoteString(*s);
     Indent(level + 1);
     Key(e.key);
     mOut += '=';
@@ -82,7 +83,7 @@ class Writer {
       mOut += key;
     } else {
       mOut += '[';
-      mOut += SceneTextWriter::QuoteString(key);
+      mOut += LuaQuoteString(key);
       mOut += ']';
     }
   }
@@ -111,30 +112,6 @@ std::string SceneTextWriter::Write(const VSceneDescription& description, const O
   Writer writer(options);
   writer.Node(description, 0);
   return writer.Take();
-}
-
-std::string SceneTextWriter::QuoteString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          // Three digits, so that a following digit is not read as part of it.
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\%03u", static_cast<unsigned>(c));
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
 }
 
 std::string SceneTextWriter::FormatNumber(double value, int precision) {

@@ -18,7 +18,6 @@ class SceneTextWriter {
   static std::string Write(const VSceneDescription& description, const Options& options);
 
   // The pieces, also used by other writers of Lua text.
-  static std::string QuoteString(const std::string& text);
   static std::string FormatNumber(double value, int precision);
   static bool IsPlainName(const std::string& text);
 };

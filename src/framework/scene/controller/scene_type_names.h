@@ -11,13 +11,13 @@ class VSceneTypeNames {
   // The name a class saves under when it has none of its own.
   static constexpr const char* kPlainNode = "SceneNode";
 
-  void Register(VSceneNode::Factory factory, const std::string& name) { mNames[factory] = name; }
+  void Register(base::TypeToken token, const std::string& name) { mNames[token] = name; }
   // The registered name, or the plain node's.
-  std::string GetTypeName(VSceneNode::Factory factory) const {
-    auto it = mNames.find(factory);
+  std::string GetTypeName(base::TypeToken token) const {
+    auto it = mNames.find(token);
     return it == mNames.end() ? kPlainNode : it->second;
   }
 
  private:
-  std::map<VSceneNode::Factory, std::string> mNames;
+  std::map<base::TypeToken, std::string> mNames;
 };

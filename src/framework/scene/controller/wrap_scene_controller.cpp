@@ -7,6 +7,7 @@
 #include "framework/core/lua_utilities.h"
 #include "framework/core/vlua_table.h"
 #include "framework/scene/controller/scene_controller.h"
+#include "framework/scene/scripts/scene_scripts.h"
 #include "lua/lauxlib.h"
 
 namespace {
@@ -15,19 +16,22 @@ namespace {
 constexpr int kWindowMode2D = 1;
 constexpr int kWindowMode3D = 2;
 
-// The declaration helpers every state with the package gets. All but
-// SetDefaultStyle return closures, so they stand in declaration tables like
-// node declarations and act when the enclosing declarations run.
-constexpr const char* kDeclarationHelpers =
-    "function SetDefaultStyle( t ) scene.SetDefaultStyle( t ); end\n"
-    "function SetStyle( t ) return function() scene.SetStyle( t ); end end\n"
-    "function ClearStyle() return function() scene.ClearStyle(); end end\n"
-    "function BeginRadioGroup() return function() scene.BeginRadioGroup(); end end\n"
-    "function EndRadioGroup() return function() scene.EndRadioGroup(); end end\n"
-    "function Group( t ) return function() scene.Group( t ); end end\n"
-    "function Window2D( t ) t.mode = %i; return SceneWindow( t ); end\n"
-    "function Window3D( t ) t.mode = %i; return SceneWindow( t ); end\n"
-    "function SpriteWindow( t ) return Window2D( t ); end\n";
+// Defines the declaration helpers every state with the package gets
+// (scripts/declaration_helpers.lua): all but SetDefaultStyle return closures,
+// so they stand in declaration tables like node declarations and act when
+// the enclosing declarations run. The chunk answers a function that takes
+// the window modes Window2D and Window3D put into their description.
+void DefineDeclarationHelpers(lua_State* L) {
+  const TString chunk = SceneScript("scripts/declaration_helpers.lua");
+  const int top = lua_gettop(L);
+  if (luaL_loadbuffer(L, chunk.CStr(), chunk.Length(), "declaration_helpers.lua") == 0 &&
+      LuaPCall(L, 0, 1, true) == 0 && lua_isfunction(L, -1)) {
+    lua_pushnumber(L, kWindowMode2D);
+    lua_pushnumber(L, kWindowMode3D);
+    LuaPCall(L, 2, 0, true);
+  }
+  lua_settop(L, top);
+}
 
 // The light kinds of light nodes, published as scene.LIGHT_TYPE.
 constexpr struct {
@@ -48,7 +52,7 @@ void VSceneController::Register(lua_State* L, const TString& name) {
   ILuaPackage::Register(L, name);
   if (L == nullptr) return;
   for (const auto& [hookName, entry] : mHooks) BuildHookFunction(L, hookName, entry.parameterCount);
-  LuaRunString(L, TString::Format(kDeclarationHelpers, kWindowMode2D, kWindowMode3D));
+  DefineDeclarationHelpers(L);
 }
 
 void VSceneController::RegisterLuaMethods(VLuaMethodTable& methods) {

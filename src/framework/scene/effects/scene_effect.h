@@ -48,12 +48,7 @@ class VSceneEffect : public VSceneListener,
 
   // Type test: the class's token is the address of its Create.
   static VSceneEffect* Create(const VEffectContext& context);
-  static VSceneTypeToken GetFactory() { return reinterpret_cast<VSceneTypeToken>(&VSceneEffect::Create); }
-  virtual VSceneTypeToken GetClassFactory() const { return GetFactory(); }
-  virtual const char* GetClassType() const { return "VSceneEffect"; }
-  bool IsKindOf(VSceneTypeToken token) const override {
-    return token == GetFactory() || VSceneListener::IsKindOf(token);
-  }
+  DECLARE_KIND_MADE_BY(VSceneEffect, VSceneListener, Create)
   // Calls a factory and takes the effect into shared ownership.
   static std::shared_ptr<VSceneEffect> MakeShared(Factory factory, const VEffectContext& context);
 

@@ -16,12 +16,7 @@ class VSceneFade : public VSceneEffect {
 
   // The type registered as "SceneFade".
   static VSceneEffect* Create(const VEffectContext& context);
-  static VSceneTypeToken GetFactory() { return reinterpret_cast<VSceneTypeToken>(&VSceneFade::Create); }
-  VSceneTypeToken GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "VSceneFade"; }
-  bool IsKindOf(VSceneTypeToken token) const override {
-    return token == GetFactory() || VSceneEffect::IsKindOf(token);
-  }
+  DECLARE_KIND_MADE_BY(VSceneFade, VSceneEffect, Create)
 
   void ReadDescription(const VLuaTable& table) override;
   void SetUpdateClock(TClock* clock) override;

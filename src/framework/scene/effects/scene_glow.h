@@ -23,12 +23,7 @@ class VSceneGlow : public VSceneEffect {
 
   // Intensity 0.25, 500 ms, linear; the type registered as "SceneGlow".
   static VSceneEffect* Create(const VEffectContext& context);
-  static VSceneTypeToken GetFactory() { return reinterpret_cast<VSceneTypeToken>(&VSceneGlow::Create); }
-  VSceneTypeToken GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "VSceneGlow"; }
-  bool IsKindOf(VSceneTypeToken token) const override {
-    return token == GetFactory() || VSceneEffect::IsKindOf(token);
-  }
+  DECLARE_KIND_MADE_BY(VSceneGlow, VSceneEffect, Create)
   static std::shared_ptr<VSceneGlow> CreateForNode(const VEffectContext& context, float intensity,
                                                    uint32_t timeMs, const TString& interp);
 

@@ -24,12 +24,7 @@ class VSceneTransform : public VSceneEffect {
 
   // Time 1 ms, permanent; the type registered as "SceneTransform".
   static VSceneEffect* Create(const VEffectContext& context);
-  static VSceneTypeToken GetFactory() { return reinterpret_cast<VSceneTypeToken>(&VSceneTransform::Create); }
-  VSceneTypeToken GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "VSceneTransform"; }
-  bool IsKindOf(VSceneTypeToken token) const override {
-    return token == GetFactory() || VSceneEffect::IsKindOf(token);
-  }
+  DECLARE_KIND_MADE_BY(VSceneTransform, VSceneEffect, Create)
   // A transform whose per-frame update already runs; the caller adds tracks
   // and attaches it.
   static std::shared_ptr<VSceneTransform> CreateForNode(const VEffectContext& context, float timeMs,

@@ -6,8 +6,6 @@
 
 namespace {
 
-void InputListenerToken() {}
-
 constexpr int32_t kFirstDrawingCode = 101;
 constexpr int32_t kLastDrawingCode = 199;
 
@@ -20,8 +18,6 @@ VLuaInputListener::~VLuaInputListener() = default;
 std::shared_ptr<VLuaInputListener> VLuaInputListener::CreateShared(std::shared_ptr<VLuaFunction> function) {
   return std::make_shared<VLuaInputListener>(std::move(function));
 }
-
-VSceneTypeToken VLuaInputListener::GetFactory() { return reinterpret_cast<const void*>(&InputListenerToken); }
 
 bool VLuaInputListener::HandleEvent(const VSceneEvent& event, VDrawSpec& parentState,
                                     const std::shared_ptr<VSceneNode>& node, bool& handled) {

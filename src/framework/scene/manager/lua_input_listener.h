@@ -21,10 +21,7 @@ class VLuaInputListener : public VSceneListener,
   explicit VLuaInputListener(std::shared_ptr<VLuaFunction> function);
   ~VLuaInputListener() override;
 
-  static VSceneTypeToken GetFactory();
-  bool IsKindOf(VSceneTypeToken token) const override {
-    return token == GetFactory() || VSceneListener::IsKindOf(token);
-  }
+  DECLARE_KIND(VLuaInputListener, VSceneListener)
   bool HandleEvent(const VSceneEvent& event, VDrawSpec& parentState, const std::shared_ptr<VSceneNode>& node,
                    bool& handled) override;
   // "Destroy": the listener leaves its node at the node's next event.

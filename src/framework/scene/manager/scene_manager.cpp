@@ -1,12 +1,12 @@
 #include "framework/scene/manager/scene_manager.h"
 
+#include "core/platform/script/lua_values.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/color_package.h"
 #include "framework/core/lua_utilities.h"
 #include "framework/core/lua_utility_globals.h"
 #include "framework/core/vlua_wrapper.h"
 #include "framework/core/vscript.h"
-#include "framework/scene/controller/scene_text_writer.h"
 #include "framework/scene/nodes/scene_spider.h"
 #include "framework/scene/scene_renderer.h"
 #include "framework/scene/scene_window_pass.h"
@@ -317,8 +317,7 @@ bool VSceneManager::InjectFunction(const std::shared_ptr<VLuaFunction>& function
 void VSceneManager::RunScript(const TString& path) {
   // The path goes in as an escaped literal: any text names a file and never
   // becomes code.
-  const std::string literal = SceneTextWriter::QuoteString(path.CStr());
-  QueueCommand(TString::Format("_RunScript( %s );", literal.c_str()));
+  QueueCommand(TString::Format("_RunScript( %s );", LuaQuoteString(path).CStr()));
   const std::shared_ptr<VScript> current = GetCurrentThread();
   if (!(current && current->CoroutineActive())) ProcessCommandQueue();
 }

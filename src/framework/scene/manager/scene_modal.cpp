@@ -30,7 +30,7 @@ VSceneModal::ModalPtr VSceneModal::CreateShared(IFrameworkPlatform* platform) {
 VSceneNode* VSceneModal::Create() { return new VSceneModal(nullptr); }
 
 VSceneModal::ModalPtr VSceneModal::CastFrom(const NodePtr& node) {
-  if (!node || !node->IsKindOf(GetFactory())) return {};
+  if (!node || !node->IsKindOf(TypeId())) return {};
   return std::static_pointer_cast<VSceneModal>(node);
 }
 

@@ -27,12 +27,10 @@ class VSceneModal : public VSceneNode {
   // display size for the layer's rectangle (null: an empty rectangle).
   static ModalPtr CreateShared(IFrameworkPlatform* platform = nullptr);
   static VSceneNode* Create();
-  static Factory GetFactory() { return &VSceneModal::Create; }
+  DECLARE_KIND_MADE_BY(VSceneModal, VSceneNode, Create)
   static ModalPtr CastFrom(const NodePtr& node);
   ~VSceneModal() override;
 
-  const char* GetClassType() const override { return "VSceneModal"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || VSceneNode::IsKindOf(token); }
   SceneSpace GetSpaceMask() const override { return SceneSpace::kBoth; }
   std::string GetName() const override { return mName; }
   void SetName(const std::string& name) { mName = name; }

@@ -52,7 +52,7 @@ VMeshSprite::~VMeshSprite() = default;
 VSceneNode* VMeshSprite::Create() { return new VMeshSprite(); }
 
 std::shared_ptr<VMeshSprite> VMeshSprite::CastFrom(const NodePtr& node) {
-  if (!node || !node->IsKindOf(GetFactory())) return {};
+  if (!node || !node->IsKindOf(TypeId())) return {};
   return std::static_pointer_cast<VMeshSprite>(node);
 }
 

@@ -24,12 +24,9 @@ class VMeshSprite : public VSpriteObject, public VAnimatedMesh {
   ~VMeshSprite() override;
 
   static VSceneNode* Create();
-  static Factory GetFactory() { return &VMeshSprite::Create; }
+  DECLARE_KIND_MADE_BY(VMeshSprite, VSpriteObject, Create)
   static std::shared_ptr<VMeshSprite> CastFrom(const NodePtr& node);
 
-  Factory GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "VMeshSprite"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || VSpriteObject::IsKindOf(token); }
 
   // "mesh", then the sprite object's keys, then "transform" (a list of
   // {x = column, y = row, track, ...}).

@@ -2,25 +2,18 @@
 
 #include <memory>
 
+#include "base/rtti/type_token.h"
 #include "framework/scene/nodes/draw_state.h"
 #include "framework/scene/nodes/scene_event.h"
 
 class VSceneNode;
 
-// The type token of a node, listener or effect class: the address of a static
-// function of the class.
-using VSceneTypeToken = const void*;
-
 // An observer attached to a node: offered every event the node delivers
 // before the node's own handling.
 class VSceneListener {
  public:
+  DECLARE_ROOT_KIND(VSceneListener)
   virtual ~VSceneListener() = default;
-
-  // The class's type token.
-  static VSceneTypeToken GetFactory();
-  // True for this class's token, else the base class's answer.
-  virtual bool IsKindOf(VSceneTypeToken token) const { return token == GetFactory(); }
 
   // Marks the listener for detachment at its node's next dispatch.
   virtual void Destroy() { mDestroyed = true; }

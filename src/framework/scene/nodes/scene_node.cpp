@@ -251,7 +251,7 @@ std::shared_ptr<VSceneListener> VSceneNode::FindSceneListener(const VSceneListen
   return {};
 }
 
-void VSceneNode::RemoveListenersOfKind(VSceneTypeToken token) {
+void VSceneNode::RemoveListenersOfKind(base::TypeToken token) {
   // Collected first: a listener told of its removal may remove others.
   std::vector<std::shared_ptr<VSceneListener>> matching;
   for (const auto& listener : mListeners) {
@@ -295,7 +295,7 @@ uint32_t VSceneNode::GetTime() const {
   return mClock ? static_cast<uint32_t>(mClock->GetTime()) : GetPlatformTime();
 }
 
-VSceneNode::NodePtr VSceneNode::FindParentOfKind(Factory token, const std::string& name) const {
+VSceneNode::NodePtr VSceneNode::FindParentOfKind(base::TypeToken token, const std::string& name) const {
   for (NodePtr up = GetParent(); up; up = up->GetParent()) {
     if (up->IsKindOf(token) && (name.empty() || up->GetName() == name)) return up;
   }
@@ -303,7 +303,7 @@ VSceneNode::NodePtr VSceneNode::FindParentOfKind(Factory token, const std::strin
 }
 
 std::shared_ptr<VSceneWindow> VSceneNode::FindParentWindow(const std::string& name) const {
-  return VSceneWindow::CastFrom(FindParentOfKind(VSceneWindow::GetFactory(), name));
+  return VSceneWindow::CastFrom(FindParentOfKind(VSceneWindow::TypeId(), name));
 }
 
 VSceneNode::NodePtr VSceneNode::FromLuaValue(lua_State* L, int index) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/math/rect.h"
+#include "base/rtti/type_token.h"
 #include "framework/core/lua_mappable.h"
 #include "framework/scene/nodes/draw_state.h"
 #include "framework/scene/nodes/scene_context.h"
@@ -42,15 +43,11 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   VSceneNode(const VSceneNode&) = delete;
   VSceneNode& operator=(const VSceneNode&) = delete;
 
-  // Type test: the class's token is the address of its Create. IsKindOf
-  // answers yes for the token of the object's class and of each of its
-  // bases: every class tests its own token and asks its base, and this
-  // root answers for its own.
+  // Kind test (base/rtti/type_token.h): a node class's token is the address
+  // of its Create, the function the controller registers it with. Each
+  // derived class declares DECLARE_KIND_MADE_BY(Class, Base, Create).
   static VSceneNode* Create();
-  static Factory GetFactory() { return &VSceneNode::Create; }
-  virtual Factory GetClassFactory() const { return GetFactory(); }
-  virtual const char* GetClassType() const { return "VSceneNode"; }
-  virtual bool IsKindOf(Factory token) const { return token == GetFactory(); }
+  DECLARE_ROOT_KIND_MADE_BY(VSceneNode, Create)
   // Calls the factory and takes the new node into shared ownership.
   static NodePtr CreateFromFactory(Factory factory);
 
@@ -125,7 +122,7 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   std::shared_ptr<VSceneListener> FindSceneListener(const VSceneListener* listener) const;
   // Detaches every listener whose kind test accepts the token (the scene
   // effects, for instance), leaving the others.
-  void RemoveListenersOfKind(VSceneTypeToken token);
+  void RemoveListenersOfKind(base::TypeToken token);
 
   // Flags.
   void SetVisible(bool visible) { mVisible = visible; }
@@ -148,7 +145,7 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   NodePtr FindParentByName(const std::string& name) const;
   // The nearest ancestor whose kind test accepts the token and, unless the
   // name is empty, whose name matches.
-  NodePtr FindParentOfKind(Factory token, const std::string& name) const;
+  NodePtr FindParentOfKind(base::TypeToken token, const std::string& name) const;
   // The nearest scene window above the node (with that name unless empty).
   std::shared_ptr<VSceneWindow> FindParentWindow(const std::string& name = {}) const;
   // Walks the subtree, the node itself excluded: all children of a node are

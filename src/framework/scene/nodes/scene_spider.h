@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "base/rtti/type_token.h"
+
 class VSceneNode;
 
 // A visitor walked over a subtree with VSceneNode::ForEachDescendant; Visit
@@ -9,14 +11,8 @@ class VSceneNode;
 // made for one walk and held by shared pointers.
 class VSceneSpider : public std::enable_shared_from_this<VSceneSpider> {
  public:
-  // A spider class's type token: the address of a static function of it.
-  using Token = const void*;
-
+  DECLARE_ROOT_KIND(VSceneSpider)
   virtual ~VSceneSpider() = default;
 
-  static Token GetFactory();
-  virtual const char* GetClassType() const { return "VSceneSpider"; }
-  // True for the class's own token, else the base class's answer.
-  virtual bool IsKindOf(Token token) const { return token == GetFactory(); }
   virtual bool Visit(const std::shared_ptr<VSceneNode>& node) = 0;
 };

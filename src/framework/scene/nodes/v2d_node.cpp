@@ -10,7 +10,7 @@
 VSceneNode* V2DNode::Create() { return new V2DNode(); }
 
 std::shared_ptr<V2DNode> V2DNode::CastFrom(const NodePtr& node) {
-  if (!node || !node->IsKindOf(GetFactory())) return {};
+  if (!node || !node->IsKindOf(TypeId())) return {};
   return std::static_pointer_cast<V2DNode>(node);
 }
 

@@ -11,14 +11,9 @@
 class V2DNode : public VSceneNode {
  public:
   static VSceneNode* Create();
-  static Factory GetFactory() { return &V2DNode::Create; }
+  DECLARE_KIND_MADE_BY(V2DNode, VSceneNode, Create)
   static std::shared_ptr<V2DNode> CastFrom(const NodePtr& node);
 
-  Factory GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "V2DNode"; }
-  bool IsKindOf(Factory token) const override {
-    return token == GetFactory() || VSceneNode::IsKindOf(token);
-  }
   void ReadDescription(const VLuaTable& table) override;
   void OnAddedToScene(const VLuaTable& table) override;
   void WriteDescription(VSceneDescription& out) const override;

@@ -67,14 +67,14 @@ std::shared_ptr<VSceneEffect> EffectArgument(lua_State* L, int index) {
 
 void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   methods.AddRaw("GetClassType", [this](lua_State* L) {
-    lua_pushstring(L, GetClassType());
+    lua_pushstring(L, GetClassName());
     return 1;
   });
   methods.AddRaw("GetLuaType", [](lua_State* L) {
     // The name of the plain node type, as every node answers it; scene
     // saving looks up each node's own class instead.
     const VSceneController* controller = SceneController();
-    const std::string name = controller ? controller->GetTypeName(GetFactory()) : VSceneTypeNames::kPlainNode;
+    const std::string name = controller ? controller->GetTypeName(TypeId()) : VSceneTypeNames::kPlainNode;
     lua_pushstring(L, name.c_str());
     return 1;
   });
@@ -108,13 +108,13 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
     return found ? found->PushSelf(L) : 0;
   });
   methods.AddRaw("FindParentModal", [this](lua_State* L) {
-    return PushNode(L, FindParentOfKind(VSceneModal::GetFactory(), ""));
+    return PushNode(L, FindParentOfKind(VSceneModal::TypeId(), ""));
   });
   methods.AddRaw("FindParentWindow", [this](lua_State* L) { return PushNode(L, FindParentWindow()); });
   methods.AddRaw("FindParentByName", [this](lua_State* L) {
     const std::string name = LuaToText(L, 1).CStr();
     // No name: the nearest modal layer above the node.
-    return PushNode(L, name.empty() ? FindParentOfKind(VSceneModal::GetFactory(), "") : FindParentByName(name));
+    return PushNode(L, name.empty() ? FindParentOfKind(VSceneModal::TypeId(), "") : FindParentByName(name));
   });
   methods.AddRaw("GetChildren", [this](lua_State* L) {
     const std::vector<NodePtr> children(GetChildren().begin(), GetChildren().end());
@@ -187,7 +187,7 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
     return 1;
   });
   methods.AddRaw("RemoveAllEffects", [this](lua_State*) {
-    RemoveListenersOfKind(VSceneEffect::GetFactory());
+    RemoveListenersOfKind(VSceneEffect::TypeId());
     return 0;
   });
   methods.AddRaw("SetVisible", [this](lua_State* L) {

@@ -13,32 +13,9 @@
 #include "framework/core/vlua_wrapper.h"
 #include "framework/core/vscript.h"
 #include "framework/scene/nodes/scene_node.h"
+#include "framework/scene/scripts/scene_scripts.h"
 
 namespace {
-
-// The functions every node script starts with: "__do_thread" runs a named
-// global with up to ten arguments and reports a normal end; "pause" and
-// "delay" wrap the script's Yield and SetDelay.
-const std::initializer_list<const char*> kBaseChunk = {
-    "function __do_thread( func, thread, p0, p1, p2, p3, p4, p5, p6, p7, p8, p9 )",
-    "if( type( _G[ func ] ) == 'function' )then",
-    "_G[ func ]( p0, p1, p2, p3, p4, p5, p6, p7, p8, p9 );",
-    "__thread_complete( func, thread, true );",
-    "else",
-    "error( 'Function '..func..' not found.' );",
-    "end",
-    "end",
-    "function pause( t )",
-    "return Yield( t );",
-    "end",
-    "function delay( t )",
-    "SetDelay( t );",
-    "end",
-};
-
-const std::initializer_list<const char*> kSelfChunk = {
-    "function Self()", "if( not _self )", "then", "_self = GetSelf();", "end", "return _self;", "end",
-};
 
 constexpr const char* kLastError = "gLastError";
 
@@ -130,17 +107,11 @@ void IScriptable::NewScript() {
     return 0;
   });
   lua_settable(L, LUA_GLOBALSINDEX);
-  mScript->RunString(JoinChunk(kBaseChunk));
+  mScript->RunString(SceneScript("scripts/scriptable.lua"));
   if (!mInclude.IsEmpty()) RunInclude(mInclude);
 }
 
-TString IScriptable::JoinChunk(std::initializer_list<const char*> pieces) {
-  TString text;
-  for (const char* piece : pieces) text = text + piece + "\t";
-  return text;
-}
-
-TString IScriptable::SelfFunctionChunk() { return JoinChunk(kSelfChunk); }
+TString IScriptable::SelfFunctionChunk() { return SceneScript("scripts/self.lua"); }
 
 void IScriptable::DefineGetSelf() {
   if (!mScript) return;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -90,8 +89,6 @@ class IScriptable {
   // The text of the script function "Self": the node's Lua object, fetched
   // once through "GetSelf" and kept in the global "_self".
   static TString SelfFunctionChunk();
-  // Chunk pieces joined into one text with a tab after each.
-  static TString JoinChunk(std::initializer_list<const char*> pieces);
 
  private:
   // Lua "DoThread", "Play" and "Stop" on the caller's state.

@@ -7,11 +7,12 @@
 #include "framework/core/vlua_table.h"
 #include "framework/core/vscript.h"
 #include "framework/scene/controller/scene_description.h"
+#include "framework/scene/scripts/scene_scripts.h"
 
 VSceneNode* VAnimatedSprite::Create() { return new VAnimatedSprite(); }
 
 std::shared_ptr<VAnimatedSprite> VAnimatedSprite::CastFrom(const NodePtr& node) {
-  if (!node || !node->IsKindOf(GetFactory())) return {};
+  if (!node || !node->IsKindOf(TypeId())) return {};
   return std::static_pointer_cast<VAnimatedSprite>(node);
 }
 
@@ -67,10 +68,8 @@ void VAnimatedSprite::NewScript() {
   });
   lua_settable(L, LUA_GLOBALSINDEX);
   DefineGetSelf();
-  script->RunString(JoinChunk({"function frames( t )", "local i = 1;", "while( t[ i ] ~= nil )do",
-                               "setframe( t[ i ] ); ", "Yield(); ", "i = i + 1;", "end ", "end "}) +
-                    SelfFunctionChunk() +
-                    JoinChunk({"function setframe( frame ) ", "__vsprite_setframe( frame - 1 ); ", "end"}));
+  script->RunString(SceneScript("scripts/animated_sprite.lua"));
+  script->RunString(SelfFunctionChunk());
   if (const std::shared_ptr<TAnimatedTexture> animation = GetAnimatedTexture())
     script->RunString(animation->GetScript());
   script->SetUpdateClock(GetUpdateClock());

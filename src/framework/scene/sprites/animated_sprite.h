@@ -23,12 +23,9 @@ class VAnimatedSprite : public VSprite, public IScriptable {
   VAnimatedSprite() : IScriptable(static_cast<VSceneNode&>(*this)) {}
 
   static VSceneNode* Create();
-  static Factory GetFactory() { return &VAnimatedSprite::Create; }
+  DECLARE_KIND_MADE_BY(VAnimatedSprite, VSprite, Create)
   static std::shared_ptr<VAnimatedSprite> CastFrom(const NodePtr& node);
 
-  Factory GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "VAnimatedSprite"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || VSprite::IsKindOf(token); }
   void OnAddedToScene(const VLuaTable& table) override;
   void WriteDescription(VSceneDescription& out) const override;
   void RegisterLuaMethods(VLuaMethodTable& methods) override;

@@ -61,12 +61,12 @@ class VSprite::DrawRendererScope {
 VSceneNode* VSprite::Create() { return new VSprite(); }
 
 std::shared_ptr<VSprite> VSprite::CastFrom(const NodePtr& node) {
-  if (!node || !node->IsKindOf(GetFactory())) return {};
+  if (!node || !node->IsKindOf(TypeId())) return {};
   return std::static_pointer_cast<VSprite>(node);
 }
 
 std::shared_ptr<VSprite> VSprite::CreateShared() {
-  return std::static_pointer_cast<VSprite>(CreateFromFactory(GetFactory()));
+  return std::static_pointer_cast<VSprite>(CreateFromFactory(&VSprite::Create));
 }
 
 // Drawing.

@@ -25,13 +25,10 @@ class VSprite : public V2DNode, public IMouseHandler2D, public IRenderable {
   static constexpr uint8_t kDefaultHitAlpha = 100;
 
   static VSceneNode* Create();
-  static Factory GetFactory() { return &VSprite::Create; }
+  DECLARE_KIND_MADE_BY(VSprite, V2DNode, Create)
   static std::shared_ptr<VSprite> CastFrom(const NodePtr& node);
   static std::shared_ptr<VSprite> CreateShared();
 
-  Factory GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "VSprite"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || V2DNode::IsKindOf(token); }
   void ReadDescription(const VLuaTable& table) override;
   void WriteDescription(VSceneDescription& out) const override;
   void RegisterLuaMethods(VLuaMethodTable& methods) override;

@@ -7,7 +7,7 @@
 
 void RegisterSpriteNodeTypes(
     const std::function<void(const std::string& name, VSceneNode::Factory factory)>& registerType) {
-#define SCENE_SPRITE_REGISTER(name, Class) registerType(name, Class::GetFactory());
+#define SCENE_SPRITE_REGISTER(name, Class) registerType(name, &Class::Create);
   SCENE_SPRITE_NODE_TYPES(SCENE_SPRITE_REGISTER)
 #undef SCENE_SPRITE_REGISTER
 }

@@ -12,12 +12,12 @@ constexpr const char* kDefaultName = "default";
 VSceneNode* VSpriteObject::Create() { return new VSpriteObject(); }
 
 std::shared_ptr<VSpriteObject> VSpriteObject::CastFrom(const NodePtr& node) {
-  if (!node || !node->IsKindOf(GetFactory())) return {};
+  if (!node || !node->IsKindOf(TypeId())) return {};
   return std::static_pointer_cast<VSpriteObject>(node);
 }
 
 std::shared_ptr<VSpriteObject> VSpriteObject::CreateShared() {
-  return std::static_pointer_cast<VSpriteObject>(CreateFromFactory(GetFactory()));
+  return std::static_pointer_cast<VSpriteObject>(CreateFromFactory(&VSpriteObject::Create));
 }
 
 void VSpriteObject::ReadDescription(const VLuaTable& table) { Base::ReadDescription(table); }

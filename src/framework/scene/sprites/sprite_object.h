@@ -19,13 +19,10 @@ class VSpriteObject : public VAnimatedSprite, public ISpriteStateSwitcher {
   using Base = VAnimatedSprite;
 
   static VSceneNode* Create();
-  static Factory GetFactory() { return &VSpriteObject::Create; }
+  DECLARE_KIND_MADE_BY(VSpriteObject, VAnimatedSprite, Create)
   static std::shared_ptr<VSpriteObject> CastFrom(const NodePtr& node);
   static std::shared_ptr<VSpriteObject> CreateShared();
 
-  Factory GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "VSpriteObject"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || Base::IsKindOf(token); }
   void ReadDescription(const VLuaTable& table) override;
   // The sprite's second stage, then the start block and state.
   void OnAddedToScene(const VLuaTable& table) override;

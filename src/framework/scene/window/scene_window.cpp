@@ -61,12 +61,12 @@ VSceneWindow::~VSceneWindow() {
 VSceneNode* VSceneWindow::Create() { return new VSceneWindow(SceneWindowMode::kBoth); }
 
 std::shared_ptr<VSceneWindow> VSceneWindow::CastFrom(const NodePtr& node) {
-  if (!node || !node->IsKindOf(GetFactory())) return {};
+  if (!node || !node->IsKindOf(TypeId())) return {};
   return std::static_pointer_cast<VSceneWindow>(node);
 }
 
 bool VSceneWindow::CanAddChild(const NodePtr& child) const {
-  if (child && child->IsKindOf(GetFactory())) return false;
+  if (child && child->IsKindOf(TypeId())) return false;
   return VSceneNode::CanAddChild(child);
 }
 

@@ -48,12 +48,9 @@ class VSceneWindow : public VSceneNode,
 
   // Made by the node factory: mode 3, both spaces.
   static VSceneNode* Create();
-  static Factory GetFactory() { return &VSceneWindow::Create; }
+  DECLARE_KIND_MADE_BY(VSceneWindow, VSceneNode, Create)
   static std::shared_ptr<VSceneWindow> CastFrom(const NodePtr& node);
 
-  Factory GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "VSceneWindow"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || VSceneNode::IsKindOf(token); }
   SceneSpace GetSpaceMask() const override { return static_cast<SceneSpace>(static_cast<uint32_t>(mMode) & 3u); }
   std::string GetName() const override { return mName; }
   float GetSortKey() const override { return mLayer; }

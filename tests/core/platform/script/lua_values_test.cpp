@@ -31,6 +31,12 @@ TEST_F(WrapperTest, QuotedStringsReadBackAsThemselves) {
   }
 }
 
+// The one quoter escapes what a double-quoted literal needs and leaves a
+// single quote as it is, so scene files and table text keep their form.
+TEST_F(WrapperTest, QuotedStringsKeepSingleQuotesAndEscapeDoubleOnes) {
+  EXPECT_EQ(LuaQuoteString(std::string("it's \"x\"\\")), "\"it's \\\"x\\\"\\\\\"");
+}
+
 TEST_F(WrapperTest, EngineStringConversions) {
   lua_pushnumber(L(), 2.5);
   EXPECT_EQ(LuaToEngineString(L(), -1), "2.5");

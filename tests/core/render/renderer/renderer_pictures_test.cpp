@@ -10,6 +10,7 @@
 #include "fixture_scenes.h"
 #include "host/display/caps.h"
 #include "renderer_scenes.h"
+#include "support/reference_picture.h"
 
 namespace {
 
@@ -105,41 +106,16 @@ class RendererPictures : public DisplayFixture {
   std::unique_ptr<TRenderer> renderer;
 };
 
-// The largest channel difference and where it is.
-int WorstDifference(const Picture& a, const Picture& b, uint32_t& wx, uint32_t& wy) {
-  int worst = 0;
-  for (uint32_t y = 0; y < a.height; ++y) {
-    for (uint32_t x = 0; x < a.width; ++x) {
-      for (int shift : {24, 16, 8, 0}) {
-        const int d = std::abs(static_cast<int>((a.At(x, y) >> shift) & 0xFF) - static_cast<int>((b.At(x, y) >> shift) & 0xFF));
-        if (d > worst) {
-          worst = d;
-          wx = x;
-          wy = y;
-        }
-      }
-    }
-  }
-  return worst;
-}
-
 // One picture per blend mode, per sampling and addressing mode and per
 // render-target mode (the texture afterwards, alpha included), within a
 // tolerance of a couple of levels (a wrong factor, filter or half-pixel
 // offset is far outside it).
 TEST_F(RendererPictures, EachModeMatchesItsReferencePicture) {
   for (const RendererScene& scene : displayfixtures::RendererScenes()) {
+    SCOPED_TRACE(scene.name);
     OpenFor(scene);
-    Picture expected;
     const std::string path = std::string(ENGINE_TEST_DATA_DIR) + "/" + displayfixtures::FixtureName(scene);
-    ASSERT_TRUE(host::display::memory::ReadPng(path, expected)) << path;
-    const Picture actual = Draw(scene);
-    ASSERT_EQ(actual.width, expected.width) << scene.name;
-    uint32_t wx = 0, wy = 0;
-    const int worst = WorstDifference(actual, expected, wx, wy);
-    EXPECT_LE(worst, scene.tolerance) << scene.name << ": worst at " << wx << "," << wy << " drawn " << std::hex
-                                      << actual.At(wx, wy) << " reference " << expected.At(wx, wy);
-    if (worst > scene.tolerance) host::display::memory::WritePng("actual_" + displayfixtures::FixtureName(scene), actual);
+    test_support::ExpectMatchesReference(Draw(scene), path, scene.tolerance);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "core/render/text/tfont_cache.h"
 #include "core/render/text/ttext_layout.h"
 #include "host/display/memory/png_file.h"
+#include "support/reference_picture.h"
 #include "text_scenes.h"
 
 namespace {
@@ -19,17 +20,9 @@ using host::display::memory::Picture;
 // a look.
 TEST(TextDrawing, ScenesMatchTheirReferencePictures) {
   for (const auto& scene : textfixtures::TextScenes()) {
-    Picture expected;
-    const std::string path =
-        std::string(ENGINE_TEST_DATA_DIR) + "/" + textfixtures::FixtureName(scene);
-    ASSERT_TRUE(host::display::memory::ReadPng(path, expected)) << path;
-    const Picture actual = textfixtures::DrawTextScene(scene);
-    ASSERT_EQ(actual.width, expected.width) << scene.name;
-    ASSERT_EQ(actual.height, expected.height) << scene.name;
-    const int worst = textfixtures::WorstDifference(actual, expected, true);
-    EXPECT_LE(worst, scene.tolerance) << scene.name;
-    if (worst > scene.tolerance)
-      host::display::memory::WritePng("actual_" + textfixtures::FixtureName(scene), actual);
+    SCOPED_TRACE(scene.name);
+    const std::string path = std::string(ENGINE_TEST_DATA_DIR) + "/" + textfixtures::FixtureName(scene);
+    test_support::ExpectMatchesReference(textfixtures::DrawTextScene(scene), path, scene.tolerance);
   }
 }
 

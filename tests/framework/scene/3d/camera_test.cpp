@@ -27,7 +27,7 @@ TEST_F(CameraTest, WindowCameraLooksDownZAndReadsItsKeys) {
 
 TEST_F(CameraTest, DegenerateViewsGiveZeroAxesNotNaN) {
   std::unique_ptr<VCamera> camera(VCamera::Create());
-  EXPECT_TRUE(camera->IsKindOf(VCamera::GetFactory()));
+  EXPECT_TRUE(camera->IsKindOf(VCamera::TypeId()));
   camera->SetLookAt({1, 1, 1}, {1, 1, 1}, {0, 1, 0});
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) EXPECT_FALSE(std::isnan(camera->GetViewMatrix().m[r][c]));

@@ -7,7 +7,7 @@
 namespace {
 
 std::shared_ptr<VLightNode> MakeLight() {
-  return std::static_pointer_cast<VLightNode>(VSceneNode::CreateFromFactory(VLightNode::GetFactory()));
+  return std::static_pointer_cast<VLightNode>(VSceneNode::CreateFromFactory(&VLightNode::Create));
 }
 
 // The root of a drawn tree that offers lights: it records the lights on
@@ -127,8 +127,8 @@ namespace {
 TEST_F(LightNodeTest, TypesAndLightKindsAreListedForScripts) {
   std::map<std::string, VSceneNode::Factory> types;
   Register3DNodeTypes([&types](const std::string& name, VSceneNode::Factory factory) { types[name] = factory; });
-  EXPECT_EQ(types["Node3D"], V3DNode::GetFactory());
-  EXPECT_EQ(types["Light3D"], VLightNode::GetFactory());
+  EXPECT_EQ(types["Node3D"], &V3DNode::Create);
+  EXPECT_EQ(types["Light3D"], &VLightNode::Create);
   lua_newtable(lua.get());
   SetLightTypeTable(lua.get());
   lua_setglobal(lua.get(), "scene");

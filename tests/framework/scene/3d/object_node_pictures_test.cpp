@@ -37,7 +37,7 @@ class ObjectNodePictures : public SceneDisplayFixture {
   // A node of the class made from the description and attached under `parent`.
   template <typename Node>
   std::shared_ptr<Node> Add(const VSceneNode::NodePtr& parent, const std::string& description) {
-    auto node = std::static_pointer_cast<Node>(VSceneNode::CreateFromFactory(Node::GetFactory()));
+    auto node = std::static_pointer_cast<Node>(VSceneNode::CreateFromFactory(&Node::Create));
     parent->AddChild(node);
     node->ReadDescription(*Table(description));
     return node;

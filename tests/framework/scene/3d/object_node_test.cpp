@@ -9,7 +9,7 @@
 namespace {
 
 std::shared_ptr<VObjectNode> MakeObject() {
-  return VObjectNode::CastFrom(VSceneNode::CreateFromFactory(VObjectNode::GetFactory()));
+  return VObjectNode::CastFrom(VSceneNode::CreateFromFactory(&VObjectNode::Create));
 }
 
 std::string VertexText(const TMeshVertex& v) {
@@ -25,10 +25,10 @@ TEST_F(ObjectNodeTest, IsAThreeDNodeDeclaredAsObject3D) {
   Register3DNodeTypes([&](const std::string& name, VSceneNode::Factory factory) { types[name] = factory; });
   ASSERT_EQ(types.count("Object3D"), 1u);
   const VSceneNode::NodePtr node = VSceneNode::CreateFromFactory(types["Object3D"]);
-  EXPECT_STREQ(node->GetClassType(), "VObjectNode");
-  EXPECT_TRUE(node->IsKindOf(V3DNode::GetFactory()));
+  EXPECT_STREQ(node->GetClassName(), "VObjectNode");
+  EXPECT_TRUE(node->IsKindOf(V3DNode::TypeId()));
   EXPECT_TRUE(V3DNode::CastFrom(node));
-  EXPECT_FALSE(VObjectNode::CastFrom(VSceneNode::CreateFromFactory(V3DNode::GetFactory())));
+  EXPECT_FALSE(VObjectNode::CastFrom(VSceneNode::CreateFromFactory(&V3DNode::Create)));
   EXPECT_EQ(node->GetSpaceMask(), SceneSpace::k3D);
 
   auto object = VObjectNode::CastFrom(node);

@@ -11,7 +11,7 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-std::shared_ptr<V3DNode> Make3D() { return std::static_pointer_cast<V3DNode>(VSceneNode::CreateFromFactory(V3DNode::GetFactory())); }
+std::shared_ptr<V3DNode> Make3D() { return std::static_pointer_cast<V3DNode>(VSceneNode::CreateFromFactory(&V3DNode::Create)); }
 
 void ExpectPoint(const TVec3& actual, const TVec3& expected) {
   EXPECT_NEAR(actual.x, expected.x, 1e-5f);
@@ -49,8 +49,8 @@ TEST_F(V3DNodeTest, OperationsActAfterTheTransformAboutTheParentOrigin) {
   node->Identity();
   ExpectPoint(node->GetPosition(), {0, 0, 0});
   EXPECT_EQ(node->GetSpaceMask(), SceneSpace::k3D);
-  EXPECT_TRUE(node->IsKindOf(V3DNode::GetFactory()));
-  EXPECT_FALSE(node->IsKindOf(VLightNode::GetFactory()));
+  EXPECT_TRUE(node->IsKindOf(V3DNode::TypeId()));
+  EXPECT_FALSE(node->IsKindOf(VLightNode::TypeId()));
 }
 
 TEST_F(V3DNodeTest, DescriptionScalesTurnsThenPlaces) {
@@ -98,7 +98,7 @@ TEST_F(V3DNodeTest, TintReachesThreeDNodesDownToTheDepth) {
   auto root = Make3D();
   auto child = Make3D();
   auto grandchild = Make3D();
-  auto light = VSceneNode::CreateFromFactory(VLightNode::GetFactory());
+  auto light = VSceneNode::CreateFromFactory(&VLightNode::Create);
   auto belowLight = Make3D();
   root->AddChild(child);
   child->AddChild(grandchild);

@@ -54,7 +54,7 @@ TEST_F(EffectDeclarationsTest, EffectsDeclaredInsideANodeAttachToIt) {
 }
 
 TEST_F(EffectDeclarationsTest, ThreeDNodesAreDeclaredAndScriptedFromLua) {
-  auto stage = VSceneNode::CreateFromFactory(V3DNode::GetFactory());
+  auto stage = VSceneNode::CreateFromFactory(&V3DNode::Create);
   ASSERT_TRUE(Scene(stage, "MakeScene{ Node3D{ x = 5, scale = {2, 2, 2}, Light3D{ name = 'lamp', type = 1, x = 2 } } }"));
   ASSERT_EQ(stage->GetChildren().size(), 1u);
   auto node = V3DNode::CastFrom(stage->GetChildren().front());

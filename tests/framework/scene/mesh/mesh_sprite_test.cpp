@@ -30,13 +30,13 @@ class MeshSpriteTest : public SceneDisplayFixture {
   }
 
   std::shared_ptr<VMeshSprite> MakeSprite() {
-    auto sprite = VMeshSprite::CastFrom(VSceneNode::CreateFromFactory(VMeshSprite::GetFactory()));
+    auto sprite = VMeshSprite::CastFrom(VSceneNode::CreateFromFactory(&VMeshSprite::Create));
     sprite->SetSceneContext(sceneContext);
     sprite->SetTexture(checker);
     return sprite;
   }
   std::shared_ptr<VSprite> MakeChild(float x, float y) {
-    auto child = VSprite::CastFrom(VSceneNode::CreateFromFactory(VSprite::GetFactory()));
+    auto child = VSprite::CastFrom(VSceneNode::CreateFromFactory(&VSprite::Create));
     child->SetTexture(checker);
     child->SetPositionXY(x, y);
     return child;
@@ -67,12 +67,12 @@ class MeshSpriteTest : public SceneDisplayFixture {
 TEST_F(MeshSpriteTest, IsASpriteObjectUntilItHasAGridThenDrawsThroughIt) {
   std::map<std::string, VSceneNode::Factory> types;
   RegisterSpriteNodeTypes([&](const std::string& name, VSceneNode::Factory factory) { types[name] = factory; });
-  EXPECT_EQ(types["MeshSprite"], VMeshSprite::GetFactory());
+  EXPECT_EQ(types["MeshSprite"], &VMeshSprite::Create);
 
   auto sprite = MakeSprite();
-  for (VSceneNode::Factory token : {VSpriteObject::GetFactory(), VSprite::GetFactory(), V2DNode::GetFactory()})
+  for (base::TypeToken token : {VSpriteObject::TypeId(), VSprite::TypeId(), V2DNode::TypeId()})
     EXPECT_TRUE(sprite->IsKindOf(token));
-  EXPECT_STREQ(sprite->GetClassType(), "VMeshSprite");
+  EXPECT_STREQ(sprite->GetClassName(), "VMeshSprite");
   EXPECT_EQ(sprite->GetLocalRect(), TRect(-2, -2, 2, 2));
   sprite->SetSubdivisions(1, 1);
   sprite->SetRect(TRect(0, 0, 100, 50));
@@ -124,12 +124,12 @@ TEST_F(MeshSpriteTest, SavedGridReadsBackToTheSameVertices) {
   sprite->SetVertexUV(0, 1, TVec2(0.125f, 0.875f));
 
   VSceneTypeNames names;
-  names.Register(VMeshSprite::GetFactory(), "MeshSprite");
+  names.Register(VMeshSprite::TypeId(), "MeshSprite");
   const std::string saved = VSceneSaver(names, lua.get()).SaveNode(*sprite, 0, SceneTextWriter::Options{true, -1});
   EXPECT_EQ(saved.find("transform"), std::string::npos) << saved;
   ASSERT_EQ(Eval("function MeshSprite(t) return t end"), "");
   ASSERT_EQ(saved.back(), '\n');
-  auto copy = VMeshSprite::CastFrom(VSceneNode::CreateFromFactory(VMeshSprite::GetFactory()));
+  auto copy = VMeshSprite::CastFrom(VSceneNode::CreateFromFactory(&VMeshSprite::Create));
   copy->ReadDescription(*Table(saved.substr(0, saved.rfind(';'))));
 
   EXPECT_EQ(copy->GetName(), sprite->GetName());

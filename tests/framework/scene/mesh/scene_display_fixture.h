@@ -14,6 +14,7 @@
 #include "framework/scene/nodes/scene_event.h"
 #include "framework/scene/scene_renderer.h"
 #include "host/display/memory/png_file.h"
+#include "support/reference_picture.h"
 
 // The engine's loaders over the fixture's texture context: images and
 // models from files the test made.
@@ -103,30 +104,8 @@ class SceneDisplayFixture : public TextureFixture {
   // Compares the back buffer with the reference picture of that name; the
   // drawn picture is written beside the test when it differs.
   void ExpectPicture(const std::string& name, int tolerance) {
-    host::display::memory::Picture expected;
     const std::string path = std::string(ENGINE_SOURCE_DIR) + "/tests/framework/scene/data/" + name;
-    ASSERT_TRUE(host::display::memory::ReadPng(path, expected)) << path;
-    const host::display::memory::Picture actual = BackBuffer();
-    ASSERT_EQ(actual.width, expected.width);
-    ASSERT_EQ(actual.height, expected.height);
-    int worst = 0;
-    uint32_t wx = 0, wy = 0;
-    for (uint32_t y = 0; y < kSide; ++y) {
-      for (uint32_t x = 0; x < kSide; ++x) {
-        for (int shift : {24, 16, 8, 0}) {
-          const int d = std::abs(static_cast<int>((actual.At(x, y) >> shift) & 0xFF) -
-                                 static_cast<int>((expected.At(x, y) >> shift) & 0xFF));
-          if (d > worst) {
-            worst = d;
-            wx = x;
-            wy = y;
-          }
-        }
-      }
-    }
-    EXPECT_LE(worst, tolerance) << name << ": worst at " << wx << "," << wy << " drawn " << std::hex
-                                << actual.At(wx, wy) << " reference " << expected.At(wx, wy);
-    if (worst > tolerance) host::display::memory::WritePng("actual_" + name, actual, false);
+    test_support::ExpectMatchesReference(BackBuffer(), path, tolerance);
   }
 
   LuaWorld lua;

@@ -39,7 +39,7 @@ class AnimatedSpriteTest : public SpriteFixture {
   }
 
   std::shared_ptr<VAnimatedSprite> AddAnimated(float x, float y) {
-    auto sprite = std::static_pointer_cast<VAnimatedSprite>(VSceneNode::CreateFromFactory(VAnimatedSprite::GetFactory()));
+    auto sprite = std::static_pointer_cast<VAnimatedSprite>(VSceneNode::CreateFromFactory(&VAnimatedSprite::Create));
     root->AddChild(sprite);
     sprite->SetTexture(TAnimatedTexture::Get(*context, "anim/blink", "", ""));
     sprite->SetPositionXY(x, y);

@@ -28,7 +28,7 @@ class SpriteFixture : public TextureFixture {
     renderer->SetTextureFilter(TTextureFilter::kPoint);
     sceneContext = std::make_shared<VSceneContext>();
     sceneContext->textures = context;
-    root = VSceneNode::CreateFromFactory(V2DNode::GetFactory());
+    root = VSceneNode::CreateFromFactory(&V2DNode::Create);
     root->SetSceneContext(sceneContext);
     lua = lua_open();
     luaopen_base(lua);

@@ -14,8 +14,8 @@ class SpriteObjectTest : public StateBoxTest {
  protected:
   void SetUp() override {
     StateBoxTest::SetUp();
-    controller->RegisterNodeType("Sprite", VSprite::GetFactory());
-    controller->RegisterNodeType("SpriteObject", VSpriteObject::GetFactory());
+    controller->RegisterNodeType("Sprite", &VSprite::Create);
+    controller->RegisterNodeType("SpriteObject", &VSpriteObject::Create);
   }
   std::shared_ptr<VSpriteObject> Object(const std::string& name) const {
     return VSpriteObject::CastFrom(root->FindChildByName(name));

@@ -15,10 +15,7 @@
 class StateBox : public BoxNode, public ISpriteStateSwitcher {
  public:
   static VSceneNode* Create() { return new StateBox(); }
-  static Factory GetFactory() { return &StateBox::Create; }
-  Factory GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "StateBox"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || BoxNode::IsKindOf(token); }
+  DECLARE_KIND_MADE_BY(StateBox, BoxNode, Create)
 
   void OnAddedToScene(const VLuaTable& table) override {
     BoxNode::OnAddedToScene(table);
@@ -51,7 +48,7 @@ class StateBoxTest : public SceneControllerTest {
  protected:
   void SetUp() override {
     SceneControllerTest::SetUp();
-    controller->RegisterNodeType("StateBox", StateBox::GetFactory());
+    controller->RegisterNodeType("StateBox", &StateBox::Create);
     RegisterStateBlockDeclaration(*controller);
   }
 

@@ -8,6 +8,7 @@
 #include "framework/scene/3d/light_node.h"
 #include "framework/scene/window/scene_window.h"
 #include "scene_window_pictures.h"
+#include "support/reference_picture.h"
 #include "window_display_fixture.h"
 
 namespace {
@@ -96,24 +97,6 @@ class SceneWindowPictures : public WindowDisplayFixture {
   }
 };
 
-int WorstDifference(const Picture& a, const Picture& b, uint32_t& wx, uint32_t& wy) {
-  int worst = 0;
-  for (uint32_t y = 0; y < a.height; ++y) {
-    for (uint32_t x = 0; x < a.width; ++x) {
-      for (int shift : {16, 8, 0}) {
-        const int d = std::abs(static_cast<int>((a.At(x, y) >> shift) & 0xFF) -
-                               static_cast<int>((b.At(x, y) >> shift) & 0xFF));
-        if (d > worst) {
-          worst = d;
-          wx = x;
-          wy = y;
-        }
-      }
-    }
-  }
-  return worst;
-}
-
 // Flat rectangles and outlines under a transform, tint and blend mode,
 // images with tint, flips, registration point and blend, and a window
 // frozen into a texture: each within a couple of levels of its picture (a
@@ -122,16 +105,8 @@ TEST_F(SceneWindowPictures, EachDrawingMatchesItsReferencePicture) {
   for (const SceneQuadPicture& p : scenewinfixtures::SceneQuadPictures()) {
     SCOPED_TRACE(p.name);
     OpenDisplay(kSide, kSide);
-    Picture expected;
     const std::string path = std::string(ENGINE_TEST_DATA_DIR) + "/" + scenewinfixtures::FixtureName(p);
-    ASSERT_TRUE(host::display::memory::ReadPng(path, expected)) << path;
-    const Picture actual = Draw(p);
-    ASSERT_EQ(actual.width, expected.width);
-    uint32_t wx = 0, wy = 0;
-    const int worst = WorstDifference(actual, expected, wx, wy);
-    EXPECT_LE(worst, p.expected.tolerance) << "worst at " << wx << "," << wy << " drawn " << std::hex
-                                           << actual.At(wx, wy) << " reference " << expected.At(wx, wy);
-    if (worst > p.expected.tolerance) host::display::memory::WritePng("actual_" + scenewinfixtures::FixtureName(p), actual);
+    test_support::ExpectMatchesReference(Draw(p), path, p.expected.tolerance, test_support::PictureAlpha::kIgnored);
   }
 }
 
@@ -143,7 +118,7 @@ TEST_F(SceneWindowPictures, LitRectanglesTakeTheWindowsAmbientAndTheLightsAboveT
   const TColorF orange(1.0f, 0.5f, 0.0f, 1.0f);
   auto window = std::make_shared<VSceneWindow>(SceneWindowMode::k2D);
   window->SetWindowSize(kSide, kSide);
-  auto light = VSceneNode::CreateFromFactory(VLightNode::GetFactory());
+  auto light = VSceneNode::CreateFromFactory(&VLightNode::Create);
   TLightData& record = *static_cast<VLightNode&>(*light).GetLightRecord();
   record.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
   record.direction = {0.0f, 0.0f, -1.0f};  // towards the viewer: onto the face

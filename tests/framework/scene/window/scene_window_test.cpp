@@ -109,8 +109,8 @@ TEST(SceneWindowPass, CameraProjectionAndAmbientReachTheRenderer) {
 // subtree is drawn, nested ones on consecutive indices, and leave none on.
 TEST(SceneWindowPass, LightNodesSwitchTheirLightsAroundTheirSubtree) {
   auto window = MakeWindow(SceneWindowMode::k3D, {0, 0, 10, 10});
-  auto outer = VSceneNode::CreateFromFactory(VLightNode::GetFactory());
-  auto inner = VSceneNode::CreateFromFactory(VLightNode::GetFactory());
+  auto outer = VSceneNode::CreateFromFactory(&VLightNode::Create);
+  auto inner = VSceneNode::CreateFromFactory(&VLightNode::Create);
   window->AddChild(outer);
   outer->AddChild(inner);
   inner->AddChild(std::make_shared<NotingNode>("lit"));
@@ -140,8 +140,8 @@ TEST(SceneWindowChildren, ModeDecidesTheSpacesAndWindowsNeverNest) {
   auto flat = MakeWindow(SceneWindowMode::k2D, {});
   auto deep = MakeWindow(SceneWindowMode::k3D, {});
   auto both = MakeWindow(SceneWindowMode::kBoth, {});
-  auto node2d = VSceneNode::CreateFromFactory(V2DNode::GetFactory());
-  auto node3d = VSceneNode::CreateFromFactory(V3DNode::GetFactory());
+  auto node2d = VSceneNode::CreateFromFactory(&V2DNode::Create);
+  auto node3d = VSceneNode::CreateFromFactory(&V3DNode::Create);
   EXPECT_TRUE(flat->CanAddChild(node2d));
   EXPECT_FALSE(flat->CanAddChild(node3d));
   EXPECT_FALSE(deep->CanAddChild(node2d));
@@ -150,13 +150,13 @@ TEST(SceneWindowChildren, ModeDecidesTheSpacesAndWindowsNeverNest) {
   EXPECT_FALSE(both->CanAddChild(MakeWindow(SceneWindowMode::k2D, {})));
   EXPECT_EQ(both->GetSpaceMask(), SceneSpace::kBoth);
   // The factory's window lives in both spaces.
-  auto made = VSceneWindow::CastFrom(VSceneNode::CreateFromFactory(VSceneWindow::GetFactory()));
+  auto made = VSceneWindow::CastFrom(VSceneNode::CreateFromFactory(&VSceneWindow::Create));
   ASSERT_TRUE(made);
   EXPECT_EQ(made->GetMode(), SceneWindowMode::kBoth);
-  EXPECT_FALSE(made->IsKindOf(V2DNode::GetFactory()));
+  EXPECT_FALSE(made->IsKindOf(V2DNode::TypeId()));
 
   both->AddChild(node2d);
-  auto grandchild = VSceneNode::CreateFromFactory(V2DNode::GetFactory());
+  auto grandchild = VSceneNode::CreateFromFactory(&V2DNode::Create);
   node2d->AddChild(grandchild);
   EXPECT_EQ(grandchild->FindParentWindow(), both);
   EXPECT_EQ(both->FindParentWindow(), nullptr);
