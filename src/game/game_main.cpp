@@ -3,8 +3,8 @@
 #include <ctime>
 #include <memory>
 
-#include "core/platform/app/command_line.h"
-#include "core/platform/app/platform_sound.h"
+#include "core/app/command_line.h"
+#include "core/app/platform_sound.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/render/renderer/trenderer.h"
