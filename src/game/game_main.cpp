@@ -26,7 +26,7 @@
 #include "game/game_platform.h"
 #include "game/game_scene_services.h"
 #include "game/game_strings.h"
-#include "host/window/window_system_factory.h"
+#include "host/window/factory/window_system_factory.h"
 #include "lua/lib/lcrtrand.h"
 
 void GameMain(TPlatform& platform, const char* /*commandLine*/) {

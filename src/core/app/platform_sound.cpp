@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/sound/tsound_manager.h"
+#include "host/audio/factory/sound_device_factory.h"
 
 TPlatformSound::TPlatformSound(host::audio::DeviceKind kind)
     : mDevice(host::audio::CreateSoundDevice(kind)), mManager(std::make_shared<TSoundManager>(mDevice.get())) {}

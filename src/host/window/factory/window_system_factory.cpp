@@ -1,4 +1,4 @@
-#include "host/window/window_system_factory.h"
+#include "host/window/factory/window_system_factory.h"
 
 #include <cstdlib>
 #include <string_view>
