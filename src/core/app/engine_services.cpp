@@ -1,14 +1,14 @@
 #include "core/app/engine_services.h"
 
-#include "core/app/texel_offset_calibration.h"
-#include "core/app/vec_draw_calibration.h"
 #include "core/app/cursor_thread.h"
 #include "core/app/frame_files_presenter.h"
 #include "core/app/main_window.h"
 #include "core/app/platform_display.h"
 #include "core/app/platform_sound.h"
 #include "core/app/platform_window_host.h"
+#include "core/app/texel_offset_calibration.h"
 #include "core/app/tplatform_impl.h"
+#include "core/app/vec_draw_calibration.h"
 #include "core/platform/assets/tasset_manager.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/log.h"
@@ -40,20 +40,22 @@ class PlatformWebHostEffects : public IWebHostEffects {
  public:
   explicit PlatformWebHostEffects(TPlatformImpl& platform) : mPlatform(platform) {}
   void PostToHost(std::uint32_t low, std::uint32_t high) override {
-    mPlatform.Windows().PostMessage(mPlatform.Window().HostWindow(), host::window::UserMessage(0), low,
-                                    static_cast<std::intptr_t>(high));
+    mPlatform.Windows().PostMessage(mPlatform.Window().HostWindow(), host::window::UserMessage(0),
+                                    low, static_cast<std::intptr_t>(high));
   }
   std::uint32_t TickMs() override { return mPlatform.TickMs(); }
   void ShowPauseCursor() override { mPlatform.Window().ShowSystemArrow(true); }
   void RestoreGameCursor() override { mPlatform.Window().ShowSystemArrow(false); }
   void ReleaseMouseCapture() override { mPlatform.Windows().ReleaseCapture(); }
   float GetMasterVolume() override {
-    if (TPlatformSound* sound = mPlatform.Services().Sound()) return sound->Manager()->GetGroupVolume(-1);
+    if (TPlatformSound* sound = mPlatform.Services().Sound())
+      return sound->Manager()->GetGroupVolume(-1);
     return mVolume;
   }
   void SetMasterVolume(float volume) override {
     mVolume = volume;
-    if (TPlatformSound* sound = mPlatform.Services().Sound()) sound->Manager()->SetMasterVolume(volume);
+    if (TPlatformSound* sound = mPlatform.Services().Sound())
+      sound->Manager()->SetMasterVolume(volume);
   }
 
  private:
@@ -141,7 +143,8 @@ void TEngineServices::StopSound() {
 namespace {
 // Where frames go: the game window under SDL2; memory otherwise, also
 // written as PNG files when the environment names a folder for them.
-std::shared_ptr<host::display::Presenter> MakePresenter(host::window::WindowSystem& windows, WindowHandle window) {
+std::shared_ptr<host::display::Presenter> MakePresenter(host::window::WindowSystem& windows,
+                                                        WindowHandle window) {
   if (std::string(windows.BackendName()) == "sdl") {
     std::string error;
     auto* native = static_cast<SDL_Window*>(windows.NativeWindow(window));
@@ -165,10 +168,11 @@ void TEngineServices::StartRenderer(TTaskList& restoreTasks) {
   if (mRenderer != nullptr) return;
   host::window::WindowSystem& windows = mPlatform.Windows();
   const WindowHandle mainWindow = mPlatform.Window().MainWindow();
-  mDisplaySystem = std::make_unique<host::display::DisplaySystem>(host::display::DefaultDisplayConfig(),
-                                                                  MakePresenter(windows, mainWindow));
+  mDisplaySystem = std::make_unique<host::display::DisplaySystem>(
+      host::display::DefaultDisplayConfig(), MakePresenter(windows, mainWindow));
   mPlatformDisplay = std::make_unique<TPlatformDisplay>(mPlatform, restoreTasks);
-  mRenderer = std::make_unique<TRenderer>(*mDisplaySystem, windows, *mPlatformDisplay, TSettingsStore::Global());
+  mRenderer = std::make_unique<TRenderer>(*mDisplaySystem, windows, *mPlatformDisplay,
+                                          TSettingsStore::Global());
   mRenderer->Display().SetGameWindow(mainWindow);
   mPlatformDisplay->SetRenderer(mRenderer.get());
   mDisplay = mPlatformDisplay.get();
@@ -176,7 +180,8 @@ void TEngineServices::StartRenderer(TTaskList& restoreTasks) {
     std::lock_guard<std::mutex> lock(mCursorDisplayMutex);
     mCursorDisplay = mPlatformDisplay.get();
   }
-  mTextureContext = TTextureContext::Create(*mRenderer, TSettingsStore::Global(), mAssetManager.get());
+  mTextureContext =
+      TTextureContext::Create(*mRenderer, TSettingsStore::Global(), mAssetManager.get());
   mCursorSlots = std::make_unique<TCursorSlots>(*mTextureContext);
   mCursorSlots->SetSystemCursorMaker(
       [this](const std::shared_ptr<TTexture>& texture, std::int32_t hotX, std::int32_t hotY) {
@@ -186,8 +191,8 @@ void TEngineServices::StartRenderer(TTaskList& restoreTasks) {
   // The debug overlay (Alt+F1) writes with the built-in font.
   mOverlayFonts = std::make_unique<TFontCache>(DefaultFontImage());
   mOverlayDraw = std::make_unique<TScreenVecDraw>(*mRenderer);
-  mRenderer->SetDebugOverlay(
-      std::make_unique<TDebugOverlay>(*mOverlayFonts, mOverlayDraw->Drawer(), TSettingsStore::Global()));
+  mRenderer->SetDebugOverlay(std::make_unique<TDebugOverlay>(*mOverlayFonts, mOverlayDraw->Drawer(),
+                                                             TSettingsStore::Global()));
   Log("Renderer created");
 }
 
@@ -210,7 +215,9 @@ void TEngineServices::StopRenderer() {
   Log("Renderer destroyed");
 }
 
-TLvMiniVecDraw* TEngineServices::VectorDrawer() { return mOverlayDraw ? &mOverlayDraw->Drawer() : nullptr; }
+TLvMiniVecDraw* TEngineServices::VectorDrawer() {
+  return mOverlayDraw ? &mOverlayDraw->Drawer() : nullptr;
+}
 
 void TEngineServices::SetDisplay(std::uint32_t width, std::uint32_t height, bool fullScreen) {
   if (mRenderer == nullptr) return;
@@ -228,7 +235,8 @@ void TEngineServices::SetDisplay(std::uint32_t width, std::uint32_t height, bool
   if (options.embedded && hostWindow && width != 0) {
     // A host whose width cannot be read leaves the game unscaled.
     const int hostWidth = mPlatform.Windows().GetClientRect(window.HostWindow()).Width();
-    if (hostWidth > 0) placement.viewportScale = static_cast<float>(hostWidth) / static_cast<float>(width);
+    if (hostWidth > 0)
+      placement.viewportScale = static_cast<float>(hostWidth) / static_cast<float>(width);
     fullScreen = false;
   }
   TPlatformData& display = mRenderer->Display();
@@ -241,24 +249,28 @@ void TEngineServices::SetDisplay(std::uint32_t width, std::uint32_t height, bool
   if (!mFirstDisplayFilled) {
     mFirstDisplayFilled = true;
     if (mOverlayDraw) CalibrateVectorDrawer(mOverlayDraw->Drawer(), *mRenderer, *mTextureContext);
-    mRenderer->FillRect(TRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)), TColorF(0, 0, 0, 0));
+    mRenderer->FillRect(TRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)),
+                        TColorF(0, 0, 0, 0));
   }
   CalibrateTexelOffset(*mRenderer, *mTextureContext);
   mPlatform.Windows().SetTimer(window.MainWindow(), 0, 250);
   // The first display shows the built-in cursor until the game sets its own.
   if (!mDefaultCursorSet) {
     mDefaultCursorSet = true;
-    if (mCursorSlots && !mCursorSlots->CursorTexture(TCursorSlot::kNormal)) window.SetCursor(nullptr, 2, 2, false);
+    if (mCursorSlots && !mCursorSlots->CursorTexture(TCursorSlot::kNormal))
+      window.SetCursor(nullptr, 2, 2, false);
   }
   RestoreCursors();
 }
 
 bool TEngineServices::GetViewportScale(float* scale) {
-  if (scale != nullptr) *scale = mRenderer != nullptr ? mRenderer->Display().ActiveViewportScale() : 1.0f;
+  if (scale != nullptr)
+    *scale = mRenderer != nullptr ? mRenderer->Display().ActiveViewportScale() : 1.0f;
   return mPlatform.GetOptions().embedded;
 }
 
-void TEngineServices::GetDisplayMode(std::uint32_t& width, std::uint32_t& height, bool& fullScreen) {
+void TEngineServices::GetDisplayMode(std::uint32_t& width, std::uint32_t& height,
+                                     bool& fullScreen) {
   width = height = 0;
   fullScreen = false;
   if (mRenderer != nullptr) mRenderer->Display().GetDisplayMode(width, height, fullScreen);
@@ -279,7 +291,8 @@ bool TEngineServices::LoadStringTables(const TString& file) {
     while (FindNextAssetFile(folder.c_str(), cursor, false)) {
       std::string name = cursor.CStr();
       if (name.rfind(folder, 0) == 0) name.erase(0, folder.size());
-      if (name.rfind("string", 0) == 0 && name.find(".xml") != std::string::npos) mStringTable->LoadFile(cursor);
+      if (name.rfind("string", 0) == 0 && name.find(".xml") != std::string::npos)
+        mStringTable->LoadFile(cursor);
     }
   }
   return loaded;
@@ -296,6 +309,7 @@ void TEngineServices::DestroyGameState() { mGameState.reset(); }
 
 void TEngineServices::SelectPortal(WebPortal portal) {
   CreateGameState();
-  mBridge = std::make_shared<WebHostBridge>(portal, *mWebHostEffects, mPlatform.GetOptions().hostedByProgram);
+  mBridge = std::make_shared<WebHostBridge>(portal, *mWebHostEffects,
+                                            mPlatform.GetOptions().hostedByProgram);
   mGameState->AddHandler(std::make_unique<TQrbMorvaHandler>(mBridge, *mGameState));
 }

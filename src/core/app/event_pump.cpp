@@ -20,7 +20,8 @@ constexpr std::uint32_t kFirstCallPauseMs = 500;
 constexpr std::uint32_t kExtendedKey = 8;
 
 bool IsButtonUp(MessageId id) {
-  return id == MessageId::kLeftButtonUp || id == MessageId::kRightButtonUp || id == MessageId::kMiddleButtonUp;
+  return id == MessageId::kLeftButtonUp || id == MessageId::kRightButtonUp ||
+         id == MessageId::kMiddleButtonUp;
 }
 
 bool IsButtonOrWheel(MessageId id) {
@@ -32,15 +33,14 @@ bool IsButtonOrWheel(MessageId id) {
     case MessageId::kLeftButtonUp:
     case MessageId::kRightButtonUp:
     case MessageId::kMiddleButtonUp:
-    case MessageId::kMouseWheel:
-      return true;
-    default:
-      return false;
+    case MessageId::kMouseWheel: return true;
+    default: return false;
   }
 }
 }  // namespace
 
-TEventPump::TEventPump(TPlatformImpl& platform) : mPlatform(platform), mWindows(platform.Windows()) {}
+TEventPump::TEventPump(TPlatformImpl& platform)
+    : mPlatform(platform), mWindows(platform.Windows()) {}
 
 bool TEventPump::DeviceReady() {
   IPlatformDisplay* display = mPlatform.Services().DisplayPort();
@@ -51,7 +51,8 @@ void TEventPump::MousePosition(int& x, int& y) {
   const std::intptr_t position = mPlatform.Window().Notes().mousePosition;
   x = host::window::LowHalf(position);
   y = host::window::HighHalf(position);
-  if (IPlatformDisplay* display = mPlatform.Services().DisplayPort()) display->TrackMousePosition(x, y);
+  if (IPlatformDisplay* display = mPlatform.Services().DisplayPort())
+    display->TrackMousePosition(x, y);
 }
 
 std::uint32_t TEventPump::KeyModifiers() const {
@@ -69,8 +70,8 @@ void TEventPump::GetEvent(TPlatformEvent& event) {
   const WindowHandle hostWindow = window.HostWindow();
 
   // 1. A host that went away ends the game.
-  if ((services.IsMorvaPortal() || mPlatform.GetOptions().hostedByProgram) && hostWindow != WindowHandle::kNone &&
-      !mWindows.IsWindow(hostWindow)) {
+  if ((services.IsMorvaPortal() || mPlatform.GetOptions().hostedByProgram) &&
+      hostWindow != WindowHandle::kNone && !mWindows.IsWindow(hostWindow)) {
     FillPlatformEvent(event, T::kQuit, 0, 0, 0, 0);
     return;
   }
@@ -103,7 +104,8 @@ void TEventPump::GetEvent(TPlatformEvent& event) {
   }
   if (!DeviceReady()) {
     Message quit;
-    if (mWindows.PeekMessage(quit, host::window::PeekMode::kRemove, {MessageId::kQuit, MessageId::kQuit})) {
+    if (mWindows.PeekMessage(quit, host::window::PeekMode::kRemove,
+                             {MessageId::kQuit, MessageId::kQuit})) {
       FillPlatformEvent(event, T::kQuit, 0, 0, 0, 0);
       return;
     }
@@ -174,9 +176,7 @@ bool TEventPump::ConvertMessage(const Message& message, TPlatformEvent& event) {
       FillPlatformEvent(event, T::kRepaint, 0, 0, 0, 0);
       notes.hoverRequested = false;
       return false;
-    case MessageId::kQuit:
-      FillPlatformEvent(event, T::kQuit, 0, 0, 0, 0);
-      return true;
+    case MessageId::kQuit: FillPlatformEvent(event, T::kQuit, 0, 0, 0, 0); return true;
     case MessageId::kKeyDown:
     case MessageId::kSysKeyDown: {
       const std::uint32_t extended = keyBits.extended ? kExtendedKey : 0u;
@@ -186,7 +186,8 @@ bool TEventPump::ConvertMessage(const Message& message, TPlatformEvent& event) {
             (data & ~kExtendedKey) != kModifierShift)
           return false;
         FillPlatformEvent(event, T::kKeyDown, 0, 0,
-                          static_cast<std::uint32_t>(TranslateVirtualKey(message.wParam & 0xFFFF)), data);
+                          static_cast<std::uint32_t>(TranslateVirtualKey(message.wParam & 0xFFFF)),
+                          data);
         return false;
       }
       const auto key = static_cast<VirtualKey>(message.wParam & 0xFF);
@@ -213,7 +214,8 @@ bool TEventPump::ConvertMessage(const Message& message, TPlatformEvent& event) {
     }
     case MessageId::kKeyUp:
       FillPlatformEvent(event, T::kKeyUp, 0, 0,
-                        static_cast<std::uint32_t>(TranslateVirtualKey(message.wParam & 0xFFFF)), KeyModifiers());
+                        static_cast<std::uint32_t>(TranslateVirtualKey(message.wParam & 0xFFFF)),
+                        KeyModifiers());
       return false;
     case MessageId::kChar: {
       // UTF-16 units; a surrogate pair becomes one code point.
@@ -236,18 +238,19 @@ bool TEventPump::ConvertMessage(const Message& message, TPlatformEvent& event) {
       MousePosition(x, y);
       FillPlatformEvent(event, T::kMouseMove, x, y, 0, 0);
       if (!notes.hoverRequested)
-        notes.hoverRequested =
-            mWindows.TrackMouse(mainWindow, static_cast<std::uint32_t>(host::window::MouseTracking::kHover));
+        notes.hoverRequested = mWindows.TrackMouse(
+            mainWindow, static_cast<std::uint32_t>(host::window::MouseTracking::kHover));
       if (!notes.leaveTracked)
-        notes.leaveTracked =
-            mWindows.TrackMouse(mainWindow, static_cast<std::uint32_t>(host::window::MouseTracking::kLeave));
+        notes.leaveTracked = mWindows.TrackMouse(
+            mainWindow, static_cast<std::uint32_t>(host::window::MouseTracking::kLeave));
       return false;
     case MessageId::kCaptureChanged:
-      if (static_cast<WindowHandle>(message.lParam) != mainWindow) FillPlatformEvent(event, T::kMouseLeave, 0, 0, 0, 0);
+      if (static_cast<WindowHandle>(message.lParam) != mainWindow)
+        FillPlatformEvent(event, T::kMouseLeave, 0, 0, 0, 0);
       return false;
     case MessageId::kMouseHover:
-      notes.hoverRequested =
-          mWindows.TrackMouse(mainWindow, static_cast<std::uint32_t>(host::window::MouseTracking::kHover));
+      notes.hoverRequested = mWindows.TrackMouse(
+          mainWindow, static_cast<std::uint32_t>(host::window::MouseTracking::kHover));
       MousePosition(x, y);
       FillPlatformEvent(event, T::kMouseHover, x, y, 0, 0);
       return false;
@@ -303,8 +306,9 @@ bool TEventPump::ConvertButton(const Message& message, TPlatformEvent& event) {
         other(OtherButton::kExtra2Down, 0);
       break;
     case MessageId::kMouseWheel:
-      other(host::window::HighHalf(static_cast<std::intptr_t>(message.wParam)) > 0 ? OtherButton::kWheelForward
-                                                                                   : OtherButton::kWheelBackward,
+      other(host::window::HighHalf(static_cast<std::intptr_t>(message.wParam)) > 0
+                ? OtherButton::kWheelForward
+                : OtherButton::kWheelBackward,
             modifiers);
       break;
     case MessageId::kLeftButtonUp:
@@ -319,8 +323,7 @@ bool TEventPump::ConvertButton(const Message& message, TPlatformEvent& event) {
       mWindows.ReleaseCapture();
       other(OtherButton::kMiddleUp, modifiers);
       break;
-    default:
-      break;
+    default: break;
   }
   return false;
 }

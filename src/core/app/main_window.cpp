@@ -24,7 +24,8 @@ constexpr MessageId kForwardToHost = host::window::UserMessage(2);
 constexpr MessageId kQuietUserMessage = host::window::UserMessage(100);
 }  // namespace
 
-TMainWindow::TMainWindow(TPlatformImpl& platform) : mPlatform(platform), mWindows(platform.Windows()) {}
+TMainWindow::TMainWindow(TPlatformImpl& platform)
+    : mPlatform(platform), mWindows(platform.Windows()) {}
 
 TMainWindow::~TMainWindow() {
   if (mMainWindow != WindowHandle::kNone) {
@@ -62,9 +63,8 @@ void TMainWindow::CreateMainWindow() {
   desc.placement = {0, 0, 480, 360};
   desc.parent = mHostWindow;
   desc.visible = mHostWindow != WindowHandle::kNone;
-  desc.procedure = [this](WindowHandle window, MessageId id, std::uintptr_t wParam, std::intptr_t lParam) {
-    return WindowProc(window, id, wParam, lParam);
-  };
+  desc.procedure = [this](WindowHandle window, MessageId id, std::uintptr_t wParam,
+                          std::intptr_t lParam) { return WindowProc(window, id, wParam, lParam); };
   mMainWindow = mWindows.CreateWindow(desc);
   if (mPlatform.GetOptions().embeddedTest) {
     mWindows.SetPlacement(mMainWindow, {0, 0, 480, 360});
@@ -102,9 +102,7 @@ std::intptr_t TMainWindow::WindowProc(WindowHandle window, MessageId id, std::ui
   using host::window::SizeKind;
   TEngineServices& services = mPlatform.Services();
   switch (id) {
-    case MessageId::kDestroy:
-      mWindows.PostQuitMessage(0);
-      return 0;
+    case MessageId::kDestroy: mWindows.PostQuitMessage(0); return 0;
     case MessageId::kSize: {
       const auto kind = static_cast<SizeKind>(wParam);
       if (kind == SizeKind::kMinimized) ActivationChange(false);
@@ -116,14 +114,9 @@ std::intptr_t TMainWindow::WindowProc(WindowHandle window, MessageId id, std::ui
       if (services.WindowManager() != nullptr) services.WindowManager()->Invalidate();
       mNotes.repaintPending = true;
       break;
-    case MessageId::kClose:
-      mNotes.closeRequested = true;
-      return 0;
-    case MessageId::kEraseBackground:
-      return 1;
-    case MessageId::kActivateApp:
-      AppActivationChange(wParam == 1);
-      break;
+    case MessageId::kClose: mNotes.closeRequested = true; return 0;
+    case MessageId::kEraseBackground: return 1;
+    case MessageId::kActivateApp: AppActivationChange(wParam == 1); break;
     case MessageId::kMouseActivate:
       if (!mPlatform.GetOptions().embedded) {
         mNotes.clickGuard = true;
@@ -151,24 +144,22 @@ std::intptr_t TMainWindow::WindowProc(WindowHandle window, MessageId id, std::ui
     }
     case MessageId::kSetCursor:
       // Over the client area the engine draws its own cursor.
-      if (host::window::LowHalf(lParam) == static_cast<int>(HitTest::kClient) && !mSystemArrowShown &&
-          services.CursorSlots() != nullptr) {
+      if (host::window::LowHalf(lParam) == static_cast<int>(HitTest::kClient) &&
+          !mSystemArrowShown && services.CursorSlots() != nullptr) {
         ApplyCursorVisibility();
         return 1;
       }
       break;
     case MessageId::kHitTest: {
-      const auto hit = static_cast<std::int32_t>(mWindows.DefaultProcedure(window, id, wParam, lParam));
+      const auto hit =
+          static_cast<std::int32_t>(mWindows.DefaultProcedure(window, id, wParam, lParam));
       if (hit == static_cast<std::int32_t>(HitTest::kSize) || (hit >= 9 && hit <= 18))
         return static_cast<std::intptr_t>(HitTest::kNowhere);
       return hit;
     }
     case MessageId::kTimer:
-    case MessageId::kInitMenuPopup:
-      return 0;
-    case MessageId::kMouseMove:
-      mNotes.mousePosition = lParam;
-      break;
+    case MessageId::kInitMenuPopup: return 0;
+    case MessageId::kMouseMove: mNotes.mousePosition = lParam; break;
     case MessageId::kMouseLeave:
       mNotes.hoverRequested = false;
       mNotes.leaveTracked = false;
@@ -176,7 +167,8 @@ std::intptr_t TMainWindow::WindowProc(WindowHandle window, MessageId id, std::ui
       return 0;
     default:
       if (id == kHostMessage) {
-        if (TGameState* state = services.GameState()) state->SetStateInt("windowmessage", static_cast<int>(wParam));
+        if (TGameState* state = services.GameState())
+          state->SetStateInt("windowmessage", static_cast<int>(wParam));
         return 1;
       }
       if (id == kForwardToHost) {
@@ -185,7 +177,8 @@ std::intptr_t TMainWindow::WindowProc(WindowHandle window, MessageId id, std::ui
       }
       if (id == kQuietUserMessage) return 1;
       if (id == kRaiseRequest) {
-        if (!mWindows.IsVisible(mMainWindow)) mWindows.Show(mMainWindow, host::window::ShowCommand::kShowNormal);
+        if (!mWindows.IsVisible(mMainWindow))
+          mWindows.Show(mMainWindow, host::window::ShowCommand::kShowNormal);
         mWindows.SetForegroundWindow(mMainWindow);
         return 0;
       }
@@ -226,10 +219,12 @@ void TMainWindow::ShowCursor(bool visible) {
   if (TCursorSlots* slots = mPlatform.Services().CursorSlots()) slots->ShowCursor(visible);
 }
 
-void TMainWindow::SetCursor(std::shared_ptr<TTexture> texture, std::int32_t hotX, std::int32_t hotY, bool second) {
+void TMainWindow::SetCursor(std::shared_ptr<TTexture> texture, std::int32_t hotX, std::int32_t hotY,
+                            bool second) {
   TCursorSlots* slots = mPlatform.Services().CursorSlots();
   if (slots == nullptr) return;
-  slots->SetCursor(std::move(texture), hotX, hotY, second ? TCursorSlot::kSecond : TCursorSlot::kNormal);
+  slots->SetCursor(std::move(texture), hotX, hotY,
+                   second ? TCursorSlot::kSecond : TCursorSlot::kNormal);
   // The window's own cursor goes: the engine draws the cursor.
   if (!mSystemArrowShown) mWindows.SetWindowCursor(mMainWindow, host::window::CursorHandle::kNone);
   ApplyCursorVisibility();
@@ -258,7 +253,8 @@ void TMainWindow::ApplyCursorVisibility() {
   mWindows.SetCursor(system ? mSystemCursor : host::window::CursorHandle::kNone);
 }
 
-bool TMainWindow::MakeSystemCursor(const std::shared_ptr<TTexture>& texture, std::int32_t hotX, std::int32_t hotY) {
+bool TMainWindow::MakeSystemCursor(const std::shared_ptr<TTexture>& texture, std::int32_t hotX,
+                                   std::int32_t hotY) {
   if (!(TPlatformConfig::GetConfig(kSettingActiveX, "0") == "1")) return false;
   // A 32x32 system cursor from the texture's top-left corner.
   constexpr int kSide = 32;

@@ -49,7 +49,9 @@ class TMainWindow {
   // another thread to the game window, which raises itself.
   static constexpr host::window::MessageId kRaiseRequest = host::window::UserMessage(0x3F00);
   // Where the game window's handle is published for that thread.
-  void SetMainWindowNote(std::shared_ptr<std::atomic<std::uint32_t>> note) { mMainWindowNote = std::move(note); }
+  void SetMainWindowNote(std::shared_ptr<std::atomic<std::uint32_t>> note) {
+    mMainWindowNote = std::move(note);
+  }
 
   // ---- Hosting
   // Takes the host window that "-wnd=" names; false when it names no window.
@@ -66,8 +68,8 @@ class TMainWindow {
   void CreateMainWindow();
   host::window::WindowHandle MainWindow() const { return mMainWindow; }
   // The window procedure.
-  std::intptr_t WindowProc(host::window::WindowHandle window, host::window::MessageId id, std::uintptr_t wParam,
-                           std::intptr_t lParam);
+  std::intptr_t WindowProc(host::window::WindowHandle window, host::window::MessageId id,
+                           std::uintptr_t wParam, std::intptr_t lParam);
   TWindowNotes& Notes() { return mNotes; }
   const TWindowNotes& Notes() const { return mNotes; }
   bool IsActive();
@@ -84,13 +86,15 @@ class TMainWindow {
   // cursor itself: over the client area the system shows none. In an
   // embedded game ("activex" is "1") the second cursor becomes a system
   // cursor. Needs the renderer; before it there is nothing to show.
-  void SetCursor(std::shared_ptr<TTexture> texture, std::int32_t hotX, std::int32_t hotY, bool second);
+  void SetCursor(std::shared_ptr<TTexture> texture, std::int32_t hotX, std::int32_t hotY,
+                 bool second);
   // The system's arrow instead of the engine's cursor (a host paused the
   // game), or the engine's cursor back.
   void ShowSystemArrow(bool show);
   // Makes the embedded game's system cursor from a texture's top-left 32 x
   // 32 pixels; false outside an embedded game or when it cannot be made.
-  bool MakeSystemCursor(const std::shared_ptr<TTexture>& texture, std::int32_t hotX, std::int32_t hotY);
+  bool MakeSystemCursor(const std::shared_ptr<TTexture>& texture, std::int32_t hotX,
+                        std::int32_t hotY);
 
  private:
   void ActivationChange(bool active);

@@ -40,7 +40,9 @@ std::uint32_t TPlatformImpl::GetTime() const {
   return mTick() - mStartTime - paused;
 }
 
-bool TPlatformImpl::SetClipboardText(const std::string& text) { return mWindows->SetClipboardText(text); }
+bool TPlatformImpl::SetClipboardText(const std::string& text) {
+  return mWindows->SetClipboardText(text);
+}
 
 std::string TPlatformImpl::GetClipboardText() {
   return mWindows->HasClipboardText() ? mWindows->GetClipboardText() : std::string();
@@ -56,7 +58,8 @@ void TPlatformImpl::OpenURL(const std::string& address) {
       program = mOptions.commandLine.substr(start, std::min<std::size_t>(end - start, 259));
     }
   }
-  if (!host::os::OpenUrl(address, program)) Log("Not opening %s: not a web address", address.c_str());
+  if (!host::os::OpenUrl(address, program))
+    Log("Not opening %s: not a web address", address.c_str());
 }
 
 void TPlatformImpl::Exit(int exitCode) { mWindows->PostQuitMessage(exitCode); }

@@ -75,7 +75,8 @@ class TPlatformImpl {
   void SetWindowTitle(const std::string& utf8) { mWindows->SetTitle(mWindow->MainWindow(), utf8); }
   void ShowCursor(bool visible) { mWindow->ShowCursor(visible); }
   bool IsCursorVisible() const { return mWindow->IsCursorVisible(); }
-  void SetCursor(std::shared_ptr<TTexture> texture, std::int32_t hotX, std::int32_t hotY, bool second) {
+  void SetCursor(std::shared_ptr<TTexture> texture, std::int32_t hotX, std::int32_t hotY,
+                 bool second) {
     mWindow->SetCursor(std::move(texture), hotX, hotY, second);
   }
   void ShowSystemArrow(bool show) { mWindow->ShowSystemArrow(show); }
@@ -95,7 +96,9 @@ class TPlatformImpl {
   void StartRenderer(TTaskList& restoreTasks) { mServices->StartRenderer(restoreTasks); }
   void StopRenderer() { mServices->StopRenderer(); }
   TRenderer* Renderer() { return mServices->Renderer(); }
-  const std::shared_ptr<TTextureContext>& TextureContext() const { return mServices->TextureContext(); }
+  const std::shared_ptr<TTextureContext>& TextureContext() const {
+    return mServices->TextureContext();
+  }
   TLvMiniVecDraw* VectorDrawer() { return mServices->VectorDrawer(); }
   host::display::DisplaySystem* DisplaySystem() { return mServices->DisplaySystem(); }
   void SetDisplay(std::uint32_t width, std::uint32_t height, bool fullScreen) {
@@ -108,7 +111,9 @@ class TPlatformImpl {
   void RestoreCursors() { mServices->RestoreCursors(); }
   TCursorSlots* CursorSlots() { return mServices->CursorSlots(); }
   TStringTable& StringTable() { return mServices->StringTable(); }
-  bool LoadStringTables(const TString& file = "strings.xml") { return mServices->LoadStringTables(file); }
+  bool LoadStringTables(const TString& file = "strings.xml") {
+    return mServices->LoadStringTables(file);
+  }
   TAssetManager& AssetManager() { return mServices->AssetManager(); }
   TWindowManager* WindowManager() { return mServices->WindowManager(); }
   TWindowScript* WindowScript() { return mServices->WindowScript(); }

@@ -6,12 +6,10 @@ std::int32_t TranslateVirtualKey(std::uint32_t virtualKey) {
   using host::window::VirtualKey;
   switch (static_cast<VirtualKey>(virtualKey & 0xFF)) {
 #define ENGINE_KEY_CASE(key, code) \
-  case VirtualKey::key:            \
-    return static_cast<std::int32_t>(code);
+  case VirtualKey::key: return static_cast<std::int32_t>(code);
     ENGINE_KEY_TRANSLATIONS(ENGINE_KEY_CASE)
 #undef ENGINE_KEY_CASE
-    default:
-      return static_cast<std::int32_t>(virtualKey);
+    default: return static_cast<std::int32_t>(virtualKey);
   }
 }
 

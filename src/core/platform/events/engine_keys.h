@@ -40,6 +40,7 @@ enum TKeyModifier : std::uint32_t {
 // code: the engine's own keys above, and the number-pad and punctuation
 // keys, which carry their character.
 //   X(virtual key, engine code)
+// clang-format off
 #define ENGINE_KEY_TRANSLATIONS(X)                                                                  \
   X(kUp, TEngineKey::kUp) X(kDown, TEngineKey::kDown) X(kLeft, TEngineKey::kLeft)                   \
   X(kRight, TEngineKey::kRight) X(kInsert, TEngineKey::kPaste) X(kPrior, TEngineKey::kPageUp)       \
@@ -50,6 +51,7 @@ enum TKeyModifier : std::uint32_t {
   X(kDivide, '/') X(kOem1, ';') X(kOemPlus, '+') X(kOemComma, ',') X(kOemMinus, '-')                 \
   X(kOemPeriod, '.') X(kOem2, '/') X(kOem3, '`') X(kOem4, '[') X(kOem5, '\\')                        \
   X(kOem6, ']') X(kOem7, '\'')
+// clang-format on
 
 // The engine code of a virtual key (the code itself for keys not listed).
 std::int32_t TranslateVirtualKey(std::uint32_t virtualKey);

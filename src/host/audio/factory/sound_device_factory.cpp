@@ -8,12 +8,9 @@ namespace host::audio {
 
 std::unique_ptr<SoundDevice> CreateSoundDevice(DeviceKind kind) {
   switch (kind) {
-    case DeviceKind::Sdl:
-      return std::make_unique<SdlSoundDevice>();
-    case DeviceKind::Memory:
-      return std::make_unique<MemorySoundDevice>();
-    case DeviceKind::None:
-      break;
+    case DeviceKind::Sdl: return std::make_unique<SdlSoundDevice>();
+    case DeviceKind::Memory: return std::make_unique<MemorySoundDevice>();
+    case DeviceKind::None: break;
   }
   return std::make_unique<NoSoundDevice>();
 }
