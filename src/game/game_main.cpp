@@ -3,8 +3,8 @@
 #include <ctime>
 #include <memory>
 
-#include "core/platform/app/command_line.h"
-#include "core/platform/app/platform_sound.h"
+#include "core/app/command_line.h"
+#include "core/app/platform_sound.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/render/renderer/trenderer.h"
@@ -27,7 +27,7 @@
 #include "game/game_scene_services.h"
 #include "game/game_strings.h"
 #include "game/hidden_object/hog_game_assembly.h"
-#include "host/window/window_system_factory.h"
+#include "host/window/factory/window_system_factory.h"
 #include "lua/lib/lcrtrand.h"
 
 void GameMain(TPlatform& platform, const char* /*commandLine*/) {

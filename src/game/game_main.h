@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/app/tplatform.h"
+#include "core/app/tplatform.h"
 
 // The game's cursor image, looked up through the file layer.
 inline constexpr const char* kGameCursor = "cursor/qev_cursor.png";

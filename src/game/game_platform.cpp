@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/platform/app/platform_sound.h"
+#include "core/app/platform_sound.h"
 #include "core/platform/log/log.h"
 #include "core/render/renderer/trenderer.h"
 #include "core/render/texture/ttexture.h"

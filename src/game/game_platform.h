@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/app/tplatform.h"
+#include "core/app/tplatform.h"
 #include "framework/core/framework_platform.h"
 
 // The running platform as the framework core uses it: the task list and

@@ -1,7 +1,7 @@
 #include "game/game_scene_services.h"
 
-#include "core/platform/app/platform_sound.h"
-#include "core/platform/app/tplatform.h"
+#include "core/app/platform_sound.h"
+#include "core/app/tplatform.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/render/renderer/trenderer.h"
 #include "core/render/text/default_font.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/app/frame_files_presenter.h"
-#include "core/platform/app/tplatform.h"
+#include "core/app/frame_files_presenter.h"
+#include "core/app/tplatform.h"
 #include "core/platform/assets/tasset_manager.h"
 #include "core/render/cursor/tcursor_slots.h"
 #include "core/platform/log/log.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/platform/app/tplatform.h"
+#include "core/app/tplatform.h"
 #include "core/platform/gamestate/tgame_state.h"
 #include "core/platform/log/log.h"
 #include "core/windows/twindow_manager.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/app/tplatform.h"
+#include "core/app/tplatform.h"
 #include "core/platform/gamestate/tgame_state.h"
 #include "core/platform/log/log.h"
 #include "game/game_defaults.h"

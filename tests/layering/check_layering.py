@@ -1,83 +1,175 @@
 #!/usr/bin/env python3
-"""Fails when a file under src/ includes a header of a layer above its own.
+"""Fails when a file under src/ includes a header of a room above its own.
 
-The layers, lowest first: base; then host and lua side by side (neither
-includes the other); then core; then framework and game. A layer may include
-its own headers and those of the layers below it, never one above.
+The rooms and their order, lowest first (a room may include its own headers
+and those of the rooms below it, never one above it or beside it):
+
+  base < {host, lua} < core < framework < game
+
+  host: each device's backends stand apart: a memory or no-output backend
+        includes neither its SDL2 sibling nor SDL2 or X11 headers.
+  lua:  lua/core < lua/compiler < lua/lib
+  core: core/platform < {core/render, core/sound, core/windows}
+          < core/particles < core/app
+        core/app is the engine's composition root: nothing in core includes it.
+  framework: framework/core < framework/scene < framework/sound
+               < {framework/widgets, framework/particles, framework/zones}
+               < framework/editor
+        framework/sound is the lowest of the framework's features: widgets,
+        particles and zones may all play sounds, and sound knows none of them.
+  game: game/hidden_object and game/match_three never include each other;
+        the game's own folder (its main routine) may include both.
+
+A file obeys the rule of every room it lies in (core/render/x.cpp obeys
+both "core" and "core/render").
 
 Usage: check_layering.py <src folder>
-Prints one line per upward include (file:line: what includes what) and exits
-1 when there is any, 0 when there is none.
+  Prints one line per forbidden include (file:line: what includes what) and
+  exits 1 when there is any, 0 when there is none.
+Usage: check_layering.py --self-test <src folder>
+  Checks the check: the folder holds one seeded violation for each rule, and
+  every rule must report exactly one. Exits 0 when each does.
 """
 
 import pathlib
 import re
 import sys
 
-# Folder below src/ (the longest that matches a file wins) and the folders
-# whose headers files there must not include.
+CORE_FEATURES = ("core/render", "core/sound", "core/windows")
+FRAMEWORK_FEATURES = ("framework/widgets", "framework/particles", "framework/zones")
+
+
+def beside(rooms, room):
+    return tuple(other for other in rooms if other != room)
+
+
+# Room below src/ and the folders (or, for system headers, the header name
+# prefixes in angle brackets) whose headers files in the room must not include.
 FORBIDDEN = {
     "base": ("host", "lua", "core", "framework", "game"),
     "host": ("core", "lua", "framework", "game"),
+    "host/window/memory": ("host/window/sdl", "<SDL", "<X11/"),
+    "host/audio/memory": ("host/audio/sdl", "<SDL", "<X11/"),
+    "host/audio/none": ("host/audio/sdl", "<SDL", "<X11/"),
+    "host/display/memory": ("host/display/sdl", "<SDL", "<X11/"),
     "lua": ("core", "host", "framework", "game"),
-    "core/platform": ("framework", "game"),
+    "lua/core": ("lua/compiler", "lua/lib"),
+    "lua/compiler": ("lua/lib",),
+    "core": ("framework", "game"),
+    "core/platform": CORE_FEATURES + ("core/particles", "core/app"),
+    "core/render": beside(CORE_FEATURES, "core/render") + ("core/particles", "core/app"),
+    "core/sound": beside(CORE_FEATURES, "core/sound") + ("core/particles", "core/app"),
+    "core/windows": beside(CORE_FEATURES, "core/windows") + ("core/particles", "core/app"),
+    "core/particles": ("core/app",),
+    "framework": ("game",),
+    "framework/core": ("framework/scene", "framework/sound") + FRAMEWORK_FEATURES + ("framework/editor",),
+    "framework/scene": ("framework/sound",) + FRAMEWORK_FEATURES + ("framework/editor",),
+    "framework/sound": FRAMEWORK_FEATURES + ("framework/editor",),
+    "framework/widgets": beside(FRAMEWORK_FEATURES, "framework/widgets") + ("framework/editor",),
+    "framework/particles": beside(FRAMEWORK_FEATURES, "framework/particles") + ("framework/editor",),
+    "framework/zones": beside(FRAMEWORK_FEATURES, "framework/zones") + ("framework/editor",),
+    "game/hidden_object": ("game/match_three",),
+    "game/match_three": ("game/hidden_object",),
 }
 
 TOP_FOLDERS = ("base", "host", "lua", "core", "framework", "game")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
-INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
 
 def under(path, folder):
     return path == folder or path.startswith(folder + "/")
 
 
-def rule_for(relative):
-    matches = [folder for folder in FORBIDDEN if under(relative, folder)]
-    return max(matches, key=len) if matches else None
+def rooms_of(relative):
+    """The rooms a file lies in, the most specific first."""
+    return sorted((room for room in FORBIDDEN if under(relative, room)), key=len, reverse=True)
 
 
 def included_path(src, including_file, name):
     """The included file as a path below src/, or None for a header from elsewhere."""
     if name.split("/", 1)[0] in TOP_FOLDERS:
         return name
-    beside = (including_file.parent / name).resolve()
+    beside_file = (including_file.parent / name).resolve()
     try:
-        return beside.relative_to(src.resolve()).as_posix()
+        return beside_file.relative_to(src.resolve()).as_posix()
     except ValueError:
         return None
 
 
-def main(argv):
-    if len(argv) != 2:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    src = pathlib.Path(argv[1])
-    if not src.is_dir():
-        print(f"{src}: not a folder", file=sys.stderr)
-        return 2
-    violations = 0
+def breaks(target, system_name, forbidden):
+    """The forbidden entry the include breaks, or None."""
+    for above in forbidden:
+        if above.startswith("<"):
+            if system_name is not None and system_name.startswith(above[1:]):
+                return above
+        elif target is not None and under(target, above):
+            return above
+    return None
+
+
+def violations(src):
+    """(file, line, room whose rule it breaks, included path, forbidden entry) for each forbidden include."""
+    found = []
     for path in sorted(src.rglob("*")):
         if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
             continue
         relative = path.relative_to(src).as_posix()
-        layer = rule_for(relative)
-        if layer is None:
+        rooms = rooms_of(relative)
+        if not rooms:
             continue
         lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
         for number, line in enumerate(lines, 1):
             match = INCLUDE.match(line)
             if not match:
                 continue
-            target = included_path(src, path, match.group(1))
-            if target is None:
-                continue
-            for above in FORBIDDEN[layer]:
-                if under(target, above):
-                    print(f"{relative}:{number}: {layer} includes {target} ({above} is above it)")
-                    violations += 1
+            bracket, name = match.groups()
+            target = included_path(src, path, name)
+            system_name = name if bracket == "<" else None
+            for room in rooms:
+                above = breaks(target, system_name, FORBIDDEN[room])
+                if above is not None:
+                    shown = f"<{name}>" if above.startswith("<") else target
+                    found.append((relative, number, room, shown, above))
                     break
-    return 1 if violations else 0
+    return found
+
+
+def check(src):
+    found = violations(src)
+    for relative, number, room, target, above in found:
+        why = f"no {above[1:]}* header there" if above.startswith("<") else f"{above} is not below it"
+        print(f"{relative}:{number}: {room} includes {target} ({why})")
+    return 1 if found else 0
+
+
+def self_test(src):
+    """Every rule reports exactly the one violation seeded for it."""
+    found = violations(src)
+    failures = 0
+    for room in FORBIDDEN:
+        hits = [f"{relative}:{number}" for relative, number, rule, _, _ in found if rule == room]
+        if len(hits) != 1:
+            print(f"the rule of {room} reported {len(hits)} violations, not 1: {', '.join(hits) or 'none'}")
+            failures += 1
+    if failures == 0:
+        print(f"each of the {len(FORBIDDEN)} rules found its seeded violation")
+    return 1 if failures else 0
+
+
+def main(argv):
+    args = argv[1:]
+    test = bool(args) and args[0] == "--self-test"
+    if test:
+        args = args[1:]
+    if len(args) != 1:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    src = pathlib.Path(args[0])
+    if not src.is_dir():
+        print(f"{src}: not a folder", file=sys.stderr)
+        return 2
+    return self_test(src) if test else check(src)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "core/platform/log/log.h"
-#include "core/windows/engine_keys.h"
+#include "core/platform/events/engine_keys.h"
 #include "core/windows/message_dispatch.h"
 #include "core/windows/twindow_manager.h"
 #include "core/windows/twindow_message.h"

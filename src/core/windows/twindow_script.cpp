@@ -9,7 +9,7 @@
 #include "core/platform/script/tlua_function.h"
 #include "core/platform/script/tlua_table.h"
 #include "core/platform/script/twindow_style.h"
-#include "core/windows/engine_keys.h"
+#include "core/platform/events/engine_keys.h"
 #include "core/windows/lua_handles.h"
 #include "core/windows/tflash_host.h"
 #include "core/windows/tmodal_window.h"

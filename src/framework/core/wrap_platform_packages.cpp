@@ -1,6 +1,7 @@
 // The Lua packages "platform", "localizer" and "file".
 #include <vector>
 
+#include "core/platform/events/engine_keys.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/tfile.h"
 #include "core/platform/settings/settings_store.h"
@@ -10,21 +11,6 @@
 #include "framework/core/platform_packages.h"
 
 namespace {
-
-// The engine's key codes as key events carry them.
-#define PLATFORM_KEYS(X) \
-  X(kBackspace, 8)       \
-  X(kDelete, -1)         \
-  X(kEnter, 13)          \
-  X(kEscape, 27)         \
-  X(kPageDown, -122)     \
-  X(kPageUp, -123)       \
-  X(kPaste, -124)        \
-  X(kTab, 9)             \
-  X(kLeft, -126)         \
-  X(kRight, -125)        \
-  X(kUp, -128)           \
-  X(kDown, -127)
 
 // Starts a table of functions not tied to an object and runs `fill` on it;
 // the table ends as the global `name`.
@@ -86,7 +72,7 @@ int OpenPlatformPackage(lua_State* L, IFrameworkPlatform& platform) {
   lua_pushstring(state, #name);        \
   lua_pushnumber(state, code);         \
   lua_rawset(state, -3);
-    PLATFORM_KEYS(PLATFORM_KEY_ENTRY)
+    ENGINE_KEY_CODES(PLATFORM_KEY_ENTRY)
 #undef PLATFORM_KEY_ENTRY
     lua_rawset(state, -3);
   });

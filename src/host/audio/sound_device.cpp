@@ -3,9 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "host/audio/memory/memory_sound_device.h"
-#include "host/audio/none/no_sound_device.h"
-#include "host/audio/sdl/sdl_sound_device.h"
 
 namespace host::audio {
 
@@ -73,18 +70,6 @@ Result SoundDevice::CreateBuffer(const WaveFormat& format, std::uint32_t bytes,
   mMixer->AddVoice(voice);
   *buffer = std::make_unique<SoundBuffer>(mMixer, mFaults, std::move(voice));
   return Result::DS_OK;
-}
-
-std::unique_ptr<SoundDevice> CreateSoundDevice(DeviceKind kind) {
-  switch (kind) {
-    case DeviceKind::Sdl:
-      return std::make_unique<SdlSoundDevice>();
-    case DeviceKind::Memory:
-      return std::make_unique<MemorySoundDevice>();
-    case DeviceKind::None:
-      break;
-  }
-  return std::make_unique<NoSoundDevice>();
 }
 
 DeviceKind DeviceKindFromName(const char* name, DeviceKind fallback) {

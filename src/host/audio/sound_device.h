@@ -16,7 +16,7 @@ namespace host::audio {
 enum class DeviceKind { Sdl, Memory, None };
 
 // The sound device: a mixer of secondary buffers behind one output. A device
-// is made by CreateSoundDevice, owned by whoever starts sound, and passed to
+// is made by CreateSoundDevice (sound_device_factory.h), owned by whoever starts sound, and passed to
 // its users; it must outlive the buffers it made.
 class SoundDevice {
  public:
@@ -63,9 +63,6 @@ class SoundDevice {
   WaveFormat mPrimaryFormat;
   bool mOpen = false;
 };
-
-// A device of the given kind, not yet open.
-std::unique_ptr<SoundDevice> CreateSoundDevice(DeviceKind kind);
 
 // The kind named by "sdl", "memory" or "none"; `fallback` for anything else
 // (null included). Start-up reads a setting or the environment through it.

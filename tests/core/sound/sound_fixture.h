@@ -13,6 +13,7 @@
 #include "core/sound/togg_data_source.h"
 #include "core/sound/tsound.h"
 #include "core/sound/tsound_manager.h"
+#include "host/audio/factory/sound_device_factory.h"
 #include "host/audio/memory/memory_sound_device.h"
 #include "ogg_tone.h"
 

@@ -1,4 +1,4 @@
-#include "core/windows/engine_keys.h"
+#include "core/platform/events/engine_keys.h"
 #include "core/windows/message_dispatch.h"
 #include "window_test_support.h"
 

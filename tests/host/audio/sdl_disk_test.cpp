@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio_test_support.h"
+#include "host/audio/factory/sound_device_factory.h"
 #include "host/audio/sdl/sdl_sound_device.h"
 
 namespace host::audio {

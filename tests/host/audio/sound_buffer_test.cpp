@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "audio_test_support.h"
+#include "host/audio/factory/sound_device_factory.h"
 
 namespace host::audio {
 namespace {

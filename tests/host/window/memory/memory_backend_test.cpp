@@ -7,7 +7,7 @@
 #include "../window_test_support.h"
 #include "host/window/input_messages.h"
 #include "host/window/key_param.h"
-#include "host/window/window_system_factory.h"
+#include "host/window/factory/window_system_factory.h"
 #include "support/scoped_env.h"
 
 namespace host::window {

@@ -15,7 +15,7 @@
 #include "host/window/key_param.h"
 #include "host/window/sdl/sdl_window_backend.h"
 #include "host/window/sdl/x11_host_link.h"
-#include "host/window/window_system_factory.h"
+#include "host/window/factory/window_system_factory.h"
 #include "xvfb_server.h"
 
 // SDL's video start-up opens the session bus (input methods, screen saver),

@@ -1,0 +1,46 @@
+#include "core/app/command_line.h"
+
+#include <cctype>
+
+bool HasSwitch(std::string_view commandLine, std::string_view name) {
+  return commandLine.find(name) != std::string_view::npos;
+}
+
+std::uint64_t ReadHostWindowSwitch(std::string_view commandLine) {
+  const auto at = commandLine.find("-wnd=");
+  if (at == std::string_view::npos) return 0;
+  std::uint64_t value = 0;
+  int digits = 0;
+  for (std::size_t i = at + 5; i < commandLine.size() && digits < 16; ++i, ++digits) {
+    const char c = commandLine[i];
+    if (!std::isxdigit(static_cast<unsigned char>(c))) break;
+    value = value * 16 + static_cast<std::uint64_t>(std::isdigit(static_cast<unsigned char>(c))
+                                                        ? c - '0'
+                                                        : std::tolower(c) - 'a' + 10);
+  }
+  return value;
+}
+
+std::string ReadWorkingFolderSwitch(std::string_view commandLine) {
+  const auto at = commandLine.find("-wd=");
+  if (at == std::string_view::npos) return {};
+  std::string_view rest = commandLine.substr(at + 4);
+  if (!rest.empty() && rest.front() == '"') {
+    rest.remove_prefix(1);
+    return std::string(rest.substr(0, rest.find('"')));
+  }
+  return std::string(rest.substr(0, rest.find(' ')));
+}
+
+std::string JoinArguments(int argc, const char* const* argv) {
+  std::string text;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0) text += ' ';
+    const std::string_view arg(argv[i]);
+    const bool quote = arg.find(' ') != std::string_view::npos && arg.find('"') == std::string_view::npos;
+    if (quote) text += '"';
+    text += arg;
+    if (quote) text += '"';
+  }
+  return text;
+}

@@ -1,0 +1,45 @@
+#include "core/app/frame_files_presenter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/platform/log/log.h"
+
+std::optional<TFrameFilesPresenter::Settings> TFrameFilesPresenter::FromEnvironment() {
+  const char* folder = std::getenv(kFolderVariable);
+  if (folder == nullptr || *folder == '\0') return std::nullopt;
+  Settings settings;
+  settings.folder = folder;
+  if (const char* count = std::getenv(kCountVariable)) {
+    char* end = nullptr;
+    const long value = std::strtol(count, &end, 10);
+    if (end != count && *end == '\0' && value > 0) settings.count = static_cast<uint32_t>(value);
+  }
+  return settings;
+}
+
+TFrameFilesPresenter::TFrameFilesPresenter(Settings settings, std::function<uint32_t()> clock,
+                                           std::function<void()> lastWritten)
+    : mFrames(1), mSettings(std::move(settings)), mClock(std::move(clock)), mLastWritten(std::move(lastWritten)) {
+  std::error_code ignored;
+  std::filesystem::create_directories(mSettings.folder, ignored);
+}
+
+void TFrameFilesPresenter::Show(const host::display::Surface& front, const TRect& area) {
+  mFrames.Show(front, area);
+  if (mWritten >= mSettings.count) return;
+  const uint32_t now = mClock();
+  if (mWritten > 0 && now - mLastWriteMs < mSettings.intervalMs) return;
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%04u.png", static_cast<unsigned>(mWritten));
+  const std::string path = (std::filesystem::path(mSettings.folder) / name).string();
+  if (!mFrames.SaveLastFrame(path)) {
+    Log("Could not write the frame %s; no further frames are written", path.c_str());
+    mWritten = mSettings.count;
+    return;
+  }
+  Log("Frame written: %s", path.c_str());
+  mLastWriteMs = now;
+  if (++mWritten == mSettings.count && mLastWritten) mLastWritten();
+}

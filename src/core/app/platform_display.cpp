@@ -1,0 +1,145 @@
+#include "core/app/platform_display.h"
+
+#include <cmath>
+
+#include "core/app/tplatform_impl.h"
+#include "core/platform/assets/tasset_manager.h"
+#include "core/platform/files/tfile.h"
+#include "core/platform/xml/txmlnode.h"
+#include "core/render/display/software_mouse.h"
+#include "core/render/renderer/trenderer.h"
+#include "core/windows/twindow_manager.h"
+#include "host/os/clock.h"
+#include "host/os/process_exit.h"
+
+namespace {
+// Where the display remembers that it must run in its low-video-memory mode.
+constexpr const char* kDisplaySettingsFile = "common:display.xml";
+}  // namespace
+
+TPlatformDisplay::TPlatformDisplay(TPlatformImpl& platform, TTaskList& restoreTasks)
+    : mPlatform(platform), mRestoreTasks(restoreTasks) {}
+
+// ---- What the display asks of the platform
+
+bool TPlatformDisplay::IsWindowUsable() {
+  const auto window = mPlatform.MainWindow();
+  return mPlatform.IsWindowActive() && !mPlatform.IsSuspended() && !mPlatform.Windows().IsMinimized(window);
+}
+
+bool TPlatformDisplay::IsForeground() { return mPlatform.IsActive(); }
+
+bool TPlatformDisplay::IsHiddenWhileFullScreen() {
+  return mRenderer != nullptr && mRenderer->Display().IsFullScreen() &&
+         mPlatform.Windows().IsMinimized(mPlatform.MainWindow());
+}
+
+bool TPlatformDisplay::HasHostWindow() { return mPlatform.HostWindow() != host::window::WindowHandle::kNone; }
+
+bool TPlatformDisplay::IsPortalBridge() { return mPlatform.IsMorvaPortal(); }
+
+bool TPlatformDisplay::IsHosted() { return mPlatform.GetOptions().hostedByProgram; }
+
+bool TPlatformDisplay::IsMovieShown() {
+  TWindowManager* windows = mPlatform.WindowManager();
+  return windows != nullptr && windows->IsMovieShown();
+}
+
+void TPlatformDisplay::ReleaseAssets() {
+  if (TAssetManager* assets = TAssetManager::Get()) assets->ReleaseAll();
+}
+
+void TPlatformDisplay::RestoreAssets() {
+  if (TAssetManager* assets = TAssetManager::Get()) assets->RestoreAll();
+  mRestoreTasks.Run(TTaskPass::kOrdinary);
+}
+
+void TPlatformDisplay::InvalidateScreen() {
+  if (TWindowManager* windows = mPlatform.WindowManager()) windows->Invalidate();
+}
+
+void TPlatformDisplay::SetDisplayChanged() { mPlatform.NoteDisplayChanged(); }
+
+void TPlatformDisplay::ShowGameWindow(bool activate) {
+  auto& windows = mPlatform.Windows();
+  windows.Show(mPlatform.MainWindow(), host::window::ShowCommand::kShowNormal);
+  if (activate) windows.SetForegroundWindow(mPlatform.MainWindow());
+}
+
+void TPlatformDisplay::RestoreCursors() { mPlatform.RestoreCursors(); }
+
+void TPlatformDisplay::ExitProcess(int code) { host::os::ExitProcess(code); }
+
+void TPlatformDisplay::PostQuit(int code) { mPlatform.Windows().PostQuitMessage(code); }
+
+void TPlatformDisplay::Sleep(uint32_t milliseconds) { host::os::SleepMs(milliseconds); }
+
+uint32_t TPlatformDisplay::NowMs() { return host::os::TimeMs(); }
+
+bool TPlatformDisplay::ReadDisplaySettings(bool& lowMemoryVideo) {
+  TXmlNode document;
+  if (!document.LoadFile(kDisplaySettingsFile)) return false;
+  const TXmlNode* settings = document.FindChild("Settings");
+  if (settings == nullptr) return false;
+  lowMemoryVideo = settings->GetAttribute("LowMemoryVideo").ToInt() != 0;
+  return true;
+}
+
+bool TPlatformDisplay::WriteLowMemoryVideo() {
+  TXmlNode settings("Settings");
+  settings.SetAttribute("LowMemoryVideo", "1");
+  const TString text = settings.ToString();
+  TFile file;
+  if (!file.Open(kDisplaySettingsFile, kFileWriteText)) return false;
+  const int length = static_cast<int>(text.Length());
+  const bool written = file.Write(text.CStr(), length) == length;
+  file.Close();
+  return written;
+}
+
+// ---- What the event pump asks of the display
+
+bool TPlatformDisplay::IsDeviceReady() {
+  if (!mOpened || mRenderer == nullptr) return true;
+  return mRenderer->Display().IsDeviceReady();
+}
+
+void TPlatformDisplay::Restore() {
+  if (mOpened && mRenderer != nullptr) mRenderer->Display().Restore();
+}
+
+bool TPlatformDisplay::IsFullScreen() { return mRenderer != nullptr && mRenderer->Display().IsFullScreen(); }
+
+bool TPlatformDisplay::SetFullScreen(bool fullScreen) {
+  return mOpened && mRenderer != nullptr && mRenderer->Display().SetFullScreen(fullScreen);
+}
+
+void TPlatformDisplay::TrackMousePosition(int& x, int& y) {
+  if (mRenderer == nullptr) return;
+  TDXContext& context = mRenderer->Display().Context();
+  const float scale = context.ActiveViewportScale();
+  if (scale > 0.0f && scale != 1.0f) {
+    x = static_cast<int>(std::lround(static_cast<float>(x) / scale));
+    y = static_cast<int>(std::lround(static_cast<float>(y) / scale));
+  }
+  context.SetMousePosition(x, y);
+}
+
+void TPlatformDisplay::ToggleDebugOverlay() {
+  if (mRenderer != nullptr) mRenderer->ToggleDebugOverlay();
+}
+
+void TPlatformDisplay::PresentPending() {
+  if (mOpened && mRenderer != nullptr) mRenderer->Display().PresentPending();
+}
+
+// ---- What the cursor thread asks of the display
+
+bool TPlatformDisplay::MoveMouseImageBetweenFrames() {
+  if (!mOpened || mRenderer == nullptr) return false;
+  TPlatformData& display = mRenderer->Display();
+  // The display's state is read under the mutex that guards its rebuilds.
+  TMutexWait hold(display.Context().MouseMutex(), false);
+  if (!hold.Held() || !display.IsDisplayActive() || !display.Context().HasMousePicture()) return false;
+  return display.MoveMouseImage(-1, -1)[0] != -1;
+}

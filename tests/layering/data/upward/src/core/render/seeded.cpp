@@ -1,0 +1,2 @@
+#include "core/platform/log/log.h"
+#include "core/sound/tsound_manager.h"

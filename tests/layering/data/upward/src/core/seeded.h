@@ -1,0 +1,3 @@
+#include "lua/lua.h"
+#include "host/os/clock.h"
+#include "framework/core/hadex.h"

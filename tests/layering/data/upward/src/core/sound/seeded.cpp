@@ -1,0 +1,2 @@
+#include "core/platform/files/tfile.h"
+#include "core/windows/twindow.h"

@@ -1,0 +1,2 @@
+#include "core/platform/script/tscript.h"
+#include "core/app/tplatform.h"

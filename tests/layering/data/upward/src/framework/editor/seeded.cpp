@@ -1,0 +1,3 @@
+#include "framework/widgets/button.h"
+#include "framework/zones/zone.h"
+#include "framework/particles/emitter.h"

@@ -1,0 +1,2 @@
+#include "framework/core/hadex.h"
+#include "framework/widgets/button.h"

@@ -1,0 +1,2 @@
+#include "framework/scene/scene_node.h"
+#include "framework/particles/emitter.h"

@@ -1,0 +1,2 @@
+#include "framework/sound/sound_node.h"
+#include "framework/editor/editor.h"

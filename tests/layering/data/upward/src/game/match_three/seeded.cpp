@@ -1,0 +1,2 @@
+#include "core/app/tplatform.h"
+#include "game/hidden_object/scene.h"

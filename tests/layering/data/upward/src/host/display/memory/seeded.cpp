@@ -1,0 +1,2 @@
+#include "host/display/surface.h"
+#include <X11/Xlib.h>

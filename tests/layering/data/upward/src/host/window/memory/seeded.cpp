@@ -1,0 +1,2 @@
+#include "host/window/window_system.h"
+#include "host/window/sdl/sdl_window_backend.h"

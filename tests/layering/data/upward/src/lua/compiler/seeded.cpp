@@ -1,0 +1,2 @@
+#include "lua/core/lobject.h"
+#include "lua/lib/lbaselib.h"

@@ -1,0 +1,2 @@
+#include "lua/lua.h"
+#include "lua/compiler/lparser.h"

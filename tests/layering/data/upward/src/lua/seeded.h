@@ -1,0 +1,2 @@
+#include "lua/core/lobject.h"
+#include "host/os/clock.h"
