@@ -8,10 +8,10 @@
 #include "base/math/vec3.h"
 #include "core/particles/particle_collection.h"
 #include "core/particles/particle_function.h"
+#include "core/particles/particle_renderer.h"
 #include "core/platform/text/tstring.h"
 #include "lua/lua.h"
 
-class TParticleRenderer;
 class TParticleServices;
 class TRenderer;
 class TScript;
