@@ -1,5 +1,5 @@
 -- Fireflies: soft yellow-green lights that drift about the emitter and fade
--- in and out over five seconds. Ten a second, at most sixty at once.
+-- in and out over five seconds. Fourteen a second, at most sixty at once.
 pVelocity = Allocate(2)
 pLife = Allocate(1)
 SetNumParticles(60)
@@ -8,7 +8,7 @@ SetBlendMode(kBlendAdditiveAlpha)
 
 pPosition:Init(dLocus + fRange(Vec2(-220, -110), Vec2(220, 110)))
 pVelocity:Init(fRange(Vec2(-14, -12), Vec2(14, 8)))
-pScale:Init(fRange(0.5, 1.0))
+pScale:Init(fRange(0.6, 1.3))
 pColor:Init(Color(0.85, 1, 0.35, 0))
 
 pPosition:Anim(pPosition + fTimeScale(pVelocity))
@@ -18,5 +18,5 @@ Anim(fExpire(fLess(5, pLife)))
 
 local generator = NewParticleGenerator()
 function Update(seconds)
-  CreateParticles(generator(rate or 10, seconds * 1000))
+  CreateParticles(generator(rate or 14, seconds * 1000))
 end

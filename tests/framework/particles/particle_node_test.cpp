@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,64 @@ TEST_F(ParticleNodeTest, DataSourceFunctionsGiveTheirResults) {
     }
     EXPECT_EQ(got, c.expected) << c.expr;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string SampleFile(const std::string& relative) {
+  std::ifstream in(std::string(ENGINE_SOURCE_DIR) + "/sample/assets/" + relative, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class SampleEffectTest : public ParticleNodeTest {
+ protected:
+  // Bright golden pixels (sparks) in the square of `half` pixels around (x, y).
+  int GoldenPixels(int x, int y, int half) {
+    const auto& back = renderer->Display().Context().GetBackBuffer();
+    const std::vector<uint32_t> pixels = back->ReadArgb();
+    int count = 0;
+    for (int py = std::max(0, y - half); py < std::min(240, y + half); ++py) {
+      for (int px = std::max(0, x - half); px < std::min(320, x + half); ++px) {
+        const uint32_t c = pixels[static_cast<size_t>(py) * back->Width() + static_cast<size_t>(px)];
+        if (((c >> 16) & 0xFF) > 120 && ((c >> 8) & 0xFF) > 90) ++count;
+      }
+    }
+    return count;
+  }
+};
+
+// The sample's effects, declared as a scene declares them: the sparks burst
+// from the node and fall, and the fireflies glow about it.
+TEST_F(SampleEffectTest, TheSamplesEffectsDrawAboutTheirNode) {
+  for (const char* file : {"fx/sparks.lua", "fx/fireflies.lua", "fx/glow.png"}) AddFile(file, SampleFile(file));
+  node->SetPositionXY(160, 120);
+  node->OnAddedToScene(*Table(world.get(), "{ system = { name = 'sparks', file = 'fx/sparks.lua', vars = { burst = 50 } } }"));
+  const V2DParticleNode::SystemPtr sparks = node->FindParticleSystem("sparks");
+  ASSERT_TRUE(sparks);
+  DrawScene();  // the emitter point follows the node
+  EXPECT_EQ(GoldenPixels(160, 120, 60), 0);
+  Step(20);
+  EXPECT_EQ(sparks->GetParticleCount(), 50u);
+  Step(20);
+  Step(20);
+  DrawScene();
+  EXPECT_GT(GoldenPixels(160, 120, 60), 30);
+  // All gone within the second; nothing more is made.
+  for (int i = 0; i < 60; ++i) Step(20);
+  EXPECT_EQ(sparks->GetParticleCount(), 0u);
+
+  node->RemoveParticleSystem(TString());
+  node->OnAddedToScene(*Table(world.get(), "{ absolute = false, system = { name = 'flies', file = 'fx/fireflies.lua' } }"));
+  EXPECT_FALSE(node->IsAbsolute());
+  for (int i = 0; i < 100; ++i) Step(20);
+  const V2DParticleNode::SystemPtr flies = node->FindParticleSystem("flies");
+  ASSERT_TRUE(flies);
+  EXPECT_GT(flies->GetParticleCount(), 10u);
+  EXPECT_LE(flies->GetParticleCount(), 60u);
 }
 
 }  // namespace
