@@ -20,13 +20,12 @@ constexpr int kParticles = 10000;
 constexpr int kFrames = 40;
 constexpr uint32_t kStepMs = 16;
 
-const char* kScript =
-    "pVelocity = Allocate(2); SetNumParticles(10000);"
-    "pPosition:Init(fRange(Vec2(0, 0), Vec2(1024, 768)));"
-    "pVelocity:Init(fRange(Vec2(-30, -30), Vec2(30, 30)));"
-    "pScale:Init(4);"
-    "pPosition:Anim(pPosition + fTimeScale(pVelocity));"
-    "CreateParticles(10000)";
+const char* kScript = "pVelocity = Allocate(2); SetNumParticles(10000);"
+                      "pPosition:Init(fRange(Vec2(0, 0), Vec2(1024, 768)));"
+                      "pVelocity:Init(fRange(Vec2(-30, -30), Vec2(30, 30)));"
+                      "pScale:Init(4);"
+                      "pPosition:Anim(pPosition + fTimeScale(pVelocity));"
+                      "CreateParticles(10000)";
 
 template <class Frame>
 double MedianMs(Frame frame) {
@@ -34,7 +33,9 @@ double MedianMs(Frame frame) {
   for (int i = 0; i < kFrames; ++i) {
     const auto start = std::chrono::steady_clock::now();
     frame();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
@@ -84,7 +85,8 @@ int main() {
   std::vector<uint16_t> indices(kParticles * 6);
   for (int q = 0; q < kParticles; ++q) {
     const uint16_t b = static_cast<uint16_t>(q * 4);
-    const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3), uint16_t(b + 2)};
+    const uint16_t quad[6] = {
+        b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3), uint16_t(b + 2)};
     std::copy(quad, quad + 6, indices.begin() + q * 6);
   }
   const float corners[4][2] = {{-2, -2}, {2, -2}, {-2, 2}, {2, 2}};
@@ -96,18 +98,24 @@ int main() {
         y[i] += vy[i] * seconds;
         for (int c = 0; c < 4; ++c) {
           TColoredVertex& v = vertices[i * 4 + c];
-          v = TColoredVertex{x[i] - 0.5f + corners[c][0], y[i] - 0.5f + corners[c][1], 0, 0.5f, 0xFFFFFFFFu,
-                             0xFFFFFFFFu, float(c & 1), float(c >> 1)};
+          v = TColoredVertex{x[i] - 0.5f + corners[c][0],
+                             y[i] - 0.5f + corners[c][1],
+                             0,
+                             0.5f,
+                             0xFFFFFFFFu,
+                             0xFFFFFFFFu,
+                             float(c & 1),
+                             float(c >> 1)};
         }
       }
       renderer.SetTexture(nullptr);
       renderer.SetBlendMode(static_cast<int32_t>(0));
       renderer.DrawIndexedVertices(host::display::raster::PrimitiveType::TRIANGLELIST,
-                                   TVertexSet::CreateFormat2(vertices.data(), kParticles * 4), indices.data(),
-                                   kParticles * 6);
+                                   TVertexSet::CreateFormat2(vertices.data(), kParticles * 4),
+                                   indices.data(), kParticles * 6);
     });
   });
-  std::printf("particles: %.3f ms per frame of %d, plain loop %.3f ms, ratio %.2f\n", particleMs, kParticles, plainMs,
-              plainMs > 0 ? particleMs / plainMs : 0.0);
+  std::printf("particles: %.3f ms per frame of %d, plain loop %.3f ms, ratio %.2f\n", particleMs,
+              kParticles, plainMs, plainMs > 0 ? particleMs / plainMs : 0.0);
   return 0;
 }

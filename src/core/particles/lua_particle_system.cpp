@@ -76,7 +76,9 @@ TString UpdateName(uint32_t id) { return TString::Format("Update%u", id); }
 
 TLuaParticleSystem::TLuaParticleSystem(std::shared_ptr<TParticleServices> services,
                                        std::unique_ptr<TParticleRenderer> renderer)
-    : mServices(std::move(services)), mRenderer(std::move(renderer)), mStack(std::make_unique<TParticleStack>()) {
+    : mServices(std::move(services)),
+      mRenderer(std::move(renderer)),
+      mStack(std::make_unique<TParticleStack>()) {
   if (!mRenderer) mRenderer = std::make_unique<T2dParticleRenderer>(*mServices);
   mSerial = mServices->Join(*this);
   // The mode is fixed for the system's life, so that a setting changed
@@ -248,7 +250,8 @@ void TLuaParticleSystem::SetAlpha(float alpha) {
   mAlpha = alpha > 1.0f ? 1.0f : (alpha > 0.0f ? alpha : 0.0f);
 }
 
-int32_t TLuaParticleSystem::AddDataSource(const TString& name, std::shared_ptr<TParticleFunction> source) {
+int32_t TLuaParticleSystem::AddDataSource(const TString& name,
+                                          std::shared_ptr<TParticleFunction> source) {
   if (!source) return 0;
   mDataSources.push_back(source);
   const int32_t base = -static_cast<int32_t>(mDataSources.size());
@@ -328,7 +331,8 @@ void TLuaParticleSystem::AccumulateAnimStream() {
   mCompileList.clear();
 }
 
-bool TLuaParticleSystem::RunList(const std::vector<TParticleInstruction>& list, float* record, uint32_t ms) {
+bool TLuaParticleSystem::RunList(const std::vector<TParticleInstruction>& list, float* record,
+                                 uint32_t ms) {
   TParticleContext context;
   context.record = record;
   context.recordFloats = std::min<uint32_t>(mWidth, mCollection.GetWidth());
@@ -345,8 +349,8 @@ bool TLuaParticleSystem::RunList(const std::vector<TParticleInstruction>& list, 
 void TLuaParticleSystem::ReportOverflow() {
   if (!mStack->overflowed) return;
   mStack->overflowed = false;
-  Log("Particle value stack full: an expression needs more than %u entries or %u floats", kParticleStackEntries,
-      kParticleStackFloats);
+  Log("Particle value stack full: an expression needs more than %u entries or %u floats",
+      kParticleStackEntries, kParticleStackFloats);
 }
 
 void TLuaParticleSystem::CreateParticles(float count) {

@@ -79,7 +79,9 @@ struct TParticleFrame {
   const float* Arg(uint32_t k) const { return stack->data + stack->offsets[position + k]; }
   float ArgX(uint32_t k) const { return ArgWidth(k) > 0 ? Arg(k)[0] : 0.0f; }
   // The number of floats from argument k to the end of the arguments.
-  uint32_t FloatsFrom(uint32_t k) const { return stack->offsets[position + argc] - stack->offsets[position + k]; }
+  uint32_t FloatsFrom(uint32_t k) const {
+    return stack->offsets[position + argc] - stack->offsets[position + k];
+  }
   // Float `i` of the argument area counted from argument k's first float; 0
   // past the arguments, which are all a function may read.
   float ArgFloat(uint32_t k, uint32_t i) const { return i < FloatsFrom(k) ? Arg(k)[i] : 0.0f; }
@@ -127,9 +129,12 @@ struct TParticleMember {
   int16_t base = 0;
   uint16_t size = 0;
 
-  uint32_t Word() const { return static_cast<uint16_t>(base) | (static_cast<uint32_t>(size) << 16); }
+  uint32_t Word() const {
+    return static_cast<uint16_t>(base) | (static_cast<uint32_t>(size) << 16);
+  }
   static TParticleMember FromWord(uint32_t word) {
-    return {static_cast<int16_t>(static_cast<uint16_t>(word & 0xFFFFu)), static_cast<uint16_t>(word >> 16)};
+    return {static_cast<int16_t>(static_cast<uint16_t>(word & 0xFFFFu)),
+            static_cast<uint16_t>(word >> 16)};
   }
 };
 

@@ -13,7 +13,9 @@ bool IsScalar(const TParticleFrame& frame, uint32_t k) { return frame.ArgWidth(k
 
 // The draw of the shared generator; 0 when a list runs without one.
 float NextFloat(TParticleFrame& frame) { return frame.random ? frame.random->NextFloat() : 0.0f; }
-double NextUniform(TParticleFrame& frame) { return frame.random ? frame.random->NextUniform53() : 0.0; }
+double NextUniform(TParticleFrame& frame) {
+  return frame.random ? frame.random->NextUniform53() : 0.0;
+}
 
 // Logs a refused write or read of a record once per function object.
 void ReportOnce(bool& reported, const char* message, int index) {
@@ -49,7 +51,9 @@ bool Scaled(TParticleFrame& frame, Op op) {
   return frame.Push(result, width);
 }
 
-uint8_t FirstWidth(uint32_t argc, const uint8_t* widths) { return argc > 0 && widths ? widths[0] : 0; }
+uint8_t FirstWidth(uint32_t argc, const uint8_t* widths) {
+  return argc > 0 && widths ? widths[0] : 0;
+}
 
 bool PushOne(TParticleFrame& frame, float value) { return frame.Push(&value, 1); }
 
@@ -117,8 +121,8 @@ bool FIndex::Evaluate(TParticleContext& context, TParticleFrame& frame) {
   TParticleFunction& source = *(*frame.sources)[static_cast<size_t>(number)];
   const uint8_t width = source.Prepare(0, nullptr);
   if (j < 0 || j >= width) {
-    const TString text =
-        TString::Format("Out of range parameter index [%d] when indexing %s", j + 1, source.name.CStr());
+    const TString text = TString::Format("Out of range parameter index [%d] when indexing %s",
+                                         j + 1, source.name.CStr());
     ReportParticleFailure(text.CStr(), __LINE__, kSourceFile);
     return false;
   }
@@ -145,11 +149,12 @@ bool FVIndex::Evaluate(TParticleContext&, TParticleFrame& frame) {
 
 uint8_t FNewIndex::Prepare(uint32_t, const uint8_t*) { return 1; }
 bool FNewIndex::Evaluate(TParticleContext& context, TParticleFrame& frame) {
-  if (frame.argc != 3 || !IsScalar(frame, 0) || !IsScalar(frame, 1) || !IsScalar(frame, 2)) return false;
+  if (frame.argc != 3 || !IsScalar(frame, 0) || !IsScalar(frame, 1) || !IsScalar(frame, 2))
+    return false;
   const float base = frame.Arg(0)[0];
   if (base < 0.0f) return false;  // data sources cannot be written
-  const int64_t offset =
-      static_cast<int64_t>(TruncParticleValue(base) & 0xFF) + TruncParticleValue(frame.Arg(1)[0]) - 1;
+  const int64_t offset = static_cast<int64_t>(TruncParticleValue(base) & 0xFF) +
+                         TruncParticleValue(frame.Arg(1)[0]) - 1;
   if (offset < 0 || offset >= context.recordFloats) {
     static_assert(sizeof(int) == 4);
     ReportOnce(mReported, "Out of range parameter write [%d]", static_cast<int>(offset + 1));
@@ -175,7 +180,9 @@ bool FAssign::Evaluate(TParticleContext& context, TParticleFrame& frame) {
   return true;
 }
 
-uint8_t FTimeScale::Prepare(uint32_t argc, const uint8_t* widths) { return FirstWidth(argc, widths); }
+uint8_t FTimeScale::Prepare(uint32_t argc, const uint8_t* widths) {
+  return FirstWidth(argc, widths);
+}
 bool FTimeScale::Evaluate(TParticleContext& context, TParticleFrame& frame) {
   if (frame.argc != 1) return false;
   const uint8_t width = frame.ArgWidth(0);
@@ -249,7 +256,9 @@ bool FPick::Evaluate(TParticleContext&, TParticleFrame& frame) {
   return frame.Push(chosen, frame.ArgWidth(i));
 }
 
-uint8_t FFade::Prepare(uint32_t argc, const uint8_t* widths) { return argc > 1 && widths ? widths[1] : 0; }
+uint8_t FFade::Prepare(uint32_t argc, const uint8_t* widths) {
+  return argc > 1 && widths ? widths[1] : 0;
+}
 bool FFade::Evaluate(TParticleContext&, TParticleFrame& frame) {
   const uint32_t argc = frame.argc;
   if (argc < 2) return false;
@@ -295,7 +304,8 @@ bool FOpenCycle::Step(TParticleFrame& frame, bool closed) {
   const float divisor = closed ? n - 1.0f : n;
   // A cycle of no steps (a closed cycle of one) stays at its start instead
   // of dividing by zero.
-  const float t = divisor != 0.0f && !std::isnan(divisor) ? static_cast<float>(mCounter) / divisor : 0.0f;
+  const float t =
+      divisor != 0.0f && !std::isnan(divisor) ? static_cast<float>(mCounter) / divisor : 0.0f;
   const float result = a + (b - a) * t;
   ++mCounter;
   if (static_cast<float>(mCounter) >= n) mCounter = 0;

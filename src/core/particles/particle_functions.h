@@ -12,16 +12,16 @@
 
 // Declares a function class known by a type name: its factory Create (whose
 // address is its type token), its class name, Prepare and Evaluate.
-#define DECLARE_PARTICLE_FUNCTION(Class)                                            \
-  class Class : public TParticleFunction {                                          \
-    DECLARE_KIND_NAMED_MADE_BY(Class, TParticleFunction, #Class, Create)            \
+#define DECLARE_PARTICLE_FUNCTION(Class)                                                     \
+  class Class : public TParticleFunction {                                                   \
+    DECLARE_KIND_NAMED_MADE_BY(Class, TParticleFunction, #Class, Create)                     \
     static std::shared_ptr<TParticleFunction> Create() { return std::make_shared<Class>(); } \
-    uint8_t Prepare(uint32_t argc, const uint8_t* widths) override;                 \
-    bool Evaluate(TParticleContext& context, TParticleFrame& frame) override;       \
-                                                                                    \
-   private:                                                                         \
-    /* Set once a refused record access was logged. */                              \
-    [[maybe_unused]] bool mReported = false;                                        \
+    uint8_t Prepare(uint32_t argc, const uint8_t* widths) override;                          \
+    bool Evaluate(TParticleContext& context, TParticleFrame& frame) override;                \
+                                                                                             \
+   private:                                                                                  \
+    /* Set once a refused record access was logged. */                                       \
+    [[maybe_unused]] bool mReported = false;                                                 \
   };
 
 // The list of built-in function classes, declared once.
@@ -92,7 +92,9 @@ class FPush : public TParticleFunction {
     for (uint8_t i = 0; i < Width; ++i) mValues[i] = values[i];
   }
   uint8_t Prepare(uint32_t, const uint8_t*) override { return Width; }
-  bool Evaluate(TParticleContext&, TParticleFrame& frame) override { return frame.Push(mValues, Width); }
+  bool Evaluate(TParticleContext&, TParticleFrame& frame) override {
+    return frame.Push(mValues, Width);
+  }
   const float* Values() const { return mValues; }
 
  private:

@@ -20,7 +20,8 @@ class TParticleRenderer {
 
   // Draws the live particles of the collection, moved by `origin`, with
   // every alpha scaled by `alpha`, inside the engine renderer's 2-D block.
-  virtual void Draw(TRenderer& renderer, const TVec3& origin, float alpha, const TParticleCollection& particles) = 0;
+  virtual void Draw(TRenderer& renderer, const TVec3& origin, float alpha,
+                    const TParticleCollection& particles) = 0;
   virtual void SetTexture(std::shared_ptr<TTexture> texture) = 0;
   // A named option with up to four values.
   virtual void SetOption(const TString& name, const float values[4]) = 0;

@@ -20,7 +20,8 @@ namespace {
 struct Corner {
   float x, y, u, v;
 };
-constexpr Corner kFourCorners[4] = {{-0.5f, -0.5f, 0, 0}, {0.5f, -0.5f, 1, 0}, {-0.5f, 0.5f, 0, 1}, {0.5f, 0.5f, 1, 1}};
+constexpr Corner kFourCorners[4] = {
+    {-0.5f, -0.5f, 0, 0}, {0.5f, -0.5f, 1, 0}, {-0.5f, 0.5f, 0, 1}, {0.5f, 0.5f, 1, 1}};
 constexpr Corner kSixCorners[6] = {{-0.5f, -0.5f, 0, 0}, {0.5f, -0.5f, 1, 0}, {-0.5f, 0.5f, 0, 1},
                                    {0.5f, -0.5f, 1, 0},  {0.5f, 0.5f, 1, 1},  {-0.5f, 0.5f, 0, 1}};
 
@@ -34,8 +35,8 @@ uint32_t ColourByte(float value) {
 uint32_t PackColour(const float* colour, float alpha) {
   const uint32_t a = ColourByte(colour[3]);
   const uint32_t scaled = static_cast<uint32_t>(static_cast<float>(a) * alpha);
-  return (std::min(scaled, 255u) << 24) | (ColourByte(colour[0]) << 16) | (ColourByte(colour[1]) << 8) |
-         ColourByte(colour[2]);
+  return (std::min(scaled, 255u) << 24) | (ColourByte(colour[0]) << 16) |
+         (ColourByte(colour[1]) << 8) | ColourByte(colour[2]);
 }
 
 }  // namespace
@@ -52,13 +53,15 @@ T2dParticleRenderer::~T2dParticleRenderer() {
 
 TString T2dParticleRenderer::GetAttributeScript() const {
   const EmbeddedScript* script = ParticleLibraryScripts().Find("lua/renderer_2d_attributes.lua");
-  return script != nullptr ? TString(script->text.data(), static_cast<int>(script->text.size())) : TString();
+  return script != nullptr ? TString(script->text.data(), static_cast<int>(script->text.size()))
+                           : TString();
 }
 
 void T2dParticleRenderer::SetTexture(std::shared_ptr<TTexture> texture) {
   mTexture = std::move(texture);
   if (mTexture) {
-    mTextureSize = {static_cast<float>(mTexture->GetWidth()), static_cast<float>(mTexture->GetHeight())};
+    mTextureSize = {static_cast<float>(mTexture->GetWidth()),
+                    static_cast<float>(mTexture->GetHeight())};
   }
 }
 
@@ -87,8 +90,11 @@ bool T2dParticleRenderer::ReserveVertices(uint32_t records, uint32_t corners) {
       buffers.indices.resize(static_cast<size_t>(quads) * 6);
       for (uint32_t q = 0; q < quads; ++q) {
         const uint16_t b = static_cast<uint16_t>(q * 4);
-        const uint16_t quad[6] = {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2),
-                                  static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 3),
+        const uint16_t quad[6] = {b,
+                                  static_cast<uint16_t>(b + 1),
+                                  static_cast<uint16_t>(b + 2),
+                                  static_cast<uint16_t>(b + 1),
+                                  static_cast<uint16_t>(b + 3),
                                   static_cast<uint16_t>(b + 2)};
         std::copy(quad, quad + 6, buffers.indices.begin() + static_cast<ptrdiff_t>(q) * 6);
       }
@@ -114,10 +120,11 @@ void T2dParticleRenderer::Draw(TRenderer& renderer, const TVec3& origin, float a
   renderer.SetTexture(mTexture);
   renderer.SetBlendMode(mBlendMode);
 
-  TAnimatedTexture* animated =
-      mTexture && mTexture->IsKindOf(TAnimatedTexture::TypeId()) ? static_cast<TAnimatedTexture*>(mTexture.get())
-                                                                  : nullptr;
-  const bool framed = animated != nullptr && mServices.Settings().IsEnabled(kSettingAnimatedParticles);
+  TAnimatedTexture* animated = mTexture && mTexture->IsKindOf(TAnimatedTexture::TypeId())
+                                   ? static_cast<TAnimatedTexture*>(mTexture.get())
+                                   : nullptr;
+  const bool framed =
+      animated != nullptr && mServices.Settings().IsEnabled(kSettingAnimatedParticles);
   int32_t paddedWidth = 0, paddedHeight = 0;
   if (mTexture) mTexture->GetPaddedSize(paddedWidth, paddedHeight);
   // A plain texture's image may sit in a larger padded surface.
@@ -136,7 +143,8 @@ void T2dParticleRenderer::Draw(TRenderer& renderer, const TVec3& origin, float a
   const Corner* pattern = corners == 6 ? kSixCorners : kFourCorners;
   TColoredVertex* out = mServices.Buffers().vertices.data();
   uint32_t written = 0;
-  for (uint32_t index = particles.FirstLive(); index != TParticleCollection::kNone; index = particles.Next(index)) {
+  for (uint32_t index = particles.FirstLive(); index != TParticleCollection::kNone;
+       index = particles.Next(index)) {
     const float* record = particles.Record(index);
     const float scale = record[4];
     TVec2 size = mTextureSize;
@@ -157,8 +165,10 @@ void T2dParticleRenderer::Draw(TRenderer& renderer, const TVec3& origin, float a
         const int32_t w = source.right - source.left, h = source.bottom - source.top;
         const int32_t w0 = frame0.right - frame0.left, h0 = frame0.bottom - frame0.top;
         size = {static_cast<float>(w), static_cast<float>(h)};
-        shifted.x += static_cast<float>(anchor0x - ax) * scale + static_cast<float>((w - w0) / 2) * scale;
-        shifted.y += static_cast<float>(anchor0y - ay) * scale + static_cast<float>((h - h0) / 2) * scale;
+        shifted.x +=
+            static_cast<float>(anchor0x - ax) * scale + static_cast<float>((w - w0) / 2) * scale;
+        shifted.y +=
+            static_cast<float>(anchor0y - ay) * scale + static_cast<float>((h - h0) / 2) * scale;
       }
     }
     const float sx = size.x * scale, sy = size.y * scale;

@@ -24,7 +24,8 @@ class T2dParticleRenderer : public TParticleRenderer {
   explicit T2dParticleRenderer(TParticleServices& services);
   ~T2dParticleRenderer() override;
 
-  void Draw(TRenderer& renderer, const TVec3& origin, float alpha, const TParticleCollection& particles) override;
+  void Draw(TRenderer& renderer, const TVec3& origin, float alpha,
+            const TParticleCollection& particles) override;
   void SetTexture(std::shared_ptr<TTexture> texture) override;
   // "blendmode" sets the blend mode (the value truncated); other names are
   // ignored.

@@ -5,7 +5,8 @@
 #include "core/platform/log/computer_id.h"
 #include "core/platform/script/tscript.h"
 
-TParticleServices::TParticleServices(TSettingsStore& settings, std::shared_ptr<TTextureContext> textures)
+TParticleServices::TParticleServices(TSettingsStore& settings,
+                                     std::shared_ptr<TTextureContext> textures)
     : mSettings(settings), mTextures(std::move(textures)) {}
 
 TParticleServices::~TParticleServices() = default;

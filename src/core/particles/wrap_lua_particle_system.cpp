@@ -62,7 +62,8 @@ bool ToMember(lua_State* L, int index, TParticleMember& member) {
   const bool isMember = lua_rawequal(L, -1, -2) != 0;
   lua_pop(L, 2);
   if (!isMember) return false;
-  member = TParticleMember::FromWord(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(lua_touserdata(L, index))));
+  member = TParticleMember::FromWord(
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(lua_touserdata(L, index))));
   return true;
 }
 
@@ -189,7 +190,8 @@ int CompileNode(lua_State* L, TLuaParticleSystem& system, const TString& typeNam
     }
     step.argWidths[static_cast<size_t>(i)] = width;
   }
-  const uint8_t result = step.function->Prepare(static_cast<uint32_t>(count), step.argWidths.data());
+  const uint8_t result =
+      step.function->Prepare(static_cast<uint32_t>(count), step.argWidths.data());
   system.Append(std::move(step));
   return result;
 }
@@ -268,8 +270,8 @@ int MakeValueNode(lua_State* L) {
   return lua_gettop(L) - base;
 }
 
-void SetGlobalClosure(lua_State* L, const char* name, lua_CFunction function, TParticleServices& services,
-                      uint32_t serial) {
+void SetGlobalClosure(lua_State* L, const char* name, lua_CFunction function,
+                      TParticleServices& services, uint32_t serial) {
   lua_pushstring(L, name);
   lua_pushlightuserdata(L, &services);
   lua_pushnumber(L, serial);
@@ -306,7 +308,8 @@ void TLuaParticleSystem::RegisterGlobals() {
   const int top = lua_gettop(L);
   SetGlobalClosure(L, "RandomRange", RandomRange, *mServices, 0);
   SetGlobalClosure(L, "RandomFloat", RandomFloat, *mServices, 0);
-  for (const BoundFunction& bound : kBoundFunctions) SetGlobalClosure(L, bound.name, bound.function, *mServices, mSerial);
+  for (const BoundFunction& bound : kBoundFunctions)
+    SetGlobalClosure(L, bound.name, bound.function, *mServices, mSerial);
   lua_settop(L, top);
 }
 
@@ -314,7 +317,8 @@ void TLuaParticleSystem::BindGlobal(const char* name) {
   lua_State* L = GetState();
   const int top = lua_gettop(L);
   for (const BoundFunction& bound : kBoundFunctions) {
-    if (std::string_view(bound.name) == name) SetGlobalClosure(L, bound.name, bound.function, *mServices, mSerial);
+    if (std::string_view(bound.name) == name)
+      SetGlobalClosure(L, bound.name, bound.function, *mServices, mSerial);
   }
   lua_settop(L, top);
 }

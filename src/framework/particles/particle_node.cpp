@@ -40,7 +40,8 @@ V2DParticleNode::~V2DParticleNode() {
 
 VSceneNode* V2DParticleNode::Create() { return new V2DParticleNode(); }
 
-std::shared_ptr<V2DParticleNode::SourceGroup> V2DParticleNode::Group(const TString& name, bool make) {
+std::shared_ptr<V2DParticleNode::SourceGroup> V2DParticleNode::Group(const TString& name,
+                                                                     bool make) {
   std::shared_ptr<SourceGroup> group = mDataSources.Find(name);
   if (!group && make) {
     group = std::make_shared<SourceGroup>(nullptr);
@@ -49,11 +50,13 @@ std::shared_ptr<V2DParticleNode::SourceGroup> V2DParticleNode::Group(const TStri
   return group;
 }
 
-void V2DParticleNode::StoreSource(const TString& system, const TString& source, std::shared_ptr<VDataSource> value) {
+void V2DParticleNode::StoreSource(const TString& system, const TString& source,
+                                  std::shared_ptr<VDataSource> value) {
   Group(system, true)->Store(source, std::move(value));
 }
 
-V2DParticleNode::SystemPtr V2DParticleNode::CreateParticleSystem(const TString& name, const TString& file) {
+V2DParticleNode::SystemPtr V2DParticleNode::CreateParticleSystem(const TString& name,
+                                                                 const TString& file) {
   const std::shared_ptr<VSceneContext> context = GetSceneContext();
   if (!context || !context->particles) {
     Log("ParticleNode2D: no particle services; the system '%s' is not made", name.CStr());
@@ -134,7 +137,9 @@ void V2DParticleNode::AddParticleSystem(const VLuaTable& description) {
           if (lua_istable(L, -1)) {
             for (uint32_t i = 0; i < width; ++i) {
               lua_rawgeti(L, -1, static_cast<int>(i) + 1);
-              source->SetValue(i, lua_type(L, -1) == LUA_TNUMBER ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f);
+              source->SetValue(i, lua_type(L, -1) == LUA_TNUMBER
+                                      ? static_cast<float>(lua_tonumber(L, -1))
+                                      : 0.0f);
               lua_pop(L, 1);
             }
           }
@@ -185,7 +190,8 @@ void V2DParticleNode::RemoveParticleSystem(const TString& name) {
   mDataSources.Remove(name);
 }
 
-void V2DParticleNode::AddDataSource(const TString& system, const TString& source, uint8_t width, const float* values) {
+void V2DParticleNode::AddDataSource(const TString& system, const TString& source, uint8_t width,
+                                    const float* values) {
   if (width == 0 || system.IsEmpty() || source.IsEmpty()) return;
   auto made = std::make_shared<VDataSource>(width);
   if (values != nullptr) {
@@ -194,19 +200,22 @@ void V2DParticleNode::AddDataSource(const TString& system, const TString& source
   StoreSource(system, source, std::move(made));
 }
 
-std::shared_ptr<VDataSource> V2DParticleNode::FindDataSource(const TString& system, const TString& source) const {
+std::shared_ptr<VDataSource> V2DParticleNode::FindDataSource(const TString& system,
+                                                             const TString& source) const {
   const std::shared_ptr<SourceGroup> group = mDataSources.Find(system);
   return group ? group->Find(source) : nullptr;
 }
 
-void V2DParticleNode::SetDataSourceValues(const TString& system, const TString& source, const float* values,
-                                          int count) {
+void V2DParticleNode::SetDataSourceValues(const TString& system, const TString& source,
+                                          const float* values, int count) {
   const std::shared_ptr<VDataSource> found = FindDataSource(system, source);
   if (!found || values == nullptr) return;
-  for (int i = 0; i < count && i < found->GetWidth(); ++i) found->SetValue(static_cast<uint32_t>(i), values[i]);
+  for (int i = 0; i < count && i < found->GetWidth(); ++i)
+    found->SetValue(static_cast<uint32_t>(i), values[i]);
 }
 
-bool V2DParticleNode::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) {
+bool V2DParticleNode::Update(const TString& name, uint32_t now, uint32_t sinceLast,
+                             uint32_t sinceStart) {
   (void)now;
   (void)sinceStart;
   if (!(name == kUpdateName)) return false;
@@ -246,7 +255,8 @@ void V2DParticleNode::Draw(const VDrawSpec& spec, TRenderer* renderer) {
       locus->SetValue(0, position.x);
       locus->SetValue(1, position.y);
     }
-    if (const std::shared_ptr<VDataSource> dscale = group->Find("dScale")) dscale->SetValue(0, scale);
+    if (const std::shared_ptr<VDataSource> dscale = group->Find("dScale"))
+      dscale->SetValue(0, scale);
     entry.value->SetAlpha(spec.tint.a);
   }
   if (renderer == nullptr) return;
@@ -262,7 +272,8 @@ void V2DParticleNode::OnAddedToScene(const VLuaTable& table) {
   V2DNode::OnAddedToScene(table);
   mAbsolute = table.GetBool("absolute", mAbsolute);
   if (table.HasField("system")) {
-    if (const std::shared_ptr<VLuaTable> system = table.GetTable("system", false)) AddParticleSystem(*system);
+    if (const std::shared_ptr<VLuaTable> system = table.GetTable("system", false))
+      AddParticleSystem(*system);
   }
 }
 

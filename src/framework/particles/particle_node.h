@@ -35,7 +35,9 @@ class V2DParticleNode : public V2DNode {
   static Factory GetFactory() { return &V2DParticleNode::Create; }
   Factory GetClassFactory() const override { return GetFactory(); }
   const char* GetClassType() const override { return "V2DParticleNode"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || V2DNode::IsKindOf(token); }
+  bool IsKindOf(Factory token) const override {
+    return token == GetFactory() || V2DNode::IsKindOf(token);
+  }
 
   void OnAddedToScene(const VLuaTable& table) override;
   void WriteDescription(VSceneDescription& out) const override;
@@ -53,9 +55,11 @@ class V2DParticleNode : public V2DNode {
   void RemoveParticleSystem(const TString& name);
   // Puts a source of `width` floats into the system's group (replacing one
   // of that name); a system made later gets it.
-  void AddDataSource(const TString& system, const TString& source, uint8_t width, const float* values);
+  void AddDataSource(const TString& system, const TString& source, uint8_t width,
+                     const float* values);
   // Writes values into an existing source, as far as its width goes.
-  void SetDataSourceValues(const TString& system, const TString& source, const float* values, int count);
+  void SetDataSourceValues(const TString& system, const TString& source, const float* values,
+                           int count);
   // The source, or empty; makes nothing.
   std::shared_ptr<VDataSource> FindDataSource(const TString& system, const TString& source) const;
   // Feeds "dLocus" and "dScale" and draws every system (`renderer` may be
@@ -77,7 +81,8 @@ class V2DParticleNode : public V2DNode {
  private:
   std::shared_ptr<SourceGroup> Group(const TString& name, bool make);
   // Stores a source in a group: on the node's own (the scene's) services.
-  void StoreSource(const TString& system, const TString& source, std::shared_ptr<VDataSource> value);
+  void StoreSource(const TString& system, const TString& source,
+                   std::shared_ptr<VDataSource> value);
   // Runs the script asset in the system's state.
   void RunScriptFile(TLuaParticleSystem& system, const TString& file);
   void StartUpdates();

@@ -19,12 +19,15 @@ void V2DParticleNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   methods.AddRaw("AddParticleSystem", [this](lua_State* L) {
     if (!lua_istable(L, 1)) return 0;
     lua_pushvalue(L, 1);
-    if (const std::shared_ptr<VLuaTable> description = VLuaTable::FromStack(L)) AddParticleSystem(*description);
+    if (const std::shared_ptr<VLuaTable> description = VLuaTable::FromStack(L))
+      AddParticleSystem(*description);
     return 0;
   });
   methods.AddRaw("SetParticleSystemValue", [this](lua_State* L) {
     if (!lua_isstring(L, 1) || !lua_isstring(L, 2) || lua_gettop(L) < 3) {
-      luaL_error(L, "Invalid parameters to 'SetParticleSystemValue'. Expected 'string', 'string', 'value'");
+      luaL_error(
+          L,
+          "Invalid parameters to 'SetParticleSystemValue'. Expected 'string', 'string', 'value'");
     }
     const SystemPtr system = FindParticleSystem(lua_binding::ReadText(L, 1));
     lua_State* target = system ? system->GetState() : nullptr;
@@ -50,7 +53,8 @@ void V2DParticleNode::RegisterLuaMethods(VLuaMethodTable& methods) {
     if (source) {
       const int count = lua_gettop(L) - 2;
       for (int i = 0; i < count && i < source->GetWidth(); ++i) {
-        const float value = lua_type(L, 3 + i) == LUA_TNUMBER ? static_cast<float>(lua_tonumber(L, 3 + i)) : 0.0f;
+        const float value =
+            lua_type(L, 3 + i) == LUA_TNUMBER ? static_cast<float>(lua_tonumber(L, 3 + i)) : 0.0f;
         source->SetValue(static_cast<uint32_t>(i), value);
       }
     }

@@ -11,8 +11,8 @@ namespace {
 
 // The value an expression gives a new particle: a member of four floats
 // after the renderer's ten is initialised with it.
-std::vector<float> InitValue(ParticleTest& test, std::unique_ptr<TLuaParticleSystem> system, const std::string& expr,
-                             uint32_t width) {
+std::vector<float> InitValue(ParticleTest& test, std::unique_ptr<TLuaParticleSystem> system,
+                             const std::string& expr, uint32_t width) {
   (void)test;
   const std::string script = "m = Allocate(4); SetNumParticles(1); m:Init(" + expr + ")";
   EXPECT_TRUE(system->LoadScript(TString(script.c_str())));
@@ -56,16 +56,17 @@ TEST_F(ParticleTest, FunctionsGiveTheirTableOfResults) {
       {"fOpenCycle(0, 1, 0)", {0}},
   };
   for (const Case& c : cases) {
-    const std::vector<float> got = InitValue(*this, MakeSystem(), c.expr, static_cast<uint32_t>(c.expected.size()));
+    const std::vector<float> got =
+        InitValue(*this, MakeSystem(), c.expr, static_cast<uint32_t>(c.expected.size()));
     ASSERT_EQ(got.size(), c.expected.size()) << c.expr;
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-6) << c.expr << " #" << i;
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_NEAR(got[i], c.expected[i], 1e-6) << c.expr << " #" << i;
   }
 }
 
 TEST_F(ParticleTest, CyclesStepOncePerParticle) {
-  auto system = MakeSystem(
-      "a = Allocate(1); b = Allocate(1); SetNumParticles(8);"
-      "a:Init(fClosedCycle(0, 1, 3)); b:Init(fOpenCycle(0, 1, 3))");
+  auto system = MakeSystem("a = Allocate(1); b = Allocate(1); SetNumParticles(8);"
+                           "a:Init(fClosedCycle(0, 1, 3)); b:Init(fOpenCycle(0, 1, 3))");
   system->CreateParticles(5);
   std::vector<float> closed, open;
   const TParticleCollection& pool = system->Collection();
@@ -114,10 +115,9 @@ TEST_F(ParticleTest, CompilesValuesIntoPostfixLists) {
 }
 
 TEST_F(ParticleTest, SpawnsAnimatesAndExpiresPerTick) {
-  auto system = MakeSystem(
-      "pLife = Allocate(1); SetNumParticles(10);"
-      "pLife:Anim(pLife + fTimeScale(1)); Anim(fExpire(fLess(0.05, pLife)));"
-      "function Update(s) CreateParticles(2) end");
+  auto system = MakeSystem("pLife = Allocate(1); SetNumParticles(10);"
+                           "pLife:Anim(pLife + fTimeScale(1)); Anim(fExpire(fLess(0.05, pLife)));"
+                           "function Update(s) CreateParticles(2) end");
   std::vector<uint32_t> counts;
   for (int i = 0; i < 5; ++i) {
     system->Update(20);
@@ -220,12 +220,12 @@ TEST_F(ParticleTest, TheSharedStateCallsEachSystemsOwnUpdate) {
 }
 
 TEST_F(ParticleTest, TheLibraryHelpersBehave) {
-  auto system = MakeSystem(
-      "local t = NewTimeout(1); r = {}; for i = 1, 4 do r[i] = tostring(t(0.4)) end;"
-      "answers = table.concat(r, ',');"
-      "local g = NewParticleGenerator(); p = {}; for i = 1, 3 do p[i] = g(30, 16) end;"
-      "made = table.concat(p, ',');"
-      "SetBlendMode(kBlendAdditiveAlpha); SetRendererOption1('blendmode', 2.9)");
+  auto system =
+      MakeSystem("local t = NewTimeout(1); r = {}; for i = 1, 4 do r[i] = tostring(t(0.4)) end;"
+                 "answers = table.concat(r, ',');"
+                 "local g = NewParticleGenerator(); p = {}; for i = 1, 3 do p[i] = g(30, 16) end;"
+                 "made = table.concat(p, ',');"
+                 "SetBlendMode(kBlendAdditiveAlpha); SetRendererOption1('blendmode', 2.9)");
   EXPECT_EQ(Global(*system, "answers"), "false,false,false,true");
   EXPECT_EQ(Global(*system, "made"), "0,0,1");
   EXPECT_EQ(static_cast<T2dParticleRenderer&>(system->Renderer()).GetBlendMode(), 2);

@@ -46,7 +46,8 @@ class ParticleTest : public TextureFixture {
     return system;
   }
   // The floats of the first live particle's record from `first` on.
-  static std::vector<float> LiveRecord(const TLuaParticleSystem& system, uint32_t first, uint32_t count) {
+  static std::vector<float> LiveRecord(const TLuaParticleSystem& system, uint32_t first,
+                                       uint32_t count) {
     const TParticleCollection& pool = system.Collection();
     if (pool.FirstLive() == TParticleCollection::kNone) return {};
     const float* record = pool.Record(pool.FirstLive());

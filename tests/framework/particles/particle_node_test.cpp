@@ -10,6 +10,7 @@
 #include "framework/particles/data_source_functions.h"
 #include "framework/particles/particle_assembly.h"
 #include "framework/particles/particle_node.h"
+#include "framework/scene/controller/scene_description.h"
 
 namespace {
 
@@ -19,11 +20,13 @@ class ParticleNodeTest : public WidgetTest {
  protected:
   void SetUp() override {
     WidgetTest::SetUp();
-    services = AssembleParticles(settings, *scene, [this](const std::string& name, VSceneNode::Factory factory) {
-      registered.push_back(name);
-      (void)factory;
-    });
-    node = std::static_pointer_cast<V2DParticleNode>(VSceneNode::CreateFromFactory(V2DParticleNode::GetFactory()));
+    services = AssembleParticles(settings, *scene,
+                                 [this](const std::string& name, VSceneNode::Factory factory) {
+                                   registered.push_back(name);
+                                   (void)factory;
+                                 });
+    node = std::static_pointer_cast<V2DParticleNode>(
+        VSceneNode::CreateFromFactory(V2DParticleNode::GetFactory()));
     root->AddChild(node);
   }
   void TearDown() override {
@@ -41,7 +44,8 @@ class ParticleNodeTest : public WidgetTest {
     return LuaGlobal(system.GetState(), name);
   }
   // The first live particle's floats from `first` on.
-  static std::vector<float> Record(const TLuaParticleSystem& system, uint32_t first, uint32_t count) {
+  static std::vector<float> Record(const TLuaParticleSystem& system, uint32_t first,
+                                   uint32_t count) {
     const TParticleCollection& pool = system.Collection();
     if (pool.FirstLive() == TParticleCollection::kNone) return {};
     const float* record = pool.Record(pool.FirstLive());
@@ -60,10 +64,12 @@ TEST_F(ParticleNodeTest, TheAssemblyRegistersTheNodeType) {
 }
 
 TEST_F(ParticleNodeTest, DescriptionsGiveSourcesAndValues) {
-  AddFile("fx/probe.lua", "m = Allocate(2); SetNumParticles(2); seenSpeed = speed; m:Init(a + dLocus)");
+  AddFile("fx/probe.lua",
+          "m = Allocate(2); SetNumParticles(2); seenSpeed = speed; m:Init(a + dLocus)");
   Add("{ name = 'probe', file = 'fx/probe.lua', vars = { speed = 7, [1] = 'skipped' },"
       "  datasources = { { name = 'a', size = 2, data = { 5 } }, { name = 'wide', size = 257 },"
-      "                  { name = 'none', size = 256 }, { name = 'dLocus', size = 4, data = { 9, 9, 9, 9 } }, 3 } }");
+      "                  { name = 'none', size = 256 }, { name = 'dLocus', size = 4, data = { 9, "
+      "9, 9, 9 } }, 3 } }");
   const V2DParticleNode::SystemPtr system = node->FindParticleSystem("probe");
   ASSERT_TRUE(system);
   EXPECT_EQ(Global(*system, "seenSpeed"), "7");
@@ -116,6 +122,34 @@ TEST_F(ParticleNodeTest, DrawingFeedsTheEmitterAndScale) {
   EXPECT_EQ(locus->GetValue(0), 0.0f);
 }
 
+TEST_F(ParticleNodeTest, AScriptThatDoesNotCompileLeavesAnEmptySystem) {
+  AddFile("fx/bad.lua", "SetNumParticles(4) CreateParticles(2) this is not Lua");
+  Add("{ name = 'bad', file = 'fx/bad.lua' }");
+  Add("{ name = 'missing', file = 'fx/missing.lua' }");
+  for (const char* name : {"bad", "missing"}) {
+    const V2DParticleNode::SystemPtr system = node->FindParticleSystem(name);
+    ASSERT_TRUE(system) << name;
+    Step(20);
+    EXPECT_EQ(system->GetParticleCount(), 0u) << name;
+    EXPECT_EQ(system->Collection().GetRecordCount(), 0u) << name;
+  }
+  DrawScene();
+  EXPECT_EQ(Rgb(160, 120), Rgb(0, 0));
+}
+
+TEST_F(ParticleNodeTest, OnlyARelativeNodeSavesItsFlag) {
+  node->CreateParticleSystem("s", TString());
+  VSceneDescription saved;
+  node->WriteDescription(saved);
+  EXPECT_EQ(saved.Find("absolute"), nullptr);
+  EXPECT_EQ(saved.Find("system"), nullptr);
+  node->SetAbsolute(false);
+  VSceneDescription relative;
+  node->WriteDescription(relative);
+  ASSERT_NE(relative.Find("absolute"), nullptr);
+  EXPECT_EQ(std::get<bool>(*relative.Find("absolute")), false);
+}
+
 TEST_F(ParticleNodeTest, LuaMethodsSetValuesAndSources) {
   node->CreateParticleSystem("s", TString());
   lua_State* L = world.get();
@@ -134,7 +168,8 @@ TEST_F(ParticleNodeTest, LuaMethodsSetValuesAndSources) {
   EXPECT_EQ(node->FindDataSource("s", "dScale")->GetValue(1), 5.0f);
   EXPECT_NE(RunLua(L, "n.UpdateDataSource('s')").find("Invalid parameters to 'UpdateDataSource'"),
             std::string::npos);
-  EXPECT_NE(RunLua(L, "n.SetParticleSystemValue('s', 'x')").find("Invalid parameters to 'SetParticleSystemValue'"),
+  EXPECT_NE(RunLua(L, "n.SetParticleSystemValue('s', 'x')")
+                .find("Invalid parameters to 'SetParticleSystemValue'"),
             std::string::npos);
   EXPECT_EQ(RunLua(L, "n.RemoveParticleSystem()"), "");
   EXPECT_EQ(node->SystemCount(), 0u);
@@ -142,7 +177,8 @@ TEST_F(ParticleNodeTest, LuaMethodsSetValuesAndSources) {
 
 TEST_F(ParticleNodeTest, ASystemKeepsTheSourcesItWasGiven) {
   AddFile("fx/reader.lua", "m = Allocate(1); SetNumParticles(4); m:Anim(fXComponent(a))");
-  Add("{ name = 'r', file = 'fx/reader.lua', datasources = { { name = 'a', size = 2, data = { 3, 4 } } } }");
+  Add("{ name = 'r', file = 'fx/reader.lua', datasources = { { name = 'a', size = 2, data = { 3, 4 "
+      "} } } }");
   const V2DParticleNode::SystemPtr system = node->FindParticleSystem("r");
   system->CreateParticles(1);
   // Replaced and then removed with its group: the system reads the source it holds.
@@ -183,7 +219,8 @@ TEST_F(ParticleNodeTest, DataSourceFunctionsGiveTheirResults) {
   for (const Case& c : cases) {
     const TString name = TString::Format("case%d", number++);
     const V2DParticleNode::SystemPtr system = node->CreateParticleSystem(name, TString());
-    const std::string script = std::string("m = Allocate(1); SetNumParticles(8); m:Init(-1); m:Init(") + c.expr + ")";
+    const std::string script =
+        std::string("m = Allocate(1); SetNumParticles(8); m:Init(-1); m:Init(") + c.expr + ")";
     system->RunScriptChunk(script.c_str(), script.size());
     std::vector<float> got;
     for (int i = 0; i < c.runs; ++i) {
@@ -217,7 +254,8 @@ class SampleEffectTest : public ParticleNodeTest {
     int count = 0;
     for (int py = std::max(0, y - half); py < std::min(240, y + half); ++py) {
       for (int px = std::max(0, x - half); px < std::min(320, x + half); ++px) {
-        const uint32_t c = pixels[static_cast<size_t>(py) * back->Width() + static_cast<size_t>(px)];
+        const uint32_t c =
+            pixels[static_cast<size_t>(py) * back->Width() + static_cast<size_t>(px)];
         if (((c >> 16) & 0xFF) > 120 && ((c >> 8) & 0xFF) > 90) ++count;
       }
     }
@@ -228,9 +266,12 @@ class SampleEffectTest : public ParticleNodeTest {
 // The sample's effects, declared as a scene declares them: the sparks burst
 // from the node and fall, and the fireflies glow about it.
 TEST_F(SampleEffectTest, TheSamplesEffectsDrawAboutTheirNode) {
-  for (const char* file : {"fx/sparks.lua", "fx/fireflies.lua", "fx/glow.png"}) AddFile(file, SampleFile(file));
+  for (const char* file : {"fx/sparks.lua", "fx/fireflies.lua", "fx/glow.png"})
+    AddFile(file, SampleFile(file));
   node->SetPositionXY(160, 120);
-  node->OnAddedToScene(*Table(world.get(), "{ system = { name = 'sparks', file = 'fx/sparks.lua', vars = { burst = 50 } } }"));
+  node->OnAddedToScene(
+      *Table(world.get(),
+             "{ system = { name = 'sparks', file = 'fx/sparks.lua', vars = { burst = 50 } } }"));
   const V2DParticleNode::SystemPtr sparks = node->FindParticleSystem("sparks");
   ASSERT_TRUE(sparks);
   DrawScene();  // the emitter point follows the node
@@ -246,7 +287,8 @@ TEST_F(SampleEffectTest, TheSamplesEffectsDrawAboutTheirNode) {
   EXPECT_EQ(sparks->GetParticleCount(), 0u);
 
   node->RemoveParticleSystem(TString());
-  node->OnAddedToScene(*Table(world.get(), "{ absolute = false, system = { name = 'flies', file = 'fx/fireflies.lua' } }"));
+  node->OnAddedToScene(*Table(
+      world.get(), "{ absolute = false, system = { name = 'flies', file = 'fx/fireflies.lua' } }"));
   EXPECT_FALSE(node->IsAbsolute());
   for (int i = 0; i < 100; ++i) Step(20);
   const V2DParticleNode::SystemPtr flies = node->FindParticleSystem("flies");

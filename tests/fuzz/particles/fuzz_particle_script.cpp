@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (system.GetState() != nullptr) {
       // Text without ".lua": always run as source.
       std::string text(reinterpret_cast<const char*>(data), size);
-      for (size_t at = text.find(".lua"); at != std::string::npos; at = text.find(".lua", at)) text[at] = '_';
+      for (size_t at = text.find(".lua"); at != std::string::npos; at = text.find(".lua", at))
+        text[at] = '_';
       system.LoadScript(TString(text.c_str(), static_cast<int>(text.size())));
       for (int i = 0; i < 5; ++i) system.Update(16);
     }
