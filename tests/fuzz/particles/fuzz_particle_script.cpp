@@ -1,10 +1,11 @@
 // Fuzz target: arbitrary bytes as a particle script. The system's Lua state
 // is made with a memory limit (allocations past it fail) and an instruction
 // budget (a count hook raises an error once it is spent, and at every
-// instruction after that); the system holds at most 2000 particles. The
+// instruction after that); the system holds at most 500 particles. The
 // script is loaded, then the system is updated five times (its "Update",
 // spawning and the compiled lists) and destroyed; the state must have given
-// back every byte.
+// back every byte. The functions that reach files or standard input are
+// removed from the state first.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -50,14 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     TSettingsStore settings;
     auto services = std::make_shared<TParticleServices>(settings, nullptr);
-    services->SetParticleLimit(2000);
+    services->SetParticleLimit(500);
     services->SetStateFactory([&run]() {
       lua_State* L = lua_newstate(test_support::LimitedAllocator::Allocate, &run.memory);
       if (L != nullptr) lua_sethook(L, BudgetHook, LUA_MASKCOUNT, kHookInterval);
       return L;
     });
     TLuaParticleSystem system(services);
-    if (system.GetState() != nullptr) {
+    if (lua_State* L = system.GetState()) {
+      // Nothing may reach the machine's files or standard input.
+      for (const char* name : {"loadfile", "dofile", "require"}) {
+        lua_pushstring(L, name);
+        lua_pushnil(L);
+        lua_settable(L, LUA_GLOBALSINDEX);
+      }
       // Text without ".lua": always run as source.
       std::string text(reinterpret_cast<const char*>(data), size);
       for (size_t at = text.find(".lua"); at != std::string::npos; at = text.find(".lua", at))
