@@ -12,6 +12,7 @@
 #include "framework/core/hadex.h"
 #include "framework/core/value_manager.h"
 #include "framework/core/vscript.h"
+#include "framework/particles/particle_assembly.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/effects/controller_effect_declarations.h"
@@ -63,6 +64,11 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   RegisterWidgetNodeTypes([&controller](const std::string& name, VSceneNode::Factory factory) {
     controller->RegisterNodeType(name, factory);
   });
+  // Particle effects in scenes ("ParticleNode2D").
+  const auto particles = AssembleParticles(TSettingsStore::Global(), *sceneServices.Context(),
+                                           [&controller](const std::string& name, VSceneNode::Factory factory) {
+                                             controller->RegisterNodeType(name, factory);
+                                           });
   // After a change of language, text labels look their labels up again.
   scenes.SetLabelResetSpider([] { return std::make_unique<VLabelResetSpider>(); });
   scenes.SetDeclarationRunner([&controller](const VSceneManager::NodePtr& parent, const std::shared_ptr<VLuaTable>& table) {

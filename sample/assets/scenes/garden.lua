@@ -28,6 +28,10 @@ MakeScene{
       hittestself = true,
       SceneGlow{ intensity = 0.8, time = 400, hover = true },
     },
+    -- Fireflies over the garden; sparks fly from the lantern when it is lit.
+    ParticleNode2D{ name = "fireflies", x = 400, y = 330, layer = 5,
+      system = { name = "fireflies", file = "fx/fireflies.lua" } },
+    ParticleNode2D{ name = "lanternsparks", x = 250, y = 380, layer = 6 },
     SpriteText{
       name = "caption",
       x = 400, y = 60, w = 600, h = 40,
@@ -48,6 +52,8 @@ if lantern then
         node.SwitchState("dark")
       else
         node.SwitchState("lit")
+        local sparks = scene.GetNode("garden", "lanternsparks")
+        if sparks then sparks.AddParticleSystem{ name = "sparks", file = "fx/sparks.lua", vars = { burst = 50 } } end
       end
       sample.note("lantern " .. node.GetCurrentState())
     end

@@ -15,6 +15,7 @@ MakeScene{
     x = 0, y = 0, w = 800, h = 600,
     Sprite{ name = "room", image = "images/hog_room.png", x = 400, y = 300, layer = -10 },
     Sprite{ name = "objects" },
+    ParticleNode2D{ name = "findsparks", layer = 20 },
     SpriteText{ name = "item1", x = 80, y = 566, w = 150, h = 36, font = { "", 24, { 1, 0.9, 0.65, 1 } }, flags = 5 },
     SpriteText{ name = "item2", x = 240, y = 566, w = 150, h = 36, font = { "", 24, { 1, 0.9, 0.65, 1 } }, flags = 5 },
     SpriteText{ name = "item3", x = 400, y = 566, w = 150, h = 36, font = { "", 24, { 1, 0.9, 0.65, 1 } }, flags = 5 },
@@ -136,6 +137,13 @@ room.events = {
     sample.note("hog found " .. object.GetName())
     room.PlaySound("sounds/hog_find.ogg")
     room.FlyToList(object)
+    -- Sparks fly where the object was found.
+    local sparks = scene.GetNode("hog_room", "findsparks")
+    if sparks then
+      local at = object.GetPosition()
+      sparks.SetPosition(at.x, at.y)
+      sparks.AddParticleSystem{ name = "sparks", file = "fx/sparks.lua", vars = { burst = 40 } }
+    end
     hoggame.Save()
   end,
   OnMisclick = function(object)

@@ -1,5 +1,8 @@
 #include "base/math/random.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include <algorithm>
 
 namespace {
@@ -74,4 +77,21 @@ uint32_t TRandom::Next() {
   y ^= (y << 15) & 0xefc60000u;
   y ^= y >> 18;
   return y;
+}
+
+float TRandom::NextFloat() { return static_cast<float>(static_cast<double>(Next()) * 2.3283063671497593e-10); }
+
+double TRandom::NextUniform53() {
+  const uint32_t a = Next() >> 5;
+  const uint32_t b = Next() >> 6;
+  return (a * 67108864.0 + b) * 1.1102230246251565e-16;
+}
+
+int32_t TRandom::RandomInt(int32_t lo, int32_t hi) {
+  const double span = static_cast<double>(hi) - static_cast<double>(lo) + 1.0;
+  const double value = static_cast<double>(lo) + std::trunc(NextUniform53() * span);
+  // A reversed range gives values below lo; keep the result in int range.
+  if (value >= 2147483647.0) return 2147483647;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(value);
 }

@@ -33,4 +33,27 @@ TEST(RandomTest, SeedsFromAnArrayAsTheReferenceDoes) {
   }
 }
 
+TEST(RandomTest, DrawsFloatsAndRangesFromItsOutputs) {
+  TRandom draws;
+  TRandom twin;
+  // A float is one output scaled by 2^-32; the top output rounds up to 1.
+  EXPECT_EQ(draws.NextFloat(), static_cast<float>(twin.Next() * 2.3283063671497593e-10));
+  // 53 bits from two outputs: the first's top 27 bits, the second's top 26.
+  const uint32_t a = twin.Next() >> 5;
+  const uint32_t b = twin.Next() >> 6;
+  EXPECT_EQ(draws.NextUniform53(), (a * 67108864.0 + b) / 9007199254740992.0);
+  bool seen[3] = {};
+  for (int i = 0; i < 200; ++i) {
+    const int32_t value = draws.RandomInt(4, 6);
+    ASSERT_GE(value, 4);
+    ASSERT_LE(value, 6);
+    seen[value - 4] = true;
+  }
+  EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+  EXPECT_EQ(draws.RandomInt(7, 7), 7);
+  // The widest range neither overflows nor leaves the integers.
+  const int32_t wide = draws.RandomInt(INT32_MIN, INT32_MAX);
+  EXPECT_GE(wide, INT32_MIN);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/vscript.h"
+#include "framework/particles/particle_assembly.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/effects/controller_effect_declarations.h"
 #include "framework/scene/effects/effect_manager.h"
@@ -31,6 +32,11 @@ class SceneFlowTest : public SceneManagerTest {
     RegisterWidgetNodeTypes([this](const std::string& name, VSceneNode::Factory factory) {
       controller->RegisterNodeType(name, factory);
     });
+    // The garden declares particle nodes; without a scene context they make no systems.
+    AssembleParticles(TSettingsStore::Global(), particleContext,
+                      [this](const std::string& name, VSceneNode::Factory factory) {
+                        controller->RegisterNodeType(name, factory);
+                      });
     // The effect types the sample's scenes declare, as the game has them.
     effectDeclarations = std::make_unique<VControllerEffectDeclarations>(*controller);
     effects = std::make_unique<VEffectManager>(manager->GetScript(), mTasks, effectDeclarations.get());
@@ -63,6 +69,7 @@ class SceneFlowTest : public SceneManagerTest {
   std::unique_ptr<VSceneController> controller;
   std::unique_ptr<VControllerEffectDeclarations> effectDeclarations;
   std::unique_ptr<VEffectManager> effects;
+  VSceneContext particleContext;
 };
 
 TEST_F(SceneFlowTest, MainLoopOpensTheTitleSceneAndGetsItsValue) {

@@ -9,6 +9,7 @@ class TTaskList;
 class VSceneInput;
 struct TSpriteContext;
 class TTextureContext;
+class TParticleServices;
 class VAssetManager;
 
 // The engine services scene nodes reach while they are declared, drawn and
@@ -34,4 +35,6 @@ struct VSceneContext {
   TTaskList* restoreTasks = nullptr;
   // The scene input that keeps the keyboard focus.
   VSceneInput* input = nullptr;
+  // What the scene's particle systems share (AssembleParticles).
+  std::shared_ptr<TParticleServices> particles;
 };
