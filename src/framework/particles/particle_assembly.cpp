@@ -10,7 +10,7 @@ std::shared_ptr<TParticleServices> AssembleParticles(
   auto services = std::make_shared<TParticleServices>(settings, context.textures);
   context.particles = services;
 #define SCENE_PARTICLE_REGISTER(name, Class) \
-  if (registerType) registerType(name, Class::GetFactory());
+  if (registerType) registerType(name, &Class::Create);
   SCENE_PARTICLE_NODE_TYPES(SCENE_PARTICLE_REGISTER)
 #undef SCENE_PARTICLE_REGISTER
   return services;

@@ -32,12 +32,7 @@ class V2DParticleNode : public V2DNode {
   ~V2DParticleNode() override;
 
   static VSceneNode* Create();
-  static Factory GetFactory() { return &V2DParticleNode::Create; }
-  Factory GetClassFactory() const override { return GetFactory(); }
-  const char* GetClassType() const override { return "V2DParticleNode"; }
-  bool IsKindOf(Factory token) const override {
-    return token == GetFactory() || V2DNode::IsKindOf(token);
-  }
+  DECLARE_KIND_MADE_BY(V2DParticleNode, V2DNode, Create)
 
   void OnAddedToScene(const VLuaTable& table) override;
   void WriteDescription(VSceneDescription& out) const override;

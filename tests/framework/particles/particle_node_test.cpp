@@ -26,7 +26,7 @@ class ParticleNodeTest : public WidgetTest {
                                    (void)factory;
                                  });
     node = std::static_pointer_cast<V2DParticleNode>(
-        VSceneNode::CreateFromFactory(V2DParticleNode::GetFactory()));
+        VSceneNode::CreateFromFactory(&V2DParticleNode::Create));
     root->AddChild(node);
   }
   void TearDown() override {
