@@ -274,6 +274,8 @@ class TPlatformImpl {
   std::unique_ptr<TWindowScript> mWindowScript;
   std::unique_ptr<TWindowManager> mWindowManager;
   std::unique_ptr<PlatformWebHostEffects> mWebHostEffects;
+  // The game state's share of the master volume.
+  std::unique_ptr<IMasterVolume> mGameStateVolume;
   std::shared_ptr<WebHostBridge> mBridge;
   std::shared_ptr<std::atomic<std::uint32_t>> mMainWindowNote;
   // The display the cursor thread moves the mouse image on: set once the
