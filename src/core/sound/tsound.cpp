@@ -20,6 +20,10 @@ void TSoundInstance::SetVolume(float level) {
   }
 }
 
+std::optional<int32_t> TSoundInstance::GetAttenuation() const {
+  return mStream != nullptr ? mStream->GetAttenuation() : std::nullopt;
+}
+
 int32_t TSoundInstance::GetGroup() const { return mStream != nullptr ? mStream->GetGroup() : -1; }
 
 void TSoundInstance::Stop() {
