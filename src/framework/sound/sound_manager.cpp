@@ -32,6 +32,9 @@ VSoundManager::VSoundManager(Services services) : ILuaPackage("sound"), mService
   mUpdate = std::make_unique<VSoundManagerUpdate>(*this);
   if (mServices.tasks) mServices.tasks->AddBorrowed(mUpdate.get());
   if (mServices.mainState) Register(mServices.mainState, TString());
+  // The player's stored levels and mute hold from the start, also for an
+  // engine sound manager that is newer than the application state's set-up.
+  if (const std::shared_ptr<RState> state = mServices.state ? mServices.state() : nullptr) state->InitializeSound();
   mPools.Load(mServices.poolsFile);
 }
 

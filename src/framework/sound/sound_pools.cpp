@@ -27,17 +27,27 @@ bool SoundFileExists(const TString& name) {
   return FileExists(base) || FileExists(base + ".ogg");
 }
 
+// The reader keeps declarations ("?xml"), document types and comments
+// ("!--") as nodes; they are not elements.
+bool IsElement(const TXmlNode* node) {
+  const char first = node != nullptr ? node->GetName().CharAt(0) : '\0';
+  return first != '\0' && first != '?' && first != '!';
+}
+
 }  // namespace
 
 void VSoundPools::Load(const TString& path) {
   if (path.IsEmpty()) return;
   TXmlNode document;
-  if (!document.LoadFile(path.CStr()) || document.GetChildCount() == 0) return;
-  const TXmlNode* root = document.GetChild(0);
+  if (!document.LoadFile(path.CStr())) return;
+  // The root is the document's first element, whatever its tag.
+  const TXmlNode* root = nullptr;
+  for (size_t i = 0; i < document.GetChildCount() && root == nullptr; ++i)
+    if (IsElement(document.GetChild(i))) root = document.GetChild(i);
   if (root == nullptr) return;
   for (size_t i = 0; i < root->GetChildCount(); ++i) {
     const TXmlNode* pool = root->GetChild(i);
-    if (pool == nullptr || !AddPool(pool->GetName())) continue;
+    if (!IsElement(pool) || !AddPool(pool->GetName())) continue;
     for (size_t j = 0; j < pool->GetChildCount(); ++j) {
       const TXmlNode* sound = pool->GetChild(j);
       if (sound == nullptr || !(sound->GetName() == "sound")) continue;

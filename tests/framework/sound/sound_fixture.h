@@ -73,7 +73,7 @@ class SoundManagerTest : public FrameworkTest {
     AssembleSound(makers, engine);
     hadex = std::make_unique<Hadex>(platform, scenes, &strings, std::move(makers));
     hadex->SetAssetLoaders(mLoaders.get());
-    if (State().GetNumUsers() == 0) State().CreateNewUser("player");
+    if (mCreatePlayer && State().GetNumUsers() == 0) State().CreateNewUser("player");
   }
   void Start() { Start(mEngine); }
   void Stop() {
@@ -144,6 +144,7 @@ class SoundManagerTest : public FrameworkTest {
     return count;
   }
 
+  bool mCreatePlayer = true;
   TAssetManager mAssets;
   std::unique_ptr<host::audio::MemorySoundDevice> mDevice;
   std::shared_ptr<TSoundManager> mEngine;

@@ -95,3 +95,24 @@ TEST_F(SoundManagerTest, WithoutAnApplicationStateLevelsAreNotKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player made by a script after start-up keeps the mute of the run
+// that set it.
+TEST_F(SoundManagerTest, MuteHoldsForAPlayerMadeByTheScripts) {
+  Stop();
+  std::filesystem::remove_all(mRoot + "/user");
+  std::filesystem::create_directories(mRoot + "/user");
+  mCreatePlayer = false;
+  Start();
+  ASSERT_EQ(State().GetNumUsers(), 0);
+  ASSERT_EQ(Run(L(), "state.CreateNewUser('player') sound.ToggleSoundMute()"), "");
+  EXPECT_TRUE(Sound().IsSoundMuted());
+  Restart();
+  EXPECT_EQ(State().GetNumUsers(), 1);
+  EXPECT_TRUE(Sound().IsSoundMuted());
+  EXPECT_FLOAT_EQ(mEngine->GetGroupVolume(-1), 0.0f) << "applied when the sound manager is made";
+}
+
+}  // namespace

@@ -47,3 +47,18 @@ TEST_F(SoundManagerTest, AMissingOrBrokenPoolsFileGivesNoPools) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample game's pools file, with its declaration and comment.
+TEST_F(SoundManagerTest, TheSampleGamesPoolsAreRead) {
+  std::ifstream in(std::string(ENGINE_SOURCE_DIR) + "/sample/assets/xml/soundpools.xml", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  Put("assets/xml/soundpools.xml", text.str());
+  Restart();
+  EXPECT_EQ(Sound().GetPools().GetSounds("voices"),
+            (std::vector<TString>{"sounds/vo_welcome.ogg", "sounds/vo_hint.ogg"}));
+}
+
+}  // namespace
