@@ -158,9 +158,9 @@ TEST_F(QevProcessTest, TheSampleGamePlaysItsStartToneThroughSdlAudio) {
 // theme, then the garden's).
 TEST_F(QevProcessTest, TheSampleGamesMusicIsHeardThroughSdlAudio) {
   const fs::path output = mRoot / "music.raw";
-  const pid_t pid = Start({"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"},
-                          {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=disk",
-                           "SDL_DISKAUDIOFILE=" + output.string()});
+  const pid_t pid = Start(
+      {"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"},
+      {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output.string()});
   ASSERT_GT(pid, 0);
   // 44100 frames of 4 bytes a second: the window from 2.5 s to 4 s.
   constexpr std::size_t kFrom = 44100 * 4 * 5 / 2, kTo = 44100 * 4 * 4;
@@ -176,7 +176,8 @@ TEST_F(QevProcessTest, TheSampleGamesMusicIsHeardThroughSdlAudio) {
   std::ifstream file(output, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   for (std::size_t at = kFrom; at + 1 < kTo; at += 2) {
-    const int sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
+    const int sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) |
+                                            (static_cast<uint8_t>(bytes[at + 1]) << 8));
     if (sample > 1000 || sample < -1000) ++loud;
   }
   EXPECT_GT(loud, (kTo - kFrom) / 2 / 4) << "the music is not heard";

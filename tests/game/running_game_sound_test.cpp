@@ -61,7 +61,8 @@ class RunningGameSoundTest : public GameFoldersTest {
         },
         false,
         [] {
-          return std::make_unique<host::window::WindowSystem>(std::make_unique<host::window::MemoryWindowBackend>());
+          return std::make_unique<host::window::WindowSystem>(
+              std::make_unique<host::window::MemoryWindowBackend>());
         });
     return testing::internal::GetCapturedStdout();
   }
@@ -70,8 +71,10 @@ class RunningGameSoundTest : public GameFoldersTest {
     TPlatformImpl& impl = platform.Impl();
     host::window::KeyParam bits;
     bits.altDown = 1;
-    impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kSysKeyDown, 'M', bits.Pack()});
-    impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kSysKeyUp, 'M', bits.Pack()});
+    impl.Windows().PostInput(
+        {impl.MainWindow(), host::window::MessageId::kSysKeyDown, 'M', bits.Pack()});
+    impl.Windows().PostInput(
+        {impl.MainWindow(), host::window::MessageId::kSysKeyUp, 'M', bits.Pack()});
   }
 
   static float MasterVolume(TPlatform& platform) {
@@ -92,7 +95,8 @@ TEST_F(RunningGameSoundTest, MusicCrossFadesVoiceOversQueueClicksSoundAndAltMMut
     if (sound == nullptr) return true;
     const std::string track = NameOf(sound->GetMusic());
     if (!track.empty() && (music.empty() || music.back() != track)) music.push_back(track);
-    if (sound->IsSoundPlaying("sounds/title_theme.ogg") && sound->IsSoundPlaying("sounds/garden_theme.ogg"))
+    if (sound->IsSoundPlaying("sounds/title_theme.ogg") &&
+        sound->IsSoundPlaying("sounds/garden_theme.ogg"))
       bothTracksAtOnce = true;
     const std::string voice = NameOf(sound->GetCurrentVoiceOver());
     if (!voice.empty() && (voices.empty() || voices.back() != voice)) voices.push_back(voice);
@@ -118,9 +122,11 @@ TEST_F(RunningGameSoundTest, MusicCrossFadesVoiceOversQueueClicksSoundAndAltMMut
     }
     return platform.GetTime() < 30000;
   });
-  EXPECT_EQ(music, (std::vector<std::string>{"sounds/title_theme.ogg", "sounds/garden_theme.ogg"})) << printed;
+  EXPECT_EQ(music, (std::vector<std::string>{"sounds/title_theme.ogg", "sounds/garden_theme.ogg"}))
+      << printed;
   EXPECT_TRUE(bothTracksAtOnce) << "the title's theme fades out under the garden's";
-  EXPECT_EQ(voices, (std::vector<std::string>{"sounds/vo_welcome.ogg", "sounds/vo_hint.ogg"})) << printed;
+  EXPECT_EQ(voices, (std::vector<std::string>{"sounds/vo_welcome.ogg", "sounds/vo_hint.ogg"}))
+      << printed;
   EXPECT_TRUE(clickHeard);
   EXPECT_FLOAT_EQ(mutedMaster, 0.0f);
   EXPECT_NE(printed.find("sample: sound muted\n"), std::string::npos) << printed;

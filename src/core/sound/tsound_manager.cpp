@@ -153,7 +153,9 @@ float TSoundManager::GetGroupVolume(int32_t group) {
   return master * it->second;
 }
 
-void TSoundManager::SetMasterVolume(float level) { SetMasterShare(TMasterVolumeShare::kPlayer, level); }
+void TSoundManager::SetMasterVolume(float level) {
+  SetMasterShare(TMasterVolumeShare::kPlayer, level);
+}
 
 void TSoundManager::SetMasterShare(TMasterVolumeShare share, float level) {
   mData->masterShares[static_cast<int>(share)] = level;

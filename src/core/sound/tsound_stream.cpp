@@ -172,7 +172,8 @@ void TSoundStream::SetVolume(float level) {
 std::optional<int32_t> TSoundStream::GetAttenuation() const {
   TSoundManagerLock lock(mManager);
   int32_t attenuation = 0;
-  if (!mBuffer || mBuffer->GetVolume(&attenuation) != host::audio::Result::DS_OK) return std::nullopt;
+  if (!mBuffer || mBuffer->GetVolume(&attenuation) != host::audio::Result::DS_OK)
+    return std::nullopt;
   return attenuation;
 }
 

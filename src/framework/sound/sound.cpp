@@ -28,6 +28,8 @@ bool VSound::Stop() {
   return true;
 }
 
-void VSound::SetCallBack(std::unique_ptr<VSoundCallBack> callback) { mCallBack = std::move(callback); }
+void VSound::SetCallBack(std::unique_ptr<VSoundCallBack> callback) {
+  mCallBack = std::move(callback);
+}
 
 bool VSound::IsPlaying() const { return mInstance && mInstance->IsPlaying(); }

@@ -24,14 +24,17 @@ class VSoundCallBack : public TSoundCallBack {
   void SetOwner(const std::shared_ptr<VSound>& owner) { mOwner = owner; }
   std::shared_ptr<VSound> GetOwner() const { return mOwner.lock(); }
   // A further callback told first, in the order added; owned from now on.
-  void AddChained(std::unique_ptr<TSoundCallBack> callback) { mChained.push_back(std::move(callback)); }
+  void AddChained(std::unique_ptr<TSoundCallBack> callback) {
+    mChained.push_back(std::move(callback));
+  }
   // Told when the sound is no longer what it was started as (a music track
   // replaced by another request). Nothing for a plain callback.
   virtual void OnReplaced() {}
 
  protected:
   // The chained callbacks, then the finished mark.
-  void EndPlainly(const std::shared_ptr<TSoundInstance>& instance, const std::shared_ptr<TSound>& following);
+  void EndPlainly(const std::shared_ptr<TSoundInstance>& instance,
+                  const std::shared_ptr<TSound>& following);
 
  private:
   std::weak_ptr<VSound> mOwner;

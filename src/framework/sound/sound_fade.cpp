@@ -4,9 +4,13 @@
 #include "core/sound/tsound.h"
 #include "framework/sound/sound.h"
 
-VSoundFade::VSoundFade(std::shared_ptr<VSound> sound, bool fadeIn, int32_t durationMs, bool finishAtEnd,
-                       const std::shared_ptr<TSoundManager>& engine)
-    : TAnimTask(nullptr), mSound(std::move(sound)), mFadeIn(fadeIn), mDuration(durationMs), mFinishAtEnd(finishAtEnd) {
+VSoundFade::VSoundFade(std::shared_ptr<VSound> sound, bool fadeIn, int32_t durationMs,
+                       bool finishAtEnd, const std::shared_ptr<TSoundManager>& engine)
+    : TAnimTask(nullptr),
+      mSound(std::move(sound)),
+      mFadeIn(fadeIn),
+      mDuration(durationMs),
+      mFinishAtEnd(finishAtEnd) {
   mClock.Resume();
   const std::shared_ptr<TSoundInstance> instance = mSound ? mSound->GetInstance() : nullptr;
   if (instance) {

@@ -27,14 +27,16 @@ float EngineLevel(int32_t level) { return static_cast<float>(level / 1000.0); }
 
 }  // namespace
 
-VSoundManager::VSoundManager(Services services) : ILuaPackage("sound"), mServices(std::move(services)) {
+VSoundManager::VSoundManager(Services services)
+    : ILuaPackage("sound"), mServices(std::move(services)) {
   gCurrent = this;
   mUpdate = std::make_unique<VSoundManagerUpdate>(*this);
   if (mServices.tasks) mServices.tasks->AddBorrowed(mUpdate.get());
   if (mServices.mainState) Register(mServices.mainState, TString());
   // The player's stored levels and mute hold from the start, also for an
   // engine sound manager that is newer than the application state's set-up.
-  if (const std::shared_ptr<RState> state = mServices.state ? mServices.state() : nullptr) state->InitializeSound();
+  if (const std::shared_ptr<RState> state = mServices.state ? mServices.state() : nullptr)
+    state->InitializeSound();
   mPools.Load(mServices.poolsFile);
 }
 
@@ -77,7 +79,8 @@ std::shared_ptr<VSound> VSoundManager::MakeSound(std::shared_ptr<TSound> asset,
   return sound;
 }
 
-std::shared_ptr<TSoundInstance> VSoundManager::PlayListed(const std::shared_ptr<VSound>& sound, bool loop) {
+std::shared_ptr<TSoundInstance> VSoundManager::PlayListed(const std::shared_ptr<VSound>& sound,
+                                                          bool loop) {
   std::shared_ptr<TSoundInstance> instance = sound->Play(loop);
   // The engine would never report the end of a play that did not start.
   if (!instance) sound->SetFinished(true);
@@ -91,7 +94,8 @@ std::shared_ptr<TSoundInstance> VSoundManager::PlaySFX(const TString& name, bool
 }
 
 std::shared_ptr<TSoundInstance> VSoundManager::PlayEffect(const TString& name,
-                                                          std::unique_ptr<VSoundCallBack> callback, bool loop) {
+                                                          std::unique_ptr<VSoundCallBack> callback,
+                                                          bool loop) {
   std::shared_ptr<TSound> asset = GetSoundAsset(name, kEffectsGroup);
   if (!asset) return {};
   std::shared_ptr<VSound> sound = MakeSound(std::move(asset), std::move(callback));
@@ -101,21 +105,26 @@ std::shared_ptr<TSoundInstance> VSoundManager::PlayEffect(const TString& name,
 
 // Music.
 
-std::shared_ptr<TSoundInstance> VSoundManager::PlayMusic(const TString& name, bool loop, bool crossFade) {
+std::shared_ptr<TSoundInstance> VSoundManager::PlayMusic(const TString& name, bool loop,
+                                                         bool crossFade) {
   return StartMusic(name, nullptr, loop, crossFade, false);
 }
 
 std::shared_ptr<TSoundInstance> VSoundManager::PlayMusicWithFollowingTrack(const TString& name,
-                                                                           const TString& nextName, bool crossFade,
-                                                                           bool nextLoop, bool nextCrossFade) {
-  return StartMusic(name, std::make_unique<VPlayNextMusicCallBack>(nextName, nextLoop, nextCrossFade), false,
-                    crossFade, false);
+                                                                           const TString& nextName,
+                                                                           bool crossFade,
+                                                                           bool nextLoop,
+                                                                           bool nextCrossFade) {
+  return StartMusic(name,
+                    std::make_unique<VPlayNextMusicCallBack>(nextName, nextLoop, nextCrossFade),
+                    false, crossFade, false);
 }
 
 std::shared_ptr<TSoundInstance> VSoundManager::StartMusic(const TString& name,
-                                                          std::unique_ptr<VSoundCallBack> callback, bool loop,
-                                                          bool crossFade, bool force) {
-  if (!force && mMusic && mMusic->GetAsset() && mMusic->GetAsset()->GetName() == name) return mMusic->GetInstance();
+                                                          std::unique_ptr<VSoundCallBack> callback,
+                                                          bool loop, bool crossFade, bool force) {
+  if (!force && mMusic && mMusic->GetAsset() && mMusic->GetAsset()->GetName() == name)
+    return mMusic->GetInstance();
   std::shared_ptr<TSound> asset = GetSoundAsset(name, kMusicGroup);
   if (!asset) return {};
   std::shared_ptr<VSound> sound = MakeSound(std::move(asset), std::move(callback));
@@ -144,8 +153,8 @@ void VSoundManager::PlayVO(const TString& name, bool interrupt, bool onlyWhenIdl
   StartVoiceOver(name, nullptr, interrupt, onlyWhenIdle);
 }
 
-void VSoundManager::StartVoiceOver(const TString& name, std::unique_ptr<VSoundCallBack> callback, bool interrupt,
-                                   bool onlyWhenIdle) {
+void VSoundManager::StartVoiceOver(const TString& name, std::unique_ptr<VSoundCallBack> callback,
+                                   bool interrupt, bool onlyWhenIdle) {
   std::shared_ptr<TSound> asset = GetSoundAsset(name, kEffectsGroup);
   if (!asset) return;
   if (onlyWhenIdle && !mVoiceOverQueue.empty()) return;
@@ -169,15 +178,17 @@ void VSoundManager::OnVoiceOverEnded(const std::shared_ptr<VSound>& sound) {
 // The playing list.
 
 bool VSoundManager::IsSoundPlaying(const TString& name) const {
-  return std::any_of(mPlaying.begin(), mPlaying.end(), [&name](const std::shared_ptr<VSound>& sound) {
-    return sound->GetAsset() && sound->GetAsset()->GetName() == name;
-  });
+  return std::any_of(mPlaying.begin(), mPlaying.end(),
+                     [&name](const std::shared_ptr<VSound>& sound) {
+                       return sound->GetAsset() && sound->GetAsset()->GetName() == name;
+                     });
 }
 
 void VSoundManager::StopSFX(const TString& name) {
-  const auto it = std::find_if(mPlaying.begin(), mPlaying.end(), [&name](const std::shared_ptr<VSound>& sound) {
-    return sound->GetAsset() && sound->GetAsset()->GetName() == name;
-  });
+  const auto it =
+      std::find_if(mPlaying.begin(), mPlaying.end(), [&name](const std::shared_ptr<VSound>& sound) {
+        return sound->GetAsset() && sound->GetAsset()->GetName() == name;
+      });
   if (it == mPlaying.end()) return;
   RemoveAndStop(*it);
 }
@@ -230,7 +241,8 @@ bool VSoundManager::MakeFade(const std::shared_ptr<VSound>& sound, bool fadeIn, 
     return false;
   }
   if (!mServices.tasks) return false;
-  mServices.tasks->Add(std::make_unique<VSoundFade>(sound, fadeIn, kFadeMs, finishAtEnd, mServices.engine.lock()));
+  mServices.tasks->Add(
+      std::make_unique<VSoundFade>(sound, fadeIn, kFadeMs, finishAtEnd, mServices.engine.lock()));
   return true;
 }
 
@@ -238,12 +250,14 @@ bool VSoundManager::MakeFade(const std::shared_ptr<VSound>& sound, bool fadeIn, 
 
 namespace {
 
-std::shared_ptr<RIntBlock> IntBlock(const std::function<std::shared_ptr<RState>()>& state, const char* name) {
+std::shared_ptr<RIntBlock> IntBlock(const std::function<std::shared_ptr<RState>()>& state,
+                                    const char* name) {
   const std::shared_ptr<RState> current = state ? state() : nullptr;
   return current ? current->GetIntBlock(name) : nullptr;
 }
 
-std::shared_ptr<RBoolBlock> BoolBlock(const std::function<std::shared_ptr<RState>()>& state, const char* name) {
+std::shared_ptr<RBoolBlock> BoolBlock(const std::function<std::shared_ptr<RState>()>& state,
+                                      const char* name) {
   const std::shared_ptr<RState> current = state ? state() : nullptr;
   return current ? current->GetBoolBlock(name) : nullptr;
 }

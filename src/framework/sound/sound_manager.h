@@ -73,17 +73,21 @@ class VSoundManager final : public ILuaPackage {
   // Effects, in group 1000. Answers the engine instance, empty when nothing
   // plays.
   std::shared_ptr<TSoundInstance> PlaySFX(const TString& name, bool loop);
-  std::shared_ptr<TSoundInstance> PlayEffect(const TString& name, std::unique_ptr<VSoundCallBack> callback, bool loop);
+  std::shared_ptr<TSoundInstance> PlayEffect(const TString& name,
+                                             std::unique_ptr<VSoundCallBack> callback, bool loop);
 
   // Music, in group 1001. Asking for the current track (by name) starts
   // nothing and answers its instance unless `force` is set. Another track
   // replaces the current one: cross-faded over 1000 ms, or at once.
   std::shared_ptr<TSoundInstance> PlayMusic(const TString& name, bool loop, bool crossFade);
   // Plays the track once; at its end the next track plays as PlayMusic would.
-  std::shared_ptr<TSoundInstance> PlayMusicWithFollowingTrack(const TString& name, const TString& nextName,
-                                                              bool crossFade, bool nextLoop, bool nextCrossFade);
-  std::shared_ptr<TSoundInstance> StartMusic(const TString& name, std::unique_ptr<VSoundCallBack> callback,
-                                             bool loop, bool crossFade, bool force);
+  std::shared_ptr<TSoundInstance> PlayMusicWithFollowingTrack(const TString& name,
+                                                              const TString& nextName,
+                                                              bool crossFade, bool nextLoop,
+                                                              bool nextCrossFade);
+  std::shared_ptr<TSoundInstance> StartMusic(const TString& name,
+                                             std::unique_ptr<VSoundCallBack> callback, bool loop,
+                                             bool crossFade, bool force);
   // Fades the current music in or out over 1000 ms (a faded-out track goes
   // on at volume 0); true when a fade started.
   bool FadeMusic(bool fadeIn);
@@ -130,9 +134,13 @@ class VSoundManager final : public ILuaPackage {
   // Sound pools.
   void LoadSoundPools(const TString& path) { mPools.Load(path); }
   bool AddPool(const TString& name) { return mPools.AddPool(name); }
-  bool AddSoundToPool(const TString& pool, const TString& sound) { return mPools.AddSoundToPool(pool, sound); }
+  bool AddSoundToPool(const TString& pool, const TString& sound) {
+    return mPools.AddSoundToPool(pool, sound);
+  }
   bool HasPool(const TString& name) const { return mPools.HasPool(name); }
-  bool PoolHasSound(const TString& pool, const TString& sound) const { return mPools.PoolHasSound(pool, sound); }
+  bool PoolHasSound(const TString& pool, const TString& sound) const {
+    return mPools.PoolHasSound(pool, sound);
+  }
   const VSoundPools& GetPools() const { return mPools; }
 
   // Inspection.
@@ -145,7 +153,8 @@ class VSoundManager final : public ILuaPackage {
 
  private:
   // Makes the sound with its callback (a plain one when none is given).
-  std::shared_ptr<VSound> MakeSound(std::shared_ptr<TSound> asset, std::unique_ptr<VSoundCallBack> callback);
+  std::shared_ptr<VSound> MakeSound(std::shared_ptr<TSound> asset,
+                                    std::unique_ptr<VSoundCallBack> callback);
   // Plays a listed sound; one that cannot play is marked finished, so that
   // the tick drops it.
   std::shared_ptr<TSoundInstance> PlayListed(const std::shared_ptr<VSound>& sound, bool loop);

@@ -2,7 +2,8 @@
 
 #include "framework/sound/sound_manager.h"
 
-VSoundManagerUpdate::VSoundManagerUpdate(VSoundManager& manager) : TAnimTask(nullptr), mManager(manager) {
+VSoundManagerUpdate::VSoundManagerUpdate(VSoundManager& manager)
+    : TAnimTask(nullptr), mManager(manager) {
   Schedule(kIntervalMs, true, true, false);
 }
 

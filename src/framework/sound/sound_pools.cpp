@@ -54,12 +54,15 @@ void VSoundPools::Load(const TString& path) {
       const TString name = Trimmed(sound->GetText());
       if (!AddSoundToPool(pool->GetName(), name)) continue;
       if (!SoundFileExists(name))
-        Log("VSoundManager: Pool %s lists a missing sound (%s)", pool->GetName().CStr(), name.CStr());
+        Log("VSoundManager: Pool %s lists a missing sound (%s)", pool->GetName().CStr(),
+            name.CStr());
     }
   }
 }
 
-bool VSoundPools::AddPool(const TString& name) { return mPools.emplace(name, std::vector<TString>{}).second; }
+bool VSoundPools::AddPool(const TString& name) {
+  return mPools.emplace(name, std::vector<TString>{}).second;
+}
 
 bool VSoundPools::AddSoundToPool(const TString& pool, const TString& sound) {
   const auto it = mPools.find(pool);
@@ -73,7 +76,8 @@ bool VSoundPools::HasPool(const TString& name) const { return mPools.count(name)
 
 bool VSoundPools::PoolHasSound(const TString& pool, const TString& sound) const {
   const auto it = mPools.find(pool);
-  return it != mPools.end() && std::find(it->second.begin(), it->second.end(), sound) != it->second.end();
+  return it != mPools.end() &&
+         std::find(it->second.begin(), it->second.end(), sound) != it->second.end();
 }
 
 std::vector<TString> VSoundPools::GetSounds(const TString& pool) const {

@@ -10,7 +10,8 @@ TEST_F(SoundManagerTest, LevelsReachTheEngineAndAreStoredAcrossARestart) {
   EXPECT_EQ(Sound().GetMusicLevel(), VSoundManager::kDefaultLevel);
   Sound().SetSoundLevel(2000);
   Sound().SetMusicLevel(400);
-  EXPECT_FLOAT_EQ(mEngine->GetGroupVolume(VSoundManager::kEffectsGroup), 2.0f) << "neither clamped nor checked";
+  EXPECT_FLOAT_EQ(mEngine->GetGroupVolume(VSoundManager::kEffectsGroup), 2.0f)
+      << "neither clamped nor checked";
   EXPECT_FLOAT_EQ(mEngine->GetGroupVolume(VSoundManager::kEngineGroup), 2.0f);
   EXPECT_FLOAT_EQ(mEngine->GetGroupVolume(VSoundManager::kMusicGroup), 0.4f);
   Restart();

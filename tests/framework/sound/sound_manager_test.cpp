@@ -130,7 +130,8 @@ TEST_F(SoundManagerTest, ACrossFadeRampsBothTracksOverOneSecond) {
   EXPECT_TRUE(a->IsFinished());
   EXPECT_EQ(PlayingNames(), (std::vector<std::string>{"music/a.ogg", "music/b.ogg"}));
   Play(16);
-  EXPECT_EQ(PlayingNames(), (std::vector<std::string>{"music/b.ogg"})) << "dropped on the next tick";
+  EXPECT_EQ(PlayingNames(), (std::vector<std::string>{"music/b.ogg"}))
+      << "dropped on the next tick";
   EXPECT_FALSE(a->IsPlaying());
   EXPECT_TRUE(b->IsPlaying());
 }
@@ -281,7 +282,9 @@ TEST_F(SoundManagerTest, StoppingTheCurrentVoiceOverByNameFreesItsSlot) {
 class ReentrantCallBack : public TSoundCallBack {
  public:
   explicit ReentrantCallBack(std::function<void()> action) : mAction(std::move(action)) {}
-  void OnSoundEnd(const std::shared_ptr<TSoundInstance>&, const std::shared_ptr<TSound>&) override { mAction(); }
+  void OnSoundEnd(const std::shared_ptr<TSoundInstance>&, const std::shared_ptr<TSound>&) override {
+    mAction();
+  }
 
  private:
   std::function<void()> mAction;

@@ -18,7 +18,8 @@ TEST_F(SoundManagerTest, PoolsAreReadByTagWithoutRepeats) {
   EXPECT_EQ(pools.GetPoolCount(), 2u);
   EXPECT_EQ(pools.GetSounds("doors"), (std::vector<TString>{"sfx/door1.ogg", "sfx/door2"}));
   EXPECT_EQ(pools.GetSounds("birds"), (std::vector<TString>{"sfx/bird.ogg"}));
-  EXPECT_FALSE(Sound().PoolHasSound("doors", "sfx/door3.ogg")) << "a repeated pool is skipped whole";
+  EXPECT_FALSE(Sound().PoolHasSound("doors", "sfx/door3.ogg"))
+      << "a repeated pool is skipped whole";
   EXPECT_FALSE(Sound().PoolHasSound("doors", "sfx/x.ogg"));
   EXPECT_EQ(LogLinesWith("VSoundManager: Pool doors lists a missing sound (sfx/door2)"), 1);
   EXPECT_EQ(LogLinesWith("lists a missing sound"), 1);
@@ -39,7 +40,8 @@ TEST_F(SoundManagerTest, PoolsAreReadByTagWithoutRepeats) {
 
 TEST_F(SoundManagerTest, AMissingOrBrokenPoolsFileGivesNoPools) {
   EXPECT_EQ(Sound().GetPools().GetPoolCount(), 0u);
-  for (const char* text : {"", "<pools><doors><sound>a</sound>", "ZXML\x01\x02", "not xml at all"}) {
+  for (const char* text :
+       {"", "<pools><doors><sound>a</sound>", "ZXML\x01\x02", "not xml at all"}) {
     Put("assets/xml/soundpools.xml", text);
     Restart();
     EXPECT_LE(Sound().GetPools().GetPoolCount(), 1u) << text;
@@ -52,7 +54,8 @@ namespace {
 
 // The sample game's pools file, with its declaration and comment.
 TEST_F(SoundManagerTest, TheSampleGamesPoolsAreRead) {
-  std::ifstream in(std::string(ENGINE_SOURCE_DIR) + "/sample/assets/xml/soundpools.xml", std::ios::binary);
+  std::ifstream in(std::string(ENGINE_SOURCE_DIR) + "/sample/assets/xml/soundpools.xml",
+                   std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   Put("assets/xml/soundpools.xml", text.str());

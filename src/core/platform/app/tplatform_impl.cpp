@@ -79,7 +79,8 @@ bool IsButtonOrWheel(MessageId id) {
 // mutes has its own share, so none of them undoes another's mute.
 class PlatformMasterVolume : public IMasterVolume {
  public:
-  PlatformMasterVolume(TPlatformImpl& platform, TMasterVolumeShare share) : mPlatform(platform), mShare(share) {}
+  PlatformMasterVolume(TPlatformImpl& platform, TMasterVolumeShare share)
+      : mPlatform(platform), mShare(share) {}
   float GetMasterVolume() override { return mVolume; }
   void SetMasterVolume(float volume) override {
     mVolume = volume;
@@ -150,8 +151,10 @@ void TPlatformImpl::StartSound(host::audio::DeviceKind kind) {
   mPlatformSound = std::make_unique<TPlatformSound>(kind);
   mPlatformSound->Start();
   // A mute set before sound started carries over.
-  mPlatformSound->Manager()->SetMasterShare(TMasterVolumeShare::kWebHost, mWebHostEffects->GetMasterVolume());
-  mPlatformSound->Manager()->SetMasterShare(TMasterVolumeShare::kGameState, mGameStateVolume->GetMasterVolume());
+  mPlatformSound->Manager()->SetMasterShare(TMasterVolumeShare::kWebHost,
+                                            mWebHostEffects->GetMasterVolume());
+  mPlatformSound->Manager()->SetMasterShare(TMasterVolumeShare::kGameState,
+                                            mGameStateVolume->GetMasterVolume());
   mSound = mPlatformSound.get();
   Log("Sound manager started");
 }
