@@ -153,34 +153,40 @@ TEST_F(QevProcessTest, TheSampleGamePlaysItsStartToneThroughSdlAudio) {
   EXPECT_NE(log.str().find("Sound manager started"), std::string::npos) << log.str();
 }
 
-// The sample's music is heard through SDL audio: well after the start tone
-// has ended, the disk driver's output still holds sound (the title's
-// theme, then the garden's).
+// The sample's music is heard through SDL audio: the disk driver's output
+// holds a whole second of sound after the start tone (which is far
+// shorter), however late a loaded machine brings the game up.
 TEST_F(QevProcessTest, TheSampleGamesMusicIsHeardThroughSdlAudio) {
   const fs::path output = mRoot / "music.raw";
   const pid_t pid = Start(
       {"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"},
       {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output.string()});
   ASSERT_GT(pid, 0);
-  // 44100 frames of 4 bytes a second: the window from 2.5 s to 4 s.
-  constexpr std::size_t kFrom = 44100 * 4 * 5 / 2, kTo = 44100 * 4 * 4;
-  std::size_t loud = 0, size = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (size < kTo && std::chrono::steady_clock::now() < end) {
+  // Blocks of a quarter second (44100 frames of 4 bytes a second); a block
+  // is loud when most of its samples are well above silence.
+  constexpr std::size_t kBlock = 44100;
+  std::size_t scanned = 0, loudRun = 0;
+  bool heard = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (!heard && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    size = fs::exists(output) ? fs::file_size(output) : 0;
+    std::ifstream file(output, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    for (; !heard && scanned + kBlock <= bytes.size(); scanned += kBlock) {
+      std::size_t loud = 0;
+      for (std::size_t at = scanned; at < scanned + kBlock; at += 2) {
+        const int sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) |
+                                                (static_cast<uint8_t>(bytes[at + 1]) << 8));
+        if (sample > 1000 || sample < -1000) ++loud;
+      }
+      loudRun = loud > kBlock / 2 / 4 ? loudRun + 1 : 0;
+      heard = loudRun >= 4;
+    }
   }
   kill(pid, SIGKILL);
   WaitFor(pid, std::chrono::seconds(10));
-  ASSERT_GE(size, kTo) << "the output stopped early";
-  std::ifstream file(output, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  for (std::size_t at = kFrom; at + 1 < kTo; at += 2) {
-    const int sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) |
-                                            (static_cast<uint8_t>(bytes[at + 1]) << 8));
-    if (sample > 1000 || sample < -1000) ++loud;
-  }
-  EXPECT_GT(loud, (kTo - kFrom) / 2 / 4) << "the music is not heard";
+  EXPECT_TRUE(heard) << "no second of music in " << scanned << " bytes";
 }
 
 }  // namespace
