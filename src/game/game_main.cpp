@@ -19,6 +19,7 @@
 #include "framework/scene/manager/scene_manager.h"
 #include "framework/scene/scene_node_types.h"
 #include "framework/scene/scene_renderer.h"
+#include "framework/sound/sound_assembly.h"
 #include "framework/widgets/label_reset_spider.h"
 #include "framework/widgets/text_measure.h"
 #include "framework/widgets/widget_node_types.h"
@@ -55,7 +56,9 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   // The core object: its singletons (the application state opens the
   // display in its first restore), the main Lua state's globals and the
   // window title from "app_title".
-  auto hadex = std::make_unique<Hadex>(framework, scenes, &strings);
+  HadexSingletonMakers makers;
+  AssembleSound(makers, impl.Sound() != nullptr ? impl.Sound()->Manager() : nullptr);
+  auto hadex = std::make_unique<Hadex>(framework, scenes, &strings, std::move(makers));
   // The scene controller (the "scene" package, carrying the scene manager's
   // Lua methods, and the declarations of dialogs) and the effect manager
   // join the core's chain.

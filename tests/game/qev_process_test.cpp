@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -150,6 +151,42 @@ TEST_F(QevProcessTest, TheSampleGamePlaysItsStartToneThroughSdlAudio) {
   std::stringstream log;
   log << std::ifstream(mRoot / "user" / "logfile.txt").rdbuf();
   EXPECT_NE(log.str().find("Sound manager started"), std::string::npos) << log.str();
+}
+
+// The sample's music is heard through SDL audio: the disk driver's output
+// holds a whole second of sound after the start tone (which is far
+// shorter), however late a loaded machine brings the game up.
+TEST_F(QevProcessTest, TheSampleGamesMusicIsHeardThroughSdlAudio) {
+  const fs::path output = mRoot / "music.raw";
+  const pid_t pid = Start(
+      {"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"},
+      {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output.string()});
+  ASSERT_GT(pid, 0);
+  // Blocks of a quarter second (44100 frames of 4 bytes a second); a block
+  // is loud when most of its samples are well above silence.
+  constexpr std::size_t kBlock = 44100;
+  std::size_t scanned = 0, loudRun = 0;
+  bool heard = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (!heard && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ifstream file(output, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    for (; !heard && scanned + kBlock <= bytes.size(); scanned += kBlock) {
+      std::size_t loud = 0;
+      for (std::size_t at = scanned; at < scanned + kBlock; at += 2) {
+        const int sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) |
+                                                (static_cast<uint8_t>(bytes[at + 1]) << 8));
+        if (sample > 1000 || sample < -1000) ++loud;
+      }
+      loudRun = loud > kBlock / 2 / 4 ? loudRun + 1 : 0;
+      heard = loudRun >= 4;
+    }
+  }
+  kill(pid, SIGKILL);
+  WaitFor(pid, std::chrono::seconds(10));
+  EXPECT_TRUE(heard) << "no second of music in " << scanned << " bytes";
 }
 
 }  // namespace

@@ -36,7 +36,12 @@ hadex.RegisterCallbackTable(sample.input)
 value.RunScript("scripts/values_demo.lua")
 if gValuesDemoRuns then sample.note("runs " .. gValuesDemoRuns) end
 
+-- Music, click effects, voice-overs and Alt+M (scripts/sound_demo.lua).
+value.RunScript("scripts/sound_demo.lua")
+if sampleSound then sampleSound.OnTitle() end
+
 local choice = DoModal("scenes/title.lua")
 if sample then sample.note("title closed: " .. tostring(choice)) end
 
+if sampleSound then sampleSound.OnGarden() end
 DoModal("scenes/garden.lua")

@@ -33,9 +33,29 @@
 using host::window::MessageId;
 using host::window::WindowHandle;
 
+// One party's share of the sound manager's master volume (kept here while
+// sound is not running, and handed over when it starts). Each party that
+// mutes has its own share, so none of them undoes another's mute.
+class PlatformMasterVolume : public IMasterVolume {
+ public:
+  PlatformMasterVolume(TPlatformImpl& platform, TMasterVolumeShare share)
+      : mPlatform(platform), mShare(share) {}
+  float GetMasterVolume() override { return mVolume; }
+  void SetMasterVolume(float volume) override {
+    mVolume = volume;
+    if (TPlatformSound* sound = mPlatform.Services().Sound())
+      sound->Manager()->SetMasterShare(mShare, volume);
+  }
+
+ private:
+  TPlatformImpl& mPlatform;
+  TMasterVolumeShare mShare;
+  float mVolume = 1.0f;
+};
+
 // The bridge's effects on this platform: pieces go to the host window as
-// user message 0; the pause shows the arrow; the volume is the sound
-// manager's master volume while sound runs.
+// user message 0; the pause shows the arrow; the volume is the web host's
+// share of the sound manager's master volume.
 class PlatformWebHostEffects : public IWebHostEffects {
  public:
   explicit PlatformWebHostEffects(TPlatformImpl& platform) : mPlatform(platform) {}
@@ -47,24 +67,17 @@ class PlatformWebHostEffects : public IWebHostEffects {
   void ShowPauseCursor() override { mPlatform.Window().ShowSystemArrow(true); }
   void RestoreGameCursor() override { mPlatform.Window().ShowSystemArrow(false); }
   void ReleaseMouseCapture() override { mPlatform.Windows().ReleaseCapture(); }
-  float GetMasterVolume() override {
-    if (TPlatformSound* sound = mPlatform.Services().Sound())
-      return sound->Manager()->GetGroupVolume(-1);
-    return mVolume;
-  }
-  void SetMasterVolume(float volume) override {
-    mVolume = volume;
-    if (TPlatformSound* sound = mPlatform.Services().Sound())
-      sound->Manager()->SetMasterVolume(volume);
-  }
+  float GetMasterVolume() override { return mVolume.GetMasterVolume(); }
+  void SetMasterVolume(float volume) override { mVolume.SetMasterVolume(volume); }
 
  private:
   TPlatformImpl& mPlatform;
-  float mVolume = 1.0f;
+  PlatformMasterVolume mVolume{mPlatform, TMasterVolumeShare::kWebHost};
 };
 
 TEngineServices::TEngineServices(TPlatformImpl& platform) : mPlatform(platform) {
   mWebHostEffects = std::make_unique<PlatformWebHostEffects>(platform);
+  mGameStateVolume = std::make_unique<PlatformMasterVolume>(platform, TMasterVolumeShare::kGameState);
   mAssetManager = std::make_unique<TAssetManager>();
   TAssetManager::SetInstance(mAssetManager.get());
   mStringTable = std::make_unique<TStringTable>(TSettingsStore::Global());
@@ -121,12 +134,14 @@ void TEngineServices::DestroyWindowManager() {
 
 void TEngineServices::StartSound(host::audio::DeviceKind kind) {
   if (mPlatformSound != nullptr) return;
-  // A mute set before sound started carries over.
-  const float volume = mWebHostEffects->GetMasterVolume();
   RegisterOggDataSource();
   mPlatformSound = std::make_unique<TPlatformSound>(kind);
   mPlatformSound->Start();
-  mPlatformSound->Manager()->SetMasterVolume(volume);
+  // A mute set before sound started carries over.
+  mPlatformSound->Manager()->SetMasterShare(TMasterVolumeShare::kWebHost,
+                                            mWebHostEffects->GetMasterVolume());
+  mPlatformSound->Manager()->SetMasterShare(TMasterVolumeShare::kGameState,
+                                            mGameStateVolume->GetMasterVolume());
   mSound = mPlatformSound.get();
   Log("Sound manager started");
 }
@@ -302,7 +317,7 @@ bool TEngineServices::LoadStringTables(const TString& file) {
 
 void TEngineServices::CreateGameState() {
   if (!mGameState) mGameState = std::make_unique<TGameState>();
-  mGameState->SetMasterVolume(mWebHostEffects.get());
+  mGameState->SetMasterVolume(mGameStateVolume.get());
 }
 
 void TEngineServices::DestroyGameState() { mGameState.reset(); }

@@ -133,6 +133,8 @@ class TEngineServices {
   bool mFirstDisplayFilled = false;
   bool mDefaultCursorSet = false;
   std::unique_ptr<PlatformWebHostEffects> mWebHostEffects;
+  // The game state's share of the master volume.
+  std::unique_ptr<IMasterVolume> mGameStateVolume;
   std::unique_ptr<TAssetManager> mAssetManager;
   std::unique_ptr<TStringTable> mStringTable;
   // Destroyed in reverse: the renderer before the display's host before

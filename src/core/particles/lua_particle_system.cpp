@@ -15,7 +15,7 @@
 #include "core/platform/script/tscript_code.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
-#include "core/render/asset_map/tasset_map.h"
+#include "core/particles/asset_map/tasset_map.h"
 #include "lua/lauxlib.h"
 #include "lua/lualib.h"
 

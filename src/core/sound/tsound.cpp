@@ -20,6 +20,10 @@ void TSoundInstance::SetVolume(float level) {
   }
 }
 
+std::optional<int32_t> TSoundInstance::GetAttenuation() const {
+  return mStream != nullptr ? mStream->GetAttenuation() : std::nullopt;
+}
+
 int32_t TSoundInstance::GetGroup() const { return mStream != nullptr ? mStream->GetGroup() : -1; }
 
 void TSoundInstance::Stop() {
@@ -165,6 +169,10 @@ void TSound::SetInstanceCallBack(const std::shared_ptr<TSoundInstance>& instance
 }
 
 bool TSound::StopInstance(const std::shared_ptr<TSoundInstance>& instance) {
+  // The end callback runs inside this call and may let go of the caller's
+  // last hold on this sound; the sound lives on until the call returns
+  // (nothing to keep while it is being destroyed).
+  std::shared_ptr<TSound> keep = AssetCast<TSound>(this);
   TSoundManagerLock lock(mMutex);
   if (!instance) {
     return false;
@@ -179,6 +187,9 @@ bool TSound::StopInstance(const std::shared_ptr<TSoundInstance>& instance) {
 }
 
 bool TSound::StopAll() {
+  // A snapshot, because each stop erases its instance and its callback may
+  // play or stop further sounds; the sound outlives the walk.
+  std::shared_ptr<TSound> keep = AssetCast<TSound>(this);
   const std::vector<std::shared_ptr<TSoundInstance>> playing(mData->mInstances.begin(), mData->mInstances.end());
   bool stopped = false;
   for (const auto& instance : playing) {

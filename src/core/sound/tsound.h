@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "core/platform/assets/tasset.h"
@@ -24,6 +25,9 @@ class TSoundInstance : public std::enable_shared_from_this<TSoundInstance> {
   void SetVolume(float level);
   // The stream's group; -1 once the playback has ended.
   int32_t GetGroup() const;
+  // The attenuation the playback sounds at now (hundredths of a decibel);
+  // nothing once it has ended or without a device.
+  std::optional<int32_t> GetAttenuation() const;
   // Asks the sound to stop this playback; nothing when the sound is gone.
   void Stop();
   // Attaches a callback (null detaches) through the sound; nothing when the

@@ -142,16 +142,28 @@ void TSoundManager::DispatchNotifications() {
 
 float TSoundManager::GetGroupVolume(int32_t group) {
   TSoundManagerLock lock(this);
+  float master = 1.0f;
+  for (float share : mData->masterShares) {
+    master *= share;
+  }
   auto it = mData->groupVolumes.find(group);
   if (it == mData->groupVolumes.end()) {
-    return mData->masterVolume;
+    return master;
   }
-  return mData->masterVolume * it->second;
+  return master * it->second;
 }
 
 void TSoundManager::SetMasterVolume(float level) {
-  mData->masterVolume = level;
+  SetMasterShare(TMasterVolumeShare::kPlayer, level);
+}
+
+void TSoundManager::SetMasterShare(TMasterVolumeShare share, float level) {
+  mData->masterShares[static_cast<int>(share)] = level;
   ApplyVolumes();
+}
+
+float TSoundManager::GetMasterShare(TMasterVolumeShare share) const {
+  return mData->masterShares[static_cast<int>(share)];
 }
 
 void TSoundManager::SetGroupVolume(int32_t group, float level) {

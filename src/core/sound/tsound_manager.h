@@ -16,6 +16,17 @@
 
 class TSoundStream;
 
+// The parties that may silence the game, each through a share of its own of
+// the master volume. The heard master volume is the product of the shares,
+// so a party restores only what it took: the player unmuting does not undo
+// a host's mute, nor the host's return the player's.
+enum class TMasterVolumeShare {
+  kPlayer,     // the player's options ("app_soundoff"), SetMasterVolume
+  kGameState,  // the game state's "mute" message
+  kWebHost,    // the web page that hosts the game
+  kCount
+};
+
 // The lock every engine sound operation takes: the recursive mutex named
 // "TSoundManagerMutex". Sounds and data sources keep it by this handle, so
 // they can lock it without reaching the manager.
@@ -33,8 +44,9 @@ struct TSoundManagerData {
   host::audio::SoundDevice* device = nullptr;  // set once it opened
   // Streams in creation order; the list owns them.
   std::list<std::shared_ptr<TSoundStream>> activeStreams;
-  // Main thread only.
-  float masterVolume = 1.0f;
+  // Main thread only. The shares of the master volume (TMasterVolumeShare),
+  // whose product is the master volume.
+  float masterShares[static_cast<int>(TMasterVolumeShare::kCount)] = {1.0f, 1.0f, 1.0f};
   std::map<int32_t, float> groupVolumes;
   std::thread serviceThread;
   // Streams that ended on the service thread, released on the main thread.
@@ -75,9 +87,14 @@ class TSoundManager {
   void DispatchNotifications();
 
   // Master volume times the group's volume (the master alone for a group
-  // without an entry, such as -1).
+  // without an entry, such as -1). The master volume is the product of its
+  // shares.
   float GetGroupVolume(int32_t group);
+  // The player's share of the master volume.
   void SetMasterVolume(float level);
+  // One party's share of the master volume, re-applied to every stream.
+  void SetMasterShare(TMasterVolumeShare share, float level);
+  float GetMasterShare(TMasterVolumeShare share) const;
   void SetGroupVolume(int32_t group, float level);
   // Pauses every stream when switched off, resumes those it paused when
   // switched on again and re-applies their volumes.

@@ -169,6 +169,14 @@ void TSoundStream::SetVolume(float level) {
   CheckDx(mBuffer->SetVolume(attenuation), kFile, __LINE__);
 }
 
+std::optional<int32_t> TSoundStream::GetAttenuation() const {
+  TSoundManagerLock lock(mManager);
+  int32_t attenuation = 0;
+  if (!mBuffer || mBuffer->GetVolume(&attenuation) != host::audio::Result::DS_OK)
+    return std::nullopt;
+  return attenuation;
+}
+
 void TSoundStream::SetPaused(bool pause) {
   TSoundManagerLock lock(mManager);
   if (!mBuffer) {

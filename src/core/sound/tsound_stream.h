@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/platform/tasks/clock.h"
 #include "host/audio/sound_buffer.h"
@@ -54,6 +55,9 @@ class TSoundStream : public std::enable_shared_from_this<TSoundStream> {
   // Level 0 to 1 (clamped) as attenuation: (1 - level) × -50 dB, exactly 0
   // silent. A lost buffer is restored first.
   void SetVolume(float level);
+  // The attenuation the buffer plays at (hundredths of a decibel); nothing
+  // without a buffer.
+  std::optional<int32_t> GetAttenuation() const;
   void SetPaused(bool pause);
   // Pauses for the sound-off switch, and resumes only what it paused.
   void SetSoundOff(bool off);

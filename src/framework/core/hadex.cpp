@@ -33,8 +33,13 @@ PauseFlags gPauseFlags;
 
 }  // namespace
 
-Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStringTable* strings)
-    : ILuaPackage("hadex"), mPlatform(platform), mSceneManager(sceneManager), mStrings(strings) {
+Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStringTable* strings,
+             HadexSingletonMakers makers)
+    : ILuaPackage("hadex"),
+      mPlatform(platform),
+      mSceneManager(sceneManager),
+      mStrings(strings),
+      mMakers(std::move(makers)) {
   // The framework singletons join the chain as they come to exist
   // (SetChainMember); the main Lua state is the scene manager's.
   mMainScript = mSceneManager.GetScript();
@@ -67,6 +72,7 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
       mMainState, [this] { return mState; }, [this] { return mValueManager.get(); });
   mState = RState::Create(&mPlatform, &mSceneManager, mMainState, gStateSetUpDone);
   mValueManager->SetState(mState);
+  CreateSoundManager();
   SetChainMember(HadexChainMember::kPauseManager, mPauseManager.get());
   SetChainMember(HadexChainMember::kConsoleManager, mConsoleManager.get());
   SetChainMember(HadexChainMember::kPureFunc, mPureFunc.get());
@@ -87,6 +93,7 @@ Hadex::~Hadex() {
   mPauseManager.reset();
   mPureFunc.reset();
   mState.reset();
+  mSoundManager.reset();
   mValueManager.reset();
   mAssetManager.reset();
   mConsoleManager.reset();
@@ -97,6 +104,11 @@ Hadex::~Hadex() {
   mHasCursor = false;
   mInputHandlers.clear();
   ClearCallbackTables();
+}
+
+void Hadex::CreateSoundManager() {
+  mSoundManager.reset();
+  if (mMakers.sound) mSoundManager = mMakers.sound(*this);
 }
 
 void Hadex::SetConfig(TString key, TString value) { SettingsTable().Store(key, value); }

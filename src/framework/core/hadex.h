@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -21,6 +22,16 @@ class RPureFunc;
 class VAssetManager;
 class VConsoleManager;
 class IAssetLoaders;
+
+class Hadex;
+
+// Makers of the framework singletons whose code lives above the core (the
+// sound manager): the core calls each in its place in the creation order
+// and destroys what it made in its place in the destruction order. An empty
+// maker leaves its singleton absent.
+struct HadexSingletonMakers {
+  std::function<std::unique_ptr<ILuaPackage>(Hadex&)> sound;
+};
 
 // The members of the core object's fixed chain, in the order they are
 // offered events.
@@ -55,7 +66,8 @@ class Hadex : public ILuaPackage, public ILuaEventDispatcher {
 
   // `strings` may be null until the string table exists: the window title
   // and the "localizer" package then stay absent.
-  Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStringTable* strings);
+  Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStringTable* strings,
+        HadexSingletonMakers makers = {});
   ~Hadex() override;
 
   // Dispatches one event of the main loop.
@@ -98,6 +110,10 @@ class Hadex : public ILuaPackage, public ILuaEventDispatcher {
   // core's own, which load compiled scripts only). They must outlive the core.
   void SetAssetLoaders(IAssetLoaders* loaders);
   RPureFunc* GetPureFunc() const { return mPureFunc.get(); }
+  // The framework sound manager (the "sound" package), or null.
+  ILuaPackage* GetSoundManager() const { return mSoundManager.get(); }
+  // Destroys the sound manager and makes a new one with its maker.
+  void CreateSoundManager();
   IFrameworkPlatform& GetPlatform() const { return mPlatform; }
 
   void RegisterLuaMethods(VLuaMethodTable& methods) override;
@@ -133,6 +149,8 @@ class Hadex : public ILuaPackage, public ILuaEventDispatcher {
   std::unique_ptr<RPauseManager> mPauseManager;
   std::unique_ptr<RPureFunc> mPureFunc;
   std::shared_ptr<RState> mState;
+  HadexSingletonMakers mMakers;
+  std::unique_ptr<ILuaPackage> mSoundManager;
 };
 
 // A Lua timer: a timed task on the platform time that calls its function

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "core/platform/text/tstring.h"
+
+// Named lists of sound names, read from a sound pools file: the root
+// element's children are the pools, each named by its tag; each "sound"
+// child of a pool adds its text as a sound name. A pool tag seen again is
+// skipped whole, a sound listed twice in a pool is kept once. Main thread
+// only.
+class VSoundPools {
+ public:
+  // Reads a pools file (plain or compressed XML); a missing or unreadable
+  // file adds nothing and says nothing. A pool's sound that names no file
+  // is logged once and kept.
+  void Load(const TString& path);
+
+  // False when the pool exists.
+  bool AddPool(const TString& name);
+  // False when the pool does not exist or already lists the sound.
+  bool AddSoundToPool(const TString& pool, const TString& sound);
+  bool HasPool(const TString& name) const;
+  bool PoolHasSound(const TString& pool, const TString& sound) const;
+  // The pool's sounds in file order (empty for an unknown pool).
+  std::vector<TString> GetSounds(const TString& pool) const;
+  size_t GetPoolCount() const { return mPools.size(); }
+  void Clear() { mPools.clear(); }
+
+ private:
+  std::map<TString, std::vector<TString>> mPools;
+};
