@@ -21,6 +21,7 @@
 #include "framework/widgets/label_reset_spider.h"
 #include "framework/widgets/text_measure.h"
 #include "framework/widgets/widget_node_types.h"
+#include "framework/zones/zone_assembly.h"
 #include "game/close_signals.h"
 #include "game/game_defaults.h"
 #include "game/game_platform.h"
@@ -53,13 +54,18 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   // The core object: its singletons (the application state opens the
   // display in its first restore), the main Lua state's globals and the
   // window title from "app_title".
-  auto hadex = std::make_unique<Hadex>(framework, scenes, &strings);
+  HadexSingletonFactories upperSingletons;
+  AssembleZones(upperSingletons, &scenes);
+  auto hadex = std::make_unique<Hadex>(framework, scenes, &strings, upperSingletons);
   // The scene controller (the "scene" package, carrying the scene manager's
   // Lua methods, and the declarations of dialogs) and the effect manager
   // join the core's chain.
   auto controller = std::make_unique<VSceneController>(scenes, &scenes.LuaMethods());
   RegisterSceneNodeTypes(*controller);
   RegisterWidgetNodeTypes([&controller](const std::string& name, VSceneNode::Factory factory) {
+    controller->RegisterNodeType(name, factory);
+  });
+  RegisterZoneNodeTypes([&controller](const std::string& name, VSceneNode::Factory factory) {
     controller->RegisterNodeType(name, factory);
   });
   // After a change of language, text labels look their labels up again.

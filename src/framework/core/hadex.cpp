@@ -33,7 +33,8 @@ PauseFlags gPauseFlags;
 
 }  // namespace
 
-Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStringTable* strings)
+Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStringTable* strings,
+             const HadexSingletonFactories& upperSingletons)
     : ILuaPackage("hadex"), mPlatform(platform), mSceneManager(sceneManager), mStrings(strings) {
   // The framework singletons join the chain as they come to exist
   // (SetChainMember); the main Lua state is the scene manager's.
@@ -72,6 +73,9 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
   SetChainMember(HadexChainMember::kPureFunc, mPureFunc.get());
   SetChainMember(HadexChainMember::kState, mState.get());
   SetChainMember(HadexChainMember::kAssetManager, mAssetManager.get());
+  for (size_t i = 0; i < mUpperSingletons.size(); ++i) {
+    if (upperSingletons[i]) mUpperSingletons[i] = upperSingletons[i](mMainState);
+  }
   if (mStrings) {
     mPlatform.SetWindowTitle(ReplaceAll(mStrings->GetString("app_title"), "<br>", " "));
   }
@@ -87,6 +91,7 @@ Hadex::~Hadex() {
   mPauseManager.reset();
   mPureFunc.reset();
   mState.reset();
+  for (std::shared_ptr<void>& singleton : mUpperSingletons) singleton.reset();
   mValueManager.reset();
   mAssetManager.reset();
   mConsoleManager.reset();

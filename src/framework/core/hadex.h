@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -34,6 +35,15 @@ class IAssetLoaders;
   X(AssetManager)              \
   X(SceneEditor)
 
+// The framework singletons that live above the core, in their creation
+// order: the core makes each from the factory it is given, after its own
+// singletons, and destroys each in its place among them (after the state,
+// before the value store). A factory receives the main Lua state (which may
+// be null) and answers the singleton's owner; an empty factory makes nothing.
+enum class HadexUpperSingleton { kSoundManager, kZoneController, kSceneEditor, kCount };
+using HadexSingletonFactory = std::function<std::shared_ptr<void>(lua_State* mainState)>;
+using HadexSingletonFactories = std::array<HadexSingletonFactory, static_cast<size_t>(HadexUpperSingleton::kCount)>;
+
 enum class HadexChainMember {
 #define HADEX_CHAIN_ENUM(name) k##name,
   HADEX_CHAIN_MEMBERS(HADEX_CHAIN_ENUM)
@@ -55,7 +65,8 @@ class Hadex : public ILuaPackage, public ILuaEventDispatcher {
 
   // `strings` may be null until the string table exists: the window title
   // and the "localizer" package then stay absent.
-  Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStringTable* strings);
+  Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStringTable* strings,
+        const HadexSingletonFactories& upperSingletons = {});
   ~Hadex() override;
 
   // Dispatches one event of the main loop.
@@ -133,6 +144,8 @@ class Hadex : public ILuaPackage, public ILuaEventDispatcher {
   std::unique_ptr<RPauseManager> mPauseManager;
   std::unique_ptr<RPureFunc> mPureFunc;
   std::shared_ptr<RState> mState;
+  // The singletons made above the core, by HadexUpperSingleton.
+  std::array<std::shared_ptr<void>, static_cast<size_t>(HadexUpperSingleton::kCount)> mUpperSingletons;
 };
 
 // A Lua timer: a timed task on the platform time that calls its function

@@ -1,0 +1,45 @@
+#include "framework/zones/zone_assembly.h"
+
+#include "framework/scene/manager/scene_manager.h"
+#include "framework/zones/pathing_node.h"
+#include "framework/zones/zone_controller.h"
+#include "framework/zones/zone_debug_canvas.h"
+
+namespace {
+
+// The controller as the core owns it, with its place in the scene
+// manager's frame, which it leaves again before it goes.
+class ZoneControllerSlot {
+ public:
+  ZoneControllerSlot(lua_State* mainState, VSceneManager* scenes)
+      : mController(std::make_unique<ZoneController>(mainState)), mScenes(scenes) {
+    if (!mScenes) return;
+    ZoneController* controller = mController.get();
+    mScenes->SetAfterOverlayDrawing([controller](ISceneRenderer& renderer) {
+      VSceneZoneCanvas canvas(renderer);
+      controller->DrawDebug(TColorF{1.0f, 1.0f, 1.0f, 1.0f}, canvas);
+    });
+  }
+  ~ZoneControllerSlot() {
+    if (mScenes) mScenes->SetAfterOverlayDrawing({});
+  }
+  ZoneControllerSlot(const ZoneControllerSlot&) = delete;
+  ZoneControllerSlot& operator=(const ZoneControllerSlot&) = delete;
+
+ private:
+  std::unique_ptr<ZoneController> mController;
+  VSceneManager* mScenes;
+};
+
+}  // namespace
+
+void AssembleZones(HadexSingletonFactories& coreSingletons, VSceneManager* scenes) {
+  coreSingletons[static_cast<size_t>(HadexUpperSingleton::kZoneController)] = [scenes](lua_State* mainState) {
+    return std::static_pointer_cast<void>(std::make_shared<ZoneControllerSlot>(mainState, scenes));
+  };
+}
+
+void RegisterZoneNodeTypes(
+    const std::function<void(const std::string& name, VSceneNode::Factory factory)>& registerType) {
+  registerType("PathingNode2D", V2DPathingNode::GetFactory());
+}

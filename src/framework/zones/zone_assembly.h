@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/core/hadex.h"
+#include "framework/scene/nodes/scene_node.h"
+
+class VSceneManager;
+
+// The zone subsystem's place in a game, a test fixture or a benchmark.
+//
+// AssembleZones gives the core object (through the factories it is made
+// with) the zone controller to make in its place among its singletons; when
+// a scene manager is given, the controller's debug drawing runs after its
+// overlay in every frame while the controller lives.
+void AssembleZones(HadexSingletonFactories& coreSingletons, VSceneManager* scenes);
+
+// Hands the zone node types ("PathingNode2D") to `registerType` (the scene
+// controller's registration of a node type by name).
+void RegisterZoneNodeTypes(
+    const std::function<void(const std::string& name, VSceneNode::Factory factory)>& registerType);
