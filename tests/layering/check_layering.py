@@ -23,6 +23,12 @@ FORBIDDEN = {
     "core/platform": ("framework", "game"),
 }
 
+# Folders that stand on the base layer alone, whatever layer holds them:
+# they may include only the folders listed.
+ONLY = {
+    "framework/zones/path": ("base", "framework/zones/path"),
+}
+
 TOP_FOLDERS = ("base", "host", "lua", "core", "framework", "game")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
@@ -62,7 +68,8 @@ def main(argv):
             continue
         relative = path.relative_to(src).as_posix()
         layer = rule_for(relative)
-        if layer is None:
+        only = [folder for folder in ONLY if under(relative, folder)]
+        if layer is None and not only:
             continue
         lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
         for number, line in enumerate(lines, 1):
@@ -72,7 +79,11 @@ def main(argv):
             target = included_path(src, path, match.group(1))
             if target is None:
                 continue
-            for above in FORBIDDEN[layer]:
+            if only and not any(under(target, allowed) for allowed in ONLY[only[0]]):
+                print(f"{relative}:{number}: {only[0]} includes {target} (it stands on the base layer alone)")
+                violations += 1
+                continue
+            for above in FORBIDDEN.get(layer, ()):
                 if under(target, above):
                     print(f"{relative}:{number}: {layer} includes {target} ({above} is above it)")
                     violations += 1
