@@ -33,9 +33,13 @@ class ZoneControllerSlot {
 
 }  // namespace
 
+std::shared_ptr<void> AssembleZoneController(lua_State* mainState, VSceneManager* scenes) {
+  return std::make_shared<ZoneControllerSlot>(mainState, scenes);
+}
+
 void AssembleZones(HadexSingletonFactories& coreSingletons, VSceneManager* scenes) {
   coreSingletons[static_cast<size_t>(HadexUpperSingleton::kZoneController)] = [scenes](lua_State* mainState) {
-    return std::static_pointer_cast<void>(std::make_shared<ZoneControllerSlot>(mainState, scenes));
+    return AssembleZoneController(mainState, scenes);
   };
 }
 

@@ -17,6 +17,12 @@ class VSceneManager;
 // overlay in every frame while the controller lives.
 void AssembleZones(HadexSingletonFactories& coreSingletons, VSceneManager* scenes);
 
+// What that factory makes: the zone controller on the main Lua state (which
+// may be null), drawing after the scene manager's overlay when one is
+// given, owned by the answer. Programs without a core object (benchmarks)
+// make it themselves.
+std::shared_ptr<void> AssembleZoneController(lua_State* mainState, VSceneManager* scenes);
+
 // Hands the zone node types ("PathingNode2D") to `registerType` (the scene
 // controller's registration of a node type by name).
 void RegisterZoneNodeTypes(

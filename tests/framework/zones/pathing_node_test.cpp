@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/nodes/scene_context.h"
 #include "framework/zones/pathing_node.h"
 #include "zones_fixture.h"
@@ -194,6 +195,52 @@ TEST_F(PathingNodeTest, WithoutTheControllerTravelIsRefused) {
   auto b = At("b");
   hadex.reset();
   EXPECT_FALSE(node->TravelTo(b, false));
+}
+
+}  // namespace
+
+namespace {
+
+// Declared in a scene: the description places the node, its callbacks
+// receive the events from then on, and saving writes the points by name.
+class DeclaredPathingNodeTest : public PathingNodeTest {
+ protected:
+  void SetUp() override {
+    PathingNodeTest::SetUp();
+    controller = std::make_unique<VSceneController>(scenes);
+    RegisterZoneNodeTypes(
+        [this](const std::string& name, VSceneNode::Factory factory) { controller->RegisterNodeType(name, factory); });
+    controller->SetSceneContext(context);
+    root = VSceneNode::CreateFromFactory(V2DNode::GetFactory());
+    root->SetSceneContext(context);
+  }
+  void TearDown() override {
+    root.reset();
+    controller.reset();
+    PathingNodeTest::TearDown();
+  }
+
+  std::unique_ptr<VSceneController> controller;
+  VSceneNode::NodePtr root;
+};
+
+TEST_F(DeclaredPathingNodeTest, ADescribedPointPlacesTheNodeAndIsSavedByName) {
+  ASSERT_TRUE(controller->DoLuaString(root, TString(R"(MakeScene{ PathingNode2D{ name = "walker", point = "b", velocity = 0.25,
+      rotatefacing = true, facing = 1,
+      ondestination = function(node, point) table.insert(events, "declared at " .. point.name) end } })")))
+      << LogText();
+  auto walker = V2DPathingNode::CastFrom(root->FindChildByName("walker"));
+  ASSERT_TRUE(walker);
+  EXPECT_EQ(walker->GetPosition(), (TVec2{80, 0}));
+  EXPECT_EQ(walker->GetCurrentPoint(), At("b"));
+  EXPECT_EQ(Events(), "");  // its "ontravel" came before the description's callbacks
+  Frame(16);
+  EXPECT_EQ(Events(), "declared at b");
+  const std::string saved = controller->SaveNode(*walker, 0, false, 2).CStr();
+  for (const char* part : {",point=\"b\"", "lastpoint=\"b\"", ",zone=\"walk\"", "lastzone=\"walk\"", "velocity=0.25"})
+    EXPECT_NE(saved.find(part), std::string::npos) << part << " in " << saved;
+  for (const char* absent : {"destpoint", "rotatefacing", "facing"})
+    EXPECT_EQ(saved.find(absent), std::string::npos) << absent << " in " << saved;
 }
 
 }  // namespace
