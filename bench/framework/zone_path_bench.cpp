@@ -46,7 +46,8 @@ Grid MakeGrid(ZoneController& zones) {
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
       auto point = ZonePoint::Create();
-      point->SetPosition(static_cast<float>(x * 10) + jitter(), static_cast<float>(y * 10) + jitter());
+      point->SetPosition(static_cast<float>(x * 10) + jitter(),
+                         static_cast<float>(y * 10) + jitter());
       grid.zone->AddPoint(point);
       grid.points.push_back(point);
     }
@@ -65,7 +66,8 @@ Grid MakeGrid(ZoneController& zones) {
 // A plain Dijkstra search over the same points: float distances in a side
 // table, a binary heap, stopping when the target is taken; answers the
 // path's points from the start.
-std::vector<const ZonePoint*> PlainDijkstra(const Grid& grid, const ZonePoint* start, const ZonePoint* target) {
+std::vector<const ZonePoint*> PlainDijkstra(const Grid& grid, const ZonePoint* start,
+                                            const ZonePoint* target) {
   const size_t count = grid.points.size();
   std::vector<float> distance(count, std::numeric_limits<float>::infinity());
   std::vector<const ZonePoint*> previous(count, nullptr);
@@ -101,7 +103,8 @@ std::vector<const ZonePoint*> PlainDijkstra(const Grid& grid, const ZonePoint* s
 
 // The search's rules run literally: the open list in the order points are
 // reached, scanned from the front for the first smallest distance.
-std::vector<const ZonePoint*> LiteralRules(const Grid& grid, const ZonePoint* start, const ZonePoint* target) {
+std::vector<const ZonePoint*> LiteralRules(const Grid& grid, const ZonePoint* start,
+                                           const ZonePoint* target) {
   const size_t count = grid.points.size();
   std::vector<int32_t> distance(count, zones::path::kNoDistance);
   std::vector<const ZonePoint*> previous(count, nullptr);
@@ -120,7 +123,8 @@ std::vector<const ZonePoint*> LiteralRules(const Grid& grid, const ZonePoint* st
         inOpen[j] = 1;
         open.push_back(far);
       }
-      if (!zones::path::RouteIsShorter(distance[j], distance[i], connection->GetDistance())) continue;
+      if (!zones::path::RouteIsShorter(distance[j], distance[i], connection->GetDistance()))
+        continue;
       distance[j] = zones::path::AddTruncated(distance[i], connection->GetDistance());
       previous[j] = current;
     }
@@ -141,7 +145,8 @@ std::vector<const ZonePoint*> LiteralRules(const Grid& grid, const ZonePoint* st
 double TimeUs(const std::function<void()>& run) {
   const auto begin = std::chrono::steady_clock::now();
   run();
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin)
+      .count();
 }
 
 double Median(std::vector<double> values) {
@@ -166,17 +171,19 @@ int main() {
     return 1;
   }
   const std::vector<const ZonePoint*> plain = PlainDijkstra(grid, start.get(), target.get());
-  std::fprintf(stderr, "path: %zu connections, %.2f long; plain Dijkstra: %zu connections\n", path.size(),
-               static_cast<double>(length), plain.size() - 1);
+  std::fprintf(stderr, "path: %zu connections, %.2f long; plain Dijkstra: %zu connections\n",
+               path.size(), static_cast<double>(length), plain.size() - 1);
 
   // The two take turns run by run, so that a busy machine slows them alike.
   std::vector<double> searchUs, plainUs;
   size_t sink = 0;
   for (int i = 0; i < kRuns; ++i) {
     searchUs.push_back(TimeUs([&] { zones.FindPath(start, target, path); }));
-    plainUs.push_back(TimeUs([&] { sink += PlainDijkstra(grid, start.get(), target.get()).size(); }));
+    plainUs.push_back(
+        TimeUs([&] { sink += PlainDijkstra(grid, start.get(), target.get()).size(); }));
   }
   const double search = Median(searchUs), reference = Median(plainUs);
-  std::printf("path search: %.0f us, plain Dijkstra %.0f us, ratio %.2f\n", search, reference, search / reference);
+  std::printf("path search: %.0f us, plain Dijkstra %.0f us, ratio %.2f\n", search, reference,
+              search / reference);
   return sink == 0 ? 1 : 0;
 }

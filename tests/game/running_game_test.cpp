@@ -262,7 +262,8 @@ TEST_F(RunningGameTest, ClickingAStoneSendsTheGardenCreatureThere) {
           static constexpr uint32_t kDue[] = {2500, 3200, 3500, 8000};
           if (step >= 4 || platform.GetTime() < start + kDue[step]) return true;
           const auto post = [&](host::window::MessageId id, std::uintptr_t keys) {
-            impl.Windows().PostInput({impl.MainWindow(), id, keys, host::window::PackPoint(560, 563)});
+            impl.Windows().PostInput(
+                {impl.MainWindow(), id, keys, host::window::PackPoint(560, 563)});
           };
           if (step < 2) {
             post(host::window::MessageId::kMouseMove, 0);

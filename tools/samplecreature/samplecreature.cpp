@@ -19,7 +19,8 @@ struct Colour {
 // An RGBA picture with straight alpha, painted with "over" blending.
 class Picture {
  public:
-  Picture(int width, int height) : mWidth(width), mHeight(height), mPixels(size_t(width) * height) {}
+  Picture(int width, int height)
+      : mWidth(width), mHeight(height), mPixels(size_t(width) * height) {}
 
   // Fills the shape whose signed distance (negative inside) `distance`
   // answers, antialiased over one pixel, in the colour `paint` answers.
@@ -37,7 +38,8 @@ class Picture {
     for (size_t i = 0; i < mPixels.size(); ++i) {
       const Colour& c = mPixels[i];
       const double v[4] = {c.r, c.g, c.b, c.a};
-      for (int k = 0; k < 4; ++k) rgba[i * 4 + k] = uint8_t(std::lround(std::clamp(v[k], 0.0, 1.0) * 255));
+      for (int k = 0; k < 4; ++k)
+        rgba[i * 4 + k] = uint8_t(std::lround(std::clamp(v[k], 0.0, 1.0) * 255));
     }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -59,7 +61,8 @@ class Picture {
     const double da = d.a * (1 - sa);
     const double a = sa + da;
     if (a <= 0) return;
-    d = {(colour.r * sa + d.r * da) / a, (colour.g * sa + d.g * da) / a, (colour.b * sa + d.b * da) / a, a};
+    d = {(colour.r * sa + d.r * da) / a, (colour.g * sa + d.g * da) / a,
+         (colour.b * sa + d.b * da) / a, a};
   }
 
   int mWidth;
@@ -67,7 +70,9 @@ class Picture {
   std::vector<Colour> mPixels;
 };
 
-double Circle(double x, double y, double cx, double cy, double r) { return std::hypot(x - cx, y - cy) - r; }
+double Circle(double x, double y, double cx, double cy, double r) {
+  return std::hypot(x - cx, y - cy) - r;
+}
 
 // An ellipse's approximate signed distance.
 double Ellipse(double x, double y, double cx, double cy, double rx, double ry) {
@@ -92,7 +97,8 @@ Picture Beetle() {
   // Legs, three a side, and the feelers ahead of the head.
   for (double lx : {16.0, 23.0, 30.0}) {
     p.Fill([lx](double x, double y) { return Segment(x, y, lx, 18, lx - 3, 3, 1.6); }, Solid(dark));
-    p.Fill([lx](double x, double y) { return Segment(x, y, lx, 18, lx - 3, 33, 1.6); }, Solid(dark));
+    p.Fill([lx](double x, double y) { return Segment(x, y, lx, 18, lx - 3, 33, 1.6); },
+           Solid(dark));
   }
   p.Fill([](double x, double y) { return Segment(x, y, 40, 15, 46, 9, 1.2); }, Solid(dark));
   p.Fill([](double x, double y) { return Segment(x, y, 40, 21, 46, 27, 1.2); }, Solid(dark));
@@ -104,8 +110,10 @@ Picture Beetle() {
            return Colour{0.95 - 0.35 * shade, 0.22 - 0.12 * shade, 0.12 - 0.06 * shade, 1};
          });
   p.Fill([](double x, double y) { return Segment(x, y, 9, 18, 34, 18, 1.2); }, Solid(dark));
-  for (const auto& spot : {std::pair{16.0, 12.0}, std::pair{16.0, 24.0}, std::pair{26.0, 11.5}, std::pair{26.0, 24.5}})
-    p.Fill([spot](double x, double y) { return Circle(x, y, spot.first, spot.second, 2.6); }, Solid(dark));
+  for (const auto& spot :
+       {std::pair{16.0, 12.0}, std::pair{16.0, 24.0}, std::pair{26.0, 11.5}, std::pair{26.0, 24.5}})
+    p.Fill([spot](double x, double y) { return Circle(x, y, spot.first, spot.second, 2.6); },
+           Solid(dark));
   // Two white eyes.
   p.Fill([](double x, double y) { return Circle(x, y, 40, 15.5, 1.3); }, Solid({1, 1, 1, 1}));
   p.Fill([](double x, double y) { return Circle(x, y, 40, 20.5, 1.3); }, Solid({1, 1, 1, 1}));
@@ -114,7 +122,8 @@ Picture Beetle() {
 
 Picture Stone() {
   Picture p(30, 22);
-  p.Fill([](double x, double y) { return Ellipse(x, y, 15, 12, 13, 8.5); }, Solid({0.05, 0.05, 0.08, 0.45}));
+  p.Fill([](double x, double y) { return Ellipse(x, y, 15, 12, 13, 8.5); },
+         Solid({0.05, 0.05, 0.08, 0.45}));
   p.Fill([](double x, double y) { return Ellipse(x, y, 15, 10, 13, 8.5); },
          [](double x, double y) {
            const double shade = std::clamp(std::hypot(x - 11, y - 6) / 16, 0.0, 1.0);

@@ -42,7 +42,8 @@ class IAssetLoaders;
 // be null) and answers the singleton's owner; an empty factory makes nothing.
 enum class HadexUpperSingleton { kSoundManager, kZoneController, kSceneEditor, kCount };
 using HadexSingletonFactory = std::function<std::shared_ptr<void>(lua_State* mainState)>;
-using HadexSingletonFactories = std::array<HadexSingletonFactory, static_cast<size_t>(HadexUpperSingleton::kCount)>;
+using HadexSingletonFactories =
+    std::array<HadexSingletonFactory, static_cast<size_t>(HadexUpperSingleton::kCount)>;
 
 enum class HadexChainMember {
 #define HADEX_CHAIN_ENUM(name) k##name,
@@ -145,7 +146,8 @@ class Hadex : public ILuaPackage, public ILuaEventDispatcher {
   std::unique_ptr<RPureFunc> mPureFunc;
   std::shared_ptr<RState> mState;
   // The singletons made above the core, by HadexUpperSingleton.
-  std::array<std::shared_ptr<void>, static_cast<size_t>(HadexUpperSingleton::kCount)> mUpperSingletons;
+  std::array<std::shared_ptr<void>, static_cast<size_t>(HadexUpperSingleton::kCount)>
+      mUpperSingletons;
 };
 
 // A Lua timer: a timed task on the platform time that calls its function

@@ -26,14 +26,17 @@ BezierConnection::BezierConnection() = default;
 
 BezierConnection::~BezierConnection() = default;
 
-std::shared_ptr<ZonePointConnection> BezierConnection::Create() { return std::make_shared<BezierConnection>(); }
+std::shared_ptr<ZonePointConnection> BezierConnection::Create() {
+  return std::make_shared<BezierConnection>();
+}
 
 void BezierConnection::ReadDescription(const VLuaTable& description) {
   if (ZoneController* controller = ZoneController::Current()) {
     if (const std::shared_ptr<VLuaTable> control = description.GetTable("control", false)) {
       const int count = control->GetCount();
       for (int i = 1; i <= count; ++i) {
-        if (std::shared_ptr<ZonePoint> point = controller->ResolvePoint(control->GetStringAt(i, TString(""))))
+        if (std::shared_ptr<ZonePoint> point =
+                controller->ResolvePoint(control->GetStringAt(i, TString(""))))
           mControls.push_back(std::move(point));
       }
     }
@@ -92,7 +95,8 @@ TVec2 BezierConnection::GetPointAt(float t, bool reverse) const {
   TVec2 sum;
   int i = 0;
   auto term = [&](const TVec2& q) {
-    const float weight = static_cast<float>(mBinomials[static_cast<size_t>(i)]) * Power(t, i) * Power(u, n - i);
+    const float weight =
+        static_cast<float>(mBinomials[static_cast<size_t>(i)]) * Power(t, i) * Power(u, n - i);
     sum += q * weight;
     ++i;
   };
@@ -106,7 +110,8 @@ TVec2 BezierConnection::GetPointAt(float t, bool reverse) const {
   return sum;
 }
 
-TVec2 BezierConnection::GetPositionAtFraction(const std::shared_ptr<ZonePoint>& from, float t) const {
+TVec2 BezierConnection::GetPositionAtFraction(const std::shared_ptr<ZonePoint>& from,
+                                              float t) const {
   t = Ease(t);
   return GetPointAt(t, !(from && from == GetPoint1()));
 }

@@ -69,7 +69,8 @@ TVec2 CatMullRomConnection::EvaluateSegment(int segment, float t) const {
     if (!p[i]) return {};
   }
   t = std::clamp(t, 0.0f, 1.0f);
-  const TVec2 a = p[0]->GetPosition(), b = p[1]->GetPosition(), c = p[2]->GetPosition(), d = p[3]->GetPosition();
+  const TVec2 a = p[0]->GetPosition(), b = p[1]->GetPosition(), c = p[2]->GetPosition(),
+              d = p[3]->GetPosition();
   return {CatmullRomBasis(a.x, b.x, c.x, d.x, t), CatmullRomBasis(a.y, b.y, c.y, d.y, t)};
 }
 
@@ -93,14 +94,18 @@ void CatMullRomConnection::UpdateLength() {
   }
   // A curve of no length (all its points in one place) shares its way
   // evenly, so that every fraction still places somewhere on it.
-  for (float& share : mSegmentShares) share = mLength > 0.0f ? share / mLength : 1.0f / static_cast<float>(mSegmentCount);
+  for (float& share : mSegmentShares)
+    share = mLength > 0.0f ? share / mLength : 1.0f / static_cast<float>(mSegmentCount);
 }
 
-TVec2 CatMullRomConnection::GetPositionAtFraction(const std::shared_ptr<ZonePoint>& from, float t) const {
+TVec2 CatMullRomConnection::GetPositionAtFraction(const std::shared_ptr<ZonePoint>& from,
+                                                  float t) const {
   if (mSegmentCount == 0) return {};
   // A share of 0 (a segment of no length) is passed over: no fraction
   // lands strictly inside it.
-  auto local = [](float t, float sum, float share) { return share > 0.0f ? (t - sum) / share : 1.0f; };
+  auto local = [](float t, float sum, float share) {
+    return share > 0.0f ? (t - sum) / share : 1.0f;
+  };
   const bool forward = !mCurve.empty() && from && from == mCurve[1].lock();
   float sum = 0.0f;
   if (forward) {
@@ -122,7 +127,8 @@ TVec2 CatMullRomConnection::GetPositionAtFraction(const std::shared_ptr<ZonePoin
   return EvaluateSegment(0, 1.0f - local(t, sum - share, share));
 }
 
-void CatMullRomConnection::DrawDebug(const TColorF& colour, IZoneDebugCanvas& canvas, const VDrawSpec& state) {
+void CatMullRomConnection::DrawDebug(const TColorF& colour, IZoneDebugCanvas& canvas,
+                                     const VDrawSpec& state) {
   if (mSegmentCount == 0) return;
   const TColorF faded{colour.r, colour.g, colour.b, colour.a * state.tint.a};
   std::vector<TColoredVertex> vertices;

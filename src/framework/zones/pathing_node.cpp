@@ -23,8 +23,8 @@ constexpr double kTwoPi = 6.2831854820251465;
 
 // The point named by a pair of description keys: by zone and name, or by
 // name alone; `found` is false when both keys are empty.
-std::shared_ptr<ZonePoint> ReadPointKeys(const VLuaTable& table, const char* zoneKey, const char* pointKey,
-                                         bool& named) {
+std::shared_ptr<ZonePoint> ReadPointKeys(const VLuaTable& table, const char* zoneKey,
+                                         const char* pointKey, bool& named) {
   const TString zone = table.GetString(zoneKey, TString(""));
   const TString point = table.GetString(pointKey, TString(""));
   named = !zone.IsEmpty() || !point.IsEmpty();
@@ -33,8 +33,8 @@ std::shared_ptr<ZonePoint> ReadPointKeys(const VLuaTable& table, const char* zon
   return zone.IsEmpty() ? controller->ResolvePoint(point) : controller->FindPoint(zone, point);
 }
 
-void WritePointKeys(VSceneDescription& out, const std::shared_ptr<ZonePoint>& point, const char* zoneKey,
-                    const char* pointKey) {
+void WritePointKeys(VSceneDescription& out, const std::shared_ptr<ZonePoint>& point,
+                    const char* zoneKey, const char* pointKey) {
   if (!point) return;
   if (const std::shared_ptr<Zone> zone = point->GetZone(); zone && !zone->GetName().IsEmpty())
     out.SetString(zoneKey, zone->GetName().CStr());
@@ -109,7 +109,8 @@ void V2DPathingNode::StartMoving() {
     if (!context || !context->platform) return;
     mUpdates = std::make_unique<MoveUpdates>(context->platform->GetTaskList(), *this);
   }
-  if (!mUpdates->IsUpdating(kMoveUpdate)) mUpdates->StartUpdate(kMoveUpdate, kMoveIntervalMs, true, GetUpdateClock());
+  if (!mUpdates->IsUpdating(kMoveUpdate))
+    mUpdates->StartUpdate(kMoveUpdate, kMoveIntervalMs, true, GetUpdateClock());
 }
 
 void V2DPathingNode::PlaceOn(const std::shared_ptr<ZonePoint>& point) {
@@ -131,7 +132,8 @@ bool V2DPathingNode::TravelTo(const std::shared_ptr<ZonePoint>& point, bool dire
   mAppliedAngle = kUnsetAngle;
   mProgress = 0.0f;
   if (!mPaused) StartMoving();
-  FireEvent("ontravel", "%m%m%m", static_cast<ILuaMappable*>(this), static_cast<ILuaMappable*>(mCurrentPoint.get()),
+  FireEvent("ontravel", "%m%m%m", static_cast<ILuaMappable*>(this),
+            static_cast<ILuaMappable*>(mCurrentPoint.get()),
             static_cast<ILuaMappable*>(mDestination.get()));
   return true;
 }
@@ -156,7 +158,8 @@ bool V2DPathingNode::FollowPath(const std::shared_ptr<ZonePoint>& start, const P
   return true;
 }
 
-bool V2DPathingNode::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) {
+bool V2DPathingNode::Update(const TString& name, uint32_t now, uint32_t sinceLast,
+                            uint32_t sinceStart) {
   (void)now;
   (void)sinceStart;
   if (!(name == kMoveUpdate)) return false;
@@ -168,7 +171,8 @@ bool V2DPathingNode::Update(const TString& name, uint32_t now, uint32_t sinceLas
       UpdateFacing(mAngle == kUnsetAngle);
       const double length = connection->GetDistance();
       if (length > 0.0) {
-        const double step = static_cast<double>(mVelocity) * static_cast<double>(sinceLast) / length;
+        const double step =
+            static_cast<double>(mVelocity) * static_cast<double>(sinceLast) / length;
         mProgress = static_cast<float>(static_cast<double>(mProgress) + step);
       } else {
         // A connection of no length is crossed at once: the node stands at
@@ -225,7 +229,9 @@ bool V2DPathingNode::NextConnection() {
   return false;
 }
 
-bool V2DPathingNode::IsMoving() const { return !mPaused && mUpdates && mUpdates->IsUpdating(kMoveUpdate); }
+bool V2DPathingNode::IsMoving() const {
+  return !mPaused && mUpdates && mUpdates->IsUpdating(kMoveUpdate);
+}
 
 void V2DPathingNode::EnqueuePoint(const std::shared_ptr<ZonePoint>& point, bool front) {
   if (!point) return;
@@ -308,11 +314,13 @@ void V2DPathingNode::UpdateFacing(bool immediate) {
 }
 
 void V2DPathingNode::OnNode(const std::shared_ptr<ZonePoint>& point) {
-  FireEvent("onnode", "%m%m", static_cast<ILuaMappable*>(this), static_cast<ILuaMappable*>(point.get()));
+  FireEvent("onnode", "%m%m", static_cast<ILuaMappable*>(this),
+            static_cast<ILuaMappable*>(point.get()));
 }
 
 void V2DPathingNode::OnDestination(const std::shared_ptr<ZonePoint>& point) {
-  FireEvent("ondestination", "%m%m", static_cast<ILuaMappable*>(this), static_cast<ILuaMappable*>(point.get()));
+  FireEvent("ondestination", "%m%m", static_cast<ILuaMappable*>(this),
+            static_cast<ILuaMappable*>(point.get()));
 }
 
 void V2DPathingNode::DrawDebug(IZoneDebugCanvas& canvas) {

@@ -38,7 +38,9 @@ class V2DPathingNode : public V2DNode, public ILuaEventDispatcher {
   static std::shared_ptr<V2DPathingNode> CastFrom(const NodePtr& node);
   Factory GetClassFactory() const override { return GetFactory(); }
   const char* GetClassType() const override { return "V2DPathingNode"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || V2DNode::IsKindOf(token); }
+  bool IsKindOf(Factory token) const override {
+    return token == GetFactory() || V2DNode::IsKindOf(token);
+  }
 
   // "velocity", "turning", "rotatefacing", "facing", and the point pairs
   // "zone"/"point", "lastzone"/"lastpoint", "destzone"/"destpoint".

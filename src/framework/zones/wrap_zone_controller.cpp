@@ -63,7 +63,8 @@ void ZoneController::PublishGlobals() {
   SetGlobal(L, "MakeZones");
   PushBoundClosure(L, "Lua_MakeZone", GetLuaId(), [this](lua_State* S) { return Lua_MakeZone(S); });
   SetGlobal(L, "Lua_MakeZone");
-  PushBoundClosure(L, "Lua_MakeZonePoint", GetLuaId(), [this](lua_State* S) { return Lua_MakeZonePoint(S); });
+  PushBoundClosure(L, "Lua_MakeZonePoint", GetLuaId(),
+                   [this](lua_State* S) { return Lua_MakeZonePoint(S); });
   SetGlobal(L, "Lua_MakeZonePoint");
   PushBoundClosure(L, "Lua_MakeZonePointConnection", GetLuaId(),
                    [this](lua_State* S) { return Lua_MakeZonePointConnection(S); });
@@ -111,20 +112,27 @@ void ZoneController::RegisterLuaMethods(VLuaMethodTable& methods) {
     EnablePoint(TextAt(L, 1), TextAt(L, 2), lua_toboolean(L, 3) != 0);
     return 0;
   });
-  methods.AddRaw("FindZoneByName",
-                 [this](lua_State* L) { return PushObject(L, FindZoneByName(TextAt(L, 1)).get()); });
-  methods.AddRaw("AddZone", [this](lua_State* L) { return PushObject(L, AddZone(TextAt(L, 1), TextAt(L, 2)).get()); });
+  methods.AddRaw("FindZoneByName", [this](lua_State* L) {
+    return PushObject(L, FindZoneByName(TextAt(L, 1)).get());
+  });
+  methods.AddRaw("AddZone", [this](lua_State* L) {
+    return PushObject(L, AddZone(TextAt(L, 1), TextAt(L, 2)).get());
+  });
   methods.AddRaw("AddZonePoint", [this](lua_State* L) {
     lua_pushvalue(L, 3);
     const TVec2 position = LuaPopVector2(L, TVec2{});
     return PushObject(L, AddZonePoint(TextAt(L, 1), TextAt(L, 2), position, TextAt(L, 4)).get());
   });
-  methods.AddRaw("CreateZone", [this](lua_State* L) { return PushObject(L, CreateZone(TextAt(L, 1)).get()); });
-  methods.AddRaw("CreatePoint", [this](lua_State* L) { return PushObject(L, CreatePoint(TextAt(L, 1)).get()); });
-  methods.AddRaw("CreateConnection",
-                 [this](lua_State* L) { return PushObject(L, CreateConnection(TextAt(L, 1)).get()); });
+  methods.AddRaw("CreateZone",
+                 [this](lua_State* L) { return PushObject(L, CreateZone(TextAt(L, 1)).get()); });
+  methods.AddRaw("CreatePoint",
+                 [this](lua_State* L) { return PushObject(L, CreatePoint(TextAt(L, 1)).get()); });
+  methods.AddRaw("CreateConnection", [this](lua_State* L) {
+    return PushObject(L, CreateConnection(TextAt(L, 1)).get());
+  });
   methods.AddRaw("PointsAreConnected", [this](lua_State* L) {
-    lua_pushboolean(L, PointsAreConnected(ZonePoint::PointFromLua(L, 1), ZonePoint::PointFromLua(L, 2)));
+    lua_pushboolean(
+        L, PointsAreConnected(ZonePoint::PointFromLua(L, 1), ZonePoint::PointFromLua(L, 2)));
     return 1;
   });
   methods.AddRaw("EnableDebug", [this](lua_State* L) {
@@ -132,7 +140,8 @@ void ZoneController::RegisterLuaMethods(VLuaMethodTable& methods) {
     return 0;
   });
   methods.AddRaw("SetDebugOffset", [this](lua_State* L) {
-    SetDebugOffset(TVec2{static_cast<float>(lua_tonumber(L, 1)), static_cast<float>(lua_tonumber(L, 2))});
+    SetDebugOffset(
+        TVec2{static_cast<float>(lua_tonumber(L, 1)), static_cast<float>(lua_tonumber(L, 2))});
     return 0;
   });
   methods.AddRaw("GetZones", [this](lua_State* L) {

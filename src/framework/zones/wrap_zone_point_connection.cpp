@@ -29,7 +29,8 @@ void ZonePointConnection::RegisterLuaMethods(VLuaMethodTable& methods) {
   });
 }
 
-std::shared_ptr<ZonePointConnection> ZonePointConnection::ConnectionFromLua(lua_State* L, int index) {
+std::shared_ptr<ZonePointConnection> ZonePointConnection::ConnectionFromLua(lua_State* L,
+                                                                            int index) {
   auto* connection = dynamic_cast<ZonePointConnection*>(ILuaMappable::FromLua(L, index));
   return connection ? connection->shared_from_this() : nullptr;
 }

@@ -11,7 +11,9 @@ Zone::~Zone() { ClearPoints(); }
 
 std::shared_ptr<Zone> Zone::Create() { return std::make_shared<Zone>(); }
 
-void Zone::ReadDescription(const VLuaTable& description) { mName = description.GetString("name", mName); }
+void Zone::ReadDescription(const VLuaTable& description) {
+  mName = description.GetString("name", mName);
+}
 
 void Zone::DrawDebug(const TColorF& colour, IZoneDebugCanvas& canvas, const VDrawSpec& state) {
   ResetPathfinding();
@@ -57,7 +59,8 @@ std::shared_ptr<ZonePointConnection> Zone::ConnectPoints(const TString& name1, c
   if (!a || !b) return {};
   ZoneController* controller = ZoneController::Current();
   const std::shared_ptr<ZonePointConnection> connection =
-      controller ? controller->CreateConnection(typeName) : ZoneController::CreateBuiltInConnection(typeName);
+      controller ? controller->CreateConnection(typeName)
+                 : ZoneController::CreateBuiltInConnection(typeName);
   if (!connection) return {};
   connection->SetEnds(a, b);
   connection->UpdateLength();
@@ -65,7 +68,9 @@ std::shared_ptr<ZonePointConnection> Zone::ConnectPoints(const TString& name1, c
   return connection;
 }
 
-std::shared_ptr<ZonePoint> Zone::FindPointByName(const TString& name) const { return mPointsByName.Find(name); }
+std::shared_ptr<ZonePoint> Zone::FindPointByName(const TString& name) const {
+  return mPointsByName.Find(name);
+}
 
 void Zone::ResetPathfinding() {
   for (const auto& [serial, point] : mPoints) point->ResetPathState();

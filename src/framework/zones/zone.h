@@ -53,7 +53,8 @@ class Zone : public ILuaMappable, public std::enable_shared_from_this<Zone> {
   // Joins the two named points of this zone with a new connection of a
   // registered connection type (through the zone package); empty when a
   // name or the type is unknown.
-  virtual std::shared_ptr<ZonePointConnection> ConnectPoints(const TString& name1, const TString& name2,
+  virtual std::shared_ptr<ZonePointConnection> ConnectPoints(const TString& name1,
+                                                             const TString& name2,
                                                              const TString& typeName);
   virtual std::shared_ptr<ZonePoint> FindPointByName(const TString& name) const;
   // Clears the search marks of every point.

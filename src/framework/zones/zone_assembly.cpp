@@ -38,9 +38,8 @@ std::shared_ptr<void> AssembleZoneController(lua_State* mainState, VSceneManager
 }
 
 void AssembleZones(HadexSingletonFactories& coreSingletons, VSceneManager* scenes) {
-  coreSingletons[static_cast<size_t>(HadexUpperSingleton::kZoneController)] = [scenes](lua_State* mainState) {
-    return AssembleZoneController(mainState, scenes);
-  };
+  coreSingletons[static_cast<size_t>(HadexUpperSingleton::kZoneController)] =
+      [scenes](lua_State* mainState) { return AssembleZoneController(mainState, scenes); };
 }
 
 void RegisterZoneNodeTypes(

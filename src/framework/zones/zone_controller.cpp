@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "framework/core/vlua_table.h"
 #include "framework/core/lua_utilities.h"
+#include "framework/core/vlua_table.h"
 #include "framework/scene/nodes/draw_state.h"
 #include "framework/zones/bezier_connection.h"
 #include "framework/zones/catmull_rom_connection.h"
@@ -86,11 +86,13 @@ void ZoneController::RegisterPointType(const TString& name, PointFactory factory
 
 void ZoneController::RegisterConnectionType(const TString& name, ConnectionFactory factory) {
   if (!factory) return;
-  AddRegistration(name, {Kind::kConnection, base::TypeToken::Of(factory), nullptr, nullptr, factory});
+  AddRegistration(name,
+                  {Kind::kConnection, base::TypeToken::Of(factory), nullptr, nullptr, factory});
   DefineLuaConstructor(name, "Lua_MakeZonePointConnection");
 }
 
-const ZoneController::Registration* ZoneController::FindRegistration(const TString& name, Kind kind) const {
+const ZoneController::Registration* ZoneController::FindRegistration(const TString& name,
+                                                                     Kind kind) const {
   const auto it = mTypeRegistry.find(name);
   if (it == mTypeRegistry.end() || it->second.kind != kind) return nullptr;
   return &it->second;
@@ -106,19 +108,23 @@ std::shared_ptr<ZonePoint> ZoneController::CreatePoint(const TString& typeName) 
   return registration && registration->point ? registration->point() : nullptr;
 }
 
-std::shared_ptr<ZonePointConnection> ZoneController::CreateConnection(const TString& typeName) const {
+std::shared_ptr<ZonePointConnection> ZoneController::CreateConnection(
+    const TString& typeName) const {
   const Registration* registration = FindRegistration(typeName, Kind::kConnection);
   return registration && registration->connection ? registration->connection() : nullptr;
 }
 
-std::shared_ptr<ZonePointConnection> ZoneController::CreateBuiltInConnection(const TString& typeName) {
+std::shared_ptr<ZonePointConnection> ZoneController::CreateBuiltInConnection(
+    const TString& typeName) {
   if (typeName == "ZonePointConnection") return ZonePointConnection::Create();
   if (typeName == "BezierConnection") return BezierConnection::Create();
   if (typeName == "CatMullRomConnection") return CatMullRomConnection::Create();
   return {};
 }
 
-std::shared_ptr<Zone> ZoneController::FindZoneByName(const TString& name) const { return mZones.Find(name); }
+std::shared_ptr<Zone> ZoneController::FindZoneByName(const TString& name) const {
+  return mZones.Find(name);
+}
 
 std::shared_ptr<Zone> ZoneController::AddZone(const TString& name, const TString& typeName) {
   if (std::shared_ptr<Zone> zone = FindZoneByName(name)) return zone;
@@ -129,8 +135,10 @@ std::shared_ptr<Zone> ZoneController::AddZone(const TString& name, const TString
   return zone;
 }
 
-std::shared_ptr<ZonePoint> ZoneController::AddZonePoint(const TString& zoneName, const TString& pointName,
-                                                        const TVec2& position, const TString& typeName) {
+std::shared_ptr<ZonePoint> ZoneController::AddZonePoint(const TString& zoneName,
+                                                        const TString& pointName,
+                                                        const TVec2& position,
+                                                        const TString& typeName) {
   const std::shared_ptr<Zone> zone = AddZone(zoneName, TString("Zone"));
   if (!zone) return {};
   if (std::shared_ptr<ZonePoint> existing = zone->FindPointByName(pointName)) {
@@ -154,10 +162,12 @@ std::vector<std::shared_ptr<Zone>> ZoneController::GetZones() const {
 }
 
 void ZoneController::EnablePoint(const TString& zoneName, const TString& pointName, bool enabled) {
-  if (const std::shared_ptr<ZonePoint> point = FindPoint(zoneName, pointName)) point->SetEnabled(enabled);
+  if (const std::shared_ptr<ZonePoint> point = FindPoint(zoneName, pointName))
+    point->SetEnabled(enabled);
 }
 
-std::shared_ptr<ZonePoint> ZoneController::FindPoint(const TString& zoneName, const TString& pointName) const {
+std::shared_ptr<ZonePoint> ZoneController::FindPoint(const TString& zoneName,
+                                                     const TString& pointName) const {
   const std::shared_ptr<Zone> zone = FindZoneByName(zoneName);
   return zone ? zone->FindPointByName(pointName) : nullptr;
 }
@@ -170,7 +180,8 @@ std::shared_ptr<ZonePoint> ZoneController::ResolvePoint(const TString& pointName
   return {};
 }
 
-bool ZoneController::PointsAreConnected(const std::shared_ptr<ZonePoint>& a, const std::shared_ptr<ZonePoint>& b) {
+bool ZoneController::PointsAreConnected(const std::shared_ptr<ZonePoint>& a,
+                                        const std::shared_ptr<ZonePoint>& b) {
   if (!a || !b) return false;
   const std::shared_ptr<Zone> zone = a->GetZone();
   if (!zone || zone != b->GetZone()) return false;
@@ -178,8 +189,8 @@ bool ZoneController::PointsAreConnected(const std::shared_ptr<ZonePoint>& a, con
   return a->IsConnectedTo(b);
 }
 
-float ZoneController::FindPath(const std::shared_ptr<ZonePoint>& start, const std::shared_ptr<ZonePoint>& target,
-                               Path& path) {
+float ZoneController::FindPath(const std::shared_ptr<ZonePoint>& start,
+                               const std::shared_ptr<ZonePoint>& target, Path& path) {
   if (!start || !target) return kNoPath;
   if (start == target) return 0.0f;
   ResetPathing();
@@ -209,11 +220,12 @@ void ZoneController::DrawDebug(const TColorF& tint, IZoneDebugCanvas& canvas) {
   if (opened) canvas.End2d();
 }
 
-void ZoneController::DrawDebugPath(const Path& path, const TColorF& colour, IZoneDebugCanvas& canvas,
-                                   const VDrawSpec& state) {
+void ZoneController::DrawDebugPath(const Path& path, const TColorF& colour,
+                                   IZoneDebugCanvas& canvas, const VDrawSpec& state) {
   if (path.empty()) return;
-  std::shared_ptr<ZonePoint> current = path.size() >= 2 ? path[0]->GetEndPoint(path[0]->GetCommonPoint(path[1]))
-                                                        : path[0]->GetEndPoint(nullptr);
+  std::shared_ptr<ZonePoint> current = path.size() >= 2
+                                           ? path[0]->GetEndPoint(path[0]->GetCommonPoint(path[1]))
+                                           : path[0]->GetEndPoint(nullptr);
   if (!current) return;
   current->DrawDebug(colour, canvas, state, false);
   for (const std::shared_ptr<ZonePointConnection>& connection : path) {
@@ -230,7 +242,8 @@ namespace {
 // declarations end.
 class DeclarationFrame {
  public:
-  DeclarationFrame(std::list<std::shared_ptr<Zone>>& stack, std::shared_ptr<Zone> zone) : mStack(stack) {
+  DeclarationFrame(std::list<std::shared_ptr<Zone>>& stack, std::shared_ptr<Zone> zone)
+      : mStack(stack) {
     mStack.push_front(std::move(zone));
   }
   ~DeclarationFrame() { mStack.pop_front(); }
@@ -258,7 +271,8 @@ bool ReadDeclaration(lua_State* L, TString& typeName, std::shared_ptr<VLuaTable>
 // of the tables it inherits from ("parent", and so on).
 void RunNestedDeclarations(const std::shared_ptr<VLuaTable>& description) {
   int links = 0;
-  for (const VLuaTable* table = description.get(); table && links < VLuaTable::kMaxParentDepth; ++links) {
+  for (const VLuaTable* table = description.get(); table && links < VLuaTable::kMaxParentDepth;
+       ++links) {
     lua_State* L = table->GetState();
     if (L && table->IsTable() && table->Push(L)) {
       LuaRunTableFunctions(L);

@@ -67,8 +67,8 @@ class ZoneController : public ILuaPackage {
   std::shared_ptr<Zone> AddZone(const TString& name, const TString& typeName);
   // The named point of the named zone (the zone made as a plain "Zone"
   // when missing); an existing point of the same type is answered as it is.
-  std::shared_ptr<ZonePoint> AddZonePoint(const TString& zoneName, const TString& pointName, const TVec2& position,
-                                          const TString& typeName);
+  std::shared_ptr<ZonePoint> AddZonePoint(const TString& zoneName, const TString& pointName,
+                                          const TVec2& position, const TString& typeName);
   void ClearZones();
   std::vector<std::shared_ptr<Zone>> GetZones() const;
   void EnablePoint(const TString& zoneName, const TString& pointName, bool enabled);
@@ -85,7 +85,8 @@ class ZoneController : public ILuaPackage {
   // path/shortest_path.h for its rules), written to `path` in travel order;
   // answers its length, 0 when start is target (the list untouched), the
   // largest float when the points lie in different zones or no path exists.
-  float FindPath(const std::shared_ptr<ZonePoint>& start, const std::shared_ptr<ZonePoint>& target, Path& path);
+  float FindPath(const std::shared_ptr<ZonePoint>& start, const std::shared_ptr<ZonePoint>& target,
+                 Path& path);
   // Clears the search marks of every zone's points.
   void ResetPathing();
 
@@ -93,7 +94,8 @@ class ZoneController : public ILuaPackage {
   // block is opened around it when none is open.
   void DrawDebug(const TColorF& tint, IZoneDebugCanvas& canvas);
   // A path as FindPath fills it: its points and connections.
-  static void DrawDebugPath(const Path& path, const TColorF& colour, IZoneDebugCanvas& canvas, const VDrawSpec& state);
+  static void DrawDebugPath(const Path& path, const TColorF& colour, IZoneDebugCanvas& canvas,
+                            const VDrawSpec& state);
   void EnableDebug(bool enabled) { mDebugEnabled = enabled; }
   bool IsDebugEnabled() const { return mDebugEnabled; }
   void SetDebugOffset(const TVec2& offset) { mDebugOffset = offset; }

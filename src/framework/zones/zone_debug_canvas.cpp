@@ -27,14 +27,16 @@ void VSceneZoneCanvas::FillRect(const TRect& rect, const TColorF& colour, const 
   VSceneWindow::FillRect(mRenderer, rect, colour, state);
 }
 
-void VSceneZoneCanvas::DrawLines(Lines kind, const std::vector<TColoredVertex>& vertices, int32_t blend) {
+void VSceneZoneCanvas::DrawLines(Lines kind, const std::vector<TColoredVertex>& vertices,
+                                 int32_t blend) {
   if (!mEngine || vertices.empty()) return;
   using host::display::raster::PrimitiveType;
   if (blend >= 0) mEngine->SetBlendMode(blend);
   mEngine->SetTexture(nullptr);
   mEngine->SetWorldTransform(TMatrix4());
-  mEngine->DrawVertices(kind == Lines::kStrip ? PrimitiveType::LINESTRIP : PrimitiveType::LINELIST,
-                        TVertexSet::CreateFormat2(vertices.data(), static_cast<uint32_t>(vertices.size())));
+  mEngine->DrawVertices(
+      kind == Lines::kStrip ? PrimitiveType::LINESTRIP : PrimitiveType::LINELIST,
+      TVertexSet::CreateFormat2(vertices.data(), static_cast<uint32_t>(vertices.size())));
 }
 
 TColoredVertex ZoneDebugVertex(const TVec2& point, const VDrawSpec& state, const TColorF& colour) {
@@ -44,9 +46,12 @@ TColoredVertex ZoneDebugVertex(const TVec2& point, const VDrawSpec& state, const
 
 void DrawDebugLine(const TVec2& a, const TVec2& b, const TColorF& colour, IZoneDebugCanvas& canvas,
                    const VDrawSpec& state) {
-  const TColorF tinted = VSceneQuads::ColourProduct(colour, TColorF{state.tint.r, state.tint.g, state.tint.b, state.tint.a});
-  const std::vector<TColoredVertex> vertices{ZoneDebugVertex(a, state, tinted), ZoneDebugVertex(b, state, tinted)};
+  const TColorF tinted = VSceneQuads::ColourProduct(
+      colour, TColorF{state.tint.r, state.tint.g, state.tint.b, state.tint.a});
+  const std::vector<TColoredVertex> vertices{ZoneDebugVertex(a, state, tinted),
+                                             ZoneDebugVertex(b, state, tinted)};
   const bool opened = !canvas.IsIn2d() && canvas.Begin2d();
-  if (canvas.IsIn2d()) canvas.DrawLines(IZoneDebugCanvas::Lines::kList, vertices, state.RendererBlend());
+  if (canvas.IsIn2d())
+    canvas.DrawLines(IZoneDebugCanvas::Lines::kList, vertices, state.RendererBlend());
   if (opened) canvas.End2d();
 }

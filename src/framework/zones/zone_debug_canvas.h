@@ -28,7 +28,8 @@ class IZoneDebugCanvas {
   virtual void FillRect(const TRect& rect, const TColorF& colour, const VDrawSpec& state) = 0;
   // Lines through vertices already transformed and coloured, inside a 2-D
   // block; `blend` is the renderer's blend mode (-1 keeps the current one).
-  virtual void DrawLines(Lines kind, const std::vector<TColoredVertex>& vertices, int32_t blend) = 0;
+  virtual void DrawLines(Lines kind, const std::vector<TColoredVertex>& vertices,
+                         int32_t blend) = 0;
 };
 
 // The canvas of the running game: the scene renderer's rectangles, and the

@@ -108,7 +108,8 @@ void ZonePoint::SetConnectionEnabled(const std::shared_ptr<ZonePoint>& point, bo
   if (it != mConnections.end()) it->second->SetEnabled(enabled);
 }
 
-std::shared_ptr<ZonePointConnection> ZonePoint::GetConnectionToPoint(const std::shared_ptr<ZonePoint>& point) const {
+std::shared_ptr<ZonePointConnection> ZonePoint::GetConnectionToPoint(
+    const std::shared_ptr<ZonePoint>& point) const {
   if (!point) return {};
   const auto it = mConnections.find(point->mSerial);
   return it == mConnections.end() ? nullptr : it->second;

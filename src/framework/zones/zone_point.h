@@ -55,7 +55,8 @@ class ZonePoint : public ILuaMappable, public std::enable_shared_from_this<ZoneP
   virtual void RemoveConnection(const std::shared_ptr<ZonePointConnection>& connection);
   virtual void DisconnectFrom(const std::shared_ptr<ZonePoint>& point);
   virtual void SetConnectionEnabled(const std::shared_ptr<ZonePoint>& point, bool enabled);
-  std::shared_ptr<ZonePointConnection> GetConnectionToPoint(const std::shared_ptr<ZonePoint>& point) const;
+  std::shared_ptr<ZonePointConnection> GetConnectionToPoint(
+      const std::shared_ptr<ZonePoint>& point) const;
   const Connections& GetConnections() const { return mConnections; }
 
   // Moves the point and measures each of its connections once.

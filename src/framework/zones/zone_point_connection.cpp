@@ -11,11 +11,13 @@ ZonePointConnection::ZonePointConnection() = default;
 
 ZonePointConnection::~ZonePointConnection() = default;
 
-std::shared_ptr<ZonePointConnection> ZonePointConnection::Create() { return std::make_shared<ZonePointConnection>(); }
+std::shared_ptr<ZonePointConnection> ZonePointConnection::Create() {
+  return std::make_shared<ZonePointConnection>();
+}
 
-std::shared_ptr<ZonePointConnection> ZonePointConnection::CreateBetween(const std::shared_ptr<ZonePoint>& a,
-                                                                        const std::shared_ptr<ZonePoint>& b,
-                                                                        const TString& easing) {
+std::shared_ptr<ZonePointConnection> ZonePointConnection::CreateBetween(
+    const std::shared_ptr<ZonePoint>& a, const std::shared_ptr<ZonePoint>& b,
+    const TString& easing) {
   std::shared_ptr<ZonePointConnection> connection = Create();
   connection->SetEnds(a, b);
   connection->SetEasing(easing);
@@ -23,7 +25,8 @@ std::shared_ptr<ZonePointConnection> ZonePointConnection::CreateBetween(const st
   return connection;
 }
 
-void ZonePointConnection::SetEnds(const std::shared_ptr<ZonePoint>& a, const std::shared_ptr<ZonePoint>& b) {
+void ZonePointConnection::SetEnds(const std::shared_ptr<ZonePoint>& a,
+                                  const std::shared_ptr<ZonePoint>& b) {
   mPoint1 = a;
   mPoint2 = b;
   mPoint1Raw = a.get();
@@ -56,7 +59,8 @@ void ZonePointConnection::UpdateLength() {
   mLength = (a && b) ? (b->GetPosition() - a->GetPosition()).Length() : 0.0f;
 }
 
-TVec2 ZonePointConnection::GetPositionAtFraction(const std::shared_ptr<ZonePoint>& from, float t) const {
+TVec2 ZonePointConnection::GetPositionAtFraction(const std::shared_ptr<ZonePoint>& from,
+                                                 float t) const {
   const std::shared_ptr<ZonePoint> a = GetPoint1();
   const std::shared_ptr<ZonePoint> b = GetPoint2();
   t = Ease(t);
@@ -79,7 +83,8 @@ bool ZonePointConnection::IsPartOfConnection(const std::shared_ptr<ZonePoint>& p
   return point == GetPoint1() || point == GetPoint2();
 }
 
-std::shared_ptr<ZonePoint> ZonePointConnection::GetEndPoint(const std::shared_ptr<ZonePoint>& point) const {
+std::shared_ptr<ZonePoint> ZonePointConnection::GetEndPoint(
+    const std::shared_ptr<ZonePoint>& point) const {
   const std::shared_ptr<ZonePoint> a = GetPoint1();
   return point == a ? GetPoint2() : a;
 }
@@ -102,7 +107,8 @@ std::shared_ptr<ZonePoint> ZonePointConnection::GetCommonPoint(
   return {};
 }
 
-void ZonePointConnection::DrawDebug(const TColorF& colour, IZoneDebugCanvas& canvas, const VDrawSpec& state) {
+void ZonePointConnection::DrawDebug(const TColorF& colour, IZoneDebugCanvas& canvas,
+                                    const VDrawSpec& state) {
   const std::shared_ptr<ZonePoint> a = GetPoint1();
   const std::shared_ptr<ZonePoint> b = GetPoint2();
   if (a && b) DrawDebugLine(a->GetPosition(), b->GetPosition(), colour, canvas, state);

@@ -21,7 +21,8 @@ class VDrawSpec;
 // kinds derive from it and replace the measuring and the placing. Its
 // enabled flag only hides it from the debug drawing; the search and the
 // pathing node go by the points' flags. Main thread only.
-class ZonePointConnection : public ILuaMappable, public std::enable_shared_from_this<ZonePointConnection> {
+class ZonePointConnection : public ILuaMappable,
+                            public std::enable_shared_from_this<ZonePointConnection> {
   DECLARE_ROOT_KIND_MADE_BY(ZonePointConnection, Create)
 
  public:
@@ -49,7 +50,8 @@ class ZonePointConnection : public ILuaMappable, public std::enable_shared_from_
   virtual TVec2 GetPositionAtFraction(const std::shared_ptr<ZonePoint>& from, float t) const;
   virtual bool IsPartOfConnection(const std::shared_ptr<ZonePoint>& point) const;
   // The point where the two connections meet, or empty.
-  virtual std::shared_ptr<ZonePoint> GetCommonPoint(const std::shared_ptr<ZonePointConnection>& other) const;
+  virtual std::shared_ptr<ZonePoint> GetCommonPoint(
+      const std::shared_ptr<ZonePointConnection>& other) const;
   // The other end seen from `point`; any point that is not the first end
   // (none included) gets the first end.
   virtual std::shared_ptr<ZonePoint> GetEndPoint(const std::shared_ptr<ZonePoint>& point) const;

@@ -78,7 +78,8 @@ TEST_F(ConnectionsTest, CatmullRomCurvesShareTheirWayBySegmentLength) {
     } })"),
             "");
   auto zone = zones->FindZoneByName("c");
-  auto p1 = zone->FindPointByName("p1"), p2 = zone->FindPointByName("p2"), q2 = zone->FindPointByName("q2");
+  auto p1 = zone->FindPointByName("p1"), p2 = zone->FindPointByName("p2"),
+       q2 = zone->FindPointByName("q2");
   auto one = std::dynamic_pointer_cast<CatMullRomConnection>(p1->GetConnectionToPoint(p2));
   ASSERT_TRUE(one);
   EXPECT_EQ(one->GetSegmentCount(), 1);
@@ -164,11 +165,13 @@ TEST_F(ConnectionsTest, BezierCoefficientsStayExactForLongControlLists) {
   EXPECT_TRUE(curve->GetBinomials().empty());
   EXPECT_EQ(curve->GetDistance(), 0.0f);
   ExpectNear(curve->GetPointAt(0.5f, false), 50, 0);
-  for (int i = 0; i < 11; ++i) curve->InsertControlPoint(Point("z", ("c" + std::to_string(i)).c_str(), 50, 10), -1);
+  for (int i = 0; i < 11; ++i)
+    curve->InsertControlPoint(Point("z", ("c" + std::to_string(i)).c_str(), 50, 10), -1);
   ASSERT_EQ(curve->GetBinomials().size(), 13u);
   EXPECT_EQ(curve->GetBinomials()[6], 924);
   // Far beyond what 32-bit products hold: C(40, 20).
-  for (int i = 11; i < 39; ++i) curve->InsertControlPoint(Point("z", ("c" + std::to_string(i)).c_str(), 50, 10), -1);
+  for (int i = 11; i < 39; ++i)
+    curve->InsertControlPoint(Point("z", ("c" + std::to_string(i)).c_str(), 50, 10), -1);
   ASSERT_EQ(curve->GetBinomials().size(), 41u);
   EXPECT_EQ(curve->GetBinomials()[20], 137846528820);
   EXPECT_NEAR(curve->GetPointAt(0.5f, false).x, 50.0f, 1e-2f);
@@ -197,7 +200,8 @@ TEST_F(ConnectionsTest, ABezierControlListSkipsNamesThatFindNothing) {
 }
 
 TEST_F(ConnectionsTest, EndsAndCommonPointsAreAnsweredByIdentity) {
-  auto a = Point("z", "a", 0, 0), b = Point("z", "b", 1, 0), c = Point("z", "c", 2, 0), d = Point("z", "d", 3, 0);
+  auto a = Point("z", "a", 0, 0), b = Point("z", "b", 1, 0), c = Point("z", "c", 2, 0),
+       d = Point("z", "d", 3, 0);
   auto ab = Join(a, b), bc = Join(b, c), cd = Join(c, d);
   EXPECT_EQ(ab->GetCommonPoint(bc), b);
   EXPECT_EQ(ab->GetCommonPoint(cd), nullptr);

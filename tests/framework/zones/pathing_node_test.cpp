@@ -28,7 +28,8 @@ class PathingNodeTest : public ZonesTest {
         ondestination = function(node, point) table.insert(events, "destination " .. point.name) end,
       })"),
               "");
-    node = std::static_pointer_cast<V2DPathingNode>(VSceneNode::CreateFromFactory(V2DPathingNode::GetFactory()));
+    node = std::static_pointer_cast<V2DPathingNode>(
+        VSceneNode::CreateFromFactory(V2DPathingNode::GetFactory()));
     node->SetSceneContext(context);
     lua_getglobal(L(), "callbacks");
     node->RegisterCallbackTable(VLuaTable::FromStack(L()));
@@ -120,8 +121,8 @@ TEST_F(PathingNodeTest, QueuedPointsAreTakenInTurnAndTheFrontFlagGoesFirst) {
   EXPECT_FALSE(node->QueueMovePoint(L()));
   lua_settop(L(), 0);
   for (int i = 0; i < 60 && node->IsMoving(); ++i) Frame(50);
-  EXPECT_EQ(Events(),
-            "travel a b, node b, destination b, travel b c, node c, destination c, travel c a, node a, destination a");
+  EXPECT_EQ(Events(), "travel a b, node b, destination b, travel b c, node c, destination c, "
+                      "travel c a, node a, destination a");
   EXPECT_TRUE(node->IsQueueEmpty());
 }
 
@@ -208,8 +209,9 @@ class DeclaredPathingNodeTest : public PathingNodeTest {
   void SetUp() override {
     PathingNodeTest::SetUp();
     controller = std::make_unique<VSceneController>(scenes);
-    RegisterZoneNodeTypes(
-        [this](const std::string& name, VSceneNode::Factory factory) { controller->RegisterNodeType(name, factory); });
+    RegisterZoneNodeTypes([this](const std::string& name, VSceneNode::Factory factory) {
+      controller->RegisterNodeType(name, factory);
+    });
     controller->SetSceneContext(context);
     root = VSceneNode::CreateFromFactory(V2DNode::GetFactory());
     root->SetSceneContext(context);
@@ -225,7 +227,8 @@ class DeclaredPathingNodeTest : public PathingNodeTest {
 };
 
 TEST_F(DeclaredPathingNodeTest, ADescribedPointPlacesTheNodeAndIsSavedByName) {
-  ASSERT_TRUE(controller->DoLuaString(root, TString(R"(MakeScene{ PathingNode2D{ name = "walker", point = "b", velocity = 0.25,
+  ASSERT_TRUE(controller->DoLuaString(
+      root, TString(R"(MakeScene{ PathingNode2D{ name = "walker", point = "b", velocity = 0.25,
       rotatefacing = true, facing = 1,
       ondestination = function(node, point) table.insert(events, "declared at " .. point.name) end } })")))
       << LogText();
@@ -237,7 +240,8 @@ TEST_F(DeclaredPathingNodeTest, ADescribedPointPlacesTheNodeAndIsSavedByName) {
   Frame(16);
   EXPECT_EQ(Events(), "declared at b");
   const std::string saved = controller->SaveNode(*walker, 0, false, 2).CStr();
-  for (const char* part : {",point=\"b\"", "lastpoint=\"b\"", ",zone=\"walk\"", "lastzone=\"walk\"", "velocity=0.25"})
+  for (const char* part :
+       {",point=\"b\"", "lastpoint=\"b\"", ",zone=\"walk\"", "lastzone=\"walk\"", "velocity=0.25"})
     EXPECT_NE(saved.find(part), std::string::npos) << part << " in " << saved;
   for (const char* absent : {"destpoint", "rotatefacing", "facing"})
     EXPECT_EQ(saved.find(absent), std::string::npos) << absent << " in " << saved;

@@ -122,7 +122,8 @@ TEST_F(ZoneControllerTest, SearchesTakeTheTruncatedRouteAndResetPointsOutsideZon
       ZonePoint{ name = "a", x = 0, y = 0 }, ZonePoint{ name = "d", x = 3.5, y = 0 },
       ZonePoint{ name = "b", x = 1.75, y = 0 } } })"),
             "");
-  auto a = zones->FindPoint("s", "a"), b = zones->FindPoint("s", "b"), d = zones->FindPoint("s", "d");
+  auto a = zones->FindPoint("s", "a"), b = zones->FindPoint("s", "b"),
+       d = zones->FindPoint("s", "d");
   auto ab = Join(a, b), bd = Join(b, d);
   Join(a, d);
   ZoneController::Path path;

@@ -18,7 +18,8 @@ TEST_F(ZoneModelTest, PointsAreListedInTheOrderTheyWereMade) {
   zone->AddPoint(second);
   std::vector<uint32_t> serials;
   for (const auto& [serial, point] : zone->GetPoints()) serials.push_back(point->GetSerial());
-  EXPECT_EQ(serials, (std::vector<uint32_t>{first->GetSerial(), second->GetSerial(), third->GetSerial()}));
+  EXPECT_EQ(serials,
+            (std::vector<uint32_t>{first->GetSerial(), second->GetSerial(), third->GetSerial()}));
 }
 
 TEST_F(ZoneModelTest, AConnectionSitsInBothEndsTablesAndASecondOneReplacesIt) {
@@ -52,7 +53,8 @@ TEST_F(ZoneModelTest, MovingAPointMeasuresEachOfItsConnections) {
 }
 
 TEST_F(ZoneModelTest, ReachabilityIgnoresEnabledFlagsAndSurvivesLongChains) {
-  auto a = Point("r", "a", 0, 0), b = Point("r", "b", 1, 0), c = Point("r", "c", 2, 0), d = Point("r", "d", 3, 0);
+  auto a = Point("r", "a", 0, 0), b = Point("r", "b", 1, 0), c = Point("r", "c", 2, 0),
+       d = Point("r", "d", 3, 0);
   Join(a, b)->SetEnabled(false);
   Join(b, c)->SetEnabled(false);
   Join(c, d);

@@ -25,7 +25,9 @@ class RecordingCanvas : public IZoneDebugCanvas {
     return true;
   }
   void End2d() override { in2d = false; }
-  void FillRect(const TRect& rect, const TColorF&, const VDrawSpec&) override { rects.push_back(rect); }
+  void FillRect(const TRect& rect, const TColorF&, const VDrawSpec&) override {
+    rects.push_back(rect);
+  }
   void DrawLines(Lines kind, const std::vector<TColoredVertex>& vertices, int32_t) override {
     lines.push_back({kind, vertices});
   }

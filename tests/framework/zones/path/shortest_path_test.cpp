@@ -55,7 +55,8 @@ class TestGraph {
   bool IsEnabled(Node node) { return node->enabled; }
   template <class Visit>
   void ForEachEdge(Node node, Visit&& visit) {
-    for (const auto& [neighbour, edge] : node->edges) visit(At(neighbour), mEdges[static_cast<size_t>(edge)].length);
+    for (const auto& [neighbour, edge] : node->edges)
+      visit(At(neighbour), mEdges[static_cast<size_t>(edge)].length);
   }
   void SetPredecessor(Node node, Node from) { node->predecessor = from; }
   Node Predecessor(Node node) { return node->predecessor; }
