@@ -31,6 +31,8 @@ if sample then sample.note("title shown") end
 
 if hadex and hadex.StartTimer then
   hadex.StartTimer(1500, function()
+    -- The title waits while the hidden-object room is open over it.
+    if sample and sample.hogRoomOpen then return true end
     __gModalReturn = "play"
     PopModal("title")
     return false
