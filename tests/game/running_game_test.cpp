@@ -203,24 +203,23 @@ TEST_F(RunningGameTest, ClickingAStoneSendsTheGardenCreatureThere) {
         const uint32_t start = platform.GetTime();
         int step = 0;
         platform.AddTask(std::make_unique<TickScript>([&impl, &platform, start, step](int) mutable {
-          // Two clicks (the second for a slow machine, where the garden
-          // comes late; it sends the creature again from where it is), the
-          // key D, and Escape once the walk is long over.
-          static constexpr uint32_t kDue[] = {2500, 3200, 3500, 8000};
-          if (step >= 4 || platform.GetTime() < start + kDue[step]) return true;
+          // Clicks 3 s apart, more than the walk takes (the later ones for
+          // a slow machine, where the garden comes late; one that lands
+          // after the arrival reports it again), then the key D and Escape.
+          static constexpr uint32_t kDue[] = {2500, 5500, 8500, 10500, 11500};
+          if (step >= 5 || platform.GetTime() < start + kDue[step]) return true;
           const auto post = [&](host::window::MessageId id, std::uintptr_t keys) {
-            impl.Windows().PostInput(
-                {impl.MainWindow(), id, keys, host::window::PackPoint(560, 563)});
+            impl.Windows().PostInput({impl.MainWindow(), id, keys, host::window::PackPoint(560, 563)});
           };
-          if (step < 2) {
+          if (step < 3) {
             post(host::window::MessageId::kMouseMove, 0);
             post(host::window::MessageId::kLeftButtonDown, 1);
             post(host::window::MessageId::kLeftButtonUp, 0);
           } else {
             impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown,
-                                      std::uintptr_t{step == 2 ? 0x44u : 0x1Bu}, 0});
+                                      std::uintptr_t{step == 3 ? 0x44u : 0x1Bu}, 0});
           }
-          return ++step < 4;
+          return ++step < 5;
         }));
       },
       [](TPlatform&) {});
