@@ -209,7 +209,8 @@ TEST_F(RunningGameTest, ClickingAStoneSendsTheGardenCreatureThere) {
           static constexpr uint32_t kDue[] = {2500, 5500, 8500, 10500, 11500};
           if (step >= 5 || platform.GetTime() < start + kDue[step]) return true;
           const auto post = [&](host::window::MessageId id, std::uintptr_t keys) {
-            impl.Windows().PostInput({impl.MainWindow(), id, keys, host::window::PackPoint(560, 563)});
+            impl.Windows().PostInput(
+                {impl.MainWindow(), id, keys, host::window::PackPoint(560, 563)});
           };
           if (step < 3) {
             post(host::window::MessageId::kMouseMove, 0);
