@@ -23,6 +23,7 @@
 #include "framework/widgets/label_reset_spider.h"
 #include "framework/widgets/text_measure.h"
 #include "framework/widgets/widget_node_types.h"
+#include "framework/zones/zone_assembly.h"
 #include "game/close_signals.h"
 #include "game/game_defaults.h"
 #include "game/game_platform.h"
@@ -58,6 +59,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   // window title from "app_title".
   HadexSingletonMakers makers;
   AssembleSound(makers, impl.Sound() != nullptr ? impl.Sound()->Manager() : nullptr);
+  AssembleZones(makers, &scenes);
   auto hadex = std::make_unique<Hadex>(framework, scenes, &strings, std::move(makers));
   // The scene controller (the "scene" package, carrying the scene manager's
   // Lua methods, and the declarations of dialogs) and the effect manager
@@ -65,6 +67,9 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   auto controller = std::make_unique<VSceneController>(scenes, &scenes.LuaMethods());
   RegisterSceneNodeTypes(*controller);
   RegisterWidgetNodeTypes([&controller](const std::string& name, VSceneNode::Factory factory) {
+    controller->RegisterNodeType(name, factory);
+  });
+  RegisterZoneNodeTypes([&controller](const std::string& name, VSceneNode::Factory factory) {
     controller->RegisterNodeType(name, factory);
   });
   // Particle effects in scenes ("ParticleNode2D").

@@ -191,3 +191,43 @@ TEST_F(RunningGameTest, ClickingTheLanternInTheGardenSwitchesItsState) {
 }
 
 }  // namespace
+
+namespace {
+
+// The garden's creature: a click on the pond's stepping stone sends it
+// there along the garden's paths, and it arrives; the key D shows the paths.
+TEST_F(RunningGameTest, ClickingAStoneSendsTheGardenCreatureThere) {
+  const std::string printed = RunSample(
+      [](TPlatform& platform) {
+        TPlatformImpl& impl = platform.Impl();
+        const uint32_t start = platform.GetTime();
+        int step = 0;
+        platform.AddTask(std::make_unique<TickScript>([&impl, &platform, start, step](int) mutable {
+          // Clicks 3 s apart, more than the walk takes (the later ones for
+          // a slow machine, where the garden comes late; one that lands
+          // after the arrival reports it again), then the key D and Escape.
+          static constexpr uint32_t kDue[] = {2500, 5500, 8500, 10500, 11500};
+          if (step >= 5 || platform.GetTime() < start + kDue[step]) return true;
+          const auto post = [&](host::window::MessageId id, std::uintptr_t keys) {
+            impl.Windows().PostInput(
+                {impl.MainWindow(), id, keys, host::window::PackPoint(560, 563)});
+          };
+          if (step < 3) {
+            post(host::window::MessageId::kMouseMove, 0);
+            post(host::window::MessageId::kLeftButtonDown, 1);
+            post(host::window::MessageId::kLeftButtonUp, 0);
+          } else {
+            impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown,
+                                      std::uintptr_t{step == 3 ? 0x44u : 0x1Bu}, 0});
+          }
+          return ++step < 5;
+        }));
+      },
+      [](TPlatform&) {});
+  const std::size_t sent = printed.find("sample: creature sent to pond\n");
+  ASSERT_NE(sent, std::string::npos) << printed;
+  EXPECT_NE(printed.find("sample: creature at pond\n", sent), std::string::npos) << printed;
+  EXPECT_NE(printed.find("sample: paths shown\n"), std::string::npos) << printed;
+}
+
+}  // namespace

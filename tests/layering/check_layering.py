@@ -72,6 +72,12 @@ FORBIDDEN = {
     "game/match_three": ("game/hidden_object",),
 }
 
+# Folders that stand on the base layer alone, whatever layer holds them:
+# they may include only the folders listed.
+ONLY = {
+    "framework/zones/path": ("base", "framework/zones/path"),
+}
+
 TOP_FOLDERS = ("base", "host", "lua", "core", "framework", "game")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
@@ -116,7 +122,8 @@ def violations(src):
             continue
         relative = path.relative_to(src).as_posix()
         rooms = rooms_of(relative)
-        if not rooms:
+        only = [folder for folder in ONLY if under(relative, folder)]
+        if not rooms and not only:
             continue
         lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
         for number, line in enumerate(lines, 1):
@@ -126,6 +133,9 @@ def violations(src):
             bracket, name = match.groups()
             target = included_path(src, path, name)
             system_name = name if bracket == "<" else None
+            if only and target is not None and not any(under(target, allowed) for allowed in ONLY[only[0]]):
+                found.append((relative, number, only[0], target, "=base"))
+                continue
             for room in rooms:
                 above = breaks(target, system_name, FORBIDDEN[room])
                 if above is not None:
@@ -138,7 +148,12 @@ def violations(src):
 def check(src):
     found = violations(src)
     for relative, number, room, target, above in found:
-        why = f"no {above[1:]}* header there" if above.startswith("<") else f"{above} is not below it"
+        if above == "=base":
+            why = "it stands on the base layer alone"
+        elif above.startswith("<"):
+            why = f"no {above[1:]}* header there"
+        else:
+            why = f"{above} is not below it"
         print(f"{relative}:{number}: {room} includes {target} ({why})")
     return 1 if found else 0
 
@@ -147,13 +162,13 @@ def self_test(src):
     """Every rule reports exactly the one violation seeded for it."""
     found = violations(src)
     failures = 0
-    for room in FORBIDDEN:
+    for room in list(FORBIDDEN) + list(ONLY):
         hits = [f"{relative}:{number}" for relative, number, rule, _, _ in found if rule == room]
         if len(hits) != 1:
             print(f"the rule of {room} reported {len(hits)} violations, not 1: {', '.join(hits) or 'none'}")
             failures += 1
     if failures == 0:
-        print(f"each of the {len(FORBIDDEN)} rules found its seeded violation")
+        print(f"each of the {len(FORBIDDEN) + len(ONLY)} rules found its seeded violation")
     return 1 if failures else 0
 
 

@@ -60,4 +60,7 @@ if lantern then
   end)
 end
 
+-- The creature that walks the garden's paths.
+if zone then dofile("scenes/garden_creature.lua") end
+
 if sample then sample.note("garden shown") end

@@ -72,7 +72,7 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
       mMainState, [this] { return mState; }, [this] { return mValueManager.get(); });
   mState = RState::Create(&mPlatform, &mSceneManager, mMainState, gStateSetUpDone);
   mValueManager->SetState(mState);
-  CreateSoundManager();
+  CreateUpperSingletons();
   SetChainMember(HadexChainMember::kPauseManager, mPauseManager.get());
   SetChainMember(HadexChainMember::kConsoleManager, mConsoleManager.get());
   SetChainMember(HadexChainMember::kPureFunc, mPureFunc.get());
@@ -93,6 +93,8 @@ Hadex::~Hadex() {
   mPauseManager.reset();
   mPureFunc.reset();
   mState.reset();
+  mSceneEditor.reset();
+  mZoneController.reset();
   mSoundManager.reset();
   mValueManager.reset();
   mAssetManager.reset();
@@ -109,6 +111,14 @@ Hadex::~Hadex() {
 void Hadex::CreateSoundManager() {
   mSoundManager.reset();
   if (mMakers.sound) mSoundManager = mMakers.sound(*this);
+}
+
+void Hadex::CreateUpperSingletons() {
+  CreateSoundManager();
+  mZoneController.reset();
+  if (mMakers.zones) mZoneController = mMakers.zones(*this);
+  mSceneEditor.reset();
+  if (mMakers.editor) mSceneEditor = mMakers.editor(*this);
 }
 
 void Hadex::SetConfig(TString key, TString value) { SettingsTable().Store(key, value); }

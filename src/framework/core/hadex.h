@@ -25,12 +25,15 @@ class IAssetLoaders;
 
 class Hadex;
 
-// Makers of the framework singletons whose code lives above the core (the
-// sound manager): the core calls each in its place in the creation order
-// and destroys what it made in its place in the destruction order. An empty
-// maker leaves its singleton absent.
+// Makers of the framework singletons whose code lives above the core, in
+// their creation order (the sound manager, the zone controller, the scene
+// editor): the core calls each after its own singletons and destroys what it
+// made in reverse order, right after the application state. A maker answers
+// the singleton's owner; an empty maker leaves its singleton absent.
 struct HadexSingletonMakers {
   std::function<std::unique_ptr<ILuaPackage>(Hadex&)> sound;
+  std::function<std::shared_ptr<void>(Hadex&)> zones;
+  std::function<std::shared_ptr<void>(Hadex&)> editor;
 };
 
 // The members of the core object's fixed chain, in the order they are
@@ -114,6 +117,8 @@ class Hadex : public ILuaPackage, public ILuaEventDispatcher {
   ILuaPackage* GetSoundManager() const { return mSoundManager.get(); }
   // Destroys the sound manager and makes a new one with its maker.
   void CreateSoundManager();
+  // Makes the singletons above the core with their makers, in order.
+  void CreateUpperSingletons();
   IFrameworkPlatform& GetPlatform() const { return mPlatform; }
 
   void RegisterLuaMethods(VLuaMethodTable& methods) override;
@@ -151,6 +156,9 @@ class Hadex : public ILuaPackage, public ILuaEventDispatcher {
   std::shared_ptr<RState> mState;
   HadexSingletonMakers mMakers;
   std::unique_ptr<ILuaPackage> mSoundManager;
+  // The zone controller and the scene editor, made above the core.
+  std::shared_ptr<void> mZoneController;
+  std::shared_ptr<void> mSceneEditor;
 };
 
 // A Lua timer: a timed task on the platform time that calls its function

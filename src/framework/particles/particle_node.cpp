@@ -16,7 +16,7 @@
 #include "framework/particles/data_source_functions.h"
 #include "framework/scene/controller/scene_description.h"
 #include "framework/scene/scene_renderer.h"
-#include "framework/widgets/node_updates.h"
+#include "framework/scene/nodes/node_updates.h"
 
 namespace {
 

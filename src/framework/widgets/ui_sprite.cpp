@@ -5,7 +5,7 @@
 #include "framework/core/framework_platform.h"
 #include "framework/core/vlua_table.h"
 #include "framework/scene/manager/scene_input.h"
-#include "framework/widgets/node_updates.h"
+#include "framework/scene/nodes/node_updates.h"
 #include "framework/widgets/table_elements.h"
 #include "framework/widgets/widget_drawing.h"
 

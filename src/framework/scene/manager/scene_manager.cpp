@@ -116,6 +116,7 @@ void VSceneManager::Render() {
   }
   const ModalPtr overlay = mOverlay;
   DrawLayer(*overlay);
+  if (mAfterOverlay) mAfterOverlay(mRenderer);
   mRenderer.EndDraw();
   mLastDrawTime = mPlatform.GetTime();
 }

@@ -96,6 +96,10 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // as the current parent (the scene controller's; nothing without one).
   using DeclarationRunner = std::function<void(const NodePtr& parent, const std::shared_ptr<VLuaTable>& table)>;
   void SetDeclarationRunner(DeclarationRunner run) { mRunDeclarations = std::move(run); }
+  // Drawing after the overlay, inside the frame (the zones' debug drawing);
+  // empty: none.
+  using OverlayDrawing = std::function<void(ISceneRenderer&)>;
+  void SetAfterOverlayDrawing(OverlayDrawing draw) { mAfterOverlay = std::move(draw); }
 
   // The command queue.
   // Resumes the current level's thread with __gModalReturn, or starts a
@@ -161,6 +165,7 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   bool mResumeLowerLevel = false;
   std::function<std::unique_ptr<VSceneSpider>()> mMakeLabelReset;
   DeclarationRunner mRunDeclarations;
+  OverlayDrawing mAfterOverlay;
   class LuaMethodSource : public ILuaMappable {
    public:
     explicit LuaMethodSource(VSceneManager& manager) : mManager(manager) {}

@@ -1,0 +1,164 @@
+// The Lua package "zone", the declaration globals ("MakeZones" and the
+// makers behind the declaration functions) and the declaration functions
+// named after the registered types.
+#include "framework/core/lua_binding.h"
+#include "framework/core/lua_composite_values.h"
+#include "framework/core/lua_utilities.h"
+#include "framework/zones/zone.h"
+#include "framework/zones/zone_controller.h"
+#include "framework/zones/zone_lua.h"
+#include "framework/zones/zone_point.h"
+#include "framework/zones/zone_point_connection.h"
+
+namespace {
+
+constexpr const char* kMakerGlobals[] = {"MakeZones", "Lua_MakeZone", "Lua_MakeZonePoint",
+                                         "Lua_MakeZonePointConnection"};
+
+// MakeZones{ ... }: runs every declaration at a number key of the table
+// (each protected, its error dropped), and those of its "parent".
+int MakeZones(lua_State* L) {
+  lua_settop(L, 1);
+  if (!lua_istable(L, 1)) return 0;
+  return LuaRunTableFunctions(L);
+}
+
+// The deferred declaration: calls the maker global (upvalue 2) with the
+// type name (upvalue 1) and the description (upvalue 3).
+int RunDeclaration(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(2));
+  lua_gettable(L, LUA_GLOBALSINDEX);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, lua_upvalueindex(3));
+  lua_call(L, 2, 0);
+  return 0;
+}
+
+// The declaration function of a type, T(t): answers the deferred
+// declaration of t. The type and maker names travel as Lua values, never
+// as program text.
+int MakeDeclaration(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, lua_upvalueindex(2));
+  lua_pushvalue(L, 1);
+  lua_pushcclosure(L, RunDeclaration, 3);
+  return 1;
+}
+
+void SetGlobal(lua_State* L, const char* name) {
+  lua_pushstring(L, name);
+  lua_insert(L, -2);
+  lua_settable(L, LUA_GLOBALSINDEX);
+}
+
+}  // namespace
+
+void ZoneController::PublishGlobals() {
+  lua_State* L = mState;
+  if (!L) return;
+  // The proxy's id ties the bound makers to this controller.
+  PushToLua(L);
+  lua_pop(L, 1);
+  lua_pushcfunction(L, MakeZones);
+  SetGlobal(L, "MakeZones");
+  PushBoundClosure(L, "Lua_MakeZone", GetLuaId(), [this](lua_State* S) { return Lua_MakeZone(S); });
+  SetGlobal(L, "Lua_MakeZone");
+  PushBoundClosure(L, "Lua_MakeZonePoint", GetLuaId(),
+                   [this](lua_State* S) { return Lua_MakeZonePoint(S); });
+  SetGlobal(L, "Lua_MakeZonePoint");
+  PushBoundClosure(L, "Lua_MakeZonePointConnection", GetLuaId(),
+                   [this](lua_State* S) { return Lua_MakeZonePointConnection(S); });
+  SetGlobal(L, "Lua_MakeZonePointConnection");
+}
+
+void ZoneController::WithdrawGlobals() {
+  lua_State* L = mState;
+  if (!L) return;
+  for (const char* name : kMakerGlobals) {
+    lua_pushnil(L);
+    SetGlobal(L, name);
+  }
+  ILuaPackage::Unregister(L, TString());
+}
+
+void ZoneController::DefineLuaConstructor(const TString& typeName, const char* makerName) {
+  lua_State* L = mState;
+  if (!L || typeName.IsEmpty()) return;
+  lua_pushlstring(L, typeName.CStr(), typeName.Length());
+  lua_pushstring(L, makerName);
+  lua_pushcclosure(L, MakeDeclaration, 2);
+  lua_pushlstring(L, typeName.CStr(), typeName.Length());
+  lua_insert(L, -2);
+  lua_settable(L, LUA_GLOBALSINDEX);
+}
+
+void ZoneController::RegisterLuaMethods(VLuaMethodTable& methods) {
+  using zone_lua::PushObject;
+  using zone_lua::TextAt;
+  methods.AddRaw("InitializeZones", [this](lua_State* L) {
+    const TString file = TextAt(L, 1);
+    LuaRunScriptFile(mState ? mState : L, file);
+    return 0;
+  });
+  methods.AddRaw("ClearZones", [this](lua_State*) {
+    ClearZones();
+    return 0;
+  });
+  methods.AddRaw("ResetPathing", [this](lua_State*) {
+    ResetPathing();
+    return 0;
+  });
+  methods.AddRaw("EnablePoint", [this](lua_State* L) {
+    EnablePoint(TextAt(L, 1), TextAt(L, 2), lua_toboolean(L, 3) != 0);
+    return 0;
+  });
+  methods.AddRaw("FindZoneByName", [this](lua_State* L) {
+    return PushObject(L, FindZoneByName(TextAt(L, 1)).get());
+  });
+  methods.AddRaw("AddZone", [this](lua_State* L) {
+    return PushObject(L, AddZone(TextAt(L, 1), TextAt(L, 2)).get());
+  });
+  methods.AddRaw("AddZonePoint", [this](lua_State* L) {
+    lua_pushvalue(L, 3);
+    const TVec2 position = LuaPopVector2(L, TVec2{});
+    return PushObject(L, AddZonePoint(TextAt(L, 1), TextAt(L, 2), position, TextAt(L, 4)).get());
+  });
+  methods.AddRaw("CreateZone",
+                 [this](lua_State* L) { return PushObject(L, CreateZone(TextAt(L, 1)).get()); });
+  methods.AddRaw("CreatePoint",
+                 [this](lua_State* L) { return PushObject(L, CreatePoint(TextAt(L, 1)).get()); });
+  methods.AddRaw("CreateConnection", [this](lua_State* L) {
+    return PushObject(L, CreateConnection(TextAt(L, 1)).get());
+  });
+  methods.AddRaw("PointsAreConnected", [this](lua_State* L) {
+    lua_pushboolean(
+        L, PointsAreConnected(ZonePoint::PointFromLua(L, 1), ZonePoint::PointFromLua(L, 2)));
+    return 1;
+  });
+  methods.AddRaw("EnableDebug", [this](lua_State* L) {
+    EnableDebug(lua_toboolean(L, 1) != 0);
+    return 0;
+  });
+  methods.AddRaw("SetDebugOffset", [this](lua_State* L) {
+    SetDebugOffset(
+        TVec2{static_cast<float>(lua_tonumber(L, 1)), static_cast<float>(lua_tonumber(L, 2))});
+    return 0;
+  });
+  methods.AddRaw("GetZones", [this](lua_State* L) {
+    lua_newtable(L);
+    int key = 0;
+    for (const std::shared_ptr<Zone>& zone : GetZones()) {
+      zone->PushToLua(L);
+      lua_rawseti(L, -2, ++key);
+    }
+    return 1;
+  });
+  methods.AddRaw("FindPointByName", [this](lua_State* L) {
+    if (!lua_isstring(L, 1)) return 0;
+    const std::shared_ptr<ZonePoint> point =
+        lua_isstring(L, 2) ? FindPoint(TextAt(L, 1), TextAt(L, 2)) : ResolvePoint(TextAt(L, 1));
+    if (!point) return 0;
+    point->PushToLua(L);
+    return 1;
+  });
+}

@@ -1,0 +1,36 @@
+// The Lua methods of a connection, the same for every kind.
+#include "framework/core/lua_binding.h"
+#include "framework/zones/zone_lua.h"
+#include "framework/zones/zone_point.h"
+#include "framework/zones/zone_point_connection.h"
+
+void ZonePointConnection::RegisterLuaMethods(VLuaMethodTable& methods) {
+  methods.AddRaw("GetCommonPoint", [this](lua_State* L) {
+    return zone_lua::PushObject(L, GetCommonPoint(ConnectionFromLua(L, 1)).get());
+  });
+  methods.AddRaw("IsPartOfConnection", [this](lua_State* L) {
+    lua_pushboolean(L, IsPartOfConnection(ZonePoint::PointFromLua(L, 1)));
+    return 1;
+  });
+  methods.AddRaw("GetEndPoint", [this](lua_State* L) {
+    return zone_lua::PushObject(L, GetEndPoint(ZonePoint::PointFromLua(L, 1)).get());
+  });
+  methods.AddRaw("GetDistance", [this](lua_State* L) {
+    lua_pushnumber(L, GetDistance());
+    return 1;
+  });
+  methods.AddRaw("IsEnabled", [this](lua_State* L) {
+    lua_pushboolean(L, IsEnabled());
+    return 1;
+  });
+  methods.AddRaw("SetEnabled", [this](lua_State* L) {
+    SetEnabled(lua_toboolean(L, 1) != 0);
+    return 0;
+  });
+}
+
+std::shared_ptr<ZonePointConnection> ZonePointConnection::ConnectionFromLua(lua_State* L,
+                                                                            int index) {
+  auto* connection = dynamic_cast<ZonePointConnection*>(ILuaMappable::FromLua(L, index));
+  return connection ? connection->shared_from_this() : nullptr;
+}

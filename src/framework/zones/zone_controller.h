@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "base/math/color_f.h"
+#include "base/math/vec2.h"
+#include "base/rtti/type_token.h"
+#include "core/platform/text/tstring.h"
+#include "framework/core/hashed_name_table.h"
+#include "framework/core/lua_package.h"
+
+class IZoneDebugCanvas;
+class VDrawSpec;
+class Zone;
+class ZonePoint;
+class ZonePointConnection;
+
+// The owner of the game's zones and the Lua package "zone". It keeps the
+// zones by the hash of their names, lets scripts declare zone networks
+// (MakeZones{ Zone{ name = ..., ZonePoint{...}, ZonePointConnection{...} } }),
+// makes zone objects by registered type name, finds zones and points by
+// name, answers whether two points are joined, searches shortest paths and
+// draws the zones for debugging on top of every frame.
+//
+// There is one at a time: the core object makes it among its singletons;
+// Current() answers it while it lives (null before and after). Without a
+// Lua state it publishes nothing but works as usual. Main thread only.
+class ZoneController : public ILuaPackage {
+ public:
+  enum class Kind { kZone, kPoint, kConnection };
+  using ZoneFactory = std::shared_ptr<Zone> (*)();
+  using PointFactory = std::shared_ptr<ZonePoint> (*)();
+  using ConnectionFactory = std::shared_ptr<ZonePointConnection> (*)();
+  using Path = std::vector<std::shared_ptr<ZonePointConnection>>;
+
+  // Publishes the package and the declaration globals on `L` (may be null)
+  // and registers the five built-in types.
+  explicit ZoneController(lua_State* L);
+  ~ZoneController() override;
+  ZoneController(const ZoneController&) = delete;
+  ZoneController& operator=(const ZoneController&) = delete;
+
+  // The living controller, or null.
+  static ZoneController* Current();
+
+  // Type registry: each registration also defines the Lua declaration
+  // function of the type's name (which yields a deferred declaration).
+  void RegisterZoneType(const TString& name, ZoneFactory factory);
+  void RegisterPointType(const TString& name, PointFactory factory);
+  void RegisterConnectionType(const TString& name, ConnectionFactory factory);
+  // New unregistered objects of a type registered for that kind, or empty.
+  std::shared_ptr<Zone> CreateZone(const TString& typeName) const;
+  std::shared_ptr<ZonePoint> CreatePoint(const TString& typeName) const;
+  std::shared_ptr<ZonePointConnection> CreateConnection(const TString& typeName) const;
+  // The three built-in connection kinds by name, for zones joining points
+  // while no controller lives.
+  static std::shared_ptr<ZonePointConnection> CreateBuiltInConnection(const TString& typeName);
+
+  // Zones.
+  std::shared_ptr<Zone> FindZoneByName(const TString& name) const;
+  // The zone of that name (whatever its type), else a new one of the type.
+  std::shared_ptr<Zone> AddZone(const TString& name, const TString& typeName);
+  // The named point of the named zone (the zone made as a plain "Zone"
+  // when missing); an existing point of the same type is answered as it is.
+  std::shared_ptr<ZonePoint> AddZonePoint(const TString& zoneName, const TString& pointName,
+                                          const TVec2& position, const TString& typeName);
+  void ClearZones();
+  std::vector<std::shared_ptr<Zone>> GetZones() const;
+  void EnablePoint(const TString& zoneName, const TString& pointName, bool enabled);
+
+  // Points by name: in the named zone; or, while a zone is being declared,
+  // in that zone only, else in every zone in hash order (the first wins).
+  std::shared_ptr<ZonePoint> FindPoint(const TString& zoneName, const TString& pointName) const;
+  std::shared_ptr<ZonePoint> ResolvePoint(const TString& pointName) const;
+
+  // Whether both points lie in one zone and are joined through it over
+  // any connections, enabled or not.
+  bool PointsAreConnected(const std::shared_ptr<ZonePoint>& a, const std::shared_ptr<ZonePoint>& b);
+  // The shortest path from start to target over enabled points (see
+  // path/shortest_path.h for its rules), written to `path` in travel order;
+  // answers its length, 0 when start is target (the list untouched), the
+  // largest float when the points lie in different zones or no path exists.
+  float FindPath(const std::shared_ptr<ZonePoint>& start, const std::shared_ptr<ZonePoint>& target,
+                 Path& path);
+  // Clears the search marks of every zone's points.
+  void ResetPathing();
+
+  // Debug drawing: every zone when enabled, moved by the offset; a 2-D
+  // block is opened around it when none is open.
+  void DrawDebug(const TColorF& tint, IZoneDebugCanvas& canvas);
+  // A path as FindPath fills it: its points and connections.
+  static void DrawDebugPath(const Path& path, const TColorF& colour, IZoneDebugCanvas& canvas,
+                            const VDrawSpec& state);
+  void EnableDebug(bool enabled) { mDebugEnabled = enabled; }
+  bool IsDebugEnabled() const { return mDebugEnabled; }
+  void SetDebugOffset(const TVec2& offset) { mDebugOffset = offset; }
+
+  // Declarations (bound as the Lua globals of the same names with "Lua_"):
+  // each takes (type name, description table) from the stack.
+  int Lua_MakeZone(lua_State* L);
+  int Lua_MakeZonePoint(lua_State* L);
+  int Lua_MakeZonePointConnection(lua_State* L);
+
+  // The package's Lua methods (wrap_zone_controller.cpp).
+  void RegisterLuaMethods(VLuaMethodTable& methods) override;
+  lua_State* GetState() const { return mState; }
+
+ private:
+  struct Registration {
+    Kind kind;
+    base::TypeToken token;
+    ZoneFactory zone = nullptr;
+    PointFactory point = nullptr;
+    ConnectionFactory connection = nullptr;
+  };
+  class SearchGraph;
+
+  void AddRegistration(const TString& name, const Registration& registration);
+  const Registration* FindRegistration(const TString& name, Kind kind) const;
+  // The Lua side of construction and destruction (wrap_zone_controller.cpp).
+  void PublishGlobals();
+  void WithdrawGlobals();
+  void DefineLuaConstructor(const TString& typeName, const char* makerName);
+
+  lua_State* mState;
+  HashedNameTable<std::shared_ptr<Zone>> mZones;
+  std::list<std::shared_ptr<Zone>> mDeclarationStack;
+  std::map<TString, Registration> mTypeRegistry;
+  bool mDebugEnabled = false;
+  TVec2 mDebugOffset;
+};
