@@ -26,6 +26,8 @@
 #include "game/game_platform.h"
 #include "game/game_scene_services.h"
 #include "game/game_strings.h"
+#include "game/match_three/game.h"
+#include "game/match_three/sprites/match_three_services.h"
 #include "host/window/window_system_factory.h"
 #include "lua/lib/lcrtrand.h"
 
@@ -88,7 +90,10 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   hadex->SetPauseScript(kPauseScript);
   hadex->SetCursor(kGameCursor, VPoint{0, 0}, true);
   if (VValueManager* values = hadex->GetValueManager()) values->LoadValueFile(kValuesScript);
-  // The two games are made here once they join the engine.
+  // The match-three game ("r3"), drawn through the scenes' services.
+  std::unique_ptr<R3Game> matchThree;
+  CreateR3Game(matchThree, {hadex.get(), platform.GetTaskList(), sceneServices.Context(),
+                            [&platform] { return platform.GetRandom(); }});
   scenes.RunScript(kMainLoopScript);
 
   // The start tone plays while the loop runs; the sound and its playback
@@ -113,6 +118,8 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
 
   startPlayback.reset();
   startSound.reset();
+  // The games go before the core object.
+  matchThree.reset();
   sceneServices.Detach(*hadex);
   // The core's own singletons, then the effect manager and the scene
   // controller; the scene manager goes last.
