@@ -33,7 +33,7 @@ enum class R3Mechanic : int32_t {
 class R3Board {
  public:
   // Columns or rows a board may have; a header asking for more is refused.
-  static constexpr int32_t kMaxSide = 256;
+  static constexpr int32_t kMaxSide = 64;
   // Marks and locks a cell may start with.
   static constexpr int32_t kMaxCellCount = 127;
   // Board files larger than this are refused unread.
