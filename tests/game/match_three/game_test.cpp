@@ -259,7 +259,7 @@ TEST_F(R3GameTest, LocksThenMarksComeOffOneHitAtATime) {
 
 TEST_F(R3GameTest, ACrossIsTwoRunsThatShareTheCentre) {
   for (const bool locked : {false, true}) {
-    Level(std::string("10:10:30:30,0:0:0:0,1:0:0:0,2:0:0:0,0:1:0:0,1:1:0:") + (locked ? "1" : "0") +
+    Level(std::string("10:10:30:30,0:0:0:0,1:0:0:0,2:0:0:0,0:1:0:0,1:1:0:") + (locked ? "3" : "0") +
               ",2:1:0:0,0:2:0:0,1:2:0:0,2:2:0:0",
           kFourGoals);
     game->InitGame({});
