@@ -29,8 +29,12 @@ MakeScene{
 
 if sample then sample.note("title shown") end
 
+-- The M key opens the match-three board over the title.
+value.RunScript("scripts/match3_entry.lua")
+
 if hadex and hadex.StartTimer then
   hadex.StartTimer(1500, function()
+    if sample.match3 and not sample.match3.TitleMayClose() then return true end
     __gModalReturn = "play"
     PopModal("title")
     return false

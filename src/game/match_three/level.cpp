@@ -13,8 +13,14 @@ TString ReadValue(VValueManager* values, const char* name) {
 }
 
 void LoadDocument(const TXmlNode& document, const std::function<void(const TString&, const TXmlNode&)>& read) {
-  // The first child element is the root, whatever its name.
-  const TXmlNode* root = document.GetChildCount() > 0 ? document.GetChild(0) : nullptr;
+  // The first child element is the root, whatever its name; the reader
+  // keeps declarations and comments as children too, which are passed over.
+  const TXmlNode* root = nullptr;
+  for (size_t i = 0; i < document.GetChildCount() && root == nullptr; ++i) {
+    const TXmlNode* child = document.GetChild(i);
+    const char first = child != nullptr ? child->GetName().CharAt(0) : '?';
+    if (first != '?' && first != '!') root = child;
+  }
   if (root == nullptr) return;
   for (size_t i = 0; i < root->GetChildCount(); ++i) {
     const TXmlNode* element = root->GetChild(i);

@@ -92,3 +92,31 @@ TEST_F(R3LevelTest, LuaCallsWithoutALevelOrBoardNode) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ReadSample(const std::string& relative) {
+  std::ifstream in(std::string(ENGINE_SOURCE_DIR) + "/sample/assets/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The sample game's level: an 8 x 8 board inside a ring of border tiles,
+// five piece kinds, four locks and two marks.
+TEST_F(R3LevelTest, TheSampleLevelReads) {
+  Put("assets/boards/match3.txt", ReadSample("boards/match3.txt"));
+  Put("assets/levels/match3.xml", ReadSample("levels/match3.xml"));
+  game->RegisterLevel("levels/match3.xml");
+  ASSERT_NE(game->GetBoard(), nullptr) << LogText();
+  const R3Board& board = *game->GetBoard();
+  EXPECT_EQ(board.ColumnCount(), 10);
+  EXPECT_EQ(board.SumLocks(), 4);
+  EXPECT_EQ(board.SumMarks(), 2);
+  EXPECT_EQ(game->GetLevel()->Goals().size(), 5u);
+  game->InitGame({400, 318});
+  EXPECT_EQ(view->made.size(), 64u);
+  EXPECT_EQ(view->frames.size(), 100u - 4u) << "the ring's corners have no present neighbour";
+}
+
+}  // namespace
