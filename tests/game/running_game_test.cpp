@@ -258,7 +258,11 @@ TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
         TPlatformImpl& impl = platform.Impl();
         const uint32_t start = platform.GetTime();
         uint32_t quietUntil = 0, wonAt = 0;
-        platform.AddTask(std::make_unique<TickScript>([&, start, quietUntil, wonAt](int tick) mutable {
+        // The pieces still to press, one a few frames after the other, as
+        // a player's mouse would travel between them.
+        std::vector<R3PiecePtr> presses;
+        bool pointed = false;
+        platform.AddTask(std::make_unique<TickScript>([&, start, quietUntil, wonAt, presses, pointed](int tick) mutable {
           const uint32_t now = platform.GetTime();
           const auto key = [&](std::uintptr_t code) {
             impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, code, 0});
@@ -278,17 +282,25 @@ TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
             wonAt = now;
             return true;
           }
-          if (now < quietUntil || game->IsBlocked() || game->AreMatchesPending()) return true;
-          const auto press = [&](const R3PiecePtr& piece) {
-            const TVec2 at = std::dynamic_pointer_cast<R3Piece>(piece)->GetAbsPosition();
+          if (now < quietUntil) return true;
+          quietUntil = now + 60;
+          if (!presses.empty()) {
+            // The pointer goes to the piece, then presses it a little later
+            // (moves are delivered after the buttons posted with them).
+            const TVec2 at = std::dynamic_pointer_cast<R3Piece>(presses.front())->GetAbsPosition();
             const auto point = host::window::PackPoint(static_cast<int>(at.x), static_cast<int>(at.y));
             impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, point});
-            impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, point});
-            impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, point});
-          };
-          quietUntil = now + 150;
+            if (pointed) {
+              impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, point});
+              impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, point});
+              presses.erase(presses.begin());
+            }
+            pointed = !pointed;
+            return true;
+          }
+          if (game->IsBlocked() || game->AreMatchesPending()) return true;
           if (game->GetSelected()) {
-            press(game->GetSelected());
+            presses.push_back(game->GetSelected());
             return true;
           }
           // The best swap of two unlocked neighbours.
@@ -321,8 +333,7 @@ TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
             key('R');
             return true;
           }
-          press(bestA);
-          press(bestB);
+          presses = {bestA, bestB};
           ++swaps;
           return true;
         }));

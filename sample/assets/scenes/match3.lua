@@ -26,7 +26,9 @@ MakeScene{
       flags = 1,
       label = "#Swap neighbours into rows of three; open the locks. R: new board",
     },
-    Node2D{ name = "board" },
+    -- A sprite without an image: it hands its place down to the pieces
+    -- when the mouse looks for them.
+    Sprite{ name = "board" },
   },
 }
 

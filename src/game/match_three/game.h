@@ -101,8 +101,10 @@ class R3Game : public ILuaPackage, public IUpdateable, public ILuaEventDispatche
   // The maximal run through the piece: direction 0 its column, 1 its row.
   R3MatchList CollectLine(const R3PiecePtr& piece, int direction) const;
   bool CheckMatchAt(const R3PiecePtr& piece, R3RunVector& runs) const;
-  bool WouldMatchAt(const R3PiecePtr& piece, R3GridPos pos, R3RunVector& runs);
-  bool SwapMakesMatch(const R3PiecePtr& a, const R3PiecePtr& b, R3RunVector& runs);
+  // Both take their pieces by value: they rewrite the pieces map, which a
+  // caller's reference may point into.
+  bool WouldMatchAt(R3PiecePtr piece, R3GridPos pos, R3RunVector& runs);
+  bool SwapMakesMatch(R3PiecePtr a, R3PiecePtr b, R3RunVector& runs);
   R3RunVector FindAllMatches() const;
   R3MatchList FindFirstMatch() const;
   static bool ContainsMatch(const R3RunVector& runs, const R3MatchList& run);

@@ -66,7 +66,7 @@ bool R3Game::CheckMatchAt(const R3PiecePtr& piece, R3RunVector& runs) const {
   return found;
 }
 
-bool R3Game::WouldMatchAt(const R3PiecePtr& piece, R3GridPos pos, R3RunVector& runs) {
+bool R3Game::WouldMatchAt(R3PiecePtr piece, R3GridPos pos, R3RunVector& runs) {
   const R3GridPos home = piece->GetGridPos();
   bool found = false;
   {
@@ -79,7 +79,7 @@ bool R3Game::WouldMatchAt(const R3PiecePtr& piece, R3GridPos pos, R3RunVector& r
   return found;
 }
 
-bool R3Game::SwapMakesMatch(const R3PiecePtr& a, const R3PiecePtr& b, R3RunVector& runs) {
+bool R3Game::SwapMakesMatch(R3PiecePtr a, R3PiecePtr b, R3RunVector& runs) {
   const R3GridPos pa = a->GetGridPos();
   const R3GridPos pb = b->GetGridPos();
   mPieces[pa] = b;

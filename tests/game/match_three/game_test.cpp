@@ -115,6 +115,24 @@ TEST_F(R3GameTest, NormalMechanicSelectsDeselectsAndSwapsOnlyIntoRuns) {
   EXPECT_TRUE(game->FindAllMatches().empty());
 }
 
+// A swap test over the pieces map itself (as a move search walks it)
+// leaves the map as it was.
+TEST_F(R3GameTest, TentativeSwapsOverTheMapsOwnEntriesRestoreIt) {
+  Level(Rectangle(4, 4), kFourGoals);
+  game->InitGame({});
+  Paint({"abaa", "cdcd", "dcdc", "cdcd"});
+  const std::vector<std::string> before = Picture();
+  for (const auto& [pos, piece] : game->Pieces()) {
+    const R3PiecePtr held = piece;
+    R3RunVector runs;
+    if (const R3PiecePtr right = game->GetPieceAtPos({pos.x + 1, pos.y})) game->SwapMakesMatch(piece, right, runs);
+    if (const R3PiecePtr below = game->GetPieceAtPos({pos.x, pos.y + 1})) game->WouldMatchAt(piece, below->GetGridPos(), runs);
+    EXPECT_EQ(piece, held);
+    EXPECT_EQ(piece->GetGridPos(), pos);
+  }
+  EXPECT_EQ(Picture(), before);
+}
+
 TEST_F(R3GameTest, LockedPiecesCannotBePressed) {
   Level("10:10:30:10,0:0:0:0,1:0:0:1,2:0:0:0", kFourGoals);
   game->InitGame({});
