@@ -50,6 +50,8 @@ class R3Level {
   const TString& GetFilename() const { return mFilename; }
   const TString& GetBoardname() const { return mBoardname; }
   R3Board* GetBoard() { return mBoard.get(); }
+  // Gives the level a board read elsewhere (tools, benchmarks).
+  void SetBoard(std::unique_ptr<R3Board> board) { mBoard = std::move(board); }
   const R3Board* GetBoard() const { return mBoard.get(); }
   R3Gravity GetGravity() const { return mGravity; }
   R3Mechanic GetMechanic() const { return mMechanic; }
