@@ -171,9 +171,10 @@ TEST_F(R3GameTest, FloodRemovesTheConnectedGroupOfThePressedType) {
   EXPECT_EQ(game->GetMovingPieces(), 0);
   EXPECT_EQ(Log(), "");
   Press(1, 1);
-  // Found in passes from the newest member: the pressed piece, its
+  // Each piece counts for its goal, then the group goes, in the order it
+  // was found: passes from the newest member, the pressed piece, its
   // neighbours above and below, then theirs.
-  EXPECT_NE(Log().find("M(1,1)(1,0)(1,2)(0,2)(0,0);"), std::string::npos) << Log();
+  EXPECT_EQ(Log(), "Da;Da;Da;Da;Da;M(1,1)(1,0)(1,2)(0,2)(0,0);");
   EXPECT_GT(game->GetMovingPieces(), 0);
   Settle();
   EXPECT_FALSE(game->AreMatchesPending()) << "no removal pass follows a rest under flood";
