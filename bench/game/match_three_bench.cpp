@@ -111,9 +111,10 @@ int main() {
   game.SetView(std::make_unique<InstantView>());
   auto board = std::make_unique<R3Board>();
   board->Parse(BoardText().c_str());
-  game.RegisterLevelText("bench.xml",
-                         "<level><goal object=\"a\" amount=\"1000000\"/><goal object=\"b\" amount=\"1000000\"/>"
-                         "<goal object=\"c\" amount=\"1000000\"/><goal object=\"d\" amount=\"1000000\"/></level>");
+  game.RegisterLevelText(
+      "bench.xml",
+      "<level><goal object=\"a\" amount=\"1000000\"/><goal object=\"b\" amount=\"1000000\"/>"
+      "<goal object=\"c\" amount=\"1000000\"/><goal object=\"d\" amount=\"1000000\"/></level>");
   game.GetLevel()->SetBoard(std::move(board));
   game.InitGame({});
 
@@ -129,7 +130,8 @@ int main() {
     ++moves;
   }
   const double us =
-      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kMoves;
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+      kMoves;
   std::printf("match-three: %.1f us per move (%d moves, %d new boards)\n", us, moves, deals);
   return 0;
 }

@@ -17,17 +17,33 @@ struct Keyword {
 };
 
 constexpr std::array<Keyword, 12> kGravityWords{{
-    {"0", 0}, {"down", 0}, {"edown", 0},
-    {"1", 1}, {"up", 1}, {"eup", 1},
-    {"2", 3}, {"right", 3}, {"eright", 3},
-    {"3", 2}, {"left", 2}, {"eleft", 2},
+    {"0", 0},
+    {"down", 0},
+    {"edown", 0},
+    {"1", 1},
+    {"up", 1},
+    {"eup", 1},
+    {"2", 3},
+    {"right", 3},
+    {"eright", 3},
+    {"3", 2},
+    {"left", 2},
+    {"eleft", 2},
 }};
 
 constexpr std::array<Keyword, 12> kMechanicWords{{
-    {"0", 0}, {"normal", 0}, {"enormal", 0},
-    {"1", 1}, {"diagonal", 1}, {"ediagonal", 1},
-    {"2", 2}, {"swap", 2}, {"eswap", 2},
-    {"3", 3}, {"flood", 3}, {"eflood", 3},
+    {"0", 0},
+    {"normal", 0},
+    {"enormal", 0},
+    {"1", 1},
+    {"diagonal", 1},
+    {"ediagonal", 1},
+    {"2", 2},
+    {"swap", 2},
+    {"eswap", 2},
+    {"3", 3},
+    {"flood", 3},
+    {"eflood", 3},
 }};
 
 template <size_t N>
@@ -70,7 +86,9 @@ bool ReadEntry(const TString& entry, std::array<int32_t, 4>& fields) {
 
 }  // namespace
 
-R3Gravity R3Board::ParseGravity(const TString& text) { return static_cast<R3Gravity>(LookUp(kGravityWords, text)); }
+R3Gravity R3Board::ParseGravity(const TString& text) {
+  return static_cast<R3Gravity>(LookUp(kGravityWords, text));
+}
 
 R3Mechanic R3Board::ParseMechanic(const TString& text) {
   return static_cast<R3Mechanic>(LookUp(kMechanicWords, text));
@@ -116,8 +134,10 @@ bool R3Board::Parse(const TString& text, TString* error) {
   if (board.mPixelWidth < 0 || board.mPixelHeight < 0) return fail("the pixel size is negative");
   const int32_t columns = board.mPixelWidth / board.mCellWidth;
   const int32_t rows = board.mPixelHeight / board.mCellHeight;
-  if (columns > kMaxSide || rows > kMaxSide) return fail(TString::Format("more than %d columns or rows", kMaxSide));
-  board.mColumns.assign(static_cast<size_t>(columns), std::vector<R3Cell>(static_cast<size_t>(rows)));
+  if (columns > kMaxSide || rows > kMaxSide)
+    return fail(TString::Format("more than %d columns or rows", kMaxSide));
+  board.mColumns.assign(static_cast<size_t>(columns),
+                        std::vector<R3Cell>(static_cast<size_t>(rows)));
 
   int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = 0, maxY = 0;
   for (size_t i = 1; i < entries.size(); ++i) {
@@ -126,7 +146,8 @@ bool R3Board::Parse(const TString& text, TString* error) {
       return fail(TString::Format("entry %zu is not four integers", i + 1));
     const auto [x, y, marks, locks] = cell;
     if (marks < 0 || marks > kMaxCellCount || locks < 0 || locks > kMaxCellCount)
-      return fail(TString::Format("entry %zu has marks or locks outside 0 to %d", i + 1, kMaxCellCount));
+      return fail(
+          TString::Format("entry %zu has marks or locks outside 0 to %d", i + 1, kMaxCellCount));
     R3Cell* target = board.CellAt({x, y});
     if (target == nullptr) continue;
     target->present = 1;
@@ -193,7 +214,8 @@ R3Cell* R3Board::CellAt(R3GridPos pos) {
 int32_t R3Board::TilebackFrame(R3GridPos pos) const {
   if (const R3Cell* cell = CellAt(pos); cell != nullptr && cell->present != 0) return cell->marks;
   // Indexed by up, right, down and left present as bits 3, 2, 1 and 0.
-  static constexpr std::array<int32_t, 16> kBorderFrames{-1, 17, 16, 12, 15, 9, 11, 6, 14, 13, 8, 7, 10, 4, 5, 3};
+  static constexpr std::array<int32_t, 16> kBorderFrames{-1, 17, 16, 12, 15, 9, 11, 6,
+                                                         14, 13, 8,  7,  10, 4, 5,  3};
   const unsigned up = IsPresent({pos.x, pos.y - 1}) ? 8u : 0u;
   const unsigned right = IsPresent({pos.x + 1, pos.y}) ? 4u : 0u;
   const unsigned down = IsPresent({pos.x, pos.y + 1}) ? 2u : 0u;

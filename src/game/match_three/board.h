@@ -67,7 +67,9 @@ class R3Board {
 
   int32_t ColumnCount() const { return static_cast<int32_t>(mColumns.size()); }
   // The height of column 0 (0 without columns).
-  int32_t RowCount() const { return mColumns.empty() ? 0 : static_cast<int32_t>(mColumns.front().size()); }
+  int32_t RowCount() const {
+    return mColumns.empty() ? 0 : static_cast<int32_t>(mColumns.front().size());
+  }
   bool Contains(R3GridPos pos) const {
     return pos.x >= 0 && pos.y >= 0 && pos.x < ColumnCount() && pos.y < RowCount();
   }

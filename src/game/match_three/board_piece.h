@@ -82,12 +82,14 @@ class IR3BoardView {
   // A tile back for the cell at pos (replacing the one the view knew
   // there), drawn with the animation named `texture` at `frame` (-1: the
   // first).
-  virtual void AddTileback(R3GridPos pos, TVec2 position, const TString& texture, int32_t frame) = 0;
+  virtual void AddTileback(R3GridPos pos, TVec2 position, const TString& texture,
+                           int32_t frame) = 0;
   virtual void SetTilebackFrame(R3GridPos pos, int32_t frame) = 0;
 
   // `count` lock overlays for the cell at pos (the first plain, the others
   // flipped), replacing the ones the view knew there.
-  virtual void AddLockSprites(R3GridPos pos, TVec2 position, const TString& texture, int32_t count) = 0;
+  virtual void AddLockSprites(R3GridPos pos, TVec2 position, const TString& texture,
+                              int32_t count) = 0;
   // Takes the most recently made lock overlay of the cell off the board.
   virtual void RemoveLockSprite(R3GridPos pos) = 0;
   // The number of lock overlays of the cell still on the board.

@@ -38,9 +38,13 @@ TString R3Game::ValueString(const char* name) const {
   return mValues != nullptr ? mValues->GetString(name, TString()) : TString();
 }
 
-uint32_t R3Game::PieceSpeed() const { return mValues != nullptr ? mValues->GetUint("r3.piece_speed", 0, false) : 0; }
+uint32_t R3Game::PieceSpeed() const {
+  return mValues != nullptr ? mValues->GetUint("r3.piece_speed", 0, false) : 0;
+}
 
-int32_t R3Game::MinMatchSize() const { return mValues != nullptr ? mValues->GetInt("r3.min_match_size", 0, false) : 0; }
+int32_t R3Game::MinMatchSize() const {
+  return mValues != nullptr ? mValues->GetInt("r3.min_match_size", 0, false) : 0;
+}
 
 TVec2 R3Game::CellPosition(R3GridPos pos) const {
   const R3Board* board = GetBoard();
@@ -82,8 +86,9 @@ void R3Game::InitGame(TVec2 centre) {
     for (int32_t x = 0; x < board->ColumnCount(); ++x) {
       for (int32_t y = 0; y < board->RowCount(); ++y) {
         const R3GridPos pos{x, y};
-        if (!board->IsPresent(pos) && !board->IsPresent({x, y - 1}) && !board->IsPresent({x + 1, y}) &&
-            !board->IsPresent({x, y + 1}) && !board->IsPresent({x - 1, y}))
+        if (!board->IsPresent(pos) && !board->IsPresent({x, y - 1}) &&
+            !board->IsPresent({x + 1, y}) && !board->IsPresent({x, y + 1}) &&
+            !board->IsPresent({x - 1, y}))
           continue;
         mView->AddTileback(pos, CellPosition(pos), tileback, board->TilebackFrame(pos));
       }
@@ -117,7 +122,8 @@ void R3Game::InitGame(TVec2 centre) {
     for (int32_t x = 0; x < board->ColumnCount(); ++x) {
       for (int32_t y = 0; y < board->RowCount(); ++y) {
         const R3Cell* cell = board->CellAt({x, y});
-        if (cell != nullptr && cell->locks > 0) mView->AddLockSprites({x, y}, CellPosition({x, y}), lockTexture, cell->locks);
+        if (cell != nullptr && cell->locks > 0)
+          mView->AddLockSprites({x, y}, CellPosition({x, y}), lockTexture, cell->locks);
       }
     }
 
@@ -143,7 +149,8 @@ bool R3Game::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint3
   if (name == kRemoveMatches) {
     if (mMatchesPending) RemoveMatches();
   } else if (name == kMouseMove) {
-    if (mSelected && GetMechanic() == R3Mechanic::kSwap && mView) mSelected->SetBoardPosition(mView->GetMousePosition());
+    if (mSelected && GetMechanic() == R3Mechanic::kSwap && mView)
+      mSelected->SetBoardPosition(mView->GetMousePosition());
   }
   return true;
 }

@@ -97,7 +97,9 @@ class R3Game : public ILuaPackage, public IUpdateable, public ILuaEventDispatche
   void Unhighlight(const R3PiecePtr& piece) { piece->SetHighlight(false); }
 
   // Match detection and removal.
-  bool PiecesMatch(const R3PiecePtr& a, const R3PiecePtr& b) const { return a->GetType() == b->GetType(); }
+  bool PiecesMatch(const R3PiecePtr& a, const R3PiecePtr& b) const {
+    return a->GetType() == b->GetType();
+  }
   // The maximal run through the piece: direction 0 its column, 1 its row.
   R3MatchList CollectLine(const R3PiecePtr& piece, int direction) const;
   bool CheckMatchAt(const R3PiecePtr& piece, R3RunVector& runs) const;
@@ -163,7 +165,8 @@ class R3Game : public ILuaPackage, public IUpdateable, public ILuaEventDispatche
   // A settled piece in the cell, or null.
   R3PiecePtr UsablePieceAt(R3GridPos pos) const;
   // Moves the source piece into pos and fills the cell it left.
-  bool TakeInto(const R3PiecePtr& source, R3GridPos pos, R3Gravity gravity, uint32_t timeMs, bool recurse);
+  bool TakeInto(const R3PiecePtr& source, R3GridPos pos, R3Gravity gravity, uint32_t timeMs,
+                bool recurse);
   void SpawnInto(R3GridPos pos, uint32_t timeMs);
   void InitPreviousPosition(const R3PiecePtr& piece);
   void Deselect(const R3PiecePtr& piece);

@@ -61,8 +61,7 @@ void R3Game::OnPieceClicked(const R3PiecePtr& piece) {
       return;
     }
     case R3Mechanic::kNormal:
-    case R3Mechanic::kDiagonal:
-      break;
+    case R3Mechanic::kDiagonal: break;
   }
 
   const R3PiecePtr selected = mSelected;

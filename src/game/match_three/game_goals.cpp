@@ -19,7 +19,8 @@ void R3Game::CountPieceForGoal(R3GridPos pos) {
 
 void R3Game::FireGoalDecremented(int32_t goalIndex) {
   if (!mLevel || goalIndex < 0 || static_cast<size_t>(goalIndex) >= mLevel->Goals().size()) return;
-  FireEvent("OnGoalDecremented", "%s", mLevel->Goals()[static_cast<size_t>(goalIndex)].object.CStr());
+  FireEvent("OnGoalDecremented", "%s",
+            mLevel->Goals()[static_cast<size_t>(goalIndex)].object.CStr());
   if (AllGoalsObtained()) FireAllGoalsObtained();
 }
 

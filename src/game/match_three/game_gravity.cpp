@@ -73,8 +73,9 @@ void R3Game::MovePiece(const R3PiecePtr& piece, R3GridPos target, uint32_t timeM
   const R3Board* board = GetBoard();
   if (!piece || piece->IsMoving() || board == nullptr) return;
   const R3GridPos from = piece->GetGridPos();
-  const TVec2 delta{static_cast<float>((static_cast<int64_t>(target.x) - from.x) * board->GetCellWidth()),
-                    static_cast<float>((static_cast<int64_t>(target.y) - from.y) * board->GetCellHeight())};
+  const TVec2 delta{
+      static_cast<float>((static_cast<int64_t>(target.x) - from.x) * board->GetCellWidth()),
+      static_cast<float>((static_cast<int64_t>(target.y) - from.y) * board->GetCellHeight())};
   piece->StartMove(delta, timeMs);
   mPieces[target] = piece;
   ClearPieceAtIfSame(piece, from);
@@ -125,7 +126,8 @@ void R3Game::SpawnInto(R3GridPos pos, uint32_t timeMs) {
   if (piece) MovePiece(piece, pos, timeMs);
 }
 
-bool R3Game::TakeInto(const R3PiecePtr& source, R3GridPos pos, R3Gravity gravity, uint32_t timeMs, bool recurse) {
+bool R3Game::TakeInto(const R3PiecePtr& source, R3GridPos pos, R3Gravity gravity, uint32_t timeMs,
+                      bool recurse) {
   const R3GridPos old = source->GetGridPos();
   MovePiece(source, pos, timeMs);
   if (recurse) FillCell(old, gravity, timeMs, recurse);
@@ -147,7 +149,8 @@ bool R3Game::FillCell(R3GridPos pos, R3Gravity gravity, uint32_t timeMs, bool re
   for (const R3GridPos step : steps.upstreamDiagonals) {
     const R3GridPos diagonal = pos + step;
     if (!IsCellPresent(diagonal) || IsCellLocked(diagonal)) continue;
-    if (const R3PiecePtr source = UsablePieceAt(diagonal)) return TakeInto(source, pos, gravity, timeMs, recurse);
+    if (const R3PiecePtr source = UsablePieceAt(diagonal))
+      return TakeInto(source, pos, gravity, timeMs, recurse);
   }
   const R3Board* board = GetBoard();
   if (board == nullptr) return false;
@@ -156,16 +159,19 @@ bool R3Game::FillCell(R3GridPos pos, R3Gravity gravity, uint32_t timeMs, bool re
   const TVec2 centre = board->GetCentre();
   std::array<R3GridPos, 2> sideways;
   if (steps.sidewaysAlongX) {
-    sideways = pos.x <= centre.x ? std::array<R3GridPos, 2>{{{pos.x + 1, pos.y}, {pos.x - 1, pos.y}}}
-                                 : std::array<R3GridPos, 2>{{{pos.x - 1, pos.y}, {pos.x + 1, pos.y}}};
+    sideways = pos.x <= centre.x
+                   ? std::array<R3GridPos, 2>{{{pos.x + 1, pos.y}, {pos.x - 1, pos.y}}}
+                   : std::array<R3GridPos, 2>{{{pos.x - 1, pos.y}, {pos.x + 1, pos.y}}};
   } else {
-    sideways = pos.y < centre.y ? std::array<R3GridPos, 2>{{{pos.x, pos.y + 1}, {pos.x, pos.y - 1}}}
-                                : std::array<R3GridPos, 2>{{{pos.x, pos.y - 1}, {pos.x, pos.y + 1}}};
+    sideways = pos.y < centre.y
+                   ? std::array<R3GridPos, 2>{{{pos.x, pos.y + 1}, {pos.x, pos.y - 1}}}
+                   : std::array<R3GridPos, 2>{{{pos.x, pos.y - 1}, {pos.x, pos.y + 1}}};
   }
   for (const R3GridPos neighbour : sideways) {
     if (!IsCellPresent(neighbour) || IsCellLocked(neighbour)) continue;
     const R3PiecePtr source = UsablePieceAt(neighbour);
-    if (source && source->GetPreviousPos() != pos) return TakeInto(source, pos, gravity, timeMs, recurse);
+    if (source && source->GetPreviousPos() != pos)
+      return TakeInto(source, pos, gravity, timeMs, recurse);
   }
   return false;
 }
@@ -213,7 +219,8 @@ bool R3Game::RefillEntryCells() {
   return made;
 }
 
-bool R3Game::FindMoveTarget(const R3PiecePtr& piece, R3GridPos& pos, R3Gravity gravity, bool any) const {
+bool R3Game::FindMoveTarget(const R3PiecePtr& piece, R3GridPos& pos, R3Gravity gravity,
+                            bool any) const {
   const Steps& steps = StepsOf(gravity);
   const R3GridPos next = pos + steps.travel;
   if (IsTargetFree(next)) {
@@ -240,7 +247,8 @@ bool R3Game::FindMoveTarget(const R3PiecePtr& piece, R3GridPos& pos, R3Gravity g
     second = centre.y < pos.y ? R3GridPos{pos.x, pos.y - 1} : R3GridPos{pos.x, pos.y + 1};
   }
   const R3GridPos previous = piece->GetPreviousPos();
-  if (previous != first && IsTargetFree(first) && !CanFeedStraight(first) && (any || IsBlockedFromAbove(first))) {
+  if (previous != first && IsTargetFree(first) && !CanFeedStraight(first) &&
+      (any || IsBlockedFromAbove(first))) {
     pos = first;
     return true;
   }

@@ -10,7 +10,8 @@ namespace {
 // Restores a pieces-map entry (or its absence) when it goes out of scope.
 class EntryRestorer {
  public:
-  EntryRestorer(std::map<R3GridPos, R3PiecePtr>& pieces, R3GridPos pos) : mPieces(pieces), mPos(pos) {
+  EntryRestorer(std::map<R3GridPos, R3PiecePtr>& pieces, R3GridPos pos)
+      : mPieces(pieces), mPos(pos) {
     const auto found = pieces.find(pos);
     mExisted = found != pieces.end();
     if (mExisted) mFormer = found->second;
@@ -46,9 +47,11 @@ R3MatchList R3Game::CollectLine(const R3PiecePtr& piece, int direction) const {
   };
   for (int32_t k = 1; lowerOpen || upperOpen; ++k) {
     if (lowerOpen)
-      lowerOpen = extends(direction == 0 ? R3GridPos{origin.x, origin.y - k} : R3GridPos{origin.x - k, origin.y});
+      lowerOpen = extends(direction == 0 ? R3GridPos{origin.x, origin.y - k}
+                                         : R3GridPos{origin.x - k, origin.y});
     if (upperOpen)
-      upperOpen = extends(direction == 0 ? R3GridPos{origin.x, origin.y + k} : R3GridPos{origin.x + k, origin.y});
+      upperOpen = extends(direction == 0 ? R3GridPos{origin.x, origin.y + k}
+                                         : R3GridPos{origin.x + k, origin.y});
   }
   return list;
 }
@@ -130,8 +133,8 @@ R3MatchList R3Game::CollectConnected(const R3PiecePtr& piece) const {
     grew = false;
     for (size_t i = group.Size(); i-- > 0;) {
       const R3GridPos at = group.At(i);
-      for (const R3GridPos next : {R3GridPos{at.x, at.y - 1}, R3GridPos{at.x, at.y + 1}, R3GridPos{at.x - 1, at.y},
-                                   R3GridPos{at.x + 1, at.y}}) {
+      for (const R3GridPos next : {R3GridPos{at.x, at.y - 1}, R3GridPos{at.x, at.y + 1},
+                                   R3GridPos{at.x - 1, at.y}, R3GridPos{at.x + 1, at.y}}) {
         if (group.Contains(next)) continue;
         const R3PiecePtr other = GetPieceAtPos(next);
         if (!other || other->IsMoving() || !PiecesMatch(piece, other)) continue;
@@ -227,7 +230,8 @@ bool R3Game::HasPossibleMove() {
           break;
         case R3Mechanic::kNormal:
         case R3Mechanic::kDiagonal:
-          for (const R3GridPos next : {R3GridPos{x, y - 1}, R3GridPos{x + 1, y}, R3GridPos{x, y + 1}, R3GridPos{x - 1, y}}) {
+          for (const R3GridPos next : {R3GridPos{x, y - 1}, R3GridPos{x + 1, y},
+                                       R3GridPos{x, y + 1}, R3GridPos{x - 1, y}}) {
             if (!board->IsPresent(next) || board->IsLocked(next)) continue;
             const R3PiecePtr other = GetPieceAtPos(next);
             if (other && SwapMakesMatch(piece, other, scratch)) return true;

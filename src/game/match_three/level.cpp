@@ -12,7 +12,8 @@ TString ReadValue(VValueManager* values, const char* name) {
   return values != nullptr ? values->GetString(name, TString()) : TString();
 }
 
-void LoadDocument(const TXmlNode& document, const std::function<void(const TString&, const TXmlNode&)>& read) {
+void LoadDocument(const TXmlNode& document,
+                  const std::function<void(const TString&, const TXmlNode&)>& read) {
   // The first child element is the root, whatever its name; the reader
   // keeps declarations and comments as children too, which are passed over.
   const TXmlNode* root = nullptr;
@@ -34,20 +35,25 @@ void R3Level::LoadFromFile(const TString& name, VValueManager* values) {
   mFilename = name;
   TXmlNode document;
   document.LoadFile(name.CStr());
-  LoadDocument(document, [&](const TString& element, const TXmlNode& node) { ReadElement(element, node, values); });
+  LoadDocument(document, [&](const TString& element, const TXmlNode& node) {
+    ReadElement(element, node, values);
+  });
 }
 
 void R3Level::LoadFromText(const TString& name, const TString& xml, VValueManager* values) {
   mFilename = name;
   TXmlNode document;
   document.LoadString(xml.CStr(), xml.Length());
-  LoadDocument(document, [&](const TString& element, const TXmlNode& node) { ReadElement(element, node, values); });
+  LoadDocument(document, [&](const TString& element, const TXmlNode& node) {
+    ReadElement(element, node, values);
+  });
 }
 
 void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueManager* values) {
   const TString text = node.GetText();
   if (element == "boardname") {
-    mBoardname = ReadValue(values, "r3.boards_root") + text + ReadValue(values, "r3.boards_extension");
+    mBoardname =
+        ReadValue(values, "r3.boards_root") + text + ReadValue(values, "r3.boards_extension");
     // A board that cannot be read leaves the level without one rather than
     // with a half-read grid.
     auto board = std::make_unique<R3Board>();
@@ -97,5 +103,6 @@ void R3Level::ResetGoals() {
 }
 
 bool R3Level::AllGoalsObtained() const {
-  return std::all_of(mGoals.begin(), mGoals.end(), [](const R3Goal& goal) { return goal.IsObtained(); });
+  return std::all_of(mGoals.begin(), mGoals.end(),
+                     [](const R3Goal& goal) { return goal.IsObtained(); });
 }

@@ -9,7 +9,6 @@ bool R3MatchList::Contains(R3GridPos pos) const {
 void R3MatchList::AddUnique(R3GridPos pos) {
   if (Contains(pos)) return;
   mPositions.push_back(pos);
-  std::sort(mPositions.begin(), mPositions.end(), [](R3GridPos a, R3GridPos b) {
-    return a.y != b.y ? a.y > b.y : a.x > b.x;
-  });
+  std::sort(mPositions.begin(), mPositions.end(),
+            [](R3GridPos a, R3GridPos b) { return a.y != b.y ? a.y > b.y : a.x > b.x; });
 }

@@ -83,22 +83,40 @@ TEST(R3BoardTest, GravityAndMechanicWords) {
     const char* text;
     R3Gravity gravity;
   } gravities[] = {
-      {"0", R3Gravity::kDown},   {"down", R3Gravity::kDown},  {"edown", R3Gravity::kDown},
-      {"1", R3Gravity::kUp},     {"up", R3Gravity::kUp},      {"eup", R3Gravity::kUp},
+      {"0", R3Gravity::kDown},
+      {"down", R3Gravity::kDown},
+      {"edown", R3Gravity::kDown},
+      {"1", R3Gravity::kUp},
+      {"up", R3Gravity::kUp},
+      {"eup", R3Gravity::kUp},
       // "right" travels towards decreasing x, "left" towards increasing x.
-      {"2", R3Gravity::kLeft},   {"right", R3Gravity::kLeft}, {"eright", R3Gravity::kLeft},
-      {"3", R3Gravity::kRight},  {"left", R3Gravity::kRight}, {"eleft", R3Gravity::kRight},
-      {"sideways", R3Gravity::kDown}, {"Down", R3Gravity::kDown}, {"", R3Gravity::kDown},
+      {"2", R3Gravity::kLeft},
+      {"right", R3Gravity::kLeft},
+      {"eright", R3Gravity::kLeft},
+      {"3", R3Gravity::kRight},
+      {"left", R3Gravity::kRight},
+      {"eleft", R3Gravity::kRight},
+      {"sideways", R3Gravity::kDown},
+      {"Down", R3Gravity::kDown},
+      {"", R3Gravity::kDown},
   };
   for (const auto& c : gravities) EXPECT_EQ(R3Board::ParseGravity(c.text), c.gravity) << c.text;
   const struct {
     const char* text;
     R3Mechanic mechanic;
   } mechanics[] = {
-      {"0", R3Mechanic::kNormal},   {"normal", R3Mechanic::kNormal},     {"enormal", R3Mechanic::kNormal},
-      {"1", R3Mechanic::kDiagonal}, {"diagonal", R3Mechanic::kDiagonal}, {"ediagonal", R3Mechanic::kDiagonal},
-      {"2", R3Mechanic::kSwap},     {"swap", R3Mechanic::kSwap},         {"eswap", R3Mechanic::kSwap},
-      {"3", R3Mechanic::kFlood},    {"flood", R3Mechanic::kFlood},       {"eflood", R3Mechanic::kFlood},
+      {"0", R3Mechanic::kNormal},
+      {"normal", R3Mechanic::kNormal},
+      {"enormal", R3Mechanic::kNormal},
+      {"1", R3Mechanic::kDiagonal},
+      {"diagonal", R3Mechanic::kDiagonal},
+      {"ediagonal", R3Mechanic::kDiagonal},
+      {"2", R3Mechanic::kSwap},
+      {"swap", R3Mechanic::kSwap},
+      {"eswap", R3Mechanic::kSwap},
+      {"3", R3Mechanic::kFlood},
+      {"flood", R3Mechanic::kFlood},
+      {"eflood", R3Mechanic::kFlood},
       {"4", R3Mechanic::kNormal},
   };
   for (const auto& c : mechanics) EXPECT_EQ(R3Board::ParseMechanic(c.text), c.mechanic) << c.text;

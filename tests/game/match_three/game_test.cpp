@@ -125,8 +125,10 @@ TEST_F(R3GameTest, TentativeSwapsOverTheMapsOwnEntriesRestoreIt) {
   for (const auto& [pos, piece] : game->Pieces()) {
     const R3PiecePtr held = piece;
     R3RunVector runs;
-    if (const R3PiecePtr right = game->GetPieceAtPos({pos.x + 1, pos.y})) game->SwapMakesMatch(piece, right, runs);
-    if (const R3PiecePtr below = game->GetPieceAtPos({pos.x, pos.y + 1})) game->WouldMatchAt(piece, below->GetGridPos(), runs);
+    if (const R3PiecePtr right = game->GetPieceAtPos({pos.x + 1, pos.y}))
+      game->SwapMakesMatch(piece, right, runs);
+    if (const R3PiecePtr below = game->GetPieceAtPos({pos.x, pos.y + 1}))
+      game->WouldMatchAt(piece, below->GetGridPos(), runs);
     EXPECT_EQ(piece, held);
     EXPECT_EQ(piece->GetGridPos(), pos);
   }
@@ -338,7 +340,8 @@ TEST_F(R3GameTest, GravityPullsEveryUpstreamPieceAndRefillsFromOutside) {
       {"right", 6, 1, {2, 0}, {{3, 0}, {4, 0}, {5, 0}}, {6, 0}, {5, 0}},
   };
   for (const auto& c : cases) {
-    Level(Rectangle(c.columns, c.rows), std::string("<gravity>") + c.word + "</gravity>" + kFourGoals);
+    Level(Rectangle(c.columns, c.rows),
+          std::string("<gravity>") + c.word + "</gravity>" + kFourGoals);
     view->made.clear();
     game->InitGame({});
     EXPECT_EQ(game->GetEntryCells(), std::vector<R3GridPos>{c.entry}) << c.word;

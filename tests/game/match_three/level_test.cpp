@@ -29,13 +29,18 @@ TEST_F(R3LevelTest, ReadsEveryElementOfALevel) {
   EXPECT_EQ(level->TilebackTextureName("tiles/"), "tiles/stone");
 
   // The scripts' table; "time" and "minpieces" of -1 stay -1.
-  ASSERT_EQ(Run(lua.get(), "d = r3.GetLevelData()\n"
-                           "s = d.filename .. '|' .. d.boardname .. '|' .. d.gravity .. '|' .. d.mechanic .. '|' ..\n"
-                           "  d.tileback .. '|' .. d.time .. '|' .. d.wildfreq .. '|' .. d.minpieces .. '|' ..\n"
-                           "  d.background .. '|' .. tostring(d.hasmastery) .. '|' .. table.getn(d.goals) .. '|' ..\n"
-                           "  d.goals[2].object .. d.goals[2].needed .. d.goals[2].amount .. d.goals[2].mastery"),
-            "");
-  EXPECT_EQ(Global(lua.get(), "s"), "level.xml|boards/test.txt|3|3|stone|-1|0.25|-1|bg.png|true|3|blue442");
+  ASSERT_EQ(
+      Run(lua.get(),
+          "d = r3.GetLevelData()\n"
+          "s = d.filename .. '|' .. d.boardname .. '|' .. d.gravity .. '|' .. d.mechanic .. '|' "
+          "..\n"
+          "  d.tileback .. '|' .. d.time .. '|' .. d.wildfreq .. '|' .. d.minpieces .. '|' ..\n"
+          "  d.background .. '|' .. tostring(d.hasmastery) .. '|' .. table.getn(d.goals) .. '|' "
+          "..\n"
+          "  d.goals[2].object .. d.goals[2].needed .. d.goals[2].amount .. d.goals[2].mastery"),
+      "");
+  EXPECT_EQ(Global(lua.get(), "s"),
+            "level.xml|boards/test.txt|3|3|stone|-1|0.25|-1|bg.png|true|3|blue442");
 }
 
 TEST_F(R3LevelTest, WildFrequencyIsLimitedToZeroToOne) {
@@ -55,7 +60,8 @@ TEST_F(R3LevelTest, WildFrequencyIsLimitedToZeroToOne) {
 TEST_F(R3LevelTest, AMissingOrBadBoardLeavesTheLevelWithoutOneAndIsLogged) {
   Level("10:10:30:30,0:0:0:0,", "");
   EXPECT_EQ(game->GetBoard(), nullptr);
-  EXPECT_NE(LogText().find("Match-three board 'boards/test.txt' is refused"), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("Match-three board 'boards/test.txt' is refused"), std::string::npos)
+      << LogText();
   game->RegisterLevel("missing.xml");
   EXPECT_EQ(game->GetLevel()->GetFilename(), "missing.xml");
   EXPECT_EQ(game->GetBoard(), nullptr);

@@ -60,7 +60,9 @@ class FakeView : public IR3BoardView {
     made.push_back(piece);
     return piece;
   }
-  void AddPiece(const R3PiecePtr& piece) override { static_cast<FakePiece&>(*piece).onBoard = true; }
+  void AddPiece(const R3PiecePtr& piece) override {
+    static_cast<FakePiece&>(*piece).onBoard = true;
+  }
   void AddTileback(R3GridPos pos, TVec2, const TString& texture, int32_t frame) override {
     tilebackTexture = texture;
     frames[pos] = frame;
@@ -68,7 +70,9 @@ class FakeView : public IR3BoardView {
   void SetTilebackFrame(R3GridPos pos, int32_t frame) override {
     if (frame >= 0) frames[pos] = frame;
   }
-  void AddLockSprites(R3GridPos pos, TVec2, const TString&, int32_t count) override { locks[pos] = count; }
+  void AddLockSprites(R3GridPos pos, TVec2, const TString&, int32_t count) override {
+    locks[pos] = count;
+  }
   void RemoveLockSprite(R3GridPos pos) override {
     if (locks[pos] > 0) --locks[pos];
   }
@@ -117,19 +121,21 @@ class MatchThreeTest : public FrameworkTest {
     auto fakeView = std::make_unique<FakeView>();
     view = fakeView.get();
     game->SetView(std::move(fakeView));
-    ASSERT_EQ(Run(lua.get(), "log = ''\n"
-                             "cb = {\n"
-                             "  OnMatchRemoved = function(t) local s = 'M'\n"
-                             "    local i = 0\n"
-                             "    while t[i] do s = s .. '(' .. t[i].x .. ',' .. t[i].y .. ')'; i = i + 1 end\n"
-                             "    log = log .. s .. ';' end,\n"
-                             "  OnGoalDecremented = function(o) log = log .. 'D' .. o .. ';' end,\n"
-                             "  OnGoalObtained = function(o) log = log .. 'O' .. o .. ';' end,\n"
-                             "  OnAllGoalsObtained = function() log = log .. 'A;' end,\n"
-                             "  OnGameOver = function() log = log .. 'G;' end,\n"
-                             "}\n"
-                             "r3.RegisterCallbackTable(cb)"),
-              "");
+    ASSERT_EQ(
+        Run(lua.get(),
+            "log = ''\n"
+            "cb = {\n"
+            "  OnMatchRemoved = function(t) local s = 'M'\n"
+            "    local i = 0\n"
+            "    while t[i] do s = s .. '(' .. t[i].x .. ',' .. t[i].y .. ')'; i = i + 1 end\n"
+            "    log = log .. s .. ';' end,\n"
+            "  OnGoalDecremented = function(o) log = log .. 'D' .. o .. ';' end,\n"
+            "  OnGoalObtained = function(o) log = log .. 'O' .. o .. ';' end,\n"
+            "  OnAllGoalsObtained = function() log = log .. 'A;' end,\n"
+            "  OnGameOver = function() log = log .. 'G;' end,\n"
+            "}\n"
+            "r3.RegisterCallbackTable(cb)"),
+        "");
   }
 
   void TearDown() override {
@@ -150,7 +156,8 @@ class MatchThreeTest : public FrameworkTest {
   static std::string Rectangle(int columns, int rows) {
     std::string text = "10:10:" + std::to_string(columns * 10) + ":" + std::to_string(rows * 10);
     for (int x = 0; x < columns; ++x)
-      for (int y = 0; y < rows; ++y) text += "," + std::to_string(x) + ":" + std::to_string(y) + ":0:0";
+      for (int y = 0; y < rows; ++y)
+        text += "," + std::to_string(x) + ":" + std::to_string(y) + ":0:0";
     return text;
   }
 
@@ -160,7 +167,8 @@ class MatchThreeTest : public FrameworkTest {
     for (size_t y = 0; y < rows.size(); ++y) {
       for (size_t x = 0; x < rows[y].size(); ++x) {
         if (rows[y][x] == '.') continue;
-        if (const R3PiecePtr piece = game->GetPieceAtPos({static_cast<int32_t>(x), static_cast<int32_t>(y)}))
+        if (const R3PiecePtr piece =
+                game->GetPieceAtPos({static_cast<int32_t>(x), static_cast<int32_t>(y)}))
           piece->SetType(std::string(1, rows[y][x]).c_str(), "");
       }
     }

@@ -72,7 +72,8 @@ void R3Piece::StartMove(TVec2 delta, uint32_t timeMs) {
   const VEffectContext effects{context->platform->GetTaskList(), {}};
   auto move = VSceneTransform::CreateForNode(effects, static_cast<float>(timeMs), true);
   if (VTrackPtr track = VSceneTransform::MakeTranslateTrack(0.0f, 1.0f, {delta.x, delta.y, 0.0f})) {
-    VSceneTransform::SetEasing(*track, static_cast<int32_t>(InterpType::kInterpFunc), 1.0f, "linear");
+    VSceneTransform::SetEasing(*track, static_cast<int32_t>(InterpType::kInterpFunc), 1.0f,
+                               "linear");
     move->AddTransformTrack(std::move(track));
   }
   mMove = move;

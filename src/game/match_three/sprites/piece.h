@@ -26,7 +26,9 @@ class R3Piece : public VSpriteObject, public IR3BoardPiece, public IEffectRemove
 
   Factory GetClassFactory() const override { return GetFactory(); }
   const char* GetClassType() const override { return "R3Piece"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || VSpriteObject::IsKindOf(token); }
+  bool IsKindOf(Factory token) const override {
+    return token == GetFactory() || VSpriteObject::IsKindOf(token);
+  }
 
   // The game this piece reports to.
   void SetGame(std::weak_ptr<R3Game> game) { mGame = std::move(game); }

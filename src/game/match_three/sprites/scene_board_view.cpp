@@ -10,7 +10,8 @@
 #include "game/match_three/sprites/piece.h"
 #include "game/match_three/sprites/tileback.h"
 
-R3SceneBoardView::R3SceneBoardView(std::weak_ptr<R3Game> game, std::shared_ptr<VSceneContext> context)
+R3SceneBoardView::R3SceneBoardView(std::weak_ptr<R3Game> game,
+                                   std::shared_ptr<VSceneContext> context)
     : mGame(std::move(game)), mContext(std::move(context)) {}
 
 R3SceneBoardView::~R3SceneBoardView() = default;
@@ -24,8 +25,9 @@ std::shared_ptr<VSceneContext> R3SceneBoardView::Context() const {
 std::shared_ptr<TTexture> R3SceneBoardView::LoadTexture(const TString& name, bool animated) const {
   const std::shared_ptr<VSceneContext> context = Context();
   if (!context || !context->assets || name.IsEmpty()) return nullptr;
-  const std::shared_ptr<TAsset> asset = animated ? context->assets->LoadAnimatedTexture(name, TString(), TString())
-                                                 : context->assets->LoadTexture(name, TString(), 0);
+  const std::shared_ptr<TAsset> asset =
+      animated ? context->assets->LoadAnimatedTexture(name, TString(), TString())
+               : context->assets->LoadTexture(name, TString(), 0);
   if (!asset || !asset->IsKindOf(TTexture::TypeId())) {
     Log("Match-three board could not load '%s'", name.CStr());
     return nullptr;
@@ -33,7 +35,9 @@ std::shared_ptr<TTexture> R3SceneBoardView::LoadTexture(const TString& name, boo
   return std::static_pointer_cast<TTexture>(asset);
 }
 
-void R3SceneBoardView::SetBoardNodeFromLua(lua_State* L, int index) { SetBoardNode(VSceneNode::FromLuaValue(L, index)); }
+void R3SceneBoardView::SetBoardNodeFromLua(lua_State* L, int index) {
+  SetBoardNode(VSceneNode::FromLuaValue(L, index));
+}
 
 void R3SceneBoardView::SetBoardNode(const std::shared_ptr<VSceneNode>& node) { mBoard = node; }
 
@@ -64,7 +68,8 @@ void R3SceneBoardView::AddPiece(const R3PiecePtr& piece) {
   if (node && mBoard) mBoard->AddChild(node);
 }
 
-void R3SceneBoardView::AddTileback(R3GridPos pos, TVec2 position, const TString& texture, int32_t frame) {
+void R3SceneBoardView::AddTileback(R3GridPos pos, TVec2 position, const TString& texture,
+                                   int32_t frame) {
   const std::shared_ptr<R3Tileback> tileback = R3Tileback::CreateShared(TString(), TString(), 0.0f);
   tileback->SetTexture(LoadTexture(texture, true));
   tileback->SetPositionVec(position);
@@ -75,7 +80,8 @@ void R3SceneBoardView::AddTileback(R3GridPos pos, TVec2 position, const TString&
 }
 
 void R3SceneBoardView::SetTilebackFrame(R3GridPos pos, int32_t frame) {
-  if (const std::shared_ptr<R3Tileback> tileback = GetTilebackAtPos(pos)) tileback->ShowFrame(frame);
+  if (const std::shared_ptr<R3Tileback> tileback = GetTilebackAtPos(pos))
+    tileback->ShowFrame(frame);
 }
 
 std::shared_ptr<R3Tileback> R3SceneBoardView::GetTilebackAtPos(R3GridPos pos) const {
@@ -83,7 +89,8 @@ std::shared_ptr<R3Tileback> R3SceneBoardView::GetTilebackAtPos(R3GridPos pos) co
   return found != mTilebacks.end() ? found->second : nullptr;
 }
 
-void R3SceneBoardView::AddLockSprites(R3GridPos pos, TVec2 position, const TString& texture, int32_t count) {
+void R3SceneBoardView::AddLockSprites(R3GridPos pos, TVec2 position, const TString& texture,
+                                      int32_t count) {
   std::vector<std::shared_ptr<VSpriteObject>>& locks = mLocks[pos];
   locks.clear();
   const std::shared_ptr<TTexture> image = LoadTexture(texture, false);

@@ -36,7 +36,8 @@ class R3SceneBoardView final : public IR3BoardView {
   void AddPiece(const R3PiecePtr& piece) override;
   void AddTileback(R3GridPos pos, TVec2 position, const TString& texture, int32_t frame) override;
   void SetTilebackFrame(R3GridPos pos, int32_t frame) override;
-  void AddLockSprites(R3GridPos pos, TVec2 position, const TString& texture, int32_t count) override;
+  void AddLockSprites(R3GridPos pos, TVec2 position, const TString& texture,
+                      int32_t count) override;
   void RemoveLockSprite(R3GridPos pos) override;
   int32_t GetLockSpriteCount(R3GridPos pos) const override;
 

@@ -9,7 +9,8 @@ std::shared_ptr<R3Tileback> R3Tileback::CastFrom(const NodePtr& node) {
   return std::static_pointer_cast<R3Tileback>(node);
 }
 
-std::shared_ptr<R3Tileback> R3Tileback::CreateShared(const TString& name, const TString& unused, float layer) {
+std::shared_ptr<R3Tileback> R3Tileback::CreateShared(const TString& name, const TString& unused,
+                                                     float layer) {
   (void)unused;
   auto tileback = std::static_pointer_cast<R3Tileback>(CreateFromFactory(GetFactory()));
   tileback->SetName(name.CStr());

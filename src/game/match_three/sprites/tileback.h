@@ -16,11 +16,14 @@ class R3Tileback : public VSpriteObject {
   static Factory GetFactory() { return &R3Tileback::Create; }
   static std::shared_ptr<R3Tileback> CastFrom(const NodePtr& node);
   // A tile back with the name on the layer (the second text is unused).
-  static std::shared_ptr<R3Tileback> CreateShared(const TString& name, const TString& unused, float layer);
+  static std::shared_ptr<R3Tileback> CreateShared(const TString& name, const TString& unused,
+                                                  float layer);
 
   Factory GetClassFactory() const override { return GetFactory(); }
   const char* GetClassType() const override { return "R3Tileback"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || VSpriteObject::IsKindOf(token); }
+  bool IsKindOf(Factory token) const override {
+    return token == GetFactory() || VSpriteObject::IsKindOf(token);
+  }
 
   void SetGridPos(R3GridPos pos) { mGridPos = pos; }
   R3GridPos GetGridPos() const { return mGridPos; }
