@@ -261,9 +261,13 @@ bool R3Game::FindMoveTarget(const R3PiecePtr& piece, R3GridPos& pos, R3Gravity g
 }
 
 void R3Game::OnPieceArrived(const R3PiecePtr& piece) {
+  // A moving piece always holds the entry of the cell it moves to; one that
+  // does not belongs to an earlier game (its board was emptied and dealt
+  // again while it moved) and is not counted.
+  if (!piece || GetPieceAtPos(piece->GetGridPos()) != piece) return;
   --mMovingPieces;
   if (mMovingPieces < 0) mMovingPieces = 0;
-  if (!mLevel || !piece) return;
+  if (!mLevel) return;
   R3GridPos target = piece->GetGridPos();
   const R3Gravity gravity = GetGravity();
   if (FindMoveTarget(piece, target, gravity, true)) {

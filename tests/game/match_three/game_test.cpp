@@ -386,6 +386,25 @@ TEST_F(R3GameTest, SidewaysFeedingPrefersTheCentreSideAndNeverSlidesBack) {
   EXPECT_TRUE(game->AreMatchesPending()) << "the board rests";
 }
 
+// A piece that was still moving when the board was dealt again does not
+// count as one of the new game's moves when it arrives.
+TEST_F(R3GameTest, APieceOfAnEarlierGameArrivesWithoutEffect) {
+  Level(Rectangle(3, 3), kFourGoals);
+  game->InitGame({});
+  game->RemoveMatch(R3MatchList({1, 2}));
+  ASSERT_TRUE(game->MovePieces());
+  const auto stale = view->made.back();
+  game->InitGame({});
+  game->RemoveMatch(R3MatchList({0, 2}));
+  ASSERT_TRUE(game->MovePieces());
+  const int32_t moving = game->GetMovingPieces();
+  stale->moving = false;
+  game->OnPieceArrived(stale);
+  EXPECT_EQ(game->GetMovingPieces(), moving);
+  Settle();
+  EXPECT_EQ(game->GetMovingPieces(), 0);
+}
+
 TEST_F(R3GameTest, TwoGoalsOfOneTypeDrawItTwiceAsOften) {
   Level(Rectangle(1, 1), "<goal object=\"a\" amount=\"1\"/><goal object=\"b\" amount=\"1\"/>"
                          "<goal object=\"a\" amount=\"1\"/>");
