@@ -26,6 +26,7 @@
 #include "game/game_platform.h"
 #include "game/game_scene_services.h"
 #include "game/game_strings.h"
+#include "game/hidden_object/hog_game_assembly.h"
 #include "game/match_three/game.h"
 #include "game/match_three/sprites/match_three_services.h"
 #include "host/window/window_system_factory.h"
@@ -90,6 +91,9 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   hadex->SetPauseScript(kPauseScript);
   hadex->SetCursor(kGameCursor, VPoint{0, 0}, true);
   if (VValueManager* values = hadex->GetValueManager()) values->LoadValueFile(kValuesScript);
+  // The hidden-object game, after the value definitions.
+  std::unique_ptr<VHOGGame> hogGame;
+  CreateHOGGame(hogGame, {scenes, *controller, *platform.GetTaskList(), hadex->GetState(), hadex->GetValueManager()});
   // The match-three game ("r3"), drawn through the scenes' services.
   std::unique_ptr<R3Game> matchThree;
   CreateR3Game(matchThree, {hadex.get(), platform.GetTaskList(), sceneServices.Context(),
@@ -119,6 +123,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   startPlayback.reset();
   startSound.reset();
   // The games go before the core object.
+  DestroyHOGGame(hogGame);
   matchThree.reset();
   sceneServices.Detach(*hadex);
   // The core's own singletons, then the effect manager and the scene

@@ -34,6 +34,8 @@ value.RunScript("scripts/match3_entry.lua")
 
 if hadex and hadex.StartTimer then
   hadex.StartTimer(1500, function()
+    -- The title waits while the hidden-object room is open over it.
+    if sample and sample.hogRoomOpen then return true end
     if sample.match3 and not sample.match3.TitleMayClose() then return true end
     __gModalReturn = "play"
     PopModal("title")
