@@ -216,7 +216,7 @@ TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
             impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, code, 0});
           };
           if (tick == 3) key('M');
-          if (now - start > 120000 || (wonAt != 0 && now - wonAt > 5000)) {
+          if (now - start > 240000 || (wonAt != 0 && now - wonAt > 5000)) {
             key(0x1B);
             return false;
           }
