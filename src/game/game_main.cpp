@@ -30,6 +30,8 @@
 #include "game/game_scene_services.h"
 #include "game/game_strings.h"
 #include "game/hidden_object/hog_game_assembly.h"
+#include "game/match_three/game.h"
+#include "game/match_three/sprites/match_three_services.h"
 #include "host/window/factory/window_system_factory.h"
 #include "lua/lib/lcrtrand.h"
 
@@ -106,6 +108,10 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   // The hidden-object game, after the value definitions.
   std::unique_ptr<VHOGGame> hogGame;
   CreateHOGGame(hogGame, {scenes, *controller, *platform.GetTaskList(), hadex->GetState(), hadex->GetValueManager()});
+  // The match-three game ("r3"), drawn through the scenes' services.
+  std::unique_ptr<R3Game> matchThree;
+  CreateR3Game(matchThree, {hadex.get(), platform.GetTaskList(), sceneServices.Context(),
+                            [&platform] { return platform.GetRandom(); }});
   scenes.RunScript(kMainLoopScript);
 
   // The start tone plays while the loop runs; the sound and its playback
@@ -132,6 +138,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   startSound.reset();
   // The games go before the core object.
   DestroyHOGGame(hogGame);
+  matchThree.reset();
   sceneServices.Detach(*hadex);
   // The core's own singletons, then the effect manager and the scene
   // controller; the scene manager goes last.

@@ -20,6 +20,9 @@
 #include "running_game_fixture.h"
 #include "host/display/memory/memory_presenter.h"
 #include "game/game_main.h"
+#include "game/match_three/game.h"
+#include "game/match_three/sprites/piece.h"
+#include "framework/core/value_manager.h"
 #include "host/os/folders.h"
 #include "host/window/memory/memory_window_backend.h"
 #include "support/scoped_env.h"
@@ -188,6 +191,112 @@ TEST_F(RunningGameTest, ClickingTheLanternInTheGardenSwitchesItsState) {
   }
   ASSERT_FALSE(states.empty()) << printed;
   for (std::size_t i = 0; i < states.size(); ++i) EXPECT_EQ(states[i], i % 2 == 0 ? "lit" : "dark") << printed;
+}
+
+// The match-three board, opened from the title with M, is played to a win
+// by pressing pieces where the mouse would: a swap of two neighbours that
+// makes a run, preferring runs over locks and marks, then rubies. The won
+// board returns to the title, which then goes on to the garden.
+TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
+  bool won = false;
+  int swaps = 0;
+  const std::string printed = RunSample(
+      [&](TPlatform& platform) {
+        TPlatformImpl& impl = platform.Impl();
+        const uint32_t start = platform.GetTime();
+        uint32_t quietUntil = 0, wonAt = 0;
+        // The pieces still to press, one a few frames after the other, as
+        // a player's mouse would travel between them.
+        std::vector<R3PiecePtr> presses;
+        bool pointed = false;
+        platform.AddTask(std::make_unique<TickScript>([&, start, quietUntil, wonAt, presses, pointed](int tick) mutable {
+          const uint32_t now = platform.GetTime();
+          const auto key = [&](std::uintptr_t code) {
+            impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, code, 0});
+            impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, code, 0});
+          };
+          if (tick == 3) key('M');
+          if (now - start > 240000 || (wonAt != 0 && now - wonAt > 5000)) {
+            key(0x1B);
+            return false;
+          }
+          auto* game = dynamic_cast<R3Game*>(ILuaPackage::FindPackage("r3"));
+          if (auto* values = dynamic_cast<VValueManager*>(ILuaPackage::FindPackage("value")))
+            values->SetNumber("r3.piece_speed", 40, false);
+          if (wonAt != 0 || game == nullptr || game->GetBoard() == nullptr || game->Pieces().empty()) return true;
+          if (game->IsWon()) {
+            won = true;
+            wonAt = now;
+            return true;
+          }
+          if (now < quietUntil) return true;
+          quietUntil = now + 60;
+          if (!presses.empty()) {
+            // The pointer goes to the piece, then presses it a little later
+            // (moves are delivered after the buttons posted with them).
+            const TVec2 at = std::dynamic_pointer_cast<R3Piece>(presses.front())->GetAbsPosition();
+            const auto point = host::window::PackPoint(static_cast<int>(at.x), static_cast<int>(at.y));
+            impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, point});
+            if (pointed) {
+              impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, point});
+              impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, point});
+              presses.erase(presses.begin());
+            }
+            pointed = !pointed;
+            return true;
+          }
+          if (game->IsBlocked() || game->AreMatchesPending()) return true;
+          if (game->GetSelected()) {
+            presses.push_back(game->GetSelected());
+            return true;
+          }
+          // The best swap of two unlocked neighbours.
+          const R3Board& board = *game->GetBoard();
+          int bestScore = 0;
+          R3PiecePtr bestA, bestB;
+          for (const auto& [pos, piece] : game->Pieces()) {
+            if (!piece || board.IsLocked(pos)) continue;
+            for (const R3GridPos next : {R3GridPos{pos.x + 1, pos.y}, R3GridPos{pos.x, pos.y + 1}}) {
+              const R3PiecePtr other = game->GetPieceAtPos(next);
+              if (!other || board.IsLocked(next)) continue;
+              R3RunVector runs;
+              if (!game->SwapMakesMatch(piece, other, runs)) continue;
+              int score = 1;
+              for (const R3MatchList& run : runs)
+                for (const R3GridPos cell : run.Positions()) {
+                  const R3Cell* c = board.CellAt(cell);
+                  if (c->locks != 0 || c->marks != 0) score += 100;
+                  const R3PiecePtr p = game->GetPieceAtPos(cell);
+                  if (p && p->GetType() == "ruby") score += 10;
+                }
+              if (score > bestScore) {
+                bestScore = score;
+                bestA = piece;
+                bestB = other;
+              }
+            }
+          }
+          if (!bestA) {
+            key('R');
+            return true;
+          }
+          presses = {bestA, bestB};
+          ++swaps;
+          return true;
+        }));
+      },
+      [](TPlatform&) {});
+  EXPECT_TRUE(won) << swaps << " swaps\n" << printed;
+  const std::size_t shown = printed.find("sample: match3 shown\n");
+  const std::size_t last = printed.find("sample: match3 rubies 0\n");
+  const std::size_t win = printed.find("sample: match3 won\n");
+  const std::size_t closed = printed.find("sample: match3 closed\n");
+  const std::size_t title = printed.find("sample: title closed: play\n");
+  ASSERT_NE(shown, std::string::npos) << printed;
+  EXPECT_NE(printed.find("sample: match3 rubies 9\n"), std::string::npos) << printed;
+  EXPECT_LT(shown, last) << printed;
+  EXPECT_LT(win, closed) << printed;
+  EXPECT_LT(closed, title) << "the won board returns to the title\n" << printed;
 }
 
 }  // namespace

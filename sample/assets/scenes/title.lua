@@ -29,10 +29,14 @@ MakeScene{
 
 if sample then sample.note("title shown") end
 
+-- The M key opens the match-three board over the title.
+value.RunScript("scripts/match3_entry.lua")
+
 if hadex and hadex.StartTimer then
   hadex.StartTimer(1500, function()
     -- The title waits while the hidden-object room is open over it.
     if sample and sample.hogRoomOpen then return true end
+    if sample.match3 and not sample.match3.TitleMayClose() then return true end
     __gModalReturn = "play"
     PopModal("title")
     return false

@@ -1,0 +1,137 @@
+// The match-three rules on a 10 x 10 board of four piece types (runs and
+// cascades are frequent): each move finds a swap that makes a run, presses
+// the two pieces, and resolves every fall, refill and removal pass until the
+// board rests. Pieces arrive at once. A board without a move is dealt again
+// (not counted). Prints
+//   match-three: <us> us per move
+// which must stay far below a frame (16 ms).
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/math/random.h"
+#include "core/platform/tasks/task_list.h"
+#include "framework/core/value_manager.h"
+#include "game/match_three/game.h"
+
+namespace {
+
+constexpr int kSide = 10;
+constexpr int kMoves = 1000;
+
+// A piece whose moves end when the board says so.
+class InstantPiece : public IR3BoardPiece {
+ public:
+  TString GetType() const override { return mType; }
+  void SetType(const TString& type, const TString&) override { mType = type; }
+  bool IsMoving() const override { return mMoving; }
+  void StartMove(TVec2, uint32_t) override { mMoving = true; }
+  TVec2 GetBoardPosition() const override { return {}; }
+  void SetBoardPosition(TVec2) override {}
+  void SetPickable(bool) override {}
+  void SetLayer(float) override {}
+  void SetHighlight(bool) override {}
+  void RemoveFromBoard() override {}
+  void PushProxy(lua_State*) override {}
+  void EndMove() { mMoving = false; }
+
+ private:
+  TString mType;
+  bool mMoving = false;
+};
+
+// A board drawing that keeps the moving pieces in order of their moves.
+class InstantView : public IR3BoardView {
+ public:
+  void SetBoardNodeFromLua(lua_State*, int) override {}
+  bool HasBoardNode() const override { return true; }
+  void SetBoardOffset(TVec2) override {}
+  TVec2 GetMousePosition() const override { return {}; }
+  R3PiecePtr MakePiece() override { return std::make_shared<InstantPiece>(); }
+  void AddPiece(const R3PiecePtr&) override {}
+  void AddTileback(R3GridPos, TVec2, const TString&, int32_t) override {}
+  void SetTilebackFrame(R3GridPos, int32_t) override {}
+  void AddLockSprites(R3GridPos, TVec2, const TString&, int32_t) override {}
+  void RemoveLockSprite(R3GridPos) override {}
+  int32_t GetLockSpriteCount(R3GridPos) const override { return 0; }
+};
+
+std::string BoardText() {
+  std::ostringstream text;
+  text << "60:60:" << kSide * 60 << ":" << kSide * 60;
+  for (int x = 0; x < kSide; ++x)
+    for (int y = 0; y < kSide; ++y) text << "," << x << ":" << y << ":0:0";
+  return text.str();
+}
+
+// Ends every move and runs the removal passes until the board rests.
+void Resolve(R3Game& game) {
+  for (;;) {
+    bool ended = false;
+    for (const auto& [pos, piece] : std::map<R3GridPos, R3PiecePtr>(game.Pieces())) {
+      if (!piece || !piece->IsMoving()) continue;
+      static_cast<InstantPiece&>(*piece).EndMove();
+      game.OnPieceArrived(piece);
+      ended = true;
+    }
+    if (ended) continue;
+    if (!game.AreMatchesPending()) return;
+    game.Update("removematches", 0, 0, 0);
+  }
+}
+
+// Presses a swap that makes a run; false when the board has none.
+bool PlayOneMove(R3Game& game) {
+  for (const auto& [pos, piece] : std::map<R3GridPos, R3PiecePtr>(game.Pieces())) {
+    if (!piece) continue;
+    for (const R3GridPos next : {R3GridPos{pos.x + 1, pos.y}, R3GridPos{pos.x, pos.y + 1}}) {
+      const R3PiecePtr other = game.GetPieceAtPos(next);
+      R3RunVector runs;
+      if (!other || !game.SwapMakesMatch(piece, other, runs)) continue;
+      game.OnPieceClicked(piece);
+      game.OnPieceClicked(other);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int main() {
+  TTaskList tasks;
+  VValueManager values(nullptr, nullptr, nullptr);
+  values.SetNumber("r3.min_match_size", 3, false);
+  TRandom random;
+  R3Game game(nullptr, tasks, &values, [&random] { return random.Next(); });
+  game.SetView(std::make_unique<InstantView>());
+  auto board = std::make_unique<R3Board>();
+  board->Parse(BoardText().c_str());
+  game.RegisterLevelText(
+      "bench.xml",
+      "<level><goal object=\"a\" amount=\"1000000\"/><goal object=\"b\" amount=\"1000000\"/>"
+      "<goal object=\"c\" amount=\"1000000\"/><goal object=\"d\" amount=\"1000000\"/></level>");
+  game.GetLevel()->SetBoard(std::move(board));
+  game.InitGame({});
+
+  int moves = 0, deals = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (moves < kMoves) {
+    if (!PlayOneMove(game)) {
+      game.InitGame({});
+      ++deals;
+      continue;
+    }
+    Resolve(game);
+    ++moves;
+  }
+  const double us =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+      kMoves;
+  std::printf("match-three: %.1f us per move (%d moves, %d new boards)\n", us, moves, deals);
+  return 0;
+}

@@ -1,0 +1,88 @@
+-- The sample game's match-three board, a modal layer opened over the title
+-- (scripts/match3_entry.lua). The level "levels/match3.xml" is played on
+-- the board node: the goal line counts the rubies still to clear, R deals
+-- a new board, and a won level returns to the title.
+value.LoadValueFile("scripts/game/match3_values.lua")
+
+MakeScene{
+  name = "match3",
+  pause = false,
+  Window2D{
+    name = "match3window",
+    x = 0, y = 0, w = 800, h = 600,
+    bgcolor = { 0.07, 0.09, 0.18, 1 },
+    SpriteText{
+      name = "goal",
+      x = 400, y = 28, w = 700, h = 40,
+      font = { "", 28, { 1.0, 0.86, 0.5, 1.0 } },
+      shadow = { { 0, 0, 0, 0.6 }, 2, 2 },
+      flags = 1,
+      label = "#",
+    },
+    SpriteText{
+      name = "help",
+      x = 400, y = 584, w = 760, h = 28,
+      font = { "", 18, { 0.8, 0.85, 1.0, 1.0 } },
+      flags = 1,
+      label = "#Swap neighbours into rows of three; open the locks. R: new board",
+    },
+    -- A sprite without an image: it hands its place down to the pieces
+    -- when the mouse looks for them.
+    Sprite{ name = "board" },
+  },
+}
+
+local m3 = sample.match3
+local board = scene.GetNode("match3", "board")
+local goal = scene.GetNode("match3", "goal")
+
+local function ShowGoal()
+  local data = r3.GetLevelData()
+  if not data or not data.goals[1] then return end
+  local left = data.goals[1].needed
+  if left < 0 then left = 0 end
+  goal.SetText("Rubies left: " .. left)
+  sample.note("match3 rubies " .. left)
+end
+
+local function Deal()
+  board.RemoveAllChildren()
+  r3.InitGame{ centerx = 400, centery = 318 }
+  ShowGoal()
+end
+
+m3.events = {
+  OnGoalDecremented = function(object)
+    if object == "ruby" then ShowGoal() end
+  end,
+  OnGameOver = function()
+    goal.SetText("You won!")
+    sample.note("match3 won")
+    -- A moment to see it, then back to the title.
+    hadex.StartTimer(1500, function()
+      m3.Close()
+      return false
+    end)
+  end,
+}
+
+m3.keys = {
+  onkeydown = function(key)
+    if key == 82 then Deal() end
+  end,
+}
+
+function m3.Close()
+  r3.UnregisterCallbackTable(m3.events)
+  hadex.UnregisterCallbackTable(m3.keys)
+  PopModal("match3")
+  m3.open = false
+  sample.note("match3 closed")
+end
+
+r3.RegisterCallbackTable(m3.events)
+hadex.RegisterCallbackTable(m3.keys)
+r3.RegisterLevel("levels/match3.xml")
+r3.RegisterBoard(board)
+Deal()
+sample.note("match3 shown")

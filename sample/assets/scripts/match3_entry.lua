@@ -1,0 +1,22 @@
+-- The way into the sample's match-three board while the title is shown:
+-- the M key opens "scenes/match3.lua" as a modal layer over the title, and
+-- the title stays until the board is closed.
+sample.match3 = sample.match3 or {}
+local m3 = sample.match3
+
+m3.titleKeys = m3.titleKeys or {
+  onkeydown = function(key)
+    if key == 77 and not m3.open then
+      m3.open = true
+      scene.InjectCommand(function() DoModal("scenes/match3.lua") end)
+    end
+  end,
+}
+hadex.RegisterCallbackTable(m3.titleKeys)
+
+-- Asked by the title before it closes: false while the board is open.
+function m3.TitleMayClose()
+  if m3.open then return false end
+  hadex.UnregisterCallbackTable(m3.titleKeys)
+  return true
+end

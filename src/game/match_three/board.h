@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/math/vec2.h"
+#include "core/platform/text/tstring.h"
+#include "game/match_three/cell.h"
+#include "game/match_three/grid_pos.h"
+
+// The direction pieces travel in, by the level's gravity code. New pieces
+// enter from the upstream edge, the one opposite to the travel.
+enum class R3Gravity : int32_t {
+  kDown = 0,   // towards increasing y
+  kUp = 1,     // towards decreasing y
+  kRight = 2,  // towards increasing x
+  kLeft = 3,   // towards decreasing x
+};
+
+// What a press on a piece does, by the level's mechanic code.
+enum class R3Mechanic : int32_t {
+  kNormal = 0,    // select a piece, then swap it with a neighbour
+  kDiagonal = 1,  // as normal, diagonal neighbours count too
+  kSwap = 2,      // a held piece is exchanged with a board piece
+  kFlood = 3,     // a press removes the connected group of one type
+};
+
+// The grid of a match-three level, read from a board file: comma-separated
+// entries of four colon-separated integers, first the header (cell width,
+// cell height, pixel width, pixel height), then one entry per present cell
+// (x, y, marks, locks). The grid is indexed by column, then row; every
+// column has the height of column 0.
+class R3Board {
+ public:
+  // Columns or rows a board may have; a header asking for more is refused.
+  static constexpr int32_t kMaxSide = 64;
+  // Marks and locks a cell may start with.
+  static constexpr int32_t kMaxCellCount = 127;
+  // Board files larger than this are refused unread.
+  static constexpr size_t kMaxFileBytes = 1u << 20;
+
+  // The keyword tables of the level file. Unknown words give code 0. Note
+  // that "right" ("2") makes pieces travel towards decreasing x and "left"
+  // ("3") towards increasing x: level files are written against that.
+  static R3Gravity ParseGravity(const TString& text);
+  static R3Mechanic ParseMechanic(const TString& text);
+
+  // Reads the board file through the file layer. A file that cannot be
+  // read or is malformed leaves the board as it was and writes a log line
+  // naming the file and the fault.
+  bool LoadFile(const TString& path);
+  // Parses board text. On failure the board is unchanged and `error` (when
+  // given) says what was wrong.
+  bool Parse(const TString& text, TString* error = nullptr);
+
+  // Every cell's marks and locks back to those the file gave; totals again.
+  void ResetCells();
+  void ResetCell(R3GridPos pos);
+
+  // Whether any cell has marks (locks) left, and their sums.
+  bool AnyMarks() const { return SumMarks() != 0; }
+  bool AnyLocks() const { return SumLocks() != 0; }
+  int32_t SumMarks() const;
+  int32_t SumLocks() const;
+  int32_t GetTotalMarks() const { return mTotalMarks; }
+  int32_t GetTotalLocks() const { return mTotalLocks; }
+
+  int32_t ColumnCount() const { return static_cast<int32_t>(mColumns.size()); }
+  // The height of column 0 (0 without columns).
+  int32_t RowCount() const {
+    return mColumns.empty() ? 0 : static_cast<int32_t>(mColumns.front().size());
+  }
+  bool Contains(R3GridPos pos) const {
+    return pos.x >= 0 && pos.y >= 0 && pos.x < ColumnCount() && pos.y < RowCount();
+  }
+  // The cell at pos; null outside the grid.
+  const R3Cell* CellAt(R3GridPos pos) const;
+  R3Cell* CellAt(R3GridPos pos);
+  bool IsPresent(R3GridPos pos) const {
+    const R3Cell* cell = CellAt(pos);
+    return cell != nullptr && cell->present != 0;
+  }
+  bool IsLocked(R3GridPos pos) const {
+    const R3Cell* cell = CellAt(pos);
+    return cell != nullptr && cell->locks != 0;
+  }
+
+  int32_t GetCellWidth() const { return mCellWidth; }
+  int32_t GetCellHeight() const { return mCellHeight; }
+  int32_t GetPixelWidth() const { return mPixelWidth; }
+  int32_t GetPixelHeight() const { return mPixelHeight; }
+  // The midpoint of the present cells' bounding box, in cell units.
+  TVec2 GetCentre() const { return mCentre; }
+
+  // The frame a tile back at pos shows: a present cell's marks, else the
+  // border piece for the present neighbours (up, right, down, left); -1
+  // (keep the frame) beside no present cell.
+  int32_t TilebackFrame(R3GridPos pos) const;
+
+ private:
+  void ComputeTotals();
+
+  std::vector<std::vector<R3Cell>> mColumns;
+  int32_t mCellWidth = 0;
+  int32_t mCellHeight = 0;
+  int32_t mPixelWidth = 0;
+  int32_t mPixelHeight = 0;
+  int32_t mTotalMarks = 0;
+  int32_t mTotalLocks = 0;
+  TVec2 mCentre;
+};

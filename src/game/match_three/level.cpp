@@ -1,0 +1,108 @@
+#include "game/match_three/level.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "core/platform/xml/txmlnode.h"
+#include "framework/core/value_manager.h"
+
+namespace {
+
+TString ReadValue(VValueManager* values, const char* name) {
+  return values != nullptr ? values->GetString(name, TString()) : TString();
+}
+
+void LoadDocument(const TXmlNode& document,
+                  const std::function<void(const TString&, const TXmlNode&)>& read) {
+  // The first child element is the root, whatever its name; the reader
+  // keeps declarations and comments as children too, which are passed over.
+  const TXmlNode* root = nullptr;
+  for (size_t i = 0; i < document.GetChildCount() && root == nullptr; ++i) {
+    const TXmlNode* child = document.GetChild(i);
+    const char first = child != nullptr ? child->GetName().CharAt(0) : '?';
+    if (first != '?' && first != '!') root = child;
+  }
+  if (root == nullptr) return;
+  for (size_t i = 0; i < root->GetChildCount(); ++i) {
+    const TXmlNode* element = root->GetChild(i);
+    if (element != nullptr) read(element->GetName(), *element);
+  }
+}
+
+}  // namespace
+
+void R3Level::LoadFromFile(const TString& name, VValueManager* values) {
+  mFilename = name;
+  TXmlNode document;
+  document.LoadFile(name.CStr());
+  LoadDocument(document, [&](const TString& element, const TXmlNode& node) {
+    ReadElement(element, node, values);
+  });
+}
+
+void R3Level::LoadFromText(const TString& name, const TString& xml, VValueManager* values) {
+  mFilename = name;
+  TXmlNode document;
+  document.LoadString(xml.CStr(), xml.Length());
+  LoadDocument(document, [&](const TString& element, const TXmlNode& node) {
+    ReadElement(element, node, values);
+  });
+}
+
+void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueManager* values) {
+  const TString text = node.GetText();
+  if (element == "boardname") {
+    mBoardname =
+        ReadValue(values, "r3.boards_root") + text + ReadValue(values, "r3.boards_extension");
+    // A board that cannot be read leaves the level without one rather than
+    // with a half-read grid.
+    auto board = std::make_unique<R3Board>();
+    mBoard = board->LoadFile(mBoardname) ? std::move(board) : nullptr;
+  } else if (element == "gravity") {
+    mGravity = R3Board::ParseGravity(text);
+  } else if (element == "mechanic") {
+    mMechanic = R3Board::ParseMechanic(text);
+  } else if (element == "tileback") {
+    mTileback = text;
+  } else if (element == "goal") {
+    R3Goal goal;
+    goal.object = node.GetAttribute("object");
+    goal.amount = goal.remaining = node.GetAttribute("amount").ToInt();
+    const int32_t mastery = node.GetAttribute("mastery").ToInt();
+    if (mastery > 0) {
+      goal.mastery = mastery;
+      mHasMastery = true;
+    }
+    mGoals.push_back(goal);
+  } else if (element == "time") {
+    mTime = text.ToInt();
+  } else if (element == "wild_frequency") {
+    const float frequency = text.ToFloat();
+    mWildFrequency = frequency > 0.0f ? std::min(frequency, 1.0f) : 0.0f;
+  } else if (element == "min_pieces") {
+    mMinimumPieces = text.ToInt();
+  } else if (element == "background") {
+    mBackground = text;
+  }
+}
+
+int32_t R3Level::FindGoal(const TString& object) const {
+  for (size_t i = 0; i < mGoals.size(); ++i)
+    if (mGoals[i].object == object) return static_cast<int32_t>(i);
+  return -1;
+}
+
+int32_t R3Level::DecrementGoal(const TString& object) {
+  const int32_t index = FindGoal(object);
+  if (index >= 0) mGoals[static_cast<size_t>(index)].Decrement();
+  return index;
+}
+
+void R3Level::ResetGoals() {
+  for (R3Goal& goal : mGoals) goal.Reset();
+}
+
+bool R3Level::AllGoalsObtained() const {
+  return std::all_of(mGoals.begin(), mGoals.end(),
+                     [](const R3Goal& goal) { return goal.IsObtained(); });
+}

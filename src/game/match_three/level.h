@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/platform/text/tstring.h"
+#include "game/match_three/board.h"
+#include "game/match_three/goal.h"
+
+class TXmlNode;
+class VValueManager;
+struct lua_State;
+
+// One match-three level, read from a level file (XML): the board it is
+// played on, its gravity and mechanic, the tile-back texture, its goals in
+// file order, and values that only the scripts use (time, wild frequency,
+// minimum pieces, background).
+class R3Level {
+ public:
+  R3Level() = default;
+  R3Level(const R3Level&) = delete;
+  R3Level& operator=(const R3Level&) = delete;
+
+  // Reads the level file at `name` (an engine path, used unchanged). The
+  // board is named from the values "r3.boards_root" and
+  // "r3.boards_extension" around the "boardname" text (`values` may be
+  // null: both read as ""). A file that cannot be read or has no root
+  // element leaves the defaults; a board file that cannot be read or is
+  // malformed leaves the level without a board (logged).
+  void LoadFromFile(const TString& name, VValueManager* values);
+  // The same from XML text already in memory; `name` is only recorded.
+  void LoadFromText(const TString& name, const TString& xml, VValueManager* values);
+
+  // The index of the first goal of that piece type, or -1.
+  int32_t FindGoal(const TString& object) const;
+  // Decrements that goal; answers its index, -1 when there is none.
+  int32_t DecrementGoal(const TString& object);
+  void ResetGoals();
+  // Whether every goal is obtained (true without goals).
+  bool AllGoalsObtained() const;
+
+  // The name of the tile-back animation: `root` (the value
+  // "r3.tileback_root") followed by the level's tile-back text.
+  TString TilebackTextureName(const TString& root) const { return root + mTileback; }
+
+  // The level table of the scripts ("GetLevelData"), pushed onto L.
+  void PushTable(lua_State* L) const;
+
+  const TString& GetFilename() const { return mFilename; }
+  const TString& GetBoardname() const { return mBoardname; }
+  R3Board* GetBoard() { return mBoard.get(); }
+  // Gives the level a board read elsewhere (tools, benchmarks).
+  void SetBoard(std::unique_ptr<R3Board> board) { mBoard = std::move(board); }
+  const R3Board* GetBoard() const { return mBoard.get(); }
+  R3Gravity GetGravity() const { return mGravity; }
+  R3Mechanic GetMechanic() const { return mMechanic; }
+  const TString& GetTileback() const { return mTileback; }
+  std::vector<R3Goal>& Goals() { return mGoals; }
+  const std::vector<R3Goal>& Goals() const { return mGoals; }
+  int32_t GetTime() const { return mTime; }
+  float GetWildFrequency() const { return mWildFrequency; }
+  int32_t GetMinimumPieces() const { return mMinimumPieces; }
+  const TString& GetBackground() const { return mBackground; }
+  bool HasMastery() const { return mHasMastery; }
+
+ private:
+  void ReadElement(const TString& element, const TXmlNode& node, VValueManager* values);
+
+  TString mFilename;
+  TString mBoardname;
+  std::unique_ptr<R3Board> mBoard;
+  R3Gravity mGravity = R3Gravity::kDown;
+  R3Mechanic mMechanic = R3Mechanic::kNormal;
+  TString mTileback;
+  std::vector<R3Goal> mGoals;
+  int32_t mTime = 0;
+  float mWildFrequency = 0.0f;
+  int32_t mMinimumPieces = 0;
+  TString mBackground;
+  bool mHasMastery = false;
+};

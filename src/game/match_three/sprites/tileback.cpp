@@ -1,0 +1,23 @@
+#include "game/match_three/sprites/tileback.h"
+
+#include "game/match_three/board.h"
+
+VSceneNode* R3Tileback::Create() { return new R3Tileback(); }
+
+std::shared_ptr<R3Tileback> R3Tileback::CastFrom(const NodePtr& node) {
+  if (!node || !node->IsKindOf(TypeId())) return {};
+  return std::static_pointer_cast<R3Tileback>(node);
+}
+
+std::shared_ptr<R3Tileback> R3Tileback::CreateShared(const TString& name, const TString& unused,
+                                                     float layer) {
+  (void)unused;
+  auto tileback = std::static_pointer_cast<R3Tileback>(CreateFromFactory(&Create));
+  tileback->SetName(name.CStr());
+  tileback->SetLayer(layer);
+  return tileback;
+}
+
+void R3Tileback::UpdateFrame(const R3Board* board) {
+  if (board != nullptr) ShowFrame(board->TilebackFrame(mGridPos));
+}

@@ -1,0 +1,167 @@
+// Board files, the keyword tables and the tile-back frames.
+#include <gtest/gtest.h>
+
+#include "game/match_three/board.h"
+#include "game/match_three/goal.h"
+
+namespace {
+
+TEST(R3BoardTest, ReadsHeaderCellsCentreAndTotals) {
+  R3Board board;
+  ASSERT_TRUE(board.Parse("60:60:480:420,\n0:0:1:0,\n 7:6:0:2"));
+  EXPECT_EQ(board.ColumnCount(), 8);
+  EXPECT_EQ(board.RowCount(), 7);
+  EXPECT_EQ(board.GetCellWidth(), 60);
+  EXPECT_EQ(board.GetPixelHeight(), 420);
+  EXPECT_TRUE(board.IsPresent({0, 0}));
+  EXPECT_EQ(board.CellAt({0, 0})->marks, 1);
+  EXPECT_TRUE(board.IsPresent({7, 6}));
+  EXPECT_EQ(board.CellAt({7, 6})->locks, 2);
+  EXPECT_FALSE(board.IsPresent({1, 0}));
+  EXPECT_FLOAT_EQ(board.GetCentre().x, 3.5f);
+  EXPECT_FLOAT_EQ(board.GetCentre().y, 3.0f);
+  EXPECT_EQ(board.GetTotalMarks(), 1);
+  EXPECT_EQ(board.GetTotalLocks(), 2);
+
+  // Hits and a reset.
+  board.CellAt({7, 6})->locks = 0;
+  EXPECT_FALSE(board.AnyLocks());
+  board.ResetCells();
+  EXPECT_EQ(board.SumLocks(), 2);
+}
+
+TEST(R3BoardTest, LaterEntriesWinAndEntriesOutsideAreIgnored) {
+  R3Board board;
+  ASSERT_TRUE(board.Parse("10:10:30:30,1:1:2:0,1:1:0:1,9:9:1:1,-1:0:0:0"));
+  EXPECT_EQ(board.CellAt({1, 1})->marks, 0);
+  EXPECT_EQ(board.CellAt({1, 1})->locks, 1);
+  EXPECT_EQ(board.SumMarks(), 0);
+  EXPECT_FLOAT_EQ(board.GetCentre().x, 1.0f);
+}
+
+TEST(R3BoardTest, ABoardWithoutCellsCentresOnTheBoxStart) {
+  R3Board board;
+  ASSERT_TRUE(board.Parse("10:10:30:30"));
+  EXPECT_NEAR(board.GetCentre().x, 1073741823.5f, 1.0f);
+  EXPECT_NEAR(board.GetCentre().y, 1073741823.5f, 1.0f);
+}
+
+// A malformed board is refused as a whole: the board keeps what it had.
+TEST(R3BoardTest, MalformedBoardsAreRefusedWithoutHalfStoringThem) {
+  const struct {
+    const char* label;
+    const char* text;
+  } cases[] = {
+      {"empty", ""},
+      {"trailing comma", "10:10:30:30,0:0:0:0,"},
+      {"short entry", "10:10:30:30,0:0:0"},
+      {"long entry", "10:10:30:30,0:0:0:0:0"},
+      {"letters", "10:10:30:30,a:0:0:0"},
+      {"letters after digits", "10:10:30:30,1x:0:0:0"},
+      {"zero cell width", "0:10:30:30,0:0:0:0"},
+      {"negative cell height", "10:-10:30:30,0:0:0:0"},
+      {"negative pixel width", "10:10:-30:30"},
+      {"too many columns", "1:1:100000:10"},
+      {"number past the int range", "10:10:30:30,0:0:0:99999999999"},
+      {"negative locks", "10:10:30:30,0:0:0:-1"},
+      {"too many marks", "10:10:30:30,0:0:200:0"},
+  };
+  for (const auto& c : cases) {
+    R3Board board;
+    ASSERT_TRUE(board.Parse("10:10:20:20,1:1:1:1"));
+    TString error;
+    EXPECT_FALSE(board.Parse(c.text, &error)) << c.label;
+    EXPECT_FALSE(error.IsEmpty()) << c.label;
+    EXPECT_EQ(board.ColumnCount(), 2) << c.label;
+    EXPECT_TRUE(board.IsPresent({1, 1})) << c.label;
+    EXPECT_EQ(board.GetTotalLocks(), 1) << c.label;
+  }
+}
+
+TEST(R3BoardTest, GravityAndMechanicWords) {
+  const struct {
+    const char* text;
+    R3Gravity gravity;
+  } gravities[] = {
+      {"0", R3Gravity::kDown},
+      {"down", R3Gravity::kDown},
+      {"edown", R3Gravity::kDown},
+      {"1", R3Gravity::kUp},
+      {"up", R3Gravity::kUp},
+      {"eup", R3Gravity::kUp},
+      // "right" travels towards decreasing x, "left" towards increasing x.
+      {"2", R3Gravity::kLeft},
+      {"right", R3Gravity::kLeft},
+      {"eright", R3Gravity::kLeft},
+      {"3", R3Gravity::kRight},
+      {"left", R3Gravity::kRight},
+      {"eleft", R3Gravity::kRight},
+      {"sideways", R3Gravity::kDown},
+      {"Down", R3Gravity::kDown},
+      {"", R3Gravity::kDown},
+  };
+  for (const auto& c : gravities) EXPECT_EQ(R3Board::ParseGravity(c.text), c.gravity) << c.text;
+  const struct {
+    const char* text;
+    R3Mechanic mechanic;
+  } mechanics[] = {
+      {"0", R3Mechanic::kNormal},
+      {"normal", R3Mechanic::kNormal},
+      {"enormal", R3Mechanic::kNormal},
+      {"1", R3Mechanic::kDiagonal},
+      {"diagonal", R3Mechanic::kDiagonal},
+      {"ediagonal", R3Mechanic::kDiagonal},
+      {"2", R3Mechanic::kSwap},
+      {"swap", R3Mechanic::kSwap},
+      {"eswap", R3Mechanic::kSwap},
+      {"3", R3Mechanic::kFlood},
+      {"flood", R3Mechanic::kFlood},
+      {"eflood", R3Mechanic::kFlood},
+      {"4", R3Mechanic::kNormal},
+  };
+  for (const auto& c : mechanics) EXPECT_EQ(R3Board::ParseMechanic(c.text), c.mechanic) << c.text;
+}
+
+// Tile backs of present cells show the marks; the others the border piece
+// for their present neighbours.
+TEST(R3BoardTest, TilebackFramesFollowMarksAndNeighbours) {
+  R3Board board;
+  // A plus of five cells around (2, 2) in a 5 x 5 grid, the centre marked twice.
+  ASSERT_TRUE(board.Parse("10:10:50:50,2:1:0:0,1:2:0:0,2:2:2:0,3:2:0:0,2:3:0:0"));
+  EXPECT_EQ(board.TilebackFrame({2, 2}), 2);
+  EXPECT_EQ(board.TilebackFrame({2, 1}), 0);
+  EXPECT_EQ(board.TilebackFrame({0, 0}), -1) << "no present neighbour: unchanged";
+  EXPECT_EQ(board.TilebackFrame({0, 2}), 15) << "present cell to the right";
+  EXPECT_EQ(board.TilebackFrame({4, 2}), 17) << "to the left";
+  EXPECT_EQ(board.TilebackFrame({2, 0}), 16) << "below";
+  EXPECT_EQ(board.TilebackFrame({2, 4}), 14) << "above";
+  EXPECT_EQ(board.TilebackFrame({1, 1}), 11) << "right and below";
+  EXPECT_EQ(board.TilebackFrame({3, 3}), 13) << "above and left";
+  R3Board ring;
+  ASSERT_TRUE(ring.Parse("10:10:30:30,1:0:0:0,0:1:0:0,2:1:0:0,1:2:0:0"));
+  EXPECT_EQ(ring.TilebackFrame({1, 1}), 3) << "all four sides";
+  board.CellAt({2, 2})->marks = 1;
+  EXPECT_EQ(board.TilebackFrame({2, 2}), 1);
+}
+
+TEST(R3GoalTest, MasteryKeepsCountingBelowZero) {
+  R3Goal goal{"red", 3, 3, 2};
+  std::vector<int32_t> remaining;
+  for (int i = 0; i < 7; ++i) {
+    goal.Decrement();
+    remaining.push_back(goal.remaining);
+  }
+  EXPECT_EQ(remaining, (std::vector<int32_t>{2, 1, 0, -1, -2, -3, -4}));
+  R3Goal plain{"red", 1, 1, 0};
+  plain.Decrement();
+  plain.Decrement();
+  EXPECT_EQ(plain.remaining, 0);
+  EXPECT_TRUE(plain.IsObtained());
+  R3Goal mastered{"red", -2, 3, 2};
+  EXPECT_TRUE(mastered.IsMastered());
+  mastered.remaining = -1;
+  EXPECT_FALSE(mastered.IsMastered());
+  EXPECT_TRUE(mastered.IsObtained());
+}
+
+}  // namespace

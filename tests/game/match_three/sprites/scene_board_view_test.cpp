@@ -1,0 +1,95 @@
+// The board's sprites under a scene node: pieces, tile backs and locks.
+#include <gtest/gtest.h>
+
+#include "core/platform/tasks/task_list.h"
+#include "framework/scene/nodes/v2d_node.h"
+#include "game/match_three/game.h"
+#include "game/match_three/sprites/piece.h"
+#include "game/match_three/sprites/scene_board_view.h"
+#include "game/match_three/sprites/tileback.h"
+
+namespace {
+
+class SceneBoardViewTest : public ::testing::Test {
+ protected:
+  SceneBoardViewTest() : game(nullptr, tasks, nullptr, nullptr) {
+    auto owned = std::make_unique<R3SceneBoardView>(game.GetWeakHandle(), nullptr);
+    view = owned.get();
+    game.SetView(std::move(owned));
+    view->SetBoardNode(board);
+  }
+
+  TTaskList tasks;
+  R3Game game;
+  R3SceneBoardView* view = nullptr;
+  std::shared_ptr<VSceneNode> board = VSceneNode::CreateFromFactory(&V2DNode::Create);
+};
+
+TEST_F(SceneBoardViewTest, EveryLockOfACellComesOffTheBoard) {
+  view->AddLockSprites({1, 1}, {52, 52}, "lock.png", 3);
+  ASSERT_EQ(board->GetChildren().size(), 3u);
+  int flipped = 0;
+  for (const auto& child : board->GetChildren()) {
+    const auto lock = V2DNode::CastFrom(child);
+    EXPECT_FLOAT_EQ(lock->GetLayer(), R3SceneBoardView::kLockLayer);
+    flipped += (lock->DrawSpec().flags & 1u) != 0 ? 1 : 0;
+  }
+  EXPECT_EQ(flipped, 2);
+  for (int hit = 1; hit <= 3; ++hit) {
+    view->RemoveLockSprite({1, 1});
+    EXPECT_EQ(view->GetLockSpriteCount({1, 1}), 3 - hit);
+    EXPECT_EQ(board->GetChildren().size(), 3u - hit);
+  }
+  view->RemoveLockSprite({1, 1});
+  EXPECT_TRUE(board->GetChildren().empty());
+}
+
+TEST_F(SceneBoardViewTest, PiecesAndTilebacksAreSpritesOfTheirOwnKinds) {
+  const R3PiecePtr piece = view->MakePiece();
+  view->AddPiece(piece);
+  ASSERT_EQ(board->GetChildren().size(), 1u);
+  const auto node = R3Piece::CastFrom(board->GetChildren().front());
+  ASSERT_TRUE(node);
+  EXPECT_STREQ(node->GetClassType(), "R3Piece");
+  EXPECT_TRUE(node->IsKindOf(VSpriteObject::TypeId()));
+  EXPECT_TRUE(node->HitTestsSelf());
+  piece->SetType("ruby", "missing.png");
+  EXPECT_EQ(node->GetName(), "ruby");
+  piece->SetHighlight(true);
+  EXPECT_FLOAT_EQ(node->GetAlpha(), 0.5f);
+  EXPECT_FLOAT_EQ(node->GetTint().g, 0.0f);
+  piece->SetHighlight(false);
+  EXPECT_FLOAT_EQ(node->GetTint().g, 1.0f);
+  piece->RemoveFromBoard();
+  EXPECT_TRUE(board->GetChildren().empty());
+
+  view->AddTileback({2, 3}, {104, 156}, "", 2);
+  const auto tileback = view->GetTilebackAtPos({2, 3});
+  ASSERT_TRUE(tileback);
+  EXPECT_STREQ(tileback->GetClassType(), "R3Tileback");
+  EXPECT_EQ(tileback->GetCurrentFrame(), 2);
+  view->SetTilebackFrame({2, 3}, -1);
+  EXPECT_EQ(tileback->GetCurrentFrame(), 2) << "beside no cell the frame stays";
+  R3Board cells;
+  ASSERT_TRUE(cells.Parse("10:10:40:40,3:3:0:0"));
+  tileback->UpdateFrame(&cells);
+  EXPECT_EQ(tileback->GetCurrentFrame(), 15) << "a present cell to the right";
+}
+
+// A piece that outlives its game is a plain sprite.
+TEST(R3PieceTest, APieceWithoutItsGameIgnoresPresses) {
+  TTaskList tasks;
+  std::shared_ptr<R3Piece> piece;
+  {
+    R3Game game(nullptr, tasks, nullptr, nullptr);
+    game.SetView(std::make_unique<R3SceneBoardView>(game.GetWeakHandle(), nullptr));
+    piece = R3Piece::CastFrom(std::dynamic_pointer_cast<VSceneNode>(game.GetView()->MakePiece()));
+  }
+  ASSERT_TRUE(piece);
+  TVec2 at;
+  piece->OnMouseDown(at, 1);
+  piece->MoveTo(1, 1, 10);
+  EXPECT_FALSE(piece->IsMoving());
+}
+
+}  // namespace
