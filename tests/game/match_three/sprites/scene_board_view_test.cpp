@@ -50,7 +50,7 @@ TEST_F(SceneBoardViewTest, PiecesAndTilebacksAreSpritesOfTheirOwnKinds) {
   ASSERT_EQ(board->GetChildren().size(), 1u);
   const auto node = R3Piece::CastFrom(board->GetChildren().front());
   ASSERT_TRUE(node);
-  EXPECT_STREQ(node->GetClassType(), "R3Piece");
+  EXPECT_STREQ(node->GetClassName(), "R3Piece");
   EXPECT_TRUE(node->IsKindOf(VSpriteObject::TypeId()));
   EXPECT_TRUE(node->HitTestsSelf());
   piece->SetType("ruby", "missing.png");
@@ -66,7 +66,7 @@ TEST_F(SceneBoardViewTest, PiecesAndTilebacksAreSpritesOfTheirOwnKinds) {
   view->AddTileback({2, 3}, {104, 156}, "", 2);
   const auto tileback = view->GetTilebackAtPos({2, 3});
   ASSERT_TRUE(tileback);
-  EXPECT_STREQ(tileback->GetClassType(), "R3Tileback");
+  EXPECT_STREQ(tileback->GetClassName(), "R3Tileback");
   EXPECT_EQ(tileback->GetCurrentFrame(), 2);
   view->SetTilebackFrame({2, 3}, -1);
   EXPECT_EQ(tileback->GetCurrentFrame(), 2) << "beside no cell the frame stays";
