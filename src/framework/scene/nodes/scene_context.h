@@ -1,12 +1,16 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+
+#include "core/platform/text/tstring.h"
 
 class Hadex;
 class IFrameworkPlatform;
 class IStringTable;
 class TTaskList;
 class VSceneInput;
+class VSceneManager;
 struct TSpriteContext;
 class TTextureContext;
 class VAssetManager;
@@ -34,4 +38,9 @@ struct VSceneContext {
   TTaskList* restoreTasks = nullptr;
   // The scene input that keeps the keyboard focus.
   VSceneInput* input = nullptr;
+  // The scene manager whose main script queues the commands of buttons.
+  VSceneManager* scenes = nullptr;
+  // Plays a sound effect by name (the sounds of buttons); empty where the
+  // game has no sound.
+  std::function<void(const TString& name)> playEffect;
 };

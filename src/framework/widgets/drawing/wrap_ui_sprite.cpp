@@ -2,7 +2,7 @@
 // methods. They carry their object: arguments start at the first one.
 #include "framework/core/lua_binding.h"
 #include "framework/core/lua_composite_values.h"
-#include "framework/widgets/ui_sprite.h"
+#include "framework/widgets/drawing/ui_sprite.h"
 #include "lua/lauxlib.h"
 
 namespace {

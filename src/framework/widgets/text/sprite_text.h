@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "base/math/vec2.h"
-#include "framework/widgets/text_renderable.h"
-#include "framework/widgets/ui_sprite.h"
+#include "framework/widgets/text/text_renderable.h"
+#include "framework/widgets/drawing/ui_sprite.h"
 
 class VLuaFunction;
 

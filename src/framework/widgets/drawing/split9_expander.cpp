@@ -1,4 +1,4 @@
-#include "framework/widgets/split9_expander.h"
+#include "framework/widgets/drawing/split9_expander.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "framework/widgets/ui_sprite.h"
+#include "framework/widgets/drawing/ui_sprite.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "core/render/texture/ttexture.h"
 #include "framework/core/lua_binding.h"
-#include "widget_fixture.h"
+#include "../widget_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "base/math/color_f.h"
 #include "framework/scene/manager/node_input_interfaces.h"
 #include "framework/scene/sprites/sprite_object.h"
-#include "framework/widgets/split9_expander.h"
+#include "framework/widgets/drawing/split9_expander.h"
 
 class ISceneRenderer;
 class TRenderer;

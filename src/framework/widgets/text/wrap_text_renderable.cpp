@@ -4,7 +4,7 @@
 // colour as opaque black. Setters return nothing, getters one number or text.
 #include "framework/core/lua_binding.h"
 #include "framework/core/lua_composite_values.h"
-#include "framework/widgets/text_renderable.h"
+#include "framework/widgets/text/text_renderable.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
-#include "framework/widgets/text_renderable.h"
+#include "framework/widgets/text/text_renderable.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "core/platform/log/log.h"
 #include "core/platform/tasks/task_list.h"
@@ -12,8 +13,9 @@
 #include "framework/core/framework_platform.h"
 #include "framework/core/vlua_table.h"
 #include "framework/scene/controller/texture_refresh_handler.h"
+#include "framework/widgets/description_keys.h"
 #include "framework/widgets/table_elements.h"
-#include "framework/widgets/widget_drawing.h"
+#include "framework/widgets/drawing/widget_drawing.h"
 
 namespace {
 
@@ -193,7 +195,11 @@ void ITextRenderable::SetBold(bool on) {
   if (!mText.IsEmpty()) {
     const TString former = mText;
     mText = TString();
-    SetText(former);
+    if (mLiteral) {
+      ApplyText(former, true);
+    } else {
+      SetText(former);
+    }
   }
   OnTextChanged();
 }
@@ -204,7 +210,11 @@ void ITextRenderable::SetItalics(bool on) {
   if (!mText.IsEmpty()) {
     const TString former = mText;
     mText = TString();
-    SetText(former);
+    if (mLiteral) {
+      ApplyText(former, true);
+    } else {
+      SetText(former);
+    }
   }
   OnTextChanged();
 }
@@ -222,10 +232,24 @@ void ITextRenderable::SetOutline(const TColorF& colour, int32_t size) {
   AfterChange(true, true, true);
 }
 
-void ITextRenderable::SetText(const TString& text) {
-  if (text == mText) return;
+void ITextRenderable::SetText(const TString& text) { ApplyText(text, false); }
+
+void ITextRenderable::SetLiteralText(const TString& text) { ApplyText(text, true); }
+
+TString ITextRenderable::EscapeMarkup(const TString& text) {
+  std::string escaped;
+  for (const char* c = text.CStr(); *c != '\0'; ++c) {
+    if (*c == '<' || *c == '\\') escaped += '\\';
+    escaped += *c;
+  }
+  return TString(escaped.c_str(), static_cast<int>(escaped.size()));
+}
+
+void ITextRenderable::ApplyText(const TString& text, bool literal) {
+  if (text == mText && literal == mLiteral) return;
   mText = text;
-  TString marked = text;
+  mLiteral = literal;
+  TString marked = literal ? EscapeMarkup(text) : text;
   if (mBold) marked = TString::Format("<b>%s</b>", marked.CStr());
   if (mItalic) marked = TString::Format("<i>%s</i>", marked.CStr());
   mMarkedUp = marked;
@@ -235,6 +259,12 @@ void ITextRenderable::SetText(const TString& text) {
   }
   if (mOutlineSize != 0) mOutlineText = OutlineMarkup(marked);
   AfterChange(true, true, true);
+}
+
+void ITextRenderable::SetSpriteBoxSize(int32_t width, int32_t height) {
+  mBoxWidth = width;
+  mBoxHeight = height;
+  if (const auto sprite = GetTextSprite()) sprite->SetSize(BoxSize(width), BoxSize(height));
 }
 
 void ITextRenderable::RawSetText(const TString& text) {
@@ -458,32 +488,30 @@ void ITextRenderable::DrawGlyphs(const VDrawSpec& drawSpec, const TVec2& offset)
 }
 
 void ITextRenderable::ReadTextDescription(const VLuaTable& table) {
-  mSnap = table.GetBool("snap", mSnap);
-  mFit = table.GetBool("fit", mFit);
-  mBold = table.GetBool("bold", mBold);
-  mItalic = table.GetBool("italic", mItalic);
-  if (table.HasField("shadow")) {
-    const std::shared_ptr<VLuaTable> shadow = table.GetTable("shadow", false);
+  const VDescriptionKeys keys(table);
+  mSnap = keys.Bool("snap", mSnap);
+  mFit = keys.Bool("fit", mFit);
+  mBold = keys.Bool("bold", mBold);
+  mItalic = keys.Bool("italic", mItalic);
+  if (const std::shared_ptr<VLuaTable> shadow = keys.Table("shadow")) {
     mShadowColour = VTableElements::ColorAt(shadow.get(), 1, TColorF(0.0f, 0.0f, 0.0f, 0.5f));
     mShadowOffset = TVec2(VTableElements::FloatAt(shadow.get(), 2, 0.0f), VTableElements::FloatAt(shadow.get(), 3, 0.0f));
   }
-  if (table.HasField("outline")) {
-    const std::shared_ptr<VLuaTable> outline = table.GetTable("outline", false);
+  if (const std::shared_ptr<VLuaTable> outline = keys.Table("outline")) {
     SetOutline(VTableElements::ColorAt(outline.get(), 1, mOutlineColour),
                VTableElements::IntAt(outline.get(), 2, mOutlineSize));
   }
-  if (table.HasField("font")) {
-    const std::shared_ptr<VLuaTable> font = table.GetTable("font", false);
+  if (const std::shared_ptr<VLuaTable> font = keys.Table("font")) {
     SetFont(VTableElements::StringAt(font.get(), 1, mFont));
     SetLineHeight(VTableElements::IntAt(font.get(), 2, mLineHeight));
     SetColor(VTableElements::ColorAt(font.get(), 3, mColour));
   }
-  SetLinePadding(table.GetInt("padding", mLinePadding));
-  SetFlags(table.GetInt("flags", GetFlags()));
-  const int32_t height = table.GetInt("h", mBoxHeight);
-  const int32_t width = table.GetInt("w", mBoxWidth);
+  SetLinePadding(keys.Int("padding", mLinePadding));
+  SetFlags(keys.Int("flags", GetFlags()));
+  const int32_t height = keys.Int("h", mBoxHeight);
+  const int32_t width = keys.Int("w", mBoxWidth);
   SetTextSize(width, height);
-  const TString label = table.GetString("label", TString());
+  const TString label = keys.String("label", TString());
   if (!label.IsEmpty()) SetLabel(label);
-  SetRenderToTexture(table.GetBool("rendertotexture", mRenderToTexture));
+  SetRenderToTexture(keys.Bool("rendertotexture", mRenderToTexture));
 }

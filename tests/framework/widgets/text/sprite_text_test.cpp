@@ -1,4 +1,4 @@
-#include "framework/widgets/sprite_text.h"
+#include "framework/widgets/text/sprite_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/render/sprites/ttext_sprite.h"
-#include "framework/widgets/label_reset_spider.h"
+#include "framework/widgets/text/label_reset_spider.h"
 #include "framework/widgets/widget_node_types.h"
-#include "widget_fixture.h"
+#include "../widget_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // milliseconds; anything else stops the monitor).
 #include "framework/core/lua_binding.h"
 #include "framework/core/vlua_wrapper.h"
-#include "framework/widgets/sprite_text.h"
+#include "framework/widgets/text/sprite_text.h"
 
 void VSpriteText::RegisterLuaMethods(VLuaMethodTable& methods) {
   VUISprite::RegisterLuaMethods(methods);

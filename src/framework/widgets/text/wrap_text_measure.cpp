@@ -2,7 +2,7 @@
 // table; answers the width and height of its laid-out text.
 #include "framework/core/lua_binding.h"
 #include "framework/core/vlua_table.h"
-#include "framework/widgets/text_measure.h"
+#include "framework/widgets/text/text_measure.h"
 #include "lua/lauxlib.h"
 
 void VTextMeasure::RegisterLuaGlobal(lua_State* L, ContextSource context) {

@@ -1,4 +1,4 @@
-#include "framework/widgets/widget_drawing.h"
+#include "framework/widgets/drawing/widget_drawing.h"
 
 #include "framework/scene/window/scene_window.h"
 

@@ -1,6 +1,6 @@
-#include "framework/widgets/text_measure.h"
+#include "framework/widgets/text/text_measure.h"
 
-#include "framework/widgets/text_renderable.h"
+#include "framework/widgets/text/text_renderable.h"
 
 VTextMeasure::Extent VTextMeasure::Measure(const VLuaTable& description, std::shared_ptr<VSceneContext> context) {
   ITextRenderable text(std::move(context));

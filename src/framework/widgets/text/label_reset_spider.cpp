@@ -1,6 +1,7 @@
-#include "framework/widgets/label_reset_spider.h"
+#include "framework/widgets/text/label_reset_spider.h"
 
-#include "framework/widgets/sprite_text.h"
+#include "framework/widgets/controls/sprite_button.h"
+#include "framework/widgets/text/sprite_text.h"
 
 VSceneSpider::Token VLabelResetSpider::GetFactory() {
   return reinterpret_cast<Token>(&VLabelResetSpider::GetFactory);
@@ -13,6 +14,10 @@ std::shared_ptr<VSpriteText> VLabelResetSpider::AsSpriteText(const std::shared_p
 }
 
 bool VLabelResetSpider::Visit(const std::shared_ptr<VSceneNode>& node) {
-  if (const std::shared_ptr<VSpriteText> label = AsSpriteText(node)) label->ResetLabel();
+  if (const std::shared_ptr<VSpriteText> label = AsSpriteText(node)) {
+    label->ResetLabel();
+  } else if (const std::shared_ptr<VSpriteButton> button = VSpriteButton::CastFrom(node)) {
+    button->ResetLabel();
+  }
   return true;
 }

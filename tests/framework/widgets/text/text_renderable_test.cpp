@@ -1,4 +1,4 @@
-#include "framework/widgets/text_renderable.h"
+#include "framework/widgets/text/text_renderable.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "core/render/texture/ttexture.h"
 #include "framework/core/lua_binding.h"
 #include "framework/core/vlua_table.h"
-#include "framework/widgets/text_measure.h"
-#include "widget_fixture.h"
+#include "framework/widgets/text/text_measure.h"
+#include "../widget_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "framework/widgets/sprite_text.h"
+#include "framework/widgets/text/sprite_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 #include "framework/core/hadex.h"
 #include "framework/core/value_manager.h"
 #include "framework/core/vlua_table.h"
+#include "framework/widgets/description_keys.h"
 
 VSceneNode* VSpriteText::Create() { return new VSpriteText(); }
 
@@ -16,16 +17,17 @@ std::shared_ptr<VSpriteText> VSpriteText::CastFrom(const NodePtr& node) {
 
 void VSpriteText::ReadDescription(const VLuaTable& table) {
   VUISprite::ReadDescription(table);
-  mAutoSize = table.GetBool("autosize", mAutoSize);
-  mAutoHeight = table.GetBool("autoheight", mAutoHeight);
-  mOffset = table.GetVector2("offset", TVec2());
+  const VDescriptionKeys keys(table);
+  mAutoSize = keys.Bool("autosize", mAutoSize);
+  mAutoHeight = keys.Bool("autoheight", mAutoHeight);
+  mOffset = keys.Vector("offset", TVec2());
   ReadTextDescription(table);
-  if (table.HasField("monitor")) {
-    if (std::shared_ptr<VLuaFunction> function = table.GetFunction("monitor")) {
+  if (keys.Has("monitor")) {
+    if (std::shared_ptr<VLuaFunction> function = keys.Function("monitor")) {
       mMonitorFunction = std::move(function);
       mMonitorValue = TString();
     } else {
-      mMonitorValue = table.GetString("monitor", TString());
+      mMonitorValue = keys.String("monitor", TString());
       mMonitorFunction.reset();
     }
   }
@@ -34,7 +36,7 @@ void VSpriteText::ReadDescription(const VLuaTable& table) {
 void VSpriteText::OnAddedToScene(const VLuaTable& table) {
   VUISprite::OnAddedToScene(table);
   if (!mMonitorValue.IsEmpty() || mMonitorFunction) {
-    const int32_t delay = table.GetInt("delay", static_cast<int32_t>(kDefaultMonitorDelay));
+    const int32_t delay = VDescriptionKeys(table).Int("delay", static_cast<int32_t>(kDefaultMonitorDelay));
     StartUpdate(kMonitorUpdate, static_cast<uint32_t>(std::max(delay, 0)), false);
   }
 }
@@ -108,7 +110,9 @@ bool VSpriteText::PollMonitor() {
   const std::shared_ptr<VSceneContext> context = GetSceneContext();
   VValueManager* values = context && context->core ? context->core->GetValueManager() : nullptr;
   if (!mMonitorValue.IsEmpty() && values) {
-    SetText(values->GetString(mMonitorValue, kNoValueText));
+    // A value's text is data (a player's name): shown as typed, never
+    // read as markup.
+    SetLiteralText(values->GetString(mMonitorValue, kNoValueText));
     return true;
   }
   SetText(kNoValueText);

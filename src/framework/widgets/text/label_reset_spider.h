@@ -6,9 +6,9 @@
 
 class VSpriteText;
 
-// The visitor that makes text labels look their string-table labels up again
-// (after the language changed): each text label whose text came from a label
-// gets it anew; other nodes are left alone. It never stops a walk.
+// The visitor that makes text labels and buttons look their string-table
+// labels up again (after the language changed): each one whose text came
+// from a label gets it anew; other nodes are left alone. It never stops a walk.
 class VLabelResetSpider : public VSceneSpider {
  public:
   static Token GetFactory();

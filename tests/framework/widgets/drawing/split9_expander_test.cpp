@@ -1,11 +1,11 @@
-#include "framework/widgets/split9_expander.h"
+#include "framework/widgets/drawing/split9_expander.h"
 
 #include <gtest/gtest.h>
 
 #include "core/render/texture/ttexture.h"
 #include "framework/core/vlua_table.h"
 #include "framework/scene/scene_renderer.h"
-#include "widget_fixture.h"
+#include "../widget_fixture.h"
 
 namespace {
 

@@ -1,18 +1,16 @@
-#include "framework/widgets/ui_sprite.h"
+#include "framework/widgets/drawing/ui_sprite.h"
 
 #include "core/render/renderer/trenderer.h"
 #include "core/render/texture/ttexture.h"
 #include "framework/core/framework_platform.h"
 #include "framework/core/vlua_table.h"
 #include "framework/scene/manager/scene_input.h"
+#include "framework/widgets/description_keys.h"
 #include "framework/widgets/node_updates.h"
 #include "framework/widgets/table_elements.h"
-#include "framework/widgets/widget_drawing.h"
+#include "framework/widgets/drawing/widget_drawing.h"
 
 namespace {
-
-TColorF ColourOf(const TLuaColor& c) { return {c.r, c.g, c.b, c.a}; }
-TLuaColor ToLua(const TColorF& c) { return {c.r, c.g, c.b, c.a}; }
 
 bool IsKeyEvent(int32_t type) { return type >= 51 && type <= 99; }
 
@@ -24,29 +22,30 @@ VUISprite::~VUISprite() = default;
 VSceneNode* VUISprite::Create() { return new VUISprite(); }
 
 void VUISprite::ReadAppearance(const VLuaTable& table) {
+  const VDescriptionKeys keys(table);
   Apply(table);
-  if (table.HasField("border")) {
-    const std::shared_ptr<VLuaTable> border = table.GetTable("border", false);
+  if (const std::shared_ptr<VLuaTable> border = keys.Table("border")) {
     mBorderColour = VTableElements::ColorAt(border.get(), 1, TColorF(0.0f, 0.0f, 0.0f, 1.0f));
     mBorderWidth = VTableElements::IntAt(border.get(), 2, 0);
     mBorderInside = VTableElements::BoolAt(border.get(), 3, mBorderInside);
   }
-  mBackground = ColourOf(table.GetColor("bgcolor", ToLua(mBackground)));
-  mDoSplit9 = table.GetBool("dosplit9", mDoSplit9);
-  mClip = table.GetBool("clip", mClip);
+  mBackground = keys.Colour("bgcolor", mBackground);
+  mDoSplit9 = keys.Bool("dosplit9", mDoSplit9);
+  mClip = keys.Bool("clip", mClip);
 }
 
 void VUISprite::ReadDescription(const VLuaTable& table) {
   VSpriteObject::ReadDescription(table);
   ReadAppearance(table);
   ReadSizeLayout(table);
-  SetSize(table.GetInt("w", mWidth), table.GetInt("h", mHeight));
-  if (table.GetBool("focus", false)) GetFocus();
-  if (table.HasField("update_delay") || table.HasField("update_draw")) {
-    mUpdateFunction = table.GetFunction(kUpdateName);
+  const VDescriptionKeys keys(table);
+  SetSize(keys.Int("w", mWidth), keys.Int("h", mHeight));
+  if (keys.Bool("focus", false)) GetFocus();
+  if (keys.Has("update_delay") || keys.Has("update_draw")) {
+    mUpdateFunction = keys.Function(kUpdateName);
     if (mUpdateFunction && mUpdateFunction->IsValid()) {
-      const int32_t delay = table.GetInt("update_delay", static_cast<int32_t>(kDefaultUpdateDelay));
-      StartUpdate(kUpdateName, static_cast<uint32_t>(std::max(delay, 0)), table.GetBool("update_draw", false));
+      const int32_t delay = keys.Int("update_delay", static_cast<int32_t>(kDefaultUpdateDelay));
+      StartUpdate(kUpdateName, static_cast<uint32_t>(std::max(delay, 0)), keys.Bool("update_draw", false));
     }
   }
   // Tables are shared handles; one made on the stack cannot be kept.
@@ -60,7 +59,8 @@ void VUISprite::ApplyStateDescription(const std::shared_ptr<VLuaTable>& state) {
   if (!state) return;
   VSpriteObject::ApplyStateDescription(state);
   ReadAppearance(*state);
-  SetSize(state->GetInt("w", mWidth), state->GetInt("h", mHeight));
+  const VDescriptionKeys keys(*state);
+  SetSize(keys.Int("w", mWidth), keys.Int("h", mHeight));
 }
 
 void VUISprite::SetSize(int32_t width, int32_t height) {

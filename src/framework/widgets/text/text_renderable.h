@@ -105,6 +105,17 @@ class ITextRenderable {
   void SetOutline(const TColorF& colour, int32_t size);
   // Sets the text and wraps it in the bold and italic markup.
   virtual void SetText(const TString& text);
+  // Sets a text that is shown as it is, never read as markup (a value a
+  // player typed): "<" and "\\" are escaped for the layout; GetText answers
+  // the text unescaped.
+  void SetLiteralText(const TString& text);
+  // The text with every "<" and "\\" escaped, so that the layout shows it
+  // character for character.
+  static TString EscapeMarkup(const TString& text);
+  // Sets the text box of the sprite alone: no fit, render or change
+  // notification (the button sizes its label so while reading a
+  // description).
+  void SetSpriteBoxSize(int32_t width, int32_t height);
   // Hands a text to the sprite as it is; GetText still answers the last
   // SetText.
   void RawSetText(const TString& text);
@@ -145,6 +156,7 @@ class ITextRenderable {
 
   // Fit, render and change notification after a setter, as asked.
   void AfterChange(bool fit, bool render, bool changed);
+  void ApplyText(const TString& text, bool literal);
   void CancelPendingRender();
   TString OutlineMarkup(const TString& text) const;
   TRect MeasureAtUnitScale(TTextSprite& sprite) const;
@@ -168,6 +180,8 @@ class ITextRenderable {
   int32_t mFlags = kDefaultFlags;
   TColorF mColour{0.0f, 0.0f, 0.0f, 1.0f};
   float mStartLine = 0.0f;
+  // The text is shown literally (SetLiteralText).
+  bool mLiteral = false;
   bool mBold = false;
   bool mItalic = false;
   bool mFit = false;
