@@ -8,7 +8,7 @@
 #include "framework/scene/effects/controller_effect_declarations.h"
 #include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/scene_node_types.h"
-#include "framework/widgets/widget_node_types.h"
+#include "framework/widgets/widgets_assembly.h"
 #include "scene_manager_fixture.h"
 
 namespace {
@@ -28,9 +28,7 @@ class SceneFlowTest : public SceneManagerTest {
     hadex = std::make_unique<Hadex>(platform, *manager, nullptr);
     controller = std::make_unique<VSceneController>(*manager, &manager->LuaMethods());
     RegisterSceneNodeTypes(*controller);
-    RegisterWidgetNodeTypes([this](const std::string& name, VSceneNode::Factory factory) {
-      controller->RegisterNodeType(name, factory);
-    });
+    AssembleWidgets(*controller, *manager, nullptr);
     // The effect types the sample's scenes declare, as the game has them.
     effectDeclarations = std::make_unique<VControllerEffectDeclarations>(*controller);
     effects = std::make_unique<VEffectManager>(manager->GetScript(), mTasks, effectDeclarations.get());
