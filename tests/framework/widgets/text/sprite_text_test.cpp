@@ -9,6 +9,7 @@
 #include "framework/widgets/text/label_reset_spider.h"
 #include "framework/widgets/widget_node_types.h"
 #include "../widget_fixture.h"
+#include "framework/core/hadex.h"
 
 namespace {
 
@@ -181,3 +182,58 @@ TEST_F(SpriteTextTest, LabelResetLooksLabelsUpAgain) {
 }
 
 }  // namespace
+
+// A core object whose value store the label polls.
+class MonitoredValueTest : public SpriteTextTest {
+ protected:
+  void SetUp() override {
+    SpriteTextTest::SetUp();
+    hadex = std::make_unique<Hadex>(platform, mainScene, &strings);
+    scene->core = hadex.get();
+  }
+  void TearDown() override {
+    scene->core = nullptr;
+    hadex.reset();
+    mainScene.script.reset();
+    SpriteTextTest::TearDown();
+  }
+  RecordingSceneManager mainScene{tasks};
+  std::unique_ptr<Hadex> hadex;
+};
+
+TEST_F(MonitoredValueTest, AValueShownAsTypedOnceItExists) {
+  auto label = Make("{w = 200, h = 30, monitor = 'player.name', delay = 50}");
+  Step(50);
+  EXPECT_EQ(Text(*label), VSpriteText::kNoValueText);
+  EXPECT_TRUE(label->IsMonitoring());  // a missing value keeps polling
+
+  ASSERT_EQ(RunLua(hadex->GetMainState(),
+                   "MakeValues{ ValueGroup{ name = 'player', StringValue{ name = 'name', value = 'Ann<b>\\\\' } } }"),
+            "");
+  Step(50);
+  EXPECT_EQ(Text(*label), "Ann<b>\\");
+  // Shown as typed: the layout gets the "<" and "\" escaped, and measures
+  // every character of them.
+  EXPECT_EQ(label->GetTextSprite()->GetText(), TString("Ann\\<b>\\\\"));
+  auto typed = Make("{w = 200, h = 30}");
+  typed->SetText("Ann<b>");
+  EXPECT_GT(label->GetBoundsWidth(), typed->GetBoundsWidth());
+  // A script's own text keeps its markup.
+}
+
+TEST_F(SpriteTextTest, LineHeightZeroNeverDividesByZero) {
+  auto label = Make("{w = 100, h = 40, fit = true, rendertotexture = true, font = {'', 0}, label = '#Zero'}");
+  Publish(lua.get(), "label", *label);
+  ASSERT_EQ(Run("label.SetLineHeight(0) label.SetText('Still zero') label.SetLineHeight(-3)"), "");
+  RunTasks();
+  DrawScene();
+  EXPECT_EQ(label->GetLineHeight(), -3);
+}
+
+TEST_F(SpriteTextTest, TextKeysOfTheWrongKindKeepTheirDefaults) {
+  auto label = Make("{w = 100, h = 40, flags = 'left', fit = 1, padding = {}, label = 7}");
+  EXPECT_EQ(label->GetFlags(), ITextRenderable::kDefaultFlags);
+  EXPECT_FALSE(label->IsFit());
+  EXPECT_EQ(label->GetLinePadding(), 0);
+  EXPECT_EQ(Text(*label), "7");  // a number reads as text
+}
