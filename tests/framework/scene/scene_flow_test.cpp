@@ -24,11 +24,17 @@ class SceneFlowTest : public SceneManagerTest {
  protected:
   void SetUp() override {
     SceneManagerTest::SetUp();
-    for (const char* name : {"scripts/mainloop.lua", "scenes/title.lua", "scenes/garden.lua"}) Put(std::string("assets/") + name, SampleFile(name));
+    for (const char* name : {"scripts/mainloop.lua", "scenes/title.lua", "scripts/menu/menu_style.lua", "scenes/garden.lua"})
+      Put(std::string("assets/") + name, SampleFile(name));
     hadex = std::make_unique<Hadex>(platform, *manager, nullptr);
     controller = std::make_unique<VSceneController>(*manager, &manager->LuaMethods());
     RegisterSceneNodeTypes(*controller);
-    AssembleWidgets(*controller, *manager, nullptr);
+    // Buttons queue their commands through the core's main script.
+    sceneContext = std::make_shared<VSceneContext>();
+    sceneContext->core = hadex.get();
+    sceneContext->input = &manager->Input();
+    controller->SetSceneContext(sceneContext);
+    AssembleWidgets(*controller, *manager, sceneContext);
     // The effect types the sample's scenes declare, as the game has them.
     effectDeclarations = std::make_unique<VControllerEffectDeclarations>(*controller);
     effects = std::make_unique<VEffectManager>(manager->GetScript(), mTasks, effectDeclarations.get());
@@ -59,6 +65,7 @@ class SceneFlowTest : public SceneManagerTest {
 
   std::unique_ptr<Hadex> hadex;
   std::unique_ptr<VSceneController> controller;
+  std::shared_ptr<VSceneContext> sceneContext;
   std::unique_ptr<VControllerEffectDeclarations> effectDeclarations;
   std::unique_ptr<VEffectManager> effects;
 };
@@ -73,10 +80,12 @@ TEST_F(SceneFlowTest, MainLoopOpensTheTitleSceneAndGetsItsValue) {
   EXPECT_FALSE(title->GetPauseWhenCovered());
   EXPECT_EQ(Notes(), "scene manager started|main loop|title shown");
 
-  for (int i = 0; i < 10; ++i) {
-    Step(200);
-    Tick();
-  }
+  // The title's "Garden" button (400, 355) closes it: its command runs from
+  // the title's command queue on the next tick.
+  Event(8, 0, 400, 355);
+  Event(5, 0, 400, 355);
+  Event(7, 0, 400, 355);
+  for (int i = 0; i < 3; ++i) Tick();
   // The garden follows the title.
   ASSERT_EQ(manager->GetModalCount(), 1u);
   EXPECT_EQ(manager->GetTopModal()->GetName(), "garden");
