@@ -201,22 +201,24 @@ TEST_F(RunningGameTest, TheGameCursorIsDrawnAtThePointer) {
   EXPECT_LT(under & 0xFF, 100u) << std::hex << under;
 }
 
-// The garden follows the title: clicks on the lantern light it (the sprite
-// object enters its second state) and put it out again, in turn. The clicks
-// come every 0.7 s from 2.5 s on, so that some land after the garden is up
-// even on a slow machine, where the title's timer is late.
+// The garden follows the title once its "Garden" button is clicked: clicks
+// on the lantern light it (the sprite object enters its second state) and
+// put it out again, in turn. The first click (on the button) comes at 1.5 s,
+// the lantern's every 0.7 s from 2.5 s on, so that some land after the
+// garden is up even on a slow machine.
 TEST_F(RunningGameTest, ClickingTheLanternInTheGardenSwitchesItsState) {
   constexpr int kClicks = 5;
   const std::string printed = RunSample(
       [](TPlatform& platform) {
         TPlatformImpl& impl = platform.Impl();
         const uint32_t start = platform.GetTime();
-        int clicks = 0;
+        int clicks = -1;
         platform.AddTask(std::make_unique<TickScript>([&impl, &platform, start, clicks](int) mutable {
-          const uint32_t due = start + 2500 + 700 * static_cast<uint32_t>(clicks);
+          const uint32_t due = clicks < 0 ? start + 1500 : start + 2500 + 700 * static_cast<uint32_t>(clicks);
           if (platform.GetTime() < due) return true;
           const auto post = [&](host::window::MessageId id, std::uintptr_t keys) {
-            impl.Windows().PostInput({impl.MainWindow(), id, keys, host::window::PackPoint(250, 400)});
+            const auto at = clicks < 0 ? host::window::PackPoint(400, 355) : host::window::PackPoint(250, 400);
+            impl.Windows().PostInput({impl.MainWindow(), id, keys, at});
           };
           if (clicks < kClicks) {
             post(host::window::MessageId::kMouseMove, 0);
@@ -241,6 +243,47 @@ TEST_F(RunningGameTest, ClickingTheLanternInTheGardenSwitchesItsState) {
   }
   ASSERT_FALSE(states.empty()) << printed;
   for (std::size_t i = 0; i < states.size(); ++i) EXPECT_EQ(states[i], i % 2 == 0 ? "lit" : "dark") << printed;
+}
+
+// The title menu through the real input path: "Options" opens the options
+// panel, a press on the middle of its slider's track sets the sound level to
+// 50, "Back" closes the panel and "Quit" leaves the game. The clicks come
+// 1.5 s apart, so that each scene is up before its click even on a slow
+// machine.
+TEST_F(RunningGameTest, TheTitleMenuOpensOptionsWhoseSliderSetsTheSoundLevel) {
+  struct Click {
+    int32_t x, y;
+  };
+  static const Click kClicks[] = {
+      {400, 415},  // Options
+      {400, 274},  // the middle of the sound level slider's track
+      {400, 460},  // Back
+      {400, 475},  // Quit
+  };
+  const std::string printed = RunSample(
+      [](TPlatform& platform) {
+        TPlatformImpl& impl = platform.Impl();
+        const uint32_t start = platform.GetTime();
+        size_t next = 0;
+        platform.AddTask(std::make_unique<TickScript>([&impl, &platform, start, next](int) mutable {
+          if (next >= std::size(kClicks)) return false;
+          if (platform.GetTime() < start + 1500 * static_cast<uint32_t>(next + 1)) return true;
+          const auto at = host::window::PackPoint(kClicks[next].x, kClicks[next].y);
+          impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, at});
+          impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, at});
+          impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, at});
+          ++next;
+          return true;
+        }));
+      },
+      [](TPlatform&) {});
+  size_t last = 0;
+  for (const char* note : {"sample: title shown\n", "sample: menu options\n", "sample: options shown\n",
+                           "sample: sound level 50\n", "sample: options closed\n", "sample: menu quit\n"}) {
+    const size_t at = printed.find(note, last);
+    ASSERT_NE(at, std::string::npos) << note << " missing or out of order in:\n" << printed;
+    last = at;
+  }
 }
 
 }  // namespace
