@@ -1,20 +1,25 @@
 -- The options panel, opened over the title menu: a slider for the sound
--- level (the value "app_soundlevel", 0 to 100, and the sound package's
--- effects level when the game has one), a label that follows that value,
--- a radio group choosing how often hints show, and "Back".
+-- level (the saved value "options.soundlevel", 0 to 100, and the sound
+-- package's effects level, "app_soundlevel", when the game has one), a
+-- label that follows that value, a radio group choosing how often hints
+-- show, and "Back".
 dofile("scripts/menu/menu_style.lua")
 
 sample = sample or {}
 sample.hints = sample.hints or "often"
+if value and value.LoadValueFile and not sample.menuValuesLoaded then
+  value.LoadValueFile("scripts/menu/menu_values.lua")
+  sample.menuValuesLoaded = true
+end
 
 local function SoundLevel()
-  if value and value.GetInt then return value.GetInt("app_soundlevel", 80) end
+  if value and value.GetInt then return value.GetInt("options.soundlevel", 80) end
   return 80
 end
 
 local function SetSoundLevel(slider, level)
   local percent = math.floor(level * 100 + 0.5)
-  if value and value.SetNumber then value.SetNumber("app_soundlevel", percent, true) end
+  if value and value.SetNumber then value.SetNumber("options.soundlevel", percent, true) end
   if sound and sound.SetSoundLevel then sound.SetSoundLevel(percent * 10) end
   if sample.note then sample.note("sound level " .. percent) end
 end
@@ -62,7 +67,7 @@ MakeScene{
       x = 610, y = 235, w = 60, h = 30,
       font = { "", 22, { 1.0, 0.86, 0.5, 1.0 } },
       flags = 2 + 4,
-      monitor = "app_soundlevel",
+      monitor = "options.soundlevel",
       delay = 100,
     },
     SpriteSlider{
