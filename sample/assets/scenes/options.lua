@@ -94,7 +94,7 @@ MakeScene{
     Hint("never", 530, "#Never"),
     EndRadioGroup(),
     SpriteButton{
-      name = "back", x = 400, y = 460, w = 200, label = "#Back",
+      name = "back", x = 400, y = 460, w = 200, label = "#Back", default = true,
       command = function() PopModal("options") end,
     },
   },

@@ -60,7 +60,7 @@ class VUISprite : public VSpriteObject,
   void OnKillFocus() override { mFocused = false; }
   void OnSetFocus() override { mFocused = true; }
   // The object script's play thread ended: fires "onanimcomplete".
-  virtual void OnPlayComplete(const TString& name);
+  void OnPlayComplete(const TString& name) override;
   // The named timed updates: "onupdate" calls the description's function.
   virtual bool Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart);
 
