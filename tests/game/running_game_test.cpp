@@ -213,11 +213,14 @@ TEST_F(RunningGameTest, ClickingTheLanternInTheGardenSwitchesItsState) {
         TPlatformImpl& impl = platform.Impl();
         const uint32_t start = platform.GetTime();
         int clicks = -1;
-        platform.AddTask(std::make_unique<TickScript>([&impl, &platform, start, clicks](int) mutable {
-          const uint32_t due = clicks < 0 ? start + 1500 : start + 2500 + 700 * static_cast<uint32_t>(clicks);
+        platform.AddTask(std::make_unique<TickScript>([&impl, &platform, start,
+                                                       clicks](int) mutable {
+          const uint32_t due =
+              clicks < 0 ? start + 1500 : start + 2500 + 700 * static_cast<uint32_t>(clicks);
           if (platform.GetTime() < due) return true;
           const auto post = [&](host::window::MessageId id, std::uintptr_t keys) {
-            const auto at = clicks < 0 ? host::window::PackPoint(400, 355) : host::window::PackPoint(250, 400);
+            const auto at =
+                clicks < 0 ? host::window::PackPoint(400, 355) : host::window::PackPoint(250, 400);
             impl.Windows().PostInput({impl.MainWindow(), id, keys, at});
           };
           if (clicks < kClicks) {
@@ -270,16 +273,19 @@ TEST_F(RunningGameTest, TheTitleMenuOpensOptionsWhoseSliderSetsTheSoundLevel) {
           if (platform.GetTime() < start + 1500 * static_cast<uint32_t>(next + 1)) return true;
           const auto at = host::window::PackPoint(kClicks[next].x, kClicks[next].y);
           impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, at});
-          impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, at});
-          impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, at});
+          impl.Windows().PostInput(
+              {impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, at});
+          impl.Windows().PostInput(
+              {impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, at});
           ++next;
           return true;
         }));
       },
       [](TPlatform&) {});
   size_t last = 0;
-  for (const char* note : {"sample: title shown\n", "sample: menu options\n", "sample: options shown\n",
-                           "sample: sound level 50\n", "sample: options closed\n", "sample: menu quit\n"}) {
+  for (const char* note :
+       {"sample: title shown\n", "sample: menu options\n", "sample: options shown\n",
+        "sample: sound level 50\n", "sample: options closed\n", "sample: menu quit\n"}) {
     const size_t at = printed.find(note, last);
     ASSERT_NE(at, std::string::npos) << note << " missing or out of order in:\n" << printed;
     last = at;

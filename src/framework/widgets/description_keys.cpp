@@ -20,7 +20,8 @@ lua_State* VDescriptionKeys::PushFirst(const char* key, Accept accept) const {
   lua_State* const L = mTable.GetState();
   if (!L) return nullptr;
   const VLuaTable* handle = &mTable;
-  for (int level = 0; handle && level < kHandleLevels; ++level, handle = handle->GetParent().get()) {
+  for (int level = 0; handle && level < kHandleLevels;
+       ++level, handle = handle->GetParent().get()) {
     // A style of another Lua state cannot hand its values over here.
     if (handle->GetState() != L || !handle->IsTable() || !handle->Push(L)) continue;
     for (int link = 0; link < VLuaTable::kMaxParentDepth; ++link) {
@@ -76,7 +77,8 @@ TString VDescriptionKeys::String(const char* key, const TString& defaultValue) c
 TColorF VDescriptionKeys::Colour(const char* key, const TColorF& defaultValue) const {
   lua_State* L = PushFirst(key, [](lua_State* S) { return lua_istable(S, -1); });
   if (!L) return defaultValue;
-  const TLuaColor c = LuaPopColor(L, {defaultValue.r, defaultValue.g, defaultValue.b, defaultValue.a});
+  const TLuaColor c =
+      LuaPopColor(L, {defaultValue.r, defaultValue.g, defaultValue.b, defaultValue.a});
   return {c.r, c.g, c.b, c.a};
 }
 

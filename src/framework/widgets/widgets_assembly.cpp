@@ -18,6 +18,7 @@ void AssembleWidgets(VSceneController& controller, VSceneManager& scenes,
   if (context) context->scenes = &scenes;
   const std::weak_ptr<VSceneContext> weakContext = context;
   if (const std::shared_ptr<VScript> script = scenes.GetScript()) {
-    VTextMeasure::RegisterLuaGlobal(script->GetState(), [weakContext] { return weakContext.lock(); });
+    VTextMeasure::RegisterLuaGlobal(script->GetState(),
+                                    [weakContext] { return weakContext.lock(); });
   }
 }

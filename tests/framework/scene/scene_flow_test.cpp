@@ -24,7 +24,8 @@ class SceneFlowTest : public SceneManagerTest {
  protected:
   void SetUp() override {
     SceneManagerTest::SetUp();
-    for (const char* name : {"scripts/mainloop.lua", "scenes/title.lua", "scripts/menu/menu_style.lua", "scenes/garden.lua"})
+    for (const char* name : {"scripts/mainloop.lua", "scenes/title.lua",
+                             "scripts/menu/menu_style.lua", "scenes/garden.lua"})
       Put(std::string("assets/") + name, SampleFile(name));
     hadex = std::make_unique<Hadex>(platform, *manager, nullptr);
     controller = std::make_unique<VSceneController>(*manager, &manager->LuaMethods());

@@ -47,7 +47,9 @@ class ControlsTest : public WidgetTest {
   // Declares the nodes into a 320 x 240 window of the layer.
   void Declare(const std::string& declarations) {
     ASSERT_TRUE(controller->DoLuaString(
-        layer, TString(("Window2D{ name = 'window', x = 0, y = 0, w = 320, h = 240, " + declarations + " }()").c_str())));
+        layer, TString(("Window2D{ name = 'window', x = 0, y = 0, w = 320, h = 240, " +
+                        declarations + " }()")
+                           .c_str())));
   }
   template <typename T>
   std::shared_ptr<T> Find(const std::string& name) {

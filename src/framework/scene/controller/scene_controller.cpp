@@ -209,7 +209,8 @@ int VSceneController::NodeCreator(const NodePtr& parent, const TablePtr& style, 
   }
   mDeclaring.pop_back();
   node->OnAddedToScene(*description);
-  if (const std::shared_ptr<IDeclarationGroup> group = CurrentRadioGroup()) group->OnNodeDeclared(node);
+  if (const std::shared_ptr<IDeclarationGroup> group = CurrentRadioGroup())
+    group->OnNodeDeclared(node);
   return 0;
 }
 

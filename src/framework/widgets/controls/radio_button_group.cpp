@@ -4,13 +4,17 @@
 
 #include "framework/widgets/controls/sprite_button.h"
 
-std::shared_ptr<VRadioButtonGroup> VRadioButtonGroup::Create() { return std::make_shared<VRadioButtonGroup>(); }
+std::shared_ptr<VRadioButtonGroup> VRadioButtonGroup::Create() {
+  return std::make_shared<VRadioButtonGroup>();
+}
 
 void VRadioButtonGroup::AddButton(const std::shared_ptr<VSpriteButton>& button) {
   if (button && button->GetType() == ButtonType::kRadio) mButtons.insert(button);
 }
 
-void VRadioButtonGroup::RemoveButton(const std::shared_ptr<VSpriteButton>& button) { mButtons.erase(button); }
+void VRadioButtonGroup::RemoveButton(const std::shared_ptr<VSpriteButton>& button) {
+  mButtons.erase(button);
+}
 
 bool VRadioButtonGroup::Contains(const std::shared_ptr<VSpriteButton>& button) const {
   return mButtons.count(button) != 0;

@@ -8,5 +8,6 @@ VRadioGroupDeclaration::VRadioGroupDeclaration() : mGroup(VRadioButtonGroup::Cre
 VRadioGroupDeclaration::~VRadioGroupDeclaration() = default;
 
 void VRadioGroupDeclaration::OnNodeDeclared(const std::shared_ptr<VSceneNode>& node) {
-  if (const std::shared_ptr<VSpriteButton> button = VSpriteButton::CastFrom(node)) button->SetRadioGroup(mGroup);
+  if (const std::shared_ptr<VSpriteButton> button = VSpriteButton::CastFrom(node))
+    button->SetRadioGroup(mGroup);
 }

@@ -41,7 +41,8 @@ void VSpriteButton::ReadOffsetAndActions(const VLuaTable& table) {
   mLabelOffset.y = keys.Float("texty", mLabelOffset.y);
   mLabelOffset.x = keys.Float("textx", mLabelOffset.x);
   if (std::shared_ptr<VLuaTable> sounds = keys.Table("sounds")) mSounds = std::move(sounds);
-  if (std::shared_ptr<VLuaFunction> command = keys.Function("command")) mCommand = std::move(command);
+  if (std::shared_ptr<VLuaFunction> command = keys.Function("command"))
+    mCommand = std::move(command);
 }
 
 void VSpriteButton::ReadDescription(const VLuaTable& table) {
@@ -84,12 +85,15 @@ void VSpriteButton::ApplyStateDescription(const std::shared_ptr<VLuaTable>& stat
 void VSpriteButton::SetTexture(const std::shared_ptr<TTexture>& texture) {
   VUISprite::SetTexture(texture);
   if (!texture) return;
-  SetTextSize(GetWidth() != 0 ? GetWidth() : texture->GetWidth(), GetHeight() != 0 ? GetHeight() : texture->GetHeight());
+  SetTextSize(GetWidth() != 0 ? GetWidth() : texture->GetWidth(),
+              GetHeight() != 0 ? GetHeight() : texture->GetHeight());
 }
 
 // States.
 
-void VSpriteButton::ShowState(const char* state, const char* fallback) { ApplyState(state, fallback, -1); }
+void VSpriteButton::ShowState(const char* state, const char* fallback) {
+  ApplyState(state, fallback, -1);
+}
 
 void VSpriteButton::ShowRestingState() {
   if (mToggled) {
@@ -220,7 +224,8 @@ void VSpriteButton::PlaySound(const TString& eventName) {
   if (!mSounds || !mSounds->IsTable()) return;
   lua_State* L = mSounds->GetState();
   TString name;
-  if (mSounds->PushField(eventName.CStr(), 0) && lua_isstring(L, -1)) name = TString(lua_tostring(L, -1));
+  if (mSounds->PushField(eventName.CStr(), 0) && lua_isstring(L, -1))
+    name = TString(lua_tostring(L, -1));
   lua_pop(L, 1);
   if (name.IsEmpty()) return;
   const std::shared_ptr<VSceneContext> context = GetSceneContext();

@@ -39,7 +39,9 @@ class VSpriteButton : public VUISprite, public ITextRenderable {
   static std::shared_ptr<VSpriteButton> CastFrom(const NodePtr& node);
   Factory GetClassFactory() const override { return GetFactory(); }
   const char* GetClassType() const override { return "VSpriteButton"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || VUISprite::IsKindOf(token); }
+  bool IsKindOf(Factory token) const override {
+    return token == GetFactory() || VUISprite::IsKindOf(token);
+  }
   std::shared_ptr<VSpriteButton> SharedFromThis();
 
   std::shared_ptr<VSceneContext> GetTextContext() const override { return GetSceneContext(); }

@@ -76,7 +76,8 @@ void VSpriteSlider::InitParts(const VLuaTable& table) {
     mKnob = knob;
   }
   if (!mListener) {
-    mListener = std::make_shared<VSpriteSliderListener>(std::static_pointer_cast<VSpriteSlider>(SelfPtr()));
+    mListener =
+        std::make_shared<VSpriteSliderListener>(std::static_pointer_cast<VSpriteSlider>(SelfPtr()));
   }
   for (const NodePtr& part : {NodePtr(mUp), NodePtr(mDown), NodePtr(mKnob)}) {
     if (part) part->AddSceneListener(mListener);
@@ -87,9 +88,13 @@ void VSpriteSlider::InitParts(const VLuaTable& table) {
   }
 }
 
-float VSpriteSlider::Length() const { return static_cast<float>(mHorizontal ? GetWidth() : GetHeight()); }
+float VSpriteSlider::Length() const {
+  return static_cast<float>(mHorizontal ? GetWidth() : GetHeight());
+}
 
-float VSpriteSlider::Thickness() const { return static_cast<float>(mHorizontal ? GetHeight() : GetWidth()); }
+float VSpriteSlider::Thickness() const {
+  return static_cast<float>(mHorizontal ? GetHeight() : GetWidth());
+}
 
 void VSpriteSlider::SetValue(float value, bool notify) {
   const float old = mValue;
@@ -119,7 +124,8 @@ void VSpriteSlider::SetValue(float value, bool notify) {
       mKnob->SetPositionXY(crossways, along);
     }
   }
-  if (notify && mValue != old) FireEvent("onsliderchanged", "%m%f", static_cast<ILuaMappable*>(this), mValue);
+  if (notify && mValue != old)
+    FireEvent("onsliderchanged", "%m%f", static_cast<ILuaMappable*>(this), mValue);
 }
 
 float VSpriteSlider::ValueAt(float along) const {
@@ -172,8 +178,10 @@ VSceneTypeToken VSpriteSlider::VSpriteSliderListener::GetFactory() {
   return reinterpret_cast<const void*>(&SliderListenerToken);
 }
 
-bool VSpriteSlider::VSpriteSliderListener::HandleEvent(const VSceneEvent& event, VDrawSpec& parentState,
-                                                       const std::shared_ptr<VSceneNode>& node, bool& handled) {
+bool VSpriteSlider::VSpriteSliderListener::HandleEvent(const VSceneEvent& event,
+                                                       VDrawSpec& parentState,
+                                                       const std::shared_ptr<VSceneNode>& node,
+                                                       bool& handled) {
   (void)handled;
   const std::shared_ptr<VSpriteSlider> slider = mSlider.lock();
   if (!slider) return false;

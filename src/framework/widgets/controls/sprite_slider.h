@@ -34,7 +34,9 @@ class VSpriteSlider : public VUISprite {
   static std::shared_ptr<VSpriteSlider> CastFrom(const NodePtr& node);
   Factory GetClassFactory() const override { return GetFactory(); }
   const char* GetClassType() const override { return "VSpriteSlider"; }
-  bool IsKindOf(Factory token) const override { return token == GetFactory() || VUISprite::IsKindOf(token); }
+  bool IsKindOf(Factory token) const override {
+    return token == GetFactory() || VUISprite::IsKindOf(token);
+  }
 
   void ReadDescription(const VLuaTable& table) override;
   // The parts and the listener, then "value" (without an event).
@@ -114,8 +116,8 @@ class VSpriteSlider::VSpriteSliderListener : public VSceneListener {
     return token == GetFactory() || VSceneListener::IsKindOf(token);
   }
   const char* GetClassType() const { return "VSpriteSlider::VSpriteSliderListener"; }
-  bool HandleEvent(const VSceneEvent& event, VDrawSpec& parentState, const std::shared_ptr<VSceneNode>& node,
-                   bool& handled) override;
+  bool HandleEvent(const VSceneEvent& event, VDrawSpec& parentState,
+                   const std::shared_ptr<VSceneNode>& node, bool& handled) override;
 
  private:
   std::weak_ptr<VSpriteSlider> mSlider;

@@ -10,18 +10,21 @@ namespace {
 // A button's states as background colours, so that a test reads which
 // state is shown; its sounds are named after their events.
 const char* const kStates =
-    "StateBlock{ { state = 'default' }, { state = 'over' }, { state = 'down' }, { state = 'disabled' },"
+    "StateBlock{ { state = 'default' }, { state = 'over' }, { state = 'down' }, { state = "
+    "'disabled' },"
     "            { state = 'on' }, { state = 'on_over' } },"
     "sounds = { over = 'snd_over', leave = 'snd_leave', down = 'snd_down', up = 'snd_up' },";
 
 std::string Button(const std::string& name, int x, int y, const std::string& extra) {
-  return "SpriteButton{ name = '" + name + "', x = " + std::to_string(x) + ", y = " + std::to_string(y) +
-         ", w = 60, h = 30, opacity = 0, " + kStates + extra + " },";
+  return "SpriteButton{ name = '" + name + "', x = " + std::to_string(x) +
+         ", y = " + std::to_string(y) + ", w = 60, h = 30, opacity = 0, " + kStates + extra + " },";
 }
 
 class SpriteButtonTest : public ControlsTest {
  protected:
-  std::string State(const std::string& name) { return Find<VSpriteButton>(name)->GetCurrentState().CStr(); }
+  std::string State(const std::string& name) {
+    return Find<VSpriteButton>(name)->GetCurrentState().CStr();
+  }
 };
 
 TEST_F(SpriteButtonTest, PressAndReleaseInsideAndOutside) {
@@ -74,7 +77,8 @@ TEST_F(SpriteButtonTest, DisabledButtonShowsItselfAndIgnoresThePointer) {
 }
 
 TEST_F(SpriteButtonTest, ToggleButtonFlipsWithEachClick) {
-  Declare(Button("t", 100, 100, "type = 1, command = function(b) gCommands = (gCommands or 0) + 1 end"));
+  Declare(Button("t", 100, 100,
+                 "type = 1, command = function(b) gCommands = (gCommands or 0) + 1 end"));
   auto button = Find<VSpriteButton>("t");
   Click(100, 100);
   EXPECT_TRUE(button->IsToggled());
@@ -88,7 +92,8 @@ TEST_F(SpriteButtonTest, ToggleButtonFlipsWithEachClick) {
 }
 
 TEST_F(SpriteButtonTest, MissingStatesFallBack) {
-  Declare("SpriteButton{ name = 'b', x = 100, y = 100, w = 60, h = 30, opacity = 0, type = 1, toggled = true,"
+  Declare("SpriteButton{ name = 'b', x = 100, y = 100, w = 60, h = 30, opacity = 0, type = 1, "
+          "toggled = true,"
           "  sounds = { over = 'snd_over' },"
           "  StateBlock{ { state = 'default' }, { state = 'on' } } },");
   EXPECT_EQ(State("b"), "on");
@@ -100,7 +105,8 @@ TEST_F(SpriteButtonTest, MissingStatesFallBack) {
 }
 
 TEST_F(SpriteButtonTest, RadioGroupKeepsOneButtonOn) {
-  Declare("BeginRadioGroup()," + Button("r1", 40, 40, "type = 2, command = function(b) gLast = b.GetName() end") +
+  Declare("BeginRadioGroup()," +
+          Button("r1", 40, 40, "type = 2, command = function(b) gLast = b.GetName() end") +
           Button("r2", 120, 40, "type = 2, command = function(b) gLast = b.GetName() end") +
           Button("r3", 200, 40, "type = 2") + Button("plain", 40, 120, "") + "EndRadioGroup()," +
           Button("outside", 120, 120, "type = 2"));
@@ -138,8 +144,8 @@ TEST_F(SpriteButtonTest, ButtonsToggledInTheirDescriptionStayOnWhenTheyJoin) {
 }
 
 TEST_F(SpriteButtonTest, AGroupLivesWhileOneOfItsButtonsDoes) {
-  Declare("BeginRadioGroup()," + Button("a", 40, 40, "type = 2") + Button("b", 120, 40, "type = 2") +
-          "EndRadioGroup(),");
+  Declare("BeginRadioGroup()," + Button("a", 40, 40, "type = 2") +
+          Button("b", 120, 40, "type = 2") + "EndRadioGroup(),");
   auto a = Find<VSpriteButton>("a");
   std::weak_ptr<VRadioButtonGroup> group = a->GetRadioGroup();
   auto b = Find<VSpriteButton>("b");
@@ -156,8 +162,9 @@ TEST_F(SpriteButtonTest, AGroupLivesWhileOneOfItsButtonsDoes) {
 }
 
 TEST_F(SpriteButtonTest, LabelAnchorFollowsTheAlignmentFlags) {
-  Declare("SpriteButton{ name = 'b', x = 0, y = 0, w = 101, h = 50, flags = 9, textx = 2, texty = -3,"
-          "  label = '#Go' },");
+  Declare(
+      "SpriteButton{ name = 'b', x = 0, y = 0, w = 101, h = 50, flags = 9, textx = 2, texty = -3,"
+      "  label = '#Go' },");
   auto button = Find<VSpriteButton>("b");
   button->SetRegPosition(true, 0.0f, 0.0f);
   const TVec2 anchor = button->LabelAnchor();

@@ -17,12 +17,14 @@ class SpriteSliderTest : public ControlsTest {
     return seen;
   }
   // A slider at (20, 100), 200 x 20, with the keys given and a knob child.
-  void DeclareSlider(const std::string& keys, const std::string& knob = "UISprite{ name = 'knob', w = 10, h = 20, "
-                                                                         "hittestself = true, opacity = 0 },") {
+  void DeclareSlider(const std::string& keys,
+                     const std::string& knob = "UISprite{ name = 'knob', w = 10, h = 20, "
+                                               "hittestself = true, opacity = 0 },") {
     ASSERT_EQ(Run("gChanges = ''"), "");
-    Declare("SpriteSlider{ name = 'slider', x = 20, y = 100, w = 200, h = 20, " + keys +
-            " onsliderchanged = function(s, v) gChanges = gChanges .. string.format('%.2f ', v) end, " + knob +
-            " },");
+    Declare(
+        "SpriteSlider{ name = 'slider', x = 20, y = 100, w = 200, h = 20, " + keys +
+        " onsliderchanged = function(s, v) gChanges = gChanges .. string.format('%.2f ', v) end, " +
+        knob + " },");
     ASSERT_TRUE(Slider());
   }
 };

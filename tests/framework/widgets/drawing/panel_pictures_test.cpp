@@ -1,9 +1,9 @@
 // Panels drawn on the memory display and compared with reference pictures.
 #include <gtest/gtest.h>
 
+#include "../widget_fixture.h"
 #include "core/render/texture/ttexture.h"
 #include "framework/widgets/drawing/ui_sprite.h"
-#include "../widget_fixture.h"
 
 namespace {
 
@@ -13,8 +13,10 @@ class PanelPictures : public WidgetTest {
     lua_setgcthreshold(lua.get(), 0);
     WidgetTest::TearDown();
   }
-  std::shared_ptr<VUISprite> Panel(const std::string& description, const std::shared_ptr<TTexture>& image) {
-    auto sprite = std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(VUISprite::GetFactory()));
+  std::shared_ptr<VUISprite> Panel(const std::string& description,
+                                   const std::shared_ptr<TTexture>& image) {
+    auto sprite =
+        std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(VUISprite::GetFactory()));
     root->AddChild(sprite);
     const auto table = Table(lua.get(), description);
     sprite->ReadDescription(*table);
@@ -43,7 +45,8 @@ TEST_F(PanelPictures, NineSlicePanelAtThreeSizes) {
   const char* const margins = "dosplit9 = true, split9 = {6, 6, 6, 6}, ";
   Panel(std::string("{") + margins + "x = 40, y = 40, w = 48, h = 36}", image);
   Panel(std::string("{") + margins + "x = 190, y = 50, w = 180, h = 64}", image);
-  Panel(std::string("{") + margins + "x = 160, y = 170, w = 280, h = 100, border = {{1, 0.8, 0.2, 1}, 2, false}}",
+  Panel(std::string("{") + margins +
+            "x = 160, y = 170, w = 280, h = 100, border = {{1, 0.8, 0.2, 1}, 2, false}}",
         image);
   // Narrower than its margins: the corners shrink and show their outer part.
   Panel(std::string("{") + margins + "x = 40, y = 110, w = 8, h = 40}", image);

@@ -6,9 +6,9 @@
 #include "core/render/sprites/ttext_sprite.h"
 #include "core/render/text/ttext_layout.h"
 
+#include "../widget_fixture.h"
 #include "framework/widgets/drawing/ui_sprite.h"
 #include "framework/widgets/text/sprite_text.h"
-#include "../widget_fixture.h"
 
 namespace {
 
@@ -52,26 +52,28 @@ class TextPictures : public WidgetTest {
     int worst = a.size() == b.size() ? 0 : 256;
     for (size_t i = 0; worst < 256 && i < a.size(); ++i)
       for (int shift : {16, 8, 0})
-        worst = std::max(worst, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF)));
+        worst = std::max(worst, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) -
+                                         static_cast<int>((b[i] >> shift) & 0xFF)));
     return worst;
   }
   LuaWorld lua;
 };
 
-const char* const kOutlined =
-    "{x = 160, y = 60, w = 300, h = 50, font = {'', 36, {1, 1, 1, 1}}, outline = {{0.9, 0.3, 0.1, 1}, 2},"
-    " label = '#Outlined'}";
-const char* const kShadowed =
-    "{x = 160, y = 140, w = 300, h = 50, font = {'', 36, {1, 0.9, 0.5, 1}}, shadow = {{0, 0, 0, 0.8}, 3, 3},"
-    " label = '#Shadowed'}";
+const char* const kOutlined = "{x = 160, y = 60, w = 300, h = 50, font = {'', 36, {1, 1, 1, 1}}, "
+                              "outline = {{0.9, 0.3, 0.1, 1}, 2},"
+                              " label = '#Outlined'}";
+const char* const kShadowed = "{x = 160, y = 140, w = 300, h = 50, font = {'', 36, {1, 0.9, 0.5, "
+                              "1}}, shadow = {{0, 0, 0, 0.8}, 3, 3},"
+                              " label = '#Shadowed'}";
 
 TEST_F(TextPictures, OutlinedAndShadowedText) {
-  Make(VUISprite::GetFactory(), "{x = 160, y = 120, w = 320, h = 240, bgcolor = {0.3, 0.45, 0.6, 1}}");
+  Make(VUISprite::GetFactory(),
+       "{x = 160, y = 120, w = 320, h = 240, bgcolor = {0.3, 0.45, 0.6, 1}}");
   Make(VSpriteText::GetFactory(), kOutlined);
   Make(VSpriteText::GetFactory(), kShadowed);
-  Make(VSpriteText::GetFactory(),
-       "{x = 160, y = 205, w = 300, h = 40, font = {'', 22, {0.1, 0.1, 0.2, 1}}, bold = true, italic = true,"
-       " label = '#Bold and italic'}");
+  Make(VSpriteText::GetFactory(), "{x = 160, y = 205, w = 300, h = 40, font = {'', 22, {0.1, 0.1, "
+                                  "0.2, 1}}, bold = true, italic = true,"
+                                  " label = '#Bold and italic'}");
   DrawnPixels();
   ExpectPicture("outlined_shadowed_text.png");
 }
@@ -90,19 +92,20 @@ TEST_F(TextPictures, RenderToTextureGivesTheDirectPixels) {
     // pass, so the soft edges differ a little; a glyph out of place by one
     // pixel would differ by far more.
     EXPECT_LE(Worst(direct, cached), 64) << description;
-
   }
 }
 
 TEST_F(TextPictures, FitGivesThePixelsOfTheHeightItChose) {
   auto fitted = VSpriteText::CastFrom(
-      Make(VSpriteText::GetFactory(), "{x = 160, y = 60, w = 120, h = 60, fit = true, font = {'', 48, {1, 1, 1, 1}},"
-                                      " label = '#Fitted text'}"));
+      Make(VSpriteText::GetFactory(),
+           "{x = 160, y = 60, w = 120, h = 60, fit = true, font = {'', 48, {1, 1, 1, 1}},"
+           " label = '#Fitted text'}"));
   const std::vector<uint32_t> fit = DrawnPixels();
   const int32_t chosen = fitted->GetTextSprite()->Layout().GetFontSize();
   EXPECT_LT(chosen, 48);
   Clear();
-  Make(VSpriteText::GetFactory(), "{x = 160, y = 60, w = 120, h = 60, font = {'', " + std::to_string(chosen) +
+  Make(VSpriteText::GetFactory(), "{x = 160, y = 60, w = 120, h = 60, font = {'', " +
+                                      std::to_string(chosen) +
                                       ", {1, 1, 1, 1}}, label = '#Fitted text'}");
   EXPECT_EQ(Worst(fit, DrawnPixels()), 0);
 }
