@@ -24,6 +24,7 @@
 #include "game/game_platform.h"
 #include "game/game_scene_services.h"
 #include "game/game_strings.h"
+#include "game/hidden_object/hog_game_assembly.h"
 #include "host/window/window_system_factory.h"
 #include "lua/lib/lcrtrand.h"
 
@@ -80,7 +81,9 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   hadex->SetPauseScript(kPauseScript);
   hadex->SetCursor(kGameCursor, VPoint{0, 0}, true);
   if (VValueManager* values = hadex->GetValueManager()) values->LoadValueFile(kValuesScript);
-  // The two games are made here once they join the engine.
+  // The hidden-object game, after the value definitions.
+  std::unique_ptr<VHOGGame> hogGame;
+  CreateHOGGame(hogGame, {scenes, *controller, *platform.GetTaskList(), hadex->GetState(), hadex->GetValueManager()});
   scenes.RunScript(kMainLoopScript);
 
   // The start tone plays while the loop runs; the sound and its playback
@@ -105,6 +108,8 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
 
   startPlayback.reset();
   startSound.reset();
+  // The games go before the core object.
+  DestroyHOGGame(hogGame);
   sceneServices.Detach(*hadex);
   // The core's own singletons, then the effect manager and the scene
   // controller; the scene manager goes last.

@@ -17,7 +17,7 @@
 #include "core/platform/log/log.h"
 #include "core/render/texture/ttexture.h"
 #include "game/game_defaults.h"
-#include "game_folders_test.h"
+#include "running_game_fixture.h"
 #include "host/display/memory/memory_presenter.h"
 #include "game/game_main.h"
 #include "host/os/folders.h"
@@ -26,59 +26,6 @@
 #include "support/temp_folder.h"
 
 namespace {
-
-// A task of the platform's per-frame list that calls `step` with the tick
-// count and the platform's time until `step` answers false.
-class TickScript : public TTask {
- public:
-  explicit TickScript(std::function<bool(int)> step) : mStep(std::move(step)) {}
-  bool Run() override { return mStep(++mTicks); }
-
- private:
-  std::function<bool(int)> mStep;
-  int mTicks = 0;
-};
-
-class RunningGameTest : public GameFoldersTest {
- protected:
-  RunningGameTest() : GameFoldersTest("running-game") {}
-
-  static std::unique_ptr<host::window::WindowSystem> MemoryWindows() {
-    return std::make_unique<host::window::WindowSystem>(std::make_unique<host::window::MemoryWindowBackend>());
-  }
-
-  // Runs the sample game's main routine; `before` runs first, `after` once
-  // the main routine returned (the platform still stands). Answers what
-  // the sample's scripts printed.
-  std::string RunSample(const std::function<void(TPlatform&)>& before,
-                        const std::function<void(TPlatform&)>& after) {
-    SetGameDefaults();
-    testing::internal::CaptureStdout();
-    PlatformMain(
-        std::string("qev --multiple -wd=") + ENGINE_SOURCE_DIR + "/sample",
-        [&](TPlatform& platform, const char* commandLine) {
-          before(platform);
-          GameMain(platform, commandLine);
-          after(platform);
-        },
-        false, MemoryWindows);
-    return testing::internal::GetCapturedStdout();
-  }
-
-  std::string Log() const { return mData.Read("user/logfile.txt"); }
-
-  // The positions of the lines in the log, in order; fails on a missing one.
-  void ExpectLogOrder(const std::vector<std::string>& lines) {
-    const std::string log = Log();
-    std::size_t last = 0;
-    for (const std::string& line : lines) {
-      const std::size_t at = log.find(line, last);
-      ASSERT_NE(at, std::string::npos) << "\"" << line << "\" missing or out of order in:\n" << log;
-      last = at;
-    }
-  }
-
-};
 
 // One frame file is asked for: the game draws, writes it, closes itself
 // through its quit script, and every layer goes in order.

@@ -37,7 +37,14 @@ MakeScene{
     SpriteButton{
       name = "hogroom", x = 400, y = 235, label = "#Hidden-object room",
       disabled = not menu_style.HasScene("scenes/hog_room.lua"),
-      command = function() menu_style.OpenScene("scenes/hog_room.lua") end,
+      command = function()
+        -- As the H key does: one room at a time.
+        if sample.hogRoomOpen then return end
+        sample.hogRoomOpen = true
+        local result = DoModal("scenes/hog_room.lua")
+        sample.hogRoomOpen = false
+        sample.note("hog room closed: " .. tostring(result))
+      end,
     },
     SpriteButton{
       name = "match3", x = 400, y = 295, label = "#Match-three board",

@@ -20,6 +20,14 @@ sample.input = {
     if key == platform.KEYS.kEscape then
       platform.Exit(0)
     end
+    -- H opens the hidden-object room over whatever is shown.
+    if key == 72 and not sample.hogRoomOpen then
+      sample.hogRoomOpen = true
+      _InjectCommand(function()
+        local result = DoModal("scenes/hog_room.lua")
+        sample.note("hog room closed: " .. tostring(result))
+      end)
+    end
   end,
 }
 hadex.RegisterCallbackTable(sample.input)

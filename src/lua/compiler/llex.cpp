@@ -33,6 +33,15 @@ constexpr int MAXSRC = 80;
 constexpr size_t EXTRABUFF = 32;
 constexpr size_t MAXNOCHECK = 5;
 
+// The size the token buffer grows to when `needed` bytes no longer fit: at
+// least half as large again as it is, so a long string or comment costs a
+// number of reallocations logarithmic in its length, not one per 32 bytes.
+inline size_t grownsize(const Mbuffer* buff, size_t needed) {
+    const size_t current = luaZ_sizebuffer(buff);
+    const size_t geometric = current + current / 2;
+    return needed > geometric ? needed : geometric;
+}
+
 // Character classes: fixed ASCII sets that do not depend on the C library's
 // locale and that hold for 16-bit characters as well.
 inline bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -56,7 +65,8 @@ inline void readchar(LexState* LS) {
 
 // Stores one character (its low 8 bits) at position l of the token buffer.
 inline void save(LexState* LS, int c, size_t& l) {
-    if (l + MAXNOCHECK > luaZ_sizebuffer(LS->buff)) luaZ_openspace(LS->L, LS->buff, l + EXTRABUFF);
+    if (l + MAXNOCHECK > luaZ_sizebuffer(LS->buff))
+        luaZ_openspace(LS->L, LS->buff, grownsize(LS->buff, l + EXTRABUFF));
     luaZ_buffer(LS->buff)[l++] = static_cast<char>(static_cast<unsigned char>(c & 0xFF));
 }
 
@@ -68,7 +78,7 @@ inline void save_and_next(LexState* LS, size_t& l) {
 // Stores one 16-bit unit at unit position l of the token buffer (wide literals).
 inline void wsave(LexState* LS, int c, size_t& l) {
     if ((l + MAXNOCHECK) * sizeof(lua_WChar) > luaZ_sizebuffer(LS->buff))
-        luaZ_openspace(LS->L, LS->buff, (l + EXTRABUFF) * sizeof(lua_WChar));
+        luaZ_openspace(LS->L, LS->buff, grownsize(LS->buff, (l + EXTRABUFF) * sizeof(lua_WChar)));
     const lua_WChar unit = static_cast<lua_WChar>(c & 0xFFFF);
     std::memcpy(luaZ_buffer(LS->buff) + l * sizeof(lua_WChar), &unit, sizeof(unit));
     ++l;

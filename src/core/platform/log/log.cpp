@@ -10,6 +10,11 @@ namespace {
 
 constexpr long kWrapLimit = 102400;
 constexpr long kWrapTo = 51200;
+// The longest message a line carries; a longer one is cut (at a character
+// boundary) and marked, so one runaway message cannot fill the disk or push
+// every other line out of the wrapping file.
+constexpr unsigned kMaxMessageLength = 4096;
+constexpr const char* kCutMarker = " [...]";
 constexpr const char* kWrapBanner =
     "\n\n\n\n ****************** LOG WRAP AROUND ******************\n\n\n\n";
 
@@ -27,6 +32,17 @@ std::string WithCrLf(const char* text) {
     out += *p;
   }
   return out;
+}
+
+// Cuts a message longer than kMaxMessageLength, without splitting a UTF-8
+// sequence, and marks the cut.
+void CapMessage(TString& message) {
+  if (message.Length() <= kMaxMessageLength) return;
+  unsigned end = kMaxMessageLength;
+  const char* text = message.CStr();
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  message.Erase(end);
+  message += kCutMarker;
 }
 
 }  // namespace
@@ -68,7 +84,9 @@ void LogV(const char* format, va_list args) {
   TString line(when);
   if (line.Length() > 0) line.Erase(line.Length() - 1);  // the newline
   line += ": ";
-  line += TString::FormatV(format, args);
+  TString message = TString::FormatV(format, args);
+  CapMessage(message);
+  line += message;
   line += '\n';
   if (!file) return;
 

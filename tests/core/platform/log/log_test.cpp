@@ -120,3 +120,19 @@ TEST_F(LogTest, FailureReportsGoToTheLog) {
 }
 
 }  // namespace
+
+// A runaway message is cut to a bounded line, never in the middle of a UTF-8
+// character, and the cut is marked; the next line is whole.
+TEST_F(LogTest, AnOverlongMessageIsCutAtACharacterBoundary) {
+  SetLogFile(mFolder.c_str());
+  std::string huge(4095, 'x');
+  for (int i = 0; i < 100000; ++i) huge += "\xC3\xA9";  // "é", two bytes each
+  Log("%s", huge.c_str());
+  Log("after");
+  const std::string text = ReadLog();
+  const size_t firstEnd = text.find("\r\n");
+  ASSERT_NE(firstEnd, std::string::npos);
+  const std::string first = text.substr(26, firstEnd - 26);
+  EXPECT_EQ(first, std::string(4095, 'x') + " [...]");
+  EXPECT_EQ(text.substr(text.size() - 7), "after\r\n");
+}

@@ -1,0 +1,162 @@
+// The sample's hidden-object room in the running game, on the memory
+// backends: H opens it, the listed objects are clicked where they are drawn,
+// and the level ends and closes the room; a run left half-way comes back
+// with the same objects and its finds gone.
+#include <algorithm>
+#include <set>
+
+#include "framework/scene/nodes/scene_node.h"
+#include "game/hidden_object/hog_game.h"
+#include "game/hidden_object/hog_object.h"
+#include "running_game_fixture.h"
+
+namespace {
+
+using Names = std::set<std::string>;
+
+Names NamesOf(const VHOGGame::ObjectList& objects) {
+  Names names;
+  for (const auto& object : objects) names.insert(object->GetName());
+  return names;
+}
+
+// Plays the room from the first frames: presses H, waits for the level, then
+// clicks an empty spot of the room once and, every 300 ms, the first object
+// still to find, at its place on the display, until `finds` objects are
+// found (negative: all of them and until the room has closed); then presses
+// Escape. What it saw of the level is kept for the test.
+class HOGRoomPlayer {
+ public:
+  explicit HOGRoomPlayer(int finds) : mFinds(finds) {}
+
+  std::unique_ptr<TTask> Task(TPlatform& platform) {
+    return std::make_unique<TickScript>(
+        [this, &platform](int tick) { return Step(platform, tick); });
+  }
+
+  Names toFind;  // the objects listed when the level was ready
+  Names found;   // the objects found when the level was ready
+  Names clicked;
+  bool completed = false;
+  bool timedOut = false;
+
+ private:
+  bool Step(TPlatform& platform, int tick) {
+    TPlatformImpl& impl = platform.Impl();
+    const auto post = [&](host::window::MessageId id, std::uintptr_t keys, int x, int y) {
+      impl.Windows().PostInput({impl.MainWindow(), id, keys, host::window::PackPoint(x, y)});
+    };
+    const auto click = [&](int x, int y) {
+      post(host::window::MessageId::kMouseMove, 0, x, y);
+      post(host::window::MessageId::kLeftButtonDown, 1, x, y);
+      post(host::window::MessageId::kLeftButtonUp, 0, x, y);
+    };
+    const uint32_t now = platform.GetTime();
+    if (tick == 1) mStart = now;
+    if (tick == 3) {
+      impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 'H', 0});
+      impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, 'H', 0});
+    }
+    if (now - mStart > 60000) {
+      timedOut = true;
+      return Leave(impl);
+    }
+    VHOGGame* game = VHOGGame::Current();
+    if (!game || !game->IsReady()) {
+      // The room closes itself once everything is found; the layer under
+      // it gets a moment to show again.
+      if (mReady && mFinds < 0 && !completed) {
+        completed = true;
+        mLeaveAt = now + 1000;
+      }
+      return !(completed && now >= mLeaveAt) || Leave(impl);
+    }
+    if (!mReady) {
+      mReady = true;
+      toFind = NamesOf(game->GetRemaining());
+      found = NamesOf(game->GetFound());
+      mNextClick = now + 300;
+      click(760, 40);  // the wall: a miss
+      return true;
+    }
+    if (now < mNextClick) return true;
+    mNextClick = now + 300;
+    const int foundNow = static_cast<int>(game->GetFound().size() - found.size());
+    if (mFinds >= 0 && foundNow >= mFinds) return Leave(impl);
+    if (game->GetRemaining().empty()) return true;
+    const auto& object = game->GetRemaining().front();
+    clicked.insert(object->GetName());
+    const TVec2 at = object->GetAbsPosition();
+    click(static_cast<int>(at.x), static_cast<int>(at.y));
+    return true;
+  }
+
+  bool Leave(TPlatformImpl& impl) {
+    impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 0x1B, 0});
+    return false;
+  }
+
+  int mFinds;
+  bool mReady = false;
+  uint32_t mStart = 0;
+  uint32_t mNextClick = 0;
+  uint32_t mLeaveAt = 0;
+};
+
+class HOGRoomTest : public RunningGameTest {
+ protected:
+  HOGRoomTest() : RunningGameTest("hog-room") {}
+
+  std::string Play(HOGRoomPlayer& player) {
+    return RunSample([&](TPlatform& platform) { platform.AddTask(player.Task(platform)); },
+                     [](TPlatform&) {});
+  }
+  static size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++count;
+    return count;
+  }
+};
+
+TEST_F(HOGRoomTest, ClickingEveryListedObjectEndsTheLevelAndClosesTheRoom) {
+  HOGRoomPlayer player(-1);
+  const std::string printed = Play(player);
+  ASSERT_FALSE(player.timedOut) << printed;
+  EXPECT_TRUE(player.completed) << printed;
+  EXPECT_EQ(player.toFind.size(), 5u);
+  EXPECT_EQ(player.clicked, player.toFind);
+  EXPECT_NE(printed.find("sample: hog room new level\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("sample: hog miss nothing\n"), std::string::npos) << printed;
+  EXPECT_EQ(Count(printed, "sample: hog found "), 5u) << printed;
+  for (const std::string& name : player.toFind)
+    EXPECT_NE(printed.find("sample: hog found " + name + "\n"), std::string::npos) << name;
+  const size_t complete = printed.find("sample: hog room complete\n");
+  ASSERT_NE(complete, std::string::npos) << printed;
+  // The room hands the end of the level to the layer that opened it.
+  EXPECT_NE(printed.find("sample: hog room closed: found\n", complete), std::string::npos)
+      << printed;
+}
+
+TEST_F(HOGRoomTest, ARunLeftHalfWayComesBackWithTheSameObjectsAndItsFindsGone) {
+  HOGRoomPlayer first(2);
+  const std::string firstRun = Play(first);
+  ASSERT_FALSE(first.timedOut) << firstRun;
+  ASSERT_EQ(first.toFind.size(), 5u) << firstRun;
+  ASSERT_EQ(first.clicked.size(), 2u);
+
+  HOGRoomPlayer second(-1);
+  const std::string secondRun = Play(second);
+  ASSERT_FALSE(second.timedOut) << secondRun;
+  EXPECT_NE(secondRun.find("sample: hog room restored, 2 found\n"), std::string::npos) << secondRun;
+  EXPECT_EQ(second.found, first.clicked);
+  Names stillToFind;
+  std::set_difference(first.toFind.begin(), first.toFind.end(), first.clicked.begin(),
+                      first.clicked.end(), std::inserter(stillToFind, stillToFind.end()));
+  EXPECT_EQ(second.toFind, stillToFind);
+  EXPECT_EQ(second.clicked, stillToFind);
+  EXPECT_TRUE(second.completed) << secondRun;
+  EXPECT_EQ(Count(secondRun, "sample: hog found "), 3u) << secondRun;
+}
+
+}  // namespace
