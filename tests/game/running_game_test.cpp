@@ -27,6 +27,29 @@
 
 namespace {
 
+// The colour of a pixel of the last presented frame (0 before the first).
+uint32_t FramePixel(TPlatformImpl& impl, uint32_t x, uint32_t y) {
+  if (!impl.DisplaySystem()) return 0;
+  auto& presenter = static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+  const host::display::memory::Picture frame = presenter.LastFrame();
+  if (x >= frame.width || y >= frame.height) return 0;
+  return frame.At(x, y) & 0xFFFFFF;
+}
+
+// Whether the title menu is shown: its "Options" button is blue there.
+bool TitleMenuShown(TPlatformImpl& impl) {
+  const uint32_t c = FramePixel(impl, 300, 405);
+  return (c & 0xFF) > 150 && ((c >> 16) & 0xFF) < 120;
+}
+
+// Posts a click (move, press, release) at a display point.
+void PostClick(TPlatformImpl& impl, int32_t x, int32_t y) {
+  const auto at = host::window::PackPoint(x, y);
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, at});
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, at});
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, at});
+}
+
 // One frame file is asked for: the game draws, writes it, closes itself
 // through its quit script, and every layer goes in order.
 TEST_F(RunningGameTest, StartsWithTheCoreWritesAFrameAndShutsDownInOrder) {
@@ -148,32 +171,28 @@ TEST_F(RunningGameTest, TheGameCursorIsDrawnAtThePointer) {
   EXPECT_LT(under & 0xFF, 100u) << std::hex << under;
 }
 
-// The garden follows the title once its "Garden" button is clicked: clicks
-// on the lantern light it (the sprite object enters its second state) and
-// put it out again, in turn. The first click (on the button) comes at 1.5 s,
-// the lantern's every 0.7 s from 2.5 s on, so that some land after the
-// garden is up even on a slow machine.
+// The garden follows the title once its "Garden" button is clicked (as
+// soon as the menu is drawn): clicks on the lantern light it (the sprite
+// object enters its second state) and put it out again, in turn. The
+// lantern's clicks come every 0.7 s from 1 s after the button's, so that
+// some land after the garden is up even on a slow machine.
 TEST_F(RunningGameTest, ClickingTheLanternInTheGardenSwitchesItsState) {
   constexpr int kClicks = 5;
   const std::string printed = RunSample(
       [](TPlatform& platform) {
         TPlatformImpl& impl = platform.Impl();
-        const uint32_t start = platform.GetTime();
-        int clicks = -1;
-        platform.AddTask(std::make_unique<TickScript>([&impl, &platform, start,
-                                                       clicks](int) mutable {
-          const uint32_t due =
-              clicks < 0 ? start + 1500 : start + 2500 + 700 * static_cast<uint32_t>(clicks);
-          if (platform.GetTime() < due) return true;
-          const auto post = [&](host::window::MessageId id, std::uintptr_t keys) {
-            const auto at =
-                clicks < 0 ? host::window::PackPoint(400, 355) : host::window::PackPoint(250, 400);
-            impl.Windows().PostInput({impl.MainWindow(), id, keys, at});
-          };
+        uint32_t gardenClick = 0;
+        int clicks = 0;
+        platform.AddTask(std::make_unique<TickScript>([&impl, &platform, gardenClick, clicks](int) mutable {
+          if (gardenClick == 0) {
+            if (!TitleMenuShown(impl)) return true;
+            PostClick(impl, 400, 355);
+            gardenClick = platform.GetTime();
+            return true;
+          }
+          if (platform.GetTime() < gardenClick + 1000 + 700 * static_cast<uint32_t>(clicks)) return true;
           if (clicks < kClicks) {
-            post(host::window::MessageId::kMouseMove, 0);
-            post(host::window::MessageId::kLeftButtonDown, 1);
-            post(host::window::MessageId::kLeftButtonUp, 0);
+            PostClick(impl, 250, 400);
             ++clicks;
             return true;
           }
@@ -197,42 +216,47 @@ TEST_F(RunningGameTest, ClickingTheLanternInTheGardenSwitchesItsState) {
 
 // The title menu through the real input path: "Options" opens the options
 // panel, a press on the middle of its slider's track sets the sound level to
-// 50, "Back" closes the panel and "Quit" leaves the game. The clicks come
-// 1.5 s apart, so that each scene is up before its click even on a slow
-// machine.
+// 50, "Back" closes the panel and "Quit" leaves the game. Each click waits
+// until the frame shows what it needs (the menu, the panel's dimmed
+// background, the knob moved to the middle, the menu again).
 TEST_F(RunningGameTest, TheTitleMenuOpensOptionsWhoseSliderSetsTheSoundLevel) {
   struct Click {
+    std::function<bool(TPlatformImpl&)> ready;
     int32_t x, y;
   };
-  static const Click kClicks[] = {
-      {400, 415},  // Options
-      {400, 274},  // the middle of the sound level slider's track
-      {400, 460},  // Back
-      {400, 475},  // Quit
+  const auto dimmed = [](TPlatformImpl& impl) { return (FramePixel(impl, 100, 100) & 0xFF) < 70; };
+  // Left of the pointer, which the game draws over the knob.
+  const auto knobInTheMiddle = [](TPlatformImpl& impl) { return (FramePixel(impl, 396, 266) >> 16) > 200; };
+  const std::vector<Click> clicks = {
+      {TitleMenuShown, 400, 415},  // Options
+      {dimmed, 400, 274},          // the middle of the sound level slider's track
+      {knobInTheMiddle, 400, 460}, // Back
+      {TitleMenuShown, 400, 475},  // Quit
   };
   const std::string printed = RunSample(
-      [](TPlatform& platform) {
+      [&clicks](TPlatform& platform) {
         TPlatformImpl& impl = platform.Impl();
-        const uint32_t start = platform.GetTime();
         size_t next = 0;
-        platform.AddTask(std::make_unique<TickScript>([&impl, &platform, start, next](int) mutable {
-          if (next >= std::size(kClicks)) return false;
-          if (platform.GetTime() < start + 1500 * static_cast<uint32_t>(next + 1)) return true;
-          const auto at = host::window::PackPoint(kClicks[next].x, kClicks[next].y);
-          impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, at});
-          impl.Windows().PostInput(
-              {impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, at});
-          impl.Windows().PostInput(
-              {impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, at});
+        uint32_t readySince = 0;
+        platform.AddTask(std::make_unique<TickScript>([&impl, &platform, &clicks, next, readySince](int) mutable {
+          if (next >= clicks.size()) return false;
+          if (!clicks[next].ready(impl)) {
+            readySince = 0;
+            return true;
+          }
+          // A moment for the scene that is drawn to take input as well.
+          if (readySince == 0) readySince = platform.GetTime();
+          if (platform.GetTime() < readySince + 200) return true;
+          PostClick(impl, clicks[next].x, clicks[next].y);
           ++next;
+          readySince = 0;
           return true;
         }));
       },
       [](TPlatform&) {});
   size_t last = 0;
-  for (const char* note :
-       {"sample: title shown\n", "sample: menu options\n", "sample: options shown\n",
-        "sample: sound level 50\n", "sample: options closed\n", "sample: menu quit\n"}) {
+  for (const char* note : {"sample: title shown\n", "sample: menu options\n", "sample: options shown\n",
+                           "sample: sound level 50\n", "sample: options closed\n", "sample: menu quit\n"}) {
     const size_t at = printed.find(note, last);
     ASSERT_NE(at, std::string::npos) << note << " missing or out of order in:\n" << printed;
     last = at;
