@@ -14,15 +14,14 @@
 #include "framework/core/vscript.h"
 #include "framework/particles/particle_assembly.h"
 #include "framework/scene/controller/scene_controller.h"
-#include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/effects/controller_effect_declarations.h"
+#include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/manager/scene_manager.h"
 #include "framework/scene/scene_node_types.h"
 #include "framework/scene/scene_renderer.h"
 #include "framework/sound/sound_assembly.h"
-#include "framework/widgets/label_reset_spider.h"
-#include "framework/widgets/text_measure.h"
-#include "framework/widgets/widget_node_types.h"
+#include "framework/sound/sound_manager.h"
+#include "framework/widgets/widgets_assembly.h"
 #include "framework/zones/zone_assembly.h"
 #include "game/close_signals.h"
 #include "game/game_defaults.h"
@@ -68,9 +67,12 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   // join the core's chain.
   auto controller = std::make_unique<VSceneController>(scenes, &scenes.LuaMethods());
   RegisterSceneNodeTypes(*controller);
-  RegisterWidgetNodeTypes([&controller](const std::string& name, VSceneNode::Factory factory) {
-    controller->RegisterNodeType(name, factory);
-  });
+  // The widget node types, radio groups, label resets and text measuring.
+  AssembleWidgets(*controller, scenes, sceneServices.Context());
+  // Buttons play their sounds through the framework's sound package.
+  sceneServices.Context()->playEffect = [](const TString& name) {
+    if (VSoundManager* sound = VSoundManager::Get()) sound->PlaySFX(name, false);
+  };
   RegisterZoneNodeTypes([&controller](const std::string& name, VSceneNode::Factory factory) {
     controller->RegisterNodeType(name, factory);
   });
@@ -79,8 +81,6 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
                                            [&controller](const std::string& name, VSceneNode::Factory factory) {
                                              controller->RegisterNodeType(name, factory);
                                            });
-  // After a change of language, text labels look their labels up again.
-  scenes.SetLabelResetSpider([] { return std::make_unique<VLabelResetSpider>(); });
   scenes.SetDeclarationRunner([&controller](const VSceneManager::NodePtr& parent, const std::shared_ptr<VLuaTable>& table) {
     controller->RunTable(parent, table);
   });
@@ -91,9 +91,6 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
       std::make_unique<VEffectManager>(scenes.GetScript(), *platform.GetTaskList(), effectDeclarations.get());
   sceneServices.SetSceneServices(strings, scenes.Input());
   sceneServices.Attach(*hadex, *controller);
-  // Scripts measure text as the text widgets lay it out.
-  VTextMeasure::RegisterLuaGlobal(scenes.GetScript()->GetState(),
-                                  [&sceneServices] { return sceneServices.Context(); });
   hadex->SetChainMember(HadexChainMember::kSceneController, controller.get());
   hadex->SetChainMember(HadexChainMember::kEffectManager, effects.get());
   Log("Framework core created");

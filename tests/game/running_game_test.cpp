@@ -30,6 +30,29 @@
 
 namespace {
 
+// The colour of a pixel of the last presented frame (0 before the first).
+uint32_t FramePixel(TPlatformImpl& impl, uint32_t x, uint32_t y) {
+  if (!impl.DisplaySystem()) return 0;
+  auto& presenter = static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+  const host::display::memory::Picture frame = presenter.LastFrame();
+  if (x >= frame.width || y >= frame.height) return 0;
+  return frame.At(x, y) & 0xFFFFFF;
+}
+
+// Whether the title menu is shown: its "Options" button is blue there.
+bool TitleMenuShown(TPlatformImpl& impl) {
+  const uint32_t c = FramePixel(impl, 300, 405);
+  return (c & 0xFF) > 150 && ((c >> 16) & 0xFF) < 120;
+}
+
+// Posts a click (move, press, release) at a display point.
+void PostClick(TPlatformImpl& impl, int32_t x, int32_t y) {
+  const auto at = host::window::PackPoint(x, y);
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, at});
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, at});
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, at});
+}
+
 // One frame file is asked for: the game draws, writes it, closes itself
 // through its quit script, and every layer goes in order.
 TEST_F(RunningGameTest, StartsWithTheCoreWritesAFrameAndShutsDownInOrder) {
@@ -151,27 +174,28 @@ TEST_F(RunningGameTest, TheGameCursorIsDrawnAtThePointer) {
   EXPECT_LT(under & 0xFF, 100u) << std::hex << under;
 }
 
-// The garden follows the title: clicks on the lantern light it (the sprite
-// object enters its second state) and put it out again, in turn. The clicks
-// come every 0.7 s from 2.5 s on, so that some land after the garden is up
-// even on a slow machine, where the title's timer is late.
+// The garden follows the title once its "Garden" button is clicked (as
+// soon as the menu is drawn): clicks on the lantern light it (the sprite
+// object enters its second state) and put it out again, in turn. The
+// lantern's clicks come every 0.7 s from 1 s after the button's, so that
+// some land after the garden is up even on a slow machine.
 TEST_F(RunningGameTest, ClickingTheLanternInTheGardenSwitchesItsState) {
   constexpr int kClicks = 5;
   const std::string printed = RunSample(
       [](TPlatform& platform) {
         TPlatformImpl& impl = platform.Impl();
-        const uint32_t start = platform.GetTime();
+        uint32_t gardenClick = 0;
         int clicks = 0;
-        platform.AddTask(std::make_unique<TickScript>([&impl, &platform, start, clicks](int) mutable {
-          const uint32_t due = start + 2500 + 700 * static_cast<uint32_t>(clicks);
-          if (platform.GetTime() < due) return true;
-          const auto post = [&](host::window::MessageId id, std::uintptr_t keys) {
-            impl.Windows().PostInput({impl.MainWindow(), id, keys, host::window::PackPoint(250, 400)});
-          };
+        platform.AddTask(std::make_unique<TickScript>([&impl, &platform, gardenClick, clicks](int) mutable {
+          if (gardenClick == 0) {
+            if (!TitleMenuShown(impl)) return true;
+            PostClick(impl, 400, 355);
+            gardenClick = platform.GetTime();
+            return true;
+          }
+          if (platform.GetTime() < gardenClick + 1000 + 700 * static_cast<uint32_t>(clicks)) return true;
           if (clicks < kClicks) {
-            post(host::window::MessageId::kMouseMove, 0);
-            post(host::window::MessageId::kLeftButtonDown, 1);
-            post(host::window::MessageId::kLeftButtonUp, 0);
+            PostClick(impl, 250, 400);
             ++clicks;
             return true;
           }
@@ -196,7 +220,7 @@ TEST_F(RunningGameTest, ClickingTheLanternInTheGardenSwitchesItsState) {
 // The match-three board, opened from the title with M, is played to a win
 // by pressing pieces where the mouse would: a swap of two neighbours that
 // makes a run, preferring runs over locks and marks, then rubies. The won
-// board returns to the title, which then goes on to the garden.
+// board closes back to the title.
 TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
   bool won = false;
   int swaps = 0;
@@ -282,6 +306,43 @@ TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
           }
           presses = {bestA, bestB};
           ++swaps;
+
+// The title menu through the real input path: "Options" opens the options
+// panel, a press on the middle of its slider's track sets the sound level to
+// 50, "Back" closes the panel and "Quit" leaves the game. Each click waits
+// until the frame shows what it needs (the menu, the panel's dimmed
+// background, the knob moved to the middle, the menu again).
+TEST_F(RunningGameTest, TheTitleMenuOpensOptionsWhoseSliderSetsTheSoundLevel) {
+  struct Click {
+    std::function<bool(TPlatformImpl&)> ready;
+    int32_t x, y;
+  };
+  const auto dimmed = [](TPlatformImpl& impl) { return (FramePixel(impl, 100, 100) & 0xFF) < 70; };
+  // Left of the pointer, which the game draws over the knob.
+  const auto knobInTheMiddle = [](TPlatformImpl& impl) { return (FramePixel(impl, 396, 266) >> 16) > 200; };
+  const std::vector<Click> clicks = {
+      {TitleMenuShown, 400, 415},  // Options
+      {dimmed, 400, 274},          // the middle of the sound level slider's track
+      {knobInTheMiddle, 400, 460}, // Back
+      {TitleMenuShown, 400, 475},  // Quit
+  };
+  const std::string printed = RunSample(
+      [&clicks](TPlatform& platform) {
+        TPlatformImpl& impl = platform.Impl();
+        size_t next = 0;
+        uint32_t readySince = 0;
+        platform.AddTask(std::make_unique<TickScript>([&impl, &platform, &clicks, next, readySince](int) mutable {
+          if (next >= clicks.size()) return false;
+          if (!clicks[next].ready(impl)) {
+            readySince = 0;
+            return true;
+          }
+          // A moment for the scene that is drawn to take input as well.
+          if (readySince == 0) readySince = platform.GetTime();
+          if (platform.GetTime() < readySince + 200) return true;
+          PostClick(impl, clicks[next].x, clicks[next].y);
+          ++next;
+          readySince = 0;
           return true;
         }));
       },
@@ -291,12 +352,10 @@ TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
   const std::size_t last = printed.find("sample: match3 rubies 0\n");
   const std::size_t win = printed.find("sample: match3 won\n");
   const std::size_t closed = printed.find("sample: match3 closed\n");
-  const std::size_t title = printed.find("sample: title closed: play\n");
   ASSERT_NE(shown, std::string::npos) << printed;
   EXPECT_NE(printed.find("sample: match3 rubies 9\n"), std::string::npos) << printed;
   EXPECT_LT(shown, last) << printed;
   EXPECT_LT(win, closed) << printed;
-  EXPECT_LT(closed, title) << "the won board returns to the title\n" << printed;
 }
 
 }  // namespace
@@ -309,13 +368,20 @@ TEST_F(RunningGameTest, ClickingAStoneSendsTheGardenCreatureThere) {
   const std::string printed = RunSample(
       [](TPlatform& platform) {
         TPlatformImpl& impl = platform.Impl();
-        const uint32_t start = platform.GetTime();
+        uint32_t start = 0;
         int step = 0;
         platform.AddTask(std::make_unique<TickScript>([&impl, &platform, start, step](int) mutable {
-          // Clicks 3 s apart, more than the walk takes (the later ones for
-          // a slow machine, where the garden comes late; one that lands
-          // after the arrival reports it again), then the key D and Escape.
-          static constexpr uint32_t kDue[] = {2500, 5500, 8500, 10500, 11500};
+          // The title menu's "Garden" button first, then clicks 3 s apart,
+          // more than the walk takes (the later ones for a slow machine,
+          // where the garden comes late; one that lands after the arrival
+          // reports it again), then the key D and Escape.
+          if (start == 0) {
+            if (!TitleMenuShown(impl)) return true;
+            PostClick(impl, 400, 355);
+            start = platform.GetTime();
+            return true;
+          }
+          static constexpr uint32_t kDue[] = {1500, 4500, 7500, 9500, 10500};
           if (step >= 5 || platform.GetTime() < start + kDue[step]) return true;
           const auto post = [&](host::window::MessageId id, std::uintptr_t keys) {
             impl.Windows().PostInput(
@@ -337,6 +403,14 @@ TEST_F(RunningGameTest, ClickingAStoneSendsTheGardenCreatureThere) {
   ASSERT_NE(sent, std::string::npos) << printed;
   EXPECT_NE(printed.find("sample: creature at pond\n", sent), std::string::npos) << printed;
   EXPECT_NE(printed.find("sample: paths shown\n"), std::string::npos) << printed;
+
+  size_t last = 0;
+  for (const char* note : {"sample: title shown\n", "sample: menu options\n", "sample: options shown\n",
+                           "sample: sound level 50\n", "sample: options closed\n", "sample: menu quit\n"}) {
+    const size_t at = printed.find(note, last);
+    ASSERT_NE(at, std::string::npos) << note << " missing or out of order in:\n" << printed;
+    last = at;
+  }
 }
 
 }  // namespace

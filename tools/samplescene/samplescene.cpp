@@ -1,13 +1,15 @@
 // Draws the images of the sample game's scene into a folder: a dusk
 // background, a lantern that is dark or lit (the two states of a sprite
 // object), a strip of eight frames of a turning gem (an animation) and a
-// star (the sprite that glows under the mouse); and the hidden-object room
-// with its twelve objects (hog_room.cpp).
+// star (the sprite that glows under the mouse); the hidden-object room
+// with its twelve objects (hog_room.cpp); and the menu's panel, buttons,
+// slider track and knob (menu_widgets.cpp).
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "hog_room.h"
+#include "menu_widgets.h"
 #include "picture.h"
 
 using namespace samplescene;
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   const bool ok = Background().Save(folder + "/background.png") && Lantern(false).Save(folder + "/lantern_dark.png") &&
                   Lantern(true).Save(folder + "/lantern_lit.png") && GemStrip().Save(folder + "/gem_strip.png") &&
-                  Star().Save(folder + "/star.png") && WriteHogRoomImages(folder);
+                  Star().Save(folder + "/star.png") && WriteHogRoomImages(folder) &&
+                  WriteMenuWidgetImages(folder);
   return ok ? 0 : 1;
 }

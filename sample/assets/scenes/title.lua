@@ -1,7 +1,11 @@
--- The sample game's title layer: a scene file, run into a new modal layer.
--- It names the layer, shows the game's name through one 2-D window over
--- the whole 800 x 600 display, and closes it after a short while, handing
--- "play" to the script that opened it.
+-- The sample game's title layer: the game's name over a menu of buttons.
+-- "Hidden-object room" and "Match-three board" open their scenes over the
+-- menu (disabled while the game holds no such scene), "Garden" closes the
+-- title and hands "play" to the main loop, which goes on to the garden,
+-- "Options" opens the options panel, and "Quit" leaves the game. Below the
+-- menu a label follows the player's run count.
+dofile("scripts/menu/menu_style.lua")
+
 MakeScene{
   name = "title",
   pause = false,
@@ -11,7 +15,7 @@ MakeScene{
     bgcolor = { 0.12, 0.2, 0.38, 1 },
     SpriteText{
       name = "gamename",
-      x = 400, y = 260, w = 700, h = 90,
+      x = 400, y = 80, w = 700, h = 90,
       font = { "", 72, { 1.0, 0.86, 0.5, 1.0 } },
       shadow = { { 0, 0, 0, 0.6 }, 3, 3 },
       flags = 1,
@@ -19,10 +23,71 @@ MakeScene{
     },
     SpriteText{
       name = "subtitle",
-      x = 400, y = 340, w = 700, h = 40,
+      x = 400, y = 150, w = 700, h = 40,
       font = { "", 28, { 0.85, 0.9, 1.0, 1.0 } },
       flags = 1,
       label = "#A sample game",
+    },
+    UISprite{
+      name = "menupanel",
+      x = 400, y = 365, w = 380, h = 350,
+      image = menu_style.panel.image, dosplit9 = true, split9 = menu_style.panel.split9,
+    },
+    SetStyle(menu_style.button),
+    SpriteButton{
+      name = "hogroom", x = 400, y = 235, label = "#Hidden-object room",
+      disabled = not menu_style.HasScene("scenes/hog_room.lua"),
+      command = function()
+        -- As the H key does: one room at a time.
+        if sample.hogRoomOpen then return end
+        sample.hogRoomOpen = true
+        local result = DoModal("scenes/hog_room.lua")
+        sample.hogRoomOpen = false
+        sample.note("hog room closed: " .. tostring(result))
+      end,
+    },
+    SpriteButton{
+      name = "match3", x = 400, y = 295, label = "#Match-three board",
+      disabled = not menu_style.HasScene("scenes/match3.lua"),
+      command = function() menu_style.OpenScene("scenes/match3.lua") end,
+    },
+    SpriteButton{
+      name = "garden", x = 400, y = 355, label = "#Garden",
+      command = function()
+        __gModalReturn = "play"
+        PopModal("title")
+      end,
+    },
+    SpriteButton{
+      name = "options", x = 400, y = 415, label = "#Options",
+      command = function()
+        if sample then sample.note("menu options") end
+        DoModal("scenes/options.lua")
+        if sample then sample.note("options closed") end
+      end,
+    },
+    SpriteButton{
+      name = "quit", x = 400, y = 475, label = "#Quit",
+      command = function()
+        if sample then sample.note("menu quit") end
+        platform.Exit(0)
+      end,
+    },
+    ClearStyle(),
+    SpriteText{
+      name = "runslabel",
+      x = 390, y = 565, w = 200, h = 30,
+      font = { "", 20, { 0.85, 0.9, 1.0, 1.0 } },
+      flags = 2 + 4,
+      label = "#Runs so far:",
+    },
+    SpriteText{
+      name = "runs",
+      x = 400, y = 565, w = 200, h = 30,
+      font = { "", 20, { 1.0, 0.86, 0.5, 1.0 } },
+      flags = 4,
+      monitor = "demo.runs",
+      delay = 250,
     },
   },
 }
@@ -31,14 +96,3 @@ if sample then sample.note("title shown") end
 
 -- The M key opens the match-three board over the title.
 value.RunScript("scripts/match3_entry.lua")
-
-if hadex and hadex.StartTimer then
-  hadex.StartTimer(1500, function()
-    -- The title waits while the hidden-object room is open over it.
-    if sample and sample.hogRoomOpen then return true end
-    if sample.match3 and not sample.match3.TitleMayClose() then return true end
-    __gModalReturn = "play"
-    PopModal("title")
-    return false
-  end)
-end

@@ -1,7 +1,9 @@
 #include "framework/widgets/widget_node_types.h"
 
-#include "framework/widgets/sprite_text.h"
-#include "framework/widgets/ui_sprite.h"
+#include "framework/widgets/text/sprite_text.h"
+#include "framework/widgets/controls/sprite_button.h"
+#include "framework/widgets/controls/sprite_slider.h"
+#include "framework/widgets/drawing/ui_sprite.h"
 
 void RegisterWidgetNodeTypes(
     const std::function<void(const std::string& name, VSceneNode::Factory factory)>& registerType) {

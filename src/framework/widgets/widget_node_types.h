@@ -8,7 +8,9 @@
 // The widget node types under their declaration names, declared once.
 #define SCENE_WIDGET_NODE_TYPES(X) \
   X("UISprite", VUISprite)        \
-  X("SpriteText", VSpriteText)
+  X("SpriteText", VSpriteText)    \
+  X("SpriteButton", VSpriteButton) \
+  X("SpriteSlider", VSpriteSlider)
 
 // Hands every widget node type to `registerType` (the scene controller's
 // registration of a node type by name).

@@ -9,7 +9,7 @@
 #include "framework/scene/effects/controller_effect_declarations.h"
 #include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/scene_node_types.h"
-#include "framework/widgets/widget_node_types.h"
+#include "framework/widgets/widgets_assembly.h"
 #include "scene_manager_fixture.h"
 
 namespace {
@@ -25,15 +25,20 @@ class SceneFlowTest : public SceneManagerTest {
  protected:
   void SetUp() override {
     SceneManagerTest::SetUp();
-    for (const char* name : {"scripts/mainloop.lua", "scenes/title.lua", "scenes/garden.lua"}) Put(std::string("assets/") + name, SampleFile(name));
+    for (const char* name : {"scripts/mainloop.lua", "scenes/title.lua",
+                             "scripts/menu/menu_style.lua", "scenes/garden.lua"})
+      Put(std::string("assets/") + name, SampleFile(name));
     hadex = std::make_unique<Hadex>(platform, *manager, nullptr);
     controller = std::make_unique<VSceneController>(*manager, &manager->LuaMethods());
     RegisterSceneNodeTypes(*controller);
-    RegisterWidgetNodeTypes([this](const std::string& name, VSceneNode::Factory factory) {
-      controller->RegisterNodeType(name, factory);
-    });
-    // The garden declares particle nodes; without a scene context they make no systems.
-    AssembleParticles(TSettingsStore::Global(), particleContext,
+    // Buttons queue their commands through the core's main script.
+    sceneContext = std::make_shared<VSceneContext>();
+    sceneContext->core = hadex.get();
+    sceneContext->input = &manager->Input();
+    controller->SetSceneContext(sceneContext);
+    AssembleWidgets(*controller, *manager, sceneContext);
+    // The garden declares particle nodes; without a renderer they make no systems.
+    AssembleParticles(TSettingsStore::Global(), *sceneContext,
                       [this](const std::string& name, VSceneNode::Factory factory) {
                         controller->RegisterNodeType(name, factory);
                       });
@@ -67,9 +72,9 @@ class SceneFlowTest : public SceneManagerTest {
 
   std::unique_ptr<Hadex> hadex;
   std::unique_ptr<VSceneController> controller;
+  std::shared_ptr<VSceneContext> sceneContext;
   std::unique_ptr<VControllerEffectDeclarations> effectDeclarations;
   std::unique_ptr<VEffectManager> effects;
-  VSceneContext particleContext;
 };
 
 TEST_F(SceneFlowTest, MainLoopOpensTheTitleSceneAndGetsItsValue) {
@@ -82,10 +87,12 @@ TEST_F(SceneFlowTest, MainLoopOpensTheTitleSceneAndGetsItsValue) {
   EXPECT_FALSE(title->GetPauseWhenCovered());
   EXPECT_EQ(Notes(), "scene manager started|main loop|title shown");
 
-  for (int i = 0; i < 10; ++i) {
-    Step(200);
-    Tick();
-  }
+  // The title's "Garden" button (400, 355) closes it: its command runs from
+  // the title's command queue on the next tick.
+  Event(8, 0, 400, 355);
+  Event(5, 0, 400, 355);
+  Event(7, 0, 400, 355);
+  for (int i = 0; i < 3; ++i) Tick();
   // The garden follows the title.
   ASSERT_EQ(manager->GetModalCount(), 1u);
   EXPECT_EQ(manager->GetTopModal()->GetName(), "garden");

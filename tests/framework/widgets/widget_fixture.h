@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "framework/scene/nodes/scene_context.h"
 #include "framework/scene/nodes/v2d_node.h"
 #include "framework/scene/scene_renderer.h"
+#include "host/display/memory/png_file.h"
 
 // A memory display with its renderer and texture context, the built-in font
 // drawn through the display's rasteriser, a recording platform whose task
@@ -79,6 +81,39 @@ class WidgetTest : public TextureFixture {
     root->HandleEvent(draw, VDrawSpec(), true);
     renderer->End2d();
     renderer->EndDraw(false);
+  }
+  // Compares the colours of the back buffer with the reference picture
+  // tests/framework/widgets/data/<name>, channel by channel within the
+  // tolerance; the drawn picture is written as actual_<name> in the test's
+  // folder when it differs (or the reference is missing), to look at.
+  void ExpectPicture(const std::string& name, int tolerance = 2) {
+    host::display::memory::Picture actual;
+    const auto& back = renderer->Display().Context().GetBackBuffer();
+    actual.width = back->Width();
+    actual.height = back->Height();
+    actual.pixels = back->ReadArgb();
+    for (uint32_t& pixel : actual.pixels) pixel |= 0xFF000000u;
+    host::display::memory::Picture expected;
+    const std::string path = std::string(ENGINE_SOURCE_DIR) + "/tests/framework/widgets/data/" + name;
+    const bool read = host::display::memory::ReadPng(path, expected);
+    EXPECT_TRUE(read) << path;
+    int worst = read && expected.width == actual.width && expected.height == actual.height ? 0 : 256;
+    uint32_t wx = 0, wy = 0;
+    for (uint32_t y = 0; worst < 256 && y < actual.height; ++y) {
+      for (uint32_t x = 0; x < actual.width; ++x) {
+        for (int shift : {16, 8, 0}) {
+          const int d = std::abs(static_cast<int>((actual.At(x, y) >> shift) & 0xFF) -
+                                 static_cast<int>((expected.At(x, y) >> shift) & 0xFF));
+          if (d > worst) {
+            worst = d;
+            wx = x;
+            wy = y;
+          }
+        }
+      }
+    }
+    EXPECT_LE(worst, tolerance) << name << ": worst at " << wx << "," << wy;
+    if (worst > tolerance) host::display::memory::WritePng("actual_" + name, actual, false);
   }
   // The back buffer's pixel without its alpha.
   uint32_t Rgb(uint32_t x, uint32_t y) { return BackBufferPixel(x, y) & 0xFFFFFFu; }

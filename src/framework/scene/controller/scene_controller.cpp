@@ -84,8 +84,21 @@ void VSceneController::PushParent(const NodePtr& node) {
 }
 
 void VSceneController::PopParent() {
+  mRadioGroups.erase(mParents.size());
   if (!mParents.empty()) mParents.pop_front();
   if (!mStyles.empty()) mStyles.pop_front();
+}
+
+void VSceneController::BeginRadioGroup() {
+  if (mParents.empty() || !mMakeRadioGroup) return;
+  mRadioGroups[mParents.size()] = mMakeRadioGroup();
+}
+
+void VSceneController::EndRadioGroup() { mRadioGroups.erase(mParents.size()); }
+
+std::shared_ptr<IDeclarationGroup> VSceneController::CurrentRadioGroup() const {
+  const auto it = mRadioGroups.find(mParents.size());
+  return it == mRadioGroups.end() ? nullptr : it->second;
 }
 
 VSceneController::TablePtr VSceneController::GetStyle() const {
@@ -197,6 +210,8 @@ int VSceneController::NodeCreator(const NodePtr& parent, const TablePtr& style, 
   }
   mDeclaring.pop_back();
   node->OnAddedToScene(*description);
+  if (const std::shared_ptr<IDeclarationGroup> group = CurrentRadioGroup())
+    group->OnNodeDeclared(node);
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "framework/core/lua_event_dispatcher.h"
 #include "framework/core/lua_package.h"
 #include "framework/core/platform_event.h"
+#include "framework/scene/controller/declaration_group.h"
 #include "framework/scene/controller/scene_type_names.h"
 #include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/nodes/scene_node.h"
@@ -87,6 +88,17 @@ class VSceneController : public ILuaPackage,
   // mode 1) or kCenter (centred, mode 2) into the values and their mode keys.
   static void ApplyLayout(const VLuaTable& description);
 
+  // Radio groups: "BeginRadioGroup" gives the innermost declaration level a
+  // new group made by the factory (replacing the one it had; nothing outside
+  // a declaration or without a factory), "EndRadioGroup" and the end of the
+  // level close it, and every node declared at the level while it is open
+  // is offered to it once complete.
+  using GroupFactory = std::function<std::shared_ptr<IDeclarationGroup>()>;
+  void SetRadioGroupFactory(GroupFactory factory) { mMakeRadioGroup = std::move(factory); }
+  void BeginRadioGroup();
+  void EndRadioGroup();
+  std::shared_ptr<IDeclarationGroup> CurrentRadioGroup() const;
+
   // The declaration stacks: parent, style and group frames.
   void PushParent(const NodePtr& node);
   void PopParent();
@@ -138,6 +150,9 @@ class VSceneController : public ILuaPackage,
   std::map<std::string, VSceneNode::Factory> mTypes;
   VSceneTypeNames mNames;
   std::map<std::string, HookEntry> mHooks;
+  GroupFactory mMakeRadioGroup;
+  // The open radio group of each declaration level, by its depth.
+  std::map<size_t, std::shared_ptr<IDeclarationGroup>> mRadioGroups;
   // The description tables being declared, innermost last: a description
   // that declares itself again is refused instead of recursing forever.
   std::vector<const void*> mDeclaring;

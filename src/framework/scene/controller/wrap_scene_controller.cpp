@@ -77,10 +77,14 @@ void VSceneController::RegisterLuaMethods(VLuaMethodTable& methods) {
     SetDefaultStyle(TableArgument(S, 1));
     return 0;
   });
-  // Radio groups belong to the button widgets; until they join, the group
-  // markers are accepted and do nothing.
-  methods.AddRaw("BeginRadioGroup", [](lua_State*) { return 0; });
-  methods.AddRaw("EndRadioGroup", [](lua_State*) { return 0; });
+  methods.AddRaw("BeginRadioGroup", [this](lua_State*) {
+    BeginRadioGroup();
+    return 0;
+  });
+  methods.AddRaw("EndRadioGroup", [this](lua_State*) {
+    EndRadioGroup();
+    return 0;
+  });
   methods.AddRaw("Group", [this](lua_State* S) { return LuaGroup(S); });
   methods.AddRaw("DoDCHook", [this](lua_State* S) { return LuaDoDCHook(S); });
   methods.AddRaw("CreateNode", [this](lua_State* S) { return LuaCreateNode(S); });

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+
+#include "core/platform/text/tstring.h"
 
 class Hadex;
 class IFrameworkPlatform;
 class IStringTable;
 class TTaskList;
 class VSceneInput;
+class VSceneManager;
 struct TSpriteContext;
 class TTextureContext;
 class TParticleServices;
@@ -37,4 +41,9 @@ struct VSceneContext {
   VSceneInput* input = nullptr;
   // What the scene's particle systems share (AssembleParticles).
   std::shared_ptr<TParticleServices> particles;
+  // The scene manager whose main script queues the commands of buttons.
+  VSceneManager* scenes = nullptr;
+  // Plays a sound effect by name (the sounds of buttons); empty where the
+  // game has no sound.
+  std::function<void(const TString& name)> playEffect;
 };

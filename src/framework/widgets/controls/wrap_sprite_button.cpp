@@ -1,0 +1,31 @@
+// The Lua methods of buttons: the UI sprite's, the twenty text methods, and
+// "IsDisabled", "IsToggled", "SetToggled", "SetDisabled" and "Click" (an
+// optional number argument is ignored). They call the virtual operations,
+// so a derived class's override is the one that runs.
+#include "framework/core/lua_binding.h"
+#include "framework/widgets/controls/sprite_button.h"
+
+void VSpriteButton::RegisterLuaMethods(VLuaMethodTable& methods) {
+  VUISprite::RegisterLuaMethods(methods);
+  ITextRenderable::RegisterLuaMethods(methods);
+  methods.AddRaw("IsDisabled", [this](lua_State* L) {
+    lua_pushboolean(L, IsDisabled());
+    return 1;
+  });
+  methods.AddRaw("IsToggled", [this](lua_State* L) {
+    lua_pushboolean(L, IsToggled());
+    return 1;
+  });
+  methods.AddRaw("SetToggled", [this](lua_State* L) {
+    SetToggled(lua_toboolean(L, 1) != 0);
+    return 0;
+  });
+  methods.AddRaw("SetDisabled", [this](lua_State* L) {
+    SetDisabled(lua_toboolean(L, 1) != 0);
+    return 0;
+  });
+  methods.AddRaw("Click", [this](lua_State* L) {
+    OnMouseClick(static_cast<uint32_t>(lua_binding::ReadInt(L, 1)));
+    return 0;
+  });
+}

@@ -1,0 +1,37 @@
+// The Lua methods of sliders, after the UI sprite's: "SetValue" (value
+// [, notify]), "GetValue", "PageUp", "PageDown", "TickUp", "TickDown" and
+// "SetPageSize". They call the virtual operations.
+#include "framework/core/lua_binding.h"
+#include "framework/widgets/controls/sprite_slider.h"
+
+void VSpriteSlider::RegisterLuaMethods(VLuaMethodTable& methods) {
+  VUISprite::RegisterLuaMethods(methods);
+  methods.AddRaw("SetValue", [this](lua_State* L) {
+    SetValue(static_cast<float>(lua_tonumber(L, 1)), lua_toboolean(L, 2) != 0);
+    return 0;
+  });
+  methods.AddRaw("GetValue", [this](lua_State* L) {
+    lua_pushnumber(L, GetValue());
+    return 1;
+  });
+  methods.AddRaw("PageUp", [this](lua_State*) {
+    PageUp();
+    return 0;
+  });
+  methods.AddRaw("PageDown", [this](lua_State*) {
+    PageDown();
+    return 0;
+  });
+  methods.AddRaw("TickUp", [this](lua_State*) {
+    TickUp();
+    return 0;
+  });
+  methods.AddRaw("TickDown", [this](lua_State*) {
+    TickDown();
+    return 0;
+  });
+  methods.AddRaw("SetPageSize", [this](lua_State* L) {
+    SetPageSize(static_cast<float>(lua_tonumber(L, 1)));
+    return 0;
+  });
+}

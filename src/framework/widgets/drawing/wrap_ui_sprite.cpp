@@ -1,0 +1,47 @@
+// The Lua methods of UI sprites, after the node's and the callback-table
+// methods. They carry their object: arguments start at the first one.
+#include "framework/core/lua_binding.h"
+#include "framework/core/lua_composite_values.h"
+#include "framework/widgets/drawing/ui_sprite.h"
+#include "lua/lauxlib.h"
+
+namespace {
+
+// A colour argument: the table's elements (missing ones 0), else the default.
+TColorF ColourArgument(lua_State* L, int index, const TColorF& defaultValue) {
+  if (!lua_istable(L, index)) return defaultValue;
+  lua_pushvalue(L, index);
+  const TLuaColor c = LuaPopColor(L, TLuaColor{});
+  return {c.r, c.g, c.b, c.a};
+}
+
+}  // namespace
+
+void VUISprite::RegisterLuaMethods(VLuaMethodTable& methods) {
+  VSpriteObject::RegisterLuaMethods(methods);
+  ISceneEventDispatcher::RegisterLuaMethods(methods);
+  methods.Bind("SetClipping", this, &VUISprite::SetClipping);
+  methods.AddRaw("SetSize", [this](lua_State* L) {
+    SetSize(lua_binding::ReadInt(L, 1), lua_binding::ReadInt(L, 2));
+    return 0;
+  });
+  methods.Bind("GetWidth", this, &VUISprite::GetWidth);
+  methods.Bind("GetHeight", this, &VUISprite::GetHeight);
+  methods.Bind("GetFocus", this, &VUISprite::GetFocus);
+  methods.AddRaw("SetBGColor", [this](lua_State* L) {
+    SetBGColor(ColourArgument(L, 1, TColorF(0.0f, 0.0f, 0.0f, 1.0f)));
+    return 0;
+  });
+  methods.AddRaw("GetBGColor", [this](lua_State* L) {
+    const TColorF c = GetBGColor();
+    LuaPushColor(L, TLuaColor{c.r, c.g, c.b, c.a}, true);
+    return 1;
+  });
+  methods.AddRaw("SetBorder", [this](lua_State* L) {
+    if (lua_type(L, 1) != LUA_TNUMBER)
+      luaL_error(L, "Invalid parameters to 'SetBorder'. Expected 'number' [,'color' [,'boolean'] ]");
+    const bool inside = lua_type(L, 3) == LUA_TBOOLEAN ? lua_toboolean(L, 3) != 0 : IsBorderInside();
+    SetBorder(lua_binding::ReadInt(L, 1), ColourArgument(L, 2, GetBorderColor()), inside);
+    return 0;
+  });
+}

@@ -1,0 +1,20 @@
+// The Lua global "GetTextSize": the last argument must be a text description
+// table; answers the width and height of its laid-out text.
+#include "framework/core/lua_binding.h"
+#include "framework/core/vlua_table.h"
+#include "framework/widgets/text/text_measure.h"
+#include "lua/lauxlib.h"
+
+void VTextMeasure::RegisterLuaGlobal(lua_State* L, ContextSource context) {
+  if (!L) return;
+  PushBoundClosure(L, "GetTextSize", 0, [context](lua_State* state) {
+    if (!lua_istable(state, -1)) luaL_error(state, "Invalid parameters to GetTextSize(). Expected 'table'");
+    lua_pushvalue(state, -1);
+    const std::shared_ptr<VLuaTable> description = VLuaTable::FromStack(state);
+    const Extent extent = Measure(*description, context ? context() : nullptr);
+    lua_pushnumber(state, extent.width);
+    lua_pushnumber(state, extent.height);
+    return 2;
+  });
+  lua_setglobal(L, "GetTextSize");
+}
