@@ -13,6 +13,7 @@ class TScreen;
 class TWindowHost;
 class TWindowMessage;
 class TWindowScript;
+class TWindowServices;
 class TMessagePumpTask;
 
 // The root of the engine's window tree and its bookkeeping: the screen and
@@ -108,6 +109,10 @@ class TWindowManager {
   // focus and queued messages forget the window.
   void WindowDestroyed(TWindow* window);
 
+  // The services of the concrete windows (not owned; null removes them).
+  void SetServices(TWindowServices* services) { mServices = services; }
+  TWindowServices* GetServices() const { return mServices; }
+
   // Flags of the movie host, read by the platform's event pump and display.
   bool IsMovieShown() const { return mMovieShown; }
   void SetMovieShown(bool on) { mMovieShown = on; }
@@ -131,6 +136,7 @@ class TWindowManager {
   TWindowScript* mScript = nullptr;
   TMessagePumpTask* mPumpTask = nullptr;  // owned by the host's task list
   TWindowCreator mCrossPromotionCreator = nullptr;
+  TWindowServices* mServices = nullptr;
   bool mMovieShown = false;
   bool mMovieBlocksInput = false;
   bool mTopModalOnly = false;

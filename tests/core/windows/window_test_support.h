@@ -94,7 +94,10 @@ class FakeButton : public TWindow, public IWindowButton {
     ++mFires;
     return true;
   }
-  void Click() override { ++mClicks; }
+  bool Click() override {
+    ++mClicks;
+    return true;
+  }
   bool GetToggleState() const override { return mToggle; }
   void SetToggleState(bool state) override { mToggle = state; }
   void SetLuaCommand(std::unique_ptr<TLuaFunction> command) override { mCommand = std::move(command); }
