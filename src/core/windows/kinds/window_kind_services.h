@@ -18,6 +18,7 @@ class TTexture;
 class TTextureContext;
 class TWindow;
 class TWindowHost;
+class TXSellWindow;
 
 // What the concrete windows draw and sound with: the renderer, the texture
 // context their images load through, the fonts of text windows and the
@@ -58,6 +59,8 @@ class TWindowKindServices : public TWindowServices {
 
   // The screen position of the window being drawn.
   TVec2 origin;
+  // The newest cross-promotion window, which its Lua functions act on.
+  TXSellWindow* crossPromotion = nullptr;
 
  private:
   TWindowHost& mHost;
