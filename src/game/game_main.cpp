@@ -9,6 +9,7 @@
 #include "core/platform/settings/settings_store.h"
 #include "core/render/renderer/trenderer.h"
 #include "core/sound/tsound.h"
+#include "core/windows/kinds/engine_windows.h"
 #include "framework/core/hadex.h"
 #include "framework/core/value_manager.h"
 #include "framework/core/vscript.h"
@@ -26,6 +27,7 @@
 #include "game/game_platform.h"
 #include "game/game_scene_services.h"
 #include "game/game_strings.h"
+#include "game/game_windows.h"
 #include "game/hidden_object/hog_game_assembly.h"
 #include "host/window/window_system_factory.h"
 #include "lua/lib/lcrtrand.h"
@@ -48,7 +50,8 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   TGameSceneServices sceneServices(platform, framework);
   // The scene manager: the main Lua state, the command queue of the game's
   // scripts and the drawing of every frame.
-  VSceneRendererAdapter sceneRenderer(renderer);
+  // The engine's windows are drawn over each frame of the scene.
+  TGameWindowsRenderer sceneRenderer(renderer);
   VSceneManager scenes(framework, sceneRenderer, TSettingsStore::Global());
 
   // The core object: its singletons (the application state opens the
@@ -86,6 +89,15 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   platform.GetDisplayMode(width, height, fullScreen);
   if (width == 0) framework.SetDisplay(kFirstDisplayWidth, kFirstDisplayHeight, false);
 
+  // The engine's windows: drawn over the scene, offered input first, and
+  // the dialogs the scripts open with EngineDialog.
+  std::unique_ptr<TEngineWindows> windows = AssembleGameWindows(platform, sceneServices);
+  if (windows) {
+    sceneRenderer.SetWindows(windows.get());
+    RegisterEngineDialogGlobal(scenes.GetScript()->GetState(), *windows, *scenes.GetScript());
+    windows->ShowSplash(kSplashImage, kSplashMs, {});
+  }
+
   hadex->SetPauseScript(kPauseScript);
   hadex->SetCursor(kGameCursor, VPoint{0, 0}, true);
   if (VValueManager* values = hadex->GetValueManager()) values->LoadValueFile(kValuesScript);
@@ -111,11 +123,14 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
     }
     platform.GetEvent(event);
     if (event.Type() == PlatformEventType::kQuit) break;
+    if (windows && windows->HandleEvent(event)) continue;
     hadex->HandleMessage(event);
   }
 
   startPlayback.reset();
   startSound.reset();
+  sceneRenderer.SetWindows(nullptr);
+  windows.reset();
   // The games go before the core object.
   DestroyHOGGame(hogGame);
   sceneServices.Detach(*hadex);
