@@ -95,7 +95,9 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   if (windows) {
     sceneRenderer.SetWindows(windows.get());
     RegisterEngineDialogGlobal(scenes.GetScript()->GetState(), *windows, *scenes.GetScript());
-    windows->ShowSplash(kSplashImage, kSplashMs, {});
+    const int splashMs =
+        TSettingsStore::Global().GetConfig(kSplashTimeSetting, TString::Format("%d", kSplashMs)).ToInt();
+    if (splashMs > 0) windows->ShowSplash(kSplashImage, splashMs, {});
   }
 
   hadex->SetPauseScript(kPauseScript);

@@ -2,11 +2,13 @@
 // background, a lantern that is dark or lit (the two states of a sprite
 // object), a strip of eight frames of a turning gem (an animation) and a
 // star (the sprite that glows under the mouse); and the hidden-object room
-// with its twelve objects (hog_room.cpp).
+// with its twelve objects (hog_room.cpp), and the engine dialogs' images
+// (dialog_images.cpp).
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "dialog_images.h"
 #include "hog_room.h"
 #include "picture.h"
 
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   const bool ok = Background().Save(folder + "/background.png") && Lantern(false).Save(folder + "/lantern_dark.png") &&
                   Lantern(true).Save(folder + "/lantern_lit.png") && GemStrip().Save(folder + "/gem_strip.png") &&
-                  Star().Save(folder + "/star.png") && WriteHogRoomImages(folder);
+                  Star().Save(folder + "/star.png") && WriteHogRoomImages(folder) &&
+                  WriteDialogImages(folder);
   return ok ? 0 : 1;
 }
