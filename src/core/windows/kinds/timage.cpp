@@ -42,7 +42,18 @@ void TImage::Init(TWindowStyle& style) {
     texture = mask.IsEmpty() ? services->GetTexture(image, loadFlags) : services->GetMaskedTexture(image, mask, loadFlags);
   }
   if (texture && scale == 1.0f && style.GetBool("autoscale", false)) {
-    const TRect display = GetManager().GetHost().GetScreenRect();
+    // The display mode, as the renderer has it; the game window's client
+    // area when there is no renderer.
+    TRect display = GetManager().GetHost().GetScreenRect();
+    if (TWindowKindServices* services = TWindowKindServices::Of(*this); services != nullptr && services->Renderer()) {
+      uint32_t displayWidth = 0;
+      uint32_t displayHeight = 0;
+      bool fullScreen = false;
+      services->Renderer()->Display().GetDisplayMode(displayWidth, displayHeight, fullScreen);
+      if (displayWidth != 0 && displayHeight != 0) {
+        display = TRect(0, 0, static_cast<int32_t>(displayWidth), static_cast<int32_t>(displayHeight));
+      }
+    }
     const int32_t width = texture->GetWidth();
     const int32_t height = texture->GetHeight();
     const float sx = width != 0 ? static_cast<float>(display.Width()) / static_cast<float>(width) : 1.0f;
