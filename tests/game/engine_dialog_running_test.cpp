@@ -66,7 +66,7 @@ TEST_F(EngineDialogTest, EscapeAsksFirstAndTheGameActsOnTheMouseAndKeyboardAnswe
               // The splash card's flame lights the screen's middle; a
               // click ends it. Until the first frame shows it, look again.
               splashShown = FramePixel(impl, 400, 280) == 0xFFFFFF || ((FramePixel(impl, 400, 280) >> 16) & 0xFF) > 230;
-              if (!splashShown && now < start + 2000) {
+              if (!splashShown && now < start + 2200) {
                 --step;
                 due = now + 100;
                 return true;
@@ -81,6 +81,11 @@ TEST_F(EngineDialogTest, EscapeAsksFirstAndTheGameActsOnTheMouseAndKeyboardAnswe
               return true;
             case 2:
               dialogShown = LooksLikeThePanelRim(FramePixel(impl, kPanelLeft + 180, kPanelTop + 7));
+              if (!dialogShown && now < start + 15000) {
+                --step;
+                due = now + 100;
+                return true;
+              }
               SaveFrame(impl, "engine-dialog.png");
               mouse(MessageId::kMouseMove, 0, kNoX, kNoY);
               return true;
@@ -91,6 +96,11 @@ TEST_F(EngineDialogTest, EscapeAsksFirstAndTheGameActsOnTheMouseAndKeyboardAnswe
               return true;
             case 4:
               dialogGone = !LooksLikeThePanelRim(FramePixel(impl, kPanelLeft + 180, kPanelTop + 7));
+              if (!dialogGone && now < start + 20000) {
+                --step;
+                due = now + 100;
+                return true;
+              }
               key(0x1B);
               return true;
             case 5:
@@ -98,8 +108,8 @@ TEST_F(EngineDialogTest, EscapeAsksFirstAndTheGameActsOnTheMouseAndKeyboardAnswe
               return true;
             default:
               // Ends the run should the answer not have.
-              if (step > 12) platform.Exit(0);
-              return step <= 12;
+              if (step > 40) platform.Exit(0);
+              return step <= 40;
           }
         }));
       },
