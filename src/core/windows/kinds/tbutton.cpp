@@ -110,7 +110,7 @@ void TButton::InitFit(TWindowStyle& style) {
 }
 
 void TButton::SetButtonFlags(uint32_t bits) {
-  if ((bits & kBeginGroup) != 0) SetFlags(GetFlags() | kWindowBeginGroup);
+  if ((bits & kBeginGroup) != 0) AddClassFlags(kWindowBeginGroup);
   mButtonFlags |= bits & (kSendToParent | kClose | kDefault | kCancel);
 }
 

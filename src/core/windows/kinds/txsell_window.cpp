@@ -30,12 +30,6 @@ int LuaLaunchGameLink(lua_State* state) {
   return 0;
 }
 
-bool IsWebAddress(const TString& address) {
-  TString lower = address;
-  lower.MakeLower();
-  return lower.Find("http://") == 0 || lower.Find("https://") == 0;
-}
-
 }  // namespace
 
 TXSellWindow::TXSellWindow(TWindowManager& manager) : TWindow(manager) {
@@ -72,7 +66,9 @@ void TXSellWindow::Disable(const TString& name) {
 void TXSellWindow::SetupXSell() {
   TXmlNode document;
   const bool loaded = document.LoadFile(mConfig.CStr());
-  TXmlNode* list = loaded ? document.FindChild("xsell") : nullptr;
+  // The list is the document's "xsell" element (or the document itself
+  // when the reader makes the top element the document).
+  TXmlNode* list = !loaded ? nullptr : document.GetName() == "xsell" ? &document : document.FindChild("xsell");
   int count = 0;
   if (list != nullptr) {
     bool siteLink = false;
@@ -127,6 +123,12 @@ void TXSellWindow::SetupXSell() {
   }
 }
 
+bool TXSellWindow::IsOpenableLink(const TString& address) {
+  TString lower = address;
+  lower.MakeLower();
+  return lower.Find("http://") == 0 || lower.Find("https://") == 0;
+}
+
 void TXSellWindow::LaunchGameLink(int n) {
   TString address;
   if (n == 0) {
@@ -136,7 +138,7 @@ void TXSellWindow::LaunchGameLink(int n) {
   } else {
     return;
   }
-  if (!IsWebAddress(address)) {
+  if (!IsOpenableLink(address)) {
     Log("TXSellWindow: not opening '%s': not an http or https address", address.CStr());
     return;
   }

@@ -30,6 +30,9 @@ class TXSellWindow : public TWindow {
   // addresses are opened, others are refused with a log line.
   void LaunchGameLink(int n);
 
+  // True for the addresses LaunchGameLink opens: http and https ones.
+  static bool IsOpenableLink(const TString& address);
+
   const TString& GetGameLink(int n) const { return mGameLinks[static_cast<size_t>(n - 1)]; }
   const TString& GetSiteLink() const { return mSiteLink; }
 
