@@ -79,7 +79,9 @@ class TWindowManager {
   void RemoveEngaged(TWindow* window);
   const std::list<TWindow*>& GetEngaged() const { return mEngaged; }
 
-  // Appends the message to the queue.
+  // The most messages that wait in the queue at once.
+  static constexpr std::size_t kMaxQueuedMessages = 4096;
+  // Appends the message to the queue; a full queue drops it (logged).
   void PostMessage(std::unique_ptr<TWindowMessage> message);
   std::size_t GetQueuedMessageCount() const { return mQueue.size(); }
   const std::list<std::unique_ptr<TWindowMessage>>& GetQueue() const { return mQueue; }

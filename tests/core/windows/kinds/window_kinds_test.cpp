@@ -332,3 +332,14 @@ TEST_F(WindowKindsTest, TheMouseGoesToTheDeepestEnabledWindowUnderIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowKindsTest, TheMessageQueueHasABound) {
+  for (std::size_t i = 0; i < TWindowManager::kMaxQueuedMessages + 10; ++i) {
+    mManager->PostMessage(std::make_unique<TWindowMessage>(kUserMessageBase, TString(), nullptr));
+  }
+  EXPECT_EQ(mManager->GetQueuedMessageCount(), TWindowManager::kMaxQueuedMessages);
+}
+
+}  // namespace
