@@ -9,6 +9,7 @@
 #include "core/platform/settings/settings_store.h"
 #include "core/render/renderer/trenderer.h"
 #include "core/sound/tsound.h"
+#include "core/windows/kinds/engine_windows.h"
 #include "framework/core/hadex.h"
 #include "framework/core/value_manager.h"
 #include "framework/core/vscript.h"
@@ -28,6 +29,7 @@
 #include "game/game_platform.h"
 #include "game/game_scene_services.h"
 #include "game/game_strings.h"
+#include "game/game_windows.h"
 #include "game/hidden_object/hog_game_assembly.h"
 #include "game/match_three/game.h"
 #include "game/match_three/sprites/match_three_services.h"
@@ -52,7 +54,8 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   TGameSceneServices sceneServices(platform, framework);
   // The scene manager: the main Lua state, the command queue of the game's
   // scripts and the drawing of every frame.
-  VSceneRendererAdapter sceneRenderer(renderer);
+  // The engine's windows are drawn over each frame of the scene.
+  TGameWindowsRenderer sceneRenderer(renderer);
   VSceneManager scenes(framework, sceneRenderer, TSettingsStore::Global());
 
   // The core object: its singletons (the application state opens the
@@ -99,6 +102,17 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   platform.GetDisplayMode(width, height, fullScreen);
   if (width == 0) framework.SetDisplay(kFirstDisplayWidth, kFirstDisplayHeight, false);
 
+  // The engine's windows: drawn over the scene, offered input first, and
+  // the dialogs the scripts open with EngineDialog.
+  std::unique_ptr<TEngineWindows> windows = AssembleGameWindows(platform, sceneServices);
+  if (windows) {
+    sceneRenderer.SetWindows(windows.get());
+    RegisterEngineDialogGlobal(scenes.GetScript()->GetState(), *windows, *scenes.GetScript());
+    const int splashMs =
+        TSettingsStore::Global().GetConfig(kSplashTimeSetting, TString::Format("%d", kSplashMs)).ToInt();
+    if (splashMs > 0) windows->ShowSplash(kSplashImage, splashMs, {});
+  }
+
   hadex->SetPauseScript(kPauseScript);
   hadex->SetCursor(kGameCursor, VPoint{0, 0}, true);
   if (VValueManager* values = hadex->GetValueManager()) values->LoadValueFile(kValuesScript);
@@ -128,11 +142,14 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
     }
     platform.GetEvent(event);
     if (event.Type() == PlatformEventType::kQuit) break;
+    if (windows && windows->HandleEvent(event)) continue;
     hadex->HandleMessage(event);
   }
 
   startPlayback.reset();
   startSound.reset();
+  sceneRenderer.SetWindows(nullptr);
+  windows.reset();
   // The games go before the core object.
   DestroyHOGGame(hogGame);
   matchThree.reset();

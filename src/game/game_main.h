@@ -10,6 +10,11 @@ inline constexpr const char* kStartSound = "sounds/start.ogg";
 // at start-up, run on a later tick).
 inline constexpr const char* kPauseScript = "scripts/pause.lua";
 inline constexpr const char* kMainLoopScript = "scripts/mainloop.lua";
+// The splash image shown over the screen at start, and for how long.
+inline constexpr const char* kSplashImage = "images/dialog/splash.png";
+inline constexpr int kSplashMs = 2500;
+// The setting that sets the splash screen's time in milliseconds (0: none).
+inline constexpr const char* kSplashTimeSetting = "splashtime";
 // The game's value definitions.
 inline constexpr const char* kValuesScript = "scripts/game/values.lua";
 // The display the game opens when the application state has not opened one.

@@ -40,6 +40,9 @@ class TGameSceneServices {
   const std::shared_ptr<VSceneContext>& Context() const { return mContext; }
   TSpriteContext& Sprites() { return *mSprites; }
 
+  // The fonts of the scenes' text, shared with the engine's windows.
+  TFontCache& Fonts() { return mFonts; }
+
  private:
   VEngineAssetLoaders mLoaders;
   TFontCache mFonts;

@@ -91,8 +91,10 @@ class HOGRoomPlayer {
     return true;
   }
 
+  // Escape asks whether to leave the game; Return answers Yes.
   bool Leave(TPlatformImpl& impl) {
     impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 0x1B, 0});
+    impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 0x0D, 0});
     return false;
   }
 

@@ -39,13 +39,17 @@ class RunningGameTest : public GameFoldersTest {
 
   // Runs the sample game's main routine; `before` runs first, `after` once
   // the main routine returned (the platform still stands). Answers what
-  // the sample's scripts printed.
+  // the sample's scripts printed. The settings in `options` go on the
+  // command line; by default the splash screen is left out, so that input
+  // reaches the game from the first frame.
   std::string RunSample(const std::function<void(TPlatform&)>& before,
-                        const std::function<void(TPlatform&)>& after) {
+                        const std::function<void(TPlatform&)>& after,
+                        const std::string& options = "splashtime=0") {
     SetGameDefaults();
     testing::internal::CaptureStdout();
     PlatformMain(
-        std::string("qev --multiple -wd=") + ENGINE_SOURCE_DIR + "/sample",
+        std::string("qev --multiple -wd=") + ENGINE_SOURCE_DIR + "/sample" +
+            (options.empty() ? std::string() : " options=" + options),
         [&](TPlatform& platform, const char* commandLine) {
           before(platform);
           GameMain(platform, commandLine);

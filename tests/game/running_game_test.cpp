@@ -79,7 +79,7 @@ TEST_F(RunningGameTest, StartsWithTheCoreWritesAFrameAndShutsDownInOrder) {
 
 // Keys pressed in the running loop reach the sample's callback table
 // through the core object; its timer fires on the platform clock; Escape
-// leaves the game.
+// asks whether to leave the game, and Return answers Yes.
 TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
   const std::string printed = RunSample(
       [](TPlatform& platform) {
@@ -95,7 +95,9 @@ TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
             timerDue = platform.GetTime() + 1100;
           }
           if (tick > 3 && platform.GetTime() >= timerDue) {
+            // Escape asks whether to leave the game; Return answers Yes.
             press(0x1B);
+            press(0x0D);
             return false;
           }
           return true;
@@ -112,7 +114,7 @@ TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
   // before Escape, which is pressed more than a second after the key.
   EXPECT_LT(key, escape);
   EXPECT_LT(timer, escape);
-  EXPECT_EQ(printed.find("sample: quit"), std::string::npos) << "Escape exits without a close request";
+  EXPECT_EQ(printed.find("sample: quit\n"), std::string::npos) << "Escape exits without a close request";
   ExpectLogOrder({"Framework core created", "Framework core destroyed", "Renderer destroyed"});
 }
 
@@ -199,7 +201,9 @@ TEST_F(RunningGameTest, ClickingTheLanternInTheGardenSwitchesItsState) {
             ++clicks;
             return true;
           }
+          // Escape asks whether to leave the game; Return answers Yes.
           impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 0x1B, 0});
+          impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 0x0D, 0});
           return false;
         }));
       },

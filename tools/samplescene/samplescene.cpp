@@ -2,12 +2,14 @@
 // background, a lantern that is dark or lit (the two states of a sprite
 // object), a strip of eight frames of a turning gem (an animation) and a
 // star (the sprite that glows under the mouse); the hidden-object room
-// with its twelve objects (hog_room.cpp); and the menu's panel, buttons,
-// slider track and knob (menu_widgets.cpp).
+// with its twelve objects (hog_room.cpp); the menu's panel, buttons,
+// slider track and knob (menu_widgets.cpp); and the engine dialogs' images
+// (dialog_images.cpp).
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "dialog_images.h"
 #include "hog_room.h"
 #include "menu_widgets.h"
 #include "picture.h"
@@ -94,6 +96,6 @@ int main(int argc, char** argv) {
   const bool ok = Background().Save(folder + "/background.png") && Lantern(false).Save(folder + "/lantern_dark.png") &&
                   Lantern(true).Save(folder + "/lantern_lit.png") && GemStrip().Save(folder + "/gem_strip.png") &&
                   Star().Save(folder + "/star.png") && WriteHogRoomImages(folder) &&
-                  WriteMenuWidgetImages(folder);
+                  WriteMenuWidgetImages(folder) && WriteDialogImages(folder);
   return ok ? 0 : 1;
 }

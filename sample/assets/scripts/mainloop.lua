@@ -1,8 +1,9 @@
 -- The sample game's main loop script, queued at start-up on the scene
 -- manager's command queue and run by its base command thread: it opens an
 -- 800 x 600 window, starts a timer that notes every second and a callback
--- table that notes the keys pressed (Escape leaves the game), then shows the
--- title layer and, once it closes, the garden until the game ends.
+-- table that notes the keys pressed (Escape asks whether to leave the game),
+-- then shows the title layer and, once it closes, the garden until the game
+-- ends.
 if sample then sample.note("main loop") end
 local setDisplay = SetDisplay or (hadex and hadex.SetDisplay)
 if setDisplay then setDisplay(800, 600, false) end
@@ -18,7 +19,15 @@ sample.input = {
   onkeydown = function(key, shift, ctrl, alt)
     sample.note("key " .. key)
     if key == platform.KEYS.kEscape then
-      platform.Exit(0)
+      -- The engine's own dialog asks first (dialogs/engine_quit.lua).
+      if EngineDialog then
+        EngineDialog("dialogs/engine_quit.lua", function(answer)
+          sample.note("quit dialog: " .. answer)
+          if answer == "yes" then platform.Exit(0) end
+        end)
+      else
+        platform.Exit(0)
+      end
     end
     -- H opens the hidden-object room over whatever is shown.
     if key == 72 and not sample.hogRoomOpen then

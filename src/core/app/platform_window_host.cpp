@@ -12,6 +12,10 @@ uint32_t TPlatformWindowHost::GetTime() { return mPlatform.GetTime(); }
 
 bool TPlatformWindowHost::StringToClipboard(const TString& text) { return mPlatform.SetClipboardText(text.CStr()); }
 
+void TPlatformWindowHost::OpenURL(const TString& address) { mPlatform.OpenURL(address.CStr()); }
+
+TString TPlatformWindowHost::GetClipboardText() { return TString(mPlatform.GetClipboardText().c_str()); }
+
 TString TPlatformWindowHost::GetString(const TString& label, const TStringArguments& arguments) {
   return mPlatform.StringTable().Expand(label, static_cast<int>(arguments.size()), arguments.data());
 }

@@ -16,6 +16,8 @@ class TPlatformWindowHost : public TWindowHost {
   bool IsEnabled(const TString& key) override;
   uint32_t GetTime() override;
   bool StringToClipboard(const TString& text) override;
+  TString GetClipboardText() override;
+  void OpenURL(const TString& address) override;
   // The label's text from the platform's string table.
   TString GetString(const TString& label, const TStringArguments& arguments) override;
   TRect GetScreenRect() override;

@@ -74,10 +74,10 @@ class TWindow {
   // Takes the child in at the front of the list. With `activate` the child
   // is asked to Activate; a refusal takes it out again and destroys it.
   // A child that is already here stays where it is.
-  bool AddChild(std::unique_ptr<TWindow> child, bool activate);
+  virtual bool AddChild(std::unique_ptr<TWindow> child, bool activate);
   // Takes the child out (no longer covering, no parent) and hands it back;
   // null when it was not a child of this window.
-  std::unique_ptr<TWindow> RemoveChild(TWindow* child);
+  virtual std::unique_ptr<TWindow> RemoveChild(TWindow* child);
   // Told to every descendant of a modal window that is popped.
   virtual void OnModalPopped();
   virtual void SetScrollFraction(float fraction, uint32_t unused);

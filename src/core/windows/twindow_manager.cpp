@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/platform/log/log.h"
 #include "core/platform/tasks/task_list.h"
 #include "core/windows/message_dispatch.h"
 #include "core/windows/message_pump_task.h"
@@ -165,7 +166,14 @@ void TWindowManager::AddEngaged(TWindow* window) {
 void TWindowManager::RemoveEngaged(TWindow* window) { mEngaged.remove(window); }
 
 void TWindowManager::PostMessage(std::unique_ptr<TWindowMessage> message) {
-  if (message) mQueue.push_back(std::move(message));
+  if (!message) return;
+  // The queue is emptied every frame; one that fills up means messages are
+  // posted without end (a script posting in a loop): the new one is dropped.
+  if (mQueue.size() >= kMaxQueuedMessages) {
+    Log("TWindowManager: message queue full, message %u dropped", message->GetType());
+    return;
+  }
+  mQueue.push_back(std::move(message));
 }
 
 void TWindowManager::DeliverQueuedMessages() {

@@ -13,6 +13,7 @@ class TScreen;
 class TWindowHost;
 class TWindowMessage;
 class TWindowScript;
+class TWindowServices;
 class TMessagePumpTask;
 
 // The root of the engine's window tree and its bookkeeping: the screen and
@@ -78,7 +79,9 @@ class TWindowManager {
   void RemoveEngaged(TWindow* window);
   const std::list<TWindow*>& GetEngaged() const { return mEngaged; }
 
-  // Appends the message to the queue.
+  // The most messages that wait in the queue at once.
+  static constexpr std::size_t kMaxQueuedMessages = 4096;
+  // Appends the message to the queue; a full queue drops it (logged).
   void PostMessage(std::unique_ptr<TWindowMessage> message);
   std::size_t GetQueuedMessageCount() const { return mQueue.size(); }
   const std::list<std::unique_ptr<TWindowMessage>>& GetQueue() const { return mQueue; }
@@ -108,6 +111,10 @@ class TWindowManager {
   // focus and queued messages forget the window.
   void WindowDestroyed(TWindow* window);
 
+  // The services of the concrete windows (not owned; null removes them).
+  void SetServices(TWindowServices* services) { mServices = services; }
+  TWindowServices* GetServices() const { return mServices; }
+
   // Flags of the movie host, read by the platform's event pump and display.
   bool IsMovieShown() const { return mMovieShown; }
   void SetMovieShown(bool on) { mMovieShown = on; }
@@ -131,6 +138,7 @@ class TWindowManager {
   TWindowScript* mScript = nullptr;
   TMessagePumpTask* mPumpTask = nullptr;  // owned by the host's task list
   TWindowCreator mCrossPromotionCreator = nullptr;
+  TWindowServices* mServices = nullptr;
   bool mMovieShown = false;
   bool mMovieBlocksInput = false;
   bool mTopModalOnly = false;

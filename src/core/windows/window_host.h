@@ -40,6 +40,10 @@ class TWindowHost {
   virtual uint32_t GetTime() = 0;
   // Puts the text on the clipboard; false when that failed.
   virtual bool StringToClipboard(const TString& text) = 0;
+  // The clipboard's text; empty when it holds none.
+  virtual TString GetClipboardText() = 0;
+  // Opens the web address in the browser (only http and https addresses).
+  virtual void OpenURL(const TString& address) = 0;
   // The string table's text of the label with its % escapes filled.
   virtual TString GetString(const TString& label, const TStringArguments& arguments) = 0;
   // The display's rectangle (the logical display size).

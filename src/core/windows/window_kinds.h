@@ -23,8 +23,8 @@ class IWindowButton {
   virtual bool IsCancelButton() const = 0;
   // Runs the button as a key press would; true when it acted.
   virtual bool Fire() = 0;
-  // Runs the button as a click would.
-  virtual void Click() = 0;
+  // Runs the button as a click would; true when the button keeps its state.
+  virtual bool Click() = 0;
   virtual bool GetToggleState() const = 0;
   virtual void SetToggleState(bool state) = 0;
   // Makes the Lua function the button's action.

@@ -61,6 +61,8 @@ class FakeWindowHost : public TWindowHost {
     mClipboard = text.CStr();
     return true;
   }
+  TString GetClipboardText() override { return TString(mClipboard.c_str()); }
+  void OpenURL(const TString& address) override { mOpened.push_back(address.CStr()); }
   TString GetString(const TString& label, const TStringArguments& arguments) override {
     return TString("[") + label + ":" + arguments[0] + "]";
   }
@@ -70,6 +72,7 @@ class FakeWindowHost : public TWindowHost {
 
   uint32_t mNow = 1000;
   std::string mClipboard;
+  std::vector<std::string> mOpened;
   RecordingCanvas mCanvas;
   TTaskList mTasks;
 };
@@ -94,7 +97,10 @@ class FakeButton : public TWindow, public IWindowButton {
     ++mFires;
     return true;
   }
-  void Click() override { ++mClicks; }
+  bool Click() override {
+    ++mClicks;
+    return true;
+  }
   bool GetToggleState() const override { return mToggle; }
   void SetToggleState(bool state) override { mToggle = state; }
   void SetLuaCommand(std::unique_ptr<TLuaFunction> command) override { mCommand = std::move(command); }

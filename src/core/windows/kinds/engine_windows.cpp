@@ -1,0 +1,154 @@
+#include "core/windows/kinds/engine_windows.h"
+
+#include "core/platform/log/log.h"
+#include "core/platform/script/embedded_script.h"
+#include "core/platform/script/lua_stack_guard.h"
+#include "core/windows/kinds/tbutton.h"
+#include "core/windows/kinds/timage.h"
+#include "core/windows/kinds/tslider.h"
+#include "core/windows/kinds/ttext.h"
+#include "core/windows/kinds/ttext_edit.h"
+#include "core/windows/kinds/txsell_window.h"
+#include "core/windows/kinds/window_input.h"
+#include "core/windows/kinds/window_kind_services.h"
+#include "core/windows/kinds/window_tree_drawing.h"
+#include "core/windows/tscreen.h"
+#include "core/windows/twindow_manager.h"
+#include "core/windows/twindow_script.h"
+#include "lua/lauxlib.h"
+#include "lua/lua.h"
+
+const EmbeddedScripts& EngineDialogScripts();
+
+namespace {
+
+constexpr const char* kReportFunction = "ReportEngineDialog";
+
+// ReportEngineDialog(request, answer): upvalue 1 is the toolkit.
+int ReportEngineDialog(lua_State* state) {
+  auto* windows = static_cast<TEngineWindows*>(lua_touserdata(state, lua_upvalueindex(1)));
+  const int request = static_cast<int>(lua_tonumber(state, 1));
+  const char* answer = lua_isstring(state, 2) ? lua_tostring(state, 2) : "";
+  if (windows != nullptr) windows->Report(request, answer != nullptr ? answer : "");
+  return 0;
+}
+
+}  // namespace
+
+void RegisterWindowKinds(TWindowScript& script) {
+  script.RegisterWindowType("Slider", &TSlider::Create);
+  script.RegisterWindowType("Bitmap", &TImage::Create);
+  script.RegisterWindowType("Button", &TButton::Create);
+  script.RegisterWindowType("Text", &TText::Create);
+  script.RegisterWindowType("TextEdit", &TTextEdit::Create);
+  script.RegisterWindowType("XSellWindow", &TXSellWindow::Create);
+}
+
+TEngineWindows::TEngineWindows(const TEngineWindowParts& parts)
+    : mManager(parts.manager),
+      mScript(parts.script),
+      mServices(std::make_unique<TWindowKindServices>(parts.manager.GetHost(), parts.renderer, parts.textures,
+                                                      parts.fonts, parts.sounds)),
+      mInput(std::make_unique<TWindowInput>(parts.manager)) {
+  mManager.SetServices(mServices.get());
+  mManager.SetCrossPromotionCreator(&TXSellWindow::Create);
+  // The scene below the windows is the game's: the screen does not paint
+  // over it.
+  if (TScreen* screen = mManager.GetScreen()) screen->SetNeverFill(true);
+  if (mScript == nullptr) return;
+  RegisterWindowKinds(*mScript);
+  lua_State* state = mScript->GetState();
+  TLuaStackGuard guard(state);
+  if (const EmbeddedScript* dialogs = EngineDialogScripts().Find("../lua/engine_dialogs.lua")) {
+    lua_dobuffer(state, dialogs->text.data(), dialogs->text.size(), "engine_dialogs");
+  }
+  lua_pushstring(state, kReportFunction);
+  lua_pushlightuserdata(state, this);
+  lua_pushcclosure(state, ReportEngineDialog, 1);
+  lua_settable(state, LUA_GLOBALSINDEX);
+}
+
+TEngineWindows::~TEngineWindows() {
+  if (mScript != nullptr) {
+    lua_State* state = mScript->GetState();
+    TLuaStackGuard guard(state);
+    lua_pushstring(state, kReportFunction);
+    lua_pushnil(state);
+    lua_settable(state, LUA_GLOBALSINDEX);
+  }
+  if (mManager.GetServices() == mServices.get()) mManager.SetServices(nullptr);
+}
+
+void TEngineWindows::Draw() {
+  if (TScreen* screen = mManager.GetScreen()) screen->SetNeverFill(true);
+  DrawWindowTree(mManager, *mServices);
+}
+
+bool TEngineWindows::HandleEvent(const TPlatformEvent& event) {
+  RunCallbacks();
+  return mInput->HandleEvent(event);
+}
+
+void TEngineWindows::RunCallbacks() {
+  if (IsBusy() && mAnswered.empty()) return;
+  std::vector<std::pair<AnswerCallback, TString>> answered = std::move(mAnswered);
+  mAnswered.clear();
+  for (auto& [done, answer] : answered) {
+    if (done) done(answer);
+  }
+}
+
+bool TEngineWindows::IsBusy() const { return mScript != nullptr && mScript->IsYielded(); }
+
+bool TEngineWindows::Start(const char* runner, const std::function<int()>& pushArguments, AnswerCallback done) {
+  if (mScript == nullptr || IsBusy()) return false;
+  lua_State* state = mScript->GetState();
+  TLuaStackGuard guard(state);
+  lua_pushstring(state, runner);
+  lua_gettable(state, LUA_GLOBALSINDEX);
+  if (!lua_isfunction(state, -1)) return false;
+  const int request = mNextRequest++;
+  mPending[request] = std::move(done);
+  const int count = pushArguments();
+  lua_pushnumber(state, request);
+  // The runner answers a function, which starts as the script's thread.
+  if (mScript->RunFunction(count + 1, 1) != 0) {
+    mPending.erase(request);
+    return false;
+  }
+  return true;
+}
+
+bool TEngineWindows::OpenDialog(const TString& file, AnswerCallback done) {
+  lua_State* state = mScript != nullptr ? mScript->GetState() : nullptr;
+  return Start(
+      "RunEngineDialog",
+      [state, &file] {
+        lua_pushstring(state, file.CStr());
+        return 1;
+      },
+      std::move(done));
+}
+
+bool TEngineWindows::ShowSplash(const TString& image, int32_t durationMs, AnswerCallback done) {
+  lua_State* state = mScript != nullptr ? mScript->GetState() : nullptr;
+  return Start(
+      "RunEngineSplash",
+      [state, &image, durationMs] {
+        lua_pushstring(state, image.CStr());
+        lua_pushnumber(state, durationMs);
+        return 2;
+      },
+      std::move(done));
+}
+
+void TEngineWindows::Report(int request, const TString& answer) {
+  const auto pending = mPending.find(request);
+  if (pending == mPending.end()) return;
+  mAnswered.emplace_back(std::move(pending->second), answer);
+  mPending.erase(pending);
+}
+
+std::unique_ptr<TEngineWindows> AssembleEngineWindows(const TEngineWindowParts& parts) {
+  return std::make_unique<TEngineWindows>(parts);
+}

@@ -1,0 +1,70 @@
+#include "game/game_windows.h"
+
+#include "core/app/platform_sound.h"
+#include "core/app/tplatform.h"
+#include "core/platform/app/tplatform_impl.h"
+#include "core/windows/kinds/engine_windows.h"
+#include "framework/core/vscript.h"
+#include "game/game_scene_services.h"
+#include "lua/lauxlib.h"
+
+namespace {
+
+struct DialogGlobal {
+  TEngineWindows* windows;
+  VScript* script;
+};
+
+// EngineDialog(file, callback): upvalue 1 is the DialogGlobal.
+int EngineDialog(lua_State* state) {
+  auto* global = static_cast<DialogGlobal*>(lua_touserdata(state, lua_upvalueindex(1)));
+  if (global == nullptr || !lua_isstring(state, 1)) {
+    lua_pushboolean(state, 0);
+    return 1;
+  }
+  const TString file = lua_tostring(state, 1);
+  int callback = LUA_NOREF;
+  if (lua_isfunction(state, 2)) {
+    lua_pushvalue(state, 2);
+    callback = luaL_ref(state, LUA_REGISTRYINDEX);
+  }
+  VScript* script = global->script;
+  const bool opened = global->windows->OpenDialog(file, [script, callback](const TString& answer) {
+    if (callback == LUA_NOREF) return;
+    lua_State* L = script->GetState();
+    const int top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, callback);
+    luaL_unref(L, LUA_REGISTRYINDEX, callback);
+    lua_pushstring(L, answer.CStr());
+    script->CallFunction(1, 0);
+    lua_settop(L, top);
+  });
+  if (!opened && callback != LUA_NOREF) luaL_unref(state, LUA_REGISTRYINDEX, callback);
+  lua_pushboolean(state, opened ? 1 : 0);
+  return 1;
+}
+
+}  // namespace
+
+void TGameWindowsRenderer::EndDraw() {
+  if (mWindows != nullptr) mWindows->Draw();
+  VSceneRendererAdapter::EndDraw();
+}
+
+std::unique_ptr<TEngineWindows> AssembleGameWindows(TPlatform& platform, TGameSceneServices& services) {
+  TPlatformImpl& impl = platform.Impl();
+  if (impl.WindowManager() == nullptr) return nullptr;
+  TPlatformSound* sound = impl.Sound();
+  return AssembleEngineWindows({*impl.WindowManager(), impl.WindowScript(), impl.Renderer(), impl.TextureContext(),
+                                services.Fonts(), sound != nullptr ? sound->Manager() : nullptr});
+}
+
+void RegisterEngineDialogGlobal(lua_State* state, TEngineWindows& windows, VScript& script) {
+  lua_pushstring(state, "EngineDialog");
+  auto* global = static_cast<DialogGlobal*>(lua_newuserdata(state, sizeof(DialogGlobal)));
+  global->windows = &windows;
+  global->script = &script;
+  // The block lives as the function's upvalue, as long as the function.
+  lua_pushcclosure(state, EngineDialog, 1);
+  lua_settable(state, LUA_GLOBALSINDEX);
+}

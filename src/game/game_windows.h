@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "framework/scene/scene_renderer.h"
+#include "lua/lua.h"
+
+class TEngineWindows;
+class TGameSceneServices;
+class TPlatform;
+class VScript;
+
+// The scene's drawing with the engine's windows drawn over each frame
+// before it is presented.
+class TGameWindowsRenderer : public VSceneRendererAdapter {
+ public:
+  using VSceneRendererAdapter::VSceneRendererAdapter;
+  void EndDraw() override;
+  void SetWindows(TEngineWindows* windows) { mWindows = windows; }
+
+ private:
+  TEngineWindows* mWindows = nullptr;
+};
+
+// The engine's windows for the running game, over the platform's window
+// manager and script.
+std::unique_ptr<TEngineWindows> AssembleGameWindows(TPlatform& platform, TGameSceneServices& services);
+
+// The main Lua state's EngineDialog(file, callback): opens the dialog file
+// as an engine dialog and calls callback(answer) when it closes, with the
+// name of the button that closed it ("" for none). Answers false when
+// another dialog is open. `script` runs the callbacks; both outlive the
+// state's use of the function.
+void RegisterEngineDialogGlobal(lua_State* state, TEngineWindows& windows, VScript& script);

@@ -1,0 +1,345 @@
+// The concrete windows over the fake host without a display: layers, the
+// button's states, messages and radio groups, text-entry editing, the
+// slider's messages, the cross-promotion links and the input routing.
+#include <gtest/gtest.h>
+
+#include "../window_test_support.h"
+#include "core/platform/script/tlua_table.h"
+#include "core/platform/script/twindow_style.h"
+#include "core/render/text/default_font.h"
+#include "core/render/text/tfont_cache.h"
+#include "core/windows/engine_keys.h"
+#include "core/windows/kinds/engine_windows.h"
+#include "core/windows/kinds/tbutton.h"
+#include "core/windows/kinds/timage.h"
+#include "core/windows/kinds/tlayered_window.h"
+#include "core/windows/kinds/tslider.h"
+#include "core/windows/kinds/ttext.h"
+#include "core/windows/kinds/ttext_edit.h"
+#include "core/windows/kinds/txsell_window.h"
+#include "core/windows/kinds/window_input.h"
+#include "core/windows/kinds/window_kind_services.h"
+
+namespace {
+
+class WindowKindsTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    mServices = std::make_unique<TWindowKindServices>(mHost, nullptr, nullptr, mFonts, nullptr);
+    mManager->SetServices(mServices.get());
+  }
+  // The windows go with the manager, while their services still stand.
+  void TearDown() override {
+    WindowTest::TearDown();
+    mServices.reset();
+  }
+  // The types of the queued messages, in order, with their names.
+  std::vector<std::pair<uint32_t, std::string>> Queue() const {
+    std::vector<std::pair<uint32_t, std::string>> out;
+    for (const auto& message : mManager->GetQueue()) out.emplace_back(message->GetType(), message->GetName().CStr());
+    return out;
+  }
+  bool Enabled(const TWindow& window) const { return (window.GetFlags() & kWindowEnabled) != 0; }
+
+  TFontCache mFonts{DefaultFontImage()};
+  std::unique_ptr<TWindowKindServices> mServices;
+};
+
+TEST_F(WindowKindsTest, LayersShowOneLayerAndChildrenOfAllLayersStayShown) {
+  TLayeredWindow layered(*mManager, 3);
+  auto& first = Add(layered, std::make_unique<TWindow>(*mManager), "first");
+  layered.SelectLayer(1);
+  auto& second = Add(layered, std::make_unique<TWindow>(*mManager), "second");
+  layered.SelectLayer(TLayeredWindow::kAllLayers);
+  auto& common = Add(layered, std::make_unique<TWindow>(*mManager), "common");
+  layered.SelectLayer(1);
+  EXPECT_FALSE(Enabled(first));
+  EXPECT_TRUE(Enabled(second));
+  EXPECT_TRUE(Enabled(common));
+  // A layer outside the window is refused and changes nothing.
+  layered.SelectLayer(7);
+  EXPECT_EQ(layered.GetCurrentLayer(), 1);
+  EXPECT_TRUE(Enabled(second));
+  // Selecting the current layer again re-enables nothing.
+  second.SetFlags(second.GetFlags() & ~static_cast<uint32_t>(kWindowEnabled));
+  layered.SelectLayer(1);
+  EXPECT_FALSE(Enabled(second));
+  // A removed child leaves every layer that held it.
+  std::unique_ptr<TWindow> removed = layered.RemoveChild(&common);
+  for (int layer = 0; layer < 3; ++layer) EXPECT_EQ(layered.GetLayer(layer).size(), layer == 2 ? 0u : 1u);
+  mManager->DeferDelete(std::move(removed));
+}
+
+// A button as the window library builds it from a description.
+class ButtonTest : public WindowKindsTest {
+ protected:
+  TButton& MakeButton(TWindow& parent, const std::string& fields) {
+    Run("gButton = {" + fields + "}");
+    lua_State* state = mScript->GetState();
+    lua_getglobal(state, "gButton");
+    TLuaTable table(state);
+    TWindowStyle style(&table);
+    auto& button = Add(parent, std::make_unique<TButton>(*mManager));
+    button.Init(style);
+    button.InitFit(style);
+    return button;
+  }
+};
+
+TEST_F(ButtonTest, AClosingButtonPostsCloseBeforeItsPressAndAnswersItsName) {
+  MakeScript();
+  MakeScreen();
+  TModalWindow& dialog = PushModal("dialog");
+  TButton& button = MakeButton(dialog, "name = 'ok', w = 40, h = 20, close = true");
+  EXPECT_TRUE(button.OnMouseDown({5, 5}));
+  EXPECT_EQ(button.GetVisualState(), TButton::State::kPressed);
+  EXPECT_TRUE(button.OnMouseUp({5, 5}));
+  const auto queue = Queue();
+  ASSERT_EQ(queue.size(), 2u);
+  EXPECT_EQ(queue[0], std::make_pair(static_cast<uint32_t>(kCloseWindow), std::string(dialog.GetIdString().CStr())));
+  EXPECT_EQ(queue[1], std::make_pair(static_cast<uint32_t>(kButtonPress), std::string("ok")));
+  EXPECT_EQ(Global("gReturnValue"), "ok");
+  // The messages close the dialog once delivered.
+  Frame();
+  EXPECT_EQ(mManager->TopModal(), mManager->GetScreen());
+}
+
+TEST_F(ButtonTest, PushAndToggleButtonsShowTheLayerOfTheirState) {
+  MakeScript();
+  MakeScreen();
+  TModalWindow& dialog = PushModal("dialog");
+  TButton& push = MakeButton(dialog, "name = 'push', w = 40, h = 20");
+  EXPECT_EQ(push.GetCurrentLayer(), 0);
+  push.OnMouseMove({1, 1});
+  EXPECT_EQ(push.GetCurrentLayer(), 2);
+  push.OnMouseDown({1, 1});
+  EXPECT_EQ(push.GetCurrentLayer(), 1);
+  // A press that misses the button is cancelled at once.
+  push.OnMouseDown({60, 1});
+  EXPECT_EQ(push.GetVisualState(), TButton::State::kNormal);
+  TButton& toggle = MakeButton(dialog, "name = 'toggle', w = 40, h = 20, type = kToggle, on = true");
+  EXPECT_EQ(toggle.GetCurrentLayer(), 1);
+  toggle.OnMouseDown({1, 1});
+  EXPECT_EQ(toggle.GetCurrentLayer(), 0);
+  toggle.SetVisualState(TButton::State::kHover);
+  EXPECT_EQ(toggle.GetCurrentLayer(), 3);
+  toggle.OnMouseLeave();
+  toggle.Click();
+  EXPECT_FALSE(toggle.GetToggleState());
+}
+
+TEST_F(ButtonTest, ARadioButtonTurnsOffTheOthersOfItsGroupOnly) {
+  MakeScript();
+  MakeScreen();
+  TModalWindow& dialog = PushModal("dialog");
+  TButton& a = MakeButton(dialog, "name = 'a', w = 9, h = 9, type = kRadio, beginGroup = true");
+  TButton& b = MakeButton(dialog, "name = 'b', w = 9, h = 9, type = kRadio");
+  TButton& c = MakeButton(dialog, "name = 'c', w = 9, h = 9, type = kRadio, beginGroup = true");
+  TButton& d = MakeButton(dialog, "name = 'd', w = 9, h = 9, type = kRadio");
+  for (TButton* button : {&a, &c}) button->SetToggleState(true);
+  b.SetToggleState(true);
+  EXPECT_FALSE(a.GetToggleState());
+  EXPECT_TRUE(b.GetToggleState());
+  EXPECT_TRUE(c.GetToggleState());
+  d.SetToggleState(true);
+  EXPECT_FALSE(c.GetToggleState());
+  EXPECT_TRUE(b.GetToggleState());
+}
+
+TEST_F(ButtonTest, ReturnAndEscapeFireTheDefaultAndCancelButtons) {
+  MakeScript();
+  MakeScreen();
+  TModalWindow& dialog = PushModal("dialog");
+  MakeButton(dialog, "name = 'yes', w = 9, h = 9, close = true, default = true");
+  MakeButton(dialog, "name = 'no', w = 9, h = 9, close = true, cancel = true");
+  TWindowInput input(*mManager);
+  TPlatformEvent escape;
+  FillPlatformEvent(escape, PlatformEventType::kKeyDown, 0, 0, kEscape, 0);
+  EXPECT_TRUE(input.HandleEvent(escape));
+  EXPECT_EQ(Global("gReturnValue"), "no");
+  Frame();
+  EXPECT_EQ(mManager->TopModal(), mManager->GetScreen());
+  // With no dialog open, Escape is the game's.
+  EXPECT_FALSE(input.HandleEvent(escape));
+}
+
+TEST_F(ButtonTest, AButtonCommandRunsWithTheButtonsNameAsAValue) {
+  MakeScript();
+  MakeScreen();
+  TModalWindow& dialog = PushModal("dialog");
+  // A name that would end a long string and run code stays a name.
+  MakeButton(dialog, "name = 'x]] gHacked = 1 --', w = 9, h = 9, command = function() gRan = GetButtonName() end");
+  auto* button = static_cast<TButton*>(dialog.FindChild("x]] gHacked = 1 --", -1));
+  ASSERT_NE(button, nullptr);
+  button->Fire();
+  Run("for _, command in ipairs(gCommandQueue) do command() end");
+  EXPECT_EQ(Global("gRan"), "x]] gHacked = 1 --");
+  EXPECT_EQ(Global("gHacked"), "nil");
+}
+
+// A text entry in a modal window, as the library makes one.
+class TextEditTest : public WindowKindsTest {
+ protected:
+  TTextEdit& MakeEntry(TWindow& parent, const std::string& fields) {
+    Run("gEntry = {" + fields + "}");
+    lua_State* state = mScript->GetState();
+    lua_getglobal(state, "gEntry");
+    TLuaTable table(state);
+    TWindowStyle style(&table);
+    auto& entry = Add(parent, std::make_unique<TTextEdit>(*mManager));
+    entry.Init(style);
+    return entry;
+  }
+  void Type(TTextEdit& entry, const std::string& text) {
+    for (std::size_t at = 0; at < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[at]);
+      const std::size_t length = lead >= 240 ? 4 : lead >= 224 ? 3 : lead >= 192 ? 2 : 1;
+      entry.OnText(TString(text.substr(at, length).c_str()));
+      at += length;
+    }
+  }
+};
+
+TEST_F(TextEditTest, TypingStopsAtTheLengthAndBackspaceRemovesWholeCharacters) {
+  MakeScript();
+  MakeScreen();
+  TModalWindow& dialog = PushModal("dialog");
+  TTextEdit& plain = MakeEntry(dialog, "name = 'plain', w = 200, h = 30");
+  Type(plain, "abcdefghij");
+  EXPECT_STREQ(plain.GetLabel().CStr(), "abcdefghi");
+  TTextEdit& wide = MakeEntry(dialog, "name = 'wide', w = 200, h = 30, utf8 = true, length = 3");
+  Type(wide, "\xC3\xA9\xC3\xA8\xC3\xAA\xC3\xAB");
+  EXPECT_STREQ(wide.GetLabel().CStr(), "\xC3\xA9\xC3\xA8\xC3\xAA");
+  EXPECT_TRUE(wide.OnChar(kBackspace));
+  EXPECT_STREQ(wide.GetLabel().CStr(), "\xC3\xA9\xC3\xA8");
+  // A lone byte of a longer character is never typed in.
+  EXPECT_FALSE(wide.OnChar(0xC3));
+  EXPECT_STREQ(wide.GetLabel().CStr(), "\xC3\xA9\xC3\xA8");
+  wide.OnKeyDown(kLeft, 0);
+  EXPECT_EQ(wide.GetCursor(), 2u);
+  TTextEdit& empty = MakeEntry(dialog, "name = 'empty', w = 200, h = 30");
+  const std::size_t queued = mManager->GetQueuedMessageCount();
+  EXPECT_FALSE(empty.OnChar(kBackspace));
+  EXPECT_EQ(mManager->GetQueuedMessageCount(), queued) << "nothing changed, nothing posted";
+}
+
+TEST_F(TextEditTest, PasswordsIgnoredCharactersAndPaste) {
+  MakeScript();
+  MakeScreen();
+  TModalWindow& dialog = PushModal("dialog");
+  TTextEdit& secret = MakeEntry(dialog, "name = 'secret', w = 200, h = 30, password = true, ignore = '-'");
+  Type(secret, "a-b");
+  EXPECT_STREQ(secret.GetLabel().CStr(), "ab");
+  EXPECT_STREQ(secret.GetLayout()->GetText().CStr(), "**");
+  int changes = 0;
+  for (const auto& [type, name] : Queue()) changes += type == kTextEditChanged && name == "secret";
+  EXPECT_EQ(changes, 3) << "the ignored character counts as an edit";
+  mHost.mClipboard = "x\ty";
+  EXPECT_TRUE(secret.OnKeyDown('V', kModifierCtrl));
+  EXPECT_STREQ(secret.GetLabel().CStr(), "xy");
+  // The label of a description is the first content, as written.
+  TTextEdit& named = MakeEntry(dialog, "name = 'named', w = 200, h = 30, label = 'hello'");
+  EXPECT_STREQ(named.GetLabel().CStr(), "hello");
+  EXPECT_EQ(named.GetCursor(), 5u);
+}
+
+TEST_F(TextEditTest, TabMovesTheFocusAroundTheEnabledEntries) {
+  MakeScript();
+  MakeScreen();
+  TModalWindow& dialog = PushModal("dialog");
+  TTextEdit& first = MakeEntry(dialog, "name = 'first', w = 200, h = 30");
+  TTextEdit& second = MakeEntry(dialog, "name = 'second', w = 200, h = 30");
+  TTextEdit& third = MakeEntry(dialog, "name = 'third', w = 200, h = 30");
+  ASSERT_EQ(first.GetGroup(), third.GetGroup());
+  third.OnChar(kTab);
+  EXPECT_EQ(mManager->GetFocus(), &first);
+  first.OnChar(kTab);
+  EXPECT_EQ(mManager->GetFocus(), &second);
+  first.SetFlags(first.GetFlags() & ~static_cast<uint32_t>(kWindowEnabled));
+  third.SetFlags(third.GetFlags() & ~static_cast<uint32_t>(kWindowEnabled));
+  second.OnChar(kTab);
+  EXPECT_EQ(mManager->GetFocus(), &second);
+}
+
+TEST_F(WindowKindsTest, TheSliderClampsItsValueAndTellsItsParent) {
+  MakeScript();
+  MakeScreen();
+  TModalWindow& dialog = PushModal("dialog");
+  auto& parent = Add(dialog, std::make_unique<RecordingWindow>(*mManager), "parent");
+  parent.SetSize(300, 300);
+  Run("gSlider = { name = 's', w = 20, h = 200, value = 1.5 }");
+  lua_State* state = mScript->GetState();
+  lua_getglobal(state, "gSlider");
+  TLuaTable table(state);
+  TWindowStyle style(&table);
+  auto& slider = Add(parent, std::make_unique<TSlider>(*mManager));
+  slider.Init(style);
+  EXPECT_FALSE(slider.IsHorizontal());
+  EXPECT_EQ(slider.GetValue(), 1.0f);
+  slider.GetThumb()->SetSize(20, 20);
+  slider.SetValue(0.5f, true);
+  EXPECT_EQ(slider.GetThumb()->GetRect().top, 90);
+  slider.OnMouseDown({5, 10});
+  slider.OnMouseDown({5, 150});
+  EXPECT_EQ(slider.GetValue(), 0.5f) << "a page step leaves the value";
+  slider.OnMouseDown({5, 95});
+  EXPECT_TRUE(slider.IsDragging());
+  slider.OnMouseMove({5, 50});
+  slider.OnMouseUp({5, 50});
+  EXPECT_FLOAT_EQ(slider.GetValue(), 0.25f);
+  const std::vector<uint32_t> expected = {kSliderPageUp, kSliderPageDown, kSliderValChanged, kSliderMouseUp};
+  EXPECT_EQ(parent.mSeen, expected);
+}
+
+TEST_F(WindowKindsTest, CrossPromotionOpensOnlyWebAddressesAndDisablesEmptySlots) {
+  for (const char* address : {"http://example.org/", "HTTPS://example.org/a?b"}) {
+    EXPECT_TRUE(TXSellWindow::IsOpenableLink(address)) << address;
+  }
+  for (const char* address : {"", "file:///etc/passwd", "javascript:alert(1)", "ftp://x", " http://x"}) {
+    EXPECT_FALSE(TXSellWindow::IsOpenableLink(address)) << address;
+  }
+  MakeScript();
+  MakeScreen();
+  TModalWindow& dialog = PushModal("dialog");
+  auto& window = Add(dialog, std::make_unique<TXSellWindow>(*mManager), "xsell");
+  auto& fourth = Add(window, std::make_unique<TWindow>(*mManager), "descrip4");
+  auto& button = Add(window, std::make_unique<TWindow>(*mManager), "xsellbutton1");
+  button.MoveTo(100, 50);
+  button.SetSize(40, 20);
+  // Without a list every slot is disabled; the placed windows are centred
+  // on their positions; an empty site link opens nothing.
+  Run("SetupXSell() LaunchGameLink(0) LaunchGameLink(1) LaunchGameLink(9)");
+  EXPECT_FALSE(Enabled(fourth));
+  EXPECT_EQ(button.GetRect().left, 80);
+  EXPECT_EQ(button.GetRect().top, 40);
+  EXPECT_TRUE(mHost.mOpened.empty());
+}
+
+TEST_F(WindowKindsTest, TheMouseGoesToTheDeepestEnabledWindowUnderIt) {
+  MakeScreen();
+  TModalWindow& dialog = PushModal("dialog");
+  auto& outer = Add(dialog, std::make_unique<TWindow>(*mManager), "outer");
+  outer.MoveTo(100, 100);
+  outer.SetSize(200, 100);
+  auto& inner = Add(outer, std::make_unique<TWindow>(*mManager), "inner");
+  inner.MoveTo(10, 10);
+  inner.SetSize(50, 50);
+  EXPECT_EQ(TWindowInput::WindowAt(dialog, 120, 120), &inner);
+  EXPECT_EQ(TWindowInput::WindowAt(dialog, 200, 120), &outer);
+  inner.SetFlags(inner.GetFlags() & ~static_cast<uint32_t>(kWindowEnabled));
+  EXPECT_EQ(TWindowInput::WindowAt(dialog, 120, 120), &outer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowKindsTest, TheMessageQueueHasABound) {
+  for (std::size_t i = 0; i < TWindowManager::kMaxQueuedMessages + 10; ++i) {
+    mManager->PostMessage(std::make_unique<TWindowMessage>(kUserMessageBase, TString(), nullptr));
+  }
+  EXPECT_EQ(mManager->GetQueuedMessageCount(), TWindowManager::kMaxQueuedMessages);
+}
+
+}  // namespace
