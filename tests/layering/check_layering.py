@@ -12,6 +12,9 @@ and those of the rooms below it, never one above it or beside it):
   core: core/platform < {core/render, core/sound, core/windows}
           < core/particles < core/app
         core/app is the engine's composition root: nothing in core includes it.
+        core/windows/kinds (the concrete windows, which draw through the
+        renderer and play sounds) stands above render and sound and takes
+        the place of core/windows' rule for its own files.
   framework: framework/core < framework/scene < framework/sound
                < {framework/widgets, framework/particles, framework/zones}
                < framework/editor
@@ -60,6 +63,7 @@ FORBIDDEN = {
     "core/render": beside(CORE_FEATURES, "core/render") + ("core/particles", "core/app"),
     "core/sound": beside(CORE_FEATURES, "core/sound") + ("core/particles", "core/app"),
     "core/windows": beside(CORE_FEATURES, "core/windows") + ("core/particles", "core/app"),
+    "core/windows/kinds": ("core/particles", "core/app"),
     "core/particles": ("core/app",),
     "framework": ("game",),
     "framework/core": ("framework/scene", "framework/sound") + FRAMEWORK_FEATURES + ("framework/editor",),
@@ -87,9 +91,18 @@ def under(path, folder):
     return path == folder or path.startswith(folder + "/")
 
 
+# Rooms whose rule replaces, for their own files, the rule of the room that
+# holds them.
+REPLACES = {
+    "core/windows/kinds": "core/windows",
+}
+
+
 def rooms_of(relative):
     """The rooms a file lies in, the most specific first."""
-    return sorted((room for room in FORBIDDEN if under(relative, room)), key=len, reverse=True)
+    rooms = [room for room in FORBIDDEN if under(relative, room)]
+    replaced = {REPLACES[room] for room in rooms if room in REPLACES}
+    return sorted((room for room in rooms if room not in replaced), key=len, reverse=True)
 
 
 def included_path(src, including_file, name):
