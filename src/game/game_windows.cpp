@@ -2,7 +2,7 @@
 
 #include "core/app/platform_sound.h"
 #include "core/app/tplatform.h"
-#include "core/platform/app/tplatform_impl.h"
+#include "core/app/tplatform_impl.h"
 #include "core/windows/kinds/engine_windows.h"
 #include "framework/core/vscript.h"
 #include "game/game_scene_services.h"

@@ -311,42 +311,6 @@ TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
           presses = {bestA, bestB};
           ++swaps;
 
-// The title menu through the real input path: "Options" opens the options
-// panel, a press on the middle of its slider's track sets the sound level to
-// 50, "Back" closes the panel and "Quit" leaves the game. Each click waits
-// until the frame shows what it needs (the menu, the panel's dimmed
-// background, the knob moved to the middle, the menu again).
-TEST_F(RunningGameTest, TheTitleMenuOpensOptionsWhoseSliderSetsTheSoundLevel) {
-  struct Click {
-    std::function<bool(TPlatformImpl&)> ready;
-    int32_t x, y;
-  };
-  const auto dimmed = [](TPlatformImpl& impl) { return (FramePixel(impl, 100, 100) & 0xFF) < 70; };
-  // Left of the pointer, which the game draws over the knob.
-  const auto knobInTheMiddle = [](TPlatformImpl& impl) { return (FramePixel(impl, 396, 266) >> 16) > 200; };
-  const std::vector<Click> clicks = {
-      {TitleMenuShown, 400, 415},  // Options
-      {dimmed, 400, 274},          // the middle of the sound level slider's track
-      {knobInTheMiddle, 400, 460}, // Back
-      {TitleMenuShown, 400, 475},  // Quit
-  };
-  const std::string printed = RunSample(
-      [&clicks](TPlatform& platform) {
-        TPlatformImpl& impl = platform.Impl();
-        size_t next = 0;
-        uint32_t readySince = 0;
-        platform.AddTask(std::make_unique<TickScript>([&impl, &platform, &clicks, next, readySince](int) mutable {
-          if (next >= clicks.size()) return false;
-          if (!clicks[next].ready(impl)) {
-            readySince = 0;
-            return true;
-          }
-          // A moment for the scene that is drawn to take input as well.
-          if (readySince == 0) readySince = platform.GetTime();
-          if (platform.GetTime() < readySince + 200) return true;
-          PostClick(impl, clicks[next].x, clicks[next].y);
-          ++next;
-          readySince = 0;
           return true;
         }));
       },
@@ -361,10 +325,6 @@ TEST_F(RunningGameTest, TheTitleMenuOpensOptionsWhoseSliderSetsTheSoundLevel) {
   EXPECT_LT(shown, last) << printed;
   EXPECT_LT(win, closed) << printed;
 }
-
-}  // namespace
-
-namespace {
 
 // The garden's creature: a click on the pond's stepping stone sends it
 // there along the garden's paths, and it arrives; the key D shows the paths.
@@ -407,7 +367,48 @@ TEST_F(RunningGameTest, ClickingAStoneSendsTheGardenCreatureThere) {
   ASSERT_NE(sent, std::string::npos) << printed;
   EXPECT_NE(printed.find("sample: creature at pond\n", sent), std::string::npos) << printed;
   EXPECT_NE(printed.find("sample: paths shown\n"), std::string::npos) << printed;
+}
 
+// The title menu through the real input path: "Options" opens the options
+// panel, a press on the middle of its slider's track sets the sound level to
+// 50, "Back" closes the panel and "Quit" leaves the game. Each click waits
+// until the frame shows what it needs (the menu, the panel's dimmed
+// background, the knob moved to the middle, the menu again).
+TEST_F(RunningGameTest, TheTitleMenuOpensOptionsWhoseSliderSetsTheSoundLevel) {
+  struct Click {
+    std::function<bool(TPlatformImpl&)> ready;
+    int32_t x, y;
+  };
+  const auto dimmed = [](TPlatformImpl& impl) { return (FramePixel(impl, 100, 100) & 0xFF) < 70; };
+  // Left of the pointer, which the game draws over the knob.
+  const auto knobInTheMiddle = [](TPlatformImpl& impl) { return (FramePixel(impl, 396, 266) >> 16) > 200; };
+  const std::vector<Click> clicks = {
+      {TitleMenuShown, 400, 415},  // Options
+      {dimmed, 400, 274},          // the middle of the sound level slider's track
+      {knobInTheMiddle, 400, 460}, // Back
+      {TitleMenuShown, 400, 475},  // Quit
+  };
+  const std::string printed = RunSample(
+      [&clicks](TPlatform& platform) {
+        TPlatformImpl& impl = platform.Impl();
+        size_t next = 0;
+        uint32_t readySince = 0;
+        platform.AddTask(std::make_unique<TickScript>([&impl, &platform, &clicks, next, readySince](int) mutable {
+          if (next >= clicks.size()) return false;
+          if (!clicks[next].ready(impl)) {
+            readySince = 0;
+            return true;
+          }
+          // A moment for the scene that is drawn to take input as well.
+          if (readySince == 0) readySince = platform.GetTime();
+          if (platform.GetTime() < readySince + 200) return true;
+          PostClick(impl, clicks[next].x, clicks[next].y);
+          ++next;
+          readySince = 0;
+          return true;
+        }));
+      },
+      [](TPlatform&) {});
   size_t last = 0;
   for (const char* note : {"sample: title shown\n", "sample: menu options\n", "sample: options shown\n",
                            "sample: sound level 50\n", "sample: options closed\n", "sample: menu quit\n"}) {

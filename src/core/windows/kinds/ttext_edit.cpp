@@ -7,7 +7,7 @@
 #include "core/render/text/tfont_cache.h"
 #include "core/render/text/ttext_layout.h"
 #include "core/render/text/tvec_font.h"
-#include "core/windows/engine_keys.h"
+#include "core/platform/events/engine_keys.h"
 #include "core/windows/kinds/window_kind_services.h"
 #include "core/windows/tmodal_window.h"
 #include "core/windows/twindow_manager.h"

@@ -2,7 +2,7 @@
 
 #include <list>
 
-#include "core/windows/engine_keys.h"
+#include "core/platform/events/engine_keys.h"
 #include "core/windows/tmodal_window.h"
 #include "core/windows/tscreen.h"
 #include "core/windows/twindow.h"

@@ -60,7 +60,7 @@ void VSpriteButton::ReadDescription(const VLuaTable& table) {
     const bool isDefault = lua_type(L, -1) == LUA_TBOOLEAN && lua_toboolean(L, -1) != 0;
     lua_pop(L, 1);
     if (isDefault) {
-      if (auto modal = VSceneModal::CastFrom(FindParentOfKind(&VSceneModal::Create, {})))
+      if (auto modal = VSceneModal::CastFrom(FindParentOfKind(VSceneModal::TypeId(), {})))
         modal->SetFocusNode(SelfPtr());
     }
   } else if (L) {

@@ -10,8 +10,6 @@
 
 namespace {
 
-void SliderListenerToken() {}
-
 constexpr int32_t kLastMouseEvent = 49;
 
 std::shared_ptr<VUISprite> AsUISprite(const VSceneNode::NodePtr& node) {
@@ -174,9 +172,6 @@ void VSpriteSlider::OnMouseDrag(TVec2& pos, uint32_t held) {
 
 // The listener.
 
-VSceneTypeToken VSpriteSlider::&VSpriteSliderListener::Create {
-  return reinterpret_cast<const void*>(&SliderListenerToken);
-}
 
 bool VSpriteSlider::VSpriteSliderListener::HandleEvent(const VSceneEvent& event,
                                                        VDrawSpec& parentState,

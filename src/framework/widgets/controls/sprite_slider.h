@@ -106,11 +106,7 @@ class VSpriteSlider::VSpriteSliderListener : public VSceneListener {
  public:
   explicit VSpriteSliderListener(const std::shared_ptr<VSpriteSlider>& slider) : mSlider(slider) {}
 
-  static VSceneTypeToken GetFactory();
-  bool IsKindOf(VSceneTypeToken token) const override {
-    return token == GetFactory() || VSceneListener::IsKindOf(token);
-  }
-  const char* GetClassType() const { return "VSpriteSlider::VSpriteSliderListener"; }
+  DECLARE_KIND_NAMED(VSpriteSliderListener, VSceneListener, "VSpriteSlider::VSpriteSliderListener")
   bool HandleEvent(const VSceneEvent& event, VDrawSpec& parentState,
                    const std::shared_ptr<VSceneNode>& node, bool& handled) override;
 

@@ -8,7 +8,7 @@
 #include "core/platform/script/twindow_style.h"
 #include "core/render/text/default_font.h"
 #include "core/render/text/tfont_cache.h"
-#include "core/windows/engine_keys.h"
+#include "core/platform/events/engine_keys.h"
 #include "core/windows/kinds/engine_windows.h"
 #include "core/windows/kinds/tbutton.h"
 #include "core/windows/kinds/timage.h"
