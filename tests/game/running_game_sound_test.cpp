@@ -50,7 +50,8 @@ class RunningGameSoundTest : public GameFoldersTest {
     SetGameDefaults();
     testing::internal::CaptureStdout();
     PlatformMain(
-        std::string("qev --multiple -wd=") + ENGINE_SOURCE_DIR + "/sample",
+        // No splash card: it would take the first key and click.
+        std::string("qev --multiple options=splashtime=0 -wd=") + ENGINE_SOURCE_DIR + "/sample",
         [&](TPlatform& platform, const char* commandLine) {
           platform.AddTask(std::make_unique<TickScript>([&platform, &step] {
             if (step(platform)) return true;
@@ -89,12 +90,23 @@ TEST_F(RunningGameSoundTest, MusicCrossFadesVoiceOversQueueClicksSoundAndAltMMut
   std::vector<std::string> music, voices;
   bool bothTracksAtOnce = false, clickHeard = false, muted = false;
   float mutedMaster = -1.0f;
-  uint32_t clickAt = 0;
+  uint32_t clickAt = 0, gardenClickAt = 0;
   const std::string printed = RunSample([&](TPlatform& platform) {
     VSoundManager* sound = VSoundManager::Get();
     if (sound == nullptr) return true;
     const std::string track = NameOf(sound->GetMusic());
     if (!track.empty() && (music.empty() || music.back() != track)) music.push_back(track);
+    // The title menu's "Garden" button, pressed every second while the
+    // title's theme is the music (the first presses may come before the
+    // menu takes input).
+    if (track == "sounds/title_theme.ogg" && platform.GetTime() >= gardenClickAt + 1000) {
+      TPlatformImpl& impl = platform.Impl();
+      const auto point = host::window::PackPoint(400, 355);
+      impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, point});
+      impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, point});
+      impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, point});
+      gardenClickAt = platform.GetTime();
+    }
     if (sound->IsSoundPlaying("sounds/title_theme.ogg") &&
         sound->IsSoundPlaying("sounds/garden_theme.ogg"))
       bothTracksAtOnce = true;

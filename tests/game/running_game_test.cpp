@@ -245,7 +245,8 @@ TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
           };
           if (tick == 3) key('M');
           if (now - start > 240000 || (wonAt != 0 && now - wonAt > 5000)) {
-            key(0x1B);
+            key(0x1B);  // Escape asks whether to leave; Return answers Yes.
+            key(0x0D);
             return false;
           }
           auto* game = dynamic_cast<R3Game*>(ILuaPackage::FindPackage("r3"));
@@ -358,6 +359,9 @@ TEST_F(RunningGameTest, ClickingAStoneSendsTheGardenCreatureThere) {
           } else {
             impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown,
                                       std::uintptr_t{step == 3 ? 0x44u : 0x1Bu}, 0});
+            // Escape asks whether to leave the game; Return answers Yes.
+            if (step == 4)
+              impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 0x0D, 0});
           }
           return ++step < 5;
         }));
