@@ -5,6 +5,7 @@
 #include "core/platform/files/asset_lookup.h"
 #include "framework/core/app_state.h"
 #include "framework/core/asset_manager.h"
+#include "framework/core/color_package.h"
 #include "framework/core/console_manager.h"
 #include "framework/core/event_hooks.h"
 #include "framework/core/game_queries.h"
@@ -54,6 +55,7 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
       IStringTable* table = mStrings;
       RegisterFactory("localizer", [table](lua_State* L) { return OpenLocalizerPackage(L, *table); });
     }
+    RegisterFactory("color", [](lua_State* L) { return OpenColorPackage(L); });
     IFrameworkPlatform* host = &mPlatform;
     RegisterFactory("platform", [host](lua_State* L) { return OpenPlatformPackage(L, *host); });
     RegisterFactory("file", [](lua_State* L) { return OpenFilePackage(L); });

@@ -14,3 +14,8 @@ int OpenPlatformPackage(lua_State* L, IFrameworkPlatform& platform);
 int OpenLocalizerPackage(lua_State* L, IStringTable& strings);
 // Replaces the global "file": the file layer's services.
 int OpenFilePackage(lua_State* L);
+// The body of file.GetFiles(folder [, recursive]): a new table of the indexed
+// asset names inside the folder, in index order; recursive (the default
+// unless argument 2 is a boolean) also lists sub-folders. A folder that is
+// not a string (numbers count as strings) gives an empty table. One result.
+int LuaFileGetFiles(lua_State* L);

@@ -2,8 +2,38 @@
 
 #include <algorithm>
 
+#include "core/platform/log/log.h"
 #include "framework/core/lua_table_text.h"
 #include "framework/core/lua_utilities.h"
+
+namespace {
+
+int GetTableThunk(lua_State* L) {
+  lua_gettable(L, 1);
+  return 1;
+}
+
+// With a table and a key on top, replaces the key by table[key] read as Lua
+// reads it, so "__index" of a metatable takes part. A metamethod that fails
+// reads as nil (and is logged) instead of unwinding through C++ frames.
+void GetThroughMetatable(lua_State* L) {
+  if (!lua_getmetatable(L, -2)) {
+    lua_rawget(L, -2);
+    return;
+  }
+  lua_pop(L, 1);
+  lua_pushcfunction(L, GetTableThunk);
+  lua_insert(L, -2);
+  lua_pushvalue(L, -3);
+  lua_insert(L, -2);
+  if (lua_pcall(L, 2, 1, 0) != 0) {
+    Log("Lua table read failed: %s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "(no message)");
+    lua_pop(L, 1);
+    lua_pushnil(L);
+  }
+}
+
+}  // namespace
 
 std::shared_ptr<VLuaTable> VLuaTable::FromStack(lua_State* L) { return std::make_shared<VLuaTable>(L); }
 
@@ -23,11 +53,11 @@ bool VLuaTable::PushField(const char* key, int depth) const {
   Push(L);
   for (int level = 0;; ++level) {
     lua_pushstring(L, key);
-    lua_rawget(L, -2);
+    GetThroughMetatable(L);
     if (!lua_isnil(L, -1) || level >= depth) break;
     lua_pop(L, 1);
     lua_pushstring(L, "parent");
-    lua_rawget(L, -2);
+    GetThroughMetatable(L);
     if (!lua_istable(L, -1)) break;  // nil or another value: no further parent
     lua_remove(L, -2);
   }
@@ -88,8 +118,16 @@ bool VLuaTable::PushMetrics() const {
 int VLuaTable::GetCount() const {
   lua_State* L = GetState();
   if (!L || !IsTable()) return 0;
+  // Consecutive entries from 1: a hole ends the list, whatever the table's
+  // size says.
   Push(L);
-  const int count = lua_gettablesize(L, -1);
+  int count = 0;
+  for (;; ++count) {
+    lua_rawgeti(L, -1, count + 1);
+    const bool present = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!present) break;
+  }
   lua_pop(L, 1);
   return count;
 }

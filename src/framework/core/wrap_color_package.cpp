@@ -3,6 +3,7 @@
 #include "framework/core/color_conversion.h"
 #include "framework/core/color_package.h"
 #include "framework/core/core_scripts.h"
+#include "framework/core/lua_composite_values.h"
 #include "framework/core/lua_utilities.h"
 #include "lua/lua.h"
 
@@ -13,16 +14,16 @@ using ThreeFromColor = TColorTriple (*)(const TColorRGBA&);
 
 float ArgFloat(lua_State* L, int index) { return static_cast<float>(lua_tonumber(L, index)); }
 
-void SetNumberField(lua_State* L, const char* key, double value) {
-  lua_pushstring(L, key);
-  lua_pushnumber(L, value);
-  lua_settable(L, -3);
-}
-
-float TableFloat(lua_State* L, int table, const char* key) {
+// A colour channel: entry `index` as every colour reader takes it, else the
+// named field for tables written by hand ({r = 1, g = 0.5, b = 0}).
+float ChannelFloat(lua_State* L, int table, int index, const char* key) {
   if (!lua_istable(L, table)) return 0;
-  lua_pushstring(L, key);
-  lua_gettable(L, table);
+  lua_rawgeti(L, table, index);
+  if (!lua_isnumber(L, -1)) {
+    lua_pop(L, 1);
+    lua_pushstring(L, key);
+    lua_gettable(L, table);
+  }
   const float value = static_cast<float>(lua_tonumber(L, -1));
   lua_pop(L, 1);
   return value;
@@ -31,23 +32,19 @@ float TableFloat(lua_State* L, int table, const char* key) {
 int LuaCallColorFromThreeThunk(lua_State* L) {
   auto fn = reinterpret_cast<ColorFromThree>(lua_touserdata(L, lua_upvalueindex(1)));
   const TColorRGBA c = fn(ArgFloat(L, 1), ArgFloat(L, 2), ArgFloat(L, 3), ArgFloat(L, 4));
-  lua_newtable(L);
-  SetNumberField(L, "r", c.r);
-  SetNumberField(L, "g", c.g);
-  SetNumberField(L, "b", c.b);
-  SetNumberField(L, "a", c.a);
+  // Entries 1-4 for the colour readers, the names for scripts.
+  LuaPushColor(L, TLuaColor{c.r, c.g, c.b, c.a}, true);
   return 1;
 }
 
 int LuaCallThreeFromColorThunk(lua_State* L) {
   auto fn = reinterpret_cast<ThreeFromColor>(lua_touserdata(L, lua_upvalueindex(1)));
-  const TColorRGBA c{TableFloat(L, 1, "r"), TableFloat(L, 1, "g"), TableFloat(L, 1, "b"),
-                     TableFloat(L, 1, "a")};
+  const TColorRGBA c{ChannelFloat(L, 1, 1, "r"), ChannelFloat(L, 1, 2, "g"), ChannelFloat(L, 1, 3, "b"),
+                     ChannelFloat(L, 1, 4, "a")};
   const TColorTriple t = fn(c);
-  lua_newtable(L);
-  SetNumberField(L, "x", t.x);
-  SetNumberField(L, "y", t.y);
-  SetNumberField(L, "z", t.z);
+  const double values[] = {t.x, t.y, t.z};
+  static const char* const kNames[] = {"x", "y", "z"};
+  LuaPushNumberTable(L, 3, values, kNames);
   return 1;
 }
 

@@ -31,7 +31,9 @@ int LuaGetString(lua_State* L) {
   }
   std::vector<TString> arguments;
   if (lua_istable(L, 2)) {
-    const int count = lua_gettablesize(L, 2);
+    // The consecutive entries from 1: a hole ends the argument list.
+    lua_pushvalue(L, 2);
+    const int count = VLuaTable::FromStack(L)->GetCount();
     for (int i = 1; i <= count; ++i) {
       lua_rawgeti(L, 2, i);
       arguments.push_back(lua_type(L, -1) == LUA_TSTRING ? LuaToText(L, -1) : TString(""));

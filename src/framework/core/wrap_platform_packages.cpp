@@ -42,20 +42,22 @@ void ScanFolderForResources(TString folder, TString prefix) { IndexAssetFolder(f
 void ScanForResources() { BuildAssetIndex(); }
 void ShutDownFileSystem() { ClearAssetIndex(); }
 
-int GetFiles(lua_State* L) {
-  const TString folder = LuaToText(L, 1);
-  const bool recursive = lua_toboolean(L, 2) != 0;
+}  // namespace
+
+int LuaFileGetFiles(lua_State* L) {
   lua_newtable(L);
+  if (!lua_isstring(L, 1)) return 1;
+  const TString folder(lua_tostring(L, 1));
+  const bool recursive = lua_isboolean(L, 2) ? lua_toboolean(L, 2) != 0 : true;
+  const int table = lua_gettop(L);
   TString cursor;
   int index = 0;
   while (FindNextAssetFile(folder, cursor, recursive)) {
     lua_pushlstring(L, cursor.CStr(), cursor.Length());
-    lua_rawseti(L, -2, ++index);
+    lua_rawseti(L, table, ++index);
   }
   return 1;
 }
-
-}  // namespace
 
 int OpenPlatformPackage(lua_State* L, IFrameworkPlatform& platform) {
   PublishTable(L, "platform", [&platform](VLuaMethodTable& functions) {
@@ -107,7 +109,7 @@ int OpenFilePackage(lua_State* L) {
     functions.Bind("ScanForResources", &ScanForResources);
     functions.Bind("ShutDownFileSystem", &ShutDownFileSystem);
     functions.Bind("ReadTextFile", &ReadTextFile);
-    functions.AddFunction("GetFiles", GetFiles);
+    functions.AddFunction("GetFiles", LuaFileGetFiles);
   });
   return 0;
 }

@@ -5,13 +5,16 @@
 #include "framework/core/lua_value_copy.h"
 #include "framework/core/vlua_table.h"
 #include "framework/core/vscript.h"
+#include "core/platform/log/log.h"
 #include "core/platform/tasks/platform_time.h"
 #include "lua/lauxlib.h"
 
 namespace {
 
+// "DebugOut" (text): a script's own line in the log.
 int DebugOut(lua_State* L) {
-  (void)LuaToText(L, 1);
+  const TString text = LuaToText(L, 1);
+  Log("%s", text.CStr());
   return 0;
 }
 

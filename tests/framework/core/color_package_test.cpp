@@ -1,7 +1,9 @@
 #include "framework/core/color_package.h"
 
 #include "framework/core/color_conversion.h"
+#include "framework/core/lua_composite_values.h"
 #include "framework_fixture.h"
+#include "state_fixture.h"
 
 TEST(ColorConversion, ConversionsAtKnownPoints) {
   TColorRGBA c = RGBFromHSL(0, 1, 0.5f, 0);
@@ -60,4 +62,41 @@ TEST_F(ColorPackageTest, ScriptsSeeTheTableAndTheConstructors) {
   EXPECT_EQ(Global(L, "hex"), "FF8000");
   EXPECT_EQ(Global(L, "ctor"), "1,0,0,1,nil");
   EXPECT_EQ(Global(L, "fctor"), "1,1");
+}
+
+// Colours made by the package are read by the engine's colour readers, which
+// take entries 1-4, and the package reads the arrays Color and FColor make.
+TEST_F(ColorPackageTest, ResultsAndArgumentsAreColourArrays) {
+  LuaWorld world;
+  lua_State* L = world.get();
+  OpenColorPackage(L);
+  ASSERT_EQ(Run(L, "c = color.RGBFromHSL(0, 1, 0.5, 1)"), "");
+  lua_getglobal(L, "c");
+  const TLuaColor c = LuaPopColor(L, {});
+  EXPECT_FLOAT_EQ(c.r, 1);
+  EXPECT_FLOAT_EQ(c.g, 0);
+  EXPECT_FLOAT_EQ(c.a, 1);
+  ASSERT_EQ(Run(L, R"(
+    local h = color.HSLFromRGB(Color(255, 0, 0))
+    hsl = h[1] .. "," .. h[2] .. "," .. h[3] .. "," .. h.z
+    local v = color.HSVFromRGB(FColor(0, 0, 0.5))
+    hsv = v.x .. "," .. v.y .. "," .. v.z
+  )"),
+            "");
+  EXPECT_EQ(Global(L, "hsl"), "0,1,0.5,0.5");
+  EXPECT_EQ(Global(L, "hsv"), "0.66666668653488,1,0.5");
+}
+
+using ColorPackageGameTest = StateTest;
+
+TEST_F(ColorPackageGameTest, LoadsAgainAfterUnloadAndFeedsValues) {
+  ASSERT_EQ(Run(L(), "package.load('color'); first = color\n"
+                     "package.unload('color'); gone = color\n"
+                     "package.load('color'); again = color ~= nil and not rawequal(first, color)"),
+            "");
+  EXPECT_EQ(Global(L(), "gone"), "nil");
+  EXPECT_EQ(Global(L(), "again"), "true");
+  EXPECT_EQ(Eval("(function() value.SetColor('tint', color.RGBFromHSL(0, 1, 0.5, 1)) "
+                 "local c = value.GetColor('tint') return c[1] .. ',' .. c[2] .. ',' .. c[4] end)()"),
+            "1,0,1");
 }

@@ -81,6 +81,23 @@ TEST_F(PackageTest, FilePackageReadsThroughTheFileLayer) {
   EXPECT_EQ(Global(L(), "text"), "line one\r\nline two");
   EXPECT_EQ(Global(L(), "none"), "");
   EXPECT_EQ(Global(L(), "yes") + Global(L(), "no"), "truefalse");
+
+  // The game's file.GetFiles lists sub-folders unless told not to.
+  Put("assets/levels/a.lua", "");
+  Put("assets/levels/deep/c.lua", "");
+  const struct {
+    const char* call;
+    const char* expected;
+  } cases[] = {
+      {"file.GetFiles('levels')", "levels/a.lua levels/deep/c.lua"},
+      {"file.GetFiles('levels', 1)", "levels/a.lua levels/deep/c.lua"},
+      {"file.GetFiles('levels', false)", "levels/a.lua"},
+      {"file.GetFiles(nil)", ""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run(L(), std::string("gList = table.concat(") + c.call + ", ' ')"), "") << c.call;
+    EXPECT_EQ(Global(L(), "gList"), c.expected) << c.call;
+  }
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(UtilityGlobalsTest, ProtectedCallsTracesAndStringGlobals) {
   ASSERT_EQ(Run(L(), "ok, e = pcall(function() error('plain') end); r1, r2 = pcall(function(a) return a, 2 end, 1)\n"
                      "s = StringReplace('a-b-c', '-', '+')\n"
                      "g1 = GetString('app_title'); g2 = GetString('lbl', {'x', 'y'}); g3 = GetString('lbl', 'x', 'y')\n"
-                     "g4 = GetString({})"),
+                     "g4 = GetString({}); g5 = GetString('lbl', {'x', nil, 'z'}); g6 = GetString('lbl', {'x', 5, 'z'})"),
             "");
   EXPECT_EQ(Global(L(), "ok"), "false");
   EXPECT_EQ(Global(L(), "e").find("stack trace:"), std::string::npos);
@@ -51,6 +51,8 @@ TEST_F(UtilityGlobalsTest, ProtectedCallsTracesAndStringGlobals) {
   EXPECT_EQ(Global(L(), "g2"), "lbl|x|y");
   EXPECT_EQ(Global(L(), "g3"), Global(L(), "g2"));
   EXPECT_EQ(Global(L(), "g4"), "nil");
+  EXPECT_EQ(Global(L(), "g5"), "lbl|x");     // a hole ends the arguments
+  EXPECT_EQ(Global(L(), "g6"), "lbl|x||z");  // a number entry reads as empty text
   EXPECT_NE(Run(L(), "pcall(5)").find("Invalid parameter to 'pcall'. Expected 'function'"), std::string::npos);
 
   TSettingsStore::Global().SetConfig("vlua_traceback", "1");

@@ -106,3 +106,29 @@ TEST_F(VLuaTableTest, DumpUsesTheBookkeeping) {
   EXPECT_STREQ(t->Dump("ignored", false, false).CStr(), "Node{1,};");
   EXPECT_STREQ(VLuaTable::FromStack(nullptr)->Dump("x", false, false).CStr(), "");
 }
+
+// Descriptions that inherit through a metatable's "__index" (a class table
+// or a function) keep their fields, and a failing "__index" reads as missing.
+TEST_F(VLuaTableTest, ReadsFollowMetatablesAndCountStopsAtTheFirstHole) {
+  ASSERT_EQ(Run(L(), "Base = {speed = 4, parent = {pp = 'up'}, tint = {1, 0.5, 0, 1}}\n"
+                     "Base.__index = Base"),
+            "");
+  auto t = Table("setmetatable({name = 'x'}, Base)");
+  const int top = lua_gettop(L());
+  EXPECT_EQ(t->GetInt("speed", 0), 4);
+  EXPECT_STREQ(t->GetString("pp", "").CStr(), "up");  // "parent" itself inherited
+  EXPECT_FLOAT_EQ(t->GetColor("tint", {}).g, 0.5f);
+  EXPECT_TRUE(t->HasField("speed"));
+  auto f = Table("setmetatable({}, {__index = function(_, k) return k .. '!' end})");
+  EXPECT_STREQ(f->GetString("hi", "").CStr(), "hi!");
+  auto bad = Table("setmetatable({}, {__index = function() error('boom') end})");
+  EXPECT_EQ(bad->GetInt("any", 7), 7);
+  EXPECT_EQ(lua_gettop(L()), top);
+
+  struct Case {
+    const char* table;
+    int count;
+  };
+  const Case cases[] = {{"{}", 0}, {"{1, 2, 3}", 3}, {"{1, nil, 3}", 1}, {"{n = 5}", 0}, {"{[2] = 1}", 0}};
+  for (const Case& c : cases) EXPECT_EQ(Table(c.table)->GetCount(), c.count) << c.table;
+}

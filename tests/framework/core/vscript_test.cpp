@@ -75,6 +75,13 @@ TEST_F(VScriptTest, StartAndResumeRefuseMisuse) {
   EXPECT_EQ(Global(L(), "d"), "4294967295");
 }
 
+TEST_F(VScriptTest, DebugOutWritesItsTextToTheLog) {
+  ASSERT_EQ(Run(L(), "DebugOut('reached the cellar'); DebugOut(42); DebugOut()"), "");
+  const std::string log = LogText();
+  EXPECT_NE(log.find("reached the cellar"), std::string::npos) << log;
+  EXPECT_NE(log.find("42"), std::string::npos) << log;
+}
+
 TEST_F(VScriptTest, ErrorsInCoroutinesEndUpInLastError) {
   ASSERT_EQ(Run(L(), "t = NewThread(); ok, e = t.Start(function() Yield(10); error('boom') end)"), "");
   EXPECT_EQ(Global(L(), "ok"), "true");

@@ -151,6 +151,16 @@ TEST_F(SceneNodeLuaTest, ListenersAndEffects) {
                 "assert(a.RemoveSceneListener(nil) == false and a.RemoveSceneEffect({}) == false)\n"),
             "");
   EXPECT_EQ(Find("a")->ListenerCount(), 0u);
+  // A listener the script holds can be attached to a further node and moved.
+  EXPECT_EQ(Run(L(),
+                "local a = root.FindNodeByName('a')\n"
+                "moved = a.AddInputListener(function() end)\n"
+                "root.AddSceneListener(moved)\n"
+                "root.AddSceneListener(moved)\n"
+                "assert(a.RemoveSceneListener(moved) == true)\n"),
+            "");
+  EXPECT_EQ(Find("a")->ListenerCount(), 0u);
+  EXPECT_EQ(Run(L(), "assert(root.RemoveSceneListener(moved) == true)"), "");
 
   VControllerEffectDeclarations declarations(*controller);
   VEffectManager effects(scenes.GetScript(), mTasks, &declarations);

@@ -49,6 +49,7 @@ class VSceneEffect : public VSceneListener,
   // Type test: the class's token is the address of its Create.
   static VSceneEffect* Create(const VEffectContext& context);
   DECLARE_KIND_MADE_BY(VSceneEffect, VSceneListener, Create)
+  std::shared_ptr<VSceneListener> SharedFromThis() override { return weak_from_this().lock(); }
   // Calls a factory and takes the effect into shared ownership.
   static std::shared_ptr<VSceneEffect> MakeShared(Factory factory, const VEffectContext& context);
 

@@ -22,6 +22,7 @@ class VLuaInputListener : public VSceneListener,
   ~VLuaInputListener() override;
 
   DECLARE_KIND(VLuaInputListener, VSceneListener)
+  std::shared_ptr<VSceneListener> SharedFromThis() override { return weak_from_this().lock(); }
   bool HandleEvent(const VSceneEvent& event, VDrawSpec& parentState, const std::shared_ptr<VSceneNode>& node,
                    bool& handled) override;
   // "Destroy": the listener leaves its node at the node's next event.

@@ -23,6 +23,9 @@ class VSceneListener {
     (void)node;
     return true;
   }
+  // The shared owner of this listener, for handing a listener that a script
+  // holds to another node; empty for listeners not under shared ownership.
+  virtual std::shared_ptr<VSceneListener> SharedFromThis() { return nullptr; }
   // Told once when the listener leaves its node.
   virtual void OnDetach(VSceneNode& node) { (void)node; }
   // Receives an event; may set handled. Answers false to be detached. The

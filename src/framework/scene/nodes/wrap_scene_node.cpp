@@ -139,12 +139,13 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
     LuaPushRect(L, GetLocalRect(), true);
     return 1;
   });
-  // Listener arguments: a listener attached to this node, or a live effect.
+  // Listener arguments: any live listener a script holds (an input listener
+  // or an effect), so one can be attached to a further node or moved.
   const auto listenerArgument = [this](lua_State* L) -> std::shared_ptr<VSceneListener> {
     auto* listener = dynamic_cast<VSceneListener*>(ILuaMappable::FromLua(L, 1));
     if (listener == nullptr) return nullptr;
     if (auto attached = FindSceneListener(listener)) return attached;
-    return EffectArgument(L, 1);
+    return listener->SharedFromThis();
   };
   methods.AddRaw("AddSceneListener", [this, listenerArgument](lua_State* L) {
     AddSceneListener(listenerArgument(L));
