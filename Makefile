@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 60
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: setup test build run bench fuzz tsan clean
+.PHONY: setup test build run bench fuzz fuzz-configure tsan clean
 
 setup:
 	@bash tools/setup.sh
@@ -41,9 +41,11 @@ bench: setup
 	bash bench/run.sh build-bench
 
 # The libFuzzer targets, built with clang, each run for FUZZ_SECONDS.
-fuzz: setup
+# fuzz-configure only configures them (CI runs it so the fuzz build stays sound).
+fuzz-configure: setup
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DENGINE_FUZZ=ON -DENGINE_SANITIZE=ON -DENGINE_TESTS=OFF
+fuzz: fuzz-configure
 	cmake --build build-fuzz -j $(JOBS)
 	bash tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 

@@ -138,18 +138,51 @@ TEST_F(StartupTest, EngineWindowsJoinStartUpAndShutDown) {
   EXPECT_LT(manager, script);
 }
 
+// A broken "settings.xml" does not stop the start-up: the forgiving reader
+// gives whatever it built before the break, a file that cannot be read gives
+// nothing, and the game runs in its folder either way. The folder's name has
+// a blank, so the switch is quoted as a shell passes such a word on.
 TEST_F(StartupTest, ABrokenSettingsFileIsSkipped) {
-  WriteSettings("<automergemask>0</automergemask><unclosed>");
-  std::ofstream(mGame / "assets" / "settings.xml") << "<settings><a>1</a";
-  bool ran = false;
-  SetGameDefaults();
-  PlatformMain("qev --multiple -wd=" + mGame.string(),
-               [&](TPlatform& platform, const char*) {
-                 ran = true;
-                 EXPECT_STREQ(TPlatform::GetConfig("automergemask").CStr(), "1");
-               },
-               false, MemoryWindows);
-  EXPECT_TRUE(ran);
+  struct Case {
+    const char* name;
+    std::string content;  // empty: "settings.xml" is a folder
+    const char* automergemask;
+    const char* cut;
+  };
+  const Case cases[] = {
+      {"cut off in an end tag", "<settings><automergemask>0</automergemask><cut>1</cut", "0", "1"},
+      {"cut off in a start tag", "<settings><automergemask>0</automergemask><cut", "0", ""},
+      {"no settings element", "<other><automergemask>0</automergemask></other>", "1", ""},
+      {"binary junk", std::string("\x89PNG\r\n\x1A\n\0\xFF<\xFE>=\"", 15), "1", ""},
+      {"a folder", "", "1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = mGame / "assets" / "settings.xml";
+    fs::remove_all(file);
+    if (c.content.empty()) {
+      fs::create_directory(file);
+    } else {
+      std::ofstream(file, std::ios::binary) << c.content;
+    }
+    bool ran = false;
+    std::string folder, automergemask, cut;
+    SetGameDefaults();
+    const int code = PlatformMain(
+        "qev --multiple -wd=\"" + mGame.string() + "\"",
+        [&](TPlatform&, const char*) {
+          ran = true;
+          folder = host::os::CurrentFolder();
+          automergemask = TPlatform::GetConfig("automergemask").CStr();
+          cut = TPlatform::GetConfig("cut").CStr();
+        },
+        false, MemoryWindows);
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(folder, fs::canonical(mGame).string());  // the file read is the broken one
+    EXPECT_EQ(automergemask, c.automergemask);
+    EXPECT_EQ(cut, c.cut);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "lua/core/ldebug.h"
 #include "lua/core/lobject.h"
@@ -38,12 +39,15 @@ void checkPrototypes(const lua::Proto* f) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Precompiled chunks (first byte ESC) belong to the chunk reader's target.
     if (size > 0 && data[0] == 0x1B) return 0;
-    static lua_State* L = lua_open();
+    // A state of its own for each input, closed before returning: every block
+    // the compiler allocates is freed within the run, so LeakSanitizer reports
+    // only real leaks.
+    std::unique_ptr<lua_State, decltype(&lua_close)> state(lua_open(), &lua_close);
+    lua_State* L = state.get();
     Input input{reinterpret_cast<const char*>(data), size};
     if (lua_load(L, readInput, &input, "=fuzz") == 0) {
         const lua::TObject* top = L->top - 1;
         checkPrototypes(clvalue(top)->l.p);
     }
-    lua_settop(L, 0);
     return 0;
 }

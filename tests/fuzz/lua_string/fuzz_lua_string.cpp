@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "lua/lauxlib.h"
 #include "lua/lua.h"
@@ -22,14 +23,15 @@ constexpr size_t kMaxSubject = 64;
 // degree on a long subject; a few keep each run short.
 constexpr int kMaxRepetitions = 3;
 
-lua_State* State() {
-    static lua_State* L = [] {
-        lua_State* s = lua_open();
-        luaopen_string(s);
-        lua_settop(s, 0);
-        return s;
-    }();
-    return L;
+// A state of its own for each input, closed when the input is done: nothing a
+// run allocates outlives it, so LeakSanitizer reports only real leaks.
+using StatePtr = std::unique_ptr<lua_State, decltype(&lua_close)>;
+
+StatePtr NewState() {
+    StatePtr s(lua_open(), &lua_close);
+    luaopen_string(s.get());
+    lua_settop(s.get(), 0);
+    return s;
 }
 
 // A pack format may ask for records of any size; runs of more than six digits
@@ -103,7 +105,8 @@ void RunGfind(lua_State* L, int base, const char* p, size_t pl, const char* s, s
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    lua_State* L = State();
+    StatePtr state = NewState();
+    lua_State* L = state.get();
     int base = lua_gettop(L);
     int op = data[0] % 8;
     size_t first = data[1];

@@ -116,6 +116,20 @@ void TLvMiniVecDraw::SetColor(int index, const TColorF& color, float alphaFactor
 }
 
 void TLvMiniVecDraw::FillPath(std::span<const uint8_t> path, int x, int y) {
+  Fill(path, x, y, false);
+}
+
+void TLvMiniVecDraw::FillTransientPath(std::span<const uint8_t> path, int x, int y) {
+  Fill(path, x, y, true);
+}
+
+void TLvMiniVecDraw::SetCacheLimits(size_t runs, size_t entries) {
+  mCacheRunLimit = runs;
+  mCacheEntryLimit = std::max<size_t>(entries, 1);
+  TrimCache();
+}
+
+void TLvMiniVecDraw::Fill(std::span<const uint8_t> path, int x, int y, bool transient) {
   const int xPosition = x + mPhaseX;
   const int xPhase = xPosition & 3;
   mPathPixelX = xPosition >> 2;
@@ -123,19 +137,47 @@ void TLvMiniVecDraw::FillPath(std::span<const uint8_t> path, int x, int y) {
   const int yPhase = yPosition & 3;
   mPathRow = (yPosition >> 2) + mOriginY;
 
-  const CacheKey key{path.data(), xPhase,        yPhase,      Bits(scaleX), Bits(scaleY),
-                     Bits(outlineWidths[0]), Bits(outlineWidths[1]), italic, Bits(cosine),
-                     Bits(sine)};
-  if (const auto found = mCache.find(key); found != mCache.end()) {
-    ReplaySpans(found->second);
+  CacheKey key;
+  if (transient) {
+    key.bytes.assign(path.begin(), path.end());
+  } else {
+    key.address = path.data();
+  }
+  key.xPhase = xPhase;
+  key.yPhase = yPhase;
+  key.scaleX = Bits(scaleX);
+  key.scaleY = Bits(scaleY);
+  key.outline0 = Bits(outlineWidths[0]);
+  key.outline1 = Bits(outlineWidths[1]);
+  key.cosine = Bits(cosine);
+  key.sine = Bits(sine);
+  key.italic = italic;
+  if (const auto found = mCacheIndex.find(key); found != mCacheIndex.end()) {
+    const CacheList::iterator entry = *found;
+    mCacheEntries.splice(mCacheEntries.begin(), mCacheEntries, entry);
+    ReplaySpans(entry->spans);
     return;
   }
-  mCache.emplace(key, mSpans.size());
-  mRecording = true;
+  mCacheEntries.push_front(CacheEntry{std::move(key), {}});
+  mCacheIndex.insert(mCacheEntries.begin());
+  std::vector<SpanRecord>& spans = mCacheEntries.front().spans;
+  mRecording = &spans;
   Rasterise(path, yPosition, xPhase);
-  mSpans.push_back({0, 0, 0, kEndOfRuns, 0});
-  mRecording = false;
+  mRecording = nullptr;
+  spans.shrink_to_fit();
+  mCachedRuns += spans.size();
   ++mRasterised;
+  TrimCache();
+}
+
+void TLvMiniVecDraw::TrimCache() {
+  while (mCacheEntries.size() > 1 &&
+         (mCachedRuns > mCacheRunLimit || mCacheEntries.size() > mCacheEntryLimit)) {
+    const CacheList::iterator last = std::prev(mCacheEntries.end());
+    mCachedRuns -= last->spans.size();
+    mCacheIndex.erase(last);
+    mCacheEntries.erase(last);
+  }
 }
 
 void TLvMiniVecDraw::Rasterise(std::span<const uint8_t> path, int yPosition, int xPhase) {
@@ -357,7 +399,7 @@ void TLvMiniVecDraw::EmitCoverageRow() {
       const int base = mPathPixelX + mOriginX - kRowCentre;
       AddLine(base + runStart, base + end, mCurrentRow, mRamps[slot][level]);
       if (mRecording) {
-        mSpans.push_back({static_cast<int16_t>(runStart - kRowCentre),
+        mRecording->push_back({static_cast<int16_t>(runStart - kRowCentre),
                           static_cast<int16_t>(end - kRowCentre),
                           static_cast<int16_t>(std::clamp(mCurrentRow - mPathRow, -32768, 32767)),
                           static_cast<uint8_t>(level), static_cast<uint8_t>(slot)});
@@ -378,10 +420,9 @@ void TLvMiniVecDraw::EmitCoverageRow() {
   mCoverageLast = 0;
 }
 
-void TLvMiniVecDraw::ReplaySpans(size_t first) {
+void TLvMiniVecDraw::ReplaySpans(const std::vector<SpanRecord>& spans) {
   const int base = mPathPixelX + mOriginX;
-  for (size_t i = first; i < mSpans.size() && mSpans[i].level != kEndOfRuns; ++i) {
-    const SpanRecord& span = mSpans[i];
+  for (const SpanRecord& span : spans) {
     AddLine(base + span.start, base + span.end, mPathRow + span.row,
             mRamps[span.slot][span.level]);
   }

@@ -3,9 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <compare>
+#include <list>
+#include <set>
 #include <span>
-#include <tuple>
 #include <vector>
 
 #include "base/math/color.h"
@@ -22,13 +23,17 @@
 // into the pixels of a locked texture. The runs of every path are cached by
 // path, quarter-pixel phase and transform, so a glyph drawn again at the same
 // phase is replayed without rasterising; colours are looked up at replay.
+// The cache keeps the most recently used runs within a fixed budget, so text
+// drawn at an ever-changing scale or rotation does not grow it for good.
 class TLvMiniVecDraw {
  public:
   static constexpr int kBatchCapacity = 256;  // vertices: 128 lines
   static constexpr int kRowPixels = 3200;     // coverage row; the path pixel is at 1600
   static constexpr int kRowCentre = 1600;
   static constexpr int kSlots = 4;
-  static constexpr uint8_t kEndOfRuns = 0xFF;
+  // The default cache budget: recorded runs (8 bytes each) and paths.
+  static constexpr size_t kCacheRunLimit = size_t{1} << 19;
+  static constexpr size_t kCacheEntryLimit = 16384;
 
   // How lines are written into a target texture.
   enum class WriteMode { Blend, Replace, Accumulate };
@@ -46,8 +51,13 @@ class TLvMiniVecDraw {
   void SetColor(int index, const TColorF& color, float alphaFactor);
   // Draws one path at (x, y) quarter pixels from the target origin with the
   // current scale, rotation, outline widths and italic flag. A path that
-  // runs off its bytes or holds an unknown command ends there.
+  // runs off its bytes or holds an unknown command ends there. Its runs are
+  // cached by the path's address: its bytes must stay where they are, and
+  // unchanged, while this drawer lives (a font's glyphs).
   void FillPath(std::span<const uint8_t> path, int x, int y);
+  // As FillPath, for a path made for this one call (a caret, an underline):
+  // its runs are cached by the path's bytes.
+  void FillTransientPath(std::span<const uint8_t> path, int x, int y);
   // Draws the pending lines.
   void FlushLines();
   // Line-end offsets in quarter pixels: start x = a / 4 - 1, end x = b / 4 - 1,
@@ -78,6 +88,11 @@ class TLvMiniVecDraw {
   // How often a path was rasterised rather than replayed (for tests and
   // benchmarks).
   int RasterisedCount() const { return mRasterised; }
+  // The cache's budget: at most `runs` recorded runs and `entries` paths;
+  // the least recently drawn go first. The path just drawn always stays.
+  void SetCacheLimits(size_t runs, size_t entries);
+  size_t CachedRunCount() const { return mCachedRuns; }
+  size_t CachedPathCount() const { return mCacheEntries.size(); }
 
  private:
   struct Edge {
@@ -92,8 +107,31 @@ class TLvMiniVecDraw {
     int16_t start, end, row;
     uint8_t level, slot;
   };
-  using CacheKey =
-      std::tuple<const uint8_t*, int, int, uint32_t, uint32_t, uint32_t, uint32_t, bool, uint32_t, uint32_t>;
+  // A path's address (a lasting path) or its bytes (a transient one), and
+  // everything of the transform and phase that shapes its runs.
+  struct CacheKey {
+    const uint8_t* address = nullptr;
+    std::vector<uint8_t> bytes;
+    int xPhase = 0, yPhase = 0;
+    uint32_t scaleX = 0, scaleY = 0, outline0 = 0, outline1 = 0, cosine = 0, sine = 0;
+    bool italic = false;
+    auto operator<=>(const CacheKey&) const = default;
+  };
+  struct CacheEntry {
+    CacheKey key;
+    std::vector<SpanRecord> spans;
+  };
+  using CacheList = std::list<CacheEntry>;
+  // Orders the index of list entries by their keys; finds by key alone.
+  struct CacheOrder {
+    using is_transparent = void;
+    bool operator()(CacheList::iterator a, CacheList::iterator b) const { return a->key < b->key; }
+    bool operator()(CacheList::iterator a, const CacheKey& b) const { return a->key < b; }
+    bool operator()(const CacheKey& a, CacheList::iterator b) const { return a < b->key; }
+  };
+
+  void Fill(std::span<const uint8_t> path, int x, int y, bool transient);
+  void TrimCache();
 
   void Rasterise(std::span<const uint8_t> path, int yPosition, int xPhase);
   void AddEdge(float x0, float y0, float x1, float y1, uint8_t leftFill, uint8_t rightFill,
@@ -104,7 +142,7 @@ class TLvMiniVecDraw {
   void Scan(int yPosition, int xPhase, int topLayer);
   void AccumulateSpan(int start, int end);
   void EmitCoverageRow();
-  void ReplaySpans(size_t first);
+  void ReplaySpans(const std::vector<SpanRecord>& spans);
   void AddLine(int startColumn, int endColumn, int row, TColor color);
   void WriteLinesToTarget();
 
@@ -134,9 +172,14 @@ class TLvMiniVecDraw {
   std::array<std::array<TColor, 32>, kSlots> mRamps{};
   uint32_t mSlotInUse = 0;
 
-  std::map<CacheKey, size_t> mCache;
-  std::vector<SpanRecord> mSpans;
-  bool mRecording = false;
+  // Most recently drawn first; the index finds an entry by its key.
+  CacheList mCacheEntries;
+  std::set<CacheList::iterator, CacheOrder> mCacheIndex;
+  size_t mCachedRuns = 0;
+  size_t mCacheRunLimit = kCacheRunLimit;
+  size_t mCacheEntryLimit = kCacheEntryLimit;
+  // The runs of the path being rasterised go here; null when replaying.
+  std::vector<SpanRecord>* mRecording = nullptr;
   int mRasterised = 0;
 
   float mStartOffset = 0.25f, mEndOffset = 0.25f, mYOffset = 0.25f;

@@ -38,7 +38,7 @@ void FillRectPath(TLvMiniVecDraw& drawer, float x0, float x1, float y0, float y1
   AppendPathPoint(path, VectorPathCommand::LineTo, x0, y1);
   AppendPathPoint(path, VectorPathCommand::LineTo, x0, y0);
   path.push_back(static_cast<uint8_t>(VectorPathCommand::End));
-  drawer.FillPath(path, x, y);
+  drawer.FillTransientPath(path, x, y);
 }
 
 int RoundHalfAway(float value) { return static_cast<int>(std::lround(value)); }

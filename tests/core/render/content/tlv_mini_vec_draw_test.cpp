@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -251,6 +252,66 @@ TEST_F(VecDrawTest, TestSpansDrawPartPixelsApart) {
     EXPECT_FLOAT_EQ(v[2 * i].y, 2.0f);
     EXPECT_NEAR(v[2 * i].diffuse >> 24, alpha[i], 1u);
   }
+}
+
+// A transient path is known by its bytes: new bytes at the address of an
+// earlier path are rasterised, the same bytes anywhere else are replayed.
+TEST_F(VecDrawTest, TransientPathsAreCachedByTheirBytesNotTheirAddress) {
+  Path narrow, wide;
+  narrow.Rect(0, 0, 2, 2).End();
+  wide.Rect(0, 0, 6, 2).End();
+  ASSERT_EQ(narrow.Bytes().size(), wide.Bytes().size());
+  std::vector<uint8_t> buffer(narrow.Bytes().begin(), narrow.Bytes().end());
+  Pixels pixels;
+  draw.BeginTarget(0, 0, &pixels.target);
+  draw.FillTransientPath(buffer, 0, 0);
+  std::copy(wide.Bytes().begin(), wide.Bytes().end(), buffer.begin());
+  draw.FillTransientPath(buffer, 0, 16);  // four rows down
+  draw.FinishTarget();
+  EXPECT_EQ(draw.RasterisedCount(), 2);
+  EXPECT_GT(pixels.Alpha(1, 1), 0);
+  EXPECT_EQ(pixels.Alpha(4, 1), 0);
+  EXPECT_GT(pixels.Alpha(5, 5), 0);  // the wide rectangle, not the narrow one again
+
+  const std::vector<uint8_t> copy(wide.Bytes().begin(), wide.Bytes().end());
+  draw.FillTransientPath(copy, 0, 0);
+  EXPECT_EQ(draw.RasterisedCount(), 2);
+}
+
+// A glyph drawn at an ever-changing scale keeps the cache within its budget;
+// the least recently drawn paths leave it first.
+TEST_F(VecDrawTest, TheCacheKeepsTheMostRecentlyDrawnPathsWithinItsBudget) {
+  Path square;
+  square.Rect(0, 0, 2, 2).End();
+  draw.BeginTarget(0, 0, nullptr);
+  for (int step = 0; step < 20000; ++step) {
+    draw.scaleX = draw.scaleY = 4.0f + static_cast<float>(step) / 1000.0f;
+    draw.FillPath(square.Bytes(), 0, 0);
+    draw.FlushLines();
+  }
+  EXPECT_EQ(draw.RasterisedCount(), 20000);
+  EXPECT_LE(draw.CachedPathCount(), TLvMiniVecDraw::kCacheEntryLimit);
+  EXPECT_LE(draw.CachedRunCount(), TLvMiniVecDraw::kCacheRunLimit);
+
+  draw.SetCacheLimits(TLvMiniVecDraw::kCacheRunLimit, 2);
+  EXPECT_EQ(draw.CachedPathCount(), 2u);
+  const auto drawAt = [&](float scale) {
+    draw.scaleX = draw.scaleY = scale;
+    draw.FillPath(square.Bytes(), 0, 0);
+    return draw.RasterisedCount();
+  };
+  const int before = draw.RasterisedCount();
+  drawAt(20.0f);
+  drawAt(24.0f);
+  EXPECT_EQ(drawAt(20.0f), before + 2);  // replayed, and now the most recent
+  EXPECT_EQ(drawAt(28.0f), before + 3);  // pushes out 24
+  EXPECT_EQ(drawAt(20.0f), before + 3);
+  EXPECT_EQ(drawAt(24.0f), before + 4);
+
+  // A run budget smaller than one path keeps the path just drawn.
+  draw.SetCacheLimits(1, 100);
+  EXPECT_EQ(draw.CachedPathCount(), 1u);
+  EXPECT_EQ(drawAt(24.0f), before + 4);
 }
 
 }  // namespace
