@@ -1,8 +1,6 @@
 // Draws the images of the creature that walks the sample garden's paths:
 // a beetle seen from above, looking along +x (the way it walks at rotation
 // 0), and the stepping stone that marks each place it can be sent to.
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,69 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "samplescene/picture.h"
+
+using namespace samplescene;
+
 namespace {
-
-struct Colour {
-  double r = 0, g = 0, b = 0, a = 0;
-};
-
-// An RGBA picture with straight alpha, painted with "over" blending.
-class Picture {
- public:
-  Picture(int width, int height)
-      : mWidth(width), mHeight(height), mPixels(size_t(width) * height) {}
-
-  // Fills the shape whose signed distance (negative inside) `distance`
-  // answers, antialiased over one pixel, in the colour `paint` answers.
-  template <typename Distance, typename Paint>
-  void Fill(Distance distance, Paint paint) {
-    for (int y = 0; y < mHeight; ++y)
-      for (int x = 0; x < mWidth; ++x) {
-        const double px = x + 0.5, py = y + 0.5;
-        Blend(x, y, paint(px, py), 0.5 - distance(px, py));
-      }
-  }
-
-  bool Save(const std::string& path) const {
-    std::vector<uint8_t> rgba(mPixels.size() * 4);
-    for (size_t i = 0; i < mPixels.size(); ++i) {
-      const Colour& c = mPixels[i];
-      const double v[4] = {c.r, c.g, c.b, c.a};
-      for (int k = 0; k < 4; ++k)
-        rgba[i * 4 + k] = uint8_t(std::lround(std::clamp(v[k], 0.0, 1.0) * 255));
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = uint32_t(mWidth);
-    image.height = uint32_t(mHeight);
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) {
-      std::fprintf(stderr, "samplecreature: %s: %s\n", path.c_str(), image.message);
-      return false;
-    }
-    return true;
-  }
-
- private:
-  void Blend(int x, int y, const Colour& colour, double cover) {
-    if (cover <= 0) return;
-    Colour& d = mPixels[size_t(y) * mWidth + x];
-    const double sa = colour.a * std::min(cover, 1.0);
-    const double da = d.a * (1 - sa);
-    const double a = sa + da;
-    if (a <= 0) return;
-    d = {(colour.r * sa + d.r * da) / a, (colour.g * sa + d.g * da) / a,
-         (colour.b * sa + d.b * da) / a, a};
-  }
-
-  int mWidth;
-  int mHeight;
-  std::vector<Colour> mPixels;
-};
-
-double Circle(double x, double y, double cx, double cy, double r) {
-  return std::hypot(x - cx, y - cy) - r;
-}
 
 // An ellipse's approximate signed distance.
 double Ellipse(double x, double y, double cx, double cy, double rx, double ry) {
@@ -85,10 +25,6 @@ double Segment(double x, double y, double ax, double ay, double bx, double by, d
   const double dx = bx - ax, dy = by - ay;
   const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
   return std::hypot(x - (ax + dx * t), y - (ay + dy * t)) - width / 2;
-}
-
-auto Solid(const Colour& c) {
-  return [c](double, double) { return c; };
 }
 
 Picture Beetle() {

@@ -2,8 +2,6 @@
 // five piece kinds (ruby, sapphire, emerald, topaz, amethyst), the strip of
 // tile-back frames (a cell with 0, 1 or 2 marks, then the fifteen border
 // pieces for the present neighbours) and the lock overlay.
-#include <png.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,84 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "samplescene/picture.h"
+
+using namespace samplescene;
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // The board's cells are this many pixels a side.
 constexpr int kCell = 52;
-
-struct Colour {
-  double r = 0, g = 0, b = 0, a = 0;
-};
-
-Colour Mix(const Colour& x, const Colour& y, double t) {
-  t = std::clamp(t, 0.0, 1.0);
-  return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t,
-          x.a + (y.a - x.a) * t};
-}
-
-// An RGBA picture with straight alpha, painted with "over" blending.
-class Picture {
- public:
-  Picture(int width, int height)
-      : mWidth(width), mHeight(height), mPixels(size_t(width) * height) {}
-
-  void Blend(int x, int y, const Colour& colour, double cover) {
-    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight || cover <= 0) return;
-    Colour& d = mPixels[size_t(y) * mWidth + x];
-    const double sa = colour.a * std::min(cover, 1.0);
-    const double da = d.a * (1 - sa);
-    const double a = sa + da;
-    if (a <= 0) return;
-    d = {(colour.r * sa + d.r * da) / a, (colour.g * sa + d.g * da) / a,
-         (colour.b * sa + d.b * da) / a, a};
-  }
-
-  // Fills the shape whose signed distance (negative inside) `distance`
-  // answers, antialiased over one pixel, coloured by `paint`.
-  template <typename Distance, typename Paint>
-  void Fill(Distance distance, Paint paint) {
-    for (int y = 0; y < mHeight; ++y)
-      for (int x = 0; x < mWidth; ++x) {
-        const double px = x + 0.5, py = y + 0.5;
-        Blend(x, y, paint(px, py), 0.5 - distance(px, py));
-      }
-  }
-
-  bool Save(const std::string& path) const {
-    std::vector<uint8_t> rgba(mPixels.size() * 4);
-    for (size_t i = 0; i < mPixels.size(); ++i) {
-      const Colour& c = mPixels[i];
-      const double v[4] = {c.r, c.g, c.b, c.a};
-      for (int k = 0; k < 4; ++k)
-        rgba[i * 4 + k] = uint8_t(std::lround(std::clamp(v[k], 0.0, 1.0) * 255));
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = uint32_t(mWidth);
-    image.height = uint32_t(mHeight);
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) {
-      std::fprintf(stderr, "samplematch3: %s: %s\n", path.c_str(), image.message);
-      return false;
-    }
-    return true;
-  }
-
- private:
-  int mWidth;
-  int mHeight;
-  std::vector<Colour> mPixels;
-};
-
-double Circle(double x, double y, double cx, double cy, double r) {
-  return std::hypot(x - cx, y - cy) - r;
-}
-
-double Box(double x, double y, double cx, double cy, double hw, double hh, double round) {
-  const double qx = std::fabs(x - cx) - hw + round, qy = std::fabs(y - cy) - hh + round;
-  return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - round;
-}
 
 // A regular polygon of `sides` corners around (cx, cy), turned by `turn`.
 double Polygon(double x, double y, double cx, double cy, double r, int sides, double turn) {
@@ -97,10 +25,6 @@ double Polygon(double x, double y, double cx, double cy, double r, int sides, do
   const double sector = 2 * kPi / sides;
   const double local = std::fmod(std::fmod(a, sector) + sector, sector) - sector / 2;
   return std::hypot(x - cx, y - cy) * std::cos(local) - r * std::cos(sector / 2);
-}
-
-auto Solid(const Colour& c) {
-  return [c](double, double) { return c; };
 }
 
 // A piece: a shape with a light top-left and a dark rim.

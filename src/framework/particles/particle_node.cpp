@@ -236,12 +236,12 @@ void V2DParticleNode::OnEvent(const VSceneEvent& event, const VDrawSpec& parentS
   Draw(parentState, event.renderer != nullptr ? event.renderer->EngineRenderer() : nullptr);
 }
 
-void V2DParticleNode::Draw(const VDrawSpec& spec, TRenderer* renderer) {
+void V2DParticleNode::Draw(const VDrawSpec& state, TRenderer* renderer) {
   if (mSystems.Entries().empty()) return;
-  const TVec3 display = TMatrix4::TransformPoint(TVec3{0.0f, 0.0f, 0.0f}, spec.transform);
+  const TVec3 display = TMatrix4::TransformPoint(TVec3{0.0f, 0.0f, 0.0f}, state.transform);
   const TVec3 position = mAbsolute ? display : TVec3{0.0f, 0.0f, 0.0f};
   const TVec3 origin = mAbsolute ? TVec3{0.0f, 0.0f, 0.0f} : display;
-  const float scale = std::min(spec.transform.m[0][0], spec.transform.m[1][1]);
+  const float scale = std::min(state.transform.m[0][0], state.transform.m[1][1]);
   std::vector<SystemPtr> systems;
   for (const auto& [hash, entry] : mSystems.Entries()) {
     (void)hash;
@@ -257,7 +257,7 @@ void V2DParticleNode::Draw(const VDrawSpec& spec, TRenderer* renderer) {
     }
     if (const std::shared_ptr<VDataSource> dscale = group->Find("dScale"))
       dscale->SetValue(0, scale);
-    entry.value->SetAlpha(spec.tint.a);
+    entry.value->SetAlpha(state.tint.a);
   }
   if (renderer == nullptr) return;
   TMatrix4 identity;

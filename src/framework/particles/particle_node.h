@@ -59,7 +59,7 @@ class V2DParticleNode : public V2DNode {
   std::shared_ptr<VDataSource> FindDataSource(const TString& system, const TString& source) const;
   // Feeds "dLocus" and "dScale" and draws every system (`renderer` may be
   // null: the sources are fed, nothing is drawn).
-  void Draw(const VDrawSpec& spec, TRenderer* renderer);
+  void Draw(const VDrawSpec& state, TRenderer* renderer);
   // The timed update: steps every system while the node is visible; false
   // once the node holds no system.
   bool Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart);

@@ -15,7 +15,7 @@
 // integers by truncation toward zero, saturated at the 32-bit limits.
 //
 // The engine strings have their conversions in core/platform/script/
-// lua_values.h (LuaToEngineString, LuaPushEngineString), the draw spec its
+// lua_values.h (LuaToEngineString, LuaPushEngineString), the draw state (VDrawSpec) its
 // own Assign, and compiled scripts their chunk bytes in TScriptCode.
 
 // The inheritance depth that stands for the table handle's own depth.

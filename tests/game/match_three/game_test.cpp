@@ -219,7 +219,7 @@ TEST_F(R3GameTest, SwapMechanicExchangesTheHeldPiece) {
   EXPECT_EQ(game->Pieces().count(kR3NoPos), 0u);
 }
 
-// The spec of a removal's events: goal events per piece, then the run.
+// The order of a removal's events: goal events per piece, then the run.
 TEST_F(R3GameTest, ARemovalFiresGoalEventsBeforeTheRunAndWinsOnce) {
   Level(Rectangle(3, 1), "<goal object=\"r\" amount=\"3\"/>");
   game->InitGame({});
