@@ -192,21 +192,16 @@ void ITextRenderable::SetColor(const TColorF& colour) {
 void ITextRenderable::SetBold(bool on) {
   if (on == mBold) return;
   mBold = on;
-  if (!mText.IsEmpty()) {
-    const TString former = mText;
-    mText = TString();
-    if (mLiteral) {
-      ApplyText(former, true);
-    } else {
-      SetText(former);
-    }
-  }
-  OnTextChanged();
+  LayOutTextAgain();
 }
 
 void ITextRenderable::SetItalics(bool on) {
   if (on == mItalic) return;
   mItalic = on;
+  LayOutTextAgain();
+}
+
+void ITextRenderable::LayOutTextAgain() {
   if (!mText.IsEmpty()) {
     const TString former = mText;
     mText = TString();

@@ -148,6 +148,9 @@ class ITextRenderable {
   void ScheduleRender();
 
  private:
+  // Sets the current text again (as literal or markup, as it was given),
+  // so a change of style is laid out anew.
+  void LayOutTextAgain();
   class RenderTask;
   class TextureRefresh;
   struct RenderLink {
