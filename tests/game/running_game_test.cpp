@@ -24,6 +24,7 @@
 #include "game/match_three/sprites/piece.h"
 #include "framework/core/value_manager.h"
 #include "host/os/folders.h"
+#include "host/window/input_messages.h"
 #include "host/window/memory/memory_window_backend.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
@@ -77,7 +78,7 @@ TEST_F(RunningGameTest, StartsWithTheCoreWritesAFrameAndShutsDownInOrder) {
   EXPECT_NE(printed.find("sample: quit\n"), std::string::npos) << printed;
 }
 
-// Keys pressed in the running loop reach the sample's callback table
+// Keys pressed and characters typed in the running loop reach the sample's callback table
 // through the core object; its timer fires on the platform clock; Escape
 // asks whether to leave the game, and Return answers Yes.
 TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
@@ -92,6 +93,9 @@ TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
           };
           if (tick == 3) {
             press(0x41);
+            // The character of the key, as the window system sends it.
+            for (const auto& message : host::window::CharacterMessages(impl.MainWindow(), "a"))
+              impl.Windows().PostInput(message);
             timerDue = platform.GetTime() + 1100;
           }
           if (tick > 3 && platform.GetTime() >= timerDue) {
@@ -105,6 +109,9 @@ TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
       },
       [](TPlatform&) {});
   const std::size_t key = printed.find("sample: key 65\n");
+  // The sample runs in UTF-8 mode: the character arrives as a Unicode
+  // character, which reaches "onchar" like a single-byte one.
+  EXPECT_NE(printed.find("sample: key 65\nsample: char 97\n"), std::string::npos) << printed;
   const std::size_t timer = printed.find("sample: timer 1\n");
   const std::size_t escape = printed.find("sample: key 27\n");
   ASSERT_NE(key, std::string::npos) << printed;

@@ -1,7 +1,7 @@
 -- The sample game's main loop script, queued at start-up on the scene
 -- manager's command queue and run by its base command thread: it opens an
 -- 800 x 600 window, starts a timer that notes every second and a callback
--- table that notes the keys pressed (Escape asks whether to leave the game),
+-- table that notes the keys pressed and the characters typed (Escape asks whether to leave the game),
 -- then shows the title layer and, once it closes, the garden until the game
 -- ends.
 if sample then sample.note("main loop") end
@@ -16,6 +16,7 @@ sample.timer = hadex.StartTimer(1000, function(id, sinceLast, sinceStart, count)
 end)
 
 sample.input = {
+  onchar = function(c) sample.note("char " .. c) end,
   onkeydown = function(key, shift, ctrl, alt)
     sample.note("key " .. key)
     if key == platform.KEYS.kEscape then

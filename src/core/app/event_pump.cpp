@@ -230,7 +230,15 @@ bool TEventPump::ConvertMessage(const Message& message, TPlatformEvent& event) {
         codePoint = 0x10000 + ((mPendingSurrogate - 0xD800u) << 10) + (unit - 0xDC00u);
         mPendingSurrogate = 0;
       }
-      FillPlatformEvent(event, T::kUnicodeChar, 0, 0, codePoint, 0);
+      if (window.IsUtf8Mode()) {
+        FillPlatformEvent(event, T::kUnicodeChar, 0, 0, codePoint, 0);
+      } else {
+        // Single-byte mode: the character as one byte, Latin-1 for the
+        // first 256 code points; one that has no byte arrives as "?", as a
+        // single-byte window receives it.
+        const std::uint32_t byte = codePoint <= 0xFF ? codePoint : static_cast<std::uint32_t>('?');
+        FillPlatformEvent(event, T::kCharacter, 0, 0, byte, KeyModifiers());
+      }
       return false;
     }
     case MessageId::kMouseMove:

@@ -25,7 +25,9 @@ constexpr MessageId kQuietUserMessage = host::window::UserMessage(100);
 }  // namespace
 
 TMainWindow::TMainWindow(TPlatformImpl& platform)
-    : mPlatform(platform), mWindows(platform.Windows()) {}
+    : mPlatform(platform),
+      mWindows(platform.Windows()),
+      mUtf8Mode(TPlatformConfig::IsEnabled(kSettingUtf8Mode)) {}
 
 TMainWindow::~TMainWindow() {
   if (mMainWindow != WindowHandle::kNone) {
@@ -58,6 +60,7 @@ void TMainWindow::CreateMainWindow() {
     Log("Error: mExternalWindowParent is lost, exiting!");
     host::os::ExitProcess(-1);
   }
+  mUtf8Mode = mUtf8Mode || TPlatformConfig::IsEnabled(kSettingUtf8Mode);
   host::window::WindowDesc desc;
   desc.title = "Lumenvale";
   desc.placement = {0, 0, 480, 360};

@@ -72,6 +72,11 @@ class TMainWindow {
                            std::uintptr_t wParam, std::intptr_t lParam);
   TWindowNotes& Notes() { return mNotes; }
   const TWindowNotes& Notes() const { return mNotes; }
+  // UTF-8 mode ("utf8mode"): typed characters reach the engine as Unicode
+  // code points instead of single bytes. Read when the platform is made and
+  // again when the window is made (so "settings.xml" counts); once on it
+  // stays on.
+  bool IsUtf8Mode() const { return mUtf8Mode; }
   bool IsActive();
   bool IsFullScreen();
   bool SetFullScreen(bool fullScreen);
@@ -110,6 +115,7 @@ class TMainWindow {
   host::window::WindowHandle mHostWindow = host::window::WindowHandle::kNone;
   std::shared_ptr<std::atomic<std::uint32_t>> mMainWindowNote;
   TWindowNotes mNotes;
+  bool mUtf8Mode = false;
   bool mHostFullScreen = false;
   bool mCursorVisible = true;
   bool mSystemArrowShown = false;

@@ -249,6 +249,8 @@ void Hadex::DispatchInputToLua(const TPlatformEvent& event) {
       FireEvent("onkeyup", "%i", event.code);
       break;
     case PlatformEventType::kCharacter:
+    case PlatformEventType::kUnicodeChar:
+      // A byte in single-byte mode, a code point in UTF-8 mode.
       FireEvent("onchar", "%i", event.code);
       break;
     default:

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/platform/events/engine_keys.h"
+#include "core/platform/settings/settings_keys.h"
+#include "core/platform/settings/settings_store.h"
 #include "core/platform/tasks/task.h"
 #include "pump_fixture.h"
 
@@ -65,10 +67,31 @@ TEST_F(PumpTest, Keys) {
   }
 }
 
-TEST_F(PumpTest, CharactersJoinSurrogatePairs) {
+// "utf8mode" decides the event: Unicode characters (14) with code points,
+// else single-byte characters (13) with the Shift and Control bits, where a
+// character beyond Latin-1 arrives as "?".
+TEST_F(PumpTest, CharactersFollowTheUtf8Mode) {
+  TSettingsStore& settings = TSettingsStore::Global();
+  const TString former = settings.GetConfig(kSettingUtf8Mode);
+  settings.SetConfig(kSettingUtf8Mode, "1");
+  Make({});
+  settings.SetConfig(kSettingUtf8Mode, former);
   Inject(host::window::CharacterMessages(mWindow, "a\xF0\x9F\x98\x80"));
   Inject(Message{mWindow, MessageId::kChar, 0xDC00, 0});  // a low half alone
-  ExpectEvents(Drain(), {{T::kUnicodeChar, 'a'}, {T::kUnicodeChar, 0x1F600}}, "characters");
+  ExpectEvents(Drain(), {{T::kUnicodeChar, 'a'}, {T::kUnicodeChar, 0x1F600}}, "UTF-8 mode");
+
+  Make({});
+  Inject(KeyMessage(mWindow, VirtualKey::kShift, true, {}));
+  Inject(host::window::CharacterMessages(mWindow, "A\xC3\xA9\xC5\x82\xF0\x9F\x98\x80"));
+  Inject(KeyMessage(mWindow, VirtualKey::kShift, false, {}));
+  ExpectEvents(Drain(),
+               {{T::kKeyDown, 16, 0, 0, 1},
+                {T::kCharacter, 'A', 0, 0, 1},
+                {T::kCharacter, 0xE9, 0, 0, 1},
+                {T::kCharacter, '?', 0, 0, 1},
+                {T::kCharacter, '?', 0, 0, 1},
+                {T::kKeyUp, 16}},
+               "single-byte mode");
 }
 
 TEST_F(PumpTest, MouseButtonsWheelAndMoves) {

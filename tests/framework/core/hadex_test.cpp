@@ -48,10 +48,11 @@ TEST_F(HadexTest, InputEventsReachCallbackTablesWithTheirArguments) {
   Send(PlatformEventType::kKeyDown, 65, 0, 0, kModifierShift | kModifierAlt);
   Send(PlatformEventType::kKeyUp, 65);
   Send(PlatformEventType::kCharacter, 97);
+  Send(PlatformEventType::kUnicodeChar, 0x142);  // UTF-8 mode
   EXPECT_EQ(Global(L(), "seen"),
-            "down 10,20;up 11,21;move -5,7;leave 0;key 65truefalsetrue;keyup 65;char 97;");
+            "down 10,20;up 11,21;move -5,7;leave 0;key 65truefalsetrue;keyup 65;char 97;char 322;");
   // Every event went on to the scene manager.
-  EXPECT_EQ(scenes.events.size(), 7u);
+  EXPECT_EQ(scenes.events.size(), 8u);
 }
 
 TEST_F(HadexTest, CoreKeyChordsAndFakeMouseMoves) {

@@ -23,6 +23,7 @@ class Handler : public IMouseHandler2D, public IRenderable, public IKeyHandler {
   void OnPreRender(const VDrawSpec&) override { calls.push_back("prerender"); }
   void OnKeyDown(uint8_t k, uint32_t m) override { calls.push_back("key/" + std::to_string(k) + "/" + std::to_string(m)); }
   void OnChar(uint8_t c) override { calls.push_back("char/" + std::to_string(c)); }
+  void OnUnicodeChar(uint32_t c) override { calls.push_back("unichar/" + std::to_string(c)); }
   void OnSetFocus() override { calls.push_back("focus"); }
   void Note(const char* what, const TVec2& p, uint32_t value) {
     calls.push_back(std::string(what) + "@" + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)) + "/" +
@@ -56,10 +57,13 @@ TEST(NodeInputInterfaces, DispatchersCallTheOperationOfTheCode) {
   h.HandleRenderEvent(Make(2), state);
   h.HandleKeyEvent(Make(51, 0, 0, -56, 5));  // key byte 200
   h.HandleKeyEvent(Make(53, 0, 0, 65));
+  h.HandleKeyEvent(Make(53, 0, 0, -23));    // Latin-1 233, as a signed byte
+  h.HandleKeyEvent(Make(53, 0, 0, 0x142));  // beyond Latin-1 (UTF-8 mode)
   h.HandleKeyEvent(Make(54));
   h.HandleKeyEvent(Make(101));
   EXPECT_EQ(h.calls, (std::vector<std::string>{"down@20,10/1", "move@-10,10/0", "click/2", "hover@0,0/250", "draw",
-                                               "draw", "prerender", "key/200/5", "char/65", "focus"}));
+                                               "draw", "prerender", "key/200/5", "char/65", "char/233", "unichar/322",
+                                               "focus"}));
 }
 
 class Mappable : public ILuaMappable {

@@ -233,6 +233,18 @@ TEST_F(SceneInputTest, PlatformEventsAndTimedUpdatesReachTheNodes) {
   input.HandleInputEvent(event(PlatformEventType::kMouseLeave, 0, 0, 0));
   EXPECT_EQ(log, (Log{"box:11/0", "box:3/1", "box:4/1", "box:6/0"}));
   EXPECT_FALSE(input.HandleInputEvent(event(PlatformEventType::kTick, 0, 0, 0)));
+
+  // Characters of both modes reach the focus: a Latin-1 one as its byte
+  // either way, one beyond as its code point.
+  std::vector<int32_t> keys;
+  other->onEvent = [&](const VSceneEvent& e) {
+    if (e.Is(SceneEventType::kKeyChar)) keys.push_back(e.key);
+  };
+  input.SetFocusNode(other);
+  input.HandleInputEvent(event(PlatformEventType::kCharacter, 0xE9, 0, 0));
+  input.HandleInputEvent(event(PlatformEventType::kUnicodeChar, 0xE9, 0, 0));
+  input.HandleInputEvent(event(PlatformEventType::kUnicodeChar, 0x142, 0, 0));
+  EXPECT_EQ(keys, (std::vector<int32_t>{-23, -23, 0x142}));
 }
 
 TEST_F(SceneInputTest, HoverAndDownTimesAccumulateUntilReset) {

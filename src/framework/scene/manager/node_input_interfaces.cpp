@@ -92,7 +92,13 @@ void IKeyHandler::HandleKeyEvent(const VSceneEvent& event) {
   switch (static_cast<SceneEventType>(event.type)) {
     case SceneEventType::kKeyDown: OnKeyDown(key, event.flags); break;
     case SceneEventType::kKeyUp: OnKeyUp(key); break;
-    case SceneEventType::kKeyChar: OnChar(key); break;
+    case SceneEventType::kKeyChar:
+      if (event.key > 0xFF) {
+        OnUnicodeChar(static_cast<uint32_t>(event.key));
+      } else {
+        OnChar(key);
+      }
+      break;
     case SceneEventType::kSetFocus: OnSetFocus(); break;
     case SceneEventType::kKillFocus: OnKillFocus(); break;
     default: break;

@@ -61,11 +61,14 @@ class IKeyHandler {
   virtual void OnKeyDown(uint8_t key, uint32_t modifiers) { (void)key, (void)modifiers; }
   virtual void OnKeyUp(uint8_t key) { (void)key; }
   virtual void OnChar(uint8_t character) { (void)character; }
+  // A character beyond Latin-1, typed in UTF-8 mode: its code point.
+  virtual void OnUnicodeChar(uint32_t codePoint) { (void)codePoint; }
   virtual void OnKillFocus() {}
   virtual void OnSetFocus() {}
 
   // Calls the operation of a key or focus code (51 to 55) with the low byte
-  // of the key field; other codes do nothing.
+  // of the key field (a character code above 255 goes to OnUnicodeChar);
+  // other codes do nothing.
   void HandleKeyEvent(const VSceneEvent& event);
 };
 

@@ -182,6 +182,11 @@ bool VSceneInput::HandleInputEvent(const TPlatformEvent& event) {
     case PlatformEventType::kKeyDown: return OnKeyDown(key, event.data);
     case PlatformEventType::kKeyUp: return OnKeyUp(key);
     case PlatformEventType::kCharacter: return OnChar(key);
+    // UTF-8 mode: Latin-1 characters arrive as their byte, as in single-byte
+    // mode; others carry the code point (IKeyHandler::OnUnicodeChar).
+    case PlatformEventType::kUnicodeChar:
+      if (event.code <= 0xFF) return OnChar(static_cast<uint8_t>(event.code));
+      return Send(mFocus.lock(), SceneEventType::kKeyChar, {}, static_cast<int32_t>(event.code & 0x1FFFFF));
     default: return false;
   }
 }
