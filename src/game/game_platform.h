@@ -31,6 +31,8 @@ class TGamePlatform : public IFrameworkPlatform {
   void LoadStrings(const TString& file) override { mPlatform.Impl().LoadStringTables(file); }
   void RunWindowScript(const TString& text) override;
   bool IsActive() override { return mPlatform.IsActive(); }
+  bool SetClipboardText(const TString& text) override { return mPlatform.StringToClipboard(text); }
+  TString GetClipboardText() override { return mPlatform.GetClipboardText(); }
 
  private:
   TPlatform& mPlatform;

@@ -61,6 +61,10 @@ class IFrameworkPlatform {
   virtual void RunWindowScript(const TString& text) { (void)text; }
   // Whether the game window is the foreground window (always, without one).
   virtual bool IsActive() { return true; }
+  // The system clipboard as UTF-8 text (empty, and false on a write, where
+  // there is none).
+  virtual bool SetClipboardText(const TString& text) { (void)text; return false; }
+  virtual TString GetClipboardText() { return TString(); }
 };
 
 // The string table as the framework core reads it.

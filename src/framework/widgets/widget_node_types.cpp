@@ -1,6 +1,7 @@
 #include "framework/widgets/widget_node_types.h"
 
 #include "framework/widgets/text/sprite_text.h"
+#include "framework/widgets/text/sprite_text_edit.h"
 #include "framework/widgets/controls/sprite_button.h"
 #include "framework/widgets/controls/sprite_slider.h"
 #include "framework/widgets/drawing/ui_sprite.h"

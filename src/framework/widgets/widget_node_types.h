@@ -9,6 +9,7 @@
 #define SCENE_WIDGET_NODE_TYPES(X) \
   X("UISprite", VUISprite)        \
   X("SpriteText", VSpriteText)    \
+  X("SpriteTextEdit", VSpriteTextEdit) \
   X("SpriteButton", VSpriteButton) \
   X("SpriteSlider", VSpriteSlider)
 

@@ -26,6 +26,11 @@ class RecordingPlatform : public IFrameworkPlatform {
     return true;
   }
   void ToggleDebugOverlay() override { ++overlayToggles; }
+  bool SetClipboardText(const TString& text) override {
+    clipboard = text.CStr();
+    return true;
+  }
+  TString GetClipboardText() override { return clipboard.c_str(); }
 
   TTaskList& tasks;
   std::vector<int32_t> exitCodes;
@@ -35,6 +40,7 @@ class RecordingPlatform : public IFrameworkPlatform {
   std::string cursor;
   std::map<std::string, int> knownImages{{"cursor/cursor", 1}};
   int overlayToggles = 0;
+  std::string clipboard;
 };
 
 // The scene manager's share: the main script, the events that reach it and

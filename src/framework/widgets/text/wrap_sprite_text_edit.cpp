@@ -1,0 +1,69 @@
+// The Lua methods of text boxes, after the UI sprite's and the text
+// methods: scrolling ("PageUp", "PageDown", "LineUp", "LineDown"), the
+// cursor and highlight ("SetCursorPos", "SetHighlightPos", "ClearHighlight"),
+// the text ("HasText", "InsertText", "AppendText") and the view
+// ("GetTopLine", "GetNumLines"). They call the virtual operations.
+#include "framework/core/lua_binding.h"
+#include "framework/core/lua_composite_values.h"
+#include "framework/widgets/text/sprite_text_edit.h"
+
+namespace {
+
+// A {column, line} table argument; anything else is (0, 0).
+VSpriteTextEdit::Position PositionArgument(lua_State* L, int index) {
+  lua_pushvalue(L, index);
+  const TLuaPoint point = LuaPopPoint(L, TLuaPoint{});
+  return VSpriteTextEdit::Position{static_cast<int32_t>(point.x), static_cast<int32_t>(point.y)};
+}
+
+}  // namespace
+
+void VSpriteTextEdit::RegisterLuaMethods(VLuaMethodTable& methods) {
+  VUISprite::RegisterLuaMethods(methods);
+  ITextRenderable::RegisterLuaMethods(methods);
+  methods.AddRaw("PageUp", [this](lua_State*) {
+    PageUp();
+    return 0;
+  });
+  methods.AddRaw("PageDown", [this](lua_State*) {
+    PageDown();
+    return 0;
+  });
+  methods.AddRaw("LineUp", [this](lua_State*) {
+    LineUp();
+    return 0;
+  });
+  methods.AddRaw("LineDown", [this](lua_State*) {
+    LineDown();
+    return 0;
+  });
+  methods.AddRaw("SetCursorPos", [this](lua_State* L) { return SetCursorPos(L); });
+  methods.AddRaw("SetHighlightPos", [this](lua_State* L) {
+    SetHighlightPos(PositionArgument(L, 1), PositionArgument(L, 2));
+    return 0;
+  });
+  methods.AddRaw("ClearHighlight", [this](lua_State* L) {
+    ClearHighlight(lua_toboolean(L, 1) != 0);
+    return 0;
+  });
+  methods.AddRaw("HasText", [this](lua_State* L) {
+    lua_pushboolean(L, HasText() ? 1 : 0);
+    return 1;
+  });
+  methods.AddRaw("InsertText", [this](lua_State* L) {
+    InsertText(lua_binding::ReadText(L, 1), lua_toboolean(L, 2) != 0);
+    return 0;
+  });
+  methods.AddRaw("AppendText", [this](lua_State* L) {
+    AppendText(lua_binding::ReadText(L, 1));
+    return 0;
+  });
+  methods.AddRaw("GetTopLine", [this](lua_State* L) {
+    lua_pushnumber(L, mTopLine);
+    return 1;
+  });
+  methods.AddRaw("GetNumLines", [this](lua_State* L) {
+    lua_pushnumber(L, GetNumLines());
+    return 1;
+  });
+}
