@@ -438,3 +438,29 @@ TEST_F(SpriteTextEditTest, SyntaxFunctionFiltersTheVisibleMarkupOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drawing order: background, highlight (an empty line inside it shows
+// a 5-pixel mark), the visible lines, then the cursor bar of the focused box.
+TEST_F(SpriteTextEditTest, DrawsHighlightLinesAndCursorBar) {
+  auto panel = VSceneNode::CreateFromFactory(&VUISprite::Create);
+  root->AddChild(panel);
+  const auto panelTable = Table(lua.get(), "{x = 160, y = 120, w = 320, h = 240, bgcolor = {0.3, 0.45, 0.6, 1}}");
+  panel->ReadDescription(*panelTable);
+  panel->OnAddedToScene(*panelTable);
+  auto box = Make("{x = 160, y = 80, w = 280, h = 70, bgcolor = {1, 1, 1, 1}, border = {{0, 0, 0, 1}, 1},"
+                  " font = {'', 20, {0.1, 0.1, 0.3, 1}}, highlightcolor = {0.9, 0.6, 0.1, 0.6},"
+                  " cursorcolor = {0.8, 0, 0, 1}}");
+  box->SetText("Hello <world>\n\nThird line\nhidden below");
+  box->ScrollToLine(0);
+  ASSERT_EQ(Run("box.SetHighlightPos({2, 0}, {5, 2})"), "");
+  input.SetFocusNode(box);
+  auto single = Make("{x = 160, y = 190, w = 280, h = 30, bgcolor = {1, 1, 1, 1}, multiline = false,"
+                     " font = {'', 20, {0, 0, 0, 1}}}");
+  single->SetText("One line");
+  DrawScene();
+  ExpectPicture("text_edit.png");
+}
+
+}  // namespace
