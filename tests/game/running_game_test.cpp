@@ -439,42 +439,47 @@ TEST_F(RunningGameTest, APlayerTypesANameThatBecomesTheCurrentUser) {
   };
   // The name box is white where no letter is drawn.
   const auto boxShown = [](TPlatformImpl& impl) { return FramePixel(impl, 350, 262) == 0xFFFFFF; };
-  const auto click = [](int32_t x, int32_t y) { return [x, y](TPlatformImpl& impl) { PostClick(impl, x, y); }; };
+  const auto click = [](int32_t x, int32_t y) {
+    return [x, y](TPlatformImpl& impl) { PostClick(impl, x, y); };
+  };
   const auto type = [](TPlatformImpl& impl) {
     for (const auto& message : host::window::CharacterMessages(impl.MainWindow(), "Ada<"))
       impl.Windows().PostInput(message);
-    impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 0x08, 0});  // Backspace
-    impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 0x0D, 0});  // Return
+    impl.Windows().PostInput(
+        {impl.MainWindow(), host::window::MessageId::kKeyDown, 0x08, 0});  // Backspace
+    impl.Windows().PostInput(
+        {impl.MainWindow(), host::window::MessageId::kKeyDown, 0x0D, 0});  // Return
     impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, 0x0D, 0});
   };
   const auto play = [this](const std::vector<Step>& steps) {
     return RunSample(
         [&steps](TPlatform& platform) {
           TPlatformImpl& impl = platform.Impl();
-          platform.AddTask(std::make_unique<TickScript>([&impl, &platform, &steps, next = size_t{0},
-                                                         readySince = uint32_t{0}](int) mutable {
-            if (next >= steps.size()) return false;
-            if (!steps[next].ready(impl)) {
-              readySince = 0;
-              return true;
-            }
-            if (readySince == 0) readySince = platform.GetTime();
-            if (platform.GetTime() < readySince + 300) return true;
-            steps[next].act(impl);
-            ++next;
-            readySince = 0;
-            return true;
-          }));
+          platform.AddTask(std::make_unique<TickScript>(
+              [&impl, &platform, &steps, next = size_t{0}, readySince = uint32_t{0}](int) mutable {
+                if (next >= steps.size()) return false;
+                if (!steps[next].ready(impl)) {
+                  readySince = 0;
+                  return true;
+                }
+                if (readySince == 0) readySince = platform.GetTime();
+                if (platform.GetTime() < readySince + 300) return true;
+                steps[next].act(impl);
+                ++next;
+                readySince = 0;
+                return true;
+              }));
         },
         [](TPlatform&) {});
   };
   const std::string first = play({{TitleMenuShown, click(400, 535)},  // Players
                                   {boxShown, type},
-                                  {boxShown, click(310, 440)},        // Back
-                                  {TitleMenuShown, click(400, 475)}}); // Quit
+                                  {boxShown, click(310, 440)},          // Back
+                                  {TitleMenuShown, click(400, 475)}});  // Quit
   size_t last = 0;
-  for (const char* note : {"sample: menu players\n", "sample: players shown: player\n", "sample: player Ada\n",
-                           "sample: players closed\n", "sample: menu quit\n"}) {
+  for (const char* note :
+       {"sample: menu players\n", "sample: players shown: player\n", "sample: player Ada\n",
+        "sample: players closed\n", "sample: menu quit\n"}) {
     const size_t at = first.find(note, last);
     ASSERT_NE(at, std::string::npos) << note << " missing or out of order in:\n" << first;
     last = at;

@@ -63,7 +63,10 @@ class IFrameworkPlatform {
   virtual bool IsActive() { return true; }
   // The system clipboard as UTF-8 text (empty, and false on a write, where
   // there is none).
-  virtual bool SetClipboardText(const TString& text) { (void)text; return false; }
+  virtual bool SetClipboardText(const TString& text) {
+    (void)text;
+    return false;
+  }
   virtual TString GetClipboardText() { return TString(); }
 };
 

@@ -61,9 +61,10 @@ TEST(NodeInputInterfaces, DispatchersCallTheOperationOfTheCode) {
   h.HandleKeyEvent(Make(53, 0, 0, 0x142));  // beyond Latin-1 (UTF-8 mode)
   h.HandleKeyEvent(Make(54));
   h.HandleKeyEvent(Make(101));
-  EXPECT_EQ(h.calls, (std::vector<std::string>{"down@20,10/1", "move@-10,10/0", "click/2", "hover@0,0/250", "draw",
-                                               "draw", "prerender", "key/200/5", "char/65", "char/233", "unichar/322",
-                                               "focus"}));
+  EXPECT_EQ(h.calls,
+            (std::vector<std::string>{"down@20,10/1", "move@-10,10/0", "click/2", "hover@0,0/250",
+                                      "draw", "draw", "prerender", "key/200/5", "char/65",
+                                      "char/233", "unichar/322", "focus"}));
 }
 
 class Mappable : public ILuaMappable {

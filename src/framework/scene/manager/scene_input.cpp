@@ -186,7 +186,8 @@ bool VSceneInput::HandleInputEvent(const TPlatformEvent& event) {
     // mode; others carry the code point (IKeyHandler::OnUnicodeChar).
     case PlatformEventType::kUnicodeChar:
       if (event.code <= 0xFF) return OnChar(static_cast<uint8_t>(event.code));
-      return Send(mFocus.lock(), SceneEventType::kKeyChar, {}, static_cast<int32_t>(event.code & 0x1FFFFF));
+      return Send(mFocus.lock(), SceneEventType::kKeyChar, {},
+                  static_cast<int32_t>(event.code & 0x1FFFFF));
     default: return false;
   }
 }

@@ -10,9 +10,9 @@
 #include "framework/core/lua_composite_values.h"
 #include "framework/core/vlua_table.h"
 #include "framework/core/vlua_wrapper.h"
-#include "lua/lauxlib.h"
 #include "framework/widgets/description_keys.h"
 #include "framework/widgets/drawing/widget_drawing.h"
+#include "lua/lauxlib.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0
 // The column moved back onto the start of the character it falls in.
 int32_t SnapColumn(const std::string& text, int32_t column) {
   column = std::clamp(column, 0, static_cast<int32_t>(text.size()));
-  while (column > 0 && column < static_cast<int32_t>(text.size()) && IsContinuation(text[column])) --column;
+  while (column > 0 && column < static_cast<int32_t>(text.size()) && IsContinuation(text[column]))
+    --column;
   return column;
 }
 
@@ -69,12 +70,14 @@ int32_t PreviousColumn(const std::string& text, int32_t column) {
 }
 
 size_t CharacterCount(const std::string& text) {
-  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuation(c); }));
+  return static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuation(c); }));
 }
 
 void ReplaceAll(std::string& text, const std::string& find, const std::string& replacement) {
   if (find.empty()) return;
-  for (size_t at = text.find(find); at != std::string::npos; at = text.find(find, at + replacement.size()))
+  for (size_t at = text.find(find); at != std::string::npos;
+       at = text.find(find, at + replacement.size()))
     text.replace(at, find.size(), replacement);
 }
 
@@ -113,7 +116,9 @@ std::string EncodeUtf8(uint32_t codePoint) {
   return out;
 }
 
-bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsBlankByte(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 }  // namespace
 
@@ -327,8 +332,8 @@ void VSpriteTextEdit::UpdateAutoWidth(int32_t width) {
 // ---- Cursor and highlight
 
 void VSpriteTextEdit::FireCursorMoved() {
-  FireEvent("oncursormoved", "%m%i%i%f%f", static_cast<ILuaMappable*>(this), mCursor.column, mCursor.line,
-            static_cast<double>(mCursorPixel.x), static_cast<double>(mCursorPixel.y));
+  FireEvent("oncursormoved", "%m%i%i%f%f", static_cast<ILuaMappable*>(this), mCursor.column,
+            mCursor.line, static_cast<double>(mCursorPixel.x), static_cast<double>(mCursorPixel.y));
 }
 
 void VSpriteTextEdit::MoveCursor(Position position, bool collapse) {
@@ -337,7 +342,8 @@ void VSpriteTextEdit::MoveCursor(Position position, bool collapse) {
   mCursorIt = LineAt(line);
   mCursor.line = line;
   const int32_t column = SnapColumn(mCursorIt->text, position.column);
-  mCursorPixel = TVec2(ColumnX(*mCursorIt, column), static_cast<float>((line - mTopLine) * LineHeight()));
+  mCursorPixel =
+      TVec2(ColumnX(*mCursorIt, column), static_cast<float>((line - mTopLine) * LineHeight()));
   if (collapse) {
     mHighlightStart = mHighlightEnd = Position{column, line};
     mHighlightStartX = mHighlightEndX = mCursorPixel.x;
@@ -348,8 +354,11 @@ void VSpriteTextEdit::MoveCursor(Position position, bool collapse) {
 
 int VSpriteTextEdit::SetCursorPos(lua_State* L) {
   Operation operation(*this);
-  if (lua_type(L, 1) != LUA_TNUMBER || lua_type(L, 2) != LUA_TNUMBER) luaL_error(L, "%s", kSetCursorPosError);
-  MoveCursor(Position{static_cast<int32_t>(lua_tonumber(L, 1)), static_cast<int32_t>(lua_tonumber(L, 2))}, true);
+  if (lua_type(L, 1) != LUA_TNUMBER || lua_type(L, 2) != LUA_TNUMBER)
+    luaL_error(L, "%s", kSetCursorPosError);
+  MoveCursor(
+      Position{static_cast<int32_t>(lua_tonumber(L, 1)), static_cast<int32_t>(lua_tonumber(L, 2))},
+      true);
   mPreferredX = mCursorPixel.x;
   if (lua_type(L, 3) == LUA_TBOOLEAN && lua_toboolean(L, 3) != 0) ScrollCursorIntoView();
   return 0;
@@ -372,8 +381,8 @@ void VSpriteTextEdit::OrderHighlight() {
   std::swap(mHighlightStartX, mHighlightEndX);
 }
 
-void VSpriteTextEdit::ExtendHighlight(bool cursorWasAtStart, Position oldStart, float oldStartX, Position oldEnd,
-                                      float oldEndX) {
+void VSpriteTextEdit::ExtendHighlight(bool cursorWasAtStart, Position oldStart, float oldStartX,
+                                      Position oldEnd, float oldEndX) {
   const float x = mCursorPixel.x;
   if (cursorWasAtStart) {
     if (oldEnd.Before(mCursor)) {
@@ -404,7 +413,8 @@ void VSpriteTextEdit::StartCursorBlink(bool show) {
   StartUpdate(kCursorUpdate, kBlinkMs, false);
 }
 
-bool VSpriteTextEdit::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) {
+bool VSpriteTextEdit::Update(const TString& name, uint32_t now, uint32_t sinceLast,
+                             uint32_t sinceStart) {
   if (name == kCursorUpdate) {
     mCursorShown = !mCursorShown;
     return true;
@@ -436,8 +446,8 @@ bool VSpriteTextEdit::FitText(const std::string& text, int32_t targetX, int32_t&
   }
   if (width <= 0) return false;
   // A proportional estimate of how much fits, held to a character's start.
-  const auto estimate =
-      static_cast<int32_t>(static_cast<float>(room) / static_cast<float>(width) * static_cast<float>(text.size()));
+  const auto estimate = static_cast<int32_t>(static_cast<float>(room) / static_cast<float>(width) *
+                                             static_cast<float>(text.size()));
   const int32_t n = SnapColumn(text, estimate);
   if (n <= 0) return false;
   if (FitText(text.substr(0, static_cast<size_t>(n)), targetX, count, x) &&
@@ -446,7 +456,8 @@ bool VSpriteTextEdit::FitText(const std::string& text, int32_t targetX, int32_t&
   return false;
 }
 
-void VSpriteTextEdit::ColumnAtX(const std::string& text, int32_t targetX, int32_t& column, float& x) {
+void VSpriteTextEdit::ColumnAtX(const std::string& text, int32_t targetX, int32_t& column,
+                                float& x) {
   column = 0;
   x = 0.0f;
   FitText(text, targetX, column, x);
@@ -454,7 +465,8 @@ void VSpriteTextEdit::ColumnAtX(const std::string& text, int32_t targetX, int32_
   x = static_cast<float>(MeasureTextWidth(text.substr(0, static_cast<size_t>(column))));
   if (column < static_cast<int32_t>(text.size())) {
     const int32_t nextColumn = NextColumn(text, column);
-    const auto next = static_cast<float>(MeasureTextWidth(text.substr(0, static_cast<size_t>(nextColumn))));
+    const auto next =
+        static_cast<float>(MeasureTextWidth(text.substr(0, static_cast<size_t>(nextColumn))));
     // Past the middle of the next character: after it.
     if ((next - x) * 0.5f < static_cast<float>(targetX) - x) {
       column = nextColumn;
@@ -471,7 +483,8 @@ VSpriteTextEdit::Position VSpriteTextEdit::PositionAtPoint(const TVec2& point, T
   const int32_t last = GetNumLines() - 1;
   if (line > last) {
     const Line& record = mLines.back();
-    pixel = TVec2(static_cast<float>(record.width), static_cast<float>((last - mTopLine) * lineHeight));
+    pixel =
+        TVec2(static_cast<float>(record.width), static_cast<float>((last - mTopLine) * lineHeight));
     return Position{static_cast<int32_t>(record.text.size()), last};
   }
   if (line < 0) {
@@ -571,7 +584,8 @@ void VSpriteTextEdit::OnMouseUp(TVec2& pos, uint32_t buttons) {
 void VSpriteTextEdit::OnDraw(const VDrawSpec& state) {
   VUISprite::OnDraw(state);
   VDrawSpec offset;
-  offset.SetTranslation(TVec2(static_cast<float>(mRect.left + kOriginX), static_cast<float>(mRect.top + kOriginY)));
+  offset.SetTranslation(
+      TVec2(static_cast<float>(mRect.left + kOriginX), static_cast<float>(mRect.top + kOriginY)));
   const VDrawSpec origin = offset.Combine(state);
   DrawHighlight(origin);
   DrawLines(origin);
@@ -627,8 +641,8 @@ void VSpriteTextEdit::DrawCursor(const VDrawSpec& state) {
   if (mCursor.line < mTopLine || mCursor.line >= mTopLine + mVisibleLines) return;
   VDrawSpec bar;
   bar.SetTranslation(TVec2(mCursorPixel.x + 1.0f, mCursorPixel.y - 1.0f));
-  VWidgetDrawing::FillRect(DrawRenderer(), TRect(0, 0, kCursorBarWidth, LineHeight()), mCursorColour,
-                           bar.Combine(state));
+  VWidgetDrawing::FillRect(DrawRenderer(), TRect(0, 0, kCursorBarWidth, LineHeight()),
+                           mCursorColour, bar.Combine(state));
 }
 
 // ---- The text
@@ -717,7 +731,8 @@ std::string VSpriteTextEdit::Filtered(const std::string& text) const {
   std::string kept;
   for (int32_t at = 0; at < static_cast<int32_t>(text.size());) {
     const int32_t next = NextColumn(text, at);
-    const std::string character = text.substr(static_cast<size_t>(at), static_cast<size_t>(next - at));
+    const std::string character =
+        text.substr(static_cast<size_t>(at), static_cast<size_t>(next - at));
     if (character == "\n" || PassesFilters(character)) kept += character;
     at = next;
   }
@@ -812,7 +827,8 @@ void VSpriteTextEdit::ClearHighlight(bool deleteText) {
   const Position end = mHighlightEnd;
   const auto startIt = LineAt(start.line);
   if (start.line == end.line) {
-    startIt->text.erase(static_cast<size_t>(start.column), static_cast<size_t>(end.column - start.column));
+    startIt->text.erase(static_cast<size_t>(start.column),
+                        static_cast<size_t>(end.column - start.column));
   } else {
     const auto endIt = LineAt(end.line);
     startIt->text = startIt->text.substr(0, static_cast<size_t>(start.column)) +
@@ -832,7 +848,8 @@ void VSpriteTextEdit::ClearHighlight(bool deleteText) {
   mHighlightEnd = start;
   mHighlightEndX = mHighlightStartX;
   Measure(*startIt);
-  mCursorPixel = TVec2(mHighlightStartX, static_cast<float>((start.line - mTopLine) * LineHeight()));
+  mCursorPixel =
+      TVec2(mHighlightStartX, static_cast<float>((start.line - mTopLine) * LineHeight()));
   MarkDirty();
   UpdateAutoWidth(-1);
 }
@@ -843,7 +860,8 @@ std::string VSpriteTextEdit::HighlightedText() {
   const Position end = mHighlightEnd;
   auto it = LineAt(start.line);
   if (start.line == end.line)
-    return it->text.substr(static_cast<size_t>(start.column), static_cast<size_t>(end.column - start.column));
+    return it->text.substr(static_cast<size_t>(start.column),
+                           static_cast<size_t>(end.column - start.column));
   std::string copied = it->text.substr(static_cast<size_t>(start.column)) + "\n";
   for (int32_t i = start.line + 1; i < end.line; ++i) copied += (++it)->text + "\n";
   copied += (++it)->text.substr(0, static_cast<size_t>(end.column)) + "\n";
@@ -991,7 +1009,8 @@ void VSpriteTextEdit::OnKeyDown(uint8_t key, uint32_t modifiers) {
       } else if (mCursor.column > 0) {
         const int32_t end = mCursor.column;
         MoveCursor(Position{PreviousColumn(text, end), mCursor.line}, true);
-        mCursorIt->text.erase(static_cast<size_t>(mCursor.column), static_cast<size_t>(end - mCursor.column));
+        mCursorIt->text.erase(static_cast<size_t>(mCursor.column),
+                              static_cast<size_t>(end - mCursor.column));
         Measure(*mCursorIt);
         StartCursorBlink(true);
         MarkDirty();
@@ -1023,8 +1042,9 @@ void VSpriteTextEdit::OnKeyDown(uint8_t key, uint32_t modifiers) {
       if (!(mHighlightStart == mHighlightEnd)) {
         ClearHighlight(true);
       } else if (mCursor.column < length) {
-        mCursorIt->text.erase(static_cast<size_t>(mCursor.column),
-                              static_cast<size_t>(NextColumn(text, mCursor.column) - mCursor.column));
+        mCursorIt->text.erase(
+            static_cast<size_t>(mCursor.column),
+            static_cast<size_t>(NextColumn(text, mCursor.column) - mCursor.column));
         Measure(*mCursorIt);
         StartCursorBlink(true);
         MarkDirty();
@@ -1064,7 +1084,9 @@ void VSpriteTextEdit::OnKeyDown(uint8_t key, uint32_t modifiers) {
         MoveCursor(Position{PreviousColumn(text, mCursor.column), mCursor.line}, !shift);
         StartCursorBlink(true);
       } else if (code == kKeyLeft && mCursor.line > 0) {
-        MoveCursor(Position{static_cast<int32_t>(std::prev(mCursorIt)->text.size()), mCursor.line - 1}, !shift);
+        MoveCursor(
+            Position{static_cast<int32_t>(std::prev(mCursorIt)->text.size()), mCursor.line - 1},
+            !shift);
         StartCursorBlink(true);
       } else if (code == kKeyRight && mCursor.column < length) {
         MoveCursor(Position{NextColumn(text, mCursor.column), mCursor.line}, !shift);
@@ -1091,12 +1113,8 @@ void VSpriteTextEdit::OnKeyDown(uint8_t key, uint32_t modifiers) {
       moved = true;
       break;
     }
-    case kKeyPageUp:
-      PageUp();
-      return;
-    case kKeyPageDown:
-      PageDown();
-      return;
+    case kKeyPageUp: PageUp(); return;
+    case kKeyPageDown: PageDown(); return;
     case kKeyTab:
       Indent();
       StartCursorBlink(true);

@@ -38,7 +38,9 @@ class SpriteTextEditTest : public WidgetTest {
     for (int32_t i = 0; i < box.GetNumLines(); ++i) joined += (i ? "|" : "") + box.GetLine(i);
     return joined;
   }
-  static std::string Pos(Position p) { return std::to_string(p.column) + "," + std::to_string(p.line); }
+  static std::string Pos(Position p) {
+    return std::to_string(p.column) + "," + std::to_string(p.line);
+  }
   static std::string Highlight(const VSpriteTextEdit& box) {
     return Pos(box.GetHighlightStart()) + "-" + Pos(box.GetHighlightEnd());
   }
@@ -74,9 +76,10 @@ class SpriteTextEditTest : public WidgetTest {
         int code;
         uint32_t flags;
       };
-      static const Key keys[] = {{"Left", -126, 8}, {"Right", -125, 8}, {"Up", -128, 8}, {"Down", -127, 8},
-                                 {"Home", 36, 8},   {"End", 35, 8},     {"Enter", 13, 0}, {"Back", 8, 0},
-                                 {"Del", -1, 8},    {"Tab", 9, 0},      {"PgUp", -123, 8}, {"PgDn", -122, 8},
+      static const Key keys[] = {{"Left", -126, 8}, {"Right", -125, 8}, {"Up", -128, 8},
+                                 {"Down", -127, 8}, {"Home", 36, 8},    {"End", 35, 8},
+                                 {"Enter", 13, 0},  {"Back", 8, 0},     {"Del", -1, 8},
+                                 {"Tab", 9, 0},     {"PgUp", -123, 8},  {"PgDn", -122, 8},
                                  {"Paste", -124, 8}};
       bool found = false;
       for (const Key& k : keys) {
@@ -126,31 +129,40 @@ TEST_F(SpriteTextEditTest, SetGetInsertAndAppend) {
     const char* cursor;
     const char* text;
   } cases[] = {
-      {"set with <br> and a line feed", "{}", "box.SetText('a<br>b\\nc')", "a|b|c", "1,2", "a<br>b<br>c"},
-      {"single line joins with blanks", "{multiline = false}", "box.SetText('a<br>b\\nc\\n\\rd')", "a b c d", "7,0",
-       "a b c d"},
-      {"a final line feed gives an empty line", "{}", "box.SetText('ab\\n')", "ab|", "0,1", "ab<br>"},
+      {"set with <br> and a line feed", "{}", "box.SetText('a<br>b\\nc')", "a|b|c", "1,2",
+       "a<br>b<br>c"},
+      {"single line joins with blanks", "{multiline = false}", "box.SetText('a<br>b\\nc\\n\\rd')",
+       "a b c d", "7,0", "a b c d"},
+      {"a final line feed gives an empty line", "{}", "box.SetText('ab\\n')", "ab|", "0,1",
+       "ab<br>"},
       {"tabs become spaces", "{tab = 2}", "box.SetText('\\tx')", "  x", "3,0", "  x"},
       {"'<' is stored as it is", "{}", "box.SetText('a<b')", "a<b", "3,0", "a<b"},
-      {"insert trims blanks", "{}", "box.SetText('ab') box.SetCursorPos(1, 0) box.InsertText('  x  ', true)", "axb",
-       "2,0", "axb"},
+      {"insert trims blanks", "{}",
+       "box.SetText('ab') box.SetCursorPos(1, 0) box.InsertText('  x  ', true)", "axb", "2,0",
+       "axb"},
       {"insert over lines moving the cursor", "{}",
-       "box.SetText('hello') box.SetCursorPos(2, 0) box.InsertText('a\\nb', true)", "hea|bllo", "1,1",
-       "hea<br>bllo"},
+       "box.SetText('hello') box.SetCursorPos(2, 0) box.InsertText('a\\nb', true)", "hea|bllo",
+       "1,1", "hea<br>bllo"},
       {"insert over lines keeping the cursor", "{}",
-       "box.SetText('hello') box.SetCursorPos(2, 0) box.InsertText('a\\nb', false)", "hea|bllo", "2,0",
-       "hea<br>bllo"},
+       "box.SetText('hello') box.SetCursorPos(2, 0) box.InsertText('a\\nb', false)", "hea|bllo",
+       "2,0", "hea<br>bllo"},
       {"insert on a single-line box keeps the first piece", "{multiline = false}",
-       "box.SetText('hello') box.SetCursorPos(2, 0) box.InsertText('a\\nb', true)", "heallo", "3,0", "heallo"},
-      {"insert of nothing changes nothing", "{}", "box.SetText('ab') box.InsertText('   ', true)", "ab", "2,0", "ab"},
-      {"append after a line feed adds a line", "{}", "box.SetText('abc') box.SetCursorPos(1, 0) box.AppendText('\\nx')",
-       "abc||x", "1,0", "abc<br><br>x"},
-      {"append to the last line", "{}", "box.SetText('abc') box.AppendText('x')", "abcx", "3,0", "abcx"},
+       "box.SetText('hello') box.SetCursorPos(2, 0) box.InsertText('a\\nb', true)", "heallo", "3,0",
+       "heallo"},
+      {"insert of nothing changes nothing", "{}", "box.SetText('ab') box.InsertText('   ', true)",
+       "ab", "2,0", "ab"},
+      {"append after a line feed adds a line", "{}",
+       "box.SetText('abc') box.SetCursorPos(1, 0) box.AppendText('\\nx')", "abc||x", "1,0",
+       "abc<br><br>x"},
+      {"append to the last line", "{}", "box.SetText('abc') box.AppendText('x')", "abcx", "3,0",
+       "abcx"},
       // Inserted and pasted text passes the typing filters.
-      {"insert filtered by numeric", "{numeric = true}", "box.InsertText('1a2.-+', true)", "12.-", "4,0", "12.-"},
-      {"insert filtered by ignore", "{ignore = ' '}", "box.InsertText('a b c', true)", "abc", "3,0", "abc"},
-      {"insert cut to the length", "{multiline = false, length = 4}", "box.SetText('ab') box.InsertText('xyz', true)",
-       "abxy", "4,0", "abxy"},
+      {"insert filtered by numeric", "{numeric = true}", "box.InsertText('1a2.-+', true)", "12.-",
+       "4,0", "12.-"},
+      {"insert filtered by ignore", "{ignore = ' '}", "box.InsertText('a b c', true)", "abc", "3,0",
+       "abc"},
+      {"insert cut to the length", "{multiline = false, length = 4}",
+       "box.SetText('ab') box.InsertText('xyz', true)", "abxy", "4,0", "abxy"},
   };
   for (const Case& c : cases) {
     auto box = Make(std::string("{w = 200, h = 50, font = {'', 10}, ") + (c.description + 1));
@@ -188,20 +200,22 @@ TEST_F(SpriteTextEditTest, KeyboardScripts) {
   } cases[] = {
       {"typing", "{}", "ab", "1,0", "t:xy", "axyb", "3,0", ""},
       {"length refuses", "{multiline = false, length = 3}", "abc", "3,0", "t:d", "abc", "3,0", ""},
-      {"typing replaces the highlight", "{multiline = false, length = 3}", "abc", "0,0", "S+Right S+Right t:z", "zc",
-       "1,0", ""},
+      {"typing replaces the highlight", "{multiline = false, length = 3}", "abc", "0,0",
+       "S+Right S+Right t:z", "zc", "1,0", ""},
       {"numeric filter", "{numeric = true}", "", "0,0", "t:5.-a+", "5.-", "3,0", ""},
       {"ignore filter", "{ignore = ' '}", "", "0,0", "t:a t: t:b", "ab", "2,0", ""},
       {"control characters and backslash refused", "{}", "", "0,0", "t:a\\\x01", "a", "1,0", ""},
-      {"not editable refuses typing", "{editable = false}", "ab", "1,0", "t:x Back Del Enter", "ab", "1,0", ""},
+      {"not editable refuses typing", "{editable = false}", "ab", "1,0", "t:x Back Del Enter", "ab",
+       "1,0", ""},
       {"Enter keeps the indent", "{}", "    if x", "8,0", "Enter", "    if x|    ", "4,1", ""},
       {"Enter in a single-line box", "{multiline = false}", "ab", "1,0", "Enter", "ab", "1,0", ""},
       {"Backspace at column 0 joins", "{}", "ab\ncd", "0,1", "Back", "abcd", "2,0", ""},
       {"Delete at the end joins", "{}", "ab\ncd", "2,0", "Del", "abcd", "2,0", ""},
       {"Delete at the end of the text", "{}", "ab", "2,0", "Del", "ab", "2,0", ""},
-      {"Shift+Right then Shift+Left", "{}", "abcdefg", "2,0", "S+Right S+Right S+Right S+Left S+Left S+Left S+Left",
-       "abcdefg", "1,0", "1,0-2,0"},
-      {"Shift+Down selects to the next line", "{}", "abc\ndef", "1,0", "S+Down", "abc|def", "1,1", "1,0-1,1"},
+      {"Shift+Right then Shift+Left", "{}", "abcdefg", "2,0",
+       "S+Right S+Right S+Right S+Left S+Left S+Left S+Left", "abcdefg", "1,0", "1,0-2,0"},
+      {"Shift+Down selects to the next line", "{}", "abc\ndef", "1,0", "S+Down", "abc|def", "1,1",
+       "1,0-1,1"},
       {"Left wraps to the line above", "{}", "abc\ndef", "0,1", "Left", "abc|def", "3,0", ""},
       {"Right wraps to the next line", "{}", "abc\ndef", "3,0", "Right", "abc|def", "0,1", ""},
       {"Home goes to the text, then to 0", "{}", "   abc", "5,0", "Home", "   abc", "3,0", ""},
@@ -209,20 +223,24 @@ TEST_F(SpriteTextEditTest, KeyboardScripts) {
       {"End", "{}", "abc\nde", "0,0", "End", "abc|de", "3,0", ""},
       {"Tab in a single-line box", "{multiline = false}", "ab", "1,0", "Tab", "ab", "1,0", ""},
       {"Tab inserts spaces", "{}", "ab", "1,0", "Tab", "a    b", "5,0", ""},
-      {"Tab in a box that cannot be edited", "{editable = false}", "ab", "1,0", "Tab", "ab", "1,0", ""},
-      {"Tab over lines indents them", "{}", "a\nb\nc", "0,0", "S+Down S+Down S+Right Tab", "    a|    b|    c", "5,2",
-       "4,0-5,2"},
-      {"Shift+Tab unindents", "{}", "  a\nb\n      c", "0,0", "S+Down S+Down ShiftDown Tab ShiftUp", "a|b|  c", "0,2",
-       "0,0-0,2"},
+      {"Tab in a box that cannot be edited", "{editable = false}", "ab", "1,0", "Tab", "ab", "1,0",
+       ""},
+      {"Tab over lines indents them", "{}", "a\nb\nc", "0,0", "S+Down S+Down S+Right Tab",
+       "    a|    b|    c", "5,2", "4,0-5,2"},
+      {"Shift+Tab unindents", "{}", "  a\nb\n      c", "0,0", "S+Down S+Down ShiftDown Tab ShiftUp",
+       "a|b|  c", "0,2", "0,0-0,2"},
       {"cut over lines", "{}", "hello\nworld", "2,0", "S+Down S+Left C+x", "heorld", "2,0", ""},
-      {"cut in a box that cannot be edited", "{editable = false}", "hello", "0,0", "S+Right C+x", "hello", "1,0",
-       "0,0-1,0"},
+      {"cut in a box that cannot be edited", "{editable = false}", "hello", "0,0", "S+Right C+x",
+       "hello", "1,0", "0,0-1,0"},
       {"Shift+Insert does not paste", "{}", "ab", "2,0", "Paste", "ab", "2,0", ""},
-      {"UTF-8 moves and deletes whole characters", "{}", "a\xC3\xA9z", "0,0", "Right Right Back", "az", "1,0", ""},
+      {"UTF-8 moves and deletes whole characters", "{}", "a\xC3\xA9z", "0,0", "Right Right Back",
+       "az", "1,0", ""},
       {"Delete a whole character", "{}", "\xC3\xA9z", "0,0", "Del", "z", "0,0", ""},
       {"Latin-1 typed is stored as UTF-8", "{}", "", "0,0", "t:\xE9", "\xC3\xA9", "2,0", ""},
-      {"length counts characters", "{multiline = false, length = 2}", "\xC3\xA9", "2,0", "t:ab", "\xC3\xA9" "a", "3,0",
-       ""},
+      {"length counts characters", "{multiline = false, length = 2}", "\xC3\xA9", "2,0", "t:ab",
+       "\xC3\xA9"
+       "a",
+       "3,0", ""},
   };
   for (const Case& c : cases) {
     auto box = Make(std::string("{w = 300, h = 50, font = {'', 10}, ") + (c.description + 1));
@@ -231,7 +249,8 @@ TEST_F(SpriteTextEditTest, KeyboardScripts) {
     Play(*box, c.script);
     EXPECT_EQ(Lines(*box), c.lines) << c.label;
     EXPECT_EQ(Pos(box->GetCursor()), c.cursor) << c.label;
-    const std::string highlight = *c.highlight ? c.highlight : std::string(c.cursor) + "-" + c.cursor;
+    const std::string highlight =
+        *c.highlight ? c.highlight : std::string(c.cursor) + "-" + c.cursor;
     EXPECT_EQ(Highlight(*box), highlight) << c.label;
     EXPECT_EQ(Highlight(*box), highlight) << c.label;
   }
@@ -286,7 +305,8 @@ TEST_F(SpriteTextEditTest, ClipboardCopiesOverLinesAndPastesTrimmed) {
 TEST_F(SpriteTextEditTest, SetCursorPosClampsFiresAndChecksItsArguments) {
   ASSERT_EQ(Run("moves = ''"), "");
   auto box = Make("{w = 300, h = 50, font = {'', 10}, "
-                  "oncursormoved = function(b, col, line, x, y) moves = moves .. col .. ',' .. line .. ';' end}");
+                  "oncursormoved = function(b, col, line, x, y) moves = moves .. col .. ',' .. "
+                  "line .. ';' end}");
   box->SetText("abc\nhello");
   ASSERT_EQ(Run("box.SetCursorPos(100, 100)"), "");
   EXPECT_EQ(Global("moves"), "");  // SetText left the cursor there already
@@ -446,18 +466,21 @@ namespace {
 TEST_F(SpriteTextEditTest, DrawsHighlightLinesAndCursorBar) {
   auto panel = VSceneNode::CreateFromFactory(&VUISprite::Create);
   root->AddChild(panel);
-  const auto panelTable = Table(lua.get(), "{x = 160, y = 120, w = 320, h = 240, bgcolor = {0.3, 0.45, 0.6, 1}}");
+  const auto panelTable =
+      Table(lua.get(), "{x = 160, y = 120, w = 320, h = 240, bgcolor = {0.3, 0.45, 0.6, 1}}");
   panel->ReadDescription(*panelTable);
   panel->OnAddedToScene(*panelTable);
-  auto box = Make("{x = 160, y = 80, w = 280, h = 70, bgcolor = {1, 1, 1, 1}, border = {{0, 0, 0, 1}, 1},"
-                  " font = {'', 20, {0.1, 0.1, 0.3, 1}}, highlightcolor = {0.9, 0.6, 0.1, 0.6},"
-                  " cursorcolor = {0.8, 0, 0, 1}}");
+  auto box =
+      Make("{x = 160, y = 80, w = 280, h = 70, bgcolor = {1, 1, 1, 1}, border = {{0, 0, 0, 1}, 1},"
+           " font = {'', 20, {0.1, 0.1, 0.3, 1}}, highlightcolor = {0.9, 0.6, 0.1, 0.6},"
+           " cursorcolor = {0.8, 0, 0, 1}}");
   box->SetText("Hello <world>\n\nThird line\nhidden below");
   box->ScrollToLine(0);
   ASSERT_EQ(Run("box.SetHighlightPos({2, 0}, {5, 2})"), "");
   input.SetFocusNode(box);
-  auto single = Make("{x = 160, y = 190, w = 280, h = 30, bgcolor = {1, 1, 1, 1}, multiline = false,"
-                     " font = {'', 20, {0, 0, 0, 1}}}");
+  auto single =
+      Make("{x = 160, y = 190, w = 280, h = 30, bgcolor = {1, 1, 1, 1}, multiline = false,"
+           " font = {'', 20, {0, 0, 0, 1}}}");
   single->SetText("One line");
   DrawScene();
   ExpectPicture("text_edit.png");
