@@ -10,7 +10,12 @@
   X("UISprite", VUISprite)        \
   X("SpriteText", VSpriteText)    \
   X("SpriteButton", VSpriteButton) \
-  X("SpriteSlider", VSpriteSlider)
+  X("SpriteSlider", VSpriteSlider) \
+  X("SpriteScrollable", VSpriteScrollable) \
+  X("SlideList", VSlideList)      \
+  X("BarGauge", VBarGauge)        \
+  X("SweepGauge", VSweepGauge)    \
+  X("SpriteGradient", VSpriteGradient)
 
 // Hands every widget node type to `registerType` (the scene controller's
 // registration of a node type by name).
