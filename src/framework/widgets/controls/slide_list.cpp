@@ -51,23 +51,39 @@ void VSlideList::ReadDescription(const VLuaTable& table) {
 void VSlideList::OnAddedToScene(const VLuaTable& table) {
   VUISprite::OnAddedToScene(table);
   const VDescriptionKeys keys(table);
-  const TString backName = keys.String("back_button", TString());
-  const TString forwardName = keys.String("forward_button", TString());
+  mBackName = keys.String("back_button", TString());
+  mForwardName = keys.String("forward_button", TString());
   const int32_t repeatStart = keys.Int("tick_start", kDefaultRepeatStart);
   const int32_t repeatInterval = keys.Int("tick_interval", kDefaultRepeatInterval);
-  NodePtr back;
-  NodePtr forward;
-  if (const NodePtr modal = FindParentOfKind(VSceneModal::TypeId(), "")) {
-    if (!backName.IsEmpty()) back = modal->FindChildByName(backName.CStr(), -1);
-    if (!forwardName.IsEmpty()) forward = modal->FindChildByName(forwardName.CStr(), -1);
-  }
   if (mListener) mListener->Destroy();
-  mListener = VSlideListener::CreateShared(std::static_pointer_cast<VSlideList>(SelfPtr()), back, forward,
+  mListener = VSlideListener::CreateShared(std::static_pointer_cast<VSlideList>(SelfPtr()), nullptr, nullptr,
                                            static_cast<uint32_t>(repeatStart), static_cast<uint32_t>(repeatInterval));
-  for (const NodePtr& button : {back, forward}) {
-    if (button) button->AddSceneListener(mListener);
-  }
+  // The items declared inside the list fade at the edges like those added
+  // later.
+  for (const NodePtr& child : GetChildren()) child->AddSceneListener(mListener);
+  FindButtons();
   StartUpdate(kRecalcUpdate, 0, false);
+}
+
+void VSlideList::FindButtons() {
+  if (!mListener) return;
+  const bool wantBack = !mBackName.IsEmpty() && !mListener->GetBackButton();
+  const bool wantForward = !mForwardName.IsEmpty() && !mListener->GetForwardButton();
+  if (!wantBack && !wantForward) return;
+  const NodePtr modal = FindParentOfKind(VSceneModal::TypeId(), "");
+  if (!modal) return;
+  if (wantBack) {
+    if (const NodePtr back = modal->FindChildByName(mBackName.CStr(), -1)) {
+      mListener->SetBackButton(back);
+      back->AddSceneListener(mListener);
+    }
+  }
+  if (wantForward) {
+    if (const NodePtr forward = modal->FindChildByName(mForwardName.CStr(), -1)) {
+      mListener->SetForwardButton(forward);
+      forward->AddSceneListener(mListener);
+    }
+  }
 }
 
 void VSlideList::AddChild(const NodePtr& child) {
@@ -115,6 +131,7 @@ bool VSlideList::Update(const TString& name, uint32_t now, uint32_t sinceLast, u
     return false;
   }
   if (name == kRecalcUpdate) {
+    FindButtons();
     RepositionSprites();
     return false;
   }

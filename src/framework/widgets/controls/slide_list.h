@@ -71,6 +71,10 @@ class VSlideList : public VUISprite {
  private:
   // Whether a child takes a slot: a 2-D node on layer 0 or above.
   static bool IsActiveItem(const NodePtr& child);
+  // Looks the named arrow buttons up in the enclosing modal scene and gives
+  // the ones found the listener. Called when the list joins its scene and
+  // again at its next layout, so arrows declared after the list count too.
+  void FindButtons();
 
   int32_t mTop = 0;
   int32_t mVisible = 0;
@@ -80,6 +84,8 @@ class VSlideList : public VUISprite {
   bool mHorizontal = true;
   bool mRecount = false;
   TString mEasing;
+  TString mBackName;
+  TString mForwardName;
   std::shared_ptr<VIntegrator> mScroll;
   std::shared_ptr<VSlideListener> mListener;
 };
@@ -110,6 +116,8 @@ class VSlideList::VSlideListener : public VSceneListener {
 
   NodePtr GetBackButton() const { return mBack.lock(); }
   NodePtr GetForwardButton() const { return mForward.lock(); }
+  void SetBackButton(const NodePtr& node) { mBack = node; }
+  void SetForwardButton(const NodePtr& node) { mForward = node; }
 
  private:
   void HandleArrow(const VSceneEvent& event, VSlideList& list, bool back);

@@ -6,6 +6,7 @@
 #include "core/render/texture/ttexture.h"
 #include "framework/core/color_conversion.h"
 #include "framework/scene/controller/texture_refresh_handler.h"
+#include "framework/core/vlua_table.h"
 #include "framework/widgets/description_keys.h"
 
 class VSpriteGradient::TextureRefresh : public ITextureRefreshHandler {
@@ -55,6 +56,16 @@ void VSpriteGradient::ReadDescription(const VLuaTable& table) {
   mConst2 = keys.Float("const2", mConst2);
   mHRange = keys.Vector("hrange", mHRange);
   mVRange = keys.Vector("vrange", mVRange);
+}
+
+void VSpriteGradient::ReadWidgetSizeLayout(const VLuaTable& table) {
+  // "hmode" is the horizontal fill mode here, not the height's layout mode:
+  // only the width may be measured from the parent's far edge.
+  constexpr int kFromFarEdge = 1;
+  if (table.GetInt("wmode", 0) != kFromFarEdge) return;
+  const NodePtr parent = GetParent();
+  const TRect outer = parent ? parent->GetLocalRect() : TRect();
+  table.SetNumber("w", static_cast<double>(outer.right - outer.left) + table.GetFloat("w", 0.0f));
 }
 
 void VSpriteGradient::SetSize(int32_t width, int32_t height) {

@@ -47,6 +47,9 @@ class VSpriteGradient : public VUISprite {
   int32_t GetHMode() const { return mHMode; }
   int32_t GetVMode() const { return mVMode; }
 
+ protected:
+  void ReadWidgetSizeLayout(const VLuaTable& table) override;
+
  private:
   class TextureRefresh;
 
