@@ -53,13 +53,15 @@ void VBarGauge::ReadMeter(const VLuaTable& meter) {
   mMeterTexture.reset();
   if (context && context->assets) {
     std::shared_ptr<TAsset> asset;
-    const std::shared_ptr<VLuaTable> handle =
-        std::const_pointer_cast<VLuaTable>(std::static_pointer_cast<const VLuaTable>(meter.weak_from_this().lock()));
+    const std::shared_ptr<VLuaTable> handle = std::const_pointer_cast<VLuaTable>(
+        std::static_pointer_cast<const VLuaTable>(meter.weak_from_this().lock()));
     if (handle && context->assets->LoadFromTable(handle, asset))
       mMeterTexture = std::dynamic_pointer_cast<TTexture>(asset);
   } else if (context && context->textures) {
     TString dir = meter.GetString("dir", TString());
-    if (!dir.IsEmpty() && dir.CStr()[dir.Length() - 1] != '/' && dir.CStr()[dir.Length() - 1] != '\\') dir += "/";
+    if (!dir.IsEmpty() && dir.CStr()[dir.Length() - 1] != '/' &&
+        dir.CStr()[dir.Length() - 1] != '\\')
+      dir += "/";
     mMeterTexture = TTexture::Get(*context->textures, dir + meter.GetString("image", TString()), 0);
   }
   if (!mMeterTexture) Log("Gauge '%s' could not load its meter image.", GetName().c_str());

@@ -56,8 +56,9 @@ void VSlideList::OnAddedToScene(const VLuaTable& table) {
   const int32_t repeatStart = keys.Int("tick_start", kDefaultRepeatStart);
   const int32_t repeatInterval = keys.Int("tick_interval", kDefaultRepeatInterval);
   if (mListener) mListener->Destroy();
-  mListener = VSlideListener::CreateShared(std::static_pointer_cast<VSlideList>(SelfPtr()), nullptr, nullptr,
-                                           static_cast<uint32_t>(repeatStart), static_cast<uint32_t>(repeatInterval));
+  mListener = VSlideListener::CreateShared(std::static_pointer_cast<VSlideList>(SelfPtr()), nullptr,
+                                           nullptr, static_cast<uint32_t>(repeatStart),
+                                           static_cast<uint32_t>(repeatInterval));
   // The items declared inside the list fade at the edges like those added
   // later.
   for (const NodePtr& child : GetChildren()) child->AddSceneListener(mListener);
@@ -123,7 +124,8 @@ void VSlideList::SetUpdateClock(TClock* clock) {
   if (mScroll) mScroll->SetClock(clock);
 }
 
-bool VSlideList::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) {
+bool VSlideList::Update(const TString& name, uint32_t now, uint32_t sinceLast,
+                        uint32_t sinceStart) {
   if (name == kMoveUpdate) {
     RepositionSprites();
     if (mScroll->IsMoving()) return true;
@@ -241,7 +243,8 @@ void VSlideList::RepositionSprites() {
 // The listener.
 
 bool VSlideList::VSlideListener::HandleEvent(const VSceneEvent& event, VDrawSpec& parentState,
-                                             const std::shared_ptr<VSceneNode>& node, bool& handled) {
+                                             const std::shared_ptr<VSceneNode>& node,
+                                             bool& handled) {
   (void)handled;
   const std::shared_ptr<VSlideList> list = mList.lock();
   if (!list) return false;
@@ -278,14 +281,16 @@ bool VSlideList::VSlideListener::HandleEvent(const VSceneEvent& event, VDrawSpec
   return true;
 }
 
-void VSlideList::VSlideListener::HandleArrow(const VSceneEvent& event, VSlideList& list, bool back) {
+void VSlideList::VSlideListener::HandleArrow(const VSceneEvent& event, VSlideList& list,
+                                             bool back) {
   bool step = false;
   switch (static_cast<SceneEventType>(event.type)) {
     case SceneEventType::kMouseDown: mLastStep = 0; break;
     case SceneEventType::kMouseUp: step = mLastStep == 0; break;
     case SceneEventType::kMouseDownTick: {
       const uint32_t held = event.flags;
-      step = (mLastStep == 0 && held > mRepeatStart) || (mLastStep > 0 && held - mLastStep > mRepeatInterval);
+      step = (mLastStep == 0 && held > mRepeatStart) ||
+             (mLastStep > 0 && held - mLastStep > mRepeatInterval);
       break;
     }
     default: break;

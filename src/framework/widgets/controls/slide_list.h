@@ -97,22 +97,23 @@ class VSlideList : public VUISprite {
 // its list is gone.
 class VSlideList::VSlideListener : public VSceneListener {
  public:
-  VSlideListener(const std::shared_ptr<VSlideList>& list, const NodePtr& back, const NodePtr& forward,
-                 uint32_t repeatStart, uint32_t repeatInterval)
+  VSlideListener(const std::shared_ptr<VSlideList>& list, const NodePtr& back,
+                 const NodePtr& forward, uint32_t repeatStart, uint32_t repeatInterval)
       : mList(list),
         mBack(back),
         mForward(forward),
         mRepeatStart(repeatStart),
         mRepeatInterval(repeatInterval) {}
-  static std::shared_ptr<VSlideListener> CreateShared(const std::shared_ptr<VSlideList>& list, const NodePtr& back,
-                                                      const NodePtr& forward, uint32_t repeatStart,
+  static std::shared_ptr<VSlideListener> CreateShared(const std::shared_ptr<VSlideList>& list,
+                                                      const NodePtr& back, const NodePtr& forward,
+                                                      uint32_t repeatStart,
                                                       uint32_t repeatInterval) {
     return std::make_shared<VSlideListener>(list, back, forward, repeatStart, repeatInterval);
   }
 
   DECLARE_KIND_NAMED(VSlideListener, VSceneListener, "VSlideList::VSlideListener")
-  bool HandleEvent(const VSceneEvent& event, VDrawSpec& parentState, const std::shared_ptr<VSceneNode>& node,
-                   bool& handled) override;
+  bool HandleEvent(const VSceneEvent& event, VDrawSpec& parentState,
+                   const std::shared_ptr<VSceneNode>& node, bool& handled) override;
 
   NodePtr GetBackButton() const { return mBack.lock(); }
   NodePtr GetForwardButton() const { return mForward.lock(); }

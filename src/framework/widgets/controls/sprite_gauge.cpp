@@ -106,7 +106,8 @@ void VSpriteGauge::CheckTriggers() {
   mPrevious = current;
 }
 
-void VSpriteGauge::StartMonitor(const TString& name, int32_t intervalMs, float duration, const TString& easing) {
+void VSpriteGauge::StartMonitor(const TString& name, int32_t intervalMs, float duration,
+                                const TString& easing) {
   mMonitorName = name;
   mMonitorDuration = duration;
   mMonitorEasing = easing;
@@ -118,7 +119,8 @@ void VSpriteGauge::StopMonitor() {
   mMonitorName = TString();
 }
 
-bool VSpriteGauge::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) {
+bool VSpriteGauge::Update(const TString& name, uint32_t now, uint32_t sinceLast,
+                          uint32_t sinceStart) {
   if (name == kMonitorUpdate) {
     if (mMonitorFunction && mMonitorFunction->IsValid()) {
       float polled = 0.0f;

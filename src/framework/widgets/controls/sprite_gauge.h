@@ -37,7 +37,8 @@ class VSpriteGauge : public VUISprite {
   // Follows the store's number `name`: every `intervalMs` the gauge moves to
   // it over `duration` ms with `easing`. A monitor function, when there is
   // one, still takes precedence.
-  virtual void StartMonitor(const TString& name, int32_t intervalMs, float duration, const TString& easing);
+  virtual void StartMonitor(const TString& name, int32_t intervalMs, float duration,
+                            const TString& easing);
   // Stops following and forgets the value name.
   virtual void StopMonitor();
   // Shows a value on the widget.

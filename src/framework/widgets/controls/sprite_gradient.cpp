@@ -5,8 +5,8 @@
 #include "base/math/color_f.h"
 #include "core/render/texture/ttexture.h"
 #include "framework/core/color_conversion.h"
-#include "framework/scene/controller/texture_refresh_handler.h"
 #include "framework/core/vlua_table.h"
+#include "framework/scene/controller/texture_refresh_handler.h"
 #include "framework/widgets/description_keys.h"
 
 class VSpriteGradient::TextureRefresh : public ITextureRefreshHandler {
@@ -87,8 +87,10 @@ void VSpriteGradient::SetFillModes(int32_t hmode, int32_t vmode) {
 }
 
 uint32_t VSpriteGradient::PixelColour(int32_t x, int32_t y, int32_t w, int32_t h) const {
-  const float hx = mHRange.x + (mHRange.y - mHRange.x) * static_cast<float>(x) / static_cast<float>(w);
-  const float vy = mVRange.x + (mVRange.y - mVRange.x) * static_cast<float>(y) / static_cast<float>(h);
+  const float hx =
+      mHRange.x + (mHRange.y - mHRange.x) * static_cast<float>(x) / static_cast<float>(w);
+  const float vy =
+      mVRange.x + (mVRange.y - mVRange.x) * static_cast<float>(y) / static_cast<float>(h);
   const int hComponent = Component(mHMode);
   // When both axes name one component, the horizontal axis drives it.
   const int vComponent = Component(mVMode) == hComponent ? -1 : Component(mVMode);
@@ -111,7 +113,8 @@ uint32_t VSpriteGradient::PixelColour(int32_t x, int32_t y, int32_t w, int32_t h
   }
   const bool hsl = static_cast<FillMode>(mHMode) == FillMode::kLightness ||
                    static_cast<FillMode>(mVMode) == FillMode::kLightness;
-  const TColorRGBA rgb = hsl ? RGBFromHSL(c[0], c[1], c[2], 1.0f) : RGBFromHSV(c[0], c[1], c[2], 1.0f);
+  const TColorRGBA rgb =
+      hsl ? RGBFromHSL(c[0], c[1], c[2], 1.0f) : RGBFromHSV(c[0], c[1], c[2], 1.0f);
   return TColorF(rgb.r, rgb.g, rgb.b, 1.0f).ToColor().Value();
 }
 
@@ -123,7 +126,9 @@ void VSpriteGradient::RebuildGradient() {
     texture = GetTexture();
     if (!texture || texture->GetWidth() != w || texture->GetHeight() != h) {
       const std::shared_ptr<VSceneContext> context = GetSceneContext();
-      texture = context && context->textures ? TTexture::CreateRenderTarget(*context->textures, w, h, true) : nullptr;
+      texture = context && context->textures
+                    ? TTexture::CreateRenderTarget(*context->textures, w, h, true)
+                    : nullptr;
       SetTexture(texture);
     }
   } else {

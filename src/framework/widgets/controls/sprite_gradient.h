@@ -18,7 +18,13 @@ class VSpriteGradient : public VUISprite {
 
   // What an axis drives. Lightness makes the whole gradient HSL; any other
   // number drives nothing.
-  enum class FillMode : int32_t { kNone = 0, kHue = 1, kSaturation = 2, kLightness = 3, kValue = 4 };
+  enum class FillMode : int32_t {
+    kNone = 0,
+    kHue = 1,
+    kSaturation = 2,
+    kLightness = 3,
+    kValue = 4
+  };
 
   VSpriteGradient();
   ~VSpriteGradient() override;

@@ -95,7 +95,8 @@ void VSpriteScrollable::SetSize(int32_t width, int32_t height) {
   SetScrollPosition(position.x, position.y);
 }
 
-bool VSpriteScrollable::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) {
+bool VSpriteScrollable::Update(const TString& name, uint32_t now, uint32_t sinceLast,
+                               uint32_t sinceStart) {
   if (name == kContainerUpdate) UpdateScrollableArea();
   return VUISprite::Update(name, now, sinceLast, sinceStart);
 }

@@ -77,8 +77,10 @@ class VSpriteScrollable : public VUISprite {
 // Collects the nodes of the container's subtree whose names are excepted.
 class VSpriteScrollable::VRemoveFromInterior : public VSceneSpider {
  public:
-  explicit VRemoveFromInterior(const std::shared_ptr<VSpriteScrollable>& scrollable) : mScrollable(scrollable) {}
-  static std::shared_ptr<VRemoveFromInterior> CreateShared(const std::shared_ptr<VSpriteScrollable>& scrollable) {
+  explicit VRemoveFromInterior(const std::shared_ptr<VSpriteScrollable>& scrollable)
+      : mScrollable(scrollable) {}
+  static std::shared_ptr<VRemoveFromInterior> CreateShared(
+      const std::shared_ptr<VSpriteScrollable>& scrollable) {
     return std::make_shared<VRemoveFromInterior>(scrollable);
   }
 

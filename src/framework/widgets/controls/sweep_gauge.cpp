@@ -42,7 +42,8 @@ void VSweepGauge::ReadDescription(const VLuaTable& table) {
 void VSweepGauge::OnAddedToScene(const VLuaTable& table) {
   VSpriteGauge::OnAddedToScene(table);
   mNeedle = VSprite::CastFrom(FindChildByName("needle", -1));
-  if (!mNeedle && HasBlock("needle")) mNeedle = AddChildFromBlock("needle", "default", "needle", 1.0f, true);
+  if (!mNeedle && HasBlock("needle"))
+    mNeedle = AddChildFromBlock("needle", "default", "needle", 1.0f, true);
   if (mNeedle) mNeedle->SetPositionXY(0.0f, 0.0f);
   mInScene = true;
   EnsureVertices();
@@ -155,7 +156,8 @@ void VSweepGauge::OnDraw(const VDrawSpec& state) {
   const uint32_t tint = PackedTint(state.tint);
   for (uint32_t i = 0; i < count; ++i) mVertices[i].diffuse = tint;
   renderer->SetWorldTransform(state.transform);
-  if (state.RendererBlend() >= 0) renderer->SetBlendMode(static_cast<int32_t>(state.RendererBlend()));
+  if (state.RendererBlend() >= 0)
+    renderer->SetBlendMode(static_cast<int32_t>(state.RendererBlend()));
   renderer->SetTexture(texture);
   renderer->DrawVertices(host::display::raster::PrimitiveType::TRIANGLEFAN,
                          TVertexSet::CreateFormat2(mVertices.data(), count));

@@ -17,7 +17,8 @@ void VSlideList::RegisterLuaMethods(VLuaMethodTable& methods) {
     RepositionSprites();
     return 0;
   });
-  const auto step = [&methods](const char* name, void (VSlideList::*member)(bool), VSlideList* self) {
+  const auto step = [&methods](const char* name, void (VSlideList::*member)(bool),
+                               VSlideList* self) {
     methods.AddRaw(name, [self, member](lua_State* S) {
       (self->*member)(lua_toboolean(S, 1) != 0);
       return 0;

@@ -23,7 +23,8 @@ int PushXY(lua_State* L, const TVec2& v) {
 void VSpriteScrollable::RegisterLuaMethods(VLuaMethodTable& methods) {
   VUISprite::RegisterLuaMethods(methods);
   methods.AddRaw("SetScrollPosition", [this](lua_State* L) {
-    SetScrollPosition(static_cast<float>(lua_tonumber(L, 1)), static_cast<float>(lua_tonumber(L, 2)));
+    SetScrollPosition(static_cast<float>(lua_tonumber(L, 1)),
+                      static_cast<float>(lua_tonumber(L, 2)));
     return 0;
   });
   methods.AddRaw("SetHScrollPosition", [this](lua_State* L) {
@@ -34,7 +35,8 @@ void VSpriteScrollable::RegisterLuaMethods(VLuaMethodTable& methods) {
     SetVScrollPosition(static_cast<float>(lua_tonumber(L, 1)));
     return 0;
   });
-  methods.AddRaw("GetScrollPosition", [this](lua_State* L) { return PushXY(L, GetScrollPosition()); });
+  methods.AddRaw("GetScrollPosition",
+                 [this](lua_State* L) { return PushXY(L, GetScrollPosition()); });
   methods.AddRaw("GetScrollRatios", [this](lua_State* L) { return PushXY(L, GetScrollRatios()); });
   methods.AddRaw("UpdateScrollableArea", [this](lua_State*) {
     UpdateScrollableArea();

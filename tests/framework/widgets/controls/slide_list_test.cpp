@@ -16,9 +16,12 @@ class SlideListTest : public ControlsTest {
     ControlsTest::SetUp();
     ASSERT_EQ(Run("gIndex = ''"), "");
     std::string items;
-    for (int i = 0; i < 5; ++i) items += "UISprite{ name = 'i" + std::to_string(i) + "', w = 90, h = 40 },";
-    Declare("SlideList{ name = 'list', x = 160, y = 100, w = 300, h = 50, spacing = 100, numvisible = 3,"
-            "  time = 100, back_button = 'back', forward_button = 'fwd', tick_start = 300, tick_interval = 150,"
+    for (int i = 0; i < 5; ++i)
+      items += "UISprite{ name = 'i" + std::to_string(i) + "', w = 90, h = 40 },";
+    Declare("SlideList{ name = 'list', x = 160, y = 100, w = 300, h = 50, spacing = 100, "
+            "numvisible = 3,"
+            "  time = 100, back_button = 'back', forward_button = 'fwd', tick_start = 300, "
+            "tick_interval = 150,"
             "  onindexchanged = function(l, i) gIndex = gIndex .. i .. ' ' end, " +
             items +
             "},"
@@ -50,7 +53,8 @@ class SlideListTest : public ControlsTest {
 TEST_F(SlideListTest, TheTopIndexStaysWithinTheItemsThatFillTheSlots) {
   EXPECT_EQ(Shown(), "11100");
   EXPECT_EQ(List()->GetNumActive(), 5);
-  EXPECT_EQ(Run("gFields = tostring(gList.spacing) .. ' ' .. gList.numvisible .. ' ' .. tostring(gList.horizontal)"),
+  EXPECT_EQ(Run("gFields = tostring(gList.spacing) .. ' ' .. gList.numvisible .. ' ' .. "
+                "tostring(gList.horizontal)"),
             "");
   EXPECT_EQ(Global("gFields"), "100 3 true");
   struct Case {
@@ -132,7 +136,8 @@ TEST_F(SlideListTest, AnEmptiedListRefilledStartsAtTheTop) {
   EXPECT_EQ(Run("gList.RemoveAllChildren()"), "");
   EXPECT_EQ(List()->GetTopIndex(), 0);
   for (int i = 0; i < 5; ++i) {
-    auto item = std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(&VUISprite::Create));
+    auto item =
+        std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(&VUISprite::Create));
     item->SetName("i" + std::to_string(i));
     item->SetSize(90, 40);
     List()->AddChild(item);
@@ -153,7 +158,8 @@ TEST_F(SlideListTest, ItemsOutsideTheWindowFadeWhileTheyDraw) {
   List()->GetListener()->HandleEvent(pre, state, item, handled);
   EXPECT_FLOAT_EQ(item->GetAlpha(), 0.6f);
   EXPECT_FLOAT_EQ(state.tint.a, 0.75f);
-  List()->GetListener()->HandleEvent(VSceneEvent(SceneEventType::kPostRender), state, item, handled);
+  List()->GetListener()->HandleEvent(VSceneEvent(SceneEventType::kPostRender), state, item,
+                                     handled);
   EXPECT_FLOAT_EQ(item->GetAlpha(), 0.8f);
   // Half a slot out past the last slot.
   item->SetPositionXY(100.0f, 0.0f);
@@ -187,10 +193,12 @@ TEST_F(SlideListTest, ArrowsStepOnClickAndRepeatWhileHeld) {
 }
 
 TEST_F(SlideListTest, AListenerWhoseListIsGoneAsksToBeDetached) {
-  const auto listener = VSlideList::VSlideListener::CreateShared(nullptr, nullptr, nullptr, 500, 100);
+  const auto listener =
+      VSlideList::VSlideListener::CreateShared(nullptr, nullptr, nullptr, 500, 100);
   VDrawSpec state;
   bool handled = false;
-  EXPECT_FALSE(listener->HandleEvent(VSceneEvent(SceneEventType::kMouseUp), state, Item(0), handled));
+  EXPECT_FALSE(
+      listener->HandleEvent(VSceneEvent(SceneEventType::kMouseUp), state, Item(0), handled));
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ class SpriteGaugeTest : public ControlsTest {
     ASSERT_EQ(Run("gEvents = ''"), "");
     Declare("BarGauge{ name = 'gauge', x = 160, y = 50, w = 100, h = 20, " + keys +
             " ongaugecomplete = function(g) gEvents = gEvents .. 'C ' end,"
-            " ongaugetrigger = function(g, name, at, kind) gEvents = gEvents .. name .. ':' .. kind .. ' ' end },");
+            " ongaugetrigger = function(g, name, at, kind) gEvents = gEvents .. name .. ':' .. "
+            "kind .. ' ' end },");
     ASSERT_TRUE(Gauge());
     Publish(L(), "gGauge", *Gauge());
   }
@@ -132,8 +133,8 @@ TEST_F(SpriteGaugeTest, BarMetersAndMarkersFollowDirectionAndMargins) {
   struct Case {
     const char* keys;
     float value;
-    float x, y, w, h;   // the meter
-    float mx, my;       // the marker
+    float x, y, w, h;  // the meter
+    float mx, my;      // the marker
   } const cases[] = {
       {"", 0.25f, -50, -10, 25, 20, -25, 0},
       {"reverse = true,", 0.25f, 25, -10, 25, 20, 25, 0},
@@ -141,10 +142,12 @@ TEST_F(SpriteGaugeTest, BarMetersAndMarkersFollowDirectionAndMargins) {
       {"margin = { 10, 2, 0, 2 },", 1.0f, -40, -8, 90, 16, 50, 0},
       {"horizontal = false, w = 20, h = 100,", 0.0f, -10, 50, 20, 0, 0, 50},
       {"horizontal = false, w = 20, h = 100,", 1.0f, -10, -50, 20, 100, 0, -50},
-      {"horizontal = false, reverse = true, w = 20, h = 100, margin = 5,", 0.5f, -5, -45, 10, 45, 0, 0},
+      {"horizontal = false, reverse = true, w = 20, h = 100, margin = 5,", 0.5f, -5, -45, 10, 45, 0,
+       0},
   };
   for (const Case& c : cases) {
-    DeclareGauge(std::string(c.keys) + " set = " + std::to_string(c.value) + ", UISprite{ name = 'marker' },");
+    DeclareGauge(std::string(c.keys) + " set = " + std::to_string(c.value) +
+                 ", UISprite{ name = 'marker' },");
     float x = 0, y = 0, w = 0, h = 0;
     Gauge()->MeterRect(Gauge()->GetPos(), x, y, w, h);
     EXPECT_FLOAT_EQ(x, c.x) << c.keys << c.value;

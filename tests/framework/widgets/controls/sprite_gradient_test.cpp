@@ -17,7 +17,8 @@ class SpriteGradientTest : public ControlsTest {
  protected:
   std::shared_ptr<VSpriteGradient> Gradient() { return Find<VSpriteGradient>("gradient"); }
   // The texture's pixels against the colour the model gives for each one.
-  void ExpectPixels(const std::string& keys, const std::function<uint32_t(float fx, float fy)>& expected) {
+  void ExpectPixels(const std::string& keys,
+                    const std::function<uint32_t(float fx, float fy)>& expected) {
     Declare("SpriteGradient{ name = 'gradient', x = 100, y = 100, " + keys + " },");
     ASSERT_TRUE(Gradient());
     Gradient()->RebuildGradient();
@@ -36,8 +37,9 @@ class SpriteGradientTest : public ControlsTest {
         const uint32_t want = expected(static_cast<float>(x) / static_cast<float>(w),
                                        static_cast<float>(y) / static_cast<float>(h));
         const uint32_t got = pixels[static_cast<size_t>(y) * pitch + x];
-        if (got != want && ++wrong < 4) ADD_FAILURE() << keys << " at " << x << "," << y << std::hex << ": " << got
-                                                      << " want " << want;
+        if (got != want && ++wrong < 4)
+          ADD_FAILURE() << keys << " at " << x << "," << y << std::hex << ": " << got << " want "
+                        << want;
       }
     }
     texture->Unlock();
@@ -69,7 +71,8 @@ TEST_F(SpriteGradientTest, PixelsAreTheModelsColoursAtTheirPlaces) {
   ExpectPixels("w = 40, h = 4, hmode = 1, const1 = 0.2, const2 = 0.8, hrange = { -0.5, 0.5 }",
                [](float fx, float) {
                  const float hue = -0.5f + fx;
-                 return hue < 0 ? Packed(RGBFromHSV(0.2f, 0.8f, 0.8f, 1)) : Packed(RGBFromHSV(hue, 0.2f, 0.8f, 1));
+                 return hue < 0 ? Packed(RGBFromHSV(0.2f, 0.8f, 0.8f, 1))
+                                : Packed(RGBFromHSV(hue, 0.2f, 0.8f, 1));
                });
 }
 
@@ -96,7 +99,9 @@ TEST_F(SpriteGradientTest, TheTextureFollowsTheSizeAndComesBackAfterARestore) {
   EXPECT_EQ(pixels[0], Packed(RGBFromHSV(0, 1, 1, 1)));
   first->Unlock();
   // Lua changes the modes; a new size gets a new texture; no size, none.
-  EXPECT_EQ(Run("gGradient.SetFillModes(0, 0) gGradient.SetConstants(0, 0) gGradient.SetSize(12, 4)"), "");
+  EXPECT_EQ(
+      Run("gGradient.SetFillModes(0, 0) gGradient.SetConstants(0, 0) gGradient.SetSize(12, 4)"),
+      "");
   ASSERT_TRUE(Gradient()->GetTexture());
   EXPECT_NE(Gradient()->GetTexture(), first);
   EXPECT_EQ(Gradient()->GetTexture()->GetWidth(), 12);

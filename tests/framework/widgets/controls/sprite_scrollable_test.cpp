@@ -16,7 +16,8 @@ class SpriteScrollableTest : public ControlsTest {
   void SetUp() override {
     ControlsTest::SetUp();
     ASSERT_EQ(Run("gChanged = 0"), "");
-    Declare("SpriteScrollable{ name = 'scroll', x = 160, y = 120, w = 100, h = 50, except = { 'pinned', 7, x = 'row' },"
+    Declare("SpriteScrollable{ name = 'scroll', x = 160, y = 120, w = 100, h = 50, except = { "
+            "'pinned', 7, x = 'row' },"
             "  onscrollareachanged = function(s) gChanged = gChanged + 1 end,"
             "  UISprite{ name = 'row', w = 300, h = 20, UISprite{ name = 'deep', w = 4, h = 4 } },"
             "  UISprite{ name = 'pinned', w = 10, h = 10 } },");
@@ -31,7 +32,8 @@ class SpriteScrollableTest : public ControlsTest {
     return seen;
   }
   static VSceneNode::NodePtr Panel(const std::string& name, int32_t w, int32_t h, float x = 0.0f) {
-    auto node = std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(&VUISprite::Create));
+    auto node =
+        std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(&VUISprite::Create));
     node->SetName(name);
     node->SetSize(w, h);
     node->SetPositionXY(x, 0.0f);
@@ -59,12 +61,14 @@ TEST_F(SpriteScrollableTest, DeclaredChildrenScrollExceptTheNamedOnes) {
 }
 
 TEST_F(SpriteScrollableTest, RatiosPlaceTheContentBetweenItsEdges) {
-  EXPECT_EQ(Run("local r = gScroll.GetScrollRatios() gRatios = string.format('%.3f %.3f', r.x, r.y)"), "");
+  EXPECT_EQ(
+      Run("local r = gScroll.GetScrollRatios() gRatios = string.format('%.3f %.3f', r.x, r.y)"),
+      "");
   EXPECT_EQ(Global("gRatios"), "0.333 2.500");
   struct Case {
     const char* call;
-    float x, y;     // the container's position
-    float rx, ry;   // GetScrollPosition afterwards
+    float x, y;    // the container's position
+    float rx, ry;  // GetScrollPosition afterwards
   } const cases[] = {
       {"gScroll.SetScrollPosition(0, 0)", 100, -15, 0, 0},
       {"gScroll.SetScrollPosition(1, 1)", -100, -15, 1, 0},
@@ -118,8 +122,9 @@ TEST_F(SpriteScrollableTest, ContentMeasuredWhileScrolledKeepsTheViewInPlace) {
 }
 
 TEST_F(SpriteScrollableTest, AnExceptedNameDeeperDownStaysWhereItIs) {
-  Declare("SpriteScrollable{ name = 'other', w = 50, h = 50, except = { 'deep2' },"
-          "  UISprite{ name = 'holder', w = 10, h = 10, UISprite{ name = 'deep2', w = 4, h = 4 } } },");
+  Declare(
+      "SpriteScrollable{ name = 'other', w = 50, h = 50, except = { 'deep2' },"
+      "  UISprite{ name = 'holder', w = 10, h = 10, UISprite{ name = 'deep2', w = 4, h = 4 } } },");
   EXPECT_EQ(Find<VSceneNode>("deep2")->GetParent(), Find<VSceneNode>("holder"));
 }
 
