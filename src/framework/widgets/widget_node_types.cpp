@@ -4,6 +4,11 @@
 #include "framework/widgets/text/sprite_text_edit.h"
 #include "framework/widgets/controls/sprite_button.h"
 #include "framework/widgets/controls/sprite_slider.h"
+#include "framework/widgets/controls/bar_gauge.h"
+#include "framework/widgets/controls/slide_list.h"
+#include "framework/widgets/controls/sprite_gradient.h"
+#include "framework/widgets/controls/sprite_scrollable.h"
+#include "framework/widgets/controls/sweep_gauge.h"
 #include "framework/widgets/drawing/ui_sprite.h"
 
 void RegisterWidgetNodeTypes(

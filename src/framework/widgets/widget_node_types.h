@@ -11,7 +11,12 @@
   X("SpriteText", VSpriteText)    \
   X("SpriteTextEdit", VSpriteTextEdit) \
   X("SpriteButton", VSpriteButton) \
-  X("SpriteSlider", VSpriteSlider)
+  X("SpriteSlider", VSpriteSlider) \
+  X("SpriteScrollable", VSpriteScrollable) \
+  X("SlideList", VSlideList)      \
+  X("BarGauge", VBarGauge)        \
+  X("SweepGauge", VSweepGauge)    \
+  X("SpriteGradient", VSpriteGradient)
 
 // Hands every widget node type to `registerType` (the scene controller's
 // registration of a node type by name).

@@ -37,7 +37,7 @@ void VUISprite::ReadAppearance(const VLuaTable& table) {
 void VUISprite::ReadDescription(const VLuaTable& table) {
   VSpriteObject::ReadDescription(table);
   ReadAppearance(table);
-  ReadSizeLayout(table);
+  ReadWidgetSizeLayout(table);
   const VDescriptionKeys keys(table);
   SetSize(keys.Int("w", mWidth), keys.Int("h", mHeight));
   if (keys.Bool("focus", false)) GetFocus();

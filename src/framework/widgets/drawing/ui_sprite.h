@@ -81,6 +81,9 @@ class VUISprite : public VSpriteObject,
  protected:
   // The keys a description and a state share.
   void ReadAppearance(const VLuaTable& table);
+  // Resolves the description's "w"/"h" layout modes before the size is
+  // read; a widget whose own keys share those names reads them its way.
+  virtual void ReadWidgetSizeLayout(const VLuaTable& table) { ReadSizeLayout(table); }
   void StartUpdate(const TString& name, uint32_t intervalMs, bool frameMode);
   void StopUpdate(const TString& name);
 
