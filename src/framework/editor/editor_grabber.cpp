@@ -129,14 +129,18 @@ bool VEditorGrabber::MatchBoundNode() {
   const std::shared_ptr<V2DNode> node2d = V2DNode::CastFrom(node);
   if (!node2d || !node->GetParent()) return false;
   std::shared_ptr<VMeshSprite> mesh;
+  const IMeshRenderable::Vertex* vertex = nullptr;
   if (mMode == GrabberMode::kSkew) {
     mesh = VMeshSprite::CastFrom(node);
-    if (!mesh || !FindVertex(*mesh)) return false;
+    vertex = mesh ? FindVertex(*mesh) : nullptr;
+    if (!vertex) return false;
   }
   const TMatrix4 absolute = AbsoluteMatrix(*node2d);
-  if (mMatched && TMatrix4::IsEqual(absolute, mLastMatrix)) return true;
+  const bool vertexMoved = vertex && !(vertex->pos == mLastVertex);
+  if (mMatched && !vertexMoved && TMatrix4::IsEqual(absolute, mLastMatrix)) return true;
   mLastMatrix = absolute;
   mMatched = true;
+  if (vertex) mLastVertex = vertex->pos;
   VDrawSpec spec;
   TVec3 point;
   switch (mMode) {
@@ -153,7 +157,6 @@ bool VEditorGrabber::MatchBoundNode() {
       VDrawSpec parent;
       node->GetParentTransform(parent, SceneSpace::kNone);
       spec = node2d->DrawSpec().Combine(parent);
-      const IMeshRenderable::Vertex* vertex = FindVertex(*mesh);
       point = TVec3(vertex->pos.x, vertex->pos.y, 0.0f);
       break;
     }
@@ -189,6 +192,7 @@ void VEditorGrabber::OnSpriteInfoChanged(const TVec2& delta) {
         const TVec2 moved = vertex->pos + TMatrix3::TransformPoint(delta, m);
         const int32_t columns = mesh->GetColumns();
         mesh->SetVertexPos(mFlags % columns, mFlags / columns, moved);
+        mLastVertex = moved;
       }
     }
     const TMatrix4 absolute = AbsoluteMatrix(*node);

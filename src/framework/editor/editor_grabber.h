@@ -101,6 +101,8 @@ class VEditorGrabber : public VSpriteButton {
   std::weak_ptr<VSceneNode> mNode;
   TMatrix4 mLastMatrix;
   bool mMatched = false;
+  // A point handle's vertex when last matched: handles follow grid edits too.
+  TVec2 mLastVertex;
   bool mUnbound = false;
   bool mIsCurrent = false;
   std::shared_ptr<VSceneGlow> mHoverGlow;
