@@ -15,7 +15,8 @@ namespace {
 
 uint32_t FramePixel(TPlatformImpl& impl, uint32_t x, uint32_t y) {
   if (!impl.DisplaySystem()) return 0;
-  auto& presenter = static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+  auto& presenter =
+      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
   const host::display::memory::Picture frame = presenter.LastFrame();
   if (x >= frame.width || y >= frame.height) return 0;
   return frame.At(x, y) & 0xFFFFFF;
@@ -25,7 +26,8 @@ uint32_t FramePixel(TPlatformImpl& impl, uint32_t x, uint32_t y) {
 int ColourDistance(uint32_t a, uint32_t b) {
   int worst = 0;
   for (int shift : {16, 8, 0})
-    worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                     static_cast<int>((b >> shift) & 0xFF)));
   return worst;
 }
 
@@ -88,8 +90,10 @@ TEST_F(RunningGameTest, TheEditorDragsTheGardensLanternAndLogsTheMove) {
             default:
               if (now < since + 500) return true;
               // Escape asks whether to leave the game; Return answers Yes.
-              impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 0x1B, 0});
-              impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 0x0D, 0});
+              impl.Windows().PostInput(
+                  {impl.MainWindow(), host::window::MessageId::kKeyDown, 0x1B, 0});
+              impl.Windows().PostInput(
+                  {impl.MainWindow(), host::window::MessageId::kKeyDown, 0x0D, 0});
               return false;
           }
           ++phase;
@@ -100,12 +104,18 @@ TEST_F(RunningGameTest, TheEditorDragsTheGardensLanternAndLogsTheMove) {
       [](TPlatform&) {});
   EXPECT_NE(printed.find("sample: garden shown\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("sample: editor on: "), std::string::npos) << printed;
-  EXPECT_NE(printed.find("sample: editor log: Current active sprite changed to: "), std::string::npos) << printed;
+  EXPECT_NE(printed.find("sample: editor log: Current active sprite changed to: "),
+            std::string::npos)
+      << printed;
   EXPECT_NE(printed.find("sample: editor log: Selected 1 node(s)\n"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("sample: editor log: Moved \"lantern\" to (350, 400)\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("sample: editor log: Moved \"lantern\" to (350, 400)\n"),
+            std::string::npos)
+      << printed;
   EXPECT_NE(printed.find("sample: editor off\n"), std::string::npos) << printed;
   // The lantern is drawn where it was dragged to, and no longer where it was.
-  EXPECT_LE(ColourDistance(lanternAfter, lanternBefore), 24) << std::hex << lanternAfter << " " << lanternBefore;
-  EXPECT_GT(ColourDistance(placeAfter, lanternBefore), 24) << std::hex << placeAfter << " " << lanternBefore;
+  EXPECT_LE(ColourDistance(lanternAfter, lanternBefore), 24)
+      << std::hex << lanternAfter << " " << lanternBefore;
+  EXPECT_GT(ColourDistance(placeAfter, lanternBefore), 24)
+      << std::hex << placeAfter << " " << lanternBefore;
   EXPECT_NE(lanternBefore, placeBefore);
 }

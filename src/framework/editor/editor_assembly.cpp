@@ -9,7 +9,8 @@ namespace {
 class SceneEditorSlot {
  public:
   SceneEditorSlot(Hadex& core, EditorServices services)
-      : mCore(core), mEditor(std::make_unique<VSceneEditor>(core.GetMainState(), std::move(services))) {
+      : mCore(core),
+        mEditor(std::make_unique<VSceneEditor>(core.GetMainState(), std::move(services))) {
     mCore.SetChainMember(HadexChainMember::kSceneEditor, mEditor.get());
   }
   ~SceneEditorSlot() {

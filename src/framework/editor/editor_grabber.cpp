@@ -80,7 +80,8 @@ void VEditorGrabber::OnAddedToScene(const VLuaTable& table) {
   StartUpdate(kMatchName, static_cast<uint32_t>(std::max(delay, 0)), false);
 }
 
-bool VEditorGrabber::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) {
+bool VEditorGrabber::Update(const TString& name, uint32_t now, uint32_t sinceLast,
+                            uint32_t sinceStart) {
   if (mUnbound) return false;
   if (!(name == kMatchName)) return VSpriteButton::Update(name, now, sinceLast, sinceStart);
   if (MatchBoundNode()) return true;
@@ -151,8 +152,7 @@ bool VEditorGrabber::MatchBoundNode() {
       break;
     }
     case GrabberMode::kResize:
-    case GrabberMode::kRotate:
-      return true;
+    case GrabberMode::kRotate: return true;
     case GrabberMode::kSkew: {
       VDrawSpec parent;
       node->GetParentTransform(parent, SceneSpace::kNone);
@@ -160,8 +160,7 @@ bool VEditorGrabber::MatchBoundNode() {
       point = TVec3(vertex->pos.x, vertex->pos.y, 0.0f);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   point = TMatrix4::TransformPoint(point, spec.transform);
   if (const std::shared_ptr<V2DNode> parent = V2DNode::CastFrom(GetParent())) {
@@ -209,7 +208,8 @@ void VEditorGrabber::OnSpriteInfoChanged(const TVec2& delta) {
   SetPositionVec(GetPosition() + delta);
 }
 
-void VEditorGrabber::SelectInRect(const TRect& rect, const std::vector<std::shared_ptr<VEditorGrabber>>& selection,
+void VEditorGrabber::SelectInRect(const TRect& rect,
+                                  const std::vector<std::shared_ptr<VEditorGrabber>>& selection,
                                   std::vector<std::shared_ptr<VEditorGrabber>>& band) {
   for (const auto& child : mChildGrabbers) {
     if (!child || !child->IsVisible() || child->mMode != GrabberMode::kPosition) continue;
@@ -244,7 +244,8 @@ void VEditorGrabber::SetMode(GrabberMode mode) {
     for (int32_t c = 0; c < columns; ++c) {
       for (int32_t r = 0; r < mesh->GetRows(); ++r) {
         if (!mesh->FindVertex(c, r)) continue;
-        std::shared_ptr<VEditorGrabber> handle = Create(node, container, GrabberMode::kSkew, c + r * columns);
+        std::shared_ptr<VEditorGrabber> handle =
+            Create(node, container, GrabberMode::kSkew, c + r * columns);
         handle->ShowBlock("edit");
         AddChildGrabber(handle);
       }
@@ -272,7 +273,8 @@ void VEditorGrabber::ClearChildGrabbers(bool removeFromScene) {
 }
 
 void VEditorGrabber::RemoveChildGrabber(const std::shared_ptr<VEditorGrabber>& grabber) {
-  mChildGrabbers.erase(std::remove(mChildGrabbers.begin(), mChildGrabbers.end(), grabber), mChildGrabbers.end());
+  mChildGrabbers.erase(std::remove(mChildGrabbers.begin(), mChildGrabbers.end(), grabber),
+                       mChildGrabbers.end());
 }
 
 void VEditorGrabber::ShowBlock(const char* block) { ApplyBlock(block, "default", "default"); }
@@ -283,7 +285,8 @@ void VEditorGrabber::OnMouseDown(TVec2& pos, uint32_t buttons) {
   mDragAnchor = pos;
   VSceneEditor* editor = VSceneEditor::Current();
   const std::shared_ptr<VEditorGrabber> self = SharedGrabber();
-  if ((buttons & static_cast<uint32_t>(MouseButton::kLeftButton)) != 0 && mMode == GrabberMode::kPosition && editor)
+  if ((buttons & static_cast<uint32_t>(MouseButton::kLeftButton)) != 0 &&
+      mMode == GrabberMode::kPosition && editor)
     editor->SelectGrabber(self, TVec2{});
   VSpriteButton::OnMouseDown(pos, buttons);
   if (editor) editor->ClearFocus();
@@ -291,7 +294,8 @@ void VEditorGrabber::OnMouseDown(TVec2& pos, uint32_t buttons) {
 
 void VEditorGrabber::OnMouseClick(uint32_t buttons) {
   VSceneEditor* editor = VSceneEditor::Current();
-  if ((buttons & static_cast<uint32_t>(MouseButton::kRightButton)) != 0 && mMode == GrabberMode::kPosition && editor)
+  if ((buttons & static_cast<uint32_t>(MouseButton::kRightButton)) != 0 &&
+      mMode == GrabberMode::kPosition && editor)
     editor->SetCurrentGrabber(SharedGrabber());
 }
 
@@ -326,7 +330,8 @@ void VEditorGrabber::OnMouseEnter() {
   const std::shared_ptr<VSceneContext> context = GetSceneContext();
   if (!VSpriteObject::CastFrom(node) || !context || !context->platform) return;
   if (mHoverGlow) mHoverGlow->SetOn(false);
-  mHoverGlow = VSceneGlow::CreateForNode(VEffectContext{context->platform->GetTaskList(), {}}, 1.0f, 150, "cubic");
+  mHoverGlow = VSceneGlow::CreateForNode(VEffectContext{context->platform->GetTaskList(), {}}, 1.0f,
+                                         150, "cubic");
   mHoverGlow->SetOn(true);
   node->AddSceneListener(mHoverGlow);
 }

@@ -47,8 +47,8 @@ class VEditorGrabber : public VSpriteButton {
 
   // A new grabber for `node` under `parent` (may be empty), described by
   // the editor's grabber style.
-  static std::shared_ptr<VEditorGrabber> Create(const NodePtr& node, const NodePtr& parent, GrabberMode mode,
-                                                int32_t flags);
+  static std::shared_ptr<VEditorGrabber> Create(const NodePtr& node, const NodePtr& parent,
+                                                GrabberMode mode, int32_t flags);
 
   // The button's second stage, a first match and the "match" message.
   void OnAddedToScene(const VLuaTable& table) override;
@@ -68,7 +68,8 @@ class VEditorGrabber : public VSpriteButton {
   void OnSpriteInfoChanged(const TVec2& delta);
   // Marks the unselected, visible kPosition grabbers of the child list that
   // lie in the rectangle as band-marked.
-  void SelectInRect(const TRect& rect, const std::vector<std::shared_ptr<VEditorGrabber>>& selection,
+  void SelectInRect(const TRect& rect,
+                    const std::vector<std::shared_ptr<VEditorGrabber>>& selection,
                     std::vector<std::shared_ptr<VEditorGrabber>>& band);
   // Only kPosition grabbers of 2-D nodes: mesh-point handles for kSkew on a
   // mesh sprite; every listed grabber shows exactly when its mode is `mode`.
@@ -77,9 +78,13 @@ class VEditorGrabber : public VSpriteButton {
   void Unbind();
 
   void ClearChildGrabbers(bool removeFromScene);
-  void AddChildGrabber(const std::shared_ptr<VEditorGrabber>& grabber) { mChildGrabbers.push_back(grabber); }
+  void AddChildGrabber(const std::shared_ptr<VEditorGrabber>& grabber) {
+    mChildGrabbers.push_back(grabber);
+  }
   void RemoveChildGrabber(const std::shared_ptr<VEditorGrabber>& grabber);
-  const std::vector<std::shared_ptr<VEditorGrabber>>& GetChildGrabbers() const { return mChildGrabbers; }
+  const std::vector<std::shared_ptr<VEditorGrabber>>& GetChildGrabbers() const {
+    return mChildGrabbers;
+  }
 
   NodePtr GetBoundNode() const { return mNode.lock(); }
   bool IsUnbound() const { return mUnbound; }

@@ -70,8 +70,10 @@ void VEditorWindow::OnMouseDown(TVec2& pos, uint32_t buttons) {
 
 void VEditorWindow::OnMouseDrag(TVec2& pos, uint32_t held) {
   if (!mBanding || (held & kLeftBit) == 0) return;
-  mBandRect = TRect(static_cast<int32_t>(std::min(mBandStart.x, pos.x)), static_cast<int32_t>(std::min(mBandStart.y, pos.y)),
-                    static_cast<int32_t>(std::max(mBandStart.x, pos.x)), static_cast<int32_t>(std::max(mBandStart.y, pos.y)));
+  mBandRect = TRect(static_cast<int32_t>(std::min(mBandStart.x, pos.x)),
+                    static_cast<int32_t>(std::min(mBandStart.y, pos.y)),
+                    static_cast<int32_t>(std::max(mBandStart.x, pos.x)),
+                    static_cast<int32_t>(std::max(mBandStart.y, pos.y)));
   if (VSceneEditor* editor = VSceneEditor::Current()) editor->SelectInRect(mBandRect);
 }
 

@@ -12,7 +12,8 @@ class VGrabberSetupSpider : public VSceneSpider {
  public:
   DECLARE_KIND(VGrabberSetupSpider, VSceneSpider)
 
-  VGrabberSetupSpider(std::shared_ptr<VEditorGrabber> parent, std::shared_ptr<VEditorGrabber> container);
+  VGrabberSetupSpider(std::shared_ptr<VEditorGrabber> parent,
+                      std::shared_ptr<VEditorGrabber> container);
   static std::shared_ptr<VGrabberSetupSpider> Run(const std::shared_ptr<VEditorGrabber>& parent,
                                                   const std::shared_ptr<VEditorGrabber>& container);
 

@@ -80,7 +80,8 @@ void VSceneEditor::StartEditing(const NodePtr& root, const TString& hudFile) {
   // The file may itself have stopped or restarted editing.
   if (mHud != hud) return;
   if (!ran) {
-    Log("Scene editor: the HUD scene file \"%s\" could not be run, editing stopped", hudFile.CStr());
+    Log("Scene editor: the HUD scene file \"%s\" could not be run, editing stopped",
+        hudFile.CStr());
     StopEditing();
     return;
   }
@@ -191,7 +192,8 @@ bool VSceneEditor::HandleMessage(const TPlatformEvent& event) {
     }
     case PlatformEventType::kMouseMove:
       mMouse = TVec2{static_cast<float>(event.x), static_cast<float>(event.y)};
-      if (const std::shared_ptr<V2DNode> node = V2DNode::CastFrom(mPlacementNode)) node->SetPositionVec(mMouse);
+      if (const std::shared_ptr<V2DNode> node = V2DNode::CastFrom(mPlacementNode))
+        node->SetPositionVec(mMouse);
       return false;
     case PlatformEventType::kKeyDown:
       if (event.code == kShiftKey) mShift = true;
@@ -208,8 +210,7 @@ bool VSceneEditor::HandleMessage(const TPlatformEvent& event) {
     case PlatformEventType::kCharacter:
       OnChar(static_cast<uint8_t>(event.code & 0xFF));
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -267,7 +268,8 @@ void VSceneEditor::SetCurrentGrabber(const GrabberPtr& requested) {
   mCurrent->SetCurrent(true);
   const NodePtr node = mCurrent->GetBoundNode();
   if (node) {
-    const std::shared_ptr<VGrabberSetupSpider> spider = VGrabberSetupSpider::Run(mCurrent, container);
+    const std::shared_ptr<VGrabberSetupSpider> spider =
+        VGrabberSetupSpider::Run(mCurrent, container);
     node->ForEachDescendant(*spider, -1);
     if (node != mRoot) {
       if (const NodePtr parent = node->GetParent()) {
@@ -283,9 +285,11 @@ void VSceneEditor::SetCurrentGrabber(const GrabberPtr& requested) {
       }
     }
     const std::string name = node->GetName();
-    AddLogEntry(TString::Format("Current active sprite changed to: \"%s\"", name.empty() ? "UNNAMED" : name.c_str()));
+    AddLogEntry(TString::Format("Current active sprite changed to: \"%s\"",
+                                name.empty() ? "UNNAMED" : name.c_str()));
   }
-  FireEvent("OnCurrentSpriteChanged", "%m%m", Mappable(node), static_cast<ILuaMappable*>(mCurrent.get()));
+  FireEvent("OnCurrentSpriteChanged", "%m%m", Mappable(node),
+            static_cast<ILuaMappable*>(mCurrent.get()));
 }
 
 void VSceneEditor::OnGrabberUnbound(const GrabberPtr& grabber) {
@@ -407,7 +411,8 @@ bool VSceneEditor::BeginPlacement(const TString& type, const TablePtr& table) {
 
 VSceneEditor::NodePtr VSceneEditor::CreatePlacedNode(float x, float y) {
   VSceneController* controller = Controller();
-  if (!controller || !mPlacementTable || !mPlacementTable->IsValid() || mPlacementType.IsEmpty()) return {};
+  if (!controller || !mPlacementTable || !mPlacementTable->IsValid() || mPlacementType.IsEmpty())
+    return {};
   mPlacementTable->SetNumber("x", x);
   mPlacementTable->SetNumber("y", y);
   return controller->CreateNode(mPlacementType.CStr(), mPlacementTable);
@@ -422,12 +427,15 @@ void VSceneEditor::PlaceNode(float x, float y) {
   // transform only places its viewport).
   VDrawSpec spec;
   parent->GetParentTransform(spec, SceneSpace::kNone);
-  if (const std::shared_ptr<V2DNode> parent2d = V2DNode::CastFrom(parent)) spec = parent2d->DrawSpec().Combine(spec);
-  const TVec2 p = TMatrix3::TransformPoint(TVec2{x, y}, VSceneWindow::MatrixToScreen(spec.transform));
+  if (const std::shared_ptr<V2DNode> parent2d = V2DNode::CastFrom(parent))
+    spec = parent2d->DrawSpec().Combine(spec);
+  const TVec2 p =
+      TMatrix3::TransformPoint(TVec2{x, y}, VSceneWindow::MatrixToScreen(spec.transform));
   const NodePtr node = CreatePlacedNode(p.x, p.y);
   if (!node || !parent->CanAddChild(node)) return;
   parent->AddChild(node);
-  if (const GrabberPtr grabber = VEditorGrabber::Create(node, mContainer, GrabberMode::kPosition, 0)) {
+  if (const GrabberPtr grabber =
+          VEditorGrabber::Create(node, mContainer, GrabberMode::kPosition, 0)) {
     if (mCurrent) mCurrent->AddChildGrabber(grabber);
   }
   FireEvent("OnNodePlaced", "%m", Mappable(node));

@@ -26,7 +26,8 @@ int PushTable(lua_State* L, const std::shared_ptr<VLuaTable>& table) {
 // An id argument truncated toward zero; what no id can be reads as 0.
 uint32_t ReadId(lua_State* L, int index) {
   const double value = std::trunc(lua_tonumber(L, index));
-  if (!(value >= 0.0) || value > static_cast<double>(std::numeric_limits<uint32_t>::max())) return 0;
+  if (!(value >= 0.0) || value > static_cast<double>(std::numeric_limits<uint32_t>::max()))
+    return 0;
   return static_cast<uint32_t>(value);
 }
 
@@ -71,7 +72,8 @@ void VSceneEditor::RegisterLuaMethods(VLuaMethodTable& methods) {
   });
   methods.AddRaw("GetRootNode", [this](lua_State* L) { return PushNode(L, mRoot); });
   methods.AddRaw("GetCurrentNode", [this](lua_State* L) { return PushNode(L, GetCurrentNode()); });
-  methods.AddRaw("GetGrabberContainer", [this](lua_State* L) { return PushNode(L, GetGrabberContainer()); });
+  methods.AddRaw("GetGrabberContainer",
+                 [this](lua_State* L) { return PushNode(L, GetGrabberContainer()); });
   methods.AddRaw("ClearSelection", [this](lua_State*) {
     ClearSelection();
     return 0;
@@ -101,7 +103,8 @@ void VSceneEditor::RegisterLuaMethods(VLuaMethodTable& methods) {
     return 0;
   });
   methods.AddRaw("SetPlacementNode", [this](lua_State* L) {
-    if (!lua_isstring(L, 1)) luaL_error(L, "Invalid parameters to 'SetPlacementSprite'. Expected 'string' [,'table'].");
+    if (!lua_isstring(L, 1))
+      luaL_error(L, "Invalid parameters to 'SetPlacementSprite'. Expected 'string' [,'table'].");
     const TString type = lua_binding::ReadText(L, 1);
     // Without a description the placement still gets its layer, position
     // and hit-test values: in a table of its own.
@@ -110,7 +113,8 @@ void VSceneEditor::RegisterLuaMethods(VLuaMethodTable& methods) {
     lua_pushboolean(L, BeginPlacement(type, table));
     return 1;
   });
-  methods.AddRaw("GetPlacementTable", [this](lua_State* L) { return PushTable(L, mPlacementTable); });
+  methods.AddRaw("GetPlacementTable",
+                 [this](lua_State* L) { return PushTable(L, mPlacementTable); });
   methods.AddRaw("GetHoverNode", [this](lua_State* L) { return PushNode(L, mPlacementNode); });
   methods.AddRaw("SetGrabberStyle", [this](lua_State* L) {
     SetGrabberStyle(TableArgument(L, 1));

@@ -7,13 +7,13 @@
 #include "../widgets/controls_fixture.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
-#include "host/os/folders.h"
 #include "framework/core/hadex.h"
 #include "framework/editor/editor_assembly.h"
 #include "framework/editor/editor_grabber.h"
 #include "framework/editor/editor_window.h"
 #include "framework/editor/scene_editor.h"
 #include "framework/scene/nodes/v2d_node.h"
+#include "host/os/folders.h"
 
 // The widget scene (manager, controller, one layer) with the core object
 // made as the game makes it, the scene editor among its singletons. The
@@ -64,8 +64,10 @@ class EditorTest : public ControlsTest {
       "editor.GetHUDWindow().SetWindowSize(320, 240)\n"
       "editor.SetGrabberStyle{ w = 10, h = 10, match_delay = 100 }\n"
       "local events = {}\n"
-      "for _, name in ipairs{ 'OnEditingStarted', 'OnEditingStopped', 'OnEditLockChanged', 'OnLogEntryAdded',\n"
-      "    'OnLogEntryRemoved', 'OnLogCleared', 'OnKeyDown', 'OnKeyUp', 'OnChar', 'OnSelectionChanged',\n"
+      "for _, name in ipairs{ 'OnEditingStarted', 'OnEditingStopped', 'OnEditLockChanged', "
+      "'OnLogEntryAdded',\n"
+      "    'OnLogEntryRemoved', 'OnLogCleared', 'OnKeyDown', 'OnKeyUp', 'OnChar', "
+      "'OnSelectionChanged',\n"
       "    'OnSpriteDeleted', 'OnCurrentSpriteChanged', 'OnNodePlaced' } do\n"
       "  local n = name\n"
       "  events[n] = function(...) note(n, unpack(arg)) end\n"

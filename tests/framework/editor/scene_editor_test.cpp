@@ -9,7 +9,9 @@
 
 namespace {
 
-TVec2 At(const std::shared_ptr<V2DNode>& node) { return node ? node->GetAbsPosition() : TVec2{-1.0f, -1.0f}; }
+TVec2 At(const std::shared_ptr<V2DNode>& node) {
+  return node ? node->GetAbsPosition() : TVec2{-1.0f, -1.0f};
+}
 
 }  // namespace
 
@@ -23,7 +25,8 @@ TEST_F(EditorTest, LogIdsCountUpAcrossClearsAndRemovalsReportOnlyPresentEntries)
   EXPECT_EQ(Global("empty"), "0");
   const int one = std::stoi(Global("one"));
   EXPECT_EQ(std::stoi(Global("two")), one + 1);
-  EXPECT_EQ(Seen(), "OnLogEntryAdded one " + std::to_string(one) + "; OnLogEntryAdded two " + std::to_string(one + 1));
+  EXPECT_EQ(Seen(), "OnLogEntryAdded one " + std::to_string(one) + "; OnLogEntryAdded two " +
+                        std::to_string(one + 1));
 
   ASSERT_EQ(Run("first = editor.RemoveLogEntry(one)\n"
                 "again = editor.RemoveLogEntry(one)\n"
@@ -36,11 +39,12 @@ TEST_F(EditorTest, LogIdsCountUpAcrossClearsAndRemovalsReportOnlyPresentEntries)
   EXPECT_EQ(Global("kept"), "two");
   EXPECT_EQ(Seen(), "OnLogEntryRemoved one " + std::to_string(one));
 
-  ASSERT_EQ(Run("editor.ClearLog()\n"
-                "three = editor.AddLogEntry('three')\n"
-                "all = ''\n"
-                "for id, text in pairs(editor.GetAllLogEntries()) do all = all .. id .. '=' .. text end"),
-            "");
+  ASSERT_EQ(
+      Run("editor.ClearLog()\n"
+          "three = editor.AddLogEntry('three')\n"
+          "all = ''\n"
+          "for id, text in pairs(editor.GetAllLogEntries()) do all = all .. id .. '=' .. text end"),
+      "");
   EXPECT_EQ(std::stoi(Global("three")), one + 2);
   EXPECT_EQ(Global("all"), std::to_string(one + 2) + "=three");
   EXPECT_EQ(Seen(), "OnLogCleared; OnLogEntryAdded three " + std::to_string(one + 2));
@@ -49,7 +53,9 @@ TEST_F(EditorTest, LogIdsCountUpAcrossClearsAndRemovalsReportOnlyPresentEntries)
 TEST_F(EditorTest, StartingGivesEveryNodeAGrabberAndStoppingEndsTheEditAndItsListeners) {
   StartEditing();
   const std::string started = Seen();
-  EXPECT_NE(started.find("OnLogEntryAdded Current active sprite changed to: \"window\""), std::string::npos) << started;
+  EXPECT_NE(started.find("OnLogEntryAdded Current active sprite changed to: \"window\""),
+            std::string::npos)
+      << started;
   EXPECT_NE(started.find("OnCurrentSpriteChanged window"), std::string::npos) << started;
   EXPECT_EQ(started.substr(started.rfind(';') + 2), "OnEditingStarted window");
   EXPECT_TRUE(editor->InEditLock());
@@ -97,11 +103,14 @@ TEST_F(EditorTest, UnderTheLockCloseGoesToTheHudOnlyWhenItListens) {
     bool listens;
     bool exits;
   };
-  for (const Case& c : {Case{"locked, listening", true, true, false}, Case{"locked, not listening", true, false, true},
-                        Case{"unlocked", false, true, true}}) {
+  for (const Case& c :
+       {Case{"locked, listening", true, true, false},
+        Case{"locked, not listening", true, false, true}, Case{"unlocked", false, true, true}}) {
     StartEditing();
     if (c.listens) {
-      ASSERT_EQ(Run("editor.RegisterCallbackTable{ OnApplicationClose = function() note('close') end }"), "");
+      ASSERT_EQ(
+          Run("editor.RegisterCallbackTable{ OnApplicationClose = function() note('close') end }"),
+          "");
     }
     editor->SetEditLock(c.lock);
     Seen();
@@ -159,7 +168,8 @@ TEST_F(EditorTest, AClickSelectsOneGrabberAndABandSelectsSeveralInAStableOrder) 
   Input().OnMouseUp({10, 10}, MouseButton::kLeftButton);
   EXPECT_EQ(Seen(), "OnSelectionChanged 3");
   ASSERT_EQ(Run("names = ''\n"
-                "for _, g in ipairs(editor.GetSelection()) do names = names .. g.GetBoundNode().GetName() end"),
+                "for _, g in ipairs(editor.GetSelection()) do names = names .. "
+                "g.GetBoundNode().GetName() end"),
             "");
   EXPECT_EQ(Global("names"), "abc");
 
@@ -232,11 +242,13 @@ TEST_F(EditorTest, DeletionDetachesTheSelectedNodesAndPlacementAddsNodesWhereThe
 
   ASSERT_EQ(Run("unknown = editor.SetPlacementNode('NoSuchType')"), "");
   EXPECT_EQ(Global("unknown"), "false");
-  EXPECT_NE(Run("editor.SetPlacementNode(nil)").find("Invalid parameters to 'SetPlacementSprite'"), std::string::npos);
+  EXPECT_NE(Run("editor.SetPlacementNode(nil)").find("Invalid parameters to 'SetPlacementSprite'"),
+            std::string::npos);
 }
 
 TEST_F(EditorTest, SkewModeGivesAMeshSpriteVertexHandlesThatBendItsGrid) {
-  ASSERT_TRUE(controller->DoLuaString(Find<VSceneNode>("window"), "MeshSprite{ name = 'm', x = 150, y = 150 }()"));
+  ASSERT_TRUE(controller->DoLuaString(Find<VSceneNode>("window"),
+                                      "MeshSprite{ name = 'm', x = 150, y = 150 }()"));
   StartEditing();
   const auto mesh = VMeshSprite::CastFrom(Find<VSceneNode>("m"));
   ASSERT_NE(mesh, nullptr);
@@ -271,7 +283,8 @@ TEST_F(EditorTest, SkewModeGivesAMeshSpriteVertexHandlesThatBendItsGrid) {
   for (const auto& handle : handles) EXPECT_FALSE(handle->IsVisible());
   grabber->SetMode(GrabberMode::kSkew);
   size_t skew = 0;
-  for (const auto& child : grabber->GetChildGrabbers()) skew += child->GetMode() == GrabberMode::kSkew ? 1 : 0;
+  for (const auto& child : grabber->GetChildGrabbers())
+    skew += child->GetMode() == GrabberMode::kSkew ? 1 : 0;
   EXPECT_EQ(skew, 8u);
 }
 
@@ -304,4 +317,13 @@ TEST_F(EditorTest, RightClicksMoveTheCurrentNodeAndAVanishedOneHandsEditingBackT
   EXPECT_EQ(GrabberOf("a"), nullptr);
   Step(100);
   EXPECT_EQ(editor->GetCurrentNode(), Find<VSceneNode>("window"));
+}
+
+TEST_F(EditorTest, WithoutARootTheHudIsEditedButNeverTheEditorsOwnGrabbers) {
+  editor->StartEditing({}, hudPath.c_str());
+  ASSERT_TRUE(editor->EditingInProgress());
+  EXPECT_EQ(editor->GetRootNode(), editor->GetHUDWindow());
+  ASSERT_EQ(Run("editor.Reset()"), "");
+  EXPECT_TRUE(editor->GetCurrentGrabber()->GetChildGrabbers().empty());
+  EXPECT_TRUE(editor->GetGrabberContainer()->GetChildren().empty());
 }
