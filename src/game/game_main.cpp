@@ -13,6 +13,7 @@
 #include "framework/core/hadex.h"
 #include "framework/core/value_manager.h"
 #include "framework/core/vscript.h"
+#include "framework/editor/editor_assembly.h"
 #include "framework/particles/particle_assembly.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/effects/controller_effect_declarations.h"
@@ -64,11 +65,14 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   HadexSingletonMakers makers;
   AssembleSound(makers, impl.Sound() != nullptr ? impl.Sound()->Manager() : nullptr);
   AssembleZones(makers, &scenes);
+  // The scene editor ("editor"), over the scene controller made below.
+  std::unique_ptr<VSceneController> controller;
+  AssembleEditor(makers, scenes, [&controller] { return controller.get(); });
   auto hadex = std::make_unique<Hadex>(framework, scenes, &strings, std::move(makers));
   // The scene controller (the "scene" package, carrying the scene manager's
   // Lua methods, and the declarations of dialogs) and the effect manager
   // join the core's chain.
-  auto controller = std::make_unique<VSceneController>(scenes, &scenes.LuaMethods());
+  controller = std::make_unique<VSceneController>(scenes, &scenes.LuaMethods());
   RegisterSceneNodeTypes(*controller);
   // The widget node types, radio groups, label resets and text measuring.
   AssembleWidgets(*controller, scenes, sceneServices.Context());

@@ -50,6 +50,10 @@ if gValuesDemoRuns then sample.note("runs " .. gValuesDemoRuns) end
 value.RunScript("scripts/sound_demo.lua")
 if sampleSound then sampleSound.OnTitle() end
 
+-- F2 starts and stops the scene editor over the scene on top
+-- (scripts/editor/editor_key.lua).
+value.RunScript("scripts/editor/editor_key.lua")
+
 local choice = DoModal("scenes/title.lua")
 if sample then sample.note("title closed: " .. tostring(choice)) end
 

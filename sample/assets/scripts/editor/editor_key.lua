@@ -1,0 +1,42 @@
+-- The way into the scene editor while the sample runs: F2 starts editing
+-- the scene shown on top (its first window and everything in it) with the
+-- heads-up display that the framework's setting "hud_script" names, and F2
+-- again stops. Run once in the main Lua state by the main loop.
+sampleEditor = sampleEditor or {}
+
+local kKeyF2 = 113
+
+-- The first scene window of the layer on top, or the layer itself.
+local function CurrentSceneRoot()
+  local layer = scene.GetNode("")
+  if not layer then return nil end
+  local children = layer.GetChildren()
+  for i = 1, table.getn(children) do
+    if children[i].GetWindowWidth then return children[i] end
+  end
+  return layer
+end
+
+function sampleEditor.Toggle()
+  if not editor then return end
+  if editor.EditingInProgress() then
+    editor.StopEditing()
+    sample.note("editor off")
+    return
+  end
+  local root = CurrentSceneRoot()
+  if not root then return end
+  editor.StartEditing(root, "scripts/" .. hadex.GetConfig("hud_script"))
+  if editor.EditingInProgress() then
+    sample.note("editor on: " .. root.GetName())
+  else
+    sample.note("editor could not start")
+  end
+end
+
+sampleEditor.input = sampleEditor.input or {
+  onkeydown = function(key)
+    if key == kKeyF2 then sampleEditor.Toggle() end
+  end,
+}
+hadex.RegisterCallbackTable(sampleEditor.input)

@@ -1,0 +1,24 @@
+// The Lua methods of a grabber: the button's, then its own.
+#include "framework/core/lua_binding.h"
+#include "framework/editor/editor_grabber.h"
+
+void VEditorGrabber::RegisterLuaMethods(VLuaMethodTable& methods) {
+  VSpriteButton::RegisterLuaMethods(methods);
+  methods.AddRaw("GetBoundNode", [this](lua_State* L) {
+    if (const NodePtr node = GetBoundNode()) return node->PushSelf(L);
+    lua_pushnil(L);
+    return 1;
+  });
+  methods.AddRaw("MatchBoundNode", [this](lua_State* L) {
+    lua_pushboolean(L, MatchBoundNode());
+    return 1;
+  });
+  methods.AddRaw("GetGrabberFlags", [this](lua_State* L) {
+    lua_pushnumber(L, mMode == GrabberMode::kSkew ? mFlags : 0);
+    return 1;
+  });
+  methods.AddRaw("SetMode", [this](lua_State* L) {
+    SetMode(static_cast<GrabberMode>(lua_binding::ReadInt(L, 1)));
+    return 0;
+  });
+}
