@@ -818,7 +818,25 @@ bool PrimitiveDrawer::ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t 
   } else {
     const int64_t maxX = sampler.width - 1, maxY = sampler.height - 1;
     int64_t u = u0, v = v0;
+#if defined(__SSE2__)
+    // Four at a time where the first and the last of the four (so, the
+    // coordinates being linear, all four) have both neighbours inside.
+    auto interior = [&](int64_t uu, int64_t vv) {
+      return static_cast<uint64_t>(uu >> kBits) < static_cast<uint64_t>(maxX) &&
+             static_cast<uint64_t>(vv >> kBits) < static_cast<uint64_t>(maxY);
+    };
+#endif
     for (int32_t i = 0; i < n; ++i, u += du, v += dv) {
+#if defined(__SSE2__)
+      if (i + 4 <= n && interior(u, v) && interior(u + 3 * du, v + 3 * dv)) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(src + i),
+                         TextureSampler::BilinearFour(texels, pitch, orMask, u, v, du, dv));
+        i += 3;
+        u += 3 * du;
+        v += 3 * dv;
+        continue;
+      }
+#endif
       const int64_t x = u >> kBits, yy = v >> kBits;
       const uint32_t wx = static_cast<uint32_t>(u >> (kBits - 8)) & 0xFFu;
       const uint32_t wy = static_cast<uint32_t>(v >> (kBits - 8)) & 0xFFu;
