@@ -63,21 +63,28 @@ double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<
 
 bool CompareWithSdl(const std::function<void()>& single, const std::function<void()>& parallel, SdlScene& sdl,
                     const std::function<bool()>& samePicture, unsigned threads) {
-  std::vector<double> singleTimes, parallelTimes, sdlTimes;
+  SdlScene nearest(SdlFilter::kDefault);
+  std::vector<double> singleTimes, parallelTimes, sdlTimes, nearestTimes;
   single();
   parallel();
   sdl.Draw();
+  nearest.Draw();
   for (int i = 0; i < kFrames; ++i) {
     singleTimes.push_back(TimeMs(single));
     parallelTimes.push_back(TimeMs(parallel));
     sdlTimes.push_back(TimeMs([&] { sdl.Draw(); }));
+    nearestTimes.push_back(TimeMs([&] { nearest.Draw(); }));
   }
   const double singleMs = Median(singleTimes), parallelMs = Median(parallelTimes), sdlMs = Median(sdlTimes);
+  const double nearestMs = Median(nearestTimes);
   const bool same = samePicture();
   const double ms = same ? std::min(singleMs, parallelMs) : singleMs;
+  std::printf("reference frame: renderer %.3f ms (one core), SDL2 software %.3f ms (default settings), ratio %.3f\n",
+              singleMs, nearestMs, singleMs / nearestMs);
   std::printf("reference frame: renderer %.3f ms, SDL2 software %.3f ms, ratio %.3f\n", ms, sdlMs, ms / sdlMs);
-  std::printf("  (one core %.3f ms, %u threads %.3f ms; the %u-thread picture %s the one-core picture)\n", singleMs,
-              threads, parallelMs, threads, same ? "is identical to" : "DIFFERS from");
+  std::printf("  (linear filtering; one core %.3f ms, %u threads %.3f ms; the %u-thread picture %s the one-core "
+              "picture)\n",
+              singleMs, threads, parallelMs, threads, same ? "is identical to" : "DIFFERS from");
   return same;
 }
 

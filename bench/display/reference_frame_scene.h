@@ -46,10 +46,13 @@ double MedianMs(F&& draw, int frames) {
   return Median(times);
 }
 
-// The frame through SDL2's software renderer on a memory surface.
+// The frame through SDL2's software renderer on a memory surface, its
+// textures filtered linearly or (SDL2's default settings) sampled nearest.
+enum class SdlFilter { kLinear, kDefault };
+
 class SdlScene {
  public:
-  SdlScene() {
+  explicit SdlScene(SdlFilter filter = SdlFilter::kLinear) : filter(filter) {
     surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     renderer = SDL_CreateSoftwareRenderer(surface);
     auto bg = BackgroundPixels();
@@ -85,20 +88,26 @@ class SdlScene {
   std::vector<Placement> placements = Placements();
 
  private:
+  SdlFilter filter;
+
   SDL_Texture* Texture(std::vector<uint32_t>& pixels, int w, int h, SDL_BlendMode mode) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
     SDL_FreeSurface(s);
     SDL_SetTextureBlendMode(t, mode);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(t, filter == SdlFilter::kLinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     return t;
   }
 };
 
-// Times the frame drawn on one core and on `threads` against SDL2's, the
-// three taking turns frame by frame so that a busy machine slows them alike,
-// and prints the medians and their ratio ("reference frame: renderer <ms>
-// ms, SDL2 software <ms> ms, ratio <r>"). Several cores count only when
+// Times the frame drawn on one core and on `threads` against SDL2's with
+// linear filtering (`sdl`) and at its default settings, the four taking
+// turns frame by frame so that a busy machine slows them alike, and prints
+// the medians and their ratios: one core against the default settings
+// ("reference frame: renderer <ms> ms (one core), SDL2 software <ms> ms
+// (default settings), ratio <r>"), then the faster of one core and
+// `threads` against linear filtering ("reference frame: renderer <ms> ms,
+// SDL2 software <ms> ms, ratio <r>"). Several cores count only when
 // `samePicture` says both drew the same pixels; answers that.
 bool CompareWithSdl(const std::function<void()>& single, const std::function<void()>& parallel, SdlScene& sdl,
                     const std::function<bool()>& samePicture, unsigned threads);

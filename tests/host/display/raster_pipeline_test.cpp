@@ -580,5 +580,81 @@ TEST(TextureSampler, WideBilinearEqualsTheScalarOne) {
   }
 }
 
+#if defined(__SSE2__)
+// Four samples along a run, two per register, equal four scalar ones.
+TEST(TextureSampler, FourBilinearSamplesEqualTheScalarOnes) {
+  std::mt19937 random(9);
+  auto next = [&] { return static_cast<uint32_t>(random()); };
+  constexpr int64_t kPitch = 19;
+  std::vector<uint32_t> texels(kPitch * 16);
+  for (uint32_t& t : texels) t = next();
+  for (uint32_t orMask : {0u, 0xFF000000u}) {
+    for (int i = 0; i < 20000; ++i) {
+      // Starts and steps that keep all four samples inside 16 x 16 texels.
+      const int64_t u = (int64_t{next() % 3} << 32) + next(), v = (int64_t{next() % 3} << 32) + next();
+      const int64_t du = static_cast<int64_t>(next()) * 3 - (int64_t{3} << 31);
+      const int64_t dv = static_cast<int64_t>(next()) * 3 - (int64_t{3} << 31);
+      alignas(16) uint32_t got[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(got), raster::TextureSampler::BilinearFour(
+                                                           texels.data() + 6 * kPitch + 6, kPitch, orMask, u, v, du, dv));
+      for (int k = 0; k < 4; ++k) {
+        const int64_t uk = u + k * du, vk = v + k * dv;
+        const uint32_t* p = texels.data() + (6 + (vk >> 32)) * kPitch + 6 + (uk >> 32);
+        const uint32_t wx = static_cast<uint32_t>(uk >> 24) & 0xFFu, wy = static_cast<uint32_t>(vk >> 24) & 0xFFu;
+        ASSERT_EQ(got[k], raster::TextureSampler::Bilinear(p[0] | orMask, p[1] | orMask, p[kPitch] | orMask,
+                                                           p[kPitch + 1] | orMask, wx, wy))
+            << i << " " << k;
+      }
+    }
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace host::display
+
+#include "host/display/raster/pixel_ops.h"
+#include "host/display/raster/span_blend.h"
+
+namespace host::display {
+namespace {
+
+// The span blend (several pixels at a time, with shortcuts for runs of
+// clear and of opaque pixels) writes what the per-pixel functions write,
+// for every blend, alpha test and forced alpha, at every run length.
+TEST(SpanBlend, EqualsThePerPixelBlend) {
+  using raster::SpanBlend;
+  std::mt19937 random(11);
+  auto next = [&] { return static_cast<uint32_t>(random()); };
+  // Sources with runs of clear and of opaque pixels among mixed ones.
+  std::vector<uint32_t> src(67), dst(67);
+  for (size_t i = 0; i < src.size(); ++i) {
+    const uint32_t kind = (i / 8) % 3;
+    src[i] = kind == 0 ? next() & 0x00FFFFFFu : kind == 1 ? next() | 0xFF000000u : next();
+    dst[i] = next();
+  }
+  for (SpanBlend blend : {SpanBlend::kReplace, SpanBlend::kNormal, SpanBlend::kAdditive}) {
+    for (uint32_t ref : {0u, 1u, 128u}) {
+      for (uint32_t force : {0u, 0xFF000000u}) {
+        for (int32_t n : {0, 3, 4, 9, 67}) {
+          SCOPED_TRACE(testing::Message() << static_cast<int>(blend) << " ref " << ref << " force " << force << " n " << n);
+          std::vector<uint32_t> got = dst, want = dst;
+          raster::BlendSpan(blend, got.data(), src.data(), n, 0, ref != 0, raster::Compare::GREATEREQUAL, ref, force);
+          for (int32_t i = 0; i < n; ++i) {
+            const uint32_t s = src[i];
+            if ((s >> 24) < ref) continue;
+            const uint32_t d = want[i] | force;
+            want[i] = (blend == SpanBlend::kReplace  ? s
+                       : blend == SpanBlend::kNormal ? raster::BlendNormal(s, d)
+                                                     : raster::BlendAdditive(s, d)) |
+                      force;
+          }
+          ASSERT_EQ(got, want);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace host::display

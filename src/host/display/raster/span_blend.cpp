@@ -1,6 +1,8 @@
 #include "host/display/raster/span_blend.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include "host/display/raster/pixel_ops.h"
 
@@ -17,32 +19,37 @@ uint32_t BlendOne(SpanBlend blend, uint32_t s, uint32_t d, uint32_t forceAlpha) 
   return s;
 }
 
-// Mul8 on eight 16-bit lanes.
-inline __m128i Mul8x8(__m128i x, __m128i f) {
-  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, f), _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+#if defined(__SSE2__)
+
+// Mul8 on eight 16-bit lanes: with t = x f + 128 (below 2^16), the scalar
+// (t + (t >> 8)) >> 8 equals (t × 257) >> 16, the high half of one product.
+[[gnu::always_inline]] inline __m128i Mul8x8(__m128i x, __m128i f) {
+  return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, f), _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
+// The alpha of each of the two pixels in eight 16-bit lanes, in all four
+// lanes of its pixel.
+[[gnu::always_inline]] inline __m128i SpreadAlpha(__m128i wide) {
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(wide, 0xFF), 0xFF);
 }
 
 // Four pixels of source s over destination d (already ORed with the forced
 // alpha).
 template <SpanBlend kBlend>
-inline __m128i Blend4(__m128i s, __m128i d) {
+[[gnu::always_inline]] inline __m128i Blend4(__m128i s, __m128i d) {
   if constexpr (kBlend == SpanBlend::kReplace) {
     return s;
   } else {
     const __m128i zero = _mm_setzero_si128();
-    __m128i a = _mm_srli_epi32(s, 24);
-    a = _mm_or_si128(a, _mm_slli_epi32(a, 8));
-    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
-    const __m128i sLo = Mul8x8(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(a, zero));
-    const __m128i sHi = Mul8x8(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(a, zero));
+    const __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
+    const __m128i aLo = SpreadAlpha(sLo), aHi = SpreadAlpha(sHi);
     __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
     if constexpr (kBlend == SpanBlend::kNormal) {
-      const __m128i ia = _mm_xor_si128(a, _mm_set1_epi32(-1));
-      dLo = Mul8x8(dLo, _mm_unpacklo_epi8(ia, zero));
-      dHi = Mul8x8(dHi, _mm_unpackhi_epi8(ia, zero));
+      const __m128i ff = _mm_set1_epi16(0xFF);
+      dLo = Mul8x8(dLo, _mm_xor_si128(aLo, ff));
+      dHi = Mul8x8(dHi, _mm_xor_si128(aHi, ff));
     }
-    return _mm_packus_epi16(_mm_add_epi16(sLo, dLo), _mm_add_epi16(sHi, dHi));
+    return _mm_packus_epi16(_mm_add_epi16(Mul8x8(sLo, aLo), dLo), _mm_add_epi16(Mul8x8(sHi, aHi), dHi));
   }
 }
 
@@ -51,9 +58,30 @@ void Run(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t srcOr, uint32_t
   const __m128i orS = _mm_set1_epi32(static_cast<int>(srcOr));
   const __m128i force = _mm_set1_epi32(static_cast<int>(forceAlpha));
   const __m128i ref = _mm_set1_epi32(static_cast<int>(alphaRef * 0x01010101u));
+  const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   int32_t i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), orS);
+    if constexpr (kBlend != SpanBlend::kReplace) {
+      // Four clear source pixels leave the target as it is (with the alpha
+      // test they fail it; a zero reference means no test); four opaque
+      // ones replace it under the normal blend.
+      const __m128i alpha = _mm_and_si128(s, alphaBits);
+      const int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128()));
+      if (clear == 0xFFFF) {
+        if constexpr (!kTest) {
+          __m128i* p = reinterpret_cast<__m128i*>(dst + i);
+          _mm_storeu_si128(p, _mm_or_si128(_mm_loadu_si128(p), force));
+        }
+        continue;
+      }
+      if constexpr (kBlend == SpanBlend::kNormal) {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBits)) == 0xFFFF) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(s, force));
+          continue;
+        }
+      }
+    }
     const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
     __m128i out = _mm_or_si128(Blend4<kBlend>(s, _mm_or_si128(d0, force)), force);
     if constexpr (kTest) {
@@ -72,6 +100,20 @@ void Run(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t srcOr, uint32_t
     dst[i] = BlendOne(kBlend, s, dst[i], forceAlpha);
   }
 }
+
+#else
+
+// The plain path for processors without SSE2: one pixel at a time.
+template <SpanBlend kBlend, bool kTest>
+void Run(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t srcOr, uint32_t alphaRef, uint32_t forceAlpha) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t s = src[i] | srcOr;
+    if (kTest && (s >> 24) < alphaRef) continue;
+    dst[i] = BlendOne(kBlend, s, dst[i], forceAlpha);
+  }
+}
+
+#endif
 
 template <SpanBlend kBlend>
 void RunTested(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t srcOr, bool alphaTest, Compare func,

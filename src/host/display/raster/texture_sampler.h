@@ -1,6 +1,8 @@
 #pragma once
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -104,6 +106,7 @@ struct TextureSampler {
   // same arithmetic, so the same result, as Bilinear.
   [[gnu::always_inline]] static uint32_t BilinearWide(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11,
                                                       uint32_t wx, uint32_t wy) {
+#if defined(__SSE2__)
     if ((wx | wy) == 0) return t00;
     const __m128i zero = _mm_setzero_si128();
     const __m128i round = _mm_set1_epi16(128);
@@ -120,7 +123,62 @@ struct TextureSampler {
                                     _mm_mullo_epi16(h1, _mm_set1_epi16(static_cast<short>(wy))));
     const __m128i out = _mm_srli_epi16(_mm_add_epi16(v, round), 8);
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+#else
+    return Bilinear(t00, t10, t01, t11, wx, wy);
+#endif
   }
+
+#if defined(__SSE2__)
+  // Four bilinear samples at (u + i du, v + i dv), i = 0..3, 32.32 fixed
+  // point as for Sample, each with its upper-left texel and both neighbours
+  // inside the texture; the same arithmetic as Bilinear, two samples per
+  // register.
+  [[gnu::always_inline]] static __m128i BilinearFour(const uint32_t* texels, int64_t pitch, uint32_t orMask, int64_t u,
+                                                     int64_t v, int64_t du, int64_t dv) {
+    const __m128i orTexel = _mm_set1_epi32(static_cast<int>(orMask));
+    const uint32_t* p[4];
+    uint64_t wxs = 0, wys = 0;
+    for (int i = 0; i < 4; ++i, u += du, v += dv) {
+      p[i] = texels + (v >> kFractionBits) * pitch + (u >> kFractionBits);
+      wxs |= (static_cast<uint64_t>(u >> (kFractionBits - 8)) & 0xFFu) << (16 * i);
+      wys |= (static_cast<uint64_t>(v >> (kFractionBits - 8)) & 0xFFu) << (16 * i);
+    }
+    // The weights of each sample in the four lanes of its pixel: pixels
+    // 0 and 1 in one register, 2 and 3 in the other.
+    const __m128i wx = _mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(wxs)),
+                                          _mm_cvtsi64_si128(static_cast<long long>(wxs)));
+    const __m128i wy = _mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(wys)),
+                                          _mm_cvtsi64_si128(static_cast<long long>(wys)));
+    const __m128i wx01 = _mm_unpacklo_epi32(wx, wx), wx23 = _mm_unpackhi_epi32(wx, wx);
+    const __m128i wy01 = _mm_unpacklo_epi32(wy, wy), wy23 = _mm_unpackhi_epi32(wy, wy);
+    return _mm_packus_epi16(BilinearTwo(p[0], p[1], pitch, orTexel, wx01, wy01),
+                            BilinearTwo(p[2], p[3], pitch, orTexel, wx23, wy23));
+  }
+
+  // Two samples with upper-left texels a and b, their weights across and
+  // down in the four 16-bit lanes of each pixel; the result in 16-bit lanes.
+  [[gnu::always_inline]] static __m128i BilinearTwo(const uint32_t* a, const uint32_t* b, int64_t pitch,
+                                                    __m128i orTexel, __m128i wx, __m128i wy) {
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i ix = _mm_sub_epi16(full, wx);
+    const __m128i top = BilinearAcross(a, b, orTexel, ix, wx);
+    const __m128i bottom = BilinearAcross(a + pitch, b + pitch, orTexel, ix, wx);
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, _mm_sub_epi16(full, wy)), _mm_mullo_epi16(bottom, wy));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+  }
+
+  // One texel row of two samples: the left and right texels weighted.
+  [[gnu::always_inline]] static __m128i BilinearAcross(const uint32_t* a, const uint32_t* b, __m128i orTexel,
+                                                       __m128i ix, __m128i wx) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i pair = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+    pair = _mm_shuffle_epi32(_mm_or_si128(pair, orTexel), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i left = _mm_mullo_epi16(_mm_unpacklo_epi8(pair, zero), ix);
+    const __m128i right = _mm_mullo_epi16(_mm_unpackhi_epi8(pair, zero), wx);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(left, right), _mm_set1_epi16(128)), 8);
+  }
+#endif
 
   // A texture coordinate (0..1 across the texture) in the sampler's fixed
   // point, held to a range that cannot overflow. It is rounded to 1/2^20 of
