@@ -350,9 +350,39 @@ static int sweeplist(lua_State* L, GCObject** p, int limit) {
     return count;
 }
 
+// Sweeps one list of the string table and makes its filter anew from the
+// strings that stay.
+static int sweepstringlist(lua_State* L, StringBucket* bucket, int limit) {
+    GCObject** p = &bucket->head;
+    GCObject* curr;
+    uint32_t filter = 0;
+    int count = 0;  // number of collected items
+    while ((curr = *p) != NULL) {
+        if ((curr->gch.marked & ~(KEYWEAK | VALUEWEAK)) > limit) {
+            unmark(curr);
+            filter |= stringFilterBit(gcotots(curr)->tsv.hash);
+            p = &curr->gch.next;
+        } else {
+            count++;
+            *p = curr->gch.next;
+            freeobj(L, curr);
+        }
+    }
+    bucket->filter = filter;
+    return count;
+}
+
+// The strings of a large table are spread over memory in no order the walk
+// follows: the first string of a list some buckets ahead is fetched while the
+// current list is swept, so that the cache misses overlap instead of coming
+// one after another.
 static void sweepstrings(lua_State* L, int all) {
-    for (int i = 0; i < G(L)->strt.size; i++) {  // for each list
-        G(L)->strt.nuse -= sweeplist(L, &G(L)->strt.hash[i], all);
+    constexpr int kAhead = 16;
+    StringBucket* hash = G(L)->strt.hash;
+    int size = G(L)->strt.size;
+    for (int i = 0; i < size; i++) {  // for each list
+        if (i + kAhead < size && hash[i + kAhead].head != NULL) __builtin_prefetch(hash[i + kAhead].head, 1);
+        G(L)->strt.nuse -= sweepstringlist(L, &hash[i], all);
     }
 }
 

@@ -16,8 +16,20 @@ namespace lua {
 
 #define BASIC_STACK_SIZE (2 * LUA_MINSTACK)
 
+// One list of the string table. Beside the list it keeps a filter: one bit
+// for each string on it, chosen by the high bits of the string's hash. A
+// string that is not in the table is mostly told so by the filter alone,
+// without a visit to the strings of the list, which lie anywhere in memory.
+struct StringBucket {
+    GCObject* head;
+    uint32_t filter;
+};
+
+// The filter bit of a hash (the high bits: the low ones choose the bucket).
+inline uint32_t stringFilterBit(lu_hash h) { return 1u << (h >> 27); }
+
 struct stringtable {
-    GCObject** hash;
+    StringBucket* hash;
     ls_nstr nuse;  // number of elements
     int size;
 };
