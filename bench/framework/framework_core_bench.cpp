@@ -8,12 +8,12 @@
 
 #include "core/platform/tasks/platform_time.h"
 #include "core/platform/tasks/task_list.h"
-#include "framework/core/lua_binding.h"
-#include "framework/core/lua_event_dispatcher.h"
-#include "framework/core/lua_mappable.h"
-#include "framework/core/lua_utilities.h"
-#include "framework/core/updateable.h"
-#include "framework/core/vscript.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_mappable.h"
+#include "framework/core/binding/lua_utilities.h"
+#include "framework/core/binding/vscript.h"
+#include "framework/core/events/lua_event_dispatcher.h"
+#include "framework/core/events/updateable.h"
 
 namespace {
 

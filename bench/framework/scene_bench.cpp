@@ -8,12 +8,13 @@
 #include <string>
 
 #include "core/platform/tasks/task_list.h"
-#include "framework/core/vscript.h"
+#include "framework/core/binding/vscript.h"
 #include "framework/scene/controller/scene_controller.h"
 
 #include "framework/scene/controller/scene_saver.h"
 #include "framework/scene/manager/scene_input.h"
 #include "framework/scene/nodes/v2d_node.h"
+#include "framework/scene/scene_assembly.h"
 
 namespace {
 
@@ -114,8 +115,8 @@ std::string FiveHundredNodeScene() {
 
 void BM_DeclareScene500(benchmark::State& state) {
   MainScriptOnly manager;
-  VSceneController controller(manager);
-  controller.RegisterNodeType("Node2D", &V2DNode::Create);
+  VSceneServices scene(manager, manager.tasks);
+  VSceneController& controller = scene.Controller();
   const TString text = FiveHundredNodeScene().c_str();
   TPlatformEvent tick;
   tick.type = PlatformEventType::kTick;

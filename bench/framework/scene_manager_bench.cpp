@@ -8,10 +8,10 @@
 #include "core/platform/settings/settings_store.h"
 #include "core/platform/tasks/task_list.h"
 #include "framework/core/framework_platform.h"
+#include "framework/scene/drawing/scene_renderer.h"
+#include "framework/scene/drawing/scene_window_pass.h"
 #include "framework/scene/manager/scene_manager.h"
 #include "framework/scene/nodes/v2d_node.h"
-#include "framework/scene/scene_renderer.h"
-#include "framework/scene/scene_window_pass.h"
 
 namespace {
 

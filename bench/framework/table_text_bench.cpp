@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/platform/tasks/clock.h"
-#include "framework/core/integrator.h"
-#include "framework/core/lua_table_text.h"
+#include "framework/core/binding/lua_table_text.h"
+#include "framework/core/events/integrator.h"
 #include "lua/lua.h"
 
 namespace {

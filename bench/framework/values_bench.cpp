@@ -8,7 +8,7 @@
 
 #include "core/platform/files/data_folders.h"
 #include "core/platform/prefs/tprefs.h"
-#include "framework/core/value_manager.h"
+#include "framework/core/values/value_manager.h"
 
 namespace {
 

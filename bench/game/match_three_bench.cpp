@@ -15,7 +15,7 @@
 
 #include "base/math/random.h"
 #include "core/platform/tasks/task_list.h"
-#include "framework/core/value_manager.h"
+#include "framework/core/values/value_manager.h"
 #include "game/match_three/game.h"
 
 namespace {

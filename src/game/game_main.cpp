@@ -10,17 +10,15 @@
 #include "core/render/renderer/trenderer.h"
 #include "core/sound/tsound.h"
 #include "core/windows/kinds/engine_windows.h"
-#include "framework/core/hadex.h"
-#include "framework/core/value_manager.h"
-#include "framework/core/vscript.h"
+#include "framework/core/binding/vscript.h"
+#include "framework/core/services/hadex.h"
+#include "framework/core/values/value_manager.h"
 #include "framework/editor/editor_assembly.h"
 #include "framework/particles/particle_assembly.h"
 #include "framework/scene/controller/scene_controller.h"
-#include "framework/scene/effects/controller_effect_declarations.h"
-#include "framework/scene/effects/effect_manager.h"
+#include "framework/scene/drawing/scene_renderer.h"
 #include "framework/scene/manager/scene_manager.h"
-#include "framework/scene/scene_node_types.h"
-#include "framework/scene/scene_renderer.h"
+#include "framework/scene/scene_assembly.h"
 #include "framework/sound/sound_assembly.h"
 #include "framework/sound/sound_manager.h"
 #include "framework/widgets/widgets_assembly.h"
@@ -66,40 +64,28 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   AssembleSound(makers, impl.Sound() != nullptr ? impl.Sound()->Manager() : nullptr);
   AssembleZones(makers, &scenes);
   // The scene editor ("editor"), over the scene controller made below.
-  std::unique_ptr<VSceneController> controller;
-  AssembleEditor(makers, scenes, [&controller] { return controller.get(); });
+  std::unique_ptr<VSceneServices> scene;
+  AssembleEditor(makers, scenes,
+                 [&scene]() -> VSceneController* { return scene ? &scene->Controller() : nullptr; });
   auto hadex = std::make_unique<Hadex>(framework, scenes, &strings, std::move(makers));
   // The scene controller (the "scene" package, carrying the scene manager's
-  // Lua methods, and the declarations of dialogs) and the effect manager
-  // join the core's chain.
-  controller = std::make_unique<VSceneController>(scenes, &scenes.LuaMethods());
-  RegisterSceneNodeTypes(*controller);
+  // Lua methods, and the declarations of dialogs) with the scene's node
+  // types, and the effect manager; both join the core's chain.
+  scene = AssembleScene(scenes, *platform.GetTaskList());
+  VSceneController& controller = scene->Controller();
   // The widget node types, radio groups, label resets and text measuring.
-  AssembleWidgets(*controller, scenes, sceneServices.Context());
+  AssembleWidgets(controller, scenes, sceneServices.Context());
   // Buttons play their sounds through the framework's sound package.
   sceneServices.Context()->playEffect = [](const TString& name) {
     if (VSoundManager* sound = VSoundManager::Get()) sound->PlaySFX(name, false);
   };
-  RegisterZoneNodeTypes([&controller](const std::string& name, VSceneNode::Factory factory) {
-    controller->RegisterNodeType(name, factory);
-  });
+  RegisterZoneNodeTypes(scene->NodeTypes());
   // Particle effects in scenes ("ParticleNode2D").
-  const auto particles = AssembleParticles(TSettingsStore::Global(), *sceneServices.Context(),
-                                           [&controller](const std::string& name, VSceneNode::Factory factory) {
-                                             controller->RegisterNodeType(name, factory);
-                                           });
-  scenes.SetDeclarationRunner([&controller](const VSceneManager::NodePtr& parent, const std::shared_ptr<VLuaTable>& table) {
-    controller->RunTable(parent, table);
-  });
-  // Effect types declare through the controller: SceneFade{ ... } inside a
-  // node's description attaches a fade to it.
-  auto effectDeclarations = std::make_unique<VControllerEffectDeclarations>(*controller);
-  auto effects =
-      std::make_unique<VEffectManager>(scenes.GetScript(), *platform.GetTaskList(), effectDeclarations.get());
+  const auto particles =
+      AssembleParticles(TSettingsStore::Global(), *sceneServices.Context(), scene->NodeTypes());
   sceneServices.SetSceneServices(strings, scenes.Input());
-  sceneServices.Attach(*hadex, *controller);
-  hadex->SetChainMember(HadexChainMember::kSceneController, controller.get());
-  hadex->SetChainMember(HadexChainMember::kEffectManager, effects.get());
+  sceneServices.Attach(*hadex, controller);
+  scene->JoinChain(*hadex);
   Log("Framework core created");
   uint32_t width = 0, height = 0;
   bool fullScreen = false;
@@ -122,7 +108,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   if (VValueManager* values = hadex->GetValueManager()) values->LoadValueFile(kValuesScript);
   // The hidden-object game, after the value definitions.
   std::unique_ptr<VHOGGame> hogGame;
-  CreateHOGGame(hogGame, {scenes, *controller, *platform.GetTaskList(), hadex->GetState(), hadex->GetValueManager()});
+  CreateHOGGame(hogGame, {scenes, controller, *platform.GetTaskList(), hadex->GetState(), hadex->GetValueManager()});
   // The match-three game ("r3"), drawn through the scenes' services.
   std::unique_ptr<R3Game> matchThree;
   CreateR3Game(matchThree, {hadex.get(), platform.GetTaskList(), sceneServices.Context(),
@@ -161,10 +147,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   // The core's own singletons, then the effect manager and the scene
   // controller; the scene manager goes last.
   hadex.reset();
-  effects.reset();
-  effectDeclarations.reset();
-  scenes.SetDeclarationRunner({});
-  controller.reset();
+  scene.reset();
   Log("Framework core destroyed");
 }
 

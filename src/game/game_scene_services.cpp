@@ -5,7 +5,7 @@
 #include "core/platform/settings/settings_store.h"
 #include "core/render/renderer/trenderer.h"
 #include "core/render/text/default_font.h"
-#include "framework/core/hadex.h"
+#include "framework/core/services/hadex.h"
 #include "framework/scene/controller/scene_controller.h"
 
 namespace {

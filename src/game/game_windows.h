@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "framework/scene/scene_renderer.h"
+#include "framework/scene/drawing/scene_renderer.h"
 #include "lua/lua.h"
 
 class TEngineWindows;

@@ -20,6 +20,19 @@ and those of the rooms below it, never one above it or beside it):
                < framework/editor
         framework/sound is the lowest of the framework's features: widgets,
         particles and zones may all play sounds, and sound knows none of them.
+  framework/core: {framework/core/binding, framework/core/events}
+                    < framework/core/values < framework/core/services
+        The Lua binding and the events stand on each other (a script is
+        updateable; dispatch pushes through the binding); the files at the
+        room's top (the platform it runs on, its embedded scripts) are below
+        all four.
+  framework/scene: framework/scene/description < framework/scene/nodes
+                     < framework/scene/drawing < the node kinds
+                     (sprites, 3d, mesh, window, scripting) and the scene's
+                     machinery (controller, manager, effects)
+        The node base includes no node kind and not the controller: it
+        reaches the declarations through an interface. Drawing sees the
+        nodes' draw state and events and nothing of what draws with it.
   game: game/hidden_object and game/match_three never include each other;
         the game's own folder (its main routine) may include both.
 
@@ -40,6 +53,9 @@ import sys
 
 CORE_FEATURES = ("core/render", "core/sound", "core/windows")
 FRAMEWORK_FEATURES = ("framework/widgets", "framework/particles", "framework/zones")
+CORE_UPPER = ("framework/core/values", "framework/core/services")
+SCENE_NODE_KINDS = tuple("framework/scene/" + kind for kind in ("sprites", "3d", "mesh", "window", "scripting"))
+SCENE_MACHINERY = ("framework/scene/controller", "framework/scene/manager", "framework/scene/effects")
 
 
 def beside(rooms, room):
@@ -67,7 +83,15 @@ FORBIDDEN = {
     "core/particles": ("core/app",),
     "framework": ("game",),
     "framework/core": ("framework/scene", "framework/sound") + FRAMEWORK_FEATURES + ("framework/editor",),
+    "framework/core/binding": CORE_UPPER,
+    "framework/core/events": CORE_UPPER,
+    "framework/core/values": ("framework/core/services",),
     "framework/scene": ("framework/sound",) + FRAMEWORK_FEATURES + ("framework/editor",),
+    "framework/scene/description": ("framework/scene/nodes", "framework/scene/drawing")
+    + SCENE_NODE_KINDS
+    + SCENE_MACHINERY,
+    "framework/scene/nodes": SCENE_NODE_KINDS + ("framework/scene/controller",),
+    "framework/scene/drawing": SCENE_NODE_KINDS + SCENE_MACHINERY,
     "framework/sound": FRAMEWORK_FEATURES + ("framework/editor",),
     "framework/widgets": beside(FRAMEWORK_FEATURES, "framework/widgets") + ("framework/editor",),
     "framework/particles": beside(FRAMEWORK_FEATURES, "framework/particles") + ("framework/editor",),

@@ -6,7 +6,7 @@
 
 #include "core/platform/tasks/task_list.h"
 #include "core/platform/text/tstring.h"
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 
 // What the framework core asks of the platform it runs on: its task list and
 // time, the display, the cursor, the window title and the end of the program.

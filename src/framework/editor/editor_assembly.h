@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "framework/core/hadex.h"
+#include "framework/core/services/hadex.h"
 
 class VSceneController;
 class VSceneManager;

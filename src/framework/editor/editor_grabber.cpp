@@ -4,7 +4,7 @@
 
 #include "base/math/matrix3.h"
 #include "base/math/vec3.h"
-#include "framework/core/vlua_table.h"
+#include "framework/core/binding/vlua_table.h"
 #include "framework/editor/editor_window.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/effects/scene_glow.h"

@@ -9,9 +9,9 @@
 #include "base/math/rect.h"
 #include "base/math/vec2.h"
 #include "core/platform/text/tstring.h"
-#include "framework/core/lua_event_dispatcher.h"
-#include "framework/core/lua_package.h"
-#include "framework/core/platform_event.h"
+#include "framework/core/events/lua_event_dispatcher.h"
+#include "framework/core/binding/lua_package.h"
+#include "framework/core/events/platform_event.h"
 #include "framework/scene/nodes/scene_node.h"
 
 class VEditorGrabber;

@@ -1,5 +1,5 @@
 // The Lua methods of a grabber: the button's, then its own.
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/editor/editor_grabber.h"
 
 void VEditorGrabber::RegisterLuaMethods(VLuaMethodTable& methods) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "framework/core/lua_binding.h"
-#include "framework/core/vlua_table.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/vlua_table.h"
 #include "framework/editor/editor_grabber.h"
 #include "framework/editor/editor_window.h"
 #include "framework/editor/scene_editor.h"

@@ -9,13 +9,13 @@
 #include "core/platform/script/tscript.h"
 #include "core/platform/script/tscript_code.h"
 #include "core/render/renderer/trenderer.h"
-#include "framework/core/asset_manager.h"
+#include "framework/core/binding/lua_value_copy.h"
+#include "framework/core/binding/vlua_table.h"
 #include "framework/core/framework_platform.h"
-#include "framework/core/lua_value_copy.h"
-#include "framework/core/vlua_table.h"
+#include "framework/core/services/asset_manager.h"
 #include "framework/particles/data_source_functions.h"
-#include "framework/scene/controller/scene_description.h"
-#include "framework/scene/scene_renderer.h"
+#include "framework/scene/description/scene_description.h"
+#include "framework/scene/drawing/scene_renderer.h"
 #include "framework/scene/nodes/node_updates.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/platform/text/tstring.h"
-#include "framework/core/hashed_name_table.h"
+#include "framework/core/binding/hashed_name_table.h"
 #include "framework/particles/data_source.h"
 #include "framework/scene/nodes/v2d_node.h"
 

@@ -1,6 +1,6 @@
 #include "framework/sound/sound_assembly.h"
 
-#include "framework/core/app_state.h"
+#include "framework/core/values/app_state.h"
 #include "framework/sound/sound_manager.h"
 
 void AssembleSound(HadexSingletonMakers& makers, const std::shared_ptr<TSoundManager>& engine) {

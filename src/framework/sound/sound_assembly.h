@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "framework/core/hadex.h"
+#include "framework/core/services/hadex.h"
 
 class TSoundManager;
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/platform/text/tstring.h"
-#include "framework/core/lua_package.h"
+#include "framework/core/binding/lua_package.h"
 #include "framework/sound/sound_pools.h"
 
 class RState;

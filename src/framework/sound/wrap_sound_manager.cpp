@@ -1,5 +1,5 @@
 #include "core/sound/tsound.h"
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/sound/sound_manager.h"
 
 // The package's methods read their arguments from the first on without

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "core/platform/tasks/task_list.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/events/updateable.h"
 #include "framework/core/framework_platform.h"
-#include "framework/core/updateable.h"
-#include "framework/core/vlua_table.h"
-#include "framework/scene/controller/scene_description.h"
+#include "framework/scene/description/scene_description.h"
 #include "framework/zones/zone.h"
 #include "framework/zones/zone_controller.h"
 #include "framework/zones/zone_point.h"

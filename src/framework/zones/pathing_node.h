@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/math/vec2.h"
-#include "framework/core/lua_event_dispatcher.h"
+#include "framework/core/events/lua_event_dispatcher.h"
 #include "framework/scene/nodes/v2d_node.h"
 
 class IUpdateable;

@@ -1,5 +1,5 @@
 // The Lua methods of the pathing node.
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/zones/pathing_node.h"
 #include "framework/zones/zone_controller.h"
 #include "framework/zones/zone_lua.h"

@@ -1,5 +1,5 @@
 // The Lua methods of a zone.
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/zones/zone.h"
 #include "framework/zones/zone_lua.h"
 #include "framework/zones/zone_point.h"

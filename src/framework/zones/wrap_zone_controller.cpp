@@ -1,9 +1,9 @@
 // The Lua package "zone", the declaration globals ("MakeZones" and the
 // makers behind the declaration functions) and the declaration functions
 // named after the registered types.
-#include "framework/core/lua_binding.h"
-#include "framework/core/lua_composite_values.h"
-#include "framework/core/lua_utilities.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_composite_values.h"
+#include "framework/core/binding/lua_utilities.h"
 #include "framework/zones/zone.h"
 #include "framework/zones/zone_controller.h"
 #include "framework/zones/zone_lua.h"

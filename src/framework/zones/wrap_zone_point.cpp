@@ -1,6 +1,6 @@
 // The Lua methods of a zone point.
-#include "framework/core/lua_binding.h"
-#include "framework/core/lua_composite_values.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_composite_values.h"
 #include "framework/zones/zone_lua.h"
 #include "framework/zones/zone_point.h"
 #include "framework/zones/zone_point_connection.h"

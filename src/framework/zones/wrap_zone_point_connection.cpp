@@ -1,5 +1,5 @@
 // The Lua methods of a connection, the same for every kind.
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/zones/zone_lua.h"
 #include "framework/zones/zone_point.h"
 #include "framework/zones/zone_point_connection.h"

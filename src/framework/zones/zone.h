@@ -7,8 +7,8 @@
 #include "base/math/color_f.h"
 #include "base/rtti/type_token.h"
 #include "core/platform/text/tstring.h"
-#include "framework/core/hashed_name_table.h"
-#include "framework/core/lua_mappable.h"
+#include "framework/core/binding/hashed_name_table.h"
+#include "framework/core/binding/lua_mappable.h"
 
 class VLuaTable;
 class ZonePoint;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/core/hadex.h"
+#include "framework/core/services/hadex.h"
 #include "framework/scene/nodes/scene_node.h"
 
 class VSceneManager;

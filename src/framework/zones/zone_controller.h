@@ -11,8 +11,8 @@
 #include "base/math/vec2.h"
 #include "base/rtti/type_token.h"
 #include "core/platform/text/tstring.h"
-#include "framework/core/hashed_name_table.h"
-#include "framework/core/lua_package.h"
+#include "framework/core/binding/hashed_name_table.h"
+#include "framework/core/binding/lua_package.h"
 
 class IZoneDebugCanvas;
 class VDrawSpec;

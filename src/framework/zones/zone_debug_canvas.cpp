@@ -2,10 +2,10 @@
 
 #include "base/math/matrix4.h"
 #include "core/render/renderer/trenderer.h"
-#include "framework/scene/controller/scene_quads.h"
+#include "framework/scene/drawing/scene_drawing.h"
+#include "framework/scene/drawing/scene_quads.h"
+#include "framework/scene/drawing/scene_renderer.h"
 #include "framework/scene/nodes/draw_state.h"
-#include "framework/scene/scene_renderer.h"
-#include "framework/scene/window/scene_window.h"
 
 VSceneZoneCanvas::VSceneZoneCanvas(ISceneRenderer& renderer)
     : mRenderer(renderer), mEngine(renderer.EngineRenderer()) {}
@@ -24,7 +24,7 @@ void VSceneZoneCanvas::End2d() {
 }
 
 void VSceneZoneCanvas::FillRect(const TRect& rect, const TColorF& colour, const VDrawSpec& state) {
-  VSceneWindow::FillRect(mRenderer, rect, colour, state);
+  VSceneDrawing::FillRect(mRenderer, rect, colour, state);
 }
 
 void VSceneZoneCanvas::DrawLines(Lines kind, const std::vector<TColoredVertex>& vertices,

@@ -1,8 +1,8 @@
 #include "framework/zones/zone_lua.h"
 
-#include "framework/core/lua_binding.h"
-#include "framework/core/lua_mappable.h"
-#include "framework/core/lua_utilities.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_mappable.h"
+#include "framework/core/binding/lua_utilities.h"
 
 namespace zone_lua {
 

@@ -8,7 +8,7 @@
 #include "base/math/vec2.h"
 #include "base/rtti/type_token.h"
 #include "core/platform/text/tstring.h"
-#include "framework/core/lua_mappable.h"
+#include "framework/core/binding/lua_mappable.h"
 #include "framework/zones/path/search_marks.h"
 
 class VLuaTable;

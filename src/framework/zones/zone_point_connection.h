@@ -6,8 +6,8 @@
 #include "base/math/vec2.h"
 #include "base/rtti/type_token.h"
 #include "core/platform/text/tstring.h"
-#include "framework/core/easing_curves.h"
-#include "framework/core/lua_mappable.h"
+#include "framework/core/binding/lua_mappable.h"
+#include "framework/core/events/easing_curves.h"
 
 class VLuaTable;
 class ZonePoint;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "framework/core/binding/string_hash.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/vscript.h"
 #include "framework/core/framework_platform.h"
-#include "framework/core/string_hash.h"
-#include "framework/core/value_manager.h"
-#include "framework/core/vlua_table.h"
-#include "framework/core/vscript.h"
+#include "framework/core/values/value_manager.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/sprites/sprite.h"
 #include "game/hidden_object/hog_object.h"

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/app_state.h"
-#include "framework/core/lua_event_dispatcher.h"
-#include "framework/core/lua_package.h"
-#include "framework/core/updateable.h"
+#include "framework/core/binding/lua_package.h"
+#include "framework/core/events/lua_event_dispatcher.h"
+#include "framework/core/events/updateable.h"
+#include "framework/core/values/app_state.h"
 #include "game/hidden_object/hog_object_state.h"
 
 class IMainSceneManager;

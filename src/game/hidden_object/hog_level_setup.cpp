@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "framework/core/value_manager.h"
-#include "framework/core/vlua_table.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/values/value_manager.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/sprites/sprite.h"
 #include "game/hidden_object/hog_game.h"

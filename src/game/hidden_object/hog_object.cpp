@@ -1,10 +1,10 @@
 #include "game/hidden_object/hog_object.h"
 
 #include "core/platform/script/tscript_code.h"
-#include "framework/core/asset_manager.h"
-#include "framework/core/vlua_table.h"
-#include "framework/core/vscript.h"
-#include "framework/scene/controller/scene_description.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/vscript.h"
+#include "framework/core/services/asset_manager.h"
+#include "framework/scene/description/scene_description.h"
 #include "game/hidden_object/hog_game.h"
 #include "game/hidden_object/lua_value_glue.h"
 

@@ -1,6 +1,6 @@
 #include "game/hidden_object/lua_value_glue.h"
 
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 
 int32_t LuaTableGetInt(const VLuaTable& table, const char* key, int32_t defaultValue, int depth) {
   // The handle's own depth reads through its parent handles as every typed

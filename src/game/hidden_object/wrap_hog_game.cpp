@@ -2,8 +2,8 @@
 // the play and its state, and the tables OBJECT_STATE and SORT_OPTIONS.
 // Arguments are converted, not checked; only the three set-up methods raise
 // errors.
-#include "framework/core/lua_binding.h"
-#include "framework/core/vlua_table.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/vlua_table.h"
 #include "framework/scene/sprites/sprite.h"
 #include "game/hidden_object/hog_game.h"
 #include "game/hidden_object/hog_object.h"

@@ -1,7 +1,7 @@
 // The Lua methods of hidden objects: the sprite object's, then the game
 // fields. Arguments are converted, never checked: a non-number reads as 0, a
 // group that is neither a string nor a number as the empty string.
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "game/hidden_object/hog_object.h"
 
 void VHOGObject::RegisterLuaMethods(VLuaMethodTable& methods) {

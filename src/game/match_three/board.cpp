@@ -7,7 +7,7 @@
 
 #include "core/platform/files/whole_file.h"
 #include "core/platform/log/log.h"
-#include "framework/core/lua_utilities.h"
+#include "framework/core/binding/lua_utilities.h"
 
 namespace {
 

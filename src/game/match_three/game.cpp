@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "framework/core/value_manager.h"
+#include "framework/core/values/value_manager.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "framework/core/lua_event_dispatcher.h"
-#include "framework/core/lua_package.h"
-#include "framework/core/updateable.h"
+#include "framework/core/binding/lua_package.h"
+#include "framework/core/events/lua_event_dispatcher.h"
+#include "framework/core/events/updateable.h"
 #include "game/match_three/board_piece.h"
 #include "game/match_three/level.h"
 #include "game/match_three/match_list.h"

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "core/platform/xml/txmlnode.h"
-#include "framework/core/value_manager.h"
+#include "framework/core/values/value_manager.h"
 
 namespace {
 

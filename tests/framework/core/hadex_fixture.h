@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/hadex.h"
-#include "framework/core/vscript.h"
+#include "framework/core/binding/vscript.h"
+#include "framework/core/services/hadex.h"
 #include "framework_fixture.h"
 
 // A platform that records what the core asks of it.

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/platform/files/data_folders.h"
-#include "framework/core/app_state.h"
-#include "framework/core/value_manager.h"
+#include "framework/core/values/app_state.h"
+#include "framework/core/values/value_manager.h"
 #include "hadex_fixture.h"
 
 // A platform that also records volumes, string loads and window-script text.

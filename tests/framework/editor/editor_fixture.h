@@ -7,7 +7,7 @@
 #include "../widgets/controls_fixture.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
-#include "framework/core/hadex.h"
+#include "framework/core/services/hadex.h"
 #include "framework/editor/editor_assembly.h"
 #include "framework/editor/editor_grabber.h"
 #include "framework/editor/editor_window.h"

@@ -10,7 +10,7 @@
 #include "framework/particles/data_source_functions.h"
 #include "framework/particles/particle_assembly.h"
 #include "framework/particles/particle_node.h"
-#include "framework/scene/controller/scene_description.h"
+#include "framework/scene/description/scene_description.h"
 
 namespace {
 

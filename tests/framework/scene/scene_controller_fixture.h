@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "../core/hadex_fixture.h"
-#include "framework/core/vlua_table.h"
+#include "framework/core/binding/vlua_table.h"
 #include "framework/scene/controller/scene_controller.h"
-#include "framework/scene/controller/scene_description.h"
+#include "framework/scene/description/scene_description.h"
 #include "framework/scene/nodes/v2d_node.h"
 #include "framework/scene/scene_node_types.h"
 

@@ -3,12 +3,10 @@
 // open a layer declared in a scene file and get its value back.
 #include <gtest/gtest.h>
 
-#include "framework/core/vscript.h"
+#include "framework/core/binding/vscript.h"
 #include "framework/particles/particle_assembly.h"
 #include "framework/scene/controller/scene_controller.h"
-#include "framework/scene/effects/controller_effect_declarations.h"
-#include "framework/scene/effects/effect_manager.h"
-#include "framework/scene/scene_node_types.h"
+#include "framework/scene/scene_assembly.h"
 #include "framework/widgets/widgets_assembly.h"
 #include "scene_manager_fixture.h"
 
@@ -29,32 +27,20 @@ class SceneFlowTest : public SceneManagerTest {
                              "scripts/menu/menu_style.lua", "scenes/garden.lua"})
       Put(std::string("assets/") + name, SampleFile(name));
     hadex = std::make_unique<Hadex>(platform, *manager, nullptr);
-    controller = std::make_unique<VSceneController>(*manager, &manager->LuaMethods());
-    RegisterSceneNodeTypes(*controller);
+    // The scene's controller, node types and effects, as the game has them.
+    scene = AssembleScene(*manager, mTasks);
+    VSceneController& controller = scene->Controller();
     // Buttons queue their commands through the core's main script.
     sceneContext = std::make_shared<VSceneContext>();
     sceneContext->core = hadex.get();
     sceneContext->input = &manager->Input();
-    controller->SetSceneContext(sceneContext);
-    AssembleWidgets(*controller, *manager, sceneContext);
+    controller.SetSceneContext(sceneContext);
+    AssembleWidgets(controller, *manager, sceneContext);
     // The garden declares particle nodes; without a renderer they make no systems.
-    AssembleParticles(TSettingsStore::Global(), *sceneContext,
-                      [this](const std::string& name, VSceneNode::Factory factory) {
-                        controller->RegisterNodeType(name, factory);
-                      });
-    // The effect types the sample's scenes declare, as the game has them.
-    effectDeclarations = std::make_unique<VControllerEffectDeclarations>(*controller);
-    effects = std::make_unique<VEffectManager>(manager->GetScript(), mTasks, effectDeclarations.get());
-    VSceneController* declarations = controller.get();
-    manager->SetDeclarationRunner([declarations](const VSceneNode::NodePtr& parent,
-                                                 const std::shared_ptr<VLuaTable>& table) {
-      declarations->RunTable(parent, table);
-    });
+    AssembleParticles(TSettingsStore::Global(), *sceneContext, scene->NodeTypes());
   }
   void TearDown() override {
-    effects.reset();
-    effectDeclarations.reset();
-    controller.reset();
+    scene.reset();
     hadex.reset();
     SceneManagerTest::TearDown();
   }
@@ -71,10 +57,8 @@ class SceneFlowTest : public SceneManagerTest {
   }
 
   std::unique_ptr<Hadex> hadex;
-  std::unique_ptr<VSceneController> controller;
+  std::unique_ptr<VSceneServices> scene;
   std::shared_ptr<VSceneContext> sceneContext;
-  std::unique_ptr<VControllerEffectDeclarations> effectDeclarations;
-  std::unique_ptr<VEffectManager> effects;
 };
 
 TEST_F(SceneFlowTest, MainLoopOpensTheTitleSceneAndGetsItsValue) {

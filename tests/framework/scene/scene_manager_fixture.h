@@ -9,11 +9,11 @@
 #include "../core/hadex_fixture.h"
 #include "core/platform/script/lua_file_layer.h"
 #include "core/platform/settings/settings_store.h"
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/scene/drawing/scene_renderer.h"
+#include "framework/scene/drawing/scene_window_pass.h"
 #include "framework/scene/manager/scene_manager.h"
 #include "framework/scene/nodes/v2d_node.h"
-#include "framework/scene/scene_renderer.h"
-#include "framework/scene/scene_window_pass.h"
 
 // A platform whose foreground state the test sets.
 class ScenePlatform : public RecordingPlatform {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "core/platform/settings/settings_store.h"
-#include "framework/core/vscript.h"
+#include "framework/core/binding/vscript.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/manager/scene_manager.h"
 #include "framework/scene/manager/scene_modal.h"
-#include "framework/scene/scene_node_types.h"
+#include "framework/scene/scene_assembly.h"
 #include "framework/widgets/widgets_assembly.h"
 #include "widget_fixture.h"
 
@@ -23,8 +23,8 @@ class ControlsTest : public WidgetTest {
     WidgetTest::SetUp();
     sceneRenderer = std::make_unique<VSceneRendererAdapter>(*renderer);
     manager = std::make_unique<VSceneManager>(platform, *sceneRenderer, sceneSettings);
-    controller = std::make_unique<VSceneController>(*manager, &manager->LuaMethods());
-    RegisterSceneNodeTypes(*controller);
+    sceneServices = AssembleScene(*manager, tasks);
+    controller = &sceneServices->Controller();
     AssembleWidgets(*controller, *manager, scene);
     controller->SetSceneContext(scene);
     scene->input = &manager->Input();
@@ -34,7 +34,8 @@ class ControlsTest : public WidgetTest {
   }
   void TearDown() override {
     layer.reset();
-    controller.reset();
+    controller = nullptr;
+    sceneServices.reset();
     manager.reset();
     sceneRenderer.reset();
     RunTasks();
@@ -74,7 +75,9 @@ class ControlsTest : public WidgetTest {
   std::unique_ptr<VSceneRendererAdapter> sceneRenderer;
   TSettingsStore sceneSettings;
   std::unique_ptr<VSceneManager> manager;
-  std::unique_ptr<VSceneController> controller;
+  std::unique_ptr<VSceneServices> sceneServices;
+  // The controller of the scene's services.
+  VSceneController* controller = nullptr;
   VSceneManager::ModalPtr layer;
   std::vector<std::string> played;
 };

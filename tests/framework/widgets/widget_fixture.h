@@ -8,15 +8,15 @@
 
 #include "../../core/render/texture/texture_fixture.h"
 #include "../core/hadex_fixture.h"
+#include "core/platform/tasks/platform_time.h"
 #include "core/render/sprites/sprite_context.h"
 #include "core/render/text/default_font.h"
 #include "core/render/text/tfont_cache.h"
-#include "core/platform/tasks/platform_time.h"
-#include "framework/core/vlua_table.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/scene/drawing/scene_renderer.h"
 #include "framework/scene/manager/scene_input.h"
 #include "framework/scene/nodes/scene_context.h"
 #include "framework/scene/nodes/v2d_node.h"
-#include "framework/scene/scene_renderer.h"
 #include "host/display/memory/png_file.h"
 
 // A memory display with its renderer and texture context, the built-in font

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "framework/core/lua_table_text.h"
+#include "framework/core/binding/lua_table_text.h"
 #include "lua/lua.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,8 +5,8 @@
 #include <map>
 #include <unordered_map>
 
-#include "framework/core/string_hash.h"
-#include "framework/core/value_manager.h"
+#include "framework/core/binding/string_hash.h"
+#include "framework/core/values/value_manager.h"
 #include "hog_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../../framework/core/framework_fixture.h"
-#include "framework/core/value_manager.h"
+#include "framework/core/values/value_manager.h"
 #include "game/match_three/game.h"
 
 // A piece that only records what the rules ask of it; its moves end when

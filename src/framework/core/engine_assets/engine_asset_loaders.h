@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "framework/core/asset_loaders.h"
+#include "framework/core/services/asset_loaders.h"
 
 class TSoundManager;
 class TTextureContext;

@@ -5,7 +5,7 @@
 #include "base/math/matrix4.h"
 #include "base/math/vec3.h"
 #include "base/rtti/type_token.h"
-#include "framework/core/lua_mappable.h"
+#include "framework/core/binding/lua_mappable.h"
 
 class VLuaTable;
 

@@ -2,7 +2,7 @@
 
 #include "base/math/color_f.h"
 #include "base/math/vec3.h"
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/scene/nodes/draw_state.h"
 #include "lua/lua.h"
 

@@ -8,12 +8,12 @@
 #include "core/render/renderer/trenderer.h"
 #include "core/render/texture/ttexture.h"
 #include "core/render/texture/ttexture_context.h"
-#include "framework/core/asset_manager.h"
-#include "framework/core/vlua_table.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/services/asset_manager.h"
 #include "framework/scene/3d/object_node_renderer.h"
+#include "framework/scene/drawing/scene_renderer.h"
 #include "framework/scene/effects/table_numbers.h"
 #include "framework/scene/mesh/finite_transform.h"
-#include "framework/scene/scene_renderer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "core/render/display/tvertex_set.h"
 #include "framework/scene/3d/v3d_node.h"
-#include "framework/scene/manager/node_input_interfaces.h"
+#include "framework/scene/nodes/node_input_interfaces.h"
 #include "host/display/raster/raster_types.h"
 #include "lua/lua.h"
 

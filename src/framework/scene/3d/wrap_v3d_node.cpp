@@ -1,6 +1,6 @@
 // The Lua methods of the 3-D node: position, alpha and tint, and the
 // transform operations.
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/scene/3d/lua_arguments.h"
 #include "framework/scene/3d/v3d_node.h"
 

@@ -6,11 +6,11 @@
 
 #include "core/platform/log/log.h"
 #include "core/platform/script/lua_values.h"
-#include "framework/core/lua_utilities.h"
-#include "framework/core/vlua_table.h"
-#include "framework/core/vscript.h"
+#include "framework/core/binding/lua_utilities.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/vscript.h"
 #include "framework/scene/controller/scene_saver.h"
-#include "framework/scene/controller/scene_text_writer.h"
+#include "framework/scene/description/scene_text_writer.h"
 #include "lua/lauxlib.h"
 
 namespace {

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/binding/lua_package.h"
+#include "framework/core/events/lua_event_dispatcher.h"
+#include "framework/core/events/platform_event.h"
 #include "framework/core/framework_platform.h"
-#include "framework/core/lua_event_dispatcher.h"
-#include "framework/core/lua_package.h"
-#include "framework/core/platform_event.h"
 #include "framework/scene/controller/declaration_group.h"
-#include "framework/scene/controller/scene_type_names.h"
 #include "framework/scene/effects/effect_manager.h"
+#include "framework/scene/nodes/scene_declarer.h"
 #include "framework/scene/nodes/scene_node.h"
+#include "framework/scene/nodes/scene_type_names.h"
 
 class VLuaTable;
 
@@ -34,6 +35,7 @@ class VLuaTable;
 // Nodes that scripts create or detach are kept alive until the next tick.
 // Main thread only.
 class VSceneController : public ILuaPackage,
+                         public ISceneDeclarer,
                          public ILuaEventDispatcher,
                          public IMessageHook {
  public:
@@ -60,7 +62,7 @@ class VSceneController : public ILuaPackage,
   // state or a name that is not a plain Lua name.
   static void BuildHookFunction(lua_State* L, const std::string& name, int parameterCount);
   // The registered name of a node class, or "SceneNode".
-  std::string GetTypeName(base::TypeToken token) const { return mNames.GetTypeName(token); }
+  std::string GetTypeName(base::TypeToken token) const override { return mNames.GetTypeName(token); }
   const VSceneTypeNames& TypeNames() const { return mNames; }
 
   // Makes a node of a registered type (running `table` on it when given) and
@@ -80,7 +82,7 @@ class VSceneController : public ILuaPackage,
   bool DoLuaString(const NodePtr& node, const TString& text);
   // Reads the table as the node's description and runs its declarations
   // under it; no layout decoding, no style.
-  void RunTable(const NodePtr& node, const TablePtr& table);
+  void RunTable(const NodePtr& node, const TablePtr& table) override;
   // The node and `depth` levels of its subtree (negative: all) as scene text.
   TString SaveNode(VSceneNode& node, int depth, bool pretty, int precision) const;
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "framework/scene/controller/scene_description.h"
-#include "framework/scene/controller/scene_text_writer.h"
-#include "framework/scene/controller/scene_type_names.h"
+#include "framework/scene/description/scene_description.h"
+#include "framework/scene/description/scene_text_writer.h"
 #include "framework/scene/nodes/scene_node.h"
+#include "framework/scene/nodes/scene_type_names.h"
 
 // Saves a node and its subtree as scene declaration text.
 class VSceneSaver {

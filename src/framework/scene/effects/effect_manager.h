@@ -6,8 +6,8 @@
 #include <map>
 #include <memory>
 
-#include "framework/core/lua_package.h"
-#include "framework/core/platform_event.h"
+#include "framework/core/binding/lua_package.h"
+#include "framework/core/events/platform_event.h"
 #include "framework/scene/effects/scene_effect.h"
 
 class VEffectWaits;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/core/lua_mappable.h"
-#include "framework/core/updateable.h"
+#include "framework/core/binding/lua_mappable.h"
+#include "framework/core/events/updateable.h"
 #include "framework/scene/nodes/scene_listener.h"
 #include "framework/scene/nodes/scene_spider.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "framework/core/integrator.h"
+#include "framework/core/events/integrator.h"
 #include "framework/scene/effects/scene_effect.h"
 
 // Fades a node and its subtree: while attached, the alpha the node draws

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "framework/core/integrator.h"
+#include "framework/core/events/integrator.h"
 #include "framework/scene/effects/scene_effect.h"
 
 // The ways a glow is driven.

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/core/easing_curves.h"
+#include "framework/core/events/easing_curves.h"
 
 // The kinds of transform track, declared once: name and value. Scripts see
 // the same list in the Lua table TRANSFORM_TYPE.

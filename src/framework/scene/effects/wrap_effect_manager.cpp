@@ -2,10 +2,10 @@
 // the declaration hook behind SceneFade, SceneGlow and SceneTransform.
 #include <cmath>
 
-#include "framework/core/lua_binding.h"
-#include "framework/core/lua_utilities.h"
-#include "framework/core/vlua_table.h"
-#include "framework/core/vscript.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_utilities.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/vscript.h"
 #include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/effects/effect_waits.h"
 #include "framework/scene/nodes/scene_node.h"

@@ -1,5 +1,5 @@
 // The Lua side of every effect: the field "id", Wait and CancelWait.
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/effects/scene_effect.h"
 

@@ -1,5 +1,5 @@
 // The Lua methods of the glow: SetOn, SetNormalGlow, SetHoverGlow, SetPulseGlow.
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/scene/effects/scene_glow.h"
 #include "framework/scene/nodes/scene_node.h"
 

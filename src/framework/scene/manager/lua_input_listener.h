@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "framework/core/lua_mappable.h"
+#include "framework/core/binding/lua_mappable.h"
 #include "framework/scene/nodes/scene_listener.h"
 
 class VLuaFunction;

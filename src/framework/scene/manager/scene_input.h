@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/core/platform_event.h"
+#include "framework/core/events/platform_event.h"
 #include "framework/scene/nodes/draw_state.h"
 #include "framework/scene/nodes/scene_event.h"
 #include "framework/scene/nodes/scene_node.h"

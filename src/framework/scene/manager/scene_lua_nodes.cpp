@@ -1,8 +1,8 @@
 #include "framework/scene/manager/scene_lua_nodes.h"
 
-#include "framework/core/lua_binding.h"
-#include "framework/core/lua_mappable.h"
-#include "framework/core/vlua_wrapper.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_mappable.h"
+#include "framework/core/binding/vlua_wrapper.h"
 #include "framework/scene/effects/scene_effect.h"
 #include "framework/scene/manager/lua_input_listener.h"
 #include "framework/scene/nodes/scene_node.h"

@@ -2,14 +2,14 @@
 
 #include "core/platform/script/lua_values.h"
 #include "core/platform/settings/settings_store.h"
-#include "framework/core/color_package.h"
-#include "framework/core/lua_utilities.h"
-#include "framework/core/lua_utility_globals.h"
-#include "framework/core/vlua_wrapper.h"
-#include "framework/core/vscript.h"
+#include "framework/core/binding/lua_utilities.h"
+#include "framework/core/binding/lua_utility_globals.h"
+#include "framework/core/binding/vlua_wrapper.h"
+#include "framework/core/binding/vscript.h"
+#include "framework/core/services/color_package.h"
+#include "framework/scene/drawing/scene_renderer.h"
+#include "framework/scene/drawing/scene_window_pass.h"
 #include "framework/scene/nodes/scene_spider.h"
-#include "framework/scene/scene_renderer.h"
-#include "framework/scene/scene_window_pass.h"
 #include "lua/lualib.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include "core/platform/tasks/anim_task.h"
 #include "core/platform/text/tstring.h"
+#include "framework/core/binding/lua_mappable.h"
+#include "framework/core/events/platform_event.h"
+#include "framework/core/events/updateable.h"
 #include "framework/core/framework_platform.h"
-#include "framework/core/lua_mappable.h"
-#include "framework/core/platform_event.h"
-#include "framework/core/updateable.h"
 #include "framework/scene/manager/scene_input.h"
 #include "framework/scene/manager/scene_modal.h"
 

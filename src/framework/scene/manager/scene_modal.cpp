@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/binding/vlua_table.h"
 #include "framework/core/framework_platform.h"
-#include "framework/core/vlua_table.h"
-#include "framework/scene/scene_window_pass.h"
+#include "framework/scene/drawing/scene_window_pass.h"
 
 namespace {
 

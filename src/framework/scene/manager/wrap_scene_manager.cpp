@@ -2,14 +2,14 @@
 // the other layer functions, the settings functions) and the functions it
 // adds to the "scene" package.
 #include "core/platform/settings/settings_store.h"
-#include "framework/core/lua_binding.h"
-#include "framework/core/lua_utilities.h"
-#include "framework/core/vlua_table.h"
-#include "framework/core/vlua_wrapper.h"
-#include "framework/core/vscript.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_utilities.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/vlua_wrapper.h"
+#include "framework/core/binding/vscript.h"
+#include "framework/scene/drawing/scene_window_pass.h"
 #include "framework/scene/manager/scene_lua_nodes.h"
 #include "framework/scene/manager/scene_manager.h"
-#include "framework/scene/scene_window_pass.h"
 #include "lua/lauxlib.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The Lua methods of a modal layer.
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/scene/manager/scene_lua_nodes.h"
 #include "framework/scene/manager/scene_modal.h"
 

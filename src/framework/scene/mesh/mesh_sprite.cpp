@@ -5,12 +5,12 @@
 
 #include "core/render/renderer/trenderer.h"
 #include "core/render/texture/ttexture.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/events/updateable.h"
 #include "framework/core/framework_platform.h"
-#include "framework/core/updateable.h"
-#include "framework/core/vlua_table.h"
-#include "framework/scene/controller/scene_description.h"
-#include "framework/scene/controller/texture_refresh_handler.h"
-#include "framework/scene/scene_renderer.h"
+#include "framework/scene/description/scene_description.h"
+#include "framework/scene/drawing/scene_renderer.h"
+#include "framework/scene/drawing/texture_refresh_handler.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The Lua methods of the mesh sprite.
-#include "framework/core/lua_binding.h"
 #include <cmath>
+#include "framework/core/binding/lua_binding.h"
 
 #include "framework/scene/mesh/mesh_sprite.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "framework/core/lua_composite_values.h"
-#include "framework/core/vlua_table.h"
-#include "framework/scene/controller/scene_description.h"
+#include "framework/core/binding/lua_composite_values.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/scene/description/scene_description.h"
 
 VDrawSpec::VDrawSpec(const TVec2& position, const TVec2& scale, float rotation) {
   BuildMatrix(position, scale, rotation);

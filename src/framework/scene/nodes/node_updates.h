@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "framework/core/updateable.h"
+#include "framework/core/events/updateable.h"
 
 // The named timed updates of a node that is not itself updateable: the tasks
 // join the task list given when the node first starts one, and each wake

@@ -7,9 +7,8 @@
 #include "base/math/matrix4.h"
 #include "core/platform/tasks/clock.h"
 #include "core/platform/tasks/platform_time.h"
-#include "framework/core/vlua_table.h"
-#include "framework/scene/controller/scene_description.h"
-#include "framework/scene/window/scene_window.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/scene/description/scene_description.h"
 
 namespace {
 
@@ -300,10 +299,6 @@ VSceneNode::NodePtr VSceneNode::FindParentOfKind(base::TypeToken token, const st
     if (up->IsKindOf(token) && (name.empty() || up->GetName() == name)) return up;
   }
   return {};
-}
-
-std::shared_ptr<VSceneWindow> VSceneNode::FindParentWindow(const std::string& name) const {
-  return VSceneWindow::CastFrom(FindParentOfKind(VSceneWindow::TypeId(), name));
 }
 
 VSceneNode::NodePtr VSceneNode::FromLuaValue(lua_State* L, int index) {

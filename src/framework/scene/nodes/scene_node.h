@@ -7,7 +7,7 @@
 
 #include "base/math/rect.h"
 #include "base/rtti/type_token.h"
-#include "framework/core/lua_mappable.h"
+#include "framework/core/binding/lua_mappable.h"
 #include "framework/scene/nodes/draw_state.h"
 #include "framework/scene/nodes/scene_context.h"
 #include "framework/scene/nodes/scene_event.h"
@@ -147,6 +147,7 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   // name is empty, whose name matches.
   NodePtr FindParentOfKind(base::TypeToken token, const std::string& name) const;
   // The nearest scene window above the node (with that name unless empty).
+  // Defined beside the window, which the node base knows by name only.
   std::shared_ptr<VSceneWindow> FindParentWindow(const std::string& name = {}) const;
   // Walks the subtree, the node itself excluded: all children of a node are
   // visited before any of their own children, then each child's subtree in

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "framework/core/lua_composite_values.h"
-#include "framework/core/vlua_table.h"
+#include "framework/core/binding/lua_composite_values.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/scene/description/scene_description.h"
 #include "lua/lua.h"
-#include "framework/scene/controller/scene_description.h"
 
 VSceneNode* V2DNode::Create() { return new V2DNode(); }
 

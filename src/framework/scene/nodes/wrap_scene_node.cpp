@@ -4,19 +4,20 @@
 // nothing; a node result is the node's proxy or nil.
 #include <vector>
 
-#include "framework/core/lua_binding.h"
-#include "framework/core/lua_composite_values.h"
-#include "framework/core/lua_package.h"
-#include "framework/core/lua_utilities.h"
-#include "framework/core/vlua_table.h"
-#include "framework/core/vlua_wrapper.h"
-#include "framework/scene/controller/scene_controller.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_composite_values.h"
+#include "framework/core/binding/lua_package.h"
+#include "framework/core/binding/lua_utilities.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/vlua_wrapper.h"
+#include "framework/scene/drawing/scene_window_pass.h"
 #include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/effects/scene_effect.h"
 #include "framework/scene/manager/lua_input_listener.h"
 #include "framework/scene/manager/scene_modal.h"
+#include "framework/scene/nodes/scene_declarer.h"
 #include "framework/scene/nodes/scene_node.h"
-#include "framework/scene/window/scene_window.h"
+#include "framework/scene/nodes/scene_type_names.h"
 #include "lua/lauxlib.h"
 
 namespace {
@@ -53,8 +54,17 @@ bool ForEachChildCall(VSceneNode& node, const VLuaFunction& function, int depth)
   return true;
 }
 
-VSceneController* SceneController() {
-  return dynamic_cast<VSceneController*>(ILuaPackage::FindPackage("scene"));
+ISceneDeclarer* SceneDeclarer() {
+  return dynamic_cast<ISceneDeclarer*>(ILuaPackage::FindPackage("scene"));
+}
+
+// The nearest ancestor that draws as a scene window, or empty. A scene
+// window is the one node that draws its subtree in a pass of its own.
+VSceneNode::NodePtr ParentWindow(const VSceneNode& node) {
+  for (VSceneNode::NodePtr up = node.GetParent(); up; up = up->GetParent()) {
+    if (dynamic_cast<ISceneWindowPass*>(up.get()) != nullptr) return up;
+  }
+  return {};
 }
 
 // The live scene effect behind a proxy as a shared pointer, or empty.
@@ -73,7 +83,7 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   methods.AddRaw("GetLuaType", [](lua_State* L) {
     // The name of the plain node type, as every node answers it; scene
     // saving looks up each node's own class instead.
-    const VSceneController* controller = SceneController();
+    const ISceneDeclarer* controller = SceneDeclarer();
     const std::string name = controller ? controller->GetTypeName(TypeId()) : VSceneTypeNames::kPlainNode;
     lua_pushstring(L, name.c_str());
     return 1;
@@ -110,7 +120,7 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   methods.AddRaw("FindParentModal", [this](lua_State* L) {
     return PushNode(L, FindParentOfKind(VSceneModal::TypeId(), ""));
   });
-  methods.AddRaw("FindParentWindow", [this](lua_State* L) { return PushNode(L, FindParentWindow()); });
+  methods.AddRaw("FindParentWindow", [this](lua_State* L) { return PushNode(L, ParentWindow(*this)); });
   methods.AddRaw("FindParentByName", [this](lua_State* L) {
     const std::string name = LuaToText(L, 1).CStr();
     // No name: the nearest modal layer above the node.
@@ -213,7 +223,7 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   });
   methods.AddRaw("Init", [this](lua_State* L) {
     if (!lua_istable(L, 1)) luaL_argerror(L, 1, "bad argument. expected 'table'.");
-    VSceneController* controller = SceneController();
+    ISceneDeclarer* controller = SceneDeclarer();
     if (controller == nullptr) return 0;
     lua_pushvalue(L, 1);
     const auto table = VLuaTable::FromStack(L);

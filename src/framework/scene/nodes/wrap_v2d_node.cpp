@@ -1,8 +1,8 @@
 // The Lua methods of 2-D nodes: placement, layer, tint, flips and the source
 // rectangle. Missing or non-numeric numbers read as 0, booleans follow Lua
 // truth. Vector results hold their values at 1, 2 and under "x", "y".
-#include "framework/core/lua_binding.h"
-#include "framework/core/lua_composite_values.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_composite_values.h"
 #include "framework/scene/nodes/v2d_node.h"
 #include "lua/lauxlib.h"
 

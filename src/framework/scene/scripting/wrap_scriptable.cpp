@@ -1,8 +1,8 @@
 // The Lua methods of a node's own script: "DoThread", "Play", "Stop",
 // "IsPlaying", "GetThread", "KillThread" and "KillAllThreads".
-#include "framework/core/lua_binding.h"
-#include "framework/core/lua_value_copy.h"
-#include "framework/core/vscript.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_value_copy.h"
+#include "framework/core/binding/vscript.h"
 #include "framework/scene/scripting/scriptable.h"
 #include "lua/lauxlib.h"
 

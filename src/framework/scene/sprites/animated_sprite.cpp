@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/render/anim/tanimated_texture.h"
-#include "framework/core/lua_binding.h"
-#include "framework/core/vlua_table.h"
-#include "framework/core/vscript.h"
-#include "framework/scene/controller/scene_description.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/vscript.h"
+#include "framework/scene/description/scene_description.h"
 #include "framework/scene/scripts/scene_scripts.h"
 
 VSceneNode* VAnimatedSprite::Create() { return new VAnimatedSprite(); }

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/platform/text/tstring.h"
-#include "framework/core/string_hash.h"
+#include "framework/core/binding/string_hash.h"
 
 // A table keyed by names through their StringHash. An entry keeps the hash,
 // the name and the value. Lookups compare the name as well, but the hash is

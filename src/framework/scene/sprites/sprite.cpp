@@ -9,12 +9,13 @@
 #include "core/render/anim/tanimated_texture.h"
 #include "core/render/renderer/trenderer.h"
 #include "core/render/texture/ttexture.h"
-#include "framework/core/asset_manager.h"
-#include "framework/core/hadex.h"
-#include "framework/core/vlua_table.h"
-#include "framework/scene/controller/scene_description.h"
-#include "framework/scene/scene_renderer.h"
-#include "framework/scene/window/scene_window.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/services/asset_manager.h"
+#include "framework/core/services/hadex.h"
+#include "framework/scene/description/scene_description.h"
+#include "framework/scene/drawing/scene_drawing.h"
+#include "framework/scene/drawing/scene_quads.h"
+#include "framework/scene/drawing/scene_renderer.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void VSprite::OnDraw(const VDrawSpec& state) {
 }
 
 void VSprite::DrawTexture(const std::shared_ptr<TTexture>& texture, const VDrawSpec& state) {
-  if (mDrawRenderer) VSceneWindow::DrawTextureQuad(*mDrawRenderer, texture, state);
+  if (mDrawRenderer) VSceneDrawing::DrawTextureQuad(*mDrawRenderer, texture, state);
 }
 
 // Geometry and picking.
@@ -138,7 +139,7 @@ VSceneNode::NodePtr VSprite::HitTest(VScenePoint point, const VDrawSpec& parentS
 
 bool VSprite::HitTestPixel(VScenePoint point, const VDrawSpec& state, uint8_t threshold) {
   const TVec2 local = TMatrix3::TransformPoint(TVec2(static_cast<float>(point.x), static_cast<float>(point.y)),
-                                               VSceneWindow::MatrixToScreen(state.transform));
+                                               VSceneQuads::MatrixToScreen(state.transform));
   const auto ix = static_cast<int32_t>(std::floor(local.x));
   const auto iy = static_cast<int32_t>(std::floor(local.y));
   const TRect rect = GetLocalRect();

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/scene/manager/node_input_interfaces.h"
+#include "framework/scene/nodes/node_input_interfaces.h"
 #include "framework/scene/nodes/v2d_node.h"
 
 class ISceneRenderer;

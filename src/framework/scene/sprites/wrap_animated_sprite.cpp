@@ -1,7 +1,7 @@
 // The Lua methods of animated sprites: those of sprites, those of the
 // sprite's script ("DoThread", "Play", ...), then "SetCurrentFrame"
 // (1-based) and "GetCurrentFrame" (0-based).
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/scene/sprites/animated_sprite.h"
 
 void VAnimatedSprite::RegisterLuaMethods(VLuaMethodTable& methods) {

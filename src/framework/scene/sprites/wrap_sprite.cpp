@@ -1,8 +1,8 @@
 // The Lua methods of sprites: those of 2-D nodes, then "GetTextureInfo" and
 // "SetHitTest" (booleans follow Lua truth).
 #include "core/render/texture/ttexture.h"
-#include "framework/core/asset_manager.h"
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/services/asset_manager.h"
 #include "framework/scene/sprites/sprite.h"
 #include "lua/lua.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/scene/sprites/sprite_object.h"
 #include "lua/lauxlib.h"
 

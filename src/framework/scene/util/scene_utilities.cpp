@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framework/core/platform_packages.h"
+#include "framework/core/services/platform_packages.h"
 
 TString StringOfChars(size_t count, char character) {
   const std::string text(count, character);

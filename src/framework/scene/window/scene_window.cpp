@@ -7,12 +7,13 @@
 #include "core/render/anim/tanimated_texture.h"
 #include "core/render/texture/ttexture.h"
 #include "core/render/texture/ttexture_context.h"
-#include "framework/core/asset_manager.h"
-#include "framework/core/vlua_table.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/services/asset_manager.h"
 #include "framework/scene/3d/camera.h"
-#include "framework/scene/controller/scene_quads.h"
+#include "framework/scene/drawing/scene_drawing.h"
+#include "framework/scene/drawing/scene_quads.h"
+#include "framework/scene/drawing/scene_renderer.h"
 #include "framework/scene/effects/table_numbers.h"
-#include "framework/scene/scene_renderer.h"
 #include "lua/lua.h"
 
 namespace {
@@ -59,6 +60,12 @@ VSceneWindow::~VSceneWindow() {
 }
 
 VSceneNode* VSceneWindow::Create() { return new VSceneWindow(SceneWindowMode::kBoth); }
+
+// A node's search for its window lives here, so the node base need not see
+// the window.
+std::shared_ptr<VSceneWindow> VSceneNode::FindParentWindow(const std::string& name) const {
+  return VSceneWindow::CastFrom(FindParentOfKind(VSceneWindow::TypeId(), name));
+}
 
 std::shared_ptr<VSceneWindow> VSceneWindow::CastFrom(const NodePtr& node) {
   if (!node || !node->IsKindOf(TypeId())) return {};
@@ -147,9 +154,9 @@ void VSceneWindow::OnEvent(const VSceneEvent& event, const VDrawSpec& parentStat
 
 void VSceneWindow::DrawBackground(ISceneRenderer& renderer, const VDrawSpec& state) {
   if (mBackground) {
-    DrawTextureQuad(renderer, mBackground, state);
+    VSceneDrawing::DrawTextureQuad(renderer, mBackground, state);
   } else if (mBgColour.a > 0.0f) {
-    FillRect(renderer, GetLocalRect(), mBgColour, state);
+    VSceneDrawing::FillRect(renderer, GetLocalRect(), mBgColour, state);
   }
 }
 
@@ -177,7 +184,7 @@ void VSceneWindow::RenderPass(ISceneRenderer& renderer) {
       // A background image of a 3-D window is drawn as a 2-D window draws
       // its own, in a block of its own before the 3-D block.
       const bool begun2d = renderer.Begin2d();
-      DrawTextureQuad(renderer, mBackground, local);
+      VSceneDrawing::DrawTextureQuad(renderer, mBackground, local);
       if (begun2d) renderer.End2d();
     } else if (mBgColour.a > 0.0f) {
       renderer.FillViewportRect(GetLocalRect(), mBgColour);
@@ -191,7 +198,7 @@ void VSceneWindow::RenderPass(ISceneRenderer& renderer) {
     const bool begun = renderer.Begin2d();
     if (mRenderTexture) {
       local.SetFlag(DrawFlag::kLighting, false);
-      DrawTextureQuad(renderer, mRenderTexture, local);
+      VSceneDrawing::DrawTextureQuad(renderer, mRenderTexture, local);
     } else {
       SendDraw(renderer, local);
     }
@@ -276,52 +283,3 @@ void VSceneWindow::OnAddedToScene(const VLuaTable& table) {
   mDrawSpec.BuildMatrix({x, y}, scale, rotation);
   RenderToTexture(table.GetBool("rendertotexture", false));
 }
-
-// Drawing routines.
-
-void VSceneWindow::FillRect(ISceneRenderer& renderer, const TRect& rect, const TColorF& colour,
-                            const VDrawSpec& state) {
-  VSceneQuadDraw quad;
-  if (VSceneQuads::BuildFillRect(rect, colour, state, quad)) renderer.DrawQuad(quad, nullptr);
-}
-
-void VSceneWindow::DrawFrameRect(ISceneRenderer& renderer, const TRect& rect, const TColorF& colour,
-                                 const VDrawSpec& state, int32_t thickness, bool inside) {
-  VSceneQuadDraw quad;
-  if (VSceneQuads::BuildFrameRect(rect, colour, state, thickness, inside, quad)) renderer.DrawQuad(quad, nullptr);
-}
-
-void VSceneWindow::DrawTextureQuad(ISceneRenderer& renderer, const std::shared_ptr<TTexture>& texture,
-                                   const VDrawSpec& state) {
-  if (!texture) return;
-  VQuadImage image;
-  image.source = {0, 0, texture->GetWidth(), texture->GetHeight()};
-  int32_t paddedWidth = 0, paddedHeight = 0;
-  texture->GetPaddedSize(paddedWidth, paddedHeight);
-  image.surfaceSize = {static_cast<float>(paddedWidth), static_cast<float>(paddedHeight)};
-  if (texture->IsKindOf(TAnimatedTexture::TypeId())) {
-    const auto& animation = static_cast<const TAnimatedTexture&>(*texture);
-    const int32_t frame = animation.GetCurrentFrame();
-    image.source = animation.GetFrameSourceRect(frame);
-    image.placement = animation.GetFrameRect(frame);
-  }
-  VSceneQuadDraw quad;
-  if (VSceneQuads::BuildTextureQuad(image, state, quad)) renderer.DrawQuad(quad, texture);
-}
-
-void VSceneWindow::FillRect(const VSceneEvent& event, const TRect& rect, const TColorF& colour,
-                            const VDrawSpec& state) {
-  if (event.renderer != nullptr) FillRect(*event.renderer, rect, colour, state);
-}
-
-void VSceneWindow::DrawFrameRect(const VSceneEvent& event, const TRect& rect, const TColorF& colour,
-                                 const VDrawSpec& state, int32_t thickness, bool inside) {
-  if (event.renderer != nullptr) DrawFrameRect(*event.renderer, rect, colour, state, thickness, inside);
-}
-
-void VSceneWindow::DrawTextureQuad(const VSceneEvent& event, const std::shared_ptr<TTexture>& texture,
-                                   const VDrawSpec& state) {
-  if (event.renderer != nullptr) DrawTextureQuad(*event.renderer, texture, state);
-}
-
-TMatrix3 VSceneWindow::MatrixToScreen(const TMatrix4& transform) { return VSceneQuads::MatrixToScreen(transform); }

@@ -8,9 +8,9 @@
 #include "base/math/matrix3.h"
 #include "base/math/rect.h"
 #include "framework/scene/3d/light_data.h"
-#include "framework/scene/manager/node_input_interfaces.h"
+#include "framework/scene/drawing/scene_window_pass.h"
+#include "framework/scene/nodes/node_input_interfaces.h"
 #include "framework/scene/nodes/scene_node.h"
-#include "framework/scene/scene_window_pass.h"
 
 class ISceneRenderer;
 class TTexture;
@@ -30,9 +30,6 @@ enum class SceneWindowMode : int32_t { k2D = 1, k3D = 2, kBoth = 3 };
 // applied to the children), offers the renderer's lights to the light nodes
 // below it, and can freeze its subtree into a texture that it then shows in
 // place of the subtree. Modal layers draw their windows in child order.
-//
-// The static drawing routines are what nodes draw their rectangles, outlines
-// and images with during a drawing event.
 class VSceneWindow : public VSceneNode,
                      public ISceneWindowPass,
                      public ISceneLights,
@@ -109,27 +106,6 @@ class VSceneWindow : public VSceneNode,
   void RenderToTexture(bool on);
   const std::shared_ptr<TTexture>& GetRenderTexture() const { return mRenderTexture; }
 
-  // Drawing routines of the nodes, inside a 2-D or 3-D block: a flat
-  // rectangle of colour times tint, an outline `thickness` wide inside or
-  // around a rectangle, and an image (or the current frame of an animation)
-  // centred on the node's origin or placed by its registration point, under
-  // the draw state's transform, tint, flips, source rectangle, blend,
-  // lighting and snapping. Nothing is drawn for an empty rectangle, a
-  // missing texture, a thickness below 1 or an alpha not above 0. The
-  // forms taking an event draw with its renderer, and nothing without one.
-  static void FillRect(ISceneRenderer& renderer, const TRect& rect, const TColorF& colour, const VDrawSpec& state);
-  static void DrawFrameRect(ISceneRenderer& renderer, const TRect& rect, const TColorF& colour, const VDrawSpec& state,
-                            int32_t thickness, bool inside);
-  static void DrawTextureQuad(ISceneRenderer& renderer, const std::shared_ptr<TTexture>& texture,
-                              const VDrawSpec& state);
-  static void FillRect(const VSceneEvent& event, const TRect& rect, const TColorF& colour, const VDrawSpec& state);
-  static void DrawFrameRect(const VSceneEvent& event, const TRect& rect, const TColorF& colour,
-                            const VDrawSpec& state, int32_t thickness, bool inside);
-  static void DrawTextureQuad(const VSceneEvent& event, const std::shared_ptr<TTexture>& texture,
-                              const VDrawSpec& state);
-  // The matrix that maps screen points into the coordinates of a node whose
-  // transform is `transform` (the zero matrix when it has no inverse).
-  static TMatrix3 MatrixToScreen(const TMatrix4& transform);
 
  private:
   // The draw state below the window: its own without the transform.

@@ -2,8 +2,8 @@
 // background and ambient colours, projection, hit-test flags and render to
 // texture. Numbers are truncated to whole pixels where the window keeps
 // integers; missing numbers read as 0.
-#include "framework/core/lua_binding.h"
-#include "framework/core/lua_composite_values.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_composite_values.h"
 #include "framework/scene/window/scene_window.h"
 #include "lua/lauxlib.h"
 

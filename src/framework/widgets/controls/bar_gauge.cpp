@@ -2,8 +2,8 @@
 
 #include "core/platform/log/log.h"
 #include "core/render/texture/ttexture.h"
-#include "framework/core/asset_manager.h"
-#include "framework/core/vlua_table.h"
+#include "framework/core/services/asset_manager.h"
+#include "framework/core/binding/vlua_table.h"
 #include "framework/widgets/description_keys.h"
 #include "framework/widgets/table_elements.h"
 

@@ -1,8 +1,8 @@
 #include "framework/widgets/controls/sprite_button.h"
 
 #include "core/render/texture/ttexture.h"
-#include "framework/core/hadex.h"
-#include "framework/core/vlua_table.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/services/hadex.h"
 #include "framework/scene/manager/scene_manager.h"
 #include "framework/scene/manager/scene_modal.h"
 #include "framework/widgets/controls/radio_button_group.h"

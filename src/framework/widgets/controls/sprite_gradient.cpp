@@ -4,9 +4,9 @@
 
 #include "base/math/color_f.h"
 #include "core/render/texture/ttexture.h"
-#include "framework/core/color_conversion.h"
-#include "framework/core/vlua_table.h"
-#include "framework/scene/controller/texture_refresh_handler.h"
+#include "framework/core/services/color_conversion.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/scene/drawing/texture_refresh_handler.h"
 #include "framework/widgets/description_keys.h"
 
 class VSpriteGradient::TextureRefresh : public ITextureRefreshHandler {

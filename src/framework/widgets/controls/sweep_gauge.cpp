@@ -5,8 +5,8 @@
 
 #include "core/render/renderer/trenderer.h"
 #include "core/render/texture/ttexture.h"
-#include "framework/core/vlua_table.h"
-#include "framework/scene/scene_renderer.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/scene/drawing/scene_renderer.h"
 #include "framework/widgets/description_keys.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The Lua methods of bar gauges, after the gauge's: "SetBarDirection"
 // (horizontal, reverse) and "SetBarMargins" (left, top, right, bottom).
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/widgets/controls/bar_gauge.h"
 
 void VBarGauge::RegisterLuaMethods(VLuaMethodTable& methods) {

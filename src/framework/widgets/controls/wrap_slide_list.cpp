@@ -1,7 +1,7 @@
 // The Lua methods of slide lists, after the UI sprite's, with the plain
 // fields "spacing", "numvisible" and "horizontal" as they were when the
 // table was built. The animate flags are Lua truth values.
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/widgets/controls/slide_list.h"
 
 void VSlideList::RegisterLuaMethods(VLuaMethodTable& methods) {

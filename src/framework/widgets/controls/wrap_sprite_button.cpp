@@ -2,7 +2,7 @@
 // "IsDisabled", "IsToggled", "SetToggled", "SetDisabled" and "Click" (an
 // optional number argument is ignored). They call the virtual operations,
 // so a derived class's override is the one that runs.
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/widgets/controls/sprite_button.h"
 
 void VSpriteButton::RegisterLuaMethods(VLuaMethodTable& methods) {

@@ -1,6 +1,6 @@
 // The Lua methods of gauges, after the UI sprite's: "SetPos" (value, ms
 // [, easing]) and "GetPos". They call the virtual operations.
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/widgets/controls/sprite_gauge.h"
 
 void VSpriteGauge::RegisterLuaMethods(VLuaMethodTable& methods) {

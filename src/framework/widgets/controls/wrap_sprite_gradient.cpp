@@ -1,6 +1,6 @@
 // The Lua methods of gradients, after the UI sprite's: "SetConstants"
 // (const1, const2), "SetFillModes" (hmode, vmode) and "RebuildGradient".
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/widgets/controls/sprite_gradient.h"
 
 void VSpriteGradient::RegisterLuaMethods(VLuaMethodTable& methods) {

@@ -2,7 +2,7 @@
 // (x, y), "SetHScrollPosition" (x), "SetVScrollPosition" (y),
 // "GetScrollPosition" and "GetScrollRatios" (tables {x =, y =}) and
 // "UpdateScrollableArea". They call the virtual operations.
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/widgets/controls/sprite_scrollable.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The Lua methods of sliders, after the UI sprite's: "SetValue" (value
 // [, notify]), "GetValue", "PageUp", "PageDown", "TickUp", "TickDown" and
 // "SetPageSize". They call the virtual operations.
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/widgets/controls/sprite_slider.h"
 
 void VSpriteSlider::RegisterLuaMethods(VLuaMethodTable& methods) {

@@ -1,5 +1,5 @@
 // The Lua method of sweep gauges, after the gauge's: "SetSweepFill" (on).
-#include "framework/core/lua_binding.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/widgets/controls/sweep_gauge.h"
 
 void VSweepGauge::RegisterLuaMethods(VLuaMethodTable& methods) {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/render/texture/ttexture.h"
-#include "framework/core/vlua_table.h"
-#include "framework/scene/scene_renderer.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/scene/drawing/scene_renderer.h"
 #include "framework/widgets/table_elements.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "base/math/vec2.h"
-#include "framework/scene/controller/scene_quads.h"
+#include "framework/scene/drawing/scene_quads.h"
 #include "framework/scene/nodes/draw_state.h"
 
 class ISceneRenderer;

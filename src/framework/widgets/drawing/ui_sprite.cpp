@@ -2,13 +2,13 @@
 
 #include "core/render/renderer/trenderer.h"
 #include "core/render/texture/ttexture.h"
+#include "framework/core/binding/vlua_table.h"
 #include "framework/core/framework_platform.h"
-#include "framework/core/vlua_table.h"
 #include "framework/scene/manager/scene_input.h"
 #include "framework/scene/nodes/node_updates.h"
 #include "framework/widgets/description_keys.h"
-#include "framework/widgets/table_elements.h"
 #include "framework/widgets/drawing/widget_drawing.h"
+#include "framework/widgets/table_elements.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "base/math/color_f.h"
-#include "framework/scene/manager/node_input_interfaces.h"
+#include "framework/scene/nodes/node_input_interfaces.h"
 #include "framework/scene/sprites/sprite_object.h"
 #include "framework/widgets/drawing/split9_expander.h"
 

@@ -1,18 +1,18 @@
 #include "framework/widgets/drawing/widget_drawing.h"
 
-#include "framework/scene/window/scene_window.h"
+#include "framework/scene/drawing/scene_drawing.h"
 
 void VWidgetDrawing::FillRect(ISceneRenderer* renderer, const TRect& rect, const TColorF& colour,
                               const VDrawSpec& drawSpec) {
-  if (renderer) VSceneWindow::FillRect(*renderer, rect, colour, drawSpec);
+  if (renderer) VSceneDrawing::FillRect(*renderer, rect, colour, drawSpec);
 }
 
 void VWidgetDrawing::DrawFrameRect(ISceneRenderer* renderer, const TRect& rect, const TColorF& colour,
                                    const VDrawSpec& drawSpec, int32_t width, bool inside) {
-  if (renderer) VSceneWindow::DrawFrameRect(*renderer, rect, colour, drawSpec, width, inside);
+  if (renderer) VSceneDrawing::DrawFrameRect(*renderer, rect, colour, drawSpec, width, inside);
 }
 
 void VWidgetDrawing::DrawTextureQuad(ISceneRenderer* renderer, const std::shared_ptr<TTexture>& texture,
                                      const VDrawSpec& drawSpec) {
-  if (renderer && texture) VSceneWindow::DrawTextureQuad(*renderer, texture, drawSpec);
+  if (renderer && texture) VSceneDrawing::DrawTextureQuad(*renderer, texture, drawSpec);
 }

@@ -1,7 +1,7 @@
 // The Lua methods of UI sprites, after the node's and the callback-table
 // methods. They carry their object: arguments start at the first one.
-#include "framework/core/lua_binding.h"
-#include "framework/core/lua_composite_values.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_composite_values.h"
 #include "framework/widgets/drawing/ui_sprite.h"
 #include "lua/lauxlib.h"
 

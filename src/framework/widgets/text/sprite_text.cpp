@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/core/hadex.h"
-#include "framework/core/value_manager.h"
-#include "framework/core/vlua_table.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/services/hadex.h"
+#include "framework/core/values/value_manager.h"
 #include "framework/widgets/description_keys.h"
 
 VSceneNode* VSpriteText::Create() { return new VSpriteText(); }

@@ -10,12 +10,12 @@
 #include "core/render/renderer/trenderer.h"
 #include "core/render/sprites/ttext_sprite.h"
 #include "core/render/texture/ttexture.h"
+#include "framework/core/binding/vlua_table.h"
 #include "framework/core/framework_platform.h"
-#include "framework/core/vlua_table.h"
-#include "framework/scene/controller/texture_refresh_handler.h"
+#include "framework/scene/drawing/texture_refresh_handler.h"
 #include "framework/widgets/description_keys.h"
-#include "framework/widgets/table_elements.h"
 #include "framework/widgets/drawing/widget_drawing.h"
+#include "framework/widgets/table_elements.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The Lua methods of text labels: the UI sprite's, the twenty text methods
 // and "SetMonitor" (a function or a value name, then an optional period in
 // milliseconds; anything else stops the monitor).
-#include "framework/core/lua_binding.h"
-#include "framework/core/vlua_wrapper.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/vlua_wrapper.h"
 #include "framework/widgets/text/sprite_text.h"
 
 void VSpriteText::RegisterLuaMethods(VLuaMethodTable& methods) {

@@ -3,8 +3,8 @@
 // cursor and highlight ("SetCursorPos", "SetHighlightPos", "ClearHighlight"),
 // the text ("HasText", "InsertText", "AppendText") and the view
 // ("GetTopLine", "GetNumLines"). They call the virtual operations.
-#include "framework/core/lua_binding.h"
-#include "framework/core/lua_composite_values.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_composite_values.h"
 #include "framework/widgets/text/sprite_text_edit.h"
 
 namespace {

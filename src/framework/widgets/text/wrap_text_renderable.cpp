@@ -2,8 +2,8 @@
 // They carry their object, so scripts call them with a dot; none checks its
 // arguments: a missing or wrong one reads as "", 0 or false, and a missing
 // colour as opaque black. Setters return nothing, getters one number or text.
-#include "framework/core/lua_binding.h"
-#include "framework/core/lua_composite_values.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_composite_values.h"
 #include "framework/widgets/text/text_renderable.h"
 
 namespace {

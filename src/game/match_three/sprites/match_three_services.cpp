@@ -1,6 +1,6 @@
 #include "game/match_three/sprites/match_three_services.h"
 
-#include "framework/core/hadex.h"
+#include "framework/core/services/hadex.h"
 #include "game/match_three/game.h"
 #include "game/match_three/sprites/scene_board_view.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/platform/log/log.h"
 #include "core/render/texture/ttexture.h"
-#include "framework/core/asset_manager.h"
 #include "framework/core/framework_platform.h"
+#include "framework/core/services/asset_manager.h"
 #include "framework/scene/effects/scene_transform.h"
 #include "game/match_three/game.h"
 

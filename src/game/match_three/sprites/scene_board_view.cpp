@@ -2,8 +2,8 @@
 
 #include "core/platform/log/log.h"
 #include "core/render/texture/ttexture.h"
-#include "framework/core/asset_manager.h"
-#include "framework/core/hadex.h"
+#include "framework/core/services/asset_manager.h"
+#include "framework/core/services/hadex.h"
 #include "framework/scene/nodes/v2d_node.h"
 #include "framework/scene/sprites/sprite_object.h"
 #include "game/match_three/game.h"

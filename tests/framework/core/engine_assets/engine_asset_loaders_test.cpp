@@ -2,7 +2,7 @@
 
 #include "../../../core/render/texture/texture_fixture.h"
 #include "core/render/anim/tanimated_texture.h"
-#include "framework/core/asset_manager.h"
+#include "framework/core/services/asset_manager.h"
 
 namespace {
 

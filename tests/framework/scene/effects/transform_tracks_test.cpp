@@ -4,8 +4,8 @@
 #include <numbers>
 
 #include "../../core/framework_fixture.h"
-#include "framework/core/lua_package.h"
-#include "framework/core/vlua_table.h"
+#include "framework/core/binding/lua_package.h"
+#include "framework/core/binding/vlua_table.h"
 #include "framework/scene/effects/scene_transform.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "../../core/hadex_fixture.h"
 #include "core/platform/tasks/platform_time.h"
-#include "framework/scene/controller/scene_description.h"
+#include "framework/scene/description/scene_description.h"
 #include "framework/scene/sprites/animated_sprite.h"
 #include "sprite_fixture.h"
 

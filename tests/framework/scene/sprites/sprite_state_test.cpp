@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/asset_manager.h"
+#include "framework/core/services/asset_manager.h"
 #include "framework/scene/nodes/scene_context.h"
 #include "state_box_fixture.h"
 

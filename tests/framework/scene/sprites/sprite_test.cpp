@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/scene/controller/scene_description.h"
+#include "framework/scene/description/scene_description.h"
 #include "sprite_fixture.h"
 
 namespace {

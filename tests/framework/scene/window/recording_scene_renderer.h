@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/scene/controller/scene_quads.h"
-#include "framework/scene/scene_renderer.h"
+#include "framework/scene/drawing/scene_quads.h"
+#include "framework/scene/drawing/scene_renderer.h"
 
 // A scene renderer that writes each call as a short word into a log:
 // "ambient", "viewport:l,t,r,b", "pop", "2d", "/2d", "3d", "/3d", "camera",

@@ -6,6 +6,7 @@
 
 #include "fixture_scenes.h"
 #include "framework/scene/3d/light_node.h"
+#include "framework/scene/drawing/scene_drawing.h"
 #include "framework/scene/window/scene_window.h"
 #include "scene_window_pictures.h"
 #include "support/reference_picture.h"
@@ -26,7 +27,7 @@ class FillingNode : public VSceneNode {
     if (!event.Is(SceneEventType::kDraw)) return;
     VDrawSpec own = state;
     own.SetFlag(DrawFlag::kLighting, mLit);
-    VSceneWindow::FillRect(event, mRect, colour, own);
+    VSceneDrawing::FillRect(event, mRect, colour, own);
   }
   TColorF colour;
 
@@ -81,13 +82,13 @@ class SceneWindowPictures : public WindowDisplayFixture {
       const VDrawSpec state = StateOf(p);
       switch (p.call) {
         case SceneQuadPicture::Call::kFillRect:
-          VSceneWindow::FillRect(*adapter, rect, colour, state);
+          VSceneDrawing::FillRect(*adapter, rect, colour, state);
           break;
         case SceneQuadPicture::Call::kFrameRect:
-          VSceneWindow::DrawFrameRect(*adapter, rect, colour, state, p.thickness, p.inside);
+          VSceneDrawing::DrawFrameRect(*adapter, rect, colour, state, p.thickness, p.inside);
           break;
         default:
-          VSceneWindow::DrawTextureQuad(*adapter, texture, state);
+          VSceneDrawing::DrawTextureQuad(*adapter, texture, state);
           break;
       }
       adapter->End2d();

@@ -9,8 +9,8 @@
 #include "core/render/renderer/trenderer.h"
 #include "core/render/texture/ttexture.h"
 #include "core/render/texture/ttexture_context.h"
+#include "framework/scene/drawing/scene_renderer.h"
 #include "framework/scene/nodes/scene_context.h"
-#include "framework/scene/scene_renderer.h"
 #include "framework/scene/window/scene_window.h"
 #include "host/display/memory/png_file.h"
 

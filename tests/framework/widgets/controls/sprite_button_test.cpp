@@ -156,7 +156,8 @@ TEST_F(SpriteButtonTest, AGroupLivesWhileOneOfItsButtonsDoes) {
   EXPECT_FALSE(group.expired());
   layer.reset();
   a.reset();
-  controller.reset();  // it keeps the nodes it made until the next tick
+  controller = nullptr;
+  sceneServices.reset();  // the controller keeps the nodes it made until the next tick
   manager.reset();
   EXPECT_TRUE(group.expired());
 }

@@ -7,7 +7,7 @@
 #include "../controls_fixture.h"
 #include "base/math/color_f.h"
 #include "core/render/texture/ttexture.h"
-#include "framework/core/color_conversion.h"
+#include "framework/core/services/color_conversion.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/render/texture/ttexture.h"
-#include "framework/core/vlua_table.h"
-#include "framework/scene/scene_renderer.h"
 #include "../widget_fixture.h"
+#include "core/render/texture/ttexture.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/scene/drawing/scene_renderer.h"
 
 namespace {
 

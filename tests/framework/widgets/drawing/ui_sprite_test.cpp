@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "core/render/texture/ttexture.h"
-#include "framework/core/lua_binding.h"
 #include "../widget_fixture.h"
+#include "core/render/texture/ttexture.h"
+#include "framework/core/binding/lua_binding.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <string>
 
+#include "../widget_fixture.h"
 #include "core/render/sprites/ttext_sprite.h"
+#include "framework/core/services/hadex.h"
 #include "framework/widgets/text/label_reset_spider.h"
 #include "framework/widgets/widget_node_types.h"
-#include "../widget_fixture.h"
-#include "framework/core/hadex.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "../widget_fixture.h"
 #include "core/render/sprites/ttext_sprite.h"
 #include "core/render/texture/ttexture.h"
-#include "framework/core/lua_binding.h"
-#include "framework/core/vlua_table.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/vlua_table.h"
 #include "framework/widgets/text/text_measure.h"
-#include "../widget_fixture.h"
 
 namespace {
 

@@ -1,3 +1,3 @@
 #include "lua/lua.h"
 #include "host/os/clock.h"
-#include "framework/core/hadex.h"
+#include "framework/core/services/hadex.h"

@@ -1,2 +1,2 @@
-#include "framework/core/hadex.h"
+#include "framework/core/services/hadex.h"
 #include "framework/widgets/button.h"

@@ -1,0 +1,100 @@
+#include "framework/core/binding/lua_binding.h"
+
+#include <new>
+
+#include "framework/core/binding/lua_mappable.h"
+#include "framework/core/binding/lua_utilities.h"
+
+namespace lua_binding {
+
+int32_t ReadInt(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TNUMBER && !lua_isnumber(L, index)) return 0;
+  const double number = lua_tonumber(L, index);
+  if (!std::isfinite(number)) return 0;
+  if (number >= 2147483647.0) return INT32_MAX;
+  if (number <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(number);
+}
+
+TString ReadText(lua_State* L, int index) { return LuaToText(L, index); }
+
+VPoint ReadPoint(lua_State* L, int index) {
+  VPoint point;
+  if (!lua_istable(L, index)) return point;
+  lua_rawgeti(L, index, 1);
+  point.x = ReadInt(L, -1);
+  lua_pop(L, 1);
+  lua_rawgeti(L, index, 2);
+  point.y = ReadInt(L, -1);
+  lua_pop(L, 1);
+  return point;
+}
+
+void PushPoint(lua_State* L, const VPoint& point) {
+  lua_newtable(L);
+  lua_pushstring(L, "x");
+  lua_pushnumber(L, point.x);
+  lua_rawset(L, -3);
+  lua_pushstring(L, "y");
+  lua_pushnumber(L, point.y);
+  lua_rawset(L, -3);
+}
+
+}  // namespace lua_binding
+
+namespace {
+
+int CollectBinding(lua_State* L) {
+  auto* record = static_cast<VLuaMethodBinding*>(lua_touserdata(L, 1));
+  if (record) record->~VLuaMethodBinding();
+  return 0;
+}
+
+int CallBinding(lua_State* L) {
+  auto* record = static_cast<VLuaMethodBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
+  if (record->ownerId != 0 && ILuaMappable::FindById(record->ownerId) == nullptr)
+    ILuaMappable::RaiseDeadObjectError(L, record->name.CStr(), record->ownerId);
+  return record->call(L);
+}
+
+void PushBindingMetatable(lua_State* L) {
+  lua_pushstring(L, "__vlua_binding_meta");
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_newtable(L);
+  lua_pushstring(L, "__gc");
+  lua_pushcfunction(L, CollectBinding);
+  lua_rawset(L, -3);
+  lua_pushstring(L, "__vlua_binding_meta");
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+}  // namespace
+
+void PushBoundClosure(lua_State* L, const char* name, uint32_t ownerId, std::function<int(lua_State*)> call) {
+  void* block = lua_newuserdata(L, sizeof(VLuaMethodBinding));
+  new (block) VLuaMethodBinding{std::move(call), ownerId, TString(name)};
+  PushBindingMetatable(L);
+  lua_setmetatable(L, -2);
+  lua_pushcclosure(L, CallBinding, 1);
+}
+
+void VLuaMethodTable::AddRaw(const char* name, std::function<int(lua_State*)> call) {
+  lua_pushstring(mState, name);
+  PushBoundClosure(mState, name, mOwner, std::move(call));
+  lua_rawset(mState, mTable);
+}
+
+void VLuaMethodTable::AddNumber(const char* name, double value) {
+  lua_pushstring(mState, name);
+  lua_pushnumber(mState, value);
+  lua_rawset(mState, mTable);
+}
+
+void VLuaMethodTable::AddFunction(const char* name, lua_CFunction function) {
+  lua_pushstring(mState, name);
+  lua_pushcfunction(mState, function);
+  lua_rawset(mState, mTable);
+}

@@ -1,0 +1,437 @@
+#include "framework/core/binding/lua_table_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/platform/script/lua_values.h"
+#include "lua/lua.h"
+
+namespace {
+
+// Deeper nesting than this is not written (and not read): it only arises
+// from runaway data, and each level costs native and Lua stack.
+constexpr int kMaxNesting = 200;
+constexpr int kMaxPrecision = 30;
+
+std::string StackString(lua_State* L, int index) {
+  const char* text = lua_tostring(L, index);
+  if (!text) return {};
+  return std::string(text, lua_strlen(L, index));
+}
+
+bool IsPlainName(const std::string& key) {
+  if (key.empty() || std::isdigit(static_cast<unsigned char>(key[0]))) return false;
+  return std::all_of(key.begin(), key.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+// A quoted Lua string literal that reads back as exactly `text`.
+// The long-string form where it is faithful, otherwise the quoted form.
+std::string LongQuote(const std::string& text) {
+  const bool faithful = text.find("]]") == std::string::npos && text.find('\0') == std::string::npos &&
+                        (text.empty() || (text[0] != '\n' && text.back() != ']'));
+  return faithful ? "[[" + text + "]]" : LuaQuoteString(text);
+}
+
+std::string NumberText(double value, int precision) {
+  const float f = static_cast<float>(value);
+  if (!std::isfinite(f)) return "0";
+  char buffer[96];
+  if (f == std::trunc(f)) {
+    if (f >= -2147483648.0f && f < 2147483648.0f) {
+      std::snprintf(buffer, sizeof buffer, "%i", static_cast<int32_t>(f));
+    } else {
+      std::snprintf(buffer, sizeof buffer, "%.0f", static_cast<double>(f));
+    }
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%0.*f", std::clamp(precision, 0, kMaxPrecision),
+                  static_cast<double>(f));
+  }
+  return buffer;
+}
+
+std::string ScalarText(lua_State* L, int index, int precision, bool longStrings) {
+  switch (lua_type(L, index)) {
+    case LUA_TNUMBER: return NumberText(lua_tonumber(L, index), precision);
+    case LUA_TBOOLEAN: return lua_toboolean(L, index) ? "true" : "false";
+    default: {
+      const std::string text = StackString(L, index);
+      return longStrings ? LongQuote(text) : LuaQuoteString(text);
+    }
+  }
+}
+
+std::string KeyPrefix(lua_State* L, int keyIndex) {
+  const std::string key = StackString(L, keyIndex);
+  return IsPlainName(key) ? key : "[" + LuaQuoteString(key) + "]";
+}
+
+// Bookkeeping read from a table's "__vlua_metrics" (raw reads).
+struct TextOptions {
+  bool hasPrecision = false;
+  int precision = 0;
+  std::string function;
+  bool callForm = false;
+  bool longStrings = false;
+  std::string name;
+  std::vector<std::string> exclude;
+  bool inverse = false;
+};
+
+TextOptions ReadOptions(lua_State* L, int table, bool noFilter) {
+  TextOptions options;
+  lua_pushstring(L, "__vlua_metrics");
+  lua_rawget(L, table);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return options;
+  }
+  const int metrics = lua_gettop(L);
+  auto field = [&](const char* key) {
+    lua_pushstring(L, key);
+    lua_rawget(L, metrics);
+    return lua_gettop(L);
+  };
+  int at = field("__vlua_prec");
+  if (lua_type(L, at) == LUA_TNUMBER) {
+    const double p = lua_tonumber(L, at);
+    options.hasPrecision = true;
+    options.precision = std::isfinite(p) ? static_cast<int>(std::clamp(p, 0.0, 1.0 * kMaxPrecision)) : 0;
+  }
+  lua_pop(L, 1);
+  at = field("__vlua_func");
+  if (lua_type(L, at) == LUA_TSTRING) options.function = StackString(L, at);
+  lua_pop(L, 1);
+  at = field("__vlua_stdcall");
+  options.callForm = lua_toboolean(L, at);
+  lua_pop(L, 1);
+  at = field("__vlua_lstr");
+  options.longStrings = lua_toboolean(L, at);
+  lua_pop(L, 1);
+  at = field("__vlua_name");
+  if (lua_type(L, at) == LUA_TSTRING) options.name = StackString(L, at);
+  lua_pop(L, 1);
+  if (!noFilter) {
+    at = field("__vlua_exclude");
+    if (lua_istable(L, at)) {
+      lua_pushnil(L);
+      while (lua_next(L, at)) {
+        if (lua_type(L, -1) == LUA_TSTRING) options.exclude.push_back(StackString(L, -1));
+        lua_pop(L, 1);
+      }
+    }
+    lua_pop(L, 1);
+    at = field("__vlua_inverse");
+    options.inverse = lua_toboolean(L, at);
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return options;
+}
+
+class TableWriter {
+ public:
+  explicit TableWriter(lua_State* L) : mL(L) {}
+
+  std::string Write(const std::string& givenName, bool pretty, bool noFilter, int depth,
+                    int precision) {
+    lua_State* L = mL;
+    const int table = lua_gettop(L);
+    const void* identity = lua_topointer(L, table);
+    TextOptions options = ReadOptions(L, table, noFilter);
+    if (options.hasPrecision) precision = options.precision;
+    const std::string name = givenName.empty() ? options.name : givenName;
+    const bool callForm = options.callForm;
+    const std::string indent = pretty ? std::string(static_cast<size_t>(depth), '\t') : "";
+
+    std::string out = indent;
+    if (!options.function.empty()) {
+      out += options.function;
+    } else if (!name.empty()) {
+      out += name + (pretty ? " = " : "=");
+    }
+    out += callForm ? "(" : "{";
+    if (pretty && !callForm) out += "\n";
+
+    mPath.insert(identity);
+    lua_pushnil(L);
+    while (lua_next(L, table)) {
+      out += Entry(table, options, pretty, noFilter, depth, precision);
+      lua_pop(L, 1);
+    }
+    mPath.erase(identity);
+
+    if (callForm) {
+      if (!out.empty() && out.back() == ',') out.pop_back();
+      out += ")";
+    } else {
+      if (pretty) out += indent;
+      out += "}";
+    }
+    if (depth > 0) {
+      out += ",";
+      if (pretty) out += "\n";
+    } else if (!options.function.empty()) {
+      out += ";";
+    }
+    return out;
+  }
+
+ private:
+  // One pair: the key at -2, the value at -1.
+  std::string Entry(int table, const TextOptions& options, bool pretty, bool noFilter, int depth,
+                    int precision) {
+    lua_State* L = mL;
+    (void)table;
+    const bool numberKey = lua_type(L, -2) == LUA_TNUMBER;
+    if (!numberKey && !noFilter && !options.exclude.empty()) {
+      const std::string key = StackString(L, -2);
+      const bool listed =
+          std::find(options.exclude.begin(), options.exclude.end(), key) != options.exclude.end();
+      if (listed != options.inverse) return {};
+    }
+    if (lua_istable(L, -1)) {
+      if (!numberKey && StackString(L, -2) == "__vlua_metrics") return {};
+      if (mPath.count(lua_topointer(L, -1)) || depth + 1 >= kMaxNesting) return {};
+      if (!lua_checkstack(L, 8)) return {};
+      const std::string childName = numberKey ? std::string() : KeyPrefix(L, -2);
+      return Write(childName, pretty && !options.callForm, noFilter, depth + 1, precision);
+    }
+    if (options.callForm) {
+      if (!numberKey) return {};
+      if (lua_type(L, -1) == LUA_TSTRING) {
+        const std::string text = StackString(L, -1);
+        // A string is a piece of Lua code by design; "#" marks a literal.
+        if (!text.empty() && text[0] == '#') return LuaQuoteString(text.substr(1)) + ",";
+        return text + ",";
+      }
+      return ScalarText(L, -1, precision, options.longStrings) + ",";
+    }
+    std::string scalar = ScalarText(L, -1, precision, options.longStrings);
+    if (!numberKey) scalar = KeyPrefix(L, -2) + "=" + scalar;
+    if (pretty) return std::string(static_cast<size_t>(depth), '\t') + "\t" + scalar + ",\n";
+    return scalar + ",";
+  }
+
+  lua_State* mL;
+  std::unordered_set<const void*> mPath;  // tables being written (cycle guard)
+};
+
+// --- reader -------------------------------------------------------------
+
+struct OpenTable {
+  bool named = false;
+  std::string name;
+  int index = 0;
+  int counter = 1;
+};
+
+bool ReadNumber(const std::string& token, float* value) {
+  const char* begin = token.data();
+  const char* end = begin + token.size();
+  // Plain decimal only: no hexadecimal, no "inf" or "nan".
+  const auto result = std::from_chars(begin, end, *value, std::chars_format::general);
+  return result.ec == std::errc() && std::isfinite(*value);
+}
+
+// Reads an escape after a backslash inside quotes; advances `i` past it.
+void ReadEscape(const char* text, size_t length, size_t* i, std::string* token) {
+  if (*i >= length) return;
+  const char c = text[*i];
+  switch (c) {
+    case 'n': *token += '\n'; ++*i; return;
+    case 'r': *token += '\r'; ++*i; return;
+    case 't': *token += '\t'; ++*i; return;
+    case 'a': *token += '\a'; ++*i; return;
+    case 'b': *token += '\b'; ++*i; return;
+    case 'f': *token += '\f'; ++*i; return;
+    case 'v': *token += '\v'; ++*i; return;
+    default: break;
+  }
+  if (std::isdigit(static_cast<unsigned char>(c))) {
+    int code = 0;
+    for (int n = 0; n < 3 && *i < length && std::isdigit(static_cast<unsigned char>(text[*i])); ++n)
+      code = code * 10 + (text[(*i)++] - '0');
+    *token += static_cast<char>(code & 0xFF);
+    return;
+  }
+  *token += c;
+  ++*i;
+}
+
+}  // namespace
+
+TString LuaValueToDisplayText(lua_State* L, int precision, bool longStrings, bool* keyIsNumber) {
+  if (!L || lua_gettop(L) < 2) return TString();
+  const bool numberKey = lua_type(L, -2) == LUA_TNUMBER;
+  if (keyIsNumber) *keyIsNumber = numberKey;
+  std::string text = ScalarText(L, -1, precision, longStrings);
+  if (!numberKey) text = KeyPrefix(L, -2) + "=" + text;
+  return TString(text.c_str());
+}
+
+TString LuaValueToText(lua_State* L, const TString& name, bool pretty, bool noFilter, int depth,
+                       int precision) {
+  if (!L || lua_gettop(L) < 1 || !lua_istable(L, -1)) return TString();
+  if (!lua_checkstack(L, 8)) return TString();
+  const int top = lua_gettop(L);
+  TableWriter writer(L);
+  const std::string text = writer.Write(name.CStr(), pretty, noFilter, depth, precision);
+  lua_settop(L, top);
+  return TString(text.c_str());
+}
+
+bool LuaTextToTable(lua_State* L, const TString& text) {
+  return LuaTextToTable(L, text.CStr(), text.Length());
+}
+
+bool LuaTextToTable(lua_State* L, const char* text, size_t length) {
+  if (!L) return false;
+  const int top = lua_gettop(L);
+  if (!lua_checkstack(L, 4)) return false;
+  lua_newtable(L);
+  std::vector<OpenTable> open(1);
+
+  size_t i = 0;
+  if (const void* brace = std::memchr(text, '{', length)) {
+    i = static_cast<size_t>(static_cast<const char*>(brace) - text) + 1;
+  }
+  std::string token;
+  std::string pendingKey;
+  bool hasPendingKey = false;
+  bool inQuotes = false;
+  bool quoted = false;
+  bool bracketKey = false;  // the token is a ["..."] key in the making
+  bool rejected = false;
+
+  auto pushKey = [&](OpenTable& into) {
+    if (hasPendingKey) {
+      lua_pushlstring(L, pendingKey.data(), pendingKey.size());
+    } else {
+      lua_pushnumber(L, into.counter++);
+    }
+  };
+
+  while (i < length && !open.empty() && !rejected) {
+    const char c = text[i++];
+    if (c == '"') {
+      inQuotes = !inQuotes;
+      quoted = true;
+      continue;
+    }
+    if (inQuotes) {
+      if (c == '\\') {
+        ReadEscape(text, length, &i, &token);
+      } else {
+        token += c;
+      }
+      continue;
+    }
+    switch (c) {
+      case '{': {
+        if (open.size() >= static_cast<size_t>(kMaxNesting) || !lua_checkstack(L, 4)) {
+          rejected = true;
+          break;
+        }
+        OpenTable child;
+        OpenTable& parent = open.back();
+        if (hasPendingKey) {
+          child.named = true;
+          child.name = pendingKey;
+        } else {
+          child.index = parent.counter++;
+        }
+        hasPendingKey = false;
+        pendingKey.clear();
+        token.clear();
+        quoted = false;
+        bracketKey = false;
+        open.push_back(child);
+        lua_newtable(L);
+        break;
+      }
+      case '[':
+        if (token.empty() && !quoted) {
+          bracketKey = true;
+        } else {
+          token += c;
+        }
+        break;
+      case ']':
+        if (!bracketKey) token += c;
+        break;
+      case '=':
+        if (quoted && !bracketKey) {
+          rejected = true;
+          break;
+        }
+        pendingKey = token;
+        hasPendingKey = true;
+        token.clear();
+        quoted = false;
+        bracketKey = false;
+        break;
+      case ' ':
+      case '\t':
+      case '\r':
+      case '\n':
+        break;
+      case ',':
+      case '}': {
+        if (!token.empty() || quoted) {
+          bool store = true;
+          if (token == "true" || token == "false") {
+            pushKey(open.back());
+            lua_pushboolean(L, token == "true");
+          } else if (quoted) {
+            pushKey(open.back());
+            lua_pushlstring(L, token.data(), token.size());
+          } else if (std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '-') {
+            float value = 0;
+            store = ReadNumber(token, &value);
+            if (store) {
+              pushKey(open.back());
+              lua_pushnumber(L, value);
+            }
+          } else {
+            store = false;
+          }
+          if (store) lua_settable(L, -3);
+        }
+        token.clear();
+        pendingKey.clear();
+        hasPendingKey = false;
+        quoted = false;
+        bracketKey = false;
+        if (c == '}') {
+          const OpenTable closed = open.back();
+          open.pop_back();
+          if (!open.empty()) {
+            if (closed.named) {
+              lua_pushlstring(L, closed.name.data(), closed.name.size());
+            } else {
+              lua_pushnumber(L, closed.index);
+            }
+            lua_insert(L, -2);
+            lua_settable(L, -3);
+          }
+        }
+        break;
+      }
+      default:
+        token += c;
+    }
+  }
+  if (rejected || !open.empty()) {
+    lua_settop(L, top);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,200 @@
+#include "framework/core/binding/lua_utilities.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "core/platform/files/tfile.h"
+#include "core/platform/log/log.h"
+#include "core/platform/settings/settings_store.h"
+#include "framework/core/framework_platform.h"
+#include "lua/lauxlib.h"
+
+TString LuaTraceback(lua_State* L, int level) {
+  TString text = "stack trace:\n";
+  lua_Debug frame;
+  for (int at = level; lua_getstack(L, at, &frame); ++at) {
+    lua_getinfo(L, "Sn", &frame);
+    const TString kind = frame.what ? frame.what : "";
+    if (kind == "tail") continue;
+    if (kind == "C") {
+      if (frame.name) text += TString::Format("\t('%s') in function '%s'\n", kind.CStr(), frame.name);
+    } else {
+      text += TString::Format("\t('%s') %s:%i: in function '%s'\n", kind.CStr(), frame.short_src,
+                              frame.linedefined, frame.name ? frame.name : "?");
+    }
+    if (kind == "main") break;
+  }
+  return text;
+}
+
+int LuaTracebackHandler(lua_State* L) {
+  if (TSettingsStore::Global().IsEnabled("vlua_traceback")) {
+    const TString message = LuaToText(L, -1);
+    const TString trace = LuaTraceback(L, 0);
+    lua_pop(L, 1);
+    lua_pushstring(L, TString::Format("%s\n%s", message.CStr(), trace.CStr()).CStr());
+  }
+  return 1;
+}
+
+int LuaPCall(lua_State* L, int nargs, int nresults, bool logError) {
+  const int handler = lua_gettop(L) - nargs;
+  lua_pushcfunction(L, LuaTracebackHandler);
+  lua_insert(L, handler);
+  const int status = lua_pcall(L, nargs, nresults, handler);
+  lua_remove(L, handler);
+  if (status != 0 && logError) Log("%s", LuaToText(L, -1).CStr());
+  return status;
+}
+
+namespace {
+
+// Runs the chunk that was just loaded (status of the load given), reporting
+// failures as "Runscript Error: %s".
+bool RunLoadedChunk(lua_State* L, int loadStatus, TString* errorOut) {
+  int status = loadStatus;
+  if (status == 0) status = LuaPCall(L, 0, 0, true);
+  if (status == 0) return true;
+  const TString error = LuaToText(L, -1);
+  if (errorOut) *errorOut = error;
+  Log("Runscript Error: %s", error.CStr());
+  lua_pop(L, 1);
+  return false;
+}
+
+}  // namespace
+
+bool LuaRunScriptFile(lua_State* L, const TString& path, TString* errorOut) {
+  if (!L) return false;
+  TFile file;
+  if (!file.Open(path, kFileReadBinary)) {
+    const TString error = TString::Format("Failed to open script file: %s", path.CStr());
+    Log("Runscript Error: %s", error.CStr());
+    if (errorOut) *errorOut = error;
+    return false;
+  }
+  std::vector<char> bytes(static_cast<size_t>(std::max(file.GetSize(), 0)));
+  const int read = bytes.empty() ? 0 : file.Read(bytes.data(), static_cast<int>(bytes.size()));
+  file.Close();
+  const int status = luaL_loadbuffer(L, bytes.data(), static_cast<size_t>(std::max(read, 0)), path.CStr());
+  return RunLoadedChunk(L, status, errorOut);
+}
+
+bool LuaRunBuffer(lua_State* L, const char* text, size_t length, TString* errorOut) {
+  if (!L) return false;
+  const TString name(text, static_cast<int>(length));
+  int status = luaL_loadbuffer(L, text, length, name.CStr());
+  if (status == 0) status = LuaPCall(L, 0, 0, true);
+  if (status == 0) return true;
+  if (errorOut) *errorOut = LuaToText(L, -1);
+  lua_pop(L, 1);
+  return false;
+}
+
+bool LuaRunString(lua_State* L, const TString& text, TString* errorOut) {
+  return LuaRunBuffer(L, text.CStr(), text.Length(), errorOut);
+}
+
+namespace {
+
+// Walks one description table; `depth` bounds "parent" chains that loop.
+void RunTableFunctions(lua_State* L, int depth) {
+  if (!lua_istable(L, -1) || depth > 64) return;
+  const int table = lua_gettop(L);
+  lua_pushnil(L);
+  while (lua_next(L, table)) {
+    if (lua_type(L, -2) == LUA_TNUMBER && lua_isfunction(L, -1)) {
+      lua_pushvalue(L, -1);
+      lua_pushcfunction(L, LuaTracebackHandler);
+      lua_insert(L, -2);
+      if (lua_pcall(L, 0, 0, -2) != 0) lua_pop(L, 1);
+      lua_pop(L, 1);  // the handler
+    } else if (lua_type(L, -2) == LUA_TSTRING && TString(lua_tostring(L, -2)) == "parent" &&
+               lua_istable(L, -1)) {
+      lua_pushvalue(L, -1);
+      RunTableFunctions(L, depth + 1);
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
+}
+
+}  // namespace
+
+int LuaRunTableFunctions(lua_State* L) {
+  RunTableFunctions(L, 0);
+  return 0;
+}
+
+int LuaPopInt(lua_State* L, int defaultValue) {
+  if (!L) return defaultValue;
+  int value = defaultValue;
+  if (lua_isnumber(L, -1)) {
+    const double number = lua_tonumber(L, -1);
+    if (std::isfinite(number) && number > -2147483649.0 && number < 2147483648.0)
+      value = static_cast<int>(number);
+  }
+  lua_pop(L, 1);
+  return value;
+}
+
+bool LuaPopBool(lua_State* L, bool defaultValue) {
+  if (!L || lua_gettop(L) == 0) return defaultValue;
+  const bool value = lua_isboolean(L, -1) ? lua_toboolean(L, -1) != 0 : defaultValue;
+  lua_pop(L, 1);
+  return value;
+}
+
+TString LuaToText(lua_State* L, int index) {
+  const int type = lua_type(L, index);
+  if (type != LUA_TSTRING && type != LUA_TNUMBER) return TString("");
+  size_t length = 0;
+  lua_pushvalue(L, index);  // tostring would turn a number slot into a string
+  const char* text = lua_tostring(L, -1);
+  length = lua_strlen(L, -1);
+  TString result(text, static_cast<int>(length));
+  lua_pop(L, 1);
+  return result;
+}
+
+void QueueLuaCommand(IFrameworkPlatform& platform, const TString& statement) {
+  platform.RunWindowScript(TString::Format("table.insert( gCommandQueue, function() %s end );", statement.CStr()));
+}
+
+TString ReplaceAll(const TString& text, const TString& from, const TString& to) {
+  if (from.IsEmpty()) return text;
+  TString result;
+  unsigned start = 0;
+  for (int at = text.Find(from, 0, start); at >= 0; at = text.Find(from, 0, start)) {
+    result += text.Substr(start, static_cast<unsigned>(at) - start);
+    result += to;
+    start = static_cast<unsigned>(at) + from.Length();
+  }
+  result += text.Substr(start);
+  return result;
+}
+
+TString TrimSpaces(const TString& text) {
+  unsigned start = 0;
+  unsigned end = text.Length();
+  while (start < end && text.CharAt(start) == ' ') ++start;
+  while (end > start && text.CharAt(end - 1) == ' ') --end;
+  return text.Substr(start, end - start);
+}
+
+std::vector<TString> SplitString(const TString& text, const TString& delimiter) {
+  std::vector<TString> pieces;
+  if (delimiter.IsEmpty()) return pieces;
+  TString rest = text;
+  for (int at = rest.Find(delimiter); at >= 0; at = rest.Find(delimiter)) {
+    pieces.push_back(rest.Substr(0, static_cast<unsigned>(at)));
+    rest = rest.Substr(static_cast<unsigned>(at) + delimiter.Length());
+  }
+  pieces.push_back(rest);
+  return pieces;
+}
+
+std::vector<TString> SplitStringAtChar(const TString& text, char delimiter) {
+  return SplitString(text, TString::Format("%c", delimiter));
+}

@@ -1,0 +1,125 @@
+#include "framework/core/binding/lua_value_copy.h"
+
+#include <vector>
+
+lua_State* LuaRootState(lua_State* L) {
+  if (!L) return nullptr;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, 1);
+  lua_State* root = lua_islightuserdata(L, -1) ? static_cast<lua_State*>(lua_touserdata(L, -1)) : nullptr;
+  lua_pop(L, 1);
+  return root;
+}
+
+bool LuaSameOwner(lua_State* a, lua_State* b) {
+  if (!a || !b) return false;
+  if (a == b) return true;
+  lua_State* rootA = LuaRootState(a);
+  return rootA != nullptr && rootA == LuaRootState(b);
+}
+
+namespace {
+
+// Tables being copied, to cut cycles: a table that contains itself would
+// otherwise never finish copying.
+bool CopyTopValue(lua_State* from, lua_State* to, std::vector<const void*>& open);
+
+bool CopyTable(lua_State* from, lua_State* to, std::vector<const void*>& open) {
+  if (!lua_istable(from, -1)) {
+    lua_pop(from, 1);
+    return false;
+  }
+  const void* identity = lua_topointer(from, -1);
+  for (const void* seen : open) {
+    if (seen == identity) {
+      lua_pop(from, 1);
+      return false;
+    }
+  }
+  open.push_back(identity);
+  const int source = lua_gettop(from);
+  lua_newtable(to);
+  lua_pushnil(from);
+  while (lua_next(from, source)) {
+    const int keyType = lua_type(from, -2);
+    if (keyType == LUA_TNUMBER) {
+      lua_pushnumber(to, lua_tonumber(from, -2));
+    } else if (keyType == LUA_TSTRING) {
+      lua_pushlstring(to, lua_tostring(from, -2), lua_strlen(from, -2));
+    } else {
+      lua_pop(from, 1);
+      continue;
+    }
+    if (CopyTopValue(from, to, open)) {
+      lua_rawset(to, -3);
+    } else {
+      lua_pop(to, 1);  // the key
+    }
+  }
+  lua_pop(from, 1);
+  open.pop_back();
+  return true;
+}
+
+bool CopyTopValue(lua_State* from, lua_State* to, std::vector<const void*>& open) {
+  switch (lua_type(from, -1)) {
+    case LUA_TBOOLEAN:
+      lua_pushboolean(to, lua_toboolean(from, -1));
+      break;
+    case LUA_TNUMBER:
+      lua_pushnumber(to, lua_tonumber(from, -1));
+      break;
+    case LUA_TTABLE:
+      return CopyTable(from, to, open);
+    case LUA_TFUNCTION:
+      if (!lua_iscfunction(from, -1)) {
+        lua_pop(from, 1);
+        return false;
+      }
+      lua_pushcfunction(to, lua_tocfunction(from, -1));
+      break;
+    default:
+      if (!lua_isstring(from, -1)) {
+        lua_pop(from, 1);
+        return false;
+      }
+      lua_pushlstring(to, lua_tostring(from, -1), lua_strlen(from, -1));
+      break;
+  }
+  lua_pop(from, 1);
+  return true;
+}
+
+}  // namespace
+
+bool LuaCopyTopValue(lua_State* from, lua_State* to) {
+  if (!from) return false;
+  if (from == to) return true;
+  if (!to) {
+    lua_pop(from, 1);
+    return false;
+  }
+  if (LuaSameOwner(from, to)) {
+    lua_xmove(from, to, 1);
+    return true;
+  }
+  std::vector<const void*> open;
+  return CopyTopValue(from, to, open);
+}
+
+bool LuaCopyTable(lua_State* from, lua_State* to) {
+  if (!from || !to) return false;
+  std::vector<const void*> open;
+  return CopyTable(from, to, open);
+}
+
+int LuaCopyArgs(lua_State* from, lua_State* to, int first) {
+  if (!from || !to) return 0;
+  const int top = lua_gettop(from);
+  if (first > top) return 0;
+  int count = 0;
+  for (int index = first; index <= top; ++index) {
+    lua_pushvalue(from, index);
+    if (to == from || LuaCopyTopValue(from, to)) ++count;
+  }
+  return count;
+}

@@ -1,0 +1,293 @@
+#include "framework/core/binding/vscript.h"
+
+#include <algorithm>
+
+#include "core/platform/files/tfile.h"
+#include "core/platform/settings/settings_store.h"
+#include "framework/core/binding/lua_package.h"
+#include "framework/core/binding/lua_utilities.h"
+#include "framework/core/binding/lua_value_copy.h"
+#include "framework/core/binding/safe_close_state.h"
+#include "framework/core/binding/vlua_wrapper.h"
+#include "lua/lauxlib.h"
+#include "lua/lualib.h"
+
+namespace {
+
+// Every open root state and every thread's coroutine state.
+std::map<lua_State*, VScript*>& StateMap() {
+  static std::map<lua_State*, VScript*> states;
+  return states;
+}
+
+const char kResume[] = "resume";
+
+}  // namespace
+
+VScript::VScript(PrivateTag, TTaskList& tasks, TClock* clock, lua_State* parentState)
+    : IUpdateable(tasks), mClock(clock) {
+  if (!parentState) {
+    Open();
+    return;
+  }
+  lua_State* thread = lua_newthread(parentState);
+  if (lua_type(parentState, -1) == LUA_TTHREAD) {
+    mState = thread;
+    mCoroutine = VLuaWrapper::FromStack(parentState);
+    StateMap()[mState] = this;
+    mIsThread = true;
+  } else {
+    lua_pop(parentState, 1);
+  }
+}
+
+std::shared_ptr<VScript> VScript::Create(TTaskList& tasks, TClock* clock) {
+  return std::make_shared<VScript>(PrivateTag{}, tasks, clock, nullptr);
+}
+
+VScript::~VScript() {
+  if (mState) Destroy();
+}
+
+void VScript::Open() {
+  if (mState) Destroy();
+  mState = lua_open();
+  lua_pushlightuserdata(mState, mState);
+  lua_rawseti(mState, LUA_REGISTRYINDEX, 1);
+  StateMap()[mState] = this;
+  luaopen_base(mState);
+  luaopen_table(mState);
+  luaopen_string(mState);
+  luaopen_math(mState);
+  lua_settop(mState, 0);
+  RegisterGlobals();
+  OpenPackageTable(mState);
+}
+
+void VScript::Destroy() {
+  if (mState) StateMap().erase(mState);
+  if (mCoroutine) {
+    GetTaskList().Add(std::make_unique<VSafeCloseState>(std::move(mCoroutine)));
+    mCoroutine.reset();
+  } else if (mState) {
+    const auto threads = std::move(mThreads);
+    mThreads.clear();
+    for (const auto& [state, thread] : threads) {
+      thread->mParent.reset();
+      thread->Destroy();
+    }
+    VLuaWrapper::InvalidateRootState(mState);
+    GetTaskList().Add(std::make_unique<VSafeCloseState>(mState));
+  }
+  StopUpdate(TString());
+  mState = nullptr;
+  mParent.reset();
+}
+
+lua_State* VScript::GetMainState() const {
+  if (!mIsThread) return mState;
+  if (!mState) return nullptr;
+  lua_rawgeti(mState, LUA_REGISTRYINDEX, 1);
+  auto* root = static_cast<lua_State*>(lua_touserdata(mState, -1));
+  lua_pop(mState, 1);
+  return root;
+}
+
+std::shared_ptr<VScript> VScript::FindByState(lua_State* state) {
+  auto& states = StateMap();
+  const auto it = states.find(state);
+  if (it == states.end()) return nullptr;
+  VScript* script = it->second;
+  if (!script || !script->IsValid()) {
+    states.erase(it);
+    return nullptr;
+  }
+  if (script->GetState() != state) return nullptr;
+  return script->weak_from_this().lock();
+}
+
+TString VScript::GetLastError() const {
+  if (!mState) return TString("");
+  lua_getglobal(mState, "gLastError");
+  TString text = LuaToText(mState, -1);
+  lua_pop(mState, 1);
+  return text;
+}
+
+void VScript::SetLastError(const TString& text) {
+  if (!mState) return;
+  lua_pushstring(mState, "gLastError");
+  lua_pushlstring(mState, text.CStr(), text.Length());
+  lua_settable(mState, LUA_GLOBALSINDEX);
+}
+
+bool VScript::Fail(TString* errorOut) {
+  const TString error = LuaToText(mState, -1);
+  lua_pop(mState, 1);
+  if (errorOut) *errorOut = error;
+  SetLastError(error);
+  return false;
+}
+
+bool VScript::CallFunction(int nargs, int nresults, TString* errorOut) {
+  if (!mState) return false;
+  if (LuaPCall(mState, nargs, nresults, true) != 0) return Fail(errorOut);
+  return true;
+}
+
+bool VScript::FinishRun(int base, int status, TString* errorOut) {
+  if (status != 0) return Fail(errorOut);
+  if (CoroutineActive()) {
+    // Called from inside the world's running code: only drop the result.
+    lua_settop(mState, base);
+    return true;
+  }
+  if (lua_isfunction(mState, -1)) {
+    // A chunk that answers a function starts it as the state's coroutine.
+    if (ResumeCoroutine(0) != 0) {
+      if (errorOut) *errorOut = GetLastError();
+      if (mState && !CoroutineActive()) lua_settop(mState, base);
+      return false;
+    }
+  }
+  if (mState && !CoroutineActive()) lua_settop(mState, base);
+  return true;
+}
+
+bool VScript::RunBuffer(const char* text, size_t length, TString* errorOut) {
+  if (!mState) return false;
+  const int base = lua_gettop(mState);
+  const TString name(text, static_cast<int>(length));
+  int status = luaL_loadbuffer(mState, text, length, name.CStr());
+  if (status == 0 && lua_isfunction(mState, -1)) status = LuaPCall(mState, 0, 1, true);
+  return FinishRun(base, status, errorOut);
+}
+
+bool VScript::RunString(const TString& text, TString* errorOut) {
+  return RunBuffer(text.CStr(), text.Length(), errorOut);
+}
+
+bool VScript::LoadFile(const TString& path, TString* errorOut) {
+  if (!mState) return false;
+  TFile file;
+  if (!file.Open(path, kFileReadBinary)) {
+    const TString error = TString::Format("Failed to load script file: %s", path.CStr());
+    if (errorOut) *errorOut = error;
+    SetLastError(error);
+    return false;
+  }
+  std::vector<char> bytes(static_cast<size_t>(std::max(file.GetSize(), 0)));
+  const int read = bytes.empty() ? 0 : file.Read(bytes.data(), static_cast<int>(bytes.size()));
+  file.Close();
+  const int base = lua_gettop(mState);
+  int status = luaL_loadbuffer(mState, bytes.data(), static_cast<size_t>(std::max(read, 0)), path.CStr());
+  if (status == 0) status = LuaPCall(mState, 0, 1, true);
+  return FinishRun(base, status, errorOut);
+}
+
+std::shared_ptr<VScript> VScript::NewThread() {
+  if (mIsThread) {
+    const std::shared_ptr<VScript> parent = mParent.lock();
+    return parent ? parent->NewThread() : nullptr;
+  }
+  if (!mState) return nullptr;
+  auto thread = std::make_shared<VScript>(PrivateTag{}, GetTaskList(), mClock, mState);
+  if (!thread->mIsThread) return nullptr;
+  thread->mParent = weak_from_this();
+  mThreads[thread->mState] = thread;
+  return thread;
+}
+
+void VScript::GetThreads(std::vector<std::shared_ptr<VScript>>& out) const {
+  for (const auto& [state, thread] : mThreads) out.push_back(thread);
+}
+
+std::shared_ptr<VScript> VScript::GetThread(lua_State* state) const {
+  const auto it = mThreads.find(state);
+  return it == mThreads.end() ? nullptr : it->second;
+}
+
+void VScript::KillAllThreads() {
+  const auto threads = std::move(mThreads);
+  mThreads.clear();
+  for (const auto& [state, thread] : threads) {
+    thread->mParent.reset();
+    thread->Destroy();
+  }
+}
+
+void VScript::KillThread(lua_State* state) {
+  const auto it = mThreads.find(state);
+  if (it == mThreads.end()) return;
+  const std::shared_ptr<VScript> thread = it->second;  // alive until the end of this call
+  mThreads.erase(it);
+  thread->mParent.reset();
+  thread->Destroy();
+}
+
+bool VScript::CoroutineActive() const {
+  if (!mState) return false;
+  lua_Debug frame;
+  return lua_getstack(mState, 0, &frame) != 0;
+}
+
+int VScript::ResumeCoroutine(int nargs) {
+  if (!mState) return kStatusNoState;
+  // The object may be destroyed by the code it runs; keep it until the end.
+  const std::shared_ptr<VScript> self = weak_from_this().lock();
+  lua_State* state = mState;
+  const int status = lua_resume(state, nargs);
+  if (status != 0 && mState) {
+    TString error = LuaToText(mState, -1);
+    if (TSettingsStore::Global().IsEnabled("vlua_traceback"))
+      error = TString::Format("%s\n%s", error.CStr(), LuaTraceback(mState, 0).CStr());
+    lua_pop(mState, 1);
+    SetLastError(error);
+  }
+  return status;
+}
+
+void VScript::ForceResume() { StartUpdate(kResume, 0, false); }
+
+void VScript::SetDelay(int32_t ms, bool repeat) {
+  mDelay = ms;
+  VUpdateTask* task = FindUpdate(kResume);
+  if (!task) return;
+  const bool unscheduled = task->GetTimeSinceDue() == -1;
+  task->Schedule(ms, repeat, true, false);
+  if (unscheduled) task->TAnimTask::Stop();
+}
+
+void VScript::Pause() {
+  VUpdateTask* task = FindUpdate(kResume);
+  if (!task) task = StartUpdate(kResume, static_cast<uint32_t>(mDelay), false);
+  task->TAnimTask::Stop();
+}
+
+void VScript::SetUpdateClock(TClock* clock) {
+  mClock = clock;
+  IUpdateable::SetUpdateClock(clock);
+  for (const auto& [state, thread] : mThreads) thread->SetUpdateClock(clock);
+}
+
+bool VScript::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) {
+  if (!(name == kResume)) return false;
+  Pause();
+  if (CoroutineActive()) ResumeCoroutine(0);
+  return true;
+}
+
+VScript* VScript::ObjectOfCallingState(lua_State* L) {
+  VScript* root = StateMapRoot(L);
+  if (!root) return nullptr;
+  if (L == root->mState) return root;
+  const auto thread = root->mThreads.find(L);
+  if (thread == root->mThreads.end() || thread->second->mState != L) return nullptr;
+  return thread->second.get();
+}
+
+VScript* VScript::StateMapRoot(lua_State* L) {
+  const auto it = StateMap().find(LuaRootState(L));
+  if (it == StateMap().end() || !it->second || it->second->mIsThread) return nullptr;
+  return it->second;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/platform/tasks/task_list.h"
+#include "core/platform/text/tstring.h"
+#include "framework/core/binding/lua_mappable.h"
+#include "framework/core/events/updateable.h"
+#include "lua/lua.h"
+
+class VLuaWrapper;
+
+// The framework's owner of one Lua world. A root script opens a state of its
+// own (registry[1] names it, the standard libraries, the "package" table and
+// the globals "DebugOut", "Yield", "SetDelay", "Die", "GetTime" and
+// "NewThread"); a thread script is one coroutine of a root's state that
+// waits with Yield(ms) and is resumed by its named update "resume". Closing
+// a state is always deferred to the task list, so a script may destroy
+// itself from inside its own call. Main thread only.
+class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappable, public IUpdateable {
+ public:
+  static constexpr int kStatusNoState = 4;
+  static constexpr int32_t kDefaultDelayMs = 100;
+
+  // A root script with its own state; `clock` times its updates (null:
+  // platform time). Tasks (updates, deferred closes) go to `tasks`.
+  static std::shared_ptr<VScript> Create(TTaskList& tasks, TClock* clock = nullptr);
+  // The script object whose state is `state`, or empty.
+  static std::shared_ptr<VScript> FindByState(lua_State* state);
+
+  ~VScript() override;
+
+  std::shared_ptr<VScript> GetShared() { return shared_from_this(); }
+
+  void Open();
+  void Destroy();
+  bool IsValid() const { return mState != nullptr; }
+  lua_State* GetState() const { return mState; }
+  lua_State* GetMainState() const;
+  bool IsThread() const { return mIsThread; }
+
+  TString GetLastError() const;
+  void SetLastError(const TString& text);
+
+  bool CallFunction(int nargs, int nresults, TString* errorOut = nullptr);
+  bool LoadFile(const TString& path, TString* errorOut = nullptr);
+  bool RunBuffer(const char* text, size_t length, TString* errorOut = nullptr);
+  bool RunString(const TString& text, TString* errorOut = nullptr);
+
+  std::shared_ptr<VScript> NewThread();
+  void GetThreads(std::vector<std::shared_ptr<VScript>>& out) const;
+  std::shared_ptr<VScript> GetThread(lua_State* state) const;
+  void KillAllThreads();
+  void KillThread(lua_State* state);
+
+  bool CoroutineActive() const;
+  int ResumeCoroutine(int nargs);
+  void ForceResume();
+  void SetDelay(int32_t ms, bool repeat);
+  int32_t GetDelay() const { return mDelay; }
+  void Pause();
+
+  TClock* GetUpdateClock() override { return mClock; }
+  void SetUpdateClock(TClock* clock) override;
+  bool Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) override;
+
+  void RegisterLuaMethods(VLuaMethodTable& methods) override;
+
+  // The Lua side (wrap_vscript.cpp).
+  int LuaStart(lua_State* L);
+  int LuaResume(lua_State* L);
+  // Arms the resume of the script object of the calling state and yields it.
+  static int LuaYield(lua_State* L);
+  static int LuaSetDelay(lua_State* L);
+  static int LuaDie(lua_State* L);
+  static int LuaGetTime(lua_State* L);
+  static int LuaNewThread(lua_State* L);
+
+ private:
+  struct PrivateTag {};
+
+ public:
+  VScript(PrivateTag, TTaskList& tasks, TClock* clock, lua_State* parentState);
+
+ private:
+  // The script object that stands for the calling state: the root for its
+  // own state, else the root's thread of that state; null when none.
+  static VScript* ObjectOfCallingState(lua_State* L);
+  // The root script of the calling state's world, or null.
+  static VScript* StateMapRoot(lua_State* L);
+  void RegisterGlobals();
+  // The outcome of a failed protected run: error text out and "gLastError".
+  bool Fail(TString* errorOut);
+  // Ends a load and run begun at stack height `base` (see LoadFile).
+  bool FinishRun(int base, int status, TString* errorOut);
+
+  lua_State* mState = nullptr;
+  std::shared_ptr<VLuaWrapper> mCoroutine;
+  std::map<lua_State*, std::shared_ptr<VScript>> mThreads;
+  std::weak_ptr<VScript> mParent;
+  int32_t mDelay = kDefaultDelayMs;
+  TClock* mClock;
+  bool mIsThread = false;
+};

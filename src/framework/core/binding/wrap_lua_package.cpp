@@ -1,0 +1,56 @@
+// The global table "package": loading and unloading packages by name.
+#include "framework/core/binding/lua_package.h"
+#include "framework/core/binding/lua_utilities.h"
+#include "lua/lauxlib.h"
+
+namespace {
+
+bool IsNameArgument(lua_State* L) {
+  const int type = lua_type(L, 1);
+  return type == LUA_TSTRING || type == LUA_TNUMBER || type == LUA_TWSTRING;
+}
+
+int LuaPackageLoad(lua_State* L) {
+  if (!IsNameArgument(L)) luaL_argerror(L, 1, "bad argument");
+  const TString name = lua_type(L, 1) == LUA_TWSTRING ? TString(lua_tostring(L, 1)) : LuaToText(L, 1);
+  lua_pushstring(L, name.CStr());
+  lua_gettable(L, LUA_GLOBALSINDEX);
+  const bool loaded = lua_istable(L, -1);
+  lua_pop(L, 1);
+  if (loaded) return 0;
+  if (ILuaPackage* package = ILuaPackage::FindPackage(name)) {
+    package->Register(L, name);
+    return 0;
+  }
+  if (ILuaPackage::HasFactory(name)) {
+    // Copied: the factory may register factories itself.
+    const LuaPackageFactory factory = ILuaPackage::FindFactory(name);
+    if (factory) {
+      const int base = lua_gettop(L);
+      const int results = factory(L);
+      return std::min(results, lua_gettop(L) - base);
+    }
+  }
+  return luaL_error(L, "Attempt to load non-existant package: '%s'", name.CStr());
+}
+
+int LuaPackageUnload(lua_State* L) {
+  if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER) luaL_argerror(L, 1, "bad argument");
+  ILuaPackage::UnregisterGlobal(L, LuaToText(L, 1));
+  return 0;
+}
+
+}  // namespace
+
+void OpenPackageTable(lua_State* L) {
+  if (!L) return;
+  lua_pushstring(L, "package");
+  lua_newtable(L);
+  lua_pushstring(L, "load");
+  lua_pushcfunction(L, LuaPackageLoad);
+  lua_rawset(L, -3);
+  lua_pushstring(L, "unload");
+  lua_pushcfunction(L, LuaPackageUnload);
+  lua_rawset(L, -3);
+  lua_settable(L, LUA_GLOBALSINDEX);
+}

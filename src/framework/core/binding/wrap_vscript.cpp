@@ -1,0 +1,233 @@
+// The Lua side of script objects: the globals of a root state and the
+// methods of a script object's proxy.
+#include "core/platform/log/log.h"
+#include "core/platform/tasks/platform_time.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_utilities.h"
+#include "framework/core/binding/lua_value_copy.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/vscript.h"
+#include "lua/lauxlib.h"
+
+namespace {
+
+// "DebugOut" (text): a script's own line in the log.
+int DebugOut(lua_State* L) {
+  const TString text = LuaToText(L, 1);
+  Log("%s", text.CStr());
+  return 0;
+}
+
+}  // namespace
+
+void VScript::RegisterGlobals() {
+  const struct {
+    const char* name;
+    lua_CFunction function;
+  } globals[] = {
+      {"DebugOut", DebugOut}, {"Yield", LuaYield},     {"SetDelay", LuaSetDelay},
+      {"Die", LuaDie},        {"GetTime", LuaGetTime}, {"NewThread", LuaNewThread},
+  };
+  for (const auto& global : globals) {
+    lua_pushstring(mState, global.name);
+    lua_pushcfunction(mState, global.function);
+    lua_settable(mState, LUA_GLOBALSINDEX);
+  }
+}
+
+int VScript::LuaYield(lua_State* L) {
+  VScript* target = ObjectOfCallingState(L);
+  if (target) {
+    VUpdateTask* task = target->FindUpdate("resume");
+    const int32_t ms = lua_type(L, 1) == LUA_TNUMBER ? lua_binding::ReadInt(L, 1) : target->mDelay;
+    if (ms >= 0) {
+      if (task) {
+        task->Schedule(ms, false, true, false);
+      } else {
+        target->StartUpdate("resume", static_cast<uint32_t>(ms), false);
+      }
+    } else if (task) {
+      task->SetRunBeforeDraw(true);
+    } else {
+      target->StartUpdate("resume", 0, true);
+    }
+  }
+  return lua_yield(L, 0);
+}
+
+int VScript::LuaSetDelay(lua_State* L) {
+  if (lua_type(L, 1) != LUA_TNUMBER) return 0;
+  VScript* target = ObjectOfCallingState(L);
+  if (!target) return 0;
+  const bool repeat = !(lua_isboolean(L, 2) && !lua_toboolean(L, 2));
+  target->SetDelay(lua_binding::ReadInt(L, 1), repeat);
+  return 0;
+}
+
+int VScript::LuaDie(lua_State* L) {
+  VScript* target = ObjectOfCallingState(L);
+  if (!target || !target->mIsThread) return 0;
+  target->Destroy();
+  return lua_yield(L, 0);
+}
+
+int VScript::LuaGetTime(lua_State* L) {
+  VScript* target = ObjectOfCallingState(L);
+  if (!target) target = StateMapRoot(L);
+  TClock* clock = target ? target->mClock : nullptr;
+  const uint32_t now = clock ? static_cast<uint32_t>(clock->GetTime()) : GetPlatformTime();
+  lua_pushnumber(L, now);
+  return 1;
+}
+
+int VScript::LuaNewThread(lua_State* L) {
+  VScript* root = StateMapRoot(L);
+  const std::shared_ptr<VScript> thread = root ? root->NewThread() : nullptr;
+  if (thread) {
+    thread->PushToLua(L);
+  } else {
+    lua_pushnil(L);
+  }
+  return 1;
+}
+
+int VScript::LuaStart(lua_State* L) {
+  if (CoroutineActive()) return luaL_error(L, "Cannot start already running VScript thread");
+  if (!lua_isfunction(L, 1)) return luaL_error(L, "Invalid parameter to 'VScript::Start', expected 'function'");
+  if (!mState) {
+    lua_pushboolean(L, false);
+    lua_pushstring(L, "VScript has no Lua state");
+    return 2;
+  }
+  // Values never cross between worlds: the function would run in another.
+  if (!LuaSameOwner(L, mState))
+    return luaL_error(L, "Cannot start a VScript thread from a separate global state");
+  if (L == mState) return luaL_error(L, "Cannot start already running VScript thread");
+  const std::shared_ptr<VScript> self = weak_from_this().lock();
+  const int count = lua_gettop(L);
+  lua_settop(mState, 0);
+  lua_xmove(L, mState, count);
+  const int status = ResumeCoroutine(count - 1);
+  if (status == 0 || !mState) {
+    lua_pushboolean(L, true);
+    return 1;
+  }
+  lua_pushboolean(L, false);
+  const TString error = GetLastError();
+  lua_pushlstring(L, error.CStr(), error.Length());
+  return 2;
+}
+
+int VScript::LuaResume(lua_State* L) {
+  const int count = lua_gettop(L);
+  if (count > 0 && !LuaSameOwner(L, mState))
+    return luaL_error(L, "Cannot resume a thread with arguments from a separate global state");
+  if (!mState) {
+    lua_pushboolean(L, false);
+    lua_pushstring(L, "VScript has no Lua state");
+    return 2;
+  }
+  if (L == mState) return luaL_error(L, "Cannot resume a running VScript thread");
+  const std::shared_ptr<VScript> self = weak_from_this().lock();
+  lua_xmove(L, mState, count);
+  const int status = ResumeCoroutine(count);
+  if (status == 0 || !mState) {
+    lua_pushboolean(L, true);
+    return 1;
+  }
+  lua_pushboolean(L, false);
+  const TString error = GetLastError();
+  lua_pushlstring(L, error.CStr(), error.Length());
+  return 2;
+}
+
+void VScript::RegisterLuaMethods(VLuaMethodTable& methods) {
+  methods.AddRaw("SetGlobalString", [this](lua_State* L) {
+    if (mState) {
+      const TString name = LuaToText(L, 1);
+      const TString value = LuaToText(L, 2);
+      lua_pushstring(mState, name.CStr());
+      lua_pushlstring(mState, value.CStr(), value.Length());
+      lua_settable(mState, LUA_GLOBALSINDEX);
+    }
+    return 0;
+  });
+  methods.AddRaw("SetGlobalNumber", [this](lua_State* L) {
+    if (mState) {
+      const TString name = LuaToText(L, 1);
+      lua_pushstring(mState, name.CStr());
+      lua_pushnumber(mState, lua_tonumber(L, 2));
+      lua_settable(mState, LUA_GLOBALSINDEX);
+    }
+    return 0;
+  });
+  methods.AddRaw("SetGlobalTable", [this](lua_State* L) {
+    if (!mState || !lua_istable(L, 2)) return 0;
+    const TString name = LuaToText(L, 1);
+    lua_pushvalue(L, 2);
+    const auto table = VLuaTable::FromStack(L);
+    lua_pushstring(mState, name.CStr());
+    if (table->Push(mState)) {
+      lua_settable(mState, LUA_GLOBALSINDEX);
+    } else {
+      lua_pop(mState, 1);
+    }
+    return 0;
+  });
+  methods.AddRaw("GetGlobalString", [this](lua_State* L) {
+    if (!mState) {
+      const TString fallback = LuaToText(L, 2);
+      lua_pushlstring(L, fallback.CStr(), fallback.Length());
+      return 1;
+    }
+    lua_getglobal(mState, LuaToText(L, 1).CStr());
+    const TString value = LuaToText(mState, -1);
+    lua_pop(mState, 1);
+    lua_pushlstring(L, value.CStr(), value.Length());
+    return 1;
+  });
+  methods.AddRaw("GetGlobalNumber", [this](lua_State* L) {
+    if (!mState) {
+      lua_pushnumber(L, lua_tonumber(L, 2));
+      return 1;
+    }
+    lua_getglobal(mState, LuaToText(L, 1).CStr());
+    const double value = lua_tonumber(mState, -1);
+    lua_pop(mState, 1);
+    lua_pushnumber(L, value);
+    return 1;
+  });
+  methods.AddRaw("GetGlobalTable", [this](lua_State* L) {
+    if (!mState) {
+      lua_pushnil(L);
+      return 1;
+    }
+    lua_getglobal(mState, LuaToText(L, 1).CStr());
+    if (!lua_istable(mState, -1)) {
+      lua_pop(mState, 1);
+      lua_pushnil(L);
+      return 1;
+    }
+    const auto table = VLuaTable::FromStack(mState);
+    if (!table->Push(L)) lua_pushnil(L);
+    return 1;
+  });
+  methods.Bind("Pause", this, &VScript::Pause);
+  methods.Bind("SetDelay", this, &VScript::SetDelay);
+  methods.AddRaw("GetDelay", [this](lua_State* L) {
+    lua_pushnumber(L, static_cast<uint32_t>(mDelay));
+    return 1;
+  });
+  methods.Bind("GetLastError", this, &VScript::GetLastError);
+  methods.Bind("KillAllThreads", this, &VScript::KillAllThreads);
+  methods.Bind("Destroy", this, &VScript::Destroy);
+  methods.Bind("CoroutineActive", this, &VScript::CoroutineActive);
+  methods.Bind("IsValid", this, &VScript::IsValid);
+  methods.AddRaw("GetCoroutine", [this](lua_State* L) {
+    if (!mCoroutine || !mCoroutine->Push(L)) lua_pushnil(L);
+    return 1;
+  });
+  methods.AddRaw("Start", [this](lua_State* L) { return LuaStart(L); });
+  methods.AddRaw("Resume", [this](lua_State* L) { return LuaResume(L); });
+  methods.Bind("ForceResume", this, &VScript::ForceResume);
+}

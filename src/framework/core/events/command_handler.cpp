@@ -1,0 +1,11 @@
+#include "framework/core/events/command_handler.h"
+
+#include "framework/core/events/console_manager.h"
+
+ICommandHandler::ICommandHandler(VConsoleManager* console) : mConsole(console) {
+  if (mConsole) mConsole->AddHandler(this);
+}
+
+ICommandHandler::~ICommandHandler() {
+  if (mConsole) mConsole->RemoveHandler(this);
+}

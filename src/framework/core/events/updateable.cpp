@@ -1,0 +1,162 @@
+#include "framework/core/events/updateable.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "framework/core/binding/string_hash.h"
+
+namespace {
+
+struct Registration {
+  VUpdateTask* task;
+  TString name;
+};
+
+// The running updates of every object, by the hash of their name. The task
+// list owns the tasks.
+using UpdateMap = std::map<uint32_t, Registration>;
+std::map<const IUpdateable*, UpdateMap>& Registry() {
+  static std::map<const IUpdateable*, UpdateMap> registry;
+  return registry;
+}
+
+const UpdateMap* UpdatesOf(const IUpdateable* object) {
+  const auto it = Registry().find(object);
+  return it == Registry().end() ? nullptr : &it->second;
+}
+
+void Unregister(const IUpdateable* object, uint32_t hash, const VUpdateTask* task) {
+  const auto it = Registry().find(object);
+  if (it == Registry().end()) return;
+  const auto entry = it->second.find(hash);
+  if (entry != it->second.end() && entry->second.task == task) it->second.erase(entry);
+  if (it->second.empty()) Registry().erase(it);
+}
+
+}  // namespace
+
+IUpdateable::~IUpdateable() { StopUpdate(TString()); }
+
+VUpdateTask* IUpdateable::StartUpdate(const TString& name, uint32_t intervalMs, bool frameMode, TClock* clock) {
+  if (VUpdateTask* task = FindUpdate(name)) {
+    task->Restart(intervalMs, frameMode, clock);
+    return task;
+  }
+  VUpdateTask* task = mTasks.Add(std::make_unique<VUpdateTask>(this, name, intervalMs, frameMode, clock));
+  Registry()[this][StringHash(name)] = Registration{task, name};
+  return task;
+}
+
+void IUpdateable::StopUpdate(const TString& name) {
+  if (!name.IsEmpty()) {
+    if (VUpdateTask* task = FindUpdate(name)) task->Stop();
+    return;
+  }
+  const auto it = Registry().find(this);
+  if (it == Registry().end()) return;
+  const UpdateMap updates = std::move(it->second);
+  Registry().erase(it);
+  for (const auto& [hash, registration] : updates) registration.task->Detach();
+}
+
+void IUpdateable::SetUpdateInterval(const TString& name, uint32_t ms) {
+  if (VUpdateTask* task = FindUpdate(name)) task->Schedule(static_cast<int32_t>(ms), true, true, false);
+}
+
+VUpdateTask* IUpdateable::FindUpdate(const TString& name) const {
+  const UpdateMap* updates = UpdatesOf(this);
+  if (!updates) return nullptr;
+  const auto it = updates->find(StringHash(name));
+  return it == updates->end() ? nullptr : it->second.task;
+}
+
+bool IUpdateable::IsUpdating(const TString& name) const {
+  if (name.IsEmpty()) return UpdatesOf(this) != nullptr;
+  return FindUpdate(name) != nullptr;
+}
+
+void IUpdateable::SetUpdateClock(TClock* clock) {
+  const UpdateMap* updates = UpdatesOf(this);
+  if (!updates) return;
+  std::vector<VUpdateTask*> tasks;
+  for (const auto& [hash, registration] : *updates) tasks.push_back(registration.task);
+  for (VUpdateTask* task : tasks) task->SetClock(clock);
+}
+
+VUpdateTask::VUpdateTask(IUpdateable* target, const TString& name, uint32_t intervalMs, bool frameMode,
+                         TClock* clock)
+    : TAnimTask(clock ? clock : target->GetUpdateClock()),
+      mName(name),
+      mTarget(target),
+      mIntervalMs(intervalMs),
+      mFrameMode(frameMode) {
+  mStartTime = mLastTime = GetTime();
+  Arm();
+}
+
+VUpdateTask::~VUpdateTask() {
+  if (mTarget) Unregister(mTarget, StringHash(mName), this);
+}
+
+void VUpdateTask::Arm() {
+  if (mFrameMode) {
+    TAnimTask::Stop();
+  } else {
+    Schedule(static_cast<int32_t>(mIntervalMs), true, true, false);
+  }
+  SetRunBeforeDraw(mFrameMode);
+}
+
+void VUpdateTask::Restart(uint32_t intervalMs, bool frameMode, TClock* clock) {
+  mStartTime = mLastTime = GetTime();
+  mIntervalMs = intervalMs;
+  mFrameMode = frameMode;
+  if (clock) SetClock(clock);
+  Arm();
+}
+
+void VUpdateTask::Detach() {
+  TAnimTask::SetClock(nullptr);
+  Schedule(0, true, true, false);
+  mStopped = true;
+  mTarget = nullptr;
+}
+
+void VUpdateTask::Stop() {
+  mStopped = true;
+  SetClock(nullptr);
+  Restart(0, false, nullptr);
+  if (mTarget) {
+    Unregister(mTarget, StringHash(mName), this);
+    mTarget = nullptr;
+  }
+}
+
+void VUpdateTask::SetClock(TClock* clock) {
+  const uint32_t old = GetTime();
+  const uint32_t lateness = mFrameMode ? 0 : static_cast<uint32_t>(GetTimeSinceDue());
+  TAnimTask::SetClock(clock);
+  if (!mFrameMode) Schedule(static_cast<int32_t>(std::min(mIntervalMs, lateness)), true, true, false);
+  const uint32_t shift = GetTime() - old;
+  if (mStartTime) mStartTime += shift;
+  if (mLastTime) mLastTime += shift;
+}
+
+bool VUpdateTask::Animate() {
+  if (mStopped) return false;
+  if (mFrameMode) {
+    // Frame mode is never due by time; the run step may have given it a due
+    // time from an earlier schedule.
+    TAnimTask::Stop();
+    SetRunBeforeDraw(true);
+    if (GetClock() && GetClock()->IsPaused()) return true;
+  }
+  const uint32_t now = GetTime();
+  if (mStartTime == 0) mStartTime = now;
+  const uint32_t sinceLast = mLastTime ? now - mLastTime : 0;
+  mLastTime = now;
+  if (!mTarget) return false;
+  if (!mFrameMode) Schedule(static_cast<int32_t>(mIntervalMs), true, true, false);
+  return mTarget->Update(mName, now, sinceLast, now - mStartTime);
+}

@@ -1,0 +1,43 @@
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_utilities.h"
+#include "framework/core/events/console_manager.h"
+#include "lua/lua.h"
+
+namespace {
+// The global that scripts reach the console by.
+constexpr const char* kCommandGlobal = "command";
+}  // namespace
+
+void VConsoleManager::PublishAsCommand(lua_State* L, bool publish) {
+  lua_pushstring(L, kCommandGlobal);
+  if (publish) {
+    PushToLua(L);
+  } else {
+    lua_pushnil(L);
+  }
+  lua_settable(L, LUA_GLOBALSINDEX);
+}
+
+void VConsoleManager::RegisterLuaMethods(VLuaMethodTable& methods) {
+  methods.AddRaw("DoCommandString", [this](lua_State* L) {
+    const TString reply = DoCommandString(LuaToText(L, 1));
+    lua_pushstring(L, reply.CStr());
+    return 1;
+  });
+  methods.AddRaw("DoCommand", [this](lua_State* L) { return DoCommand(L); });
+}
+
+int VConsoleManager::DoCommand(lua_State* L) {
+  TString reply("Invalid Command\n");
+  const int count = lua_gettop(L);
+  const int type = count >= 1 ? lua_type(L, 1) : LUA_TNONE;
+  if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+    TString word = LuaToText(L, 1);
+    word.MakeLower();
+    std::vector<TString> arguments;
+    for (int i = 2; i <= count; ++i) arguments.push_back(LuaToText(L, i));
+    reply = Dispatch(word, arguments);
+  }
+  lua_pushstring(L, reply.CStr());
+  return 1;
+}

@@ -1,0 +1,214 @@
+#include "framework/core/services/asset_manager.h"
+
+#include <string>
+
+#include "core/platform/log/log.h"
+#include "core/platform/xml/txmlnode.h"
+#include "framework/core/binding/lua_utilities.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/core_scripts.h"
+
+namespace {
+
+constexpr char kSeparator = '|';
+
+// The convenience globals (scripts/asset_loading.lua): each returns a
+// function that does the call later, so scripts can put loading steps into a
+// command list.
+constexpr const char* kConvenienceGlobals[] = {"BeginAssetLoad", "EndAssetLoad", "LoadAssetFile"};
+
+// The directory with a "/" at its end (an empty one stays empty).
+TString AsDirectory(const TString& dir) {
+  if (dir.IsEmpty() || dir.CharAt(dir.Length() - 1) == '/') return dir;
+  return dir + "/";
+}
+
+}  // namespace
+
+VAssetManager::VAssetManager(lua_State* mainState, IAssetLoaders& loaders)
+    : ILuaPackage("asset"),
+      mMainState(mainState),
+      mLoaders(&loaders),
+      mRoot(VAssetGroup::Create(TString(), kSeparator, TString())) {
+  Register(mMainState, TString());
+}
+
+VAssetManager::~VAssetManager() {
+  Unregister(mMainState, TString());
+  mOpenGroups.clear();
+  mHeldGroup.reset();
+}
+
+void VAssetManager::Register(lua_State* L, const TString& name) {
+  ILuaPackage::Register(L, name);
+  if (!L) return;
+  LuaRunString(L, FrameworkCoreScript("scripts/asset_loading.lua"));
+}
+
+void VAssetManager::Unregister(lua_State* L, const TString& name) {
+  ILuaPackage::Unregister(L, name);
+  for (const char* global : kConvenienceGlobals) UnregisterGlobal(L, global);
+}
+
+bool VAssetManager::OnMessage(const TPlatformEvent& event) { return (void)event, false; }
+
+void VAssetManager::AddToOpenGroup(const TString& key, const std::shared_ptr<TAsset>& asset) {
+  if (!mOpenGroups.empty() && mOpenGroups.front()) mOpenGroups.front()->AddItem(key, asset);
+}
+
+void VAssetManager::RecordSource(const std::shared_ptr<TAsset>& texture, const TextureSource& source) {
+  // Only a texture this call made: one that was alive keeps its record.
+  if (texture.use_count() == 1) mTextureSources.Store(mLoaders->GetTextureFileName(*texture), source);
+}
+
+std::shared_ptr<TAsset> VAssetManager::LoadTexture(const TString& image, const TString& mask, uint32_t flags) {
+  if (image.IsEmpty()) return nullptr;
+  std::shared_ptr<TAsset> texture = mLoaders->LoadTexture(image, mask, flags);
+  if (!texture) return texture;
+  RecordSource(texture, TextureSource{image, mask, TString()});
+  AddToOpenGroup(image, texture);
+  return texture;
+}
+
+std::shared_ptr<TAsset> VAssetManager::LoadAnimatedTexture(const TString& anim, const TString& image,
+                                                           const TString& mask) {
+  if (anim.IsEmpty()) return nullptr;
+  std::shared_ptr<TAsset> texture = mLoaders->LoadAnimatedTexture(anim, image, mask);
+  if (!texture) return texture;
+  RecordSource(texture, TextureSource{image, mask, anim});
+  AddToOpenGroup(mLoaders->AnimatedTextureKey(anim, image, mask), texture);
+  return texture;
+}
+
+std::shared_ptr<TAsset> VAssetManager::LoadSound(const TString& file, bool memory, int32_t group) {
+  if (file.IsEmpty()) return nullptr;
+  std::shared_ptr<TAsset> sound = mLoaders->LoadSound(file, memory, group);
+  AddToOpenGroup(file, sound);
+  return sound;
+}
+
+std::shared_ptr<TAsset> VAssetManager::LoadModel(const TString& name) {
+  if (name.IsEmpty()) return nullptr;
+  std::shared_ptr<TAsset> model = mLoaders->LoadModel(name);
+  AddToOpenGroup(name, model);
+  return model;
+}
+
+std::shared_ptr<TAsset> VAssetManager::LoadScript(const TString& file, const TString& path) {
+  if (file.IsEmpty()) return nullptr;
+  std::shared_ptr<TAsset> script = mLoaders->LoadScript(file, path);
+  if (script) AddToOpenGroup(file, script);
+  return script;
+}
+
+bool VAssetManager::LoadFromTable(const std::shared_ptr<VLuaTable>& table, std::shared_ptr<TAsset>& out) {
+  if (!table) return false;
+  const TString dir = AsDirectory(table->GetString("dir", TString()));
+  const auto field = [&](const char* key) {
+    return table->HasField(key) ? dir + table->GetString(key, TString()) : TString();
+  };
+  if (table->HasField("anim")) {
+    out = LoadAnimatedTexture(field("anim"), field("image"), field("mask"));
+    return true;
+  }
+  if (table->HasField("image")) {
+    out = LoadTexture(field("image"), field("mask"), 0);
+    return true;
+  }
+  return false;
+}
+
+TextureSource VAssetManager::GetTextureSource(const std::shared_ptr<TAsset>& texture) const {
+  if (!texture) return {};
+  return mTextureSources.Find(mLoaders->GetTextureFileName(*texture));
+}
+
+TString VAssetManager::BeginLoad(const TString& name, bool clear) {
+  std::shared_ptr<VAssetGroup> replaced;
+  if (name.IsEmpty() && !mOpenGroups.empty()) {
+    // Opening "nothing" inside a group reopens that group, so that the
+    // matching EndLoad closes this load and not the enclosing one.
+    mOpenGroups.push_front(mOpenGroups.front());
+  } else if (name.IsEmpty()) {
+    if (clear) {
+      replaced = mRoot;
+      mRoot = VAssetGroup::Create(TString(), kSeparator, TString());
+    }
+    mOpenGroups.push_front(mRoot);
+  } else {
+    const std::shared_ptr<VAssetGroup> parent = mOpenGroups.empty() ? mRoot : mOpenGroups.front();
+    if (parent && clear) {
+      replaced = parent->GetGroup(name);
+      parent->RemoveGroup(name);
+    }
+    mOpenGroups.push_front(parent ? parent->GetGroup(name) : nullptr);
+  }
+  if (!mHeldGroup) mHeldGroup = replaced;
+  if (mGroupPath.IsEmpty() && !name.IsEmpty()) mGroupPath = TString("|") + name;
+  return mGroupPath;
+}
+
+void VAssetManager::EndLoad() {
+  if (mOpenGroups.empty()) return;
+  mOpenGroups.pop_front();
+  if (mOpenGroups.empty()) mHeldGroup.reset();
+  const int bar = mGroupPath.FindChar(kSeparator, TString::kBackward);
+  mGroupPath = bar <= 0 ? TString() : mGroupPath.Substr(0, static_cast<unsigned>(bar));
+}
+
+void VAssetManager::ReleaseAssets(const TString& path) {
+  mRoot->RemoveGroup(path);
+  mTextureSources.Clear();
+}
+
+TString VAssetManager::WithDirectory(const TString& file) const {
+  return file.IsEmpty() ? file : mDefaultDirectory + file;
+}
+
+void VAssetManager::LoadFile(const TString& file) {
+  mDefaultDirectory = TString();
+  TXmlNode document;
+  document.LoadFile(file.CStr());
+  for (size_t i = 0; i < document.GetChildCount(); ++i) {
+    const TXmlNode* element = document.GetChild(i);
+    if (element) LoadAssetElement(element->GetName(), *element, 0);
+  }
+}
+
+void VAssetManager::LoadAssetElement(const TString& name, const TXmlNode& node, int depth) {
+  if (depth > kMaxListDepth) return;
+  if (name == "assets" || name == "assetgroup") {
+    const bool named = name == "assetgroup";
+    BeginLoad(named ? node.GetAttribute("name") : TString(), node.GetAttribute("clear") == "true");
+    for (size_t i = 0; i < node.GetChildCount(); ++i) {
+      const TXmlNode* child = node.GetChild(i);
+      if (child) LoadAssetElement(child->GetName(), *child, depth + 1);
+    }
+    mDefaultDirectory = TString();
+    EndLoad();
+    return;
+  }
+  if (mOpenGroups.empty()) return;
+  TString kind = name;
+  kind.MakeLower();
+  if (kind == "sound") {
+    LoadSound(WithDirectory(node.GetAttribute("file")), !(node.GetAttribute("memory") == "false"),
+              node.GetAttribute("type").ToInt());
+  } else if (kind == "texture") {
+    LoadTexture(WithDirectory(node.GetAttribute("image")), WithDirectory(node.GetAttribute("mask")),
+                static_cast<uint32_t>(node.GetAttribute("flags").ToInt()));
+  } else if (kind == "animatedtexture") {
+    LoadAnimatedTexture(WithDirectory(node.GetAttribute("anim")), WithDirectory(node.GetAttribute("image")),
+                        WithDirectory(node.GetAttribute("mask")));
+  } else if (kind == "script") {
+    LoadScript(WithDirectory(node.GetAttribute("file")), node.GetAttribute("path"));
+  } else if (kind == "defaultdirectory") {
+    const TString dir = node.GetAttribute("dir");
+    mDefaultDirectory = dir.IsEmpty() ? TString("/") : AsDirectory(dir);
+  }
+}
+
+void VAssetManager::Dump() const {
+  // Nothing records texture statistics, so the report holds its headers.
+  Log("%s", ("TEXTURES CACHED\n" + std::string(57, '-') + "\nVRAM TEXTURE SIZES\n" + std::string(56, '-') + "\n").c_str());
+}

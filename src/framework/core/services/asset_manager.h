@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+
+#include "framework/core/binding/hashed_name_table.h"
+#include "framework/core/binding/lua_package.h"
+#include "framework/core/events/platform_event.h"
+#include "framework/core/services/asset_group.h"
+#include "framework/core/services/asset_loaders.h"
+
+class TXmlNode;
+class VLuaTable;
+
+// The names a texture was made from, which the scene writes back when it
+// saves a sprite.
+struct TextureSource {
+  TString image;
+  TString mask;
+  TString anim;
+};
+
+// The framework's front door for loading engine assets by name, the Lua
+// package "asset". Every asset it loads goes into the innermost open group,
+// so that what a level or screen needs is loaded up front and released
+// together when its group leaves the tree. Asset lists (XML: "assets",
+// "assetgroup", "texture", "animatedtexture", "sound", "script",
+// "defaultdirectory") name groups and their assets. A clearing load keeps
+// the group it replaces alive until the outermost load ends, so assets the
+// old and new groups share are neither freed nor loaded twice. Never
+// consumes an event. Main thread only.
+class VAssetManager final : public ILuaPackage, public IMessageHook {
+ public:
+  // Asset lists nested deeper than this are not read further.
+  static constexpr int kMaxListDepth = 32;
+
+  // Publishes "asset" and the convenience globals on `mainState` (may be
+  // null); loads through `loaders`, which must outlive the manager.
+  VAssetManager(lua_State* mainState, IAssetLoaders& loaders);
+  ~VAssetManager() override;
+
+  void SetLoaders(IAssetLoaders& loaders) { mLoaders = &loaders; }
+
+  std::shared_ptr<TAsset> LoadTexture(const TString& image, const TString& mask, uint32_t flags);
+  std::shared_ptr<TAsset> LoadAnimatedTexture(const TString& anim, const TString& image, const TString& mask);
+  std::shared_ptr<TAsset> LoadSound(const TString& file, bool memory, int32_t group);
+  std::shared_ptr<TAsset> LoadModel(const TString& name);
+  std::shared_ptr<TAsset> LoadScript(const TString& file, const TString& path);
+  // Loads the image (or animation) a description table names ("dir",
+  // "image", "mask", "anim"); false, with `out` untouched, when it names none.
+  bool LoadFromTable(const std::shared_ptr<VLuaTable>& table, std::shared_ptr<TAsset>& out);
+  // The names a live texture was first made from; empty names when unknown.
+  TextureSource GetTextureSource(const std::shared_ptr<TAsset>& texture) const;
+
+  // Opens the group of that name (a "|" path) inside the innermost open
+  // group or the root; with `clear` its old contents are replaced. Answers
+  // the group path.
+  TString BeginLoad(const TString& name, bool clear);
+  // Closes the innermost group; closing the last releases the held group.
+  void EndLoad();
+  // Takes the root's group at the path out of the tree and forgets every
+  // texture source.
+  void ReleaseAssets(const TString& path);
+  // Reads an asset list.
+  void LoadFile(const TString& file);
+  // Writes the texture report to the log.
+  void Dump() const;
+
+  const std::shared_ptr<VAssetGroup>& GetRoot() const { return mRoot; }
+  size_t GetOpenGroupCount() const { return mOpenGroups.size(); }
+  const TString& GetDefaultDirectory() const { return mDefaultDirectory; }
+
+  void Register(lua_State* L, const TString& name) override;
+  void Unregister(lua_State* L, const TString& name) override;
+  bool OnMessage(const TPlatformEvent& event) override;
+  void RegisterLuaMethods(VLuaMethodTable& methods) override;
+
+ private:
+  // Enters a loaded asset into the innermost open group.
+  void AddToOpenGroup(const TString& key, const std::shared_ptr<TAsset>& asset);
+  void RecordSource(const std::shared_ptr<TAsset>& texture, const TextureSource& source);
+  void LoadAssetElement(const TString& name, const TXmlNode& node, int depth);
+  TString WithDirectory(const TString& file) const;
+
+  lua_State* mMainState;
+  IAssetLoaders* mLoaders;
+  std::shared_ptr<VAssetGroup> mRoot;
+  std::shared_ptr<VAssetGroup> mHeldGroup;
+  std::list<std::shared_ptr<VAssetGroup>> mOpenGroups;
+  TString mGroupPath;
+  TString mDefaultDirectory;
+  HashedNameTable<TextureSource> mTextureSources;
+};

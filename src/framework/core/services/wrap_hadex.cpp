@@ -1,0 +1,81 @@
+// The Lua side of the core object: the "hadex" methods and the timers.
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/vlua_wrapper.h"
+#include "framework/core/services/hadex.h"
+#include "lua/lauxlib.h"
+
+namespace {
+
+// "SetDisplay" reads its own arguments: width and height must be numbers.
+int SetDisplay(lua_State* L, IFrameworkPlatform& platform) {
+  if (lua_type(L, 1) != LUA_TNUMBER || lua_type(L, 2) != LUA_TNUMBER)
+    return luaL_error(L, "bad arguments to 'SetDisplay', expected 'width', 'height' [,'fullscreen'] [,'offsetX'] [,'offsetY']");
+  const int32_t width = lua_binding::ReadInt(L, 1);
+  const int32_t height = lua_binding::ReadInt(L, 2);
+  const bool fullScreen = lua_isboolean(L, 3) && lua_toboolean(L, 3);
+  const IFrameworkPlatform::DisplayMode previous = platform.GetDisplayMode();
+  platform.SetDisplay(width, height, fullScreen);
+  lua_pushnumber(L, previous.width);
+  lua_pushnumber(L, previous.height);
+  lua_pushboolean(L, previous.fullScreen);
+  return 3;
+}
+
+}  // namespace
+
+void Hadex::RegisterLuaMethods(VLuaMethodTable& methods) {
+  ILuaEventDispatcher::RegisterLuaMethods(methods);
+  methods.Bind("SetConfig", &Hadex::SetConfig);
+  methods.Bind("GetConfig", &Hadex::GetConfig);
+  methods.Bind("IsEnabled", &Hadex::IsEnabled);
+  methods.Bind("SetCursor", this, &Hadex::SetCursor);
+  methods.Bind("SetPauseScript", this, &Hadex::SetPauseScript);
+  methods.Bind("ToggleHadexHUD", this, &Hadex::ToggleHadexHUD);
+  methods.Bind("KillAllTimers", this, &Hadex::KillAllTimers);
+  methods.Bind("FakeMouseMove", this, &Hadex::FakeMouseMove);
+  methods.Bind("GetMousePosition", this, &Hadex::GetMousePosition);
+  methods.AddRaw("StartTimer", [this](lua_State* L) { return StartTimer(L); });
+  methods.AddRaw("EndTimer", [this](lua_State* L) { return EndTimer(L); });
+  methods.AddRaw("GetTimer", [this](lua_State* L) { return GetTimer(L); });
+  methods.AddRaw("SetDisplay", [this](lua_State* L) { return ::SetDisplay(L, mPlatform); });
+}
+
+int Hadex::StartTimer(lua_State* L) {
+  if (lua_type(L, 1) != LUA_TNUMBER || !lua_isfunction(L, 2))
+    return luaL_error(L, "Invalid parameters to 'StartTimer'. Expected 'number, function'.");
+  lua_pushvalue(L, 2);
+  HadexTimer* timer = mPlatform.GetTaskList().Add(std::make_unique<HadexTimer>(*this, VLuaFunction::FromStack(L)));
+  mTimers[timer->GetId()] = timer;
+  timer->Schedule(lua_binding::ReadInt(L, 1), true, true, false);
+  lua_pushnumber(L, timer->GetId());
+  return 1;
+}
+
+int Hadex::EndTimer(lua_State* L) {
+  if (lua_type(L, 1) != LUA_TNUMBER) return luaL_error(L, "Invalid parameter to 'EndTimer'. Expected 'number'.");
+  const auto it = mTimers.find(static_cast<uint32_t>(lua_binding::ReadInt(L, 1)));
+  if (it == mTimers.end()) return 0;
+  HadexTimer* timer = it->second;
+  mTimers.erase(it);
+  DisposeTimer(timer);
+  return 0;
+}
+
+int Hadex::GetTimer(lua_State* L) {
+  if (lua_type(L, 1) != LUA_TNUMBER) return luaL_error(L, "Invalid parameter to 'GetTimer'. Expected 'number'.");
+  HadexTimer* timer = FindTimer(static_cast<uint32_t>(lua_binding::ReadInt(L, 1)));
+  if (!timer) return 0;
+  return timer->PushSelf(L);
+}
+
+void Hadex::HadexTimer::RegisterLuaMethods(VLuaMethodTable& methods) {
+  methods.AddRaw("Pause", [this](lua_State*) {
+    TAnimTask::Stop();
+    return 0;
+  });
+  methods.AddRaw("SetDelay", [this](lua_State* L) {
+    Schedule(lua_binding::ReadInt(L, 1), lua_toboolean(L, 2) != 0, lua_toboolean(L, 3) != 0,
+             lua_toboolean(L, 4) != 0);
+    return 0;
+  });
+}

@@ -1,0 +1,115 @@
+// The Lua packages "platform", "localizer" and "file".
+#include <vector>
+
+#include "core/platform/events/engine_keys.h"
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/files/tfile.h"
+#include "core/platform/settings/settings_store.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_utilities.h"
+#include "framework/core/services/platform_packages.h"
+#include "framework/core/values/localizer.h"
+
+namespace {
+
+// Starts a table of functions not tied to an object and runs `fill` on it;
+// the table ends as the global `name`.
+template <typename Fill>
+void PublishTable(lua_State* L, const char* name, Fill fill) {
+  lua_pushstring(L, name);
+  lua_newtable(L);
+  VLuaMethodTable functions(L, lua_gettop(L), 0);
+  fill(functions);
+  lua_settable(L, LUA_GLOBALSINDEX);
+}
+
+void SetEngineConfig(TString key, TString value) { TSettingsStore::Global().SetConfig(key, value); }
+
+TString ReadTextFile(TString name) {
+  TFile file;
+  if (!file.Open(name, kFileReadBinary)) return TString("");
+  const int size = std::max(file.GetSize(), 0);
+  std::vector<char> bytes(static_cast<size_t>(size) + 1, '\0');
+  const int read = size > 0 ? file.Read(bytes.data(), size) : 0;
+  bytes[static_cast<size_t>(std::max(read, 0))] = '\0';
+  return TString(bytes.data());  // the text ends at the first zero byte
+}
+
+TString GetCWD() { return file::GetCWD(); }
+bool Exists(TString name) { return FileExists(name); }
+bool DeleteFile(TString name) { return file::Delete(name); }
+void ScanFolderForResources(TString folder, TString prefix) { IndexAssetFolder(folder, prefix); }
+void ScanForResources() { BuildAssetIndex(); }
+void ShutDownFileSystem() { ClearAssetIndex(); }
+
+}  // namespace
+
+int LuaFileGetFiles(lua_State* L) {
+  lua_newtable(L);
+  if (!lua_isstring(L, 1)) return 1;
+  const TString folder(lua_tostring(L, 1));
+  const bool recursive = lua_isboolean(L, 2) ? lua_toboolean(L, 2) != 0 : true;
+  const int table = lua_gettop(L);
+  TString cursor;
+  int index = 0;
+  while (FindNextAssetFile(folder, cursor, recursive)) {
+    lua_pushlstring(L, cursor.CStr(), cursor.Length());
+    lua_rawseti(L, table, ++index);
+  }
+  return 1;
+}
+
+int OpenPlatformPackage(lua_State* L, IFrameworkPlatform& platform) {
+  PublishTable(L, "platform", [&platform](VLuaMethodTable& functions) {
+    IFrameworkPlatform* host = &platform;
+    functions.Bind("SetDisplay", host, &IFrameworkPlatform::SetDisplay);
+    functions.Bind("ShowCursor", host, &IFrameworkPlatform::ShowCursor);
+    functions.Bind("SetConfig", &SetEngineConfig);
+    functions.Bind("Exit", host, &IFrameworkPlatform::Exit);
+    functions.Bind("GetTime", host, &IFrameworkPlatform::GetTime);
+    lua_State* state = functions.GetState();
+    lua_pushstring(state, "KEYS");
+    lua_newtable(state);
+#define PLATFORM_KEY_ENTRY(name, code) \
+  lua_pushstring(state, #name);        \
+  lua_pushnumber(state, code);         \
+  lua_rawset(state, -3);
+    ENGINE_KEY_CODES(PLATFORM_KEY_ENTRY)
+#undef PLATFORM_KEY_ENTRY
+    lua_rawset(state, -3);
+  });
+  return 0;
+}
+
+int OpenLocalizerPackage(lua_State* L, IStringTable& strings) {
+  lua_getglobal(L, "localizer");
+  const bool present = !lua_isnil(L, -1);
+  lua_pop(L, 1);
+  if (present) return 0;
+  PublishTable(L, "localizer", [&strings](VLuaMethodTable& functions) {
+    IStringTable* table = &strings;
+    functions.AddRaw("Number", [table](lua_State* state) {
+      lua_binding::Push(state, FormatLocalizedAmount(*table, lua_binding::ReadInt(state, 1), false));
+      return 1;
+    });
+    functions.AddRaw("Currency", [table](lua_State* state) {
+      lua_binding::Push(state, FormatLocalizedAmount(*table, lua_binding::ReadInt(state, 1), true));
+      return 1;
+    });
+  });
+  return 0;
+}
+
+int OpenFilePackage(lua_State* L) {
+  PublishTable(L, "file", [](VLuaMethodTable& functions) {
+    functions.Bind("GetCWD", &GetCWD);
+    functions.Bind("Exists", &Exists);
+    functions.Bind("Delete", &DeleteFile);
+    functions.Bind("ScanFolderForResources", &ScanFolderForResources);
+    functions.Bind("ScanForResources", &ScanForResources);
+    functions.Bind("ShutDownFileSystem", &ShutDownFileSystem);
+    functions.Bind("ReadTextFile", &ReadTextFile);
+    functions.AddFunction("GetFiles", LuaFileGetFiles);
+  });
+  return 0;
+}

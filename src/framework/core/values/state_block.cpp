@@ -1,0 +1,90 @@
+#include "framework/core/values/state_block.h"
+
+#include "core/platform/prefs/tprefs.h"
+#include "framework/core/binding/lua_table_text.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/values/app_state.h"
+
+TPrefs* RBlock::ResolveSlot() {
+  const std::shared_ptr<RState> state = mState.lock();
+  if (!state || !state->GetPrefs()) return nullptr;
+  if (!mGlobal && mUser < 0) mUser = state->GetCurrentUser();
+  if (!mGlobal && mUser < 0) return nullptr;
+  return state->GetPrefs();
+}
+
+int32_t IntBlockText::Read(const TPrefs& prefs, const TString& key, int32_t fallback, int32_t user) {
+  return prefs.GetIntPref(key, fallback, user);
+}
+void IntBlockText::Write(TPrefs& prefs, const TString& key, int32_t value, int32_t user) {
+  prefs.SetIntPref(key, value, user, true);
+}
+
+bool BoolBlockText::Read(const TPrefs& prefs, const TString& key, bool fallback, int32_t user) {
+  return prefs.GetIntPref(key, fallback ? 1 : 0, user) == 1;
+}
+void BoolBlockText::Write(TPrefs& prefs, const TString& key, bool value, int32_t user) {
+  prefs.SetIntPref(key, value ? 1 : 0, user, true);
+}
+
+float FloatBlockText::Read(const TPrefs& prefs, const TString& key, float fallback, int32_t user) {
+  return prefs.GetPref(key, TString::Format("%f", static_cast<double>(fallback)), user).ToFloat();
+}
+void FloatBlockText::Write(TPrefs& prefs, const TString& key, float value, int32_t user) {
+  prefs.SetPref(key, TString::Format("%f", static_cast<double>(value)), user, true);
+}
+
+TString StringBlockText::Read(const TPrefs& prefs, const TString& key, const TString& fallback, int32_t user) {
+  return prefs.GetPref(key, fallback, user);
+}
+void StringBlockText::Write(TPrefs& prefs, const TString& key, const TString& value, int32_t user) {
+  prefs.SetPref(key, value, user, true);
+}
+
+VTableBlock::VTableBlock(const TString& name, std::shared_ptr<VLuaTable> table,
+                         std::shared_ptr<VLuaTable> defaultTable, bool global)
+    : RBlock(name, global), mTable(std::move(table)), mDefaultTable(std::move(defaultTable)) {}
+
+void VTableBlock::Load() {
+  TPrefs* prefs = ResolveSlot();
+  if (!prefs) return;
+  const TString text = prefs->GetPref(GetName(), TString(), GetUser());
+  if (text.IsEmpty() || !mTable || !mTable->IsValid() || !mTable->IsTable()) return;
+  lua_State* L = mTable->GetState();
+  if (!LuaTextToTable(L, text)) return;
+  const std::shared_ptr<VLuaTable> stored = VLuaTable::FromStack(L);
+  mTable->CopyFieldsFrom(stored);
+}
+
+void VTableBlock::Save() {
+  TPrefs* prefs = ResolveSlot();
+  if (!prefs) return;
+  const TString text = mTable ? mTable->Dump(TString(), false, false, 2) : TString();
+  prefs->SetPref(GetName(), text, GetUser(), true);
+}
+
+namespace {
+
+template <typename Block, typename... Args>
+std::shared_ptr<Block> MakeBlock(Args&&... args) {
+  return std::make_shared<Block>(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+std::shared_ptr<RIntBlock> MakeIntBlock(const TString& name, int32_t defaultValue, bool global) {
+  return MakeBlock<RIntBlock>(name, defaultValue, global);
+}
+std::shared_ptr<RBoolBlock> MakeBoolBlock(const TString& name, bool defaultValue, bool global) {
+  return MakeBlock<RBoolBlock>(name, defaultValue, global);
+}
+std::shared_ptr<RFloatBlock> MakeFloatBlock(const TString& name, float defaultValue, bool global) {
+  return MakeBlock<RFloatBlock>(name, defaultValue, global);
+}
+std::shared_ptr<RStringBlock> MakeStringBlock(const TString& name, const TString& defaultValue, bool global) {
+  return MakeBlock<RStringBlock>(name, defaultValue, global);
+}
+std::shared_ptr<VTableBlock> MakeTableBlock(const TString& name, std::shared_ptr<VLuaTable> table,
+                                            std::shared_ptr<VLuaTable> defaultTable, bool global) {
+  return MakeBlock<VTableBlock>(name, std::move(table), std::move(defaultTable), global);
+}

@@ -1,0 +1,143 @@
+#include <cstring>
+
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_composite_values.h"
+#include "framework/core/binding/lua_utilities.h"
+#include "framework/core/binding/vlua_table.h"
+#include "framework/core/values/value_manager.h"
+#include "lua/lauxlib.h"
+
+namespace {
+
+constexpr TLuaColor kDefaultColor{0, 0, 0, 1};
+
+TString Text(lua_State* L, int index) { return lua_binding::ReadText(L, index); }
+bool Flag(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
+float Number(lua_State* L, int index) { return static_cast<float>(lua_tonumber(L, index)); }
+
+TLuaColor ColorArg(lua_State* L, int index) {
+  lua_pushvalue(L, index);
+  return LuaPopColor(L, kDefaultColor);
+}
+
+std::shared_ptr<VLuaTable> TableArg(lua_State* L, int index) {
+  if (!lua_istable(L, index)) return nullptr;
+  lua_pushvalue(L, index);
+  return VLuaTable::FromStack(L);
+}
+
+void PushTable(lua_State* L, const std::shared_ptr<VLuaTable>& table) {
+  if (!table || !table->Push(L)) lua_pushnil(L);
+}
+
+// The methods that run inside the defaults wrapper: how many arguments they
+// need, the defaults pushed for missing trailing ones, and the typed call
+// (arguments from 1; one result).
+// X(name, required arguments, defaults, call)
+#define VALUE_DEFAULTED_METHODS(X)                                                                                 \
+  X(GetInt, 1, (PushNumberDefault, PushTrueDefault),                                                              \
+    lua_pushnumber(L, store.GetInt(Text(L, 1), lua_binding::ReadInt(L, 2), Flag(L, 3))))                          \
+  X(GetUint, 1, (PushNumberDefault, PushTrueDefault),                                                             \
+    lua_pushnumber(L, store.GetUint(Text(L, 1),                                                                   \
+                                    static_cast<uint32_t>(static_cast<uint64_t>(SaturatingInt64(lua_tonumber(L, 2)))), \
+                                    Flag(L, 3))))                                                                 \
+  X(GetReal, 1, (PushNumberDefault, PushTrueDefault), lua_pushnumber(L, store.GetReal(Text(L, 1), Number(L, 2), Flag(L, 3)))) \
+  X(GetString, 1, (PushTextDefault), lua_binding::Push(L, store.GetString(Text(L, 1), Text(L, 2))))               \
+  X(GetBool, 1, (PushFalseDefault), lua_pushboolean(L, store.GetBool(Text(L, 1), Flag(L, 2))))                     \
+  X(GetColor, 1, (PushColorDefault), LuaPushColor(L, store.GetColor(Text(L, 1), ColorArg(L, 2)), true))           \
+  X(GetTable, 1, (PushFalseDefault), PushTable(L, store.GetTable(Text(L, 1), Flag(L, 2))))                         \
+  X(SetNumber, 2, (PushFalseDefault), (store.SetNumber(Text(L, 1), Number(L, 2), Flag(L, 3)), lua_pushnil(L)))     \
+  X(SetString, 2, (PushFalseDefault), (store.SetString(Text(L, 1), Text(L, 2), Flag(L, 3)), lua_pushnil(L)))       \
+  X(SetBool, 2, (PushFalseDefault), (store.SetBool(Text(L, 1), Flag(L, 2), Flag(L, 3)), lua_pushnil(L)))           \
+  X(SetColor, 2, (PushFalseDefault), (store.SetColor(Text(L, 1), ColorArg(L, 2), Flag(L, 3)), lua_pushnil(L)))     \
+  X(SetTable, 2, (PushFalseDefault), (store.SetTable(Text(L, 1), TableArg(L, 2), Flag(L, 3)), lua_pushnil(L)))     \
+  X(AddToValue, 2, (PushFalseDefault), lua_pushnumber(L, store.AddToValue(Text(L, 1), Number(L, 2), Flag(L, 3))))
+
+using PushDefault = void (*)(lua_State*);
+void PushNumberDefault(lua_State* L) { lua_pushnumber(L, 0); }
+void PushTrueDefault(lua_State* L) { lua_pushboolean(L, 1); }
+void PushFalseDefault(lua_State* L) { lua_pushboolean(L, 0); }
+void PushTextDefault(lua_State* L) { lua_pushstring(L, ""); }
+void PushColorDefault(lua_State* L) { LuaPushColor(L, kDefaultColor, false); }
+
+struct DefaultedMethod {
+  const char* name;
+  int required;
+  std::vector<PushDefault> defaults;  // for arguments required + 1, + 2, ...
+  void (*call)(VValueManager& store, lua_State* L);
+};
+
+#define VALUE_UNPACK(...) __VA_ARGS__
+#define VALUE_METHOD_ENTRY(name, required, defaults, body) \
+  DefaultedMethod{#name, required, {VALUE_UNPACK defaults}, [](VValueManager& store, lua_State* L) { body; }},
+
+const std::vector<DefaultedMethod>& DefaultedMethods() {
+  static const std::vector<DefaultedMethod> methods{VALUE_DEFAULTED_METHODS(VALUE_METHOD_ENTRY)};
+  return methods;
+}
+
+#undef VALUE_METHOD_ENTRY
+#undef VALUE_UNPACK
+
+// The typed call, run protected: upvalue 1 the store, 2 the method entry.
+int CallTypedMethod(lua_State* L) {
+  auto* store = static_cast<VValueManager*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const auto* method = static_cast<const DefaultedMethod*>(lua_touserdata(L, lua_upvalueindex(2)));
+  method->call(*store, L);
+  return 1;
+}
+
+// Checks the count, supplies the missing defaults (the tests use the count
+// taken before anything is pushed), calls protected and answers one result:
+// nil after an error, which goes to the log.
+int CallWithDefaults(VValueManager& store, const DefaultedMethod& method, lua_State* L) {
+  const int count = lua_gettop(L);
+  if (count < method.required) luaL_error(L, "Not enough arguments to %s", method.name);
+  for (size_t i = 0; i < method.defaults.size(); ++i) {
+    if (count < method.required + 1 + static_cast<int>(i)) method.defaults[i](L);
+  }
+  lua_pushlightuserdata(L, &store);
+  lua_pushlightuserdata(L, const_cast<DefaultedMethod*>(&method));
+  lua_pushcclosure(L, CallTypedMethod, 2);
+  lua_insert(L, 1);
+  if (LuaPCall(L, lua_gettop(L) - 1, 1, true) != 0) {
+    lua_pop(L, 1);
+    lua_pushnil(L);
+  }
+  return 1;
+}
+
+int PushNames(lua_State* L, const std::vector<TString>& names) {
+  const std::shared_ptr<VLuaTable> table = VLuaTable::NewTable(L);
+  int index = 0;
+  for (const TString& name : names) table->SetStringAt(++index, name);
+  table->Push(L);
+  return 1;
+}
+
+}  // namespace
+
+void VValueManager::RegisterLuaMethods(VLuaMethodTable& methods) {
+  for (const DefaultedMethod& method : DefaultedMethods()) {
+    methods.AddRaw(method.name, [this, &method](lua_State* L) { return CallWithDefaults(*this, method, L); });
+  }
+  methods.Bind("LoadValueFile", this, &VValueManager::LoadValueFile);
+  methods.Bind("SaveValue", this, &VValueManager::SaveValue);
+  methods.Bind("LoadValue", this, &VValueManager::LoadValue);
+  methods.Bind("SaveGroup", this, &VValueManager::SaveGroup);
+  methods.Bind("LoadGroup", this, &VValueManager::LoadGroup);
+  methods.Bind("SaveAllValues", this, &VValueManager::SaveAllValues);
+  methods.Bind("LoadAllValues", this, &VValueManager::LoadAllValues);
+  methods.AddRaw("GetValuesInGroup",
+                 [this](lua_State* L) { return PushNames(L, GetValuesInGroup(Text(L, 1), lua_binding::ReadInt(L, 2))); });
+  methods.AddRaw("GetGroupsInGroup", [this](lua_State* L) { return PushNames(L, GetGroupsInGroup(Text(L, 1))); });
+  methods.Bind("RunScript", this, &VValueManager::LoadValueFile);
+  methods.AddRaw("Lua_CreateValue", [this](lua_State* L) {
+    Lua_CreateValue(Text(L, 1), TableArg(L, 2));
+    return 0;
+  });
+  methods.AddRaw("Lua_MakeValueGroup", [this](lua_State* L) {
+    Lua_MakeValueGroup(TableArg(L, 1));
+    return 0;
+  });
+}

@@ -1,0 +1,145 @@
+#include "framework/scene/description/scene_text_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "core/platform/script/lua_values.h"
+#include "framework/core/binding/lua_table_text.h"
+#include "framework/core/binding/vlua_table.h"
+
+namespace {
+
+// Decimals of fractional numbers when the options name none.
+constexpr int kDefaultDecimals = 6;
+
+constexpr std::array<std::string_view, 22> kReservedWords = {
+    "and",   "break", "do",     "else", "elseif", "end",   "false", "for",
+    "function", "goto", "if",   "in",   "local",  "nil",   "not",   "or",
+    "repeat", "return", "then", "true", "until",  "while"};
+
+class Writer {
+ public:
+  explicit Writer(const SceneTextWriter::Options& options) : mOptions(options) {}
+
+  void Node(const VSceneDescription& d, int level) {
+    Indent(level);
+    // Type names come from registration; anything else saves as a plain node.
+    mOut += SceneTextWriter::IsPlainName(d.typeName) ? d.typeName : "SceneNode";
+    mOut += '{';
+    Newline();
+    for (const auto& entry : d.Entries()) Entry(entry, level);
+    for (const auto& table : d.DeclarationTables()) Table(*table, level);
+    for (const auto& child : d.Children()) Node(*child, level + 1);
+    Close(level);
+  }
+
+  std::string Take() { return std::move(mOut); }
+
+ private:
+  void Entry(const VSceneDescription::Entry& e, int level) {
+    if (const auto* numbers = std::get_if<VSceneDescription::Numbers>(&e.value)) {
+      Indent(level + 1);
+      Key(e.key);
+      mOut += mOptions.pretty ? " = {" : "={";
+      Newline();
+      for (double n : *numbers) Scalar(SceneTextWriter::FormatNumber(n, mOptions.precision), level + 1);
+      Close(level + 1);
+      return;
+    }
+    std::string text;
+    if (const auto* n = std::get_if<double>(&e.value)) text = SceneTextWriter::FormatNumber(*n, mOptions.precision);
+    if (const auto* b = std::get_if<bool>(&e.value)) text = *b ? "true" : "false";
+    if (const auto* s = std::get_if<std::string>(&e.value)) text = LuaQuoteString(*s);
+    Indent(level + 1);
+    Key(e.key);
+    mOut += '=';
+    mOut += text;
+    mOut += ',';
+    Newline();
+  }
+
+  void Table(const VLuaTable& table, int level) {
+    lua_State* L = table.GetState();
+    if (!L || !table.IsTable() || !table.Push(L)) return;
+    const TString text = LuaValueToText(L, TString(), mOptions.pretty, false, level + 1,
+                                        mOptions.precision < 0 ? kDefaultDecimals : mOptions.precision);
+    lua_pop(L, 1);
+    mOut.append(text.CStr(), text.Length());
+  }
+
+  void Scalar(const std::string& text, int level) {
+    Indent(level + 1);
+    mOut += text;
+    mOut += ',';
+    Newline();
+  }
+
+  void Key(const std::string& key) {
+    if (SceneTextWriter::IsPlainName(key)) {
+      mOut += key;
+    } else {
+      mOut += '[';
+      mOut += LuaQuoteString(key);
+      mOut += ']';
+    }
+  }
+
+  void Close(int level) {
+    Indent(level);
+    mOut += '}';
+    mOut += level == 0 ? ';' : ',';
+    Newline();
+  }
+
+  void Indent(int level) {
+    if (mOptions.pretty) mOut.append(static_cast<size_t>(level), '\t');
+  }
+  void Newline() {
+    if (mOptions.pretty) mOut += '\n';
+  }
+
+  const SceneTextWriter::Options& mOptions;
+  std::string mOut;
+};
+
+}  // namespace
+
+std::string SceneTextWriter::Write(const VSceneDescription& description, const Options& options) {
+  Writer writer(options);
+  writer.Node(description, 0);
+  return writer.Take();
+}
+
+std::string SceneTextWriter::FormatNumber(double value, int precision) {
+  const float f = static_cast<float>(value);
+  // Non-finite values are written as expressions that evaluate to them.
+  if (std::isnan(f)) return "(0/0)";
+  if (std::isinf(f)) return f > 0 ? "(1/0)" : "(-1/0)";
+  char buf[64];
+  if (f == std::trunc(f) && std::fabs(f) < 2147483648.0f) {
+    std::snprintf(buf, sizeof buf, "%i", static_cast<int>(f));
+  } else if (f == std::trunc(f)) {
+    std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(f));
+  } else {
+    std::snprintf(buf, sizeof buf, "%0.*f", precision < 0 ? 6 : std::min(precision, 30),
+                  static_cast<double>(f));
+  }
+  return buf;
+}
+
+bool SceneTextWriter::IsPlainName(const std::string& text) {
+  if (text.empty()) return false;
+  const auto first = static_cast<unsigned char>(text[0]);
+  if (!(std::isalpha(first) || first == '_')) return false;
+  for (unsigned char c : text) {
+    if (!(std::isalnum(c) || c == '_')) return false;
+  }
+  for (std::string_view word : kReservedWords) {
+    if (text == word) return false;
+  }
+  return true;
+}

@@ -1,0 +1,95 @@
+#include <memory>
+
+#include "../framework_fixture.h"
+#include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_mappable.h"
+
+namespace {
+
+// A scriptable object with a few typed methods.
+class Counter : public ILuaMappable {
+ public:
+  void RegisterLuaMethods(VLuaMethodTable& methods) override {
+    methods.Bind("Add", this, &Counter::Add);
+    methods.Bind("Name", this, &Counter::Name);
+    methods.Bind("Flag", this, &Counter::Flag);
+    methods.Bind("Where", this, &Counter::Where);
+    methods.Bind("Twice", &Twice);
+  }
+  int32_t Add(int32_t n) { return total += n; }
+  TString Name(TString prefix) { return prefix + "counter"; }
+  bool Flag(bool b) { return !b; }
+  VPoint Where() { return VPoint{3, -4}; }
+  static int32_t Twice(int32_t n) { return 2 * n; }
+  int32_t total = 0;
+};
+
+class BindingTest : public FrameworkTest {
+ protected:
+  void Publish(const char* name, ILuaMappable& object) {
+    object.PushToLua(world.get());
+    lua_setglobal(world.get(), name);
+  }
+  LuaWorld world;
+};
+
+TEST_F(BindingTest, TypedAdaptersConvertWithoutChecks) {
+  Counter counter;
+  Publish("c", counter);
+  ASSERT_EQ(Run(world.get(),
+                "a = c.Add(2.9); b = c.Add('x'); n = c.Name(5); f = c.Flag(nil); g = c.Flag(0)\n"
+                "p = c.Where(); px, py = p.x, p.y; t = c.Twice(-3.7)\n"
+                "colon = c:Add()"),  // a colon call hands the proxy over: it counts as 0
+            "");
+  EXPECT_EQ(Global(world.get(), "a"), "2");
+  EXPECT_EQ(Global(world.get(), "b"), "2");
+  EXPECT_EQ(Global(world.get(), "n"), "5counter");
+  EXPECT_EQ(Global(world.get(), "f"), "true");
+  EXPECT_EQ(Global(world.get(), "g"), "false");
+  EXPECT_EQ(Global(world.get(), "px") + "," + Global(world.get(), "py"), "3,-4");
+  EXPECT_EQ(Global(world.get(), "t"), "-6");
+  EXPECT_EQ(Global(world.get(), "colon"), "2");
+}
+
+TEST_F(BindingTest, ProxiesAreCachedWeaklyAndCompareByObject) {
+  Counter counter;
+  Publish("first", counter);
+  counter.PushToLua(world.get());
+  lua_pushstring(world.get(), "first");
+  lua_gettable(world.get(), LUA_GLOBALSINDEX);
+  EXPECT_TRUE(lua_rawequal(world.get(), -1, -2));
+  lua_settop(world.get(), 0);
+
+  // Kept only as its id: after a collection the next push makes a new
+  // table with the same id, equal to an older proxy under ==.
+  ASSERT_EQ(Run(world.get(), "oldid = first.id; first = nil; collectgarbage()"), "");
+  Publish("again", counter);
+  ASSERT_EQ(Run(world.get(), "newid = again.id"), "");
+  EXPECT_EQ(Global(world.get(), "newid"), Global(world.get(), "oldid"));
+  ASSERT_EQ(Run(world.get(), "odd = again[true]"), "");
+  EXPECT_EQ(Global(world.get(), "odd"), "nil");
+}
+
+TEST_F(BindingTest, DeadObjectsRaiseTheMapperErrorAndNeverReachMemory) {
+  auto counter = std::make_unique<Counter>();
+  Publish("c", *counter);
+  ASSERT_EQ(Run(world.get(), "kept = c.Add; id = c.id"), "");
+  counter.reset();
+  ASSERT_EQ(Run(world.get(), "alive = c.Exists(); still = c.id"), "");
+  EXPECT_EQ(Global(world.get(), "alive"), "false");
+  EXPECT_EQ(Global(world.get(), "still"), Global(world.get(), "id"));
+  // Through the proxy, and through a method closure kept from before.
+  for (const char* call : {"c.Add(1)", "kept(1)"}) {
+    const std::string error = Run(world.get(), call);
+    EXPECT_NE(error.find("LuaMapper Error: Tried to call 'Add' on an invalid object\n"), std::string::npos)
+        << call << ": " << error;
+  }
+  EXPECT_NE(LogText().find("LuaMapper Error: Tried to call 'Add' on an invalid object"), std::string::npos);
+  // Two dead proxies are equal.
+  Counter other;
+  Publish("o", other);
+  ASSERT_EQ(Run(world.get(), "live_vs_dead = (o == c)"), "");
+  EXPECT_EQ(Global(world.get(), "live_vs_dead"), "false");
+}
+
+}  // namespace

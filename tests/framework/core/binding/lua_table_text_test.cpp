@@ -1,0 +1,143 @@
+#include "framework/core/binding/lua_table_text.h"
+
+#include <string>
+
+#include "../framework_fixture.h"
+
+namespace {
+
+class LuaTableTextTest : public FrameworkTest {
+ protected:
+  lua_State* L() const { return mWorld.get(); }
+
+  // Runs the Lua text, which leaves global t; writes t and pops it.
+  std::string WriteGlobal(const std::string& setup, bool pretty = false, bool noFilter = false,
+                          int precision = 2) {
+    EXPECT_EQ(Run(L(), setup), "");
+    lua_getglobal(L(), "t");
+    const int top = lua_gettop(L());
+    std::string text = LuaValueToText(L(), "t", pretty, noFilter, 0, precision).CStr();
+    EXPECT_EQ(lua_gettop(L()), top);
+    lua_settop(L(), 0);
+    return text;
+  }
+
+  // Reads text into global r; answers whether it was read.
+  bool ReadToGlobal(const std::string& text) {
+    const int top = lua_gettop(L());
+    if (!LuaTextToTable(L(), text.c_str(), text.size())) {
+      EXPECT_EQ(lua_gettop(L()), top);
+      return false;
+    }
+    EXPECT_EQ(lua_gettop(L()), top + 1);
+    lua_setglobal(L(), "r");
+    return true;
+  }
+
+  std::string Eval(const std::string& expression) {
+    EXPECT_EQ(Run(L(), "out = tostring(" + expression + ")"), "");
+    return Global(L(), "out");
+  }
+
+  LuaWorld mWorld;
+};
+
+}  // namespace
+
+TEST_F(LuaTableTextTest, CompactAndPrettyShapes) {
+  const std::string setup = R"(t = {1, 2.5}; t.b = {c = true})";
+  EXPECT_EQ(WriteGlobal(setup), "t={1,2.50,b={c=true,},}");
+  EXPECT_EQ(WriteGlobal(setup, true), "t = {\n\t1,\n\t2.50,\n\tb = {\n\t\tc=true,\n\t},\n}");
+  EXPECT_EQ(WriteGlobal("t = {3, 0.1, -4, 'x'}"), "t={3,0.10,-4,\"x\",}");
+  EXPECT_EQ(WriteGlobal("t = {a = 'x', __vlua_metrics = {__vlua_prec = 0}}"), "t={a=\"x\",}");
+}
+
+TEST_F(LuaTableTextTest, FunctionAndCallForms) {
+  EXPECT_EQ(WriteGlobal("t = {1, __vlua_metrics = {__vlua_func = 'F'}}"), "F{1,};");
+  EXPECT_EQ(WriteGlobal("t = {1, '#y', 'x', k = 2, __vlua_metrics = {__vlua_func = 'F', "
+                        "__vlua_stdcall = true}}"),
+            "F(1,\"y\",x);");
+}
+
+TEST_F(LuaTableTextTest, ExcludeListsAndNoFilter) {
+  const std::string base = "t = {5, a = 'x', b = 1, __vlua_metrics = {__vlua_exclude = {'a'}";
+  EXPECT_EQ(WriteGlobal(base + "}}").find("a="), std::string::npos);
+  EXPECT_NE(WriteGlobal(base + "}}").find("5,"), std::string::npos);
+  EXPECT_NE(WriteGlobal(base + "}}", false, true).find("a=\"x\""), std::string::npos);
+  const std::string inverse = WriteGlobal(base + ", __vlua_inverse = true}}");
+  EXPECT_NE(inverse.find("a=\"x\""), std::string::npos);
+  EXPECT_EQ(inverse.find("b="), std::string::npos);
+}
+
+TEST_F(LuaTableTextTest, ReaderBuildsTablesWithoutRunningLua) {
+  ASSERT_TRUE(ReadToGlobal(R"({1,2,{3},x=4,y="s",z=true,w="true",k=abc})"));
+  EXPECT_EQ(Eval("r[1] + r[2] + r[3][1] + r.x"), "10");
+  EXPECT_EQ(Eval("r.y"), "s");
+  EXPECT_EQ(Eval("r.z and r.w"), "true");
+  EXPECT_EQ(Eval("r.k"), "nil");
+  // Array keys are renumbered by position.
+  ASSERT_TRUE(ReadToGlobal(WriteGlobal("t = {[5] = 'v'}")));
+  EXPECT_EQ(Eval("r[1]"), "v");
+}
+
+TEST_F(LuaTableTextTest, MalformedTextIsRejected) {
+  for (const char* text : {"{1,2", "{\"k\"=1}", "{a={1}", "{1,2,{3}"}) {
+    EXPECT_FALSE(ReadToGlobal(text)) << text;
+  }
+  // Numbers that are not plain decimals are dropped, not read.
+  ASSERT_TRUE(ReadToGlobal("{a=-inf,b=0x10,c=nan,d=1e999,e=-2.5}"));
+  EXPECT_EQ(Eval("r.a"), "nil");
+  EXPECT_EQ(Eval("r.d"), "nil");
+  EXPECT_EQ(Eval("r.e"), "-2.5");
+}
+
+TEST_F(LuaTableTextTest, StringsAndKeysRoundTripAndNeverRunAsCode) {
+  const std::string setup = R"(
+    t = {q = 'say "hi"\\', nl = 'a\nb', code = '"} marker = nil --',
+         ['odd key'] = 1, ['x"]=1,y=["'] = 'v', nul = 'a\0b', [1] = '\1\0012'}
+  )";
+  const std::string text = WriteGlobal(setup);
+  // Run as Lua, the text rebuilds the same table and runs nothing else.
+  ASSERT_EQ(Run(L(), "marker = 1 local " + text + " back = t"), "");
+  EXPECT_EQ(Eval("back.q"), "say \"hi\"\\");
+  EXPECT_EQ(Eval("back.code == '\"} marker = nil --' and marker == 1"), "true");
+  EXPECT_EQ(Eval("back['x\"]=1,y=[\"']"), "v");
+  EXPECT_EQ(Eval("back.nul == 'a\\0b'"), "true");
+  // Read back without Lua, the strings are the same too.
+  ASSERT_TRUE(ReadToGlobal(text));
+  EXPECT_EQ(Eval("r.q"), "say \"hi\"\\");
+  EXPECT_EQ(Eval("r.nl == 'a\\nb'"), "true");
+  EXPECT_EQ(Eval("r.code == '\"} marker = nil --'"), "true");
+  EXPECT_EQ(Eval("r['odd key']"), "1");
+  EXPECT_EQ(Eval("r['x\"]=1,y=[\"']"), "v");
+  EXPECT_EQ(Eval("r.nul == 'a\\0b'"), "true");
+  EXPECT_EQ(Eval("r[1] == '\\1\\0012'"), "true");
+}
+
+TEST_F(LuaTableTextTest, CyclesHugeAndNotANumberValuesStayBounded) {
+  const std::string text =
+      WriteGlobal("t = {a = 1, big = 1e20, nan = 0/0, inf = 1/0}; t.self = t; t.c = {up = t}",
+                  false, false, 1000000);
+  EXPECT_EQ(text.find("self"), std::string::npos);
+  EXPECT_NE(text.find("c={}"), std::string::npos);
+  EXPECT_NE(text.find("nan=0"), std::string::npos);
+  EXPECT_NE(text.find("big=100000002004087734272"), std::string::npos);
+  ASSERT_TRUE(ReadToGlobal(text));
+  EXPECT_EQ(Eval("r.a"), "1");
+  // Deep nesting in text is refused rather than exhausting the stack.
+  EXPECT_FALSE(ReadToGlobal(std::string(10000, '{') + std::string(10000, '}')));
+}
+
+TEST_F(LuaTableTextTest, DisplayTextOfOnePair) {
+  lua_pushstring(L(), "k");
+  lua_pushstring(L(), "v]]");
+  bool numberKey = true;
+  EXPECT_STREQ(LuaValueToDisplayText(L(), 2, true, &numberKey).CStr(), "k=\"v]]\"");
+  EXPECT_FALSE(numberKey);
+  lua_settop(L(), 0);
+  lua_pushnumber(L(), 1);
+  lua_pushstring(L(), "plain");
+  EXPECT_STREQ(LuaValueToDisplayText(L(), 2, true, &numberKey).CStr(), "[[plain]]");
+  EXPECT_TRUE(numberKey);
+  lua_settop(L(), 0);
+}

@@ -1,0 +1,84 @@
+#include "framework/core/binding/lua_utilities.h"
+#include "../hadex_fixture.h"
+#include "framework/core/binding/string_hash.h"
+
+namespace {
+
+std::string Join(const std::vector<TString>& pieces) {
+  std::string text;
+  for (const TString& piece : pieces) text += std::string("[") + piece.CStr() + "]";
+  return text;
+}
+
+TEST(StringUtilities, TrimAndSplit) {
+  EXPECT_STREQ(TrimSpaces("   ").CStr(), "");
+  EXPECT_STREQ(TrimSpaces("\tword  ").CStr(), "\tword");
+  EXPECT_EQ(Join(SplitString("a::b", "::")), "[a][b]");
+  EXPECT_EQ(Join(SplitString("a,,b,", ",")), "[a][][b][]");
+  EXPECT_EQ(Join(SplitString("", ",")), "[]");
+  EXPECT_EQ(Join(SplitString("abc", "")), "");
+  EXPECT_EQ(Join(SplitStringAtChar("x|y", '|')), "[x][y]");
+  EXPECT_STREQ(ReplaceAll("a<br>b<br>c", "<br>", " ").CStr(), "a b c");
+}
+
+TEST(StringHashes, EveryTailLengthAndLetterCase) {
+  EXPECT_EQ(StringHash(TString("")), 0u);
+  EXPECT_NE(StringHash(TString("Name")), StringHash(TString("name")));
+  // Lengths 1 to 5 reach every tail case and a byte above 127 is taken as
+  // signed; the values are the published hash's for these bytes.
+  const struct {
+    const char* text;
+    uint32_t hash;
+  } cases[] = {{"a", 0x115EA782u}, {"ab", 0x516B8B44u}, {"abc", 0xD2BE198Au}, {"abcd", 0xDAD8B8DBu},
+               {"abcde", 0x51ED072Eu}, {"\xE9", 0x69EA06C0u}};
+  for (const auto& c : cases) EXPECT_EQ(StringHash(TString(c.text)), c.hash) << c.text;
+}
+
+using UtilityGlobalsTest = HadexTest;
+
+TEST_F(UtilityGlobalsTest, ProtectedCallsTracesAndStringGlobals) {
+  TSettingsStore::Global().SetConfig("vlua_traceback", "0");
+  ASSERT_EQ(Run(L(), "ok, e = pcall(function() error('plain') end); r1, r2 = pcall(function(a) return a, 2 end, 1)\n"
+                     "s = StringReplace('a-b-c', '-', '+')\n"
+                     "g1 = GetString('app_title'); g2 = GetString('lbl', {'x', 'y'}); g3 = GetString('lbl', 'x', 'y')\n"
+                     "g4 = GetString({}); g5 = GetString('lbl', {'x', nil, 'z'}); g6 = GetString('lbl', {'x', 5, 'z'})"),
+            "");
+  EXPECT_EQ(Global(L(), "ok"), "false");
+  EXPECT_EQ(Global(L(), "e").find("stack trace:"), std::string::npos);
+  EXPECT_EQ(Global(L(), "r1") + Global(L(), "r2"), "true1");
+  EXPECT_EQ(Global(L(), "s"), "a+b+c");
+  EXPECT_EQ(Global(L(), "g1"), "Hidden<br>Worlds<br>Deluxe");
+  EXPECT_EQ(Global(L(), "g2"), "lbl|x|y");
+  EXPECT_EQ(Global(L(), "g3"), Global(L(), "g2"));
+  EXPECT_EQ(Global(L(), "g4"), "nil");
+  EXPECT_EQ(Global(L(), "g5"), "lbl|x");     // a hole ends the arguments
+  EXPECT_EQ(Global(L(), "g6"), "lbl|x||z");  // a number entry reads as empty text
+  EXPECT_NE(Run(L(), "pcall(5)").find("Invalid parameter to 'pcall'. Expected 'function'"), std::string::npos);
+
+  TSettingsStore::Global().SetConfig("vlua_traceback", "1");
+  Put("assets/traced.lua", "\n\n\n\n\n\n\n\n\n\n\nfunction Fail()\n  error('deep')\nend\n");
+  ASSERT_TRUE(LuaRunScriptFile(L(), "traced.lua"));
+  ASSERT_EQ(Run(L(), "ok, e = pcall(Fail)"), "");
+  EXPECT_NE(Global(L(), "e").find("deep\nstack trace:\n"), std::string::npos);
+  EXPECT_NE(Global(L(), "e").find("\t('Lua') [string \"traced.lua\"]:12: in function 'Fail'\n"), std::string::npos) << Global(L(), "e");
+
+  TString error;
+  EXPECT_FALSE(LuaRunScriptFile(L(), "absent.lua", &error));
+  EXPECT_STREQ(error.CStr(), "Failed to open script file: absent.lua");
+  EXPECT_NE(LogText().find("Runscript Error: Failed to open script file: absent.lua"), std::string::npos);
+}
+
+TEST_F(UtilityGlobalsTest, TableFunctionsRunThroughParents) {
+  ASSERT_EQ(Run(L(), "log = ''\n"
+                     "t = { function() log = log .. '1' end, function() error('dropped') end,\n"
+                     "      x = function() log = log .. 'x' end, parent = { function() log = log .. 'p' end } }"),
+            "");
+  lua_getglobal(L(), "t");
+  LuaRunTableFunctions(L());
+  lua_pop(L(), 1);
+  std::string log = Global(L(), "log");
+  std::sort(log.begin(), log.end());
+  EXPECT_EQ(log, "1p");
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include <memory>
+
+#include "../framework_fixture.h"
+#include "framework/core/binding/vscript.h"
+
+namespace {
+
+class VScriptTest : public FrameworkTest {
+ protected:
+  void SetUp() override {
+    FrameworkTest::SetUp();
+    root = VScript::Create(mTasks);
+  }
+  void TearDown() override {
+    root.reset();
+    FrameworkTest::TearDown();
+  }
+  lua_State* L() const { return root->GetState(); }
+  std::shared_ptr<VScript> root;
+};
+
+TEST_F(VScriptTest, YieldVariantsResumeInTheRightPass) {
+  ASSERT_EQ(Run(L(),
+                "log = ''\n"
+                "t = NewThread()\n"
+                "ok = t.Start(function(tag)\n"
+                "  log = log .. tag .. 'a'; Yield()\n"   // the default delay of 100 ms
+                "  log = log .. 'b'; Yield(0)\n"         // the next pass
+                "  log = log .. 'c'; Yield(-1)\n"        // the pass before drawing
+                "  log = log .. 'd'; Yield(30)\n"
+                "  log = log .. 'e'\n"
+                "end, 'x')"),
+            "");
+  EXPECT_EQ(Global(L(), "ok"), "true");
+  EXPECT_EQ(Global(L(), "log"), "xa");
+  Step(99);
+  EXPECT_EQ(Global(L(), "log"), "xa");
+  Step(1);
+  EXPECT_EQ(Global(L(), "log"), "xab");
+  Step(0);
+  EXPECT_EQ(Global(L(), "log"), "xabc");
+  Step(500);
+  EXPECT_EQ(Global(L(), "log"), "xabc");
+  StepBeforeDraw();
+  EXPECT_EQ(Global(L(), "log"), "xabcd");
+  Step(29);
+  EXPECT_EQ(Global(L(), "log"), "xabcd");
+  Step(1);
+  EXPECT_EQ(Global(L(), "log"), "xabcde");
+  ASSERT_EQ(Run(L(), "active = t.CoroutineActive()"), "");
+  EXPECT_EQ(Global(L(), "active"), "false");
+}
+
+TEST_F(VScriptTest, StartAndResumeRefuseMisuse) {
+  ASSERT_EQ(Run(L(), "t = NewThread(); t.Start(function() Yield(1000); resumed = true end)"), "");
+  EXPECT_NE(Run(L(), "t.Start(function() end)").find("Cannot start already running VScript thread"),
+            std::string::npos);
+  EXPECT_NE(Run(L(), "u = NewThread(); u.Start(5)").find("Invalid parameter to 'VScript::Start', expected 'function'"),
+            std::string::npos);
+  // Another world may resume the thread, but hand it no values.
+  auto other = VScript::Create(mTasks);
+  std::vector<std::shared_ptr<VScript>> threads;
+  root->GetThreads(threads);
+  ASSERT_EQ(threads.size(), 2u);
+  const auto& waiting = threads[0]->CoroutineActive() ? threads[0] : threads[1];
+  waiting->PushToLua(other->GetState());
+  lua_setglobal(other->GetState(), "t");
+  EXPECT_NE(Run(other->GetState(), "t.Resume(1)").find("Cannot resume a thread with arguments from a separate global state"),
+            std::string::npos);
+  EXPECT_EQ(Run(other->GetState(), "t.Resume()"), "");
+  EXPECT_EQ(Global(L(), "resumed"), "true");
+  ASSERT_EQ(Run(L(), "d = t.GetDelay()"), "");
+  EXPECT_EQ(Global(L(), "d"), "100");
+  ASSERT_EQ(Run(L(), "t.SetDelay(-1); d = t.GetDelay()"), "");
+  EXPECT_EQ(Global(L(), "d"), "4294967295");
+}
+
+TEST_F(VScriptTest, DebugOutWritesItsTextToTheLog) {
+  ASSERT_EQ(Run(L(), "DebugOut('reached the cellar'); DebugOut(42); DebugOut()"), "");
+  const std::string log = LogText();
+  EXPECT_NE(log.find("reached the cellar"), std::string::npos) << log;
+  EXPECT_NE(log.find("42"), std::string::npos) << log;
+}
+
+TEST_F(VScriptTest, ErrorsInCoroutinesEndUpInLastError) {
+  ASSERT_EQ(Run(L(), "t = NewThread(); ok, e = t.Start(function() Yield(10); error('boom') end)"), "");
+  EXPECT_EQ(Global(L(), "ok"), "true");
+  Step(10);
+  EXPECT_NE(Global(L(), "gLastError").find("boom"), std::string::npos);
+  ASSERT_EQ(Run(L(), "ok2, e2 = NewThread().Start(function() error('now') end)"), "");
+  EXPECT_EQ(Global(L(), "ok2"), "false");
+  EXPECT_NE(Global(L(), "e2").find("now"), std::string::npos);
+  // A thread whose function ended is not resumed again by a pending wake.
+  ASSERT_EQ(Run(L(), "n = 0; w = NewThread(); w.Start(function() n = n + 1 end); w.ForceResume()"), "");
+  Step(0);
+  Step(0);
+  EXPECT_EQ(Global(L(), "n"), "1");
+}
+
+TEST_F(VScriptTest, DieAndDestroyEndThreadsWithoutTouchingFreedState) {
+  ASSERT_EQ(Run(L(), "log = ''\n"
+                     "t = NewThread(); t.Start(function() log = log .. 'a'; Die(); log = log .. 'never' end)\n"
+                     "valid = t.IsValid(); again = t.Exists()"),
+            "");
+  EXPECT_EQ(Global(L(), "log"), "a");
+  EXPECT_EQ(Global(L(), "valid"), "false");
+  EXPECT_EQ(Global(L(), "again"), "true");  // the root still holds the object
+  Step(0);
+  // Die outside a thread does nothing.
+  ASSERT_EQ(Run(L(), "Die(); x = 1"), "");
+  EXPECT_EQ(Global(L(), "x"), "1");
+  // The root destroys itself from inside its own coroutine: the state is
+  // closed on a later pass, after the running call returned.
+  Put("assets/selfdestruct.lua", "return function() me = NewThread(); Yield(5); done = true end");
+  ASSERT_TRUE(root->LoadFile("selfdestruct.lua"));
+  ASSERT_EQ(Run(L(), "w = NewThread(); w.Start(function() Yield(1000) end)"), "");
+  root->Destroy();
+  EXPECT_FALSE(root->IsValid());
+  Step(5);
+  Step(2000);
+  EXPECT_EQ(VScript::FindByState(nullptr), nullptr);
+}
+
+TEST_F(VScriptTest, LoadFileReportsMissingFilesAndStartsReturnedFunctions) {
+  TString error;
+  EXPECT_FALSE(root->LoadFile("missing.lua", &error));
+  EXPECT_STREQ(error.CStr(), "Failed to load script file: missing.lua");
+  EXPECT_EQ(Global(L(), "gLastError"), "Failed to load script file: missing.lua");
+  Put("assets/main.lua", "step = 0\nreturn function() step = 1; Yield(50); step = 2 end");
+  ASSERT_TRUE(root->LoadFile("main.lua"));
+  EXPECT_EQ(Global(L(), "step"), "1");
+  EXPECT_TRUE(root->CoroutineActive());
+  Step(50);
+  EXPECT_EQ(Global(L(), "step"), "2");
+  EXPECT_FALSE(root->CoroutineActive());
+  ASSERT_EQ(Run(L(), "g = NewThread(); a = g.GetGlobalNumber('nothing', 7); b = g.GetGlobalString('nothing', 'd')"), "");
+  EXPECT_EQ(Global(L(), "a"), "0");
+  EXPECT_EQ(Global(L(), "b"), "");
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include "framework/core/services/asset_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../state_fixture.h"
+#include "core/platform/assets/tasset_manager.h"
+#include "framework/core/binding/vlua_table.h"
+
+namespace {
+
+// A texture that knows the file it was made from.
+class FakeTexture : public TAsset {
+ public:
+  explicit FakeTexture(const TString& file) : file(file) {}
+  TString file;
+};
+
+// Loaders over the engine's cache: a live asset of the same key is answered
+// again, a new one is made otherwise; names starting "missing" fail. Every
+// call is recorded.
+class CachingLoaders : public IAssetLoaders {
+ public:
+  std::shared_ptr<TAsset> LoadTexture(const TString& image, const TString& mask, uint32_t flags) override {
+    calls.push_back("texture " + std::string(image.CStr()) + " " + mask.CStr() + " " + std::to_string(flags));
+    return Cached(image + "+" + mask, image);
+  }
+  std::shared_ptr<TAsset> LoadAnimatedTexture(const TString& anim, const TString& image, const TString& mask) override {
+    calls.push_back("anim " + std::string(anim.CStr()) + " " + image.CStr() + " " + mask.CStr());
+    return Cached(AnimatedTextureKey(anim, image, mask), image);
+  }
+  std::shared_ptr<TAsset> LoadSound(const TString& file, bool memory, int32_t group) override {
+    calls.push_back("sound " + std::string(file.CStr()) + " " + (memory ? "memory" : "stream") + " " +
+                    std::to_string(group));
+    return Cached(file, file);
+  }
+  TString GetTextureFileName(const TAsset& texture) override {
+    return static_cast<const FakeTexture&>(texture).file;
+  }
+  bool Alive(const char* key) { return cache.Find(key) != nullptr; }
+
+  TAssetManager cache;
+  std::vector<std::string> calls;
+  int made = 0;
+
+ private:
+  std::shared_ptr<TAsset> Cached(const TString& key, const TString& file) {
+    if (file.Find("missing") == 0) return nullptr;
+    if (auto alive = cache.Find(key)) return alive;
+    ++made;
+    auto asset = std::make_shared<FakeTexture>(file);
+    cache.Add(key, asset);
+    return asset;
+  }
+};
+
+class AssetManagerTest : public StateTest {
+ protected:
+  void SetUp() override {
+    StateTest::SetUp();
+    hadex->SetAssetLoaders(&loaders);
+  }
+  void TearDown() override {
+    hadex->SetAssetLoaders(nullptr);
+    StateTest::TearDown();
+  }
+  VAssetManager& Assets() { return *hadex->GetAssetManager(); }
+  size_t ItemsOf(const char* path) {
+    const auto group = Assets().GetRoot()->FindChild(path);
+    return group ? group->Items().size() : 0;
+  }
+
+  CachingLoaders loaders;
+};
+
+constexpr const char* kLevelList =
+    "<assets><assetgroup name=\"a\"%s><texture image=\"one.png\"/><texture image=\"two.png\"/></assetgroup></assets>";
+
+std::string LevelList(const char* clear) {
+  char text[512];
+  std::snprintf(text, sizeof text, kLevelList, clear);
+  return text;
+}
+
+}  // namespace
+
+TEST_F(AssetManagerTest, GroupsHoldTheirAssetsUntilReleased) {
+  Put("assets/level.xml", LevelList(""));
+  Assets().LoadFile("level.xml");
+  EXPECT_EQ(ItemsOf("a"), 2u);
+  EXPECT_EQ(Assets().GetOpenGroupCount(), 0u);
+  EXPECT_TRUE(Assets().GetDefaultDirectory().IsEmpty());
+  EXPECT_TRUE(loaders.Alive("one.png+"));
+
+  // Reading it again with clear: a new group a, nothing loaded twice.
+  Put("assets/level.xml", LevelList(" clear=\"true\""));
+  auto old = Assets().GetRoot()->FindChild("a");
+  Assets().LoadFile("level.xml");
+  EXPECT_NE(Assets().GetRoot()->FindChild("a"), old);
+  EXPECT_EQ(ItemsOf("a"), 2u);
+  EXPECT_EQ(loaders.made, 2);
+  old.reset();
+
+  Run(L(), "asset.ReleaseAssets('a')");
+  EXPECT_FALSE(loaders.Alive("one.png+"));
+  EXPECT_FALSE(loaders.Alive("two.png+"));
+}
+
+TEST_F(AssetManagerTest, ElementsOutsideAGroupLoadOnlyIntoAScriptsGroup) {
+  Put("assets/loose.xml", "<texture image=\"loose.png\"/>");
+  Assets().LoadFile("loose.xml");
+  EXPECT_TRUE(loaders.calls.empty());
+  ASSERT_EQ(Run(L(), "gPath = asset.BeginLoad('menu'); asset.LoadFile('loose.xml'); asset.EndLoad()"), "");
+  EXPECT_EQ(Global(L(), "gPath"), "|menu");
+  EXPECT_EQ(ItemsOf("menu"), 1u);
+  // The convenience globals only build the calls.
+  ASSERT_EQ(Run(L(), "local steps = { BeginAssetLoad('intro', true), LoadAssetFile('loose.xml'), EndAssetLoad() }"
+                     "for i = 1, 3 do steps[i]() end"),
+            "");
+  EXPECT_EQ(ItemsOf("intro"), 1u);
+  EXPECT_EQ(Assets().GetOpenGroupCount(), 0u);
+}
+
+TEST_F(AssetManagerTest, ListsApplyDirectoriesCaseAndAttributes) {
+  Put("assets/list.xml",
+      "<assetgroup name=\"g\"><defaultdirectory dir=\"images\"/>"
+      "<TEXTURE image=\"a.png\" mask=\"b.png\" flags=\"3\"/>"
+      "<Sound file=\"s.ogg\"/><SOUND file=\"t.ogg\" memory=\"False\" type=\"1001\"/><sound file=\"u.ogg\" memory=\"false\"/>"
+      "<animatedtexture anim=\"walk.xml\" image=\"walk.png\"/>"
+      "<texture image=\"missing.png\"/><unknown image=\"x.png\"><texture image=\"inner.png\"/></unknown>"
+      "<assets><texture image=\"nested.png\"/></assets><texture image=\"after.png\"/>"
+      "</assetgroup>");
+  Assets().LoadFile("list.xml");
+  const std::vector<std::string> expected{
+      "texture images/a.png images/b.png 3", "sound images/s.ogg memory 0", "sound images/t.ogg memory 1001",
+      "sound images/u.ogg stream 0",         "anim images/walk.xml images/walk.png ",
+      "texture images/missing.png  0",       "texture images/nested.png  0",
+      "texture after.png  0"};
+  EXPECT_EQ(loaders.calls, expected);
+  // A nested "assets" closes only itself: what follows still goes to g.
+  const auto g = Assets().GetRoot()->FindChild("g");
+  ASSERT_NE(g, nullptr);
+  EXPECT_NE(g->FindItem("after.png"), nullptr);
+  EXPECT_NE(g->FindItem("images/a.png"), nullptr);  // a "/" key stays in the group
+  EXPECT_EQ(Assets().GetOpenGroupCount(), 0u);
+}
+
+TEST_F(AssetManagerTest, TextureSourcesAreRecordedForNewTexturesOnly) {
+  ASSERT_EQ(Run(L(), "gImage = { dir = 'gfx', image = 'b.png', mask = 'm.png' }"), "");
+  lua_getglobal(L(), "gImage");
+  const auto description = VLuaTable::FromStack(L());
+  std::shared_ptr<TAsset> texture;
+  Assets().BeginLoad("scene", false);
+  ASSERT_TRUE(Assets().LoadFromTable(description, texture));
+  Assets().EndLoad();
+  EXPECT_EQ(loaders.calls.back(), "texture gfx/b.png gfx/m.png 0");
+  EXPECT_EQ(Assets().GetTextureSource(texture).mask, "gfx/m.png");
+
+  std::shared_ptr<TAsset> untouched = texture;
+  lua_newtable(L());
+  EXPECT_FALSE(Assets().LoadFromTable(VLuaTable::FromStack(L()), untouched));
+  EXPECT_EQ(untouched, texture);
+
+  const auto again = Assets().LoadTexture("gfx/b.png", "other.png", 0);  // alive: no new record
+  (void)again;
+  Assets().ReleaseAssets("nothing");  // no such group, but every record goes
+  EXPECT_TRUE(Assets().GetTextureSource(texture).image.IsEmpty());
+  EXPECT_TRUE(loaders.Alive("gfx/b.png+gfx/m.png"));  // still held by the group and here
+}
+
+TEST_F(AssetManagerTest, HostileListsAndCallsAreContained) {
+  std::string deep;
+  for (int i = 0; i < 200; ++i) deep += "<assetgroup name=\"x\">";
+  deep += "<texture image=\"deep.png\"/>";
+  for (int i = 0; i < 200; ++i) deep += "</assetgroup>";
+  Put("assets/deep.xml", deep);
+  Assets().LoadFile("deep.xml");
+  EXPECT_EQ(Assets().GetOpenGroupCount(), 0u);
+  EXPECT_TRUE(loaders.calls.empty());
+  Assets().LoadFile("no-such-list.xml");
+  Assets().EndLoad();  // nothing open: nothing happens
+  ASSERT_EQ(Run(L(), "asset.BeginLoad('a|b|c', true); asset.EndLoad(); asset.Dump(); asset.BeginLoad('', true)"
+                     "asset.EndLoad()"),
+            "");
+  EXPECT_EQ(Assets().GetRoot()->FindChild("a"), nullptr);  // the clearing root load replaced the tree
+  EXPECT_NE(LogText().find("TEXTURES CACHED"), std::string::npos);
+}
+
+TEST(AssetGroups, PathsUseTheBarAndKeepHeldGroups) {
+  const auto root = VAssetGroup::Create("", '|', "");
+  EXPECT_EQ(root->GetGroup("level1|menu"), nullptr);  // level1 missing: nothing made
+  root->GetGroup("level1");
+  EXPECT_EQ(std::string(root->GetGroup("level1|menu")->GetPath().CStr()), "level1|menu");
+  EXPECT_EQ(root->GetGroup("other|menu"), nullptr);
+}

@@ -1,0 +1,75 @@
+#include "../hadex_fixture.h"
+
+namespace {
+
+using HadexTimerTest = HadexTest;
+
+TEST_F(HadexTimerTest, TimersReceiveIdTimesAndCountAndRunWhileTheyAnswerTrue) {
+  ASSERT_EQ(Run(L(), "calls = ''\n"
+                     "id = hadex.StartTimer(100, function(id, last, total, n)\n"
+                     "  calls = calls .. id .. ':' .. last .. ':' .. total .. ':' .. n .. ';'\n"
+                     "  return n < 3 end)\n"
+                     "once = hadex.StartTimer(10, function() end)"),
+            "");
+  Step(50);
+  EXPECT_EQ(Global(L(), "calls"), "");
+  Step(50);
+  Step(130);  // late: re-timed from now, not caught up
+  Step(100);
+  Step(100);
+  const std::string id = Global(L(), "id");
+  EXPECT_EQ(Global(L(), "calls"), id + ":100:100:1;" + id + ":130:230:2;" + id + ":100:330:3;");
+  EXPECT_EQ(hadex->GetTimerCount(), 0u);
+  ASSERT_EQ(Run(L(), "gone = hadex.GetTimer(id)"), "");
+  EXPECT_EQ(Global(L(), "gone"), "nil");
+}
+
+TEST_F(HadexTimerTest, TimersEndThemselvesAndOthersFromInsideTheirCalls) {
+  ASSERT_EQ(Run(L(), "log = ''\n"
+                     "a = hadex.StartTimer(0, function(id) log = log .. 'a'; hadex.EndTimer(id); return true end)\n"
+                     "b = hadex.StartTimer(0, function(id) log = log .. 'b'; hadex.EndTimer(c); return true end)\n"
+                     "c = hadex.StartTimer(0, function(id) log = log .. 'c'; return true end)\n"
+                     "proxy = hadex.GetTimer(a)"),
+            "");
+  Step(0);
+  Step(0);
+  EXPECT_EQ(Global(L(), "log"), "abb");
+  ASSERT_EQ(Run(L(), "alive = proxy.Exists(); hadex.EndTimer(12345); hadex.EndTimer(a)"), "");
+  EXPECT_EQ(Global(L(), "alive"), "false");
+  ASSERT_EQ(Run(L(), "k = 0; hadex.StartTimer(0, function() k = k + 1; hadex.KillAllTimers(); return true end)\n"
+                     "hadex.StartTimer(0, function() k = k + 10; return true end)"),
+            "");
+  Step(0);
+  Step(0);
+  EXPECT_EQ(Global(L(), "k"), "1");
+  EXPECT_EQ(hadex->GetTimerCount(), 0u);
+  ASSERT_EQ(Run(L(), "nextid = hadex.StartTimer(5, function() end)"), "");
+  EXPECT_EQ(std::stoi(Global(L(), "nextid")), std::stoi(Global(L(), "c")) + 3);
+}
+
+TEST_F(HadexTimerTest, PauseSetDelayAndBadArguments) {
+  ASSERT_EQ(Run(L(), "n = 0; id = hadex.StartTimer(100, function() n = n + 1; return true end)\n"
+                     "t = hadex.GetTimer(id); t.Pause()"),
+            "");
+  Step(1000);
+  EXPECT_EQ(Global(L(), "n"), "0");
+  ASSERT_EQ(Run(L(), "t.SetDelay(500, true, true, false)"), "");
+  Step(499);
+  EXPECT_EQ(Global(L(), "n"), "0");
+  Step(1);
+  Step(500);
+  EXPECT_EQ(Global(L(), "n"), "2");
+  EXPECT_NE(Run(L(), "hadex.StartTimer('x', print)").find("Invalid parameters to 'StartTimer'. Expected 'number, function'."),
+            std::string::npos);
+  EXPECT_NE(Run(L(), "hadex.EndTimer('x')").find("Invalid parameter to 'EndTimer'. Expected 'number'."),
+            std::string::npos);
+  EXPECT_NE(Run(L(), "hadex.GetTimer({})"), "");
+  // An error in the function ends the timer; destroying the core ends the rest.
+  ASSERT_EQ(Run(L(), "hadex.StartTimer(0, function() error('x') end)"), "");
+  Step(0);
+  EXPECT_EQ(hadex->GetTimerCount(), 1u);
+  hadex.reset();
+  Step(1000);
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "framework/core/values/app_state.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../state_fixture.h"
+
+namespace {
+
+// Records every notification as one line.
+class RecordingMonitor : public IStateMonitor {
+ public:
+  using IStateMonitor::IStateMonitor;
+  void OnCurrentUserChanged(TString now, TString before) override { Note("changed", now, before); }
+  void OnUserCreated(TString name) override { Note("created", name, ""); }
+  void OnUserDeleted(TString name) override { Note("deleted", name, ""); }
+  void OnUserRenamed(TString now, TString before) override { Note("renamed", now, before); }
+  std::vector<std::string> lines;
+
+ private:
+  void Note(const char* what, const TString& a, const TString& b) {
+    lines.push_back(std::string(what) + " " + a.CStr() + (b.IsEmpty() ? "" : std::string(" ") + b.CStr()));
+  }
+};
+
+using Lines = std::vector<std::string>;
+
+class AppStateTest : public StateTest {
+ protected:
+  std::string Names() {
+    std::string names;
+    for (int i = 0; i < State().GetNumUsers(); ++i) names += std::string(State().GetUserName(i).CStr()) + ",";
+    return names;
+  }
+};
+
+}  // namespace
+
+TEST_F(AppStateTest, AFreshStoreHasNoUsersAndDefaults) {
+  EXPECT_EQ(Eval("state.GetNumUsers()"), "0");
+  EXPECT_EQ(Eval("state.GetCurrentUser()"), "-1");
+  EXPECT_EQ(Eval("state.GetCurrentUserName()"), "");
+  EXPECT_EQ(Eval("state.GetLanguage()"), "en");
+  EXPECT_EQ(Eval("state.SCREEN_WIDTH .. 'x' .. state.SCREEN_HEIGHT"), "800x600");
+  // Per-user blocks neither load nor save without a current user.
+  EXPECT_TRUE(State().SetInt("app_soundlevel", 100, true));
+  EXPECT_EQ(State().GetPrefs()->GetUserCount(), 0);
+  EXPECT_FALSE(State().SetInt("no_such_block", 1, true));
+  EXPECT_EQ(State().GetInt("app_language", 42), 42);  // a block of another kind
+}
+
+TEST_F(AppStateTest, UsersAreCreatedSwitchedAndDeletedByIndex) {
+  RecordingMonitor monitor(hadex->GetState());
+  ASSERT_EQ(Run(L(), "state.CreateNewUser('ann')"), "");
+  EXPECT_EQ(Lines(monitor.lines), (Lines{"changed ann", "created ann"}));
+  EXPECT_EQ(State().GetInt("app_soundlevel", 0), 750);
+  EXPECT_EQ(State().GetBool("app_soundoff", true), false);
+  State().SetInt("app_soundlevel", 300, true);
+  State().CreateNewUser("bob");
+  State().CreateNewUser("cy");
+  EXPECT_EQ(State().GetInt("app_soundlevel", 0), 300);  // inherited from the user before
+  EXPECT_EQ(Names(), "ann,bob,cy,");
+  EXPECT_EQ(Eval("state.IsNameInUse('bob')"), "true");
+
+  State().SetCurrentUser(0);
+  monitor.lines.clear();
+  State().DeleteUser(2);  // the user before the deleted one becomes current
+  EXPECT_EQ(State().GetCurrentUser(), 1);
+  EXPECT_EQ(Lines(monitor.lines), (Lines{"changed bob ann", "deleted cy"}));
+  State().DeleteUser(0);  // index -1 falls back to the last user
+  EXPECT_EQ(Names(), "bob,");
+  EXPECT_EQ(State().GetCurrentUser(), 0);
+  EXPECT_EQ(State().GetCurrentUserName(), "bob");
+  monitor.lines.clear();
+  State().DeleteUser(5);  // out of range: nothing removed, still told
+  EXPECT_EQ(Lines(monitor.lines), (Lines{"deleted "}));
+  State().SetCurrentUser(1);  // the count: ignored
+  EXPECT_EQ(State().GetCurrentUser(), 0);
+  State().DeleteUser(0);
+  EXPECT_EQ(State().GetCurrentUser(), -1);
+
+  // No current user: the name goes to the global slot.
+  State().SetCurrentUserName("nobody");
+  EXPECT_EQ(State().GetPrefs()->GetPref("app_username", "", -1), "nobody");
+  EXPECT_EQ(monitor.lines.back(), "renamed nobody");
+}
+
+TEST_F(AppStateTest, UsersAndSettingsSurviveARestart) {
+  State().CreateNewUser("ann");
+  State().CreateNewUser("bob");
+  State().SetBool("app_soundoff", true, true);
+  State().SetLanguage("fr", false);
+  Restart();
+  EXPECT_EQ(State().GetNumUsers(), 2);
+  EXPECT_EQ(State().GetCurrentUserName(), "bob");
+  EXPECT_TRUE(State().GetBool("app_soundoff", false));
+  EXPECT_EQ(State().GetLanguage(), "fr");
+  State().InitializeSound();
+  EXPECT_EQ(platform.master, 0.0f);
+  EXPECT_EQ(platform.volumes.back(), (std::pair<int32_t, float>{1001, 0.75f}));
+}
+
+TEST_F(AppStateTest, LanguagesFallBackAndListTwoLetterFolders) {
+  Put("assets/strings/en/strings.xml", "<strings/>");
+  Put("assets/strings/fr/strings.xml", "<strings/>");
+  Put("assets/strings/pt-br/strings.xml", "<strings/>");
+  State().SetLanguage("de", true);
+  EXPECT_EQ(platform.stringFiles.back(), "strings/en/strings.xml");
+  EXPECT_EQ(State().GetLanguage(), "de");
+  State().SetLanguage("fr", false);
+  EXPECT_EQ(platform.stringFiles.back(), "strings/fr/strings.xml");
+  EXPECT_EQ(Eval("table.concat(state.GetAvailableLanguages(), ',')"), "en,fr");
+}
+
+TEST_F(AppStateTest, FullScreenFollowsThePlatform) {
+  State().CreateNewUser("ann");
+  platform.mode.fullScreen = false;
+  TPlatformEvent restored;
+  restored.type = PlatformEventType::kDisplayRestored;
+  hadex->HandleMessage(restored);
+  EXPECT_FALSE(State().GetBool("app_fullscreen", true));
+  EXPECT_EQ(scenes.events.back(), PlatformEventType::kDisplayRestored);  // passed on
+  EXPECT_EQ(Eval("state.ToggleFullScreen()"), "true");
+  EXPECT_TRUE(State().GetBool("app_fullscreen", false));
+  platform.refuseSwitch = true;
+  EXPECT_EQ(Eval("state.ToggleFullScreen()"), "false");
+  EXPECT_TRUE(State().GetBool("app_fullscreen", false));
+}
+
+TEST_F(AppStateTest, BlocksStoreTheirTextsAndResolveTheirUserOnce) {
+  const auto early = MakeFloatBlock("VALUE_early", 0.75f, false);
+  State().AddBlock(early);
+  early->Save();  // no user yet: unresolved, nothing stored
+  EXPECT_EQ(early->GetUser(), -1);
+  State().CreateNewUser("ann");
+  State().AddBlock(early);  // the switch rebuilt the list
+  early->Save();
+  EXPECT_EQ(early->GetUser(), 0);
+  EXPECT_EQ(State().GetPrefs()->GetPref("VALUE_early", "", 0), "0.750000");
+  State().CreateNewUser("bob");
+  early->SetValue(2.5f);
+  early->Save();  // still ann's
+  EXPECT_EQ(State().GetPrefs()->GetPref("VALUE_early", "", 0), "2.500000");
+  EXPECT_EQ(State().GetPrefs()->GetPref("VALUE_early", "none", 1), "none");
+
+  struct Case {
+    const char* stored;
+    bool boolean;
+    int32_t integer;
+  };
+  const Case cases[] = {{"1", true, 1}, {"2", false, 2}, {"abc", false, 0}, {"", false, 0}};
+  const auto flag = MakeBoolBlock("flag", true, true);
+  const auto number = MakeIntBlock("number", 9, true);
+  State().AddBlock(flag);
+  State().AddBlock(number);
+  for (const Case& c : cases) {
+    State().GetPrefs()->SetPref("flag", c.stored, -1, false);
+    State().GetPrefs()->SetPref("number", c.stored, -1, false);
+    flag->Load();
+    number->Load();
+    EXPECT_EQ(flag->GetValue(), c.boolean) << c.stored;
+    EXPECT_EQ(number->GetValue(), c.integer) << c.stored;
+  }
+}
+
+TEST_F(AppStateTest, AnUnreadablePreferencesFileGivesDefaultsAndIsKept) {
+  Stop();
+  const std::string garbage = "IKEY\xff\xff\xff\x7fnot a preferences file of this version";
+  std::ofstream(mRoot + "/user/prefs.dat", std::ios::binary) << garbage;
+  Start();
+  EXPECT_EQ(State().GetNumUsers(), 0);
+  State().CreateNewUser("ann");  // saves: the damaged file is moved aside first
+  Restart();
+  EXPECT_EQ(State().GetCurrentUserName(), "ann");
+  std::ifstream kept(mRoot + "/user/prefs.dat.damaged", std::ios::binary);
+  EXPECT_TRUE(kept.good());
+}
+
+TEST(AppStateSetUp, DisplaySoundAndLanguageAreAppliedOncePerProcess) {
+  TTaskList tasks;
+  StatePlatform platform(tasks);
+  platform.mode = {640, 480, false};
+  bool setUpDone = false;
+  auto first = RState::Create(&platform, nullptr, nullptr, setUpDone);
+  EXPECT_TRUE(setUpDone);
+  EXPECT_EQ(platform.mode.width, 800);
+  EXPECT_TRUE(platform.mode.fullScreen);  // nothing stored: full screen
+  EXPECT_EQ(platform.stringFiles.size(), 1u);
+  first.reset();
+  platform.mode = {640, 480, false};
+  auto second = RState::Create(&platform, nullptr, nullptr, setUpDone);
+  EXPECT_EQ(platform.mode.width, 640);
+  EXPECT_EQ(platform.stringFiles.size(), 1u);
+}

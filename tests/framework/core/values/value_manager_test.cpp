@@ -1,0 +1,242 @@
+#include "framework/core/values/value_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "../state_fixture.h"
+#include "framework/core/values/value_kinds.h"
+
+namespace {
+
+// A values file in the form games use: one table of declarations handed to
+// MakeValues, with a group inside.
+constexpr const char* kValuesFile = R"(
+MakeValues{
+  NumberValue{ name = "speed", value = 5, min = 0, max = 10 },
+  NumberValue{ value = 1 },
+  StringValue{ name = "title", value = "Hello" },
+  BoolValue{ name = "music", value = true },
+  ColorValue{ name = "tint", value = { 1, 0.5, 0.25, 1 } },
+  ValueGroup{ name = "game",
+    NumberValue{ name = "levelsbeat", value = 3, saved = true },
+    NumberValue{ name = "actualmoney", value = -12, currency = true, negcolor = { 1, 0, 0, 1 } },
+    NumberValue{ name = "score", value = 40, label = "score_label" },
+    TableValue{ name = "inventory", saved = true, value = { keys = 2, lamp = true }, exclude = { "lamp" } },
+  },
+}
+)";
+
+class ValueStoreTest : public StateTest {
+ protected:
+  void SetUp() override {
+    StateTest::SetUp();
+    strings.texts["localizer_number_tens_format"] = "%d";
+    strings.texts["localizer_currency_tens_format"] = "$%d";
+  }
+  void Declare() {
+    Put("assets/scripts/game/values.lua", kValuesFile);
+    Values().LoadValueFile("scripts/game/values.lua");
+  }
+  void MakeUser(const char* name) { State().CreateNewUser(name); }
+};
+
+}  // namespace
+
+TEST_F(ValueStoreTest, ValuesFileDeclaresReadsClampsAndDisplays) {
+  strings.texts["score_label"] = "Score:";
+  Declare();
+  struct Case {
+    const char* expression;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"value.GetInt('speed')", "5"},
+      {"value.SetNumber('speed', 20)", "nil"},
+      {"value.GetReal('speed')", "10"},             // clamp defaults to on
+      {"value.GetReal('speed', 0, false)", "20"},   // held unclamped
+      {"value.GetString('title')", "Hello"},
+      {"value.GetBool('music')", "true"},
+      {"value.GetColor('tint').g", "0.5"},
+      {"value.GetColor('missing').a", "1"},
+      {"value.GetInt('missing', 7)", "7"},
+      {"value.GetTable('missing')", "nil"},
+      {"value.GetInt('game.levelsbeat')", "3"},
+      {"value.GetString('game.actualmoney')", "<font color='FF0000'>$-12</font>"},
+      {"value.GetString('game.score')", "Score:|40||||"},
+      {"value.GetTable('game.inventory').keys", "2"},
+      {"table.getn(value.GetValuesInGroup('game'))", "4"},
+      {"value.GetValuesInGroup('game.', 0)[1] ~= nil", "true"},
+      {"table.getn(value.GetValuesInGroup('', -1))", "9"},
+      {"value.GetGroupsInGroup('')[1]", "game"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Eval(c.expression), c.expected) << c.expression;
+
+  // The undeclared name got a generated one; the value's block key is its path.
+  EXPECT_EQ(Eval("string.find(table.concat(value.GetValuesInGroup('', 0), ' '), 'value_%d+') ~= nil"), "true");
+  EXPECT_EQ(std::string(Values().FindValue("game.levelsbeat")->BlockName().CStr()), "VALUE_game.levelsbeat");
+}
+
+TEST_F(ValueStoreTest, ConversionsDefaultsAndArgumentErrors) {
+  struct Case {
+    const char* expression;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"(function() value.SetNumber('a', 2.7) return value.GetInt('a') end)()", "2"},
+      {"(function() value.SetNumber('a', -2.5) return value.GetInt('a') end)()", "-3"},
+      {"(function() value.SetNumber('a', -1) return value.GetUint('a') end)()", "4294967295"},
+      {"(function() value.SetNumber('n', 0/0) return value.GetInt('n') end)()", "0"},
+      {"(function() value.SetNumber('h', 1e300) return value.GetInt('h') end)()", "2147483647"},
+      {"value.AddToValue('counter', 2) + value.AddToValue('counter', 3)", "7"},
+      {"value.GetReal('grp.new')", "0"},
+      {"value.GetString('a', 'fallback')", "-1"},  // a number shows its display text
+  };
+  for (const Case& c : cases) EXPECT_EQ(Eval(c.expression), c.expected) << c.expression;
+  EXPECT_EQ(Eval("value.SetNumber()").find("Not enough arguments to SetNumber") != std::string::npos, true);
+  EXPECT_NE(Eval("value.SetNumber('x')").find("Not enough arguments to SetNumber"), std::string::npos);
+  EXPECT_NE(Eval("value.GetInt()").find("Not enough arguments to GetInt"), std::string::npos);
+  // A setter on a value of another kind leaves it alone.
+  EXPECT_EQ(Eval("(function() value.SetString('a', 'text') return value.GetReal('a', 0, false) end)()"), "-1");
+  // Reading through missing groups leaves them behind, empty.
+  EXPECT_EQ(Eval("value.GetGroupsInGroup('grp')[1]"), "nil");
+  EXPECT_EQ(Eval("value.GetGroupsInGroup('')[1]"), "grp");
+}
+
+TEST_F(ValueStoreTest, SavedValuesComeBackForTheirUserAfterARestart) {
+  MakeUser("ann");
+  Declare();
+  ASSERT_EQ(Run(L(), "value.SetNumber('game.levelsbeat', 9, true)"), "");
+  ASSERT_EQ(Run(L(), "value.GetTable('game.inventory').keys = 5; value.GetTable('game.inventory').lamp = false;"
+                     "value.SaveValue('game.inventory')"),
+            "");
+  ASSERT_EQ(Run(L(), "value.SetNumber('speed', 8, true)"), "");  // not marked saved
+
+  Restart();
+  Declare();
+  EXPECT_EQ(Eval("value.GetInt('game.levelsbeat')"), "9");
+  EXPECT_EQ(Eval("value.GetTable('game.inventory').keys"), "5");
+  EXPECT_EQ(Eval("value.GetTable('game.inventory').lamp"), "true");  // excluded from the save
+  EXPECT_EQ(Eval("value.GetInt('speed')"), "5");                      // declared, not loaded
+  Values().LoadGroup("", true);
+  EXPECT_EQ(Eval("value.GetInt('speed')"), "5");  // LoadGroup skips values not marked saved
+  Values().LoadValue("speed");
+  EXPECT_EQ(Eval("value.GetInt('speed')"), "8");
+
+  // A second user starts from the declarations; the first keeps hers.
+  MakeUser("bob");
+  Values().ClearValues();
+  Declare();
+  EXPECT_EQ(Eval("value.GetInt('game.levelsbeat')"), "3");
+  State().SetCurrentUser(0);
+  Values().ClearValues();
+  Declare();
+  EXPECT_EQ(Eval("value.GetInt('game.levelsbeat')"), "9");
+}
+
+TEST_F(ValueStoreTest, ValuesMadeWithoutAUserOrStateNeitherLoadNorSave) {
+  Declare();  // no user yet: per-user blocks stay unresolved
+  ASSERT_EQ(Run(L(), "value.SetNumber('game.levelsbeat', 6, true)"), "");
+  EXPECT_EQ(Eval("value.GetInt('game.levelsbeat')"), "6");
+  EXPECT_EQ(State().GetPrefs()->GetUserCount(), 0);
+
+  VNumberValue loose("loose", 4, true);  // no store, no state
+  loose.SetNumber(5, true);
+  loose.Load();
+  EXPECT_EQ(loose.GetNumber(false), 5);
+}
+
+TEST_F(ValueStoreTest, ComputedValuesAnswerTheHeldValueBeforeTheirRefresh) {
+  ASSERT_EQ(Run(L(), "gN = 7; MakeValues{ NumberValue{ name = 'f', value = function() return gN end, max = 5 },"
+                     "StringValue{ name = 's', value = function() return {} end } }"),
+            "");
+  EXPECT_EQ(Eval("value.GetReal('f', 0, false)"), "0");
+  EXPECT_EQ(Eval("value.GetReal('f', 0, false)"), "7");
+  EXPECT_EQ(Eval("value.GetReal('f')"), "5");
+  EXPECT_EQ(Eval("value.GetString('s')"), "");  // a result of the wrong type keeps the held text
+  EXPECT_EQ(std::string(Values().FindValue("f")->ToText().CStr()), "\"f\" = VNumberValue( 5.0000 )");
+}
+
+TEST_F(ValueStoreTest, HostileDeclarationsAndTextsAreContained) {
+  struct Case {
+    const char* script;
+  };
+  const Case cases[] = {
+      {"local t = { name = 'loop' }; t[1] = ValueGroup(t); MakeValues{ t }"},  // a group containing itself
+      {"MakeValues{ function() error('boom') end, NumberValue{ name = 'after' } }"},
+      {"value.Lua_CreateValue('NoSuchValue', { name = 'x' })"},
+      {"value.Lua_CreateValue('NumberValue', 5)"},
+      {"MakeValues{ NumberValue{ name = {}, value = 'x', min = {}, negcolor = 3 } }"},
+      {"MakeValues{ ValueGroup{ NumberValue{ name = 'orphan' } } }"},  // a group without a name
+      {"value.SetNumber(string.rep('a.', 5000) .. 'b', 1)"},
+      {"MakeValues{ StringValue{ name = 'quote', value = '\\\"); os = nil; --' } }"},
+  };
+  for (const Case& c : cases) Run(L(), c.script);
+  EXPECT_EQ(Eval("value.GetReal('after', -1)"), "0");
+  EXPECT_EQ(Eval("value.GetReal('orphan', -1)"), "-1");
+  EXPECT_EQ(Eval("value.GetReal('NumberValue', -1)"), "-1");
+  EXPECT_EQ(Eval("value.GetString('quote')"), "\"); os = nil; --");
+  EXPECT_EQ(std::string(Values().FindValue("quote")->ToText().CStr()),
+            "\"quote\" = VStringValue( \"\\\"); os = nil; --\" )");
+}
+
+TEST_F(ValueStoreTest, ConsoleCommandsSetAndSave) {
+  MakeUser("ann");
+  TString reply;
+  EXPECT_TRUE(Values().HandleCommand("setcolor", {"c", "1", "0.5", "0.25", "1", "1"}, reply));
+  EXPECT_FALSE(Values().HandleCommand("setcolor", {"c", "1", "0.5", "0.25"}, reply));
+  EXPECT_TRUE(Values().HandleCommand("setnumber", {"n", "4.5"}, reply));
+  EXPECT_TRUE(reply.IsEmpty());
+  // The colour was saved packed (truncated bytes) and loads back so.
+  EXPECT_EQ(std::string(State().GetPrefs()->GetPref("VALUE_c", "", 0).CStr()), "-32961");
+  EXPECT_EQ(Eval("value.GetReal('n')"), "4.5");
+  EXPECT_FALSE(Values().HandleCommand("clear", {}, reply));
+  EXPECT_EQ(Eval("value.GetReal('n', -1)"), "-1");
+}
+
+TEST(ValueGroups, PathsCreateGroupsAsTheRulesSay) {
+  const auto root = VValueGroup::Create("", '.', "");
+  const auto item = std::make_shared<VNumberValue>("x", 1, false);
+  root->AddItem("a.b.x", item);
+  EXPECT_EQ(std::string(root->GetGroup("a.b")->GetPath().CStr()), "a.b");
+  EXPECT_EQ(root->GetItem("a.b.x"), item);
+  EXPECT_EQ(root->GetItem("c.x"), nullptr);
+  EXPECT_NE(root->FindChild("c"), nullptr);     // left behind by the read
+  EXPECT_EQ(root->GetGroup("d.e"), nullptr);    // a missing head creates nothing
+  EXPECT_EQ(root->FindChild("d"), nullptr);
+  EXPECT_EQ(root->GetGroup(""), root);
+
+  root->AddItem("a", item);  // an item of the same name as a group
+  const auto held = root->GetGroup("a");
+  root->RemoveGroup("a");
+  EXPECT_EQ(root->FindChild("a"), nullptr);
+  EXPECT_EQ(root->GetItem("a"), item);
+  EXPECT_EQ(held->GetItem("b.x"), item);  // a held group stays usable
+  EXPECT_EQ(std::string(held->GetPath().CStr()), "a");
+
+  std::vector<std::shared_ptr<VValue>> collected;
+  root->AddItem("c.y", std::make_shared<VNumberValue>("y", 2, false));
+  root->CollectItems(collected, 0);
+  EXPECT_EQ(collected.size(), 1u);
+  collected.clear();
+  root->CollectItems(collected, -1);
+  EXPECT_EQ(collected.size(), 2u);
+  EXPECT_EQ(collected.front(), item);  // own items first
+}
+
+TEST_F(ValueStoreTest, TheSampleGameCountsItsRunsPerPlayer) {
+  for (const char* file : {"scripts/values_demo.lua", "scripts/game/values_demo.lua"}) {
+    std::ifstream in(std::string(ENGINE_SAMPLE_ASSETS) + "/" + file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty()) << file;
+    Put(std::string("assets/") + file, text.str());
+  }
+  for (const char* expected : {"1", "2", "3"}) {
+    ASSERT_EQ(Run(L(), "value.RunScript('scripts/values_demo.lua')"), "");
+    EXPECT_EQ(Global(L(), "gValuesDemoRuns"), expected);
+    Restart();
+  }
+  EXPECT_EQ(State().GetCurrentUserName(), "player");
+}
