@@ -6,6 +6,7 @@
 #include "base/math/vec3.h"
 #include "framework/core/binding/vlua_table.h"
 #include "framework/editor/editor_window.h"
+#include "framework/scene/drawing/scene_quads.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/effects/scene_glow.h"
 #include "framework/scene/mesh/mesh_sprite.h"
@@ -17,7 +18,7 @@ namespace {
 // A matrix that turns directions only: the inverse of a transform with its
 // translation row taken out.
 TMatrix3 DirectionsToLocal(const TMatrix4& transform) {
-  TMatrix3 m = VSceneWindow::MatrixToScreen(transform);
+  TMatrix3 m = VSceneQuads::MatrixToScreen(transform);
   m.m[2][0] = 0.0f;
   m.m[2][1] = 0.0f;
   m.m[2][2] = 1.0f;

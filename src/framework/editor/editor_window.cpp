@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/editor/scene_editor.h"
+#include "framework/scene/drawing/scene_drawing.h"
 #include "framework/scene/manager/scene_manager.h"
 #include "framework/scene/manager/scene_modal.h"
 
@@ -40,7 +41,7 @@ void VEditorWindow::OnEvent(const VSceneEvent& event, const VDrawSpec& parentSta
   VSceneWindow::OnEvent(event, parentState);
   // After the window's content: the band is drawn over everything in it.
   if (event.Is(SceneEventType::kPostRenderAll) && mBanding && event.renderer != nullptr)
-    DrawFrameRect(event, mBandRect, TColorF(0.0f, 1.0f, 0.0f, 1.0f), VDrawSpec(), 1, true);
+    VSceneDrawing::DrawFrameRect(event, mBandRect, TColorF(0.0f, 1.0f, 0.0f, 1.0f), VDrawSpec(), 1, true);
 }
 
 void VEditorWindow::OnMouseDown(TVec2& pos, uint32_t buttons) {

@@ -8,6 +8,7 @@
 #include "framework/editor/editor_grabber.h"
 #include "framework/editor/editor_window.h"
 #include "framework/editor/grabber_setup_spider.h"
+#include "framework/scene/drawing/scene_quads.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/manager/scene_manager.h"
 #include "framework/scene/nodes/v2d_node.h"
@@ -430,7 +431,7 @@ void VSceneEditor::PlaceNode(float x, float y) {
   if (const std::shared_ptr<V2DNode> parent2d = V2DNode::CastFrom(parent))
     spec = parent2d->DrawSpec().Combine(spec);
   const TVec2 p =
-      TMatrix3::TransformPoint(TVec2{x, y}, VSceneWindow::MatrixToScreen(spec.transform));
+      TMatrix3::TransformPoint(TVec2{x, y}, VSceneQuads::MatrixToScreen(spec.transform));
   const NodePtr node = CreatePlacedNode(p.x, p.y);
   if (!node || !parent->CanAddChild(node)) return;
   parent->AddChild(node);

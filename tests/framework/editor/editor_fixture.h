@@ -26,7 +26,7 @@ class EditorTest : public ControlsTest {
   void SetUp() override {
     ControlsTest::SetUp();
     HadexSingletonMakers makers;
-    AssembleEditor(makers, *manager, [this] { return controller.get(); });
+    AssembleEditor(makers, *manager, [this] { return controller; });
     hadex = std::make_unique<Hadex>(platform, *manager, &strings, std::move(makers));
     scene->core = hadex.get();
     editor = VSceneEditor::Current();
