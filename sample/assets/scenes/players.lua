@@ -41,6 +41,12 @@ local function Accept()
     end
   end
   if not chosen then state.CreateNewUser(name) end
+  -- A change of player clears the game's values: the sample's own value
+  -- files are read again, for the new player.
+  if value and value.LoadValueFile then
+    value.LoadValueFile("scripts/game/values_demo.lua")
+    if sample.menuValuesLoaded then value.LoadValueFile("scripts/menu/menu_values.lua") end
+  end
   if sample.note then sample.note("player " .. CurrentName()) end
   ShowCurrent()
 end

@@ -179,8 +179,13 @@ void VSpriteTextEdit::ReadDescription(const VLuaTable& table) {
   mSyntax = keys.Function("syntax");
   VUISprite::ReadDescription(table);
   ReadTextDescription(table);
-  // The font may have changed after the text arrived: measure again.
-  RemeasureAll();
+  // The font and line height may have changed after the text arrived: lay
+  // the lines out again (the view at their end, as a new text has it).
+  if (HasText()) {
+    SetText(GetText());
+  } else {
+    RemeasureAll();
+  }
 }
 
 void VSpriteTextEdit::OnAddedToScene(const VLuaTable& table) {
