@@ -4,6 +4,8 @@
 // with the same objects and its finds gone.
 #include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "framework/scene/nodes/scene_node.h"
 #include "game/hidden_object/hog_game.h"
@@ -113,6 +115,14 @@ class HOGRoomTest : public RunningGameTest {
     return RunSample([&](TPlatform& platform) { platform.AddTask(player.Task(platform)); },
                      [](TPlatform&) {});
   }
+  // The values the progress gauge noted at rest, in order.
+  static std::vector<double> Shares(const std::string& text) {
+    const std::string note = "sample: hog progress ";
+    std::vector<double> shares;
+    for (size_t at = text.find(note); at != std::string::npos; at = text.find(note, at + 1))
+      shares.push_back(std::stod(text.substr(at + note.size(), 3)));
+    return shares;
+  }
   static size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -131,6 +141,13 @@ TEST_F(HOGRoomTest, ClickingEveryListedObjectEndsTheLevelAndClosesTheRoom) {
   EXPECT_NE(printed.find("sample: hog room new level\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("sample: hog miss nothing\n"), std::string::npos) << printed;
   EXPECT_EQ(Count(printed, "sample: hog found "), 5u) << printed;
+  // The progress gauge starts empty, fills with the finds (a find during a
+  // glide cuts it short, so not every fifth need show) and rests full.
+  const std::vector<double> shares = Shares(printed);
+  ASSERT_GE(shares.size(), 3u) << printed;
+  EXPECT_EQ(shares.front(), 0.0);
+  EXPECT_EQ(shares.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << printed;
   for (const std::string& name : player.toFind)
     EXPECT_NE(printed.find("sample: hog found " + name + "\n"), std::string::npos) << name;
   const size_t complete = printed.find("sample: hog room complete\n");
@@ -151,6 +168,11 @@ TEST_F(HOGRoomTest, ARunLeftHalfWayComesBackWithTheSameObjectsAndItsFindsGone) {
   const std::string secondRun = Play(second);
   ASSERT_FALSE(second.timedOut) << secondRun;
   EXPECT_NE(secondRun.find("sample: hog room restored, 2 found\n"), std::string::npos) << secondRun;
+  // The gauge comes back at the share already found.
+  const std::vector<double> shares = Shares(secondRun);
+  ASSERT_FALSE(shares.empty()) << secondRun;
+  EXPECT_EQ(shares.front(), 0.4);
+  EXPECT_EQ(shares.back(), 1.0);
   EXPECT_EQ(second.found, first.clicked);
   Names stillToFind;
   std::set_difference(first.toFind.begin(), first.toFind.end(), first.clicked.begin(),
