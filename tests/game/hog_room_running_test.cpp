@@ -111,11 +111,13 @@ class HOGRoomPlayer {
   // The gauge lies at the top of the room, 240 to 560 across, its meter
   // inside a margin of 5.
   static uint32_t GaugeEnd(TPlatformImpl& impl) {
-    auto& presenter = static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+    auto& presenter =
+        static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
     return presenter.LastFrame().At(545, 26) & 0xFFFFFF;
   }
   static void SaveFrame(TPlatformImpl& impl, const std::string& name) {
-    auto& presenter = static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+    auto& presenter =
+        static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
     if (const char* folder = std::getenv("ENGINE_TEST_FRAMES_DIR"))
       host::display::memory::WritePng(std::string(folder) + "/" + name, presenter.LastFrame());
   }
@@ -136,7 +138,9 @@ class HOGRoomPlayer {
 };
 
 // The meter's warm orange against the gauge's dark trough.
-bool LooksLikeTheMeter(uint32_t pixel) { return ((pixel >> 16) & 0xFF) > 200 && ((pixel >> 8) & 0xFF) > 100; }
+bool LooksLikeTheMeter(uint32_t pixel) {
+  return ((pixel >> 16) & 0xFF) > 200 && ((pixel >> 8) & 0xFF) > 100;
+}
 
 class HOGRoomTest : public RunningGameTest {
  protected:
@@ -181,7 +185,8 @@ TEST_F(HOGRoomTest, ClickingEveryListedObjectEndsTheLevelAndClosesTheRoom) {
   EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << printed;
   // And on the display: empty at the start, full after the last find.
   EXPECT_FALSE(LooksLikeTheMeter(player.gaugeEndAtStart)) << std::hex << player.gaugeEndAtStart;
-  EXPECT_TRUE(LooksLikeTheMeter(player.gaugeEndAtLastFind)) << std::hex << player.gaugeEndAtLastFind;
+  EXPECT_TRUE(LooksLikeTheMeter(player.gaugeEndAtLastFind))
+      << std::hex << player.gaugeEndAtLastFind;
   for (const std::string& name : player.toFind)
     EXPECT_NE(printed.find("sample: hog found " + name + "\n"), std::string::npos) << name;
   const size_t complete = printed.find("sample: hog room complete\n");
