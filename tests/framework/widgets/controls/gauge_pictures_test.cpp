@@ -8,6 +8,7 @@
 #include "core/render/texture/ttexture.h"
 #include "framework/widgets/controls/slide_list.h"
 #include "framework/widgets/controls/sweep_gauge.h"
+#include "support/reference_picture.h"
 
 namespace {
 
@@ -65,7 +66,13 @@ TEST_F(GaugePictures, BarsDialsAndGradients) {
       " const2 = 0.8 },");
   RunTasks();
   manager->Render();
-  ExpectPicture("gauges.png");
+  host::display::memory::Picture drawn;
+  const auto& back = renderer->Display().Context().GetBackBuffer();
+  drawn.width = back->Width();
+  drawn.height = back->Height();
+  drawn.pixels = back->ReadArgb();
+  test_support::ExpectMatchesReference(drawn, std::string(ENGINE_SOURCE_DIR) + "/tests/framework/widgets/data/gauges.png",
+                                       2, test_support::PictureAlpha::kIgnored);
 }
 
 }  // namespace
