@@ -5,7 +5,9 @@
 --
 -- A scene declares the list with PlayerList{ x = .., y = .. } inside its
 -- window, then fills it with sample.playerList.Fill(scene name) once the
--- scene exists, and again whenever players come or go.
+-- scene exists, and again whenever players come or go; the scene's
+-- sample.playerList.onChosen, when set, runs after a row made its player
+-- the current one.
 dofile("scripts/menu/menu_style.lua")
 
 sample.playerList = {}
@@ -48,6 +50,11 @@ function PlayerList(at)
   }
 end
 
+-- A name as a label shows it: as typed, never read as markup.
+local function Literal(text)
+  return (string.gsub(text, "([<\\])", "\\%1"))
+end
+
 -- Lights the current player's row and no other.
 function players.Mark(list)
   local current = "player_" .. (state.GetCurrentUserName() or "")
@@ -73,7 +80,7 @@ function players.Fill(sceneName)
       center = { 150, -4 },
       opacity = 0, type = 1, flags = 5,
       font = { "", 22, { 1, 1, 1, 1 } }, shadow = { { 0, 0, 0, 0.6 }, 1, 1 },
-      label = "#" .. name,
+      label = "#" .. Literal(name),
       StateBlock{
         { state = "default", image = "images/ui_button.png" },
         { state = "over", image = "images/ui_button_over.png" },
@@ -83,6 +90,7 @@ function players.Fill(sceneName)
       },
       command = function()
         state.SetCurrentUser(user)
+        if players.onChosen then players.onChosen() end
         sample.note("player " .. state.GetCurrentUserName())
         players.Mark(list)
       end,
@@ -90,5 +98,6 @@ function players.Fill(sceneName)
   end
   scene.RunTable(list, rows)
   players.Mark(list)
+  list.RepositionSprites()
   list.ScrollToIndex(state.GetCurrentUser() - players.rows + 1)
 end
