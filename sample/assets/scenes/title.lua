@@ -2,8 +2,9 @@
 -- "Hidden-object room" and "Match-three board" open their scenes over the
 -- menu (disabled while the game holds no such scene), "Garden" closes the
 -- title and hands "play" to the main loop, which goes on to the garden,
--- "Options" opens the options panel, and "Quit" leaves the game. Below the
--- menu a label follows the player's run count.
+-- "Options" opens the options panel, "Quit" leaves the game, and "Players"
+-- opens the players panel, where a name typed makes the current player.
+-- Below the menu a label follows the player's run count.
 dofile("scripts/menu/menu_style.lua")
 
 MakeScene{
@@ -30,7 +31,7 @@ MakeScene{
     },
     UISprite{
       name = "menupanel",
-      x = 400, y = 365, w = 380, h = 350,
+      x = 400, y = 390, w = 380, h = 400,
       image = menu_style.panel.image, dosplit9 = true, split9 = menu_style.panel.split9,
     },
     SetStyle(menu_style.button),
@@ -73,17 +74,25 @@ MakeScene{
         platform.Exit(0)
       end,
     },
+    SpriteButton{
+      name = "players", x = 400, y = 535, label = "#Players",
+      command = function()
+        if sample then sample.note("menu players") end
+        DoModal("scenes/players.lua")
+        if sample then sample.note("players closed") end
+      end,
+    },
     ClearStyle(),
     SpriteText{
       name = "runslabel",
-      x = 390, y = 565, w = 200, h = 30,
+      x = 390, y = 572, w = 200, h = 30,
       font = { "", 20, { 0.85, 0.9, 1.0, 1.0 } },
       flags = 2 + 4,
       label = "#Runs so far:",
     },
     SpriteText{
       name = "runs",
-      x = 400, y = 565, w = 200, h = 30,
+      x = 400, y = 572, w = 200, h = 30,
       font = { "", 20, { 1.0, 0.86, 0.5, 1.0 } },
       flags = 4,
       monitor = "demo.runs",
