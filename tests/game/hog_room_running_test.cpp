@@ -4,10 +4,17 @@
 // with the same objects and its finds gone.
 #include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
+#include <cstdlib>
+
+#include "core/app/tplatform_impl.h"
 #include "framework/scene/nodes/scene_node.h"
 #include "game/hidden_object/hog_game.h"
 #include "game/hidden_object/hog_object.h"
+#include "host/display/memory/memory_presenter.h"
+#include "host/display/memory/png_file.h"
 #include "running_game_fixture.h"
 
 namespace {
@@ -37,6 +44,10 @@ class HOGRoomPlayer {
   Names toFind;  // the objects listed when the level was ready
   Names found;   // the objects found when the level was ready
   Names clicked;
+  // A pixel near the full end of the progress gauge's meter when the level
+  // was ready and half a second after the last find.
+  uint32_t gaugeEndAtStart = 0;
+  uint32_t gaugeEndAtLastFind = 0;
   bool completed = false;
   bool timedOut = false;
 
@@ -71,8 +82,14 @@ class HOGRoomPlayer {
       }
       return !(completed && now >= mLeaveAt) || Leave(impl);
     }
+    if (game->GetRemaining().empty() && mLastFindAt == 0) mLastFindAt = now;
+    if (mLastFindAt != 0 && gaugeEndAtLastFind == 0 && now >= mLastFindAt + 500) {
+      gaugeEndAtLastFind = GaugeEnd(impl);
+      SaveFrame(impl, "hog-progress-full.png");
+    }
     if (!mReady) {
       mReady = true;
+      gaugeEndAtStart = GaugeEnd(impl);
       toFind = NamesOf(game->GetRemaining());
       found = NamesOf(game->GetFound());
       mNextClick = now + 300;
@@ -91,6 +108,20 @@ class HOGRoomPlayer {
     return true;
   }
 
+  // The gauge lies at the top of the room, 240 to 560 across, its meter
+  // inside a margin of 5.
+  static uint32_t GaugeEnd(TPlatformImpl& impl) {
+    auto& presenter =
+        static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+    return presenter.LastFrame().At(545, 26) & 0xFFFFFF;
+  }
+  static void SaveFrame(TPlatformImpl& impl, const std::string& name) {
+    auto& presenter =
+        static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+    if (const char* folder = std::getenv("ENGINE_TEST_FRAMES_DIR"))
+      host::display::memory::WritePng(std::string(folder) + "/" + name, presenter.LastFrame());
+  }
+
   // Escape asks whether to leave the game; Return answers Yes.
   bool Leave(TPlatformImpl& impl) {
     impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 0x1B, 0});
@@ -103,7 +134,13 @@ class HOGRoomPlayer {
   uint32_t mStart = 0;
   uint32_t mNextClick = 0;
   uint32_t mLeaveAt = 0;
+  uint32_t mLastFindAt = 0;
 };
+
+// The meter's warm orange against the gauge's dark trough.
+bool LooksLikeTheMeter(uint32_t pixel) {
+  return ((pixel >> 16) & 0xFF) > 200 && ((pixel >> 8) & 0xFF) > 100;
+}
 
 class HOGRoomTest : public RunningGameTest {
  protected:
@@ -112,6 +149,14 @@ class HOGRoomTest : public RunningGameTest {
   std::string Play(HOGRoomPlayer& player) {
     return RunSample([&](TPlatform& platform) { platform.AddTask(player.Task(platform)); },
                      [](TPlatform&) {});
+  }
+  // The values the progress gauge noted at rest, in order.
+  static std::vector<double> Shares(const std::string& text) {
+    const std::string note = "sample: hog progress ";
+    std::vector<double> shares;
+    for (size_t at = text.find(note); at != std::string::npos; at = text.find(note, at + 1))
+      shares.push_back(std::stod(text.substr(at + note.size(), 3)));
+    return shares;
   }
   static size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -131,6 +176,17 @@ TEST_F(HOGRoomTest, ClickingEveryListedObjectEndsTheLevelAndClosesTheRoom) {
   EXPECT_NE(printed.find("sample: hog room new level\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("sample: hog miss nothing\n"), std::string::npos) << printed;
   EXPECT_EQ(Count(printed, "sample: hog found "), 5u) << printed;
+  // The progress gauge starts empty, fills with the finds (a find during a
+  // glide cuts it short, so not every fifth need show) and rests full.
+  const std::vector<double> shares = Shares(printed);
+  ASSERT_GE(shares.size(), 3u) << printed;
+  EXPECT_EQ(shares.front(), 0.0);
+  EXPECT_EQ(shares.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << printed;
+  // And on the display: empty at the start, full after the last find.
+  EXPECT_FALSE(LooksLikeTheMeter(player.gaugeEndAtStart)) << std::hex << player.gaugeEndAtStart;
+  EXPECT_TRUE(LooksLikeTheMeter(player.gaugeEndAtLastFind))
+      << std::hex << player.gaugeEndAtLastFind;
   for (const std::string& name : player.toFind)
     EXPECT_NE(printed.find("sample: hog found " + name + "\n"), std::string::npos) << name;
   const size_t complete = printed.find("sample: hog room complete\n");
@@ -151,6 +207,11 @@ TEST_F(HOGRoomTest, ARunLeftHalfWayComesBackWithTheSameObjectsAndItsFindsGone) {
   const std::string secondRun = Play(second);
   ASSERT_FALSE(second.timedOut) << secondRun;
   EXPECT_NE(secondRun.find("sample: hog room restored, 2 found\n"), std::string::npos) << secondRun;
+  // The gauge comes back at the share already found.
+  const std::vector<double> shares = Shares(secondRun);
+  ASSERT_FALSE(shares.empty()) << secondRun;
+  EXPECT_EQ(shares.front(), 0.4);
+  EXPECT_EQ(shares.back(), 1.0);
   EXPECT_EQ(second.found, first.clicked);
   Names stillToFind;
   std::set_difference(first.toFind.begin(), first.toFind.end(), first.clicked.begin(),

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dialog_images.h"
+#include "gauge_images.h"
 #include "hog_room.h"
 #include "menu_widgets.h"
 #include "picture.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
   const bool ok = Background().Save(folder + "/background.png") && Lantern(false).Save(folder + "/lantern_dark.png") &&
                   Lantern(true).Save(folder + "/lantern_lit.png") && GemStrip().Save(folder + "/gem_strip.png") &&
                   Star().Save(folder + "/star.png") && WriteHogRoomImages(folder) &&
-                  WriteMenuWidgetImages(folder) && WriteDialogImages(folder);
+                  WriteMenuWidgetImages(folder) && WriteDialogImages(folder) &&
+                  WriteGaugeImages(folder);
   return ok ? 0 : 1;
 }

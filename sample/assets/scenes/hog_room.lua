@@ -6,7 +6,9 @@
 --
 -- Progress is kept in the player's values after every find: leaving the
 -- room (or the game) half-way and coming back restores the same objects,
--- the found ones gone.
+-- the found ones gone. A gauge at the top fills as the objects are found.
+dofile("scripts/game/hog_progress.lua")
+
 MakeScene{
   name = "hog_room",
   pause = false,
@@ -21,6 +23,7 @@ MakeScene{
     SpriteText{ name = "item3", x = 400, y = 566, w = 150, h = 36, font = { "", 24, { 1, 0.9, 0.65, 1 } }, flags = 5 },
     SpriteText{ name = "item4", x = 560, y = 566, w = 150, h = 36, font = { "", 24, { 1, 0.9, 0.65, 1 } }, flags = 5 },
     SpriteText{ name = "item5", x = 720, y = 566, w = 150, h = 36, font = { "", 24, { 1, 0.9, 0.65, 1 } }, flags = 5 },
+    HogProgressGauge(),
   },
 }
 
@@ -168,6 +171,7 @@ room.events = {
   end,
 }
 hoggame.RegisterCallbackTable(room.events)
+sample.hogProgress.Attach(room.save)
 
 -- A click on the room itself (not on an object) is a miss as well.
 local backdrop = scene.GetNode("hog_room", "room")

@@ -2,9 +2,11 @@
 -- into a text box and Return (or "OK") makes it the current user of the
 -- state package, a new user when no user has that name yet. The current
 -- user's name is shown under the box; users and the current user are kept
--- in the preferences across runs. The right half of the panel is left free
--- for a list of the users.
+-- in the preferences across runs. The right half of the panel lists the
+-- users (sample.playerList, scripts/menu/player_list.lua): a click on one
+-- makes that user the current one.
 dofile("scripts/menu/menu_style.lua")
+dofile("scripts/menu/player_list.lua")
 
 sample = sample or {}
 
@@ -25,6 +27,15 @@ end
 
 -- Makes the typed name the current user: an existing user of that name is
 -- chosen, else a new one is made.
+-- A change of player clears the game's values: the sample's own value files
+-- are read again, for the new player.
+local function ReloadValues()
+  if value and value.LoadValueFile then
+    value.LoadValueFile("scripts/game/values_demo.lua")
+    if sample.menuValuesLoaded then value.LoadValueFile("scripts/menu/menu_values.lua") end
+  end
+end
+
 local function Accept()
   local box = scene and scene.GetNode("players", "namebox")
   if not box or not state then return end
@@ -41,14 +52,10 @@ local function Accept()
     end
   end
   if not chosen then state.CreateNewUser(name) end
-  -- A change of player clears the game's values: the sample's own value
-  -- files are read again, for the new player.
-  if value and value.LoadValueFile then
-    value.LoadValueFile("scripts/game/values_demo.lua")
-    if sample.menuValuesLoaded then value.LoadValueFile("scripts/menu/menu_values.lua") end
-  end
+  ReloadValues()
   if sample.note then sample.note("player " .. CurrentName()) end
   ShowCurrent()
+  sample.playerList.Fill("players")
 end
 
 MakeScene{
@@ -104,6 +111,7 @@ MakeScene{
       flags = 4,
       label = "#",
     },
+    PlayerList{ x = 580, y = 300 },
     SetStyle(menu_style.button),
     -- Return clicks the default button.
     SpriteButton{
@@ -118,5 +126,10 @@ MakeScene{
   },
 }
 
+sample.playerList.onChosen = function()
+  ReloadValues()
+  ShowCurrent()
+end
+sample.playerList.Fill("players")
 ShowCurrent()
 if sample.note then sample.note("players shown: " .. CurrentName()) end

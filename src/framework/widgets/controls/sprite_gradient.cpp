@@ -48,6 +48,11 @@ std::shared_ptr<VSpriteGradient> VSpriteGradient::CastFrom(const NodePtr& node) 
 }
 
 void VSpriteGradient::ReadDescription(const VLuaTable& table) {
+  const struct {
+    int32_t hmode, vmode;
+    float const1, const2;
+    TVec2 hrange, vrange;
+  } before{mHMode, mVMode, mConst1, mConst2, mHRange, mVRange};
   VUISprite::ReadDescription(table);
   const VDescriptionKeys keys(table);
   mHMode = keys.Int("hmode", mHMode);
@@ -56,6 +61,12 @@ void VSpriteGradient::ReadDescription(const VLuaTable& table) {
   mConst2 = keys.Float("const2", mConst2);
   mHRange = keys.Vector("hrange", mHRange);
   mVRange = keys.Vector("vrange", mVRange);
+  // The size above was drawn with the settings in force before: a texture
+  // drawn with other settings is drawn again with these.
+  const bool changed = mHMode != before.hmode || mVMode != before.vmode ||
+                       mConst1 != before.const1 || mConst2 != before.const2 ||
+                       !(mHRange == before.hrange) || !(mVRange == before.vrange);
+  if (changed && GetTexture()) RebuildGradient();
 }
 
 void VSpriteGradient::ReadWidgetSizeLayout(const VLuaTable& table) {

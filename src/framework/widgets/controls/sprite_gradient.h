@@ -33,7 +33,8 @@ class VSpriteGradient : public VUISprite {
   DECLARE_KIND_MADE_BY(VSpriteGradient, VUISprite, Create)
   static std::shared_ptr<VSpriteGradient> CastFrom(const NodePtr& node);
 
-  // Stores the modes, ranges and constants without drawing.
+  // Stores the modes, ranges and constants; a texture that the size made
+  // with other settings is drawn again with these.
   void ReadDescription(const VLuaTable& table) override;
   void RegisterLuaMethods(VLuaMethodTable& methods) override;
   // Draws the texture again only when the size changed.

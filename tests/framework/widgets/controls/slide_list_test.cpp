@@ -172,6 +172,31 @@ TEST_F(SlideListTest, ItemsOutsideTheWindowFadeWhileTheyDraw) {
   EXPECT_FLOAT_EQ(Item(1)->GetAlpha(), 1.0f);
 }
 
+TEST_F(SlideListTest, AnItemLeavingTheWindowIsDrawnFainter) {
+  Declare("SlideList{ name = 'white', x = 250, y = 200, w = 300, h = 50, spacing = 100, numvisible "
+          "= 3, time = 100,"
+          "  UISprite{ name = 'w0', w = 90, h = 40, bgcolor = { 1, 1, 1, 1 } },"
+          "  UISprite{ name = 'w1', w = 90, h = 40, bgcolor = { 1, 1, 1, 1 } },"
+          "  UISprite{ name = 'w2', w = 90, h = 40, bgcolor = { 1, 1, 1, 1 } },"
+          "  UISprite{ name = 'w3', w = 90, h = 40, bgcolor = { 1, 1, 1, 1 } } },");
+  const auto list = Find<VSlideList>("white");
+  RunTasks();
+  list->ScrollToIndex(1, true);
+  Frame(16);
+  Frame(50);
+  const float d = Find<V2DNode>("w0")->GetPosition().x + 150.0f;
+  ASSERT_LT(d, -10.0f);
+  ASSERT_GT(d, -90.0f);
+  manager->Render();
+  const auto x0 = static_cast<uint32_t>(250.0f - 150.0f + d);
+  const auto x1 = static_cast<uint32_t>(250.0f - 150.0f + d + 100.0f);
+  const int expected = static_cast<int>(255.0f * (d / 100.0f + 1.0f));
+  EXPECT_NEAR(static_cast<int>(Rgb(x0, 200) & 0xFF), expected, 3);
+  EXPECT_EQ(Rgb(x1, 200), 0xFFFFFFu);
+  // After drawing, the item's own alpha is back.
+  EXPECT_FLOAT_EQ(Find<V2DNode>("w0")->GetAlpha(), 1.0f);
+}
+
 TEST_F(SlideListTest, ArrowsStepOnClickAndRepeatWhileHeld) {
   Click(315, 100);
   EXPECT_EQ(List()->GetTopIndex(), 1);

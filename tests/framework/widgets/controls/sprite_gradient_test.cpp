@@ -21,7 +21,6 @@ class SpriteGradientTest : public ControlsTest {
                     const std::function<uint32_t(float fx, float fy)>& expected) {
     Declare("SpriteGradient{ name = 'gradient', x = 100, y = 100, " + keys + " },");
     ASSERT_TRUE(Gradient());
-    Gradient()->RebuildGradient();
     const std::shared_ptr<TTexture> texture = Gradient()->GetTexture();
     ASSERT_TRUE(texture) << keys;
     const int32_t w = texture->GetWidth();
