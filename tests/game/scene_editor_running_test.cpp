@@ -1,6 +1,7 @@
 // The scene editor in the running sample game, on the memory backends: in
 // the garden, F2 starts editing, the lantern's handle is dragged to the
-// right, the lantern is drawn there, the log says so, and F2 stops again.
+// right, the lantern is drawn there, the log says so; with the lock off (L)
+// a click reaches the lantern again, and F2 stops.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,6 +45,7 @@ void PostKey(TPlatformImpl& impl, uint32_t key) {
 }
 
 constexpr uint32_t kF2 = 0x71;
+constexpr uint32_t kKeyL = 0x4C;
 
 }  // namespace
 
@@ -122,6 +124,14 @@ TEST_F(RunningGameTest, TheEditorDragsTheGardensLanternAndLogsTheMove) {
               moved = EditedLantern();
               lanternAfter = LanternColumn(impl, 350);
               placeAfter = LanternColumn(impl, 250);
+              // With the lock off the lantern takes the click itself.
+              PostKey(impl, kKeyL);
+              Post(impl, host::window::MessageId::kMouseMove, 0, 350, 400);
+              Post(impl, host::window::MessageId::kLeftButtonDown, 1, 350, 400);
+              Post(impl, host::window::MessageId::kLeftButtonUp, 0, 350, 400);
+              break;
+            case 4:
+              if (now < since + 500) return true;
               PostKey(impl, kF2);
               break;
             default:
@@ -148,6 +158,10 @@ TEST_F(RunningGameTest, TheEditorDragsTheGardensLanternAndLogsTheMove) {
   EXPECT_NE(printed.find("sample: editor log: Moved \"lantern\" to (350, 400)\n"),
             std::string::npos)
       << printed;
+  EXPECT_NE(printed.find("sample: editor log: Edit lock off: the game takes the mouse\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("sample: lantern lit\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("sample: editor off\n"), std::string::npos) << printed;
   EXPECT_EQ(moved, (TVec2{350.0f, 400.0f}));
   // The lantern is drawn where it was dragged to, and no longer where it was.
