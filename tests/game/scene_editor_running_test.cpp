@@ -1,12 +1,16 @@
 // The scene editor in the running sample game, on the memory backends: in
 // the garden, F2 starts editing, the lantern's handle is dragged to the
-// right, the lantern is drawn there, the log says so, and F2 stops again.
+// right, the lantern is drawn there, the log says so; with the lock off (L)
+// a click reaches the lantern again, and F2 stops.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/app/tplatform.h"
+#include "framework/editor/scene_editor.h"
+#include "framework/scene/nodes/v2d_node.h"
 #include "host/display/memory/memory_presenter.h"
 #include "host/window/memory/memory_window_backend.h"
 #include "running_game_fixture.h"
@@ -41,13 +45,36 @@ void PostKey(TPlatformImpl& impl, uint32_t key) {
 }
 
 constexpr uint32_t kF2 = 0x71;
+constexpr uint32_t kKeyL = 0x4C;
 
 }  // namespace
 
+// The lantern's position while the garden is being edited, or (-1, -1).
+TVec2 EditedLantern() {
+  VSceneEditor* editor = VSceneEditor::Current();
+  if (!editor || !editor->EditingInProgress() || !editor->GetRootNode()) return {-1.0f, -1.0f};
+  const auto lantern = V2DNode::CastFrom(editor->GetRootNode()->FindChildByName("lantern"));
+  return lantern ? lantern->GetPosition() : TVec2{-1.0f, -1.0f};
+}
+
+// Pixels down the lantern's lower half, below its handle, at x.
+std::vector<uint32_t> LanternColumn(TPlatformImpl& impl, uint32_t x) {
+  std::vector<uint32_t> column;
+  for (uint32_t y = 420; y <= 460; y += 10) column.push_back(FramePixel(impl, x, y));
+  return column;
+}
+
+// How many pixels of two columns are alike (fireflies drift over some).
+int Alike(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  int alike = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    alike += ColourDistance(a[i], b[i]) <= 24 ? 1 : 0;
+  return alike;
+}
+
 TEST_F(RunningGameTest, TheEditorDragsTheGardensLanternAndLogsTheMove) {
-  // A pixel of the lantern's lower half, below its handle, before and after
-  // the lantern moved 100 pixels to the right.
-  uint32_t lanternBefore = 0, lanternAfter = 0, placeBefore = 0, placeAfter = 0;
+  std::vector<uint32_t> lanternBefore, lanternAfter, placeAfter;
+  TVec2 moved{-1.0f, -1.0f};
   const std::string printed = RunSample(
       [&](TPlatform& platform) {
         TPlatformImpl& impl = platform.Impl();
@@ -66,13 +93,20 @@ TEST_F(RunningGameTest, TheEditorDragsTheGardensLanternAndLogsTheMove) {
               break;
             }
             case 1:
-              if (now < since + 1500) return true;
-              PostKey(impl, kF2);
+              // F2 until the garden is what is edited (the title may still
+              // be on top for a while).
+              if (now < since + 700) return true;
+              if (EditedLantern().x < 0.0f) {
+                if (VSceneEditor::Current() && VSceneEditor::Current()->EditingInProgress())
+                  PostKey(impl, kF2);
+                PostKey(impl, kF2);
+                since = now;
+                return true;
+              }
               break;
             case 2:
-              if (now < since + 600) return true;
-              lanternBefore = FramePixel(impl, 250, 440);
-              placeBefore = FramePixel(impl, 350, 440);
+              if (now < since + 500) return true;
+              lanternBefore = LanternColumn(impl, 250);
               Post(impl, host::window::MessageId::kMouseMove, 0, 250, 400);
               Post(impl, host::window::MessageId::kLeftButtonDown, 1, 250, 400);
               Post(impl, host::window::MessageId::kMouseMove, 1, 300, 400);
@@ -82,9 +116,22 @@ TEST_F(RunningGameTest, TheEditorDragsTheGardensLanternAndLogsTheMove) {
               Post(impl, host::window::MessageId::kMouseMove, 0, 700, 120);
               break;
             case 3:
+              if (EditedLantern().x == 250.0f) {
+                since = now;
+                return true;
+              }
               if (now < since + 800) return true;
-              lanternAfter = FramePixel(impl, 350, 440);
-              placeAfter = FramePixel(impl, 250, 440);
+              moved = EditedLantern();
+              lanternAfter = LanternColumn(impl, 350);
+              placeAfter = LanternColumn(impl, 250);
+              // With the lock off the lantern takes the click itself.
+              PostKey(impl, kKeyL);
+              Post(impl, host::window::MessageId::kMouseMove, 0, 350, 400);
+              Post(impl, host::window::MessageId::kLeftButtonDown, 1, 350, 400);
+              Post(impl, host::window::MessageId::kLeftButtonUp, 0, 350, 400);
+              break;
+            case 4:
+              if (now < since + 500) return true;
               PostKey(impl, kF2);
               break;
             default:
@@ -111,11 +158,13 @@ TEST_F(RunningGameTest, TheEditorDragsTheGardensLanternAndLogsTheMove) {
   EXPECT_NE(printed.find("sample: editor log: Moved \"lantern\" to (350, 400)\n"),
             std::string::npos)
       << printed;
+  EXPECT_NE(printed.find("sample: editor log: Edit lock off: the game takes the mouse\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("sample: lantern lit\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("sample: editor off\n"), std::string::npos) << printed;
+  EXPECT_EQ(moved, (TVec2{350.0f, 400.0f}));
   // The lantern is drawn where it was dragged to, and no longer where it was.
-  EXPECT_LE(ColourDistance(lanternAfter, lanternBefore), 24)
-      << std::hex << lanternAfter << " " << lanternBefore;
-  EXPECT_GT(ColourDistance(placeAfter, lanternBefore), 24)
-      << std::hex << placeAfter << " " << lanternBefore;
-  EXPECT_NE(lanternBefore, placeBefore);
+  EXPECT_GE(Alike(lanternAfter, lanternBefore), 3);
+  EXPECT_LE(Alike(placeAfter, lanternBefore), 2);
 }

@@ -327,3 +327,18 @@ TEST_F(EditorTest, WithoutARootTheHudIsEditedButNeverTheEditorsOwnGrabbers) {
   EXPECT_TRUE(editor->GetCurrentGrabber()->GetChildGrabbers().empty());
   EXPECT_TRUE(editor->GetGrabberContainer()->GetChildren().empty());
 }
+
+TEST_F(EditorTest, ANodePlacedInsideAMovedNodeLandsWhereThePressIs) {
+  StartEditing();
+  Move(50, 60);
+  Input().OnMouseDown({50, 60}, MouseButton::kRightButton);
+  Input().OnMouseUp({50, 60}, MouseButton::kRightButton);
+  ASSERT_EQ(editor->GetCurrentNode(), Node("a"));
+  ASSERT_EQ(Run("editor.SetPlacementNode('SpriteObject', { name = 'inner' })"), "");
+  Click(100, 150);
+  const auto inner = Node("inner");
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->GetParent(), Node("a"));
+  EXPECT_EQ(inner->GetAbsPosition(), (TVec2{100.0f, 150.0f}));
+  EXPECT_NE(GrabberOf("inner"), nullptr);
+}

@@ -1,10 +1,12 @@
 -- The way into the scene editor while the sample runs: F2 starts editing
 -- the scene shown on top (its first window and everything in it) with the
 -- heads-up display that the framework's setting "hud_script" names, and F2
--- again stops. Run once in the main Lua state by the main loop.
+-- again stops; while editing, L switches the edit lock off (the game takes
+-- the mouse again) and on. Run once in the main Lua state by the main loop.
 sampleEditor = sampleEditor or {}
 
 local kKeyF2 = 113
+local kKeyL = 76
 
 -- The first scene window of the layer on top, or the layer itself.
 local function CurrentSceneRoot()
@@ -37,6 +39,7 @@ end
 sampleEditor.input = sampleEditor.input or {
   onkeydown = function(key)
     if key == kKeyF2 then sampleEditor.Toggle() end
+    if key == kKeyL and editor and editor.EditingInProgress() then editor.ToggleEditLock() end
   end,
 }
 hadex.RegisterCallbackTable(sampleEditor.input)

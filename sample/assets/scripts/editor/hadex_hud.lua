@@ -5,11 +5,10 @@
 -- handle selects its node, a drag moves the selection, a band dragged over
 -- free space selects several, Delete (or Ctrl+D) removes the selection, a
 -- right click on a handle edits inside that node and a right click on free
--- space goes back up; L switches the edit lock, which lets the mouse
--- through to the game.
+-- space goes back up. The edit lock (switched with L by
+-- scripts/editor/editor_key.lua) lets the mouse through to the game when off.
 local kLines = 5
 local kDeleteKey = -1
-local kKeyL = 76
 
 MakeScene{
   w = 800, h = 600,
@@ -94,7 +93,6 @@ local hudEvents = {
   end,
   OnKeyDown = function(key, shift, ctrl, alt)
     if key == kDeleteKey then editor.DeleteSelection() end
-    if key == kKeyL and not ctrl and not alt then editor.ToggleEditLock() end
   end,
 }
 editor.RegisterCallbackTable(hudEvents)
