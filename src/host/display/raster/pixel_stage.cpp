@@ -162,6 +162,20 @@ CombineKind ClassifyCombine(const DrawState& s) {
 // fetched (point, or bilinear with the same weights) and BlendSpan does the
 // alpha test and the blend with the same arithmetic.
 bool PrimitiveDrawer::ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n) const {
+  const TextureSampler& sampler = t.sampler;
+  const double fx0 = x0, fy = y;
+  const int64_t u0 = sampler.ToFixed(t.u.At(fx0, fy), sampler.width);
+  const int64_t v0 = sampler.ToFixed(t.v.At(fx0, fy), sampler.height);
+  const int64_t du = std::llround(std::clamp(t.u.dx * sampler.width * 4294967296.0, -1e14, 1e14));
+  const int64_t dv = std::llround(std::clamp(t.v.dx * sampler.height * 4294967296.0, -1e14, 1e14));
+  return ShadeAffineRun(t, y, x0, n, u0, v0, du, dv);
+}
+
+// The simple run with its texture coordinates already in the sampler's
+// fixed point: (u0, v0) at the first pixel, (du, dv) from one pixel to the
+// next.
+bool PrimitiveDrawer::ShadeAffineRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n, int64_t u0, int64_t v0,
+                                     int64_t du, int64_t dv) const {
   const DrawState& s = *mState;
   const TextureSampler& sampler = t.sampler;
   if (s.depth != nullptr || s.specular || t.gouraud || t.perspective || !s.usesTexture || sampler.texels == nullptr ||
@@ -188,11 +202,6 @@ bool PrimitiveDrawer::ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t 
       break;
     default: return false;
   }
-  const double fx0 = x0, fy = y;
-  const int64_t u0 = sampler.ToFixed(t.u.At(fx0, fy), sampler.width);
-  const int64_t v0 = sampler.ToFixed(t.v.At(fx0, fy), sampler.height);
-  const int64_t du = std::llround(std::clamp(t.u.dx * sampler.width * 4294967296.0, -1e14, 1e14));
-  const int64_t dv = std::llround(std::clamp(t.v.dx * sampler.height * 4294967296.0, -1e14, 1e14));
   constexpr int kBits = TextureSampler::kFractionBits;
   constexpr int64_t kFraction = (int64_t{1} << kBits) - 1;
   const int64_t uLast = u0 + du * (n - 1), vLast = v0 + dv * (n - 1);
