@@ -657,7 +657,8 @@ TEST(TextureSampler, WideBilinearEqualsTheScalarOne) {
 }
 
 #if defined(__SSE2__)
-// Four samples along a run, two per register, equal four scalar ones.
+// Four samples along a run, two per register (and four per register where
+// the processor can), equal four scalar ones.
 TEST(TextureSampler, FourBilinearSamplesEqualTheScalarOnes) {
   std::mt19937 random(9);
   auto next = [&] { return static_cast<uint32_t>(random()); };
@@ -670,9 +671,12 @@ TEST(TextureSampler, FourBilinearSamplesEqualTheScalarOnes) {
       const int64_t u = (int64_t{next() % 3} << 32) + next(), v = (int64_t{next() % 3} << 32) + next();
       const int64_t du = static_cast<int64_t>(next()) * 3 - (int64_t{3} << 31);
       const int64_t dv = static_cast<int64_t>(next()) * 3 - (int64_t{3} << 31);
-      alignas(16) uint32_t got[4];
+      alignas(16) uint32_t got[4], run[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(got), raster::TextureSampler::BilinearFour(
                                                            texels.data() + 6 * kPitch + 6, kPitch, orMask, u, v, du, dv));
+      // And the run helper, on this processor's widest path.
+      raster::TextureSampler::BilinearInterior(texels.data() + 6 * kPitch + 6, kPitch, orMask, u, v, du, dv, 4, run);
+      ASSERT_TRUE(std::equal(got, got + 4, run)) << i;
       for (int k = 0; k < 4; ++k) {
         const int64_t uk = u + k * du, vk = v + k * dv;
         const uint32_t* p = texels.data() + (6 + (vk >> 32)) * kPitch + 6 + (uk >> 32);

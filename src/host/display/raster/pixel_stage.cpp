@@ -243,26 +243,26 @@ bool PrimitiveDrawer::ShadeAffineRun(const TriangleSetup& t, int32_t y, int32_t 
     }
   } else {
     const int64_t maxX = sampler.width - 1, maxY = sampler.height - 1;
-    int64_t u = u0, v = v0;
-#if defined(__SSE2__)
-    // Four at a time where the first and the last of the four (so, the
-    // coordinates being linear, all four) have both neighbours inside.
-    auto interior = [&](int64_t uu, int64_t vv) {
-      return static_cast<uint64_t>(uu >> kBits) < static_cast<uint64_t>(maxX) &&
-             static_cast<uint64_t>(vv >> kBits) < static_cast<uint64_t>(maxY);
+    auto interior = [&](int32_t i) {
+      return static_cast<uint64_t>((u0 + du * i) >> kBits) < static_cast<uint64_t>(maxX) &&
+             static_cast<uint64_t>((v0 + dv * i) >> kBits) < static_cast<uint64_t>(maxY);
     };
-#endif
+    // The pixels with both neighbours inside form one stretch of the run
+    // (the coordinates are linear); it is sampled in fours.
+    int32_t first = 0, last = n;
+    while (first < n && !interior(first)) ++first;
+    while (last > first && !interior(last - 1)) --last;
+    const int32_t fours = (last - first) / 4 * 4;
+    TextureSampler::BilinearInterior(texels, pitch, orMask, u0 + du * first, v0 + dv * first, du, dv, fours,
+                                     src + first);
+    int64_t u = u0, v = v0;
     for (int32_t i = 0; i < n; ++i, u += du, v += dv) {
-#if defined(__SSE2__)
-      if (i + 4 <= n && interior(u, v) && interior(u + 3 * du, v + 3 * dv)) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(src + i),
-                         TextureSampler::BilinearFour(texels, pitch, orMask, u, v, du, dv));
-        i += 3;
-        u += 3 * du;
-        v += 3 * dv;
+      if (i == first && fours > 0) {
+        i += fours - 1;
+        u += du * (fours - 1);
+        v += dv * (fours - 1);
         continue;
       }
-#endif
       const int64_t x = u >> kBits, yy = v >> kBits;
       const uint32_t wx = static_cast<uint32_t>(u >> (kBits - 8)) & 0xFFu;
       const uint32_t wy = static_cast<uint32_t>(v >> (kBits - 8)) & 0xFFu;

@@ -3,6 +3,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -177,6 +180,88 @@ struct TextureSampler {
     const __m128i left = _mm_mullo_epi16(_mm_unpacklo_epi8(pair, zero), ix);
     const __m128i right = _mm_mullo_epi16(_mm_unpackhi_epi8(pair, zero), wx);
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(left, right), _mm_set1_epi16(128)), 8);
+  }
+#endif
+
+  // `count` (a multiple of four) bilinear samples at (u + i du, v + i dv)
+  // into out, every one with its upper-left texel and both neighbours
+  // inside the texture: the same results as Bilinear, four at a time with
+  // AVX2 where the processor has it, else with SSE2, else one by one.
+  static void BilinearInterior(const uint32_t* texels, int64_t pitch, uint32_t orMask, int64_t u, int64_t v,
+                               int64_t du, int64_t dv, int32_t count, uint32_t* out) {
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+      BilinearInteriorWide(texels, pitch, orMask, u, v, du, dv, count, out);
+      return;
+    }
+#endif
+#if defined(__SSE2__)
+    for (int32_t i = 0; i < count; i += 4, u += 4 * du, v += 4 * dv) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), BilinearFour(texels, pitch, orMask, u, v, du, dv));
+    }
+#else
+    for (int32_t i = 0; i < count; ++i, u += du, v += dv) {
+      const uint32_t* p = texels + (v >> kFractionBits) * pitch + (u >> kFractionBits);
+      out[i] = Bilinear(p[0] | orMask, p[1] | orMask, p[pitch] | orMask, p[pitch + 1] | orMask,
+                        static_cast<uint32_t>(u >> (kFractionBits - 8)) & 0xFFu,
+                        static_cast<uint32_t>(v >> (kFractionBits - 8)) & 0xFFu);
+    }
+#endif
+  }
+
+#if defined(__x86_64__)
+  // BilinearInterior with AVX2: four samples' channels in one register.
+  [[gnu::target("avx2")]] static void BilinearInteriorWide(const uint32_t* texels, int64_t pitch, uint32_t orMask,
+                                                           int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count,
+                                                           uint32_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i round = _mm256_set1_epi16(128);
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i orTexel = _mm256_set1_epi32(static_cast<int>(orMask));
+    for (int32_t i = 0; i < count; i += 4) {
+      const uint32_t* p[4];
+      uint64_t wxs = 0, wys = 0;
+      for (int k = 0; k < 4; ++k, u += du, v += dv) {
+        p[k] = texels + (v >> kFractionBits) * pitch + (u >> kFractionBits);
+        wxs |= (static_cast<uint64_t>(u >> (kFractionBits - 8)) & 0xFFu) << (16 * k);
+        wys |= (static_cast<uint64_t>(v >> (kFractionBits - 8)) & 0xFFu) << (16 * k);
+      }
+      const __m256i wx = SpreadWeights(wxs), wy = SpreadWeights(wys);
+      const __m256i ix = _mm256_sub_epi16(full, wx), iy = _mm256_sub_epi16(full, wy);
+      const __m256i top = AcrossWide(TexelPairs(p, 0, orTexel), ix, wx);
+      const __m256i bottom = AcrossWide(TexelPairs(p, pitch, orTexel), ix, wx);
+      const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(top, iy), _mm256_mullo_epi16(bottom, wy));
+      const __m256i packed = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(sum, round), 8), zero);
+      const __m128i four = _mm_unpacklo_epi64(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
+    }
+  }
+
+  // The texel pairs [left, right] at offset from p[0..3]: samples 0 and 1
+  // in the low half, 2 and 3 in the high half, lefts before rights in each.
+  [[gnu::target("avx2"), gnu::always_inline]] static __m256i TexelPairs(const uint32_t* const* p, int64_t offset,
+                                                                         __m256i orTexel) {
+    const __m128i low = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[0] + offset)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[1] + offset)));
+    const __m128i high = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[2] + offset)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[3] + offset)));
+    return _mm256_shuffle_epi32(_mm256_or_si256(_mm256_set_m128i(high, low), orTexel), _MM_SHUFFLE(3, 1, 2, 0));
+  }
+
+  // Four 16-bit weights, each over the four lanes of its sample.
+  [[gnu::target("avx2"), gnu::always_inline]] static __m256i SpreadWeights(uint64_t weights) {
+    const __m128i w = _mm_cvtsi64_si128(static_cast<long long>(weights));
+    const __m128i twice = _mm_unpacklo_epi16(w, w);
+    return _mm256_set_m128i(_mm_unpackhi_epi32(twice, twice), _mm_unpacklo_epi32(twice, twice));
+  }
+
+  // Left and right texels of four samples weighted across, rounded.
+  [[gnu::target("avx2"), gnu::always_inline]] static __m256i AcrossWide(__m256i texelPairs, __m256i ix, __m256i wx) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i left = _mm256_mullo_epi16(_mm256_unpacklo_epi8(texelPairs, zero), ix);
+    const __m256i right = _mm256_mullo_epi16(_mm256_unpackhi_epi8(texelPairs, zero), wx);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(left, right), _mm256_set1_epi16(128)), 8);
   }
 #endif
 
