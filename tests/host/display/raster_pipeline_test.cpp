@@ -668,18 +668,18 @@ TEST(TextureSampler, FourBilinearSamplesEqualTheScalarOnes) {
   for (uint32_t orMask : {0u, 0xFF000000u}) {
     for (int i = 0; i < 20000; ++i) {
       // Starts and steps that keep all four samples inside 16 x 16 texels.
-      const int64_t u = (int64_t{next() % 3} << 32) + next(), v = (int64_t{next() % 3} << 32) + next();
+      const int64_t u = (int64_t{6 + next() % 3} << 32) + next(), v = (int64_t{6 + next() % 3} << 32) + next();
       const int64_t du = static_cast<int64_t>(next()) * 3 - (int64_t{3} << 31);
       const int64_t dv = static_cast<int64_t>(next()) * 3 - (int64_t{3} << 31);
       alignas(16) uint32_t got[4], run[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(got), raster::TextureSampler::BilinearFour(
-                                                           texels.data() + 6 * kPitch + 6, kPitch, orMask, u, v, du, dv));
+                                                           texels.data(), kPitch, orMask, u, v, du, dv));
       // And the run helper, on this processor's widest path.
-      raster::TextureSampler::BilinearInterior(texels.data() + 6 * kPitch + 6, kPitch, orMask, u, v, du, dv, 4, run);
+      raster::TextureSampler::BilinearInterior(texels.data(), kPitch, orMask, u, v, du, dv, 4, run);
       ASSERT_TRUE(std::equal(got, got + 4, run)) << i;
       for (int k = 0; k < 4; ++k) {
         const int64_t uk = u + k * du, vk = v + k * dv;
-        const uint32_t* p = texels.data() + (6 + (vk >> 32)) * kPitch + 6 + (uk >> 32);
+        const uint32_t* p = texels.data() + (vk >> 32) * kPitch + (uk >> 32);
         const uint32_t wx = static_cast<uint32_t>(uk >> 24) & 0xFFu, wy = static_cast<uint32_t>(vk >> 24) & 0xFFu;
         ASSERT_EQ(got[k], raster::TextureSampler::Bilinear(p[0] | orMask, p[1] | orMask, p[kPitch] | orMask,
                                                            p[kPitch + 1] | orMask, wx, wy))

@@ -219,18 +219,23 @@ struct TextureSampler {
     const __m256i round = _mm256_set1_epi16(128);
     const __m256i full = _mm256_set1_epi16(256);
     const __m256i orTexel = _mm256_set1_epi32(static_cast<int>(orMask));
-    for (int32_t i = 0; i < count; i += 4) {
-      const uint32_t* p[4];
-      uint64_t wxs = 0, wys = 0;
-      for (int k = 0; k < 4; ++k, u += du, v += dv) {
-        p[k] = texels + (v >> kFractionBits) * pitch + (u >> kFractionBits);
-        wxs |= (static_cast<uint64_t>(u >> (kFractionBits - 8)) & 0xFFu) << (16 * k);
-        wys |= (static_cast<uint64_t>(v >> (kFractionBits - 8)) & 0xFFu) << (16 * k);
-      }
-      const __m256i wx = SpreadWeights(wxs), wy = SpreadWeights(wys);
+    // The four samples' coordinates in 64-bit lanes; inside the texture
+    // they are not negative, so logical shifts take their texel and weight.
+    __m256i us = _mm256_add_epi64(_mm256_set1_epi64x(u), _mm256_set_epi64x(3 * du, 2 * du, du, 0));
+    __m256i vs = _mm256_add_epi64(_mm256_set1_epi64x(v), _mm256_set_epi64x(3 * dv, 2 * dv, dv, 0));
+    const __m256i stepU = _mm256_set1_epi64x(4 * du), stepV = _mm256_set1_epi64x(4 * dv);
+    const __m256i pitches = _mm256_set1_epi64x(pitch);
+    const __m256i weightBits = _mm256_set1_epi64x(0xFF);
+    for (int32_t i = 0; i < count; i += 4, us = _mm256_add_epi64(us, stepU), vs = _mm256_add_epi64(vs, stepV)) {
+      const __m256i index = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(vs, kFractionBits), pitches),
+                                             _mm256_srli_epi64(us, kFractionBits));
+      const __m256i wx = SpreadLaneWeights(_mm256_and_si256(_mm256_srli_epi64(us, kFractionBits - 8), weightBits));
+      const __m256i wy = SpreadLaneWeights(_mm256_and_si256(_mm256_srli_epi64(vs, kFractionBits - 8), weightBits));
       const __m256i ix = _mm256_sub_epi16(full, wx), iy = _mm256_sub_epi16(full, wy);
-      const __m256i top = AcrossWide(TexelPairs(p, 0, orTexel), ix, wx);
-      const __m256i bottom = AcrossWide(TexelPairs(p, pitch, orTexel), ix, wx);
+      const int64_t at[4] = {_mm256_extract_epi64(index, 0), _mm256_extract_epi64(index, 1),
+                             _mm256_extract_epi64(index, 2), _mm256_extract_epi64(index, 3)};
+      const __m256i top = AcrossWide(LoadPairs(texels, at, orTexel), ix, wx);
+      const __m256i bottom = AcrossWide(LoadPairs(texels + pitch, at, orTexel), ix, wx);
       const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(top, iy), _mm256_mullo_epi16(bottom, wy));
       const __m256i packed = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(sum, round), 8), zero);
       const __m128i four = _mm_unpacklo_epi64(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
@@ -238,22 +243,22 @@ struct TextureSampler {
     }
   }
 
-  // The texel pairs [left, right] at offset from p[0..3]: samples 0 and 1
-  // in the low half, 2 and 3 in the high half, lefts before rights in each.
-  [[gnu::target("avx2"), gnu::always_inline]] static __m256i TexelPairs(const uint32_t* const* p, int64_t offset,
-                                                                         __m256i orTexel) {
-    const __m128i low = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[0] + offset)),
-                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[1] + offset)));
-    const __m128i high = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[2] + offset)),
-                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[3] + offset)));
+  // Each sample's [left, right] texel pair (from row + at[k]), samples 0
+  // and 1 in the low half, 2 and 3 in the high half, lefts before rights in
+  // each half.
+  [[gnu::target("avx2"), gnu::always_inline]] static __m256i LoadPairs(const uint32_t* row, const int64_t* at,
+                                                                        __m256i orTexel) {
+    const __m128i low = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[0])),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[1])));
+    const __m128i high = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[2])),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[3])));
     return _mm256_shuffle_epi32(_mm256_or_si256(_mm256_set_m128i(high, low), orTexel), _MM_SHUFFLE(3, 1, 2, 0));
   }
 
-  // Four 16-bit weights, each over the four lanes of its sample.
-  [[gnu::target("avx2"), gnu::always_inline]] static __m256i SpreadWeights(uint64_t weights) {
-    const __m128i w = _mm_cvtsi64_si128(static_cast<long long>(weights));
-    const __m128i twice = _mm_unpacklo_epi16(w, w);
-    return _mm256_set_m128i(_mm_unpackhi_epi32(twice, twice), _mm_unpacklo_epi32(twice, twice));
+  // A weight in the low 16 bits of each 64-bit lane, over the four
+  // 16-bit lanes of its sample.
+  [[gnu::target("avx2"), gnu::always_inline]] static __m256i SpreadLaneWeights(__m256i weights) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(weights, 0), 0);
   }
 
   // Left and right texels of four samples weighted across, rounded.
