@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -436,6 +437,81 @@ TEST(RasterPipeline, SeveralThreadsDrawTheSamePicture) {
   EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
+// A rectangle drawn as a four-corner fan (which the drawer may draw row by
+// row as one piece) gives the same pixels as the same two triangles drawn
+// as a list: sprites at whole and half pixels, scaled, flipped, tinted,
+// point-sampled, cut by the target's edge, wound either way, culled, and
+// large enough to be shared by several threads.
+TEST(RasterPipeline, RectangleFansDrawWhatTheirTwoTrianglesDraw) {
+  struct Case {
+    const char* name;
+    float l, t, r, b;
+    float u0, v0, u1, v1;
+    uint32_t colour = 0xFFFFFFFFu;
+    uint32_t filter = 2;  // linear
+    bool reversed = false;
+    raster::Cull cull = raster::Cull::NONE;
+    unsigned threads = 1;
+    bool alphaFromTexture = false;  // else texture alpha times diffuse alpha
+  };
+  const Case cases[] = {
+      {"whole pixels", 3.5f, 5.5f, 19.5f, 21.5f, 0, 0, 1, 1},
+      {"whole pixels, point", 3.5f, 5.5f, 19.5f, 21.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 1},
+      {"half pixels", 3, 5, 19, 21, 0, 0, 1, 1},
+      {"scaled", 2.5f, 4.5f, 42.5f, 30.5f, 0, 0, 1, 1},
+      {"window of the texture", 10.5f, 10.5f, 18.5f, 18.5f, 0.25f, 0.25f, 0.75f, 0.75f},
+      {"flipped", 3.5f, 5.5f, 19.5f, 21.5f, 1, 1, 0, 0},
+      {"tinted", 3.5f, 5.5f, 19.5f, 21.5f, 0, 0, 1, 1, 0x80FF8040u},
+      {"cut by the edge", -6.5f, -3.5f, 9.5f, 12.5f, 0, 0, 1, 1},
+      {"wound the other way", 3.5f, 5.5f, 19.5f, 21.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 2, true},
+      {"culled", 3.5f, 5.5f, 19.5f, 21.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 2, true, raster::Cull::CCW},
+      {"shared by threads", 0.5f, 0.5f, 256.5f, 256.5f, 0, 0, 1, 1, 0xFFFFFFFFu, 2, false, raster::Cull::NONE, 4},
+      {"alpha from the texture", 3.5f, 5.5f, 19.5f, 21.5f, 0, 0, 1, 1, 0x80FF8040u, 2, false, raster::Cull::NONE, 1,
+       true},
+  };
+  std::vector<uint32_t> texels(256);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint32_t>(i * 0x9E3779B1u) | 0x20000000u;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> pictures[2];
+    for (int asList = 0; asList < 2; ++asList) {
+      DeviceFixture f(300, 300);
+      f.device->SetThreadCount(c.threads);
+      f.device->SetRenderState(RenderState::ZENABLE, 0);
+      f.device->SetRenderState(RenderState::CULLMODE, static_cast<uint32_t>(c.cull));
+      f.device->SetRenderState(RenderState::ALPHABLENDENABLE, 1);
+      f.device->SetRenderState(RenderState::SRCBLEND, static_cast<uint32_t>(Blend::SRCALPHA));
+      f.device->SetRenderState(RenderState::DESTBLEND, static_cast<uint32_t>(Blend::INVSRCALPHA));
+      f.device->SetRenderState(RenderState::ALPHATESTENABLE, 1);
+      f.device->SetRenderState(RenderState::ALPHAREF, 1);
+      f.device->SetRenderState(RenderState::ALPHAFUNC, static_cast<uint32_t>(raster::Compare::GREATEREQUAL));
+      f.device->SetTextureStageState(0, TextureStageState::MAGFILTER, c.filter);
+      f.device->SetTextureStageState(0, TextureStageState::MINFILTER, c.filter);
+      f.device->SetTextureStageState(0, TextureStageState::ADDRESS, 3);  // clamp
+      if (!c.alphaFromTexture) {
+        f.device->SetTextureStageState(0, TextureStageState::ALPHAOP, Op(TextureOp::MODULATE));
+        f.device->SetTextureStageState(0, TextureStageState::ALPHAARG2, arg::kDiffuse);
+      }
+      f.device->SetTexture(0, f.MakeTexture(16, 16, texels));
+      std::vector<TLVertex> fan = DeviceFixture::Quad(c.l, c.t, c.r, c.b, c.colour, c.u0, c.v0, c.u1, c.v1);
+      if (c.reversed) std::reverse(fan.begin(), fan.end());
+      f.device->BeginScene();
+      if (asList == 1) {
+        f.DrawTL(PrimitiveType::TRIANGLELIST, {fan[0], fan[1], fan[2], fan[0], fan[2], fan[3]});
+      } else {
+        f.DrawTL(PrimitiveType::TRIANGLEFAN, fan);
+      }
+      f.device->EndScene();
+      pictures[asList] = f.target->ReadArgb();
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+    // Nothing drawn: every pixel as the untouched far corner.
+    const uint32_t untouched = pictures[0].back();
+    EXPECT_EQ(std::all_of(pictures[0].begin(), pictures[0].end(), [&](uint32_t p) { return p == untouched; }),
+              c.cull == raster::Cull::CCW);
+  }
+}
+
 TEST(D3dx, TexturesTakeTheSizeAndFormatTheDeviceNeeds) {
   DeviceFixture f;
   Device3DDesc square = f.device->Caps();
@@ -581,7 +657,8 @@ TEST(TextureSampler, WideBilinearEqualsTheScalarOne) {
 }
 
 #if defined(__SSE2__)
-// Four samples along a run, two per register, equal four scalar ones.
+// Four samples along a run, two per register (and four per register where
+// the processor can), equal four scalar ones.
 TEST(TextureSampler, FourBilinearSamplesEqualTheScalarOnes) {
   std::mt19937 random(9);
   auto next = [&] { return static_cast<uint32_t>(random()); };
@@ -591,15 +668,18 @@ TEST(TextureSampler, FourBilinearSamplesEqualTheScalarOnes) {
   for (uint32_t orMask : {0u, 0xFF000000u}) {
     for (int i = 0; i < 20000; ++i) {
       // Starts and steps that keep all four samples inside 16 x 16 texels.
-      const int64_t u = (int64_t{next() % 3} << 32) + next(), v = (int64_t{next() % 3} << 32) + next();
+      const int64_t u = (int64_t{6 + next() % 3} << 32) + next(), v = (int64_t{6 + next() % 3} << 32) + next();
       const int64_t du = static_cast<int64_t>(next()) * 3 - (int64_t{3} << 31);
       const int64_t dv = static_cast<int64_t>(next()) * 3 - (int64_t{3} << 31);
-      alignas(16) uint32_t got[4];
+      alignas(16) uint32_t got[4], run[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(got), raster::TextureSampler::BilinearFour(
-                                                           texels.data() + 6 * kPitch + 6, kPitch, orMask, u, v, du, dv));
+                                                           texels.data(), kPitch, orMask, u, v, du, dv));
+      // And the run helper, on this processor's widest path.
+      raster::TextureSampler::BilinearInterior(texels.data(), kPitch, orMask, u, v, du, dv, 4, run);
+      ASSERT_TRUE(std::equal(got, got + 4, run)) << i;
       for (int k = 0; k < 4; ++k) {
         const int64_t uk = u + k * du, vk = v + k * dv;
-        const uint32_t* p = texels.data() + (6 + (vk >> 32)) * kPitch + 6 + (uk >> 32);
+        const uint32_t* p = texels.data() + (vk >> 32) * kPitch + (uk >> 32);
         const uint32_t wx = static_cast<uint32_t>(uk >> 24) & 0xFFu, wy = static_cast<uint32_t>(vk >> 24) & 0xFFu;
         ASSERT_EQ(got[k], raster::TextureSampler::Bilinear(p[0] | orMask, p[1] | orMask, p[kPitch] | orMask,
                                                            p[kPitch + 1] | orMask, wx, wy))

@@ -162,6 +162,20 @@ CombineKind ClassifyCombine(const DrawState& s) {
 // fetched (point, or bilinear with the same weights) and BlendSpan does the
 // alpha test and the blend with the same arithmetic.
 bool PrimitiveDrawer::ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n) const {
+  const TextureSampler& sampler = t.sampler;
+  const double fx0 = x0, fy = y;
+  const int64_t u0 = sampler.ToFixed(t.u.At(fx0, fy), sampler.width);
+  const int64_t v0 = sampler.ToFixed(t.v.At(fx0, fy), sampler.height);
+  const int64_t du = std::llround(std::clamp(t.u.dx * sampler.width * 4294967296.0, -1e14, 1e14));
+  const int64_t dv = std::llround(std::clamp(t.v.dx * sampler.height * 4294967296.0, -1e14, 1e14));
+  return ShadeAffineRun(t, y, x0, n, u0, v0, du, dv);
+}
+
+// The simple run with its texture coordinates already in the sampler's
+// fixed point: (u0, v0) at the first pixel, (du, dv) from one pixel to the
+// next.
+bool PrimitiveDrawer::ShadeAffineRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n, int64_t u0, int64_t v0,
+                                     int64_t du, int64_t dv) const {
   const DrawState& s = *mState;
   const TextureSampler& sampler = t.sampler;
   if (s.depth != nullptr || s.specular || t.gouraud || t.perspective || !s.usesTexture || sampler.texels == nullptr ||
@@ -188,11 +202,6 @@ bool PrimitiveDrawer::ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t 
       break;
     default: return false;
   }
-  const double fx0 = x0, fy = y;
-  const int64_t u0 = sampler.ToFixed(t.u.At(fx0, fy), sampler.width);
-  const int64_t v0 = sampler.ToFixed(t.v.At(fx0, fy), sampler.height);
-  const int64_t du = std::llround(std::clamp(t.u.dx * sampler.width * 4294967296.0, -1e14, 1e14));
-  const int64_t dv = std::llround(std::clamp(t.v.dx * sampler.height * 4294967296.0, -1e14, 1e14));
   constexpr int kBits = TextureSampler::kFractionBits;
   constexpr int64_t kFraction = (int64_t{1} << kBits) - 1;
   const int64_t uLast = u0 + du * (n - 1), vLast = v0 + dv * (n - 1);
@@ -234,26 +243,26 @@ bool PrimitiveDrawer::ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t 
     }
   } else {
     const int64_t maxX = sampler.width - 1, maxY = sampler.height - 1;
-    int64_t u = u0, v = v0;
-#if defined(__SSE2__)
-    // Four at a time where the first and the last of the four (so, the
-    // coordinates being linear, all four) have both neighbours inside.
-    auto interior = [&](int64_t uu, int64_t vv) {
-      return static_cast<uint64_t>(uu >> kBits) < static_cast<uint64_t>(maxX) &&
-             static_cast<uint64_t>(vv >> kBits) < static_cast<uint64_t>(maxY);
+    auto interior = [&](int32_t i) {
+      return static_cast<uint64_t>((u0 + du * i) >> kBits) < static_cast<uint64_t>(maxX) &&
+             static_cast<uint64_t>((v0 + dv * i) >> kBits) < static_cast<uint64_t>(maxY);
     };
-#endif
+    // The pixels with both neighbours inside form one stretch of the run
+    // (the coordinates are linear); it is sampled in fours.
+    int32_t first = 0, last = n;
+    while (first < n && !interior(first)) ++first;
+    while (last > first && !interior(last - 1)) --last;
+    const int32_t fours = (last - first) / 4 * 4;
+    TextureSampler::BilinearInterior(texels, pitch, orMask, u0 + du * first, v0 + dv * first, du, dv, fours,
+                                     src + first);
+    int64_t u = u0, v = v0;
     for (int32_t i = 0; i < n; ++i, u += du, v += dv) {
-#if defined(__SSE2__)
-      if (i + 4 <= n && interior(u, v) && interior(u + 3 * du, v + 3 * dv)) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(src + i),
-                         TextureSampler::BilinearFour(texels, pitch, orMask, u, v, du, dv));
-        i += 3;
-        u += 3 * du;
-        v += 3 * dv;
+      if (i == first && fours > 0) {
+        i += fours - 1;
+        u += du * (fours - 1);
+        v += dv * (fours - 1);
         continue;
       }
-#endif
       const int64_t x = u >> kBits, yy = v >> kBits;
       const uint32_t wx = static_cast<uint32_t>(u >> (kBits - 8)) & 0xFFu;
       const uint32_t wy = static_cast<uint32_t>(v >> (kBits - 8)) & 0xFFu;

@@ -87,6 +87,8 @@ void PrimitiveDrawer::Draw(const DrawState& state, PrimitiveType type, uint32_t 
       }
       break;
     case PrimitiveType::TRIANGLEFAN:
+      // A sprite's rectangle, where it can be drawn as one.
+      if (n == 4 && !points && !wires && DrawRectangleFan(at(0), at(1), at(2), at(3))) break;
       for (uint32_t i = 1; i + 1 < n; ++i) triangle(at(0), at(i), at(i + 1));
       break;
   }

@@ -97,9 +97,15 @@ class PrimitiveDrawer {
   void DrawPoint(uint32_t a);
   bool ToScreen(const ClipVertex& v, ScreenVertex& out) const;
   void RasterTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& flat);
+  bool SetUpTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& flat,
+                     TriangleSetup& t) const;
+  void RasterRows(const TriangleSetup& t);
+  bool DrawRectangleFan(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
   void RasterLine(const ScreenVertex& a, const ScreenVertex& b);
   void ShadePixelRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t x1) const;
   bool ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n) const;
+  bool ShadeAffineRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n, int64_t u0, int64_t v0, int64_t du,
+                      int64_t dv) const;
 
   const DrawState* mState = nullptr;
   bool mTransformed = false;

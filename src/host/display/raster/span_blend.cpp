@@ -3,6 +3,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "host/display/raster/pixel_ops.h"
 
@@ -53,6 +56,86 @@ template <SpanBlend kBlend>
   }
 }
 
+#if defined(__x86_64__)
+#define ENGINE_SPAN_BLEND_WIDE 1
+
+// The same arithmetic eight pixels at a time, on processors with AVX2
+// (asked once at run time); byte unpacking, shuffles and packing work
+// within each 128-bit half, which keeps every pixel's lanes together.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Mul8x16(__m256i x, __m256i f) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(x, f), _mm256_set1_epi16(128)),
+                            _mm256_set1_epi16(257));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SpreadAlpha16(__m256i wide) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(wide, 0xFF), 0xFF);
+}
+
+template <SpanBlend kBlend>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Blend8(__m256i s, __m256i d) {
+  if constexpr (kBlend == SpanBlend::kReplace) {
+    return s;
+  } else {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i sLo = _mm256_unpacklo_epi8(s, zero), sHi = _mm256_unpackhi_epi8(s, zero);
+    const __m256i aLo = SpreadAlpha16(sLo), aHi = SpreadAlpha16(sHi);
+    __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
+    if constexpr (kBlend == SpanBlend::kNormal) {
+      const __m256i ff = _mm256_set1_epi16(0xFF);
+      dLo = Mul8x16(dLo, _mm256_xor_si256(aLo, ff));
+      dHi = Mul8x16(dHi, _mm256_xor_si256(aHi, ff));
+    }
+    return _mm256_packus_epi16(_mm256_add_epi16(Mul8x16(sLo, aLo), dLo), _mm256_add_epi16(Mul8x16(sHi, aHi), dHi));
+  }
+}
+
+// Blends whole groups of eight from the start of the run; answers how many
+// pixels it did.
+template <SpanBlend kBlend, bool kTest>
+[[gnu::target("avx2")]] int32_t RunWide(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t srcOr,
+                                        uint32_t alphaRef, uint32_t forceAlpha) {
+  const __m256i orS = _mm256_set1_epi32(static_cast<int>(srcOr));
+  const __m256i force = _mm256_set1_epi32(static_cast<int>(forceAlpha));
+  const __m256i ref = _mm256_set1_epi32(static_cast<int>(alphaRef * 0x01010101u));
+  const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i* p = reinterpret_cast<__m256i*>(dst + i);
+    const __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), orS);
+    if constexpr (kBlend != SpanBlend::kReplace) {
+      const __m256i alpha = _mm256_and_si256(s, alphaBits);
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256())) == -1) {
+        if constexpr (!kTest) _mm256_storeu_si256(p, _mm256_or_si256(_mm256_loadu_si256(p), force));
+        continue;
+      }
+      if constexpr (kBlend == SpanBlend::kNormal) {
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaBits)) == -1) {
+          _mm256_storeu_si256(p, _mm256_or_si256(s, force));
+          continue;
+        }
+      }
+    }
+    const __m256i d0 = _mm256_loadu_si256(p);
+    __m256i out = _mm256_or_si256(Blend8<kBlend>(s, _mm256_or_si256(d0, force)), force);
+    if constexpr (kTest) {
+      __m256i a = _mm256_srli_epi32(s, 24);
+      a = _mm256_or_si256(a, _mm256_slli_epi32(a, 8));
+      a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+      const __m256i pass = _mm256_cmpeq_epi8(_mm256_max_epu8(a, ref), a);
+      out = _mm256_blendv_epi8(d0, out, pass);
+    }
+    _mm256_storeu_si256(p, out);
+  }
+  return i;
+}
+
+bool HasWide() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+
+#endif
+
 template <SpanBlend kBlend, bool kTest>
 void Run(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t srcOr, uint32_t alphaRef, uint32_t forceAlpha) {
   const __m128i orS = _mm_set1_epi32(static_cast<int>(srcOr));
@@ -60,6 +143,9 @@ void Run(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t srcOr, uint32_t
   const __m128i ref = _mm_set1_epi32(static_cast<int>(alphaRef * 0x01010101u));
   const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   int32_t i = 0;
+#if defined(ENGINE_SPAN_BLEND_WIDE)
+  if (n >= 8 && HasWide()) i = RunWide<kBlend, kTest>(dst, src, n, srcOr, alphaRef, forceAlpha);
+#endif
   for (; i + 4 <= n; i += 4) {
     const __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), orS);
     if constexpr (kBlend != SpanBlend::kReplace) {

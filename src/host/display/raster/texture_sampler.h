@@ -3,6 +3,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -177,6 +180,93 @@ struct TextureSampler {
     const __m128i left = _mm_mullo_epi16(_mm_unpacklo_epi8(pair, zero), ix);
     const __m128i right = _mm_mullo_epi16(_mm_unpackhi_epi8(pair, zero), wx);
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(left, right), _mm_set1_epi16(128)), 8);
+  }
+#endif
+
+  // `count` (a multiple of four) bilinear samples at (u + i du, v + i dv)
+  // into out, every one with its upper-left texel and both neighbours
+  // inside the texture: the same results as Bilinear, four at a time with
+  // AVX2 where the processor has it, else with SSE2, else one by one.
+  static void BilinearInterior(const uint32_t* texels, int64_t pitch, uint32_t orMask, int64_t u, int64_t v,
+                               int64_t du, int64_t dv, int32_t count, uint32_t* out) {
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+      BilinearInteriorWide(texels, pitch, orMask, u, v, du, dv, count, out);
+      return;
+    }
+#endif
+#if defined(__SSE2__)
+    for (int32_t i = 0; i < count; i += 4, u += 4 * du, v += 4 * dv) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), BilinearFour(texels, pitch, orMask, u, v, du, dv));
+    }
+#else
+    for (int32_t i = 0; i < count; ++i, u += du, v += dv) {
+      const uint32_t* p = texels + (v >> kFractionBits) * pitch + (u >> kFractionBits);
+      out[i] = Bilinear(p[0] | orMask, p[1] | orMask, p[pitch] | orMask, p[pitch + 1] | orMask,
+                        static_cast<uint32_t>(u >> (kFractionBits - 8)) & 0xFFu,
+                        static_cast<uint32_t>(v >> (kFractionBits - 8)) & 0xFFu);
+    }
+#endif
+  }
+
+#if defined(__x86_64__)
+  // BilinearInterior with AVX2: four samples' channels in one register.
+  [[gnu::target("avx2")]] static void BilinearInteriorWide(const uint32_t* texels, int64_t pitch, uint32_t orMask,
+                                                           int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count,
+                                                           uint32_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i round = _mm256_set1_epi16(128);
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i orTexel = _mm256_set1_epi32(static_cast<int>(orMask));
+    // The four samples' coordinates in 64-bit lanes; inside the texture
+    // they are not negative, so logical shifts take their texel and weight.
+    __m256i us = _mm256_add_epi64(_mm256_set1_epi64x(u), _mm256_set_epi64x(3 * du, 2 * du, du, 0));
+    __m256i vs = _mm256_add_epi64(_mm256_set1_epi64x(v), _mm256_set_epi64x(3 * dv, 2 * dv, dv, 0));
+    const __m256i stepU = _mm256_set1_epi64x(4 * du), stepV = _mm256_set1_epi64x(4 * dv);
+    const __m256i pitches = _mm256_set1_epi64x(pitch);
+    const __m256i weightBits = _mm256_set1_epi64x(0xFF);
+    for (int32_t i = 0; i < count; i += 4, us = _mm256_add_epi64(us, stepU), vs = _mm256_add_epi64(vs, stepV)) {
+      const __m256i index = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(vs, kFractionBits), pitches),
+                                             _mm256_srli_epi64(us, kFractionBits));
+      const __m256i wx = SpreadLaneWeights(_mm256_and_si256(_mm256_srli_epi64(us, kFractionBits - 8), weightBits));
+      const __m256i wy = SpreadLaneWeights(_mm256_and_si256(_mm256_srli_epi64(vs, kFractionBits - 8), weightBits));
+      const __m256i ix = _mm256_sub_epi16(full, wx), iy = _mm256_sub_epi16(full, wy);
+      const int64_t at[4] = {_mm256_extract_epi64(index, 0), _mm256_extract_epi64(index, 1),
+                             _mm256_extract_epi64(index, 2), _mm256_extract_epi64(index, 3)};
+      const __m256i top = AcrossWide(LoadPairs(texels, at, orTexel), ix, wx);
+      const __m256i bottom = AcrossWide(LoadPairs(texels + pitch, at, orTexel), ix, wx);
+      const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(top, iy), _mm256_mullo_epi16(bottom, wy));
+      const __m256i packed = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(sum, round), 8), zero);
+      const __m128i four = _mm_unpacklo_epi64(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
+    }
+  }
+
+  // Each sample's [left, right] texel pair (from row + at[k]), samples 0
+  // and 1 in the low half, 2 and 3 in the high half, lefts before rights in
+  // each half.
+  [[gnu::target("avx2"), gnu::always_inline]] static __m256i LoadPairs(const uint32_t* row, const int64_t* at,
+                                                                        __m256i orTexel) {
+    const __m128i low = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[0])),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[1])));
+    const __m128i high = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[2])),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[3])));
+    return _mm256_shuffle_epi32(_mm256_or_si256(_mm256_set_m128i(high, low), orTexel), _MM_SHUFFLE(3, 1, 2, 0));
+  }
+
+  // A weight in the low 16 bits of each 64-bit lane, over the four
+  // 16-bit lanes of its sample.
+  [[gnu::target("avx2"), gnu::always_inline]] static __m256i SpreadLaneWeights(__m256i weights) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(weights, 0), 0);
+  }
+
+  // Left and right texels of four samples weighted across, rounded.
+  [[gnu::target("avx2"), gnu::always_inline]] static __m256i AcrossWide(__m256i texelPairs, __m256i ix, __m256i wx) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i left = _mm256_mullo_epi16(_mm256_unpacklo_epi8(texelPairs, zero), ix);
+    const __m256i right = _mm256_mullo_epi16(_mm256_unpackhi_epi8(texelPairs, zero), wx);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(left, right), _mm256_set1_epi16(128)), 8);
   }
 #endif
 

@@ -40,6 +40,14 @@ BlendKind ClassifyBlend(const DrawState& s) {
 
 void PrimitiveDrawer::RasterTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
                                      const ScreenVertex& flat) {
+  TriangleSetup t;
+  if (SetUpTriangle(v0, v1, v2, flat, t)) RasterRows(t);
+}
+
+// The edge functions, planes and pixel bounds of one triangle; false when
+// it is degenerate, culled or has no pixel inside the scissor rectangle.
+bool PrimitiveDrawer::SetUpTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+                                    const ScreenVertex& flat, TriangleSetup& t) const {
   const DrawState& s = *mState;
   const ScreenVertex* v[3] = {&v0, &v1, &v2};
   int64_t X[3], Y[3];
@@ -48,16 +56,15 @@ void PrimitiveDrawer::RasterTriangle(const ScreenVertex& v0, const ScreenVertex&
     Y[i] = std::llround(v[i]->y * kSub);
   }
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-  if (area == 0) return;
+  if (area == 0) return false;
   // Positive area: clockwise on the screen (y down).
-  if ((s.cull == Cull::CCW && area < 0) || (s.cull == Cull::CW && area > 0)) return;
+  if ((s.cull == Cull::CCW && area < 0) || (s.cull == Cull::CW && area > 0)) return false;
   if (area < 0) {
     std::swap(v[1], v[2]);
     std::swap(X[1], X[2]);
     std::swap(Y[1], Y[2]);
     area = -area;
   }
-  TriangleSetup t;
   const TRect& sc = s.scissor;
   const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
   const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
@@ -65,7 +72,7 @@ void PrimitiveDrawer::RasterTriangle(const ScreenVertex& v0, const ScreenVertex&
   t.xmax = static_cast<int32_t>(std::min<int64_t>(sc.right - 1, FloorDiv(maxX, 1 << kSubBits)));
   t.ymin = static_cast<int32_t>(std::max<int64_t>(sc.top, FloorDiv(minY + (1 << kSubBits) - 1, 1 << kSubBits)));
   t.ymax = static_cast<int32_t>(std::min<int64_t>(sc.bottom - 1, FloorDiv(maxY, 1 << kSubBits)));
-  if (t.xmin > t.xmax || t.ymin > t.ymax) return;
+  if (t.xmin > t.xmax || t.ymin > t.ymax) return false;
   for (int e = 0; e < 3; ++e) {
     const int i = e, j = (e + 1) % 3;
     const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
@@ -127,7 +134,10 @@ void PrimitiveDrawer::RasterTriangle(const ScreenVertex& v0, const ScreenVertex&
     }
     t.sampler.bilinear = texelsPerPixel > 1.0 ? s.linearMinify : s.linearMagnify;
   }
+  return true;
+}
 
+void PrimitiveDrawer::RasterRows(const TriangleSetup& t) {
   auto rows = [this, &t](int32_t y0, int32_t y1) {
     for (int32_t y = y0; y <= y1; ++y) {
       int64_t lo = t.xmin, hi = t.xmax;
@@ -151,6 +161,133 @@ void PrimitiveDrawer::RasterTriangle(const ScreenVertex& v0, const ScreenVertex&
   } else {
     rows(t.ymin, t.ymax);
   }
+}
+
+// A pre-transformed fan of four corners that is an axis-aligned rectangle,
+// split by a diagonal into two triangles, drawn as one: every row is one run
+// instead of two meeting at the diagonal. It is taken only where the result
+// is the same, pixel for pixel: the fill convention gives the two triangles
+// exactly the rectangle's pixels, each once; both triangles take the simple
+// pixel path with the same colours, blend and filter; and at every pixel
+// both would compute the same fixed-point texture coordinates as the
+// rectangle's single affine map. False, with nothing drawn, otherwise.
+bool PrimitiveDrawer::DrawRectangleFan(uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
+  const uint32_t index[4] = {i0, i1, i2, i3};
+  // The corners on the screen, as the clip stage would hand them over
+  // without cutting anything.
+  ScreenVertex screen[4], flat;
+  std::vector<ClipPlane> planes;
+  if (!mTransformed) planes = ClipPlanes(mState->viewport);
+  int64_t X[4], Y[4];
+  for (int i = 0; i < 4; ++i) {
+    const ClipVertex& c = mClip[index[i]];
+    if (!c.valid) return false;
+    ScreenVertex& v = screen[i];
+    if (mTransformed) {
+      v = mScreen[index[i]];
+    } else if (!Inside(c, planes) || !ToScreen(c, v)) {
+      return false;
+    }
+    if (!Finite(v.x) || !Finite(v.y) || !Finite(v.z) || !Finite(v.rhw) || std::fabs(v.x) >= kGuardBand ||
+        std::fabs(v.y) >= kGuardBand) {
+      return false;
+    }
+    X[i] = std::llround(v.x * kSub);
+    Y[i] = std::llround(v.y * kSub);
+  }
+  if (mTransformed) {
+    flat = screen[0];
+  } else {
+    std::copy(mClip[i0].attr, mClip[i0].attr + kAttributes, flat.attr);
+  }
+  // Corners 0 and 2 opposite, 1 and 3 the other two.
+  if (X[0] == X[2] || Y[0] == Y[2]) return false;
+  const bool oneOnRow = X[1] == X[2] && Y[1] == Y[0] && X[3] == X[0] && Y[3] == Y[2];
+  const bool oneOnColumn = X[1] == X[0] && Y[1] == Y[2] && X[3] == X[2] && Y[3] == Y[0];
+  if (!oneOnRow && !oneOnColumn) return false;
+
+  TriangleSetup a, b;
+  if (!SetUpTriangle(screen[0], screen[1], screen[2], flat, a) || !SetUpTriangle(screen[0], screen[2], screen[3], flat, b)) {
+    return false;
+  }
+  if (a.perspective || b.perspective || a.gouraud || b.gouraud || a.flatDiffuse != b.flatDiffuse ||
+      a.flatSpecular != b.flatSpecular || a.sampler.bilinear != b.sampler.bilinear) {
+    return false;
+  }
+  // The pixels of the rectangle: left and top edges inclusive, right and
+  // bottom exclusive, inside the scissor.
+  const TRect& sc = mState->scissor;
+  const int64_t sub = int64_t{1} << kSubBits;
+  const int32_t xs = static_cast<int32_t>(std::max<int64_t>(sc.left, FloorDiv(std::min(X[0], X[2]) + sub - 1, sub)));
+  const int32_t xe = static_cast<int32_t>(std::min<int64_t>(sc.right - 1, FloorDiv(std::max(X[0], X[2]) + sub - 1, sub) - 1));
+  const int32_t ys = static_cast<int32_t>(std::max<int64_t>(sc.top, FloorDiv(std::min(Y[0], Y[2]) + sub - 1, sub)));
+  const int32_t ye = static_cast<int32_t>(std::min<int64_t>(sc.bottom - 1, FloorDiv(std::max(Y[0], Y[2]) + sub - 1, sub) - 1));
+  if (xs > xe || ys > ye) return false;
+
+  // One map for the whole rectangle: u along the rows, v down the columns,
+  // in the sampler's fixed point (multiples of 4096, as ToFixed rounds).
+  const TextureSampler& sampler = a.sampler;
+  auto step = [](double d, int32_t size) { return std::llround(std::clamp(d * size * 4294967296.0, -1e14, 1e14)); };
+  const int64_t du = step(a.u.dx, sampler.width);
+  if (du != step(b.u.dx, sampler.width) || step(a.v.dx, sampler.height) != 0 || step(b.v.dx, sampler.height) != 0 ||
+      du % 4096 != 0) {
+    return false;
+  }
+  const int64_t u0 = sampler.ToFixed(a.u.At(xs, ys), sampler.width);
+  const int64_t v0 = sampler.ToFixed(a.v.At(xs, ys), sampler.height);
+  int64_t dvRow = 0;
+  if (ye > ys) {
+    const int64_t span = sampler.ToFixed(a.v.At(xs, ye), sampler.height) - v0;
+    if (span % (ye - ys) != 0) return false;
+    dvRow = span / (ye - ys);
+    if (dvRow % 4096 != 0) return false;
+  }
+  // Both planes stay within a quarter of ToFixed's rounding step of the map
+  // at the corners, so (the difference being affine) everywhere between:
+  // every run of either triangle would round to the map's values.
+  const double half = sampler.bilinear ? 2147483648.0 : 0.0;
+  for (const TriangleSetup* t : {&a, &b}) {
+    for (int32_t x : {xs, xe}) {
+      for (int32_t y : {ys, ye}) {
+        const double u = t->u.At(x, y) * sampler.width * 4294967296.0 - half;
+        const double v = t->v.At(x, y) * sampler.height * 4294967296.0 - half;
+        const double wantU = static_cast<double>(u0 + du * (x - xs));
+        const double wantV = static_cast<double>(v0 + dvRow * (y - ys));
+        if (!(std::fabs(u) < 1e17 && std::fabs(v) < 1e17 && std::fabs(u - wantU) <= 1024.0 &&
+              std::fabs(v - wantV) <= 1024.0)) {
+          return false;
+        }
+      }
+    }
+  }
+  // The whole rectangle passes the simple path's texture-range test (so
+  // each row does): the same test as for one run, over the union of all.
+  constexpr int kBits = TextureSampler::kFractionBits;
+  constexpr int64_t kFraction = (int64_t{1} << kBits) - 1;
+  const int64_t uLast = u0 + du * (xe - xs), vLast = v0 + dvRow * (ye - ys);
+  const int64_t ua = std::min(u0, uLast) >> kBits, ub = std::max(u0, uLast) >> kBits;
+  const int64_t va = std::min(v0, vLast) >> kBits, vb = std::max(v0, vLast) >> kBits;
+  const bool exact = !sampler.bilinear || ((u0 | v0 | du | dvRow) & kFraction) == 0;
+  const bool inside = ua >= 0 && ub < sampler.width && va >= 0 && vb < sampler.height;
+  const bool clamped = sampler.addressU == TextureAddress::CLAMP && sampler.addressV == TextureAddress::CLAMP;
+  if (!(exact ? inside : clamped || (inside && ub < sampler.width - 1 && vb < sampler.height - 1))) return false;
+
+  // The first row tells whether the state takes the simple path at all
+  // (nothing else differs from row to row); if not, nothing is drawn yet.
+  const int32_t n = xe - xs + 1;
+  if (!ShadeAffineRun(a, ys, xs, n, u0, v0, du, 0)) return false;
+  auto rows = [&](int32_t y0, int32_t y1) {
+    for (int32_t y = y0; y <= y1; ++y) ShadeAffineRun(a, y, xs, n, u0, v0 + dvRow * (y - ys), du, 0);
+  };
+  const int64_t pixels = static_cast<int64_t>(n) * (ye - ys + 1);
+  if (ye > ys) {
+    if (mWorkers && pixels >= kParallelPixels) {
+      mWorkers->Run(ys + 1, ye, rows);
+    } else {
+      rows(ys + 1, ye);
+    }
+  }
+  return true;
 }
 
 }  // namespace host::display::raster
