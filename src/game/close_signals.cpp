@@ -26,3 +26,5 @@ TCloseSignals::~TCloseSignals() {
 }
 
 bool TCloseSignals::TakeRequest() { return gCloseRequested.exchange(false); }
+
+bool TCloseSignals::Pending() const { return gCloseRequested.load(); }

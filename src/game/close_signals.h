@@ -16,6 +16,8 @@ class TCloseSignals {
 
   // True once for each time a signal arrived since the last call.
   bool TakeRequest();
+  // True when a signal arrived that was not taken yet (the request stays).
+  bool Pending() const;
 
  private:
   struct sigaction mPreviousTerminate {};

@@ -1,7 +1,10 @@
 #include "game/game_main.h"
 
+#include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "core/app/command_line.h"
 #include "core/app/platform_sound.h"
@@ -10,6 +13,7 @@
 #include "core/render/renderer/trenderer.h"
 #include "core/sound/tsound.h"
 #include "core/windows/kinds/engine_windows.h"
+#include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/vscript.h"
 #include "framework/core/services/hadex.h"
 #include "framework/core/values/value_manager.h"
@@ -32,8 +36,32 @@
 #include "game/hidden_object/hog_game_assembly.h"
 #include "game/match_three/game.h"
 #include "game/match_three/sprites/match_three_services.h"
+#include "game/script_watchdog.h"
 #include "host/window/factory/window_system_factory.h"
+#include "lua/lauxlib.h"
 #include "lua/lib/lcrtrand.h"
+
+namespace {
+// The process's exit code: 0, or 1 when the main loop script could not run.
+int gGameExitCode = 0;
+
+// A script error, in the log and on standard error, so that a player who
+// started the game from a terminal sees it too.
+void ReportScriptError(const TString& error) {
+  Log("Runscript Error: %s", error.CStr());
+  std::fprintf(stderr, "Runscript Error: %s\n", error.CStr());
+}
+
+// The error of loading a script file (a syntax error, a file that is no
+// script), with its file and line; empty when it loads.
+TString LoadErrorOf(lua_State* L, const char* path) {
+  if (L == nullptr) return TString("no script state");
+  const int top = lua_gettop(L);
+  const TString error = luaL_loadfile(L, path) != 0 ? LuaToText(L, -1) : TString("");
+  lua_settop(L, top);
+  return error;
+}
+}  // namespace
 
 void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   // SIGTERM and SIGINT close the game as the window's close button does.
@@ -113,7 +141,37 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   std::unique_ptr<R3Game> matchThree;
   CreateR3Game(matchThree, {hadex.get(), platform.GetTaskList(), sceneServices.Context(),
                             [&platform] { return platform.GetRandom(); }});
-  scenes.RunScript(kMainLoopScript);
+  // A script that never returns is stopped once the game is asked to close.
+  lua_State* mainState = scenes.GetScript() ? scenes.GetScript()->GetState() : nullptr;
+  TScriptWatchdog watchdog(mainState, [&signals, &impl] {
+    host::window::Message close;
+    return signals.Pending() || impl.Windows().PeekMessage(close, host::window::PeekMode::kKeep,
+                                                           {host::window::MessageId::kClose,
+                                                            host::window::MessageId::kClose});
+  });
+  // The main loop script: one that cannot load, or fails before it first
+  // waits, leaves nothing to show; the error is reported with its file and
+  // line and the game ends with a failure.
+  bool mainLoopFailed = false;
+  bool mainLoopStarting = true;
+  const std::string mainLoopPlace = std::string(kMainLoopScript) + ":";
+  scenes.SetScriptErrorReporter([&](const TString& error) {
+    ReportScriptError(error);
+    if (mainLoopStarting && !watchdog.Stopping() &&
+        std::string_view(error.CStr()).starts_with(mainLoopPlace))
+      mainLoopFailed = true;
+  });
+  if (const TString error = LoadErrorOf(mainState, kMainLoopScript); !error.IsEmpty()) {
+    ReportScriptError(error);
+    mainLoopFailed = true;
+  } else {
+    scenes.RunScript(kMainLoopScript);
+  }
+  mainLoopStarting = false;
+  if (mainLoopFailed) {
+    Log("The main loop script failed: the game ends");
+    gGameExitCode = 1;
+  }
 
   // The start tone plays while the loop runs; the sound and its playback
   // are let go before the engine shuts down.
@@ -125,8 +183,10 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   }
 
   TPlatformEvent event;
-  for (;;) {
+  while (!mainLoopFailed) {
+    watchdog.Beat();
     if (signals.TakeRequest()) {
+      watchdog.NoteClosing();
       Log("Close requested by a signal");
       impl.Windows().PostMessage(impl.MainWindow(), host::window::MessageId::kClose, 0, 0);
     }
@@ -136,6 +196,8 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
     hadex->HandleMessage(event);
   }
 
+  watchdog.NoteClosing();
+  scenes.SetScriptErrorReporter({});
   startPlayback.reset();
   startSound.reset();
   sceneRenderer.SetWindows(nullptr);
@@ -155,5 +217,5 @@ int GameEntry(int argc, const char* const* argv) {
   SetGameDefaults();
   const std::string commandLine = JoinArguments(argc - 1, argv + 1);
   PlatformMain(commandLine, GameMain, false, [] { return host::window::CreateWindowSystem(); });
-  return 0;
+  return gGameExitCode;
 }

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -187,6 +188,89 @@ TEST_F(QevProcessTest, TheSampleGamesMusicIsHeardThroughSdlAudio) {
   kill(pid, SIGKILL);
   WaitFor(pid, std::chrono::seconds(10));
   EXPECT_TRUE(heard) << "no second of music in " << scanned << " bytes";
+}
+
+// A copy of the sample game in the scratch folder, with the given script
+// files replaced (paths below "assets/"); answers the "-wd=" switch.
+std::string CopySampleWith(const fs::path& root,
+                           const std::vector<std::pair<std::string, std::string>>& files) {
+  const fs::path game = root / "game";
+  fs::remove_all(game);
+  fs::copy(fs::path(ENGINE_SOURCE_DIR) / "sample", game, fs::copy_options::recursive);
+  for (const auto& [path, text] : files)
+    std::ofstream(game / "assets" / path, std::ios::binary) << text;
+  return "-wd=" + game.string();
+}
+
+std::string SampleScript(const std::string& path) {
+  std::stringstream text;
+  text << std::ifstream(fs::path(ENGINE_SOURCE_DIR) / "sample" / "assets" / path, std::ios::binary)
+              .rdbuf();
+  return text.str();
+}
+
+// A script that never returns does not keep the game from closing: the
+// termination signal stops it, the log names it, and the game closes cleanly.
+TEST_F(QevProcessTest, AScriptThatNeverReturnsIsStoppedWhenTheGameIsAskedToClose) {
+  const std::string mainLoop = SampleScript("scripts/mainloop.lua");
+  const struct {
+    const char* label;
+    std::string script;
+  } cases[] = {
+      {"main loop", "local n = 0\nwhile true do n = n + 1 end\n"},
+      {"timer callback", "hadex.StartTimer(100, function() while true do pcall(function() repeat "
+                         "until false end) end end)\n" +
+                             mainLoop},
+  };
+  for (const auto& c : cases) {
+    fs::remove(mRoot / "user" / "logfile.txt");
+    const pid_t pid =
+        Start({"--multiple", CopySampleWith(mRoot, {{"scripts/mainloop.lua", c.script}})});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(20))) << c.label << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the script spins
+    kill(pid, SIGTERM);
+    const int code = WaitFor(pid, std::chrono::seconds(15));
+    if (code == -1000) {
+      kill(pid, SIGKILL);
+      WaitFor(pid, std::chrono::seconds(10));
+    }
+    EXPECT_EQ(code, 0) << c.label << "\n" << Log();
+    EXPECT_NE(Log().find("Script stopped: \"scripts/mainloop.lua\""), std::string::npos)
+        << c.label << "\n"
+        << Log();
+    EXPECT_NE(Log().find("Framework core destroyed"), std::string::npos) << c.label;
+  }
+}
+
+// A main loop script that cannot load or fails as it starts is reported with
+// its file and line, and the game ends with a failure instead of showing an
+// empty screen.
+TEST_F(QevProcessTest, MainLoopScriptErrorsAreReportedAndEndTheGame) {
+  const struct {
+    const char* label;
+    std::string script;
+    const char* reported;
+  } cases[] = {
+      {"syntax error", "local a = 1\nlocal b = = 2\n", "Runscript Error: scripts/mainloop.lua:2:"},
+      {"runtime error", "local t\n\nt.field = 1\n", "Runscript Error: scripts/mainloop.lua:3:"},
+      {"error called", "error(\"no garden today\")\n", "scripts/mainloop.lua:1: no garden today"},
+      {"binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18),
+       "Runscript Error: scripts/mainloop.lua"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(mRoot / "user" / "logfile.txt");
+    const pid_t pid =
+        Start({"--multiple", CopySampleWith(mRoot, {{"scripts/mainloop.lua", c.script}})});
+    ASSERT_GT(pid, 0);
+    const int code = WaitFor(pid, std::chrono::seconds(30));
+    if (code == -1000) {
+      kill(pid, SIGKILL);
+      WaitFor(pid, std::chrono::seconds(10));
+    }
+    EXPECT_EQ(code, 1) << c.label << "\n" << Log();
+    EXPECT_NE(Log().find(c.reported), std::string::npos) << c.label << "\n" << Log();
+  }
 }
 
 }  // namespace

@@ -134,6 +134,15 @@ int lua_sethook(lua_State* L, lua_Hook func, int mask, int count) {
 
 lua_Hook lua_gethook(lua_State* L) { return L->hook; }
 
+void lua_setinterrupt(lua_State* L, lua_Interrupt handler) { G(L)->interrupthandler = handler; }
+
+void lua_interrupt(lua_State* L) { G(L)->interruptrequest.store(1, std::memory_order_relaxed); }
+
+void lua::luaG_interrupt(lua_State* L) {
+    G(L)->interruptrequest.store(0, std::memory_order_relaxed);
+    if (lua_Interrupt handler = G(L)->interrupthandler) handler(L);
+}
+
 int lua_gethookmask(lua_State* L) { return L->hookmask; }
 
 int lua_gethookcount(lua_State* L) { return L->basehookcount; }

@@ -13,6 +13,8 @@ namespace lua {
 
 #define resethookcount(L) (L->hookcount = L->basehookcount)
 
+// Takes a pending interrupt request: calls the state's interrupt handler.
+void luaG_interrupt(lua_State* L);
 [[noreturn]] void luaG_typeerror(lua_State* L, const TObject* o, const char* opname);
 [[noreturn]] void luaG_concaterror(lua_State* L, StkId p1, StkId p2);
 [[noreturn]] void luaG_aritherror(lua_State* L, const TObject* p1, const TObject* p2);

@@ -161,6 +161,8 @@ lua_State* lua::luaE_newstate(lua_Allocator f, void* ud, const CompilerOps* comp
     g->GCthreshold = 0;  // mark it as unfinished state
     g->nblocks = sizeof(lua_State) + sizeof(global_State);
     g->panic = NULL;
+    new (&g->interruptrequest) std::atomic<int>(0);
+    g->interrupthandler = NULL;
     setnilvalue(registry(L));
     setnilvalue(defaultmeta(L));
     g->mainthread = L;

@@ -2,10 +2,13 @@
 #ifndef LUA_CORE_LSTATE_H
 #define LUA_CORE_LSTATE_H
 
+#include <atomic>
+
 #include "lua/core/lobject.h"
 #include "lua/core/ltm.h"
 #include "lua/core/lzio.h"
 #include "lua/lua.h"
+#include "lua/luainterrupt.h"
 
 namespace lua {
 
@@ -102,6 +105,9 @@ struct global_State {
     const CompilerOps* compiler;  // null: the state loads precompiled chunks only
 
     SmallBlockAllocator* ownallocator;  // the allocator made by lua_open (else null)
+    // Set by lua_interrupt (from any thread); taken at the next backward jump.
+    std::atomic<int> interruptrequest;
+    lua_Interrupt interrupthandler;
 };
 
 #define G(L) ((L)->l_G)

@@ -415,7 +415,16 @@ static inline lua_Number bitwise(OpCode op, lua_Number x, lua_Number y) {
 #define RKC(i) ((GETARG_C(i) < MAXSTACK) ? RC(i) : k + GETARG_C(i) - MAXSTACK)
 #define KBx(i) (k + GETARG_Bx(i))
 
-#define dojump(pc, i) ((pc) += (i))
+// A jump; a backward one (every loop makes one) first takes a pending
+// interrupt request, so that code that never ends can still be stopped.
+#define dojump(pc, i)                                                                                  \
+    {                                                                                                  \
+        const int offset_ = (i);                                                                       \
+        if (offset_ < 0 && G(L)->interruptrequest.load(std::memory_order_relaxed) != 0) [[unlikely]] { \
+            Protect(luaG_interrupt(L));                                                                \
+        }                                                                                              \
+        (pc) += offset_;                                                                               \
+    }
 
 // The position of the running function is kept in a register; it is stored
 // in its call info before anything that may call out, raise an error or run
@@ -856,8 +865,8 @@ retentry:  // entry point when returning to old functions
                 idx = nvalue(ra) + step;  // increment index
                 limit = nvalue(plimit);
                 if (step > 0 ? idx <= limit : idx >= limit) {
-                    dojump(pc, GETARG_sBx(i));  // jump back
                     chgnvalue(ra, idx);  // update index
+                    dojump(pc, GETARG_sBx(i));  // jump back
                 }
                 break;
             }

@@ -1,5 +1,6 @@
 #include "framework/scene/manager/scene_manager.h"
 
+#include "core/platform/log/log.h"
 #include "core/platform/script/lua_values.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/binding/lua_utilities.h"
@@ -272,7 +273,7 @@ void VSceneManager::ProcessCommandQueue() {
     lua_pushnil(main);
     lua_setglobal(main, kModalReturn);
     lua_xmove(main, T, 1);
-    thread->ResumeCoroutine(1);
+    ReportScriptError(thread, thread->ResumeCoroutine(1));
     return;
   }
   // The level's thread has ended (or never ran): a new one runs the queue.
@@ -287,7 +288,16 @@ void VSceneManager::ProcessCommandQueue() {
     lua_settop(T, 0);
     return;
   }
-  thread->ResumeCoroutine(0);
+  ReportScriptError(thread, thread->ResumeCoroutine(0));
+}
+
+void VSceneManager::ReportScriptError(const std::shared_ptr<VScript>& thread, int status) {
+  if (status == 0 || status == VScript::kStatusNoState || !thread) return;
+  const TString error = thread->GetLastError();
+  if (mReportScriptError)
+    mReportScriptError(error);
+  else
+    Log("Runscript Error: %s", error.CStr());
 }
 
 bool VSceneManager::QueueCommand(const TString& text) {

@@ -105,6 +105,13 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // Resumes the current level's thread with __gModalReturn, or starts a
   // new one running _ProcessCmdQueue.
   void ProcessCommandQueue();
+  // Told the error of a command thread or a layer's script that ended in an
+  // error (the message carries the script's file and line); without a
+  // reporter the error is logged as "Runscript Error: ...".
+  using ScriptErrorReporter = std::function<void(const TString& error)>;
+  void SetScriptErrorReporter(ScriptErrorReporter reporter) {
+    mReportScriptError = std::move(reporter);
+  }
   // Queues Lua source as the body of a function; false when it does not
   // compile or run.
   bool QueueCommand(const TString& text);
@@ -163,6 +170,9 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   std::shared_ptr<VScript> mMainScript;
   std::vector<std::shared_ptr<VScript>> mThreads;  // one per level; back: current
   bool mResumeLowerLevel = false;
+  ScriptErrorReporter mReportScriptError;
+  // Reports the error of `thread` when `status` says its run failed.
+  void ReportScriptError(const std::shared_ptr<VScript>& thread, int status);
   std::function<std::unique_ptr<VSceneSpider>()> mMakeLabelReset;
   DeclarationRunner mRunDeclarations;
   OverlayDrawing mAfterOverlay;

@@ -107,6 +107,7 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function) {
     lua_pushvalue(L, 1);
     lua_xmove(L, T, 1);
     status = thread->ResumeCoroutine(1);
+    ReportScriptError(thread, status);
   }
   if (status == 0) return lua_yield(L, 0);
   // The layer's script failed: the layer goes again (unless that script

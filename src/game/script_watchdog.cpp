@@ -1,0 +1,83 @@
+#include "game/script_watchdog.h"
+
+#include <cstdio>
+
+#include "core/platform/log/log.h"
+#include "lua/lauxlib.h"
+#include "lua/lua.h"
+#include "lua/luainterrupt.h"
+
+namespace {
+// The watchdog whose state's interrupts are handled (the handler has only
+// the Lua state to go by).
+TScriptWatchdog* gActive = nullptr;
+
+std::chrono::steady_clock::rep NowTicks() {
+  return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+}  // namespace
+
+TScriptWatchdog::TScriptWatchdog(lua_State* L, std::function<bool()> closePending)
+    : mState(L), mClosePending(std::move(closePending)), mLastBeat(NowTicks()) {
+  gActive = this;
+  if (mState != nullptr) {
+    lua_setinterrupt(mState, &TScriptWatchdog::OnInterrupt);
+    mThread = std::thread([this] { Watch(); });
+  }
+}
+
+TScriptWatchdog::~TScriptWatchdog() {
+  if (mThread.joinable()) {
+    {
+      std::lock_guard lock(mMutex);
+      mQuit = true;
+    }
+    mWake.notify_all();
+    mThread.join();
+  }
+  if (mState != nullptr) lua_setinterrupt(mState, nullptr);
+  if (gActive == this) gActive = nullptr;
+}
+
+void TScriptWatchdog::Beat() {
+  mLastBeat.store(NowTicks(), std::memory_order_relaxed);
+  mStopping = false;
+}
+
+bool TScriptWatchdog::Stalled() const {
+  const auto since =
+      std::chrono::steady_clock::duration(NowTicks() - mLastBeat.load(std::memory_order_relaxed));
+  return since >= std::chrono::milliseconds(kStallMs);
+}
+
+void TScriptWatchdog::Watch() {
+  std::unique_lock lock(mMutex);
+  while (!mWake.wait_for(lock, std::chrono::milliseconds(kCheckMs), [this] { return mQuit; })) {
+    // (a state that runs no script takes the request at its next loop, where
+    // the handler finds the game's loop beating again)
+    if (Stalled()) lua_interrupt(mState);
+  }
+}
+
+void TScriptWatchdog::OnInterrupt(lua_State* L) {
+  TScriptWatchdog* self = gActive;
+  if (self == nullptr || !self->Stalled()) return;  // the game's loop runs: nothing to stop
+  if (!self->mStopping) {
+    if (!self->mClosing && !(self->mClosePending && self->mClosePending())) return;
+    self->mStopping = true;
+    lua_Debug where;
+    const bool found = lua_getstack(L, 0, &where) != 0 && lua_getinfo(L, "Sl", &where) != 0;
+    const char* source = found ? where.short_src : "?";
+    const int line = found ? where.currentline : -1;
+    Log("Script stopped: \"%s\" (line %d) did not return and the game is closing", source, line);
+    std::fprintf(stderr,
+                 "Script stopped: \"%s\" (line %d) did not return and the game is closing\n",
+                 source, line);
+  }
+  // Asked again at once: a pcall inside the endless code cannot keep it running.
+  lua_interrupt(L);
+  luaL_where(L, 0);  // the stopped script's file and line (the handler has no level of its own)
+  lua_pushstring(L, "script stopped: the game is closing");
+  lua_concat(L, 2);
+  lua_error(L);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+struct lua_State;
+
+// Keeps the game closable while one of its scripts runs for ever (a scene, a
+// timer callback or an animation script in an endless loop). The game's loop
+// beats once for each event it takes; when no beat came for kStallMs, the
+// watchdog's thread asks the watched Lua state for an interrupt. The state's
+// interrupt handler then runs inside the stalled script, on the game's
+// thread: when a close is pending (a termination signal, a close request in
+// the window queue, or a shut-down under way) it logs which script it stops
+// and stops it with an error, again at each of its loops until the game's
+// loop beats; otherwise the script goes on. One at a time per process.
+class TScriptWatchdog {
+ public:
+  // Milliseconds without a beat after which the running script is looked at,
+  // and between two looks.
+  static constexpr int kStallMs = 1000;
+  static constexpr int kCheckMs = 250;
+
+  // `closePending` is asked on the game's thread, from inside the script.
+  TScriptWatchdog(lua_State* L, std::function<bool()> closePending);
+  ~TScriptWatchdog();
+  TScriptWatchdog(const TScriptWatchdog&) = delete;
+  TScriptWatchdog& operator=(const TScriptWatchdog&) = delete;
+
+  // The game's loop took an event: scripts run normally again.
+  void Beat();
+  // The game is shutting down: a script that stalls from now on is stopped.
+  void NoteClosing() { mClosing = true; }
+  // True while scripts are being stopped (from the first stop to the next beat).
+  bool Stopping() const { return mStopping; }
+
+ private:
+  static void OnInterrupt(lua_State* L);
+  void Watch();
+  bool Stalled() const;
+
+  lua_State* mState;
+  std::function<bool()> mClosePending;
+  std::atomic<std::chrono::steady_clock::rep> mLastBeat;
+  bool mClosing = false;
+  bool mStopping = false;
+  std::mutex mMutex;
+  std::condition_variable mWake;
+  bool mQuit = false;
+  std::thread mThread;
+};

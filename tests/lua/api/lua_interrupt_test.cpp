@@ -1,0 +1,78 @@
+// Interrupts: code that never ends is stopped from another thread by the
+// state's interrupt handler, in every kind of loop and in any thread of the
+// state; a handler that returns lets the code go on.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "lua/luainterrupt.h"
+#include "lua_test_state.h"
+
+namespace {
+
+std::atomic<int> gHandlerCalls{0};
+
+// Stops the running code, and asks again at once, so that a pcall inside the
+// endless code cannot swallow the stop.
+void StopHandler(lua_State* L) {
+    gHandlerCalls++;
+    lua_interrupt(L);
+    luaL_where(L, 0);  // the running function: the handler has no level of its own
+    lua_pushstring(L, "stopped");
+    lua_concat(L, 2);
+    lua_error(L);
+}
+
+// Runs `code' while another thread asks for an interrupt after a while.
+std::string RunInterrupted(LuaTestState& s, const std::string& code) {
+    std::thread asker([L = s.L] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        lua_interrupt(L);
+    });
+    std::string error = s.run(code);
+    asker.join();
+    return error;
+}
+
+TEST(LuaInterrupt, EndlessLoopsOfEveryKindAreStopped) {
+    struct Case {
+        const char* label;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"while", "while true do end"},
+        {"while with a test", "local x = 1 while x > 0 do x = x + 1 end"},
+        {"repeat", "repeat local a = 1 until false"},
+        {"numeric for", "for i = 1, 1e300 do end"},
+        {"generic for", "local function f() return 1 end for k in f do end"},
+        {"calls in a loop", "local function g() end while 1 do g() end"},
+        {"pcall inside", "while true do pcall(function() while true do end end) end"},
+        {"coroutine", "coroutine.wrap(function() while true do end end)()"},
+    };
+    for (const Case& c : cases) {
+        LuaTestState s;
+        lua_setinterrupt(s.L, StopHandler);
+        const std::string error = RunInterrupted(s, c.code);
+        EXPECT_NE(error.find("stopped"), std::string::npos) << c.label << ": " << error;
+        // the error carries the place where the code was stopped
+        EXPECT_EQ(error.rfind("test:1:", 0), 0u) << c.label << ": " << error;
+    }
+}
+
+TEST(LuaInterrupt, AHandlerThatReturnsLetsTheCodeGoOnAndNoHandlerIgnoresRequests) {
+    LuaTestState s;
+    gHandlerCalls = 0;
+    lua_setinterrupt(s.L, [](lua_State*) { gHandlerCalls++; });
+    lua_interrupt(s.L);
+    EXPECT_EQ(s.run("local n = 0 for i = 1, 1000 do n = n + i end result = n"), "");
+    EXPECT_EQ(s.eval("result"), "500500");
+    EXPECT_EQ(gHandlerCalls.load(), 1);  // one request, one call
+    lua_setinterrupt(s.L, nullptr);
+    lua_interrupt(s.L);
+    EXPECT_EQ(s.run("for i = 1, 10 do end"), "");
+}
+
+}  // namespace
