@@ -145,11 +145,11 @@ bool TTextureData::LoadPngIntoSurface(TTextureContext& context, const TString& f
   uint32_t* rows = nullptr;
   int32_t pitch = 0;
   TDecodedImage image;
-  // Once the size is known: the surface is made, and takes the rows when
-  // it keeps them as they are.
   // The rows when the surface cannot take them directly: the surface's own
   // size, never the decoder's square.
   std::vector<uint32_t> staging;
+  // Once the size is known: the surface is made, and takes the rows when
+  // it keeps them as they are.
   const bool decoded = LoadPngImageInto(file, image, [&](const TDecodedImage& header) {
     TPngRowTarget target;
     if (HasFlag(kTexAutoAlpha)) SetFlag(kTexAlpha, header.hasAlpha);
