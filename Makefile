@@ -49,14 +49,24 @@ fuzz: fuzz-configure
 	cmake --build build-fuzz -j $(JOBS)
 	bash tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
-# The threaded sound tests under ThreadSanitizer (not part of CI, like fuzz).
+# Every test that runs threads, under ThreadSanitizer (not part of CI, like
+# fuzz): the sound manager's and the sound device's threads, the cursor
+# thread, the display's row workers, the single-instance listener, the
+# window system's cross-thread messages, and the running game, which has
+# them all at once. Built with clang, whose ThreadSanitizer understands the
+# timed mutex waits of the cursor thread.
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
+TSAN_TARGETS = test_core_sound test_host_audio test_core_app test_host_display test_host_os \
+  test_host_window test_game
+TSAN_TESTS = ^(ThreadedSoundTest|SdlSoundDeviceTest|CursorThread|PlatformCursorTest|PlatformDisplayTest|RasterPipeline|SingleInstanceTest|QueueTest|RunningGame)
 tsan: setup
-	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g $(TSAN_FLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" -DENGINE_WERROR=ON -DENGINE_TESTS=ON
-	cmake --build build-tsan -j $(JOBS) --target test_core_sound test_host_audio
+	CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g $(TSAN_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="-O1 -g $(TSAN_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(TSAN_FLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$(TSAN_FLAGS)" -DENGINE_WERROR=ON -DENGINE_TESTS=ON
+	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TARGETS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 600 -R '^(ThreadedSoundTest|SdlSoundDeviceTest)\.'
+	  ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
 
 clean:
 	rm -rf build build-test build-bench build-fuzz build-tsan

@@ -160,17 +160,35 @@ TEST_F(RunningGameTest, TexturesLoadThroughThePlatformsCache) {
 // pointer is (the system shows no cursor over the window).
 TEST_F(RunningGameTest, TheGameCursorIsDrawnAtThePointer) {
   uint32_t under = 0;
+  bool cursorSet = false;
   RunSample(
       [&](TPlatform& platform) {
         TPlatformImpl& impl = platform.Impl();
-        platform.AddTask(std::make_unique<TickScript>([&](int tick) {
-          if (tick == 2) {
+        size_t framesAtMove = 0;
+        uint32_t movedAt = 0;
+        platform.AddTask(std::make_unique<TickScript>([&, framesAtMove, movedAt](int) mutable {
+          auto* system = impl.DisplaySystem();
+          if (system == nullptr) return true;
+          auto& presenter = static_cast<host::display::memory::MemoryPresenter&>(system->GetPresenter());
+          // The pointer comes once the game's own cursor is the mouse image,
+          // however fast the game got there.
+          if (movedAt == 0) {
+            cursorSet = impl.CursorSlots() != nullptr &&
+                        impl.CursorSlots()->ShownTexture() == impl.AssetManager().Find("cursor/qev_cursor.png:tex");
+            if (!cursorSet) {
+              if (platform.GetTime() < 20000) return true;
+              platform.Exit(0);
+              return false;
+            }
             impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0,
                                       host::window::PackPoint(100, 550)});
+            framesAtMove = presenter.FramesShown();
+            movedAt = platform.GetTime();
+            return true;
           }
-          if (tick < 6) return true;
-          auto& presenter =
-              static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+          // Two whole frames after the move (the first may have begun
+          // before it), or a time limit.
+          if (presenter.FramesShown() < framesAtMove + 2 && platform.GetTime() < movedAt + 10000) return true;
           // Below the tip the sample's cursor is orange.
           under = presenter.LastFrame().At(101, 556) & 0xFFFFFF;
           platform.Exit(0);
@@ -178,6 +196,7 @@ TEST_F(RunningGameTest, TheGameCursorIsDrawnAtThePointer) {
         }));
       },
       [](TPlatform&) {});
+  ASSERT_TRUE(cursorSet) << "the game's cursor never became the mouse image";
   EXPECT_GT((under >> 16) & 0xFF, 200u) << std::hex << under;
   EXPECT_GT((under >> 8) & 0xFF, 140u) << std::hex << under;
   EXPECT_LT(under & 0xFF, 100u) << std::hex << under;

@@ -185,6 +185,17 @@ void TEngineServices::StartRenderer(TTaskList& restoreTasks) {
   const WindowHandle mainWindow = mPlatform.Window().MainWindow();
   mDisplaySystem = std::make_unique<host::display::DisplaySystem>(
       host::display::DefaultDisplayConfig(), MakePresenter(windows, mainWindow));
+  // The fall-backs decide against the desktop the player has.
+  mDisplaySystem->SetDesktopReader([&windows](host::display::DisplayMode& mode, int32_t& colours) {
+    const host::window::ScreenMode desktop = windows.GetDesktopMode();
+    if (desktop.width <= 0 || desktop.height <= 0) return false;
+    mode.width = static_cast<uint32_t>(desktop.width);
+    mode.height = static_cast<uint32_t>(desktop.height);
+    mode.bitsPerPixel = static_cast<uint32_t>(desktop.bitsPerPixel);
+    // As a palette count: -1 for more than 256 colours.
+    colours = desktop.bitsPerPixel > 8 ? -1 : (1 << desktop.bitsPerPixel);
+    return true;
+  });
   mPlatformDisplay = std::make_unique<TPlatformDisplay>(mPlatform, restoreTasks);
   mRenderer = std::make_unique<TRenderer>(*mDisplaySystem, windows, *mPlatformDisplay,
                                           TSettingsStore::Global());

@@ -329,7 +329,7 @@ bool TEventPump::ConvertButton(const Message& message, TPlatformEvent& event) {
       break;
     case MessageId::kMiddleButtonUp:
       mWindows.ReleaseCapture();
-      other(OtherButton::kMiddleUp, modifiers);
+      other(OtherButton::kMiddleUp, 0);
       break;
     default: break;
   }

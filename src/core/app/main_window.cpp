@@ -164,6 +164,8 @@ std::intptr_t TMainWindow::WindowProc(WindowHandle window, MessageId id, std::ui
     case MessageId::kInitMenuPopup: return 0;
     case MessageId::kMouseMove: mNotes.mousePosition = lParam; break;
     case MessageId::kMouseLeave:
+      // The engine's cursor image must not stay where the pointer left.
+      if (IPlatformDisplay* display = services.DisplayPort()) display->RefreshMouseImage();
       mNotes.hoverRequested = false;
       mNotes.leaveTracked = false;
       mNotes.leavePending = true;

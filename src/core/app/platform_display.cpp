@@ -45,6 +45,15 @@ bool TPlatformDisplay::IsMovieShown() {
   return windows != nullptr && windows->IsMovieShown();
 }
 
+bool TPlatformDisplay::GetCursorPosition(int32_t& x, int32_t& y) {
+  int screenX = 0;
+  int screenY = 0;
+  if (!mPlatform.Windows().GetCursorPosition(screenX, screenY)) return false;
+  x = screenX;
+  y = screenY;
+  return true;
+}
+
 void TPlatformDisplay::ReleaseAssets() {
   if (TAssetManager* assets = TAssetManager::Get()) assets->ReleaseAll();
 }
@@ -123,6 +132,21 @@ void TPlatformDisplay::TrackMousePosition(int& x, int& y) {
     y = static_cast<int>(std::lround(static_cast<float>(y) / scale));
   }
   context.SetMousePosition(x, y);
+  // A mouse message gives the image its first position (the cursor thread
+  // follows the pointer from then on) and moves it in full screen.
+  if (mOpened) {
+    TPlatformData& display = mRenderer->Display();
+    display.OnWindowMoved();
+    display.MoveMouseImage(x, y);
+  }
+}
+
+void TPlatformDisplay::ClearPendingCount() {
+  if (mRenderer != nullptr) mRenderer->Display().ClearPendingCount();
+}
+
+void TPlatformDisplay::RefreshMouseImage() {
+  if (mOpened && mRenderer != nullptr) mRenderer->Display().RefreshMouseImage();
 }
 
 void TPlatformDisplay::ToggleDebugOverlay() {

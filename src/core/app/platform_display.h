@@ -41,6 +41,7 @@ class TPlatformDisplay : public IDisplayHost, public IPlatformDisplay {
   bool IsPortalBridge() override;
   bool IsHosted() override;
   bool IsMovieShown() override;
+  bool GetCursorPosition(int32_t& x, int32_t& y) override;
   void ReleaseAssets() override;
   void RestoreAssets() override;
   void InvalidateScreen() override;
@@ -60,7 +61,8 @@ class TPlatformDisplay : public IDisplayHost, public IPlatformDisplay {
   bool IsFullScreen() override;
   bool SetFullScreen(bool fullScreen) override;
   void TrackMousePosition(int& x, int& y) override;
-  void ClearPendingCount() override {}
+  void ClearPendingCount() override;
+  void RefreshMouseImage() override;
   void ToggleDebugOverlay() override;
   void PresentPending() override;
 

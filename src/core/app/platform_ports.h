@@ -18,9 +18,11 @@ class IPlatformDisplay {
   // Takes the pointer's position in the window's client area, tracks it
   // for the software mouse image and turns it into display pixels.
   virtual void TrackMousePosition(int& x, int& y) = 0;
-  // Zeroes the per-pass counter when the window goes inactive (the display
-  // keeps no such counter).
+  // Zeroes the display's count of working frames when the window goes
+  // inactive.
   virtual void ClearPendingCount() = 0;
+  // The pointer left the window: the software mouse image comes off it.
+  virtual void RefreshMouseImage() {}
   // Alt+F1: the renderer's debug overlay.
   virtual void ToggleDebugOverlay() = 0;
   // Shows the frame again when the cursor thread moved the mouse image on

@@ -10,7 +10,10 @@ TPlatformImpl::TPlatformImpl(std::unique_ptr<host::window::WindowSystem> windows
     : mWindows(std::move(windows)),
       mOptions(std::move(options)),
       mTick([] { return host::os::TimeMs(); }),
-      mSleep([](std::uint32_t ms) { host::os::SleepMs(ms); }) {
+      mSleep([](std::uint32_t ms) { host::os::SleepMs(ms); }),
+      mOpenUrl([](const std::string& address, const std::string& program) {
+        return host::os::OpenUrl(address, program);
+      }) {
   host::os::BeginTimerResolution(1);
   mStartTime = mTick();
   mWindow = std::make_unique<TMainWindow>(*this);
@@ -58,8 +61,10 @@ void TPlatformImpl::OpenURL(const std::string& address) {
       program = mOptions.commandLine.substr(start, std::min<std::size_t>(end - start, 259));
     }
   }
-  if (!host::os::OpenUrl(address, program))
-    Log("Not opening %s: not a web address", address.c_str());
+  // The browser would open behind a full-screen game.
+  if (!mOptions.hostedByProgram && IsFullScreen())
+    mWindows->Show(mWindow->MainWindow(), host::window::ShowCommand::kMinimize);
+  if (!mOpenUrl(address, program)) Log("Not opening %s: not a web address", address.c_str());
 }
 
 void TPlatformImpl::Exit(int exitCode) { mWindows->PostQuitMessage(exitCode); }

@@ -48,12 +48,16 @@ class TPlatformImpl {
   // The millisecond tick and the sleep the pump uses (tests replace them).
   void SetTickSource(std::function<std::uint32_t()> tick) { mTick = std::move(tick); }
   void SetSleep(std::function<void(std::uint32_t)> sleep) { mSleep = std::move(sleep); }
+  // What opens a web address with a program (tests replace it).
+  using UrlOpener = std::function<bool(const std::string& address, const std::string& program)>;
+  void SetUrlOpener(UrlOpener opener) { mOpenUrl = std::move(opener); }
   std::uint32_t TickMs() const { return mTick(); }
   void Sleep(std::uint32_t ms) { mSleep(ms); }
   TTaskList& Tasks() { return mTasks; }
   bool SetClipboardText(const std::string& text);
   std::string GetClipboardText();
-  // Only http and https addresses open, through an argument vector.
+  // Only http and https addresses open, through an argument vector. A
+  // full-screen game is minimised first, so that the browser can be seen.
   void OpenURL(const std::string& address);
   // Ends the loop: the pump answers quit.
   void Exit(int exitCode);
@@ -136,6 +140,7 @@ class TPlatformImpl {
   Options mOptions;
   std::function<std::uint32_t()> mTick;
   std::function<void(std::uint32_t)> mSleep;
+  UrlOpener mOpenUrl;
   std::uint32_t mStartTime = 0;
   TTaskList mTasks;
   // Destroyed in reverse: the pump, the window, then the services.

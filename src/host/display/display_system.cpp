@@ -7,6 +7,21 @@ namespace host::display {
 DisplaySystem::DisplaySystem(DisplayConfig config, std::shared_ptr<Presenter> presenter)
     : mConfig(std::move(config)), mPresenter(std::move(presenter)) {}
 
+void DisplaySystem::SetDesktopReader(DesktopReader reader) {
+  mDesktopReader = std::move(reader);
+  RefreshDesktop();
+}
+
+const DisplayConfig& DisplaySystem::RefreshDesktop() {
+  DisplayMode mode = mConfig.desktop;
+  int32_t colours = mConfig.desktopColours;
+  if (mDesktopReader && mDesktopReader(mode, colours) && mode.width > 0 && mode.height > 0) {
+    mConfig.desktop = mode;
+    mConfig.desktopColours = colours;
+  }
+  return mConfig;
+}
+
 Result DisplaySystem::CreateDevice(size_t adapterIndex, std::unique_ptr<DisplayDevice>& out) {
   out.reset();
   if (auto fault = mFaults->Take(DeviceCall::CreateDevice)) return *fault;

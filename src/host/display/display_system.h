@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,14 @@ class DisplaySystem {
   DisplaySystem(DisplayConfig config, std::shared_ptr<Presenter> presenter);
 
   const DisplayConfig& Config() const { return mConfig; }
+  // What the windowing system says of the desktop now: its mode and its
+  // colour count (-1 for more than 256 colours).
+  using DesktopReader = std::function<bool(DisplayMode& mode, int32_t& colours)>;
+  // Reads the desktop through `reader` from now on (the real display's);
+  // without one the configured desktop stays.
+  void SetDesktopReader(DesktopReader reader);
+  // Reads the desktop again when a reader is set; answers the config.
+  const DisplayConfig& RefreshDesktop();
   // The adapters in enumeration order; the first is the default one.
   const std::vector<AdapterConfig>& Adapters() const { return mConfig.adapters; }
   // A device on the adapter of that index: E_INVALIDARG for no such
@@ -30,6 +39,7 @@ class DisplaySystem {
 
  private:
   DisplayConfig mConfig;
+  DesktopReader mDesktopReader;
   std::shared_ptr<Presenter> mPresenter;
   std::shared_ptr<FaultPlan> mFaults = std::make_shared<FaultPlan>();
 };

@@ -46,6 +46,19 @@ class WindowBackend {
   virtual bool IsMinimized(WindowHandle window) = 0;
   // Raises the window and gives it the keyboard; false when refused.
   virtual bool Raise(WindowHandle window) = 0;
+  // Covers the monitor the window is on with the window, keeping the
+  // desktop's mode (or gives the window its frame and placement back).
+  virtual void SetFullScreen(WindowHandle window, bool fullScreen) = 0;
+  virtual bool IsFullScreen(WindowHandle window) = 0;
+
+  // The desktop's mode as the display has it now.
+  virtual ScreenMode GetDesktopMode() = 0;
+  // The monitor that the rectangle (screen coordinates) lies on most, or the
+  // nearest one.
+  virtual Monitor GetMonitorNearest(const Rect& rect) = 0;
+  // Where the pointer is, in screen coordinates, with a window's client area
+  // counted in the pixels its mouse messages report; false when unknown.
+  virtual bool GetCursorPosition(int& x, int& y) = 0;
 
   // Host windows that belong to another program (an embedding page): the
   // native id given on the command line. Attach answers whether it names a

@@ -7,7 +7,7 @@ namespace host::window {
 const char* MessageName(MessageId id) {
   switch (id) {
 #define HOST_WINDOW_MESSAGE_NAME(name, number) \
-  case MessageId::name: return #name + 1;
+  case MessageId::name: return &(#name)[1];
     HOST_WINDOW_MESSAGES(HOST_WINDOW_MESSAGE_NAME)
 #undef HOST_WINDOW_MESSAGE_NAME
   }
@@ -18,7 +18,7 @@ const char* VirtualKeyName(VirtualKey key) {
   switch (key) {
     case VirtualKey::kNone: return "None";
 #define HOST_WINDOW_VIRTUAL_KEY_NAME(name, code) \
-  case VirtualKey::name: return #name + 1;
+  case VirtualKey::name: return &(#name)[1];
     HOST_WINDOW_VIRTUAL_KEYS(HOST_WINDOW_VIRTUAL_KEY_NAME)
 #undef HOST_WINDOW_VIRTUAL_KEY_NAME
   }

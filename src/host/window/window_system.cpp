@@ -267,6 +267,18 @@ bool WindowSystem::IsMinimized(WindowHandle window) {
   return IsWindow(window) && !IsHostWindow(window) && mBackend->IsMinimized(window);
 }
 
+bool WindowSystem::SetFullScreen(WindowHandle window, bool fullScreen) {
+  if (!IsWindow(window) || IsHostWindow(window) || GetParent(window) != WindowHandle::kNone) {
+    return false;
+  }
+  mBackend->SetFullScreen(window, fullScreen);
+  return true;
+}
+
+bool WindowSystem::IsFullScreen(WindowHandle window) {
+  return IsWindow(window) && !IsHostWindow(window) && mBackend->IsFullScreen(window);
+}
+
 void* WindowSystem::NativeWindow(WindowHandle window) {
   if (!IsWindow(window) || IsHostWindow(window)) return nullptr;
   return mBackend->NativeWindow(window);
@@ -441,7 +453,24 @@ std::uint32_t WindowSystem::NextGeneratedDueIn() {
   return soonest;
 }
 
+void WindowSystem::ReadCursorPosition() {
+  CursorReading reading;
+  reading.known = mBackend->GetCursorPosition(reading.x, reading.y);
+  std::lock_guard lock(mCursorMutex);
+  mCursor = reading;
+}
+
+bool WindowSystem::GetCursorPosition(int& x, int& y) {
+  if (OnUiThread()) ReadCursorPosition();
+  std::lock_guard lock(mCursorMutex);
+  if (!mCursor.known) return false;
+  x = mCursor.x;
+  y = mCursor.y;
+  return true;
+}
+
 bool WindowSystem::WaitMessage(std::uint32_t timeoutMs) {
+  if (OnUiThread()) ReadCursorPosition();
   Message ignored;
   if (PeekMessage(ignored, PeekMode::kKeep)) return true;
   const std::uint32_t wait = std::min(timeoutMs, NextGeneratedDueIn());

@@ -79,6 +79,18 @@ class WindowSystem {
   bool IsMinimized(WindowHandle window);
   // The backend's native window (an SDL_Window* under SDL), or null.
   void* NativeWindow(WindowHandle window);
+  // Full screen on the desktop's mode: the window covers its monitor without
+  // a frame; false makes it a framed window at its earlier placement again.
+  // False for a handle that names no own top-level window.
+  bool SetFullScreen(WindowHandle window, bool fullScreen);
+  bool IsFullScreen(WindowHandle window);
+
+  // ---- Screen
+
+  // The desktop's size and colour depth.
+  ScreenMode GetDesktopMode() { return mBackend->GetDesktopMode(); }
+  // The monitor the rectangle (screen coordinates) lies on, or the nearest.
+  Monitor GetMonitorNearest(const Rect& rect) { return mBackend->GetMonitorNearest(rect); }
 
   // ---- Messages
 
@@ -139,6 +151,12 @@ class WindowSystem {
   // cancels). Asking for leave while the pointer is not over the window
   // posts kMouseLeave at once. False when the window does not exist.
   bool TrackMouse(WindowHandle window, std::uint32_t tracking);
+  // The pointer's position in screen coordinates (a client area counts in
+  // the pixels of its mouse messages); false when it is not known. Any
+  // thread: other threads than the UI thread get the position the UI thread
+  // read last (it reads it again at every wait for messages), since the
+  // platform's pointer may be asked on its own thread only.
+  bool GetCursorPosition(int& x, int& y);
 
   // ---- Focus and activation
 
@@ -233,6 +251,15 @@ class WindowSystem {
   WindowHandle mActive = WindowHandle::kNone;
   WindowHandle mForeground = WindowHandle::kNone;
   Pointer mPointer;
+  // The pointer's screen position as the UI thread read it last.
+  struct CursorReading {
+    bool known = false;
+    int x = 0;
+    int y = 0;
+  };
+  void ReadCursorPosition();
+  std::mutex mCursorMutex;
+  CursorReading mCursor;
   std::array<std::uint8_t, kVirtualKeyCount> mKeys{};
 };
 

@@ -50,6 +50,22 @@ struct WindowDesc {
   WindowProcedure procedure;  // empty: every message gets the default handling
 };
 
+// The desktop's mode: the primary screen's size in pixels and its colour
+// depth in bits per pixel.
+struct ScreenMode {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;
+  friend bool operator==(const ScreenMode&, const ScreenMode&) = default;
+};
+
+// One monitor: its whole rectangle and its work area (the part that panels
+// and docks leave free), both in screen coordinates.
+struct Monitor {
+  Rect bounds;
+  Rect workArea;
+};
+
 // ShowWindow's commands.
 enum class ShowCommand { kHide, kShowNormal, kShow, kMinimize, kRestore };
 

@@ -102,6 +102,8 @@ TEST_F(PumpTest, MouseButtonsWheelAndMoves) {
           MouseMessage(mWindow, MessageId::kLeftButtonUp, 11, 21, 0),
           MouseMessage(mWindow, MessageId::kRightButtonDown, 12, 22, 0),
           MouseMessage(mWindow, MessageId::kRightButtonUp, 12, 22, 0),
+          MouseMessage(mWindow, MessageId::kMiddleButtonDown, 13, 23, shift),
+          MouseMessage(mWindow, MessageId::kMiddleButtonUp, 13, 23, shift),
           host::window::WheelMessage(mWindow, -1, 12, 22, 0),
           host::window::ExtraButtonMessage(mWindow, 2, true, 1, 2, 0)});
   ExpectEvents(Drain(),
@@ -110,7 +112,9 @@ TEST_F(PumpTest, MouseButtonsWheelAndMoves) {
                 {T::kLeftButtonUp, 0, 11, 21},
                 {T::kOtherButton, 1, 12, 22},
                 {T::kOtherButton, 0, 12, 22},
-                {T::kOtherButton, 7, 12, 22},
+                {T::kOtherButton, 3, 13, 23, 1},
+                {T::kOtherButton, 2, 13, 23, 0},
+                {T::kOtherButton, 7, 13, 23},
                 {T::kOtherButton, 5, 1, 2}},
                "mouse");
 }

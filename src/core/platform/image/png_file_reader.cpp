@@ -346,6 +346,9 @@ class PngReader {
     TPngRowTarget target;
     if (mChooseTarget != nullptr && channels == 4) {
       target = (*mChooseTarget)(decoded);
+      if (target.refuse) {
+        return Fail("the display cannot use an image of this size");
+      }
     }
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     if (target.rows != nullptr) {

@@ -46,6 +46,9 @@ bool LoadPngImage(const TString& path, TDecodedImage& image);
 struct TPngRowTarget {
   std::uint8_t* rows = nullptr;
   std::size_t pitch = 0;
+  // The caller cannot use an image of this size: the decode ends there,
+  // before any pixel buffer is allocated, and fails.
+  bool refuse = false;
 };
 // Asked once the image's size and alpha are known (`header` has no pixels
 // yet): where its rows are to be written.

@@ -170,6 +170,9 @@ CDisplay::Attempt CDisplay::TryFullScreenDevice(host::window::WindowHandle windo
 
   mWindow = window;
   mWindowed = false;
+  // The window covers its monitor without a frame while the display is full
+  // screen.
+  mWindows.SetFullScreen(window, true);
   UpdateBounds();
   mDirectDraw->SetPresentArea(TRect());
   mBackBuffer->ColorFill(nullptr, 0);
@@ -223,6 +226,8 @@ Result CDisplay::CreateWindowedDisplay(host::window::WindowHandle window, host::
       Result::DD_OK) {
     return Result::E_FAIL;
   }
+  // A window that was full screen gets its frame back first.
+  mWindows.SetFullScreen(window, false);
   if (!(flags & kKeepWindowPlacement)) {
     PlaceWindow(window, width, height);
   }

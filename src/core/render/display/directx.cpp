@@ -88,7 +88,7 @@ void TDXContext::SetDesktopMode(int32_t colours, int32_t width, int32_t height) 
 }
 
 void TDXContext::ReadDesktopMode() {
-  const auto& config = mSystem.Config();
+  const auto& config = mSystem.RefreshDesktop();
   SetDesktopMode(config.desktopColours, static_cast<int32_t>(config.desktop.width),
                  static_cast<int32_t>(config.desktop.height));
 }

@@ -6,6 +6,7 @@
 #include "base/math/matrix4.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_keys.h"
+#include "core/render/display/monitor_fit.h"
 #include "host/display/caps.h"
 #include "host/display/raster/d3dx.h"
 #include "host/display/raster/render_states.h"
@@ -273,10 +274,23 @@ void TPlatformData::SetDisplayLocked(Request request) {
     flags &= ~TDXContext::kCreateAntialias;
     created = mContext->Create(mGameWindow, request.fullScreen, request.width, request.height, depth, flags);
   }
+  // A device that asked for the low-video-memory mode ("largevramusage")
+  // was made in 16 bits: the display keeps to that mode from now on.
+  if (mContext->RequestedLowMemoryVideo()) {
+    mLowMemoryVideo = true;
+  }
   if (created) {
     OnCreated(request);
   } else {
     OnCreateFailed(request, usable);
+  }
+}
+
+void TPlatformData::CenterWindow(WindowHandle window, uint32_t flags) {
+  const host::window::Rect placed = mWindows.GetWindowRect(window);
+  const host::window::Rect fitted = FitRectToMonitor(mWindows, placed, flags);
+  if (fitted.left != placed.left || fitted.top != placed.top) {
+    mWindows.SetPlacement(window, fitted);
   }
 }
 
@@ -333,6 +347,11 @@ void TPlatformData::SetInitialDeviceState() {
 void TPlatformData::OnCreated(const Request& request) {
   mInFallback = false;
   if (!request.childWindow) {
+    // A window that nobody placed yet opens in the middle of its monitor.
+    const host::window::Rect placed = mWindows.GetWindowRect(mGameWindow);
+    if (!request.fullScreen && placed.left == 0 && placed.top == 0) {
+      CenterWindow(mGameWindow, kFitCentre);
+    }
     mHost.ShowGameWindow(request.fullScreen);
   }
   const host::display::Device3DDesc& desc = mContext->DeviceDesc();

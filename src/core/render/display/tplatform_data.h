@@ -46,6 +46,9 @@ class TPlatformData {
   bool SetFullScreen(bool fullScreen);
   void GetDisplayMode(uint32_t& width, uint32_t& height, bool& fullScreen) const;
   bool IsFullScreen() const { return mFullScreen; }
+  // Moves the window on its monitor without changing its size
+  // (FitRectToMonitor's flags).
+  void CenterWindow(host::window::WindowHandle window, uint32_t flags);
   bool IsDisplayReady() const { return mDisplayReady; }
   uint32_t DisplayBitDepth() const { return mDisplayBitDepth; }
 
@@ -136,6 +139,12 @@ class TPlatformData {
   TString GetRenderHint(const TString& name) const;
   void SetVSync(bool on);
   bool RequiresSquareTextures() const { return mSquareTexturesOnly; }
+  // The device's largest texture; 0 x 0 while there is no device.
+  void GetMaxTextureSize(uint32_t& width, uint32_t& height) const {
+    const bool device = mContext->GetDevice() != nullptr;
+    width = device ? mContext->DeviceDesc().maxTextureWidth : 0;
+    height = device ? mContext->DeviceDesc().maxTextureHeight : 0;
+  }
 
   // The rectangles drawing goes to. The screen rectangle is what the game
   // draws into (2-D coordinates start at its corner), the display rectangle
@@ -204,6 +213,10 @@ class TPlatformData {
 
   // A frame was begun successfully (counts towards repairing in place).
   void NoteWorkingFrame() { ++mWorkingCount; }
+  // The window went inactive: the frames counted so far no longer say that
+  // the device works.
+  void ClearPendingCount() { mWorkingCount = 0; }
+  uint32_t WorkingCount() const { return mWorkingCount; }
   bool IsFatal() const { return mFatal; }
   bool SeparateTextureMemories() const { return mSeparateTextureMemories; }
   bool NoSpecularGouraud() const { return mNoSpecularGouraud; }

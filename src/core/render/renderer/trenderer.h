@@ -90,6 +90,10 @@ class TRenderer : public IRendererBlocks {
   void SetRenderHint(const TString& name, const TString& value) { mDisplay->SetRenderHint(name, value); }
   TString GetRenderHint(const TString& name) const { return mDisplay->GetRenderHint(name); }
   bool RequiresSquareTextures() const { return mDisplay->RequiresSquareTextures(); }
+  // The largest texture the device takes (0 x 0 before there is a device).
+  void GetMaxTextureSize(uint32_t& width, uint32_t& height) const {
+    mDisplay->GetMaxTextureSize(width, height);
+  }
 
   // Flips the debug overlay; answers its previous state.
   bool ToggleDebugOverlay();

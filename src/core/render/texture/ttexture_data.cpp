@@ -1,6 +1,7 @@
 #include "core/render/texture/ttexture_data.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/image/decoded_image.h"
@@ -107,9 +108,15 @@ bool TTextureData::Load(const char* fileName, const char* maskName) {
 
 bool TTextureData::SurfaceSize(TTextureContext& context, const TDecodedImage& image, uint32_t& side,
                                uint32_t& surfaceHeight) const {
-  side = static_cast<uint32_t>(image.edge);
   const bool square = !HasFlag(kTexPlainSurface) && context.Renderer().RequiresSquareTextures();
-  surfaceHeight = square ? side : PowerOfTwoAtLeast(static_cast<uint32_t>(image.height));
+  const auto width = static_cast<uint32_t>(image.width);
+  const auto height = static_cast<uint32_t>(image.height);
+  side = PowerOfTwoAtLeast(square ? std::max(width, height) : width);
+  surfaceHeight = square ? side : PowerOfTwoAtLeast(height);
+  uint32_t maxWidth = 0;
+  uint32_t maxHeight = 0;
+  context.Renderer().GetMaxTextureSize(maxWidth, maxHeight);
+  if (maxWidth > 0 && maxHeight > 0 && (side > maxWidth || surfaceHeight > maxHeight)) return false;
   return (side <= kMaxFastSide && surfaceHeight <= kMaxFastSide) || HasFlag(kTexSystemMemory);
 }
 
@@ -138,17 +145,28 @@ bool TTextureData::LoadPngIntoSurface(TTextureContext& context, const TString& f
   uint32_t* rows = nullptr;
   int32_t pitch = 0;
   TDecodedImage image;
+  // The rows when the surface cannot take them directly: the surface's own
+  // size, never the decoder's square.
+  std::vector<uint32_t> staging;
   // Once the size is known: the surface is made, and takes the rows when
   // it keeps them as they are.
   const bool decoded = LoadPngImageInto(file, image, [&](const TDecodedImage& header) {
     TPngRowTarget target;
     if (HasFlag(kTexAutoAlpha)) SetFlag(kTexAlpha, header.hasAlpha);
-    if (!SurfaceSize(context, header, side, surfaceHeight)) return target;
+    if (!SurfaceSize(context, header, side, surfaceHeight)) {
+      // Refused before any pixel buffer is made.
+      target.refuse = true;
+      return target;
+    }
     PlaceImage(fileName, TString(), header, side, surfaceHeight);
     placed = true;
     if (GetSurface() && BeginDirectLoad(side, surfaceHeight, &rows, &pitch)) {
       target.rows = reinterpret_cast<uint8_t*>(rows);
       target.pitch = static_cast<size_t>(pitch) * sizeof(uint32_t);
+    } else {
+      staging.assign(static_cast<size_t>(side) * surfaceHeight, 0u);
+      target.rows = reinterpret_cast<uint8_t*>(staging.data());
+      target.pitch = static_cast<size_t>(side) * sizeof(uint32_t);
     }
     return target;
   });
@@ -180,7 +198,7 @@ bool TTextureData::LoadPngIntoSurface(TTextureContext& context, const TString& f
   }
   // Too large: refused, as the decoded image was never placed.
   if (!placed) return false;
-  if (!rows && GetSurface()) LoadPixels(side, surfaceHeight, Words(image));
+  if (!rows && GetSurface()) LoadPixels(side, surfaceHeight, staging.data());
   return true;
 }
 
@@ -197,7 +215,15 @@ bool TTextureData::LoadDecoded(const TString& fileName, const TString& file, TSt
       if (maskName.IsEmpty() && !HasFlag(kTexMipmap)) {
         return LoadPngIntoSurface(*context, fileName, file);
       }
-      decoded = LoadPngImage(file, image);
+      // A size the surface cannot have is refused before the decoder makes
+      // its buffer.
+      decoded = LoadPngImageInto(file, image, [&](const TDecodedImage& header) {
+        TPngRowTarget target;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        target.refuse = !SurfaceSize(*context, header, width, height);
+        return target;
+      });
       if (decoded && HasFlag(kTexAutoAlpha)) SetFlag(kTexAlpha, image.hasAlpha);
       break;
     case ImageKind::kJpeg: {
@@ -244,6 +270,14 @@ bool TTextureData::LoadDecoded(const TString& fileName, const TString& file, TSt
   uint32_t surfaceHeight = 0;
   if (!SurfaceSize(*context, image, side, surfaceHeight)) return false;
   PlaceImage(fileName, maskName, image, side, surfaceHeight);
+  // A surface narrower than the decoded square takes its rows closer
+  // together: they move up in place, each to before where it was.
+  if (side < static_cast<uint32_t>(image.edge)) {
+    uint32_t* words = reinterpret_cast<uint32_t*>(image.pixels.get());
+    const auto edge = static_cast<size_t>(image.edge);
+    for (size_t y = 1; y < surfaceHeight; ++y)
+      std::copy_n(words + y * edge, side, words + y * side);
+  }
   if (GetSurface()) LoadPixels(side, surfaceHeight, Words(image));
   return true;
 }

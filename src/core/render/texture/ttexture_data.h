@@ -119,7 +119,10 @@ class TTextureData {
 
  private:
   bool LoadDecoded(const TString& fileName, const TString& fileWithoutOptions, TString maskName);
-  // The surface size for a decoded image; false when it is too large.
+  // The surface size for a decoded image: each side padded to a power of
+  // two on its own, or both to the larger one's where the device takes only
+  // square textures. False when it is too large: above 1024 without the
+  // slow option, or above what the device takes at all.
   bool SurfaceSize(TTextureContext& context, const TDecodedImage& image, uint32_t& side,
                    uint32_t& surfaceHeight) const;
   // Records the names and sizes of an accepted image and makes its surface.

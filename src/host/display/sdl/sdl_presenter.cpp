@@ -37,6 +37,10 @@ void SdlPresenter::Show(const Surface& front, const TRect& area) {
     if (mTexture == nullptr) return;
     mTextureWidth = w;
     mTextureHeight = h;
+    // A window larger than the frame (full screen on the desktop's mode)
+    // shows it scaled with its proportions kept, bars around it; SDL then
+    // reports the mouse in the frame's pixels.
+    SDL_RenderSetLogicalSize(mRenderer, w, h);
   }
   void* pixels = nullptr;
   int pitch = 0;
@@ -49,6 +53,8 @@ void SdlPresenter::Show(const Surface& front, const TRect& area) {
     for (int x = 0; x < w; ++x) out[x] |= 0xFF000000u;
   }
   SDL_UnlockTexture(mTexture);
+  SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+  SDL_RenderClear(mRenderer);
   SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
   SDL_RenderPresent(mRenderer);
   ++mShown;

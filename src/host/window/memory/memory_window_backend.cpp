@@ -1,5 +1,7 @@
 #include "host/window/memory/memory_window_backend.h"
 
+#include <algorithm>
+
 #include "host/window/input_messages.h"
 #include "host/window/window_system.h"
 
@@ -16,7 +18,16 @@ MemoryWindowBackend::MemoryWindowBackend() {
 
 MemoryWindowBackend::~MemoryWindowBackend() = default;
 
-void MemoryWindowBackend::Inject(const Message& message) { mSystem->PostInput(message); }
+void MemoryWindowBackend::Inject(const Message& message) {
+  // A pointer that moves over a window's client area is there on the screen.
+  if (message.id == MessageId::kMouseMove) {
+    if (const WindowState* state = State(message.window)) {
+      mPointer = std::make_pair(state->placement.left + LowHalf(message.lParam),
+                                state->placement.top + HighHalf(message.lParam));
+    }
+  }
+  mSystem->PostInput(message);
+}
 
 void MemoryWindowBackend::Inject(const std::vector<Message>& messages) {
   for (const Message& m : messages) Inject(m);
@@ -144,6 +155,60 @@ bool MemoryWindowBackend::Raise(WindowHandle window) {
   auto it = mWindows.find(window);
   if (it == mWindows.end()) return false;
   ++it->second.raised;
+  return true;
+}
+
+void MemoryWindowBackend::SetFullScreen(WindowHandle window, bool fullScreen) {
+  auto it = mWindows.find(window);
+  if (it == mWindows.end() || it->second.fullScreen == fullScreen) return;
+  WindowState& state = it->second;
+  state.fullScreen = fullScreen;
+  if (fullScreen) {
+    state.windowedPlacement = state.placement;
+    SetPlacement(window, GetMonitorNearest(state.placement).bounds);
+  } else {
+    SetPlacement(window, state.windowedPlacement);
+  }
+}
+
+bool MemoryWindowBackend::IsFullScreen(WindowHandle window) {
+  const WindowState* state = State(window);
+  return state && state->fullScreen;
+}
+
+Monitor MemoryWindowBackend::GetMonitorNearest(const Rect& rect) {
+  if (mMonitors.empty()) return {};
+  // The monitor with the largest share of the rectangle; without one, the
+  // one whose centre is nearest to the rectangle's.
+  const Monitor* best = nullptr;
+  long long bestShare = 0;
+  for (const Monitor& monitor : mMonitors) {
+    const long long w =
+        std::min(rect.right, monitor.bounds.right) - std::max(rect.left, monitor.bounds.left);
+    const long long h =
+        std::min(rect.bottom, monitor.bounds.bottom) - std::max(rect.top, monitor.bounds.top);
+    if (w > 0 && h > 0 && w * h > bestShare) {
+      bestShare = w * h;
+      best = &monitor;
+    }
+  }
+  if (best) return *best;
+  auto distance = [&](const Monitor& m) {
+    const long long dx = (m.bounds.left + m.bounds.right) - (rect.left + rect.right);
+    const long long dy = (m.bounds.top + m.bounds.bottom) - (rect.top + rect.bottom);
+    return dx * dx + dy * dy;
+  };
+  best = &mMonitors.front();
+  for (const Monitor& monitor : mMonitors) {
+    if (distance(monitor) < distance(*best)) best = &monitor;
+  }
+  return *best;
+}
+
+bool MemoryWindowBackend::GetCursorPosition(int& x, int& y) {
+  if (!mPointer) return false;
+  x = mPointer->first;
+  y = mPointer->second;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/window/memory/memory_host_window.h"
@@ -29,6 +30,8 @@ class MemoryWindowBackend : public WindowBackend {
     bool minimized = false;
     std::uint64_t hostParent = 0;  // native id of the host window, 0 for none
     int raised = 0;                // how often it was brought to the front
+    bool fullScreen = false;
+    Rect windowedPlacement;  // where it goes back to when full screen ends
   };
   // A message box the engine showed.
   struct MessageBoxShown {
@@ -52,6 +55,15 @@ class MemoryWindowBackend : public WindowBackend {
 
   // The state of a window (null for none).
   const WindowState* State(WindowHandle window) const;
+
+  // The screen: the desktop's mode and the monitors (the first is the
+  // primary one). One 1920 x 1080 monitor of 32 bits until a test says
+  // otherwise; its work area leaves a 40-pixel panel at the bottom.
+  void SetDesktopMode(const ScreenMode& mode) { mDesktop = mode; }
+  void SetMonitors(std::vector<Monitor> monitors) { mMonitors = std::move(monitors); }
+  // Where the pointer is in screen coordinates (the injected mouse moves
+  // put it over their window's client area too); nullopt: not known.
+  void SetPointer(std::optional<std::pair<int, int>> position) { mPointer = position; }
 
   // Cursors: the one shown now, whether it is visible, the image of a cursor.
   CursorHandle CurrentCursor() const { return mCurrentCursor; }
@@ -96,6 +108,11 @@ class MemoryWindowBackend : public WindowBackend {
   bool IsVisible(WindowHandle window) override;
   bool IsMinimized(WindowHandle window) override;
   bool Raise(WindowHandle window) override;
+  void SetFullScreen(WindowHandle window, bool fullScreen) override;
+  bool IsFullScreen(WindowHandle window) override;
+  ScreenMode GetDesktopMode() override { return mDesktop; }
+  Monitor GetMonitorNearest(const Rect& rect) override;
+  bool GetCursorPosition(int& x, int& y) override;
   bool AttachHostWindow(std::uint64_t nativeId) override;
   bool IsHostWindowAlive(std::uint64_t nativeId) override;
   void DeliverToHostWindow(std::uint64_t nativeId, MessageId id, std::uintptr_t wParam,
@@ -120,6 +137,9 @@ class MemoryWindowBackend : public WindowBackend {
  private:
   WindowSystem* mSystem = nullptr;
   std::atomic<std::uint32_t> mNow{1000};
+  ScreenMode mDesktop{1920, 1080, 32};
+  std::vector<Monitor> mMonitors{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
+  std::optional<std::pair<int, int>> mPointer;
   std::map<WindowHandle, WindowState> mWindows;
   std::map<std::uint64_t, std::unique_ptr<MemoryHostWindow>> mHosts;
   std::uint64_t mNextHostId = 0x00A00001;

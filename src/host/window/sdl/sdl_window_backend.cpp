@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_syswm.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/window/window_system.h"
@@ -148,6 +149,83 @@ bool SdlWindowBackend::Raise(WindowHandle window) {
   SDL_Window* sdl = SdlWindow(window);
   if (!sdl) return false;
   SDL_RaiseWindow(sdl);
+  return true;
+}
+
+void SdlWindowBackend::SetFullScreen(WindowHandle window, bool fullScreen) {
+  SDL_Window* sdl = SdlWindow(window);
+  if (!sdl || mEmbedded.count(window) != 0) return;
+  // Full screen keeps the desktop's mode: the window covers its monitor and
+  // the presenter scales the frame into it.
+  SDL_SetWindowFullscreen(sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool SdlWindowBackend::IsFullScreen(WindowHandle window) {
+  SDL_Window* sdl = SdlWindow(window);
+  return sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+ScreenMode SdlWindowBackend::GetDesktopMode() {
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return {};
+  int bits = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+  // Formats of 32 bits per pixel with an unused byte report 24.
+  if (bits == 24 && SDL_BYTESPERPIXEL(mode.format) == 4) bits = 32;
+  return {mode.w, mode.h, bits};
+}
+
+Monitor SdlWindowBackend::GetMonitorNearest(const Rect& rect) {
+  const int count = SDL_GetNumVideoDisplays();
+  Monitor best;
+  long long bestShare = -1;
+  long long bestDistance = 0;
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect bounds{};
+    SDL_Rect usable{};
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+    if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = bounds;
+    const Monitor monitor{{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h},
+                          {usable.x, usable.y, usable.x + usable.w, usable.y + usable.h}};
+    const long long w =
+        std::min(rect.right, monitor.bounds.right) - std::max(rect.left, monitor.bounds.left);
+    const long long h =
+        std::min(rect.bottom, monitor.bounds.bottom) - std::max(rect.top, monitor.bounds.top);
+    const long long share = w > 0 && h > 0 ? w * h : 0;
+    const long long dx = (monitor.bounds.left + monitor.bounds.right) - (rect.left + rect.right);
+    const long long dy = (monitor.bounds.top + monitor.bounds.bottom) - (rect.top + rect.bottom);
+    const long long distance = dx * dx + dy * dy;
+    if (share > bestShare || (share == bestShare && share == 0 && distance < bestDistance)) {
+      best = monitor;
+      bestShare = share;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+bool SdlWindowBackend::GetCursorPosition(int& x, int& y) {
+  int globalX = 0;
+  int globalY = 0;
+  SDL_GetGlobalMouseState(&globalX, &globalY);
+  x = globalX;
+  y = globalY;
+  // Over one of our windows whose frames are scaled into it (full screen),
+  // the client area counts in the frame's pixels, as its mouse messages do.
+  for (const auto& [handle, window] : mWindows) {
+    int left = 0, top = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(window.get(), &left, &top);
+    SDL_GetWindowSize(window.get(), &width, &height);
+    if (globalX < left || globalY < top || globalX >= left + width || globalY >= top + height)
+      continue;
+    SDL_Renderer* renderer = SDL_GetRenderer(window.get());
+    if (!renderer) break;
+    float logicalX = 0;
+    float logicalY = 0;
+    SDL_RenderWindowToLogical(renderer, globalX - left, globalY - top, &logicalX, &logicalY);
+    x = left + static_cast<int>(logicalX);
+    y = top + static_cast<int>(logicalY);
+    break;
+  }
   return true;
 }
 

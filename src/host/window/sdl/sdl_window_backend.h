@@ -43,6 +43,11 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   bool IsVisible(WindowHandle window) override;
   bool IsMinimized(WindowHandle window) override;
   bool Raise(WindowHandle window) override;
+  void SetFullScreen(WindowHandle window, bool fullScreen) override;
+  bool IsFullScreen(WindowHandle window) override;
+  ScreenMode GetDesktopMode() override;
+  Monitor GetMonitorNearest(const Rect& rect) override;
+  bool GetCursorPosition(int& x, int& y) override;
   bool AttachHostWindow(std::uint64_t nativeId) override;
   bool IsHostWindowAlive(std::uint64_t nativeId) override;
   void DeliverToHostWindow(std::uint64_t nativeId, MessageId id, std::uintptr_t wParam,

@@ -188,6 +188,24 @@ TEST_F(TPlatformDataTest, RunningOutOfVideoMemorySwitchesTo16BitFullScreenWithOn
   EXPECT_EQ(Boxes().size(), 1u);
 }
 
+// "largevramusage" on the adapter that expands indexed vertices makes a
+// 16-bit device, and the display keeps to the low-video-memory mode it asked
+// for: full screen in 16 bits from then on.
+TEST_F(TPlatformDataTest, LargeVideoMemoryUseOnTheExpandingAdapterKeepsTheLowMemoryMode) {
+  DisplayConfig config = DefaultMachine();
+  config.adapters[0].identifier.description = "SiS Mirage 3 Graphics";
+  config.adapters[0].modes = {{640, 480, 16, 60}, {640, 480, 32, 60}};
+  Open(config);
+  mSettings.SetConfig(kSettingLargeVramUsage, "1");
+  auto display = MakeDisplay();
+  display->SetDisplay(640, 480, true, false, false, false);
+  ASSERT_TRUE(display->IsDisplayReady());
+  EXPECT_EQ(display->DisplayBitDepth(), 16u);
+  EXPECT_TRUE(display->IsLowMemoryVideo());
+  EXPECT_FALSE(display->SetFullScreen(false)) << "no window in the low-video-memory mode";
+  EXPECT_TRUE(display->IsFullScreen());
+}
+
 TEST_F(TPlatformDataTest, EarlyReturnsLeaveTheDisplayAlone) {
   auto display = MakeDisplay();
   mHost.hiddenFullScreen = true;

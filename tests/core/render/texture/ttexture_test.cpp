@@ -134,6 +134,31 @@ TEST_F(TTextureTest, SurfacesArePowersOfTwoAndSquareWhereTheDeviceNeedsIt) {
   EXPECT_EQ(texture->Data()->SurfaceHeight(), 512u);
 }
 
+// Where the device takes textures of any proportions each side is padded on
+// its own; an image with a side the device cannot take at all is refused
+// while its size is read, even with the slow option (a 4097-pixel side
+// once became an 8192 x 8192 buffer).
+TEST_F(TTextureTest, EachSideIsPaddedOnItsOwnAndSidesTheDeviceCannotTakeAreRefused) {
+  AddSolidPng("tall.png", 20, 600, kRed);
+  std::shared_ptr<TTexture> tall = Get("tall.png");
+  ASSERT_TRUE(tall);
+  EXPECT_EQ(tall->Data()->SurfaceWidth(), 32u);
+  EXPECT_EQ(tall->Data()->SurfaceHeight(), 1024u);
+  EXPECT_EQ(tall->Data()->PaddingX(), 6);
+
+  AddSolidPng("huge.png", 4097, 1, kRed);
+  EXPECT_FALSE(Get("huge.png?slow"));
+  EXPECT_NE(ReadLog().find("huge.png: the display cannot use an image of this size"),
+            std::string::npos)
+      << ReadLog();
+  // The device's largest side still loads slowly.
+  AddSolidPng("edge.png", 4096, 2, kRed);
+  std::shared_ptr<TTexture> edge = Get("edge.png?slow");
+  ASSERT_TRUE(edge);
+  EXPECT_EQ(edge->Data()->SurfaceWidth(), 4096u);
+  EXPECT_EQ(edge->Data()->SurfaceHeight(), 2u);
+}
+
 TEST_F(TTextureTest, ImagesAboveTheLimitLoadOnlySlowAndThenNeverDraw) {
   AddSolidPng("long.png", 1025, 10, kRed);
   EXPECT_FALSE(Get("long.png"));

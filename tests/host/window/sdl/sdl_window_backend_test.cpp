@@ -179,6 +179,39 @@ TEST_F(SdlWindowBackendTest, ClipboardTextAndImageCursorsGoThroughSdl) {
   EXPECT_NE(mSystem->ArrowCursor(), CursorHandle::kNone);
 }
 
+// The virtual server's one screen is 800 x 600 in 24-bit colour: that is
+// the desktop, the monitor and what full screen covers; the pointer is
+// where the server has it.
+TEST_F(SdlWindowBackendTest, TheDesktopMonitorFullScreenAndPointerAreTheServers) {
+  const ScreenMode desktop = mSystem->GetDesktopMode();
+  EXPECT_EQ(desktop.width, 800);
+  EXPECT_EQ(desktop.height, 600);
+  EXPECT_GE(desktop.bitsPerPixel, 24);
+  const Monitor monitor = mSystem->GetMonitorNearest({900, 700, 1000, 800});
+  EXPECT_EQ(monitor.bounds, (Rect{0, 0, 800, 600}));
+
+  RecordingProcedure procedure;
+  const WindowHandle window = MakeWindow(procedure, WindowHandle::kNone, true);
+  ASSERT_NE(window, WindowHandle::kNone);
+  const auto xid = static_cast<Window>(mSdl->X11WindowOf(window));
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(xid); }));
+  EXPECT_FALSE(mSystem->IsFullScreen(window));
+  ASSERT_TRUE(mSystem->SetFullScreen(window, true));
+  EXPECT_TRUE(mSystem->IsFullScreen(window));
+  EXPECT_TRUE(PumpUntil([&] {
+    return mSystem->GetClientRect(window) == Rect{0, 0, 800, 600};
+  })) << mSystem->GetClientRect(window).Width()
+      << "x" << mSystem->GetClientRect(window).Height();
+  ASSERT_TRUE(mSystem->SetFullScreen(window, false));
+  EXPECT_FALSE(mSystem->IsFullScreen(window));
+
+  XTestFakeMotionEvent(mX, -1, 123, 45, CurrentTime);
+  XSync(mX, False);
+  int x = 0, y = 0;
+  EXPECT_TRUE(PumpUntil([&] { return mSystem->GetCursorPosition(x, y) && x == 123 && y == 45; }))
+      << x << "," << y;
+}
+
 TEST_F(SdlWindowBackendTest, AnEmbeddedWindowIsTheHostsChildAndTalksThroughClientMessages) {
   const Window hostX = XCreateSimpleWindow(mX, DefaultRootWindow(mX), 0, 0, 960, 720, 0, 0, 0);
   XMapWindow(mX, hostX);
