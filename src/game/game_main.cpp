@@ -10,7 +10,7 @@
 #include "core/render/renderer/trenderer.h"
 #include "core/sound/tsound.h"
 #include "core/windows/kinds/engine_windows.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 #include "framework/core/services/hadex.h"
 #include "framework/core/values/value_manager.h"
 #include "framework/particles/particle_assembly.h"
