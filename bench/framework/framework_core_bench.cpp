@@ -11,7 +11,7 @@
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_mappable.h"
 #include "framework/core/binding/lua_utilities.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 #include "framework/core/events/lua_event_dispatcher.h"
 #include "framework/core/events/updateable.h"
 

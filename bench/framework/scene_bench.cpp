@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/platform/tasks/task_list.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 #include "framework/scene/controller/scene_controller.h"
 
 #include "framework/scene/controller/scene_saver.h"

@@ -14,7 +14,7 @@
 #include "core/sound/tsound.h"
 #include "core/windows/kinds/engine_windows.h"
 #include "framework/core/binding/lua_utilities.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 #include "framework/core/services/hadex.h"
 #include "framework/core/values/value_manager.h"
 #include "framework/editor/editor_assembly.h"

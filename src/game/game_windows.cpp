@@ -4,7 +4,7 @@
 #include "core/app/tplatform.h"
 #include "core/app/tplatform_impl.h"
 #include "core/windows/kinds/engine_windows.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 #include "game/game_scene_services.h"
 #include "lua/lauxlib.h"
 

@@ -5,8 +5,8 @@
 //   UpdateDataSource(system, source, numbers...)   -> boolean
 #include "core/particles/lua_particle_system.h"
 #include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_value_copy.h"
-#include "framework/core/binding/vlua_table.h"
 #include "framework/particles/particle_node.h"
 #include "lua/lauxlib.h"
 

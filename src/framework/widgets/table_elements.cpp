@@ -1,8 +1,8 @@
 #include "framework/widgets/table_elements.h"
 
 #include "framework/core/binding/lua_composite_values.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
-#include "framework/core/binding/vlua_table.h"
 
 namespace {
 

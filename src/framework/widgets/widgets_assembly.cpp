@@ -1,6 +1,6 @@
 #include "framework/widgets/widgets_assembly.h"
 
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/manager/scene_manager.h"
 #include "framework/widgets/controls/radio_group_declaration.h"

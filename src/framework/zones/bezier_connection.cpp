@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/platform/log/log.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/zones/zone_controller.h"
 #include "framework/zones/zone_point.h"
 

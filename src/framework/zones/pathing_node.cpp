@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/platform/tasks/task_list.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/events/updateable.h"
 #include "framework/core/framework_platform.h"
 #include "framework/scene/description/scene_description.h"

@@ -1,6 +1,6 @@
 #include "framework/zones/zone.h"
 
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/zones/zone_controller.h"
 #include "framework/zones/zone_point.h"
 #include "framework/zones/zone_point_connection.h"

@@ -2,8 +2,8 @@
 
 #include <limits>
 
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
-#include "framework/core/binding/vlua_table.h"
 #include "framework/scene/nodes/draw_state.h"
 #include "framework/zones/bezier_connection.h"
 #include "framework/zones/catmull_rom_connection.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/zones/zone.h"
 #include "framework/zones/zone_debug_canvas.h"
 #include "framework/zones/zone_point_connection.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/zones/zone_controller.h"
 #include "framework/zones/zone_debug_canvas.h"
 #include "framework/zones/zone_point.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "framework/core/binding/lua_table.h"
+#include "framework/core/binding/script.h"
 #include "framework/core/binding/string_hash.h"
-#include "framework/core/binding/vlua_table.h"
-#include "framework/core/binding/vscript.h"
 #include "framework/core/framework_platform.h"
 #include "framework/core/values/value_manager.h"
 #include "framework/scene/controller/scene_controller.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/values/value_manager.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/sprites/sprite.h"

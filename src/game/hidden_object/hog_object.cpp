@@ -1,8 +1,8 @@
 #include "game/hidden_object/hog_object.h"
 
 #include "core/platform/script/tscript_code.h"
-#include "framework/core/binding/vlua_table.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/lua_table.h"
+#include "framework/core/binding/script.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/scene/description/scene_description.h"
 #include "game/hidden_object/hog_game.h"

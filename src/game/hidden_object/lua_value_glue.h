@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/nodes/scene_node.h"
 #include "lua/lua.h"
 

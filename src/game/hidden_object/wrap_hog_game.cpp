@@ -3,7 +3,7 @@
 // Arguments are converted, not checked; only the three set-up methods raise
 // errors.
 #include "framework/core/binding/lua_binding.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/sprites/sprite.h"
 #include "game/hidden_object/hog_game.h"
 #include "game/hidden_object/hog_object.h"

@@ -1,7 +1,7 @@
 // The Lua side of the match-three game: the methods of the package "r3" and
 // the table that "OnMatchRemoved" hands to the scripts.
 #include "framework/core/binding/lua_binding.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "game/match_three/game.h"
 #include "lua/lua.h"
 

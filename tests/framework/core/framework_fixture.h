@@ -16,7 +16,7 @@
 #include "core/platform/tasks/platform_time.h"
 #include "core/platform/tasks/task_list.h"
 #include "framework/core/binding/lua_utilities.h"
-#include "framework/core/binding/vlua_wrapper.h"
+#include "framework/core/binding/lua_wrapper.h"
 #include "host/os/folders.h"
 #include "lua/lauxlib.h"
 #include "lua/lua.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 #include "framework/core/services/hadex.h"
 #include "framework_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "../core/hadex_fixture.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/description/scene_description.h"
 #include "framework/scene/nodes/v2d_node.h"

@@ -3,7 +3,7 @@
 // open a layer declared in a scene file and get its value back.
 #include <gtest/gtest.h>
 
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 #include "framework/particles/particle_assembly.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/scene_assembly.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 #include "scene_manager_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../core/framework_fixture.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "scene_manager_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/platform/settings/settings_store.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/manager/scene_manager.h"
 #include "framework/scene/manager/scene_modal.h"

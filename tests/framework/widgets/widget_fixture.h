@@ -12,7 +12,7 @@
 #include "core/render/sprites/sprite_context.h"
 #include "core/render/text/default_font.h"
 #include "core/render/text/tfont_cache.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/drawing/scene_renderer.h"
 #include "framework/scene/manager/scene_input.h"
 #include "framework/scene/nodes/scene_context.h"

@@ -1,6 +1,6 @@
 #include "framework/core/binding/safe_close_state.h"
 
-#include "framework/core/binding/vlua_wrapper.h"
+#include "framework/core/binding/lua_wrapper.h"
 
 VSafeCloseState::VSafeCloseState(lua_State* state) : mState(state) { Schedule(0, false, true, false); }
 

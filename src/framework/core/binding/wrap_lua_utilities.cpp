@@ -2,9 +2,9 @@
 // "StringReplace".
 #include <vector>
 
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/lua_utility_globals.h"
-#include "framework/core/binding/vlua_table.h"
 #include "lua/lauxlib.h"
 
 namespace {

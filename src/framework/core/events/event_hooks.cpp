@@ -5,10 +5,10 @@
 #include <set>
 #include <vector>
 
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/lua_value_copy.h"
 #include "framework/core/binding/string_hash.h"
-#include "framework/core/binding/vlua_table.h"
 #include "lua/lauxlib.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/platform/text/tstring.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 
 class VLuaMethodTable;
 

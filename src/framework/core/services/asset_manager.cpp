@@ -4,8 +4,8 @@
 
 #include "core/platform/log/log.h"
 #include "core/platform/xml/txmlnode.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
-#include "framework/core/binding/vlua_table.h"
 #include "framework/core/core_scripts.h"
 
 namespace {

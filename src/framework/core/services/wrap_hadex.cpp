@@ -1,6 +1,6 @@
 // The Lua side of the core object: the "hadex" methods and the timers.
 #include "framework/core/binding/lua_binding.h"
-#include "framework/core/binding/vlua_wrapper.h"
+#include "framework/core/binding/lua_wrapper.h"
 #include "framework/core/services/hadex.h"
 #include "lua/lauxlib.h"
 

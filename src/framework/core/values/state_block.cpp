@@ -1,8 +1,8 @@
 #include "framework/core/values/state_block.h"
 
 #include "core/platform/prefs/tprefs.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_table_text.h"
-#include "framework/core/binding/vlua_table.h"
 #include "framework/core/values/app_state.h"
 
 TPrefs* RBlock::ResolveSlot() {

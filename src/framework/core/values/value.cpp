@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/platform/xml/txmlnode.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/values/app_state.h"
 
 namespace {

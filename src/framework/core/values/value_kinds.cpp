@@ -5,8 +5,8 @@
 
 #include "core/platform/script/lua_values.h"
 #include "core/platform/xml/txmlnode.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
-#include "framework/core/binding/vlua_table.h"
 #include "framework/core/framework_platform.h"
 #include "framework/core/values/app_state.h"
 #include "framework/core/values/localizer.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "core/platform/script/lua_values.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
-#include "framework/core/binding/vlua_table.h"
 #include "framework/core/core_scripts.h"
 #include "framework/core/values/value_kinds.h"
 

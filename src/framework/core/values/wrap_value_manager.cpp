@@ -2,8 +2,8 @@
 
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_composite_values.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
-#include "framework/core/binding/vlua_table.h"
 #include "framework/core/values/value_manager.h"
 #include "lua/lauxlib.h"
 

@@ -1,6 +1,6 @@
 #include "framework/scene/3d/camera.h"
 
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/effects/table_numbers.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/render/renderer/trenderer.h"
 #include "core/render/texture/ttexture.h"
 #include "core/render/texture/ttexture_context.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/scene/3d/object_node_renderer.h"
 #include "framework/scene/drawing/scene_renderer.h"

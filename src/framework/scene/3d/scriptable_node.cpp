@@ -1,7 +1,7 @@
 #include "framework/scene/3d/scriptable_node.h"
 
 #include "framework/core/binding/lua_binding.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 
 void VScriptableNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   VSceneNode::RegisterLuaMethods(methods);

@@ -1,6 +1,6 @@
 #include "framework/scene/3d/v3d_node.h"
 
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/effects/table_numbers.h"
 
 VSceneNode* V3DNode::Create() { return new V3DNode(); }

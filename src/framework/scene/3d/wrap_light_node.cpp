@@ -1,6 +1,6 @@
 // The Lua methods of the light node.
 #include "framework/core/binding/lua_binding.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/3d/light_node.h"
 #include "framework/scene/3d/lua_arguments.h"
 

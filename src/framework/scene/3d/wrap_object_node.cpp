@@ -1,6 +1,6 @@
 // The Lua methods of the object node.
 #include "framework/core/binding/lua_binding.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/3d/lua_arguments.h"
 #include "framework/scene/3d/object_node.h"
 

@@ -6,9 +6,9 @@
 
 #include "core/platform/log/log.h"
 #include "core/platform/script/lua_values.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
-#include "framework/core/binding/vlua_table.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 #include "framework/scene/controller/scene_saver.h"
 #include "framework/scene/description/scene_text_writer.h"
 #include "lua/lauxlib.h"

@@ -4,8 +4,8 @@
 
 #include "core/platform/log/log.h"
 #include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
-#include "framework/core/binding/vlua_table.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/scripts/scene_scripts.h"
 #include "lua/lauxlib.h"

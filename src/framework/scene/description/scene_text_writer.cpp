@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "core/platform/script/lua_values.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_table_text.h"
-#include "framework/core/binding/vlua_table.h"
 
 namespace {
 

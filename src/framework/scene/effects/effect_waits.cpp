@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 
 void VEffectWaits::AddWaiter(uint32_t id, lua_State* thread, std::shared_ptr<VScript> script) {
   mWaiters[id][thread] = std::move(script);

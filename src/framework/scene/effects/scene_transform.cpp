@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/effects/table_numbers.h"
 #include "framework/scene/nodes/v2d_node.h"
 

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 
 std::optional<float> TableNumberAt(const VLuaTable& table, int index) {
   lua_State* L = table.GetState();

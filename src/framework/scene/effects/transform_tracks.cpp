@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/effects/scene_transform.h"
 #include "framework/scene/effects/table_numbers.h"
 

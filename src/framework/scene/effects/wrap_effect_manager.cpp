@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
-#include "framework/core/binding/vlua_table.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 #include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/effects/effect_waits.h"
 #include "framework/scene/nodes/scene_node.h"

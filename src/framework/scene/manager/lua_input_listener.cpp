@@ -1,7 +1,7 @@
 #include "framework/scene/manager/lua_input_listener.h"
 
 #include "framework/core/binding/lua_binding.h"
-#include "framework/core/binding/vlua_wrapper.h"
+#include "framework/core/binding/lua_wrapper.h"
 #include "framework/scene/manager/scene_lua_nodes.h"
 
 namespace {

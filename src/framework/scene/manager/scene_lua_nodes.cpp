@@ -2,7 +2,7 @@
 
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_mappable.h"
-#include "framework/core/binding/vlua_wrapper.h"
+#include "framework/core/binding/lua_wrapper.h"
 #include "framework/scene/effects/scene_effect.h"
 #include "framework/scene/manager/lua_input_listener.h"
 #include "framework/scene/nodes/scene_node.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/framework_platform.h"
 #include "framework/scene/drawing/scene_window_pass.h"
 

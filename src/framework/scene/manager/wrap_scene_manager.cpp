@@ -3,10 +3,10 @@
 // adds to the "scene" package.
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
-#include "framework/core/binding/vlua_table.h"
-#include "framework/core/binding/vlua_wrapper.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/lua_wrapper.h"
+#include "framework/core/binding/script.h"
 #include "framework/scene/drawing/scene_window_pass.h"
 #include "framework/scene/manager/scene_lua_nodes.h"
 #include "framework/scene/manager/scene_manager.h"

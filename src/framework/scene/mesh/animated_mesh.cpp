@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/effects/scene_transform.h"
 #include "lua/lua.h"
 

@@ -9,7 +9,7 @@
 #include "core/platform/log/log.h"
 #include "core/render/renderer/trenderer.h"
 #include "core/render/texture/ttexture.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/mesh/finite_transform.h"
 #include "lua/lua.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/render/renderer/trenderer.h"
 #include "core/render/texture/ttexture.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/events/updateable.h"
 #include "framework/core/framework_platform.h"
 #include "framework/scene/description/scene_description.h"

@@ -1,6 +1,6 @@
 // The Lua methods of a grid whose vertices carry transform tracks.
 #include "framework/core/binding/lua_binding.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/mesh/animated_mesh.h"
 #include "lua/lauxlib.h"
 

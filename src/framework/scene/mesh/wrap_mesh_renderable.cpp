@@ -3,7 +3,7 @@
 // {x, y}, and a missing or non-table vector (or a NaN or infinite element)
 // reads as 0.
 #include "framework/core/binding/lua_binding.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/3d/lua_arguments.h"
 #include "framework/scene/mesh/mesh_renderable.h"
 #include "lua/lauxlib.h"

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "framework/core/binding/lua_composite_values.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/description/scene_description.h"
 
 VDrawSpec::VDrawSpec(const TVec2& position, const TVec2& scale, float rotation) {

@@ -7,7 +7,7 @@
 #include "base/math/matrix4.h"
 #include "core/platform/tasks/clock.h"
 #include "core/platform/tasks/platform_time.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/description/scene_description.h"
 
 namespace {

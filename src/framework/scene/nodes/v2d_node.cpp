@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "framework/core/binding/lua_composite_values.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/description/scene_description.h"
 #include "lua/lua.h"
 

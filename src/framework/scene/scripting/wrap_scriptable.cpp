@@ -2,7 +2,7 @@
 // "IsPlaying", "GetThread", "KillThread" and "KillAllThreads".
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_value_copy.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 #include "framework/scene/scripting/scriptable.h"
 #include "lua/lauxlib.h"
 

@@ -4,8 +4,8 @@
 
 #include "core/render/anim/tanimated_texture.h"
 #include "framework/core/binding/lua_binding.h"
-#include "framework/core/binding/vlua_table.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/lua_table.h"
+#include "framework/core/binding/script.h"
 #include "framework/scene/description/scene_description.h"
 #include "framework/scene/scripts/scene_scripts.h"
 

@@ -9,7 +9,7 @@
 #include "core/render/anim/tanimated_texture.h"
 #include "core/render/renderer/trenderer.h"
 #include "core/render/texture/ttexture.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/core/services/hadex.h"
 #include "framework/scene/description/scene_description.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/nodes/scene_context.h"
 
 namespace {

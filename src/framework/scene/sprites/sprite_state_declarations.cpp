@@ -1,6 +1,6 @@
 #include "framework/scene/sprites/sprite_state_declarations.h"
 
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/sprites/sprite_state_switcher.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "core/platform/log/log.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/scene/description/scene_description.h"
 #include "framework/scene/sprites/sprite_state_declarations.h"

@@ -1,7 +1,7 @@
 // The Lua methods of a state switcher, added to its owner's method table.
 // Missing names read as empty strings.
 #include "framework/core/binding/lua_binding.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/sprites/sprite_state_switcher.h"
 
 namespace {

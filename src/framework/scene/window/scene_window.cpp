@@ -7,7 +7,7 @@
 #include "core/render/anim/tanimated_texture.h"
 #include "core/render/texture/ttexture.h"
 #include "core/render/texture/ttexture_context.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/scene/3d/camera.h"
 #include "framework/scene/drawing/scene_drawing.h"

@@ -1,7 +1,7 @@
 #include "framework/widgets/controls/sprite_button.h"
 
 #include "core/render/texture/ttexture.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/services/hadex.h"
 #include "framework/scene/manager/scene_manager.h"
 #include "framework/scene/manager/scene_modal.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/math/matrix4.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/widgets/controls/sprite_button.h"
 #include "framework/widgets/description_keys.h"
 

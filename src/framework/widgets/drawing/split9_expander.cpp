@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/render/texture/ttexture.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/drawing/scene_renderer.h"
 #include "framework/widgets/table_elements.h"
 

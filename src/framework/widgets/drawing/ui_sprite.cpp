@@ -2,7 +2,7 @@
 
 #include "core/render/renderer/trenderer.h"
 #include "core/render/texture/ttexture.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/framework_platform.h"
 #include "framework/scene/manager/scene_input.h"
 #include "framework/scene/nodes/node_updates.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/services/hadex.h"
 #include "framework/core/values/value_manager.h"
 #include "framework/widgets/description_keys.h"

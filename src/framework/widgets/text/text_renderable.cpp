@@ -10,7 +10,7 @@
 #include "core/render/renderer/trenderer.h"
 #include "core/render/sprites/ttext_sprite.h"
 #include "core/render/texture/ttexture.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/framework_platform.h"
 #include "framework/scene/drawing/texture_refresh_handler.h"
 #include "framework/widgets/description_keys.h"

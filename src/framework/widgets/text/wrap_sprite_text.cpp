@@ -2,7 +2,7 @@
 // and "SetMonitor" (a function or a value name, then an optional period in
 // milliseconds; anything else stops the monitor).
 #include "framework/core/binding/lua_binding.h"
-#include "framework/core/binding/vlua_wrapper.h"
+#include "framework/core/binding/lua_wrapper.h"
 #include "framework/widgets/text/sprite_text.h"
 
 void VSpriteText::RegisterLuaMethods(VLuaMethodTable& methods) {

@@ -1,7 +1,7 @@
 // The Lua global "GetTextSize": the last argument must be a text description
 // table; answers the width and height of its laid-out text.
 #include "framework/core/binding/lua_binding.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/widgets/text/text_measure.h"
 #include "lua/lauxlib.h"
 

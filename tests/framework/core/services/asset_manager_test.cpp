@@ -7,7 +7,7 @@
 
 #include "../state_fixture.h"
 #include "core/platform/assets/tasset_manager.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "../../core/framework_fixture.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_mappable.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 
 // A Lua world for reading description tables and calling node methods.
 class Nodes3DTest : public FrameworkTest {

@@ -5,8 +5,8 @@
 
 #include "../../core/framework_fixture.h"
 #include "core/platform/tasks/clock.h"
-#include "framework/core/binding/vlua_table.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/lua_table.h"
+#include "framework/core/binding/script.h"
 #include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/effects/effect_waits.h"
 #include "framework/scene/effects/scene_fade.h"

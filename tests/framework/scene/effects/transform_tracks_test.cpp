@@ -5,7 +5,7 @@
 
 #include "../../core/framework_fixture.h"
 #include "framework/core/binding/lua_package.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/effects/scene_transform.h"
 
 namespace {

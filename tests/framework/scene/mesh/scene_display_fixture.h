@@ -8,7 +8,7 @@
 #include "../../core/framework_fixture.h"
 #include "core/render/content/tmodel.h"
 #include "fixture_scenes.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/scene/drawing/scene_renderer.h"
 #include "framework/scene/nodes/scene_context.h"

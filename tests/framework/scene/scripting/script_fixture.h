@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "../../core/hadex_fixture.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 #include "framework/scene/nodes/scene_context.h"
 #include "lua/lua.h"
 

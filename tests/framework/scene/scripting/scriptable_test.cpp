@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/3d/scriptable_node.h"
 #include "script_fixture.h"
 

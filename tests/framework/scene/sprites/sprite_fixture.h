@@ -5,9 +5,9 @@
 
 #include "../../../core/render/texture/texture_fixture.h"
 #include "core/render/anim/tanimated_texture.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
-#include "framework/core/binding/vlua_table.h"
-#include "framework/core/binding/vlua_wrapper.h"
+#include "framework/core/binding/lua_wrapper.h"
 #include "framework/scene/drawing/scene_renderer.h"
 #include "framework/scene/nodes/scene_context.h"
 #include "framework/scene/sprites/sprite.h"

@@ -4,7 +4,7 @@
 
 #include "../widget_fixture.h"
 #include "core/render/texture/ttexture.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/drawing/scene_renderer.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/render/sprites/ttext_sprite.h"
 #include "core/render/texture/ttexture.h"
 #include "framework/core/binding/lua_binding.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/widgets/text/text_measure.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <memory>
 
 #include "../framework_fixture.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 
 namespace {
 

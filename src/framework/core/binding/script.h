@@ -69,7 +69,7 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
 
   void RegisterLuaMethods(VLuaMethodTable& methods) override;
 
-  // The Lua side (wrap_vscript.cpp).
+  // The Lua side (wrap_script.cpp).
   int LuaStart(lua_State* L);
   int LuaResume(lua_State* L);
   // Arms the resume of the script object of the calling state and yields it.

@@ -1,4 +1,4 @@
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 
 #include <set>
 #include <string>

@@ -1,4 +1,4 @@
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 
 #include <algorithm>
 
@@ -7,8 +7,8 @@
 #include "framework/core/binding/lua_package.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/lua_value_copy.h"
+#include "framework/core/binding/lua_wrapper.h"
 #include "framework/core/binding/safe_close_state.h"
-#include "framework/core/binding/vlua_wrapper.h"
 #include "lua/lauxlib.h"
 #include "lua/lualib.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "framework/core/binding/lua_composite_values.h"
-#include "framework/core/binding/vlua_wrapper.h"
+#include "framework/core/binding/lua_wrapper.h"
 
 // A handle on a Lua table with the reads the framework core needs: fields
 // looked up through the table's "parent" chain, typed reads with defaults,

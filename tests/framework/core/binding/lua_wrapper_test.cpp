@@ -1,7 +1,7 @@
 #include "../framework_fixture.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_value_copy.h"
-#include "framework/core/binding/vlua_table.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 
 namespace {
 

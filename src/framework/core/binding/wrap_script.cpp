@@ -3,10 +3,10 @@
 #include "core/platform/log/log.h"
 #include "core/platform/tasks/platform_time.h"
 #include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/lua_value_copy.h"
-#include "framework/core/binding/vlua_table.h"
-#include "framework/core/binding/vscript.h"
+#include "framework/core/binding/script.h"
 #include "lua/lauxlib.h"
 
 namespace {

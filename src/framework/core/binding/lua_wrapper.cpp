@@ -1,4 +1,4 @@
-#include "framework/core/binding/vlua_wrapper.h"
+#include "framework/core/binding/lua_wrapper.h"
 
 #include <map>
 #include <set>
