@@ -4,7 +4,7 @@
 
 #include "base/math/matrix3.h"
 #include "base/math/vec3.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/editor/editor_window.h"
 #include "framework/scene/drawing/scene_quads.h"
 #include "framework/scene/controller/scene_controller.h"

@@ -4,7 +4,7 @@
 
 #include "base/math/matrix3.h"
 #include "core/platform/log/log.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/editor/editor_grabber.h"
 #include "framework/editor/editor_window.h"
 #include "framework/editor/grabber_setup_spider.h"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "framework/core/binding/lua_binding.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/editor/editor_grabber.h"
 #include "framework/editor/editor_window.h"
 #include "framework/editor/scene_editor.h"

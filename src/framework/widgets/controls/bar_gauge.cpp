@@ -3,7 +3,7 @@
 #include "core/platform/log/log.h"
 #include "core/render/texture/ttexture.h"
 #include "framework/core/services/asset_manager.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/widgets/description_keys.h"
 #include "framework/widgets/table_elements.h"
 

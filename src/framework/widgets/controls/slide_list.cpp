@@ -5,7 +5,7 @@
 #include "framework/core/services/hadex.h"
 #include "framework/core/events/integrator.h"
 #include "framework/core/events/motion_delta.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/manager/scene_modal.h"
 #include "framework/scene/nodes/v2d_node.h"
 #include "framework/widgets/description_keys.h"

@@ -7,7 +7,7 @@
 #include "framework/core/events/integrator.h"
 #include "framework/core/events/motion_delta.h"
 #include "framework/core/values/value_manager.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/widgets/description_keys.h"
 
 VSpriteGauge::VSpriteGauge() : mValue(VIntegrator::Create(nullptr, 0.0f, 0.0f, 1.0f)) {}

@@ -5,7 +5,7 @@
 #include "base/math/color_f.h"
 #include "core/render/texture/ttexture.h"
 #include "framework/core/services/color_conversion.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/drawing/texture_refresh_handler.h"
 #include "framework/widgets/description_keys.h"
 

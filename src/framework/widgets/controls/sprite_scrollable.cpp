@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/sprites/sprite.h"
 #include "framework/widgets/description_keys.h"
 

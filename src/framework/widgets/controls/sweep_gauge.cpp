@@ -5,7 +5,7 @@
 
 #include "core/render/renderer/trenderer.h"
 #include "core/render/texture/ttexture.h"
-#include "framework/core/binding/vlua_table.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/scene/drawing/scene_renderer.h"
 #include "framework/widgets/description_keys.h"
 
