@@ -66,7 +66,7 @@ TEST_F(EngineDialogTest, EscapeAsksFirstAndTheGameActsOnTheMouseAndKeyboardAnswe
               // The splash card's flame lights the screen's middle; a
               // click ends it. Until the first frame shows it, look again.
               splashShown = FramePixel(impl, 400, 280) == 0xFFFFFF || ((FramePixel(impl, 400, 280) >> 16) & 0xFF) > 230;
-              if (!splashShown && now < start + 2200) {
+              if (!splashShown && now < start + 20000) {
                 --step;
                 due = now + 100;
                 return true;
@@ -113,7 +113,8 @@ TEST_F(EngineDialogTest, EscapeAsksFirstAndTheGameActsOnTheMouseAndKeyboardAnswe
           }
         }));
       },
-      [](TPlatform&) {}, "");
+      // The splash stays until clicked, however slowly the first frames come.
+      [](TPlatform&) {}, "splashtime=60000");
   EXPECT_TRUE(splashShown);
   EXPECT_TRUE(dialogShown) << "the dialog's panel is drawn over the scene";
   EXPECT_TRUE(dialogGone) << "the dialog is gone once answered";
