@@ -53,7 +53,6 @@ uint32_t RenderDepthFlag(uint32_t bitCount) {
 TDXContext::TDXContext(host::display::DisplaySystem& system, host::window::WindowSystem& windows,
                        const DxErrorReport& errors, TSettingsStore& settings)
     : mSystem(system),
-      mWindows(windows),
       mErrors(errors),
       mSettings(settings),
       mDisplay(system, windows, errors),

@@ -142,7 +142,6 @@ class TDXContext {
   bool ChooseZBufferFormat(host::display::PixelFormat& format) const;
 
   host::display::DisplaySystem& mSystem;
-  host::window::WindowSystem& mWindows;
   const DxErrorReport& mErrors;
   TSettingsStore& mSettings;
   CDisplay mDisplay;

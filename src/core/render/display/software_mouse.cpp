@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "core/platform/log/log.h"
 #include "host/display/caps.h"
@@ -28,7 +29,13 @@ TMutexWait::TMutexWait(std::recursive_timed_mutex& mutex, bool unlimited) : mMut
     mMutex.lock();
     mHeld = true;
   } else {
-    mHeld = mMutex.try_lock_for(std::chrono::milliseconds(kLimitMs));
+    // Polled rather than a timed lock: the timed lock of the standard
+    // library goes past what thread checkers see, so that they take every
+    // later unlock for a fault.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+    while (!(mHeld = mMutex.try_lock()) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
   }
 }
 
