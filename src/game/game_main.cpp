@@ -1,7 +1,9 @@
 #include "game/game_main.h"
 
+#include <chrono>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "core/app/command_line.h"
 #include "core/app/platform_sound.h"
@@ -35,6 +37,12 @@
 #include "game/match_three/sprites/match_three_services.h"
 #include "host/window/factory/window_system_factory.h"
 #include "lua/lib/lcrtrand.h"
+
+namespace {
+// How long the game has to close after a close signal before the loop ends
+// without it.
+constexpr std::chrono::milliseconds kSignalCloseLimit{5000};
+}  // namespace
 
 void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   // SIGTERM and SIGINT close the game as the window's close button does.
@@ -123,7 +131,9 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   std::unique_ptr<R3Game> matchThree;
   CreateR3Game(matchThree, {hadex.get(), platform.GetTaskList(), sceneServices.Context(),
                             [&platform] { return platform.GetRandom(); }});
-  scenes.RunScript(kMainLoopScript);
+  if (!scenes.RunScript(kMainLoopScript))
+    LogError("The game cannot start: the scene manager script failed, so nothing runs \"%s\"",
+             kMainLoopScript);
 
   // The start tone plays while the loop runs; the sound and its playback
   // are let go before the engine shuts down.
@@ -134,11 +144,26 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
     if (startSound) startPlayback = startSound->Play(false);
   }
 
+  // A signal asks the game to close as the window's close button does; when
+  // the game has not closed a few seconds later (its quit script failed or
+  // asks a question nobody answers), or a second signal comes, the loop
+  // ends here and the game shuts down in order all the same.
+  std::optional<std::chrono::steady_clock::time_point> signalDeadline;
   TPlatformEvent event;
   for (;;) {
     if (signals.TakeRequest()) {
+      if (signalDeadline) {
+        LogError("A second close signal ends the game");
+        break;
+      }
       Log("Close requested by a signal");
+      signalDeadline = std::chrono::steady_clock::now() + kSignalCloseLimit;
       impl.Windows().PostMessage(impl.MainWindow(), host::window::MessageId::kClose, 0, 0);
+    }
+    if (signalDeadline && std::chrono::steady_clock::now() >= *signalDeadline) {
+      LogError("The game did not close within %lld ms of a close signal; it ends now",
+               static_cast<long long>(kSignalCloseLimit.count()));
+      break;
     }
     platform.GetEvent(event);
     if (event.Type() == PlatformEventType::kQuit) break;

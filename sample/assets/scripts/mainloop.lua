@@ -49,6 +49,9 @@ if gValuesDemoRuns then sample.note("runs " .. gValuesDemoRuns) end
 value.RunScript("scripts/sound_demo.lua")
 if sampleSound then sampleSound.OnTitle() end
 
+-- Losing the focus pauses the game behind scripts/pause.lua.
+if pause then pause.SetPauseAvailable(true) end
+
 local choice = DoModal("scenes/title.lua")
 if sample then sample.note("title closed: " .. tostring(choice)) end
 
