@@ -91,7 +91,8 @@ class MainScriptOnly : public IMainSceneManager {
     return script;
   }
   bool HandleMessage(const TPlatformEvent&) override { return false; }
-  void RunScript(const TString&) override {}
+  bool RunScript(const TString&) override { return false; }
+  bool QueueCommand(const TString&) override { return false; }
 
   TTaskList tasks;
   std::shared_ptr<VScript> script;

@@ -1,8 +1,10 @@
 #include "game/game_main.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,10 +49,7 @@ int gGameExitCode = 0;
 
 // A script error, in the log and on standard error, so that a player who
 // started the game from a terminal sees it too.
-void ReportScriptError(const TString& error) {
-  Log("Runscript Error: %s", error.CStr());
-  std::fprintf(stderr, "Runscript Error: %s\n", error.CStr());
-}
+void ReportScriptError(const TString& error) { LogError("Runscript Error: %s", error.CStr()); }
 
 // The error of loading a script file (a syntax error, a file that is no
 // script), with its file and line; empty when it loads.
@@ -61,6 +60,10 @@ TString LoadErrorOf(lua_State* L, const char* path) {
   lua_settop(L, top);
   return error;
 }
+
+// How long the game has to close after a close signal before the loop ends
+// without it.
+constexpr std::chrono::milliseconds kSignalCloseLimit{5000};
 }  // namespace
 
 void GameMain(TPlatform& platform, const char* /*commandLine*/) {
@@ -173,6 +176,10 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
     gGameExitCode = 1;
   }
 
+  if (!scenes.RunScript(kMainLoopScript))
+    LogError("The game cannot start: the scene manager script failed, so nothing runs \"%s\"",
+             kMainLoopScript);
+
   // The start tone plays while the loop runs; the sound and its playback
   // are let go before the engine shuts down.
   std::shared_ptr<TSound> startSound;
@@ -182,13 +189,28 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
     if (startSound) startPlayback = startSound->Play(false);
   }
 
+  // A signal asks the game to close as the window's close button does; when
+  // the game has not closed a few seconds later (its quit script failed or
+  // asks a question nobody answers), or a second signal comes, the loop
+  // ends here and the game shuts down in order all the same.
+  std::optional<std::chrono::steady_clock::time_point> signalDeadline;
   TPlatformEvent event;
   while (!mainLoopFailed) {
     watchdog.Beat();
     if (signals.TakeRequest()) {
       watchdog.NoteClosing();
+      if (signalDeadline) {
+        LogError("A second close signal ends the game");
+        break;
+      }
       Log("Close requested by a signal");
+      signalDeadline = std::chrono::steady_clock::now() + kSignalCloseLimit;
       impl.Windows().PostMessage(impl.MainWindow(), host::window::MessageId::kClose, 0, 0);
+    }
+    if (signalDeadline && std::chrono::steady_clock::now() >= *signalDeadline) {
+      LogError("The game did not close within %lld ms of a close signal; it ends now",
+               static_cast<long long>(kSignalCloseLimit.count()));
+      break;
     }
     platform.GetEvent(event);
     if (event.Type() == PlatformEventType::kQuit) break;

@@ -9,7 +9,6 @@
 #include "core/sound/tsound_manager.h"
 #include "core/windows/tscreen.h"
 #include "core/windows/twindow_manager.h"
-#include "core/windows/twindow_script.h"
 
 IFrameworkPlatform::DisplayMode TGamePlatform::GetDisplayMode() {
   uint32_t width = 0, height = 0;
@@ -48,8 +47,4 @@ void TGamePlatform::SetSoundGroupVolume(int32_t group, float level) {
 
 void TGamePlatform::SetMasterVolume(float level) {
   if (TPlatformSound* sound = mPlatform.Impl().Sound()) sound->Manager()->SetMasterVolume(level);
-}
-
-void TGamePlatform::RunWindowScript(const TString& text) {
-  if (TWindowScript* script = mPlatform.Impl().WindowScript()) script->DoLuaString(text.CStr());
 }

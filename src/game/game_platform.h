@@ -29,7 +29,6 @@ class TGamePlatform : public IFrameworkPlatform {
   void SetMasterVolume(float level) override;
   // The platform's string tables, loaded again from `file`.
   void LoadStrings(const TString& file) override { mPlatform.Impl().LoadStringTables(file); }
-  void RunWindowScript(const TString& text) override;
   bool IsActive() override { return mPlatform.IsActive(); }
   bool SetClipboardText(const TString& text) override { return mPlatform.StringToClipboard(text); }
   TString GetClipboardText() override { return mPlatform.GetClipboardText(); }

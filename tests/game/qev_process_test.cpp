@@ -117,6 +117,43 @@ TEST_F(QevProcessTest, TerminationSignalsCloseTheGameCleanly) {
   }
 }
 
+// A copy of the sample with one script replaced still closes on SIGTERM:
+// without a scene manager script there is no command loop to run the quit
+// script, so the close request ends the game at once; a quit script that
+// does not leave is overruled a few seconds after the signal.
+TEST_F(QevProcessTest, SigtermEndsTheGameWhateverItsScriptsDo) {
+  const struct {
+    const char* script;
+    const char* text;
+    const char* logLine;
+  } cases[] = {
+      {"scripts/scenemanager.lua", "this is not Lua (",
+       "No command loop runs \"scripts/quit.lua\""},
+      {"scripts/quit.lua", "if sample then sample.note('staying') end", "did not close within"},
+  };
+  for (const auto& c : cases) {
+    const fs::path game = mRoot / "game";
+    fs::remove_all(game);
+    fs::copy(fs::path(ENGINE_SOURCE_DIR) / "sample", game, fs::copy_options::recursive);
+    std::ofstream(game / "assets" / c.script, std::ios::trunc) << c.text << "\n";
+    fs::remove(mRoot / "user" / "logfile.txt");
+    const pid_t pid = Start({"--multiple", "-wd=" + game.string()});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(20))) << c.script << "\n"
+                                                                              << Log();
+    kill(pid, SIGTERM);
+    const int code = WaitFor(pid, std::chrono::seconds(20));
+    if (code == -1000) {
+      kill(pid, SIGKILL);
+      WaitFor(pid, std::chrono::seconds(10));
+    }
+    EXPECT_EQ(code, 0) << c.script;
+    const std::string log = Log();
+    EXPECT_NE(log.find(c.logLine), std::string::npos) << c.script << "\n" << log;
+    EXPECT_NE(log.find("Renderer destroyed"), std::string::npos) << c.script << "\n" << log;
+  }
+}
+
 TEST_F(QevProcessTest, AHostWindowSwitchNamingNoWindowExitsWithMinusOne) {
   for (const char* value : {"-wnd=0", "-wnd=zz", "-wnd=12345"}) {
     const pid_t pid = Start({value});

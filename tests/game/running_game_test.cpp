@@ -509,4 +509,69 @@ TEST_F(RunningGameTest, APlayerTypesANameThatBecomesTheCurrentUser) {
   EXPECT_NE(second.find("sample: players shown: Ada\n"), std::string::npos) << second;
 }
 
+// Losing the focus pauses the game: the sample's pause screen covers the
+// title menu (its queued DoModal runs from the scene manager's command
+// loop), and "Resume" closes it, back to the menu.
+TEST_F(RunningGameTest, LosingTheFocusShowsThePauseScreenUntilResumed) {
+  const auto pauseShown = [](TPlatformImpl& impl) {
+    // The title's blue background is dimmed, and the panel's "Resume"
+    // button is drawn where the menu's "Garden" was.
+    return (FramePixel(impl, 100, 100) & 0xFF) < 60 && (FramePixel(impl, 300, 340) & 0xFF) > 150;
+  };
+  struct Step {
+    std::function<bool(TPlatformImpl&)> ready;
+    std::function<void(TPlatformImpl&)> act;
+  };
+  const auto focus = [](bool active) {
+    return [active](TPlatformImpl& impl) {
+      for (const auto& message : host::window::ActivationMessages(impl.MainWindow(), active))
+        impl.Windows().PostInput(message);
+    };
+  };
+  const auto click = [](int32_t x, int32_t y) {
+    return [x, y](TPlatformImpl& impl) { PostClick(impl, x, y); };
+  };
+  const std::vector<Step> steps = {
+      {TitleMenuShown, focus(false)},
+      {[](TPlatformImpl&) { return true; }, focus(true)},
+      {pauseShown, click(400, 340)},      // Resume
+      {TitleMenuShown, click(400, 475)},  // Quit
+  };
+  bool pausedSeen = false;
+  const std::string printed = RunSample(
+      [&](TPlatform& platform) {
+        TPlatformImpl& impl = platform.Impl();
+        size_t next = 0;
+        uint32_t readySince = 0;
+        const uint32_t giveUp = platform.GetTime() + 30000;
+        platform.AddTask(std::make_unique<TickScript>([&, next, readySince, giveUp](int) mutable {
+          if (next >= steps.size()) return false;
+          if (platform.GetTime() > giveUp) {
+            impl.Windows().PostQuitMessage(0);  // a step never came: fail, but end
+            return false;
+          }
+          if (!steps[next].ready(impl)) {
+            readySince = 0;
+            return true;
+          }
+          if (readySince == 0) readySince = platform.GetTime();
+          if (platform.GetTime() < readySince + 200) return true;
+          if (next == 2) pausedSeen = true;
+          steps[next].act(impl);
+          ++next;
+          readySince = 0;
+          return true;
+        }));
+      },
+      [](TPlatform&) {});
+  EXPECT_TRUE(pausedSeen) << printed;
+  size_t last = 0;
+  for (const char* note : {"sample: title shown\n", "sample: paused\n", "sample: pause shown\n",
+                           "sample: resumed\n", "sample: menu quit\n"}) {
+    const size_t at = printed.find(note, last);
+    ASSERT_NE(at, std::string::npos) << note << " missing or out of order in:\n" << printed;
+    last = at;
+  }
+}
+
 }  // namespace

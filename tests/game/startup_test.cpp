@@ -148,13 +148,15 @@ TEST_F(StartupTest, ABrokenSettingsFileIsSkipped) {
     std::string content;  // empty: "settings.xml" is a folder
     const char* automergemask;
     const char* cut;
+    bool reported;  // one line on standard error says the file is ignored
   };
   const Case cases[] = {
-      {"cut off in an end tag", "<settings><automergemask>0</automergemask><cut>1</cut", "0", "1"},
-      {"cut off in a start tag", "<settings><automergemask>0</automergemask><cut", "0", ""},
-      {"no settings element", "<other><automergemask>0</automergemask></other>", "1", ""},
-      {"binary junk", std::string("\x89PNG\r\n\x1A\n\0\xFF<\xFE>=\"", 15), "1", ""},
-      {"a folder", "", "1", ""},
+      {"cut off in an end tag", "<settings><automergemask>0</automergemask><cut>1</cut", "0", "1",
+       false},
+      {"cut off in a start tag", "<settings><automergemask>0</automergemask><cut", "0", "", false},
+      {"no settings element", "<other><automergemask>0</automergemask></other>", "1", "", true},
+      {"binary junk", std::string("\x89PNG\r\n\x1A\n\0\xFF<\xFE>=\"", 15), "1", "", true},
+      {"a folder", "", "1", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,6 +170,7 @@ TEST_F(StartupTest, ABrokenSettingsFileIsSkipped) {
     bool ran = false;
     std::string folder, automergemask, cut;
     SetGameDefaults();
+    testing::internal::CaptureStderr();
     const int code = PlatformMain(
         "qev --multiple -wd=\"" + mGame.string() + "\"",
         [&](TPlatform&, const char*) {
@@ -177,12 +180,37 @@ TEST_F(StartupTest, ABrokenSettingsFileIsSkipped) {
           cut = TPlatform::GetConfig("cut").CStr();
         },
         false, MemoryWindows);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.find("holds no <settings> element and is ignored") != std::string::npos,
+              c.reported)
+        << printed;
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(ran);
     EXPECT_EQ(folder, fs::canonical(mGame).string());  // the file read is the broken one
     EXPECT_EQ(automergemask, c.automergemask);
     EXPECT_EQ(cut, c.cut);
   }
+}
+
+// A user folder that cannot be made (a file stands in its way) sends the
+// log and saves elsewhere; the game still runs, and says so on standard
+// error.
+TEST_F(StartupTest, AUserFolderThatCannotBeMadeIsReported) {
+  std::ofstream(mRoot / "in the way") << "a file";
+  const fs::path user = mRoot / "in the way" / "user";
+  setenv("ENGINE_USER_DIR", user.c_str(), 1);
+  bool ran = false;
+  SetGameDefaults();
+  testing::internal::CaptureStderr();
+  PlatformMain(
+      "qev --multiple -wd=\"" + mGame.string() + "\"", [&](TPlatform&, const char*) { ran = true; },
+      false, MemoryWindows);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ran);
+  EXPECT_NE(printed.find("The user folder \"" + user.string() +
+                         "\" cannot be made: the log and saves go to \""),
+            std::string::npos)
+      << printed;
 }
 
 }  // namespace

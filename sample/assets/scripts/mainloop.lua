@@ -53,6 +53,8 @@ if sampleSound then sampleSound.OnTitle() end
 -- F2 starts and stops the scene editor over the scene on top
 -- (scripts/editor/editor_key.lua).
 value.RunScript("scripts/editor/editor_key.lua")
+-- Losing the focus pauses the game behind scripts/pause.lua.
+if pause then pause.SetPauseAvailable(true) end
 
 local choice = DoModal("scenes/title.lua")
 if sample then sample.note("title closed: " .. tostring(choice)) end

@@ -23,6 +23,7 @@
 #include "core/windows/tscreen.h"
 #include "core/windows/twindow_manager.h"
 #include "host/os/clock.h"
+#include "host/os/file_io.h"
 #include "host/os/folders.h"
 #include "host/os/process_exit.h"
 #include "host/os/single_instance.h"
@@ -70,17 +71,23 @@ struct DataFolders {
   std::string user;
   std::string common;
   std::string desktop;
+  std::string unmadeUser;  // the user folder asked for when it could not be made
 };
 
 DataFolders SwitchCurrentDirectory(const TPlatformImpl::Options& options,
                                    const std::string& exeFolder, const std::string& startupFolder,
                                    const std::string& gameName) {
-  DataFolders folders{exeFolder, exeFolder, exeFolder};
+  DataFolders folders{exeFolder, exeFolder, exeFolder, {}};
   // An embedded game outside a host program keeps everything beside the executable.
   if (!options.embedded || options.hostedByProgram) {
     const std::string publisher = TPlatform::GetConfig(kSettingPublisher).CStr();
-    const std::string user = MakeDataFolder(host::os::UserDataFolder(publisher, gameName));
-    if (!user.empty()) folders.user = user;
+    const std::string wanted = host::os::UserDataFolder(publisher, gameName);
+    const std::string user = MakeDataFolder(wanted);
+    if (!user.empty()) {
+      folders.user = user;
+    } else {
+      folders.unmadeUser = wanted;
+    }
     const std::string common = MakeDataFolder(host::os::CommonDataFolder(publisher, gameName));
     folders.common = common.empty() ? folders.user : common;
     const std::string desktop = host::os::DesktopFolder();
@@ -225,6 +232,15 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
 
   const DataFolders folders = SwitchCurrentDirectory(options, exeFolder, startupFolder, productName);
   if (!options.embedded || options.hostedByProgram) SetLogFile(folders.user.c_str());
+  // Without its user folder the game keeps its log and saves beside the
+  // executable, and without a writable one it keeps none: the player is told
+  // (on the terminal as well, where the log may not be).
+  if (!folders.unmadeUser.empty())
+    LogError("The user folder \"%s\" cannot be made: the log and saves go to \"%s\"",
+             folders.unmadeUser.c_str(), folders.user.c_str());
+  if (!host::os::FolderExists(folders.user) || !host::os::IsReadWritable(folders.user))
+    LogError("The user folder \"%s\" cannot be written: the game keeps no log and saves nothing",
+             folders.user.c_str());
 
   auto platform = std::make_unique<TPlatform>(std::move(impl));
   TPlatformImpl& core = platform->Impl();

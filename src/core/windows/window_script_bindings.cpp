@@ -2,6 +2,7 @@
 // calls the window script and pushes the results. The window logic lives in
 // TWindowScript.
 
+#include "core/platform/gamestate/tgame_state.h"
 #include "core/platform/script/lua_values.h"
 #include "core/platform/script/tlua_table.h"
 #include "core/windows/hotkey_labels.h"
@@ -223,6 +224,36 @@ int SetTopModalOnly(lua_State* state) {
   return 0;
 }
 
+// The game state's functions read the living game state at each call, so
+// they work whichever of the window script and the game state was made
+// first; without a game state they read empty values and answer false.
+int GetState(lua_State* state) {
+  TGameState* gameState = TGameState::Get();
+  return PushString(state,
+                    gameState != nullptr ? gameState->GetState(String(state, 1)) : TString());
+}
+
+int SetState(lua_State* state) {
+  if (TGameState* gameState = TGameState::Get())
+    gameState->SetState(String(state, 1), String(state, 2));
+  return 0;
+}
+
+int QueryMuteGame(lua_State* state) {
+  TGameState* gameState = TGameState::Get();
+  return PushBoolean(state, gameState != nullptr && gameState->QueryMuteGame());
+}
+
+int QueryRestartMode(lua_State* state) {
+  TGameState* gameState = TGameState::Get();
+  return PushBoolean(state, gameState != nullptr && gameState->QueryRestartMode());
+}
+
+int QueryJumpToMenu(lua_State* state) {
+  TGameState* gameState = TGameState::Get();
+  return PushBoolean(state, gameState != nullptr && gameState->QueryJumpToMenu());
+}
+
 struct TBinding {
   const char* name;
   lua_CFunction function;
@@ -270,6 +301,11 @@ constexpr TBinding kBindings[] = {
     {"DestroyWindow", DestroyWindow},
     {"DoFitToChildren", DoFitToChildren},
     {"SetTopModalOnly", SetTopModalOnly},
+    {"GetState", GetState},
+    {"_SetState", SetState},
+    {"QueryMuteGame", QueryMuteGame},
+    {"QueryRestartMode", QueryRestartMode},
+    {"QueryJumpToMenu", QueryJumpToMenu},
 };
 
 }  // namespace

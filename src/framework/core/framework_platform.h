@@ -56,9 +56,6 @@ class IFrameworkPlatform {
   // Reloads the string table from the file (and the extra string files of
   // the user and common folders) and tells the window toolkit.
   virtual void LoadStrings(const TString& file) { (void)file; }
-  // Runs Lua text in the window script, whose command loop runs what is
-  // queued in "gCommandQueue".
-  virtual void RunWindowScript(const TString& text) { (void)text; }
   // Whether the game window is the foreground window (always, without one).
   virtual bool IsActive() { return true; }
   // The system clipboard as UTF-8 text (empty, and false on a write, where
@@ -88,8 +85,12 @@ class IMainSceneManager {
   // The main script, created (running "scripts/scenemanager.lua") on first use.
   virtual std::shared_ptr<class VScript> GetScript() = 0;
   virtual bool HandleMessage(const struct TPlatformEvent& event) = 0;
-  // Queues a script file to run from the command loop.
-  virtual void RunScript(const TString& name) = 0;
+  // Queues a script file to run from the command loop; false when the main
+  // script has no working command loop to run it (it failed to load).
+  virtual bool RunScript(const TString& name) = 0;
+  // Queues Lua source as the body of a function that the command loop runs
+  // ("gCommandQueue" of the main state); false when it does not compile.
+  virtual bool QueueCommand(const TString& text) = 0;
   // Makes the shown texts look their labels up again.
   virtual void ResetLabels() {}
 };

@@ -1,3 +1,4 @@
+#include "core/platform/gamestate/tgame_state.h"
 #include "window_test_support.h"
 
 namespace {
@@ -159,13 +160,29 @@ TEST_F(LibraryTest, ASplashWithoutMovieOrImageLeavesItsWindow) {
   EXPECT_EQ(Global("depth"), "2");
 }
 
-TEST_F(LibraryTest, SmallWrappers) {
-  Run("function _SetState(name, value) stateName = name stateValue = value end "
-      "SetState('mute', true) first = stateValue SetState(5, false) second = stateValue");
-  EXPECT_EQ(Global("first"), "1");
-  EXPECT_EQ(Global("second"), "0");
-  EXPECT_EQ(Global("stateName"), "5");
+TEST_F(LibraryTest, SetStateWritesTheGameStateThatTheQueriesRead) {
+  // Without a game state the functions exist, read empty values and answer false.
+  Run("SetState('level', 3) none = GetState('level') noMute = QueryMuteGame()");
+  EXPECT_EQ(Global("none"), "");
+  EXPECT_EQ(Global("noMute"), "false");
 
+  TGameState gameState;
+  Run("SetState('mute', true) first = GetState('mute') muted = QueryMuteGame() "
+      "SetState(5, false) second = GetState('5') SetState('mute', false) unmuted = QueryMuteGame() "
+      "restart = QueryRestartMode() menu = QueryJumpToMenu()");
+  EXPECT_EQ(Global("first"), "1");
+  EXPECT_EQ(Global("muted"), "true");
+  EXPECT_EQ(Global("second"), "0");
+  EXPECT_EQ(Global("unmuted"), "false");
+  EXPECT_EQ(Global("restart"), "false");
+  EXPECT_EQ(Global("menu"), "false");
+  EXPECT_EQ(gameState.GetState("5"), "0");
+  gameState.SetState("score", "120");
+  Run("score = GetState('score')");
+  EXPECT_EQ(Global("score"), "120");
+}
+
+TEST_F(LibraryTest, SmallWrappers) {
   Run("DisplayDialog({})");
   ASSERT_EQ(mDebugLines.size(), 1u);
   EXPECT_EQ(mDebugLines[0], "DisplayDialog called with empty script; aborting");

@@ -44,7 +44,7 @@ class RecordingPlatform : public IFrameworkPlatform {
 };
 
 // The scene manager's share: the main script, the events that reach it and
-// the scripts it was asked to queue.
+// the scripts and commands it was asked to queue.
 class RecordingSceneManager : public IMainSceneManager {
  public:
   explicit RecordingSceneManager(TTaskList& tasks) : tasks(tasks) {}
@@ -59,12 +59,21 @@ class RecordingSceneManager : public IMainSceneManager {
     events.push_back(event.type);
     return false;
   }
-  void RunScript(const TString& name) override { queued.push_back(name.CStr()); }
+  bool RunScript(const TString& name) override {
+    queued.push_back(name.CStr());
+    return commandLoop;
+  }
+  bool QueueCommand(const TString& text) override {
+    commands.push_back(text.CStr());
+    return true;
+  }
 
   TTaskList& tasks;
   std::shared_ptr<VScript> script;
   std::vector<PlatformEventType> events;
   std::vector<std::string> queued;
+  std::vector<std::string> commands;
+  bool commandLoop = true;  // what RunScript answers
 };
 
 // A string table of fixed texts; a missing label answers the label.

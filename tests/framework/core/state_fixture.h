@@ -9,7 +9,7 @@
 #include "framework/core/values/value_manager.h"
 #include "hadex_fixture.h"
 
-// A platform that also records volumes, string loads and window-script text.
+// A platform that also records volumes and string loads.
 class StatePlatform : public RecordingPlatform {
  public:
   using RecordingPlatform::RecordingPlatform;
@@ -21,13 +21,11 @@ class StatePlatform : public RecordingPlatform {
   void SetSoundGroupVolume(int32_t group, float level) override { volumes.emplace_back(group, level); }
   void SetMasterVolume(float level) override { master = level; }
   void LoadStrings(const TString& file) override { stringFiles.emplace_back(file.CStr()); }
-  void RunWindowScript(const TString& text) override { windowScript.emplace_back(text.CStr()); }
 
   bool refuseSwitch = false;
   std::vector<std::pair<int32_t, float>> volumes;
   float master = -1;
   std::vector<std::string> stringFiles;
-  std::vector<std::string> windowScript;
 };
 
 // A core object whose preferences live in a user folder inside the test

@@ -117,4 +117,58 @@ TEST_F(SceneFlowTest, InputListenersFromLua) {
   EXPECT_EQ(window->ListenerCount(), 0u);
 }
 
+// A sprite declared in a scene file with an update delay is called every
+// delay of its layer's clock from the moment it is made, and its times
+// count from then: the layer's clock starts at 0, which is a time like any
+// other.
+TEST_F(SceneFlowTest, ADeclaredSpritesUpdateRunsEveryDelayFromItsStart) {
+  Put("assets/scenes/updating.lua",
+      "gCalls = {} "
+      "MakeScene{ name = 'updating', Window2D{ name = 'w', x = 0, y = 0, w = 100, h = 100, "
+      "  UISprite{ name = 's', update_delay = 50, onupdate = function(self, now, last, start) "
+      "    table.insert(gCalls, start .. '/' .. last) return true end } } }");
+  sceneContext->platform = &platform;  // where the sprite's updates join the task list
+  manager->QueueCommand("DoModal('scenes/updating.lua')");
+  Tick();
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  for (int i = 0; i < 40; ++i) {
+    Step(10);
+    Tick();
+  }
+  ASSERT_EQ(Run(L(), "gText = table.concat(gCalls, ' ')"), "") << LogText();
+  EXPECT_EQ(Global(L(), "gText"), "50/50 100/50 150/50 200/50 250/50 300/50 350/50 400/50")
+      << LogText();
+}
+
+// Turning a window's hit testing on under a resting mouse finds the window
+// at the next tick: the core replays the mouse position.
+TEST_F(SceneFlowTest, SetHitTestOnAWindowReplaysTheMousePosition) {
+  Put("assets/scenes/hits.lua",
+      "MakeScene{ name = 'hits', Window2D{ name = 'w', x = 0, y = 0, w = 100, h = 100, "
+      "  hittestself = false, hittestchildren = false } }");
+  manager->QueueCommand("DoModal('scenes/hits.lua')");
+  Tick();
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  ASSERT_EQ(
+      Run(L(), "gWindow = scene.GetNode('hits', 'w') gSeen = '' "
+               "gWindow.AddInputListener(function(node, code) gSeen = gSeen .. code .. ' ' end)"),
+      "");
+  const auto send = [&](PlatformEventType type, int16_t x = 0, int16_t y = 0) {
+    TPlatformEvent event;
+    event.type = type;
+    event.x = x;
+    event.y = y;
+    hadex->HandleMessage(event);
+  };
+  send(PlatformEventType::kMouseMove, 50, 50);
+  send(PlatformEventType::kTick);
+  EXPECT_EQ(Global(L(), "gSeen"), "");  // not picked
+  ASSERT_EQ(Run(L(), "gWindow.SetHitTest(true, false)"), "");
+  send(PlatformEventType::kTick);
+  EXPECT_EQ(Global(L(), "gSeen"), "5 2 ");  // entered and moved over, without a real move
+  ASSERT_EQ(Run(L(), "gWindow.SetHitTest(true, false)"), "");  // no change: no replay
+  send(PlatformEventType::kTick);
+  EXPECT_EQ(Global(L(), "gSeen"), "5 2 ");
+}
+
 }  // namespace

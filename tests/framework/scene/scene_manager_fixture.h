@@ -92,6 +92,7 @@ class SceneManagerTest : public FrameworkTest {
     std::ostringstream text;
     text << in.rdbuf();
     Put("assets/scripts/scenemanager.lua", text.str());
+    Put("assets/scripts/good.lua", text.str());  // for tests that break the script after it
     manager = std::make_unique<VSceneManager>(platform, renderer, settings);
     lua_State* state = L();
     lua_newtable(state);

@@ -27,6 +27,22 @@ TEST_F(SceneManagerTest, RunScriptRunsAtOnceAndTicksRunTheQueue) {
   EXPECT_EQ(Global(L(), "gInjected"), "nil");
 }
 
+// RunScript answers whether a command loop will run the script: a scene
+// manager script that failed before defining its queue and loop leaves none.
+TEST_F(SceneManagerTest, RunScriptAnswersWhetherACommandLoopRunsIt) {
+  Put("assets/scripts/hello.lua", "gHello = true");
+  EXPECT_TRUE(manager->HasCommandLoop());
+  EXPECT_TRUE(manager->RunScript("scripts/hello.lua"));
+  for (const char* broken : {"_ProcessCmdQueue = nil", "gCommandQueue = nil", "_RunScript = 1"}) {
+    manager.reset();
+    mTasks.Run(TTaskPass::kOrdinary);
+    Put("assets/scripts/scenemanager.lua", std::string("dofile('scripts/good.lua') ") + broken);
+    manager = std::make_unique<VSceneManager>(platform, renderer, settings);
+    EXPECT_FALSE(manager->HasCommandLoop()) << broken;
+    EXPECT_FALSE(manager->RunScript("scripts/hello.lua")) << broken;
+  }
+}
+
 TEST_F(SceneManagerTest, InjectCommandRefusesWhatCannotRunHere) {
   EXPECT_NE(Run(L(), "scene.InjectCommand({})").find("bad argument #1"), std::string::npos);
   EXPECT_NE(Run(L(), "scene.InjectCommand('(')").find("Failed to inject command string"), std::string::npos);

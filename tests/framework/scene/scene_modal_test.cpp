@@ -39,9 +39,9 @@ TEST_F(SceneModalTest, SerialNamesAndOnlyWindowsAsChildren) {
   EXPECT_TRUE(modal->GetClock().IsPaused());
 }
 
-// Windows draw in the order of their layers, those of one layer in the
-// order they were added; the hit test then tries the topmost first.
-TEST_F(SceneModalTest, WindowsDrawInLayerOrder) {
+// Windows draw in child order, the order they were added, whatever their
+// layers; the hit test tries them backwards, the last drawn first.
+TEST_F(SceneModalTest, WindowsDrawAndArePickedInChildOrder) {
   auto layers = VSceneModal::CreateShared();
   auto high = TestWindow::Make("high", {0, 0, 10, 10}, log);
   auto low = TestWindow::Make("low", {0, 0, 10, 10}, log);
@@ -54,14 +54,16 @@ TEST_F(SceneModalTest, WindowsDrawInLayerOrder) {
   alsoLow->SetLayer(-2);
   RecordingRenderer renderer(log);
   layers->Render(renderer);
-  EXPECT_EQ(log, (Log{"draw:low", "draw:alsoLow", "draw:middle", "draw:high"}));
-  EXPECT_EQ(layers->HitTest({5, 5}, VDrawSpec(), nullptr).get(), high.get());
+  EXPECT_EQ(log, (Log{"draw:high", "draw:low", "draw:middle", "draw:alsoLow"}));
+  EXPECT_EQ(layers->HitTest({5, 5}, VDrawSpec(), nullptr).get(), alsoLow.get());
 
+  // Taken out and added again, a window comes last: drawn on top, picked first.
   log.clear();
-  high->SetLayer(-3);
+  layers->RemoveChild(high);
+  layers->AddChild(high);
   layers->Render(renderer);
-  EXPECT_EQ(log, (Log{"draw:high", "draw:low", "draw:alsoLow", "draw:middle"}));
-  EXPECT_EQ(layers->HitTest({5, 5}, VDrawSpec(), nullptr).get(), middle.get());
+  EXPECT_EQ(log, (Log{"draw:low", "draw:middle", "draw:alsoLow", "draw:high"}));
+  EXPECT_EQ(layers->HitTest({5, 5}, VDrawSpec(), nullptr).get(), high.get());
 }
 
 TEST_F(SceneModalTest, ExclusiveNodesAndLockDownRestrictHits) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/bytes/byte_order.h"
+#include "core/platform/log/log.h"
 
 std::uint32_t TDecodedImage::PixelAt(int x, int y) const {
   const std::uint8_t* p = pixels.get() + static_cast<std::size_t>(y) * RowBytes() + static_cast<std::size_t>(x) * 4;
@@ -40,6 +41,11 @@ int SquareEdge(int width, int height) {
 
 bool IsDecodableSize(long long width, long long height) {
   return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide;
+}
+
+void ReportImageTooLarge(const char* loader, const char* path, long long width, long long height) {
+  LogError("%s: %s: image too large (%lld x %lld; a side may be at most %d pixels)", loader, path,
+           width, height, kMaxImageSide);
 }
 
 std::unique_ptr<std::uint8_t[]> AllocatePixels(std::size_t bytes, bool zeroed) {

@@ -37,6 +37,11 @@ int SquareEdge(int width, int height);
 // True when both sides are in 1..kMaxImageSide.
 bool IsDecodableSize(long long width, long long height);
 
+// Says why an image is refused for its size, in the log and on standard
+// error: "<loader>: <path>: image too large (W x H; a side may be at most
+// 8192 pixels)".
+void ReportImageTooLarge(const char* loader, const char* path, long long width, long long height);
+
 // Zeroes the buffer outside the image's top-left width x height corner:
 // the end of each image row and every row below the image.
 void ClearPadding(TDecodedImage& image);

@@ -241,9 +241,16 @@ class Jp2Loader {
       return Fail("unreadable header");
     }
     if (decoded->x1 <= decoded->x0 || decoded->y1 <= decoded->y0 ||
-        !IsDecodableSize(decoded->x1 - decoded->x0, decoded->y1 - decoded->y0) ||
-        std::uint64_t{decoded->x1 - decoded->x0} * (decoded->y1 - decoded->y0) * decoded->numcomps > kMaxJp2Samples) {
-      return Fail("image too large");
+        !IsDecodableSize(decoded->x1 - decoded->x0, decoded->y1 - decoded->y0)) {
+      ReportImageTooLarge("LoadJp2Image", mPath.CStr(),
+                          static_cast<long long>(decoded->x1) - decoded->x0,
+                          static_cast<long long>(decoded->y1) - decoded->y0);
+      mImage.Reset();
+      return false;
+    }
+    if (std::uint64_t{decoded->x1 - decoded->x0} * (decoded->y1 - decoded->y0) * decoded->numcomps >
+        kMaxJp2Samples) {
+      return Fail("image too large (too many components)");
     }
     if (!opj_decode(codec.get(), stream.get(), decoded.get()) || !opj_end_decompress(codec.get(), stream.get())) {
       return Fail("cannot decode the image");

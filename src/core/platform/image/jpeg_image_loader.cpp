@@ -151,7 +151,9 @@ class JpegLoader {
     }
     const jpeg_decompress_struct& d = mSession.decompressor;
     if (!IsDecodableSize(d.output_width, d.output_height)) {
-      return Fail("image too large");
+      ReportImageTooLarge("LoadJpegImage", mPath.CStr(), d.output_width, d.output_height);
+      mImage.Reset();
+      return false;
     }
     if (MinimumJpegBytes(d) > static_cast<std::uint64_t>(std::max(file->GetSize(), 0))) {
       return Fail("image larger than its data");

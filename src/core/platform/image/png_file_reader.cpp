@@ -301,7 +301,9 @@ class PngReader {
       return Fail(mSession.message);
     }
     if (!IsDecodableSize(mSession.width, mSession.height)) {
-      return Fail("image too large");
+      ReportImageTooLarge("ReadPngFile", mPath.CStr(), mSession.width, mSession.height);
+      mImage.Reset();
+      return false;
     }
     if (MinimumImageBytes(mSession) > fileBytes * kMaxInflateRatio) {
       return Fail("image larger than its data");

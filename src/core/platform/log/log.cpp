@@ -1,5 +1,6 @@
 #include "core/platform/log/log.h"
 
+#include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -69,6 +70,20 @@ void Log(const char* format, ...) {
   va_start(args, format);
   LogV(format, args);
   va_end(args);
+}
+
+void LogError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  TString message = TString::FormatV(format, args);
+  va_end(args);
+  CapMessage(message);
+  std::fprintf(stderr, "%s\n", message.CStr());
+  std::fflush(stderr);
+  LogV(format, copy);
+  va_end(copy);
 }
 
 void LogV(const char* format, va_list args) {

@@ -22,3 +22,9 @@ TString GetLogFilePath();
 // that cannot be opened loses the line.
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
+
+// An error that a player should see: the line goes to the log as Log writes
+// it and to standard error as well (without the time), so that a game
+// started from a terminal says why it failed, also when the log itself
+// cannot be written.
+void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -44,28 +44,33 @@ bool TStringTable::LoadFile(const TString& path) {
   if (!file.Open(path, kFileReadBinary)) return false;
   const int size = file.GetSize();
   if (size < 0 || size > kMaxFileSize) {
-    Log("String table '%s' is too large to read (%d bytes)", path.CStr(), size);
+    LogError("The string table \"%s\" is too large to read (%d bytes)", path.CStr(), size);
     return true;
   }
   std::string bytes(static_cast<size_t>(size), '\0');
   const int got = size > 0 ? file.Read(bytes.data(), size) : 0;
   bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
   file.Close();
-  LoadText(bytes.data(), bytes.size());
+  // A file that gives no row at all is damaged or not a string table: every
+  // text of the game would show its label, so the player is told why.
+  if (LoadText(bytes.data(), bytes.size()) == 0 && !bytes.empty())
+    LogError("The string table \"%s\" holds no strings: it is damaged or not a string table",
+             path.CStr());
   return true;
 }
 
-void TStringTable::LoadText(const char* data, size_t size) {
+size_t TStringTable::LoadText(const char* data, size_t size) {
   std::string plain;
   std::string_view text(data, size);
   if (IsZxmlBlock(data, size)) {
     // A damaged block adds nothing; the inflater has logged why.
-    if (!InflateZxmlBlock(data, size, plain)) return;
+    if (!InflateZxmlBlock(data, size, plain)) return 0;
     text = plain;
   }
   // The text ends at its first zero byte, as a C string would.
   text = text.substr(0, std::min(text.size(), text.find('\0')));
 
+  size_t rows = 0;
   std::optional<size_t> row = FindFrom(text, kRowStart, 0);
   while (row) {
     const std::optional<size_t> next = FindFrom(text, kRowStart, *row + kRowStart.size());
@@ -75,9 +80,11 @@ void TStringTable::LoadText(const char* data, size_t size) {
     if (afterLabel) {
       ReadRow(text, next, *afterLabel, value);
       mEntries[label] = value;
+      ++rows;
     }
     row = next;
   }
+  return rows;
 }
 
 std::optional<size_t> TStringTable::ReadRow(std::string_view text, std::optional<size_t> rowEnd,

@@ -26,10 +26,12 @@ class TStringTable {
   // Empties the table, then loads one file; the result of LoadFile.
   bool LoadAll(const TString& path);
   // Adds the rows of one file, a later text of a label replacing the earlier
-  // one. False only when the file cannot be opened.
+  // one. False only when the file cannot be opened; a file that gives no
+  // row is reported on standard error and in the log.
   bool LoadFile(const TString& path);
-  // Adds the rows of a text already in memory (plain or "ZXML").
-  void LoadText(const char* data, size_t size);
+  // Adds the rows of a text already in memory (plain or "ZXML"); answers
+  // how many rows it read.
+  size_t LoadText(const char* data, size_t size);
 
   // Reads the next cell of a row from `position`: the text between the ">"
   // after the next "<Data" and the "<" that follows, XML-unescaped. Returns

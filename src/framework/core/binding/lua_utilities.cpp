@@ -158,8 +158,8 @@ TString LuaToText(lua_State* L, int index) {
   return result;
 }
 
-void QueueLuaCommand(IFrameworkPlatform& platform, const TString& statement) {
-  platform.RunWindowScript(TString::Format("table.insert( gCommandQueue, function() %s end );", statement.CStr()));
+void QueueLuaCommand(IMainSceneManager& sceneManager, const TString& statement) {
+  sceneManager.QueueCommand(statement);
 }
 
 TString ReplaceAll(const TString& text, const TString& from, const TString& to) {

@@ -42,9 +42,9 @@ bool LuaPopBool(lua_State* L, bool defaultValue);
 // The text of the value at `index`: strings and numbers, "" otherwise.
 TString LuaToText(lua_State* L, int index);
 
-// Queues a Lua statement in the window script's command queue
-// ("gCommandQueue"), whose command loop runs it later.
-void QueueLuaCommand(class IFrameworkPlatform& platform, const TString& statement);
+// Queues a Lua statement in the main state's command queue ("gCommandQueue"),
+// which the scene manager's command loop runs on a later tick.
+void QueueLuaCommand(class IMainSceneManager& sceneManager, const TString& statement);
 
 // Every occurrence of `from` replaced by `to`, left to right; an empty
 // `from` leaves the text as it is.

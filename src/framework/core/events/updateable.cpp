@@ -138,9 +138,11 @@ void VUpdateTask::SetClock(TClock* clock) {
   const uint32_t lateness = mFrameMode ? 0 : static_cast<uint32_t>(GetTimeSinceDue());
   TAnimTask::SetClock(clock);
   if (!mFrameMode) Schedule(static_cast<int32_t>(std::min(mIntervalMs, lateness)), true, true, false);
+  // The start and the last wake are times of the task's base: they move
+  // with it. 0 is a time like any other (a layer's clock starts at 0).
   const uint32_t shift = GetTime() - old;
-  if (mStartTime) mStartTime += shift;
-  if (mLastTime) mLastTime += shift;
+  mStartTime += shift;
+  mLastTime += shift;
 }
 
 bool VUpdateTask::Animate() {
@@ -153,8 +155,7 @@ bool VUpdateTask::Animate() {
     if (GetClock() && GetClock()->IsPaused()) return true;
   }
   const uint32_t now = GetTime();
-  if (mStartTime == 0) mStartTime = now;
-  const uint32_t sinceLast = mLastTime ? now - mLastTime : 0;
+  const uint32_t sinceLast = now - mLastTime;
   mLastTime = now;
   if (!mTarget) return false;
   if (!mFrameMode) Schedule(static_cast<int32_t>(mIntervalMs), true, true, false);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/platform/files/asset_lookup.h"
+#include "core/platform/log/log.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/lua_utility_globals.h"
 #include "framework/core/binding/lua_wrapper.h"
@@ -69,7 +70,7 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
   mValueManager = std::make_unique<VValueManager>(mMainState, mStrings, mConsoleManager.get());
   mOwnAssetLoaders = std::make_unique<IAssetLoaders>();
   mAssetManager = std::make_unique<VAssetManager>(mMainState, *mOwnAssetLoaders);
-  mPauseManager = std::make_unique<RPauseManager>(mMainState, mPlatform, gPauseFlags);
+  mPauseManager = std::make_unique<RPauseManager>(mMainState, mSceneManager, gPauseFlags);
   mPureFunc = std::make_unique<RPureFunc>(
       mMainState, [this] { return mState; }, [this] { return mValueManager.get(); });
   mState = RState::Create(&mPlatform, &mSceneManager, mMainState, gStateSetUpDone);
@@ -216,9 +217,13 @@ void Hadex::HandleMessage(const TPlatformEvent& event) {
   mSceneManager.HandleMessage(event);
   if (OfferToInputHandlers(event, INT32_MIN, -1)) return;
   if (event.type == PlatformEventType::kCloseRequest) {
-    if (FileExists("scripts/quit.lua")) {
-      mSceneManager.RunScript("scripts/quit.lua");
-    } else {
+    // Without a command loop to run the quit script (the scene manager
+    // script failed), the request ends the game at once: it must close.
+    if (!FileExists("scripts/quit.lua")) {
+      mPlatform.Exit(0);
+    } else if (!mSceneManager.RunScript("scripts/quit.lua")) {
+      LogError("No command loop runs \"scripts/quit.lua\" (the scene manager script failed): the "
+               "game ends");
       mPlatform.Exit(0);
     }
   }

@@ -3,8 +3,8 @@
 #include "core/platform/script/lua_values.h"
 #include "framework/core/binding/lua_utilities.h"
 
-RPauseManager::RPauseManager(lua_State* mainState, IFrameworkPlatform& platform, PauseFlags& flags)
-    : ILuaPackage("pause"), mMainState(mainState), mPlatform(platform), mFlags(flags) {
+RPauseManager::RPauseManager(lua_State* mainState, IMainSceneManager& scenes, PauseFlags& flags)
+    : ILuaPackage("pause"), mMainState(mainState), mScenes(scenes), mFlags(flags) {
   Register(mMainState, TString());
 }
 
@@ -13,7 +13,8 @@ RPauseManager::~RPauseManager() { Unregister(mMainState, TString()); }
 void RPauseManager::ShowPauseWindow() {
   // The name is written as a quoted literal, so no name can run code of its own.
   if (!mPauseWindow.IsEmpty())
-    QueueLuaCommand(mPlatform, TString::Format("DoModal( %s );", LuaQuoteString(mPauseWindow).CStr()));
+    QueueLuaCommand(mScenes,
+                    TString::Format("DoModal( %s );", LuaQuoteString(mPauseWindow).CStr()));
 }
 
 bool RPauseManager::OnMessage(const TPlatformEvent& event) {

@@ -17,7 +17,8 @@ struct PauseFlags {
 class RPauseManager final : public ILuaPackage, public IMessageHook {
  public:
   // Publishes "pause" on `mainState` (may be null).
-  RPauseManager(lua_State* mainState, IFrameworkPlatform& platform, PauseFlags& flags);
+  // The pause window opens from `scenes`' command loop.
+  RPauseManager(lua_State* mainState, IMainSceneManager& scenes, PauseFlags& flags);
   ~RPauseManager() override;
 
   void SetPauseAvailable(bool available) { mFlags.available = available; }
@@ -33,7 +34,7 @@ class RPauseManager final : public ILuaPackage, public IMessageHook {
 
  private:
   lua_State* mMainState;
-  IFrameworkPlatform& mPlatform;
+  IMainSceneManager& mScenes;
   PauseFlags& mFlags;
   TString mPauseWindow;
 };

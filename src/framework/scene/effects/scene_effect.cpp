@@ -81,11 +81,13 @@ bool VSceneEffect::Update(const TString& name, uint32_t now, uint32_t sinceLast,
   return false;
 }
 
-void VSceneEffect::DrawGlowPasses(VSceneNode& node, const VDrawSpec& state, float g) {
+void VSceneEffect::DrawGlowPasses(VSceneNode& node, const VDrawSpec& state, float g,
+                                  ISceneRenderer* renderer) {
   if (!(g > 0.0f) || !std::isfinite(g)) return;
   VDrawSpec pass = state;
   const float alpha = state.tint.a;
-  const VSceneEvent draw(SceneEventType::kDraw);
+  VSceneEvent draw(SceneEventType::kDraw);
+  draw.renderer = renderer;
   if (g > 1.0f) {
     const float fraction = std::fmod(g, 1.0f);
     const int64_t whole = std::min(static_cast<int64_t>(std::min(g - fraction, 1e9f)), kMaxGlowPasses);

@@ -74,8 +74,10 @@ class VSceneEffect : public VSceneListener,
   static constexpr int64_t kMaxGlowPasses = 64;
   // Draws the node again on top of itself by the glow amount g: whole
   // passes at the state's alpha and one more at the fraction (of the
-  // squared alpha when g > 1). Nothing for g <= 0 or a non-finite g.
-  static void DrawGlowPasses(VSceneNode& node, const VDrawSpec& state, float g);
+  // squared alpha when g > 1). Nothing for g <= 0 or a non-finite g. The
+  // passes draw with `renderer`, the one of the drawing pass that asked.
+  static void DrawGlowPasses(VSceneNode& node, const VDrawSpec& state, float g,
+                             ISceneRenderer* renderer);
 
   // The Lua side (wrap_scene_effect.cpp).
   void RegisterLuaMethods(VLuaMethodTable& methods) override;

@@ -97,7 +97,7 @@ bool VSceneGlow::HandleEvent(const VSceneEvent& event, VDrawSpec& drawState, con
   }
   if (!event.Is(SceneEventType::kPostRender) || !node) return true;
   const float g = mLevel->GetValue(true);
-  if (g > 0.0f) DrawGlowPasses(*node, drawState, g);
+  if (g > 0.0f) DrawGlowPasses(*node, drawState, g, event.renderer);
   if (mLevel->IsMoving()) return true;
   switch (mMode) {
     case GlowMode::kNormal:

@@ -121,7 +121,8 @@ bool VSceneTransform::HandleEvent(const VSceneEvent& event, VDrawSpec& drawState
       if (!IsTrackActive(*track, mProgress)) continue;
       const float g0 = track->values[0];
       const float g1 = track->values[1];
-      DrawGlowPasses(*node, drawState, g0 + (g1 - g0) * EvaluateTrack(*track, mProgress));
+      DrawGlowPasses(*node, drawState, g0 + (g1 - g0) * EvaluateTrack(*track, mProgress),
+                     event.renderer);
       break;
     }
   }

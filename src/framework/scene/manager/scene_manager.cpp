@@ -325,10 +325,25 @@ bool VSceneManager::InjectFunction(const std::shared_ptr<VLuaFunction>& function
   return called;
 }
 
-void VSceneManager::RunScript(const TString& path) {
+bool VSceneManager::HasCommandLoop() const {
+  if (!mMainScript || !mMainScript->IsValid()) return false;
+  lua_State* L = mMainScript->GetState();
+  const int top = lua_gettop(L);
+  lua_getglobal(L, "gCommandQueue");
+  lua_getglobal(L, "_ProcessCmdQueue");
+  lua_getglobal(L, "_RunScript");
+  const bool complete = lua_istable(L, -3) && lua_isfunction(L, -2) && lua_isfunction(L, -1);
+  lua_settop(L, top);
+  return complete;
+}
+
+bool VSceneManager::RunScript(const TString& path) {
+  if (!HasCommandLoop()) return false;
   // The path goes in as an escaped literal: any text names a file and never
   // becomes code.
-  QueueCommand(TString::Format("_RunScript( %s );", LuaQuoteString(path).CStr()));
+  if (!QueueCommand(TString::Format("_RunScript( %s );", LuaQuoteString(path).CStr())))
+    return false;
   const std::shared_ptr<VScript> current = GetCurrentThread();
   if (!(current && current->CoroutineActive())) ProcessCommandQueue();
+  return true;
 }

@@ -114,12 +114,17 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   }
   // Queues Lua source as the body of a function; false when it does not
   // compile or run.
-  bool QueueCommand(const TString& text);
+  bool QueueCommand(const TString& text) override;
   // Queues a function of the main Lua state through _InjectCommand.
   bool InjectFunction(const std::shared_ptr<VLuaFunction>& function);
   // Queues running a script file and runs the queue at once unless the
-  // current level's thread is busy.
-  void RunScript(const TString& path) override;
+  // current level's thread is busy; false (nothing queued) without a
+  // command loop.
+  bool RunScript(const TString& path) override;
+  // Whether the main script defines what the command loop needs
+  // ("gCommandQueue", "_ProcessCmdQueue", "_RunScript"): a scene manager
+  // script that failed to load leaves it without.
+  bool HasCommandLoop() const;
   // The current level's command thread, or empty.
   std::shared_ptr<VScript> GetCurrentThread() const;
 

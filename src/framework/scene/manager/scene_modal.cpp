@@ -105,10 +105,9 @@ void VSceneModal::SetActive(bool active) {
 }
 
 void VSceneModal::Render(ISceneRenderer& renderer) {
-  // A window's layer is its sort key: windows added or moved to another
-  // layer since the last frame take their places before the pass, as the
-  // children of every node do before it draws them.
-  ResortChildren();
+  // The windows draw in child order, the order in which they were added:
+  // a layer is not re-sorted by its windows' layers (these order windows
+  // inside a window), so drawing and picking follow the same list.
   // A window pass may change the layer (a script removing a window): the
   // pass walks a snapshot and skips windows that left meanwhile.
   const std::vector<NodePtr> snapshot(GetChildren().begin(), GetChildren().end());

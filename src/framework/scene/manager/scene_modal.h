@@ -70,8 +70,8 @@ class VSceneModal : public VSceneNode {
   // the layer pauses while covered.
   void SetActive(bool active);
   TClock& GetClock() { return *mClock; }
-  // Runs the window pass of every child that is a scene window, in layer
-  // order (windows of one layer in the order they were added).
+  // Runs the window pass of every child that is a scene window, in child
+  // order (the order they were added; HitTest tries them backwards).
   void Render(ISceneRenderer& renderer);
 
  protected:

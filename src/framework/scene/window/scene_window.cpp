@@ -9,6 +9,7 @@
 #include "core/render/texture/ttexture_context.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/services/asset_manager.h"
+#include "framework/core/services/hadex.h"
 #include "framework/scene/3d/camera.h"
 #include "framework/scene/drawing/scene_drawing.h"
 #include "framework/scene/drawing/scene_quads.h"
@@ -119,8 +120,12 @@ void VSceneWindow::SetProjection(float nearPlane, float farPlane, float fieldOfV
 }
 
 void VSceneWindow::SetHitTest(bool self, bool children) {
-  // The node under the mouse is found again by the scene's next pick; the
-  // flags take effect there.
+  // A change can put another node under the resting mouse: the core
+  // replays the mouse position on its next tick, so hover states follow.
+  if (self != mHitTestSelf || children != mHitTestChildren) {
+    const std::shared_ptr<VSceneContext> context = GetSceneContext();
+    if (context && context->core) context->core->FakeMouseMove();
+  }
   mHitTestSelf = self;
   mHitTestChildren = children;
 }

@@ -89,16 +89,17 @@ TEST_F(Jp2ImageLoaderTest, FormatTableHoldsJp2AndCodeStream) {
 TEST_F(Jp2ImageLoaderTest, DamagedOrOversizedStreamsFailCleanlyWithLogLine) {
   // A code stream cut inside its tile data decodes only partly: that is a
   // failure, not an image with holes.
-  ExpectRefused("LoadJp2Image",
-                {{"truncated.jp2", ""},
-                 {"truncated_tile.j2k", "cannot decode the image"},
-                 {"garbage.jp2", ""},
-                 {"huge_dims.j2k", "image too large"},
-                 {"not_an_image.png", "unknown image format"},
-                 {"empty.jpg", "unknown image format"},
-                 {"colour_16x8.jpg", "unknown image format"},
-                 {"no_such_file.jp2", "cannot open the file"}},
-                [](const TString& name, TDecodedImage& image) { return LoadJp2Image(name, image); });
+  ExpectRefused(
+      "LoadJp2Image",
+      {{"truncated.jp2", ""},
+       {"truncated_tile.j2k", "cannot decode the image"},
+       {"garbage.jp2", ""},
+       {"huge_dims.j2k", "image too large (60000 x 60000; a side may be at most 8192 pixels)"},
+       {"not_an_image.png", "unknown image format"},
+       {"empty.jpg", "unknown image format"},
+       {"colour_16x8.jpg", "unknown image format"},
+       {"no_such_file.jp2", "cannot open the file"}},
+      [](const TString& name, TDecodedImage& image) { return LoadJp2Image(name, image); });
 }
 
 }  // namespace

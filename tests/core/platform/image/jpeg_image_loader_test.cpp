@@ -131,20 +131,21 @@ TEST_F(JpegImageLoaderTest, FileCutInsideImageDataDecodesWhatItHasAndLogsWarning
 TEST_F(JpegImageLoaderTest, DamagedOrOversizedFilesFailCleanlyWithLogLine) {
   // The reason is pinned where the loader itself refuses the file; an image
   // that its data cannot fill is refused before its buffer is allocated.
-  ExpectRefused("LoadJpegImage",
-                {{"empty.jpg", "Empty input file"},
-                 {"truncated_header.jpg", ""},
-                 {"garbage.jpg", ""},
-                 {"huge_dims.jpg", "image too large"},
-                 {"big_claim.jpg", "image larger than its data"},
-                 {"not_an_image.png", "Not a JPEG file"},
-                 {"rgba_5x3.png", "Not a JPEG file"},
-                 {"no_such_file.jpg", "cannot open the file"}},
-                [](const TString& name, TDecodedImage& image) {
-                  const bool loaded = LoadJpegImage(name, image);
-                  EXPECT_EQ(image.edge, 0);
-                  return loaded;
-                });
+  ExpectRefused(
+      "LoadJpegImage",
+      {{"empty.jpg", "Empty input file"},
+       {"truncated_header.jpg", ""},
+       {"garbage.jpg", ""},
+       {"huge_dims.jpg", "image too large (60000 x 60000; a side may be at most 8192 pixels)"},
+       {"big_claim.jpg", "image larger than its data"},
+       {"not_an_image.png", "Not a JPEG file"},
+       {"rgba_5x3.png", "Not a JPEG file"},
+       {"no_such_file.jpg", "cannot open the file"}},
+      [](const TString& name, TDecodedImage& image) {
+        const bool loaded = LoadJpegImage(name, image);
+        EXPECT_EQ(image.edge, 0);
+        return loaded;
+      });
 }
 
 }  // namespace

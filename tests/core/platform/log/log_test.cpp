@@ -86,6 +86,22 @@ TEST_F(LogTest, AnUnopenableFileLosesTheLineOnly) {
   EXPECT_EQ(ReadLog().substr(24), ": written\r\n");
 }
 
+// An error goes to the log and to standard error, where it still arrives
+// when no log is written or the file cannot be opened.
+TEST_F(LogTest, ErrorsGoToStandardErrorAsWell) {
+  SetLogFile(mFolder.c_str());
+  testing::internal::CaptureStderr();
+  LogError("cannot read %s", "x.png");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot read x.png\n");
+  EXPECT_EQ(ReadLog().substr(24), ": cannot read x.png\r\n");
+
+  fs::remove(LogFile());
+  fs::create_directory(LogFile());  // in the way of the file
+  testing::internal::CaptureStderr();
+  LogError("still seen");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "still seen\n");
+}
+
 TEST_F(LogTest, WritingWrapsAroundAfter100KiB) {
   SetLogFile(mFolder.c_str());
   const std::string filler(968, 'x');  // lines of 1000 bytes with the time and CR LF

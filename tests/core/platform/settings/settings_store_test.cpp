@@ -188,9 +188,16 @@ TEST_F(SettingsStoreTest, SettingsFileWritesEachChildInOrder) {
   RecordingEffects effects;
   store.SetEffects(&effects);
   store.SetConfig("gamename", "Qev");
+  testing::internal::CaptureStderr();
   EXPECT_TRUE(LoadSettingsFile(store));
-  EXPECT_FALSE(LoadSettingsFile(store, "::assets/no_settings.xml"));
   EXPECT_FALSE(LoadSettingsFile(store, "::assets/missing.xml"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // a missing file is no error
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(LoadSettingsFile(store, "::assets/no_settings.xml"));
+  // One line says why the file is not read, to the terminal as well.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "The settings file \"::assets/no_settings.xml\" holds no <settings> element and is "
+            "ignored\n");
   std::filesystem::current_path(previous);
   EXPECT_EQ(Entries(), (Entries_t{{"gamename", "FromFile"},
                                   {"hittestchildren", "1"},

@@ -164,14 +164,23 @@ TEST_F(StringTableTest, LoadsFilesPlainAndCompressed) {
   EXPECT_TRUE(table.LoadFile("strings_packed.xml"));
   EXPECT_STREQ(table.Find("a")->CStr(), "packed");
   EXPECT_STREQ(table.Find("b")->CStr(), "kept");
-  EXPECT_TRUE(table.LoadFile("strings_bad.xml"));
+  // A damaged file adds nothing, and one line says which file it was.
+  RegisterMemoryFileAs("strings_junk.xml", "junk", 4);
+  for (const char* name : {"strings_bad.xml", "strings_junk.xml"}) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(table.LoadFile(name));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("The string table \"") + name +
+                  "\" holds no strings: it is damaged or not a string table\n");
+  }
   EXPECT_STREQ(table.Find("a")->CStr(), "packed");
 
   EXPECT_TRUE(table.LoadAll("strings_packed.xml"));
   EXPECT_EQ(table.Find("b"), nullptr);
   EXPECT_FALSE(table.LoadAll("no_such_file.xml"));
   EXPECT_EQ(table.Size(), 0u);
-  for (const char* name : {"strings.xml", "strings_packed.xml", "strings_bad.xml"}) {
+  for (const char* name :
+       {"strings.xml", "strings_packed.xml", "strings_bad.xml", "strings_junk.xml"}) {
     RegisterMemoryFileAs(name, nullptr, 0);
   }
 }

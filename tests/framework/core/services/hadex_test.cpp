@@ -117,6 +117,12 @@ TEST_F(HadexTest, ChainAndInputHandlersConsumeInPriorityOrder) {
   EXPECT_EQ(platform.exitCodes.size(), 1u);
   ASSERT_EQ(scenes.queued.size(), 1u);
   EXPECT_EQ(scenes.queued[0], "scripts/quit.lua");
+  // No command loop to run the quit script (its script failed): the game
+  // ends at once all the same.
+  scenes.commandLoop = false;
+  Send(PlatformEventType::kCloseRequest);
+  ASSERT_EQ(platform.exitCodes.size(), 2u);
+  EXPECT_EQ(platform.exitCodes[1], 0);
 }
 
 TEST_F(HadexTest, SetDisplayAndCursor) {

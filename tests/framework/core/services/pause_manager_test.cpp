@@ -29,22 +29,21 @@ TEST_F(PauseTest, DeactivationPausesOnceAndQueuesThePauseWindow) {
   Run(L(), "pause.SetPauseAvailable(0)");  // 0 is true in Lua
   Activate(0);  // no window named yet: paused, nothing queued
   EXPECT_EQ(Eval("pause.IsPaused()"), "true");
-  EXPECT_TRUE(platform.windowScript.empty());
+  EXPECT_TRUE(scenes.commands.empty());
 
   Run(L(), "pause.SetPaused(); hadex.SetPauseScript('scripts/pause.lua')");
   EXPECT_EQ(Eval("pause.IsPaused()"), "false");
   Activate(1);  // activation never pauses
   Activate(0);
   Activate(0);  // already paused
-  ASSERT_EQ(platform.windowScript.size(), 1u);
-  EXPECT_EQ(platform.windowScript[0], "table.insert( gCommandQueue, function() DoModal( \"scripts/pause.lua\" ); end );");
+  ASSERT_EQ(scenes.commands.size(), 1u);
+  EXPECT_EQ(scenes.commands[0], "DoModal( \"scripts/pause.lua\" );");
   EXPECT_EQ(scenes.events.back(), PlatformEventType::kActivation);  // passed on
 
   // A name that tries to close the string stays inside it.
   hadex->SetPauseScript("x\" ); os.exit(1); --");
   Run(L(), "pause.ShowPauseWindow()");
-  EXPECT_EQ(platform.windowScript.back(),
-            "table.insert( gCommandQueue, function() DoModal( \"x\\\" ); os.exit(1); --\" ); end );");
+  EXPECT_EQ(scenes.commands.back(), "DoModal( \"x\\\" ); os.exit(1); --\" );");
 }
 
 TEST_F(PauseTest, TheFlagsOutliveThePackage) {

@@ -202,7 +202,7 @@ TEST_F(SceneEffectsTest, GlowPassesDrawWholeAndFractionalCopies) {
     DrawnNode node;
     VDrawSpec state;
     state.tint.a = c.alpha;
-    VSceneEffect::DrawGlowPasses(node, state, c.g);
+    VSceneEffect::DrawGlowPasses(node, state, c.g, nullptr);
     std::vector<float> alphas;
     for (const auto& d : node.drawings) alphas.push_back(d.alpha);
     EXPECT_EQ(alphas, c.passes);

@@ -1,12 +1,15 @@
 // The scene window's drawing routines and its render to texture, drawn
 // through the renderer on the memory display and compared with the
 // pictures that tools/scenewinfixtures draws from the drawing rules.
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "fixture_scenes.h"
 #include "framework/scene/3d/light_node.h"
 #include "framework/scene/drawing/scene_drawing.h"
+#include "framework/scene/effects/scene_glow.h"
 #include "framework/scene/window/scene_window.h"
 #include "scene_window_pictures.h"
 #include "support/reference_picture.h"
@@ -194,6 +197,33 @@ TEST_F(SceneWindowPictures, AFrozenWindowOfAnySizeShowsItsPixelsOneToOne) {
       for (uint32_t x = 0; x < static_cast<uint32_t>(width); ++x)
         EXPECT_EQ(frozen.At(3 + x, 2 + y) & 0xFFFFFFu, live.At(3 + x, 2 + y) & 0xFFFFFFu) << x << "," << y;
   }
+}
+
+// A glowing node is drawn again over itself by its glow level, through the
+// renderer of the pass that draws it: its pixels grow brighter while it
+// glows and come back when the glow is off.
+TEST_F(SceneWindowPictures, AGlowDrawsTheNodeAgainOverItself) {
+  OpenDisplay(kSide, kSide);
+  TTaskList tasks;
+  const VEffectContext context{tasks, {}};
+  auto window = std::make_shared<VSceneWindow>(SceneWindowMode::k2D);
+  window->SetWindowSize(kSide, kSide);
+  auto fill = std::make_shared<FillingNode>(TRect(4, 4, 20, 20), TColorF(1.0f, 0.0f, 0.0f, 0.5f));
+  window->AddChild(fill);
+  const auto red = [&] { return (DrawFrame(*window).At(10, 10) >> 16) & 0xFF; };
+  const uint32_t plain = red();
+  EXPECT_NEAR(plain, 0x80, 2);  // half of red over black
+
+  auto glow = VSceneGlow::CreateForNode(context, 1.0f, 0, TString("linear"));
+  fill->AddSceneListener(glow);
+  glow->SetNormalGlow();
+  // The level moves on platform time: a swing of 0 ms is over once a
+  // millisecond has passed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_NEAR(red(), 0xC0, 2);  // a second pass at the level's alpha: 0.5 + 0.5 * 0.5
+  glow->SetOn(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_NEAR(red(), plain, 1);
 }
 
 }  // namespace
