@@ -167,18 +167,15 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   if (const TString error = LoadErrorOf(mainState, kMainLoopScript); !error.IsEmpty()) {
     ReportScriptError(error);
     mainLoopFailed = true;
-  } else {
-    scenes.RunScript(kMainLoopScript);
+  } else if (!scenes.RunScript(kMainLoopScript)) {
+    LogError("The game cannot start: the scene manager script failed, so nothing runs \"%s\"",
+             kMainLoopScript);
   }
   mainLoopStarting = false;
   if (mainLoopFailed) {
     Log("The main loop script failed: the game ends");
     gGameExitCode = 1;
   }
-
-  if (!scenes.RunScript(kMainLoopScript))
-    LogError("The game cannot start: the scene manager script failed, so nothing runs \"%s\"",
-             kMainLoopScript);
 
   // The start tone plays while the loop runs; the sound and its playback
   // are let go before the engine shuts down.
