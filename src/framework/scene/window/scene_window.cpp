@@ -242,7 +242,9 @@ void VSceneWindow::RenderToTexture(bool on) {
 void VSceneWindow::ReadDescription(const VLuaTable& table) {
   VSceneNode::ReadDescription(table);
   mMode = static_cast<SceneWindowMode>(table.GetInt("mode", static_cast<int32_t>(mMode)));
-  mName = table.GetString("name", TString()).CStr();
+  // A description without a name (one that adds to a window already made)
+  // keeps the window's name.
+  mName = table.GetString("name", TString(mName.c_str())).CStr();
   mClip = table.GetBool("clip", mClip);
   mHitTestSelf = table.GetBool("hittestself", mHitTestSelf);
   mHitTestChildren = table.GetBool("hittestchildren", mHitTestChildren);

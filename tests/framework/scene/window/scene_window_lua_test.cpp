@@ -96,6 +96,15 @@ TEST_F(SceneWindowLua, MethodsFromLua) {
             std::string::npos);
 }
 
+TEST_F(SceneWindowLua, ADescriptionRunOnAWindowKeepsItsNameUnlessItGivesOne) {
+  Publish("gWin", *flat);
+  EXPECT_EQ(Run(L(), "scene.RunTable(gWin, { bgcolor = {0, 1, 0, 1} })"), "");
+  EXPECT_EQ(flat->GetName(), "flat");
+  EXPECT_EQ(flat->GetBgColor().g, 1.0f);
+  EXPECT_EQ(Run(L(), "scene.RunTable(gWin, { name = 'renamed' })"), "");
+  EXPECT_EQ(flat->GetName(), "renamed");
+}
+
 TEST_F(SceneWindowLua, ASavedWindowKeepsOnlyTheKeysOfEveryNode) {
   flat->SetVisible(false);
   const std::string text = controller->SaveNode(*flat, 0, false, 3).CStr();
