@@ -143,11 +143,11 @@ bool VEditorGrabber::MatchBoundNode() {
   mLastMatrix = absolute;
   mMatched = true;
   if (vertex) mLastVertex = vertex->pos;
-  VDrawSpec spec;
+  VDrawSpec drawState;
   TVec3 point;
   switch (mMode) {
     case GrabberMode::kPosition: {
-      node->GetParentTransform(spec, SceneSpace::kNone);
+      node->GetParentTransform(drawState, SceneSpace::kNone);
       const TVec2 position = node2d->GetPosition();
       point = TVec3(position.x, position.y, 0.0f);
       break;
@@ -157,13 +157,13 @@ bool VEditorGrabber::MatchBoundNode() {
     case GrabberMode::kSkew: {
       VDrawSpec parent;
       node->GetParentTransform(parent, SceneSpace::kNone);
-      spec = node2d->DrawSpec().Combine(parent);
+      drawState = node2d->DrawSpec().Combine(parent);
       point = TVec3(vertex->pos.x, vertex->pos.y, 0.0f);
       break;
     }
     default: break;
   }
-  point = TMatrix4::TransformPoint(point, spec.transform);
+  point = TMatrix4::TransformPoint(point, drawState.transform);
   if (const std::shared_ptr<V2DNode> parent = V2DNode::CastFrom(GetParent())) {
     const TVec2 offset = parent->GetPosition();
     point.x -= offset.x;

@@ -426,12 +426,12 @@ void VSceneEditor::PlaceNode(float x, float y) {
   // The press in the parent's own coordinates: through the ancestors'
   // transforms and, for a 2-D node, the parent's own (a window's own
   // transform only places its viewport).
-  VDrawSpec spec;
-  parent->GetParentTransform(spec, SceneSpace::kNone);
+  VDrawSpec drawState;
+  parent->GetParentTransform(drawState, SceneSpace::kNone);
   if (const std::shared_ptr<V2DNode> parent2d = V2DNode::CastFrom(parent))
-    spec = parent2d->DrawSpec().Combine(spec);
+    drawState = parent2d->DrawSpec().Combine(drawState);
   const TVec2 p =
-      TMatrix3::TransformPoint(TVec2{x, y}, VSceneQuads::MatrixToScreen(spec.transform));
+      TMatrix3::TransformPoint(TVec2{x, y}, VSceneQuads::MatrixToScreen(drawState.transform));
   const NodePtr node = CreatePlacedNode(p.x, p.y);
   if (!node || !parent->CanAddChild(node)) return;
   parent->AddChild(node);

@@ -72,15 +72,15 @@ TColorF TintColour(const VTint& tint) { return {tint.r, tint.g, tint.b, tint.a};
 }  // namespace
 
 MeshTextureWindow MeshTextureWindow::For(int32_t width, int32_t height, int32_t paddedWidth, int32_t paddedHeight,
-                                         const VDrawSpec& drawSpec) {
+                                         const VDrawSpec& drawState) {
   MeshTextureWindow window;
   if (paddedWidth <= 0 || paddedHeight <= 0) return window;
   const auto pw = static_cast<float>(paddedWidth);
   const auto ph = static_cast<float>(paddedHeight);
   window.umax = static_cast<float>(width) / pw;
   window.vmax = static_cast<float>(height) / ph;
-  if (drawSpec.HasFlag(DrawFlag::kSourceRect)) {
-    const TRect source = drawSpec.GetSourceRect();
+  if (drawState.HasFlag(DrawFlag::kSourceRect)) {
+    const TRect source = drawState.GetSourceRect();
     const float umax = window.umax;
     const float vmax = window.vmax;
     window.umin = std::min(umax, static_cast<float>(source.left) / pw);
@@ -91,12 +91,12 @@ MeshTextureWindow MeshTextureWindow::For(int32_t width, int32_t height, int32_t 
   return window;
 }
 
-MeshTextureWindow MeshTextureWindow::For(const TTexture* texture, const VDrawSpec& drawSpec) {
+MeshTextureWindow MeshTextureWindow::For(const TTexture* texture, const VDrawSpec& drawState) {
   if (!texture) return {};
   int32_t paddedWidth = 0;
   int32_t paddedHeight = 0;
   texture->GetPaddedSize(paddedWidth, paddedHeight);
-  return For(texture->GetWidth(), texture->GetHeight(), paddedWidth, paddedHeight, drawSpec);
+  return For(texture->GetWidth(), texture->GetHeight(), paddedWidth, paddedHeight, drawState);
 }
 
 void IMeshRenderable::ReadMesh(const VLuaTable& description) {
@@ -212,9 +212,9 @@ IMeshRenderable::Vertex* IMeshRenderable::FindVertex(int32_t column, int32_t row
 }
 
 std::vector<TColoredVertex> IMeshRenderable::BuildDrawnVertices(const MeshTextureWindow& window,
-                                                                const VDrawSpec& drawSpec) const {
+                                                                const VDrawSpec& drawState) const {
   std::vector<TColoredVertex> drawn(mVertices.size());
-  const uint32_t base = TintColour(drawSpec.tint).ToColor().Value();
+  const uint32_t base = TintColour(drawState.tint).ToColor().Value();
   const float uspan = window.umax - window.umin;
   const float vspan = window.vmax - window.vmin;
   for (size_t i = 0; i < mVertices.size(); ++i) {
@@ -227,7 +227,7 @@ std::vector<TColoredVertex> IMeshRenderable::BuildDrawnVertices(const MeshTextur
     if (const VDrawSpec* own = GetVertexTransform(column, row)) {
       position = TMatrix4::TransformPoint(position, own->transform);
       const VTint& t = own->tint;
-      out.diffuse = TColorF(t.r * drawSpec.tint.r, t.g * drawSpec.tint.g, t.b * drawSpec.tint.b, t.a * drawSpec.tint.a).ToColor().Value();
+      out.diffuse = TColorF(t.r * drawState.tint.r, t.g * drawState.tint.g, t.b * drawState.tint.b, t.a * drawState.tint.a).ToColor().Value();
     }
     out.x = position.x;
     out.y = position.y;
@@ -260,13 +260,13 @@ std::vector<std::vector<uint16_t>> IMeshRenderable::StripIndices(int32_t columns
 }
 
 void IMeshRenderable::RenderMesh(TRenderer& renderer, const std::shared_ptr<TTexture>& texture,
-                                 const VDrawSpec& drawSpec) const {
+                                 const VDrawSpec& drawState) const {
   const std::vector<std::vector<uint16_t>> strips = StripIndices(mColumns, mRows);
-  if (strips.empty() || !IsFiniteTransform(drawSpec.transform)) return;
-  const std::vector<TColoredVertex> drawn = BuildDrawnVertices(MeshTextureWindow::For(texture.get(), drawSpec), drawSpec);
-  renderer.SetWorldTransform(drawSpec.transform);
+  if (strips.empty() || !IsFiniteTransform(drawState.transform)) return;
+  const std::vector<TColoredVertex> drawn = BuildDrawnVertices(MeshTextureWindow::For(texture.get(), drawState), drawState);
+  renderer.SetWorldTransform(drawState.transform);
   // An inherited blend (-1) leaves the renderer's blend state as it is.
-  if (drawSpec.RendererBlend() >= 0) renderer.SetBlendMode(static_cast<int32_t>(drawSpec.RendererBlend()));
+  if (drawState.RendererBlend() >= 0) renderer.SetBlendMode(static_cast<int32_t>(drawState.RendererBlend()));
   renderer.SetTexture(texture);
   const TVertexSet set = TVertexSet::CreateFormat1(drawn.data(), static_cast<uint32_t>(drawn.size()));
   for (const std::vector<uint16_t>& strip : strips) {

@@ -26,10 +26,10 @@ struct MeshTextureWindow {
   // An image of width x height pixels in a padded surface of paddedWidth x
   // paddedHeight. A surface without area gives the empty window.
   static MeshTextureWindow For(int32_t width, int32_t height, int32_t paddedWidth, int32_t paddedHeight,
-                               const VDrawSpec& drawSpec);
+                               const VDrawSpec& drawState);
   // The window of a texture (its current frame for an animation); the empty
   // window for none.
-  static MeshTextureWindow For(const TTexture* texture, const VDrawSpec& drawSpec);
+  static MeshTextureWindow For(const TTexture* texture, const VDrawSpec& drawState);
 };
 
 // A rectangular grid of vertices that a node draws its texture through.
@@ -95,7 +95,7 @@ class IMeshRenderable {
   // The grid's vertices as the renderer draws them (layout 1): each placed by
   // its own draw state when it has one, coloured by the draw state's tint (times
   // its own), textured over the window.
-  std::vector<TColoredVertex> BuildDrawnVertices(const MeshTextureWindow& window, const VDrawSpec& drawSpec) const;
+  std::vector<TColoredVertex> BuildDrawnVertices(const MeshTextureWindow& window, const VDrawSpec& drawState) const;
   // The triangle strips that cover a grid, along its longer side (rows when
   // there are more rows than columns); none for a single row or column.
   static std::vector<std::vector<uint16_t>> StripIndices(int32_t columns, int32_t rows);
@@ -103,7 +103,7 @@ class IMeshRenderable {
   // transform, tint, source rectangle and blend, inside the renderer's open
   // 2-D block. A grid of one row or one column, or a transform that is not
   // finite, draws nothing.
-  void RenderMesh(TRenderer& renderer, const std::shared_ptr<TTexture>& texture, const VDrawSpec& drawSpec) const;
+  void RenderMesh(TRenderer& renderer, const std::shared_ptr<TTexture>& texture, const VDrawSpec& drawState) const;
 
   // "InitMesh", "ClearMesh", "SetSubdivisions", "SetOrigin", "SetRect",
   // "SetVertexPos", "SetVertexUV" and "GetVertex" (wrap_mesh_renderable.cpp).

@@ -97,10 +97,10 @@ TRect VSprite::GetLocalRect() const {
   const int32_t h = mTexture->GetHeight();
   int32_t left = -(w / 2);
   int32_t top = -(h / 2);
-  const VDrawSpec& drawSpec = DrawSpec();
-  if (drawSpec.HasFlag(DrawFlag::kCenter)) {
-    left = static_cast<int32_t>(-drawSpec.centre.x);
-    top = static_cast<int32_t>(-drawSpec.centre.y);
+  const VDrawSpec& drawState = DrawSpec();
+  if (drawState.HasFlag(DrawFlag::kCenter)) {
+    left = static_cast<int32_t>(-drawState.centre.x);
+    top = static_cast<int32_t>(-drawState.centre.y);
   }
   return {left, top, left + w, top + h};
 }

@@ -40,13 +40,13 @@ void VBarGauge::ReadDescription(const VLuaTable& table) {
 
 void VBarGauge::ReadMeter(const VLuaTable& meter) {
   mMeter->Apply(meter);
-  mMeterSpec.tint.a = meter.GetFloat("alpha", 1.0f);
-  const VTint t = mMeterSpec.tint;
+  mMeterState.tint.a = meter.GetFloat("alpha", 1.0f);
+  const VTint t = mMeterState.tint;
   const TLuaColor tint = meter.GetColor("tint", TLuaColor{t.r, t.g, t.b, t.a});
-  mMeterSpec.tint = VTint{tint.r, tint.g, tint.b, tint.a};
-  mMeterSpec.blend = static_cast<uint8_t>(meter.GetInt("blend", VDrawSpec::kInheritBlend));
+  mMeterState.tint = VTint{tint.r, tint.g, tint.b, tint.a};
+  mMeterState.blend = static_cast<uint8_t>(meter.GetInt("blend", VDrawSpec::kInheritBlend));
   // Laid out from its top-left corner, not centred.
-  mMeterSpec.SetCenter(TVec3(0.0f, 0.0f, 0.0f));
+  mMeterState.SetCenter(TVec3(0.0f, 0.0f, 0.0f));
 
   if (!meter.HasField("image") && !meter.HasField("anim")) return;
   const std::shared_ptr<VSceneContext> context = GetSceneContext();
@@ -119,7 +119,7 @@ void VBarGauge::OnDraw(const VDrawSpec& state) {
   if (!mMeterTexture || !mMeter) return;
   float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
   MeterRect(GetPos(), x, y, width, height);
-  VDrawSpec meter = mMeterSpec.Combine(state);
+  VDrawSpec meter = mMeterState.Combine(state);
   meter.transform.m[3][0] += x;
   meter.transform.m[3][1] += y;
   mMeter->Layout(DrawRenderer(), mMeterTexture, width, height, meter);

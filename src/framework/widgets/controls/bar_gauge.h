@@ -59,6 +59,6 @@ class VBarGauge : public VSpriteGauge {
   Margins mMargins;
   std::shared_ptr<VSprite> mMarker;
   std::shared_ptr<TTexture> mMeterTexture;
-  VDrawSpec mMeterSpec;
+  VDrawSpec mMeterState;
   std::unique_ptr<VSplit9Expander> mMeter;
 };

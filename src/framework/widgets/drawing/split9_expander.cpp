@@ -33,15 +33,15 @@ void VSplit9Expander::Apply(const VLuaTable& table) {
   mBottomRight.y = table.GetFloat("y2", mBottomRight.y);
 }
 
-bool VSplit9Expander::BuildStrips(const ImageSize& image, float width, float height, const VDrawSpec& drawSpec,
+bool VSplit9Expander::BuildStrips(const ImageSize& image, float width, float height, const VDrawSpec& drawState,
                                   Strips& out) const {
-  if (!(image.surfaceWidth > 0.0f) || !(image.surfaceHeight > 0.0f) || !(drawSpec.tint.a > 0.0f)) return false;
+  if (!(image.surfaceWidth > 0.0f) || !(image.surfaceHeight > 0.0f) || !(drawState.tint.a > 0.0f)) return false;
   float texW = image.width;
   float texH = image.height;
   TVec2 uvMin;
   TVec2 uvMax(texW / image.surfaceWidth, texH / image.surfaceHeight);
-  if (drawSpec.HasFlag(DrawFlag::kSourceRect)) {
-    const TRect source = drawSpec.GetSourceRect();
+  if (drawState.HasFlag(DrawFlag::kSourceRect)) {
+    const TRect source = drawState.GetSourceRect();
     const TVec2 imageMax = uvMax;
     uvMin = TVec2(std::min(imageMax.x, static_cast<float>(source.left) / image.surfaceWidth),
                   std::min(imageMax.y, static_cast<float>(source.top) / image.surfaceHeight));
@@ -52,7 +52,7 @@ bool VSplit9Expander::BuildStrips(const ImageSize& image, float width, float hei
   }
   const TVec2 uvSize = uvMax - uvMin;
   TVec2 centre(width / 2.0f, height / 2.0f);
-  if (drawSpec.HasFlag(DrawFlag::kCenter)) centre = TVec2(drawSpec.centre.x, drawSpec.centre.y);
+  if (drawState.HasFlag(DrawFlag::kCenter)) centre = TVec2(drawState.centre.x, drawState.centre.y);
 
   const float x1 = mTopLeft.x, y1 = mTopLeft.y, x2 = mBottomRight.x, y2 = mBottomRight.y;
   const float kx = MarginScale(width, x1 + x2);
@@ -65,17 +65,17 @@ bool VSplit9Expander::BuildStrips(const ImageSize& image, float width, float hei
   const float rowV[4] = {uvMin.y, uvMin.y + (y1 / texH) * uvSize.y * ky,
                          uvMin.y + (1.0f - (y2 / texH) * ky) * uvSize.y, uvMax.y};
 
-  const uint32_t diffuse = TColorF(drawSpec.tint.r, drawSpec.tint.g, drawSpec.tint.b, drawSpec.tint.a).ToColor().Value();
+  const uint32_t diffuse = TColorF(drawState.tint.r, drawState.tint.g, drawState.tint.b, drawState.tint.a).ToColor().Value();
   for (int strip = 0; strip < 3; ++strip) {
     VSceneQuadDraw& quad = out[strip];
     quad = VSceneQuadDraw();
-    quad.blend = drawSpec.RendererBlend();
+    quad.blend = drawState.RendererBlend();
     quad.vertexCount = 8;
     for (int row = 0; row < 4; ++row) {
       for (int side = 0; side < 2; ++side) {
         const int column = 2 * strip + side;
         const TVec3 p = TMatrix4::TransformPoint(
-            TVec3(columnX[column] - centre.x, rowY[row] - centre.y, 0.0f), drawSpec.transform);
+            TVec3(columnX[column] - centre.x, rowY[row] - centre.y, 0.0f), drawState.transform);
         quad.screenVertices[2 * row + side] = {p.x, p.y, p.z, VSceneQuads::kScreenW, diffuse, 0u, columnU[column],
                                                rowV[row]};
       }
@@ -85,7 +85,7 @@ bool VSplit9Expander::BuildStrips(const ImageSize& image, float width, float hei
 }
 
 void VSplit9Expander::Layout(ISceneRenderer* renderer, const std::shared_ptr<TTexture>& texture, float width,
-                             float height, const VDrawSpec& drawSpec) const {
+                             float height, const VDrawSpec& drawState) const {
   if (!renderer || !texture) return;
   int32_t surfaceWidth = 0;
   int32_t surfaceHeight = 0;
@@ -93,6 +93,6 @@ void VSplit9Expander::Layout(ISceneRenderer* renderer, const std::shared_ptr<TTe
   const ImageSize image{static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight()),
                         static_cast<float>(surfaceWidth), static_cast<float>(surfaceHeight)};
   Strips strips;
-  if (!BuildStrips(image, width, height, drawSpec, strips)) return;
+  if (!BuildStrips(image, width, height, drawState, strips)) return;
   for (const VSceneQuadDraw& strip : strips) renderer->DrawQuad(strip, texture);
 }

@@ -43,10 +43,10 @@ class VSplit9Expander {
   // centred on its origin unless the drawing state gives a centre, cut to
   // the state's source rectangle when it has one. Nothing without a texture.
   void Layout(ISceneRenderer* renderer, const std::shared_ptr<TTexture>& texture, float width, float height,
-              const VDrawSpec& drawSpec) const;
+              const VDrawSpec& drawState) const;
   // The strips Layout draws; false when there is nothing to draw (an image
   // surface without size, or a drawing state whose alpha is not above 0).
-  bool BuildStrips(const ImageSize& image, float width, float height, const VDrawSpec& drawSpec, Strips& out) const;
+  bool BuildStrips(const ImageSize& image, float width, float height, const VDrawSpec& drawState, Strips& out) const;
 
   TVec2 GetTopLeft() const { return mTopLeft; }
   TVec2 GetBottomRight() const { return mBottomRight; }

@@ -16,11 +16,11 @@ class TTexture;
 class VWidgetDrawing {
  public:
   static void FillRect(ISceneRenderer* renderer, const TRect& rect, const TColorF& colour,
-                       const VDrawSpec& drawSpec);
+                       const VDrawSpec& drawState);
   static void DrawFrameRect(ISceneRenderer* renderer, const TRect& rect, const TColorF& colour,
-                            const VDrawSpec& drawSpec, int32_t width, bool inside);
+                            const VDrawSpec& drawState, int32_t width, bool inside);
   // The texture's whole image as one quad, centred on the origin unless the
   // drawing state gives a centre.
   static void DrawTextureQuad(ISceneRenderer* renderer, const std::shared_ptr<TTexture>& texture,
-                              const VDrawSpec& drawSpec);
+                              const VDrawSpec& drawState);
 };

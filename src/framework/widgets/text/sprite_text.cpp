@@ -61,8 +61,8 @@ void VSpriteText::OnTextChanged() {
   }
 }
 
-TRect VSpriteText::GetTextBounds(const VDrawSpec& drawSpec) {
-  return ITextRenderable::GetTextBounds(DrawSpec().Combine(drawSpec));
+TRect VSpriteText::GetTextBounds(const VDrawSpec& drawState) {
+  return ITextRenderable::GetTextBounds(DrawSpec().Combine(drawState));
 }
 
 void VSpriteText::SetFlags(int32_t flags) {

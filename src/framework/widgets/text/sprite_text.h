@@ -42,7 +42,7 @@ class VSpriteText : public VUISprite, public ITextRenderable {
   // Autosize: the node follows the text's bounds (the text box stays).
   void OnTextChanged() override;
   // The bounds under the node's own drawing state too (its scale counts).
-  TRect GetTextBounds(const VDrawSpec& drawSpec) override;
+  TRect GetTextBounds(const VDrawSpec& drawState) override;
   // Also places the node's registration point by the alignment.
   void SetFlags(int32_t flags) override;
 

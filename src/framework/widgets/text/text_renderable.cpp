@@ -78,15 +78,15 @@ ITextRenderable::~ITextRenderable() {
   mSprite.reset();
 }
 
-TSpriteDrawParams ITextRenderable::ToSpriteDrawParams(const VDrawSpec& drawSpec) {
+TSpriteDrawParams ITextRenderable::ToSpriteDrawParams(const VDrawSpec& drawState) {
   TSpriteDrawParams params;
-  const TMatrix4& t = drawSpec.transform;
+  const TMatrix4& t = drawState.transform;
   params.matrix = TMatrix3(t.m[0][0], t.m[0][1], 0.0f, t.m[1][0], t.m[1][1], 0.0f, t.m[3][0], t.m[3][1], 1.0f);
-  params.alpha = drawSpec.tint.a;
-  params.colour = TColorF(drawSpec.tint.r, drawSpec.tint.g, drawSpec.tint.b, drawSpec.tint.a);
-  if (drawSpec.HasFlag(DrawFlag::kFlipHorizontal)) params.flags |= TSpriteDrawParams::kFlipX;
-  if (drawSpec.HasFlag(DrawFlag::kFlipVertical)) params.flags |= TSpriteDrawParams::kFlipY;
-  params.blendMode = drawSpec.RendererBlend();
+  params.alpha = drawState.tint.a;
+  params.colour = TColorF(drawState.tint.r, drawState.tint.g, drawState.tint.b, drawState.tint.a);
+  if (drawState.HasFlag(DrawFlag::kFlipHorizontal)) params.flags |= TSpriteDrawParams::kFlipX;
+  if (drawState.HasFlag(DrawFlag::kFlipVertical)) params.flags |= TSpriteDrawParams::kFlipY;
+  params.blendMode = drawState.RendererBlend();
   return params;
 }
 
@@ -114,10 +114,10 @@ TRect ITextRenderable::MeasureAtUnitScale(TTextSprite& sprite) const {
   return sprite.GetTextBounds(TSpriteDrawParams());
 }
 
-TRect ITextRenderable::GetTextBounds(const VDrawSpec& drawSpec) {
+TRect ITextRenderable::GetTextBounds(const VDrawSpec& drawState) {
   const std::shared_ptr<TTextSprite> sprite = GetTextSprite();
   if (!sprite) return TRect();
-  return sprite->GetTextBounds(ToSpriteDrawParams(drawSpec));
+  return sprite->GetTextBounds(ToSpriteDrawParams(drawState));
 }
 
 int32_t ITextRenderable::GetBoundsWidth() {
@@ -417,17 +417,17 @@ void ITextRenderable::RenderText() {
   CancelPendingRender();
 }
 
-void ITextRenderable::DrawText(const VDrawSpec& drawSpec, const TVec2& offset, bool direct, ISceneRenderer* renderer) {
+void ITextRenderable::DrawText(const VDrawSpec& drawState, const TVec2& offset, bool direct, ISceneRenderer* renderer) {
   if (!direct && mRenderToTexture) {
-    DrawFromTexture(drawSpec, offset, renderer);
+    DrawFromTexture(drawState, offset, renderer);
   } else {
-    DrawGlyphs(drawSpec, offset);
+    DrawGlyphs(drawState, offset);
   }
 }
 
-void ITextRenderable::DrawFromTexture(const VDrawSpec& drawSpec, const TVec2& offset, ISceneRenderer* renderer) {
+void ITextRenderable::DrawFromTexture(const VDrawSpec& drawState, const TVec2& offset, ISceneRenderer* renderer) {
   if (!mRenderTexture) return;
-  VDrawSpec placed = drawSpec;
+  VDrawSpec placed = drawState;
   float& x = placed.transform.m[3][0];
   float& y = placed.transform.m[3][1];
   x += offset.x;
@@ -440,7 +440,7 @@ void ITextRenderable::DrawFromTexture(const VDrawSpec& drawSpec, const TVec2& of
   VWidgetDrawing::DrawTextureQuad(renderer, mRenderTexture, placed);
 }
 
-void ITextRenderable::DrawGlyphs(const VDrawSpec& drawSpec, const TVec2& offset) {
+void ITextRenderable::DrawGlyphs(const VDrawSpec& drawState, const TVec2& offset) {
   const std::shared_ptr<TTextSprite> sprite = GetTextSprite();
   if (!sprite || mText.IsEmpty()) return;
   const std::shared_ptr<VSceneContext> context = GetTextContext();
@@ -449,7 +449,7 @@ void ITextRenderable::DrawGlyphs(const VDrawSpec& drawSpec, const TVec2& offset)
     renderer.SetWorldTransform(TMatrix4());
     renderer.SetBlendMode(0);
   }
-  TSpriteDrawParams params = ToSpriteDrawParams(drawSpec);
+  TSpriteDrawParams params = ToSpriteDrawParams(drawState);
   Translate(params, offset.x, offset.y);
 
   if (mShadowOffset.x != 0.0f || mShadowOffset.y != 0.0f) {

@@ -67,7 +67,7 @@ class ITextRenderable {
   // known (the settings are kept and applied when it is made).
   std::shared_ptr<TTextSprite> GetTextSprite();
   // The laid-out text's bounds under a drawing state.
-  virtual TRect GetTextBounds(const VDrawSpec& drawSpec);
+  virtual TRect GetTextBounds(const VDrawSpec& drawState);
 
   TString GetFont() const { return mFont; }
   int32_t GetLineHeight() const { return mLineHeight; }
@@ -131,14 +131,14 @@ class ITextRenderable {
   // Draws the text at the drawing state moved by `offset`: from the render
   // texture (through `renderer`) while render to texture is on and `direct`
   // is false, else the glyphs.
-  void DrawText(const VDrawSpec& drawSpec, const TVec2& offset, bool direct,
+  void DrawText(const VDrawSpec& drawState, const TVec2& offset, bool direct,
                 ISceneRenderer* renderer = nullptr);
 
   // Adds the twenty text methods to a widget's method table.
   void RegisterLuaMethods(VLuaMethodTable& methods);
 
   // The engine draw record of a drawing state.
-  static TSpriteDrawParams ToSpriteDrawParams(const VDrawSpec& drawSpec);
+  static TSpriteDrawParams ToSpriteDrawParams(const VDrawSpec& drawState);
 
  protected:
   // Lowers the sprite's line height to the largest one, at or below the
@@ -163,8 +163,8 @@ class ITextRenderable {
   void CancelPendingRender();
   TString OutlineMarkup(const TString& text) const;
   TRect MeasureAtUnitScale(TTextSprite& sprite) const;
-  void DrawGlyphs(const VDrawSpec& drawSpec, const TVec2& offset);
-  void DrawFromTexture(const VDrawSpec& drawSpec, const TVec2& offset, ISceneRenderer* renderer);
+  void DrawGlyphs(const VDrawSpec& drawState, const TVec2& offset);
+  void DrawFromTexture(const VDrawSpec& drawState, const TVec2& offset, ISceneRenderer* renderer);
 
   std::shared_ptr<VSceneContext> mContext;
   std::shared_ptr<TTextSprite> mSprite;

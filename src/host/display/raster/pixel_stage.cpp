@@ -347,7 +347,7 @@ void PrimitiveDrawer::ShadePixelRun(const TriangleSetup& t, int32_t y, int32_t x
     auto byte = [](int64_t v) { return static_cast<uint32_t>(std::clamp<int64_t>(v >> 16, 0, 255)); };
     for (int32_t i = 0; i < n; ++i) {
       diffuse[i] = Pack(byte(acc[kAlpha]), byte(acc[kRed]), byte(acc[kGreen]), byte(acc[kBlue]));
-      specular[i] = Pack(byte(acc[kSpecAlpha]), byte(acc[kSpecRed]), byte(acc[kSpecGreen]), byte(acc[kSpecBlue]));
+      specular[i] = Pack(byte(acc[kSpecularAlpha]), byte(acc[kSpecularRed]), byte(acc[kSpecularGreen]), byte(acc[kSpecularBlue]));
       for (int c = 0; c < 8; ++c) acc[c] += step[c];
     }
   } else {

@@ -21,8 +21,8 @@ void ConstantSetup(PrimitiveDrawer::TriangleSetup& t, const ScreenVertex& v, con
   t.gouraud = false;
   t.flatDiffuse = Pack(ClampByte(v.attr[kAlpha]), ClampByte(v.attr[kRed]), ClampByte(v.attr[kGreen]),
                        ClampByte(v.attr[kBlue]));
-  t.flatSpecular = Pack(ClampByte(v.attr[kSpecAlpha]), ClampByte(v.attr[kSpecRed]), ClampByte(v.attr[kSpecGreen]),
-                        ClampByte(v.attr[kSpecBlue]));
+  t.flatSpecular = Pack(ClampByte(v.attr[kSpecularAlpha]), ClampByte(v.attr[kSpecularRed]), ClampByte(v.attr[kSpecularGreen]),
+                        ClampByte(v.attr[kSpecularBlue]));
   t.combine = ClassifyCombine(s);
   t.blend = ClassifyBlend(s);
   t.sampler = s.sampler;

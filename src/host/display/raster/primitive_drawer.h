@@ -22,7 +22,7 @@ class RowWorkers;
 
 // The attributes a vertex carries through clipping and rasterising: diffuse
 // and specular colour (0..255) and one texture coordinate pair.
-enum VertexAttribute { kRed, kGreen, kBlue, kAlpha, kSpecRed, kSpecGreen, kSpecBlue, kSpecAlpha, kU, kV, kAttributes };
+enum VertexAttribute { kRed, kGreen, kBlue, kAlpha, kSpecularRed, kSpecularGreen, kSpecularBlue, kSpecularAlpha, kU, kV, kAttributes };
 
 // A vertex after transform and lighting, in clip space.
 struct ClipVertex {

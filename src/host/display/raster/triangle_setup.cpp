@@ -112,8 +112,8 @@ bool PrimitiveDrawer::SetUpTriangle(const ScreenVertex& v0, const ScreenVertex& 
   const ScreenVertex& f = s.shade == Shade::FLAT ? flat : *v[0];
   t.flatDiffuse = Pack(ClampByte(f.attr[kAlpha]), ClampByte(f.attr[kRed]), ClampByte(f.attr[kGreen]),
                        ClampByte(f.attr[kBlue]));
-  t.flatSpecular = Pack(ClampByte(f.attr[kSpecAlpha]), ClampByte(f.attr[kSpecRed]), ClampByte(f.attr[kSpecGreen]),
-                        ClampByte(f.attr[kSpecBlue]));
+  t.flatSpecular = Pack(ClampByte(f.attr[kSpecularAlpha]), ClampByte(f.attr[kSpecularRed]), ClampByte(f.attr[kSpecularGreen]),
+                        ClampByte(f.attr[kSpecularBlue]));
   if (t.gouraud) {
     for (int i = 0; i < 8; ++i) t.colour[i] = plane([i](const ScreenVertex& q) { return q.attr[i]; });
   }

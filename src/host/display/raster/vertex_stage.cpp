@@ -73,7 +73,7 @@ void PrimitiveDrawer::ProcessVertices(uint32_t vertexFormat, const uint8_t* vert
       sv.rhw = pos[3];
       out.valid = out.valid && pos[3] > 0.0f;
       ColourToAttr(diffuse, sv.attr + kRed);
-      ColourToAttr(specular, sv.attr + kSpecRed);
+      ColourToAttr(specular, sv.attr + kSpecularRed);
       sv.attr[kU] = static_cast<float>(uv[0] * sv.rhw);
       sv.attr[kV] = static_cast<float>(uv[1] * sv.rhw);
       continue;
@@ -89,7 +89,7 @@ void PrimitiveDrawer::ProcessVertices(uint32_t vertexFormat, const uint8_t* vert
                   hasSpecular ? &specular : nullptr, out);
     } else {
       ColourToAttr(diffuse, out.attr + kRed);
-      ColourToAttr(specular, out.attr + kSpecRed);
+      ColourToAttr(specular, out.attr + kSpecularRed);
     }
   }
 }
@@ -168,10 +168,10 @@ void PrimitiveDrawer::LightVertex(const float* position, const float* normal, co
   out.attr[kGreen] = byte(dg);
   out.attr[kBlue] = byte(db);
   out.attr[kAlpha] = byte(md.a);
-  out.attr[kSpecRed] = byte(sr);
-  out.attr[kSpecGreen] = byte(sg);
-  out.attr[kSpecBlue] = byte(sb);
-  out.attr[kSpecAlpha] = byte(ms.a);
+  out.attr[kSpecularRed] = byte(sr);
+  out.attr[kSpecularGreen] = byte(sg);
+  out.attr[kSpecularBlue] = byte(sb);
+  out.attr[kSpecularAlpha] = byte(ms.a);
 }
 
 }  // namespace host::display::raster

@@ -99,7 +99,7 @@ TEST_F(MeshRenderableTest, TextureWindowFollowsThePaddingAndTheSourceRectangle) 
   const struct {
     const char* name;
     int32_t w, h, pw, ph;
-    const VDrawSpec& drawSpec;
+    const VDrawSpec& drawState;
     MeshTextureWindow expected;
   } cases[] = {
       {"padded", 64, 32, 64, 64, plain, {0, 0, 1, 0.5f}},
@@ -108,7 +108,7 @@ TEST_F(MeshRenderableTest, TextureWindowFollowsThePaddingAndTheSourceRectangle) 
       {"surface without area", 64, 32, 0, 0, cropped, {0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
-    const MeshTextureWindow w = MeshTextureWindow::For(c.w, c.h, c.pw, c.ph, c.drawSpec);
+    const MeshTextureWindow w = MeshTextureWindow::For(c.w, c.h, c.pw, c.ph, c.drawState);
     EXPECT_EQ(w.umin, c.expected.umin) << c.name;
     EXPECT_EQ(w.vmin, c.expected.vmin) << c.name;
     EXPECT_EQ(w.umax, c.expected.umax) << c.name;
@@ -125,9 +125,9 @@ TEST_F(MeshRenderableTest, DrawnVerticesTakeTheirOwnStateAndTheTint) {
   moved.transform.Translate(3, 4, 0);
   moved.tint = {0.5f, 1, 1, 0.5f};
   mesh.own[{1, 1}] = moved;
-  VDrawSpec drawSpec;
-  drawSpec.tint = {1, 0.5f, 1, 1};
-  const std::vector<TColoredVertex> drawn = mesh.BuildDrawnVertices({0.25f, 0, 0.75f, 0.5f}, drawSpec);
+  VDrawSpec drawState;
+  drawState.tint = {1, 0.5f, 1, 1};
+  const std::vector<TColoredVertex> drawn = mesh.BuildDrawnVertices({0.25f, 0, 0.75f, 0.5f}, drawState);
   ASSERT_EQ(drawn.size(), 4u);
   EXPECT_EQ(drawn[0].diffuse, 0xFFFF7FFFu);
   EXPECT_EQ(drawn[1].x, 10.0f);
@@ -232,9 +232,9 @@ TEST_F(MeshRenderableTest, BadInputKeepsTheGridSound) {
     }
   }
   // A NaN tint packs as 0, not as an undefined conversion.
-  VDrawSpec drawSpec;
-  drawSpec.tint = {std::nanf(""), 2.0f, -1.0f, 1.0f};
-  EXPECT_EQ(mesh.BuildDrawnVertices({}, drawSpec)[0].diffuse, 0xFF00FF00u);
+  VDrawSpec drawState;
+  drawState.tint = {std::nanf(""), 2.0f, -1.0f, 1.0f};
+  EXPECT_EQ(mesh.BuildDrawnVertices({}, drawState)[0].diffuse, 0xFF00FF00u);
 }
 
 }  // namespace

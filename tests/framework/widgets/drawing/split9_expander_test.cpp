@@ -35,10 +35,10 @@ TEST(Split9ExpanderTest, GridLinesFollowTheMarginsAndTheTarget) {
   };
   for (const Case& c : cases) {
     VSplit9Expander expander(c.topLeft, c.bottomRight);
-    VDrawSpec drawSpec;
-    drawSpec.SetCenter(TVec3(0, 0, 0));  // the grid from the origin to (W, H)
+    VDrawSpec drawState;
+    drawState.SetCenter(TVec3(0, 0, 0));  // the grid from the origin to (W, H)
     Strips strips;
-    ASSERT_TRUE(expander.BuildStrips(kImage, c.width, c.height, drawSpec, strips)) << c.name;
+    ASSERT_TRUE(expander.BuildStrips(kImage, c.width, c.height, drawState, strips)) << c.name;
     for (int column = 0; column < 6; ++column) {
       EXPECT_FLOAT_EQ(Vertex(strips, column, 0).x, c.columnX[column]) << c.name << " column " << column;
       EXPECT_FLOAT_EQ(Vertex(strips, column, 3).u, c.columnU[column]) << c.name << " column " << column;
@@ -51,21 +51,21 @@ TEST(Split9ExpanderTest, GridLinesFollowTheMarginsAndTheTarget) {
 TEST(Split9ExpanderTest, PlacementSourceAndNothingToDraw) {
   VSplit9Expander expander(TVec2(4, 4), TVec2(4, 4));
   Strips strips;
-  VDrawSpec drawSpec;
-  ASSERT_TRUE(expander.BuildStrips(kImage, 40, 20, drawSpec, strips));
+  VDrawSpec drawState;
+  ASSERT_TRUE(expander.BuildStrips(kImage, 40, 20, drawState, strips));
   EXPECT_FLOAT_EQ(Vertex(strips, 0, 0).x, -20.0f);  // centred on the origin
   EXPECT_FLOAT_EQ(Vertex(strips, 5, 3).y, 10.0f);
 
   // A source rectangle larger than the image stops at the image's edge.
-  drawSpec.SetSourceRect(TRect(16, 0, 48, 48));
-  ASSERT_TRUE(expander.BuildStrips(kImage, 40, 20, drawSpec, strips));
+  drawState.SetSourceRect(TRect(16, 0, 48, 48));
+  ASSERT_TRUE(expander.BuildStrips(kImage, 40, 20, drawState, strips));
   EXPECT_FLOAT_EQ(Vertex(strips, 0, 0).u, 0.25f);
   EXPECT_FLOAT_EQ(Vertex(strips, 5, 0).u, 0.5f);
   EXPECT_FLOAT_EQ(Vertex(strips, 0, 3).v, 0.5f);
 
-  drawSpec = VDrawSpec();
-  drawSpec.tint.a = 0.0f;
-  EXPECT_FALSE(expander.BuildStrips(kImage, 40, 20, drawSpec, strips));
+  drawState = VDrawSpec();
+  drawState.tint.a = 0.0f;
+  EXPECT_FALSE(expander.BuildStrips(kImage, 40, 20, drawState, strips));
   EXPECT_FALSE(expander.BuildStrips({32, 32, 0, 0}, 40, 20, VDrawSpec(), strips));
 }
 
@@ -98,14 +98,14 @@ TEST_F(Split9PictureTest, AFramedImageKeepsItsFrameWhenStretched) {
   ASSERT_NE(texture, nullptr);
   VSplit9Expander expander(TVec2(4, 4), TVec2(4, 4));
   VSceneRendererAdapter adapter(*renderer);
-  VDrawSpec drawSpec;
-  drawSpec.SetCenter(TVec3(0, 0, 0));
-  drawSpec.transform.m[3][0] = 20;
-  drawSpec.transform.m[3][1] = 10;
+  VDrawSpec drawState;
+  drawState.SetCenter(TVec3(0, 0, 0));
+  drawState.transform.m[3][0] = 20;
+  drawState.transform.m[3][1] = 10;
   ASSERT_TRUE(adapter.BeginDraw());
   ASSERT_TRUE(adapter.Begin2d());
-  expander.Layout(&adapter, texture, 100, 40, drawSpec);
-  expander.Layout(&adapter, nullptr, 100, 40, drawSpec);  // nothing
+  expander.Layout(&adapter, texture, 100, 40, drawState);
+  expander.Layout(&adapter, nullptr, 100, 40, drawState);  // nothing
   adapter.End2d();
   renderer->EndDraw(false);
 
