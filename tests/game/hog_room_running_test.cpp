@@ -11,6 +11,7 @@
 
 #include "core/app/tplatform_impl.h"
 #include "framework/scene/nodes/scene_node.h"
+#include "framework/widgets/controls/bar_gauge.h"
 #include "game/hidden_object/hog_game.h"
 #include "game/hidden_object/hog_object.h"
 #include "host/display/memory/memory_presenter.h"
@@ -28,9 +29,9 @@ Names NamesOf(const VHOGGame::ObjectList& objects) {
 }
 
 // Plays the room from the first frames: presses H, waits for the level, then
-// clicks an empty spot of the room once and, every 300 ms, the first object
-// still to find, at its place on the display, until `finds` objects are
-// found (negative: all of them and until the room has closed); then presses
+// clicks an empty spot of the room once and, every 300 ms once the progress
+// gauge is at rest, the first object still to find, at its place on the
+// display, until `finds` objects are found (negative: all of them and until the room has closed); then presses
 // Escape. What it saw of the level is kept for the test.
 class HOGRoomPlayer {
  public:
@@ -96,7 +97,7 @@ class HOGRoomPlayer {
       click(760, 40);  // the wall: a miss
       return true;
     }
-    if (now < mNextClick) return true;
+    if (now < mNextClick || GaugeMoving(*game)) return true;
     mNextClick = now + 300;
     const int foundNow = static_cast<int>(game->GetFound().size() - found.size());
     if (mFinds >= 0 && foundNow >= mFinds) return Leave(impl);
@@ -106,6 +107,17 @@ class HOGRoomPlayer {
     const TVec2 at = object->GetAbsPosition();
     click(static_cast<int>(at.x), static_cast<int>(at.y));
     return true;
+  }
+
+  // Whether the room's progress gauge is still gliding to a find's share;
+  // on a loaded machine 300 ms may not be enough for it to come to rest.
+  static bool GaugeMoving(VHOGGame& game) {
+    if (game.GetRemaining().empty()) return false;
+    VSceneNode::NodePtr node = game.GetRemaining().front();
+    while (node && node->GetParent()) node = node->GetParent();
+    if (!node) return false;
+    const auto gauge = VBarGauge::CastFrom(node->FindChildByName("hogprogress"));
+    return gauge && gauge->IsMoving();
   }
 
   // The gauge lies at the top of the room, 240 to 560 across, its meter
