@@ -265,7 +265,8 @@ TEST_F(QevProcessTest, AScriptThatNeverReturnsIsStoppedWhenTheGameIsAskedToClose
         Start({"--multiple", CopySampleWith(mRoot, {{"scripts/mainloop.lua", c.script}})});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(20))) << c.label << Log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the script spins
+    // the script spins (a loaded machine may take seconds to reach the timer)
+    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
     kill(pid, SIGTERM);
     const int code = WaitFor(pid, std::chrono::seconds(15));
     if (code == -1000) {
