@@ -236,7 +236,8 @@ TEST_F(UISpriteTest, OnUpdateRunsEveryDelayOfTheNodesClock) {
             "");
   lua_getglobal(lua.get(), "timed");
   const auto table = VLuaTable::FromStack(lua.get());
-  auto sprite = std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(&VUISprite::Create));
+  auto sprite =
+      std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(&VUISprite::Create));
   sprite->SetSceneContext(scene);
   sprite->ReadDescription(*table);  // made outside any layer
   first.window->AddChild(sprite);
@@ -262,15 +263,17 @@ TEST_F(UISpriteTest, OnUpdateRunsEveryDelayOfTheNodesClock) {
 // layer's clock again. Under the address sanitizer a read of the freed
 // clock fails the test.
 TEST_F(UISpriteTest, ATimerOutlivesItsClosedLayer) {
-  ASSERT_EQ(Run("calls = 0 "
-                "timed = {update_delay = 50, onupdate = function() calls = calls + 1 return true end}"),
-            "");
+  ASSERT_EQ(
+      Run("calls = 0 "
+          "timed = {update_delay = 50, onupdate = function() calls = calls + 1 return true end}"),
+      "");
   std::shared_ptr<VUISprite> inWindow;
   std::shared_ptr<VUISprite> takenOut;
   {
     LayerWithWindow closing;
     for (auto* sprite : {&inWindow, &takenOut}) {
-      *sprite = std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(&VUISprite::Create));
+      *sprite =
+          std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(&VUISprite::Create));
       (*sprite)->SetSceneContext(scene);
       closing.window->AddChild(*sprite);
       lua_getglobal(lua.get(), "timed");
