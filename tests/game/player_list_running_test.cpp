@@ -162,8 +162,15 @@ TEST_F(PlayerListTest, WithoutThePanelThePlayersButtonIsDisabled) {
     players = FramePixel(impl, 300, 535);
     PostClick(impl, 400, 535);
   };
-  const std::string printed = Play(
-      {{TitleMenuShown, readPlayers}, {TitleMenuShown, ClickAt(400, 475)}}, game.string());  // Quit
+  // Should the click have covered the menu, the close request ends the game.
+  const auto anyFrame = [](TPlatformImpl&) { return true; };
+  const auto close = [](TPlatformImpl& impl) {
+    impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kClose, 0, 0});
+  };
+  const std::string printed = Play({{TitleMenuShown, readPlayers},
+                                    {TitleMenuShown, ClickAt(400, 475)},  // Quit
+                                    {anyFrame, close}},
+                                   game.string());
   EXPECT_EQ(printed.find("sample: menu players"), std::string::npos) << printed;
   EXPECT_NE(printed.find("sample: menu quit"), std::string::npos) << printed;
   const int red = static_cast<int>((players >> 16) & 0xFF);
