@@ -2,11 +2,11 @@
 // the memory backends: a name typed into the panel's box makes a new player,
 // who appears in the list lit as the current one; a click on another row makes that player the
 // current one.
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <cstdlib>
 
 #include "core/app/platform_impl.h"
 #include "host/display/memory/memory_presenter.h"
@@ -76,7 +76,8 @@ class PlayerListTest : public RunningGameTest {
   // than 20 seconds ends the game. The frame each step acts on (or waited
   // on in vain) is written to ENGINE_TEST_FRAMES_DIR when that names a
   // folder.
-  std::string Play(const std::vector<Step>& steps) {
+  std::string Play(const std::vector<Step>& steps,
+                   const std::string& game = std::string(ENGINE_SOURCE_DIR) + "/sample") {
     return RunSample(
         [&steps](TPlatform& platform) {
           TPlatformImpl& impl = platform.Impl();
@@ -107,7 +108,7 @@ class PlayerListTest : public RunningGameTest {
             return true;
           }));
         },
-        [](TPlatform&) {});
+        [](TPlatform&) {}, "splashtime=0", game);
   }
   static std::function<void(TPlatformImpl&)> TypeName(std::string name) {
     return [name](TPlatformImpl& impl) {
@@ -145,6 +146,37 @@ TEST_F(PlayerListTest, ARowClickedMakesThatPlayerCurrent) {
     ASSERT_NE(at, std::string::npos) << note << " missing or out of order in:\n" << first;
     last = at;
   }
+}
+
+// A game without the players panel shows the title menu's "Players" button
+// disabled, as the menu does for every scene the game lacks: a click on it
+// opens nothing, and the menu goes on working.
+TEST_F(PlayerListTest, WithoutThePanelThePlayersButtonIsDisabled) {
+  namespace fs = std::filesystem;
+  const fs::path game = mData / "game";
+  fs::copy(fs::path(ENGINE_SOURCE_DIR) / "sample", game, fs::copy_options::recursive);
+  ASSERT_TRUE(fs::remove(game / "assets/scenes/players.lua"));
+  // An enabled button is blue, a disabled one grey.
+  uint32_t players = 0;
+  const auto readPlayers = [&players](TPlatformImpl& impl) {
+    players = FramePixel(impl, 300, 535);
+    PostClick(impl, 400, 535);
+  };
+  // Should the click have covered the menu, the close request ends the game.
+  const auto anyFrame = [](TPlatformImpl&) { return true; };
+  const auto close = [](TPlatformImpl& impl) {
+    impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kClose, 0, 0});
+  };
+  const std::string printed = Play({{TitleMenuShown, readPlayers},
+                                    {TitleMenuShown, ClickAt(400, 475)},  // Quit
+                                    {anyFrame, close}},
+                                   game.string());
+  EXPECT_EQ(printed.find("sample: menu players"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("sample: menu quit"), std::string::npos) << printed;
+  const int red = static_cast<int>((players >> 16) & 0xFF);
+  const int blue = static_cast<int>(players & 0xFF);
+  EXPECT_LT(std::abs(blue - red), 40) << std::hex << players;
+  EXPECT_EQ(Log().find("players.lua"), std::string::npos) << Log();
 }
 
 }  // namespace

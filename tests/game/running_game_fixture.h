@@ -41,14 +41,16 @@ class RunningGameTest : public GameFoldersTest {
   // the main routine returned (the platform still stands). Answers what
   // the sample's scripts printed. The settings in `options` go on the
   // command line; by default the splash screen is left out, so that input
-  // reaches the game from the first frame.
+  // reaches the game from the first frame. `game` is the game's folder (a
+  // path without blanks): the sample's by default.
   std::string RunSample(const std::function<void(TPlatform&)>& before,
                         const std::function<void(TPlatform&)>& after,
-                        const std::string& options = "splashtime=0") {
+                        const std::string& options = "splashtime=0",
+                        const std::string& game = std::string(ENGINE_SOURCE_DIR) + "/sample") {
     SetGameDefaults();
     testing::internal::CaptureStdout();
     PlatformMain(
-        std::string("qev --multiple -wd=") + ENGINE_SOURCE_DIR + "/sample" +
+        std::string("qev --multiple -wd=") + game +
             (options.empty() ? std::string() : " options=" + options),
         [&](TPlatform& platform, const char* commandLine) {
           before(platform);

@@ -3,7 +3,8 @@
 -- menu (disabled while the game holds no such scene), "Garden" closes the
 -- title and hands "play" to the main loop, which goes on to the garden,
 -- "Options" opens the options panel, "Quit" leaves the game, and "Players"
--- opens the players panel, where a name typed makes the current player.
+-- opens the players panel (disabled while the game holds none), where a
+-- name typed makes the current player.
 -- Below the menu a label follows the player's run count.
 dofile("scripts/menu/menu_style.lua")
 
@@ -76,7 +77,9 @@ MakeScene{
     },
     SpriteButton{
       name = "players", x = 400, y = 535, label = "#Players",
+      disabled = not menu_style.HasScene("scenes/players.lua"),
       command = function()
+        if not menu_style.HasScene("scenes/players.lua") then return end
         if sample then sample.note("menu players") end
         DoModal("scenes/players.lua")
         if sample then sample.note("players closed") end

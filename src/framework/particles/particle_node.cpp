@@ -104,6 +104,11 @@ void V2DParticleNode::StartUpdates() {
   mUpdates->StartUpdate(kUpdateName, kUpdateInterval, false, GetUpdateClock());
 }
 
+void V2DParticleNode::SetUpdateClock(TClock* clock) {
+  V2DNode::SetUpdateClock(clock);
+  if (mUpdates) mUpdates->SetUpdateClock(clock);
+}
+
 bool V2DParticleNode::IsUpdating() const { return mUpdates && mUpdates->IsUpdating(kUpdateName); }
 
 void V2DParticleNode::AddParticleSystem(const VLuaTable& description) {

@@ -64,6 +64,8 @@ class V2DParticleNode : public V2DNode {
   // once the node holds no system.
   bool Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart);
   bool IsUpdating() const;
+  // The timed update follows the node's clock.
+  void SetUpdateClock(TClock* clock) override;
 
   // Registers the data-source function types in a system.
   static void RegisterDataSourceTypes(TLuaParticleSystem& system);

@@ -158,6 +158,11 @@ bool V2DPathingNode::FollowPath(const std::shared_ptr<ZonePoint>& start, const P
   return true;
 }
 
+void V2DPathingNode::SetUpdateClock(TClock* clock) {
+  V2DNode::SetUpdateClock(clock);
+  if (mUpdates) mUpdates->SetUpdateClock(clock);
+}
+
 bool V2DPathingNode::Update(const TString& name, uint32_t now, uint32_t sinceLast,
                             uint32_t sinceStart) {
   (void)now;

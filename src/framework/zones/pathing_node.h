@@ -76,6 +76,8 @@ class V2DPathingNode : public V2DNode, public ILuaEventDispatcher {
 
   // The "move" update; false ends it.
   bool Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart);
+  // The "move" update follows the node's clock.
+  void SetUpdateClock(TClock* clock) override;
   // The Lua method "QueueMovePoint": (zone name, point name [, front]) or
   // (point name [, front]).
   bool QueueMovePoint(lua_State* L);

@@ -140,6 +140,33 @@ TEST_F(SceneFlowTest, ADeclaredSpritesUpdateRunsEveryDelayFromItsStart) {
       << LogText();
 }
 
+// A sprite that a scene script makes with scene.CreateNode and then puts
+// into its window runs on the layer's clock as a declared one does: its
+// first call comes one delay after it was made, with the layer's times.
+TEST_F(SceneFlowTest, ASpriteMadeByAScriptUpdatesOnItsLayersClock) {
+  Put("assets/scenes/made.lua",
+      "gCalls = {} "
+      "MakeScene{ name = 'made', Window2D{ name = 'w', x = 0, y = 0, w = 100, h = 100 } } "
+      "local window = scene.GetNode('made', 'w') "
+      "gMade = window.GetTime() "
+      "local sprite = scene.CreateNode('UISprite', { name = 's', update_delay = 50, "
+      "  onupdate = function(self, now, last, start) "
+      "    table.insert(gCalls, (now - gMade) .. '/' .. (self.GetTime() - now) .. '/' .. start) "
+      "    return true end }) "
+      "window.AddChild(sprite)");
+  sceneContext->platform = &platform;
+  Step(700);  // the platform's time is well ahead of the layer's
+  manager->QueueCommand("DoModal('scenes/made.lua')");
+  Tick();
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  for (int i = 0; i < 15; ++i) {
+    Step(10);
+    Tick();
+  }
+  ASSERT_EQ(Run(L(), "gText = table.concat(gCalls, ' ')"), "") << LogText();
+  EXPECT_EQ(Global(L(), "gText"), "50/0/50 100/0/100 150/0/150") << LogText();
+}
+
 // Turning a window's hit testing on under a resting mouse finds the window
 // at the next tick: the core replays the mouse position.
 TEST_F(SceneFlowTest, SetHitTestOnAWindowReplaysTheMousePosition) {

@@ -6,7 +6,38 @@ namespace {
 constexpr int32_t kResyncLateness = 1000;
 }  // namespace
 
-TAnimTask::TAnimTask(TClock* clock) : mClock(clock) { mDue = GetTime(); }
+TAnimTask::TAnimTask(TClock* clock) : mClock(clock) {
+  mDue = GetTime();
+  JoinClock();
+}
+
+TAnimTask::~TAnimTask() { LeaveClock(); }
+
+void TAnimTask::JoinClock() {
+  if (!mClock) return;
+  mPrevOnClock = nullptr;
+  mNextOnClock = mClock->mFirstTask;
+  if (mNextOnClock) mNextOnClock->mPrevOnClock = this;
+  mClock->mFirstTask = this;
+}
+
+void TAnimTask::LeaveClock() {
+  if (!mClock) return;
+  if (mPrevOnClock)
+    mPrevOnClock->mNextOnClock = mNextOnClock;
+  else
+    mClock->mFirstTask = mNextOnClock;
+  if (mNextOnClock) mNextOnClock->mPrevOnClock = mPrevOnClock;
+  mPrevOnClock = mNextOnClock = nullptr;
+}
+
+void TAnimTask::LeaveDestroyedClock() {
+  TClock* const dying = mClock;
+  OnClockDestroyed();
+  if (mClock != dying) return;
+  LeaveClock();
+  mClock = nullptr;
+}
 
 int32_t TAnimTask::GetTime() const {
   return mClock ? mClock->GetTime() : static_cast<int32_t>(GetPlatformTime());
@@ -52,12 +83,12 @@ int32_t TAnimTask::GetTimeSinceDue() const {
 }
 
 void TAnimTask::SetClock(TClock* clock) {
-  if (mDue == kNotScheduled) {
-    mClock = clock;
-    return;
-  }
+  if (clock == mClock) return;
   // The task stays as early or as late as it was, now on the new clock.
-  const int32_t late = GetTimeSinceDue();
+  const bool scheduled = mDue != kNotScheduled;
+  const int32_t late = scheduled ? GetTimeSinceDue() : 0;
+  LeaveClock();
   mClock = clock;
-  mDue = TimeDifference(GetTime(), late);
+  JoinClock();
+  if (scheduled) mDue = TimeDifference(GetTime(), late);
 }

@@ -6,13 +6,18 @@
 #include "core/platform/tasks/task.h"
 
 // A timed task: runs when its due time on its clock has come, once or
-// repeatedly at an interval. Subclasses do their work in Animate.
+// repeatedly at an interval. Subclasses do their work in Animate. A task is
+// listed on its clock; a clock destroyed before the task moves it to the
+// platform time (OnClockDestroyed).
 class TAnimTask : public TTask {
  public:
   static constexpr int32_t kNotScheduled = -1;
 
   // Due at once on `clock` (null: the platform time).
   explicit TAnimTask(TClock* clock = nullptr);
+  ~TAnimTask() override;
+  TAnimTask(const TAnimTask&) = delete;
+  TAnimTask& operator=(const TAnimTask&) = delete;
 
   // Before drawing: whether the task runs before drawing. Otherwise:
   // whether it is scheduled and due.
@@ -37,6 +42,10 @@ class TAnimTask : public TTask {
   int32_t GetTimeSinceDue() const;
   // Moves the task to another clock, keeping how late it is.
   void SetClock(TClock* clock);
+  // Called while the task's clock is being destroyed, the clock still
+  // readable: the task must leave it. By default it goes on on the platform
+  // time, as early or as late as it was.
+  virtual void OnClockDestroyed() { SetClock(nullptr); }
 
   TClock* GetClock() const { return mClock; }
   bool IsScheduled() const { return mDue != kNotScheduled; }
@@ -45,10 +54,19 @@ class TAnimTask : public TTask {
   int32_t GetInterval() const { return mInterval; }
 
  private:
+  friend class TClock;
+  void JoinClock();
+  void LeaveClock();
+  // OnClockDestroyed, then off the clock whatever the override did.
+  void LeaveDestroyedClock();
+
   bool mRunBeforeDraw = false;
   int32_t mDue;
   int32_t mInterval = 0;
   bool mFromNow = false;
   bool mCatchUp = false;
   TClock* mClock;  // not owned
+  // Neighbours in the list of the tasks on mClock.
+  TAnimTask* mPrevOnClock = nullptr;
+  TAnimTask* mNextOnClock = nullptr;
 };

@@ -1,10 +1,16 @@
 #include "core/platform/tasks/clock.h"
 
+#include "core/platform/tasks/anim_task.h"
 #include "core/platform/tasks/platform_time.h"
 
 namespace {
 int32_t Now() { return static_cast<int32_t>(GetPlatformTime()); }
 }  // namespace
+
+TClock::~TClock() {
+  // Each task leaves the list as it moves to the platform time.
+  while (mFirstTask) mFirstTask->LeaveDestroyedClock();
+}
 
 int32_t TClock::GetTime() const {
   if (mPaused) return mFrozen;

@@ -135,9 +135,9 @@ void VUpdateTask::Stop() {
 
 void VUpdateTask::SetClock(TClock* clock) {
   const uint32_t old = GetTime();
-  const uint32_t lateness = mFrameMode ? 0 : static_cast<uint32_t>(GetTimeSinceDue());
+  // The next wake stays as near as it was: an update keeps its phase when
+  // its node moves to another layer's clock.
   TAnimTask::SetClock(clock);
-  if (!mFrameMode) Schedule(static_cast<int32_t>(std::min(mIntervalMs, lateness)), true, true, false);
   // The start and the last wake are times of the task's base: they move
   // with it. 0 is a time like any other (a layer's clock starts at 0).
   const uint32_t shift = GetTime() - old;

@@ -57,6 +57,8 @@ class VUpdateTask : public TAnimTask {
   void Stop();
   // Moves the task to `clock`, keeping elapsed times continuous.
   void SetClock(TClock* clock);
+  // A clock that goes hands the task to the platform time.
+  void OnClockDestroyed() override { SetClock(nullptr); }
   // The time on the task's base (its clock, or the platform time).
   uint32_t GetTime() const { return static_cast<uint32_t>(TAnimTask::GetTime()); }
 

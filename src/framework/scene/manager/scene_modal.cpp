@@ -19,7 +19,11 @@ VSceneModal::VSceneModal(IFrameworkPlatform* platform)
 }
 
 VSceneModal::~VSceneModal() {
-  // Children that outlive the layer must not keep its clock.
+  // Nodes that outlive the layer (a script may hold them) must not keep its
+  // clock, nor may their timers: the whole tree leaves the clock while it is
+  // still there. The children cannot be detached the usual way any more (a
+  // parent being destroyed is no longer theirs), so the clock goes first.
+  SetUpdateClock(nullptr);
   RemoveAllChildren();
 }
 

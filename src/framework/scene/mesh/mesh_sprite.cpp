@@ -111,6 +111,11 @@ void VMeshSprite::DoTransform(float durationMs, bool loop) {
   mUpdates->StartUpdate(kTransformUpdate, 0, true, GetUpdateClock());
 }
 
+void VMeshSprite::SetUpdateClock(TClock* clock) {
+  VSpriteObject::SetUpdateClock(clock);
+  if (mUpdates) mUpdates->SetUpdateClock(clock);
+}
+
 bool VMeshSprite::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) {
   (void)now;
   (void)sinceStart;

@@ -181,6 +181,11 @@ void VUISprite::StopUpdate(const TString& name) {
   if (mUpdates) mUpdates->StopUpdate(name);
 }
 
+void VUISprite::SetUpdateClock(TClock* clock) {
+  VSpriteObject::SetUpdateClock(clock);
+  if (mUpdates) mUpdates->SetUpdateClock(clock);
+}
+
 bool VUISprite::IsUpdating(const TString& name) const { return mUpdates && mUpdates->IsUpdating(name); }
 
 bool VUISprite::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) {

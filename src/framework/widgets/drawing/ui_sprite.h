@@ -60,6 +60,9 @@ class VUISprite : public VSpriteObject,
   void OnPlayComplete(const TString& name) override;
   // The named timed updates: "onupdate" calls the description's function.
   virtual bool Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart);
+  // The node's clock times its named updates too: they follow it into a
+  // layer, out of it and from one layer to another.
+  void SetUpdateClock(TClock* clock) override;
 
   int32_t GetWidth() const { return mWidth; }
   int32_t GetHeight() const { return mHeight; }
@@ -76,7 +79,6 @@ class VUISprite : public VSpriteObject,
   TColorF GetBorderColor() const { return mBorderColour; }
   bool IsBorderInside() const { return mBorderInside; }
   bool IsUpdating(const TString& name) const;
-
 
  protected:
   // The keys a description and a state share.

@@ -141,6 +141,49 @@ TEST_F(AnimTaskTest, MovingToAnotherClockKeepsTheTimeToTheDueTime) {
   EXPECT_FALSE(task.IsScheduled());
 }
 
+// A clock destroyed before its tasks hands them to the platform time, each
+// as early or as late as it was; the clock's memory is never read again.
+TEST_F(AnimTaskTest, TasksOutliveTheirClockOnThePlatformTime) {
+  auto clock = std::make_unique<TClock>();
+  clock->Resume();
+  CountingTask early(clock.get());
+  early.Schedule(100);
+  CountingTask late(clock.get());
+  CountingTask elsewhere;
+  Advance(30);
+  TClock other;
+  CountingTask moved(clock.get());
+  moved.SetClock(&other);
+  clock.reset();
+  EXPECT_EQ(early.GetClock(), nullptr);
+  EXPECT_EQ(late.GetClock(), nullptr);
+  EXPECT_EQ(moved.GetClock(), &other);
+  EXPECT_EQ(early.GetTimeSinceDue(), -70);
+  EXPECT_EQ(late.GetTimeSinceDue(), 30);
+  EXPECT_EQ(elsewhere.GetTimeSinceDue(), 30);
+  Advance(70);
+  EXPECT_TRUE(early.IsReady(TTaskPass::kOrdinary));
+}
+
+// Tasks leave their clock's list as they go, whatever the order; the clock
+// then releases only the tasks still on it.
+TEST_F(AnimTaskTest, ATaskGoneBeforeItsClockLeavesIt) {
+  auto clock = std::make_unique<TClock>();
+  auto first = std::make_unique<CountingTask>(clock.get());
+  auto second = std::make_unique<CountingTask>(clock.get());
+  auto third = std::make_unique<CountingTask>(clock.get());
+  CountingTask kept(clock.get());
+  second.reset();
+  third->SetClock(nullptr);
+  third->SetClock(clock.get());
+  first.reset();
+  third.reset();
+  CountingTask last(clock.get());
+  clock.reset();
+  EXPECT_EQ(kept.GetClock(), nullptr);
+  EXPECT_EQ(last.GetClock(), nullptr);
+}
+
 TEST_F(AnimTaskTest, RunsFromATaskList) {
   TTaskList list;
   auto* task = list.Add(std::make_unique<CountingTask>());

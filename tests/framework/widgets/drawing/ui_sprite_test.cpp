@@ -7,6 +7,8 @@
 #include "../widget_fixture.h"
 #include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_binding.h"
+#include "framework/scene/manager/scene_modal.h"
+#include "framework/scene/window/scene_window.h"
 
 namespace {
 
@@ -25,6 +27,11 @@ class UISpriteTest : public WidgetTest {
   }
   std::string Run(const std::string& text) { return RunLua(lua.get(), text); }
   std::string Global(const char* name) { return LuaGlobal(lua.get(), name); }
+  // The global list "calls" joined by blanks.
+  std::string Calls() {
+    EXPECT_EQ(Run("joined = table.concat(calls, ' ')"), "");
+    return Global("joined");
+  }
   VSceneEvent Event(SceneEventType type, int32_t x = 0, int32_t y = 0, int32_t key = 0, uint32_t flags = 0) {
     VSceneEvent event(type);
     event.x = x;
@@ -203,6 +210,86 @@ TEST_F(UISpriteTest, OnUpdateRunsWhileItAnswersTrue) {
   EXPECT_FALSE(once->IsUpdating(VUISprite::kUpdateName));
   EXPECT_FALSE(failing->IsUpdating(VUISprite::kUpdateName));
   EXPECT_NE(ReadLog().find("update failed"), std::string::npos);
+}
+
+// A layer with one scene window, its clock running from 0 from now on.
+struct LayerWithWindow {
+  LayerWithWindow() {
+    layer->AddChild(window);
+    layer->SetActive(true);
+  }
+  VSceneModal::ModalPtr layer = VSceneModal::CreateShared();
+  VSceneNode::NodePtr window = VSceneNode::CreateFromFactory(&VSceneWindow::Create);
+};
+
+// "onupdate" runs on the node's clock wherever the sprite was made: a
+// sprite made outside a layer and put into one is called every delay of the
+// layer's clock from the moment it was made, with the layer's times; it
+// rests while the layer's clock is paused, and follows the sprite into
+// another layer.
+TEST_F(UISpriteTest, OnUpdateRunsEveryDelayOfTheNodesClock) {
+  LayerWithWindow first;
+  Step(1000);  // the layer's clock reads 1000, the platform's 51000
+  ASSERT_EQ(Run("calls = {} "
+                "timed = {update_delay = 50, onupdate = function(self, now, last, start) "
+                "  table.insert(calls, now .. '/' .. last .. '/' .. start) return true end}"),
+            "");
+  lua_getglobal(lua.get(), "timed");
+  const auto table = VLuaTable::FromStack(lua.get());
+  auto sprite =
+      std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(&VUISprite::Create));
+  sprite->SetSceneContext(scene);
+  sprite->ReadDescription(*table);  // made outside any layer
+  first.window->AddChild(sprite);
+  for (int i = 0; i < 4; ++i) Step(25);
+  EXPECT_EQ(Calls(), "1050/50/50 1100/50/100");
+  first.layer->SetActive(false);  // covered: the clock stops
+  for (int i = 0; i < 4; ++i) Step(25);
+  first.layer->SetActive(true);
+  Step(50);
+  EXPECT_EQ(Calls(), "1050/50/50 1100/50/100 1150/50/150");
+  // Into a layer whose clock reads 0: the next call is still one delay
+  // after the last, on the new clock.
+  LayerWithWindow second;
+  Step(20);
+  first.window->RemoveChild(sprite);
+  second.window->AddChild(sprite);
+  Step(30);
+  EXPECT_EQ(Calls(), "1050/50/50 1100/50/100 1150/50/150 50/50/200");
+}
+
+// A layer closed while a widget it held still runs a timer (a script keeps
+// the widget): the timer goes on on the platform time and never reads the
+// layer's clock again. Under the address sanitizer a read of the freed
+// clock fails the test.
+TEST_F(UISpriteTest, ATimerOutlivesItsClosedLayer) {
+  ASSERT_EQ(
+      Run("calls = 0 "
+          "timed = {update_delay = 50, onupdate = function() calls = calls + 1 return true end}"),
+      "");
+  std::shared_ptr<VUISprite> inWindow;
+  std::shared_ptr<VUISprite> takenOut;
+  {
+    LayerWithWindow closing;
+    for (auto* sprite : {&inWindow, &takenOut}) {
+      *sprite =
+          std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(&VUISprite::Create));
+      (*sprite)->SetSceneContext(scene);
+      closing.window->AddChild(*sprite);
+      lua_getglobal(lua.get(), "timed");
+      (*sprite)->ReadDescription(*VLuaTable::FromStack(lua.get()));
+    }
+    Step(50);
+    EXPECT_EQ(Global("calls"), "2");
+    // One sprite leaves the layer before it closes, the other goes with its window.
+    closing.window->RemoveChild(takenOut);
+  }
+  EXPECT_EQ(inWindow->GetUpdateClock(), nullptr);
+  EXPECT_EQ(takenOut->GetUpdateClock(), nullptr);
+  Step(25);
+  Step(25);
+  EXPECT_EQ(Global("calls"), "4");
+  EXPECT_TRUE(inWindow->IsUpdating(VUISprite::kUpdateName));
 }
 
 }  // namespace
