@@ -38,6 +38,7 @@
 #include "imagefixtures/png_fixture_writer.h"
 #include "lua/lua.h"
 #include "lua/lualib.h"
+#include "median.h"
 #include "renderer_reference_frame.h"
 
 namespace {
@@ -276,10 +277,10 @@ int main() {
   scene.Frame();
   reference.Draw(false);
   for (int i = 0; i < kFrames; ++i) {
-    sceneMs.push_back(TimeMs([&] { scene.Frame(); }));
-    referenceMs.push_back(TimeMs([&] { reference.Draw(false); }));
+    sceneMs.push_back(bench::TimeOf([&] { scene.Frame(); }));
+    referenceMs.push_back(bench::TimeOf([&] { reference.Draw(false); }));
   }
-  const double sceneMedian = Median(sceneMs), referenceMedian = Median(referenceMs);
+  const double sceneMedian = bench::Median(sceneMs), referenceMedian = bench::Median(referenceMs);
   std::printf("scene frame: %.3f ms, reference frame %.3f ms, ratio %.2f\n", sceneMedian, referenceMedian,
               sceneMedian / referenceMedian);
   return 0;
