@@ -4,7 +4,9 @@
 // steady clock, and the median of many runs, which a busy shared machine
 // disturbs less than the mean. Times are in milliseconds unless the unit
 // says otherwise (std::micro for microseconds).
+#include <time.h>
 #include <algorithm>
+
 #include <chrono>
 #include <cstddef>
 #include <ratio>
@@ -27,6 +29,20 @@ double TimeOf(Work&& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double, Unit>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The processor time the process (all its threads) spends in one call of
+// `work`. Unlike the wall clock it leaves out the time other programs hold
+// the core, which on a shared machine is most of the noise.
+template <typename Unit = std::milli, typename Work>
+double CpuTimeOf(Work&& work) {
+  timespec start{}, end{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+  work();
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+  const auto elapsed = std::chrono::seconds(end.tv_sec - start.tv_sec) +
+                       std::chrono::nanoseconds(end.tv_nsec - start.tv_nsec);
+  return std::chrono::duration<double, Unit>(elapsed).count();
 }
 
 // The median time of `runs` calls of `work`, after one untimed call that

@@ -3,8 +3,9 @@
 // memory display: a 1024 x 768 background, 150 sprites (a third of them
 // animated by their frame scripts, some glowing, a few fading or turning
 // under transform effects) and a line of text. Each scene frame runs the
-// timed tasks (scripts, effects) and draws the tree. Prints the medians and
-// their ratio:
+// timed tasks (scripts, effects) and draws the tree. Frames are timed in the
+// process's processor time, which the other programs of a shared machine
+// disturb far less than the wall clock. Prints the medians and their ratio:
 //   scene frame: <ms> ms, reference frame <ms> ms, ratio <r>
 // and, to tell the scene graph's own cost from the pixels it draws, the
 // scene frame against the same draw calls (quads and text) replayed straight
@@ -325,9 +326,9 @@ int main() {
   // The three take turns frame by frame, so that a busy machine slows them alike.
   std::vector<double> sceneMs, replayMs, referenceMs;
   for (int i = 0; i < kFrames; ++i) {
-    sceneMs.push_back(bench::TimeOf([&] { scene.Frame(); }));
-    replayMs.push_back(bench::TimeOf([&] { scene.Replay(); }));
-    referenceMs.push_back(bench::TimeOf([&] { reference.Draw(false); }));
+    sceneMs.push_back(bench::CpuTimeOf([&] { scene.Frame(); }));
+    replayMs.push_back(bench::CpuTimeOf([&] { scene.Replay(); }));
+    referenceMs.push_back(bench::CpuTimeOf([&] { reference.Draw(false); }));
   }
   const double sceneMedian = bench::Median(sceneMs), referenceMedian = bench::Median(referenceMs);
   const double replayMedian = bench::Median(replayMs);
