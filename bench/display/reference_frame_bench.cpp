@@ -19,6 +19,7 @@
 #include "host/display/sdl/sdl_presenter.h"
 #include "host/display/surface.h"
 
+#include "median.h"
 #include "reference_frame_scene.h"
 
 namespace {
@@ -131,7 +132,7 @@ int main() {
   display->CreateSurface({0, 0, PixelFormat::kX8R8G8B8,
                           surface_caps::kPrimarySurface | surface_caps::kFlip | surface_caps::kComplex},
                          front, 1);
-  const double presentMs = MedianMs([&] { front->Flip(); }, kFrames);
+  const double presentMs = bench::MedianTime(kFrames, [&] { front->Flip(); });
   std::printf("present 1024x768 (flip into the memory presenter): %.3f ms\n", presentMs);
 
   // The SDL2 presenter, when there is a display to show a window on.
@@ -148,7 +149,7 @@ int main() {
       sdlDisplay->CreateSurface({0, 0, PixelFormat::kX8R8G8B8,
                                  surface_caps::kPrimarySurface | surface_caps::kFlip | surface_caps::kComplex},
                                 sdlFront, 1);
-      const double sdlPresentMs = MedianMs([&] { sdlFront->Flip(); }, kFrames);
+      const double sdlPresentMs = bench::MedianTime(kFrames, [&] { sdlFront->Flip(); });
       std::printf("present 1024x768 (flip into the SDL2 presenter): %.3f ms\n", sdlPresentMs);
     }
     sdlPresenter.reset();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "median.h"
+
 namespace reference_frame {
 
 std::vector<uint32_t> BackgroundPixels() {
@@ -54,13 +56,6 @@ void Corners(const Placement& p, float w, float h, float out[4][2]) {
   }
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
 bool CompareWithSdl(const std::function<void()>& single, const std::function<void()>& parallel, SdlScene& sdl,
                     const std::function<bool()>& samePicture, unsigned threads) {
   SdlScene nearest(SdlFilter::kDefault);
@@ -70,13 +65,14 @@ bool CompareWithSdl(const std::function<void()>& single, const std::function<voi
   sdl.Draw();
   nearest.Draw();
   for (int i = 0; i < kFrames; ++i) {
-    singleTimes.push_back(TimeMs(single));
-    parallelTimes.push_back(TimeMs(parallel));
-    sdlTimes.push_back(TimeMs([&] { sdl.Draw(); }));
-    nearestTimes.push_back(TimeMs([&] { nearest.Draw(); }));
+    singleTimes.push_back(bench::TimeOf(single));
+    parallelTimes.push_back(bench::TimeOf(parallel));
+    sdlTimes.push_back(bench::TimeOf([&] { sdl.Draw(); }));
+    nearestTimes.push_back(bench::TimeOf([&] { nearest.Draw(); }));
   }
-  const double singleMs = Median(singleTimes), parallelMs = Median(parallelTimes), sdlMs = Median(sdlTimes);
-  const double nearestMs = Median(nearestTimes);
+  const double singleMs = bench::Median(singleTimes), parallelMs = bench::Median(parallelTimes),
+               sdlMs = bench::Median(sdlTimes);
+  const double nearestMs = bench::Median(nearestTimes);
   const bool same = samePicture();
   const double ms = same ? std::min(singleMs, parallelMs) : singleMs;
   std::printf("reference frame: renderer %.3f ms (one core), SDL2 software %.3f ms (default settings), ratio %.3f\n",

@@ -6,7 +6,6 @@
 // frame drawn by SDL2's software renderer with the same textures and blend.
 #include <SDL.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -27,24 +26,6 @@ std::vector<Placement> Placements();
 // The four corners of a sprite quad on the screen (top-left, top-right,
 // bottom-right, bottom-left), rotated about its centre.
 void Corners(const Placement& p, float w, float h, float out[4][2]);
-
-double Median(std::vector<double> v);
-double Ms(std::chrono::steady_clock::duration d);
-
-template <typename F>
-double TimeMs(F&& draw) {
-  const auto start = std::chrono::steady_clock::now();
-  draw();
-  return Ms(std::chrono::steady_clock::now() - start);
-}
-
-template <typename F>
-double MedianMs(F&& draw, int frames) {
-  std::vector<double> times;
-  draw();  // warm up
-  for (int i = 0; i < frames; ++i) times.push_back(TimeMs(draw));
-  return Median(times);
-}
 
 // The frame through SDL2's software renderer on a memory surface, its
 // textures filtered linearly or (SDL2's default settings) sampled nearest.

@@ -3,9 +3,14 @@
 // memory display: a 1024 x 768 background, 150 sprites (a third of them
 // animated by their frame scripts, some glowing, a few fading or turning
 // under transform effects) and a line of text. Each scene frame runs the
-// timed tasks (scripts, effects) and draws the tree. Prints the medians and
-// their ratio:
+// timed tasks (scripts, effects) and draws the tree. Frames are timed in the
+// process's processor time, which the other programs of a shared machine
+// disturb far less than the wall clock. Prints the medians and their ratio:
 //   scene frame: <ms> ms, reference frame <ms> ms, ratio <r>
+// and, to tell the scene graph's own cost from the pixels it draws, the
+// scene frame against the same draw calls (quads and text) replayed straight
+// into the renderer, without tasks or traversal:
+//   scene graph: scene frame <ms> ms, its draws replayed without it <ms> ms, ratio <r>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +34,7 @@
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/framework_platform.h"
+#include "framework/scene/drawing/scene_quads.h"
 #include "framework/scene/drawing/scene_renderer.h"
 #include "framework/scene/effects/scene_fade.h"
 #include "framework/scene/effects/scene_glow.h"
@@ -38,6 +44,7 @@
 #include "imagefixtures/png_fixture_writer.h"
 #include "lua/lua.h"
 #include "lua/lualib.h"
+#include "median.h"
 #include "renderer_reference_frame.h"
 
 namespace {
@@ -66,20 +73,40 @@ class BenchPlatform : public IFrameworkPlatform {
   TTaskList tasks;
 };
 
-// A node that draws an engine text sprite at its place.
+// A node that draws an engine text sprite at its place; the draw is kept
+// for the replay.
 class TextLineNode : public V2DNode {
  public:
   explicit TextLineNode(std::shared_ptr<TTextSprite> text) : mText(std::move(text)) {}
   void OnEvent(const VSceneEvent& event, const VDrawSpec& state) override {
     if (!event.Is(SceneEventType::kDraw)) return;
-    TSpriteDrawParams params;
-    params.matrix = TMatrix3(1, 0, 0, 0, 1, 0, state.transform.m[3][0], state.transform.m[3][1], 1);
-    params.alpha = state.tint.a;
-    mText->Draw(params, -1);
+    mParams.matrix =
+        TMatrix3(1, 0, 0, 0, 1, 0, state.transform.m[3][0], state.transform.m[3][1], 1);
+    mParams.alpha = state.tint.a;
+    Draw();
   }
+  void Draw() { mText->Draw(mParams, -1); }
 
  private:
   std::shared_ptr<TTextSprite> mText;
+  TSpriteDrawParams mParams;
+};
+
+// The scene's renderer, keeping the quads of a frame when asked to.
+class RecordingAdapter : public VSceneRendererAdapter {
+ public:
+  struct Draw {
+    VSceneQuadDraw quad;
+    std::shared_ptr<TTexture> texture;
+  };
+  using VSceneRendererAdapter::VSceneRendererAdapter;
+  void DrawQuad(const VSceneQuadDraw& quad, const std::shared_ptr<TTexture>& texture) override {
+    if (recording) draws.push_back({quad, texture});
+    VSceneRendererAdapter::DrawQuad(quad, texture);
+  }
+
+  bool recording = false;
+  std::vector<Draw> draws;
 };
 
 // The engine's file layer serves the scene's images from memory.
@@ -157,6 +184,25 @@ class HiddenObjectScene {
     VSceneEvent draw(SceneEventType::kDraw);
     draw.renderer = &mAdapter;
     mRoot->HandleEvent(draw, VDrawSpec(), true);
+    mRenderer.End2d();
+    mRenderer.EndDraw(false);
+  }
+
+  // A scene frame whose draw calls are kept for Replay.
+  void RecordFrame() {
+    mAdapter.draws.clear();
+    mAdapter.recording = true;
+    Frame();
+    mAdapter.recording = false;
+  }
+
+  // The recorded frame's quads and text drawn straight into the renderer.
+  void Replay() {
+    mRenderer.BeginDraw(false);
+    mRenderer.Begin2d();
+    for (const RecordingAdapter::Draw& d : mAdapter.draws)
+      mAdapter.VSceneRendererAdapter::DrawQuad(d.quad, d.texture);
+    mTextLine->Draw();
     mRenderer.End2d();
     mRenderer.EndDraw(false);
   }
@@ -241,13 +287,13 @@ class HiddenObjectScene {
 
     auto text = TTextSprite::Create(*mSprites, 900, 40, 0, nullptr, 28, TColorF(1, 1, 1, 1), 0);
     text->SetText("Find the hidden objects: key, lamp, feather, coin, shell");
-    auto line = std::make_shared<TextLineNode>(text);
-    mRoot->AddChild(line);
-    line->SetPositionXY(60, 720);
+    mTextLine = std::make_shared<TextLineNode>(text);
+    mRoot->AddChild(mTextLine);
+    mTextLine->SetPositionXY(60, 720);
   }
 
   TRenderer& mRenderer;
-  VSceneRendererAdapter mAdapter;
+  RecordingAdapter mAdapter;
   TAssetManager mCache;
   std::shared_ptr<TTextureContext> mTextures;
   TFontCache mFonts;
@@ -256,6 +302,7 @@ class HiddenObjectScene {
   MemoryFiles mFiles;
   std::shared_ptr<VSceneContext> mContext;
   VSceneNode::NodePtr mRoot;
+  std::shared_ptr<TextLineNode> mTextLine;
   lua_State* mLua = nullptr;
   int mSpriteCount = 0;
 };
@@ -271,16 +318,25 @@ int main() {
     return 1;
   }
   HiddenObjectScene scene(reference.Renderer(), reference.Settings());
-  // The two take turns frame by frame, so that a busy machine slows them alike.
-  std::vector<double> sceneMs, referenceMs;
-  scene.Frame();
+  scene.RecordFrame();
+  const std::vector<uint32_t> scenePixels = reference.Pixels();
+  scene.Replay();
+  const bool samePicture = reference.Pixels() == scenePixels;
   reference.Draw(false);
+  // The three take turns frame by frame, so that a busy machine slows them alike.
+  std::vector<double> sceneMs, replayMs, referenceMs;
   for (int i = 0; i < kFrames; ++i) {
-    sceneMs.push_back(TimeMs([&] { scene.Frame(); }));
-    referenceMs.push_back(TimeMs([&] { reference.Draw(false); }));
+    sceneMs.push_back(bench::CpuTimeOf([&] { scene.Frame(); }));
+    replayMs.push_back(bench::CpuTimeOf([&] { scene.Replay(); }));
+    referenceMs.push_back(bench::CpuTimeOf([&] { reference.Draw(false); }));
   }
-  const double sceneMedian = Median(sceneMs), referenceMedian = Median(referenceMs);
+  const double sceneMedian = bench::Median(sceneMs), referenceMedian = bench::Median(referenceMs);
+  const double replayMedian = bench::Median(replayMs);
   std::printf("scene frame: %.3f ms, reference frame %.3f ms, ratio %.2f\n", sceneMedian, referenceMedian,
               sceneMedian / referenceMedian);
-  return 0;
+  std::printf(
+      "scene graph: scene frame %.3f ms, its draws replayed without it %.3f ms, ratio %.2f%s\n",
+      sceneMedian, replayMedian, sceneMedian / replayMedian,
+      samePicture ? "" : " (the replayed picture DIFFERS from the scene's)");
+  return samePicture ? 0 : 1;
 }

@@ -7,7 +7,6 @@
 // front for the first smallest distance). Prints
 //   path search: <us> us, plain Dijkstra <us> us, ratio <r>
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -21,6 +20,7 @@
 #include "framework/zones/zone_controller.h"
 #include "framework/zones/zone_point.h"
 #include "framework/zones/zone_point_connection.h"
+#include "median.h"
 
 namespace {
 
@@ -142,18 +142,6 @@ std::vector<const ZonePoint*> LiteralRules(const Grid& grid, const ZonePoint* st
   return path;
 }
 
-double TimeUs(const std::function<void()>& run) {
-  const auto begin = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin)
-      .count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -178,11 +166,11 @@ int main() {
   std::vector<double> searchUs, plainUs;
   size_t sink = 0;
   for (int i = 0; i < kRuns; ++i) {
-    searchUs.push_back(TimeUs([&] { zones.FindPath(start, target, path); }));
-    plainUs.push_back(
-        TimeUs([&] { sink += PlainDijkstra(grid, start.get(), target.get()).size(); }));
+    searchUs.push_back(bench::TimeOf<std::micro>([&] { zones.FindPath(start, target, path); }));
+    plainUs.push_back(bench::TimeOf<std::micro>(
+        [&] { sink += PlainDijkstra(grid, start.get(), target.get()).size(); }));
   }
-  const double search = Median(searchUs), reference = Median(plainUs);
+  const double search = bench::Median(searchUs), reference = bench::Median(plainUs);
   std::printf("path search: %.0f us, plain Dijkstra %.0f us, ratio %.2f\n", search, reference,
               search / reference);
   return sink == 0 ? 1 : 0;

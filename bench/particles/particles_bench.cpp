@@ -4,7 +4,6 @@
 // 10,000 points by their velocities and draws the same quads through the
 // renderer. Both draw untextured 4 x 4 quads on a 1024 x 768 memory display.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "core/particles/lua_particle_system.h"
 #include "core/particles/particle_services.h"
 #include "host/display/memory/memory_presenter.h"
+#include "median.h"
 #include "renderer_reference_frame.h"
 
 namespace {
@@ -26,20 +26,6 @@ const char* kScript = "pVelocity = Allocate(2); SetNumParticles(10000);"
                       "pScale:Init(4);"
                       "pPosition:Anim(pPosition + fTimeScale(pVelocity));"
                       "CreateParticles(10000)";
-
-template <class Frame>
-double MedianMs(Frame frame) {
-  std::vector<double> times;
-  for (int i = 0; i < kFrames; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    frame();
-    times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 }  // namespace
 
@@ -65,7 +51,7 @@ int main() {
     renderer.End2d();
     renderer.EndDraw(false);
   };
-  const double particleMs = MedianMs([&] {
+  const double particleMs = bench::MedianTime(kFrames, [&] {
     frame([&] {
       system.AnimateParticles(kStepMs);
       system.Draw(renderer, TVec3{0, 0, 0});
@@ -90,7 +76,7 @@ int main() {
     std::copy(quad, quad + 6, indices.begin() + q * 6);
   }
   const float corners[4][2] = {{-2, -2}, {2, -2}, {-2, 2}, {2, 2}};
-  const double plainMs = MedianMs([&] {
+  const double plainMs = bench::MedianTime(kFrames, [&] {
     frame([&] {
       const float seconds = kStepMs / 1000.0f;
       for (int i = 0; i < kParticles; ++i) {

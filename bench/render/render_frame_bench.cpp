@@ -12,6 +12,7 @@
 
 #include "host/display/memory/memory_presenter.h"
 #include "host/display/sdl/sdl_presenter.h"
+#include "median.h"
 #include "renderer_reference_frame.h"
 
 namespace {
@@ -40,8 +41,8 @@ int main() {
 
   // Presenting through the renderer.
   auto presentMs = [](RendererScene& scene) {
-    return std::max(0.0, MedianMs([&] { scene.EmptyFrame(true); }, kFrames) -
-                             MedianMs([&] { scene.EmptyFrame(false); }, kFrames));
+    return std::max(0.0, bench::MedianTime(kFrames, [&] { scene.EmptyFrame(true); }) -
+                             bench::MedianTime(kFrames, [&] { scene.EmptyFrame(false); }));
   };
   std::printf("present 1024x768 through the renderer (memory presenter): %.3f ms\n", presentMs(parallel));
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {

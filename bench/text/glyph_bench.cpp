@@ -15,6 +15,7 @@
 #include "core/render/content/lv_mini_vec_draw.h"
 #include "core/render/text/default_font.h"
 #include "core/render/text/vec_font.h"
+#include "median.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void PrintGlyphRatios() {
   }
   Target target;
   for (const int pixels : {16, 64}) {
-    const double rasterise = MedianMicroseconds(31, [&] {
+    const double rasterise = bench::MedianTime<std::micro>(31, [&] {
       TLvMiniVecDraw draw(nullptr);
       Prepare(draw, pixels, target);
       DrawAscii(draw);
@@ -115,13 +116,13 @@ void PrintGlyphRatios() {
     TLvMiniVecDraw warm(nullptr);
     Prepare(warm, pixels, target);
     DrawAscii(warm);
-    const double replay = MedianMicroseconds(31, [&] {
+    const double replay = bench::MedianTime<std::micro>(31, [&] {
       DrawAscii(warm);
       warm.FlushLines();
     });
     warm.FinishTarget();
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels));
-    const double freetype = MedianMicroseconds(31, [&] {
+    const double freetype = bench::MedianTime<std::micro>(31, [&] {
       for (FT_ULong code = 0x21; code < 0x7F; ++code) {
         FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_NO_HINTING);
         benchmark::DoNotOptimize(face->glyph->bitmap.buffer);

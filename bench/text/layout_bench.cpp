@@ -12,6 +12,7 @@
 #include "core/render/text/default_font.h"
 #include "core/render/text/font_cache.h"
 #include "core/render/text/text_layout.h"
+#include "median.h"
 #include "text_bench.h"
 
 namespace {
@@ -90,15 +91,15 @@ BENCHMARK(BM_DrawCached);
 void PrintParagraphFigures() {
   Scene scene;
   const TString text = Paragraph().c_str();
-  const double layOut = MedianMicroseconds(21, [&] { scene.layout->Layout(); });
-  const double kept = MedianMicroseconds(21, [&] { scene.layout->SetText(text); });
-  const double uncached = MedianMicroseconds(21, [&] {
+  const double layOut = bench::MedianTime<std::micro>(21, [&] { scene.layout->Layout(); });
+  const double kept = bench::MedianTime<std::micro>(21, [&] { scene.layout->SetText(text); });
+  const double uncached = bench::MedianTime<std::micro>(21, [&] {
     TLvMiniVecDraw drawer(nullptr);
     scene.Draw(drawer);
   });
   TLvMiniVecDraw warm(nullptr);
   scene.Draw(warm);
-  const double cached = MedianMicroseconds(21, [&] { scene.Draw(warm); });
+  const double cached = bench::MedianTime<std::micro>(21, [&] { scene.Draw(warm); });
   std::printf("2000-character paragraph (%d lines): layout %.1f us, kept layout %.2f us; drawing "
               "uncached %.1f us, "
               "cached %.1f us, ratio cached/uncached %.2f\n",

@@ -7,7 +7,6 @@
 #include <png.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,11 +25,14 @@
 #include "host/window/memory/memory_window_backend.h"
 #include "host/window/window_system.h"
 #include "imagefixtures/png_fixture_writer.h"
+#include "median.h"
 #include "support/idle_display_host.h"
 
 namespace {
 
 constexpr int kSide = 1024;
+// Runs of each load or decode whose median is printed.
+constexpr int kRuns = 9;
 constexpr const char* kName = "bench/picture.png";
 
 const std::vector<uint8_t>& PngBytes() {
@@ -155,20 +157,6 @@ void BM_LibpngDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_LibpngDecode)->Unit(benchmark::kMillisecond);
 
-template <typename Work>
-double MedianMs(Work work) {
-  std::vector<double> times;
-  for (int run = 0; run < 9; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(work());
-    times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,9 +164,12 @@ int main(int argc, char** argv) {
     std::printf("texture bench: the display or the picture could not be made\n");
     return 1;
   }
-  const double texture = MedianMs([] { return TheEngine().Load(); });
-  const double decode = MedianMs([] { return TheEngine().Decode(); });
-  const double libpng = MedianMs(DecodeWithLibpng);
+  const auto median = [](auto work) {
+    return bench::MedianTime(kRuns, [&] { benchmark::DoNotOptimize(work()); });
+  };
+  const double texture = median([] { return TheEngine().Load(); });
+  const double decode = median([] { return TheEngine().Decode(); });
+  const double libpng = median(DecodeWithLibpng);
   std::printf(
       "png texture %dx%d: load %.2f ms, engine decode %.2f ms, libpng decode alone %.2f ms, "
       "ratio %.2f\n",

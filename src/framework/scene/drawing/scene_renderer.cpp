@@ -1,5 +1,7 @@
 #include "framework/scene/drawing/scene_renderer.h"
 
+#include <array>
+
 #include "core/render/renderer/renderer.h"
 #include "framework/scene/drawing/scene_quads.h"
 #include "host/display/raster/raster_types.h"
@@ -57,6 +59,17 @@ void VSceneRendererAdapter::DrawQuad(const VSceneQuadDraw& quad, const std::shar
     set = TVertexSet::CreateFormat0(quad.litVertices.data(), quad.vertexCount);
   } else {
     mRenderer.SetWorldTransform(TMatrix4());
+    if (primitive == PrimitiveType::TRIANGLESTRIP && quad.vertexCount == 4 &&
+        quad.indexCount == 0) {
+      // The strip's two triangles (0 1 2) and (2 1 3) as a fan around corner
+      // 1: the same triangles with the same winding, which the rasteriser
+      // draws in one piece, a run a row, where the quad is an axis-aligned
+      // rectangle.
+      const std::array<TColoredVertex, 4> fan = {quad.screenVertices[1], quad.screenVertices[3],
+                                                 quad.screenVertices[2], quad.screenVertices[0]};
+      mRenderer.DrawVertices(PrimitiveType::TRIANGLEFAN, TVertexSet::CreateFormat2(fan.data(), 4));
+      return;
+    }
     set = TVertexSet::CreateFormat2(quad.screenVertices.data(), quad.vertexCount);
   }
   if (quad.indexCount > 0) {

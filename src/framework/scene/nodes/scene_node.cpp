@@ -159,7 +159,7 @@ void VSceneNode::GetParentTransform(VDrawSpec& out, SceneSpace space) const {
 
 bool VSceneNode::SendTraversalEvent(SceneEventType type, VDrawSpec& state, bool toListeners,
                                     ISceneRenderer* renderer) {
-  NodePtr keepAlive = SelfPtr();  // handlers may drop the last owner of this node
+  // The drawing handlers that send these hold the node alive.
   VSceneEvent event(type);
   event.renderer = renderer;
   if (toListeners && !mListeners.empty() && DispatchToListeners(event, state)) return true;
@@ -170,14 +170,27 @@ bool VSceneNode::SendTraversalEvent(SceneEventType type, VDrawSpec& state, bool 
 size_t VSceneNode::DrawChildren(const VSceneEvent& event, const VDrawSpec& state, bool toListeners,
                                 bool negativeOnly, size_t skip) {
   if (mChildren.empty()) return 0;
-  std::vector<NodePtr> snapshot(std::next(mChildren.begin(), static_cast<long>(std::min(skip, mChildren.size()))),
-                                mChildren.end());
+  auto first = std::next(mChildren.begin(), static_cast<long>(std::min(skip, mChildren.size())));
+  auto last = mChildren.end();
+  if (negativeOnly) {
+    // The children are sorted by key: the walk needs the negative ones only.
+    last = std::find_if(first, last,
+                        [](const NodePtr& child) { return !(child->GetSortKey() < 0.0f); });
+    if (first == last) return 0;
+  }
+  const std::vector<NodePtr> snapshot(first, last);
+  // Compared by owner, which costs no reference count per child.
+  const std::weak_ptr<VSceneNode> self = weak_from_this();
+  const auto attachedHere = [&self](const VSceneNode& child) {
+    return !child.mParent.owner_before(self) && !self.owner_before(child.mParent) &&
+           !self.expired();
+  };
   size_t passed = 0;
   for (const NodePtr& child : snapshot) {
     if (negativeOnly && !(child->GetSortKey() < 0.0f)) break;
     ++passed;
     // A child detached by an earlier handler of this pass is not drawn.
-    if (!child->IsVisible() || child->GetParent().get() != this) continue;
+    if (!child->IsVisible() || !attachedHere(*child)) continue;
     child->HandleEvent(event, state, toListeners);
   }
   return passed;
