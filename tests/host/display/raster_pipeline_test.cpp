@@ -706,17 +706,18 @@ TEST(SpanBlend, EqualsThePerPixelBlend) {
   using raster::SpanBlend;
   std::mt19937 random(11);
   auto next = [&] { return static_cast<uint32_t>(random()); };
-  // Sources with runs of clear and of opaque pixels among mixed ones.
-  std::vector<uint32_t> src(67), dst(67);
+  // Sources with runs of clear and of opaque pixels among mixed ones: runs
+  // of sixteen, then of eight.
+  std::vector<uint32_t> src(100), dst(100);
   for (size_t i = 0; i < src.size(); ++i) {
-    const uint32_t kind = (i / 8) % 3;
+    const uint32_t kind = (i < 48 ? i / 16 : i / 8) % 3;
     src[i] = kind == 0 ? next() & 0x00FFFFFFu : kind == 1 ? next() | 0xFF000000u : next();
     dst[i] = next();
   }
   for (SpanBlend blend : {SpanBlend::kReplace, SpanBlend::kNormal, SpanBlend::kAdditive}) {
     for (uint32_t ref : {0u, 1u, 128u}) {
       for (uint32_t force : {0u, 0xFF000000u}) {
-        for (int32_t n : {0, 3, 4, 9, 67}) {
+        for (int32_t n : {0, 3, 4, 9, 16, 31, 67, 100}) {
           SCOPED_TRACE(testing::Message() << static_cast<int>(blend) << " ref " << ref << " force " << force << " n " << n);
           std::vector<uint32_t> got = dst, want = dst;
           raster::BlendSpan(blend, got.data(), src.data(), n, 0, ref != 0, raster::Compare::GREATEREQUAL, ref, force);

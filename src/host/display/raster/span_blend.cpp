@@ -134,6 +134,71 @@ bool HasWide() {
   return wide;
 }
 
+// The same arithmetic sixteen pixels at a time on processors with AVX-512
+// (byte and word instructions), whole groups from the start of the run like
+// RunWide. (Masked stores would take the rest too, but are slow on some of
+// these processors.)
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i Mul8x32(__m512i x, __m512i f) {
+  return _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(x, f), _mm512_set1_epi16(128)),
+                            _mm512_set1_epi16(257));
+}
+
+template <SpanBlend kBlend>
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i Blend16(__m512i s, __m512i d) {
+  if constexpr (kBlend == SpanBlend::kReplace) {
+    return s;
+  } else {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i sLo = _mm512_unpacklo_epi8(s, zero), sHi = _mm512_unpackhi_epi8(s, zero);
+    const __m512i aLo = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(sLo, 0xFF), 0xFF);
+    const __m512i aHi = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(sHi, 0xFF), 0xFF);
+    __m512i dLo = _mm512_unpacklo_epi8(d, zero), dHi = _mm512_unpackhi_epi8(d, zero);
+    if constexpr (kBlend == SpanBlend::kNormal) {
+      const __m512i ff = _mm512_set1_epi16(0xFF);
+      dLo = Mul8x32(dLo, _mm512_xor_si512(aLo, ff));
+      dHi = Mul8x32(dHi, _mm512_xor_si512(aHi, ff));
+    }
+    return _mm512_packus_epi16(_mm512_add_epi16(Mul8x32(sLo, aLo), dLo), _mm512_add_epi16(Mul8x32(sHi, aHi), dHi));
+  }
+}
+
+template <SpanBlend kBlend, bool kTest>
+[[gnu::target("avx512f,avx512bw")]] int32_t RunWidest(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t srcOr,
+                                                   uint32_t alphaRef, uint32_t forceAlpha) {
+  const __m512i orS = _mm512_set1_epi32(static_cast<int>(srcOr));
+  const __m512i force = _mm512_set1_epi32(static_cast<int>(forceAlpha));
+  const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m512i ref = _mm512_set1_epi32(static_cast<int>(alphaRef << 24));
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m512i* p = reinterpret_cast<__m512i*>(dst + i);
+    const __m512i s = _mm512_or_si512(_mm512_loadu_si512(src + i), orS);
+    const __m512i alpha = _mm512_and_si512(s, alphaBits);
+    if constexpr (kBlend != SpanBlend::kReplace) {
+      if (_mm512_test_epi32_mask(s, alphaBits) == 0) {
+        if constexpr (!kTest) _mm512_storeu_si512(p, _mm512_or_si512(_mm512_loadu_si512(p), force));
+        continue;
+      }
+      if constexpr (kBlend == SpanBlend::kNormal) {
+        if (_mm512_cmpeq_epi32_mask(alpha, alphaBits) == 0xFFFF) {
+          _mm512_storeu_si512(p, _mm512_or_si512(s, force));
+          continue;
+        }
+      }
+    }
+    const __m512i d0 = _mm512_loadu_si512(p);
+    __m512i out = _mm512_or_si512(Blend16<kBlend>(s, _mm512_or_si512(d0, force)), force);
+    if constexpr (kTest) out = _mm512_mask_blend_epi32(_mm512_cmpge_epu32_mask(alpha, ref), d0, out);
+    _mm512_storeu_si512(p, out);
+  }
+  return i;
+}
+
+bool HasWidest() {
+  static const bool widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return widest;
+}
+
 #endif
 
 template <SpanBlend kBlend, bool kTest>
@@ -144,7 +209,8 @@ void Run(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t srcOr, uint32_t
   const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   int32_t i = 0;
 #if defined(ENGINE_SPAN_BLEND_WIDE)
-  if (n >= 8 && HasWide()) i = RunWide<kBlend, kTest>(dst, src, n, srcOr, alphaRef, forceAlpha);
+  if (n >= 16 && HasWidest()) i = RunWidest<kBlend, kTest>(dst, src, n, srcOr, alphaRef, forceAlpha);
+  if (n - i >= 8 && HasWide()) i += RunWide<kBlend, kTest>(dst + i, src + i, n - i, srcOr, alphaRef, forceAlpha);
 #endif
   for (; i + 4 <= n; i += 4) {
     const __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), orS);
