@@ -688,6 +688,37 @@ TEST(TextureSampler, FourBilinearSamplesEqualTheScalarOnes) {
     }
   }
 }
+
+// Runs of eight and more (eight per register where the processor can, the
+// rest four at a time) equal the scalar samples.
+TEST(TextureSampler, LongRunsOfBilinearSamplesEqualTheScalarOnes) {
+  std::mt19937 random(13);
+  auto next = [&] { return static_cast<uint32_t>(random()); };
+  constexpr int64_t kPitch = 37;
+  std::vector<uint32_t> texels(kPitch * 32);
+  for (uint32_t& t : texels) t = next();
+  for (uint32_t orMask : {0u, 0xFF000000u}) {
+    for (int32_t count : {8, 12, 20}) {
+      for (int i = 0; i < 5000; ++i) {
+        // Steps of up to half a texel either way from the middle of 32 x 32
+        // texels keep every sample inside.
+        const int64_t u = (int64_t{14 + next() % 3} << 32) + next(), v = (int64_t{14 + next() % 3} << 32) + next();
+        const int64_t du = static_cast<int64_t>(next()) - (int64_t{1} << 31);
+        const int64_t dv = static_cast<int64_t>(next()) - (int64_t{1} << 31);
+        uint32_t run[20];
+        raster::TextureSampler::BilinearInterior(texels.data(), kPitch, orMask, u, v, du, dv, count, run);
+        for (int k = 0; k < count; ++k) {
+          const int64_t uk = u + k * du, vk = v + k * dv;
+          const uint32_t* p = texels.data() + (vk >> 32) * kPitch + (uk >> 32);
+          const uint32_t wx = static_cast<uint32_t>(uk >> 24) & 0xFFu, wy = static_cast<uint32_t>(vk >> 24) & 0xFFu;
+          ASSERT_EQ(run[k], raster::TextureSampler::Bilinear(p[0] | orMask, p[1] | orMask, p[kPitch] | orMask,
+                                                             p[kPitch + 1] | orMask, wx, wy))
+              << count << " " << i << " " << k;
+        }
+      }
+    }
+  }
+}
 #endif
 
 }  // namespace
