@@ -656,6 +656,18 @@ TEST(TextureSampler, WideBilinearEqualsTheScalarOne) {
   }
 }
 
+// The sampler's own rounding is std::llround's, halves and all.
+TEST(TextureSampler, RoundingEqualsTheLibrarys) {
+  std::mt19937 random(5);
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                                4503599627370495.5, -4503599627370495.5, 1e14, -1e14, 123456789.5000001};
+  std::uniform_real_distribution<double> any(-1e14, 1e14), small(-4.0, 4.0);
+  for (int i = 0; i < 10000; ++i) values.push_back(i % 2 ? any(random) : small(random));
+  for (double v : values) {
+    ASSERT_EQ(raster::TextureSampler::RoundHalfAway(v), std::llround(v)) << std::hexfloat << v;
+  }
+}
+
 #if defined(__SSE2__)
 // Four samples along a run, two per register (and four per register where
 // the processor can), equal four scalar ones.
@@ -689,8 +701,8 @@ TEST(TextureSampler, FourBilinearSamplesEqualTheScalarOnes) {
   }
 }
 
-// Runs of eight and more (eight per register where the processor can, the
-// rest four at a time) equal the scalar samples.
+// Runs of any length (eight or four per register where the processor can,
+// the last group overlapping the one before) equal the scalar samples.
 TEST(TextureSampler, LongRunsOfBilinearSamplesEqualTheScalarOnes) {
   std::mt19937 random(13);
   auto next = [&] { return static_cast<uint32_t>(random()); };
@@ -698,7 +710,7 @@ TEST(TextureSampler, LongRunsOfBilinearSamplesEqualTheScalarOnes) {
   std::vector<uint32_t> texels(kPitch * 32);
   for (uint32_t& t : texels) t = next();
   for (uint32_t orMask : {0u, 0xFF000000u}) {
-    for (int32_t count : {8, 12, 20}) {
+    for (int32_t count : {1, 3, 5, 7, 8, 12, 13, 20}) {
       for (int i = 0; i < 5000; ++i) {
         // Steps of up to half a texel either way from the middle of 32 x 32
         // texels keep every sample inside.
@@ -748,7 +760,7 @@ TEST(SpanBlend, EqualsThePerPixelBlend) {
   for (SpanBlend blend : {SpanBlend::kReplace, SpanBlend::kNormal, SpanBlend::kAdditive}) {
     for (uint32_t ref : {0u, 1u, 128u}) {
       for (uint32_t force : {0u, 0xFF000000u}) {
-        for (int32_t n : {0, 3, 4, 9, 16, 31, 67, 100}) {
+        for (int32_t n : {0, 3, 4, 9, 16, 17, 31, 40, 67, 100}) {
           SCOPED_TRACE(testing::Message() << static_cast<int>(blend) << " ref " << ref << " force " << force << " n " << n);
           std::vector<uint32_t> got = dst, want = dst;
           raster::BlendSpan(blend, got.data(), src.data(), n, 0, ref != 0, raster::Compare::GREATEREQUAL, ref, force);

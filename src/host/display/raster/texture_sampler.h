@@ -7,6 +7,7 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -183,44 +184,53 @@ struct TextureSampler {
   }
 #endif
 
-  // `count` (a multiple of four) bilinear samples at (u + i du, v + i dv)
-  // into out, every one with its upper-left texel and both neighbours
-  // inside the texture: the same results as Bilinear, eight at a time with
-  // AVX-512 and four with AVX2 where the processor has them, else four with
-  // SSE2, else one by one.
+  // `count` bilinear samples at (u + i du, v + i dv) into out, every one
+  // with its upper-left texel and both neighbours inside the texture: the
+  // same results as Bilinear, eight at a time with AVX-512 and four with
+  // AVX2 where the processor has them, else four with SSE2, else one by
+  // one. A run that does not divide into groups ends with a group that
+  // overlaps the one before (samples do not depend on each other).
   static void BilinearInterior(const uint32_t* texels, int64_t pitch, uint32_t orMask, int64_t u, int64_t v,
                                int64_t du, int64_t dv, int32_t count, uint32_t* out) {
 #if defined(__x86_64__)
     static const bool widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     static const bool wide = __builtin_cpu_supports("avx2");
-    if (widest) {
-      const int32_t done = BilinearInteriorWidest(texels, pitch, orMask, u, v, du, dv, count, out);
-      u += du * done;
-      v += dv * done;
-      count -= done;
-      out += done;
+    if (widest && count >= 8) {
+      const int32_t whole = count / 8 * 8;
+      BilinearInteriorWidest(texels, pitch, orMask, u, v, du, dv, whole, out);
+      if (whole < count) {
+        BilinearInteriorWidest(texels, pitch, orMask, u + du * (count - 8), v + dv * (count - 8), du, dv, 8,
+                               out + count - 8);
+      }
+      return;
     }
-    if (wide) {
-      BilinearInteriorWide(texels, pitch, orMask, u, v, du, dv, count, out);
+    if (wide && count >= 4) {
+      const int32_t whole = count / 4 * 4;
+      BilinearInteriorWide(texels, pitch, orMask, u, v, du, dv, whole, out);
+      if (whole < count) {
+        BilinearInteriorWide(texels, pitch, orMask, u + du * (count - 4), v + dv * (count - 4), du, dv, 4,
+                             out + count - 4);
+      }
       return;
     }
 #endif
+    int32_t i = 0;
 #if defined(__SSE2__)
-    for (int32_t i = 0; i < count; i += 4, u += 4 * du, v += 4 * dv) {
+    for (; i + 4 <= count; i += 4, u += 4 * du, v += 4 * dv) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), BilinearFour(texels, pitch, orMask, u, v, du, dv));
     }
-#else
-    for (int32_t i = 0; i < count; ++i, u += du, v += dv) {
-      const uint32_t* p = texels + (v >> kFractionBits) * pitch + (u >> kFractionBits);
-      out[i] = Bilinear(p[0] | orMask, p[1] | orMask, p[pitch] | orMask, p[pitch + 1] | orMask,
-                        static_cast<uint32_t>(u >> (kFractionBits - 8)) & 0xFFu,
-                        static_cast<uint32_t>(v >> (kFractionBits - 8)) & 0xFFu);
-    }
 #endif
+    for (; i < count; ++i, u += du, v += dv) {
+      const uint32_t* p = texels + (v >> kFractionBits) * pitch + (u >> kFractionBits);
+      out[i] = BilinearWide(p[0] | orMask, p[1] | orMask, p[pitch] | orMask, p[pitch + 1] | orMask,
+                            static_cast<uint32_t>(u >> (kFractionBits - 8)) & 0xFFu,
+                            static_cast<uint32_t>(v >> (kFractionBits - 8)) & 0xFFu);
+    }
   }
 
 #if defined(__x86_64__)
-  // BilinearInterior with AVX2: four samples' channels in one register.
+  // BilinearInterior with AVX2: four samples' channels in one register
+  // (`count` a multiple of four).
   [[gnu::target("avx2")]] static void BilinearInteriorWide(const uint32_t* texels, int64_t pitch, uint32_t orMask,
                                                            int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count,
                                                            uint32_t* out) {
@@ -258,9 +268,9 @@ struct TextureSampler {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-  // BilinearInterior with AVX-512, eight samples at a time from the start
-  // of the run; answers how many it did.
-  [[gnu::target("avx512f,avx512bw")]] static int32_t BilinearInteriorWidest(const uint32_t* texels, int64_t pitch,
+  // BilinearInterior with AVX-512, eight samples at a time (`count` a
+  // multiple of eight).
+  [[gnu::target("avx512f,avx512bw")]] static void BilinearInteriorWidest(const uint32_t* texels, int64_t pitch,
                                                                            uint32_t orMask, int64_t u, int64_t v,
                                                                            int64_t du, int64_t dv, int32_t count,
                                                                            uint32_t* out) {
@@ -279,8 +289,7 @@ struct TextureSampler {
     // 64 bits.
     const __m512i together = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
     const auto pairOrder = static_cast<_MM_PERM_ENUM>(_MM_SHUFFLE(3, 1, 2, 0));
-    int32_t i = 0;
-    for (; i + 8 <= count; i += 8, us = _mm512_add_epi64(us, stepU), vs = _mm512_add_epi64(vs, stepV)) {
+    for (int32_t i = 0; i < count; i += 8, us = _mm512_add_epi64(us, stepU), vs = _mm512_add_epi64(vs, stepV)) {
       const __m512i index = _mm512_add_epi64(_mm512_mul_epu32(_mm512_srli_epi64(vs, kFractionBits), pitches),
                                              _mm512_srli_epi64(us, kFractionBits));
       __m512i wx = _mm512_and_si512(_mm512_srli_epi64(us, kFractionBits - 8), weightBits);
@@ -302,7 +311,6 @@ struct TextureSampler {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                           _mm512_castsi512_si256(_mm512_permutexvar_epi64(together, packed)));
     }
-    return i;
   }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
@@ -366,7 +374,22 @@ struct TextureSampler {
     if (bilinear) t -= 2147483648.0;
     if (!(t > -1e18)) t = -1e18;  // also NaN
     if (t > 1e18) t = 1e18;
-    return std::llround(t / 4096.0) * 4096;
+    return RoundHalfAway(t / 4096.0) * 4096;
+  }
+
+  // std::llround for |x| < 2^62, without the library call: x - trunc(x) is
+  // exact, so the halves are found exactly.
+  [[gnu::always_inline]] static int64_t RoundHalfAway(double x) {
+    const int64_t whole = static_cast<int64_t>(x);
+    const double rest = x - static_cast<double>(whole);
+    return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+  }
+
+  // A step of `d` across the texture (0..1 units) per pixel in the
+  // sampler's fixed point, rounded to the nearest, held to a range that
+  // keeps a run of any length inside 64 bits.
+  static int64_t Step(double d, int32_t size) {
+    return RoundHalfAway(std::clamp(d * size * 4294967296.0, -1e14, 1e14));
   }
 };
 
