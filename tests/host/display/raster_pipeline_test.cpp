@@ -656,6 +656,18 @@ TEST(TextureSampler, WideBilinearEqualsTheScalarOne) {
   }
 }
 
+// The sampler's own rounding is std::llround's, halves and all.
+TEST(TextureSampler, RoundingEqualsTheLibrarys) {
+  std::mt19937 random(5);
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                                4503599627370495.5, -4503599627370495.5, 1e14, -1e14, 123456789.5000001};
+  std::uniform_real_distribution<double> any(-1e14, 1e14), small(-4.0, 4.0);
+  for (int i = 0; i < 10000; ++i) values.push_back(i % 2 ? any(random) : small(random));
+  for (double v : values) {
+    ASSERT_EQ(raster::TextureSampler::RoundHalfAway(v), std::llround(v)) << std::hexfloat << v;
+  }
+}
+
 #if defined(__SSE2__)
 // Four samples along a run, two per register (and four per register where
 // the processor can), equal four scalar ones.
@@ -688,6 +700,37 @@ TEST(TextureSampler, FourBilinearSamplesEqualTheScalarOnes) {
     }
   }
 }
+
+// Runs of any length (eight or four per register where the processor can,
+// the last group overlapping the one before) equal the scalar samples.
+TEST(TextureSampler, LongRunsOfBilinearSamplesEqualTheScalarOnes) {
+  std::mt19937 random(13);
+  auto next = [&] { return static_cast<uint32_t>(random()); };
+  constexpr int64_t kPitch = 37;
+  std::vector<uint32_t> texels(kPitch * 32);
+  for (uint32_t& t : texels) t = next();
+  for (uint32_t orMask : {0u, 0xFF000000u}) {
+    for (int32_t count : {1, 3, 5, 7, 8, 12, 13, 20}) {
+      for (int i = 0; i < 5000; ++i) {
+        // Steps of up to half a texel either way from the middle of 32 x 32
+        // texels keep every sample inside.
+        const int64_t u = (int64_t{14 + next() % 3} << 32) + next(), v = (int64_t{14 + next() % 3} << 32) + next();
+        const int64_t du = static_cast<int64_t>(next()) - (int64_t{1} << 31);
+        const int64_t dv = static_cast<int64_t>(next()) - (int64_t{1} << 31);
+        uint32_t run[20];
+        raster::TextureSampler::BilinearInterior(texels.data(), kPitch, orMask, u, v, du, dv, count, run);
+        for (int k = 0; k < count; ++k) {
+          const int64_t uk = u + k * du, vk = v + k * dv;
+          const uint32_t* p = texels.data() + (vk >> 32) * kPitch + (uk >> 32);
+          const uint32_t wx = static_cast<uint32_t>(uk >> 24) & 0xFFu, wy = static_cast<uint32_t>(vk >> 24) & 0xFFu;
+          ASSERT_EQ(run[k], raster::TextureSampler::Bilinear(p[0] | orMask, p[1] | orMask, p[kPitch] | orMask,
+                                                             p[kPitch + 1] | orMask, wx, wy))
+              << count << " " << i << " " << k;
+        }
+      }
+    }
+  }
+}
 #endif
 
 }  // namespace
@@ -706,17 +749,18 @@ TEST(SpanBlend, EqualsThePerPixelBlend) {
   using raster::SpanBlend;
   std::mt19937 random(11);
   auto next = [&] { return static_cast<uint32_t>(random()); };
-  // Sources with runs of clear and of opaque pixels among mixed ones.
-  std::vector<uint32_t> src(67), dst(67);
+  // Sources with runs of clear and of opaque pixels among mixed ones: runs
+  // of sixteen, then of eight.
+  std::vector<uint32_t> src(100), dst(100);
   for (size_t i = 0; i < src.size(); ++i) {
-    const uint32_t kind = (i / 8) % 3;
+    const uint32_t kind = (i < 48 ? i / 16 : i / 8) % 3;
     src[i] = kind == 0 ? next() & 0x00FFFFFFu : kind == 1 ? next() | 0xFF000000u : next();
     dst[i] = next();
   }
   for (SpanBlend blend : {SpanBlend::kReplace, SpanBlend::kNormal, SpanBlend::kAdditive}) {
     for (uint32_t ref : {0u, 1u, 128u}) {
       for (uint32_t force : {0u, 0xFF000000u}) {
-        for (int32_t n : {0, 3, 4, 9, 67}) {
+        for (int32_t n : {0, 3, 4, 9, 16, 17, 31, 40, 67, 100}) {
           SCOPED_TRACE(testing::Message() << static_cast<int>(blend) << " ref " << ref << " force " << force << " n " << n);
           std::vector<uint32_t> got = dst, want = dst;
           raster::BlendSpan(blend, got.data(), src.data(), n, 0, ref != 0, raster::Compare::GREATEREQUAL, ref, force);

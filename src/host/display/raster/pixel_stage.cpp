@@ -166,9 +166,7 @@ bool PrimitiveDrawer::ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t 
   const double fx0 = x0, fy = y;
   const int64_t u0 = sampler.ToFixed(t.u.At(fx0, fy), sampler.width);
   const int64_t v0 = sampler.ToFixed(t.v.At(fx0, fy), sampler.height);
-  const int64_t du = std::llround(std::clamp(t.u.dx * sampler.width * 4294967296.0, -1e14, 1e14));
-  const int64_t dv = std::llround(std::clamp(t.v.dx * sampler.height * 4294967296.0, -1e14, 1e14));
-  return ShadeAffineRun(t, y, x0, n, u0, v0, du, dv);
+  return ShadeAffineRun(t, y, x0, n, u0, v0, t.du, t.dv);
 }
 
 // The simple run with its texture coordinates already in the sampler's
@@ -179,7 +177,7 @@ bool PrimitiveDrawer::ShadeAffineRun(const TriangleSetup& t, int32_t y, int32_t 
   const DrawState& s = *mState;
   const TextureSampler& sampler = t.sampler;
   if (s.depth != nullptr || s.specular || t.gouraud || t.perspective || !s.usesTexture || sampler.texels == nullptr ||
-      BytesPerPixel(s.target->Format()) != 4) {
+      !mTargetWords) {
     return false;
   }
   SpanBlend blend;
@@ -213,7 +211,7 @@ bool PrimitiveDrawer::ShadeAffineRun(const TriangleSetup& t, int32_t y, int32_t 
   const bool clamped = sampler.addressU == TextureAddress::CLAMP && sampler.addressV == TextureAddress::CLAMP;
   if (!(exact ? inside : clamped || (inside && xb < sampler.width - 1 && yb < sampler.height - 1))) return false;
 
-  const uint32_t forceAlpha = HasAlpha(s.target->Format()) ? 0u : 0xFF000000u;
+  const uint32_t forceAlpha = mForceAlpha;
   uint32_t* d = reinterpret_cast<uint32_t*>(s.target->Row(y)) + x0;
   const uint32_t orMask = sampler.orMask;
   const uint32_t* texels = sampler.texels;
@@ -248,19 +246,19 @@ bool PrimitiveDrawer::ShadeAffineRun(const TriangleSetup& t, int32_t y, int32_t 
              static_cast<uint64_t>((v0 + dv * i) >> kBits) < static_cast<uint64_t>(maxY);
     };
     // The pixels with both neighbours inside form one stretch of the run
-    // (the coordinates are linear); it is sampled in fours.
+    // (the coordinates are linear); it is sampled several at a time.
     int32_t first = 0, last = n;
     while (first < n && !interior(first)) ++first;
     while (last > first && !interior(last - 1)) --last;
-    const int32_t fours = (last - first) / 4 * 4;
-    TextureSampler::BilinearInterior(texels, pitch, orMask, u0 + du * first, v0 + dv * first, du, dv, fours,
+    const int32_t inner = last - first;
+    TextureSampler::BilinearInterior(texels, pitch, orMask, u0 + du * first, v0 + dv * first, du, dv, inner,
                                      src + first);
     int64_t u = u0, v = v0;
     for (int32_t i = 0; i < n; ++i, u += du, v += dv) {
-      if (i == first && fours > 0) {
-        i += fours - 1;
-        u += du * (fours - 1);
-        v += dv * (fours - 1);
+      if (i == first && inner > 0) {
+        i += inner - 1;
+        u += du * (inner - 1);
+        v += dv * (inner - 1);
         continue;
       }
       const int64_t x = u >> kBits, yy = v >> kBits;
@@ -361,10 +359,7 @@ void PrimitiveDrawer::ShadePixelRun(const TriangleSetup& t, int32_t y, int32_t x
     if (!t.perspective) {
       int64_t u = sampler.ToFixed(t.u.At(fx0, fy), sampler.width);
       int64_t v = sampler.ToFixed(t.v.At(fx0, fy), sampler.height);
-      // Steps rounded to the nearest; the range keeps a run of any length
-      // inside 64 bits.
-      const int64_t du = std::llround(std::clamp(t.u.dx * sampler.width * 4294967296.0, -1e14, 1e14));
-      const int64_t dv = std::llround(std::clamp(t.v.dx * sampler.height * 4294967296.0, -1e14, 1e14));
+      const int64_t du = t.du, dv = t.dv;
       constexpr int64_t kFraction = (int64_t{1} << TextureSampler::kFractionBits) - 1;
       if (sampler.bilinear && (u & kFraction) == 0 && (v & kFraction) == 0 && (du & kFraction) == 0 && dv == 0) {
         // Every sample falls on a texel centre: filtering changes nothing.

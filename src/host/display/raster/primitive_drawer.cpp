@@ -46,6 +46,8 @@ void PrimitiveDrawer::Draw(const DrawState& state, PrimitiveType type, uint32_t 
                            const uint8_t* vertices, uint32_t vertexCount, const uint16_t* indices,
                            uint32_t indexCount) {
   mState = &state;
+  mTargetWords = state.target != nullptr && BytesPerPixel(state.target->Format()) == 4;
+  mForceAlpha = state.target != nullptr && !HasAlpha(state.target->Format()) ? 0xFF000000u : 0u;
   ProcessVertices(vertexFormat, vertices, vertexCount);
   const uint32_t n = indices != nullptr ? indexCount : vertexCount;
   auto at = [&](uint32_t i) -> uint32_t { return indices != nullptr ? indices[i] : i; };

@@ -108,6 +108,10 @@ class PrimitiveDrawer {
                       int64_t dv) const;
 
   const DrawState* mState = nullptr;
+  // The target's pixels are 32-bit words, and the alpha its format lacks
+  // (ORed into every pixel written), for the draw under way.
+  bool mTargetWords = false;
+  uint32_t mForceAlpha = 0;
   bool mTransformed = false;
   std::vector<ClipVertex> mClip;
   std::vector<ScreenVertex> mScreen;

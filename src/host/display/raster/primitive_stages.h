@@ -117,6 +117,9 @@ struct PrimitiveDrawer::TriangleSetup {
   Plane z, rhw, u, v;
   Plane colour[8];
   TextureSampler sampler;
+  // Without perspective: the texture coordinates' steps from one pixel to
+  // the next along a row, in the sampler's fixed point.
+  int64_t du = 0, dv = 0;
   bool perspective = false;
   bool gouraud = false;
   uint32_t flatDiffuse = 0, flatSpecular = 0;

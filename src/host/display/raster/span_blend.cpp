@@ -134,6 +134,79 @@ bool HasWide() {
   return wide;
 }
 
+// The same arithmetic sixteen pixels at a time on processors with AVX-512
+// (byte and word instructions). (Masked stores, which would end a run, are
+// slow on some of these processors.)
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i Mul8x32(__m512i x, __m512i f) {
+  return _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(x, f), _mm512_set1_epi16(128)),
+                            _mm512_set1_epi16(257));
+}
+
+template <SpanBlend kBlend>
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i Blend16(__m512i s, __m512i d) {
+  if constexpr (kBlend == SpanBlend::kReplace) {
+    return s;
+  } else {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i sLo = _mm512_unpacklo_epi8(s, zero), sHi = _mm512_unpackhi_epi8(s, zero);
+    const __m512i aLo = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(sLo, 0xFF), 0xFF);
+    const __m512i aHi = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(sHi, 0xFF), 0xFF);
+    __m512i dLo = _mm512_unpacklo_epi8(d, zero), dHi = _mm512_unpackhi_epi8(d, zero);
+    if constexpr (kBlend == SpanBlend::kNormal) {
+      const __m512i ff = _mm512_set1_epi16(0xFF);
+      dLo = Mul8x32(dLo, _mm512_xor_si512(aLo, ff));
+      dHi = Mul8x32(dHi, _mm512_xor_si512(aHi, ff));
+    }
+    return _mm512_packus_epi16(_mm512_add_epi16(Mul8x32(sLo, aLo), dLo), _mm512_add_epi16(Mul8x32(sHi, aHi), dHi));
+  }
+}
+
+// One group of sixteen: what source s makes of the target's pixels d0.
+template <SpanBlend kBlend, bool kTest>
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i Group16(__m512i s, __m512i d0, __m512i force,
+                                                                              __m512i ref) {
+  const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m512i alpha = _mm512_and_si512(s, alphaBits);
+  if constexpr (kBlend != SpanBlend::kReplace) {
+    // Clear source pixels leave the target as it is (with the alpha test
+    // they fail it); opaque ones replace it under the normal blend.
+    if (_mm512_test_epi32_mask(s, alphaBits) == 0) return kTest ? d0 : _mm512_or_si512(d0, force);
+    if constexpr (kBlend == SpanBlend::kNormal) {
+      if (_mm512_cmpeq_epi32_mask(alpha, alphaBits) == 0xFFFF) return _mm512_or_si512(s, force);
+    }
+  }
+  const __m512i out = _mm512_or_si512(Blend16<kBlend>(s, _mm512_or_si512(d0, force)), force);
+  if constexpr (kTest) return _mm512_mask_blend_epi32(_mm512_cmpge_epu32_mask(alpha, ref), d0, out);
+  return out;
+}
+
+// A whole run of at least sixteen. One that does not divide into groups of
+// sixteen ends with a group that overlaps the one before: it is computed
+// from the target as it was, before any store, and stored last, so that
+// the pixels both cover get the same values from both.
+template <SpanBlend kBlend, bool kTest>
+[[gnu::target("avx512f,avx512bw")]] void RunWidest(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t srcOr,
+                                                   uint32_t alphaRef, uint32_t forceAlpha) {
+  const __m512i orS = _mm512_set1_epi32(static_cast<int>(srcOr));
+  const __m512i force = _mm512_set1_epi32(static_cast<int>(forceAlpha));
+  const __m512i ref = _mm512_set1_epi32(static_cast<int>(alphaRef << 24));
+  const int32_t whole = n / 16 * 16;
+  __m512i last = _mm512_setzero_si512();
+  if (whole < n) {
+    last = Group16<kBlend, kTest>(_mm512_or_si512(_mm512_loadu_si512(src + n - 16), orS), _mm512_loadu_si512(dst + n - 16), force, ref);
+  }
+  for (int32_t i = 0; i < whole; i += 16) {
+    const __m512i s = _mm512_or_si512(_mm512_loadu_si512(src + i), orS);
+    _mm512_storeu_si512(dst + i, Group16<kBlend, kTest>(s, _mm512_loadu_si512(dst + i), force, ref));
+  }
+  if (whole < n) _mm512_storeu_si512(dst + n - 16, last);
+}
+
+bool HasWidest() {
+  static const bool widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return widest;
+}
+
 #endif
 
 template <SpanBlend kBlend, bool kTest>
@@ -144,6 +217,10 @@ void Run(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t srcOr, uint32_t
   const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   int32_t i = 0;
 #if defined(ENGINE_SPAN_BLEND_WIDE)
+  if (n >= 16 && HasWidest()) {
+    RunWidest<kBlend, kTest>(dst, src, n, srcOr, alphaRef, forceAlpha);
+    return;
+  }
   if (n >= 8 && HasWide()) i = RunWide<kBlend, kTest>(dst, src, n, srcOr, alphaRef, forceAlpha);
 #endif
   for (; i + 4 <= n; i += 4) {

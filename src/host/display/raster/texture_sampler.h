@@ -7,6 +7,7 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -183,35 +184,53 @@ struct TextureSampler {
   }
 #endif
 
-  // `count` (a multiple of four) bilinear samples at (u + i du, v + i dv)
-  // into out, every one with its upper-left texel and both neighbours
-  // inside the texture: the same results as Bilinear, four at a time with
-  // AVX2 where the processor has it, else with SSE2, else one by one.
+  // `count` bilinear samples at (u + i du, v + i dv) into out, every one
+  // with its upper-left texel and both neighbours inside the texture: the
+  // same results as Bilinear, eight at a time with AVX-512 and four with
+  // AVX2 where the processor has them, else four with SSE2, else one by
+  // one. A run that does not divide into groups ends with a group that
+  // overlaps the one before (samples do not depend on each other).
   static void BilinearInterior(const uint32_t* texels, int64_t pitch, uint32_t orMask, int64_t u, int64_t v,
                                int64_t du, int64_t dv, int32_t count, uint32_t* out) {
 #if defined(__x86_64__)
+    static const bool widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) {
-      BilinearInteriorWide(texels, pitch, orMask, u, v, du, dv, count, out);
+    if (widest && count >= 8) {
+      const int32_t whole = count / 8 * 8;
+      BilinearInteriorWidest(texels, pitch, orMask, u, v, du, dv, whole, out);
+      if (whole < count) {
+        BilinearInteriorWidest(texels, pitch, orMask, u + du * (count - 8), v + dv * (count - 8), du, dv, 8,
+                               out + count - 8);
+      }
+      return;
+    }
+    if (wide && count >= 4) {
+      const int32_t whole = count / 4 * 4;
+      BilinearInteriorWide(texels, pitch, orMask, u, v, du, dv, whole, out);
+      if (whole < count) {
+        BilinearInteriorWide(texels, pitch, orMask, u + du * (count - 4), v + dv * (count - 4), du, dv, 4,
+                             out + count - 4);
+      }
       return;
     }
 #endif
+    int32_t i = 0;
 #if defined(__SSE2__)
-    for (int32_t i = 0; i < count; i += 4, u += 4 * du, v += 4 * dv) {
+    for (; i + 4 <= count; i += 4, u += 4 * du, v += 4 * dv) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), BilinearFour(texels, pitch, orMask, u, v, du, dv));
     }
-#else
-    for (int32_t i = 0; i < count; ++i, u += du, v += dv) {
-      const uint32_t* p = texels + (v >> kFractionBits) * pitch + (u >> kFractionBits);
-      out[i] = Bilinear(p[0] | orMask, p[1] | orMask, p[pitch] | orMask, p[pitch + 1] | orMask,
-                        static_cast<uint32_t>(u >> (kFractionBits - 8)) & 0xFFu,
-                        static_cast<uint32_t>(v >> (kFractionBits - 8)) & 0xFFu);
-    }
 #endif
+    for (; i < count; ++i, u += du, v += dv) {
+      const uint32_t* p = texels + (v >> kFractionBits) * pitch + (u >> kFractionBits);
+      out[i] = BilinearWide(p[0] | orMask, p[1] | orMask, p[pitch] | orMask, p[pitch + 1] | orMask,
+                            static_cast<uint32_t>(u >> (kFractionBits - 8)) & 0xFFu,
+                            static_cast<uint32_t>(v >> (kFractionBits - 8)) & 0xFFu);
+    }
   }
 
 #if defined(__x86_64__)
-  // BilinearInterior with AVX2: four samples' channels in one register.
+  // BilinearInterior with AVX2: four samples' channels in one register
+  // (`count` a multiple of four).
   [[gnu::target("avx2")]] static void BilinearInteriorWide(const uint32_t* texels, int64_t pitch, uint32_t orMask,
                                                            int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count,
                                                            uint32_t* out) {
@@ -241,6 +260,82 @@ struct TextureSampler {
       const __m128i four = _mm_unpacklo_epi64(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
     }
+  }
+
+  // (GCC 12's AVX-512 intrinsics start from an undefined vector that its
+  // own uninitialised-use warning reports once they are inlined.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+  // BilinearInterior with AVX-512, eight samples at a time (`count` a
+  // multiple of eight).
+  [[gnu::target("avx512f,avx512bw")]] static void BilinearInteriorWidest(const uint32_t* texels, int64_t pitch,
+                                                                           uint32_t orMask, int64_t u, int64_t v,
+                                                                           int64_t du, int64_t dv, int32_t count,
+                                                                           uint32_t* out) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i round = _mm512_set1_epi16(128);
+    const __m512i full = _mm512_set1_epi16(256);
+    const __m512i orTexel = _mm512_set1_epi32(static_cast<int>(orMask));
+    __m512i us = _mm512_add_epi64(_mm512_set1_epi64(u),
+                                  _mm512_set_epi64(7 * du, 6 * du, 5 * du, 4 * du, 3 * du, 2 * du, du, 0));
+    __m512i vs = _mm512_add_epi64(_mm512_set1_epi64(v),
+                                  _mm512_set_epi64(7 * dv, 6 * dv, 5 * dv, 4 * dv, 3 * dv, 2 * dv, dv, 0));
+    const __m512i stepU = _mm512_set1_epi64(8 * du), stepV = _mm512_set1_epi64(8 * dv);
+    const __m512i pitches = _mm512_set1_epi64(pitch);
+    const __m512i weightBits = _mm512_set1_epi64(0xFF);
+    // After packing, each 128-bit lane holds its two samples in its low
+    // 64 bits.
+    const __m512i together = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
+    const auto pairOrder = static_cast<_MM_PERM_ENUM>(_MM_SHUFFLE(3, 1, 2, 0));
+    for (int32_t i = 0; i < count; i += 8, us = _mm512_add_epi64(us, stepU), vs = _mm512_add_epi64(vs, stepV)) {
+      const __m512i index = _mm512_add_epi64(_mm512_mul_epu32(_mm512_srli_epi64(vs, kFractionBits), pitches),
+                                             _mm512_srli_epi64(us, kFractionBits));
+      __m512i wx = _mm512_and_si512(_mm512_srli_epi64(us, kFractionBits - 8), weightBits);
+      __m512i wy = _mm512_and_si512(_mm512_srli_epi64(vs, kFractionBits - 8), weightBits);
+      wx = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(wx, 0), 0);
+      wy = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(wy, 0), 0);
+      const __m512i ix = _mm512_sub_epi16(full, wx), iy = _mm512_sub_epi16(full, wy);
+      // Each sample's [left, right] pair on both rows, then lefts before
+      // rights in each 128-bit lane. (Loads one by one are faster than
+      // gathers here.)
+      alignas(64) int64_t at[8];
+      _mm512_store_si512(at, index);
+      const __m512i topPairs = _mm512_shuffle_epi32(_mm512_or_si512(LoadPairsWidest(texels, at), orTexel), pairOrder);
+      const __m512i bottomPairs =
+          _mm512_shuffle_epi32(_mm512_or_si512(LoadPairsWidest(texels + pitch, at), orTexel), pairOrder);
+      const __m512i sum = _mm512_add_epi16(_mm512_mullo_epi16(AcrossWidest(topPairs, ix, wx), iy),
+                                           _mm512_mullo_epi16(AcrossWidest(bottomPairs, ix, wx), wy));
+      const __m512i packed = _mm512_packus_epi16(_mm512_srli_epi16(_mm512_add_epi16(sum, round), 8), zero);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                          _mm512_castsi512_si256(_mm512_permutexvar_epi64(together, packed)));
+    }
+  }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+  // The [left, right] texel pairs at row + at[k] of eight samples, two in
+  // each 128-bit lane.
+  [[gnu::target("avx512f,avx512bw"), gnu::always_inline]] static __m512i LoadPairsWidest(const uint32_t* row,
+                                                                                          const int64_t* at) {
+    __m128i q[4];
+    for (int k = 0; k < 4; ++k) {
+      q[k] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[2 * k])),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[2 * k + 1])));
+    }
+    const __m512i low = _mm512_inserti32x4(_mm512_castsi128_si512(q[0]), q[1], 1);
+    return _mm512_inserti32x4(_mm512_inserti32x4(low, q[2], 2), q[3], 3);
+  }
+
+  // Left and right texels of eight samples weighted across, rounded.
+  [[gnu::target("avx512f,avx512bw"), gnu::always_inline]] static __m512i AcrossWidest(__m512i texelPairs, __m512i ix,
+                                                                                       __m512i wx) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i left = _mm512_mullo_epi16(_mm512_unpacklo_epi8(texelPairs, zero), ix);
+    const __m512i right = _mm512_mullo_epi16(_mm512_unpackhi_epi8(texelPairs, zero), wx);
+    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(left, right), _mm512_set1_epi16(128)), 8);
   }
 
   // Each sample's [left, right] texel pair (from row + at[k]), samples 0
@@ -279,7 +374,22 @@ struct TextureSampler {
     if (bilinear) t -= 2147483648.0;
     if (!(t > -1e18)) t = -1e18;  // also NaN
     if (t > 1e18) t = 1e18;
-    return std::llround(t / 4096.0) * 4096;
+    return RoundHalfAway(t / 4096.0) * 4096;
+  }
+
+  // std::llround for |x| < 2^62, without the library call: x - trunc(x) is
+  // exact, so the halves are found exactly.
+  [[gnu::always_inline]] static int64_t RoundHalfAway(double x) {
+    const int64_t whole = static_cast<int64_t>(x);
+    const double rest = x - static_cast<double>(whole);
+    return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+  }
+
+  // A step of `d` across the texture (0..1 units) per pixel in the
+  // sampler's fixed point, rounded to the nearest, held to a range that
+  // keeps a run of any length inside 64 bits.
+  static int64_t Step(double d, int32_t size) {
+    return RoundHalfAway(std::clamp(d * size * 4294967296.0, -1e14, 1e14));
   }
 };
 

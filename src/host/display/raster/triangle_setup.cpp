@@ -134,6 +134,8 @@ bool PrimitiveDrawer::SetUpTriangle(const ScreenVertex& v0, const ScreenVertex& 
     }
     t.sampler.bilinear = texelsPerPixel > 1.0 ? s.linearMinify : s.linearMagnify;
   }
+  t.du = TextureSampler::Step(t.u.dx, t.sampler.width);
+  t.dv = TextureSampler::Step(t.v.dx, t.sampler.height);
   return true;
 }
 
@@ -227,10 +229,8 @@ bool PrimitiveDrawer::DrawRectangleFan(uint32_t i0, uint32_t i1, uint32_t i2, ui
   // One map for the whole rectangle: u along the rows, v down the columns,
   // in the sampler's fixed point (multiples of 4096, as ToFixed rounds).
   const TextureSampler& sampler = a.sampler;
-  auto step = [](double d, int32_t size) { return std::llround(std::clamp(d * size * 4294967296.0, -1e14, 1e14)); };
-  const int64_t du = step(a.u.dx, sampler.width);
-  if (du != step(b.u.dx, sampler.width) || step(a.v.dx, sampler.height) != 0 || step(b.v.dx, sampler.height) != 0 ||
-      du % 4096 != 0) {
+  const int64_t du = a.du;
+  if (du != b.du || a.dv != 0 || b.dv != 0 || du % 4096 != 0) {
     return false;
   }
   const int64_t u0 = sampler.ToFixed(a.u.At(xs, ys), sampler.width);
