@@ -22,6 +22,8 @@ class VMeshSprite : public VSpriteObject, public VAnimatedMesh {
  public:
   VMeshSprite();
   ~VMeshSprite() override;
+  // The node's clock, and that of the updates it runs itself.
+  void SetUpdateClock(TClock* clock) override;
 
   static VSceneNode* Create();
   DECLARE_KIND_MADE_BY(VMeshSprite, VSpriteObject, Create)

@@ -181,6 +181,14 @@ void VUISprite::StopUpdate(const TString& name) {
   if (mUpdates) mUpdates->StopUpdate(name);
 }
 
+// The updates run on the clock they were started with: they follow the
+// node's, so that none keeps the clock of a layer the node has left (the
+// layer's clock dies with the layer).
+void VUISprite::SetUpdateClock(TClock* clock) {
+  VSpriteObject::SetUpdateClock(clock);
+  if (mUpdates) mUpdates->SetUpdateClock(clock);
+}
+
 bool VUISprite::IsUpdating(const TString& name) const { return mUpdates && mUpdates->IsUpdating(name); }
 
 bool VUISprite::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) {

@@ -36,6 +36,8 @@ class VUISprite : public VSpriteObject,
 
   VUISprite();
   ~VUISprite() override;
+  // The node's clock, and that of the updates it runs itself.
+  void SetUpdateClock(TClock* clock) override;
 
   static VSceneNode* Create();
   DECLARE_KIND_MADE_BY(VUISprite, VSpriteObject, Create)
