@@ -38,6 +38,14 @@ V2DParticleNode::~V2DParticleNode() {
   RemoveParticleSystem(TString());
 }
 
+// The updates run on the clock they were started with: they follow the
+// node's, so that none keeps the clock of a layer the node has left (the
+// layer's clock dies with the layer).
+void V2DParticleNode::SetUpdateClock(TClock* clock) {
+  V2DNode::SetUpdateClock(clock);
+  if (mUpdates) mUpdates->SetUpdateClock(clock);
+}
+
 VSceneNode* V2DParticleNode::Create() { return new V2DParticleNode(); }
 
 std::shared_ptr<V2DParticleNode::SourceGroup> V2DParticleNode::Group(const TString& name,
@@ -102,11 +110,6 @@ void V2DParticleNode::StartUpdates() {
         });
   }
   mUpdates->StartUpdate(kUpdateName, kUpdateInterval, false, GetUpdateClock());
-}
-
-void V2DParticleNode::SetUpdateClock(TClock* clock) {
-  V2DNode::SetUpdateClock(clock);
-  if (mUpdates) mUpdates->SetUpdateClock(clock);
 }
 
 bool V2DParticleNode::IsUpdating() const { return mUpdates && mUpdates->IsUpdating(kUpdateName); }

@@ -30,6 +30,8 @@ class V2DParticleNode : public V2DNode {
 
   V2DParticleNode();
   ~V2DParticleNode() override;
+  // The node's clock, and that of the updates it runs itself.
+  void SetUpdateClock(TClock* clock) override;
 
   static VSceneNode* Create();
   DECLARE_KIND_MADE_BY(V2DParticleNode, V2DNode, Create)
@@ -64,8 +66,6 @@ class V2DParticleNode : public V2DNode {
   // once the node holds no system.
   bool Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart);
   bool IsUpdating() const;
-  // The timed update follows the node's clock.
-  void SetUpdateClock(TClock* clock) override;
 
   // Registers the data-source function types in a system.
   static void RegisterDataSourceTypes(TLuaParticleSystem& system);

@@ -65,6 +65,14 @@ std::shared_ptr<V2DPathingNode> V2DPathingNode::CastFrom(const NodePtr& node) {
   return std::static_pointer_cast<V2DPathingNode>(node);
 }
 
+// The updates run on the clock they were started with: they follow the
+// node's, so that none keeps the clock of a layer the node has left (the
+// layer's clock dies with the layer).
+void V2DPathingNode::SetUpdateClock(TClock* clock) {
+  V2DNode::SetUpdateClock(clock);
+  if (mUpdates) mUpdates->SetUpdateClock(clock);
+}
+
 void V2DPathingNode::ReadDescription(const VLuaTable& table) {
   V2DNode::ReadDescription(table);
   mVelocity = table.GetFloat("velocity", mVelocity);
@@ -156,11 +164,6 @@ bool V2DPathingNode::FollowPath(const std::shared_ptr<ZonePoint>& start, const P
   mProgress = 0.0f;
   if (!mPaused) StartMoving();
   return true;
-}
-
-void V2DPathingNode::SetUpdateClock(TClock* clock) {
-  V2DNode::SetUpdateClock(clock);
-  if (mUpdates) mUpdates->SetUpdateClock(clock);
 }
 
 bool V2DPathingNode::Update(const TString& name, uint32_t now, uint32_t sinceLast,

@@ -32,6 +32,8 @@ class V2DPathingNode : public V2DNode, public ILuaEventDispatcher {
 
   V2DPathingNode();
   ~V2DPathingNode() override;
+  // The node's clock, and that of the updates it runs itself.
+  void SetUpdateClock(TClock* clock) override;
 
   static VSceneNode* Create();
   DECLARE_KIND_MADE_BY(V2DPathingNode, V2DNode, Create)
@@ -76,8 +78,6 @@ class V2DPathingNode : public V2DNode, public ILuaEventDispatcher {
 
   // The "move" update; false ends it.
   bool Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart);
-  // The "move" update follows the node's clock.
-  void SetUpdateClock(TClock* clock) override;
   // The Lua method "QueueMovePoint": (zone name, point name [, front]) or
   // (point name [, front]).
   bool QueueMovePoint(lua_State* L);

@@ -48,6 +48,11 @@ void ReportImageTooLarge(const char* loader, const char* path, long long width, 
            width, height, kMaxImageSide);
 }
 
+void ReportImageRefused(const char* loader, const char* path, long long width, long long height) {
+  LogError("%s: %s: the display cannot use an image of this size (%lld x %lld)", loader, path,
+           width, height);
+}
+
 std::unique_ptr<std::uint8_t[]> AllocatePixels(std::size_t bytes, bool zeroed) {
   std::uint8_t* buffer = zeroed ? new (std::nothrow) std::uint8_t[bytes]() : new (std::nothrow) std::uint8_t[bytes];
   return std::unique_ptr<std::uint8_t[]>(buffer);

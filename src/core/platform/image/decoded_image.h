@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // A decoded image as the decoders hand it to textures: a square buffer whose
@@ -41,6 +42,16 @@ bool IsDecodableSize(long long width, long long height);
 // error: "<loader>: <path>: image too large (W x H; a side may be at most
 // 8192 pixels)".
 void ReportImageTooLarge(const char* loader, const char* path, long long width, long long height);
+
+// Asked by a decoder once it knows an image's size, before it allocates
+// anything of that size: `header` has width, height and edge but no pixels.
+// False refuses the image; the load fails with ReportImageRefused's line.
+using TImageSizeCheck = std::function<bool(const TDecodedImage& header)>;
+
+// Says that the caller cannot use an image of this size (the display's
+// texture limits), in the log and on standard error: "<loader>: <path>: the
+// display cannot use an image of this size (W x H)".
+void ReportImageRefused(const char* loader, const char* path, long long width, long long height);
 
 // Zeroes the buffer outside the image's top-left width x height corner:
 // the end of each image row and every row below the image.

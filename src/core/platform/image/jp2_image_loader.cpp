@@ -10,6 +10,7 @@
 
 #include "core/platform/image/engine_file.h"
 #include "core/platform/image/jp2_file_stream.h"
+#include "core/platform/image/jp2_stream_size.h"
 #include "core/platform/log/log.h"
 
 namespace {
@@ -17,6 +18,14 @@ namespace {
 // OpenJPEG keeps every decoded sample as a 32-bit integer; this bounds that
 // working memory (256 MiB) on top of the side limit.
 constexpr std::uint64_t kMaxJp2Samples = std::uint64_t{kMaxImageSide} * kMaxImageSide;
+
+// OpenJPEG sets up coding parameters for every tile, and for every component
+// of every tile, while it reads the header (about 6 KiB and 2.5 KiB of them);
+// a stream whose grid would take more than the budget is refused unread. An
+// 8192 x 8192 colour image in tiles of 128 x 128 takes about 70 MiB.
+constexpr std::uint64_t kJp2BytesPerTile = 8u << 10;
+constexpr std::uint64_t kJp2BytesPerTileComponent = 3u << 10;
+constexpr std::uint64_t kJp2TileParameterBudget = 128u << 20;
 
 struct KnownFormat {
   TJpeg2000Format format;
@@ -204,7 +213,8 @@ bool ConvertComponents(const opj_image_t& image, const PixelArea& area) {
 
 class Jp2Loader {
  public:
-  Jp2Loader(const TString& path, TDecodedImage& image) : mPath(path), mImage(image) {}
+  Jp2Loader(const TString& path, TDecodedImage& image, const TImageSizeCheck& acceptSize)
+      : mPath(path), mImage(image), mAcceptSize(acceptSize) {}
 
   bool Load() {
     mImage.Reset();
@@ -214,11 +224,18 @@ class Jp2Loader {
     }
     unsigned char head[12] = {};
     const int headLength = FileRead(file.get(), head, sizeof head);
-    FileSeek(file.get(), 0, kSeekStart);
     const KnownFormat* format = IdentifyFormat(head, headLength);
     if (format == nullptr) {
       return Fail("unknown image format");
     }
+    TJp2StreamSize size;
+    if (!ReadJp2StreamSize(file.get(), format->codec == OPJ_CODEC_JP2, size)) {
+      return Fail("unreadable header");
+    }
+    if (!AcceptSize(size)) {
+      return false;
+    }
+    FileSeek(file.get(), 0, kSeekStart);
 
     std::unique_ptr<opj_stream_t, StreamDeleter> stream(CreateJp2FileStream(file.release()));
     std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_decompress(format->codec));
@@ -256,11 +273,7 @@ class Jp2Loader {
       return Fail("cannot decode the image");
     }
 
-    TDecodedImage result;
-    result.width = static_cast<int>(decoded->x1 - decoded->x0);
-    result.height = static_cast<int>(decoded->y1 - decoded->y0);
-    result.edge = SquareEdge(result.width, result.height);
-    result.channels = 4;
+    TDecodedImage result = Header(decoded->x1 - decoded->x0, decoded->y1 - decoded->y0);
     result.pixels = AllocatePixels(result.ByteCount(), false);
     if (result.pixels == nullptr) {
       return Fail("out of memory");
@@ -281,8 +294,48 @@ class Jp2Loader {
     return false;
   }
 
+  static TDecodedImage Header(std::int64_t width, std::int64_t height) {
+    TDecodedImage header;
+    header.width = static_cast<int>(width);
+    header.height = static_cast<int>(height);
+    header.edge = SquareEdge(header.width, header.height);
+    header.channels = 4;
+    return header;
+  }
+
+  // The checks on the declared size that come before the decoder allocates
+  // anything; each refusal is logged.
+  bool AcceptSize(const TJp2StreamSize& size) {
+    if (!IsDecodableSize(size.width, size.height)) {
+      ReportImageTooLarge("LoadJp2Image", mPath.CStr(), size.width, size.height);
+      mImage.Reset();
+      return false;
+    }
+    // Sides are at most kMaxImageSide, so tiles at most (kMaxImageSide + 1)
+    // squared, and components at most 65535: no product here overflows.
+    const std::uint64_t parameterBytes =
+        size.tiles * (kJp2BytesPerTile + kJp2BytesPerTileComponent * size.components);
+    if (parameterBytes > kJp2TileParameterBudget) {
+      const std::string reason = "image too large (" + std::to_string(size.tiles) + " tiles of " +
+                                 std::to_string(size.components) + " components)";
+      return Fail(reason.c_str());
+    }
+    if (static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height) *
+            size.components >
+        kMaxJp2Samples) {
+      return Fail("image too large (too many components)");
+    }
+    if (mAcceptSize && !mAcceptSize(Header(size.width, size.height))) {
+      ReportImageRefused("LoadJp2Image", mPath.CStr(), size.width, size.height);
+      mImage.Reset();
+      return false;
+    }
+    return true;
+  }
+
   TString mPath;
   TDecodedImage& mImage;
+  const TImageSizeCheck& mAcceptSize;
   std::string mMessage;
 };
 
@@ -302,7 +355,7 @@ void ClearJpeg2000Formats() { RegisteredFormats().clear(); }
 
 const std::vector<TJpeg2000Format>& GetJpeg2000Formats() { return RegisteredFormats(); }
 
-bool LoadJp2Image(const TString& path, TDecodedImage& image) {
-  Jp2Loader loader(path, image);
+bool LoadJp2Image(const TString& path, TDecodedImage& image, const TImageSizeCheck& acceptSize) {
+  Jp2Loader loader(path, image, acceptSize);
   return loader.Load();
 }

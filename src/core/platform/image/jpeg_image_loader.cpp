@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -127,7 +128,8 @@ std::uint64_t WholeImageCoefficientBytes(const JpegSession& s) {
 
 class JpegLoader {
  public:
-  JpegLoader(const TString& path, TDecodedImage& image) : mPath(path), mImage(image) {
+  JpegLoader(const TString& path, TDecodedImage& image, const TImageSizeCheck& acceptSize)
+      : mPath(path), mImage(image), mAcceptSize(acceptSize) {
     mSession.decompressor.err = jpeg_std_error(&mSession.errors.manager);
     mSession.errors.manager.error_exit = JpegErrorExit;
     mSession.errors.manager.output_message = JpegOutputMessage;
@@ -155,6 +157,16 @@ class JpegLoader {
       mImage.Reset();
       return false;
     }
+    TDecodedImage header;
+    header.width = static_cast<int>(d.output_width);
+    header.height = static_cast<int>(d.output_height);
+    header.edge = SquareEdge(header.width, header.height);
+    header.channels = 4;
+    if (mAcceptSize && !mAcceptSize(header)) {
+      ReportImageRefused("LoadJpegImage", mPath.CStr(), header.width, header.height);
+      mImage.Reset();
+      return false;
+    }
     if (MinimumJpegBytes(d) > static_cast<std::uint64_t>(std::max(file->GetSize(), 0))) {
       return Fail("image larger than its data");
     }
@@ -163,11 +175,7 @@ class JpegLoader {
       return Fail("image needs too much memory");
     }
     mSession.decompressor.mem->max_memory_to_use = static_cast<long>(kJpegWorkingMemory + coefficients);
-    TDecodedImage decoded;
-    decoded.width = static_cast<int>(d.output_width);
-    decoded.height = static_cast<int>(d.output_height);
-    decoded.edge = SquareEdge(decoded.width, decoded.height);
-    decoded.channels = 4;
+    TDecodedImage decoded = std::move(header);
     decoded.pixels = AllocatePixels(decoded.ByteCount(), false);
     if (decoded.pixels == nullptr) {
       return Fail("out of memory");
@@ -190,12 +198,13 @@ class JpegLoader {
 
   TString mPath;
   TDecodedImage& mImage;
+  const TImageSizeCheck& mAcceptSize;
   JpegSession mSession{};
 };
 
 }  // namespace
 
-bool LoadJpegImage(const TString& path, TDecodedImage& image) {
-  JpegLoader loader(path, image);
+bool LoadJpegImage(const TString& path, TDecodedImage& image, const TImageSizeCheck& acceptSize) {
+  JpegLoader loader(path, image, acceptSize);
   return loader.Load();
 }

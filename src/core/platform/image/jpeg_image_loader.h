@@ -19,5 +19,7 @@
 // "Premature end of JPEG file" for a file cut inside its image data, which
 // still decodes) is logged too. Oversized images and images whose header
 // claims more blocks than the file could hold fail before the pixel buffer
-// is allocated.
-bool LoadJpegImage(const TString& path, TDecodedImage& image);
+// is allocated. `acceptSize`, when given, is asked once the header is read;
+// an image it refuses fails there too (see TImageSizeCheck).
+bool LoadJpegImage(const TString& path, TDecodedImage& image,
+                   const TImageSizeCheck& acceptSize = {});

@@ -349,7 +349,9 @@ class PngReader {
     if (mChooseTarget != nullptr && channels == 4) {
       target = (*mChooseTarget)(decoded);
       if (target.refuse) {
-        return Fail("the display cannot use an image of this size");
+        ReportImageRefused("ReadPngFile", mPath.CStr(), width, height);
+        mImage.Reset();
+        return false;
       }
     }
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));

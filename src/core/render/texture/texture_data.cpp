@@ -208,6 +208,13 @@ bool TTextureData::LoadDecoded(const TString& fileName, const TString& file, TSt
 
   TDecodedImage image;
   bool decoded = false;
+  // A size the surface cannot have is refused before the decoder makes its
+  // buffer.
+  const TImageSizeCheck fitsSurface = [&](const TDecodedImage& header) {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    return SurfaceSize(*context, header, width, height);
+  };
   switch (KindOf(file)) {
     case ImageKind::kPng:
       // Without a mask to merge or mipmaps to make, the pixels can go
@@ -215,13 +222,9 @@ bool TTextureData::LoadDecoded(const TString& fileName, const TString& file, TSt
       if (maskName.IsEmpty() && !HasFlag(kTexMipmap)) {
         return LoadPngIntoSurface(*context, fileName, file);
       }
-      // A size the surface cannot have is refused before the decoder makes
-      // its buffer.
       decoded = LoadPngImageInto(file, image, [&](const TDecodedImage& header) {
         TPngRowTarget target;
-        uint32_t width = 0;
-        uint32_t height = 0;
-        target.refuse = !SurfaceSize(*context, header, width, height);
+        target.refuse = !fitsSurface(header);
         return target;
       });
       if (decoded && HasFlag(kTexAutoAlpha)) SetFlag(kTexAlpha, image.hasAlpha);
@@ -236,11 +239,11 @@ bool TTextureData::LoadDecoded(const TString& fileName, const TString& file, TSt
           SetFlag(kTexAutoAlpha, false);
         }
       }
-      decoded = LoadJpegImage(file, image);
+      decoded = LoadJpegImage(file, image, fitsSurface);
       break;
     }
     case ImageKind::kJpeg2000:
-      decoded = LoadJp2Image(file, image);
+      decoded = LoadJp2Image(file, image, fitsSurface);
       if (decoded && HasFlag(kTexAutoAlpha)) SetFlag(kTexAlpha, image.hasAlpha);
       break;
     case ImageKind::kUnknown: break;

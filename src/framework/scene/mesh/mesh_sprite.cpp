@@ -111,6 +111,9 @@ void VMeshSprite::DoTransform(float durationMs, bool loop) {
   mUpdates->StartUpdate(kTransformUpdate, 0, true, GetUpdateClock());
 }
 
+// The updates run on the clock they were started with: they follow the
+// node's, so that none keeps the clock of a layer the node has left (the
+// layer's clock dies with the layer).
 void VMeshSprite::SetUpdateClock(TClock* clock) {
   VSpriteObject::SetUpdateClock(clock);
   if (mUpdates) mUpdates->SetUpdateClock(clock);

@@ -22,6 +22,8 @@ class VMeshSprite : public VSpriteObject, public VAnimatedMesh {
  public:
   VMeshSprite();
   ~VMeshSprite() override;
+  // The node's clock, and that of the updates it runs itself.
+  void SetUpdateClock(TClock* clock) override;
 
   static VSceneNode* Create();
   DECLARE_KIND_MADE_BY(VMeshSprite, VSpriteObject, Create)
@@ -47,8 +49,6 @@ class VMeshSprite : public VSpriteObject, public VAnimatedMesh {
   void DoTransform(float durationMs, bool loop);
   // One wake of a named update; "transform" advances the vertex transforms.
   bool Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart);
-  // The transform update follows the node's clock.
-  void SetUpdateClock(TClock* clock) override;
 
   // On: draws the sprite and its visible subtree into a new texture, shows
   // that texture instead (the children are no longer drawn) and keeps the

@@ -181,6 +181,9 @@ void VUISprite::StopUpdate(const TString& name) {
   if (mUpdates) mUpdates->StopUpdate(name);
 }
 
+// The updates run on the clock they were started with: they follow the
+// node's, so that none keeps the clock of a layer the node has left (the
+// layer's clock dies with the layer).
 void VUISprite::SetUpdateClock(TClock* clock) {
   VSpriteObject::SetUpdateClock(clock);
   if (mUpdates) mUpdates->SetUpdateClock(clock);

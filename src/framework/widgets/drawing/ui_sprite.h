@@ -36,6 +36,8 @@ class VUISprite : public VSpriteObject,
 
   VUISprite();
   ~VUISprite() override;
+  // The node's clock, and that of the updates it runs itself.
+  void SetUpdateClock(TClock* clock) override;
 
   static VSceneNode* Create();
   DECLARE_KIND_MADE_BY(VUISprite, VSpriteObject, Create)
@@ -60,9 +62,6 @@ class VUISprite : public VSpriteObject,
   void OnPlayComplete(const TString& name) override;
   // The named timed updates: "onupdate" calls the description's function.
   virtual bool Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart);
-  // The node's clock times its named updates too: they follow it into a
-  // layer, out of it and from one layer to another.
-  void SetUpdateClock(TClock* clock) override;
 
   int32_t GetWidth() const { return mWidth; }
   int32_t GetHeight() const { return mHeight; }

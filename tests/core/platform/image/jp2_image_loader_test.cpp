@@ -5,9 +5,11 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "image_test_support.h"
+#include "support/largest_allocation.h"
 
 namespace {
 
@@ -100,6 +102,106 @@ TEST_F(Jp2ImageLoaderTest, DamagedOrOversizedStreamsFailCleanlyWithLogLine) {
        {"colour_16x8.jpg", "unknown image format"},
        {"no_such_file.jp2", "cannot open the file"}},
       [](const TString& name, TDecodedImage& image) { return LoadJp2Image(name, image); });
+}
+
+// The start of a code stream: its size segment (8-bit unsigned components,
+// image and tile grid at the origin) and nothing after it.
+std::string CodestreamHeader(std::uint32_t width, std::uint32_t height, std::uint32_t tile,
+                             std::uint16_t components) {
+  std::string bytes;
+  const auto put = [&](std::uint32_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+      bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+  };
+  put(0xFF4F, 2);
+  put(0xFF51, 2);
+  put(38u + 3u * components, 2);
+  put(0, 2);
+  for (const std::uint32_t field : {width, height, 0u, 0u, tile, tile, 0u, 0u}) {
+    put(field, 4);
+  }
+  put(components, 2);
+  for (int i = 0; i < components; ++i) {
+    put(0x070101, 3);
+  }
+  return bytes;
+}
+
+// The code stream in a JP2 file: signature and file type boxes, then the
+// code stream box.
+std::string InJp2File(const std::string& codestream) {
+  std::string bytes("\0\0\0\x0CjP  \r\n\x87\n", 12);
+  bytes += std::string("\0\0\0\x14"
+                       "ftypjp2 \0\0\0\0jp2 ",
+                       20);
+  const auto length = static_cast<std::uint32_t>(codestream.size() + 8);
+  for (int i = 3; i >= 0; --i) {
+    bytes.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+  }
+  return bytes + "jp2c" + codestream;
+}
+
+// Headers of a hundred bytes claiming large images or grids. Read as they
+// are, the decoder sets up its parameters before the image size can be
+// checked (545 MB for the 60000 x 60000 grid of 256-pixel tiles); they are
+// refused from the size segment, before anything of the claimed size exists.
+TEST_F(Jp2ImageLoaderTest, ClaimedSizesAreRefusedBeforeAnythingOfThatSizeIsAllocated) {
+  const TImageSizeCheck atMost1024 = [](const TDecodedImage& header) {
+    return header.width <= 1024 && header.height <= 1024;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"large grid", CodestreamHeader(60000, 60000, 256, 1),
+       "image too large (60000 x 60000; a side may be at most 8192 pixels)"},
+      {"large grid in a JP2 file", InJp2File(CodestreamHeader(60000, 60000, 256, 1)),
+       "image too large (60000 x 60000; a side may be at most 8192 pixels)"},
+      {"tiny tiles", CodestreamHeader(8192, 8192, 33, 1),
+       "image too large (62001 tiles of 1 components)"},
+      {"many components", CodestreamHeader(8192, 8192, 8192, 16384),
+       "image too large (too many components)"},
+      {"caller's check", CodestreamHeader(4000, 3000, 4000, 3),
+       "the display cannot use an image of this size (4000 x 3000)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryImageFile file("big/claim.jp2", c.bytes);
+    TDecodedImage image;
+    test_support::LargestAllocation largest;
+    EXPECT_FALSE(LoadJp2Image(file.Name(), image, atMost1024));
+    if (test_support::LargestAllocation::Supported()) {
+      EXPECT_LT(largest.Bytes(), 1u << 20);
+    }
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_THAT(mLog.Text(), HasSubstr(std::string("LoadJp2Image: big/claim.jp2: ") + c.reason));
+  }
+}
+
+TEST_F(Jp2ImageLoaderTest, TheSizeCheckSeesTheHeaderAndDecidesTheLoad) {
+  for (const char* name : {"rgb_3x2.jp2", "rgb_3x2.j2k"}) {
+    SCOPED_TRACE(name);
+    for (const bool accept : {true, false}) {
+      TDecodedImage seen;
+      TDecodedImage image;
+      const bool loaded =
+          LoadJp2Image(ImageFixtureFiles::Name(name), image, [&](const TDecodedImage& header) {
+            seen.width = header.width;
+            seen.height = header.height;
+            seen.edge = header.edge;
+            return accept;
+          });
+      EXPECT_EQ(loaded, accept);
+      EXPECT_EQ(seen.width, 3);
+      EXPECT_EQ(seen.height, 2);
+      EXPECT_EQ(seen.edge, 4);
+      EXPECT_EQ(image.pixels != nullptr, accept);
+    }
+    EXPECT_THAT(mLog.Text(), HasSubstr(std::string("LoadJp2Image: fixtures/") + name +
+                                       ": the display cannot use an image of this size (3 x 2)"));
+  }
 }
 
 }  // namespace

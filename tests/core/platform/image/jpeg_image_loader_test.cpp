@@ -5,6 +5,7 @@
 
 #include "image_test_support.h"
 #include "imagefixtures/jpeg_fixture_writer.h"
+#include "support/largest_allocation.h"
 
 namespace {
 
@@ -111,6 +112,68 @@ TEST_F(JpegImageLoaderTest, ProgressiveImageBeyondTheMemoryCeilingFailsBeforeDec
   EXPECT_FALSE(LoadJpegImage(file.Name(), image));
   EXPECT_EQ(image.pixels, nullptr);
   EXPECT_THAT(mLog.Text(), HasSubstr("LoadJpegImage: big/claim.jpg: image needs too much memory"));
+}
+
+// An 8 x 8 baseline file whose frame header claims `width` x `height`.
+std::string JpegClaiming(std::uint16_t width, std::uint16_t height) {
+  JpegPicture picture;
+  picture.width = picture.height = 8;
+  picture.samples.assign(8 * 8 * 3, 128);
+  const std::vector<std::uint8_t> encoded = EncodeJpeg(picture);
+  std::string bytes(encoded.begin(), encoded.end());
+  const std::size_t frame = bytes.find("\xFF\xC0");
+  EXPECT_NE(frame, std::string::npos);
+  const char sides[] = {static_cast<char>(height >> 8), static_cast<char>(height & 0xFF),
+                        static_cast<char>(width >> 8), static_cast<char>(width & 0xFF)};
+  bytes.replace(frame + 5, 4, std::string(sides, 4));
+  return bytes;
+}
+
+// Headers of a few hundred bytes claiming large images: refused while the
+// header is read, by the side limit or by the caller's size check, before
+// the pixel buffer (or anything near its size) is allocated.
+TEST_F(JpegImageLoaderTest, ClaimedSizesAreRefusedBeforeAnythingOfThatSizeIsAllocated) {
+  const TImageSizeCheck atMost1024 = [](const TDecodedImage& header) {
+    return header.width <= 1024 && header.height <= 1024;
+  };
+  const struct {
+    const char* what;
+    std::uint16_t width, height;
+    const char* reason;
+  } cases[] = {
+      {"side limit", 60000, 60000,
+       "image too large (60000 x 60000; a side may be at most 8192 pixels)"},
+      {"caller's check", 4000, 3000, "the display cannot use an image of this size (4000 x 3000)"},
+      {"caller's check, one side", 1025, 8,
+       "the display cannot use an image of this size (1025 x 8)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryImageFile file("big/claim.jpg", JpegClaiming(c.width, c.height));
+    TDecodedImage image;
+    test_support::LargestAllocation largest;
+    EXPECT_FALSE(LoadJpegImage(file.Name(), image, atMost1024));
+    if (test_support::LargestAllocation::Supported()) {
+      EXPECT_LT(largest.Bytes(), 1u << 20);
+    }
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_THAT(mLog.Text(), HasSubstr(std::string("LoadJpegImage: big/claim.jpg: ") + c.reason));
+  }
+
+  // The check sees the header's size; what it accepts decodes.
+  MemoryImageFile file("small/eight.jpg", JpegClaiming(8, 8));
+  TDecodedImage seen;
+  TDecodedImage image;
+  ASSERT_TRUE(LoadJpegImage(file.Name(), image, [&](const TDecodedImage& header) {
+    seen.width = header.width;
+    seen.height = header.height;
+    seen.edge = header.edge;
+    return header.pixels == nullptr;
+  }));
+  EXPECT_EQ(seen.width, 8);
+  EXPECT_EQ(seen.height, 8);
+  EXPECT_EQ(seen.edge, 8);
+  EXPECT_TRUE(PixelNear(image.PixelAt(7, 7), Argb(255, 128, 128, 128), 3));
 }
 
 TEST_F(JpegImageLoaderTest, FileCutInsideImageDataDecodesWhatItHasAndLogsWarning) {

@@ -4,6 +4,7 @@
 #include "core/render/texture/dx_texture_data.h"
 #include "host/display/caps.h"
 #include "host/display/surface.h"
+#include "support/largest_allocation.h"
 #include "texture_fixture.h"
 
 namespace {
@@ -157,6 +158,32 @@ TEST_F(TTextureTest, EachSideIsPaddedOnItsOwnAndSidesTheDeviceCannotTakeAreRefus
   ASSERT_TRUE(edge);
   EXPECT_EQ(edge->Data()->SurfaceWidth(), 4096u);
   EXPECT_EQ(edge->Data()->SurfaceHeight(), 2u);
+}
+
+// JPEG textures are refused the same way, while their header is read.
+TEST_F(TTextureTest, JpegSidesTheSurfaceCannotHaveAreRefusedBeforeDecoding) {
+  AddJpeg("huge.jpg", 4097, 8, 90);
+  AddJpeg("long.jpg", 1025, 8, 90);
+  for (const char* name : {"huge.jpg?slow", "long.jpg"}) {
+    SCOPED_TRACE(name);
+    test_support::LargestAllocation largest;
+    EXPECT_FALSE(Get(name));
+    if (test_support::LargestAllocation::Supported()) {
+      EXPECT_LT(largest.Bytes(), 1u << 20) << "no buffer for the image was made";
+    }
+  }
+  const std::string log = ReadLog();
+  EXPECT_NE(
+      log.find("LoadJpegImage: huge.jpg: the display cannot use an image of this size (4097 x 8)"),
+      std::string::npos)
+      << log;
+  EXPECT_NE(
+      log.find("LoadJpegImage: long.jpg: the display cannot use an image of this size (1025 x 8)"),
+      std::string::npos)
+      << log;
+  std::shared_ptr<TTexture> slow = Get("long.jpg?slow");
+  ASSERT_TRUE(slow);
+  EXPECT_EQ(slow->GetWidth(), 1025);
 }
 
 TEST_F(TTextureTest, ImagesAboveTheLimitLoadOnlySlowAndThenNeverDraw) {

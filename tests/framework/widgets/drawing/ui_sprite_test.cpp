@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "../widget_fixture.h"
+#include "core/platform/tasks/clock.h"
 #include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/scene/manager/scene_modal.h"
@@ -290,6 +292,24 @@ TEST_F(UISpriteTest, ATimerOutlivesItsClosedLayer) {
   Step(25);
   EXPECT_EQ(Global("calls"), "4");
   EXPECT_TRUE(inWindow->IsUpdating(VUISprite::kUpdateName));
+// A sprite's updates run on its node's clock: paused with its layer's, and
+// on the platform's time once the sprite has left the layer, whose clock
+// may then be gone.
+TEST_F(UISpriteTest, UpdatesFollowTheNodesClockAndLeaveItWithTheNode) {
+  ASSERT_EQ(Run("calls = 0"), "");
+  auto layerClock = std::make_unique<TClock>();  // paused
+  auto layer = std::make_shared<V2DNode>();
+  root->AddChild(layer);
+  layer->SetUpdateClock(layerClock.get());
+  auto sprite = Make("{update_delay = 100, onupdate = function() calls = calls + 1 return true end}", layer);
+  ASSERT_TRUE(sprite->IsUpdating(VUISprite::kUpdateName));
+  for (int i = 0; i < 3; ++i) Step(100);
+  EXPECT_EQ(Global("calls"), "0");
+
+  layer->RemoveChild(sprite);
+  layerClock.reset();
+  for (int i = 0; i < 3; ++i) Step(100);
+  EXPECT_NE(Global("calls"), "0");
 }
 
 }  // namespace
