@@ -35,7 +35,7 @@ IStateMonitor::~IStateMonitor() {
 }
 
 RState::RState(PrivateTag, IFrameworkPlatform* platform, IMainSceneManager* scenes, lua_State* mainState)
-    : ILuaPackage("state"), mPlatform(platform), mScenes(scenes), mMainState(mainState) {
+    : ILuaPackage(mainState, "state"), mPlatform(platform), mScenes(scenes), mMainState(mainState) {
   mPrefs = std::make_unique<TPrefs>(true);
 }
 
