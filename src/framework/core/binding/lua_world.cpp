@@ -16,7 +16,8 @@ using WorldHolder = std::shared_ptr<VLuaWorld>;
 WorldHolder* FindHolder(lua_State* L) {
   lua_pushlightuserdata(L, const_cast<char*>(&kWorldKey));
   lua_rawget(L, LUA_REGISTRYINDEX);
-  auto* holder = lua_type(L, -1) == LUA_TUSERDATA ? static_cast<WorldHolder*>(lua_touserdata(L, -1)) : nullptr;
+  auto* holder =
+      lua_type(L, -1) == LUA_TUSERDATA ? static_cast<WorldHolder*>(lua_touserdata(L, -1)) : nullptr;
   lua_pop(L, 1);
   return holder;
 }

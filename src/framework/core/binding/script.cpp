@@ -67,7 +67,8 @@ void VScript::JoinWorld() {
 }
 
 void VScript::Destroy() {
-  if (const std::shared_ptr<VLuaWorld> world = mWorld.lock(); world && mState) world->RemoveScript(mState);
+  if (const std::shared_ptr<VLuaWorld> world = mWorld.lock(); world && mState)
+    world->RemoveScript(mState);
   mWorld.reset();
   if (mCoroutine) {
     GetTaskList().Add(std::make_unique<VSafeCloseState>(std::move(mCoroutine)));

@@ -54,11 +54,13 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
     OpenPlatformPackage(mMainState, mPlatform);
     if (mStrings) {
       IStringTable* table = mStrings;
-      RegisterFactory(mMainState, "localizer", [table](lua_State* L) { return OpenLocalizerPackage(L, *table); });
+      RegisterFactory(mMainState, "localizer",
+                      [table](lua_State* L) { return OpenLocalizerPackage(L, *table); });
     }
     RegisterFactory(mMainState, "color", [](lua_State* L) { return OpenColorPackage(L); });
     IFrameworkPlatform* host = &mPlatform;
-    RegisterFactory(mMainState, "platform", [host](lua_State* L) { return OpenPlatformPackage(L, *host); });
+    RegisterFactory(mMainState, "platform",
+                    [host](lua_State* L) { return OpenPlatformPackage(L, *host); });
     RegisterFactory(mMainState, "file", [](lua_State* L) { return OpenFilePackage(L); });
   }
   // The framework singletons, in their creation order; the members of the

@@ -19,7 +19,8 @@ VEffectManager::VEffectManager(std::shared_ptr<VScript> mainScript, TTaskList& t
   RegisterEffectType(TString("SceneFade"), &VSceneFade::Create);
   RegisterEffectType(TString("SceneGlow"), &VSceneGlow::Create);
   RegisterEffectType(TString("SceneTransform"), &VSceneTransform::Create);
-  ILuaPackage::RegisterFactory(VScript::StateOf(mMainScript), TString("transform"), &VSceneTransform::RegisterConstants);
+  ILuaPackage::RegisterFactory(VScript::StateOf(mMainScript), TString("transform"),
+                               &VSceneTransform::RegisterConstants);
 }
 
 VEffectManager::~VEffectManager() {

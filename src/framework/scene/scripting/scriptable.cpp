@@ -98,10 +98,11 @@ void IScriptable::NewScript() {
     return;
   }
   // Scripts of the node load the packages of the game's world.
-  lua_State* gameState = context->core ? context->core->GetMainState()
+  lua_State* gameState = context->core     ? context->core->GetMainState()
                          : context->scenes ? VScript::StateOf(context->scenes->GetScript())
                                            : nullptr;
-  if (VLuaWorld* world = gameState ? VLuaWorld::Of(L) : nullptr) world->SetParent(VLuaWorld::Find(gameState));
+  if (VLuaWorld* world = gameState ? VLuaWorld::Of(L) : nullptr)
+    world->SetParent(VLuaWorld::Find(gameState));
   InstallErrorLog(L);
   // The completion report is bound to the node's Lua identity: once the
   // node is gone the call raises an error instead of reaching it.

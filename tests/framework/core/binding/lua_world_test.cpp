@@ -59,11 +59,13 @@ TEST_F(LuaWorldTest, EachWorldLoadsItsOwnPackagesAndFactories) {
   EXPECT_EQ(ILuaPackage::FindPackage(b, "shared"), &inB);
   EXPECT_EQ(ILuaPackage::FindPackage(b, "alone"), nullptr);
 
-  for (lua_State* L : {a, b}) ASSERT_EQ(Run(L, "package.load('shared'); tag = shared.tag; package.load('maker')"), "");
+  for (lua_State* L : {a, b})
+    ASSERT_EQ(Run(L, "package.load('shared'); tag = shared.tag; package.load('maker')"), "");
   EXPECT_EQ(Global(a, "tag") + " " + Global(a, "made"), "1 10");
   EXPECT_EQ(Global(b, "tag") + " " + Global(b, "made"), "2 20");
   EXPECT_EQ(Run(a, "package.load('alone')"), "");
-  EXPECT_NE(Run(b, "package.load('alone')").find("Attempt to load non-existant package: 'alone'"), std::string::npos);
+  EXPECT_NE(Run(b, "package.load('alone')").find("Attempt to load non-existant package: 'alone'"),
+            std::string::npos);
 
   // Unloading in one world leaves the other's global, and its own package
   // stays loadable.
@@ -86,7 +88,8 @@ TEST_F(LuaWorldTest, AWorldMadeAgainStartsEmpty) {
   EXPECT_EQ(ILuaPackage::FindPackage(L, "kept"), nullptr);
   EXPECT_FALSE(ILuaPackage::HasFactory(L, "maker"));
   EXPECT_NE(Run(L, "package.load('kept')").find("non-existant package: 'kept'"), std::string::npos);
-  EXPECT_NE(Run(L, "package.load('maker')").find("non-existant package: 'maker'"), std::string::npos);
+  EXPECT_NE(Run(L, "package.load('maker')").find("non-existant package: 'maker'"),
+            std::string::npos);
 }
 
 TEST_F(LuaWorldTest, APackageLeavesTheRegistryOnlyWhileItHoldsTheName) {
@@ -121,7 +124,8 @@ TEST_F(LuaWorldTest, AChildWorldFallsBackOnItsParent) {
   TaggedPackage shadowed(parent, "effect", 4);
   ILuaPackage::RegisterFactory(parent, "maker", SetsMade(5));
 
-  ASSERT_EQ(Run(child, "package.load('scene'); package.load('own'); package.load('effect'); package.load('maker')\n"
+  ASSERT_EQ(Run(child, "package.load('scene'); package.load('own'); package.load('effect'); "
+                       "package.load('maker')\n"
                        "tags = scene.tag .. ' ' .. own.tag .. ' ' .. effect.tag"),
             "");
   EXPECT_EQ(Global(child, "tags"), "1 2 3");
