@@ -32,7 +32,9 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
   // The script object whose state is `state`, or empty.
   static std::shared_ptr<VScript> FindByState(lua_State* state);
   // The state of `script`, null without one.
-  static lua_State* StateOf(const std::shared_ptr<VScript>& script) { return script ? script->GetState() : nullptr; }
+  static lua_State* StateOf(const std::shared_ptr<VScript>& script) {
+    return script ? script->GetState() : nullptr;
+  }
 
   ~VScript() override;
 
