@@ -171,7 +171,6 @@ class HiddenObjectScene {
   ~HiddenObjectScene() {
     mRoot.reset();
     mPlatform.tasks.Clear();
-    VLuaWrapper::InvalidateRootState(mLua);
     lua_close(mLua);
   }
 

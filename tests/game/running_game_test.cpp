@@ -17,6 +17,8 @@
 #include "core/render/cursor/cursor_slots.h"
 #include "core/render/texture/texture.h"
 #include "framework/core/values/value_manager.h"
+#include "framework/editor/scene_editor.h"
+#include "framework/scene/controller/scene_controller.h"
 #include "game/game_defaults.h"
 #include "game/game_main.h"
 #include "game/match_three/game.h"
@@ -279,8 +281,12 @@ TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
             key(0x0D);
             return false;
           }
-          auto* game = dynamic_cast<R3Game*>(ILuaPackage::FindPackage("r3"));
-          if (auto* values = dynamic_cast<VValueManager*>(ILuaPackage::FindPackage("value")))
+          // The packages of the game's Lua world, reached through its scene controller.
+          const VSceneEditor* editor = VSceneEditor::Current();
+          const VSceneController* controller = editor ? editor->Controller() : nullptr;
+          lua_State* L = controller ? controller->GetMainState() : nullptr;
+          auto* game = dynamic_cast<R3Game*>(ILuaPackage::FindPackage(L, "r3"));
+          if (auto* values = dynamic_cast<VValueManager*>(ILuaPackage::FindPackage(L, "value")))
             values->SetNumber("r3.piece_speed", 40, false);
           if (wonAt != 0 || game == nullptr || game->GetBoard() == nullptr || game->Pieces().empty()) return true;
           if (game->IsWon()) {

@@ -28,7 +28,7 @@ ILuaMappable* Mappable(const std::shared_ptr<VSceneNode>& node) { return node.ge
 }  // namespace
 
 VSceneEditor::VSceneEditor(lua_State* L, EditorServices services)
-    : ILuaPackage("editor"), mState(L), mServices(std::move(services)) {
+    : ILuaPackage(L, "editor"), mState(L), mServices(std::move(services)) {
   gCurrent = this;
   if (mState) ILuaPackage::Register(mState, TString());
 }
@@ -43,7 +43,7 @@ VSceneEditor* VSceneEditor::Current() { return gCurrent; }
 
 VSceneController* VSceneEditor::Controller() const {
   if (mServices.controller) return mServices.controller();
-  return dynamic_cast<VSceneController*>(ILuaPackage::FindPackage("scene"));
+  return dynamic_cast<VSceneController*>(ILuaPackage::FindPackage(mState, "scene"));
 }
 
 void VSceneEditor::ClearFocus() const {

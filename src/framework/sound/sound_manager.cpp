@@ -28,7 +28,7 @@ float EngineLevel(int32_t level) { return static_cast<float>(level / 1000.0); }
 }  // namespace
 
 VSoundManager::VSoundManager(Services services)
-    : ILuaPackage("sound"), mServices(std::move(services)) {
+    : ILuaPackage(services.mainState, "sound"), mServices(std::move(services)) {
   gCurrent = this;
   mUpdate = std::make_unique<VSoundManagerUpdate>(*this);
   if (mServices.tasks) mServices.tasks->AddBorrowed(mUpdate.get());

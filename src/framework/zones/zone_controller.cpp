@@ -46,7 +46,7 @@ class ZoneController::SearchGraph {
   float Length(Edge edge) { return edge->GetDistance(); }
 };
 
-ZoneController::ZoneController(lua_State* L) : ILuaPackage("zone"), mState(L), mZones(nullptr) {
+ZoneController::ZoneController(lua_State* L) : ILuaPackage(L, "zone"), mState(L), mZones(nullptr) {
   gCurrent = this;
   PublishGlobals();
   RegisterZoneType("Zone", &Zone::Create);

@@ -25,7 +25,7 @@ constexpr int32_t kRemainingMask =
 }  // namespace
 
 VHOGGame::VHOGGame(const VHOGGameServices& services)
-    : ILuaPackage(TString("hoggame")),
+    : ILuaPackage(VScript::StateOf(services.scenes.GetScript()), TString("hoggame")),
       IUpdateable(services.tasks),
       IStateMonitor(services.state),
       mController(services.controller),

@@ -14,7 +14,7 @@ const TString kMouseMove("mousemove");
 }  // namespace
 
 R3Game::R3Game(lua_State* mainState, TTaskList& tasks, VValueManager* values, Random random)
-    : ILuaPackage(kPackageName),
+    : ILuaPackage(mainState, kPackageName),
       IUpdateable(tasks),
       mSelf(this, [](R3Game*) {}),
       mMainState(mainState),

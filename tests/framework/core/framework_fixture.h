@@ -116,7 +116,6 @@ class LuaWorld {
     lua_rawseti(mState, LUA_REGISTRYINDEX, 1);
   }
   ~LuaWorld() {
-    VLuaWrapper::InvalidateRootState(mState);
     lua_close(mState);
   }
   LuaWorld(const LuaWorld&) = delete;

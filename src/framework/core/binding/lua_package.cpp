@@ -1,25 +1,15 @@
 #include "framework/core/binding/lua_package.h"
 
-namespace {
-
-HashedNameTable<ILuaPackage*>& Packages() {
-  static HashedNameTable<ILuaPackage*> packages(nullptr);
-  return packages;
-}
-
-HashedNameTable<LuaPackageFactory>& Factories() {
-  static HashedNameTable<LuaPackageFactory> factories;
-  return factories;
-}
-
-}  // namespace
-
-ILuaPackage::ILuaPackage(const TString& name) : mName(name) {
-  if (!mName.IsEmpty()) AddToRegistry(mName, this);
+ILuaPackage::ILuaPackage(lua_State* L, const TString& name) : mName(name) {
+  if (mName.IsEmpty()) return;
+  if (VLuaWorld* world = VLuaWorld::Of(L)) {
+    world->AddPackage(mName, this);
+    mWorld = world->GetWeak();
+  }
 }
 
 ILuaPackage::~ILuaPackage() {
-  if (!mName.IsEmpty()) RemoveFromRegistry(mName);
+  if (const std::shared_ptr<VLuaWorld> world = mWorld.lock()) world->RemovePackage(mName, this);
 }
 
 void ILuaPackage::Register(lua_State* L, const TString& name) {
@@ -43,20 +33,34 @@ void ILuaPackage::UnregisterGlobal(lua_State* L, const TString& name) {
   lua_settable(L, LUA_GLOBALSINDEX);
 }
 
-void ILuaPackage::AddToRegistry(const TString& name, ILuaPackage* package) {
-  if (package) Packages().Store(name, package);
+void ILuaPackage::AddToRegistry(lua_State* L, const TString& name, ILuaPackage* package) {
+  if (!package) return;
+  if (VLuaWorld* world = VLuaWorld::Of(L)) world->AddPackage(name, package);
 }
 
-void ILuaPackage::RemoveFromRegistry(const TString& name) { Packages().Remove(name); }
-
-ILuaPackage* ILuaPackage::FindPackage(const TString& name) { return Packages().Find(name); }
-
-void ILuaPackage::RegisterFactory(const TString& name, LuaPackageFactory factory) {
-  Factories().Store(name, std::move(factory));
+void ILuaPackage::RemoveFromRegistry(lua_State* L, const TString& name) {
+  if (VLuaWorld* world = VLuaWorld::Find(L)) world->RemovePackage(name, world->FindPackage(name));
 }
 
-void ILuaPackage::UnregisterFactory(const TString& name) { Factories().Remove(name); }
+ILuaPackage* ILuaPackage::FindPackage(lua_State* L, const TString& name) {
+  const VLuaWorld* world = VLuaWorld::Find(L);
+  return world ? world->FindPackage(name) : nullptr;
+}
 
-bool ILuaPackage::HasFactory(const TString& name) { return Factories().Contains(name); }
+void ILuaPackage::RegisterFactory(lua_State* L, const TString& name, LuaPackageFactory factory) {
+  if (VLuaWorld* world = VLuaWorld::Of(L)) world->RegisterFactory(name, std::move(factory));
+}
 
-const LuaPackageFactory& ILuaPackage::FindFactory(const TString& name) { return Factories().Find(name); }
+void ILuaPackage::UnregisterFactory(lua_State* L, const TString& name) {
+  if (VLuaWorld* world = VLuaWorld::Find(L)) world->UnregisterFactory(name);
+}
+
+bool ILuaPackage::HasFactory(lua_State* L, const TString& name) {
+  const VLuaWorld* world = VLuaWorld::Find(L);
+  return world && world->HasFactory(name);
+}
+
+LuaPackageFactory ILuaPackage::FindFactory(lua_State* L, const TString& name) {
+  const VLuaWorld* world = VLuaWorld::Find(L);
+  return world ? world->FindFactory(name) : LuaPackageFactory();
+}

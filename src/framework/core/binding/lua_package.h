@@ -1,22 +1,20 @@
 #pragma once
 
-#include <functional>
+#include <memory>
 
 #include "core/platform/text/string.h"
-#include "framework/core/binding/hashed_name_table.h"
 #include "framework/core/binding/lua_mappable.h"
-
-// Builds a package table on a state and stores it as a global itself;
-// answers its Lua result count.
-using LuaPackageFactory = std::function<int(lua_State*)>;
+#include "framework/core/binding/lua_world.h"
 
 // A framework object that scripts reach through a global of its name. A
-// package with a name enters the process-wide package registry while it
-// lives; package.load publishes it (or runs a registered factory) and
-// package.unload removes the global again. Main thread only.
+// package with a name enters the package registry of its Lua world (the
+// world of the state it is made for) while it lives; package.load in that
+// world publishes it (or runs a factory registered there) and package.unload
+// removes the global again. Main thread only.
 class ILuaPackage : public ILuaMappable {
  public:
-  explicit ILuaPackage(const TString& name);
+  // `L` names the world whose registry the package enters (null: none).
+  ILuaPackage(lua_State* L, const TString& name);
   ~ILuaPackage() override;
 
   const TString& GetPackageName() const { return mName; }
@@ -28,16 +26,21 @@ class ILuaPackage : public ILuaMappable {
   virtual void Unregister(lua_State* L, const TString& name);
 
   static void UnregisterGlobal(lua_State* L, const TString& name);
-  static void AddToRegistry(const TString& name, ILuaPackage* package);
-  static void RemoveFromRegistry(const TString& name);
-  static ILuaPackage* FindPackage(const TString& name);
-  static void RegisterFactory(const TString& name, LuaPackageFactory factory);
-  static void UnregisterFactory(const TString& name);
-  static bool HasFactory(const TString& name);
-  static const LuaPackageFactory& FindFactory(const TString& name);
+  // The registries of L's world (VLuaWorld); nothing, or nothing found,
+  // without a state.
+  static void AddToRegistry(lua_State* L, const TString& name, ILuaPackage* package);
+  static void RemoveFromRegistry(lua_State* L, const TString& name);
+  static ILuaPackage* FindPackage(lua_State* L, const TString& name);
+  static void RegisterFactory(lua_State* L, const TString& name, LuaPackageFactory factory);
+  static void UnregisterFactory(lua_State* L, const TString& name);
+  static bool HasFactory(lua_State* L, const TString& name);
+  // A copy (the factory may register factories itself); empty when none.
+  static LuaPackageFactory FindFactory(lua_State* L, const TString& name);
 
  private:
   TString mName;
+  // The world the package entered; empty once its state has closed.
+  std::weak_ptr<VLuaWorld> mWorld;
 };
 
 // Creates the global table "package" with "load" and "unload".

@@ -1,20 +1,8 @@
 #include "framework/core/binding/lua_wrapper.h"
 
-#include <map>
-#include <set>
-
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/lua_value_copy.h"
-
-namespace {
-
-// Live handles by the root state they are stored in.
-std::map<lua_State*, std::set<VLuaWrapper*>>& LiveHandles() {
-  static std::map<lua_State*, std::set<VLuaWrapper*>> handles;
-  return handles;
-}
-
-}  // namespace
+#include "framework/core/binding/lua_world.h"
 
 VLuaWrapper::VLuaWrapper(lua_State* L) {
   if (!L || lua_gettop(L) == 0) return;
@@ -32,21 +20,17 @@ VLuaWrapper::VLuaWrapper(lua_State* L) {
   lua_pushlightuserdata(mState, this);
   lua_insert(mState, -2);
   lua_rawset(mState, LUA_REGISTRYINDEX);
-  if (root) {
-    mRoot = root;
-    LiveHandles()[root].insert(this);
+  mWorld = VLuaWorld::Of(mState);
+  if (mWorld) {
+    mWorld->AddHandle(this);
+  } else {
+    // The state is closing: its value goes with it, and so does the handle.
+    Detach();
   }
 }
 
 VLuaWrapper::~VLuaWrapper() {
-  if (mRoot) {
-    auto& handles = LiveHandles();
-    const auto it = handles.find(mRoot);
-    if (it != handles.end()) {
-      it->second.erase(this);
-      if (it->second.empty()) handles.erase(it);
-    }
-  }
+  if (mWorld) mWorld->RemoveHandle(this);
   if (mState) {
     mType = LUA_TNIL;
     lua_pushlightuserdata(mState, this);
@@ -112,16 +96,14 @@ bool VLuaWrapper::ToBool() const {
   return value;
 }
 
+void VLuaWrapper::Detach() {
+  mState = nullptr;
+  mWorld = nullptr;
+  mType = LUA_TNIL;
+}
+
 void VLuaWrapper::InvalidateRootState(lua_State* root) {
-  auto& handles = LiveHandles();
-  const auto it = handles.find(root);
-  if (it == handles.end()) return;
-  for (VLuaWrapper* handle : it->second) {
-    handle->mState = nullptr;
-    handle->mRoot = nullptr;
-    handle->mType = LUA_TNIL;
-  }
-  handles.erase(it);
+  if (VLuaWorld* world = VLuaWorld::Find(root)) world->InvalidateHandles();
 }
 
 std::shared_ptr<VLuaFunction> VLuaFunction::FromStack(lua_State* L) { return std::make_shared<VLuaFunction>(L); }

@@ -5,12 +5,14 @@
 #include "core/platform/text/string.h"
 #include "lua/lua.h"
 
+class VLuaWorld;
+
 // A shared handle that keeps one Lua value alive in the registry of its
 // script's root state (registry[light userdata of the handle]), remembers the
 // value's type and pushes it onto any state again, moved within one world and
-// copied between worlds. When a root state closes, its script invalidates
-// every handle into it first; an invalid handle never touches a state again.
-// Main thread only.
+// copied between worlds. The handle is known to its world (VLuaWorld), which
+// makes it invalid before the state closes; an invalid handle never touches a
+// state again. Main thread only.
 class VLuaWrapper : public std::enable_shared_from_this<VLuaWrapper> {
  public:
   // Takes (consumes) the value on top of L; invalid for a null state, an
@@ -49,10 +51,14 @@ class VLuaWrapper : public std::enable_shared_from_this<VLuaWrapper> {
   static void InvalidateRootState(lua_State* root);
 
  private:
+  friend class VLuaWorld;
+
   void PushOwn() const;
+  // Forgets the state (its world goes): the handle is invalid from now on.
+  void Detach();
 
   lua_State* mState = nullptr;
-  lua_State* mRoot = nullptr;
+  VLuaWorld* mWorld = nullptr;
   int mType = LUA_TNIL;
 };
 

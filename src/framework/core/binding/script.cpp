@@ -7,18 +7,13 @@
 #include "framework/core/binding/lua_package.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/lua_value_copy.h"
+#include "framework/core/binding/lua_world.h"
 #include "framework/core/binding/lua_wrapper.h"
 #include "framework/core/binding/safe_close_state.h"
 #include "lua/lauxlib.h"
 #include "lua/lualib.h"
 
 namespace {
-
-// Every open root state and every thread's coroutine state.
-std::map<lua_State*, VScript*>& StateMap() {
-  static std::map<lua_State*, VScript*> states;
-  return states;
-}
 
 const char kResume[] = "resume";
 
@@ -34,7 +29,7 @@ VScript::VScript(PrivateTag, TTaskList& tasks, TClock* clock, lua_State* parentS
   if (lua_type(parentState, -1) == LUA_TTHREAD) {
     mState = thread;
     mCoroutine = VLuaWrapper::FromStack(parentState);
-    StateMap()[mState] = this;
+    JoinWorld();
     mIsThread = true;
   } else {
     lua_pop(parentState, 1);
@@ -54,7 +49,7 @@ void VScript::Open() {
   mState = lua_open();
   lua_pushlightuserdata(mState, mState);
   lua_rawseti(mState, LUA_REGISTRYINDEX, 1);
-  StateMap()[mState] = this;
+  JoinWorld();
   luaopen_base(mState);
   luaopen_table(mState);
   luaopen_string(mState);
@@ -64,8 +59,17 @@ void VScript::Open() {
   OpenPackageTable(mState);
 }
 
+void VScript::JoinWorld() {
+  VLuaWorld* world = VLuaWorld::Of(mState);
+  if (!world) return;
+  world->AddScript(mState, this);
+  mWorld = world->GetWeak();
+}
+
 void VScript::Destroy() {
-  if (mState) StateMap().erase(mState);
+  if (const std::shared_ptr<VLuaWorld> world = mWorld.lock(); world && mState)
+    world->RemoveScript(mState);
+  mWorld.reset();
   if (mCoroutine) {
     GetTaskList().Add(std::make_unique<VSafeCloseState>(std::move(mCoroutine)));
     mCoroutine.reset();
@@ -94,15 +98,9 @@ lua_State* VScript::GetMainState() const {
 }
 
 std::shared_ptr<VScript> VScript::FindByState(lua_State* state) {
-  auto& states = StateMap();
-  const auto it = states.find(state);
-  if (it == states.end()) return nullptr;
-  VScript* script = it->second;
-  if (!script || !script->IsValid()) {
-    states.erase(it);
-    return nullptr;
-  }
-  if (script->GetState() != state) return nullptr;
+  const VLuaWorld* world = VLuaWorld::Find(state);
+  VScript* script = world ? world->FindScript(state) : nullptr;
+  if (!script || script->GetState() != state) return nullptr;
   return script->weak_from_this().lock();
 }
 
@@ -278,7 +276,7 @@ bool VScript::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint
 }
 
 VScript* VScript::ObjectOfCallingState(lua_State* L) {
-  VScript* root = StateMapRoot(L);
+  VScript* root = WorldRoot(L);
   if (!root) return nullptr;
   if (L == root->mState) return root;
   const auto thread = root->mThreads.find(L);
@@ -286,8 +284,8 @@ VScript* VScript::ObjectOfCallingState(lua_State* L) {
   return thread->second.get();
 }
 
-VScript* VScript::StateMapRoot(lua_State* L) {
-  const auto it = StateMap().find(LuaRootState(L));
-  if (it == StateMap().end() || !it->second || it->second->mIsThread) return nullptr;
-  return it->second;
+VScript* VScript::WorldRoot(lua_State* L) {
+  const VLuaWorld* world = VLuaWorld::Find(L);
+  VScript* root = world ? world->FindScript(LuaRootState(L)) : nullptr;
+  return root && !root->mIsThread ? root : nullptr;
 }

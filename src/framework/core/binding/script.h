@@ -11,6 +11,7 @@
 #include "framework/core/events/updateable.h"
 #include "lua/lua.h"
 
+class VLuaWorld;
 class VLuaWrapper;
 
 // The framework's owner of one Lua world. A root script opens a state of its
@@ -30,6 +31,10 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
   static std::shared_ptr<VScript> Create(TTaskList& tasks, TClock* clock = nullptr);
   // The script object whose state is `state`, or empty.
   static std::shared_ptr<VScript> FindByState(lua_State* state);
+  // The state of `script`, null without one.
+  static lua_State* StateOf(const std::shared_ptr<VScript>& script) {
+    return script ? script->GetState() : nullptr;
+  }
 
   ~VScript() override;
 
@@ -90,7 +95,9 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
   // own state, else the root's thread of that state; null when none.
   static VScript* ObjectOfCallingState(lua_State* L);
   // The root script of the calling state's world, or null.
-  static VScript* StateMapRoot(lua_State* L);
+  static VScript* WorldRoot(lua_State* L);
+  // Makes the script known to its state's world (FindByState).
+  void JoinWorld();
   void RegisterGlobals();
   // The outcome of a failed protected run: error text out and "gLastError".
   bool Fail(TString* errorOut);
@@ -101,6 +108,7 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
   std::shared_ptr<VLuaWrapper> mCoroutine;
   std::map<lua_State*, std::shared_ptr<VScript>> mThreads;
   std::weak_ptr<VScript> mParent;
+  std::weak_ptr<VLuaWorld> mWorld;
   int32_t mDelay = kDefaultDelayMs;
   TClock* mClock;
   bool mIsThread = false;

@@ -18,13 +18,14 @@ int LuaPackageLoad(lua_State* L) {
   const bool loaded = lua_istable(L, -1);
   lua_pop(L, 1);
   if (loaded) return 0;
-  if (ILuaPackage* package = ILuaPackage::FindPackage(name)) {
+  const VLuaWorld* world = VLuaWorld::Find(L);
+  if (ILuaPackage* package = world ? world->FindPackage(name) : nullptr) {
     package->Register(L, name);
     return 0;
   }
-  if (ILuaPackage::HasFactory(name)) {
+  if (world && world->HasFactory(name)) {
     // Copied: the factory may register factories itself.
-    const LuaPackageFactory factory = ILuaPackage::FindFactory(name);
+    const LuaPackageFactory factory = world->FindFactory(name);
     if (factory) {
       const int base = lua_gettop(L);
       const int results = factory(L);
@@ -44,6 +45,7 @@ int LuaPackageUnload(lua_State* L) {
 
 void OpenPackageTable(lua_State* L) {
   if (!L) return;
+  VLuaWorld::Of(L);  // the registries package.load looks in
   lua_pushstring(L, "package");
   lua_newtable(L);
   lua_pushstring(L, "load");

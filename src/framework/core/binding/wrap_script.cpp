@@ -73,7 +73,7 @@ int VScript::LuaDie(lua_State* L) {
 
 int VScript::LuaGetTime(lua_State* L) {
   VScript* target = ObjectOfCallingState(L);
-  if (!target) target = StateMapRoot(L);
+  if (!target) target = WorldRoot(L);
   TClock* clock = target ? target->mClock : nullptr;
   const uint32_t now = clock ? static_cast<uint32_t>(clock->GetTime()) : GetPlatformTime();
   lua_pushnumber(L, now);
@@ -81,7 +81,7 @@ int VScript::LuaGetTime(lua_State* L) {
 }
 
 int VScript::LuaNewThread(lua_State* L) {
-  VScript* root = StateMapRoot(L);
+  VScript* root = WorldRoot(L);
   const std::shared_ptr<VScript> thread = root ? root->NewThread() : nullptr;
   if (thread) {
     thread->PushToLua(L);

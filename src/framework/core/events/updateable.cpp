@@ -6,36 +6,6 @@
 
 #include "framework/core/binding/string_hash.h"
 
-namespace {
-
-struct Registration {
-  VUpdateTask* task;
-  TString name;
-};
-
-// The running updates of every object, by the hash of their name. The task
-// list owns the tasks.
-using UpdateMap = std::map<uint32_t, Registration>;
-std::map<const IUpdateable*, UpdateMap>& Registry() {
-  static std::map<const IUpdateable*, UpdateMap> registry;
-  return registry;
-}
-
-const UpdateMap* UpdatesOf(const IUpdateable* object) {
-  const auto it = Registry().find(object);
-  return it == Registry().end() ? nullptr : &it->second;
-}
-
-void Unregister(const IUpdateable* object, uint32_t hash, const VUpdateTask* task) {
-  const auto it = Registry().find(object);
-  if (it == Registry().end()) return;
-  const auto entry = it->second.find(hash);
-  if (entry != it->second.end() && entry->second.task == task) it->second.erase(entry);
-  if (it->second.empty()) Registry().erase(it);
-}
-
-}  // namespace
-
 IUpdateable::~IUpdateable() { StopUpdate(TString()); }
 
 VUpdateTask* IUpdateable::StartUpdate(const TString& name, uint32_t intervalMs, bool frameMode, TClock* clock) {
@@ -44,7 +14,7 @@ VUpdateTask* IUpdateable::StartUpdate(const TString& name, uint32_t intervalMs, 
     return task;
   }
   VUpdateTask* task = mTasks.Add(std::make_unique<VUpdateTask>(this, name, intervalMs, frameMode, clock));
-  Registry()[this][StringHash(name)] = Registration{task, name};
+  mUpdates[StringHash(name)] = Registration{task, name};
   return task;
 }
 
@@ -53,11 +23,14 @@ void IUpdateable::StopUpdate(const TString& name) {
     if (VUpdateTask* task = FindUpdate(name)) task->Stop();
     return;
   }
-  const auto it = Registry().find(this);
-  if (it == Registry().end()) return;
-  const UpdateMap updates = std::move(it->second);
-  Registry().erase(it);
+  const std::map<uint32_t, Registration> updates = std::move(mUpdates);
+  mUpdates.clear();
   for (const auto& [hash, registration] : updates) registration.task->Detach();
+}
+
+void IUpdateable::ForgetUpdate(uint32_t hash, const VUpdateTask* task) {
+  const auto entry = mUpdates.find(hash);
+  if (entry != mUpdates.end() && entry->second.task == task) mUpdates.erase(entry);
 }
 
 void IUpdateable::SetUpdateInterval(const TString& name, uint32_t ms) {
@@ -65,22 +38,18 @@ void IUpdateable::SetUpdateInterval(const TString& name, uint32_t ms) {
 }
 
 VUpdateTask* IUpdateable::FindUpdate(const TString& name) const {
-  const UpdateMap* updates = UpdatesOf(this);
-  if (!updates) return nullptr;
-  const auto it = updates->find(StringHash(name));
-  return it == updates->end() ? nullptr : it->second.task;
+  const auto it = mUpdates.find(StringHash(name));
+  return it == mUpdates.end() ? nullptr : it->second.task;
 }
 
 bool IUpdateable::IsUpdating(const TString& name) const {
-  if (name.IsEmpty()) return UpdatesOf(this) != nullptr;
+  if (name.IsEmpty()) return !mUpdates.empty();
   return FindUpdate(name) != nullptr;
 }
 
 void IUpdateable::SetUpdateClock(TClock* clock) {
-  const UpdateMap* updates = UpdatesOf(this);
-  if (!updates) return;
   std::vector<VUpdateTask*> tasks;
-  for (const auto& [hash, registration] : *updates) tasks.push_back(registration.task);
+  for (const auto& [hash, registration] : mUpdates) tasks.push_back(registration.task);
   for (VUpdateTask* task : tasks) task->SetClock(clock);
 }
 
@@ -96,7 +65,7 @@ VUpdateTask::VUpdateTask(IUpdateable* target, const TString& name, uint32_t inte
 }
 
 VUpdateTask::~VUpdateTask() {
-  if (mTarget) Unregister(mTarget, StringHash(mName), this);
+  if (mTarget) mTarget->ForgetUpdate(StringHash(mName), this);
 }
 
 void VUpdateTask::Arm() {
@@ -128,7 +97,7 @@ void VUpdateTask::Stop() {
   SetClock(nullptr);
   Restart(0, false, nullptr);
   if (mTarget) {
-    Unregister(mTarget, StringHash(mName), this);
+    mTarget->ForgetUpdate(StringHash(mName), this);
     mTarget = nullptr;
   }
 }

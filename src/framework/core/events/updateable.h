@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "core/platform/tasks/anim_task.h"
 #include "core/platform/tasks/task_list.h"
@@ -42,7 +43,20 @@ class IUpdateable {
   TTaskList& GetTaskList() const { return mTasks; }
 
  private:
+  friend class VUpdateTask;
+
+  struct Registration {
+    VUpdateTask* task;
+    TString name;
+  };
+
+  // Drops the entry of `hash` while it is still `task`'s.
+  void ForgetUpdate(uint32_t hash, const VUpdateTask* task);
+
   TTaskList& mTasks;
+  // The running updates by the hash of their name; the task list owns the
+  // tasks.
+  std::map<uint32_t, Registration> mUpdates;
 };
 
 // The timed task behind one named update.

@@ -26,7 +26,7 @@ TString AsDirectory(const TString& dir) {
 }  // namespace
 
 VAssetManager::VAssetManager(lua_State* mainState, IAssetLoaders& loaders)
-    : ILuaPackage("asset"),
+    : ILuaPackage(mainState, "asset"),
       mMainState(mainState),
       mLoaders(&loaders),
       mRoot(VAssetGroup::Create(TString(), kSeparator, TString())) {

@@ -14,7 +14,10 @@ constexpr int32_t kKeyUpperS = 83;
 }  // namespace
 
 RPureFunc::RPureFunc(lua_State* mainState, StateSource state, ValuesSource values)
-    : ILuaPackage("purefunc"), mMainState(mainState), mState(std::move(state)), mValues(std::move(values)) {
+    : ILuaPackage(mainState, "purefunc"),
+      mMainState(mainState),
+      mState(std::move(state)),
+      mValues(std::move(values)) {
   Register(mMainState, TString());
 }
 

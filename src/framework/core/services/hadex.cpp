@@ -37,7 +37,7 @@ PauseFlags gPauseFlags;
 
 Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStringTable* strings,
              HadexSingletonMakers makers)
-    : ILuaPackage("hadex"),
+    : ILuaPackage(VScript::StateOf(sceneManager.GetScript()), "hadex"),
       mPlatform(platform),
       mSceneManager(sceneManager),
       mStrings(strings),
@@ -54,12 +54,14 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
     OpenPlatformPackage(mMainState, mPlatform);
     if (mStrings) {
       IStringTable* table = mStrings;
-      RegisterFactory("localizer", [table](lua_State* L) { return OpenLocalizerPackage(L, *table); });
+      RegisterFactory(mMainState, "localizer",
+                      [table](lua_State* L) { return OpenLocalizerPackage(L, *table); });
     }
-    RegisterFactory("color", [](lua_State* L) { return OpenColorPackage(L); });
+    RegisterFactory(mMainState, "color", [](lua_State* L) { return OpenColorPackage(L); });
     IFrameworkPlatform* host = &mPlatform;
-    RegisterFactory("platform", [host](lua_State* L) { return OpenPlatformPackage(L, *host); });
-    RegisterFactory("file", [](lua_State* L) { return OpenFilePackage(L); });
+    RegisterFactory(mMainState, "platform",
+                    [host](lua_State* L) { return OpenPlatformPackage(L, *host); });
+    RegisterFactory(mMainState, "file", [](lua_State* L) { return OpenFilePackage(L); });
   }
   // The framework singletons, in their creation order; the members of the
   // fixed chain among them join it. The console comes first so that the
@@ -102,8 +104,10 @@ Hadex::~Hadex() {
   mValueManager.reset();
   mAssetManager.reset();
   mConsoleManager.reset();
-  // The factories reach this core's platform and string table.
-  for (const char* name : {"localizer", "platform", "file"}) UnregisterFactory(name);
+  // The factories reach this core's platform and string table; a world
+  // already closed took them along.
+  if (lua_State* L = VScript::StateOf(mMainScript))
+    for (const char* name : {"localizer", "platform", "file"}) UnregisterFactory(L, name);
   KillAllTimers();
   mTimers.clear();
   mHasCursor = false;

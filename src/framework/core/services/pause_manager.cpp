@@ -4,7 +4,7 @@
 #include "framework/core/binding/lua_utilities.h"
 
 RPauseManager::RPauseManager(lua_State* mainState, IMainSceneManager& scenes, PauseFlags& flags)
-    : ILuaPackage("pause"), mMainState(mainState), mScenes(scenes), mFlags(flags) {
+    : ILuaPackage(mainState, "pause"), mMainState(mainState), mScenes(scenes), mFlags(flags) {
   Register(mMainState, TString());
 }
 

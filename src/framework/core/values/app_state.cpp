@@ -34,8 +34,9 @@ IStateMonitor::~IStateMonitor() {
   if (const std::shared_ptr<RState> state = mState.lock()) state->RemoveMonitor(this);
 }
 
-RState::RState(PrivateTag, IFrameworkPlatform* platform, IMainSceneManager* scenes, lua_State* mainState)
-    : ILuaPackage("state"), mPlatform(platform), mScenes(scenes), mMainState(mainState) {
+RState::RState(PrivateTag, IFrameworkPlatform* platform, IMainSceneManager* scenes,
+               lua_State* mainState)
+    : ILuaPackage(mainState, "state"), mPlatform(platform), mScenes(scenes), mMainState(mainState) {
   mPrefs = std::make_unique<TPrefs>(true);
 }
 

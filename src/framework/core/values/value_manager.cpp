@@ -37,7 +37,7 @@ float CommandFloat(const TString& word) { return static_cast<float>(std::atof(wo
 
 VValueManager::VValueManager(lua_State* mainState, IStringTable* strings, VConsoleManager* console)
     : ICommandHandler(console),
-      ILuaPackage("value"),
+      ILuaPackage(mainState, "value"),
       mMainState(mainState),
       mConsole(console),
       mRoot(VValueGroup::Create(TString(), '.', TString())),

@@ -27,7 +27,9 @@ constexpr int kMaxStyleChain = 32;
 }  // namespace
 
 VSceneController::VSceneController(IMainSceneManager& manager, ILuaMappable* managerMethods)
-    : ILuaPackage("scene"), mManager(manager), mManagerMethods(managerMethods) {
+    : ILuaPackage(VScript::StateOf(manager.GetScript()), "scene"),
+      mManager(manager),
+      mManagerMethods(managerMethods) {
   RegisterNodeType(VSceneTypeNames::kPlainNode, &VSceneNode::Create);
   Register(GetMainState(), TString());
 }

@@ -9,7 +9,7 @@
 
 VEffectManager::VEffectManager(std::shared_ptr<VScript> mainScript, TTaskList& tasks,
                                IEffectDeclarations* declarations)
-    : ILuaPackage(TString("effect")),
+    : ILuaPackage(VScript::StateOf(mainScript), TString("effect")),
       mMainScript(std::move(mainScript)),
       mTasks(tasks),
       mDeclarations(declarations),
@@ -19,7 +19,8 @@ VEffectManager::VEffectManager(std::shared_ptr<VScript> mainScript, TTaskList& t
   RegisterEffectType(TString("SceneFade"), &VSceneFade::Create);
   RegisterEffectType(TString("SceneGlow"), &VSceneGlow::Create);
   RegisterEffectType(TString("SceneTransform"), &VSceneTransform::Create);
-  ILuaPackage::RegisterFactory(TString("transform"), &VSceneTransform::RegisterConstants);
+  ILuaPackage::RegisterFactory(VScript::StateOf(mMainScript), TString("transform"),
+                               &VSceneTransform::RegisterConstants);
 }
 
 VEffectManager::~VEffectManager() {

@@ -54,8 +54,9 @@ bool ForEachChildCall(VSceneNode& node, const VLuaFunction& function, int depth)
   return true;
 }
 
-ISceneDeclarer* SceneDeclarer() {
-  return dynamic_cast<ISceneDeclarer*>(ILuaPackage::FindPackage("scene"));
+// The scene controller of the calling state's world.
+ISceneDeclarer* SceneDeclarer(lua_State* L) {
+  return dynamic_cast<ISceneDeclarer*>(ILuaPackage::FindPackage(L, "scene"));
 }
 
 // The nearest ancestor that draws as a scene window, or empty. A scene
@@ -83,7 +84,7 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   methods.AddRaw("GetLuaType", [](lua_State* L) {
     // The name of the plain node type, as every node answers it; scene
     // saving looks up each node's own class instead.
-    const ISceneDeclarer* controller = SceneDeclarer();
+    const ISceneDeclarer* controller = SceneDeclarer(L);
     const std::string name = controller ? controller->GetTypeName(TypeId()) : VSceneTypeNames::kPlainNode;
     lua_pushstring(L, name.c_str());
     return 1;
@@ -183,7 +184,7 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
                         "Invalid parameters to 'AddSceneEffect'. Expected ( 'effect' ) or ( 'string', 'table' ) or "
                         "( 'table' )");
     }
-    auto* manager = dynamic_cast<VEffectManager*>(ILuaPackage::FindPackage("effect"));
+    auto* manager = dynamic_cast<VEffectManager*>(ILuaPackage::FindPackage(L, "effect"));
     if (manager == nullptr) return luaL_error(L, "Unable to create scene effect. Effect manager is not initialized");
     lua_pushvalue(L, typed ? 2 : 1);
     const auto description = VLuaTable::FromStack(L);
@@ -223,7 +224,7 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   });
   methods.AddRaw("Init", [this](lua_State* L) {
     if (!lua_istable(L, 1)) luaL_argerror(L, 1, "bad argument. expected 'table'.");
-    ISceneDeclarer* controller = SceneDeclarer();
+    ISceneDeclarer* controller = SceneDeclarer(L);
     if (controller == nullptr) return 0;
     lua_pushvalue(L, 1);
     const auto table = VLuaTable::FromStack(L);

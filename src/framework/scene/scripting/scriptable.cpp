@@ -8,10 +8,13 @@
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/lua_value_copy.h"
+#include "framework/core/binding/lua_world.h"
 #include "framework/core/binding/lua_wrapper.h"
 #include "framework/core/binding/script.h"
 #include "framework/core/framework_platform.h"
 #include "framework/core/services/asset_manager.h"
+#include "framework/core/services/hadex.h"
+#include "framework/scene/manager/scene_manager.h"
 #include "framework/scene/nodes/scene_node.h"
 #include "framework/scene/scripts/scene_scripts.h"
 
@@ -94,6 +97,12 @@ void IScriptable::NewScript() {
     mScript.reset();
     return;
   }
+  // Scripts of the node load the packages of the game's world.
+  lua_State* gameState = context->core     ? context->core->GetMainState()
+                         : context->scenes ? VScript::StateOf(context->scenes->GetScript())
+                                           : nullptr;
+  if (VLuaWorld* world = gameState ? VLuaWorld::Of(L) : nullptr)
+    world->SetParent(VLuaWorld::Find(gameState));
   InstallErrorLog(L);
   // The completion report is bound to the node's Lua identity: once the
   // node is gone the call raises an error instead of reaching it.

@@ -36,8 +36,8 @@ TEST_F(PackageTest, RegistriesAnswerOnlyTheStoredNameOfAHash) {
       b = name;
     }
   }
-  ILuaPackage::RegisterFactory(a.c_str(), [](lua_State*) { return 0; });
-  EXPECT_TRUE(ILuaPackage::HasFactory(b.c_str()));
+  ILuaPackage::RegisterFactory(L(), a.c_str(), [](lua_State*) { return 0; });
+  EXPECT_TRUE(ILuaPackage::HasFactory(L(), b.c_str()));
   EXPECT_NE(Run(L(), "package.load('" + b + "')").find("Attempt to load non-existant package"), std::string::npos);
   EXPECT_EQ(Run(L(), "package.load('" + a + "')"), "");
 

@@ -110,11 +110,10 @@ TEST_F(TransformTracksTest, BuildsScaleRotationTranslationAndClampedTint) {
 TEST_F(TransformTracksTest, PackageDefinesItsConstantsAtEveryLoad) {
   lua_State* L = lua.get();
   OpenPackageTable(L);
-  ILuaPackage::RegisterFactory(TString("transform"), &VSceneTransform::RegisterConstants);
+  ILuaPackage::RegisterFactory(L, TString("transform"), &VSceneTransform::RegisterConstants);
   ASSERT_EQ(Run(L, "package.load('transform'); TRANSFORM_TYPE.kGlow = 99; package.load('transform')"), "");
   EXPECT_EQ(Run(L, "assert(TRANSFORM_TYPE.kGlow == 7 and INTERP_TYPE.kInterpFunc == 4)"), "");
   EXPECT_EQ(Global(L, "transform"), "nil");
-  ILuaPackage::UnregisterFactory(TString("transform"));
 }
 
 }  // namespace

@@ -206,4 +206,20 @@ TEST_F(ScriptableTest, TheNodeScriptKnowsItsNode) {
   EXPECT_EQ(ScriptValue(script, "same"), "true");
 }
 
+// A node's script is a Lua world of its own that loads the game's packages
+// and factories, while the game's world never sees what the node loads.
+TEST_F(ScriptableTest, TheNodeScriptLoadsTheGamesPackages) {
+  RecordingSceneManager scenes{mTasks};
+  FixedStrings strings;
+  auto core = std::make_unique<Hadex>(platform, scenes, &strings);
+  sceneContext->core = core.get();
+  auto script = Script("package.load('hadex'); package.load('color')\n"
+                       "id = hadex.id; colors = type(color)");
+  EXPECT_EQ(ScriptValue(script, "id"), std::to_string(core->GetLuaId()));
+  EXPECT_EQ(ScriptValue(script, "colors"), "table");
+  EXPECT_EQ(Run(core->GetMainState(), "assert(color == nil)"), "");
+  sceneContext->core = nullptr;
+  core.reset();
+}
+
 }  // namespace

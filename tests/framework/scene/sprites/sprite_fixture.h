@@ -39,7 +39,6 @@ class SpriteFixture : public TextureFixture {
   void TearDown() override {
     root.reset();
     sceneContext.reset();
-    VLuaWrapper::InvalidateRootState(lua);
     lua_close(lua);
     TextureFixture::TearDown();
   }
