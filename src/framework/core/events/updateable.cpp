@@ -16,22 +16,22 @@ struct Registration {
 // The running updates of every object, by the hash of their name. The task
 // list owns the tasks.
 using UpdateMap = std::map<uint32_t, Registration>;
-std::map<const IUpdateable*, UpdateMap>& Registry() {
+std::map<const IUpdateable*, UpdateMap>& UpdateRegistry() {
   static std::map<const IUpdateable*, UpdateMap> registry;
   return registry;
 }
 
 const UpdateMap* UpdatesOf(const IUpdateable* object) {
-  const auto it = Registry().find(object);
-  return it == Registry().end() ? nullptr : &it->second;
+  const auto it = UpdateRegistry().find(object);
+  return it == UpdateRegistry().end() ? nullptr : &it->second;
 }
 
 void Unregister(const IUpdateable* object, uint32_t hash, const VUpdateTask* task) {
-  const auto it = Registry().find(object);
-  if (it == Registry().end()) return;
+  const auto it = UpdateRegistry().find(object);
+  if (it == UpdateRegistry().end()) return;
   const auto entry = it->second.find(hash);
   if (entry != it->second.end() && entry->second.task == task) it->second.erase(entry);
-  if (it->second.empty()) Registry().erase(it);
+  if (it->second.empty()) UpdateRegistry().erase(it);
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ VUpdateTask* IUpdateable::StartUpdate(const TString& name, uint32_t intervalMs, 
     return task;
   }
   VUpdateTask* task = mTasks.Add(std::make_unique<VUpdateTask>(this, name, intervalMs, frameMode, clock));
-  Registry()[this][StringHash(name)] = Registration{task, name};
+  UpdateRegistry()[this][StringHash(name)] = Registration{task, name};
   return task;
 }
 
@@ -53,10 +53,10 @@ void IUpdateable::StopUpdate(const TString& name) {
     if (VUpdateTask* task = FindUpdate(name)) task->Stop();
     return;
   }
-  const auto it = Registry().find(this);
-  if (it == Registry().end()) return;
+  const auto it = UpdateRegistry().find(this);
+  if (it == UpdateRegistry().end()) return;
   const UpdateMap updates = std::move(it->second);
-  Registry().erase(it);
+  UpdateRegistry().erase(it);
   for (const auto& [hash, registration] : updates) registration.task->Detach();
 }
 
