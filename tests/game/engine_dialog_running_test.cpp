@@ -65,7 +65,8 @@ TEST_F(EngineDialogTest, EscapeAsksFirstAndTheGameActsOnTheMouseAndKeyboardAnswe
             case 0:
               // The splash card's flame lights the screen's middle; a
               // click ends it. Until the first frame shows it, look again.
-              splashShown = DialogFramePixel(impl, 400, 280) == 0xFFFFFF || ((DialogFramePixel(impl, 400, 280) >> 16) & 0xFF) > 230;
+              splashShown = DialogFramePixel(impl, 400, 280) == 0xFFFFFF ||
+                            ((DialogFramePixel(impl, 400, 280) >> 16) & 0xFF) > 230;
               if (!splashShown && now < start + 20000) {
                 --step;
                 due = now + 100;
@@ -80,7 +81,8 @@ TEST_F(EngineDialogTest, EscapeAsksFirstAndTheGameActsOnTheMouseAndKeyboardAnswe
               key(0x1B);
               return true;
             case 2:
-              dialogShown = LooksLikeThePanelRim(DialogFramePixel(impl, kPanelLeft + 180, kPanelTop + 7));
+              dialogShown =
+                  LooksLikeThePanelRim(DialogFramePixel(impl, kPanelLeft + 180, kPanelTop + 7));
               if (!dialogShown && now < start + 15000) {
                 --step;
                 due = now + 100;
@@ -95,7 +97,8 @@ TEST_F(EngineDialogTest, EscapeAsksFirstAndTheGameActsOnTheMouseAndKeyboardAnswe
               mouse(MessageId::kLeftButtonUp, 0, kNoX, kNoY);
               return true;
             case 4:
-              dialogGone = !LooksLikeThePanelRim(DialogFramePixel(impl, kPanelLeft + 180, kPanelTop + 7));
+              dialogGone =
+                  !LooksLikeThePanelRim(DialogFramePixel(impl, kPanelLeft + 180, kPanelTop + 7));
               if (!dialogGone && now < start + 20000) {
                 --step;
                 due = now + 100;

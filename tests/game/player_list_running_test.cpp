@@ -135,7 +135,7 @@ TEST_F(PlayerListTest, ARowClickedMakesThatPlayerCurrent) {
   const std::string first = Play({{PlayerListTitleShown, ClickAt(400, 535)},  // Players
                                   {firstRowLit, TypeName("Bo")},
                                   {secondRowLit, ClickAt(kRowX, RowY(0))},
-                                  {firstRowLitAgain, ClickAt(310, 440)},  // Back
+                                  {firstRowLitAgain, ClickAt(310, 440)},        // Back
                                   {PlayerListTitleShown, ClickAt(400, 475)}});  // Quit
   size_t last = 0;
   for (const char* note :

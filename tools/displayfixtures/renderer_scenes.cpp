@@ -17,8 +17,8 @@ std::vector<uint32_t> RendererChecker() {
           0xFF808080, 0x20FFFFFF, 0xFF102030, 0xA0C08040, 0x00000000, 0xFF40C0FF, 0x80FF8000, 0xFFFFFFFF};
 }
 
-void AddRendererQuad(std::vector<SceneVertex>& out, float l, float t, float r, float b, uint32_t colour, float u0, float v0,
-             float u1, float v1) {
+void AddRendererQuad(std::vector<SceneVertex>& out, float l, float t, float r, float b,
+                     uint32_t colour, float u0, float v0, float u1, float v1) {
   const SceneVertex a{l, t, 0.1f, 0.5f, colour, 0xFF000000u, u0, v0}, bq{r, t, 0.1f, 0.5f, colour, 0xFF000000u, u1, v0},
       c{r, b, 0.1f, 0.5f, colour, 0xFF000000u, u1, v1}, d{l, b, 0.1f, 0.5f, colour, 0xFF000000u, u0, v1};
   out.insert(out.end(), {a, bq, c, a, c, d});

@@ -67,7 +67,8 @@ bool TSoundStream::Create(uint32_t rate, uint32_t channels, uint32_t bits, float
   mBufferSeconds = format.bytesPerSecond == 0 ? 0.0f
                                               : static_cast<float>(mBufferSize) / static_cast<float>(format.bytesPerSecond);
   std::unique_ptr<host::audio::SoundBuffer> buffer;
-  if (!CheckDx(mManager->GetDevice()->CreateBuffer(format, mBufferSize, &buffer), kSoundStreamFile, __LINE__)) {
+  if (!CheckDx(mManager->GetDevice()->CreateBuffer(format, mBufferSize, &buffer), kSoundStreamFile,
+               __LINE__)) {
     return false;
   }
   mBuffer = std::move(buffer);
@@ -85,7 +86,8 @@ void TSoundStream::Play(bool oneShot) {
   if (mBuffer) {
     SetVolume(mManager->GetGroupVolume(mGroup));
     if (mManager->IsSoundEnabled()) {
-      CheckDx(mBuffer->Play(mOneShot ? PlayMode::Once : PlayMode::Looping), kSoundStreamFile, __LINE__);
+      CheckDx(mBuffer->Play(mOneShot ? PlayMode::Once : PlayMode::Looping), kSoundStreamFile,
+              __LINE__);
     } else {
       mPaused = true;
       mPausedBySoundOff = true;
@@ -132,7 +134,8 @@ bool TSoundStream::Update(bool force) {
     }
   }
   LockedRegion region;
-  if (!CheckDx(mBuffer->Lock(chosen == kFirstHalf ? 0 : half, half, &region), kSoundStreamFile, __LINE__)) {
+  if (!CheckDx(mBuffer->Lock(chosen == kFirstHalf ? 0 : half, half, &region), kSoundStreamFile,
+               __LINE__)) {
     return false;
   }
   uint32_t written = 0;

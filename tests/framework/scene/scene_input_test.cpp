@@ -57,7 +57,8 @@ class SceneInputTest : public ::testing::Test {
     inner = Add(container, "inner", {50, 50, 60, 60});
     other = Add(layers.top, "other", {200, 0, 300, 100});
   }
-  std::shared_ptr<InputBox> Add(const std::shared_ptr<VSceneNode>& parent, const std::string& name, TRect r) {
+  std::shared_ptr<InputBox> Add(const std::shared_ptr<VSceneNode>& parent, const std::string& name,
+                                TRect r) {
     auto box = std::make_shared<InputBox>(name, r, log);
     parent->AddChild(box);
     return box;

@@ -78,7 +78,9 @@ void TDXContext::SetActiveViewportScale(float scale) {
   mMouse.SetViewportScale(scale);
 }
 
-bool TDXContext::Report(Result result, int line) const { return mErrors.Check(result, kDirectXSource, line); }
+bool TDXContext::Report(Result result, int line) const {
+  return mErrors.Check(result, kDirectXSource, line);
+}
 
 void TDXContext::SetDesktopMode(int32_t colours, int32_t width, int32_t height) {
   mDesktopColours = colours;

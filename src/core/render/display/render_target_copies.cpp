@@ -109,8 +109,8 @@ void CopyRenderTargetArea(Surface& backBuffer, const TRenderTargetImage& target,
   if (!target.surface) {
     return;
   }
-  if (errors.Check(target.surface->Blt(&rect, &backBuffer, &rect, host::display::blit_flags::kWait), kTargetCopySource,
-                   __LINE__)) {
+  if (errors.Check(target.surface->Blt(&rect, &backBuffer, &rect, host::display::blit_flags::kWait),
+                   kTargetCopySource, __LINE__)) {
     return;
   }
   CopyRenderTargetByHand(backBuffer, target, rect, errors);

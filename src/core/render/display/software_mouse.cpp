@@ -50,7 +50,9 @@ TSoftwareMouse::TSoftwareMouse(CDisplay& display, const DxErrorReport& errors, s
 
 TSoftwareMouse::~TSoftwareMouse() = default;
 
-bool TSoftwareMouse::Report(Result result, int line) const { return mErrors.Check(result, kMouseSource, line); }
+bool TSoftwareMouse::Report(Result result, int line) const {
+  return mErrors.Check(result, kMouseSource, line);
+}
 
 int32_t TSoftwareMouse::ToWindow(int32_t v) const {
   return static_cast<int32_t>(std::floor(static_cast<float>(v) * mViewportScale + 0.5f));

@@ -104,7 +104,9 @@ TPlatformData::~TPlatformData() {
   mContext.reset();
 }
 
-bool TPlatformData::Report(Result result, int line) const { return mErrors.Check(result, kDisplayHandlerSource, line); }
+bool TPlatformData::Report(Result result, int line) const {
+  return mErrors.Check(result, kDisplayHandlerSource, line);
+}
 
 void TPlatformData::GetDisplayMode(uint32_t& width, uint32_t& height, bool& fullScreen) const {
   width = mWidth;

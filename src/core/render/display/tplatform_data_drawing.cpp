@@ -156,12 +156,14 @@ void TPlatformData::DrawIndexedVertices(PrimitiveType type, const TVertexSet& se
       std::copy_n(vertices + static_cast<size_t>(indices[i]) * TVertexSet::kVertexBytes, TVertexSet::kVertexBytes,
                   mExpandedVertices.data() + i * TVertexSet::kVertexBytes);
     }
-    mErrors.Check(device->DrawPrimitive(type, vertexFormat, {mExpandedVertices.data(), mExpandedVertices.size()},
+    mErrors.Check(device->DrawPrimitive(type, vertexFormat,
+                                        {mExpandedVertices.data(), mExpandedVertices.size()},
                                         static_cast<uint32_t>(indices.size()), 0),
                   kDrawingSource, __LINE__);
     return;
   }
-  mErrors.Check(device->DrawIndexedPrimitive(type, vertexFormat, {set.Vertices(), setBytes}, set.Count(), indices, 0),
+  mErrors.Check(device->DrawIndexedPrimitive(type, vertexFormat, {set.Vertices(), setBytes},
+                                             set.Count(), indices, 0),
                 kDrawingSource, __LINE__);
 }
 
@@ -258,6 +260,7 @@ void TPlatformData::FillSurface(int32_t left, int32_t top, int32_t right, int32_
   if (rect.IsEmpty()) {
     return;
   }
-  mErrors.Check(destination->Blt(&rect, nullptr, nullptr, host::display::blit_flags::kColorFill, value), kDrawingSource,
-                __LINE__);
+  mErrors.Check(
+      destination->Blt(&rect, nullptr, nullptr, host::display::blit_flags::kColorFill, value),
+      kDrawingSource, __LINE__);
 }

@@ -270,7 +270,8 @@ void TPlatformData::SetViewTransform(const TMatrix4& matrix) {
 
 void TPlatformData::SetProjectionTransform(const TMatrix4& matrix) {
   if (auto* device = mContext->GetDevice()) {
-    mErrors.Check(device->SetTransform(TransformType::PROJECTION, matrix), kRenderStatesSource, __LINE__);
+    mErrors.Check(device->SetTransform(TransformType::PROJECTION, matrix), kRenderStatesSource,
+                  __LINE__);
     mProjection = matrix;
   }
 }
@@ -289,7 +290,8 @@ void TPlatformData::GetViewTransform(TMatrix4& out) {
 
 void TPlatformData::GetProjectionTransform(TMatrix4& out) {
   if (auto* device = mContext->GetDevice()) {
-    mErrors.Check(device->GetTransform(TransformType::PROJECTION, out), kRenderStatesSource, __LINE__);
+    mErrors.Check(device->GetTransform(TransformType::PROJECTION, out), kRenderStatesSource,
+                  __LINE__);
   }
 }
 
@@ -320,7 +322,8 @@ void TPlatformData::SetProjection(float nearPlane, float farPlane, float fieldOf
                      static_cast<float>((visible.bottom - mScreenRect.bottom) + (visible.top - mScreenRect.top)) /
                          screenHeight);
   mProjection = TMatrix4::Perspective(nearPlane, farPlane, fieldOfView, aspect, centre);
-  mErrors.Check(device->SetTransform(TransformType::PROJECTION, mProjection), kRenderStatesSource, __LINE__);
+  mErrors.Check(device->SetTransform(TransformType::PROJECTION, mProjection), kRenderStatesSource,
+                __LINE__);
 }
 
 void TPlatformData::SetRenderHint(const TString& name, const TString& value) {

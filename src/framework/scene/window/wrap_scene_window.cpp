@@ -64,7 +64,8 @@ void VSceneWindow::RegisterLuaMethods(VLuaMethodTable& methods) {
       luaL_error(L, "Invalid parameters to 'SetScale'. Expected 'number','number' [,'number'].");
       return 0;
     }
-    SetScale(NumberArg(L, 1), NumberArg(L, 2), lua_type(L, 3) == LUA_TNUMBER ? NumberArg(L, 3) : 1.0f);
+    SetScale(NumberArg(L, 1), NumberArg(L, 2),
+             lua_type(L, 3) == LUA_TNUMBER ? NumberArg(L, 3) : 1.0f);
     return 0;
   });
   methods.AddRaw("SetBgColor", [this](lua_State* L) {

@@ -251,7 +251,8 @@ bool VSlideList::VSlideListener::HandleEvent(const VSceneEvent& event, VDrawSpec
   const NodePtr back = mBack.lock();
   const NodePtr forward = mForward.lock();
   if (node && (node == back || node == forward)) {
-    if (event.type >= 1 && event.type <= kSlideListLastMouseEvent) HandleArrow(event, *list, node == back);
+    if (event.type >= 1 && event.type <= kSlideListLastMouseEvent)
+      HandleArrow(event, *list, node == back);
     return true;
   }
   if (event.Is(SceneEventType::kPreRender) || event.Is(SceneEventType::kPostRender)) {

@@ -388,10 +388,10 @@ void ITextRenderable::RenderText() {
       const int32_t flags = static_cast<int32_t>(sprite->GetFlags());
       mTextureAnchor.x = HasAlignBit(flags, TextAlign::kCentre)  ? static_cast<float>(width) * 0.5f
                          : HasAlignBit(flags, TextAlign::kRight) ? static_cast<float>(width - 1)
-                                                              : 0.0f;
-      mTextureAnchor.y = HasAlignBit(flags, TextAlign::kVCentre)  ? static_cast<float>(height) * 0.5f
+                                                                 : 0.0f;
+      mTextureAnchor.y = HasAlignBit(flags, TextAlign::kVCentre) ? static_cast<float>(height) * 0.5f
                          : HasAlignBit(flags, TextAlign::kBottom) ? static_cast<float>(height - 1)
-                                                               : 0.0f;
+                                                                  : 0.0f;
       if (!mText.IsEmpty()) {
         TColorF clear = mOutlineSize != 0 ? mOutlineColour : mColour;
         clear.a = 0.0f;
@@ -471,7 +471,7 @@ void ITextRenderable::DrawGlyphs(const VDrawSpec& drawState, const TVec2& offset
     const int32_t flags = static_cast<int32_t>(sprite->GetFlags());
     const float dx = HasAlignBit(flags, TextAlign::kRight)    ? static_cast<float>(s)
                      : HasAlignBit(flags, TextAlign::kCentre) ? 0.0f
-                                                           : -static_cast<float>(s);
+                                                              : -static_cast<float>(s);
     TSpriteDrawParams outline = params;
     Translate(outline, dx, 0.0f);
     sprite->Draw(outline, 0);

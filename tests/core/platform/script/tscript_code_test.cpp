@@ -28,7 +28,8 @@ class ScriptCodeTest : public ScriptTest {
       std::filesystem::create_directories(Path("assets"));
       ASSERT_TRUE(pack.Write(Path("assets/scripts.lvp")));
     } else {
-      std::filesystem::copy(ENGINE_SOURCE_DIR "/tests/core/platform/script/data", Path("assets"), std::filesystem::copy_options::recursive);
+      std::filesystem::copy(ENGINE_SOURCE_DIR "/tests/core/platform/script/data", Path("assets"),
+                            std::filesystem::copy_options::recursive);
     }
     BuildAssetIndex();
   }

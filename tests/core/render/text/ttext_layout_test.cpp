@@ -46,7 +46,8 @@ std::string LayoutFixtureFont(const std::string& codes, bool softHyphen) {
 }
 
 const std::string& DefaultImage() {
-  static const std::string image = LayoutFixtureFont(" abcdefghijklmnopqrstuvwxyz0123456789.,", true);
+  static const std::string image =
+      LayoutFixtureFont(" abcdefghijklmnopqrstuvwxyz0123456789.,", true);
   return image;
 }
 

@@ -27,7 +27,8 @@ class LightRoot : public V3DNode, public ISceneLights {
 // A 3-D node that records the light indices on when it draws.
 class LitNode : public V3DNode {
  public:
-  LitNode(LightRoot& root, std::vector<std::string>& log, std::string name) : mRoot(root), mLog(log), mName(std::move(name)) {}
+  LitNode(LightRoot& root, std::vector<std::string>& log, std::string name)
+      : mRoot(root), mLog(log), mName(std::move(name)) {}
   void OnEvent(const VSceneEvent& event, const VDrawSpec& state) override {
     (void)state;
     if (!event.Is(SceneEventType::kDraw)) return;

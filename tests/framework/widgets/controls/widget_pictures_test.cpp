@@ -35,8 +35,8 @@ std::string ButtonText(const std::string& name, int x, int y, const std::string&
 }
 
 TEST_F(WidgetPictures, AButtonInItsStates) {
-  Declare(ButtonText("rest", 50, 40, "") + ButtonText("over", 130, 40, "") + ButtonText("down", 210, 40, "") +
-          ButtonText("off", 50, 100, "disabled = true,") +
+  Declare(ButtonText("rest", 50, 40, "") + ButtonText("over", 130, 40, "") +
+          ButtonText("down", 210, 40, "") + ButtonText("off", 50, 100, "disabled = true,") +
           ButtonText("on", 130, 100, "type = 1, toggled = true,") +
           ButtonText("onover", 210, 100, "type = 1, toggled = true,"));
   Find<VSpriteButton>("over")->OnMouseEnter();
