@@ -5,6 +5,9 @@ FUZZ_SECONDS ?= 60
 # so a second checkout or a fresh clone in another folder reuses its entries.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+# The tests compile with a precompiled header; ccache caches such compilations
+# only when told to trust the header's defines and time stamps.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: setup test build run bench fuzz fuzz-configure tsan clean
 

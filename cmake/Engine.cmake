@@ -23,6 +23,23 @@ if(ENGINE_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Unity builds: each library compiles its sources in batches, one translation
+# unit per batch, so the headers they share are parsed once per batch rather
+# than once per file. File-local names (anonymous namespaces, static
+# functions, macros) therefore meet the other files of their batch: keep them
+# distinct, or leave a file out with the source property
+# SKIP_UNITY_BUILD_INCLUSION.
+option(ENGINE_UNITY "Compile the engine's libraries as unity builds" ON)
+set(ENGINE_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity translation unit")
+
+# engine_unity(<target>): makes <target> a unity build when ENGINE_UNITY is on.
+function(engine_unity target)
+  if(ENGINE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${ENGINE_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # engine_subdirectories(<name>...): adds the listed subfolders of the calling
 # folder, in the order given. A listed name without a CMakeLists.txt is passed
 # over, so folders that are still to come can be listed ahead; a subfolder
@@ -58,6 +75,7 @@ function(engine_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC engine_options ${A_DEPS})
+  engine_unity(${name})
 endfunction()
 
 # engine_program(<name> SOURCES <files>... [DEPS ...]): an executable in <build>/bin.
@@ -67,20 +85,33 @@ function(engine_program name)
   target_link_libraries(${name} PRIVATE engine_options ${A_DEPS})
 endfunction()
 
+# Precompiled headers for the tests: GoogleTest and the standard headers the
+# tests use most, compiled once (in engine_test_pch) and reused by every test
+# program. GCC only: it accepts a precompiled header whatever the programs
+# define on their command lines as long as the header does not use it.
+option(ENGINE_TEST_PCH "Compile the tests with a shared precompiled header (GCC)" ON)
+
 # engine_test(<name> [CASES_APART] [DEPS ...] [SOURCES ...]): a GoogleTest
 # executable of the *_test.cpp files in the calling folder (plus SOURCES),
 # registered with CTest a suite per test (CASES_APART: a case per test).
+# The tests of a folder and its subfolders build into one program: the first
+# call makes it (from the parent folder's CMakeLists.txt, so that the tests
+# run in its build folder), a later call with the same name adds the calling
+# folder's tests and DEPS to it. Fewer, larger programs link far less.
 function(engine_test name)
   if(NOT ENGINE_TESTS)
     return()
   endif()
   cmake_parse_arguments(A "CASES_APART" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(TARGET ${name})
+    target_sources(${name} PRIVATE ${srcs} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+    return()
+  endif()
   add_executable(${name} ${srcs} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE engine_options ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    ENGINE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    ENGINE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  target_compile_definitions(${name} PRIVATE ENGINE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # One CTest test per GoogleTest suite, listed when CTest starts (see
   # cmake/AddTestSuites.cmake).
   set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
@@ -92,6 +123,35 @@ set(ENGINE_SUITE_CASES ${A_CASES_APART})
 include(\"${PROJECT_SOURCE_DIR}/cmake/AddTestSuites.cmake\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites}")
+  engine_unity(${name})
+  if(ENGINE_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC takes the batched test files for headers, and warns when a test
+    # derives from a fixture in a file's anonymous namespace; each test file
+    # is still compiled exactly once.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  # CTest starts the program once per test: linked at a fixed address, it
+  # starts without relocating its (large, sanitized) data each time. (GCC
+  # builds only: clang's ThreadSanitizer wants position-independent programs.)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
+  if(ENGINE_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    if(NOT TARGET engine_test_pch)
+      file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/engine_test_pch.cpp CONTENT "")
+      add_library(engine_test_pch OBJECT ${CMAKE_BINARY_DIR}/engine_test_pch.cpp)
+      target_link_libraries(engine_test_pch PRIVATE engine_options GTest::gtest GTest::gmock)
+      # SDL2's compile flags define _REENTRANT, which a precompiled header
+      # must agree on; with _GNU_SOURCE (always on in g++) it changes nothing,
+      # so every test defines it.
+      target_compile_definitions(engine_test_pch PRIVATE _REENTRANT)
+      target_precompile_headers(engine_test_pch PRIVATE
+        <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream>
+        <functional> <map> <memory> <optional> <sstream> <string> <thread> <vector>)
+    endif()
+    target_compile_definitions(${name} PRIVATE _REENTRANT)
+    target_precompile_headers(${name} REUSE_FROM engine_test_pch)
+  endif()
 endfunction()
 
 # engine_fuzz(<name> SOURCES <files>... [DEPS ...]): a libFuzzer target, built
@@ -142,4 +202,11 @@ function(engine_embed_lua target)
     COMMENT "Embedding Lua sources in ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${output})
+  # A target made in another folder (a test program that gathers its
+  # subfolders' tests) gets no rule for the output: a target here makes it.
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  if(NOT target_dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+    add_custom_target(${target}_${A_FUNCTION} DEPENDS ${output})
+    add_dependencies(${target} ${target}_${A_FUNCTION})
+  endif()
 endfunction()

@@ -7,8 +7,13 @@ option(ENGINE_CCACHE "Compile through ccache when it is installed" ON)
 if(ENGINE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   find_program(ENGINE_CCACHE_PROGRAM ccache)
   if(ENGINE_CCACHE_PROGRAM)
-    set(CMAKE_C_COMPILER_LAUNCHER ${ENGINE_CCACHE_PROGRAM})
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${ENGINE_CCACHE_PROGRAM})
+    # The tests compile with a precompiled header, which ccache caches only
+    # when it may trust the header's defines and time stamps.
+    set(launcher ${CMAKE_COMMAND} -E env
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        ${ENGINE_CCACHE_PROGRAM})
+    set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
   endif()
 endif()
 

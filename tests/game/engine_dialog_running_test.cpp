@@ -21,12 +21,12 @@ constexpr int kPanelTop = 210;
 constexpr int kNoX = kPanelLeft + 190 + 60;
 constexpr int kNoY = kPanelTop + 116 + 22;
 
-uint32_t FramePixel(TPlatformImpl& impl, int x, int y) {
+uint32_t DialogFramePixel(TPlatformImpl& impl, int x, int y) {
   auto& presenter = static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
   return presenter.LastFrame().At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) & 0xFFFFFF;
 }
 
-void SaveFrame(TPlatformImpl& impl, const std::string& name) {
+void SaveDialogFrame(TPlatformImpl& impl, const std::string& name) {
   auto& presenter = static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
   if (const char* folder = std::getenv("ENGINE_TEST_FRAMES_DIR")) {
     host::display::memory::WritePng(std::string(folder) + "/" + name, presenter.LastFrame());
@@ -65,13 +65,14 @@ TEST_F(EngineDialogTest, EscapeAsksFirstAndTheGameActsOnTheMouseAndKeyboardAnswe
             case 0:
               // The splash card's flame lights the screen's middle; a
               // click ends it. Until the first frame shows it, look again.
-              splashShown = FramePixel(impl, 400, 280) == 0xFFFFFF || ((FramePixel(impl, 400, 280) >> 16) & 0xFF) > 230;
+              splashShown = DialogFramePixel(impl, 400, 280) == 0xFFFFFF ||
+                            ((DialogFramePixel(impl, 400, 280) >> 16) & 0xFF) > 230;
               if (!splashShown && now < start + 20000) {
                 --step;
                 due = now + 100;
                 return true;
               }
-              SaveFrame(impl, "engine-splash.png");
+              SaveDialogFrame(impl, "engine-splash.png");
               mouse(MessageId::kLeftButtonDown, 1, 400, 300);
               mouse(MessageId::kLeftButtonUp, 0, 400, 300);
               due = now + 2500;  // the title gives way to the garden
@@ -80,22 +81,24 @@ TEST_F(EngineDialogTest, EscapeAsksFirstAndTheGameActsOnTheMouseAndKeyboardAnswe
               key(0x1B);
               return true;
             case 2:
-              dialogShown = LooksLikeThePanelRim(FramePixel(impl, kPanelLeft + 180, kPanelTop + 7));
+              dialogShown =
+                  LooksLikeThePanelRim(DialogFramePixel(impl, kPanelLeft + 180, kPanelTop + 7));
               if (!dialogShown && now < start + 15000) {
                 --step;
                 due = now + 100;
                 return true;
               }
-              SaveFrame(impl, "engine-dialog.png");
+              SaveDialogFrame(impl, "engine-dialog.png");
               mouse(MessageId::kMouseMove, 0, kNoX, kNoY);
               return true;
             case 3:
-              SaveFrame(impl, "engine-dialog-hover.png");
+              SaveDialogFrame(impl, "engine-dialog-hover.png");
               mouse(MessageId::kLeftButtonDown, 1, kNoX, kNoY);
               mouse(MessageId::kLeftButtonUp, 0, kNoX, kNoY);
               return true;
             case 4:
-              dialogGone = !LooksLikeThePanelRim(FramePixel(impl, kPanelLeft + 180, kPanelTop + 7));
+              dialogGone =
+                  !LooksLikeThePanelRim(DialogFramePixel(impl, kPanelLeft + 180, kPanelTop + 7));
               if (!dialogGone && now < start + 20000) {
                 --step;
                 due = now + 100;

@@ -20,10 +20,10 @@
 
 namespace {
 
-using Names = std::set<std::string>;
+using NameSet = std::set<std::string>;
 
-Names NamesOf(const VHOGGame::ObjectList& objects) {
-  Names names;
+NameSet NamesOf(const VHOGGame::ObjectList& objects) {
+  NameSet names;
   for (const auto& object : objects) names.insert(object->GetName());
   return names;
 }
@@ -42,9 +42,9 @@ class HOGRoomPlayer {
         [this, &platform](int tick) { return Step(platform, tick); });
   }
 
-  Names toFind;  // the objects listed when the level was ready
-  Names found;   // the objects found when the level was ready
-  Names clicked;
+  NameSet toFind;  // the objects listed when the level was ready
+  NameSet found;   // the objects found when the level was ready
+  NameSet clicked;
   // A pixel near the full end of the progress gauge's meter when the level
   // was ready and half a second after the last find.
   uint32_t gaugeEndAtStart = 0;
@@ -225,7 +225,7 @@ TEST_F(HOGRoomTest, ARunLeftHalfWayComesBackWithTheSameObjectsAndItsFindsGone) {
   EXPECT_EQ(shares.front(), 0.4);
   EXPECT_EQ(shares.back(), 1.0);
   EXPECT_EQ(second.found, first.clicked);
-  Names stillToFind;
+  NameSet stillToFind;
   std::set_difference(first.toFind.begin(), first.toFind.end(), first.clicked.begin(),
                       first.clicked.end(), std::inserter(stillToFind, stillToFind.end()));
   EXPECT_EQ(second.toFind, stillToFind);

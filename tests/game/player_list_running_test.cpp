@@ -16,7 +16,7 @@
 
 namespace {
 
-uint32_t FramePixel(TPlatformImpl& impl, uint32_t x, uint32_t y) {
+uint32_t PlayerListFramePixel(TPlatformImpl& impl, uint32_t x, uint32_t y) {
   if (!impl.DisplaySystem()) return 0;
   auto& presenter =
       static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
@@ -26,12 +26,12 @@ uint32_t FramePixel(TPlatformImpl& impl, uint32_t x, uint32_t y) {
 }
 
 // The title menu's buttons are blue.
-bool TitleMenuShown(TPlatformImpl& impl) {
-  const uint32_t c = FramePixel(impl, 300, 405);
+bool PlayerListTitleShown(TPlatformImpl& impl) {
+  const uint32_t c = PlayerListFramePixel(impl, 300, 405);
   return (c & 0xFF) > 150 && ((c >> 16) & 0xFF) < 120;
 }
 
-void PostClick(TPlatformImpl& impl, int32_t x, int32_t y) {
+void PlayerListClick(TPlatformImpl& impl, int32_t x, int32_t y) {
   const auto at = host::window::PackPoint(x, y);
   impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, at});
   impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, at});
@@ -46,7 +46,7 @@ int32_t RowY(int row) { return 192 + 4 + 23 + 54 * row; }
 // A lit row (the current player) is green, another a light blue, brighter
 // than the panel behind the list; read above the label.
 uint32_t RowPixel(TPlatformImpl& impl, int row) {
-  return FramePixel(impl, kRowX - 130, static_cast<uint32_t>(RowY(row) - 8));
+  return PlayerListFramePixel(impl, kRowX - 130, static_cast<uint32_t>(RowY(row) - 8));
 }
 bool RowLit(TPlatformImpl& impl, int row) {
   const uint32_t c = RowPixel(impl, row);
@@ -56,7 +56,7 @@ bool RowShown(TPlatformImpl& impl, int row) {
   return RowLit(impl, row) || (RowPixel(impl, row) & 0xFF) > 170;
 }
 
-void SaveFrame(TPlatformImpl& impl, const std::string& name) {
+void SavePlayerListFrame(TPlatformImpl& impl, const std::string& name) {
   const char* folder = std::getenv("ENGINE_TEST_FRAMES_DIR");
   if (!folder || !impl.DisplaySystem()) return;
   auto& presenter =
@@ -87,7 +87,7 @@ class PlayerListTest : public RunningGameTest {
             if (next >= steps.size()) return false;
             if (waitingSince == 0) waitingSince = platform.GetTime();
             if (platform.GetTime() > waitingSince + 20000) {
-              SaveFrame(impl, "player-list-stuck-" + std::to_string(next) + ".png");
+              SavePlayerListFrame(impl, "player-list-stuck-" + std::to_string(next) + ".png");
               impl.Windows().PostInput(
                   {impl.MainWindow(), host::window::MessageId::kKeyDown, 0x1B, 0});
               impl.Windows().PostInput(
@@ -100,7 +100,7 @@ class PlayerListTest : public RunningGameTest {
             }
             if (readySince == 0) readySince = platform.GetTime();
             if (platform.GetTime() < readySince + 300) return true;
-            SaveFrame(impl, "player-list-" + std::to_string(next) + ".png");
+            SavePlayerListFrame(impl, "player-list-" + std::to_string(next) + ".png");
             steps[next].act(impl);
             ++next;
             readySince = 0;
@@ -119,7 +119,7 @@ class PlayerListTest : public RunningGameTest {
     };
   }
   static std::function<void(TPlatformImpl&)> ClickAt(int32_t x, int32_t y) {
-    return [x, y](TPlatformImpl& impl) { PostClick(impl, x, y); };
+    return [x, y](TPlatformImpl& impl) { PlayerListClick(impl, x, y); };
   }
 };
 
@@ -133,11 +133,11 @@ TEST_F(PlayerListTest, ARowClickedMakesThatPlayerCurrent) {
   const auto firstRowLitAgain = [](TPlatformImpl& impl) {
     return RowLit(impl, 0) && RowShown(impl, 1) && !RowLit(impl, 1);
   };
-  const std::string first = Play({{TitleMenuShown, ClickAt(400, 535)},  // Players
+  const std::string first = Play({{PlayerListTitleShown, ClickAt(400, 535)},  // Players
                                   {firstRowLit, TypeName("Bo")},
                                   {secondRowLit, ClickAt(kRowX, RowY(0))},
-                                  {firstRowLitAgain, ClickAt(310, 440)},  // Back
-                                  {TitleMenuShown, ClickAt(400, 475)}});  // Quit
+                                  {firstRowLitAgain, ClickAt(310, 440)},        // Back
+                                  {PlayerListTitleShown, ClickAt(400, 475)}});  // Quit
   size_t last = 0;
   for (const char* note :
        {"sample: players shown: player\n", "sample: player Bo\n", "sample: player player\n",

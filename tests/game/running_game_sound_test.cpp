@@ -27,9 +27,9 @@ namespace {
 
 // A task of the platform's per-frame list that calls `step` with the
 // platform's time until it answers false.
-class TickScript : public TTask {
+class SoundTickScript : public TTask {
  public:
-  explicit TickScript(std::function<bool()> step) : mStep(std::move(step)) {}
+  explicit SoundTickScript(std::function<bool()> step) : mStep(std::move(step)) {}
   bool Run() override { return mStep(); }
 
  private:
@@ -53,7 +53,7 @@ class RunningGameSoundTest : public GameFoldersTest {
         // No splash card: it would take the first key and click.
         std::string("qev --multiple options=splashtime=0 -wd=") + ENGINE_SOURCE_DIR + "/sample",
         [&](TPlatform& platform, const char* commandLine) {
-          platform.AddTask(std::make_unique<TickScript>([&platform, &step] {
+          platform.AddTask(std::make_unique<SoundTickScript>([&platform, &step] {
             if (step(platform)) return true;
             platform.Exit(0);
             return false;

@@ -12,13 +12,13 @@ using host::display::raster::TextureAddress;
 
 namespace {
 
-std::vector<uint32_t> Checker() {
+std::vector<uint32_t> RendererChecker() {
   return {0xFFFF0000, 0x8000FF00, 0xFF0000FF, 0x00FFFFFF, 0xC0FFFF00, 0xFF000000, 0x40FF00FF, 0xFF00FFFF,
           0xFF808080, 0x20FFFFFF, 0xFF102030, 0xA0C08040, 0x00000000, 0xFF40C0FF, 0x80FF8000, 0xFFFFFFFF};
 }
 
-void AddQuad(std::vector<SceneVertex>& out, float l, float t, float r, float b, uint32_t colour, float u0, float v0,
-             float u1, float v1) {
+void AddRendererQuad(std::vector<SceneVertex>& out, float l, float t, float r, float b,
+                     uint32_t colour, float u0, float v0, float u1, float v1) {
   const SceneVertex a{l, t, 0.1f, 0.5f, colour, 0xFF000000u, u0, v0}, bq{r, t, 0.1f, 0.5f, colour, 0xFF000000u, u1, v0},
       c{r, b, 0.1f, 0.5f, colour, 0xFF000000u, u1, v1}, d{l, b, 0.1f, 0.5f, colour, 0xFF000000u, u0, v1};
   out.insert(out.end(), {a, bq, c, a, c, d});
@@ -27,7 +27,7 @@ void AddQuad(std::vector<SceneVertex>& out, float l, float t, float r, float b, 
 // A tinted textured quad and a triangle of varying colour and alpha.
 std::vector<SceneVertex> BlendTriangles() {
   std::vector<SceneVertex> t;
-  AddQuad(t, 2, 2, 18, 18, 0xE0FFC080, 0, 0, 1, 1);
+  AddRendererQuad(t, 2, 2, 18, 18, 0xE0FFC080, 0, 0, 1, 1);
   t.push_back({4, 20, 0.1f, 0.5f, 0x20FF0000, 0xFF000000u, 0, 0});
   t.push_back({23, 6, 0.1f, 0.5f, 0xC000FF00, 0xFF000000u, 1, 0});
   t.push_back({22, 23, 0.1f, 0.5f, 0x800000FF, 0xFF000000u, 1, 1});
@@ -74,7 +74,7 @@ std::vector<RendererScene> RendererScenes() {
       s.name = std::string(filter ? "linear_" : "point_") + a.name;
       s.filter = filter;
       s.address = a.address;
-      AddQuad(s.triangles, 0.3f, 1.2f, 23.6f, 22.7f, 0xFFFFFFFF, -1, -1, 2, 2);
+      AddRendererQuad(s.triangles, 0.3f, 1.2f, 23.6f, 22.7f, 0xFFFFFFFF, -1, -1, 2, 2);
       // Texture coordinates here pass through the projection matrix in
       // single precision: one level more than on pre-transformed vertices.
       s.tolerance = filter ? 3 : 2;
@@ -88,7 +88,7 @@ std::vector<RendererScene> RendererScenes() {
     s.renderTargetMode = mode;
     s.width = s.height = 16;
     s.filter = 0;
-    AddQuad(s.triangles, 2, 2, 14, 14, 0xE0FFC080, 0, 0, 1, 1);  // 3 pixels a texel
+    AddRendererQuad(s.triangles, 2, 2, 14, 14, 0xE0FFC080, 0, 0, 1, 1);  // 3 pixels a texel
     s.triangles.push_back({1, 14, 0.1f, 0.5f, 0x20FF0000, 0xFF000000u, 0, 0});
     s.triangles.push_back({15, 4, 0.1f, 0.5f, 0xC000FF00, 0xFF000000u, 1, 0});
     s.triangles.push_back({14, 15, 0.1f, 0.5f, 0x800000FF, 0xFF000000u, 1, 1});
@@ -130,7 +130,7 @@ Scene ExpectedDeviceScene(const RendererScene& r) {
   if (r.textured) {
     s.textureWidth = 4;
     s.textureHeight = 4;
-    s.texels = Checker();
+    s.texels = RendererChecker();
   }
   s.bilinear = r.filter == 1;
   s.address = r.address == 1 ? TextureAddress::WRAP : r.address == 2 ? TextureAddress::MIRROR : TextureAddress::CLAMP;

@@ -12,7 +12,7 @@ namespace textfixtures {
 
 namespace {
 
-constexpr uint32_t kBackground = 0xFF202830;
+constexpr uint32_t kTextBackground = 0xFF202830;
 
 TColorF ColorOf(uint32_t argb) {
   TColorF color;
@@ -67,7 +67,7 @@ host::display::memory::Picture DrawTextScene(const TextScene& scene) {
   host::display::memory::Picture picture;
   picture.width = static_cast<uint32_t>(scene.width);
   picture.height = static_cast<uint32_t>(scene.height);
-  picture.pixels.assign(picture.width * picture.height, kBackground);
+  picture.pixels.assign(picture.width * picture.height, kTextBackground);
   TPixelTarget target{reinterpret_cast<uint8_t*>(picture.pixels.data()), scene.width, scene.height,
                       scene.width * 4};
 

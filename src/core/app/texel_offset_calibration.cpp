@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int32_t kSourceSize = 16;
-constexpr int32_t kCandidates = 10;
+constexpr int32_t kTexelOffsetCandidates = 10;
 constexpr float kDefaultOffset = -0.5f;
 
 float CandidateOffset(int n) { return static_cast<float>(n) * 0.1f - 0.5f; }
@@ -36,7 +36,7 @@ int FindSharpCopy(const std::shared_ptr<TTexture>& target) {
   int32_t pitch = 0;
   if (!target->Lock(&pixels, &pitch)) return -1;
   int found = -1;
-  for (int n = 0; n < kCandidates && found < 0; ++n) {
+  for (int n = 0; n < kTexelOffsetCandidates && found < 0; ++n) {
     const uint32_t topLeft = pixels[static_cast<size_t>(kSourceSize * n)];
     const uint32_t bottomRight =
         pixels[static_cast<size_t>(kSourceSize - 1) * pitch + kSourceSize * n + kSourceSize - 1];
@@ -68,7 +68,7 @@ void CalibrateTexelOffset(TRenderer& renderer, TTextureContext& context) {
     }
     renderer.Begin2d();
     renderer.SetTextureFilter(TTextureFilter::kPoint);
-    for (int n = 0; n < kCandidates; ++n) {
+    for (int n = 0; n < kTexelOffsetCandidates; ++n) {
       display.SetTexelOffset(CandidateOffset(n));
       TDrawParams params(TVec2(static_cast<float>(kSourceSize * n), 0.0f), 1.0f, 1.0f, 0);
       params.centre = TVec2(0.0f, 0.0f);

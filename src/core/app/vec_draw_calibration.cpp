@@ -12,7 +12,7 @@ namespace {
 
 constexpr int32_t kTargetWidth = 800;
 constexpr int32_t kTargetHeight = 512;
-constexpr int kCandidates = 128;
+constexpr int kVecDrawCandidates = 128;
 constexpr int kMostlyEmpty = 75;
 constexpr int kShortBatch = 64;
 const TColorF kBlack(0, 0, 0, 1);
@@ -36,7 +36,7 @@ struct Measurement {
 Measurement ReadCells(TLvMiniVecDraw& drawer, const TPixelTarget& pixels) {
   Measurement result;
   uint64_t bestScore = 0;
-  for (int k = 0; k < kCandidates; ++k) {
+  for (int k = 0; k < kVecDrawCandidates; ++k) {
     SetCandidateOffsets(drawer, k);
     const int x = 4 * k;
     const uint32_t first = TLvMiniVecDraw::ReadTargetPixel(pixels, x + 1, 1);
@@ -76,7 +76,7 @@ void CalibrateVectorDrawer(TLvMiniVecDraw& drawer, TRenderer& renderer, TTexture
     renderer.Begin2d();
     drawer.SetColor(0, TColorF(1, 1, 1, 1), 1.0f);
     drawer.BeginTarget(0.0f, 0.0f, nullptr);
-    for (int k = 0; k < kCandidates; ++k) {
+    for (int k = 0; k < kVecDrawCandidates; ++k) {
       SetCandidateOffsets(drawer, k);
       const int q = 4 + 16 * k;
       drawer.DrawTestSpan(q, q + 3, 4);

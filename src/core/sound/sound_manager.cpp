@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kFile = "soundmanager";
+constexpr const char* kSoundManagerFile = "soundmanager";
 constexpr const char* kMutexName = "TSoundManagerMutex";
 // The service thread wakes this often, and refills only after this long.
 constexpr int kServiceSleepMs = 50;
@@ -76,10 +76,10 @@ bool TSoundManager::Init() {
     mData->serviceThread = std::thread([this] { ServiceThreadProc(); });
   }
   if (mDevice == nullptr) {
-    CheckDx(host::audio::Result::DSERR_NODRIVER, kFile, __LINE__);
+    CheckDx(host::audio::Result::DSERR_NODRIVER, kSoundManagerFile, __LINE__);
     return false;
   }
-  if (!CheckDx(mDevice->Open(), kFile, __LINE__)) {
+  if (!CheckDx(mDevice->Open(), kSoundManagerFile, __LINE__)) {
     return false;
   }
   // The primary format is a request; the device mixes at its own if refused.

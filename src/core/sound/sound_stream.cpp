@@ -12,7 +12,7 @@ using host::audio::PlayMode;
 
 namespace {
 
-constexpr const char* kFile = "soundstream";
+constexpr const char* kSoundStreamFile = "soundstream";
 
 enum Half : uint32_t { kNoHalf = 0, kFirstHalf = 1, kSecondHalf = 2 };
 
@@ -39,7 +39,7 @@ TSoundStream::~TSoundStream() {
     instance->ForgetStream(this);
   }
   if (mBuffer) {
-    CheckDx(mBuffer->Stop(), kFile, __LINE__);
+    CheckDx(mBuffer->Stop(), kSoundStreamFile, __LINE__);
     mBuffer.reset();
   }
 }
@@ -67,7 +67,8 @@ bool TSoundStream::Create(uint32_t rate, uint32_t channels, uint32_t bits, float
   mBufferSeconds = format.bytesPerSecond == 0 ? 0.0f
                                               : static_cast<float>(mBufferSize) / static_cast<float>(format.bytesPerSecond);
   std::unique_ptr<host::audio::SoundBuffer> buffer;
-  if (!CheckDx(mManager->GetDevice()->CreateBuffer(format, mBufferSize, &buffer), kFile, __LINE__)) {
+  if (!CheckDx(mManager->GetDevice()->CreateBuffer(format, mBufferSize, &buffer), kSoundStreamFile,
+               __LINE__)) {
     return false;
   }
   mBuffer = std::move(buffer);
@@ -85,7 +86,8 @@ void TSoundStream::Play(bool oneShot) {
   if (mBuffer) {
     SetVolume(mManager->GetGroupVolume(mGroup));
     if (mManager->IsSoundEnabled()) {
-      CheckDx(mBuffer->Play(mOneShot ? PlayMode::Once : PlayMode::Looping), kFile, __LINE__);
+      CheckDx(mBuffer->Play(mOneShot ? PlayMode::Once : PlayMode::Looping), kSoundStreamFile,
+              __LINE__);
     } else {
       mPaused = true;
       mPausedBySoundOff = true;
@@ -106,7 +108,7 @@ bool TSoundStream::Update(bool force) {
   }
   uint32_t play = 0xFFFFFFFFu;
   uint32_t write = 0xFFFFFFFFu;
-  CheckDx(mBuffer->GetCurrentPosition(&play, &write), kFile, __LINE__);
+  CheckDx(mBuffer->GetCurrentPosition(&play, &write), kSoundStreamFile, __LINE__);
   uint32_t chosen;
   if (force) {
     chosen = kFirstHalf;
@@ -126,13 +128,14 @@ bool TSoundStream::Update(bool force) {
   if (mExhausted) {
     mRemaining -= static_cast<int32_t>(half);
     if (mRemaining <= 0) {
-      CheckDx(mBuffer->Stop(), kFile, __LINE__);
+      CheckDx(mBuffer->Stop(), kSoundStreamFile, __LINE__);
       mSpooler.reset();
       return false;
     }
   }
   LockedRegion region;
-  if (!CheckDx(mBuffer->Lock(chosen == kFirstHalf ? 0 : half, half, &region), kFile, __LINE__)) {
+  if (!CheckDx(mBuffer->Lock(chosen == kFirstHalf ? 0 : half, half, &region), kSoundStreamFile,
+               __LINE__)) {
     return false;
   }
   uint32_t written = 0;
@@ -142,7 +145,7 @@ bool TSoundStream::Update(bool force) {
     std::fill_n(region.first, region.firstBytes, uint8_t{0});
     mExhausted = true;
   }
-  CheckDx(mBuffer->Unlock(region), kFile, __LINE__);
+  CheckDx(mBuffer->Unlock(region), kSoundStreamFile, __LINE__);
   return true;
 }
 
@@ -162,11 +165,11 @@ void TSoundStream::SetVolume(float level) {
     return;
   }
   uint32_t status = 0;
-  CheckDx(mBuffer->GetStatus(&status), kFile, __LINE__);
+  CheckDx(mBuffer->GetStatus(&status), kSoundStreamFile, __LINE__);
   if ((status & host::audio::kStatusBufferLost) != 0) {
-    CheckDx(mBuffer->Restore(), kFile, __LINE__);
+    CheckDx(mBuffer->Restore(), kSoundStreamFile, __LINE__);
   }
-  CheckDx(mBuffer->SetVolume(attenuation), kFile, __LINE__);
+  CheckDx(mBuffer->SetVolume(attenuation), kSoundStreamFile, __LINE__);
 }
 
 std::optional<int32_t> TSoundStream::GetAttenuation() const {
@@ -193,7 +196,7 @@ void TSoundStream::SetPaused(bool pause) {
     mClock.Resume();
   } else {
     mPaused = true;
-    CheckDx(mBuffer->Stop(), kFile, __LINE__);
+    CheckDx(mBuffer->Stop(), kSoundStreamFile, __LINE__);
     mPausedBySoundOff = false;
     mClock.Pause();
   }
@@ -218,7 +221,7 @@ void TSoundStream::Stop() {
   }
   mStopped = true;
   if (mBuffer) {
-    CheckDx(mBuffer->Stop(), kFile, __LINE__);
+    CheckDx(mBuffer->Stop(), kSoundStreamFile, __LINE__);
   }
   // Released at the end of this call, still under the lock.
   std::shared_ptr<TSoundStream> self = weak_from_this().lock();

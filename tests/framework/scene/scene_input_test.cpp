@@ -14,9 +14,9 @@ using Log = std::vector<std::string>;
 
 // A rectangle that answers hit tests inside itself (children first) and logs
 // "name:code/flags" for every event it receives.
-class Box : public V2DNode {
+class InputBox : public V2DNode {
  public:
-  Box(std::string name, TRect rect, Log& log) : mRect(rect), mLog(log) { SetName(name); }
+  InputBox(std::string name, TRect rect, Log& log) : mRect(rect), mLog(log) { SetName(name); }
 
   NodePtr HitTest(VScenePoint p, const VDrawSpec& parentState, VDrawSpec* hitState) override {
     // Like a sprite: children are asked under this node's combined state, and
@@ -57,8 +57,9 @@ class SceneInputTest : public ::testing::Test {
     inner = Add(container, "inner", {50, 50, 60, 60});
     other = Add(layers.top, "other", {200, 0, 300, 100});
   }
-  std::shared_ptr<Box> Add(const std::shared_ptr<VSceneNode>& parent, const std::string& name, TRect r) {
-    auto box = std::make_shared<Box>(name, r, log);
+  std::shared_ptr<InputBox> Add(const std::shared_ptr<VSceneNode>& parent, const std::string& name,
+                                TRect r) {
+    auto box = std::make_shared<InputBox>(name, r, log);
     parent->AddChild(box);
     return box;
   }
@@ -70,7 +71,7 @@ class SceneInputTest : public ::testing::Test {
   Log log;
   Layers layers;
   VSceneInput input{layers};
-  std::shared_ptr<Box> container, inner, other;
+  std::shared_ptr<InputBox> container, inner, other;
 };
 
 TEST_F(SceneInputTest, PressWithoutMovePicksThenPresses) {

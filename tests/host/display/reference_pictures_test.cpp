@@ -16,7 +16,8 @@ namespace {
 TEST(ReferencePictures, DeviceMatchesTheReferenceRasteriser) {
   for (const auto& scene : displayfixtures::FixtureScenes()) {
     SCOPED_TRACE(scene.name);
-    const std::string path = std::string(ENGINE_TEST_DATA_DIR) + "/" + displayfixtures::FixtureName(scene);
+    const std::string path = std::string(ENGINE_SOURCE_DIR "/tests/host/display/data") + "/" +
+                             displayfixtures::FixtureName(scene);
     test_support::ExpectMatchesReference(displayfixtures::DrawOnDevice(scene), path, scene.tolerance);
   }
 }

@@ -16,7 +16,7 @@ namespace blit = host::display::blit_flags;
 
 namespace {
 
-constexpr const char* kSource = "ddutil";
+constexpr const char* kDdutilSource = "ddutil";
 // Below this much video memory a full-screen display runs at 16 bits.
 constexpr uint64_t kLowVideoMemory = 0x1000000;
 constexpr uint32_t kLowMemoryDepth = 16;
@@ -61,7 +61,7 @@ CDisplay::CDisplay(host::display::DisplaySystem& system, host::window::WindowSys
 CDisplay::~CDisplay() { DestroyObjects(); }
 
 Result CDisplay::Report(Result result, int line) const {
-  mErrors.Check(result, kSource, line);
+  mErrors.Check(result, kDdutilSource, line);
   return result;
 }
 

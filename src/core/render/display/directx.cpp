@@ -16,7 +16,7 @@ namespace bit_depth = host::display::bit_depth;
 
 namespace {
 
-constexpr const char* kSource = "directx";
+constexpr const char* kDirectXSource = "directx";
 
 // The window frame around a client area: one edge and one sizing frame per
 // axis, and the caption.
@@ -27,7 +27,7 @@ constexpr int32_t kCaption = 19;
 // The smallest texture side the game needs.
 constexpr uint32_t kMinTextureSide = 1024;
 constexpr int32_t kFewestDesktopColours = 16;
-constexpr uint32_t kLowMemoryDepth = 16;
+constexpr uint32_t kLowMemoryBitDepth = 16;
 constexpr uint32_t kMinZBufferBits = 16;
 constexpr const char* kExpandingAdapter = "SiS Mirage 3 Graphics";
 
@@ -78,7 +78,9 @@ void TDXContext::SetActiveViewportScale(float scale) {
   mMouse.SetViewportScale(scale);
 }
 
-bool TDXContext::Report(Result result, int line) const { return mErrors.Check(result, kSource, line); }
+bool TDXContext::Report(Result result, int line) const {
+  return mErrors.Check(result, kDirectXSource, line);
+}
 
 void TDXContext::SetDesktopMode(int32_t colours, int32_t width, int32_t height) {
   mDesktopColours = colours;
@@ -319,9 +321,9 @@ bool TDXContext::CreateLocked(host::window::WindowHandle window, bool fullScreen
   }
   // Every supported system counts as a current Windows here.
   if (mSettings.IsEnabled(kSettingLargeVramUsage) && mExpandIndexedVertices && !mPlacement.hosted &&
-      !mPlacement.hostWindow && bitsPerPixel > kLowMemoryDepth) {
+      !mPlacement.hostWindow && bitsPerPixel > kLowMemoryBitDepth) {
     mRequestedLowMemoryVideo = true;
-    return CreateLocked(window, fullScreen, width, height, kLowMemoryDepth, flags);
+    return CreateLocked(window, fullScreen, width, height, kLowMemoryBitDepth, flags);
   }
   mMouse.CreateSurfaces();
   return true;

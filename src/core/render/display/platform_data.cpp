@@ -17,7 +17,7 @@ using host::window::WindowHandle;
 
 namespace {
 
-constexpr const char* kSource = "dxdisplayhandler";
+constexpr const char* kDisplayHandlerSource = "dxdisplayhandler";
 
 constexpr uint32_t kReentrySleepMs = 50;
 constexpr uint32_t kHiddenSleepMs = 100;
@@ -27,7 +27,7 @@ constexpr uint32_t kBrokenThrottleMs = 250;
 constexpr uint32_t kRestorePasses = 5;
 constexpr uint32_t kRestorePassSleepMs = 100;
 constexpr uint32_t kFramesBeforeRepairInPlace = 3;
-constexpr uint32_t kLowMemoryDepth = 16;
+constexpr uint32_t kLowMemoryDisplayDepth = 16;
 constexpr uint32_t kNormalDepth = 32;
 constexpr uint32_t kMinSquareFreeAspect = 64;
 constexpr int kExitFailure = -1;
@@ -104,7 +104,9 @@ TPlatformData::~TPlatformData() {
   mContext.reset();
 }
 
-bool TPlatformData::Report(Result result, int line) const { return mErrors.Check(result, kSource, line); }
+bool TPlatformData::Report(Result result, int line) const {
+  return mErrors.Check(result, kDisplayHandlerSource, line);
+}
 
 void TPlatformData::GetDisplayMode(uint32_t& width, uint32_t& height, bool& fullScreen) const {
   width = mWidth;
@@ -264,7 +266,7 @@ void TPlatformData::SetDisplayLocked(Request request) {
     mShowReconfigureBox = false;
   }
 
-  const uint32_t depth = mLowMemoryVideo ? kLowMemoryDepth : kNormalDepth;
+  const uint32_t depth = mLowMemoryVideo ? kLowMemoryDisplayDepth : kNormalDepth;
   uint32_t flags = TDXContext::kCreateAlways | (request.childWindow ? TDXContext::kCreateChildWindow : 0) |
                    (mHintAntialias ? TDXContext::kCreateAntialias : 0);
   bool created = mContext->Create(mGameWindow, request.fullScreen, request.width, request.height, depth, flags);

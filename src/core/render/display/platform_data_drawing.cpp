@@ -16,7 +16,7 @@ using host::display::raster::RenderState;
 
 namespace {
 
-constexpr const char* kSource = "dxdrawing";
+constexpr const char* kDrawingSource = "dxdrawing";
 // The largest index list a draw can take.
 constexpr uint32_t kMaxIndices = 65535;
 
@@ -97,7 +97,7 @@ void TPlatformData::SelectTextureSurface(std::shared_ptr<host::display::Surface>
   if (!IsDeviceReady()) {
     return;
   }
-  mErrors.Check(mContext->GetDevice()->SetTexture(0, std::move(surface)), kSource, __LINE__);
+  mErrors.Check(mContext->GetDevice()->SetTexture(0, std::move(surface)), kDrawingSource, __LINE__);
   ApplyBlendStates(mBlendMode);
 }
 
@@ -130,7 +130,7 @@ void TPlatformData::DrawVertices(PrimitiveType type, const TVertexSet& set) {
     Log("DrawVertices out of video memory");
     ReportOutOfVideoMemory();
   } else if (result != Result::DD_OK) {
-    mErrors.Check(result, kSource, __LINE__);
+    mErrors.Check(result, kDrawingSource, __LINE__);
     MarkDirectXBroken();
   }
 }
@@ -150,19 +150,21 @@ void TPlatformData::DrawIndexedVertices(PrimitiveType type, const TVertexSet& se
     mExpandedVertices.resize(indices.size() * TVertexSet::kVertexBytes);
     for (size_t i = 0; i < indices.size(); ++i) {
       if (indices[i] >= set.Count() || !vertices) {
-        mErrors.Check(Result::E_INVALIDARG, kSource, __LINE__);
+        mErrors.Check(Result::E_INVALIDARG, kDrawingSource, __LINE__);
         return;
       }
       std::copy_n(vertices + static_cast<size_t>(indices[i]) * TVertexSet::kVertexBytes, TVertexSet::kVertexBytes,
                   mExpandedVertices.data() + i * TVertexSet::kVertexBytes);
     }
-    mErrors.Check(device->DrawPrimitive(type, vertexFormat, {mExpandedVertices.data(), mExpandedVertices.size()},
+    mErrors.Check(device->DrawPrimitive(type, vertexFormat,
+                                        {mExpandedVertices.data(), mExpandedVertices.size()},
                                         static_cast<uint32_t>(indices.size()), 0),
-                  kSource, __LINE__);
+                  kDrawingSource, __LINE__);
     return;
   }
-  mErrors.Check(device->DrawIndexedPrimitive(type, vertexFormat, {set.Vertices(), setBytes}, set.Count(), indices, 0),
-                kSource, __LINE__);
+  mErrors.Check(device->DrawIndexedPrimitive(type, vertexFormat, {set.Vertices(), setBytes},
+                                             set.Count(), indices, 0),
+                kDrawingSource, __LINE__);
 }
 
 void TPlatformData::DrawRect(int32_t left, int32_t top, int32_t right, int32_t bottom, const TColorF& colour,
@@ -258,6 +260,7 @@ void TPlatformData::FillSurface(int32_t left, int32_t top, int32_t right, int32_
   if (rect.IsEmpty()) {
     return;
   }
-  mErrors.Check(destination->Blt(&rect, nullptr, nullptr, host::display::blit_flags::kColorFill, value), kSource,
-                __LINE__);
+  mErrors.Check(
+      destination->Blt(&rect, nullptr, nullptr, host::display::blit_flags::kColorFill, value),
+      kDrawingSource, __LINE__);
 }

@@ -15,7 +15,7 @@ namespace texture_arg = host::display::raster::texture_arg;
 
 namespace {
 
-constexpr const char* kSource = "dxrenderstates";
+constexpr const char* kRenderStatesSource = "dxrenderstates";
 
 uint32_t Value(Blend blend) { return static_cast<uint32_t>(blend); }
 uint32_t Value(host::display::raster::TextureOp op) { return static_cast<uint32_t>(op); }
@@ -65,13 +65,13 @@ TMatrix4 TPlatformData::IdentityMatrix() {
 
 void TPlatformData::SetRenderState(RenderState state, uint32_t value, int line) {
   if (auto* device = mContext->GetDevice()) {
-    mErrors.Check(device->SetRenderState(state, value), kSource, line);
+    mErrors.Check(device->SetRenderState(state, value), kRenderStatesSource, line);
   }
 }
 
 void TPlatformData::SetStageState(TextureStageState state, uint32_t value, int line) {
   if (auto* device = mContext->GetDevice()) {
-    mErrors.Check(device->SetTextureStageState(0, state, value), kSource, line);
+    mErrors.Check(device->SetTextureStageState(0, state, value), kRenderStatesSource, line);
   }
 }
 
@@ -208,7 +208,7 @@ void TPlatformData::SetAmbientLight(const TColorF& colour) {
 
 void TPlatformData::SetMaterial(const host::display::raster::Material& material) {
   if (auto* device = mContext->GetDevice()) {
-    mErrors.Check(device->SetMaterial(material), kSource, __LINE__);
+    mErrors.Check(device->SetMaterial(material), kRenderStatesSource, __LINE__);
   }
 }
 
@@ -219,10 +219,10 @@ void TPlatformData::SetLight(uint32_t index, const TLightDesc* light) {
     return;
   }
   if (!light) {
-    mErrors.Check(device->LightEnable(index, false), kSource, __LINE__);
+    mErrors.Check(device->LightEnable(index, false), kRenderStatesSource, __LINE__);
     return;
   }
-  if (!mErrors.Check(device->LightEnable(index, true), kSource, __LINE__)) {
+  if (!mErrors.Check(device->LightEnable(index, true), kRenderStatesSource, __LINE__)) {
     return;
   }
   host::display::raster::Light record;
@@ -251,8 +251,8 @@ void TPlatformData::SetLight(uint32_t index, const TLightDesc* light) {
   record.theta = light->theta;
   record.phi = light->phi;
   record.falloff = 1.0f;
-  if (!mErrors.Check(device->SetLight(index, record), kSource, __LINE__)) {
-    mErrors.Check(device->LightEnable(index, false), kSource, __LINE__);
+  if (!mErrors.Check(device->SetLight(index, record), kRenderStatesSource, __LINE__)) {
+    mErrors.Check(device->LightEnable(index, false), kRenderStatesSource, __LINE__);
   }
 }
 
@@ -264,32 +264,34 @@ void TPlatformData::SetWorldTransform(const TMatrix4& matrix) {
 
 void TPlatformData::SetViewTransform(const TMatrix4& matrix) {
   if (auto* device = mContext->GetDevice()) {
-    mErrors.Check(device->SetTransform(TransformType::VIEW, matrix), kSource, __LINE__);
+    mErrors.Check(device->SetTransform(TransformType::VIEW, matrix), kRenderStatesSource, __LINE__);
   }
 }
 
 void TPlatformData::SetProjectionTransform(const TMatrix4& matrix) {
   if (auto* device = mContext->GetDevice()) {
-    mErrors.Check(device->SetTransform(TransformType::PROJECTION, matrix), kSource, __LINE__);
+    mErrors.Check(device->SetTransform(TransformType::PROJECTION, matrix), kRenderStatesSource,
+                  __LINE__);
     mProjection = matrix;
   }
 }
 
 void TPlatformData::GetWorldTransform(TMatrix4& out) {
   if (auto* device = mContext->GetDevice()) {
-    mErrors.Check(device->GetTransform(TransformType::WORLD, out), kSource, __LINE__);
+    mErrors.Check(device->GetTransform(TransformType::WORLD, out), kRenderStatesSource, __LINE__);
   }
 }
 
 void TPlatformData::GetViewTransform(TMatrix4& out) {
   if (auto* device = mContext->GetDevice()) {
-    mErrors.Check(device->GetTransform(TransformType::VIEW, out), kSource, __LINE__);
+    mErrors.Check(device->GetTransform(TransformType::VIEW, out), kRenderStatesSource, __LINE__);
   }
 }
 
 void TPlatformData::GetProjectionTransform(TMatrix4& out) {
   if (auto* device = mContext->GetDevice()) {
-    mErrors.Check(device->GetTransform(TransformType::PROJECTION, out), kSource, __LINE__);
+    mErrors.Check(device->GetTransform(TransformType::PROJECTION, out), kRenderStatesSource,
+                  __LINE__);
   }
 }
 
@@ -320,7 +322,8 @@ void TPlatformData::SetProjection(float nearPlane, float farPlane, float fieldOf
                      static_cast<float>((visible.bottom - mScreenRect.bottom) + (visible.top - mScreenRect.top)) /
                          screenHeight);
   mProjection = TMatrix4::Perspective(nearPlane, farPlane, fieldOfView, aspect, centre);
-  mErrors.Check(device->SetTransform(TransformType::PROJECTION, mProjection), kSource, __LINE__);
+  mErrors.Check(device->SetTransform(TransformType::PROJECTION, mProjection), kRenderStatesSource,
+                __LINE__);
 }
 
 void TPlatformData::SetRenderHint(const TString& name, const TString& value) {

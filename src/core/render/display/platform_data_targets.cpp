@@ -11,7 +11,7 @@ using host::display::Result;
 
 namespace {
 
-constexpr const char* kSource = "dxrendertarget";
+constexpr const char* kRenderTargetSource = "dxrendertarget";
 constexpr uint32_t kFlipPollMs = 1;
 constexpr uint32_t kFullColourDepth = 32;
 constexpr uint32_t kLowColourDepth = 16;
@@ -60,7 +60,7 @@ bool TPlatformData::BeginRenderTarget(const TRenderTargetImage& target, TRenderT
         area.IsEmpty() ? Result::DD_OK
                        : mContext->GetBackBuffer()->Blt(&area, target.surface.get(), &area,
                                                         host::display::blit_flags::kWait);
-    mErrors.Check(result, kSource, __LINE__);
+    mErrors.Check(result, kRenderTargetSource, __LINE__);
     if (host::display::Failed(result)) {
       Log("BeginRenderTarget failed because of the above DX error.");
       undo();
@@ -151,12 +151,12 @@ bool TPlatformData::SetRenderTarget(const std::shared_ptr<host::display::Surface
   Result result = ApplyViewport(mScreenRect, mDisplayRect);
   if (host::display::Failed(result)) {
     mDisplayRect = kept;
-    mErrors.Check(result, kSource, __LINE__);
+    mErrors.Check(result, kRenderTargetSource, __LINE__);
     Log("Bad viewport in switching render target!");
     mScreenRect = mDisplayRect;
     result = ApplyViewport(mScreenRect, mDisplayRect);
     if (host::display::Failed(result)) {
-      mErrors.Check(result, kSource, __LINE__);
+      mErrors.Check(result, kRenderTargetSource, __LINE__);
       if (result == Result::DDERR_CURRENTLYNOTAVAIL) {
         const uint32_t bits = to->GetPixelFormat().bitCount;
         static bool sLoggedOtherDepth = false;

@@ -11,7 +11,7 @@ using host::display::Result;
 
 namespace {
 
-constexpr const char* kSource = "dxviewports";
+constexpr const char* kViewportsSource = "dxviewports";
 
 }  // namespace
 
@@ -65,7 +65,7 @@ bool TPlatformData::SetViewportRect() {
   TRect visible;
   visible.Intersect(mScreenRect, mViewport);
   const Result result = ApplyViewport(visible, mDisplayRect);
-  mErrors.Check(result, kSource, __LINE__);
+  mErrors.Check(result, kViewportsSource, __LINE__);
   return !host::display::Failed(result);
 }
 

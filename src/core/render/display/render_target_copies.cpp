@@ -15,7 +15,7 @@ using host::display::Surface;
 
 namespace {
 
-constexpr const char* kSource = "dxtargetcopy";
+constexpr const char* kTargetCopySource = "dxtargetcopy";
 
 // A locked surface that unlocks when the copy is done.
 class SurfaceLock {
@@ -109,8 +109,8 @@ void CopyRenderTargetArea(Surface& backBuffer, const TRenderTargetImage& target,
   if (!target.surface) {
     return;
   }
-  if (errors.Check(target.surface->Blt(&rect, &backBuffer, &rect, host::display::blit_flags::kWait), kSource,
-                   __LINE__)) {
+  if (errors.Check(target.surface->Blt(&rect, &backBuffer, &rect, host::display::blit_flags::kWait),
+                   kTargetCopySource, __LINE__)) {
     return;
   }
   CopyRenderTargetByHand(backBuffer, target, rect, errors);
@@ -123,7 +123,7 @@ void CopyRenderTargetByHand(Surface& backBuffer, const TRenderTargetImage& targe
   }
   SurfaceLock back(backBuffer);
   if (!back.Locked()) {
-    errors.Check(back.LockResult(), kSource, __LINE__);
+    errors.Check(back.LockResult(), kTargetCopySource, __LINE__);
     return;
   }
   const uint32_t width =

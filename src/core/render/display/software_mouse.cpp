@@ -12,7 +12,7 @@ using host::display::Surface;
 
 namespace {
 
-constexpr const char* kSource = "dxmouse";
+constexpr const char* kMouseSource = "dxmouse";
 // Unforced moves without a given position happen at most this often.
 constexpr uint32_t kMoveIntervalMs = 16;
 constexpr uint32_t kBlitWait = host::display::blit_flags::kWait;
@@ -50,7 +50,9 @@ TSoftwareMouse::TSoftwareMouse(CDisplay& display, const DxErrorReport& errors, s
 
 TSoftwareMouse::~TSoftwareMouse() = default;
 
-bool TSoftwareMouse::Report(Result result, int line) const { return mErrors.Check(result, kSource, line); }
+bool TSoftwareMouse::Report(Result result, int line) const {
+  return mErrors.Check(result, kMouseSource, line);
+}
 
 int32_t TSoftwareMouse::ToWindow(int32_t v) const {
   return static_cast<int32_t>(std::floor(static_cast<float>(v) * mViewportScale + 0.5f));

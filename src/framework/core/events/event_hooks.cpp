@@ -146,7 +146,7 @@ int DoEventHook(lua_State* L) {
 }
 
 // The table argument at index 2 as a handle (invalid when not a table).
-std::shared_ptr<VLuaTable> TableArgument(lua_State* L) {
+std::shared_ptr<VLuaTable> HookTableArgument(lua_State* L) {
   lua_pushvalue(L, 2);
   if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
@@ -157,7 +157,7 @@ std::shared_ptr<VLuaTable> TableArgument(lua_State* L) {
 
 int RegisterGroupTable(lua_State* L) {
   const TString group = LuaToText(L, 1);
-  const std::shared_ptr<VLuaTable> table = TableArgument(L);
+  const std::shared_ptr<VLuaTable> table = HookTableArgument(L);
   HookRegistry& registry = Registry();
   int32_t id = table->GetInt("__cid", 0);
   if (id == 0 && table->IsValid()) {
@@ -174,7 +174,7 @@ int UnregisterGroupTable(lua_State* L) {
   HookRegistry& registry = Registry();
   const auto group = registry.groups.find(StringHash(LuaToText(L, 1)));
   if (group == registry.groups.end()) return 0;
-  group->second.erase(TableArgument(L)->GetInt("__cid", 0));
+  group->second.erase(HookTableArgument(L)->GetInt("__cid", 0));
   return 0;
 }
 

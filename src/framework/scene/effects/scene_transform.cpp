@@ -8,7 +8,7 @@
 
 namespace {
 
-const TString kStartUpdate("start");
+const TString kTransformStartUpdate("start");
 const TString kFrameUpdate("update");
 constexpr uint32_t kFrameIntervalMs = 16;
 
@@ -78,7 +78,7 @@ void VSceneTransform::ReadDescription(const VLuaTable& table) {
   // A negative delay is taken as none rather than as a wait of weeks.
   const int delay = table.GetInt("delay", 0);
   if (delay > 0) {
-    StartUpdate(kStartUpdate, static_cast<uint32_t>(delay), false);
+    StartUpdate(kTransformStartUpdate, static_cast<uint32_t>(delay), false);
   } else {
     StartFrameUpdates();
   }
@@ -87,7 +87,7 @@ void VSceneTransform::ReadDescription(const VLuaTable& table) {
 bool VSceneTransform::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) {
   (void)now;
   (void)sinceStart;
-  if (name == kStartUpdate) {
+  if (name == kTransformStartUpdate) {
     StartFrameUpdates();
     return false;
   }

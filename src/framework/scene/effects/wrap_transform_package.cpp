@@ -5,7 +5,7 @@
 
 namespace {
 
-void SetNumberField(lua_State* L, const char* name, int32_t value) {
+void SetIntegerField(lua_State* L, const char* name, int32_t value) {
   lua_pushstring(L, name);
   lua_pushnumber(L, value);
   lua_rawset(L, -3);
@@ -15,12 +15,12 @@ void SetNumberField(lua_State* L, const char* name, int32_t value) {
 
 int VSceneTransform::RegisterConstants(lua_State* L) {
   lua_newtable(L);
-#define TRANSFORM_TYPE_FIELD(name, value) SetNumberField(L, #name, value);
+#define TRANSFORM_TYPE_FIELD(name, value) SetIntegerField(L, #name, value);
   TRANSFORM_TYPE_LIST(TRANSFORM_TYPE_FIELD)
 #undef TRANSFORM_TYPE_FIELD
   lua_setglobal(L, "TRANSFORM_TYPE");
   lua_newtable(L);
-#define INTERP_TYPE_FIELD(name, value) SetNumberField(L, #name, value);
+#define INTERP_TYPE_FIELD(name, value) SetIntegerField(L, #name, value);
   INTERP_TYPE_LIST(INTERP_TYPE_FIELD)
 #undef INTERP_TYPE_FIELD
   lua_setglobal(L, "INTERP_TYPE");

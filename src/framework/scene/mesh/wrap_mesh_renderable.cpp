@@ -10,7 +10,7 @@
 
 namespace {
 
-TVec2 VectorArg(lua_State* L, int index) {
+TVec2 Vector2Arg(lua_State* L, int index) {
   const TVec3 v = scene3d_lua::VectorArg(L, index);
   return {v.x, v.y};
 }
@@ -61,7 +61,7 @@ void IMeshRenderable::RegisterMeshMethods(VLuaMethodTable& methods) {
     return 0;
   });
   methods.AddRaw("SetOrigin", [this](lua_State* L) {
-    SetOrigin(IntArg(L, 1), IntArg(L, 2), VectorArg(L, 3));
+    SetOrigin(IntArg(L, 1), IntArg(L, 2), Vector2Arg(L, 3));
     return 0;
   });
   methods.AddRaw("SetRect", [this](lua_State* L) {
@@ -71,11 +71,11 @@ void IMeshRenderable::RegisterMeshMethods(VLuaMethodTable& methods) {
     return 0;
   });
   methods.AddRaw("SetVertexPos", [this](lua_State* L) {
-    SetVertexPos(IntArg(L, 1), IntArg(L, 2), VectorArg(L, 3));
+    SetVertexPos(IntArg(L, 1), IntArg(L, 2), Vector2Arg(L, 3));
     return 0;
   });
   methods.AddRaw("SetVertexUV", [this](lua_State* L) {
-    SetVertexUV(IntArg(L, 1), IntArg(L, 2), VectorArg(L, 3));
+    SetVertexUV(IntArg(L, 1), IntArg(L, 2), Vector2Arg(L, 3));
     return 0;
   });
   methods.AddRaw("GetVertex", [this](lua_State* L) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kDefaultName = "default";
+constexpr const char* kDefaultStateName = "default";
 
 // Calls `visit` with a fresh handle (no parent table) on every table stored
 // under a number key of the block, in Lua's traversal order.
@@ -31,7 +31,7 @@ bool IsLive(const std::shared_ptr<VLuaTable>& table) { return table && table->Is
 
 void ILuaStateSwitcher::ReadStateBlocks(const std::shared_ptr<VLuaTable>& block) {
   if (!block || !block->IsTable()) return;
-  const TString name = block->GetString("name", kDefaultName);
+  const TString name = block->GetString("name", kDefaultStateName);
   VStateBlock& entry = mBlocks.FindOrAdd(name);
   ForEachNumberedTable(*block, [&](const std::shared_ptr<VLuaTable>& state) {
     const TString stateName = state->GetString("state", TString());
@@ -49,8 +49,8 @@ void ILuaStateSwitcher::SelectBlock(const TString& block) {
   if (block == mCurrentBlock) return;
   if (mBlocks.Contains(block)) {
     mCurrentBlock = block;
-  } else if (mBlocks.Contains(kDefaultName)) {
-    mCurrentBlock = kDefaultName;
+  } else if (mBlocks.Contains(kDefaultStateName)) {
+    mCurrentBlock = kDefaultStateName;
   } else {
     mCurrentBlock = TString();
   }
@@ -69,9 +69,9 @@ void ILuaStateSwitcher::SetCurrentState(const TString& state) {
   if (IsLive(table)) {
     mCurrentState = state;
   } else {
-    table = block.states.Lookup(kDefaultName);
+    table = block.states.Lookup(kDefaultStateName);
     if (!IsLive(table)) return;
-    mCurrentState = kDefaultName;
+    mCurrentState = kDefaultStateName;
   }
   if (mApplyDepth >= kMaxNestedSwitches) {
     Log("State switches nest too deeply; state '%s' of block '%s' not applied", mCurrentState.CStr(),

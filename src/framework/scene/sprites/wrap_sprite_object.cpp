@@ -12,7 +12,7 @@ namespace {
 
 // A depth argument: a number truncated towards zero, -1 (all levels) when
 // absent or not a number.
-int32_t DepthArgument(lua_State* L, int index) {
+int32_t ObjectDepthArgument(lua_State* L, int index) {
   if (!lua_isnumber(L, index)) return -1;
   const double depth = std::trunc(lua_tonumber(L, index));
   if (std::isnan(depth)) return -1;
@@ -33,7 +33,7 @@ void VSpriteObject::RegisterLuaMethods(VLuaMethodTable& methods) {
   });
   methods.AddRaw("SwitchState", [this](lua_State* L) {
     if (!lua_isstring(L, 1)) luaL_error(L, "Bad arguments to 'SwitchState'. Expected 'string' [,'string' [,'number' ] ]");
-    ApplyState(lua_binding::ReadText(L, 1), lua_binding::ReadText(L, 2), DepthArgument(L, 3));
+    ApplyState(lua_binding::ReadText(L, 1), lua_binding::ReadText(L, 2), ObjectDepthArgument(L, 3));
     return 0;
   });
   methods.AddRaw("AddChildFromBlock", [this](lua_State* L) {

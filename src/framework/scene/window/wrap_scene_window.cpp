@@ -9,8 +9,8 @@
 
 namespace {
 
-float Number(lua_State* L, int index) { return static_cast<float>(lua_tonumber(L, index)); }
-bool Flag(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
+float NumberArg(lua_State* L, int index) { return static_cast<float>(lua_tonumber(L, index)); }
+bool FlagArg(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
 
 // A colour table argument; anything else is opaque black.
 TColorF ColourArgument(lua_State* L, int index) {
@@ -64,7 +64,8 @@ void VSceneWindow::RegisterLuaMethods(VLuaMethodTable& methods) {
       luaL_error(L, "Invalid parameters to 'SetScale'. Expected 'number','number' [,'number'].");
       return 0;
     }
-    SetScale(Number(L, 1), Number(L, 2), lua_type(L, 3) == LUA_TNUMBER ? Number(L, 3) : 1.0f);
+    SetScale(NumberArg(L, 1), NumberArg(L, 2),
+             lua_type(L, 3) == LUA_TNUMBER ? NumberArg(L, 3) : 1.0f);
     return 0;
   });
   methods.AddRaw("SetBgColor", [this](lua_State* L) {
@@ -72,7 +73,7 @@ void VSceneWindow::RegisterLuaMethods(VLuaMethodTable& methods) {
     return 0;
   });
   methods.AddRaw("SetProjection", [this](lua_State* L) {
-    SetProjection(Number(L, 1), Number(L, 2), Number(L, 3));
+    SetProjection(NumberArg(L, 1), NumberArg(L, 2), NumberArg(L, 3));
     return 0;
   });
   methods.AddRaw("SetAmbientLight", [this](lua_State* L) {
@@ -80,11 +81,11 @@ void VSceneWindow::RegisterLuaMethods(VLuaMethodTable& methods) {
     return 0;
   });
   methods.AddRaw("SetHitTest", [this](lua_State* L) {
-    SetHitTest(Flag(L, 1), Flag(L, 2));
+    SetHitTest(FlagArg(L, 1), FlagArg(L, 2));
     return 0;
   });
   methods.AddRaw("RenderToTexture", [this](lua_State* L) {
-    RenderToTexture(Flag(L, 1));
+    RenderToTexture(FlagArg(L, 1));
     return 0;
   });
 }

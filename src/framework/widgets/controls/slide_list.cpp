@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t kLastMouseEvent = 49;
+constexpr int32_t kSlideListLastMouseEvent = 49;
 constexpr int32_t kDefaultRepeatStart = 500;
 constexpr int32_t kDefaultRepeatInterval = 100;
 
@@ -251,7 +251,8 @@ bool VSlideList::VSlideListener::HandleEvent(const VSceneEvent& event, VDrawSpec
   const NodePtr back = mBack.lock();
   const NodePtr forward = mForward.lock();
   if (node && (node == back || node == forward)) {
-    if (event.type >= 1 && event.type <= kLastMouseEvent) HandleArrow(event, *list, node == back);
+    if (event.type >= 1 && event.type <= kSlideListLastMouseEvent)
+      HandleArrow(event, *list, node == back);
     return true;
   }
   if (event.Is(SceneEventType::kPreRender) || event.Is(SceneEventType::kPostRender)) {

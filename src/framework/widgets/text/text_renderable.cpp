@@ -19,7 +19,7 @@
 
 namespace {
 
-bool HasAlign(int32_t flags, TextAlign bit) { return (flags & static_cast<int32_t>(bit)) != 0; }
+bool HasAlignBit(int32_t flags, TextAlign bit) { return (flags & static_cast<int32_t>(bit)) != 0; }
 
 // A box size as the text sprite takes it: never below 0.
 uint32_t BoxSize(int32_t size) { return static_cast<uint32_t>(std::max(size, 0)); }
@@ -386,12 +386,12 @@ void ITextRenderable::RenderText() {
     }
     if (mRenderTexture) {
       const int32_t flags = static_cast<int32_t>(sprite->GetFlags());
-      mTextureAnchor.x = HasAlign(flags, TextAlign::kCentre)  ? static_cast<float>(width) * 0.5f
-                         : HasAlign(flags, TextAlign::kRight) ? static_cast<float>(width - 1)
-                                                              : 0.0f;
-      mTextureAnchor.y = HasAlign(flags, TextAlign::kVCentre)  ? static_cast<float>(height) * 0.5f
-                         : HasAlign(flags, TextAlign::kBottom) ? static_cast<float>(height - 1)
-                                                               : 0.0f;
+      mTextureAnchor.x = HasAlignBit(flags, TextAlign::kCentre)  ? static_cast<float>(width) * 0.5f
+                         : HasAlignBit(flags, TextAlign::kRight) ? static_cast<float>(width - 1)
+                                                                 : 0.0f;
+      mTextureAnchor.y = HasAlignBit(flags, TextAlign::kVCentre) ? static_cast<float>(height) * 0.5f
+                         : HasAlignBit(flags, TextAlign::kBottom) ? static_cast<float>(height - 1)
+                                                                  : 0.0f;
       if (!mText.IsEmpty()) {
         TColorF clear = mOutlineSize != 0 ? mOutlineColour : mColour;
         clear.a = 0.0f;
@@ -469,9 +469,9 @@ void ITextRenderable::DrawGlyphs(const VDrawSpec& drawState, const TVec2& offset
     sprite->SetText(mOutlineText);
     sprite->SetColor(mOutlineColour);
     const int32_t flags = static_cast<int32_t>(sprite->GetFlags());
-    const float dx = HasAlign(flags, TextAlign::kRight)    ? static_cast<float>(s)
-                     : HasAlign(flags, TextAlign::kCentre) ? 0.0f
-                                                           : -static_cast<float>(s);
+    const float dx = HasAlignBit(flags, TextAlign::kRight)    ? static_cast<float>(s)
+                     : HasAlignBit(flags, TextAlign::kCentre) ? 0.0f
+                                                              : -static_cast<float>(s);
     TSpriteDrawParams outline = params;
     Translate(outline, dx, 0.0f);
     sprite->Draw(outline, 0);

@@ -8,7 +8,8 @@
 #include "core/platform/log/log.h"
 
 ImageFixtureFiles::ImageFixtureFiles() {
-  for (const auto& entry : std::filesystem::directory_iterator(ENGINE_TEST_DATA_DIR)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(ENGINE_SOURCE_DIR "/tests/core/platform/image/data")) {
     std::string bytes = test_support::ReadWholeFile(entry.path().string());
     const std::string name = "fixtures/" + entry.path().filename().string();
     const std::string& kept = mContents[name] = std::move(bytes);

@@ -167,7 +167,7 @@ TEST_F(PngFileReaderTest, ChunkLongerThanTheFileCouldHoldIsRefusedUnallocated) {
 
 TEST_F(PngFileReaderTest, ReadsFromDiskThroughTheFileLayer) {
   const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(ENGINE_TEST_DATA_DIR);
+  std::filesystem::current_path(ENGINE_SOURCE_DIR "/tests/core/platform/image/data");
   TDecodedImage image;
   const bool loaded = LoadPngImage("::rgba_5x3.png", image);
   std::filesystem::current_path(before);

@@ -24,11 +24,12 @@ class ScriptCodeTest : public ScriptTest {
   void InstallFixtures(bool inPack) {
     if (inPack) {
       packmaker::PackWriter pack;
-      ASSERT_TRUE(pack.AddFolder(ENGINE_TEST_DATA_DIR));
+      ASSERT_TRUE(pack.AddFolder(ENGINE_SOURCE_DIR "/tests/core/platform/script/data"));
       std::filesystem::create_directories(Path("assets"));
       ASSERT_TRUE(pack.Write(Path("assets/scripts.lvp")));
     } else {
-      std::filesystem::copy(ENGINE_TEST_DATA_DIR, Path("assets"), std::filesystem::copy_options::recursive);
+      std::filesystem::copy(ENGINE_SOURCE_DIR "/tests/core/platform/script/data", Path("assets"),
+                            std::filesystem::copy_options::recursive);
     }
     BuildAssetIndex();
   }

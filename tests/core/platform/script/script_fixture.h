@@ -46,7 +46,8 @@ class ScriptTest : public test_support::PlatformTest {
 
   // The bytes of a file of the test data folder.
   static std::string Fixture(const std::string& relative) {
-    return test_support::ReadWholeFile(std::string(ENGINE_TEST_DATA_DIR) + "/" + relative);
+    return test_support::ReadWholeFile(
+        std::string(ENGINE_SOURCE_DIR "/tests/core/platform/script/data") + "/" + relative);
   }
 
   std::uint32_t mNow = 50000;

@@ -184,7 +184,7 @@ TEST_F(SettingsStoreTest, OtherCommandLineSwitches) {
 
 TEST_F(SettingsStoreTest, SettingsFileWritesEachChildInOrder) {
   const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(ENGINE_TEST_DATA_DIR);
+  std::filesystem::current_path(ENGINE_SOURCE_DIR "/tests/core/platform/settings/data");
   RecordingEffects effects;
   store.SetEffects(&effects);
   store.SetConfig("gamename", "Qev");

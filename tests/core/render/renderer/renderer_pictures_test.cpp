@@ -114,7 +114,8 @@ TEST_F(RendererPictures, EachModeMatchesItsReferencePicture) {
   for (const RendererScene& scene : displayfixtures::RendererScenes()) {
     SCOPED_TRACE(scene.name);
     OpenFor(scene);
-    const std::string path = std::string(ENGINE_TEST_DATA_DIR) + "/" + displayfixtures::FixtureName(scene);
+    const std::string path = std::string(ENGINE_SOURCE_DIR "/tests/core/render/renderer/data") +
+                             "/" + displayfixtures::FixtureName(scene);
     test_support::ExpectMatchesReference(Draw(scene), path, scene.tolerance);
   }
 }

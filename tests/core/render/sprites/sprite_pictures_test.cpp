@@ -15,7 +15,8 @@ using host::display::memory::Picture;
 TEST(SpritePictures, ScenesMatchTheirReferencePictures) {
   for (const auto& scene : textfixtures::SpriteScenes()) {
     SCOPED_TRACE(scene.name);
-    const std::string path = std::string(ENGINE_TEST_DATA_DIR) + "/" + textfixtures::FixtureName(scene);
+    const std::string path = std::string(ENGINE_SOURCE_DIR "/tests/core/render/sprites/data") +
+                             "/" + textfixtures::FixtureName(scene);
     // The back buffer keeps no alpha.
     test_support::ExpectMatchesReference(textfixtures::DrawSpriteScene(scene), path, scene.tolerance,
                                          test_support::PictureAlpha::kIgnored);

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
-constexpr uint32_t kBlue = 0xFF0000FF;
+constexpr uint32_t kSpriteRed = 0xFFFF0000;
+constexpr uint32_t kSpriteGreen = 0xFF00FF00;
+constexpr uint32_t kSpriteBlue = 0xFF0000FF;
 
 TSpriteDrawParams At(float x, float y) {
   TSpriteDrawParams record;
@@ -31,19 +31,19 @@ class SpriteTest : public SpriteFixture {
 // A big green child behind the red parent and a small blue one in front,
 // all centred on (20, 20): the centre shows blue, a ring red, the rim green.
 TEST_F(SpriteTest, ChildrenOfNegativeDepthDrawBeforeTheTexture) {
-  auto parent = Make(0, Solid(10, 10, kRed));
-  parent->AddChild(Make(2, Solid(4, 4, kBlue)));
-  parent->AddChild(Make(-1, Solid(16, 16, kGreen)));
+  auto parent = Make(0, Solid(10, 10, kSpriteRed));
+  parent->AddChild(Make(2, Solid(4, 4, kSpriteBlue)));
+  parent->AddChild(Make(-1, Solid(16, 16, kSpriteGreen)));
   parent->SortChildren();
   EXPECT_EQ(parent->Children().front()->Depth(), -1);
 
   Frame([&] { parent->Draw(At(20, 20), 1); });
-  EXPECT_EQ(BackBufferPixel(20, 20), kBlue);
-  EXPECT_EQ(BackBufferPixel(23, 20), kRed);
-  EXPECT_EQ(BackBufferPixel(26, 20), kGreen);
+  EXPECT_EQ(BackBufferPixel(20, 20), kSpriteBlue);
+  EXPECT_EQ(BackBufferPixel(23, 20), kSpriteRed);
+  EXPECT_EQ(BackBufferPixel(26, 20), kSpriteGreen);
 
   Frame([&] { parent->Draw(At(20, 20), 0); });
-  EXPECT_EQ(BackBufferPixel(20, 20), kRed) << "a depth limit of 0 draws the sprite alone";
+  EXPECT_EQ(BackBufferPixel(20, 20), kSpriteRed) << "a depth limit of 0 draws the sprite alone";
   EXPECT_EQ(BackBufferPixel(26, 20), kBackground);
 
   parent->visible = false;
@@ -86,11 +86,11 @@ TEST_F(SpriteTest, RecordsCombineWithTheParent) {
 }
 
 TEST_F(SpriteTest, BoundsOfTheQuadAndItsChildren) {
-  auto parent = Make(0, Solid(10, 10, kRed));
+  auto parent = Make(0, Solid(10, 10, kSpriteRed));
   parent->drawParams = At(50, 20);
   EXPECT_EQ(parent->GetBounds(TSpriteDrawParams(), 1), TRect(45, 15, 55, 25));
 
-  auto child = Make(1, Solid(4, 4, kBlue));
+  auto child = Make(1, Solid(4, 4, kSpriteBlue));
   child->drawParams.flags = TSpriteDrawParams::kCentre;
   child->drawParams.centre = TVec2(0, 0);
   child->drawParams.matrix.m[2][0] = 10;
@@ -99,7 +99,7 @@ TEST_F(SpriteTest, BoundsOfTheQuadAndItsChildren) {
   EXPECT_EQ(parent->GetBounds(TSpriteDrawParams(), 0), TRect(45, 15, 55, 25));
 
   // Turned by 90 degrees, a 10 x 4 quad covers 4 x 10.
-  auto bar = Make(0, Solid(10, 4, kRed));
+  auto bar = Make(0, Solid(10, 4, kSpriteRed));
   bar->drawParams.matrix.Rotate(static_cast<float>(M_PI) / 2);
   const TRect turned = bar->GetBounds(At(20, 20), 0);
   EXPECT_EQ(turned.Width(), 4);
@@ -149,14 +149,14 @@ TEST_F(SpriteTest, HitTestsByBoundsAndByTheAlphaUnderThePoint) {
 TEST_F(SpriteTest, WithoutADisplayOnlyBoundsTestsAnswer) {
   TSpriteContext bare(settings, fonts);
   auto sprite = std::make_shared<TSprite>(bare, 0);
-  sprite->SetTexture(Solid(10, 10, kRed));
+  sprite->SetTexture(Solid(10, 10, kSpriteRed));
   EXPECT_TRUE(sprite->HitTest(0, 0, TSpriteDrawParams(), -1, 1));
   EXPECT_FALSE(sprite->HitTest(0, 0, TSpriteDrawParams(), 0, 1));
 }
 
 TEST_F(SpriteTest, ASpriteWithoutTextureHitsOnlyWithHitTestChildren) {
   auto group = Make(0, nullptr);
-  group->AddChild(Make(0, Solid(10, 10, kRed)));
+  group->AddChild(Make(0, Solid(10, 10, kSpriteRed)));
   EXPECT_FALSE(group->HitTest(0, 0, TSpriteDrawParams(), -1, 1));
   settings.SetConfig("hittestchildren", "1");
   EXPECT_TRUE(group->HitTest(0, 0, TSpriteDrawParams(), -1, 1));
@@ -169,7 +169,7 @@ TEST_F(SpriteTest, LiveSpritesAreCountedAndTheLastTakesTheHitTargetAlong) {
   auto first = Make(0, nullptr);
   std::weak_ptr<TTexture> target;
   {
-    auto second = Make(0, Solid(10, 10, kRed));
+    auto second = Make(0, Solid(10, 10, kSpriteRed));
     EXPECT_EQ(settings.GetConfig("current_sprite_count"), TString("2"));
     EXPECT_TRUE(second->HitTest(0, 0, TSpriteDrawParams(), 1, 0));
     target = sprites->HitTarget();

@@ -10,7 +10,7 @@
 
 namespace {
 
-TSpriteDrawParams At(float x, float y) {
+TSpriteDrawParams TextAt(float x, float y) {
   TSpriteDrawParams record;
   record.matrix.m[2][0] = x;
   record.matrix.m[2][1] = y;
@@ -74,7 +74,7 @@ TEST_F(TextSpriteTest, TextFollowsTheRecordsTurnScaleAndAlpha) {
   // clipped to the box's height times nothing (the height is not scaled).
   auto sprite = Make(60, 40, 0, TColorF(0, 1, 0, 1));
   sprite->SetText("Wide");
-  Frame([&] { sprite->Draw(At(4, 4), 0); });
+  Frame([&] { sprite->Draw(TextAt(4, 4), 0); });
   const TRect plain = InkBox();
   EXPECT_GE(plain.left, 4);
   EXPECT_GE(plain.top, 4);
@@ -109,7 +109,7 @@ TEST_F(TextSpriteTest, DrawsIntoARenderTargetOpenOnTheDisplay) {
   ASSERT_TRUE(target);
   ASSERT_TRUE(renderer->BeginRenderTarget(target, TRenderTargetMode::kColourPass));
   ASSERT_TRUE(renderer->Begin2d());
-  sprite->Draw(At(0, 0), 0);
+  sprite->Draw(TextAt(0, 0), 0);
   renderer->End2d();
   renderer->EndRenderTarget();
 

@@ -21,7 +21,8 @@ using host::display::memory::Picture;
 TEST(TextDrawing, ScenesMatchTheirReferencePictures) {
   for (const auto& scene : textfixtures::TextScenes()) {
     SCOPED_TRACE(scene.name);
-    const std::string path = std::string(ENGINE_TEST_DATA_DIR) + "/" + textfixtures::FixtureName(scene);
+    const std::string path = std::string(ENGINE_SOURCE_DIR "/tests/core/render/text/data") + "/" +
+                             textfixtures::FixtureName(scene);
     test_support::ExpectMatchesReference(textfixtures::DrawTextScene(scene), path, scene.tolerance);
   }
 }

@@ -36,7 +36,7 @@ MvecGlyph Box(uint32_t code, int16_t top = -2048, int16_t bottom = 0) {
   return g;
 }
 
-std::string FixtureFont(const std::string& codes, bool softHyphen) {
+std::string LayoutFixtureFont(const std::string& codes, bool softHyphen) {
   MvecWriter writer;
   for (char c : codes) writer.Add(Box(static_cast<uint8_t>(c)));
   writer.Add(Box('W'));
@@ -46,13 +46,14 @@ std::string FixtureFont(const std::string& codes, bool softHyphen) {
 }
 
 const std::string& DefaultImage() {
-  static const std::string image = FixtureFont(" abcdefghijklmnopqrstuvwxyz0123456789.,", true);
+  static const std::string image =
+      LayoutFixtureFont(" abcdefghijklmnopqrstuvwxyz0123456789.,", true);
   return image;
 }
 
 // The same shapes without "x" and with every glyph advancing 10 units too.
 const std::string& FaceImage() {
-  static const std::string image = FixtureFont(" abcdefghijklmnopqrstuvwyz", false);
+  static const std::string image = LayoutFixtureFont(" abcdefghijklmnopqrstuvwyz", false);
   return image;
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-TColorF Bytes(int r, int g, int b, int a) {
+TColorF ColourBytes(int r, int g, int b, int a) {
   TColorF c;
   c.SetBytes(r, g, b, a);
   return c;
@@ -88,15 +88,15 @@ TEST_F(TextMarkupTest, StyleLinkAndCaretTags) {
   EXPECT_TRUE(markup.bold);
   EXPECT_EQ(Parse("<zzz>").consumed, 5);
 
-  markup.BaseFont().color = Bytes(1, 2, 3, 255);
+  markup.BaseFont().color = ColourBytes(1, 2, 3, 255);
   Parse("<a id='more'>");
   EXPECT_STREQ(markup.linkId.CStr(), "more");
-  EXPECT_EQ(markup.linkColor, Bytes(1, 2, 3, 255));
+  EXPECT_EQ(markup.linkColor, ColourBytes(1, 2, 3, 255));
   Parse("<a id='x' color='#ff000080'>");
-  EXPECT_EQ(markup.linkColor, Bytes(0, 0, 0x80, 255));  // low 24 bits: dark blue
+  EXPECT_EQ(markup.linkColor, ColourBytes(0, 0, 0x80, 255));  // low 24 bits: dark blue
   Parse("</a>");
   EXPECT_TRUE(markup.linkId.IsEmpty());
-  EXPECT_EQ(markup.linkColor, Bytes(1, 2, 3, 255));
+  EXPECT_EQ(markup.linkColor, ColourBytes(1, 2, 3, 255));
 }
 
 TEST_F(TextMarkupTest, FontColoursAndNesting) {
@@ -105,11 +105,11 @@ TEST_F(TextMarkupTest, FontColoursAndNesting) {
     TColorF color;
   };
   const Case cases[] = {
-      {"<font color='ff0000'>", Bytes(255, 0, 0, 255)},
-      {"<font color='#ff000080'>", Bytes(255, 0, 0, 0x80)},
-      {"<font color='ff000080'>", Bytes(255, 0, 0, 0x80)},
-      {"<font color='00ff0080'>", Bytes(0, 255, 0, 0x80)},
-      {"<font color='zz'>", Bytes(0, 0, 0, 255)},
+      {"<font color='ff0000'>", ColourBytes(255, 0, 0, 255)},
+      {"<font color='#ff000080'>", ColourBytes(255, 0, 0, 0x80)},
+      {"<font color='ff000080'>", ColourBytes(255, 0, 0, 0x80)},
+      {"<font color='00ff0080'>", ColourBytes(0, 255, 0, 0x80)},
+      {"<font color='zz'>", ColourBytes(0, 0, 0, 255)},
   };
   for (const Case& c : cases) {
     Parse(c.tag);
@@ -157,9 +157,9 @@ TEST_F(TextMarkupTest, AlignmentOutlineTabAndBreaks) {
   EXPECT_EQ(markup.outlineColor, TColorF());
   Parse("<outline color='00ff00' size='3'>");
   EXPECT_EQ(markup.outlineSize, 3.0f);
-  EXPECT_EQ(markup.outlineColor, Bytes(0, 255, 0, 255));
+  EXPECT_EQ(markup.outlineColor, ColourBytes(0, 255, 0, 255));
   Parse("<outline size='4'>");
-  EXPECT_EQ(markup.outlineColor, Bytes(0, 255, 0, 255));  // kept when not given
+  EXPECT_EQ(markup.outlineColor, ColourBytes(0, 255, 0, 255));  // kept when not given
   Parse("</outline>");
   EXPECT_EQ(markup.outlineSize, 0.0f);
   EXPECT_EQ(markup.outlineColor, TColorF());

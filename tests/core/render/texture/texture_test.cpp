@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kTextureRed = 0xFFFF0000u;
+constexpr uint32_t kTextureGreen = 0xFF00FF00u;
 
 class TTextureTest : public TextureFixture {
  protected:
@@ -43,7 +43,7 @@ TEST_F(TTextureTest, KeysNameTheFileAndTheOptions) {
 }
 
 TEST_F(TTextureTest, RequestsShareOneTextureByKeyAndItDiesWithItsLastUser) {
-  AddSolidPng("a/b.png", 4, 4, kRed);
+  AddSolidPng("a/b.png", 4, 4, kTextureRed);
   std::shared_ptr<TTexture> first = Get("a\\b.png");
   ASSERT_TRUE(first);
   EXPECT_EQ(Get("a/b.png"), first);
@@ -61,7 +61,7 @@ TEST_F(TTextureTest, RequestsShareOneTextureByKeyAndItDiesWithItsLastUser) {
 
 TEST_F(TTextureTest, TheFirstRequestOfAKeyDecidesItsAlpha) {
   AddSolidPng("rgba.png", 4, 4, 0x80FF0000u, true);
-  AddSolidPng("rgb.png", 4, 4, kRed, false);
+  AddSolidPng("rgb.png", 4, 4, kTextureRed, false);
   struct Case {
     const char* name;
     uint32_t flags;
@@ -85,7 +85,7 @@ TEST_F(TTextureTest, TheFirstRequestOfAKeyDecidesItsAlpha) {
 
 TEST_F(TTextureTest, NamesFindTheirFilesAndKeepTheirOptions) {
   AddJpeg("images/bg.jpg", 8, 8, 200);
-  AddSolidPng("plain.png", 8, 8, kRed);
+  AddSolidPng("plain.png", 8, 8, kTextureRed);
   struct Case {
     const char* request;
     const char* fileName;  // null: the load fails
@@ -111,7 +111,7 @@ TEST_F(TTextureTest, NamesFindTheirFilesAndKeepTheirOptions) {
 }
 
 TEST_F(TTextureTest, SurfacesArePowersOfTwoAndSquareWhereTheDeviceNeedsIt) {
-  AddSolidPng("wide.png", 300, 200, kRed);
+  AddSolidPng("wide.png", 300, 200, kTextureRed);
   std::shared_ptr<TTexture> texture = Get("wide.png");
   ASSERT_TRUE(texture);
   EXPECT_EQ(texture->GetWidth(), 300);
@@ -140,20 +140,20 @@ TEST_F(TTextureTest, SurfacesArePowersOfTwoAndSquareWhereTheDeviceNeedsIt) {
 // while its size is read, even with the slow option (a 4097-pixel side
 // once became an 8192 x 8192 buffer).
 TEST_F(TTextureTest, EachSideIsPaddedOnItsOwnAndSidesTheDeviceCannotTakeAreRefused) {
-  AddSolidPng("tall.png", 20, 600, kRed);
+  AddSolidPng("tall.png", 20, 600, kTextureRed);
   std::shared_ptr<TTexture> tall = Get("tall.png");
   ASSERT_TRUE(tall);
   EXPECT_EQ(tall->Data()->SurfaceWidth(), 32u);
   EXPECT_EQ(tall->Data()->SurfaceHeight(), 1024u);
   EXPECT_EQ(tall->Data()->PaddingX(), 6);
 
-  AddSolidPng("huge.png", 4097, 1, kRed);
+  AddSolidPng("huge.png", 4097, 1, kTextureRed);
   EXPECT_FALSE(Get("huge.png?slow"));
   EXPECT_NE(ReadLog().find("huge.png: the display cannot use an image of this size"),
             std::string::npos)
       << ReadLog();
   // The device's largest side still loads slowly.
-  AddSolidPng("edge.png", 4096, 2, kRed);
+  AddSolidPng("edge.png", 4096, 2, kTextureRed);
   std::shared_ptr<TTexture> edge = Get("edge.png?slow");
   ASSERT_TRUE(edge);
   EXPECT_EQ(edge->Data()->SurfaceWidth(), 4096u);
@@ -187,7 +187,7 @@ TEST_F(TTextureTest, JpegSidesTheSurfaceCannotHaveAreRefusedBeforeDecoding) {
 }
 
 TEST_F(TTextureTest, ImagesAboveTheLimitLoadOnlySlowAndThenNeverDraw) {
-  AddSolidPng("long.png", 1025, 10, kRed);
+  AddSolidPng("long.png", 1025, 10, kTextureRed);
   EXPECT_FALSE(Get("long.png"));
   std::shared_ptr<TTexture> slow = Get("long.png?slow");
   ASSERT_TRUE(slow);
@@ -199,11 +199,11 @@ TEST_F(TTextureTest, ImagesAboveTheLimitLoadOnlySlowAndThenNeverDraw) {
   slow->Draw(TDrawParams(TVec2(600, 10), 1.0f, 1.0f, 0));
   renderer->End2d();
   renderer->EndDraw(false);
-  EXPECT_NE(BackBufferPixel(600, 10), kRed);
+  EXPECT_NE(BackBufferPixel(600, 10), kTextureRed);
 }
 
 TEST_F(TTextureTest, MasksGiveTheirRedChannelAsAlpha) {
-  AddSolidPng("pic.png", 4, 4, kGreen, false);
+  AddSolidPng("pic.png", 4, 4, kTextureGreen, false);
   AddPng(
       "mask.png", 4, 4, [](int x, int) { return x < 2 ? 0xFF400000u : 0xFFFF0000u; }, false);
   AddSolidPng("bigmask.png", 16, 16, 0xFF000000u, false);
@@ -311,7 +311,7 @@ TEST_F(TTextureTest, RenderTargetsAreClearedAndTakeTheirKeyOutOfTheCache) {
 }
 
 TEST_F(TTextureTest, DrawingPutsTheImageCentredOnThePosition) {
-  AddPng("quad.png", 8, 8, [](int x, int) { return x < 4 ? kRed : kGreen; });
+  AddPng("quad.png", 8, 8, [](int x, int) { return x < 4 ? kTextureRed : kTextureGreen; });
   std::shared_ptr<TTexture> texture = Get("quad.png");
   ASSERT_TRUE(texture);
   ASSERT_TRUE(renderer->BeginDraw(false));
@@ -321,25 +321,25 @@ TEST_F(TTextureTest, DrawingPutsTheImageCentredOnThePosition) {
   texture->Draw(flipped);
   renderer->End2d();
   renderer->EndDraw(false);
-  EXPECT_EQ(BackBufferPixel(97, 100), kRed);
-  EXPECT_EQ(BackBufferPixel(102, 100), kGreen);
-  EXPECT_EQ(BackBufferPixel(197, 100), kGreen);
-  EXPECT_EQ(BackBufferPixel(202, 100), kRed);
-  EXPECT_NE(BackBufferPixel(110, 100), kGreen);
+  EXPECT_EQ(BackBufferPixel(97, 100), kTextureRed);
+  EXPECT_EQ(BackBufferPixel(102, 100), kTextureGreen);
+  EXPECT_EQ(BackBufferPixel(197, 100), kTextureGreen);
+  EXPECT_EQ(BackBufferPixel(202, 100), kTextureRed);
+  EXPECT_NE(BackBufferPixel(110, 100), kTextureGreen);
 }
 
 TEST_F(TTextureTest, DrawingOutsideATwoDimensionalBlockDoesNothing) {
-  AddSolidPng("red.png", 8, 8, kRed);
+  AddSolidPng("red.png", 8, 8, kTextureRed);
   std::shared_ptr<TTexture> texture = Get("red.png");
   ASSERT_TRUE(renderer->BeginDraw(false));
   texture->DrawAt(50, 50, 1.0f, 1.0f, 0.0f, 0);
   renderer->EndDraw(false);
-  EXPECT_NE(BackBufferPixel(50, 50), kRed);
+  EXPECT_NE(BackBufferPixel(50, 50), kTextureRed);
 }
 
 TEST_F(TTextureTest, SoftwareCullingSkipsQuadsWhollyOutsideTheViewport) {
   settings.SetConfig("softwaretextureculling", "1");
-  AddSolidPng("red.png", 8, 8, kRed);
+  AddSolidPng("red.png", 8, 8, kTextureRed);
   std::shared_ptr<TTexture> texture = Get("red.png");
   renderer->SetViewport(TRect(100, 0, 640, 480));
   struct Case {
@@ -358,25 +358,25 @@ TEST_F(TTextureTest, SoftwareCullingSkipsQuadsWhollyOutsideTheViewport) {
 }
 
 TEST_F(TTextureTest, DirectCopiesHappenOnlyOutsideAFrame) {
-  AddSolidPng("red.png", 8, 8, kRed);
+  AddSolidPng("red.png", 8, 8, kTextureRed);
   std::shared_ptr<TTexture> texture = Get("red.png");
   ASSERT_TRUE(renderer->BeginDraw(false));
   texture->DrawDirect(10, 10, nullptr, nullptr);
   renderer->EndDraw(false);
-  EXPECT_NE(BackBufferPixel(10, 10), kRed);
+  EXPECT_NE(BackBufferPixel(10, 10), kTextureRed);
 
   const TRect part(-5, -5, 4, 100);
   texture->DrawDirect(10, 10, &part, nullptr);
-  EXPECT_EQ(BackBufferPixel(10, 10), kRed);
-  EXPECT_EQ(BackBufferPixel(13, 17), kRed);
-  EXPECT_NE(BackBufferPixel(14, 10), kRed) << "the source is clamped to the image";
+  EXPECT_EQ(BackBufferPixel(10, 10), kTextureRed);
+  EXPECT_EQ(BackBufferPixel(13, 17), kTextureRed);
+  EXPECT_NE(BackBufferPixel(14, 10), kTextureRed) << "the source is clamped to the image";
 
   texture->DrawDirect(636, 476, nullptr, nullptr);
-  EXPECT_EQ(BackBufferPixel(639, 479), kRed) << "a copy over the edge is cut, not dropped";
+  EXPECT_EQ(BackBufferPixel(639, 479), kTextureRed) << "a copy over the edge is cut, not dropped";
 }
 
 TEST_F(TTextureTest, TexturesComeBackAfterTheDisplayWasReset) {
-  AddSolidPng("red.png", 8, 8, kRed);
+  AddSolidPng("red.png", 8, 8, kTextureRed);
   std::shared_ptr<TTexture> texture = Get("red.png");
   std::shared_ptr<TTexture> target = TTexture::CreateRenderTarget(*context, 32, 32, false);
   cache.ReleaseAll();
@@ -388,7 +388,7 @@ TEST_F(TTextureTest, TexturesComeBackAfterTheDisplayWasReset) {
   ASSERT_TRUE(target->GetSurface());
   uint32_t* pixels = nullptr;
   ASSERT_TRUE(texture->Lock(&pixels, nullptr));
-  EXPECT_EQ(pixels[0], kRed);
+  EXPECT_EQ(pixels[0], kTextureRed);
   texture->Unlock();
 
   texture->ReleaseSurface();
@@ -401,7 +401,7 @@ TEST_F(TTextureTest, TexturesComeBackAfterTheDisplayWasReset) {
 // a render target of odd size on a device that keeps its size is not
 // rounded up to an even one.
 TEST_F(TTextureTest, ThePaddedSizeIsTheSurfacesSize) {
-  AddSolidPng("wide.png", 300, 200, kRed);
+  AddSolidPng("wide.png", 300, 200, kTextureRed);
   const struct {
     const char* name;
     std::shared_ptr<TTexture> texture;

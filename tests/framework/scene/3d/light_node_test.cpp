@@ -12,7 +12,7 @@ std::shared_ptr<VLightNode> MakeLight() {
 
 // The root of a drawn tree that offers lights: it records the lights on
 // whenever a node below it draws.
-class LitRoot : public V3DNode, public ISceneLights {
+class LightRoot : public V3DNode, public ISceneLights {
  public:
   void SetLight(uint32_t index, const TLightData* light) override {
     if (light) {
@@ -27,7 +27,8 @@ class LitRoot : public V3DNode, public ISceneLights {
 // A 3-D node that records the light indices on when it draws.
 class LitNode : public V3DNode {
  public:
-  LitNode(LitRoot& root, std::vector<std::string>& log, std::string name) : mRoot(root), mLog(log), mName(std::move(name)) {}
+  LitNode(LightRoot& root, std::vector<std::string>& log, std::string name)
+      : mRoot(root), mLog(log), mName(std::move(name)) {}
   void OnEvent(const VSceneEvent& event, const VDrawSpec& state) override {
     (void)state;
     if (!event.Is(SceneEventType::kDraw)) return;
@@ -37,7 +38,7 @@ class LitNode : public V3DNode {
   }
 
  private:
-  LitRoot& mRoot;
+  LightRoot& mRoot;
   std::vector<std::string>& mLog;
   std::string mName;
 };
@@ -87,7 +88,7 @@ TEST_F(LightNodeTest, LuaMethodsRoundTripTheLightData) {
 
 TEST_F(LightNodeTest, LightsAreOnExactlyWhileTheirSubtreeIsDrawn) {
   std::vector<std::string> log;
-  auto root = std::make_shared<LitRoot>();
+  auto root = std::make_shared<LightRoot>();
   auto outer = MakeLight();
   auto inner = MakeLight();
   auto deep = std::make_shared<LitNode>(*root, log, "deep");

@@ -109,7 +109,8 @@ TEST_F(SceneWindowPictures, EachDrawingMatchesItsReferencePicture) {
   for (const SceneQuadPicture& p : scenewinfixtures::SceneQuadPictures()) {
     SCOPED_TRACE(p.name);
     OpenDisplay(kSide, kSide);
-    const std::string path = std::string(ENGINE_TEST_DATA_DIR) + "/" + scenewinfixtures::FixtureName(p);
+    const std::string path = std::string(ENGINE_SOURCE_DIR "/tests/framework/scene/window/data") +
+                             "/" + scenewinfixtures::FixtureName(p);
     test_support::ExpectMatchesReference(Draw(p), path, p.expected.tolerance, test_support::PictureAlpha::kIgnored);
   }
 }

@@ -19,7 +19,7 @@ class WidgetPictures : public ControlsTest {
 
 // A button whose states are told apart by colour, with a white frame and
 // label.
-std::string Button(const std::string& name, int x, int y, const std::string& extra) {
+std::string ButtonText(const std::string& name, int x, int y, const std::string& extra) {
   return "SpriteButton{ name = '" + name + "', x = " + std::to_string(x) +
          ", y = " + std::to_string(y) +
          ", w = 60, h = 32, opacity = 0, border = {{1, 1, 1, 1}, 1}, font = {'', 16, {1, 1, 1, 1}},"
@@ -35,10 +35,10 @@ std::string Button(const std::string& name, int x, int y, const std::string& ext
 }
 
 TEST_F(WidgetPictures, AButtonInItsStates) {
-  Declare(Button("rest", 50, 40, "") + Button("over", 130, 40, "") + Button("down", 210, 40, "") +
-          Button("off", 50, 100, "disabled = true,") +
-          Button("on", 130, 100, "type = 1, toggled = true,") +
-          Button("onover", 210, 100, "type = 1, toggled = true,"));
+  Declare(ButtonText("rest", 50, 40, "") + ButtonText("over", 130, 40, "") +
+          ButtonText("down", 210, 40, "") + ButtonText("off", 50, 100, "disabled = true,") +
+          ButtonText("on", 130, 100, "type = 1, toggled = true,") +
+          ButtonText("onover", 210, 100, "type = 1, toggled = true,"));
   Find<VSpriteButton>("over")->OnMouseEnter();
   Find<VSpriteButton>("onover")->OnMouseEnter();
   Move(210, 40);
