@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/platform/files/tfile.h"
+#include "core/platform/files/file.h"
 
 // The image area, tile grid and component count a JPEG-2000 code stream
 // declares in its size segment (SIZ, which must follow the stream's first

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/binding/hashed_name_table.h"
 #include "framework/core/binding/lua_mappable.h"
 

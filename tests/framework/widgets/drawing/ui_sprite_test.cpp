@@ -7,7 +7,7 @@
 
 #include "../widget_fixture.h"
 #include "core/platform/tasks/clock.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_binding.h"
 
 namespace {
