@@ -292,6 +292,8 @@ TEST_F(UISpriteTest, ATimerOutlivesItsClosedLayer) {
   Step(25);
   EXPECT_EQ(Global("calls"), "4");
   EXPECT_TRUE(inWindow->IsUpdating(VUISprite::kUpdateName));
+}
+
 // A sprite's updates run on its node's clock: paused with its layer's, and
 // on the platform's time once the sprite has left the layer, whose clock
 // may then be gone.
