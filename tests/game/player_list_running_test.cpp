@@ -159,16 +159,16 @@ TEST_F(PlayerListTest, WithoutThePanelThePlayersButtonIsDisabled) {
   // An enabled button is blue, a disabled one grey.
   uint32_t players = 0;
   const auto readPlayers = [&players](TPlatformImpl& impl) {
-    players = FramePixel(impl, 300, 535);
-    PostClick(impl, 400, 535);
+    players = PlayerListFramePixel(impl, 300, 535);
+    PlayerListClick(impl, 400, 535);
   };
   // Should the click have covered the menu, the close request ends the game.
   const auto anyFrame = [](TPlatformImpl&) { return true; };
   const auto close = [](TPlatformImpl& impl) {
     impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kClose, 0, 0});
   };
-  const std::string printed = Play({{TitleMenuShown, readPlayers},
-                                    {TitleMenuShown, ClickAt(400, 475)},  // Quit
+  const std::string printed = Play({{PlayerListTitleShown, readPlayers},
+                                    {PlayerListTitleShown, ClickAt(400, 475)},  // Quit
                                     {anyFrame, close}},
                                    game.string());
   EXPECT_EQ(printed.find("sample: menu players"), std::string::npos) << printed;
