@@ -67,21 +67,31 @@ function(engine_program name)
   target_link_libraries(${name} PRIVATE engine_options ${A_DEPS})
 endfunction()
 
-# engine_test(<name> [DEPS ...] [SOURCES ...]): a GoogleTest executable of the
-# *_test.cpp files in the calling folder (plus SOURCES), registered with CTest.
+# engine_test(<name> [CASES_APART] [DEPS ...] [SOURCES ...]): a GoogleTest
+# executable of the *_test.cpp files in the calling folder (plus SOURCES),
+# registered with CTest a suite per test (CASES_APART: a case per test).
 function(engine_test name)
   if(NOT ENGINE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "CASES_APART" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   add_executable(${name} ${srcs} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE engine_options ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     ENGINE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ENGINE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # One CTest test per GoogleTest suite, listed when CTest starts (see
+  # cmake/AddTestSuites.cmake).
+  set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  file(GENERATE OUTPUT "${suites}" CONTENT
+"set(ENGINE_SUITE_PROGRAM \"$<TARGET_FILE:${name}>\")
+set(ENGINE_SUITE_TARGET \"${name}\")
+set(ENGINE_SUITE_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(ENGINE_SUITE_CASES ${A_CASES_APART})
+include(\"${PROJECT_SOURCE_DIR}/cmake/AddTestSuites.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites}")
 endfunction()
 
 # engine_fuzz(<name> SOURCES <files>... [DEPS ...]): a libFuzzer target, built

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio_bench.h"
-#include "core/sound/togg_data_source.h"
+#include "core/sound/ogg_data_source.h"
 #include "ogg_tone.h"
 
 namespace {

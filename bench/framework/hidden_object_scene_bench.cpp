@@ -16,16 +16,16 @@
 #include <thread>
 #include <vector>
 
-#include "core/platform/assets/tasset_manager.h"
+#include "core/platform/assets/asset_manager.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/tasks/platform_time.h"
-#include "core/render/anim/tanimated_texture.h"
+#include "core/render/anim/animated_texture.h"
 #include "core/render/sprites/sprite_context.h"
-#include "core/render/sprites/ttext_sprite.h"
+#include "core/render/sprites/text_sprite.h"
 #include "core/render/text/default_font.h"
-#include "core/render/text/tfont_cache.h"
-#include "core/render/texture/ttexture.h"
-#include "core/render/texture/ttexture_context.h"
+#include "core/render/text/font_cache.h"
+#include "core/render/texture/texture.h"
+#include "core/render/texture/texture_context.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/framework_platform.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/platform/files/data_folders.h"
-#include "core/platform/prefs/tprefs.h"
+#include "core/platform/prefs/prefs.h"
 #include "framework/core/values/value_manager.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/platform/files/asset_lookup.h"
-#include "core/platform/files/tfile.h"
+#include "core/platform/files/file.h"
 #include "host/os/folders.h"
 #include "pack_writer.h"
 #include "support/temp_folder.h"

@@ -6,7 +6,7 @@
 
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
-#include "core/platform/prefs/tprefs.h"
+#include "core/platform/prefs/prefs.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/platform/xml/txmlnode.h"
+#include "core/platform/xml/xmlnode.h"
 #include "support/zxml_block_builder.h"
 
 namespace {

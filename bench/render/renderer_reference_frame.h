@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/platform/settings/settings_store.h"
-#include "core/render/renderer/trenderer.h"
+#include "core/render/renderer/renderer.h"
 #include "host/display/display_system.h"
 #include "host/window/window_system.h"
 #include "reference_frame_scene.h"

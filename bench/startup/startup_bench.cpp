@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/app/tplatform.h"
+#include "core/app/platform.h"
 #include "game/game_defaults.h"
 #include "game/game_main.h"
 #include "host/display/memory/memory_presenter.h"

@@ -12,9 +12,9 @@
 
 #include "text_bench.h"
 
-#include "core/render/content/tlv_mini_vec_draw.h"
+#include "core/render/content/lv_mini_vec_draw.h"
 #include "core/render/text/default_font.h"
-#include "core/render/text/tvec_font.h"
+#include "core/render/text/vec_font.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/render/content/tlv_mini_vec_draw.h"
+#include "core/render/content/lv_mini_vec_draw.h"
 #include "core/render/text/default_font.h"
-#include "core/render/text/tfont_cache.h"
-#include "core/render/text/ttext_layout.h"
+#include "core/render/text/font_cache.h"
+#include "core/render/text/text_layout.h"
 #include "text_bench.h"
 
 namespace {

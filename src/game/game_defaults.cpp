@@ -1,7 +1,7 @@
 #include "game/game_defaults.h"
 
 #include "core/platform/settings/settings_keys.h"
-#include "core/platform/settings/tplatform_config.h"
+#include "core/platform/settings/platform_config.h"
 
 namespace {
 // The key of the preferences cipher: a file written with one key cannot be

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/tplatform.h"
+#include "core/app/platform.h"
 
 // The game's cursor image, looked up through the file layer.
 inline constexpr const char* kGameCursor = "cursor/qev_cursor.png";

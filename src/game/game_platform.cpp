@@ -4,11 +4,11 @@
 
 #include "core/app/platform_sound.h"
 #include "core/platform/log/log.h"
-#include "core/render/renderer/trenderer.h"
-#include "core/render/texture/ttexture.h"
-#include "core/sound/tsound_manager.h"
-#include "core/windows/tscreen.h"
-#include "core/windows/twindow_manager.h"
+#include "core/render/renderer/renderer.h"
+#include "core/render/texture/texture.h"
+#include "core/sound/sound_manager.h"
+#include "core/windows/screen.h"
+#include "core/windows/window_manager.h"
 
 IFrameworkPlatform::DisplayMode TGamePlatform::GetDisplayMode() {
   uint32_t width = 0, height = 0;

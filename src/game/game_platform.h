@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/tplatform.h"
+#include "core/app/platform.h"
 #include "framework/core/framework_platform.h"
 
 // The running platform as the framework core uses it: the task list and

@@ -1,9 +1,9 @@
 #include "game/game_scene_services.h"
 
 #include "core/app/platform_sound.h"
-#include "core/app/tplatform.h"
+#include "core/app/platform.h"
 #include "core/platform/settings/settings_store.h"
-#include "core/render/renderer/trenderer.h"
+#include "core/render/renderer/renderer.h"
 #include "core/render/text/default_font.h"
 #include "framework/core/services/hadex.h"
 #include "framework/scene/controller/scene_controller.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/render/sprites/sprite_context.h"
-#include "core/render/text/tfont_cache.h"
+#include "core/render/text/font_cache.h"
 #include "framework/core/engine_assets/engine_asset_loaders.h"
 #include "framework/scene/nodes/scene_context.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/render/text/tstring_table.h"
+#include "core/render/text/string_table.h"
 #include "framework/core/framework_platform.h"
 
 // The platform's string table as the framework core reads it.

@@ -4,7 +4,7 @@
 // Yes with Return.
 #include <cstdlib>
 
-#include "core/app/tplatform_impl.h"
+#include "core/app/platform_impl.h"
 #include "host/display/memory/memory_presenter.h"
 #include "host/display/memory/png_file.h"
 #include "running_game_fixture.h"

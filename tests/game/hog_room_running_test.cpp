@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "core/app/tplatform_impl.h"
+#include "core/app/platform_impl.h"
 #include "framework/scene/nodes/scene_node.h"
 #include "framework/widgets/controls/bar_gauge.h"
 #include "game/hidden_object/hog_game.h"

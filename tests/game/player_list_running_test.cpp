@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "core/app/tplatform_impl.h"
+#include "core/app/platform_impl.h"
 #include "host/display/memory/memory_presenter.h"
 #include "host/display/memory/png_file.h"
 #include "host/window/input_messages.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/tplatform.h"
+#include "core/app/platform.h"
 #include "game/game_defaults.h"
 #include "game/game_main.h"
 #include "game_folders_test.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/app/platform_sound.h"
-#include "core/app/tplatform.h"
-#include "core/sound/tsound.h"
-#include "core/sound/tsound_manager.h"
+#include "core/app/platform.h"
+#include "core/sound/sound.h"
+#include "core/sound/sound_manager.h"
 #include "framework/sound/sound.h"
 #include "framework/sound/sound_manager.h"
 #include "game/game_defaults.h"

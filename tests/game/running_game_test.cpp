@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/app/frame_files_presenter.h"
-#include "core/app/tplatform.h"
-#include "core/platform/assets/tasset_manager.h"
+#include "core/app/platform.h"
+#include "core/platform/assets/asset_manager.h"
 #include "core/platform/log/log.h"
-#include "core/render/cursor/tcursor_slots.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/cursor/cursor_slots.h"
+#include "core/render/texture/texture.h"
 #include "framework/core/values/value_manager.h"
 #include "framework/editor/scene_editor.h"
 #include "framework/scene/controller/scene_controller.h"
@@ -265,7 +265,11 @@ TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
         // a player's mouse would travel between them.
         std::vector<R3PiecePtr> presses;
         bool pointed = false;
-        platform.AddTask(std::make_unique<TickScript>([&, start, quietUntil, wonAt, presses, pointed](int tick) mutable {
+        // Deals are random: a board whose last locks or marks no swap can
+        // reach is dealt again after a run of swaps that opened none.
+        int locksAndMarks = -1, swapsWithoutProgress = 0;
+        platform.AddTask(std::make_unique<TickScript>([&, start, quietUntil, wonAt, presses, pointed,
+                                                       locksAndMarks, swapsWithoutProgress](int tick) mutable {
           const uint32_t now = platform.GetTime();
           const auto key = [&](std::uintptr_t code) {
             impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, code, 0});
@@ -313,6 +317,17 @@ TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
           }
           // The best swap of two unlocked neighbours.
           const R3Board& board = *game->GetBoard();
+          int left = 0;
+          for (const auto& [pos, piece] : game->Pieces())
+            if (const R3Cell* c = board.CellAt(pos)) left += (c->locks != 0) + (c->marks != 0);
+          if (left != locksAndMarks) {
+            locksAndMarks = left;
+            swapsWithoutProgress = 0;
+          } else if (left != 0 && ++swapsWithoutProgress > 40) {
+            locksAndMarks = -1;
+            key('R');
+            return true;
+          }
           int bestScore = 0;
           R3PiecePtr bestA, bestB;
           for (const auto& [pos, piece] : game->Pieces()) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/tplatform.h"
+#include "core/app/platform.h"
 #include "framework/editor/scene_editor.h"
 #include "framework/scene/nodes/v2d_node.h"
 #include "host/display/memory/memory_presenter.h"

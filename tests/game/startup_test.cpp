@@ -5,11 +5,11 @@
 #include <sstream>
 #include <string>
 
-#include "core/app/tplatform.h"
-#include "core/platform/gamestate/tgame_state.h"
+#include "core/app/platform.h"
+#include "core/platform/gamestate/game_state.h"
 #include "core/platform/log/log.h"
-#include "core/windows/twindow_manager.h"
-#include "core/windows/twindow_script.h"
+#include "core/windows/window_manager.h"
+#include "core/windows/window_script.h"
 #include "game/game_defaults.h"
 #include "host/os/folders.h"
 #include "host/window/memory/memory_window_backend.h"

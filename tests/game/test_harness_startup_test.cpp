@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app/tplatform.h"
-#include "core/platform/gamestate/tgame_state.h"
+#include "core/app/platform.h"
+#include "core/platform/gamestate/game_state.h"
 #include "core/platform/log/log.h"
 #include "game/game_defaults.h"
 #include "game_folders_test.h"

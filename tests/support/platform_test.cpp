@@ -1,6 +1,6 @@
 #include "support/platform_test.h"
 
-#include "core/platform/assets/tasset_manager.h"
+#include "core/platform/assets/asset_manager.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
 #include "core/platform/log/log.h"

@@ -6,9 +6,9 @@
 
 #include "base/math/random.h"
 #include "core/app/platform_ports.h"
-#include "core/platform/gamestate/tgame_state.h"
+#include "core/platform/gamestate/game_state.h"
 #include "core/platform/tasks/task_list.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "core/platform/webhost/web_host_bridge.h"
 #include "host/audio/sound_device.h"
 #include "host/display/display_system.h"

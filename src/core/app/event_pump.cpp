@@ -2,9 +2,9 @@
 
 #include "core/app/engine_services.h"
 #include "core/app/main_window.h"
-#include "core/app/tplatform_impl.h"
+#include "core/app/platform_impl.h"
 #include "core/platform/events/engine_keys.h"
-#include "core/windows/twindow_script.h"
+#include "core/windows/window_script.h"
 #include "host/window/key_param.h"
 
 using host::window::Message;

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "core/app/engine_services.h"
-#include "core/app/tplatform_impl.h"
+#include "core/app/platform_impl.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_keys.h"
-#include "core/platform/settings/tplatform_config.h"
-#include "core/render/cursor/tcursor_slots.h"
-#include "core/render/texture/ttexture.h"
-#include "core/windows/twindow_manager.h"
+#include "core/platform/settings/platform_config.h"
+#include "core/render/cursor/cursor_slots.h"
+#include "core/render/texture/texture.h"
+#include "core/windows/window_manager.h"
 #include "host/os/process_exit.h"
 
 using host::window::HitTest;

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "core/app/tplatform_impl.h"
-#include "core/platform/assets/tasset_manager.h"
-#include "core/platform/files/tfile.h"
-#include "core/platform/xml/txmlnode.h"
+#include "core/app/platform_impl.h"
+#include "core/platform/assets/asset_manager.h"
+#include "core/platform/files/file.h"
+#include "core/platform/xml/xmlnode.h"
 #include "core/render/display/software_mouse.h"
-#include "core/render/renderer/trenderer.h"
-#include "core/windows/twindow_manager.h"
+#include "core/render/renderer/renderer.h"
+#include "core/windows/window_manager.h"
 #include "host/os/clock.h"
 #include "host/os/process_exit.h"
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "core/app/tplatform_impl.h"
+#include "core/app/platform_impl.h"
 #include "core/platform/log/log.h"
-#include "core/render/renderer/trenderer.h"
+#include "core/render/renderer/renderer.h"
 
 void TPlatformSettingsEffects::SetVSync(bool on) {
   if (TRenderer* renderer = mPlatform.Renderer()) renderer->Display().SetVSync(on);

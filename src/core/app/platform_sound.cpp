@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/sound/tsound_manager.h"
+#include "core/sound/sound_manager.h"
 #include "host/audio/factory/sound_device_factory.h"
 
 TPlatformSound::TPlatformSound(host::audio::DeviceKind kind)

@@ -1,8 +1,8 @@
 #include "core/app/platform_window_host.h"
 
-#include "core/app/tplatform_impl.h"
-#include "core/platform/settings/tplatform_config.h"
-#include "core/render/text/tstring_table.h"
+#include "core/app/platform_impl.h"
+#include "core/platform/settings/platform_config.h"
+#include "core/render/text/string_table.h"
 
 TString TPlatformWindowHost::GetConfig(const TString& key) { return TPlatformConfig::GetConfig(key); }
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/render/renderer/tdraw_params.h"
-#include "core/render/renderer/trenderer.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/renderer/draw_params.h"
+#include "core/render/renderer/renderer.h"
+#include "core/render/texture/texture.h"
 
 namespace {
 

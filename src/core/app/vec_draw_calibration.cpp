@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/render/content/tlv_mini_vec_draw.h"
-#include "core/render/renderer/trenderer.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/content/lv_mini_vec_draw.h"
+#include "core/render/renderer/renderer.h"
+#include "core/render/texture/texture.h"
 
 namespace {
 

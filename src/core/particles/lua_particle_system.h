@@ -9,7 +9,7 @@
 #include "core/particles/particle_collection.h"
 #include "core/particles/particle_function.h"
 #include "core/particles/particle_renderer.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "lua/lua.h"
 
 class TParticleServices;

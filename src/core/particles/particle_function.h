@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/rtti/type_token.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // The value stack that compiled particle expressions run on, and the
 // interface of the small function objects they are compiled into. A list of

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "base/math/vec3.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 class TParticleCollection;
 class TRenderer;

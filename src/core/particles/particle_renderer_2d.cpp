@@ -11,8 +11,8 @@
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
-#include "core/render/anim/tanimated_texture.h"
-#include "core/render/renderer/trenderer.h"
+#include "core/render/anim/animated_texture.h"
+#include "core/render/renderer/renderer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/platform/log/computer_id.h"
-#include "core/platform/script/tscript.h"
+#include "core/platform/script/script.h"
 
 TParticleServices::TParticleServices(TSettingsStore& settings,
                                      std::shared_ptr<TTextureContext> textures)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/math/random.h"
-#include "core/render/display/tvertex_set.h"
+#include "core/render/display/vertex_set.h"
 #include "lua/lua.h"
 
 class TLuaParticleSystem;

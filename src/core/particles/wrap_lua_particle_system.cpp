@@ -20,7 +20,7 @@
 #include "core/particles/particle_functions.h"
 #include "core/particles/particle_renderer.h"
 #include "core/particles/particle_services.h"
-#include "core/platform/script/tscript.h"
+#include "core/platform/script/script.h"
 #include "lua/lauxlib.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/platform/files/tfile.h"
+#include "core/platform/files/file.h"
 
 // Where the Ogg decoder reads its compressed bytes: an open engine file, or
 // a copy of the whole file in memory. The source that owns the decoder owns

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // Text helpers of the window library's hot keys.
 

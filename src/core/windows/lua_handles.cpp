@@ -1,12 +1,12 @@
 #include "core/windows/lua_handles.h"
 
 #include "core/platform/script/lua_stack_guard.h"
-#include "core/platform/script/tlua_message_wrapper.h"
-#include "core/platform/script/tlua_object_wrapper.h"
-#include "core/platform/script/tlua_table.h"
-#include "core/platform/script/tmessage.h"
-#include "core/platform/script/tscript.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/script/lua_message_wrapper.h"
+#include "core/platform/script/lua_object_wrapper.h"
+#include "core/platform/script/lua_table.h"
+#include "core/platform/script/message.h"
+#include "core/platform/script/script.h"
+#include "core/platform/text/string.h"
 #include "core/platform/script/lua_values.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "core/windows/message_dispatch.h"
 
-#include "core/windows/tmodal_window.h"
-#include "core/windows/twindow.h"
-#include "core/windows/twindow_manager.h"
-#include "core/windows/twindow_message.h"
+#include "core/windows/modal_window.h"
+#include "core/windows/window.h"
+#include "core/windows/window_manager.h"
+#include "core/windows/window_message.h"
 
 void DispatchMessage(TWindow* window, std::unique_ptr<TMessage> message) {
   while (window != nullptr) {

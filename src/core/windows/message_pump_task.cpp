@@ -1,7 +1,7 @@
 #include "core/windows/message_pump_task.h"
 
-#include "core/windows/tmodal_window.h"
-#include "core/windows/twindow_manager.h"
+#include "core/windows/modal_window.h"
+#include "core/windows/window_manager.h"
 
 bool TMessagePumpTask::Run() {
   mManager.DeleteDeferredWindows();

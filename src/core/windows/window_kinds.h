@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 class TLuaFunction;
 

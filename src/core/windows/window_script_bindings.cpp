@@ -2,14 +2,14 @@
 // calls the window script and pushes the results. The window logic lives in
 // TWindowScript.
 
-#include "core/platform/gamestate/tgame_state.h"
+#include "core/platform/gamestate/game_state.h"
 #include "core/platform/script/lua_values.h"
-#include "core/platform/script/tlua_table.h"
+#include "core/platform/script/lua_table.h"
 #include "core/windows/hotkey_labels.h"
 #include "core/windows/lua_handles.h"
-#include "core/windows/twindow_manager.h"
-#include "core/windows/twindow_message.h"
-#include "core/windows/twindow_script.h"
+#include "core/windows/window_manager.h"
+#include "core/windows/window_message.h"
+#include "core/windows/window_script.h"
 
 namespace {
 

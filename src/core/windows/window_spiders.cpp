@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/windows/twindow.h"
-#include "core/windows/twindow_manager.h"
+#include "core/windows/window.h"
+#include "core/windows/window_manager.h"
 
 bool TGetLargestSpider::Visit(TWindow* child) {
   mWidth = std::max(mWidth, child->GetRect().right);

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "core/platform/script/embedded_script.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // The Lua scripts of the framework core (scripts/*.lua beside this file),
 // embedded by the build: "scripts/colors.lua" defines FColor and Color,

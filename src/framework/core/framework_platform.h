@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/platform/tasks/task_list.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/binding/lua_binding.h"
 
 // What the framework core asks of the platform it runs on: its task list and

@@ -8,7 +8,7 @@
 
 #include "base/math/rect.h"
 #include "base/math/vec2.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/events/lua_event_dispatcher.h"
 #include "framework/core/binding/lua_package.h"
 #include "framework/core/events/platform_event.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/binding/hashed_name_table.h"
 #include "framework/particles/data_source.h"
 #include "framework/scene/nodes/v2d_node.h"

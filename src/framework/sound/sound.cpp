@@ -1,6 +1,6 @@
 #include "framework/sound/sound.h"
 
-#include "core/sound/tsound.h"
+#include "core/sound/sound.h"
 #include "framework/sound/sound_callback.h"
 
 std::shared_ptr<VSound> VSound::Create(std::shared_ptr<TSound> asset) {

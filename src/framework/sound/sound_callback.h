@@ -3,8 +3,8 @@
 #include <list>
 #include <memory>
 
-#include "core/platform/text/tstring.h"
-#include "core/sound/tsound.h"
+#include "core/platform/text/string.h"
+#include "core/sound/sound.h"
 
 class VSound;
 

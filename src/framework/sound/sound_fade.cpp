@@ -1,7 +1,7 @@
 #include "framework/sound/sound_fade.h"
 
 #include "core/platform/tasks/platform_time.h"
-#include "core/sound/tsound.h"
+#include "core/sound/sound.h"
 #include "framework/sound/sound.h"
 
 VSoundFade::VSoundFade(std::shared_ptr<VSound> sound, bool fadeIn, int32_t durationMs,

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/platform/assets/tasset.h"
+#include "core/platform/assets/asset.h"
 #include "core/platform/log/log.h"
 #include "core/platform/tasks/task_list.h"
-#include "core/sound/tsound.h"
+#include "core/sound/sound.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/core/values/app_state.h"
 #include "framework/sound/sound.h"

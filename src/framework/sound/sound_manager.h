@@ -5,7 +5,7 @@
 #include <list>
 #include <memory>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/binding/lua_package.h"
 #include "framework/sound/sound_pools.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/log.h"
-#include "core/platform/xml/txmlnode.h"
+#include "core/platform/xml/xmlnode.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // Named lists of sound names, read from a sound pools file: the root
 // element's children are the pools, each named by its tag; each "sound"

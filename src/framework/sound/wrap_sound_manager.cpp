@@ -1,4 +1,4 @@
-#include "core/sound/tsound.h"
+#include "core/sound/sound.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/sound/sound_manager.h"
 

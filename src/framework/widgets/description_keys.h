@@ -5,7 +5,7 @@
 
 #include "base/math/color_f.h"
 #include "base/math/vec2.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 class VLuaFunction;
 class VLuaTable;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/math/color_f.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 class VLuaTable;
 

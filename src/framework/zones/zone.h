@@ -6,7 +6,7 @@
 
 #include "base/math/color_f.h"
 #include "base/rtti/type_token.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/binding/hashed_name_table.h"
 #include "framework/core/binding/lua_mappable.h"
 

@@ -1,7 +1,7 @@
 #include "framework/zones/zone_debug_canvas.h"
 
 #include "base/math/matrix4.h"
-#include "core/render/renderer/trenderer.h"
+#include "core/render/renderer/renderer.h"
 #include "framework/scene/drawing/scene_drawing.h"
 #include "framework/scene/drawing/scene_quads.h"
 #include "framework/scene/drawing/scene_renderer.h"

@@ -6,7 +6,7 @@
 #include "base/math/color_f.h"
 #include "base/math/rect.h"
 #include "base/math/vec2.h"
-#include "core/render/display/tvertex_set.h"
+#include "core/render/display/vertex_set.h"
 
 class ISceneRenderer;
 class TRenderer;

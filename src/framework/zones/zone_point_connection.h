@@ -5,7 +5,7 @@
 #include "base/math/color_f.h"
 #include "base/math/vec2.h"
 #include "base/rtti/type_token.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/binding/lua_mappable.h"
 #include "framework/core/events/easing_curves.h"
 

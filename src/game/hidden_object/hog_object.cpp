@@ -1,6 +1,6 @@
 #include "game/hidden_object/hog_object.h"
 
-#include "core/platform/script/tscript_code.h"
+#include "core/platform/script/script_code.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/script.h"
 #include "framework/core/services/asset_manager.h"

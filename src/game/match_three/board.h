@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/math/vec2.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "game/match_three/cell.h"
 #include "game/match_three/grid_pos.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "base/math/vec2.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "game/match_three/grid_pos.h"
 
 struct lua_State;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // One goal of a level: how many pieces of a type must still be removed. A
 // goal with mastery keeps counting below zero after it is obtained, until

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "core/platform/xml/txmlnode.h"
+#include "core/platform/xml/xmlnode.h"
 #include "framework/core/values/value_manager.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "game/match_three/board.h"
 #include "game/match_three/goal.h"
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/platform/files/asset_lookup.h"
-#include "core/platform/settings/tplatform_config.h"
+#include "core/platform/settings/platform_config.h"
 #include "core/platform/tasks/task_list.h"
 #include "core/render/cursor/system_cursor.h"
-#include "core/render/cursor/tcursor_slots.h"
-#include "core/render/renderer/trenderer.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/cursor/cursor_slots.h"
+#include "core/render/renderer/renderer.h"
+#include "core/render/texture/texture.h"
 #include "host/window/key_param.h"
 #include "pump_fixture.h"
 

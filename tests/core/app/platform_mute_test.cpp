@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "core/app/platform_sound.h"
-#include "core/app/tplatform_impl.h"
-#include "core/sound/tsound_manager.h"
+#include "core/app/platform_impl.h"
+#include "core/sound/sound_manager.h"
 #include "host/window/memory/memory_window_backend.h"
 #include "support/platform_test.h"
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "core/app/tplatform.h"
-#include "core/render/renderer/trenderer.h"
-#include "core/render/texture/ttexture.h"
-#include "core/render/texture/ttexture_context.h"
+#include "core/app/platform.h"
+#include "core/render/renderer/renderer.h"
+#include "core/render/texture/texture.h"
+#include "core/render/texture/texture_context.h"
 #include "host/window/memory/memory_window_backend.h"
 #include "support/platform_test.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/tplatform_impl.h"
+#include "core/app/platform_impl.h"
 #include "host/window/input_messages.h"
 #include "host/window/memory/memory_window_backend.h"
 

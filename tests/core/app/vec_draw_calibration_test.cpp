@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/render/renderer/screen_vec_draw.h"
-#include "core/render/content/tlv_mini_vec_draw.h"
+#include "core/render/content/lv_mini_vec_draw.h"
 #include "../render/texture/texture_fixture.h"
 
 namespace {

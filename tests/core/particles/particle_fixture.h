@@ -14,7 +14,7 @@
 #include "core/particles/lua_particle_system.h"
 #include "core/particles/particle_services.h"
 #include "core/platform/log/log.h"
-#include "core/platform/script/tscript.h"
+#include "core/platform/script/script.h"
 #include "lua/lua.h"
 
 // Particle systems on a memory display: the services over the fixture's

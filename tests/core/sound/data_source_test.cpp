@@ -4,8 +4,8 @@
 
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
-#include "core/sound/tmem_data_source.h"
-#include "core/sound/tstream_spooler.h"
+#include "core/sound/mem_data_source.h"
+#include "core/sound/stream_spooler.h"
 
 namespace {
 

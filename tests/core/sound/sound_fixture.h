@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "../platform/files/file_layer_fixture.h"
-#include "core/platform/assets/tasset_manager.h"
+#include "core/platform/assets/asset_manager.h"
 #include "core/platform/tasks/platform_time.h"
-#include "core/sound/togg_data_source.h"
-#include "core/sound/tsound.h"
-#include "core/sound/tsound_manager.h"
+#include "core/sound/ogg_data_source.h"
+#include "core/sound/sound.h"
+#include "core/sound/sound_manager.h"
 #include "host/audio/factory/sound_device_factory.h"
 #include "host/audio/memory/memory_sound_device.h"
 #include "ogg_tone.h"

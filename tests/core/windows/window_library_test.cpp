@@ -1,4 +1,4 @@
-#include "core/platform/gamestate/tgame_state.h"
+#include "core/platform/gamestate/game_state.h"
 #include "window_test_support.h"
 
 namespace {

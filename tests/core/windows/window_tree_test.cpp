@@ -1,5 +1,5 @@
-#include "core/platform/script/tlua_table.h"
-#include "core/platform/script/twindow_style.h"
+#include "core/platform/script/lua_table.h"
+#include "core/platform/script/window_style.h"
 #include "core/windows/window_layout.h"
 #include "core/windows/window_spiders.h"
 #include "lua/lauxlib.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "../core/state_fixture.h"
-#include "core/platform/assets/tasset_manager.h"
-#include "core/sound/togg_data_source.h"
-#include "core/sound/tsound.h"
-#include "core/sound/tsound_manager.h"
+#include "core/platform/assets/asset_manager.h"
+#include "core/sound/ogg_data_source.h"
+#include "core/sound/sound.h"
+#include "core/sound/sound_manager.h"
 #include "framework/core/engine_assets/engine_asset_loaders.h"
 #include "framework/sound/sound.h"
 #include "framework/sound/sound_assembly.h"

@@ -11,7 +11,7 @@
 #include "core/platform/tasks/platform_time.h"
 #include "core/render/sprites/sprite_context.h"
 #include "core/render/text/default_font.h"
-#include "core/render/text/tfont_cache.h"
+#include "core/render/text/font_cache.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/drawing/scene_renderer.h"
 #include "framework/scene/manager/scene_input.h"

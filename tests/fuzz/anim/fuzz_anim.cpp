@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/platform/xml/txmlnode.h"
+#include "core/platform/xml/xmlnode.h"
 #include "core/render/anim/animation_readers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

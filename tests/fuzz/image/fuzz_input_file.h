@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // The fuzzer's input, readable through the engine's file layer as a memory
 // file while the object lives.

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/sound/tmem_data_source.h"
-#include "core/sound/togg_data_source.h"
+#include "core/sound/mem_data_source.h"
+#include "core/sound/ogg_data_source.h"
 
 namespace {
 

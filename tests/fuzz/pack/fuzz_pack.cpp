@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/platform/files/pack_files.h"
-#include "core/platform/files/tasset_index.h"
-#include "core/platform/files/tflat_file_map.h"
+#include "core/platform/files/asset_index.h"
+#include "core/platform/files/flat_file_map.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "core/platform/files/asset_lookup.h"
-#include "core/platform/prefs/cipher/tcipher.h"
+#include "core/platform/prefs/cipher/cipher.h"
 #include "core/platform/prefs/legacy_prefs.h"
 #include "core/platform/prefs/prefs_bytes.h"
-#include "core/platform/prefs/tprefs.h"
+#include "core/platform/prefs/prefs.h"
 
 namespace {
 

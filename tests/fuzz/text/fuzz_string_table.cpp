@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/platform/settings/settings_store.h"
-#include "core/render/text/tstring_table.h"
+#include "core/render/text/string_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TSettingsStore settings;

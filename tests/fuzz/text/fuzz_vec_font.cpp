@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/render/content/tlv_mini_vec_draw.h"
-#include "core/render/text/tvec_font.h"
+#include "core/render/content/lv_mini_vec_draw.h"
+#include "core/render/text/vec_font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TVecFont font(std::vector<uint8_t>(data, data + size));

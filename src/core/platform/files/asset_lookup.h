@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/platform/files/tasset_index.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/files/asset_index.h"
+#include "core/platform/text/string.h"
 
 // Looking assets up by name.
 //

@@ -6,7 +6,7 @@
 
 #include "base/path/path_components.h"
 #include "core/platform/settings/settings_keys.h"
-#include "core/platform/settings/tplatform_config.h"
+#include "core/platform/settings/platform_config.h"
 #include "host/os/file_io.h"
 #include "host/os/folders.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // The data folders: where the player's files ("user:"), the files shared by
 // every player ("common:") and the desktop ("desktop:") are.

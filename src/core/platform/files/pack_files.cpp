@@ -5,8 +5,8 @@
 
 #include "base/bytes/byte_order.h"
 #include "core/platform/files/asset_lookup.h"
-#include "core/platform/files/tdir_iterator.h"
-#include "core/platform/files/tfile.h"
+#include "core/platform/files/dir_iterator.h"
+#include "core/platform/files/file.h"
 #include "core/platform/log/log.h"
 
 namespace {

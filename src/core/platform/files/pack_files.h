@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/platform/files/tasset_index.h"
-#include "core/platform/files/tfile_map_handler.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/files/asset_index.h"
+#include "core/platform/files/file_map_handler.h"
+#include "core/platform/text/string.h"
 
 // Pack files (".lvp"): read-only archives of assets. A pack is "LVPK", a
 // signed 32-bit entry count and that many directory entries (a one-byte name

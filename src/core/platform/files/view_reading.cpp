@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/platform/files/tfile_data.h"
+#include "core/platform/files/file_data.h"
 
 namespace view_reading {
 

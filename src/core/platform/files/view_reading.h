@@ -2,7 +2,7 @@
 
 // Reading and seeking shared by the back ends that read from memory (memory
 // blocks and pack entries).
-#include "core/platform/files/tfile_data.h"
+#include "core/platform/files/file_data.h"
 
 namespace view_reading {
 

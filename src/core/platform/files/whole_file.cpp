@@ -1,6 +1,6 @@
 #include "core/platform/files/whole_file.h"
 
-#include "core/platform/files/tfile.h"
+#include "core/platform/files/file.h"
 
 bool ReadWholeFile(const TString& name, std::vector<uint8_t>& bytes) {
   TFile file;

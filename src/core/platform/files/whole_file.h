@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // Reads the whole of a game file (disk, memory block or pack entry) into
 // `bytes`; false when it cannot be opened. A file that reads short keeps

@@ -5,7 +5,7 @@
 
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
-#include "core/platform/gamestate/tdll_game_state.h"
+#include "core/platform/gamestate/dll_game_state.h"
 
 int LoadGameStatePlugins(TGameState& gameState) {
   int added = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/gamestate/tgame_state.h"
+#include "core/platform/gamestate/game_state.h"
 
 // Start-up's plug-in search: every direct entry of the asset index (no "/"
 // in its name), in index order, whose name contains ".lvmod" is loaded as a

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/platform/files/tfile.h"
+#include "core/platform/files/file.h"
 
 // An engine file handle from FileOpen that FileClose closes when it goes.
 struct EngineFileCloser {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/platform/image/decoded_image.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // One JPEG-2000 container format the decoder recognises.
 struct TJpeg2000Format {

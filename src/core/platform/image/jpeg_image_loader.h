@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/platform/image/decoded_image.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // Decodes the JPEG file `path` (an engine file name) with libjpeg into
 // `image`: the square buffer of TDecodedImage, 4 bytes per pixel (blue,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // True when no byte of `text` is 0 or starts a multi-byte UTF-8 sequence
 // (0xC0 and above); continuation bytes 0x80 to 0xBF alone pass. The engine's

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/platform/image/decoded_image.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // Decodes the PNG file `path` (an engine file name) with libpng into
 // `image`. The output is the square buffer of TDecodedImage, zero outside the

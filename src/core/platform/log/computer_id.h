@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // A 16-character text that identifies this computer, the same from run to
 // run while its first network interface is present (made from that

@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // The engine's log: "logfile.txt" in a folder chosen at start-up. Every line
 // is "<ctime text without its newline>: <message>" and a CR LF line end,

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/platform/prefs/cipher/tcipher.h"
-#include "core/platform/text/tstring.h"
-#include "core/platform/xml/txmlnode.h"
+#include "core/platform/prefs/cipher/cipher.h"
+#include "core/platform/text/string.h"
+#include "core/platform/xml/xmlnode.h"
 
 // The older XML form of the preferences file. With a key, the document holds
 // two elements: "data1", whose attribute "data" is the inner document

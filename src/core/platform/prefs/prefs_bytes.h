@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // Byte-array helpers of the preferences file: values are stored as the bytes
 // of their text followed by a NUL, integers little-endian.

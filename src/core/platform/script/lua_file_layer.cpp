@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstddef>
 
-#include "core/platform/files/tfile.h"
+#include "core/platform/files/file.h"
 #include "lua/lauxlib.h"
 
 namespace {

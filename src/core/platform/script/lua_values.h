@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "lua/lua.h"
 
 // Small conversions between Lua values and engine values, shared by the

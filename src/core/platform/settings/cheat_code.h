@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // Developer cheat codes. A code belongs to one computer and one game: it is
 // made from the computer identity and the game's encryption key text, so a

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "core/platform/settings/settings_effects.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // The engine's table of named settings: text keys mapped to text values,
 // ordered by TString comparison. It is filled during start-up (the game's

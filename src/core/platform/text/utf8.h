@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // The code point of the UTF-8 sequence at `bytes`, or 0 for a NUL or a
 // malformed sequence (a stray continuation byte, or a following byte without

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // The character forms of XML text: the five named entities ("&amp;", "&lt;",
 // "&gt;", "&quot;", "&apos;") and decimal byte references ("&#233;").

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/xml/txmlnode.h"
+#include "core/platform/xml/xmlnode.h"
 #include "core/platform/xml/xml_escape.h"
 
 namespace {

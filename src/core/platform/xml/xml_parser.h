@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/platform/text/tstring.h"
-#include "core/platform/xml/tgetchar.h"
+#include "core/platform/text/string.h"
+#include "core/platform/xml/getchar.h"
 
 class TXmlNode;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/platform/log/log.h"
-#include "core/platform/xml/txmlnode.h"
+#include "core/platform/xml/xmlnode.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/render/anim/tanimation_data.h"
+#include "core/render/anim/animation_data.h"
 
 class TXmlNode;
 

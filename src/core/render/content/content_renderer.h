@@ -6,7 +6,7 @@
 
 #include "base/math/matrix4.h"
 #include "base/math/rect.h"
-#include "core/render/display/tvertex_set.h"
+#include "core/render/display/vertex_set.h"
 
 // What the content classes (meshes and the vector rasteriser today; textures,
 // text and sprites as they join) need from the renderer: its current transforms and screen

@@ -5,8 +5,8 @@
 #include "core/platform/log/memory_use.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
-#include "core/render/renderer/trenderer.h"
-#include "core/render/text/ttext_layout.h"
+#include "core/render/renderer/renderer.h"
+#include "core/render/text/text_layout.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "base/math/rect.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 class TFontCache;
 class TLvMiniVecDraw;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/render/renderer/trenderer.h"
+#include "core/render/renderer/renderer.h"
 
 void DrawScreenPrimitives(TRenderer& renderer, int primitiveType,
                           std::span<const TScreenPoint> points) {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/render/content/content_renderer.h"
-#include "core/render/content/tlv_mini_vec_draw.h"
+#include "core/render/content/lv_mini_vec_draw.h"
 #include "core/render/renderer/screen_lines.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "core/render/sprites/sprite_context.h"
 
 #include "core/render/renderer/screen_vec_draw.h"
-#include "core/render/renderer/trenderer.h"
-#include "core/render/texture/ttexture.h"
-#include "core/render/texture/ttexture_context.h"
+#include "core/render/renderer/renderer.h"
+#include "core/render/texture/texture.h"
+#include "core/render/texture/texture_context.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/render/text/ttext_layout.h"
+#include "core/render/text/text_layout.h"
 
 class TFontCache;
 class TRenderer;

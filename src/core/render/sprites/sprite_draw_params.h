@@ -6,7 +6,7 @@
 #include "base/math/matrix3.h"
 #include "base/math/rect.h"
 #include "base/math/vec2.h"
-#include "core/render/renderer/tdraw_params.h"
+#include "core/render/renderer/draw_params.h"
 
 // The 2-D draw record of a sprite: its transform, alpha, flips, optional
 // source rectangle and centre, colour and blend mode. Its flag bits and

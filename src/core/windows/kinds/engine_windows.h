@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/platform/events/platform_event.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 class TFontCache;
 class TRenderer;

@@ -3,11 +3,11 @@
 #include <list>
 
 #include "core/platform/events/engine_keys.h"
-#include "core/windows/tmodal_window.h"
-#include "core/windows/tscreen.h"
-#include "core/windows/twindow.h"
-#include "core/windows/twindow_manager.h"
-#include "core/windows/twindow_message.h"
+#include "core/windows/modal_window.h"
+#include "core/windows/screen.h"
+#include "core/windows/window.h"
+#include "core/windows/window_manager.h"
+#include "core/windows/window_message.h"
 
 namespace {
 

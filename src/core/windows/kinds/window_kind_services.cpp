@@ -1,11 +1,11 @@
 #include "core/windows/kinds/window_kind_services.h"
 
 #include "core/render/renderer/screen_vec_draw.h"
-#include "core/render/renderer/trenderer.h"
-#include "core/render/texture/ttexture.h"
-#include "core/sound/tsound.h"
-#include "core/windows/twindow.h"
-#include "core/windows/twindow_manager.h"
+#include "core/render/renderer/renderer.h"
+#include "core/render/texture/texture.h"
+#include "core/sound/sound.h"
+#include "core/windows/window.h"
+#include "core/windows/window_manager.h"
 
 TWindowKindServices::TWindowKindServices(TWindowHost& host, TRenderer* renderer,
                                          std::shared_ptr<TTextureContext> textures, TFontCache& fonts,

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "base/math/vec2.h"
-#include "core/platform/text/tstring.h"
-#include "core/render/text/ttext_layout.h"
+#include "core/platform/text/string.h"
+#include "core/render/text/text_layout.h"
 #include "core/windows/window_services.h"
 
 class TFontCache;

@@ -1,10 +1,10 @@
 #include "core/windows/kinds/window_tree_drawing.h"
 
-#include "core/render/renderer/trenderer.h"
+#include "core/render/renderer/renderer.h"
 #include "core/windows/kinds/window_kind_services.h"
-#include "core/windows/tscreen.h"
-#include "core/windows/twindow.h"
-#include "core/windows/twindow_manager.h"
+#include "core/windows/screen.h"
+#include "core/windows/window.h"
+#include "core/windows/window_manager.h"
 
 namespace {
 

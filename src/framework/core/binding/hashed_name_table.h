@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <map>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/binding/string_hash.h"
 
 // A table of named values keyed by the StringHash of the name. An entry keeps

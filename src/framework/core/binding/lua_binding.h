@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "lua/lua.h"
 
 // A point of two integers; in Lua the table {x = x, y = y} (read from its

@@ -5,7 +5,7 @@
 #include "base/math/rect.h"
 #include "base/math/vec2.h"
 #include "base/math/vec3.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 struct lua_State;
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "core/platform/log/log.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_utilities.h"
 

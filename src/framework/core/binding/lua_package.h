@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/binding/lua_mappable.h"
 #include "framework/core/binding/lua_world.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/platform/script/lua_values.h"
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 struct lua_State;
 

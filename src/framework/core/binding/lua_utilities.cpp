@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/platform/files/tfile.h"
+#include "core/platform/files/file.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/framework_platform.h"

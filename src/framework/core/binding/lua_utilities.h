@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "lua/lua.h"
 
 // Shared services of the framework's Lua layer. Every call from the framework

@@ -5,7 +5,7 @@
 #include <memory>
 #include <set>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/binding/hashed_name_table.h"
 #include "lua/lua.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "lua/lua.h"
 
 class VLuaWorld;

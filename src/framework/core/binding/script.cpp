@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/platform/files/tfile.h"
+#include "core/platform/files/file.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/binding/lua_package.h"
 #include "framework/core/binding/lua_utilities.h"

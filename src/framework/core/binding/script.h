@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/platform/tasks/task_list.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/binding/lua_mappable.h"
 #include "framework/core/events/updateable.h"
 #include "lua/lua.h"

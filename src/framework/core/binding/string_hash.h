@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // The 32-bit key under which the framework files names: a fast, well-mixed
 // hash of the text's bytes exactly as stored (letter case counts). The empty

@@ -1,10 +1,10 @@
 #include "framework/core/engine_assets/engine_asset_loaders.h"
 
-#include "core/render/anim/tanimated_texture.h"
-#include "core/render/content/tmodel.h"
-#include "core/render/texture/ttexture.h"
-#include "core/render/texture/ttexture_context.h"
-#include "core/sound/tsound.h"
+#include "core/render/anim/animated_texture.h"
+#include "core/render/content/model.h"
+#include "core/render/texture/texture.h"
+#include "core/render/texture/texture_context.h"
+#include "core/sound/sound.h"
 
 VEngineAssetLoaders::VEngineAssetLoaders(std::shared_ptr<TTextureContext> textures,
                                          std::shared_ptr<TSoundManager> sounds)

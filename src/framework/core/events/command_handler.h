@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 class VConsoleManager;
 

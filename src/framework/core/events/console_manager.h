@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/binding/lua_mappable.h"
 #include "framework/core/events/command_handler.h"
 #include "framework/core/events/platform_event.h"

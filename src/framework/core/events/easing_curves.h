@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 // Easing curves: each maps a parameter t (0 at the start, 1 at the end) to a
 // value between a start and an end value. Scripts name curves by text; the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "lua/lua.h"
 
 // The Lua table "eventhook": a publish and subscribe service of the main

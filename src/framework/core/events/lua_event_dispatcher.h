@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/binding/lua_table.h"
 
 class VLuaMethodTable;

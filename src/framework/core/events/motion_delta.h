@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/events/easing_curves.h"
 
 // An offset that an integrator adds to its base value while the delta runs.

@@ -5,7 +5,7 @@
 
 #include "core/platform/tasks/anim_task.h"
 #include "core/platform/tasks/task_list.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 
 class VUpdateTask;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/assets/tasset.h"
+#include "core/platform/assets/asset.h"
 #include "framework/core/values/group_node.h"
 
 // A group of the asset manager's tree ("|" between names). Holding an asset

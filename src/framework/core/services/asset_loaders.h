@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/platform/assets/tasset.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/assets/asset.h"
+#include "core/platform/text/string.h"
 
 // The engine loaders the asset manager goes through. Each answers the cached
 // asset while one of that name (and those options) is alive, else loads a

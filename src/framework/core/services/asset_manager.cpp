@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/platform/log/log.h"
-#include "core/platform/xml/txmlnode.h"
+#include "core/platform/xml/xmlnode.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/core_scripts.h"

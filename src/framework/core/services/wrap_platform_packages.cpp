@@ -3,7 +3,7 @@
 
 #include "core/platform/events/engine_keys.h"
 #include "core/platform/files/asset_lookup.h"
-#include "core/platform/files/tfile.h"
+#include "core/platform/files/file.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_utilities.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "core/platform/prefs/tprefs.h"
+#include "core/platform/prefs/prefs.h"
 #include "framework/core/binding/lua_package.h"
 #include "framework/core/events/platform_event.h"
 #include "framework/core/framework_platform.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/binding/hashed_name_table.h"
 
 // A named tree of groups that hold items by name: the game values ("." between

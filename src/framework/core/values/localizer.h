@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/framework_platform.h"
 
 // Formats an amount in the current language: the string table's format text

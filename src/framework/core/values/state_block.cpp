@@ -1,6 +1,6 @@
 #include "framework/core/values/state_block.h"
 
-#include "core/platform/prefs/tprefs.h"
+#include "core/platform/prefs/prefs.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_table_text.h"
 #include "framework/core/values/app_state.h"

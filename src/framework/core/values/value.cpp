@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/platform/xml/txmlnode.h"
+#include "core/platform/xml/xmlnode.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/values/app_state.h"
 

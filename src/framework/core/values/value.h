@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "base/rtti/type_token.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/binding/lua_composite_values.h"
 
 class RState;

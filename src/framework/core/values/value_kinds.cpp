@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/platform/script/lua_values.h"
-#include "core/platform/xml/txmlnode.h"
+#include "core/platform/xml/xmlnode.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/framework_platform.h"

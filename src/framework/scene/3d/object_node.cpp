@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "core/platform/log/log.h"
-#include "core/render/content/tmodel.h"
-#include "core/render/renderer/trenderer.h"
-#include "core/render/texture/ttexture.h"
-#include "core/render/texture/ttexture_context.h"
+#include "core/render/content/model.h"
+#include "core/render/renderer/renderer.h"
+#include "core/render/texture/texture.h"
+#include "core/render/texture/texture_context.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/scene/3d/object_node_renderer.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/render/display/tvertex_set.h"
+#include "core/render/display/vertex_set.h"
 #include "framework/scene/3d/v3d_node.h"
 #include "framework/scene/nodes/node_input_interfaces.h"
 #include "host/display/raster/raster_types.h"

@@ -1,6 +1,6 @@
 #include "framework/scene/3d/object_node_renderer.h"
 
-#include "core/render/renderer/trenderer.h"
+#include "core/render/renderer/renderer.h"
 
 using host::display::raster::PrimitiveType;
 

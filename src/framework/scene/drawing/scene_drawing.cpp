@@ -1,7 +1,7 @@
 #include "framework/scene/drawing/scene_drawing.h"
 
-#include "core/render/anim/tanimated_texture.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/anim/animated_texture.h"
+#include "core/render/texture/texture.h"
 #include "framework/scene/drawing/scene_quads.h"
 #include "framework/scene/drawing/scene_renderer.h"
 #include "framework/scene/nodes/scene_event.h"

@@ -9,7 +9,7 @@
 #include "base/math/matrix4.h"
 #include "base/math/rect.h"
 #include "base/math/vec2.h"
-#include "core/render/display/tvertex_set.h"
+#include "core/render/display/vertex_set.h"
 #include "framework/scene/nodes/draw_state.h"
 
 // What a textured quad is cut from: the image's rectangle in its surface

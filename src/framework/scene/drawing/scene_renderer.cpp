@@ -1,6 +1,6 @@
 #include "framework/scene/drawing/scene_renderer.h"
 
-#include "core/render/renderer/trenderer.h"
+#include "core/render/renderer/renderer.h"
 #include "framework/scene/drawing/scene_quads.h"
 #include "host/display/raster/raster_types.h"
 

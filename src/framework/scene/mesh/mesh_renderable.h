@@ -6,7 +6,7 @@
 
 #include "base/math/rect.h"
 #include "base/math/vec2.h"
-#include "core/render/display/tvertex_set.h"
+#include "core/render/display/vertex_set.h"
 #include "framework/scene/nodes/draw_state.h"
 
 class TRenderer;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/render/renderer/trenderer.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/renderer/renderer.h"
+#include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/events/updateable.h"
 #include "framework/core/framework_platform.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/platform/log/log.h"
-#include "core/platform/script/tscript_code.h"
+#include "core/platform/script/script_code.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"

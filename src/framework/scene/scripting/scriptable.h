@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "lua/lua.h"
 
 class ILuaMappable;

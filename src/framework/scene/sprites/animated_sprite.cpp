@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/render/anim/tanimated_texture.h"
+#include "core/render/anim/animated_texture.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/script.h"

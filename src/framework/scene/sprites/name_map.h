@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/core/binding/string_hash.h"
 
 // A table keyed by names through their StringHash. An entry keeps the hash,

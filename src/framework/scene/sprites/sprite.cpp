@@ -6,9 +6,9 @@
 
 #include "base/math/matrix3.h"
 #include "core/platform/log/log.h"
-#include "core/render/anim/tanimated_texture.h"
-#include "core/render/renderer/trenderer.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/anim/animated_texture.h"
+#include "core/render/renderer/renderer.h"
+#include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/core/services/hadex.h"

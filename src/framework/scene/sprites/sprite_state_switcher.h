@@ -3,7 +3,7 @@
 #include <memory>
 #include <set>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/scene/sprites/name_map.h"
 
 class TAsset;

@@ -1,6 +1,6 @@
 // The Lua methods of sprites: those of 2-D nodes, then "GetTextureInfo" and
 // "SetHitTest" (booleans follow Lua truth).
-#include "core/render/texture/ttexture.h"
+#include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/scene/sprites/sprite.h"

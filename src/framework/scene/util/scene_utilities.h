@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "lua/lua.h"
 
 // Small routines that other parts of the framework call.

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
-#include "core/render/anim/tanimated_texture.h"
-#include "core/render/texture/ttexture.h"
-#include "core/render/texture/ttexture_context.h"
+#include "core/render/anim/animated_texture.h"
+#include "core/render/texture/texture.h"
+#include "core/render/texture/texture_context.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/core/services/hadex.h"

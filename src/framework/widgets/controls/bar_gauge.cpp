@@ -1,7 +1,7 @@
 #include "framework/widgets/controls/bar_gauge.h"
 
 #include "core/platform/log/log.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/texture/texture.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/widgets/description_keys.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/widgets/drawing/ui_sprite.h"
 
 class VIntegrator;

@@ -1,6 +1,6 @@
 #include "framework/widgets/controls/sprite_button.h"
 
-#include "core/render/texture/ttexture.h"
+#include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/services/hadex.h"
 #include "framework/scene/manager/scene_manager.h"

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "base/math/color_f.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/texture/texture.h"
 #include "framework/core/services/color_conversion.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/drawing/texture_refresh_handler.h"

@@ -6,7 +6,7 @@
 
 #include "base/math/rect.h"
 #include "base/math/vec2.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "framework/widgets/drawing/ui_sprite.h"
 
 class VSprite;

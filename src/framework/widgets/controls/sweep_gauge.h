@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/render/display/tvertex_set.h"
+#include "core/render/display/vertex_set.h"
 #include "framework/widgets/controls/sprite_gauge.h"
 
 class VSprite;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/render/texture/ttexture.h"
+#include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/drawing/scene_renderer.h"
 #include "framework/widgets/table_elements.h"

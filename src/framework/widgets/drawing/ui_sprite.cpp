@@ -1,7 +1,7 @@
 #include "framework/widgets/drawing/ui_sprite.h"
 
-#include "core/render/renderer/trenderer.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/renderer/renderer.h"
+#include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/framework_platform.h"
 #include "framework/scene/manager/scene_input.h"

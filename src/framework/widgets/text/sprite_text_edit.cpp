@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/render/sprites/ttext_sprite.h"
+#include "core/render/sprites/text_sprite.h"
 #include "framework/core/framework_platform.h"
 #include "framework/core/services/hadex.h"
 #include "framework/core/binding/lua_composite_values.h"

@@ -7,9 +7,9 @@
 
 #include "core/platform/log/log.h"
 #include "core/platform/tasks/task_list.h"
-#include "core/render/renderer/trenderer.h"
-#include "core/render/sprites/ttext_sprite.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/renderer/renderer.h"
+#include "core/render/sprites/text_sprite.h"
+#include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/framework_platform.h"
 #include "framework/scene/drawing/texture_refresh_handler.h"

@@ -6,7 +6,7 @@
 #include "base/math/color_f.h"
 #include "base/math/rect.h"
 #include "base/math/vec2.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "core/render/sprites/sprite_draw_params.h"
 #include "framework/scene/nodes/draw_state.h"
 #include "framework/scene/nodes/scene_context.h"

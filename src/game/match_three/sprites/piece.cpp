@@ -1,7 +1,7 @@
 #include "game/match_three/sprites/piece.h"
 
 #include "core/platform/log/log.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/texture/texture.h"
 #include "framework/core/framework_platform.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/scene/effects/scene_transform.h"

@@ -1,7 +1,7 @@
 #include "game/match_three/sprites/scene_board_view.h"
 
 #include "core/platform/log/log.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/texture/texture.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/core/services/hadex.h"
 #include "framework/scene/nodes/v2d_node.h"

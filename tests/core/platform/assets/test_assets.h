@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/platform/assets/tasset.h"
+#include "core/platform/assets/asset.h"
 
 // What the assets of a test did, in order: "release:<tag>", "restore:<tag>".
 using Journal = std::vector<std::string>;

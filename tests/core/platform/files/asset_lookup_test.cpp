@@ -5,7 +5,7 @@
 
 #include "core/platform/files/data_folders.h"
 #include "core/platform/files/pack_files.h"
-#include "core/platform/files/tfile.h"
+#include "core/platform/files/file.h"
 #include "file_layer_fixture.h"
 #include "pack_writer.h"
 

@@ -2,9 +2,9 @@
 #include <memory>
 
 #include "core/platform/files/pack_files.h"
-#include "core/platform/files/tfile.h"
-#include "core/platform/files/tflat_file_map.h"
-#include "core/platform/files/tmemory_file.h"
+#include "core/platform/files/file.h"
+#include "core/platform/files/flat_file_map.h"
+#include "core/platform/files/memory_file.h"
 #include "file_layer_fixture.h"
 #include "pack_writer.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/platform/gamestate/tgame_state_handler.h"
+#include "core/platform/gamestate/game_state_handler.h"
 
 namespace {
 class CountingHandler : public TGameStateHandler {

@@ -1,5 +1,5 @@
 // A plug-in that lacks DestroyHandler: the loader must refuse it.
-#include "core/platform/gamestate/tgame_state_handler.h"
+#include "core/platform/gamestate/game_state_handler.h"
 
 namespace {
 class NullHandler : public TGameStateHandler {

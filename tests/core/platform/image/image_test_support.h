@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/platform/image/decoded_image.h"
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "support/temp_folder.h"
 
 // Every file of the image fixture folder, readable through the engine's file

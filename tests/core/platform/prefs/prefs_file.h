@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/prefs/cipher/tcipher.h"
+#include "core/platform/prefs/cipher/cipher.h"
 #include "core/platform/prefs/prefs_bytes.h"
 
 // Builds and takes apart preference files chunk by chunk, for tests.

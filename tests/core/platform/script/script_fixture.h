@@ -9,11 +9,11 @@
 #include <sstream>
 #include <string>
 
-#include "core/platform/assets/tasset_manager.h"
+#include "core/platform/assets/asset_manager.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
 #include "core/platform/log/log.h"
-#include "core/platform/script/tscript.h"
+#include "core/platform/script/script.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/platform/tasks/platform_time.h"
 #include "host/os/folders.h"

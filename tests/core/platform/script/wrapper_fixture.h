@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/platform/script/tscript.h"
+#include "core/platform/script/script.h"
 #include "lua/lua.h"
 #include "script_fixture.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/gamestate/tgame_state.h"
+#include "core/platform/gamestate/game_state.h"
 #include "core/platform/tasks/platform_time.h"
 #include "core/platform/webhost/call_text.h"
-#include "core/platform/webhost/tqrb_morva_handler.h"
+#include "core/platform/webhost/qrb_morva_handler.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
-#include "core/platform/xml/tgetcharfile.h"
-#include "core/platform/xml/txmlnode.h"
+#include "core/platform/xml/getcharfile.h"
+#include "core/platform/xml/xmlnode.h"
 #include "support/platform_test.h"
 #include "support/zxml_block_builder.h"
 #include "xml_test_util.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "core/platform/xml/tgetcharstring.h"
-#include "core/platform/xml/txmlnode.h"
+#include "core/platform/xml/getcharstring.h"
+#include "core/platform/xml/xmlnode.h"
 #include "xml_test_util.h"
 
 namespace {

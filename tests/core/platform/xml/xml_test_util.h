@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/platform/xml/txmlnode.h"
+#include "core/platform/xml/xmlnode.h"
 
 // A compact one-line picture of a tree, for comparing parse results:
 // name{attr=value,attr="quoted value"}'text'(child child ...)

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/platform/xml/txmlnode.h"
+#include "core/platform/xml/xmlnode.h"
 #include "support/zxml_block_builder.h"
 #include "xml_test_util.h"
 

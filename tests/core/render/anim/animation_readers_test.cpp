@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/xml/txmlnode.h"
+#include "core/platform/xml/xmlnode.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "core/render/display/tplatform_data.h"
+#include "core/render/display/platform_data.h"
 #include "display_fixture.h"
 #include "recording_display_host.h"
 

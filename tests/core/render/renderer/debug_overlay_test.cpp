@@ -4,9 +4,9 @@
 #include "../display/recording_display_host.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/render/renderer/screen_vec_draw.h"
-#include "core/render/renderer/trenderer.h"
+#include "core/render/renderer/renderer.h"
 #include "core/render/text/default_font.h"
-#include "core/render/text/tfont_cache.h"
+#include "core/render/text/font_cache.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "core/render/texture/ttexture.h"
-#include "core/render/texture/ttexture_context.h"
+#include "core/render/texture/texture.h"
+#include "core/render/texture/texture_context.h"
 #include "host/display/caps.h"
 #include "renderer_fixture.h"
 

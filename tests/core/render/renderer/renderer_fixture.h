@@ -4,7 +4,7 @@
 
 #include "../display/display_fixture.h"
 #include "../display/recording_display_host.h"
-#include "core/render/renderer/trenderer.h"
+#include "core/render/renderer/renderer.h"
 
 // A renderer over the memory display of DisplayFixture, opened windowed at
 // a chosen size with the viewport stack holding the whole display.

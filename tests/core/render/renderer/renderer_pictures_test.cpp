@@ -6,7 +6,7 @@
 
 #include "../display/display_fixture.h"
 #include "../display/recording_display_host.h"
-#include "core/render/renderer/trenderer.h"
+#include "core/render/renderer/renderer.h"
 #include "fixture_scenes.h"
 #include "host/display/caps.h"
 #include "renderer_scenes.h"

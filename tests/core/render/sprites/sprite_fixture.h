@@ -8,7 +8,7 @@
 #include "../texture/texture_fixture.h"
 #include "core/render/sprites/sprite_context.h"
 #include "core/render/text/default_font.h"
-#include "core/render/text/tfont_cache.h"
+#include "core/render/text/font_cache.h"
 
 // Sprites on a 64 x 64 memory display, with textures from image files the
 // test makes, and frames read back from the back buffer.

@@ -9,12 +9,12 @@
 
 #include "../display/display_fixture.h"
 #include "../display/recording_display_host.h"
-#include "core/platform/assets/tasset_manager.h"
+#include "core/platform/assets/asset_manager.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/settings/settings_store.h"
-#include "core/render/renderer/trenderer.h"
-#include "core/render/texture/ttexture.h"
-#include "core/render/texture/ttexture_context.h"
+#include "core/render/renderer/renderer.h"
+#include "core/render/texture/texture.h"
+#include "core/render/texture/texture_context.h"
 #include "imagefixtures/jpeg_fixture_writer.h"
 #include "imagefixtures/png_fixture_writer.h"
 

@@ -1,7 +1,7 @@
 #include "framework/core/engine_assets/engine_asset_loaders.h"
 
 #include "../../../core/render/texture/texture_fixture.h"
-#include "core/render/anim/tanimated_texture.h"
+#include "core/render/anim/animated_texture.h"
 #include "framework/core/services/asset_manager.h"
 
 namespace {

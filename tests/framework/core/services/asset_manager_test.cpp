@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../state_fixture.h"
-#include "core/platform/assets/tasset_manager.h"
+#include "core/platform/assets/asset_manager.h"
 #include "framework/core/binding/lua_table.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "../../../core/render/texture/texture_fixture.h"
 #include "../../core/framework_fixture.h"
-#include "core/render/content/tmodel.h"
+#include "core/render/content/model.h"
 #include "fixture_scenes.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/services/asset_manager.h"

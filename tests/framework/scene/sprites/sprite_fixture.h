@@ -4,7 +4,7 @@
 #include <string>
 
 #include "../../../core/render/texture/texture_fixture.h"
-#include "core/render/anim/tanimated_texture.h"
+#include "core/render/anim/animated_texture.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/lua_wrapper.h"

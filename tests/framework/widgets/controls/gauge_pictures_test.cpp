@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "../controls_fixture.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/texture/texture.h"
 #include "framework/widgets/controls/slide_list.h"
 #include "framework/widgets/controls/sweep_gauge.h"
 #include "support/reference_picture.h"

@@ -6,7 +6,7 @@
 
 #include "../controls_fixture.h"
 #include "base/math/color_f.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/texture/texture.h"
 #include "framework/core/services/color_conversion.h"
 
 namespace {

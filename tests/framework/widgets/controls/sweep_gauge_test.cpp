@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "../controls_fixture.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/texture/texture.h"
 
 namespace {
 

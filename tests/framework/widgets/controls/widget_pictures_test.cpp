@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../controls_fixture.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/texture/texture.h"
 #include "framework/widgets/controls/sprite_button.h"
 #include "framework/widgets/controls/sprite_slider.h"
 

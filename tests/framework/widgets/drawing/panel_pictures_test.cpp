@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../widget_fixture.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/texture/texture.h"
 #include "framework/widgets/drawing/ui_sprite.h"
 
 namespace {

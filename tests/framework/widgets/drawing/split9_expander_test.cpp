@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../widget_fixture.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/drawing/scene_renderer.h"
 

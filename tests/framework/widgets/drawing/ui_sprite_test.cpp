@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../widget_fixture.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_binding.h"
 
 namespace {

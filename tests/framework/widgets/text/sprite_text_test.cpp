@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../widget_fixture.h"
-#include "core/render/sprites/ttext_sprite.h"
+#include "core/render/sprites/text_sprite.h"
 #include "framework/core/services/hadex.h"
 #include "framework/widgets/text/label_reset_spider.h"
 #include "framework/widgets/widget_node_types.h"

@@ -3,8 +3,8 @@
 // the same pixels.
 #include <gtest/gtest.h>
 
-#include "core/render/sprites/ttext_sprite.h"
-#include "core/render/text/ttext_layout.h"
+#include "core/render/sprites/text_sprite.h"
+#include "core/render/text/text_layout.h"
 
 #include "../widget_fixture.h"
 #include "framework/widgets/drawing/ui_sprite.h"

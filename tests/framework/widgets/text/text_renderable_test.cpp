@@ -5,8 +5,8 @@
 #include <string>
 
 #include "../widget_fixture.h"
-#include "core/render/sprites/ttext_sprite.h"
-#include "core/render/texture/ttexture.h"
+#include "core/render/sprites/text_sprite.h"
+#include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/widgets/text/text_measure.h"

@@ -1,7 +1,7 @@
 #include "core/platform/settings/file/settings_file.h"
 
 #include "core/platform/log/log.h"
-#include "core/platform/xml/txmlnode.h"
+#include "core/platform/xml/xmlnode.h"
 
 bool LoadSettingsFile(TSettingsStore& store, const char* name) {
   TXmlNode document;

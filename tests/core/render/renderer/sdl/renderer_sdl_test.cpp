@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../../display/recording_display_host.h"
-#include "core/render/renderer/trenderer.h"
+#include "core/render/renderer/renderer.h"
 #include "host/display/display_system.h"
 #include "host/display/sdl/sdl_presenter.h"
 #include "host/window/memory/memory_window_backend.h"

@@ -1,2 +1,2 @@
-#include "core/particles/asset_map/tasset_map.h"
-#include "core/windows/twindow.h"
+#include "core/particles/asset_map/asset_map.h"
+#include "core/windows/window.h"

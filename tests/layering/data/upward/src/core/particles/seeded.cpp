@@ -1,3 +1,3 @@
-#include "core/render/renderer/trenderer.h"
-#include "core/sound/tsound_manager.h"
-#include "core/app/tplatform_impl.h"
+#include "core/render/renderer/renderer.h"
+#include "core/sound/sound_manager.h"
+#include "core/app/platform_impl.h"

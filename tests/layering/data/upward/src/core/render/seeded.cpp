@@ -1,2 +1,2 @@
 #include "core/platform/log/log.h"
-#include "core/sound/tsound_manager.h"
+#include "core/sound/sound_manager.h"

@@ -1,2 +1,2 @@
-#include "core/platform/files/tfile.h"
-#include "core/windows/twindow.h"
+#include "core/platform/files/file.h"
+#include "core/windows/window.h"

@@ -1,2 +1,2 @@
-#include "core/platform/script/tscript.h"
-#include "core/app/tplatform.h"
+#include "core/platform/script/script.h"
+#include "core/app/platform.h"

@@ -1,2 +1,2 @@
-#include "core/render/renderer/trenderer.h"
+#include "core/render/renderer/renderer.h"
 #include "framework/scene/manager/scene_manager.h"

@@ -1,2 +1,2 @@
-#include "core/app/tplatform.h"
+#include "core/app/platform.h"
 #include "game/hidden_object/scene.h"

@@ -2,5 +2,5 @@
 
 #include <string>
 
-#include "core/platform/text/tstring.h"
+#include "core/platform/text/string.h"
 #include "host/os/clock.h"

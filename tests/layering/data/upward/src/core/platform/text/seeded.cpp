@@ -1,2 +1,2 @@
 #include "core/platform/log/log.h"
-#include "core/render/renderer/trenderer.h"
+#include "core/render/renderer/renderer.h"

@@ -1,0 +1,284 @@
+#include "core/app/platform.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "core/app/command_line.h"
+#include "core/app/platform_settings_effects.h"
+#include "core/app/platform_sound.h"
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/files/data_folders.h"
+#include "core/platform/gamestate/plugin_discovery.h"
+#include "core/platform/log/computer_id.h"
+#include "core/platform/log/log.h"
+#include "core/platform/settings/file/settings_file.h"
+#include "core/platform/settings/settings_keys.h"
+#include "core/platform/tasks/platform_time.h"
+#include "core/render/cursor/system_cursor.h"
+#include "core/render/renderer/renderer.h"
+#include "core/windows/screen.h"
+#include "core/windows/window_manager.h"
+#include "host/os/clock.h"
+#include "host/os/file_io.h"
+#include "host/os/folders.h"
+#include "host/os/process_exit.h"
+#include "host/os/single_instance.h"
+#include "host/os/version.h"
+#include "lua/lib/lcrtrand.h"
+
+namespace {
+TPlatform* gInstance = nullptr;
+
+// The name a product without version information or "gamename" runs under.
+constexpr const char* kFallbackProductName = "Tessellane Application";
+
+// The installation's instance name: its executable's path in lower case
+// without separators, so two installations never share it.
+std::string InstanceName() {
+  std::string base;
+  for (char c : host::os::ExecutablePath()) {
+    if (c == '/' || c == '\\' || c == ':') continue;
+    base += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return base + "_MUTEX";
+}
+
+std::string VersionText(const host::os::VersionInfo& info) {
+  if (!info.present) return {};
+  return std::to_string(info.major) + "." + std::to_string(info.minor) + "." +
+         std::to_string(info.build) + "." + std::to_string(info.revision);
+}
+
+std::string MakeDataFolder(const std::string& folder) {
+  if (folder.empty()) return {};
+  std::error_code ignored;
+  std::string path;
+  for (std::size_t at = 1; at != std::string::npos;) {
+    at = folder.find('/', at + 1);
+    path = folder.substr(0, at);
+    if (!host::os::CanonicalPath(path).empty()) continue;
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return {};
+  }
+  return folder;
+}
+
+// Where the game keeps its data, and "-wd=".
+struct DataFolders {
+  std::string user;
+  std::string common;
+  std::string desktop;
+  std::string unmadeUser;  // the user folder asked for when it could not be made
+};
+
+DataFolders SwitchCurrentDirectory(const TPlatformImpl::Options& options,
+                                   const std::string& exeFolder, const std::string& startupFolder,
+                                   const std::string& gameName) {
+  DataFolders folders{exeFolder, exeFolder, exeFolder, {}};
+  // An embedded game outside a host program keeps everything beside the executable.
+  if (!options.embedded || options.hostedByProgram) {
+    const std::string publisher = TPlatform::GetConfig(kSettingPublisher).CStr();
+    const std::string wanted = host::os::UserDataFolder(publisher, gameName);
+    const std::string user = MakeDataFolder(wanted);
+    if (!user.empty()) {
+      folders.user = user;
+    } else {
+      folders.unmadeUser = wanted;
+    }
+    const std::string common = MakeDataFolder(host::os::CommonDataFolder(publisher, gameName));
+    folders.common = common.empty() ? folders.user : common;
+    const std::string desktop = host::os::DesktopFolder();
+    folders.desktop = host::os::CanonicalPath(desktop).empty() ? folders.user : desktop;
+  }
+  // A relative folder is taken from where the player started the game, so
+  // "-wd=sample" from the repository runs its sample game.
+  std::string workingFolder = ReadWorkingFolderSwitch(options.commandLine);
+  if (!workingFolder.empty() && workingFolder.front() != '/')
+    workingFolder = startupFolder + "/" + workingFolder;
+  if (HasSwitch(options.commandLine, "-wd=")) {
+    Log("Switching current directory to: %s", workingFolder.c_str());
+    if (!host::os::SetCurrentFolder(workingFolder))
+      Log("Could not switch to %s; staying in %s", workingFolder.c_str(),
+          host::os::CurrentFolder().c_str());
+  }
+  return folders;
+}
+
+// The seed of the scripts' generator: ((time × 8627) as 32 bits) mod 104729.
+std::uint32_t StartSeed() { return (host::os::TimeMs() * 8627u) % 104729u; }
+}  // namespace
+
+TPlatform* TPlatform::GetInstance() { return gInstance; }
+
+TPlatform::TPlatform(std::unique_ptr<TPlatformImpl> impl) : mImpl(std::move(impl)) {
+  gInstance = this;
+  mSettingsEffects = std::make_unique<TPlatformSettingsEffects>(*mImpl);
+  TSettingsStore::Global().SetEffects(mSettingsEffects.get());
+  TPlatformImpl* platform = mImpl.get();
+  SetPlatformTimeSource([platform] { return platform->GetTime(); });
+  const std::string& commandLine = mImpl->GetOptions().commandLine;
+  TSettingsStore& settings = TSettingsStore::Global();
+
+  SetConfig(kSettingMemoryMax, kDefaultMemoryMax);
+  SetConfig(kSettingTextureMemoryMax, kDefaultMemoryMax);
+  settings.ApplyUrlSwitch(commandLine.c_str());
+  settings.ApplyStringTestSwitch(commandLine.c_str());
+  SetConfig(kSettingUtf8ModeInit, GetConfig(kSettingUtf8Mode));
+
+  // The engine's generator takes four words made from the scripts' generator.
+  std::uint32_t key[4];
+  for (std::uint32_t& word : key) {
+    const auto r1 = static_cast<std::uint32_t>(lua::lib::CrtRand());
+    const auto r2 = static_cast<std::uint32_t>(lua::lib::CrtRand());
+    const auto r3 = static_cast<std::uint32_t>(lua::lib::CrtRand());
+    word = r1 * 8u * r2 + (r3 >> 3);
+  }
+  mImpl->Random().SeedArray(key, 4);
+
+  mImpl->CreateWindowScript();
+
+  SetConfig(kSettingComputerId, GetComputerId());
+  LoadSettingsFile(settings);
+}
+
+void TPlatform::SetDisplay(std::uint32_t width, std::uint32_t height, bool fullScreen) {
+  TRenderer* renderer = mImpl->Renderer();
+  if (renderer == nullptr) return;
+  if (TWindowManager* windows = mImpl->WindowManager(); windows != nullptr && windows->GetScreen() == nullptr) {
+    TScreen* screen = windows->SetScreen(std::make_unique<TScreen>(*windows));
+    if (screen != nullptr) screen->SetSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  }
+  mImpl->SetDisplay(width, height, fullScreen);
+  renderer->PopViewport();
+  renderer->PushViewport(TRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)));
+}
+
+TPlatform::~TPlatform() {
+  // Settings written from here on reach nothing of this platform.
+  TSettingsStore& settings = TSettingsStore::Global();
+  if (settings.GetEffects() == mSettingsEffects.get()) settings.SetEffects(nullptr);
+  mImpl->DestroyWindowManager();
+  mImpl->Tasks().Clear();
+  mImpl->StopSound();
+  mImpl->StopRenderer();
+  mImpl->DestroyGameState();
+  gInstance = nullptr;
+  mImpl.reset();
+  SetPlatformTimeSource({});
+  TSettingsStore::Global().Clear();
+  ClearAssetIndex();
+}
+
+int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gameMain,
+                 bool allowMultiple, const WindowSystemFactory& windowSystems,
+                 const std::vector<std::string>& testHarnessPaths) {
+  // The harness goes first, so the switches are read from its command line;
+  // it is declared first so that its library outlives everything below.
+  std::string commandLine = givenCommandLine;
+  TTestHarness harness;
+  harness.LoadTestHarness(testHarnessPaths, commandLine);
+  const bool hostSwitch = HasSwitch(commandLine, "-wnd=");
+  if (hostSwitch || HasSwitch(commandLine, "--multiple")) allowMultiple = true;
+
+  lua::lib::CrtSeed(StartSeed());
+  TPlatformImpl::Options options;
+  options.commandLine = commandLine;
+  options.hostedByProgram = HasSwitch(commandLine, "-pq=");
+  auto windows = windowSystems();
+  if (!windows) {
+    Log("No window system could be started");
+    return 1;
+  }
+  auto impl = std::make_unique<TPlatformImpl>(std::move(windows), options);
+
+  const std::string exeFolder = host::os::ExecutableFolder();
+  const std::string startupFolder = host::os::CurrentFolder();
+  host::os::SetCurrentFolder(exeFolder);
+
+  host::os::SingleInstance instance(InstanceName());
+  if (!allowMultiple) {
+    auto& windowSystem = impl->Windows();
+    auto mainWindow = std::make_shared<std::atomic<std::uint32_t>>(0);
+    impl->SetMainWindowNote(mainWindow);
+    host::os::EnsureSingleInstance(instance, [&windowSystem, mainWindow] {
+      windowSystem.PostMessage(static_cast<host::window::WindowHandle>(mainWindow->load()),
+                               TPlatformImpl::kRaiseRequest, 0, 0);
+    });
+  }
+
+  // The product: "gamename" wins over the build's product name.
+  const host::os::VersionInfo& version = host::os::ExecutableVersion();
+  std::string productName =
+      TPlatform::GetConfig(kSettingGameName, version.productName.c_str()).CStr();
+  if (productName.empty()) productName = TPlatform::GetConfig(kSettingGameName, kFallbackProductName).CStr();
+  const std::string versionText = VersionText(version);
+
+  if (hostSwitch) {
+    if (!impl->AttachHostWindow(ReadHostWindowSwitch(commandLine))) host::os::ExitProcess(-1);
+    options.embedded = true;
+    TSettingsStore::Global().ApplyWindowSwitch(commandLine.c_str());
+  }
+  if (HasSwitch(commandLine, "-qrb")) impl->SelectPortal(WebPortal::kQrb);
+  if (HasSwitch(commandLine, "-morva")) impl->SelectPortal(WebPortal::kMorva);
+  if (HasSwitch(commandLine, "-kix")) impl->SelectPortal(WebPortal::kKix);
+  if (HasSwitch(commandLine, "--axtest")) {
+    options.embedded = true;
+    options.embeddedTest = true;
+  }
+  impl->SetOptions(options);
+
+  const DataFolders folders = SwitchCurrentDirectory(options, exeFolder, startupFolder, productName);
+  if (!options.embedded || options.hostedByProgram) SetLogFile(folders.user.c_str());
+  // Without its user folder the game keeps its log and saves beside the
+  // executable, and without a writable one it keeps none: the player is told
+  // (on the terminal as well, where the log may not be).
+  if (!folders.unmadeUser.empty())
+    LogError("The user folder \"%s\" cannot be made: the log and saves go to \"%s\"",
+             folders.unmadeUser.c_str(), folders.user.c_str());
+  if (!host::os::FolderExists(folders.user) || !host::os::IsReadWritable(folders.user))
+    LogError("The user folder \"%s\" cannot be written: the game keeps no log and saves nothing",
+             folders.user.c_str());
+
+  auto platform = std::make_unique<TPlatform>(std::move(impl));
+  TPlatformImpl& core = platform->Impl();
+  SetDataFolders(folders.user.c_str(), folders.common.c_str(), folders.desktop.c_str());
+  if (TPlatform::IsEnabled(kSettingGlimmerly)) SetPreviewEdition(true);
+  SetBuiltInAssetRegistrar(&RegisterSystemCursorImage);
+  BuildAssetIndex();
+  core.LoadStringTables();
+  TPlatform::SetConfig(kSettingBuildTag, version.internalName.c_str());
+  Log("%s, version %s.", productName.c_str(), versionText.c_str());
+  TPlatform::SetConfig(kSettingGameName, productName.c_str());
+  TPlatform::SetConfig(kSettingVersion, versionText.c_str());
+  core.CreateGameState();
+
+  core.CreateMainWindow();
+  TPlatform::SetConfig(kSettingWindowHandle,
+                       std::to_string(static_cast<std::uint32_t>(core.MainWindow())).c_str());
+  if (options.embeddedTest) TSettingsStore::Global().ApplyActiveXTestSwitch(commandLine.c_str());
+  core.StartSound(TPlatformSound::ChooseDevice(core.Windows().Backend().Name()));
+  // The display itself opens when the game asks for it.
+  platform->StartRenderer();
+
+  TPlatform::SetConfig(kSettingInstallKey, exeFolder.c_str());
+  TPlatform::SetConfig(kSettingStartupDir, startupFolder.c_str());
+  TSettingsStore::Global().ApplyCheatSwitch(commandLine.c_str());
+  TSettingsStore::Global().ApplyOptions(commandLine.c_str());
+  if (options.hostedByProgram && core.Bridge() == nullptr) core.SelectPortal(WebPortal::kQrb);
+
+  TGameState& gameState = *core.GameState();
+  LoadGameStatePlugins(gameState);
+  gameState.SetState("cmdline", commandLine.c_str());
+  gameState.SetState("commondatadir", folders.common.c_str());
+  gameState.SetState("userdatadir", folders.user.c_str());
+
+  gameMain(*platform, commandLine.c_str());
+  harness.PostQuitToWindow(core.Windows());
+
+  platform.reset();
+  instance.Release();
+  return 0;
+}

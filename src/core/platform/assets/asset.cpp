@@ -1,0 +1,7 @@
+#include "core/platform/assets/asset.h"
+
+TAsset::~TAsset() = default;
+
+void TAsset::Release() {}
+
+void TAsset::Restore() {}

@@ -1,0 +1,373 @@
+#include "core/platform/prefs/prefs.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/path/path_components.h"
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/files/file.h"
+#include "core/platform/log/log.h"
+#include "core/platform/prefs/legacy_prefs.h"
+#include "core/platform/settings/settings_keys.h"
+#include "core/platform/settings/platform_config.h"
+#include "core/platform/xml/xmlnode.h"
+#include "host/os/durable_file.h"
+#include "host/os/file_io.h"
+
+namespace {
+
+constexpr const char* kInstallFileName = "install.txt";
+constexpr size_t kChunkHeaderSize = 8;
+
+// The largest plaintext payload whose enciphered form still fits a chunk:
+// (n rounded down to a multiple of 8) + 8 must not pass the length limit.
+constexpr size_t kMaxPlainPayload = TPrefs::kMaxChunkLength - 1;
+
+// Reads a whole file through the file layer; false when it does not open.
+bool ReadWholeFile(const char* name, std::string& contents) {
+  contents.clear();
+  TFile* file = FileOpen(name, kFileReadBinary);
+  if (file == nullptr) return false;
+  FileSeek(file, 0, kSeekEnd);
+  const int size = FileTell(file);
+  FileSeek(file, 0, kSeekStart);
+  if (size > 0) {
+    contents.resize(static_cast<size_t>(size));
+    const int got = FileRead(file, contents.data(), size);
+    contents.resize(static_cast<size_t>(got > 0 ? got : 0));
+  }
+  FileClose(file);
+  return true;
+}
+
+TString Lower(TString text) {
+  text.MakeLower();
+  return text;
+}
+
+}  // namespace
+
+struct TPrefs::ChunkReader {
+  const uint8_t* data;
+  size_t size;
+  size_t position = 0;
+};
+
+TPrefs::TPrefs(bool saveEnabled)
+    : TPrefs(saveEnabled, TPlatformConfig::GetConfig(kSettingEncryptionKey, ""),
+             TPlatformConfig::GetConfig(kSettingInstallKey, "")) {}
+
+TPrefs::TPrefs(bool saveEnabled, const TString& keyText, const TString& installKey,
+               const TString& fileName)
+    : mCipher(keyText),
+      mKeyText(keyText),
+      mFileName(fileName),
+      mInstallKey(installKey.Length() > 0 ? installKey : TString("unknown")),
+      mSaveEnabled(saveEnabled) {
+  if (mKeyText.Length() == 0) Log("ERROR: No encryption key set before TPrefs construction!");
+  Load();
+}
+
+TPrefs::~TPrefs() = default;
+
+InstallRecord& TPrefs::SelectInstall(const TString& installKey) { return mInstalls[installKey]; }
+
+TString TPrefs::GetPref(const TString& key, const TString& defaultValue, int user) const {
+  const long slot = static_cast<long>(user) + 1;
+  if (mCurrent == nullptr || slot < 0 || slot >= static_cast<long>(mCurrent->slots.size())) {
+    return defaultValue;
+  }
+  const TPrefSlot& values = mCurrent->slots[static_cast<size_t>(slot)];
+  const auto found = values.find(key);
+  return found == values.end() ? defaultValue : BytesToString(found->second);
+}
+
+bool TPrefs::SetPref(const TString& key, const TString& value, int user, bool saveNow) {
+  const long slot = static_cast<long>(user) + 1;
+  if (mCurrent == nullptr || slot < 0 || slot > kMaxSlot) {
+    Log("ERROR: preference \"%s\" for user %d not stored: no such user slot", key.CStr(), user);
+    return false;
+  }
+  // The key's length and NUL must fit 16 bits, and the whole payload a chunk.
+  const size_t keyBytes = key.Length() + 1;
+  if (keyBytes > 0xFFFF || 2 + keyBytes + value.Length() + 1 > kMaxPlainPayload) {
+    Log("ERROR: preference \"%.64s\" not stored: key or value too long", key.CStr());
+    return false;
+  }
+  if (mCurrent->slots.size() < static_cast<size_t>(slot) + 1) {
+    mCurrent->slots.resize(static_cast<size_t>(slot) + 1);
+  }
+  mCurrent->slots[static_cast<size_t>(slot)][key] = StringToBytes(value);
+  return saveNow ? Save() : true;
+}
+
+int TPrefs::GetIntPref(const TString& key, int defaultValue, int user) const {
+  return GetPref(key, TString::Format("%d", defaultValue), user).ToInt();
+}
+
+bool TPrefs::SetIntPref(const TString& key, int value, int user, bool saveNow) {
+  return SetPref(key, TString::Format("%d", value), user, saveNow);
+}
+
+int TPrefs::GetUserCount() const {
+  if (mCurrent == nullptr || mCurrent->slots.empty()) return 0;
+  return static_cast<int>(mCurrent->slots.size()) - 1;
+}
+
+void TPrefs::RemoveUser(int user) {
+  if (user < 0 || user >= GetUserCount()) return;
+  mCurrent->slots.erase(mCurrent->slots.begin() + user + 1);
+}
+
+bool TPrefs::ReadInstallText(TString& text) {
+  std::string contents;
+  if (!ReadWholeFile(kInstallFileName, contents)) return false;
+  text = TString(contents.data(), static_cast<int>(contents.size()));
+  return true;
+}
+
+TPrefs::ChunkStatus TPrefs::ReadChunk(ChunkReader& in, TByteArray& payload, char tag[4]) {
+  if (in.position == in.size) return ChunkStatus::kEnd;
+  const size_t remaining = in.size - in.position;
+  if (remaining < kChunkHeaderSize) return ChunkStatus::kBad;
+  const uint8_t* header = in.data + in.position;
+  std::memcpy(tag, header, 4);
+  const uint32_t length = ReadU32(header + 4);
+  // The length is checked against the limit and the bytes present before
+  // anything is allocated.
+  if (length == 0 || length > kMaxChunkLength || length > remaining - kChunkHeaderSize) {
+    return ChunkStatus::kBad;
+  }
+  payload.assign(header + kChunkHeaderSize, header + kChunkHeaderSize + length);
+  in.position += kChunkHeaderSize + length;
+  if (tag[0] == 'U') return ChunkStatus::kRead;
+
+  if (mCipher.Decrypt(payload.data(), payload.size(), payload.data(), payload.size(), false) != 0) {
+    return ChunkStatus::kBad;
+  }
+  const uint32_t plainLength = mCipher.GetLastLength();
+  if (plainLength == 0) return ChunkStatus::kBad;
+  payload.resize(plainLength);
+  return ChunkStatus::kRead;
+}
+
+void TPrefs::Load() {
+  mLoadState = LoadState::kMissing;
+  mPreserveOriginal = false;
+
+  TString installText;
+  const bool installPresent = ReadInstallText(installText);
+  const bool installEmpty = installPresent && installText.Length() == 0;
+  if (installPresent && !installEmpty) mInstallKey = installText;
+  mInstallKey.MakeLower();
+  mCurrent = &SelectInstall(mInstallKey);
+
+  std::string contents;
+  if (!ReadWholeFile(mFileName.CStr(), contents)) {
+    const TString path = ResolvePath(mFileName, false);
+    if (path.Length() > 0 && host::os::FileExists(path.CStr())) {
+      Log("ERROR: preferences file %s exists but cannot be read", path.CStr());
+      mLoadState = LoadState::kUnreadable;
+      mPreserveOriginal = true;
+    }
+    return;
+  }
+
+  if (contents.size() >= 2 && contents[0] == '<' && contents[1] == '>') {
+    LoadLegacy();
+    Save();
+    return;
+  }
+
+  ChunkReader in{reinterpret_cast<const uint8_t*>(contents.data()), contents.size()};
+  TByteArray payload;
+  char tag[4] = {};
+  auto stop = [&](const char* why) {
+    Log("ERROR: preferences file %s is damaged at byte %zu (%s); keeping what came before",
+        mFileName.CStr(), in.position, why);
+    mLoadState = LoadState::kDamaged;
+    mPreserveOriginal = true;
+  };
+
+  ChunkStatus status = ReadChunk(in, payload, tag);
+  if (status == ChunkStatus::kEnd) {
+    mLoadState = LoadState::kComplete;
+    return;
+  }
+  if (status == ChunkStatus::kBad || tag[0] != 'I') return stop("no install key chunk first");
+  const TString firstKey = Lower(BytesToString(payload));
+  if (installEmpty) {
+    mInstallKey = firstKey;
+    mCurrent = &SelectInstall(mInstallKey);
+  }
+  InstallRecord* install = &SelectInstall(firstKey);
+  long slot = -1;  // no USER chunk yet for this install
+
+  for (;;) {
+    status = ReadChunk(in, payload, tag);
+    if (status == ChunkStatus::kEnd) {
+      mLoadState = LoadState::kComplete;
+      return;
+    }
+    if (status == ChunkStatus::kBad) return stop("bad chunk header, length or cipher text");
+    switch (tag[0]) {
+      case 'I':
+        install = &SelectInstall(Lower(BytesToString(payload)));
+        slot = -1;
+        break;
+      case 'U': {
+        if (payload.size() < 2) return stop("short user chunk");
+        const uint16_t s = ReadU16(payload.data());
+        if (s > kMaxSlot) return stop("user slot out of range");
+        if (install->slots.size() <= s) install->slots.resize(size_t{s} + 1);
+        slot = s;
+        break;
+      }
+      case 'K': {
+        if (slot < 0 || static_cast<size_t>(slot) >= install->slots.size()) {
+          return stop("value before its user chunk");
+        }
+        if (payload.size() < 2) return stop("short value chunk");
+        const uint16_t keyLength = ReadU16(payload.data());
+        if (size_t{keyLength} + 2 > payload.size()) return stop("key runs past its chunk");
+        const TString key = BytesToString(payload.data() + 2, keyLength);
+        install->slots[static_cast<size_t>(slot)][key] =
+            TByteArray(payload.begin() + 2 + keyLength, payload.end());
+        break;
+      }
+      default:
+        return stop("unknown chunk tag");
+    }
+  }
+}
+
+void TPrefs::LoadLegacy() {
+  TXmlNode outer;
+  outer.LoadFile(mFileName.CStr());
+  TXmlNode deciphered;
+  const TXmlNode* inner = &outer;
+  bool readable = true;
+  if (mKeyText.Length() > 0) {
+    inner = &deciphered;
+    readable = DecipherLegacyDocument(outer, mCipher, deciphered);
+  }
+
+  const std::vector<const TXmlNode*> installs = FindLegacyInstalls(*inner);
+  TString installText;
+  if (ReadInstallText(installText)) {
+    if (installText.Length() > 0) {
+      mInstallKey = Lower(installText);
+    } else if (!installs.empty()) {
+      mInstallKey = Lower(installs.front()->GetAttribute("lvinstallkey"));
+    }
+  }
+
+  for (const TXmlNode* element : installs) {
+    InstallRecord& record = SelectInstall(Lower(element->GetAttribute("lvinstallkey")));
+    for (size_t s = 0; s < element->GetChildCount(); ++s) {
+      if (s > static_cast<size_t>(kMaxSlot)) {
+        Log("ERROR: legacy preferences hold more than %d user slots; the rest is left out",
+            kMaxSlot);
+        readable = false;
+        break;
+      }
+      if (record.slots.size() < s + 1) record.slots.resize(s + 1);
+      TXmlNode* slotElement = element->GetChild(s);
+      TString name, value;
+      slotElement->ResetAttributeIterator();
+      while (slotElement->NextAttribute(name, value)) record.slots[s][name] = StringToBytes(value);
+    }
+  }
+  mCurrent = &SelectInstall(mInstallKey);
+
+  if (readable) {
+    mLoadState = LoadState::kComplete;
+  } else {
+    Log("ERROR: legacy preferences file %s could not be read completely", mFileName.CStr());
+    mLoadState = LoadState::kDamaged;
+    mPreserveOriginal = true;
+  }
+}
+
+void TPrefs::AppendEncipheredChunk(TByteArray& out, const char* tag, const TByteArray& payload) {
+  const uint32_t needed = mCipher.Encrypt(payload.data(), payload.size(), nullptr, 0, false);
+  TByteArray enciphered(needed);
+  mCipher.Encrypt(payload.data(), payload.size(), enciphered.data(), enciphered.size(), false);
+  AppendBytes(out, tag, 4);
+  AppendU32(out, static_cast<uint32_t>(enciphered.size()));
+  AppendBytes(out, enciphered.data(), enciphered.size());
+}
+
+void TPrefs::WriteUserChunks(const TPrefSlot& slot, TByteArray& out) {
+  for (const auto& [key, value] : slot) {
+    TByteArray payload;
+    const TByteArray keyBytes = StringToBytes(key);
+    AppendU16(payload, static_cast<uint16_t>(keyBytes.size()));
+    AppendBytes(payload, keyBytes.data(), keyBytes.size());
+    AppendBytes(payload, value.data(), value.size());
+    AppendEncipheredChunk(out, "KVPR", payload);
+  }
+}
+
+TByteArray TPrefs::BuildFile() {
+  TByteArray out;
+  AppendEncipheredChunk(out, "IKEY", StringToBytes(mInstallKey));
+  for (const auto& [key, record] : mInstalls) {
+    AppendEncipheredChunk(out, "IKEY", StringToBytes(key));
+    for (size_t s = 0; s < record.slots.size(); ++s) {
+      AppendBytes(out, "USER", 4);
+      AppendU32(out, 2);
+      AppendU16(out, static_cast<uint16_t>(s));
+      WriteUserChunks(record.slots[s], out);
+    }
+  }
+  return out;
+}
+
+bool TPrefs::Save() {
+  if (!mSaveEnabled) return true;
+  return WriteFile(BuildFile());
+}
+
+bool TPrefs::WriteFile(const TByteArray& contents) {
+  const TString resolved = ResolvePath(mFileName, false);
+  if (resolved.Length() == 0 || resolved.CharAt(0) == '@' || resolved.CharAt(0) == '&') {
+    Log("ERROR: preferences not saved: %s is not a writable file", mFileName.CStr());
+    return false;
+  }
+  const std::string target = resolved.CStr();
+  const std::string folder(base::ParentFolder(target));
+  if (!folder.empty()) host::os::CreateFolders(folder);
+
+  // Only once the new file is complete does a file that could not be read
+  // make way for it.
+  const bool keepOld = mPreserveOriginal && host::os::FileExists(target);
+  const std::string aside = target + ".damaged";
+  const std::string bytes(contents.begin(), contents.end());
+  using host::os::ReplaceResult;
+  const ReplaceResult result = host::os::ReplaceFileDurably(target, bytes, keepOld ? aside : std::string());
+  const bool movedAside =
+      keepOld && result != ReplaceResult::kWriteFailed && result != ReplaceResult::kKeepOldFailed;
+  if (movedAside) {
+    Log("Preferences: kept the unreadable %s as %s", target.c_str(), aside.c_str());
+    mPreserveOriginal = false;
+  }
+  switch (result) {
+    case ReplaceResult::kReplaced:
+      mPreserveOriginal = false;
+      return true;
+    case ReplaceResult::kWriteFailed:
+      Log("ERROR: preferences not saved: cannot write %s.new", target.c_str());
+      return false;
+    case ReplaceResult::kKeepOldFailed:
+      Log("ERROR: preferences not saved: cannot move the unreadable %s aside", target.c_str());
+      return false;
+    case ReplaceResult::kRenameFailed:
+      Log("ERROR: preferences not saved: cannot replace %s", target.c_str());
+      return false;
+    case ReplaceResult::kFolderFlushFailed:
+      Log("ERROR: preferences may not survive a power cut: cannot flush the folder of %s", target.c_str());
+      return false;
+  }
+  return false;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/platform/prefs/cipher/cipher.h"
+#include "core/platform/prefs/prefs_bytes.h"
+#include "core/platform/text/string.h"
+
+// One slot of preferences: keys and their values (text bytes and a NUL).
+using TPrefSlot = std::map<TString, TByteArray>;
+
+// The preferences of one installation: slot 0 holds the global keys, slot
+// u + 1 those of user u.
+struct InstallRecord {
+  std::vector<TPrefSlot> slots;
+};
+
+// The player's preferences and progress: text values under text keys, one
+// set of global keys and one set per user, kept in "user:prefs.dat".
+//
+// The file holds the data of several installations side by side, each under
+// its install key; the running game works on the record of its own key. It
+// is a sequence of chunks: a 4-byte tag ("IKEY", "USER" or "KVPR"), a
+// little-endian 32-bit payload length (1 to 4194304) and the payload; IKEY
+// and KVPR payloads are enciphered with the cipher keyed from the setting
+// "encryptionkey". An older XML form (beginning "<>") is read and converted.
+//
+// Saving never loses data: the file is written anew, flushed to the disk and
+// renamed over the old one, and the folder is flushed after the rename, so
+// that neither a killed process nor a power cut leaves an empty or partial
+// file (host::os::ReplaceFileDurably). A file that could not be read
+// completely is first moved aside to "<name>.damaged" rather than replaced.
+// Main thread only.
+class TPrefs {
+ public:
+  // The largest slot number the file form keeps.
+  static constexpr int kMaxSlot = 1024;
+  // The largest chunk payload, enciphered.
+  static constexpr uint32_t kMaxChunkLength = 0x400000;
+
+  // Keys the cipher from the setting "encryptionkey", takes the install key
+  // from the setting "installkey" ("unknown" without one), and loads
+  // "user:prefs.dat". With `saveEnabled` false, nothing is ever written.
+  explicit TPrefs(bool saveEnabled);
+  // The same with the key text, install key and file given directly.
+  TPrefs(bool saveEnabled, const TString& keyText, const TString& installKey,
+         const TString& fileName = "user:prefs.dat");
+  ~TPrefs();
+  TPrefs(const TPrefs&) = delete;
+  TPrefs& operator=(const TPrefs&) = delete;
+
+  // The value of a key for a user (-1 for the global keys), or the default
+  // when the user's slot or the key does not exist. Never creates slots.
+  TString GetPref(const TString& key, const TString& defaultValue, int user) const;
+  // Stores a value, growing the slots to include the user's; with `saveNow`
+  // the file is written at once. False when the value was refused (a user
+  // out of range, a key or value too long for the file form) or the save
+  // failed; both are logged.
+  bool SetPref(const TString& key, const TString& value, int user, bool saveNow);
+  int GetIntPref(const TString& key, int defaultValue, int user) const;
+  bool SetIntPref(const TString& key, int value, int user, bool saveNow);
+
+  // The number of users of the running install (the global slot not counted).
+  int GetUserCount() const;
+  // Removes a user's slot; the users above it move down by one. Memory only.
+  void RemoveUser(int user);
+
+  // Writes the whole store. True when written (or when saving is switched
+  // off); false, with a log line, when the file could not be written.
+  bool Save();
+  // Reads the store; the constructor calls it.
+  void Load();
+  // Reads the older XML form.
+  void LoadLegacy();
+  // The record of an install key (lower-case), created empty when new.
+  InstallRecord& SelectInstall(const TString& installKey);
+
+  // What the last load found.
+  enum class LoadState {
+    kMissing,     // no file: an empty store
+    kComplete,    // every chunk read
+    kDamaged,     // the reader stopped early: what came before is kept
+    kUnreadable,  // the file exists but could not be opened
+  };
+  LoadState GetLoadState() const { return mLoadState; }
+  const TString& GetInstallKey() const { return mInstallKey; }
+
+ private:
+  struct ChunkReader;
+  enum class ChunkStatus { kRead, kEnd, kBad };
+
+  ChunkStatus ReadChunk(ChunkReader& in, TByteArray& payload, char tag[4]);
+  void AppendEncipheredChunk(TByteArray& out, const char* tag, const TByteArray& payload);
+  void WriteUserChunks(const TPrefSlot& slot, TByteArray& out);
+  TByteArray BuildFile();
+  bool WriteFile(const TByteArray& contents);
+  // Reads "install.txt": false when it does not open; `text` is its content.
+  static bool ReadInstallText(TString& text);
+
+  TCipher mCipher;
+  std::map<TString, InstallRecord> mInstalls;
+  InstallRecord* mCurrent = nullptr;
+  TString mKeyText;
+  TString mFileName;
+  TString mInstallKey;
+  bool mSaveEnabled;
+  LoadState mLoadState = LoadState::kMissing;
+  // Set while the file on disk holds data the store could not read; the
+  // next save moves it aside before writing.
+  bool mPreserveOriginal = false;
+};

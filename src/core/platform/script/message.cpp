@@ -1,0 +1,3 @@
+#include "core/platform/script/message.h"
+
+TMessage::~TMessage() = default;

@@ -1,0 +1,59 @@
+#include "core/platform/script/script_code.h"
+
+#include <memory>
+
+#include "core/platform/assets/asset_manager.h"
+#include "core/platform/script/lua_file_layer.h"
+#include "core/platform/script/lua_values.h"
+#include "lua/lauxlib.h"
+
+namespace {
+
+struct LuaStateCloser {
+  void operator()(lua_State* state) const { lua_close(state); }
+};
+
+}  // namespace
+
+TScriptCode::TScriptCode(const char* bytes, std::uint32_t count) : mChunk(bytes, count) {}
+
+std::shared_ptr<TScriptCode> TScriptCode::FromAsset(TAsset* asset) { return AssetCast<TScriptCode>(asset); }
+
+int TScriptCode::DumpWriter(lua_State*, const void* bytes, std::size_t count, void* buffer) {
+  static_cast<std::string*>(buffer)->append(static_cast<const char*>(bytes), count);
+  return 1;
+}
+
+std::shared_ptr<TScriptCode> TScriptCode::Load(TString name, TString path, TString* errorText) {
+  if (name.IsEmpty()) return nullptr;
+  TAssetManager* manager = TAssetManager::Get();
+  if (manager != nullptr) {
+    if (std::shared_ptr<TScriptCode> cached = FromAsset(manager->Find(name))) return cached;
+  }
+
+  // A scratch state without libraries compiles the file; the file layer
+  // resolves the name.
+  InstallLuaFileLayer();
+  std::unique_ptr<lua_State, LuaStateCloser> state(lua_open());
+  std::shared_ptr<TScriptCode> code;
+  if (state) {
+    lua_State* L = state.get();
+    const TString searchPath = path.IsEmpty() ? TString("assets/?;../?;?") : path;
+    const TString assignment = "LUA_PATH=" + LuaQuoteString(searchPath) + " ;";
+    lua_dostring(L, assignment.CStr());
+    if (luaL_loadfile(L, name.CStr()) == 0) {
+      std::string chunk;
+      if (lua_dump(L, DumpWriter, &chunk) != 0) {
+        code = std::make_shared<TScriptCode>(chunk.data(), static_cast<std::uint32_t>(chunk.size()));
+      } else if (errorText != nullptr) {
+        *errorText = "cannot dump the compiled chunk";
+      }
+    } else if (errorText != nullptr) {
+      *errorText = LuaToEngineString(L, -1);
+    }
+  } else if (errorText != nullptr) {
+    *errorText = "not enough memory";
+  }
+  if (manager != nullptr) manager->Add(name, code);
+  return code;
+}

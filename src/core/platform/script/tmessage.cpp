@@ -1,3 +1,0 @@
-#include "core/platform/script/tmessage.h"
-
-TMessage::~TMessage() = default;

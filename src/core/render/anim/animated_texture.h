@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/render/anim/animation_data.h"
+#include "core/render/texture/texture.h"
+
+// A texture whose image is a sheet of frames, read with a frame list and a
+// Lua frame script from an animation file (XML or ".anm"). It draws like any
+// texture, always showing its current frame; which frame is current is set
+// from outside (animated sprites run the frame script, particles pick frames
+// themselves). Shared through the asset cache under the animation's name
+// and its image and mask overrides.
+class TAnimatedTexture : public TTexture {
+  DECLARE_KIND(TAnimatedTexture, TTexture)
+
+ public:
+  TAnimatedTexture(TTextureContext& context, const TString& name);
+
+  // "name:image:mask".
+  static TString MakeKey(const TString& name, const TString& image, const TString& mask);
+  // The cached animation, else a new one read and loaded; empty when the
+  // animation file or its image cannot be loaded. Non-empty `image` and
+  // `mask` replace the file's image and mask names.
+  static std::shared_ptr<TAnimatedTexture> Get(TTextureContext& context, const TString& name,
+                                               const TString& image, const TString& mask);
+  // A new, empty animation entered in the cache under MakeKey.
+  static std::shared_ptr<TAnimatedTexture> Create(TTextureContext& context, const TString& name,
+                                                  const TString& image, const TString& mask);
+
+  // Reads the animation file: the name itself, else with ".xml", else with
+  // ".anm".
+  bool Load(const TString& imageOverride, const TString& maskOverride);
+  // Loads the frame sheet (with alpha), beside the animation file first,
+  // then by the image name alone.
+  bool LoadImage();
+
+  void Draw(const TDrawParams& params) override;
+  void DrawAt(float x, float y, float alpha, float scale, float rotation, uint32_t flags) override;
+  void DrawDirect(int32_t x, int32_t y, const TRect* source,
+                  const std::shared_ptr<TTexture>& destination) override;
+  // The current frame's size; 0 without a current frame.
+  int32_t GetWidth() const override;
+  int32_t GetHeight() const override;
+
+  int32_t GetFrameCount() const { return mAnimation.FrameCount(); }
+  int32_t GetCurrentFrame() const { return mAnimation.currentFrame; }
+  // Any index from -1 (draw nothing) to count - 1; others are ignored.
+  void SetCurrentFrame(int32_t index);
+  TString GetScript() const { return mAnimation.script; }
+  // The frame's rectangle around its registration point; all zero outside
+  // the frame list.
+  TRect GetFrameRect(int32_t index) const;
+  // The frame's rectangle in the image; all zero outside the frame list.
+  TRect GetFrameSourceRect(int32_t index) const;
+  // The frame's registration point; (0, 0) outside the frame list.
+  void GetFrameAnchor(int32_t index, int32_t& x, int32_t& y) const;
+  const TAnimationData& Animation() const { return mAnimation; }
+
+ private:
+  TAnimationData mAnimation;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+
+#include "core/platform/text/string.h"
+#include "core/render/text/vec_font.h"
+
+// The vector fonts of the process, loaded once per name and kept until the
+// cache goes. A name finds its font file; a missing or unreadable file gives
+// "fonts/default.mvec" in its place, and when that is missing too, the
+// built-in font. The name "__DEFAULT" is the built-in font. Each name keeps
+// its own copy of the font it maps to. Main thread only.
+class TFontCache {
+ public:
+  static constexpr const char* kBuiltInName = "__DEFAULT";
+  static constexpr const char* kDefaultFontFile = "fonts/default.mvec";
+
+  // `builtIn` is the image of the built-in font; the caller keeps it alive
+  // as long as the cache.
+  explicit TFontCache(std::span<const uint8_t> builtIn);
+  ~TFontCache();
+  TFontCache(const TFontCache&) = delete;
+  TFontCache& operator=(const TFontCache&) = delete;
+
+  // The font of a name, loaded on first use; null only when no font at all
+  // could be made (logged once, and the name keeps that answer).
+  TVecFont* GetFont(const TString& name);
+  // Deletes every font.
+  void Clear();
+  size_t Size() const { return mFonts.size(); }
+
+ private:
+  std::unique_ptr<TVecFont> Load(const TString& name) const;
+
+  std::span<const uint8_t> mBuiltIn;
+  std::map<TString, std::unique_ptr<TVecFont>> mFonts;
+};

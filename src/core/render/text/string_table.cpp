@@ -1,0 +1,228 @@
+#include "core/render/text/string_table.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/platform/files/file.h"
+#include "core/platform/log/log.h"
+#include "core/platform/settings/settings_keys.h"
+#include "core/platform/settings/settings_store.h"
+#include "core/platform/xml/xml_escape.h"
+#include "core/platform/xml/zxml_block.h"
+
+namespace {
+
+constexpr std::string_view kRowStart = "<Row";
+constexpr std::string_view kCellStart = "<Data";
+constexpr const char* kMissingText = "#####";
+// The largest string-table file read: far above any real table, and a bound
+// on what a damaged size could make the reader allocate.
+constexpr int kMaxFileSize = 64 << 20;
+
+std::optional<size_t> FindFrom(std::string_view text, std::string_view what, size_t from) {
+  const size_t at = text.find(what, from);
+  if (at == std::string_view::npos) return std::nullopt;
+  return at;
+}
+
+void LogMissing(const TString& label) {
+  Log(" ##### : Missing string for label '%s'", label.CStr());
+}
+
+}  // namespace
+
+TStringTable::TStringTable(const TSettingsStore& settings) : mSettings(settings) {}
+
+bool TStringTable::LoadAll(const TString& path) {
+  Clear();
+  return LoadFile(path);
+}
+
+bool TStringTable::LoadFile(const TString& path) {
+  TFile file;
+  if (!file.Open(path, kFileReadBinary)) return false;
+  const int size = file.GetSize();
+  if (size < 0 || size > kMaxFileSize) {
+    LogError("The string table \"%s\" is too large to read (%d bytes)", path.CStr(), size);
+    return true;
+  }
+  std::string bytes(static_cast<size_t>(size), '\0');
+  const int got = size > 0 ? file.Read(bytes.data(), size) : 0;
+  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  file.Close();
+  // A file that gives no row at all is damaged or not a string table: every
+  // text of the game would show its label, so the player is told why.
+  if (LoadText(bytes.data(), bytes.size()) == 0 && !bytes.empty())
+    LogError("The string table \"%s\" holds no strings: it is damaged or not a string table",
+             path.CStr());
+  return true;
+}
+
+size_t TStringTable::LoadText(const char* data, size_t size) {
+  std::string plain;
+  std::string_view text(data, size);
+  if (IsZxmlBlock(data, size)) {
+    // A damaged block adds nothing; the inflater has logged why.
+    if (!InflateZxmlBlock(data, size, plain)) return 0;
+    text = plain;
+  }
+  // The text ends at its first zero byte, as a C string would.
+  text = text.substr(0, std::min(text.size(), text.find('\0')));
+
+  size_t rows = 0;
+  std::optional<size_t> row = FindFrom(text, kRowStart, 0);
+  while (row) {
+    const std::optional<size_t> next = FindFrom(text, kRowStart, *row + kRowStart.size());
+    TString label;
+    TString value;
+    const std::optional<size_t> afterLabel = ReadRow(text, next, *row, label);
+    if (afterLabel) {
+      ReadRow(text, next, *afterLabel, value);
+      mEntries[label] = value;
+      ++rows;
+    }
+    row = next;
+  }
+  return rows;
+}
+
+std::optional<size_t> TStringTable::ReadRow(std::string_view text, std::optional<size_t> rowEnd,
+                                            size_t position, TString& cell) {
+  const std::optional<size_t> start = FindFrom(text, kCellStart, position);
+  if (!start) {
+    cell = "";
+    return std::nullopt;
+  }
+  if (rowEnd && *start >= *rowEnd) return std::nullopt;
+  const std::optional<size_t> open = FindFrom(text, ">", *start + kCellStart.size());
+  if (!open) return std::nullopt;
+  const std::optional<size_t> close = FindFrom(text, "<", *open + 1);
+  if (!close) return std::nullopt;
+  cell = TString(text.data() + *open + 1, static_cast<int>(*close - *open - 1));
+  int length = static_cast<int>(cell.Length());
+  XmlUnescape(cell, length);
+  return *close + 1;
+}
+
+const TString* TStringTable::Find(const TString& label) const {
+  const auto found = mEntries.find(label);
+  return found == mEntries.end() ? nullptr : &found->second;
+}
+
+std::vector<TString> TStringTable::Labels() const {
+  std::vector<TString> labels;
+  labels.reserve(mEntries.size());
+  for (const auto& entry : mEntries) labels.push_back(entry.first);
+  return labels;
+}
+
+bool TStringTable::AppendArgument(const TString& argument, TString& result) const {
+  const std::string_view value(argument.CStr(), argument.Length());
+  if (value.empty() || value.front() != '%') {
+    result += argument;
+    return true;
+  }
+  if (value == "%%") {
+    result += '%';
+    return true;
+  }
+  if (value.size() >= 2 && value.back() == '%') {
+    const TString* text =
+        Find(TString(value.data() + 1, static_cast<int>(value.size() - 2)));
+    if (!text) return false;
+    result += *text;
+    return true;
+  }
+  return false;
+}
+
+bool TStringTable::ExpandToken(std::string_view token, bool allDigits, int count,
+                               const TString* arguments, TString& result) const {
+  if (token.empty()) {
+    result += '%';
+    return true;
+  }
+  if (allDigits) {
+    // Any number above the count fails, so reading stops once it is exceeded.
+    long n = 0;
+    for (char c : token) {
+      n = n * 10 + (c - '0');
+      if (n > count) return false;
+    }
+    if (n < 1) return false;
+    return AppendArgument(arguments[n - 1], result);
+  }
+  const TString* text = Find(TString(token.data(), static_cast<int>(token.size())));
+  if (!text) return false;
+  result += *text;
+  return true;
+}
+
+TString TStringTable::Expand(const TString& label, int count, const TString* arguments) const {
+  const TString* stored = Find(label);
+  if (!stored) {
+    LogMissing(label);
+    return kMissingText;
+  }
+  const std::string_view text(stored->CStr(), stored->Length());
+  TString result("");
+  bool failed = false;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '%') {
+      result += text[i++];
+      continue;
+    }
+    const size_t close = text.find('%', i + 1);
+    const bool matched = close != std::string_view::npos;
+    const size_t tokenEnd = matched ? close : text.size();
+    const std::string_view token = text.substr(i + 1, tokenEnd - i - 1);
+    bool allDigits = true;
+    for (char c : token) allDigits = allDigits && c >= '0' && c <= '9';
+    if (!matched) {
+      Log("Non-matched percent (%%) escape found in string %s, '%s'", label.CStr(),
+          stored->CStr());
+    }
+    if (!ExpandToken(token, allDigits, count, arguments, result)) failed = true;
+    // An unclosed escape goes on with the byte after its "%", so the rest of
+    // the text is also copied as it stands.
+    i = matched ? close + 1 : i + 1;
+  }
+  if (failed) {
+    LogMissing(label);
+    return kMissingText;
+  }
+  if (mSettings.IsEnabled(kSettingStringTest)) {
+    TString masked("");
+    for (unsigned k = 0; k < result.Length(); ++k) {
+      masked += result.CharAt(k) == ' ' ? ' ' : 'x';
+    }
+    return masked;
+  }
+  return result;
+}
+
+TString TStringTable::GetString(const TString& label, const TString& a1, const TString& a2,
+                                const TString& a3, const TString& a4, const TString& a5) const {
+  const TString arguments[5] = {a1, a2, a3, a4, a5};
+  return Expand(label, 5, arguments);
+}
+
+void TStringTable::GetFlashLabels(std::vector<TString>& labels) const {
+  bool anyFlash = false;
+  for (const auto& [label, text] : mEntries) {
+    if (std::strncmp(label.CStr(), "FLASH_", 6) == 0) {
+      labels.push_back(label);
+      anyFlash = true;
+    }
+  }
+  if (anyFlash) return;
+  for (const auto& [label, text] : mEntries) {
+    int first = 0;
+    int second = 0;
+    if (std::sscanf(label.CStr(), "flash%2d_%2d", &first, &second) != 0) {
+      labels.push_back(label);
+    }
+  }
+}

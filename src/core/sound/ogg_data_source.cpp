@@ -1,0 +1,139 @@
+#include "core/sound/ogg_data_source.h"
+
+#include "core/platform/log/log.h"
+#include "core/platform/settings/settings_keys.h"
+#include "core/platform/settings/settings_store.h"
+#include "core/sound/mem_data_source.h"
+
+namespace {
+
+// Consecutive damaged stretches the reader skips before it gives up.
+constexpr int kMaxDecodeErrors = 16;
+// Preloaded sounds shorter than this are decoded into memory at load time.
+constexpr double kDecodeAtLoadSeconds = 2.0;
+
+}  // namespace
+
+TOggDataSource::TOggDataSource(TSoundMutex mutex)
+    : mMutex(std::move(mutex)), mDecoder(std::make_unique<OggVorbis_File>()) {}
+
+TOggDataSource::~TOggDataSource() {
+  if (mDecoderOpen) {
+    ov_clear(mDecoder.get());
+  }
+}
+
+bool TOggDataSource::Open(const TString& name, bool streamFromFile) {
+  auto file = std::make_unique<TFile>();
+  if (!file->Open(name, kFileReadBinary) && !file->Open(name + ".ogg", kFileReadBinary)) {
+    return false;
+  }
+  if (streamFromFile) {
+    mFileInput = std::make_unique<OggFileInput>();
+    mFileInput->file = std::move(file);
+    return OpenDecoder(mFileInput.get(), OggFileCallbacks());
+  }
+  file->Seek(0, kSeekEnd);
+  const int size = file->Tell();
+  file->Seek(0, kSeekStart);
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max(size, 0)));
+  const int got = bytes.empty() ? 0 : file->Read(bytes.data(), size);
+  bytes.resize(static_cast<size_t>(std::max(got, 0)));
+  file.reset();
+  return OpenMemory(std::move(bytes));
+}
+
+bool TOggDataSource::OpenMemory(std::vector<uint8_t> bytes) {
+  mMemoryInput = std::make_unique<OggMemoryInput>();
+  mMemoryInput->bytes = std::move(bytes);
+  return OpenDecoder(mMemoryInput.get(), OggMemoryCallbacks());
+}
+
+bool TOggDataSource::OpenDecoder(void* input, ov_callbacks callbacks) {
+  *mDecoder = OggVorbis_File{};
+  bool accepted = ov_open_callbacks(input, mDecoder.get(), nullptr, 0, callbacks) >= 0;
+  mDecoderOpen = accepted;
+  if (accepted) {
+    const vorbis_info* info = ov_info(mDecoder.get(), -1);
+    const ogg_int64_t frames = ov_pcm_total(mDecoder.get(), -1);
+    const double length = ov_time_total(mDecoder.get(), -1);
+    accepted = info != nullptr && info->channels >= 1 && static_cast<uint32_t>(info->channels) <= kOggMaxChannels &&
+               info->rate >= kOggMinSampleRate && info->rate <= kOggMaxSampleRate && frames >= 0 &&
+               length >= 0.0 &&
+               static_cast<uint64_t>(frames) <= kOggMaxDecodedBytes / (2 * static_cast<uint64_t>(info->channels));
+    if (accepted) {
+      mSampleRate = static_cast<uint32_t>(info->rate);
+      mChannels = static_cast<uint32_t>(info->channels);
+      mLength = length;
+      mSize = static_cast<uint64_t>(frames) * mChannels * 2;
+      accepted = ov_pcm_seek(mDecoder.get(), 0) == 0;
+      mPosition = 0;
+    }
+  }
+  if (!accepted) {
+    Log("OGG file could not be opened");
+    if (mDecoderOpen) {
+      ov_clear(mDecoder.get());
+      mDecoderOpen = false;
+    }
+    mFileInput.reset();
+    mMemoryInput.reset();
+  }
+  return accepted;
+}
+
+uint32_t TOggDataSource::Read(void* destination, uint32_t position, uint32_t count) {
+  TSoundManagerLock lock(mMutex);
+  if (!mDecoderOpen || mChannels == 0) {
+    return 0;
+  }
+  if (position != mPosition) {
+    mPosition = position;
+    if (ov_pcm_seek(mDecoder.get(), position / (mChannels * 2)) != 0) {
+      return 0;
+    }
+  }
+  auto* out = static_cast<char*>(destination);
+  uint32_t delivered = 0;
+  int errors = 0;
+  while (delivered < count) {
+    int section = 0;
+    const long got = ov_read(mDecoder.get(), out + delivered, static_cast<int>(std::min<uint32_t>(count - delivered, 1 << 20)),
+                             0, 2, 1, &section);
+    if (got == 0) {
+      break;
+    }
+    if (got < 0) {
+      // A hole or a damaged page: skipped, unless the damage goes on.
+      if (got != OV_HOLE || ++errors > kMaxDecodeErrors) {
+        break;
+      }
+      continue;
+    }
+    errors = 0;
+    delivered += static_cast<uint32_t>(got);
+  }
+  mPosition += delivered;
+  return delivered;
+}
+
+std::shared_ptr<TSoundDataSource> TOggDataSourceBuilder::Build(const TString& name, bool streamFromFile,
+                                                               const TSoundMutex& mutex) {
+  auto ogg = std::make_shared<TOggDataSource>(mutex);
+  if (!ogg->Open(name, streamFromFile)) {
+    return {};
+  }
+  if (streamFromFile) {
+    return ogg;
+  }
+  const bool keepDecoded = TSettingsStore::Global().IsEnabled(kSettingKeepOggUncompressed);
+  if (ogg->GetLength() < kDecodeAtLoadSeconds || keepDecoded) {
+    return std::make_shared<TMemDataSource>(*ogg, mutex);
+  }
+  return ogg;
+}
+
+void RegisterOggDataSource() {
+  static TOggDataSourceBuilder builder;
+  TSoundDataSource::RegisterExtension("ogg", &builder);
+}

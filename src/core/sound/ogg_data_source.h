@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/sound/ogg_input.h"
+#include "core/sound/sound_data_source.h"
+
+// Limits on what an Ogg Vorbis stream may claim before it is accepted:
+// formats the sound device plays, and decoded sizes that 32-bit byte
+// positions address.
+inline constexpr uint32_t kOggMinSampleRate = 100;
+inline constexpr uint32_t kOggMaxSampleRate = 200000;
+inline constexpr uint32_t kOggMaxChannels = 2;
+inline constexpr uint64_t kOggMaxDecodedBytes = 0xFFFFFFFFu;
+
+// An Ogg Vorbis file decoded on demand, reading either straight from the
+// engine's file layer or from a copy of the compressed file in memory.
+//
+// Hostile input: a stream that the decoder refuses, or whose header claims
+// no channels, more than two, a rate outside [100, 200000] Hz or a decoded
+// size past 4 GiB, is refused with "OGG file could not be opened"; damaged
+// pages while playing end the data early.
+class TOggDataSource : public TSoundDataSource {
+ public:
+  explicit TOggDataSource(TSoundMutex mutex);
+  ~TOggDataSource() override;
+
+  uint32_t Read(void* destination, uint32_t position, uint32_t count) override;
+  uint64_t GetSize() const override { return mSize; }
+  uint32_t GetSampleRate() const override { return mSampleRate; }
+  uint32_t GetChannels() const override { return mChannels; }
+  double GetLength() const override { return mLength; }
+
+  // Opens `name` (or, failing that, name + ".ogg") from the file layer:
+  // decoding from the file as it plays, or from a memory copy of it. False
+  // when no file opens (silently) or the stream is refused (logged).
+  bool Open(const TString& name, bool streamFromFile);
+  // True when the compressed bytes are kept in memory.
+  bool ReadsFromMemory() const { return mMemoryInput != nullptr; }
+
+  // Opens a stream held in memory (the fuzz target's and tests' way in).
+  bool OpenMemory(std::vector<uint8_t> bytes);
+
+ private:
+  bool OpenDecoder(void* input, ov_callbacks callbacks);
+
+  TSoundMutex mMutex;
+  uint32_t mSampleRate = 0;
+  uint32_t mChannels = 0;
+  double mLength = 0.0;
+  uint64_t mSize = 0;
+  std::unique_ptr<OggVorbis_File> mDecoder;
+  bool mDecoderOpen = false;
+  uint32_t mPosition = 0;
+  std::unique_ptr<OggFileInput> mFileInput;
+  std::unique_ptr<OggMemoryInput> mMemoryInput;
+};
+
+// Builds Ogg sources: streamed sounds decode from their file; preloaded ones
+// shorter than two seconds (or all of them with "keepogguncompressed") are
+// decoded once into memory; longer preloaded ones decode from a memory copy.
+class TOggDataSourceBuilder : public TSoundDataSourceBuilder {
+ public:
+  std::shared_ptr<TSoundDataSource> Build(const TString& name, bool streamFromFile,
+                                          const TSoundMutex& mutex) override;
+};
+
+// Registers the "ogg" builder (start-up, before any sound is loaded).
+void RegisterOggDataSource();

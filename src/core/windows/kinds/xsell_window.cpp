@@ -1,0 +1,146 @@
+#include "core/windows/kinds/xsell_window.h"
+
+#include "core/platform/log/log.h"
+#include "core/platform/script/window_style.h"
+#include "core/platform/xml/xmlnode.h"
+#include "core/windows/kinds/window_kind_services.h"
+#include "core/windows/window_manager.h"
+#include "core/windows/window_script.h"
+#include "core/windows/window_host.h"
+#include "core/windows/window_kinds.h"
+#include "lua/lua.h"
+
+namespace {
+
+// The cross-promotion window the Lua functions act on.
+TXSellWindow* CurrentOf(lua_State* state) {
+  auto* script = dynamic_cast<TWindowScript*>(TScript::FromState(state));
+  if (script == nullptr) return nullptr;
+  auto* services = dynamic_cast<TWindowKindServices*>(script->GetManager().GetServices());
+  return services != nullptr ? services->crossPromotion : nullptr;
+}
+
+int LuaSetupXSell(lua_State* state) {
+  if (TXSellWindow* window = CurrentOf(state)) window->SetupXSell();
+  return 0;
+}
+
+int LuaLaunchGameLink(lua_State* state) {
+  if (TXSellWindow* window = CurrentOf(state)) window->LaunchGameLink(static_cast<int>(lua_tonumber(state, 1)));
+  return 0;
+}
+
+}  // namespace
+
+TXSellWindow::TXSellWindow(TWindowManager& manager) : TWindow(manager) {
+  if (TWindowKindServices* services = TWindowKindServices::Of(*this)) services->crossPromotion = this;
+  if (TWindowScript* script = manager.GetScript()) {
+    lua_State* state = script->GetState();
+    lua_pushstring(state, "SetupXSell");
+    lua_pushcfunction(state, LuaSetupXSell);
+    lua_settable(state, LUA_GLOBALSINDEX);
+    lua_pushstring(state, "LaunchGameLink");
+    lua_pushcfunction(state, LuaLaunchGameLink);
+    lua_settable(state, LUA_GLOBALSINDEX);
+  }
+}
+
+TXSellWindow::~TXSellWindow() {
+  TWindowKindServices* services = TWindowKindServices::Of(*this);
+  if (services != nullptr && services->crossPromotion == this) services->crossPromotion = nullptr;
+}
+
+std::unique_ptr<TWindow> TXSellWindow::Create(TWindowManager& manager) {
+  return std::make_unique<TXSellWindow>(manager);
+}
+
+void TXSellWindow::Init(TWindowStyle& style) {
+  mConfig = style.GetString("config", "xsell/xsell.xml");
+  mAutoExpand = style.GetBool("autoexpand", false);
+}
+
+void TXSellWindow::Disable(const TString& name) {
+  if (TWindow* window = FindChild(name, -1)) window->SetFlags(window->GetFlags() & ~static_cast<uint32_t>(kWindowEnabled));
+}
+
+void TXSellWindow::SetupXSell() {
+  TXmlNode document;
+  const bool loaded = document.LoadFile(mConfig.CStr());
+  // The list is the document's "xsell" element (or the document itself
+  // when the reader makes the top element the document).
+  TXmlNode* list = !loaded ? nullptr : document.GetName() == "xsell" ? &document : document.FindChild("xsell");
+  int count = 0;
+  if (list != nullptr) {
+    bool siteLink = false;
+    for (size_t i = 0; i < list->GetChildCount(); ++i) {
+      TXmlNode* entry = list->GetChild(i);
+      if (entry == nullptr) continue;
+      const TString& kind = entry->GetName();
+      if (kind == "gameinfo") {
+        if (count >= kGameCount) continue;
+        ++count;
+        TString label = entry->GetAttribute("description");
+        const TString linkText = entry->GetAttribute("linktext");
+        if (!linkText.IsEmpty()) {
+          label += TString(" <u><font color=\"003cff\"><a id='") + TString::Format("xsellbutton%d", count) + "'>" +
+                   linkText + "</a></font></u>";
+        }
+        TWindow* text = FindChild(TString::Format("descrip%d", count), -1);
+        if (IWindowText* target = text != nullptr ? text->AsText() : nullptr) target->SetLabel(label);
+        mGameLinks[static_cast<size_t>(count - 1)] = entry->GetAttribute("link");
+      } else if (kind == "sitelink") {
+        siteLink = true;
+        mSiteLink = entry->GetAttribute("link");
+      } else if (kind == "centertext") {
+        for (int n = 1; n <= 2; ++n) {
+          TWindow* text = FindChild(TString::Format("centertext%d", n), -1);
+          if (IWindowText* target = text != nullptr ? text->AsText() : nullptr) {
+            target->SetLabel(entry->GetAttribute(n == 1 ? "text1" : "text2"));
+          }
+        }
+      }
+    }
+    if (!siteLink) Disable("gamesite");
+  }
+  for (int n = count + 1; n <= kGameCount + 1; ++n) {
+    Disable(TString::Format("descrip%d", n));
+    Disable(TString::Format("xsellbutton%d", n));
+  }
+  std::vector<TString> centred;
+  for (int n = 1; n <= kGameCount; ++n) centred.push_back(TString::Format("xsellbutton%d", n));
+  for (const char* name : {"sitelogo", "lumenvalelogo", "gamesite"}) centred.emplace_back(name);
+  for (const TString& name : centred) {
+    TWindow* window = FindChild(name, -1);
+    if (window == nullptr) continue;
+    TRect rect = window->GetRect();
+    if (mAutoExpand && window->GetParent() != nullptr) {
+      window->GetScreenRect(rect);
+      TRect parent;
+      window->GetParent()->GetScreenRect(parent);
+      rect = TRect(rect.left - parent.left, rect.top - parent.top, rect.right - parent.left, rect.bottom - parent.top);
+    }
+    window->MoveTo(rect.left - rect.Width() / 2, rect.top - rect.Height() / 2);
+  }
+}
+
+bool TXSellWindow::IsOpenableLink(const TString& address) {
+  TString lower = address;
+  lower.MakeLower();
+  return lower.Find("http://") == 0 || lower.Find("https://") == 0;
+}
+
+void TXSellWindow::LaunchGameLink(int n) {
+  TString address;
+  if (n == 0) {
+    address = mSiteLink;
+  } else if (n >= 1 && n <= kGameCount) {
+    address = mGameLinks[static_cast<size_t>(n - 1)];
+  } else {
+    return;
+  }
+  if (!IsOpenableLink(address)) {
+    Log("TXSellWindow: not opening '%s': not an http or https address", address.CStr());
+    return;
+  }
+  GetManager().GetHost().OpenURL(address);
+}

@@ -1,0 +1,399 @@
+#include "core/platform/files/data_folders.h"
+#include "core/platform/prefs/prefs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/prefs/legacy_prefs.h"
+#include "core/platform/settings/platform_config.h"
+#include "prefs_file.h"
+#include "support/platform_test.h"
+
+namespace {
+
+constexpr const char* kKey = "Fz8kQw3LmN0p";
+constexpr const char* kInstall = "c:/games/qev";
+
+// The user data folder is the test folder.
+class TPrefsTest : public test_support::PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    SetDataFolders(mRoot.c_str(), "", "");
+  }
+
+  std::string PathOf(const std::string& name) const { return Path(name); }
+  std::string ReadFile(const std::string& name) const { return Slurp(name); }
+  void WriteFile(const std::string& name, const std::string& bytes) const { Put(name, bytes); }
+  bool Exists(const std::string& name) const { return mFolder.Exists(name); }
+  // Makes "install.txt" readable with the given text (held by the fixture).
+  void SetInstallText(const std::string& text) {
+    mInstallText = text;
+    RegisterMemoryFileAs("install.txt", mInstallText.data(),
+                         static_cast<unsigned>(mInstallText.size()));
+  }
+  std::vector<std::string> Chunks(const std::string& name) const {
+    TCipher cipher(kKey);
+    return DescribePrefsFile(cipher, ReadFile(name));
+  }
+
+  std::string mInstallText;
+};
+
+TEST_F(TPrefsTest, ValuesSurviveARestart) {
+  {
+    TPrefs prefs(true, kKey, kInstall);
+    EXPECT_EQ(prefs.GetLoadState(), TPrefs::LoadState::kMissing);
+    EXPECT_TRUE(prefs.SetPref("volume", "0.75", -1, false));
+    EXPECT_TRUE(prefs.SetIntPref("level", 12, 0, false));
+    EXPECT_TRUE(prefs.SetPref("name", "Ann \xC3\xA9", 1, false));
+    EXPECT_TRUE(prefs.SetPref("empty", "", 1, true));
+  }
+  TPrefs again(true, kKey, kInstall);
+  EXPECT_EQ(again.GetLoadState(), TPrefs::LoadState::kComplete);
+  EXPECT_STREQ(again.GetPref("volume", "x", -1).CStr(), "0.75");
+  EXPECT_EQ(again.GetIntPref("level", -5, 0), 12);
+  EXPECT_STREQ(again.GetPref("name", "x", 1).CStr(), "Ann \xC3\xA9");
+  EXPECT_STREQ(again.GetPref("empty", "x", 1).CStr(), "");
+  EXPECT_EQ(again.GetUserCount(), 2);
+  EXPECT_FALSE(Exists("prefs.dat.new"));
+}
+
+TEST_F(TPrefsTest, OneValueForUserTwoWritesEverySlot) {
+  {
+    TPrefs prefs(true, kKey, kInstall);
+    prefs.SetPref("score", "900", 2, true);
+  }
+  const std::vector<std::string> expected = {
+      "IKEY c:/games/qev", "IKEY c:/games/qev", "USER 0", "USER 1", "USER 2", "USER 3",
+      "KVPR score=900"};
+  EXPECT_EQ(Chunks("prefs.dat"), expected);
+
+  TPrefs again(true, kKey, kInstall);
+  EXPECT_EQ(again.GetUserCount(), 3);
+  EXPECT_STREQ(again.GetPref("score", "none", 2).CStr(), "900");
+  EXPECT_STREQ(again.GetPref("score", "none", 1).CStr(), "none");
+}
+
+TEST_F(TPrefsTest, LookUpsNeverCreateSlots) {
+  TPrefs prefs(true, kKey, kInstall);
+  prefs.SetPref("g", "global", -1, false);
+  EXPECT_STREQ(prefs.GetPref("g", "d", -1).CStr(), "global");
+  EXPECT_STREQ(prefs.GetPref("g", "d", 0).CStr(), "d");
+  EXPECT_STREQ(prefs.GetPref("g", "d", 7).CStr(), "d");
+  EXPECT_STREQ(prefs.GetPref("g", "d", -9).CStr(), "d");
+  EXPECT_EQ(prefs.GetIntPref("g", 4, -1), 0);  // not a number
+  EXPECT_EQ(prefs.GetIntPref("missing", -4, -1), -4);
+  EXPECT_EQ(prefs.GetUserCount(), 0);
+}
+
+TEST_F(TPrefsTest, RemovingAUserMovesTheOthersDown) {
+  TPrefs prefs(true, kKey, kInstall);
+  prefs.SetPref("g", "global", -1, false);
+  for (int user = 0; user < 3; ++user) prefs.SetIntPref("id", 100 + user, user, false);
+  prefs.RemoveUser(0);
+  EXPECT_EQ(prefs.GetUserCount(), 2);
+  EXPECT_EQ(prefs.GetIntPref("id", -1, 0), 101);
+  EXPECT_EQ(prefs.GetIntPref("id", -1, 1), 102);
+  EXPECT_STREQ(prefs.GetPref("g", "", -1).CStr(), "global");
+  prefs.RemoveUser(2);
+  prefs.RemoveUser(-1);
+  EXPECT_EQ(prefs.GetUserCount(), 2);
+  EXPECT_FALSE(Exists("prefs.dat"));  // memory only until a save
+}
+
+TEST_F(TPrefsTest, OtherInstallationsAreKeptAcrossSaves) {
+  TCipher cipher(kKey);
+  WriteFile("prefs.dat", BuildPrefsFile(cipher, {InstallChunk("other"), InstallChunk("other"),
+                                                 UserChunk(0), ValueChunk("theirs", "1"),
+                                                 InstallChunk(kInstall), UserChunk(0),
+                                                 ValueChunk("mine", "2")}));
+  {
+    TPrefs prefs(true, kKey, kInstall);
+    EXPECT_STREQ(prefs.GetPref("mine", "", -1).CStr(), "2");
+    EXPECT_STREQ(prefs.GetPref("theirs", "none", -1).CStr(), "none");
+    prefs.SetPref("mine", "3", -1, true);
+  }
+  const std::vector<std::string> expected = {"IKEY c:/games/qev", "IKEY c:/games/qev",
+                                             "USER 0",            "KVPR mine=3",
+                                             "IKEY other",        "USER 0",
+                                             "KVPR theirs=1"};
+  EXPECT_EQ(Chunks("prefs.dat"), expected);
+  TPrefs other(false, kKey, "OTHER");
+  EXPECT_STREQ(other.GetPref("theirs", "", -1).CStr(), "1");
+}
+
+TEST_F(TPrefsTest, ValueChunksReadBackAsTheirText) {
+  TCipher cipher(kKey);
+  WriteFile("prefs.dat",
+            BuildPrefsFile(cipher, {InstallChunk(kInstall), UserChunk(0),
+                                    ValueChunk("none", TByteArray{}),
+                                    ValueChunk("cut", Bytes(std::string("ab\0cd", 5))),
+                                    ValueChunk("bare", Bytes("no nul")),
+                                    ValueChunk("twice", "old"), ValueChunk("twice", "new")}));
+  TPrefs prefs(false, kKey, kInstall);
+  EXPECT_EQ(prefs.GetLoadState(), TPrefs::LoadState::kComplete);
+  EXPECT_STREQ(prefs.GetPref("none", "d", -1).CStr(), "");
+  EXPECT_STREQ(prefs.GetPref("cut", "d", -1).CStr(), "ab");
+  EXPECT_STREQ(prefs.GetPref("bare", "d", -1).CStr(), "no nul");
+  EXPECT_STREQ(prefs.GetPref("twice", "d", -1).CStr(), "new");
+}
+
+struct DamageCase {
+  const char* what;
+  std::vector<PrefsChunk> tail;  // chunks after a good start
+  std::string trailing;          // raw bytes after them
+};
+
+// A good start (a global value and one user value), then damage: the reader
+// keeps what came before, and the first save keeps the damaged file aside.
+TEST_F(TPrefsTest, DamagedFilesKeepWhatWasReadableAndAreNotClobbered) {
+  PrefsChunk zeroLength = UserChunk(1);
+  zeroLength.lengthOverride = 0;
+  PrefsChunk tooLong = ValueChunk("x", "y");
+  tooLong.lengthOverride = 0x400001;
+  PrefsChunk pastEnd = ValueChunk("x", "y");
+  pastEnd.lengthOverride = 4000;
+  PrefsChunk oddLength = ValueChunk("x", "y");
+  oddLength.lengthOverride = 7;
+  TByteArray longKey;
+  AppendU16(longKey, 500);
+  AppendBytes(longKey, "k", 2);
+  const std::vector<DamageCase> cases = {
+      {"length 0", {zeroLength, UserChunk(1), ValueChunk("lost", "1")}, ""},
+      {"length 4194305", {tooLong}, ""},
+      {"length past the end", {pastEnd}, ""},
+      {"cipher text not whole blocks", {oddLength}, ""},
+      {"user slot 1025", {UserChunk(1025), ValueChunk("lost", "1")}, ""},
+      {"short user chunk", {{"USER", {1}}}, ""},
+      {"value before its user chunk", {InstallChunk("x"), ValueChunk("lost", "1")}, ""},
+      {"key runs past the chunk", {{"KVPR", longKey}}, ""},
+      {"unknown tag", {{"ZZZZ", Bytes("data")}}, ""},
+      {"truncated header", {}, "KVP"},
+      {"garbage", {}, std::string("KVPR\x10\0\0\0", 8) + std::string(16, '\x5A')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearAssetIndex();
+    std::filesystem::remove(PathOf("prefs.dat.damaged"));
+    TCipher cipher(kKey);
+    std::vector<PrefsChunk> chunks = {InstallChunk(kInstall), UserChunk(0), ValueChunk("kept", "g"),
+                                      UserChunk(1), ValueChunk("user", "u")};
+    chunks.insert(chunks.end(), c.tail.begin(), c.tail.end());
+    const std::string original = BuildPrefsFile(cipher, chunks) + c.trailing;
+    WriteFile("prefs.dat", original);
+
+    TPrefs prefs(true, kKey, kInstall);
+    EXPECT_EQ(prefs.GetLoadState(), TPrefs::LoadState::kDamaged);
+    EXPECT_STREQ(prefs.GetPref("kept", "", -1).CStr(), "g");
+    EXPECT_STREQ(prefs.GetPref("user", "", 0).CStr(), "u");
+    EXPECT_STREQ(prefs.GetPref("lost", "none", 0).CStr(), "none");
+    EXPECT_EQ(ReadFile("prefs.dat"), original);  // loading writes nothing
+
+    ASSERT_TRUE(prefs.SetPref("added", "1", -1, true));
+    EXPECT_EQ(ReadFile("prefs.dat.damaged"), original);
+    TPrefs again(false, kKey, kInstall);
+    EXPECT_EQ(again.GetLoadState(), TPrefs::LoadState::kComplete);
+    EXPECT_STREQ(again.GetPref("kept", "", -1).CStr(), "g");
+    EXPECT_STREQ(again.GetPref("added", "", -1).CStr(), "1");
+
+    // The next save replaces the file normally.
+    ASSERT_TRUE(prefs.SetPref("added", "2", -1, true));
+    EXPECT_EQ(ReadFile("prefs.dat.damaged"), original);
+  }
+}
+
+TEST_F(TPrefsTest, AWrongKeyLosesNothing) {
+  TCipher cipher(kKey);
+  const std::string original = BuildPrefsFile(
+      cipher, {InstallChunk(kInstall), UserChunk(0), ValueChunk("secret", "42")});
+  WriteFile("prefs.dat", original);
+  TPrefs prefs(true, "Other1Key2ab", kInstall);
+  EXPECT_NE(prefs.GetLoadState(), TPrefs::LoadState::kComplete);
+  EXPECT_STREQ(prefs.GetPref("secret", "none", -1).CStr(), "none");
+  ASSERT_TRUE(prefs.Save());
+  EXPECT_EQ(ReadFile("prefs.dat.damaged"), original);
+}
+
+TEST_F(TPrefsTest, AnEmptyFileIsAnEmptyStore) {
+  WriteFile("prefs.dat", "");
+  TPrefs prefs(true, kKey, kInstall);
+  EXPECT_EQ(prefs.GetLoadState(), TPrefs::LoadState::kComplete);
+  ASSERT_TRUE(prefs.SetPref("a", "b", -1, true));
+  EXPECT_FALSE(Exists("prefs.dat.damaged"));
+}
+
+TEST_F(TPrefsTest, WithSavingOffNothingIsWritten) {
+  TPrefs prefs(false, kKey, kInstall);
+  EXPECT_TRUE(prefs.SetPref("a", "b", 0, true));
+  EXPECT_TRUE(prefs.Save());
+  EXPECT_FALSE(Exists("prefs.dat"));
+}
+
+TEST_F(TPrefsTest, WriteFailuresAreReported) {
+  WriteFile("blocker", "a file where a folder should be");
+  ClearAssetIndex();
+  SetDataFolders((mRoot + "/blocker/inside").c_str(), "", "");
+  TPrefs prefs(true, kKey, kInstall);
+  EXPECT_FALSE(prefs.SetPref("a", "b", -1, true));
+  EXPECT_FALSE(prefs.Save());
+}
+
+// The new file cannot be written (a full disk): the save says so and the
+// last good file stays as it was.
+TEST_F(TPrefsTest, AFailedWriteLeavesTheSavedFile) {
+  TPrefs prefs(true, kKey, kInstall);
+  ASSERT_TRUE(prefs.SetPref("level", "3", -1, true));
+  const std::string saved = ReadFile("prefs.dat");
+  std::filesystem::create_symlink("/dev/full", PathOf("prefs.dat.new"));
+  EXPECT_FALSE(prefs.SetPref("level", "4", -1, true));
+  EXPECT_EQ(ReadFile("prefs.dat"), saved);
+  EXPECT_FALSE(std::filesystem::is_symlink(PathOf("prefs.dat.new")));
+  TPrefs again(false, kKey, kInstall);
+  EXPECT_STREQ(again.GetPref("level", "", -1).CStr(), "3");
+}
+
+TEST_F(TPrefsTest, ValuesTheFileCannotHoldAreRefused) {
+  TPrefs prefs(true, kKey, kInstall);
+  EXPECT_TRUE(prefs.SetPref("k", "v", TPrefs::kMaxSlot - 1, false));
+  EXPECT_FALSE(prefs.SetPref("k", "v", TPrefs::kMaxSlot, false));
+  EXPECT_FALSE(prefs.SetPref("k", "v", -2, false));
+  EXPECT_FALSE(prefs.SetPref(std::string(70000, 'k').c_str(), "v", -1, false));
+  EXPECT_FALSE(prefs.SetPref("k", std::string(TPrefs::kMaxChunkLength, 'v').c_str(), -1, false));
+  EXPECT_EQ(prefs.GetUserCount(), TPrefs::kMaxSlot);
+  ASSERT_TRUE(prefs.Save());
+  TPrefs again(false, kKey, kInstall);
+  EXPECT_EQ(again.GetLoadState(), TPrefs::LoadState::kComplete);
+  EXPECT_STREQ(again.GetPref("k", "", TPrefs::kMaxSlot - 1).CStr(), "v");
+}
+
+TEST_F(TPrefsTest, InstallKeySources) {
+  TCipher cipher(kKey);
+  const std::string file = BuildPrefsFile(
+      cipher, {InstallChunk("first"), InstallChunk("first"), UserChunk(0), ValueChunk("v", "F"),
+               InstallChunk("mixed"), UserChunk(0), ValueChunk("v", "M")});
+  struct Case {
+    const char* what;
+    const char* installText;  // null: no "install.txt"
+    const char* setting;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"install.txt lower-cased", "MIXED", kInstall, "mixed", "M"},
+      {"empty install.txt takes the file's first key", "", kInstall, "first", "F"},
+      {"the setting without install.txt", nullptr, "Mixed", "mixed", "M"},
+      {"unknown without either", nullptr, "", "unknown", "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearAssetIndex();
+    if (c.installText != nullptr) SetInstallText(c.installText);
+    WriteFile("prefs.dat", file);
+    TPrefs prefs(false, kKey, c.setting);
+    EXPECT_STREQ(prefs.GetInstallKey().CStr(), c.key);
+    EXPECT_STREQ(prefs.GetPref("v", "none", -1).CStr(), c.value);
+  }
+}
+
+TEST_F(TPrefsTest, InstallTextAppliesWithoutAFile) {
+  SetInstallText("UPPER");
+  {
+    TPrefs prefs(true, kKey, kInstall);
+    EXPECT_STREQ(prefs.GetInstallKey().CStr(), "upper");
+    prefs.SetPref("a", "1", -1, true);
+  }
+  EXPECT_EQ(Chunks("prefs.dat").front(), "IKEY upper");
+}
+
+TEST_F(TPrefsTest, SettingsGiveTheKeyAndInstall) {
+  TPlatformConfig::SetConfig("encryptionkey", kKey);
+  TPlatformConfig::SetConfig("installkey", "From/Setting");
+  {
+    TPrefs prefs(true);
+    EXPECT_STREQ(prefs.GetInstallKey().CStr(), "from/setting");
+    prefs.SetPref("a", "1", -1, true);
+  }
+  EXPECT_EQ(Chunks("prefs.dat").front(), "IKEY from/setting");
+  TPlatformConfig::SetConfig("encryptionkey", "");
+  TPlatformConfig::SetConfig("installkey", "");
+}
+
+// The older XML form: "<>", then the inner document either in clear (no
+// key) or enciphered in "data1" with its check value in "data2".
+std::string LegacyInner() {
+  return "<prefs><install lvinstallkey=\"C:/Games/Qev\"><global volume=\"5\"/>"
+         "<user name=\"Ann\" level=\"3\"/><user name=\"Bob\"/></install>"
+         "<install lvinstallkey=\"other\"><g x=\"1\"/></install></prefs>";
+}
+
+std::string LegacyFile(const char* key, const std::string& inner, int checkDelta) {
+  TCipher cipher(key);
+  const uint32_t needed =
+      cipher.Encrypt(reinterpret_cast<const uint8_t*>(inner.data()), inner.size(), nullptr, 0, true);
+  std::vector<uint8_t> text(needed);
+  cipher.Encrypt(reinterpret_cast<const uint8_t*>(inner.data()), inner.size(), text.data(), needed,
+                 true);
+  return "<><data1 data=\"" + std::string(reinterpret_cast<const char*>(text.data())) +
+         "\"/><data2 data=\"" + std::to_string(LegacyCheckValue(inner.c_str()) + checkDelta) +
+         "\"/>";
+}
+
+TEST_F(TPrefsTest, LegacyFilesAreReadAndConverted) {
+  struct Case {
+    const char* what;
+    const char* key;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"enciphered", kKey, LegacyFile(kKey, LegacyInner(), 0)},
+      {"in clear", "", "<>" + LegacyInner()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearAssetIndex();
+    WriteFile("prefs.dat", c.file);
+    {
+      TPrefs prefs(true, c.key, kInstall);
+      EXPECT_EQ(prefs.GetLoadState(), TPrefs::LoadState::kComplete);
+      EXPECT_STREQ(prefs.GetPref("volume", "", -1).CStr(), "5");
+      EXPECT_STREQ(prefs.GetPref("name", "", 0).CStr(), "Ann");
+      EXPECT_EQ(prefs.GetIntPref("level", 0, 0), 3);
+      EXPECT_STREQ(prefs.GetPref("name", "", 1).CStr(), "Bob");
+      EXPECT_EQ(prefs.GetUserCount(), 2);
+    }
+    EXPECT_EQ(ReadFile("prefs.dat").substr(0, 4), "IKEY");
+    TPrefs again(false, c.key, kInstall);
+    EXPECT_EQ(again.GetLoadState(), TPrefs::LoadState::kComplete);
+    EXPECT_STREQ(again.GetPref("name", "", 1).CStr(), "Bob");
+    TPrefs other(false, c.key, "OTHER");
+    EXPECT_STREQ(other.GetPref("x", "", -1).CStr(), "1");
+  }
+}
+
+TEST_F(TPrefsTest, LegacyInstallTextEmptyTakesTheFirstInstall) {
+  SetInstallText("");
+  WriteFile("prefs.dat", LegacyFile(kKey, LegacyInner(), 0));
+  TPrefs prefs(false, kKey, "elsewhere");
+  EXPECT_STREQ(prefs.GetInstallKey().CStr(), "c:/games/qev");
+  EXPECT_STREQ(prefs.GetPref("volume", "", -1).CStr(), "5");
+}
+
+TEST_F(TPrefsTest, LegacyFileWithABadCheckIsKeptAside) {
+  const std::string original = LegacyFile(kKey, LegacyInner(), 1);
+  WriteFile("prefs.dat", original);
+  TPrefs prefs(true, kKey, kInstall);
+  EXPECT_EQ(prefs.GetLoadState(), TPrefs::LoadState::kDamaged);
+  EXPECT_STREQ(prefs.GetPref("volume", "none", -1).CStr(), "none");
+  EXPECT_EQ(ReadFile("prefs.dat.damaged"), original);
+  EXPECT_EQ(ReadFile("prefs.dat").substr(0, 4), "IKEY");
+}
+
+}  // namespace

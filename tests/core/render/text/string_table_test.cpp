@@ -1,0 +1,204 @@
+#include "core/render/text/string_table.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/files/data_folders.h"
+#include "core/platform/log/log.h"
+#include "core/platform/settings/settings_keys.h"
+#include "core/platform/settings/settings_store.h"
+
+namespace {
+
+// The engine log, written to a fresh folder while the object lives.
+class LogFolder {
+ public:
+  LogFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "strings-XXXXXX").string();
+    if (mkdtemp(pattern.data())) mFolder = pattern;
+    SetLogFile(mFolder.c_str());
+  }
+  ~LogFolder() {
+    SetLogFile(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(mFolder, ignored);
+  }
+  std::string Text() const {
+    std::ifstream in(mFolder / "logfile.txt", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  std::filesystem::path mFolder;
+};
+
+std::string Row(const std::string& label, const std::string& text) {
+  return "<Row><Cell><Data ss:Type=\"String\">" + label + "</Data></Cell><Cell><Data>" + text +
+         "</Data></Cell></Row>\n";
+}
+
+class StringTableTest : public ::testing::Test {
+ protected:
+  void Load(const std::string& text) { table.LoadText(text.data(), text.size()); }
+  TString Get(const char* label, const TString& a1 = TString()) const {
+    return table.GetString(label, a1);
+  }
+
+  TSettingsStore settings;
+  TStringTable table{settings};
+  LogFolder log;
+};
+
+TEST_F(StringTableTest, ExpandsEscapes) {
+  Load(Row("score", "Score: %1%") + Row("pct", "100%% sure") + Row("second", "[%2%]") +
+       Row("title", "The %1% Game") + Row("welcome", "Welcome to %title%!") +
+       Row("end", "100%") + Row("argref", "[%1%]") + Row("zero", "%0%") +
+       Row("sixth", "%6%") + Row("big", "%99999999999999999999%"));
+  struct Case {
+    const char* label;
+    TString argument;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"score", "250", "Score: 250"},
+      {"pct", "", "100% sure"},
+      {"second", "", "[]"},
+      {"welcome", "", "Welcome to The %1% Game!"},  // inserted as stored
+      {"end", "", "100%"},
+      {"argref", "%%", "[%]"},
+      {"argref", "%title%", "[The %1% Game]"},
+      {"argref", "%5 off", "#####"},
+      {"argref", "%missing%", "#####"},
+      {"zero", "", "#####"},
+      {"sixth", "", "#####"},
+      {"big", "", "#####"},
+      {"nosuchlabel", "", "#####"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(Get(c.label, c.argument).CStr(), c.expected) << c.label << " " << c.argument.CStr();
+  }
+}
+
+TEST_F(StringTableTest, UnclosedPercentIsLoggedAndTheRestLookedUp) {
+  Load(Row("end", "100%") + Row("sale", "50% off") + Row(" off", "OFF"));
+  EXPECT_STREQ(Get("end").CStr(), "100%");
+  EXPECT_NE(log.Text().find("Non-matched percent (%) escape found in string end, '100%'"),
+            std::string::npos);
+  // " off" is looked up as a label, then copied as plain bytes as well.
+  EXPECT_STREQ(Get("sale").CStr(), "50OFF off");
+  TStringTable other(settings);
+  const std::string only = Row("sale", "50% off");
+  other.LoadText(only.data(), only.size());
+  EXPECT_STREQ(other.GetString("sale").CStr(), "#####");
+  EXPECT_NE(log.Text().find(" ##### : Missing string for label 'sale'"), std::string::npos);
+}
+
+TEST_F(StringTableTest, StringTestMasksEveryByteButBlanks) {
+  Load(Row("hello", "Hello World") + Row("accent", "\xC3\xA9t\xC3\xA9"));
+  settings.SetConfig(kSettingStringTest, "1");
+  EXPECT_STREQ(Get("hello").CStr(), "xxxxx xxxxx");
+  EXPECT_STREQ(Get("accent").CStr(), "xxxxx");
+}
+
+TEST_F(StringTableTest, ScansRowsAndCells) {
+  Load("<Workbook><Row><Cell><Data>only</Data></Cell></Row>"
+       "<Row></Row>"
+       "<Row><Cell><Data>a&amp;b</Data></Cell><Cell><Data>&lt;x&gt; &#65;</Data></Cell>"
+       "<Cell><Data>ignored</Data></Cell></Row>"
+       "<Row><Cell><Data>first</Data></Cell><Cell><Data>one</Data></Cell></Row>"
+       "<Row><Cell><Data>first</Data></Cell><Cell><Data>two</Data></Cell></Row>");
+  ASSERT_NE(table.Find("only"), nullptr);
+  EXPECT_STREQ(table.Find("only")->CStr(), "");
+  ASSERT_NE(table.Find("a&b"), nullptr);
+  EXPECT_STREQ(table.Find("a&b")->CStr(), "<x> A");
+  EXPECT_STREQ(table.Find("first")->CStr(), "two");
+  EXPECT_EQ(table.Size(), 3u);
+}
+
+TEST_F(StringTableTest, ReadRowKeepsTheCellWhenNoCellIsInTheRow) {
+  const std::string_view text = "<Row><Row><Data>x</Data>";
+  TString cell("previous");
+  EXPECT_FALSE(TStringTable::ReadRow(text, 4, 0, cell));
+  EXPECT_STREQ(cell.CStr(), "previous");
+  EXPECT_EQ(TStringTable::ReadRow(text, std::nullopt, 0, cell), 18u);
+  EXPECT_STREQ(cell.CStr(), "x");
+  EXPECT_FALSE(TStringTable::ReadRow(text, std::nullopt, 18, cell));
+  EXPECT_STREQ(cell.CStr(), "");
+  TString unclosed("kept");
+  EXPECT_FALSE(TStringTable::ReadRow("<Data>abc", std::nullopt, 0, unclosed));
+  EXPECT_STREQ(unclosed.CStr(), "kept");
+}
+
+std::string Zxml(const std::string& text, uint32_t plainSize) {
+  uLongf size = compressBound(text.size());
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+           reinterpret_cast<const Bytef*>(text.data()), text.size());
+  packed.resize(size);
+  std::string block = "ZXML";
+  for (uint32_t v : {static_cast<uint32_t>(size), plainSize}) {
+    for (int i = 0; i < 4; ++i) block += static_cast<char>((v >> (8 * i)) & 0xFF);
+  }
+  return block + packed;
+}
+
+TEST_F(StringTableTest, LoadsFilesPlainAndCompressed) {
+  const std::string plain = Row("a", "plain") + Row("b", "kept");
+  const std::string text = Row("a", "packed");
+  const std::string packed = Zxml(text, static_cast<uint32_t>(text.size()));
+  const std::string damaged = Zxml(text, 4);  // inflates to more than it claims
+  RegisterMemoryFileAs("strings.xml", plain.data(), static_cast<unsigned>(plain.size()));
+  RegisterMemoryFileAs("strings_packed.xml", packed.data(), static_cast<unsigned>(packed.size()));
+  RegisterMemoryFileAs("strings_bad.xml", damaged.data(), static_cast<unsigned>(damaged.size()));
+
+  EXPECT_TRUE(table.LoadAll("strings.xml"));
+  EXPECT_TRUE(table.LoadFile("strings_packed.xml"));
+  EXPECT_STREQ(table.Find("a")->CStr(), "packed");
+  EXPECT_STREQ(table.Find("b")->CStr(), "kept");
+  // A damaged file adds nothing, and one line says which file it was.
+  RegisterMemoryFileAs("strings_junk.xml", "junk", 4);
+  for (const char* name : {"strings_bad.xml", "strings_junk.xml"}) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(table.LoadFile(name));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("The string table \"") + name +
+                  "\" holds no strings: it is damaged or not a string table\n");
+  }
+  EXPECT_STREQ(table.Find("a")->CStr(), "packed");
+
+  EXPECT_TRUE(table.LoadAll("strings_packed.xml"));
+  EXPECT_EQ(table.Find("b"), nullptr);
+  EXPECT_FALSE(table.LoadAll("no_such_file.xml"));
+  EXPECT_EQ(table.Size(), 0u);
+  for (const char* name :
+       {"strings.xml", "strings_packed.xml", "strings_bad.xml", "strings_junk.xml"}) {
+    RegisterMemoryFileAs(name, nullptr, 0);
+  }
+}
+
+TEST_F(StringTableTest, FlashLabels) {
+  Load(Row("flash01_02", "") + Row("flash7", "") + Row("flashy", "") + Row("other", "") +
+       Row("flash", "") + Row("flash -3_x", ""));
+  std::vector<TString> labels;
+  table.GetFlashLabels(labels);
+  std::vector<std::string> names;
+  for (const TString& l : labels) names.emplace_back(l.CStr());
+  EXPECT_EQ(names, (std::vector<std::string>{"flash", "flash -3_x", "flash01_02", "flash7"}));
+
+  Load(Row("FLASH_title", ""));
+  labels.clear();
+  table.GetFlashLabels(labels);
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_STREQ(labels[0].CStr(), "FLASH_title");
+}
+
+}  // namespace
