@@ -103,8 +103,8 @@ using Paint = std::function<Colour(double, double)>;
 // An object: its shapes filled in order, each with a dark outline first.
 Picture Object(std::initializer_list<std::pair<Shape, Paint>> parts) {
   Picture p(kObjectSide, kObjectSide);
-  for (const auto& [shape, paint] : parts)
-    p.Fill([&](double x, double y) { return shape(x, y) - 1.5; }, Solid(kInk));
+  for (const auto& part : parts)
+    p.Fill([&part](double x, double y) { return part.first(x, y) - 1.5; }, Solid(kInk));
   for (const auto& [shape, paint] : parts) p.Fill(shape, paint);
   return p;
 }
