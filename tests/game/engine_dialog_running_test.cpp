@@ -21,18 +21,6 @@ constexpr int kPanelTop = 210;
 constexpr int kNoX = kPanelLeft + 190 + 60;
 constexpr int kNoY = kPanelTop + 116 + 22;
 
-uint32_t DialogFramePixel(TPlatformImpl& impl, int x, int y) {
-  auto& presenter = static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
-  return presenter.LastFrame().At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) & 0xFFFFFF;
-}
-
-void SaveDialogFrame(TPlatformImpl& impl, const std::string& name) {
-  auto& presenter = static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
-  if (const char* folder = std::getenv("ENGINE_TEST_FRAMES_DIR")) {
-    host::display::memory::WritePng(std::string(folder) + "/" + name, presenter.LastFrame());
-  }
-}
-
 // The panel's rim is a light gold; the scene below it is dark blue or
 // green.
 bool LooksLikeThePanelRim(uint32_t pixel) { return ((pixel >> 16) & 0xFF) > 150 && ((pixel >> 8) & 0xFF) > 110; }
@@ -65,14 +53,14 @@ TEST_F(EngineDialogTest, EscapeAsksFirstAndTheGameActsOnTheMouseAndKeyboardAnswe
             case 0:
               // The splash card's flame lights the screen's middle; a
               // click ends it. Until the first frame shows it, look again.
-              splashShown = DialogFramePixel(impl, 400, 280) == 0xFFFFFF ||
-                            ((DialogFramePixel(impl, 400, 280) >> 16) & 0xFF) > 230;
+              splashShown = FramePixel(impl, 400, 280) == 0xFFFFFF ||
+                            ((FramePixel(impl, 400, 280) >> 16) & 0xFF) > 230;
               if (!splashShown && now < start + 20000) {
                 --step;
                 due = now + 100;
                 return true;
               }
-              SaveDialogFrame(impl, "engine-splash.png");
+              SaveTestFrame(impl, "engine-splash.png");
               mouse(MessageId::kLeftButtonDown, 1, 400, 300);
               mouse(MessageId::kLeftButtonUp, 0, 400, 300);
               due = now + 2500;  // the title gives way to the garden
@@ -82,23 +70,23 @@ TEST_F(EngineDialogTest, EscapeAsksFirstAndTheGameActsOnTheMouseAndKeyboardAnswe
               return true;
             case 2:
               dialogShown =
-                  LooksLikeThePanelRim(DialogFramePixel(impl, kPanelLeft + 180, kPanelTop + 7));
+                  LooksLikeThePanelRim(FramePixel(impl, kPanelLeft + 180, kPanelTop + 7));
               if (!dialogShown && now < start + 15000) {
                 --step;
                 due = now + 100;
                 return true;
               }
-              SaveDialogFrame(impl, "engine-dialog.png");
+              SaveTestFrame(impl, "engine-dialog.png");
               mouse(MessageId::kMouseMove, 0, kNoX, kNoY);
               return true;
             case 3:
-              SaveDialogFrame(impl, "engine-dialog-hover.png");
+              SaveTestFrame(impl, "engine-dialog-hover.png");
               mouse(MessageId::kLeftButtonDown, 1, kNoX, kNoY);
               mouse(MessageId::kLeftButtonUp, 0, kNoX, kNoY);
               return true;
             case 4:
               dialogGone =
-                  !LooksLikeThePanelRim(DialogFramePixel(impl, kPanelLeft + 180, kPanelTop + 7));
+                  !LooksLikeThePanelRim(FramePixel(impl, kPanelLeft + 180, kPanelTop + 7));
               if (!dialogGone && now < start + 20000) {
                 --step;
                 due = now + 100;

@@ -86,7 +86,7 @@ class HOGRoomPlayer {
     if (game->GetRemaining().empty() && mLastFindAt == 0) mLastFindAt = now;
     if (mLastFindAt != 0 && gaugeEndAtLastFind == 0 && now >= mLastFindAt + 500) {
       gaugeEndAtLastFind = GaugeEnd(impl);
-      SaveFrame(impl, "hog-progress-full.png");
+      SaveTestFrame(impl, "hog-progress-full.png");
     }
     if (!mReady) {
       mReady = true;
@@ -126,12 +126,6 @@ class HOGRoomPlayer {
     auto& presenter =
         static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
     return presenter.LastFrame().At(545, 26) & 0xFFFFFF;
-  }
-  static void SaveFrame(TPlatformImpl& impl, const std::string& name) {
-    auto& presenter =
-        static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
-    if (const char* folder = std::getenv("ENGINE_TEST_FRAMES_DIR"))
-      host::display::memory::WritePng(std::string(folder) + "/" + name, presenter.LastFrame());
   }
 
   // Escape asks whether to leave the game; Return answers Yes.

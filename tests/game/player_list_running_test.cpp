@@ -16,28 +16,6 @@
 
 namespace {
 
-uint32_t PlayerListFramePixel(TPlatformImpl& impl, uint32_t x, uint32_t y) {
-  if (!impl.DisplaySystem()) return 0;
-  auto& presenter =
-      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
-  const host::display::memory::Picture frame = presenter.LastFrame();
-  if (x >= frame.width || y >= frame.height) return 0;
-  return frame.At(x, y) & 0xFFFFFF;
-}
-
-// The title menu's buttons are blue.
-bool PlayerListTitleShown(TPlatformImpl& impl) {
-  const uint32_t c = PlayerListFramePixel(impl, 300, 405);
-  return (c & 0xFF) > 150 && ((c >> 16) & 0xFF) < 120;
-}
-
-void PlayerListClick(TPlatformImpl& impl, int32_t x, int32_t y) {
-  const auto at = host::window::PackPoint(x, y);
-  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, at});
-  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, at});
-  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, at});
-}
-
 // The list's rows: 300 x 46 below each 54-pixel slot's top, centred at
 // x 580, the first slot's top at y 192.
 constexpr int32_t kRowX = 580;
@@ -46,7 +24,7 @@ int32_t RowY(int row) { return 192 + 4 + 23 + 54 * row; }
 // A lit row (the current player) is green, another a light blue, brighter
 // than the panel behind the list; read above the label.
 uint32_t RowPixel(TPlatformImpl& impl, int row) {
-  return PlayerListFramePixel(impl, kRowX - 130, static_cast<uint32_t>(RowY(row) - 8));
+  return FramePixel(impl, kRowX - 130, static_cast<uint32_t>(RowY(row) - 8));
 }
 bool RowLit(TPlatformImpl& impl, int row) {
   const uint32_t c = RowPixel(impl, row);
@@ -54,14 +32,6 @@ bool RowLit(TPlatformImpl& impl, int row) {
 }
 bool RowShown(TPlatformImpl& impl, int row) {
   return RowLit(impl, row) || (RowPixel(impl, row) & 0xFF) > 170;
-}
-
-void SavePlayerListFrame(TPlatformImpl& impl, const std::string& name) {
-  const char* folder = std::getenv("ENGINE_TEST_FRAMES_DIR");
-  if (!folder || !impl.DisplaySystem()) return;
-  auto& presenter =
-      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
-  host::display::memory::WritePng(std::string(folder) + "/" + name, presenter.LastFrame());
 }
 
 class PlayerListTest : public RunningGameTest {
@@ -87,7 +57,7 @@ class PlayerListTest : public RunningGameTest {
             if (next >= steps.size()) return false;
             if (waitingSince == 0) waitingSince = platform.GetTime();
             if (platform.GetTime() > waitingSince + 20000) {
-              SavePlayerListFrame(impl, "player-list-stuck-" + std::to_string(next) + ".png");
+              SaveTestFrame(impl, "player-list-stuck-" + std::to_string(next) + ".png");
               impl.Windows().PostInput(
                   {impl.MainWindow(), host::window::MessageId::kKeyDown, 0x1B, 0});
               impl.Windows().PostInput(
@@ -100,7 +70,7 @@ class PlayerListTest : public RunningGameTest {
             }
             if (readySince == 0) readySince = platform.GetTime();
             if (platform.GetTime() < readySince + 300) return true;
-            SavePlayerListFrame(impl, "player-list-" + std::to_string(next) + ".png");
+            SaveTestFrame(impl, "player-list-" + std::to_string(next) + ".png");
             steps[next].act(impl);
             ++next;
             readySince = 0;
@@ -119,7 +89,7 @@ class PlayerListTest : public RunningGameTest {
     };
   }
   static std::function<void(TPlatformImpl&)> ClickAt(int32_t x, int32_t y) {
-    return [x, y](TPlatformImpl& impl) { PlayerListClick(impl, x, y); };
+    return [x, y](TPlatformImpl& impl) { PostClick(impl, x, y); };
   }
 };
 
@@ -133,11 +103,11 @@ TEST_F(PlayerListTest, ARowClickedMakesThatPlayerCurrent) {
   const auto firstRowLitAgain = [](TPlatformImpl& impl) {
     return RowLit(impl, 0) && RowShown(impl, 1) && !RowLit(impl, 1);
   };
-  const std::string first = Play({{PlayerListTitleShown, ClickAt(400, 535)},  // Players
+  const std::string first = Play({{TitleMenuShown, ClickAt(400, 535)},  // Players
                                   {firstRowLit, TypeName("Bo")},
                                   {secondRowLit, ClickAt(kRowX, RowY(0))},
                                   {firstRowLitAgain, ClickAt(310, 440)},        // Back
-                                  {PlayerListTitleShown, ClickAt(400, 475)}});  // Quit
+                                  {TitleMenuShown, ClickAt(400, 475)}});  // Quit
   size_t last = 0;
   for (const char* note :
        {"sample: players shown: player\n", "sample: player Bo\n", "sample: player player\n",
@@ -159,16 +129,16 @@ TEST_F(PlayerListTest, WithoutThePanelThePlayersButtonIsDisabled) {
   // An enabled button is blue, a disabled one grey.
   uint32_t players = 0;
   const auto readPlayers = [&players](TPlatformImpl& impl) {
-    players = PlayerListFramePixel(impl, 300, 535);
-    PlayerListClick(impl, 400, 535);
+    players = FramePixel(impl, 300, 535);
+    PostClick(impl, 400, 535);
   };
   // Should the click have covered the menu, the close request ends the game.
   const auto anyFrame = [](TPlatformImpl&) { return true; };
   const auto close = [](TPlatformImpl& impl) {
     impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kClose, 0, 0});
   };
-  const std::string printed = Play({{PlayerListTitleShown, readPlayers},
-                                    {PlayerListTitleShown, ClickAt(400, 475)},  // Quit
+  const std::string printed = Play({{TitleMenuShown, readPlayers},
+                                    {TitleMenuShown, ClickAt(400, 475)},  // Quit
                                     {anyFrame, close}},
                                    game.string());
   EXPECT_EQ(printed.find("sample: menu players"), std::string::npos) << printed;

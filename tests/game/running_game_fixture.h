@@ -5,16 +5,56 @@
 // run itself with what the sample's scripts printed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/app/platform.h"
+#include "core/app/platform_impl.h"
 #include "game/game_defaults.h"
 #include "game/game_main.h"
 #include "game_folders_test.h"
+#include "host/display/memory/memory_presenter.h"
+#include "host/display/memory/png_file.h"
+#include "host/window/input_messages.h"
 #include "host/window/memory/memory_window_backend.h"
+
+// The colour of a pixel of the last presented frame (0 before the first,
+// or outside it).
+inline uint32_t FramePixel(TPlatformImpl& impl, uint32_t x, uint32_t y) {
+  if (!impl.DisplaySystem()) return 0;
+  auto& presenter =
+      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+  const host::display::memory::Picture frame = presenter.LastFrame();
+  if (x >= frame.width || y >= frame.height) return 0;
+  return frame.At(x, y) & 0xFFFFFF;
+}
+
+// Whether the sample's title menu is shown: its "Options" button is blue.
+inline bool TitleMenuShown(TPlatformImpl& impl) {
+  const uint32_t c = FramePixel(impl, 300, 405);
+  return (c & 0xFF) > 150 && ((c >> 16) & 0xFF) < 120;
+}
+
+// Posts a click (move, press, release) at a display point.
+inline void PostClick(TPlatformImpl& impl, int32_t x, int32_t y) {
+  const auto at = host::window::PackPoint(x, y);
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, at});
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, at});
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, at});
+}
+
+// Writes the last presented frame as `name` into ENGINE_TEST_FRAMES_DIR,
+// when that is set, for a person to look at.
+inline void SaveTestFrame(TPlatformImpl& impl, const std::string& name) {
+  const char* folder = std::getenv("ENGINE_TEST_FRAMES_DIR");
+  if (!folder || !impl.DisplaySystem()) return;
+  auto& presenter =
+      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+  host::display::memory::WritePng(std::string(folder) + "/" + name, presenter.LastFrame());
+}
 
 // A task of the platform's per-frame list that calls `step` with the tick
 // count and the platform's time until `step` answers false.

@@ -33,29 +33,6 @@
 
 namespace {
 
-// The colour of a pixel of the last presented frame (0 before the first).
-uint32_t FramePixel(TPlatformImpl& impl, uint32_t x, uint32_t y) {
-  if (!impl.DisplaySystem()) return 0;
-  auto& presenter = static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
-  const host::display::memory::Picture frame = presenter.LastFrame();
-  if (x >= frame.width || y >= frame.height) return 0;
-  return frame.At(x, y) & 0xFFFFFF;
-}
-
-// Whether the title menu is shown: its "Options" button is blue there.
-bool TitleMenuShown(TPlatformImpl& impl) {
-  const uint32_t c = FramePixel(impl, 300, 405);
-  return (c & 0xFF) > 150 && ((c >> 16) & 0xFF) < 120;
-}
-
-// Posts a click (move, press, release) at a display point.
-void PostClick(TPlatformImpl& impl, int32_t x, int32_t y) {
-  const auto at = host::window::PackPoint(x, y);
-  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, at});
-  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, at});
-  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, at});
-}
-
 // One frame file is asked for: the game draws, writes it, closes itself
 // through its quit script, and every layer goes in order.
 TEST_F(RunningGameTest, StartsWithTheCoreWritesAFrameAndShutsDownInOrder) {

@@ -17,15 +17,6 @@
 
 namespace {
 
-uint32_t EditorFramePixel(TPlatformImpl& impl, uint32_t x, uint32_t y) {
-  if (!impl.DisplaySystem()) return 0;
-  auto& presenter =
-      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
-  const host::display::memory::Picture frame = presenter.LastFrame();
-  if (x >= frame.width || y >= frame.height) return 0;
-  return frame.At(x, y) & 0xFFFFFF;
-}
-
 // The largest difference of one colour channel.
 int ColourDistance(uint32_t a, uint32_t b) {
   int worst = 0;
@@ -60,7 +51,7 @@ TVec2 EditedLantern() {
 // Pixels down the lantern's lower half, below its handle, at x.
 std::vector<uint32_t> LanternColumn(TPlatformImpl& impl, uint32_t x) {
   std::vector<uint32_t> column;
-  for (uint32_t y = 420; y <= 460; y += 10) column.push_back(EditorFramePixel(impl, x, y));
+  for (uint32_t y = 420; y <= 460; y += 10) column.push_back(FramePixel(impl, x, y));
   return column;
 }
 
@@ -85,7 +76,7 @@ TEST_F(RunningGameTest, TheEditorDragsTheGardensLanternAndLogsTheMove) {
           switch (phase) {
             case 0: {
               // The title menu's "Options" button is blue once it is shown.
-              const uint32_t c = EditorFramePixel(impl, 300, 405);
+              const uint32_t c = FramePixel(impl, 300, 405);
               if ((c & 0xFF) <= 150 || ((c >> 16) & 0xFF) >= 120) return true;
               Post(impl, host::window::MessageId::kMouseMove, 0, 400, 355);
               Post(impl, host::window::MessageId::kLeftButtonDown, 1, 400, 355);

@@ -1,6 +1,5 @@
 #include "framework/core/events/updateable.h"
 
-#include <algorithm>
 #include <map>
 #include <vector>
 
