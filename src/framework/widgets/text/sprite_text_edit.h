@@ -239,3 +239,18 @@ class VSpriteTextEdit : public VUISprite, public ITextRenderable {
   Position mCursorBefore;
   int32_t mOperationDepth = 0;
 };
+
+// Marks the outermost operation on the box, whose starting cursor decides
+// whether "oncursormoved" fires. The box's own; its parts share it.
+class VSpriteTextEdit::Operation {
+ public:
+  explicit Operation(VSpriteTextEdit& box) : mBox(box) {
+    if (mBox.mOperationDepth++ == 0) mBox.mCursorBefore = mBox.mCursor;
+  }
+  ~Operation() { --mBox.mOperationDepth; }
+  Operation(const Operation&) = delete;
+  Operation& operator=(const Operation&) = delete;
+
+ private:
+  VSpriteTextEdit& mBox;
+};
