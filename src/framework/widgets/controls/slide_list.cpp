@@ -13,8 +13,6 @@
 namespace {
 
 constexpr int32_t kSlideListLastMouseEvent = 49;
-constexpr int32_t kDefaultRepeatStart = 500;
-constexpr int32_t kDefaultRepeatInterval = 100;
 
 }  // namespace
 
@@ -51,17 +49,32 @@ void VSlideList::ReadDescription(const VLuaTable& table) {
 void VSlideList::OnAddedToScene(const VLuaTable& table) {
   VUISprite::OnAddedToScene(table);
   const VDescriptionKeys keys(table);
-  mBackName = keys.String("back_button", TString());
-  mForwardName = keys.String("forward_button", TString());
-  const int32_t repeatStart = keys.Int("tick_start", kDefaultRepeatStart);
-  const int32_t repeatInterval = keys.Int("tick_interval", kDefaultRepeatInterval);
-  if (mListener) mListener->Destroy();
-  mListener = VSlideListener::CreateShared(std::static_pointer_cast<VSlideList>(SelfPtr()), nullptr,
-                                           nullptr, static_cast<uint32_t>(repeatStart),
-                                           static_cast<uint32_t>(repeatInterval));
-  // The items declared inside the list fade at the edges like those added
-  // later.
-  for (const NodePtr& child : GetChildren()) child->AddSceneListener(mListener);
+  // A table run on the list later (a script adding rows with RunTable) comes
+  // through here again: the keys it leaves out keep their values, and the
+  // listener the arrows and the items already hold stays theirs.
+  const TString backName = keys.String("back_button", mBackName);
+  const TString forwardName = keys.String("forward_button", mForwardName);
+  mRepeatStart = keys.Int("tick_start", mRepeatStart);
+  mRepeatInterval = keys.Int("tick_interval", mRepeatInterval);
+  if (!mListener) {
+    mListener = VSlideListener::CreateShared(std::static_pointer_cast<VSlideList>(SelfPtr()),
+                                             nullptr, nullptr, static_cast<uint32_t>(mRepeatStart),
+                                             static_cast<uint32_t>(mRepeatInterval));
+  } else {
+    mListener->SetRepeatTimes(static_cast<uint32_t>(mRepeatStart),
+                              static_cast<uint32_t>(mRepeatInterval));
+    // Arrows named anew replace the old ones.
+    if (!(backName == mBackName)) {
+      if (const NodePtr old = mListener->GetBackButton()) old->RemoveSceneListener(mListener);
+      mListener->SetBackButton(nullptr);
+    }
+    if (!(forwardName == mForwardName)) {
+      if (const NodePtr old = mListener->GetForwardButton()) old->RemoveSceneListener(mListener);
+      mListener->SetForwardButton(nullptr);
+    }
+  }
+  mBackName = backName;
+  mForwardName = forwardName;
   FindButtons();
   StartUpdate(kRecalcUpdate, 0, false);
 }

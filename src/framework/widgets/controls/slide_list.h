@@ -22,6 +22,8 @@ class VSlideList : public VUISprite {
   static constexpr const char* kMoveUpdate = "move";
   static constexpr const char* kRecalcUpdate = "recalc";
   static constexpr uint32_t kMoveInterval = 16;
+  static constexpr int32_t kDefaultRepeatStart = 500;
+  static constexpr int32_t kDefaultRepeatInterval = 100;
 
   class VSlideListener;
 
@@ -33,7 +35,8 @@ class VSlideList : public VUISprite {
   static std::shared_ptr<VSlideList> CastFrom(const NodePtr& node);
 
   void ReadDescription(const VLuaTable& table) override;
-  // The arrow buttons and the repeat times; makes the listener.
+  // The arrow buttons and the repeat times; makes the listener, which the
+  // items added from then on get too (those declared inside the list do not).
   void OnAddedToScene(const VLuaTable& table) override;
   void RegisterLuaMethods(VLuaMethodTable& methods) override;
   void AddChild(const NodePtr& child) override;
@@ -86,6 +89,8 @@ class VSlideList : public VUISprite {
   TString mEasing;
   TString mBackName;
   TString mForwardName;
+  int32_t mRepeatStart = kDefaultRepeatStart;
+  int32_t mRepeatInterval = kDefaultRepeatInterval;
   std::shared_ptr<VIntegrator> mScroll;
   std::shared_ptr<VSlideListener> mListener;
 };
@@ -119,6 +124,10 @@ class VSlideList::VSlideListener : public VSceneListener {
   NodePtr GetForwardButton() const { return mForward.lock(); }
   void SetBackButton(const NodePtr& node) { mBack = node; }
   void SetForwardButton(const NodePtr& node) { mForward = node; }
+  void SetRepeatTimes(uint32_t start, uint32_t interval) {
+    mRepeatStart = start;
+    mRepeatInterval = interval;
+  }
 
  private:
   void HandleArrow(const VSceneEvent& event, VSlideList& list, bool back);

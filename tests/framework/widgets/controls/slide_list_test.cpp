@@ -29,6 +29,8 @@ class SlideListTest : public ControlsTest {
             "SpriteButton{ name = 'fwd', x = 315, y = 100, w = 10, h = 40, opacity = 0 },");
     ASSERT_TRUE(List());
     Publish(L(), "gList", *List());
+    controller->PushToLua(L());
+    lua_setglobal(L(), "scene");
     RunTasks();
   }
   std::shared_ptr<VSlideList> List() { return Find<VSlideList>("list"); }
@@ -148,7 +150,11 @@ TEST_F(SlideListTest, AnEmptiedListRefilledStartsAtTheTop) {
 }
 
 TEST_F(SlideListTest, ItemsOutsideTheWindowFadeWhileTheyDraw) {
-  const auto item = Item(0);
+  // Declared items go without the listener; an item added later has it.
+  EXPECT_FALSE(Item(0)->FindSceneListener(List()->GetListener().get()));
+  auto item =
+      std::static_pointer_cast<VUISprite>(VSceneNode::CreateFromFactory(&VUISprite::Create));
+  List()->AddChild(item);
   EXPECT_TRUE(item->FindSceneListener(List()->GetListener().get()));
   item->SetAlpha(0.8f);
   item->SetPositionXY(-175.0f, 0.0f);  // a quarter of a slot out on the left
@@ -174,12 +180,17 @@ TEST_F(SlideListTest, ItemsOutsideTheWindowFadeWhileTheyDraw) {
 
 TEST_F(SlideListTest, AnItemLeavingTheWindowIsDrawnFainter) {
   Declare("SlideList{ name = 'white', x = 250, y = 200, w = 300, h = 50, spacing = 100, numvisible "
-          "= 3, time = 100,"
-          "  UISprite{ name = 'w0', w = 90, h = 40, bgcolor = { 1, 1, 1, 1 } },"
-          "  UISprite{ name = 'w1', w = 90, h = 40, bgcolor = { 1, 1, 1, 1 } },"
-          "  UISprite{ name = 'w2', w = 90, h = 40, bgcolor = { 1, 1, 1, 1 } },"
-          "  UISprite{ name = 'w3', w = 90, h = 40, bgcolor = { 1, 1, 1, 1 } } },");
+          "= 3, time = 100 },");
   const auto list = Find<VSlideList>("white");
+  Publish(L(), "gWhite", *list);
+  // Rows added to the list as a script adds them, after the list is in its scene.
+  EXPECT_EQ(Run("local rows = {} "
+                "for i = 0, 3 do "
+                "  table.insert(rows, UISprite{ name = 'w' .. i, w = 90, h = 40, "
+                "                               bgcolor = { 1, 1, 1, 1 } }) "
+                "end "
+                "scene.RunTable(gWhite, rows)"),
+            "");
   RunTasks();
   list->ScrollToIndex(1, true);
   Frame(16);
@@ -215,6 +226,50 @@ TEST_F(SlideListTest, ArrowsStepOnClickAndRepeatWhileHeld) {
   for (int i = 0; i < 20; ++i) Input().OnDownTick(16);
   Release(315, 100);
   EXPECT_EQ(List()->GetTopIndex(), 2);
+}
+
+// A players' panel: the arrows above and below the list (the lower one
+// declared after it), and the rows added at once by running a table on the
+// list, before any task has run. The arrows keep stepping through them.
+TEST_F(SlideListTest, RowsAddedByRunningATableKeepTheArrows) {
+  Declare("SpriteButton{ name = 'up', x = 0, y = 200, w = 10, h = 40, opacity = 0 },"
+          "SlideList{ name = 'rows', x = 160, y = 200, w = 300, h = 50, spacing = 100, "
+          "  numvisible = 3, back_button = 'up', forward_button = 'down', "
+          "  tick_start = 400, tick_interval = 150 },"
+          "SpriteButton{ name = 'down', x = 315, y = 200, w = 10, h = 40, opacity = 0 },");
+  const auto rows = Find<VSlideList>("rows");
+  Publish(L(), "gRows", *rows);
+  const std::string fill = "gRows.RemoveAllChildren() "
+                           "local rows = {} "
+                           "for i = 0, 6 do "
+                           "  table.insert(rows, UISprite{ name = 'r' .. i, w = 90, h = 40 }) "
+                           "end "
+                           "scene.RunTable(gRows, rows)";
+  ASSERT_EQ(Run(fill), "");
+  RunTasks();
+  ASSERT_EQ(rows->GetNumActive(), 7);
+  for (int i = 1; i <= 4; ++i) {
+    Click(315, 200);
+    EXPECT_EQ(rows->GetTopIndex(), i);
+  }
+  Click(315, 200);
+  EXPECT_EQ(rows->GetTopIndex(), 4);
+  Click(2, 200);
+  EXPECT_EQ(rows->GetTopIndex(), 3);
+  // Filled again (a player added): one step per click still, and the
+  // repeat times of the description still hold.
+  ASSERT_EQ(Run(fill), "");
+  RunTasks();
+  Click(315, 200);
+  EXPECT_EQ(rows->GetTopIndex(), 1);
+  Move(315, 200);
+  Press(315, 200);
+  for (int i = 0; i < 20; ++i) Input().OnDownTick(16);  // 320 ms: no repeat yet
+  EXPECT_EQ(rows->GetTopIndex(), 1);
+  for (int i = 0; i < 10; ++i) Input().OnDownTick(16);  // 480 ms
+  EXPECT_EQ(rows->GetTopIndex(), 2);
+  Release(315, 200);
+  EXPECT_EQ(rows->GetTopIndex(), 2);
 }
 
 TEST_F(SlideListTest, AListenerWhoseListIsGoneAsksToBeDetached) {
