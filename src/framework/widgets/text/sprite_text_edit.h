@@ -81,6 +81,8 @@ class VSpriteTextEdit : public VUISprite, public ITextRenderable {
 
   // ---- Editing
   virtual void AppendText(const TString& text);
+  // Inserts the text at the cursor as it is given (after NormalizeInput):
+  // the filters and the length hold for typing and pasting only.
   virtual void InsertText(const TString& text, bool moveCursor);
   virtual bool HasText() const;
   virtual void SetRegPosition(bool set, float x, float y);
@@ -176,8 +178,11 @@ class VSpriteTextEdit : public VUISprite, public ITextRenderable {
   void RemeasureAll();
   // Inserts a typed character's bytes at the cursor, after the filters.
   void TypeCharacter(const std::string& character);
+  // Inserts the text after NormalizeInput; `asTyped` holds it to the
+  // filters of typing and the length, as a paste is.
+  void InsertNormalized(const TString& text, bool moveCursor, bool asTyped);
   // The filters of typing: "numeric" and "ignore" (control characters and
-  // the backslash are refused too); applied to inserted text as well.
+  // the backslash are refused too); applied to pasted text as well.
   bool Accepts(const std::string& character) const;
   bool PassesFilters(const std::string& character) const;
   std::string Filtered(const std::string& text) const;

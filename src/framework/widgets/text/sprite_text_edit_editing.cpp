@@ -185,11 +185,17 @@ size_t VSpriteTextEdit::RoomLeft() const {
 }
 
 void VSpriteTextEdit::InsertText(const TString& text, bool moveCursor) {
+  InsertNormalized(text, moveCursor, false);
+}
+
+void VSpriteTextEdit::InsertNormalized(const TString& text, bool moveCursor, bool asTyped) {
   Operation operation(*this);
-  // The typing filters hold for inserted and pasted text too.
-  std::vector<std::string> pieces = SplitLines(Filtered(NormalizeInput(text).CStr()));
+  // A script inserts what it likes; pasted text is held to the typing
+  // filters and the length.
+  const std::string normalized = NormalizeInput(text).CStr();
+  std::vector<std::string> pieces = SplitLines(asTyped ? Filtered(normalized) : normalized);
   if (!mMultiline && pieces.size() > 1) pieces.resize(1);
-  if (!pieces.empty() && !mMultiline) {
+  if (asTyped && !pieces.empty() && !mMultiline) {
     // Cut to the room "length" leaves, at a character's end.
     std::string& piece = pieces.front();
     const size_t room = RoomLeft();
@@ -322,7 +328,7 @@ void VSpriteTextEdit::Paste() {
   if (pasted.IsEmpty()) return;
   Operation operation(*this);
   ClearHighlight(true);
-  InsertText(pasted, true);
+  InsertNormalized(pasted, true, true);
 }
 
 void VSpriteTextEdit::Indent() {

@@ -156,13 +156,14 @@ TEST_F(SpriteTextEditTest, SetGetInsertAndAppend) {
        "abc<br><br>x"},
       {"append to the last line", "{}", "box.SetText('abc') box.AppendText('x')", "abcx", "3,0",
        "abcx"},
-      // Inserted and pasted text passes the typing filters.
-      {"insert filtered by numeric", "{numeric = true}", "box.InsertText('1a2.-+', true)", "12.-",
-       "4,0", "12.-"},
-      {"insert filtered by ignore", "{ignore = ' '}", "box.InsertText('a b c', true)", "abc", "3,0",
-       "abc"},
-      {"insert cut to the length", "{multiline = false, length = 4}",
-       "box.SetText('ab') box.InsertText('xyz', true)", "abxy", "4,0", "abxy"},
+      // A script's text is inserted whatever the typing filters and the
+      // length would let through.
+      {"insert past numeric", "{numeric = true}", "box.InsertText('1a2.-+', true)", "1a2.-+",
+       "6,0", "1a2.-+"},
+      {"insert past ignore", "{ignore = ' '}", "box.InsertText('a b c', true)", "a b c", "5,0",
+       "a b c"},
+      {"insert past the length", "{multiline = false, length = 4}",
+       "box.SetText('ab') box.InsertText('xyz', true)", "abxyz", "5,0", "abxyz"},
   };
   for (const Case& c : cases) {
     auto box = Make(std::string("{w = 200, h = 50, font = {'', 10}, ") + (c.description + 1));
@@ -253,6 +254,27 @@ TEST_F(SpriteTextEditTest, KeyboardScripts) {
         *c.highlight ? c.highlight : std::string(c.cursor) + "-" + c.cursor;
     EXPECT_EQ(Highlight(*box), highlight) << c.label;
     EXPECT_EQ(Highlight(*box), highlight) << c.label;
+  }
+}
+
+// What is typed or pasted passes "numeric", "ignore" and "length".
+TEST_F(SpriteTextEditTest, PastedTextPassesTheTypingFilters) {
+  struct Case {
+    const char* description;
+    const char* clipboard;
+    const char* lines;
+  } const cases[] = {
+      {"{numeric = true}", "1a2.-+", "a12.-b"},
+      {"{ignore = ' '}", "x y z", "axyzb"},
+      {"{multiline = false, length = 4}", "xyz", "axyb"},
+  };
+  for (const Case& c : cases) {
+    auto box = Make(std::string("{w = 300, h = 50, font = {'', 10}, ") + (c.description + 1));
+    box->SetText("ab");
+    box->MoveCursor(Position{1, 0}, true);
+    platform.clipboard = c.clipboard;
+    Play(*box, "C+v");
+    EXPECT_EQ(Lines(*box), c.lines) << c.description;
   }
 }
 
