@@ -83,4 +83,35 @@ TEST_F(UpdateableTest, MovingToAnotherClockKeepsElapsedTimesContinuous) {
   EXPECT_EQ(object.wakes[1], "u:10:20");
 }
 
+// An update moved to another clock waits there what it still had to wait,
+// whatever the two clocks read; on a paused clock that wait runs only while
+// the clock runs.
+TEST_F(UpdateableTest, MovingToAnotherClockKeepsTheTimeLeftToWait) {
+  TClock running;  // outlive the object's tasks
+  TClock paused;
+  running.Resume();
+  running.SetTime(5000);
+  paused.Resume();
+  paused.SetTime(200);
+  paused.Pause();
+  Recorder object(mTasks);
+  object.StartUpdate("u", 50, false);
+  Step(20);  // 30 ms left
+  object.SetUpdateClock(&running);
+  Step(29);
+  EXPECT_TRUE(object.wakes.empty());
+  Step(1);
+  ASSERT_EQ(object.wakes, (std::vector<std::string>{"u:50:50"}));
+  Step(40);  // 10 ms left
+  object.SetUpdateClock(&paused);
+  Step(100);
+  EXPECT_EQ(object.wakes.size(), 1u);
+  paused.Resume();
+  Step(9);
+  EXPECT_EQ(object.wakes.size(), 1u);
+  Step(1);
+  ASSERT_EQ(object.wakes.size(), 2u);
+  EXPECT_EQ(object.wakes[1], "u:50:100");
+}
+
 }  // namespace
