@@ -118,6 +118,51 @@ TEST_F(PlayerListTest, ARowClickedMakesThatPlayerCurrent) {
   }
 }
 
+// Seven players fill more than the list's four rows: the arrows step
+// through all of them after the rows were filled again for each new player.
+// The Up arrow brings the first player back into the first row, Down the
+// last into the last row, and a click on each makes that player current.
+TEST_F(PlayerListTest, TheArrowsReachEveryPlayerOfALongList) {
+  constexpr int32_t kUpY = 300 - 2 * 54 - 30;
+  constexpr int32_t kDownY = 300 + 2 * 54 + 30;
+  const auto lit = [](int row) {
+    return [row](TPlatformImpl& impl) { return RowLit(impl, row); };
+  };
+  // The current player scrolled out of the last row, every row showing.
+  const auto scrolledUp = [](TPlatformImpl& impl) {
+    return !RowLit(impl, 3) && RowShown(impl, 0) && RowShown(impl, 3);
+  };
+  const auto scrolledDown = [](TPlatformImpl& impl) {
+    return !RowLit(impl, 0) && RowShown(impl, 0) && RowShown(impl, 3);
+  };
+  // Names typed one after the other into the box, which keeps its text:
+  // "A", "AB", ... "ABCDEF", with "player" seven players.
+  const std::string printed = Play({{TitleMenuShown, ClickAt(400, 535)},  // Players
+                                    {lit(0), TypeName("A")},
+                                    {lit(1), TypeName("B")},
+                                    {lit(2), TypeName("C")},
+                                    {lit(3), TypeName("D")},
+                                    {lit(3), TypeName("E")},
+                                    {lit(3), TypeName("F")},
+                                    {lit(3), ClickAt(kRowX, kUpY)},
+                                    {scrolledUp, ClickAt(kRowX, kUpY)},
+                                    {scrolledUp, ClickAt(kRowX, kUpY)},
+                                    {scrolledUp, ClickAt(kRowX, RowY(0))},
+                                    {lit(0), ClickAt(kRowX, kDownY)},
+                                    {scrolledDown, ClickAt(kRowX, kDownY)},
+                                    {scrolledDown, ClickAt(kRowX, kDownY)},
+                                    {scrolledDown, ClickAt(kRowX, RowY(3))},
+                                    {lit(3), ClickAt(310, 440)},            // Back
+                                    {TitleMenuShown, ClickAt(400, 475)}});  // Quit
+  size_t last = 0;
+  for (const char* note : {"sample: player ABCDEF\n", "sample: player player\n",
+                           "sample: player ABCDEF\n", "sample: players closed\n"}) {
+    const size_t at = printed.find(note, last);
+    ASSERT_NE(at, std::string::npos) << note << " missing or out of order in:\n" << printed;
+    last = at + 1;
+  }
+}
+
 // A game without the players panel shows the title menu's "Players" button
 // disabled, as the menu does for every scene the game lacks: a click on it
 // opens nothing, and the menu goes on working.
