@@ -125,9 +125,7 @@ TEST_F(PlayerListTest, ARowClickedMakesThatPlayerCurrent) {
 TEST_F(PlayerListTest, TheArrowsReachEveryPlayerOfALongList) {
   constexpr int32_t kUpY = 300 - 2 * 54 - 30;
   constexpr int32_t kDownY = 300 + 2 * 54 + 30;
-  const auto lit = [](int row) {
-    return [row](TPlatformImpl& impl) { return RowLit(impl, row); };
-  };
+  const auto lit = [](int row) { return [row](TPlatformImpl& impl) { return RowLit(impl, row); }; };
   // The current player scrolled out of the last row, every row showing.
   const auto scrolledUp = [](TPlatformImpl& impl) {
     return !RowLit(impl, 3) && RowShown(impl, 0) && RowShown(impl, 3);

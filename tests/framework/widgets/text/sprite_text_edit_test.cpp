@@ -158,8 +158,8 @@ TEST_F(SpriteTextEditTest, SetGetInsertAndAppend) {
        "abcx"},
       // A script's text is inserted whatever the typing filters and the
       // length would let through.
-      {"insert past numeric", "{numeric = true}", "box.InsertText('1a2.-+', true)", "1a2.-+",
-       "6,0", "1a2.-+"},
+      {"insert past numeric", "{numeric = true}", "box.InsertText('1a2.-+', true)", "1a2.-+", "6,0",
+       "1a2.-+"},
       {"insert past ignore", "{ignore = ' '}", "box.InsertText('a b c', true)", "a b c", "5,0",
        "a b c"},
       {"insert past the length", "{multiline = false, length = 4}",
