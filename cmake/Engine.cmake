@@ -246,4 +246,7 @@ function(engine_embed_lua_chunks target)
     COMMENT "Embedding Lua chunks in ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${output})
+  # Compiled on its own: the names it keeps to itself are those of every
+  # embedding source, so it shares no unity translation unit with another.
+  set_source_files_properties(${output} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
