@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   bool compiled = luaL_loadbuffer(L, source.data(), source.size(), argv[2]) == 0;
   if (!compiled) {
     const char* message = lua_tostring(L, -1);
-    std::fprintf(stderr, "luachunk: %s\n", message != nullptr ? message : "the source does not compile");
+    std::fprintf(stderr, "luachunk: %s\n",
+                 message != nullptr ? message : "the source does not compile");
   } else if (lua_dump(L, AppendToChunk, &chunk) == 0) {
     std::fprintf(stderr, "luachunk: %s cannot be dumped\n", argv[1]);
     compiled = false;

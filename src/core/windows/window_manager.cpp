@@ -47,7 +47,8 @@ void TWindowManager::SetScript(TWindowScript* script) {
   if (mScript != nullptr && tasks != nullptr) tasks->Remove(mScript);
   mScript = script;
   if (script == nullptr) return;
-  if (mCrossPromotionCreator != nullptr) script->RegisterWindowType(kCrossPromotionType, mCrossPromotionCreator);
+  if (mCrossPromotionCreator != nullptr)
+    script->RegisterWindowType(kCrossPromotionType, mCrossPromotionCreator);
   if (TModalWindow* top = TopModal()) script->PushWindow(top);
   if (tasks == nullptr) return;
   tasks->AddBorrowed(script);  // the script's owner keeps it
@@ -56,7 +57,8 @@ void TWindowManager::SetScript(TWindowScript* script) {
 
 void TWindowManager::SetCrossPromotionCreator(TWindowCreator creator) {
   mCrossPromotionCreator = creator;
-  if (mScript != nullptr && creator != nullptr) mScript->RegisterWindowType(kCrossPromotionType, creator);
+  if (mScript != nullptr && creator != nullptr)
+    mScript->RegisterWindowType(kCrossPromotionType, creator);
 }
 
 void TWindowManager::RemovePumpTask() {

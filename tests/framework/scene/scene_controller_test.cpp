@@ -159,11 +159,14 @@ TEST_F(SceneControllerTest, SavedTreeRebuildsAnEqualTree) {
 
 TEST_F(SceneControllerTest, SavedTurnsAndScalesRebuildTheSameTransform) {
   constexpr float kPi = 3.14159265f;
-  const float angles[] = {0.0f, 0.3f, kPi / 2, -kPi / 2, kPi, 2.5f, -2.0f, 3 * kPi / 2, 7.0f, 1e-4f};
-  const TVec2 scales[] = {{1, 1}, {2, 2}, {2, 0.5f}, {-1, 1}, {1, -3}, {-2, -2}, {0.25f, 4}, {0, 1}, {1, 0}};
+  const float angles[] = {0.0f, 0.3f,  kPi / 2,     -kPi / 2, kPi,
+                          2.5f, -2.0f, 3 * kPi / 2, 7.0f,     1e-4f};
+  const TVec2 scales[] = {{1, 1},   {2, 2},     {2, 0.5f}, {-1, 1}, {1, -3},
+                          {-2, -2}, {0.25f, 4}, {0, 1},    {1, 0}};
   for (const float angle : angles) {
     for (const TVec2& scale : scales) {
-      SCOPED_TRACE(testing::Message() << "rotation " << angle << ", scale " << scale.x << ", " << scale.y);
+      SCOPED_TRACE(testing::Message()
+                   << "rotation " << angle << ", scale " << scale.x << ", " << scale.y);
       auto box = std::make_shared<BoxNode>();
       box->SetMatrix(12, -7, scale.x, scale.y, angle);
       const TString text = controller->SaveNode(*box, 0, false, -1);
@@ -174,7 +177,8 @@ TEST_F(SceneControllerTest, SavedTurnsAndScalesRebuildTheSameTransform) {
       const auto& before = box->GetDrawSpec()->transform.m;
       const auto& after = rebuilt->GetDrawSpec()->transform.m;
       for (const auto& [row, column] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}, {3, 0}, {3, 1}}) {
-        EXPECT_NEAR(after[row][column], before[row][column], 1e-4) << "m" << row << column << " of " << text.CStr();
+        EXPECT_NEAR(after[row][column], before[row][column], 1e-4)
+            << "m" << row << column << " of " << text.CStr();
       }
     }
   }

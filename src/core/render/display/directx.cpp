@@ -82,9 +82,10 @@ std::vector<uint8_t> TDXContext::DisplayCapsRecord(const host::display::DeviceCa
 std::vector<uint8_t> TDXContext::DeviceCapsRecord(const host::display::Device3DDesc& desc) {
   std::vector<uint8_t> record;
   record.reserve(kDeviceCapsSize);
-  for (const uint32_t word : {static_cast<uint32_t>(kDeviceCapsSize), desc.deviceCaps, desc.triShadeCaps,
-                              desc.triTextureCaps, desc.renderBitDepths, desc.zBufferBitDepths, desc.maxTextureWidth,
-                              desc.maxTextureHeight, desc.maxTextureAspectRatio, desc.maxActiveLights}) {
+  for (const uint32_t word :
+       {static_cast<uint32_t>(kDeviceCapsSize), desc.deviceCaps, desc.triShadeCaps,
+        desc.triTextureCaps, desc.renderBitDepths, desc.zBufferBitDepths, desc.maxTextureWidth,
+        desc.maxTextureHeight, desc.maxTextureAspectRatio, desc.maxActiveLights}) {
     AppendWord(record, word);
   }
   record.resize(kDeviceCapsSize, 0);
@@ -372,8 +373,12 @@ bool TDXContext::CreateLocked(host::window::WindowHandle window, bool fullScreen
   }
   const std::vector<uint8_t> displayRecord = DisplayCapsRecord(displayCaps);
   const std::vector<uint8_t> deviceRecord = DeviceCapsRecord(mDeviceDesc);
-  mDeviceText += "DDCAPS: " + FormatHexBytes(displayRecord.data(), static_cast<int>(displayRecord.size())) + "\n";
-  mDeviceText += "D3DDESC: " + FormatHexBytes(deviceRecord.data(), static_cast<int>(deviceRecord.size())) + "\n";
+  mDeviceText +=
+      "DDCAPS: " + FormatHexBytes(displayRecord.data(), static_cast<int>(displayRecord.size())) +
+      "\n";
+  mDeviceText +=
+      "D3DDESC: " + FormatHexBytes(deviceRecord.data(), static_cast<int>(deviceRecord.size())) +
+      "\n";
   mMouse.CreateSurfaces();
   return true;
 }

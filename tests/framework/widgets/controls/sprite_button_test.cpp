@@ -139,8 +139,8 @@ TEST_F(SpriteButtonTest, RadioGroupKeepsOneButtonOn) {
 TEST_F(SpriteButtonTest, AGroupKeepsItsRadioButtonsApartFromTheOpenGroup) {
   // A Group{} opens its own radio frame: a button declared in it does not
   // join the group open around it, and a group begun inside it ends with it.
-  Declare("BeginRadioGroup()," + Button("a", 40, 40, "type = 2") +
-          "Group{ " + Button("inner", 120, 40, "type = 2") + " BeginRadioGroup()," +
+  Declare("BeginRadioGroup()," + Button("a", 40, 40, "type = 2") + "Group{ " +
+          Button("inner", 120, 40, "type = 2") + " BeginRadioGroup()," +
           Button("x", 40, 120, "type = 2") + Button("y", 120, 120, "type = 2") + " }," +
           Button("b", 200, 40, "type = 2") + "EndRadioGroup(),");
   auto a = Find<VSpriteButton>("a");
