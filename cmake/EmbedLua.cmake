@@ -1,15 +1,20 @@
-# Writes the C++ source that embeds Lua files (run by engine_embed_lua at build
+# Writes the C++ source that embeds Lua files (or their precompiled chunks) (run by engine_embed_lua at build
 # time, see Engine.cmake).
 #   OUTPUT      the C++ file to write
 #   FUNCTION    the name of the function that returns the scripts
 #   SOURCE_DIR  the folder the file names are relative to
 #   FILES       the file names, separated by "|"
+#   INPUT_SUFFIX (optional) added to each name to find the file read, which is
+#               still found under its name (precompiled chunks)
 foreach(var OUTPUT FUNCTION SOURCE_DIR FILES)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "EmbedLua.cmake: ${var} is not set")
   endif()
 endforeach()
 string(REPLACE "|" ";" files "${FILES}")
+if(NOT DEFINED INPUT_SUFFIX)
+  set(INPUT_SUFFIX "")
+endif()
 
 set(sixteen_escapes "")
 foreach(i RANGE 15)
@@ -20,7 +25,7 @@ set(arrays "")
 set(entries "")
 set(index 0)
 foreach(name ${files})
-  file(READ ${SOURCE_DIR}/${name} bytes HEX)
+  file(READ ${SOURCE_DIR}/${name}${INPUT_SUFFIX} bytes HEX)
   string(LENGTH "${bytes}" hex_length)
   math(EXPR size "${hex_length} / 2")
   # Every byte as a hexadecimal escape, sixteen to a line; the literal's own

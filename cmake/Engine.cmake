@@ -210,3 +210,43 @@ function(engine_embed_lua target)
     add_dependencies(${target} ${target}_${A_FUNCTION})
   endif()
 endfunction()
+
+# engine_embed_lua_chunks(<target> FUNCTION <name> FILES <files>...): like
+# engine_embed_lua, but what is embedded is each file compiled at build time
+# by the project's own compiler (tools/luachunk) into a precompiled chunk,
+# found under the source's file name; the chunk names the script by its file
+# name without folders. The .lua file stays the thing edited: changing it
+# compiles it again.
+function(engine_embed_lua_chunks target)
+  cmake_parse_arguments(A "" "FUNCTION" "FILES" ${ARGN})
+  if(NOT A_FUNCTION OR NOT A_FILES)
+    message(FATAL_ERROR "engine_embed_lua_chunks(${target}): FUNCTION and FILES are required")
+  endif()
+  set(chunk_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_${A_FUNCTION}_chunks)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${target}_${A_FUNCTION}.cpp)
+  set(chunks "")
+  foreach(file ${A_FILES})
+    set(chunk ${chunk_dir}/${file}.chunk)
+    get_filename_component(chunk_name ${file} NAME)
+    get_filename_component(chunk_parent ${chunk} DIRECTORY)
+    add_custom_command(OUTPUT ${chunk}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${chunk_parent}
+      COMMAND $<TARGET_FILE:luachunk> ${CMAKE_CURRENT_SOURCE_DIR}/${file} ${chunk_name} ${chunk}
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${file} luachunk
+      COMMENT "Compiling ${file} into a Lua chunk"
+      VERBATIM)
+    list(APPEND chunks ${chunk})
+  endforeach()
+  string(REPLACE ";" "|" files "${A_FILES}")
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DFUNCTION=${A_FUNCTION}
+      -DSOURCE_DIR=${chunk_dir} -DFILES=${files} -DINPUT_SUFFIX=.chunk
+      -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/EmbedLua.cmake
+    DEPENDS ${chunks} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/EmbedLua.cmake
+    COMMENT "Embedding Lua chunks in ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+  # Compiled on its own: the names it keeps to itself are those of every
+  # embedding source, so it shares no unity translation unit with another.
+  set_source_files_properties(${output} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()

@@ -103,10 +103,10 @@ class MainScriptOnly : public IMainSceneManager {
 std::string FiveHundredNodeScene() {
   std::string text = "kCenter = 80000; kMax = 160000\nMakeScene{\n";
   for (int panel = 0; panel < 20; ++panel) {
-    text += "  Node2D{ name = 'panel" + std::to_string(panel) + "', x = kCenter, y = " +
+    text += "  Sprite{ name = 'panel" + std::to_string(panel) + "', x = kCenter, y = " +
             std::to_string(panel * 30) + ", layer = " + std::to_string(panel % 3) + ",\n";
     for (int i = 0; i < 24; ++i) {
-      text += "    Node2D{ name = 'n" + std::to_string(i) + "', x = kMax - " + std::to_string(i * 10) +
+      text += "    Sprite{ name = 'n" + std::to_string(i) + "', x = kMax - " + std::to_string(i * 10) +
               ", y = 4, alpha = 0.5, scale = {2, 2} },\n";
     }
     text += "  },\n";

@@ -157,7 +157,8 @@ void TLuaParticleSystem::InitScriptState() {
   RegisterGlobals();
   lua_State* L = mScript->GetState();
   if (made) {
-    const EmbeddedScript* library = ParticleLibraryScripts().Find("lua/particles.lua");
+    // A precompiled chunk: loading it compiles nothing.
+    const EmbeddedScript* library = ParticleLibraryChunks().Find("lua/particles.lua");
     if (library != nullptr) {
       TLuaStackGuard guard(L);
       lua_dobuffer(L, library->text.data(), library->text.size(), kLibraryChunk);

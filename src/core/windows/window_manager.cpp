@@ -16,6 +16,9 @@
 
 namespace {
 
+// The window type of the cross-promotion window in window descriptions.
+constexpr const char* kCrossPromotionType = "XSellWindow";
+
 // True when `window` is `ancestor` or lies below it.
 bool IsWithin(const TWindow* window, const TWindow* ancestor) {
   for (; window != nullptr; window = window->GetParent()) {
@@ -44,11 +47,18 @@ void TWindowManager::SetScript(TWindowScript* script) {
   if (mScript != nullptr && tasks != nullptr) tasks->Remove(mScript);
   mScript = script;
   if (script == nullptr) return;
-  if (mCrossPromotionCreator != nullptr) script->RegisterWindowType("XSellWindow", mCrossPromotionCreator);
+  if (mCrossPromotionCreator != nullptr)
+    script->RegisterWindowType(kCrossPromotionType, mCrossPromotionCreator);
   if (TModalWindow* top = TopModal()) script->PushWindow(top);
   if (tasks == nullptr) return;
   tasks->AddBorrowed(script);  // the script's owner keeps it
   if (mPumpTask == nullptr) mPumpTask = tasks->Add(std::make_unique<TMessagePumpTask>(*this));
+}
+
+void TWindowManager::SetCrossPromotionCreator(TWindowCreator creator) {
+  mCrossPromotionCreator = creator;
+  if (mScript != nullptr && creator != nullptr)
+    mScript->RegisterWindowType(kCrossPromotionType, creator);
 }
 
 void TWindowManager::RemovePumpTask() {

@@ -95,9 +95,10 @@ class TWindowManager {
   void DeliverToScript(std::unique_ptr<TMessage> message, const TLuaObjectWrapper* command);
   // Passes the window type on to the script.
   void RegisterWindowType(const TString& name, TWindowCreator creator);
-  // The creation function of the cross-promotion window, registered with
-  // every script installed from now on.
-  void SetCrossPromotionCreator(TWindowCreator creator) { mCrossPromotionCreator = creator; }
+  // The creation function of the cross-promotion window ("XSellWindow"): the
+  // manager is the one place that registers it, with the script installed
+  // now and with every script installed later.
+  void SetCrossPromotionCreator(TWindowCreator creator);
 
   // Takes the window for deletion when the manager goes; queued messages and
   // the engaged list forget it.

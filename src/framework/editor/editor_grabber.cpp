@@ -18,7 +18,7 @@ namespace {
 // A matrix that turns directions only: the inverse of a transform with its
 // translation row taken out.
 TMatrix3 DirectionsToLocal(const TMatrix4& transform) {
-  TMatrix3 m = VSceneQuads::MatrixToScreen(transform);
+  TMatrix3 m = VSceneQuads::ScreenToNodeMatrix(transform);
   m.m[2][0] = 0.0f;
   m.m[2][1] = 0.0f;
   m.m[2][2] = 1.0f;

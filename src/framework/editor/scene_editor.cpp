@@ -431,7 +431,7 @@ void VSceneEditor::PlaceNode(float x, float y) {
   if (const std::shared_ptr<V2DNode> parent2d = V2DNode::CastFrom(parent))
     drawState = parent2d->DrawSpec().Combine(drawState);
   const TVec2 p =
-      TMatrix3::TransformPoint(TVec2{x, y}, VSceneQuads::MatrixToScreen(drawState.transform));
+      TMatrix3::TransformPoint(TVec2{x, y}, VSceneQuads::ScreenToNodeMatrix(drawState.transform));
   const NodePtr node = CreatePlacedNode(p.x, p.y);
   if (!node || !parent->CanAddChild(node)) return;
   parent->AddChild(node);

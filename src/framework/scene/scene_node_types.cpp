@@ -2,7 +2,6 @@
 
 #include "framework/scene/3d/node_types_3d.h"
 #include "framework/scene/controller/scene_controller.h"
-#include "framework/scene/nodes/v2d_node.h"
 #include "framework/scene/sprites/sprite_node_types.h"
 #include "framework/scene/sprites/sprite_state_declarations.h"
 #include "framework/scene/window/scene_window.h"

@@ -7,9 +7,9 @@ class VSceneController;
 // type with one line (and its header in scene_node_types.cpp). The 3-D and
 // sprite folders keep lists of their own (3d/node_types_3d.h,
 // sprites/sprite_node_types.h), registered with these.
-#define SCENE_NODE_TYPES(X)            \
-  X("SceneWindow", VSceneWindow)       \
-  X("Node2D", V2DNode)
+// The plain 2-D node is the base of the 2-D kinds and is not declared by
+// itself: a scene places a Sprite or a SceneNode.
+#define SCENE_NODE_TYPES(X) X("SceneWindow", VSceneWindow)
 
 // Registers every node type of the lists with the controller (the plain
 // "SceneNode" it registers itself), and the declaration "StateBlock" that

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/particles/particle_functions.h"
+#include "core/particles/particle_library_scripts.h"
 #include "core/particles/particle_renderer_2d.h"
 #include "core/platform/settings/settings_keys.h"
 #include "particle_fixture.h"
@@ -21,6 +22,21 @@ std::vector<float> InitValue(ParticleTest& test, std::unique_ptr<TLuaParticleSys
   const TParticleCollection& pool = system->Collection();
   const float* record = pool.Record(pool.FirstLive());
   return std::vector<float>(record + 10, record + 10 + width);
+}
+
+TEST_F(ParticleTest, TheLibraryIsCarriedPrecompiledAndStartsEveryState) {
+  // The program carries the library as a chunk of its own Lua, so a new
+  // state loads it without compiling anything.
+  const EmbeddedScript* library = ParticleLibraryChunks().Find("lua/particles.lua");
+  ASSERT_NE(library, nullptr);
+  ASSERT_GT(library->text.size(), 4u);
+  EXPECT_EQ(library->text.substr(0, 4), std::string_view("\x1bLua", 4));
+  for (int i = 0; i < 2; ++i) {
+    auto system = MakeSystem();
+    EXPECT_EQ(Global(*system, "kBlendMultiplicative"), "4");
+    EXPECT_EQ(Global(*system, "kBlendMode"), "blendmode");
+    EXPECT_NE(Global(*system, "CreateValue").find("function"), std::string::npos);
+  }
 }
 
 TEST_F(ParticleTest, FunctionsGiveTheirTableOfResults) {

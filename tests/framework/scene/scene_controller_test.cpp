@@ -157,6 +157,33 @@ TEST_F(SceneControllerTest, SavedTreeRebuildsAnEqualTree) {
   EXPECT_FALSE(rebuilt->FindChildByName("hidden")->IsVisible());
 }
 
+TEST_F(SceneControllerTest, SavedTurnsAndScalesRebuildTheSameTransform) {
+  constexpr float kPi = 3.14159265f;
+  const float angles[] = {0.0f, 0.3f,  kPi / 2,     -kPi / 2, kPi,
+                          2.5f, -2.0f, 3 * kPi / 2, 7.0f,     1e-4f};
+  const TVec2 scales[] = {{1, 1},   {2, 2},     {2, 0.5f}, {-1, 1}, {1, -3},
+                          {-2, -2}, {0.25f, 4}, {0, 1},    {1, 0}};
+  for (const float angle : angles) {
+    for (const TVec2& scale : scales) {
+      SCOPED_TRACE(testing::Message()
+                   << "rotation " << angle << ", scale " << scale.x << ", " << scale.y);
+      auto box = std::make_shared<BoxNode>();
+      box->SetMatrix(12, -7, scale.x, scale.y, angle);
+      const TString text = controller->SaveNode(*box, 0, false, -1);
+      auto copy = std::make_shared<BoxNode>();
+      ASSERT_TRUE(Scene(copy, std::string("MakeScene{ ") + text.CStr() + " }"));
+      ASSERT_EQ(copy->GetChildren().size(), 1u);
+      const auto rebuilt = std::static_pointer_cast<BoxNode>(copy->GetChildren().front());
+      const auto& before = box->GetDrawSpec()->transform.m;
+      const auto& after = rebuilt->GetDrawSpec()->transform.m;
+      for (const auto& [row, column] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}, {3, 0}, {3, 1}}) {
+        EXPECT_NEAR(after[row][column], before[row][column], 1e-4)
+            << "m" << row << column << " of " << text.CStr();
+      }
+    }
+  }
+}
+
 TEST_F(SceneControllerTest, SavedStringsReadBackUnchangedAndRunNoCode) {
   const std::string names[] = {
       "plain",
@@ -285,6 +312,9 @@ TEST_F(SceneControllerTest, PackageConstantsAndDeclarationGlobals) {
                      "assert(type(Box) == 'function' and type(SceneNode) == 'function')\n"
                      "assert(type(Window2D) == 'function' and type(Group) == 'function')"),
             "");
+  // The plain 2-D node is the base of the 2-D kinds, not a declarable type.
+  EXPECT_EQ(Run(L(), "assert(Node2D == nil)"), "");
+  EXPECT_EQ(controller->GetTypeName(base::TypeToken::Of(&V2DNode::Create)), "SceneNode");
   // A declaration made at the top level creates nothing; running its closure
   // there is refused.
   EXPECT_EQ(Run(L(), "pending = Box{ x = 10 }"), "");

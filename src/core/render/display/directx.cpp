@@ -1,5 +1,6 @@
 #include "core/render/display/directx.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -48,7 +49,48 @@ uint32_t RenderDepthFlag(uint32_t bitCount) {
   }
 }
 
+// Appends a 32-bit word, least significant byte first.
+void AppendWord(std::vector<uint8_t>& out, uint64_t value) {
+  const auto word = static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX));
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(word >> shift));
+}
+
 }  // namespace
+
+std::string FormatHexBytes(const uint8_t* bytes, int count) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  if (bytes == nullptr || count <= 0) return text;
+  text.reserve(static_cast<size_t>(count) * 2);
+  for (int i = 0; i < count; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
+std::vector<uint8_t> TDXContext::DisplayCapsRecord(const host::display::DeviceCapsInfo& caps) {
+  std::vector<uint8_t> record;
+  record.reserve(kDisplayCapsSize);
+  AppendWord(record, kDisplayCapsSize);
+  AppendWord(record, caps.videoMemoryTotal);
+  AppendWord(record, caps.videoMemoryFree);
+  record.resize(kDisplayCapsSize, 0);
+  return record;
+}
+
+std::vector<uint8_t> TDXContext::DeviceCapsRecord(const host::display::Device3DDesc& desc) {
+  std::vector<uint8_t> record;
+  record.reserve(kDeviceCapsSize);
+  for (const uint32_t word :
+       {static_cast<uint32_t>(kDeviceCapsSize), desc.deviceCaps, desc.triShadeCaps,
+        desc.triTextureCaps, desc.renderBitDepths, desc.zBufferBitDepths, desc.maxTextureWidth,
+        desc.maxTextureHeight, desc.maxTextureAspectRatio, desc.maxActiveLights}) {
+    AppendWord(record, word);
+  }
+  record.resize(kDeviceCapsSize, 0);
+  return record;
+}
 
 TDXContext::TDXContext(host::display::DisplaySystem& system, host::window::WindowSystem& windows,
                        const DxErrorReport& errors, TSettingsStore& settings)
@@ -307,6 +349,10 @@ bool TDXContext::CreateLocked(host::window::WindowHandle window, bool fullScreen
     return false;
   }
 
+  // The display's capabilities, for the dump that ends a creation.
+  host::display::DeviceCapsInfo displayCaps;
+  Report(directDraw.GetCaps(displayCaps), __LINE__);
+
   host::display::DeviceIdentifier identifier;
   Report(directDraw.GetDeviceIdentifier(identifier), __LINE__);
   const std::string text = FormatDeviceIdentifier(identifier);
@@ -325,6 +371,14 @@ bool TDXContext::CreateLocked(host::window::WindowHandle window, bool fullScreen
     mRequestedLowMemoryVideo = true;
     return CreateLocked(window, fullScreen, width, height, kLowMemoryBitDepth, flags);
   }
+  const std::vector<uint8_t> displayRecord = DisplayCapsRecord(displayCaps);
+  const std::vector<uint8_t> deviceRecord = DeviceCapsRecord(mDeviceDesc);
+  mDeviceText +=
+      "DDCAPS: " + FormatHexBytes(displayRecord.data(), static_cast<int>(displayRecord.size())) +
+      "\n";
+  mDeviceText +=
+      "D3DDESC: " + FormatHexBytes(deviceRecord.data(), static_cast<int>(deviceRecord.size())) +
+      "\n";
   mMouse.CreateSurfaces();
   return true;
 }

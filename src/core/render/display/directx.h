@@ -129,6 +129,18 @@ class TDXContext {
 
   // The identifier text that creation logs.
   static std::string FormatDeviceIdentifier(const host::display::DeviceIdentifier& id);
+  // The capability records that creation dumps into the device text, in
+  // fixed little-endian layouts: the display's (kDisplayCapsSize bytes: the
+  // record's size, then total and free video memory, each a 32-bit word
+  // saturated at its largest value) and the 3-D device's (kDeviceCapsSize
+  // bytes: the record's size, then the device, triangle shading and
+  // texturing caps, render and depth-buffer bit depths, largest texture
+  // width and height, largest texture aspect ratio and light count, each a
+  // 32-bit word). The rest of each record is zero.
+  static constexpr size_t kDisplayCapsSize = 380;
+  static constexpr size_t kDeviceCapsSize = 236;
+  static std::vector<uint8_t> DisplayCapsRecord(const host::display::DeviceCapsInfo& caps);
+  static std::vector<uint8_t> DeviceCapsRecord(const host::display::Device3DDesc& desc);
   // True for an adapter description on which plain vertex lists must be
   // drawn as indexed lists.
   static bool HasBrokenIndexedVertices(const std::string& description);
@@ -168,3 +180,7 @@ class TDXContext {
   int32_t mDesktopWidth = 0;
   int32_t mDesktopHeight = 0;
 };
+
+// Each byte as two upper-case hexadecimal digits, high nibble first, without
+// separators; empty for a count of zero or less.
+std::string FormatHexBytes(const uint8_t* bytes, int count);

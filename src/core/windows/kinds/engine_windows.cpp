@@ -41,7 +41,6 @@ void RegisterWindowKinds(TWindowScript& script) {
   script.RegisterWindowType("Button", &TButton::Create);
   script.RegisterWindowType("Text", &TText::Create);
   script.RegisterWindowType("TextEdit", &TTextEdit::Create);
-  script.RegisterWindowType("XSellWindow", &TXSellWindow::Create);
 }
 
 TEngineWindows::TEngineWindows(const TEngineWindowParts& parts)
@@ -51,6 +50,7 @@ TEngineWindows::TEngineWindows(const TEngineWindowParts& parts)
                                                       parts.fonts, parts.sounds)),
       mInput(std::make_unique<TWindowInput>(parts.manager)) {
   mManager.SetServices(mServices.get());
+  // Registered by the manager, with this script and any installed later.
   mManager.SetCrossPromotionCreator(&TXSellWindow::Create);
   // The scene below the windows is the game's: the screen does not paint
   // over it.

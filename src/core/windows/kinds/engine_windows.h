@@ -82,8 +82,9 @@ class TEngineWindows {
   int mNextRequest = 1;
 };
 
-// Registers the window types "Slider", "Bitmap", "Button", "Text",
-// "TextEdit" and "XSellWindow" with the script.
+// Registers the window types "Slider", "Bitmap", "Button", "Text" and
+// "TextEdit" with the script ("XSellWindow" is the window manager's, given
+// its creation function by TEngineWindows).
 void RegisterWindowKinds(TWindowScript& script);
 
 // Makes the toolkit over the manager and script.

@@ -8,6 +8,7 @@
 #include "core/windows/window_script.h"
 #include "core/windows/window_host.h"
 #include "core/windows/window_kinds.h"
+#include "host/os/url.h"
 #include "lua/lua.h"
 
 namespace {
@@ -124,9 +125,7 @@ void TXSellWindow::SetupXSell() {
 }
 
 bool TXSellWindow::IsOpenableLink(const TString& address) {
-  TString lower = address;
-  lower.MakeLower();
-  return lower.Find("http://") == 0 || lower.Find("https://") == 0;
+  return host::os::IsWebAddress(std::string_view(address.CStr(), address.Length()));
 }
 
 void TXSellWindow::LaunchGameLink(int n) {

@@ -30,7 +30,8 @@ class TXSellWindow : public TWindow {
   // addresses are opened, others are refused with a log line.
   void LaunchGameLink(int n);
 
-  // True for the addresses LaunchGameLink opens: http and https ones.
+  // True for the addresses LaunchGameLink opens: web addresses as the host
+  // checks them before opening (http and https, no control characters).
   static bool IsOpenableLink(const TString& address);
 
   const TString& GetGameLink(int n) const { return mGameLinks[static_cast<size_t>(n - 1)]; }

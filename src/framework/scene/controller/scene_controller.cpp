@@ -37,6 +37,7 @@ VSceneController::VSceneController(IMainSceneManager& manager, ILuaMappable* man
 VSceneController::~VSceneController() {
   mParents.clear();
   mStyles.clear();
+  mRadioGroups.clear();
   mKeptAlive.clear();
 }
 
@@ -82,25 +83,35 @@ void VSceneController::BuildHookFunction(lua_State* L, const std::string& name, 
 
 void VSceneController::PushParent(const NodePtr& node) {
   mParents.push_front(node);
-  mStyles.push_front(nullptr);
+  PushGroupFrames();
 }
 
 void VSceneController::PopParent() {
-  mRadioGroups.erase(mParents.size());
   if (!mParents.empty()) mParents.pop_front();
+  PopGroupFrames();
+}
+
+void VSceneController::PushGroupFrames() {
+  mStyles.push_front(nullptr);
+  mRadioGroups.push_front(nullptr);
+}
+
+void VSceneController::PopGroupFrames() {
   if (!mStyles.empty()) mStyles.pop_front();
+  if (!mRadioGroups.empty()) mRadioGroups.pop_front();
 }
 
 void VSceneController::BeginRadioGroup() {
-  if (mParents.empty() || !mMakeRadioGroup) return;
-  mRadioGroups[mParents.size()] = mMakeRadioGroup();
+  if (mRadioGroups.empty() || !mMakeRadioGroup) return;
+  mRadioGroups.front() = mMakeRadioGroup();
 }
 
-void VSceneController::EndRadioGroup() { mRadioGroups.erase(mParents.size()); }
+void VSceneController::EndRadioGroup() {
+  if (!mRadioGroups.empty()) mRadioGroups.front() = nullptr;
+}
 
 std::shared_ptr<IDeclarationGroup> VSceneController::CurrentRadioGroup() const {
-  const auto it = mRadioGroups.find(mParents.size());
-  return it == mRadioGroups.end() ? nullptr : it->second;
+  return mRadioGroups.empty() ? nullptr : mRadioGroups.front();
 }
 
 VSceneController::TablePtr VSceneController::GetStyle() const {

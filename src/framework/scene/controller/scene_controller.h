@@ -90,11 +90,11 @@ class VSceneController : public ILuaPackage,
   // mode 1) or kCenter (centred, mode 2) into the values and their mode keys.
   static void ApplyLayout(const VLuaTable& description);
 
-  // Radio groups: "BeginRadioGroup" gives the innermost declaration level a
-  // new group made by the factory (replacing the one it had; nothing outside
-  // a declaration or without a factory), "EndRadioGroup" and the end of the
-  // level close it, and every node declared at the level while it is open
-  // is offered to it once complete.
+  // Radio groups: "BeginRadioGroup" gives the innermost declaration frame (a
+  // parent's or a Group's) a new group made by the factory (replacing the one
+  // it had; nothing outside a declaration or without a factory),
+  // "EndRadioGroup" and the end of the frame close it, and every node
+  // declared in the frame while it is open is offered to it once complete.
   using GroupFactory = std::function<std::shared_ptr<IDeclarationGroup>()>;
   void SetRadioGroupFactory(GroupFactory factory) { mMakeRadioGroup = std::move(factory); }
   void BeginRadioGroup();
@@ -134,6 +134,9 @@ class VSceneController : public ILuaPackage,
   // chain of fall-back tables.
   static void RunDeclarations(const TablePtr& table, bool fallBacks);
   bool RunSceneScript(const NodePtr& node, const std::function<bool(lua_State*)>& run);
+  // The style and radio-group frames that a parent and a Group{} open.
+  void PushGroupFrames();
+  void PopGroupFrames();
 
   // The Lua side (wrap_scene_controller.cpp).
   int LuaDoDCHook(lua_State* L);
@@ -153,8 +156,9 @@ class VSceneController : public ILuaPackage,
   VSceneTypeNames mNames;
   std::map<std::string, HookEntry> mHooks;
   GroupFactory mMakeRadioGroup;
-  // The open radio group of each declaration level, by its depth.
-  std::map<size_t, std::shared_ptr<IDeclarationGroup>> mRadioGroups;
+  // The open radio group of each declaration frame, innermost first (empty
+  // where none is open); kept beside the style frames.
+  std::list<std::shared_ptr<IDeclarationGroup>> mRadioGroups;
   // The description tables being declared, innermost last: a description
   // that declares itself again is refused instead of recursing forever.
   std::vector<const void*> mDeclaring;

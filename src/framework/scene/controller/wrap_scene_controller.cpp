@@ -138,11 +138,12 @@ int VSceneController::LuaDoDCHook(lua_State* L) {
 
 int VSceneController::LuaGroup(lua_State* L) {
   if (!lua_istable(L, 1)) luaL_argerror(L, 1, "bad argument to 'Group'. Expected 'table'.");
-  mStyles.push_front(nullptr);
+  // A group opens its own style and radio-group frames under the same parent.
+  PushGroupFrames();
   lua_pushvalue(L, 1);
   LuaRunTableFunctions(L);
   lua_pop(L, 1);
-  mStyles.pop_front();
+  PopGroupFrames();
   return 0;
 }
 

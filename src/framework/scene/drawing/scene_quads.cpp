@@ -134,7 +134,7 @@ bool VSceneQuads::BuildTextureQuad(const VQuadImage& image, const VDrawSpec& dra
   return true;
 }
 
-TMatrix3 VSceneQuads::MatrixToScreen(const TMatrix4& transform) {
+TMatrix3 VSceneQuads::ScreenToNodeMatrix(const TMatrix4& transform) {
   const auto& M = transform.m;
   const float a = M[0][0], b = M[0][1], c = M[0][2];
   const float d = M[1][0], e = M[1][1], f = M[1][2];

@@ -63,7 +63,7 @@ class VSceneQuads {
   // whose transform is `transform`. A transform without an inverse (a node
   // scaled to zero) answers the zero matrix, which maps every point to the
   // origin.
-  static TMatrix3 MatrixToScreen(const TMatrix4& transform);
+  static TMatrix3 ScreenToNodeMatrix(const TMatrix4& transform);
   // Component-wise product of two colours.
   static TColorF ColourProduct(const TColorF& a, const TColorF& b);
 };

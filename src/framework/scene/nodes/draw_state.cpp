@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "framework/core/binding/lua_composite_values.h"
 #include "framework/core/binding/lua_table.h"
@@ -62,20 +63,43 @@ void VDrawSpec::SetTranslation(const TVec2& t) {
   transform.m[3][1] = t.y;
 }
 
+namespace {
+
+// The transform's 2-D part read as scale first, then rotation: the first row
+// is sx (cos r, sin r) and the second sy (-sin r, cos r). sx is taken as the
+// first row's length and r as its direction, so that a mirrored transform
+// (negative determinant) shows as a negative sy; a first row of zeros takes
+// the rotation from the second row. Computed in double so that angles close
+// to 0 or to a quarter turn keep their precision.
+struct ScaleAndTurn {
+  double sx = 1.0;
+  double sy = 1.0;
+  double rotation = 0.0;  // 0 .. 2 pi
+};
+
+ScaleAndTurn Decompose(const TMatrix4& transform) {
+  const double m00 = transform.m[0][0];
+  const double m01 = transform.m[0][1];
+  const double m10 = transform.m[1][0];
+  const double m11 = transform.m[1][1];
+  ScaleAndTurn out;
+  out.sx = std::hypot(m00, m01);
+  out.rotation = out.sx != 0.0 ? std::atan2(m01, m00) : std::atan2(-m10, m11);
+  if (out.rotation < 0.0) out.rotation += 2.0 * std::numbers::pi;
+  out.sy = m11 * std::cos(out.rotation) - m10 * std::sin(out.rotation);
+  return out;
+}
+
+}  // namespace
+
 float VDrawSpec::GetRotation() const {
-  const float m00 = transform.m[0][0];
-  const float m01 = transform.m[0][1];
-  const float length = std::sqrt(m00 * m00 + m01 * m01);
-  float angle = 0.0f;
-  if (length != 0.0f) angle = std::acos(std::clamp(m00 / length, -1.0f, 1.0f));
-  if (m01 < 0.0f) angle = kTwoPi - angle;
-  return angle;
+  const float angle = static_cast<float>(Decompose(transform).rotation);
+  return std::min(angle, kTwoPi);
 }
 
 TVec2 VDrawSpec::GetScaleVector() const {
-  const float c = std::cos(GetRotation());
-  if (c == 0.0f) return {0.0f, 0.0f};
-  return {transform.m[0][0] / c, transform.m[1][1] / c};
+  const ScaleAndTurn parts = Decompose(transform);
+  return {static_cast<float>(parts.sx), static_cast<float>(parts.sy)};
 }
 
 void VDrawSpec::SetFlag(DrawFlag f, bool on) {

@@ -55,7 +55,9 @@ class VDrawSpec {
   // Scale, then rotation (radians, +x towards +y), then translation.
   void BuildMatrix(const TVec2& position, const TVec2& scale, float rotation);
   void SetTranslation(const TVec2& t);
-  // The rotation of the transform in 0 .. 2 pi.
+  // The transform read back as BuildMatrix's scale and rotation: the
+  // rotation in 0 .. 2 pi and the scale that, with it, rebuilds the same
+  // transform (a mirrored transform answers a negative y scale).
   float GetRotation() const;
   TVec2 GetScaleVector() const;
 

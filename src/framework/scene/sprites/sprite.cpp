@@ -138,8 +138,9 @@ VSceneNode::NodePtr VSprite::HitTest(VScenePoint point, const VDrawSpec& parentS
 }
 
 bool VSprite::HitTestPixel(VScenePoint point, const VDrawSpec& state, uint8_t threshold) {
-  const TVec2 local = TMatrix3::TransformPoint(TVec2(static_cast<float>(point.x), static_cast<float>(point.y)),
-                                               VSceneQuads::MatrixToScreen(state.transform));
+  const TVec2 local =
+      TMatrix3::TransformPoint(TVec2(static_cast<float>(point.x), static_cast<float>(point.y)),
+                               VSceneQuads::ScreenToNodeMatrix(state.transform));
   const auto ix = static_cast<int32_t>(std::floor(local.x));
   const auto iy = static_cast<int32_t>(std::floor(local.y));
   const TRect rect = GetLocalRect();

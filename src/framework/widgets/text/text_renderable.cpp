@@ -86,6 +86,14 @@ TSpriteDrawParams ITextRenderable::ToSpriteDrawParams(const VDrawSpec& drawState
   params.colour = TColorF(drawState.tint.r, drawState.tint.g, drawState.tint.b, drawState.tint.a);
   if (drawState.HasFlag(DrawFlag::kFlipHorizontal)) params.flags |= TSpriteDrawParams::kFlipX;
   if (drawState.HasFlag(DrawFlag::kFlipVertical)) params.flags |= TSpriteDrawParams::kFlipY;
+  if (drawState.HasFlag(DrawFlag::kCenter)) {
+    params.flags |= TSpriteDrawParams::kCentre;
+    params.centre = TVec2(drawState.centre.x, drawState.centre.y);
+  }
+  if (drawState.HasFlag(DrawFlag::kSourceRect)) {
+    params.flags |= TSpriteDrawParams::kSourceRect;
+    params.source = drawState.source;
+  }
   params.blendMode = drawState.RendererBlend();
   return params;
 }

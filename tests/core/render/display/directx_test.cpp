@@ -200,4 +200,41 @@ TEST_F(TDXContextTest, IdentifierTextFollowsItsLayout) {
             "  GUID:      1:2:deadbeef:4\n");
 }
 
+TEST_F(TDXContextTest, EachCreationAppendsItsCapabilityDumpsToTheDeviceText) {
+  OpenWith([](AdapterConfig& adapter, DisplayConfig&) {
+    adapter.videoMemoryTotal = 0x12345678;
+    adapter.devices3d[0].maxTextureWidth = 2048;
+  });
+  auto context = MakeContext();
+  ASSERT_TRUE(Windowed(*context));
+  const std::string text = context->DeviceText();
+  const size_t display = text.find("DDCAPS: ");
+  const size_t device = text.find("D3DDESC: ");
+  ASSERT_NE(display, std::string::npos) << text;
+  ASSERT_NE(device, std::string::npos) << text;
+  EXPECT_GT(display, text.find("Device identifier:"));
+  // Two hexadecimal digits per byte: a 380-byte and a 236-byte record, each
+  // a line of its own, led by its size and (here) the total video memory and
+  // the largest texture width, least significant byte first.
+  const std::string displayHex = text.substr(display + 8, 760);
+  const std::string deviceHex = text.substr(device + 9, 472);
+  EXPECT_EQ(text.substr(display + 8 + 760, 1), "\n");
+  EXPECT_EQ(text.substr(device + 9 + 472), "\n");
+  EXPECT_EQ(displayHex.substr(0, 16), "7C01000078563412");
+  EXPECT_EQ(deviceHex.substr(0, 8), "EC000000");
+  EXPECT_EQ(deviceHex.substr(6 * 8, 8), "00080000");
+  EXPECT_EQ(displayHex.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+
+  // The text is never cleared: a second creation adds its own lines.
+  ASSERT_TRUE(Windowed(*context));
+  EXPECT_NE(context->DeviceText().find("DDCAPS: ", text.size()), std::string::npos);
+}
+
+TEST(FormatHexBytesTest, BytesBecomeUpperCaseDigitPairs) {
+  const uint8_t bytes[] = {0x0A, 0xFF, 0x00, 0x7C};
+  EXPECT_EQ(FormatHexBytes(bytes, 4), "0AFF007C");
+  EXPECT_EQ(FormatHexBytes(bytes, 0), "");
+  EXPECT_EQ(FormatHexBytes(bytes, -1), "");
+}
+
 }  // namespace

@@ -292,11 +292,26 @@ TEST_F(WindowKindsTest, TheSliderClampsItsValueAndTellsItsParent) {
   EXPECT_EQ(parent.mSeen, expected);
 }
 
+std::unique_ptr<TWindow> MakeStandInPromotion(TWindowManager& manager) {
+  return std::make_unique<TWindow>(manager);
+}
+
+TEST_F(WindowKindsTest, TheManagerAloneRegistersTheCrossPromotionKind) {
+  // Given to the manager after its script is installed, the creation
+  // function reaches that script, and registering the other kinds keeps it.
+  TWindowScript& script = MakeScript();
+  mManager->SetCrossPromotionCreator(&MakeStandInPromotion);
+  RegisterWindowKinds(script);
+  EXPECT_EQ(script.FindWindowType("XSellWindow"), &MakeStandInPromotion);
+  EXPECT_EQ(script.FindWindowType("Button"), &TButton::Create);
+}
+
 TEST_F(WindowKindsTest, CrossPromotionOpensOnlyWebAddressesAndDisablesEmptySlots) {
   for (const char* address : {"http://example.org/", "HTTPS://example.org/a?b"}) {
     EXPECT_TRUE(TXSellWindow::IsOpenableLink(address)) << address;
   }
-  for (const char* address : {"", "file:///etc/passwd", "javascript:alert(1)", "ftp://x", " http://x"}) {
+  for (const char* address : {"", "file:///etc/passwd", "javascript:alert(1)", "ftp://x",
+                              " http://x", "http://x\n--option", "https://a\x7f"}) {
     EXPECT_FALSE(TXSellWindow::IsOpenableLink(address)) << address;
   }
   MakeScript();

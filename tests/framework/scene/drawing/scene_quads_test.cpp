@@ -120,15 +120,15 @@ TEST(SceneQuadsTest, FrameBandsLieAroundOrInsideTheRectangle) {
   EXPECT_EQ(d.indexCount, 0u);
 }
 
-TEST(SceneQuadsTest, MatrixToScreenMapsScreenPointsBackIntoTheNode) {
+TEST(SceneQuadsTest, ScreenToNodeMatrixMapsScreenPointsBackIntoTheNode) {
   const VDrawSpec drawState({100, 50}, {2, 4}, 0.5f);
-  const TMatrix3 back = VSceneQuads::MatrixToScreen(drawState.transform);
+  const TMatrix3 back = VSceneQuads::ScreenToNodeMatrix(drawState.transform);
   const TVec3 screen = TMatrix4::TransformPoint(TVec3(3, -7, 0), drawState.transform);
   const TVec2 local = TMatrix3::TransformPoint(TVec2(screen.x, screen.y), back);
   EXPECT_NEAR(local.x, 3, 1e-3);
   EXPECT_NEAR(local.y, -7, 1e-3);
   // A node scaled to nothing has no inverse: every point maps to the origin.
-  const TMatrix3 none = VSceneQuads::MatrixToScreen(VDrawSpec({1, 1}, {0, 0}, 0).transform);
+  const TMatrix3 none = VSceneQuads::ScreenToNodeMatrix(VDrawSpec({1, 1}, {0, 0}, 0).transform);
   EXPECT_EQ(TMatrix3::TransformPoint(TVec2(5, 5), none), TVec2(0, 0));
 }
 

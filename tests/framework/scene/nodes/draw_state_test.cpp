@@ -52,6 +52,14 @@ TEST(DrawSpecTest, CombineMultipliesTintsAndTransformsChildFirst) {
 TEST(DrawSpecTest, DecomposesRotationIntoZeroToTwoPiAndScale) {
   VDrawSpec s({0.0f, 0.0f}, {2.0f, 3.0f}, -std::numbers::pi_v<float> / 2);
   EXPECT_NEAR(s.GetRotation(), 4.712389f, 1e-5);
+  // A quarter turn keeps its scale (the cosine of the angle is no divisor).
+  EXPECT_NEAR(s.GetScaleVector().x, 2.0f, 1e-5);
+  EXPECT_NEAR(s.GetScaleVector().y, 3.0f, 1e-5);
+  // A mirrored transform reads back as a negative y scale.
+  VDrawSpec m({0.0f, 0.0f}, {-1.0f, 1.0f}, 0.0f);
+  EXPECT_NEAR(m.GetRotation(), std::numbers::pi_v<float>, 1e-5);
+  EXPECT_NEAR(m.GetScaleVector().x, 1.0f, 1e-5);
+  EXPECT_NEAR(m.GetScaleVector().y, -1.0f, 1e-5);
   VDrawSpec t({5.0f, 6.0f}, {2.0f, 3.0f}, 0.25f);
   EXPECT_NEAR(t.GetRotation(), 0.25f, 1e-5);
   EXPECT_NEAR(t.GetScaleVector().x, 2.0f, 1e-5);

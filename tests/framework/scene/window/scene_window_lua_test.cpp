@@ -18,7 +18,7 @@ class SceneWindowLua : public SceneControllerTest {
     ASSERT_TRUE(Scene(layer,
                       "MakeScene{"
                       "  Window2D{ name = 'flat', x = 20, y = 30, w = 200, h = 100, bgcolor = {1, 0, 0, 1},"
-                      "            hittestself = true, layer = 2, Node2D{ name = 'spot', x = 5, y = 6 } },"
+                      "            hittestself = true, layer = 2, Box{ name = 'spot', x = 5, y = 6 } },"
                       "  Window3D{ name = 'deep', w = kMax, h = 50, camera = { pos = {0, 0, -10} }, near = 1,"
                       "            far = 20, fov = 0.5, zbuffer = false, ambient = {0.5, 0.5, 0.5, 1},"
                       "            Light3D{ name = 'sun' } },"

@@ -136,6 +136,23 @@ TEST_F(SpriteButtonTest, RadioGroupKeepsOneButtonOn) {
   EXPECT_FALSE(r1->IsToggled() || r2->IsToggled() || r3->IsToggled());
 }
 
+TEST_F(SpriteButtonTest, AGroupKeepsItsRadioButtonsApartFromTheOpenGroup) {
+  // A Group{} opens its own radio frame: a button declared in it does not
+  // join the group open around it, and a group begun inside it ends with it.
+  Declare("BeginRadioGroup()," + Button("a", 40, 40, "type = 2") + "Group{ " +
+          Button("inner", 120, 40, "type = 2") + " BeginRadioGroup()," +
+          Button("x", 40, 120, "type = 2") + Button("y", 120, 120, "type = 2") + " }," +
+          Button("b", 200, 40, "type = 2") + "EndRadioGroup(),");
+  auto a = Find<VSpriteButton>("a");
+  ASSERT_TRUE(a->GetRadioGroup());
+  EXPECT_EQ(Find<VSpriteButton>("b")->GetRadioGroup(), a->GetRadioGroup());
+  EXPECT_FALSE(Find<VSpriteButton>("inner")->GetRadioGroup());
+  auto x = Find<VSpriteButton>("x");
+  ASSERT_TRUE(x->GetRadioGroup());
+  EXPECT_NE(x->GetRadioGroup(), a->GetRadioGroup());
+  EXPECT_EQ(Find<VSpriteButton>("y")->GetRadioGroup(), x->GetRadioGroup());
+}
+
 TEST_F(SpriteButtonTest, ButtonsToggledInTheirDescriptionStayOnWhenTheyJoin) {
   Declare("BeginRadioGroup()," + Button("a", 40, 40, "type = 2, toggled = true") +
           Button("b", 120, 40, "type = 2, toggled = true") + "EndRadioGroup(),");

@@ -245,6 +245,28 @@ TEST_F(TextRenderableTest, AQueuedRenderOutlivingItsTextDoesNothing) {
   text.reset();
 }
 
+TEST(TextDrawRecordTest, TheDrawRecordCarriesTheWholeDrawingState) {
+  VDrawSpec state({30, 40}, {2, 2}, 0.0f);
+  state.tint = {0.5f, 0.25f, 1.0f, 0.75f};
+  state.blend = 2;
+  state.SetFlip(true, false);
+  state.SetCenter({6, 7, 0});
+  state.SetSourceRect(TRect(1, 2, 30, 40));
+  const TSpriteDrawParams params = ITextRenderable::ToSpriteDrawParams(state);
+  EXPECT_EQ(params.matrix.m[2][0], 30.0f);
+  EXPECT_EQ(params.matrix.m[0][0], 2.0f);
+  EXPECT_EQ(params.alpha, 0.75f);
+  EXPECT_EQ(params.blendMode, 2);
+  EXPECT_EQ(params.flags, uint32_t{TSpriteDrawParams::kFlipX | TSpriteDrawParams::kCentre |
+                                   TSpriteDrawParams::kSourceRect});
+  EXPECT_EQ(params.centre, TVec2(6, 7));
+  EXPECT_EQ(params.source, TRect(1, 2, 30, 40));
+  // Without them set, neither the centre nor the rectangle is given.
+  state.ClearCenter();
+  state.ClearSourceRect();
+  EXPECT_EQ(ITextRenderable::ToSpriteDrawParams(state).flags, uint32_t{TSpriteDrawParams::kFlipX});
+}
+
 TEST_F(TextRenderableTest, LuaMethodsCarryTheirObject) {
   CountingText text(scene);
   lua_State* L = lua.get();

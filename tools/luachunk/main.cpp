@@ -1,0 +1,67 @@
+// luachunk: compiles one Lua source file with the engine's own compiler and
+// writes the precompiled chunk (the format lua_dump writes and lua_load
+// reads back). The build runs it to carry scripts in the programs already
+// compiled.
+//
+//   luachunk source.lua chunkname output
+//
+// The chunk name is what error messages and tracebacks name the script by.
+// A source that does not compile prints the compiler's message to standard
+// error and exits 1; nothing is written then.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "lua/lauxlib.h"
+#include "lua/lua.h"
+
+namespace {
+
+int AppendToChunk(lua_State*, const void* bytes, size_t size, void* data) {
+  static_cast<std::string*>(data)->append(static_cast<const char*>(bytes), size);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: luachunk source.lua chunkname output\n");
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "luachunk: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+  lua_State* L = lua_open();
+  if (L == nullptr) {
+    std::fprintf(stderr, "luachunk: cannot open a Lua state\n");
+    return 1;
+  }
+  std::string chunk;
+  bool compiled = luaL_loadbuffer(L, source.data(), source.size(), argv[2]) == 0;
+  if (!compiled) {
+    const char* message = lua_tostring(L, -1);
+    std::fprintf(stderr, "luachunk: %s\n",
+                 message != nullptr ? message : "the source does not compile");
+  } else if (lua_dump(L, AppendToChunk, &chunk) == 0) {
+    std::fprintf(stderr, "luachunk: %s cannot be dumped\n", argv[1]);
+    compiled = false;
+  }
+  lua_close(L);
+  if (!compiled) return 1;
+
+  std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
+  out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "luachunk: cannot write %s\n", argv[3]);
+    std::remove(argv[3]);
+    return 1;
+  }
+  return 0;
+}
