@@ -72,7 +72,8 @@ class VLuaTable : public VLuaWrapper {
   // pushed, otherwise. Index reads never inherit.
   lua_State* PushElement(double index) const;
   bool HasField(const char* key, int depth = kOwnDepth) const;
-  // The number of consecutive non-nil entries t[1], t[2], ...
+  // The number of consecutive non-nil entries t[1], t[2], ... of the table
+  // itself: not through "__index", which may answer every index.
   int GetCount() const;
 
   // --- typed reads by key: the default when absent or of another type ----
