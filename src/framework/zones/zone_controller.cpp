@@ -267,21 +267,6 @@ bool ReadDeclaration(lua_State* L, TString& typeName, std::shared_ptr<VLuaTable>
   return true;
 }
 
-// Runs the declarations at the number keys of the description, then those
-// of the tables it inherits from ("parent", and so on).
-void RunNestedDeclarations(const std::shared_ptr<VLuaTable>& description) {
-  int links = 0;
-  for (const VLuaTable* table = description.get(); table && links < VLuaTable::kMaxParentDepth;
-       ++links) {
-    lua_State* L = table->GetState();
-    if (L && table->IsTable() && table->Push(L)) {
-      LuaRunTableFunctions(L);
-      lua_pop(L, 1);
-    }
-    table = table->GetParent().get();
-  }
-}
-
 }  // namespace
 
 int ZoneController::Lua_MakeZone(lua_State* L) {
@@ -293,7 +278,7 @@ int ZoneController::Lua_MakeZone(lua_State* L) {
   zone->ReadDescription(*description);
   mZones.Store(zone->GetName(), zone);
   DeclarationFrame frame(mDeclarationStack, zone);
-  RunNestedDeclarations(description);
+  description->RunDeclarations(true);
   return 0;
 }
 

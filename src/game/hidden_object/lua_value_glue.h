@@ -1,10 +1,10 @@
 #pragma once
 
-#include <climits>
 #include <cstdint>
 #include <memory>
 
 #include "framework/core/binding/lua_table.h"
+#include "framework/core/binding/lua_utilities.h"
 #include "framework/scene/nodes/scene_node.h"
 #include "lua/lua.h"
 
@@ -12,28 +12,30 @@
 // engine's own types, used where the hidden-object game reads description
 // tables, save tables and method arguments. None of them reports an error: a
 // missing or mistyped value gives the caller's default. Numbers become
-// integers by truncation toward zero, saturated at the 32-bit limits.
+// integers by truncation toward zero; a number beyond the 32-bit range gives
+// the default, as every integer read of the framework does (LuaPopInt).
 //
 // The engine strings have their conversions in core/platform/script/
 // lua_values.h (LuaToEngineString, LuaPushEngineString), the draw state (VDrawSpec) its
 // own Assign, and compiled scripts their chunk bytes in TScriptCode.
 
 // The inheritance depth that stands for the table handle's own depth.
-inline constexpr int kOwnInheritDepth = INT_MIN;
+inline constexpr int kOwnInheritDepth = VLuaTable::kOwnDepth;
 
-// A field of the table (climbing its "parent" chain) as an integer or a
-// single-precision float; the default when absent or not a number.
+// A field of the table as an integer or a single-precision float, looked up
+// as VLuaTable's typed reads look (its "parent" fields, then `depth` levels
+// of parent handles); the default when absent or not a number.
 int32_t LuaTableGetInt(const VLuaTable& table, const char* key, int32_t defaultValue,
                        int depth = kOwnInheritDepth);
 float LuaTableGetFloat(const VLuaTable& table, const char* key, float defaultValue,
                        int depth = kOwnInheritDepth);
-// The array element at `index` (no parent chain) as an integer.
+// The array element at `index` (no inheritance) as an integer.
 int32_t LuaTableGetIntAt(const VLuaTable& table, double index, int32_t defaultValue);
 
-// The top value of L, popped, as an integer or a float; the default when it
-// is not a number. A null state answers the default and pops nothing.
+// The top value of L, popped, as an integer: LuaPopInt itself. (LuaPopFloat,
+// its float twin, is the framework's too.) A null state answers the default
+// and pops nothing.
 int32_t LuaPopIntLocal(lua_State* L, int32_t defaultValue);
-float LuaPopFloat(lua_State* L, float defaultValue);
 
 // Pushes the table (copied across when it lives in another Lua world), or
 // nil for an empty or invalid handle.

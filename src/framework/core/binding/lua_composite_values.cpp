@@ -75,7 +75,8 @@ bool LuaReadFloatArray(lua_State* L, int count, float* out) {
   if (lua_gettop(L) == 0) return true;
   if (lua_istable(L, -1) && count > 0) {
     for (int i = 0; i < count; ++i) {
-      lua_rawgeti(L, -1, i + 1);
+      lua_pushnumber(L, i + 1);
+      LuaProtectedGet(L, -2);
       out[i] = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
       lua_pop(L, 1);
     }
@@ -89,7 +90,8 @@ bool LuaPopIntArray(lua_State* L, int count, int32_t* out) {
   if (lua_gettop(L) == 0) return true;
   if (lua_istable(L, -1) && count > 0) {
     for (int i = 0; i < count; ++i) {
-      lua_rawgeti(L, -1, i + 1);
+      lua_pushnumber(L, i + 1);
+      LuaProtectedGet(L, -2);
       out[i] = lua_isnumber(L, -1) ? TruncatedInt(lua_tonumber(L, -1)) : 0;
       lua_pop(L, 1);
     }

@@ -33,9 +33,10 @@ bool LuaPushRect(lua_State* L, const TRect& rect, bool named);
 // A string (or number) on top gives its text, anything else the default;
 // the value is popped.
 TString LuaPopString(lua_State* L, const TString& defaultValue);
-// With a table on top, out[i-1] = t[i] for i = 1..n (0 for a missing or
-// non-numeric entry) and the table is popped; anything else is popped and
-// leaves `out` alone. False only for a null state.
+// With a table on top, out[i-1] = t[i] for i = 1..n, read through the
+// table's "__index" (0 for a missing or non-numeric entry), and the table is
+// popped; anything else is popped and leaves `out` alone. False only for a
+// null state.
 bool LuaReadFloatArray(lua_State* L, int count, float* out);
 // The same with each number truncated toward zero (and limited to 32 bits).
 bool LuaPopIntArray(lua_State* L, int count, int32_t* out);

@@ -1,107 +1,331 @@
 #include "framework/core/binding/lua_table.h"
 
-#include <algorithm>
-
-#include "core/platform/log/log.h"
 #include "framework/core/binding/lua_table_text.h"
 #include "framework/core/binding/lua_utilities.h"
 
 namespace {
 
-int GetTableThunk(lua_State* L) {
-  lua_gettable(L, 1);
-  return 1;
+// The state to take a table from: a value of another type on top is popped
+// and the handle gets no state.
+lua_State* TableOnTop(lua_State* L) {
+  if (!L || lua_gettop(L) == 0 || lua_istable(L, -1)) return L;
+  lua_pop(L, 1);
+  return nullptr;
 }
 
-// With a table and a key on top, replaces the key by table[key] read as Lua
-// reads it, so "__index" of a metatable takes part. A metamethod that fails
-// reads as nil (and is logged) instead of unwinding through C++ frames.
-void GetThroughMetatable(lua_State* L) {
-  if (!lua_getmetatable(L, -2)) {
-    lua_rawget(L, -2);
-    return;
-  }
-  lua_pop(L, 1);
-  lua_pushcfunction(L, GetTableThunk);
-  lua_insert(L, -2);
-  lua_pushvalue(L, -3);
-  lua_insert(L, -2);
-  if (lua_pcall(L, 2, 1, 0) != 0) {
-    Log("Lua table read failed: %s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "(no message)");
-    lua_pop(L, 1);
-    lua_pushnil(L);
-  }
+auto KeyPusher(const char* key) {
+  return [key](lua_State* L) { lua_pushstring(L, key); };
+}
+
+auto IndexPusher(double index) {
+  return [index](lua_State* L) { lua_pushnumber(L, index); };
 }
 
 }  // namespace
 
-std::shared_ptr<VLuaTable> VLuaTable::FromStack(lua_State* L) { return std::make_shared<VLuaTable>(L); }
+VLuaTable::VLuaTable(lua_State* L) : VLuaWrapper(TableOnTop(L)) {}
 
-std::shared_ptr<VLuaTable> VLuaTable::NewTable(lua_State* L) {
-  if (!L) return std::make_shared<VLuaTable>(nullptr);
-  lua_newtable(L);
-  return FromStack(L);
+// --- creation ----------------------------------------------------------------
+
+std::shared_ptr<VLuaTable> VLuaTable::FromStack(lua_State* L, std::shared_ptr<VLuaTable> parent) {
+  auto table = std::make_shared<VLuaTable>(L);
+  table->SetParent(std::move(parent));
+  return table;
 }
 
-bool VLuaTable::PushField(const char* key, int depth) const {
+std::shared_ptr<VLuaTable> VLuaTable::NewTable(lua_State* L, std::shared_ptr<VLuaTable> parent) {
+  if (L) lua_newtable(L);
+  return FromStack(L, std::move(parent));
+}
+
+std::shared_ptr<VLuaTable> VLuaTable::CopyTo(lua_State* target) const {
+  lua_State* to = target ? target : GetState();
+  if (!to || !IsTable() || !Push(to)) return FromStack(nullptr, mParent);
+  return FromStack(to, mParent);
+}
+
+// --- lookup primitives -------------------------------------------------------
+
+lua_State* VLuaTable::PushField(const char* key, int depth) const {
+  return PushFieldAt(key, depth, 0);
+}
+
+lua_State* VLuaTable::PushFieldAt(const char* key, int depth, int hops) const {
   lua_State* L = GetState();
-  if (!L) return false;
-  if (!IsTable()) {
-    lua_pushnil(L);
-    return false;
-  }
-  Push(L);
-  for (int level = 0;; ++level) {
+  if (L && IsTable() && Push(L)) {
     lua_pushstring(L, key);
-    GetThroughMetatable(L);
-    if (!lua_isnil(L, -1) || level >= depth) break;
+    LuaProtectedGet(L, -2);
+    bool found = !lua_isnil(L, -1);
+    if (!found) {
+      lua_pop(L, 1);
+      found = PushInheritedField(key);
+    }
+    if (found) {
+      lua_remove(L, -2);
+      return L;
+    }
     lua_pop(L, 1);
-    lua_pushstring(L, "parent");
-    GetThroughMetatable(L);
-    if (!lua_istable(L, -1)) break;  // nil or another value: no further parent
-    lua_remove(L, -2);
   }
+  // Then the parent handle, one level less; a negative depth never runs out
+  // (a chain of handles that loops is cut at kMaxParentDepth).
+  if (depth == kOwnDepth) depth = mInheritDepth;
+  if (!mParent || depth == 0 || hops >= kMaxParentDepth) return nullptr;
+  return mParent->PushFieldAt(key, depth < 0 ? -1 : depth - 1, hops + 1);
+}
+
+bool VLuaTable::PushInheritedField(const char* key) const {
+  lua_State* L = GetState();
+  if (!L || !lua_istable(L, -1)) return false;
+  lua_pushvalue(L, -1);
+  // A chain of "parent" fields that loops ends after kMaxParentDepth links.
+  for (int link = 0; link < kMaxParentDepth; ++link) {
+    lua_pushstring(L, "parent");
+    LuaProtectedGet(L, -2);
+    lua_remove(L, -2);
+    if (!lua_istable(L, -1)) break;
+    lua_pushstring(L, key);
+    LuaProtectedGet(L, -2);
+    if (!lua_isnil(L, -1)) {
+      lua_remove(L, -2);
+      return true;
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return false;
+}
+
+lua_State* VLuaTable::PushElement(double index) const {
+  lua_State* L = GetState();
+  if (!L || !IsTable() || !Push(L)) return nullptr;
+  lua_pushnumber(L, index);
+  LuaProtectedGet(L, -2);
   lua_remove(L, -2);
-  if (lua_isnil(L, -1)) return false;
+  if (!lua_isnil(L, -1)) return L;
+  lua_pop(L, 1);
+  return nullptr;
+}
+
+bool VLuaTable::HasField(const char* key, int depth) const {
+  lua_State* found = PushField(key, depth);
+  if (!found) return false;
+  lua_pop(found, 1);
   return true;
 }
 
-std::shared_ptr<VLuaFunction> VLuaTable::GetFunction(const char* key, int depth) const {
+int VLuaTable::GetCount() const {
   lua_State* L = GetState();
-  if (!L) return nullptr;
-  PushField(key, depth);
-  if (!lua_isfunction(L, -1)) {
+  if (!L || !IsTable() || !Push(L)) return 0;
+  // The table's own entries: counted through "__index", a table whose
+  // metamethod answers every key would never end.
+  int count = 0;
+  for (;; ++count) {
+    lua_rawgeti(L, -1, count + 1);
+    const bool present = !lua_isnil(L, -1);
     lua_pop(L, 1);
-    return nullptr;
+    if (!present) break;
   }
-  return VLuaFunction::FromStack(L);
+  lua_pop(L, 1);
+  return count;
+}
+
+// --- typed reads -------------------------------------------------------------
+
+TString VLuaTable::GetString(const char* key, const TString& defaultValue, int depth) const {
+  return LuaPopString(PushField(key, depth), defaultValue);
+}
+
+bool VLuaTable::GetBool(const char* key, bool defaultValue, int depth) const {
+  return LuaPopBool(PushField(key, depth), defaultValue);
 }
 
 int VLuaTable::GetInt(const char* key, int defaultValue, int depth) const {
+  return LuaPopInt(PushField(key, depth), defaultValue);
+}
+
+float VLuaTable::GetFloat(const char* key, float defaultValue, int depth) const {
+  return LuaPopFloat(PushField(key, depth), defaultValue);
+}
+
+TLuaColor VLuaTable::GetColor(const char* key, const TLuaColor& defaultValue, int depth) const {
+  return LuaPopColor(PushField(key, depth), defaultValue);
+}
+
+TVec2 VLuaTable::GetVector2(const char* key, const TVec2& defaultValue, int depth) const {
+  return LuaPopVector2(PushField(key, depth), defaultValue);
+}
+
+TVec3 VLuaTable::GetVector3(const char* key, const TVec3& defaultValue, int depth) const {
+  float v[3] = {defaultValue.x, defaultValue.y, defaultValue.z};
+  LuaReadFloatArray(PushField(key, depth), 3, v);
+  return {v[0], v[1], v[2]};
+}
+
+TRect VLuaTable::GetRect(const char* key, const TRect& defaultValue, int depth) const {
+  return LuaPopRect(PushField(key, depth), defaultValue);
+}
+
+std::shared_ptr<VLuaFunction> VLuaTable::GetFunction(const char* key, int depth) const {
+  return LuaPopFunction(PushField(key, depth));
+}
+
+std::shared_ptr<VLuaTable> VLuaTable::GetTable(const char* key, bool create, int depth) const {
+  if (lua_State* found = PushField(key, depth)) return LuaPopTable(found);
+  return create ? CreateTable(KeyPusher(key)) : nullptr;
+}
+
+TString VLuaTable::GetStringAt(double index, const TString& defaultValue) const {
+  return LuaPopString(PushElement(index), defaultValue);
+}
+
+bool VLuaTable::GetBoolAt(double index, bool defaultValue) const {
+  return LuaPopBool(PushElement(index), defaultValue);
+}
+
+TLuaColor VLuaTable::GetColorAt(double index, const TLuaColor& defaultValue) const {
+  return LuaPopColor(PushElement(index), defaultValue);
+}
+
+std::shared_ptr<VLuaTable> VLuaTable::GetTableAt(double index, bool create) const {
+  if (lua_State* found = PushElement(index)) return LuaPopTable(found);
+  return create ? CreateTable(IndexPusher(index)) : nullptr;
+}
+
+template <typename PushKey>
+std::shared_ptr<VLuaTable> VLuaTable::CreateTable(PushKey pushKey) const {
   lua_State* L = GetState();
-  if (!L) return defaultValue;
-  if (depth != kMaxParentDepth) {
-    PushField(key, depth);
-    return LuaPopInt(L, defaultValue);
+  if (!L || !IsTable()) return nullptr;
+  lua_newtable(L);
+  std::shared_ptr<VLuaTable> made = FromStack(L);
+  const bool stored = Store(pushKey, [&made](lua_State* S) { return made->Push(S); });
+  return stored ? made : nullptr;
+}
+
+// --- writes ------------------------------------------------------------------
+
+template <typename PushKey, typename PushValue>
+bool VLuaTable::Store(PushKey pushKey, PushValue pushValue) const {
+  lua_State* L = GetState();
+  if (!L || !IsTable() || !Push(L)) return false;
+  const int table = lua_gettop(L);
+  pushKey(L);
+  if (!pushValue(L)) {
+    lua_settop(L, table - 1);
+    return false;
   }
-  if (!PushFound(key)) return defaultValue;
-  return LuaPopInt(L, defaultValue);
+  const bool stored = LuaProtectedSet(L, table);
+  lua_pop(L, 1);
+  return stored;
 }
 
 void VLuaTable::SetNumber(const char* key, double value) const {
-  lua_State* L = GetState();
-  if (!L || !IsTable()) return;
-  Push(L);
-  lua_pushstring(L, key);
-  lua_pushnumber(L, value);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
+  Store(KeyPusher(key), [value](lua_State* L) {
+    lua_pushnumber(L, value);
+    return true;
+  });
 }
 
-bool VLuaTable::PushMetrics() const {
+void VLuaTable::SetNumberAt(double index, double value) const {
+  Store(IndexPusher(index), [value](lua_State* L) {
+    lua_pushnumber(L, value);
+    return true;
+  });
+}
+
+void VLuaTable::SetString(const char* key, const TString& value) const {
+  Store(KeyPusher(key), [&value](lua_State* L) {
+    lua_pushlstring(L, value.CStr(), value.Length());
+    return true;
+  });
+}
+
+void VLuaTable::SetStringAt(double index, const TString& value) const {
+  Store(IndexPusher(index), [&value](lua_State* L) {
+    lua_pushlstring(L, value.CStr(), value.Length());
+    return true;
+  });
+}
+
+void VLuaTable::SetStringAt(double index, const char* value) const {
+  if (!value) return;
+  Store(IndexPusher(index), [value](lua_State* L) {
+    lua_pushstring(L, value);
+    return true;
+  });
+}
+
+void VLuaTable::SetBool(const char* key, bool value) const {
+  Store(KeyPusher(key), [value](lua_State* L) {
+    lua_pushboolean(L, value);
+    return true;
+  });
+}
+
+void VLuaTable::SetColor(const char* key, const TLuaColor& value, bool named) const {
+  Store(KeyPusher(key), [&](lua_State* L) { return LuaPushColor(L, value, named); });
+}
+
+void VLuaTable::SetVector2(const char* key, const TVec2& value, bool named) const {
+  Store(KeyPusher(key), [&](lua_State* L) { return LuaPushVector2(L, value, named); });
+}
+
+void VLuaTable::SetRect(const char* key, const TRect& value, bool named) const {
+  Store(KeyPusher(key), [&](lua_State* L) { return LuaPushRect(L, value, named); });
+}
+
+void VLuaTable::SetPointAt(double index, const TLuaPoint& value, bool named) const {
+  Store(IndexPusher(index), [&](lua_State* L) { return LuaPushPoint(L, value, named); });
+}
+
+void VLuaTable::SetTable(const char* key, const std::shared_ptr<VLuaTable>& table) const {
+  SetWrapper(key, table);
+}
+
+void VLuaTable::SetTableAt(double index, const std::shared_ptr<VLuaTable>& table) const {
+  SetWrapperAt(index, table);
+}
+
+void VLuaTable::SetWrapper(const char* key, const std::shared_ptr<VLuaWrapper>& value) const {
+  if (!value || !value->IsValid()) return;
+  Store(KeyPusher(key), [&value](lua_State* L) { return value->Push(L); });
+}
+
+void VLuaTable::SetWrapperAt(double index, const std::shared_ptr<VLuaWrapper>& value) const {
+  if (!value || !value->IsValid()) return;
+  Store(IndexPusher(index), [&value](lua_State* L) { return value->Push(L); });
+}
+
+// --- iteration ---------------------------------------------------------------
+
+bool VLuaTable::Next(std::shared_ptr<VLuaWrapper>* key, std::shared_ptr<VLuaWrapper>* value) const {
   lua_State* L = GetState();
-  if (!L || !IsTable()) return false;
-  Push(L);
+  if (!L || !IsTable() || !Push(L)) return false;
+  if (!*key || !(*key)->IsValid() || (*key)->GetRootState() != GetRootState() || !(*key)->Push(L)) {
+    lua_pushnil(L);
+  }
+  if (!lua_next(L, -2)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  if (lua_istable(L, -1)) {
+    *value = FromStack(L, std::static_pointer_cast<VLuaTable>(
+                              std::const_pointer_cast<VLuaWrapper>(weak_from_this().lock())));
+  } else if (lua_isfunction(L, -1)) {
+    *value = VLuaFunction::FromStack(L);
+  } else {
+    *value = VLuaWrapper::FromStack(L);
+  }
+  *key = VLuaWrapper::FromStack(L);
+  lua_pop(L, 1);
+  return true;
+}
+
+// --- bookkeeping -------------------------------------------------------------
+
+bool VLuaTable::PushMetricsTable() const {
+  lua_State* L = GetState();
+  if (!L || !IsTable() || !Push(L)) return false;
+  // Raw both ways: the marks belong to this very table (see the header).
   lua_pushstring(L, "__vlua_metrics");
   lua_rawget(L, -2);
   if (!lua_istable(L, -1)) {
@@ -115,245 +339,43 @@ bool VLuaTable::PushMetrics() const {
   return true;
 }
 
-int VLuaTable::GetCount() const {
-  lua_State* L = GetState();
-  if (!L || !IsTable()) return 0;
-  // Consecutive entries from 1: a hole ends the list, whatever the table's
-  // size says.
-  Push(L);
-  int count = 0;
-  for (;; ++count) {
-    lua_rawgeti(L, -1, count + 1);
-    const bool present = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    if (!present) break;
-  }
-  lua_pop(L, 1);
-  return count;
-}
-
-// --- typed access --------------------------------------------------------
-
-bool VLuaTable::PushFound(const char* key) const {
-  lua_State* L = GetState();
-  if (!L) return false;
-  if (PushField(key)) return true;
-  lua_pop(L, 1);
-  // The parent handles, at most inheritDepth levels (negative: all, bounded).
-  int levels = mInheritDepth < 0 ? kMaxParentDepth : std::min(mInheritDepth, kMaxParentDepth);
-  for (const VLuaTable* parent = mParent.get(); parent && levels > 0;
-       parent = parent->mParent.get(), --levels) {
-    if (parent->GetState() != L) {
-      if (!parent->IsTable() || !parent->PushField(key)) {
-        if (parent->GetState()) lua_pop(parent->GetState(), 1);
-        continue;
-      }
-      lua_State* from = parent->GetState();
-      auto found = VLuaWrapper::FromStack(from);
-      if (found && found->Push(L)) return true;
-      continue;
-    }
-    if (parent->PushField(key)) return true;
-    lua_pop(L, 1);
-  }
-  return false;
-}
-
-bool VLuaTable::HasField(const char* key) const {
-  if (!PushFound(key)) return false;
-  lua_pop(GetState(), 1);
-  return true;
-}
-
-TString VLuaTable::GetString(const char* key, const TString& defaultValue) const {
-  if (!PushFound(key)) return defaultValue;
-  return LuaPopString(GetState(), defaultValue);
-}
-
-bool VLuaTable::GetBool(const char* key, bool defaultValue) const {
-  if (!PushFound(key)) return defaultValue;
-  return LuaPopBool(GetState(), defaultValue);
-}
-
-float VLuaTable::GetFloat(const char* key, float defaultValue) const {
-  if (!PushFound(key)) return defaultValue;
-  lua_State* L = GetState();
-  const float value = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : defaultValue;
-  lua_pop(L, 1);
-  return value;
-}
-
-TLuaColor VLuaTable::GetColor(const char* key, const TLuaColor& defaultValue) const {
-  if (!PushFound(key)) return defaultValue;
-  return LuaPopColor(GetState(), defaultValue);
-}
-
-TVec2 VLuaTable::GetVector2(const char* key, const TVec2& defaultValue) const {
-  if (!PushFound(key)) return defaultValue;
-  return LuaPopVector2(GetState(), defaultValue);
-}
-
-TRect VLuaTable::GetRect(const char* key, const TRect& defaultValue) const {
-  if (!PushFound(key)) return defaultValue;
-  return LuaPopRect(GetState(), defaultValue);
-}
-
-std::shared_ptr<VLuaTable> VLuaTable::GetTable(const char* key, bool create) const {
-  lua_State* L = GetState();
-  if (!L || !IsTable()) return nullptr;
-  if (PushFound(key)) {
-    if (!lua_istable(L, -1)) {
-      lua_pop(L, 1);
-      return nullptr;
-    }
-    return FromStack(L);
-  }
-  if (!create) return nullptr;
-  Store(key, [L] { lua_newtable(L); });
-  if (!PushField(key, 0) || !lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    return nullptr;
-  }
-  return FromStack(L);
-}
-
-TString VLuaTable::GetStringAt(int index, const TString& defaultValue) const {
-  lua_State* L = GetState();
-  if (!L || !IsTable()) return defaultValue;
-  Push(L);
-  lua_rawgeti(L, -1, index);
-  lua_remove(L, -2);
-  return LuaPopString(L, defaultValue);
-}
-
-std::shared_ptr<VLuaTable> VLuaTable::GetTableAt(int index, bool create) const {
-  lua_State* L = GetState();
-  if (!L || !IsTable()) return nullptr;
-  Push(L);
-  lua_rawgeti(L, -1, index);
-  if (lua_isnil(L, -1) && create) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_rawseti(L, -3, index);
-  }
-  lua_remove(L, -2);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    return nullptr;
-  }
-  return FromStack(L);
-}
-
-template <typename PushValue>
-void VLuaTable::Store(const char* key, PushValue pushValue) const {
-  lua_State* L = GetState();
-  if (!L || !IsTable()) return;
-  Push(L);
-  lua_pushstring(L, key);
-  pushValue();
-  lua_settable(L, -3);
-  lua_pop(L, 1);
-}
-
-template <typename PushValue>
-void VLuaTable::StoreAt(int index, PushValue pushValue) const {
-  lua_State* L = GetState();
-  if (!L || !IsTable()) return;
-  Push(L);
-  lua_pushnumber(L, index);
-  pushValue();
-  lua_settable(L, -3);
-  lua_pop(L, 1);
-}
-
-void VLuaTable::SetString(const char* key, const TString& value) const {
-  lua_State* L = GetState();
-  Store(key, [&] { lua_pushlstring(L, value.CStr(), value.Length()); });
-}
-
-void VLuaTable::SetBool(const char* key, bool value) const {
-  lua_State* L = GetState();
-  Store(key, [&] { lua_pushboolean(L, value); });
-}
-
-void VLuaTable::SetNumberAt(int index, double value) const {
-  lua_State* L = GetState();
-  StoreAt(index, [&] { lua_pushnumber(L, value); });
-}
-
-void VLuaTable::SetStringAt(int index, const TString& value) const {
-  lua_State* L = GetState();
-  StoreAt(index, [&] { lua_pushlstring(L, value.CStr(), value.Length()); });
-}
-
-void VLuaTable::SetColor(const char* key, const TLuaColor& value, bool named) const {
-  lua_State* L = GetState();
-  Store(key, [&] { LuaPushColor(L, value, named); });
-}
-
-void VLuaTable::SetRect(const char* key, const TRect& value, bool named) const {
-  lua_State* L = GetState();
-  Store(key, [&] { LuaPushRect(L, value, named); });
-}
-
-void VLuaTable::SetTable(const char* key, const std::shared_ptr<VLuaTable>& table) const {
-  lua_State* L = GetState();
-  if (!L || !IsTable() || !table || !table->IsTable()) return;
-  if (!table->Push(L)) return;
-  Push(L);
-  lua_pushstring(L, key);
-  lua_pushvalue(L, -3);
-  lua_settable(L, -3);
-  lua_pop(L, 2);
-}
-
-bool VLuaTable::Next(std::shared_ptr<VLuaWrapper>* key, std::shared_ptr<VLuaWrapper>* value) const {
-  lua_State* L = GetState();
-  if (!L || !IsTable() || !Push(L)) return false;
-  if (!*key || !(*key)->IsValid() || (*key)->GetRootState() != GetRootState() || !(*key)->Push(L)) {
-    lua_pushnil(L);
-  }
-  if (!lua_next(L, -2)) {
-    lua_pop(L, 1);
-    return false;
-  }
-  if (lua_istable(L, -1)) {
-    auto table = FromStack(L);
-    table->SetParent(std::static_pointer_cast<VLuaTable>(
-        std::const_pointer_cast<VLuaWrapper>(weak_from_this().lock())));
-    *value = table;
-  } else if (lua_isfunction(L, -1)) {
-    *value = VLuaFunction::FromStack(L);
-  } else {
-    *value = VLuaWrapper::FromStack(L);
-  }
-  *key = VLuaWrapper::FromStack(L);
-  lua_pop(L, 1);
-  return true;
-}
-
 void VLuaTable::SetMetricString(const char* name, const TString& value) const {
+  if (!PushMetricsTable()) return;
   lua_State* L = GetState();
-  if (!PushMetrics()) return;
   lua_pushstring(L, name);
   lua_pushlstring(L, value.CStr(), value.Length());
-  lua_settable(L, -3);
+  lua_rawset(L, -3);
   lua_pop(L, 1);
 }
 
 void VLuaTable::SetMetricBool(const char* name, bool value) const {
+  if (!PushMetricsTable()) return;
   lua_State* L = GetState();
-  if (!PushMetrics()) return;
   lua_pushstring(L, name);
   lua_pushboolean(L, value);
-  lua_settable(L, -3);
+  lua_rawset(L, -3);
   lua_pop(L, 1);
 }
 
 void VLuaTable::SetFunctionInfo(const TString& function, bool callForm) const {
   SetMetricString("__vlua_func", function);
   if (callForm) SetMetricBool("__vlua_stdcall", true);
+}
+
+// --- whole tables ------------------------------------------------------------
+
+void VLuaTable::SetAsGlobal(lua_State* L, const TString& name) const {
+  lua_State* target = L ? L : GetState();
+  if (!target || !IsTable()) return;
+  lua_pushvalue(target, LUA_GLOBALSINDEX);
+  const int globals = lua_gettop(target);
+  lua_pushlstring(target, name.CStr(), name.Length());
+  if (!Push(target)) {
+    lua_settop(target, globals - 1);
+    return;
+  }
+  LuaProtectedSet(target, globals);
+  lua_pop(target, 1);
 }
 
 TString VLuaTable::Dump(const TString& name, bool pretty, bool noFilter, int precision) const {
@@ -364,21 +386,62 @@ TString VLuaTable::Dump(const TString& name, bool pretty, bool noFilter, int pre
   return text;
 }
 
+void VLuaTable::RunDeclarations(bool includeParents) const {
+  // `held` keeps the handle being run alive should a declaration drop the
+  // last other reference to it.
+  std::shared_ptr<VLuaTable> held;
+  const VLuaTable* table = this;
+  for (int hops = 0; table && hops <= kMaxParentDepth; ++hops) {
+    lua_State* L = table->GetState();
+    if (L && table->IsTable() && table->Push(L)) {
+      LuaRunTableFunctions(L);
+      lua_pop(L, 1);
+    }
+    if (!includeParents) break;
+    held = table->mParent;
+    table = held.get();
+  }
+}
+
 bool VLuaTable::CopyFieldsFrom(const std::shared_ptr<VLuaWrapper>& other) const {
   lua_State* L = GetState();
-  if (!L || !IsTable() || !other || !other->IsTable()) return false;
+  if (!L || !IsTable() || !other || !other->IsValid()) return false;
   const int top = lua_gettop(L);
   if (!Push(L)) return false;
   if (!other->Push(L) || !lua_istable(L, -1)) {
     lua_settop(L, top);
     return false;
   }
-  lua_pushnil(L);
-  while (lua_next(L, -2)) {
-    lua_pushvalue(L, -2);
-    lua_insert(L, -2);
-    lua_settable(L, -5);
-  }
-  lua_settop(L, top);
+  LuaCopyFields(L);
   return true;
+}
+
+// --- stack functions ---------------------------------------------------------
+
+std::shared_ptr<VLuaFunction> LuaPopFunction(lua_State* L) {
+  if (!L || lua_gettop(L) == 0) return nullptr;
+  if (lua_isfunction(L, -1)) return VLuaFunction::FromStack(L);
+  lua_pop(L, 1);
+  return nullptr;
+}
+
+std::shared_ptr<VLuaTable> LuaPopTable(lua_State* L) {
+  if (!L || lua_gettop(L) == 0) return nullptr;
+  if (lua_istable(L, -1)) return VLuaTable::FromStack(L);
+  lua_pop(L, 1);
+  return nullptr;
+}
+
+void LuaCopyFields(lua_State* L) {
+  if (!L || lua_gettop(L) < 2) return;
+  if (lua_istable(L, -1) && lua_istable(L, -2)) {
+    const int destination = lua_gettop(L) - 1;
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+      lua_pushvalue(L, -2);
+      lua_insert(L, -2);
+      LuaProtectedSet(L, destination);
+    }
+  }
+  lua_pop(L, 2);
 }

@@ -128,13 +128,20 @@ int LuaRunTableFunctions(lua_State* L) {
 }
 
 int LuaPopInt(lua_State* L, int defaultValue) {
-  if (!L) return defaultValue;
+  if (!L || lua_gettop(L) == 0) return defaultValue;
   int value = defaultValue;
   if (lua_isnumber(L, -1)) {
     const double number = lua_tonumber(L, -1);
     if (std::isfinite(number) && number > -2147483649.0 && number < 2147483648.0)
       value = static_cast<int>(number);
   }
+  lua_pop(L, 1);
+  return value;
+}
+
+float LuaPopFloat(lua_State* L, float defaultValue) {
+  if (!L || lua_gettop(L) == 0) return defaultValue;
+  const float value = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : defaultValue;
   lua_pop(L, 1);
   return value;
 }
@@ -197,4 +204,65 @@ std::vector<TString> SplitString(const TString& text, const TString& delimiter) 
 
 std::vector<TString> SplitStringAtChar(const TString& text, char delimiter) {
   return SplitString(text, TString::Format("%c", delimiter));
+}
+
+namespace {
+
+int ProtectedGetThunk(lua_State* L) {
+  lua_gettable(L, 1);
+  return 1;
+}
+
+int ProtectedSetThunk(lua_State* L) {
+  lua_settable(L, 1);
+  return 0;
+}
+
+int AbsoluteIndex(lua_State* L, int index) {
+  return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+}
+
+}  // namespace
+
+void LuaProtectedGet(lua_State* L, int table) {
+  table = AbsoluteIndex(L, table);
+  // Without a metatable a read is the raw read and cannot fail.
+  if (!lua_getmetatable(L, table)) {
+    lua_rawget(L, table);
+    return;
+  }
+  lua_pop(L, 1);
+  lua_pushcfunction(L, ProtectedGetThunk);
+  lua_insert(L, -2);
+  lua_pushvalue(L, table);
+  lua_insert(L, -2);
+  if (lua_pcall(L, 2, 1, 0) != 0) {
+    Log("Lua table read failed: %s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "(no message)");
+    lua_pop(L, 1);
+    lua_pushnil(L);
+  }
+}
+
+bool LuaProtectedSet(lua_State* L, int table) {
+  table = AbsoluteIndex(L, table);
+  const int keyType = lua_type(L, -2);
+  if (keyType == LUA_TNIL || (keyType == LUA_TNUMBER && std::isnan(lua_tonumber(L, -2)))) {
+    lua_pop(L, 2);
+    return false;
+  }
+  if (!lua_getmetatable(L, table)) {
+    lua_rawset(L, table);
+    return true;
+  }
+  lua_pop(L, 1);
+  lua_pushcfunction(L, ProtectedSetThunk);
+  lua_insert(L, -3);
+  lua_pushvalue(L, table);
+  lua_insert(L, -3);
+  if (lua_pcall(L, 3, 0, 0) != 0) {
+    Log("Lua table write failed: %s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "(no message)");
+    lua_pop(L, 1);
+    return false;
+  }
+  return true;
 }

@@ -34,13 +34,27 @@ bool LuaRunString(lua_State* L, const TString& text, TString* errorOut = nullptr
 int LuaRunTableFunctions(lua_State* L);
 
 // The top value, popped: a number (or numeric text) truncated toward zero,
-// else `defaultValue`. A null state answers the default.
+// else `defaultValue` (also for a number beyond the 32-bit range). A null
+// state or an empty stack answers the default and pops nothing.
 int LuaPopInt(lua_State* L, int defaultValue);
+// The top value, popped: a number (or numeric text) as a float, else
+// `defaultValue`; a null state or an empty stack answers the default.
+float LuaPopFloat(lua_State* L, float defaultValue);
 // The top value, popped: a boolean's value, else `defaultValue` (also for
 // an empty stack).
 bool LuaPopBool(lua_State* L, bool defaultValue);
 // The text of the value at `index`: strings and numbers, "" otherwise.
 TString LuaToText(lua_State* L, int index);
+
+// With a key on top: replaces it by t[key] of the table at stack index
+// `table`, read as Lua code reads it (through "__index"). A metamethod that
+// fails is logged and reads as nil, instead of raising.
+void LuaProtectedGet(lua_State* L, int table);
+// With a key and a value on top: stores t[key] = value into the table at
+// stack index `table` as Lua code does (through "__newindex") and pops both.
+// False, with nothing stored, when a metamethod fails (logged) or the key
+// cannot index a table (nil, NaN).
+bool LuaProtectedSet(lua_State* L, int table);
 
 // Queues a Lua statement in the main state's command queue ("gCommandQueue"),
 // which the scene manager's command loop runs on a later tick.

@@ -165,13 +165,7 @@ void VScript::RegisterLuaMethods(VLuaMethodTable& methods) {
     if (!mState || !lua_istable(L, 2)) return 0;
     const TString name = LuaToText(L, 1);
     lua_pushvalue(L, 2);
-    const auto table = VLuaTable::FromStack(L);
-    lua_pushstring(mState, name.CStr());
-    if (table->Push(mState)) {
-      lua_settable(mState, LUA_GLOBALSINDEX);
-    } else {
-      lua_pop(mState, 1);
-    }
+    VLuaTable::FromStack(L)->SetAsGlobal(mState, name);
     return 0;
   });
   methods.AddRaw("GetGlobalString", [this](lua_State* L) {

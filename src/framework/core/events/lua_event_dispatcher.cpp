@@ -80,7 +80,7 @@ uint32_t gLastCallbackId = 0;
 }  // namespace
 
 uint32_t ILuaEventDispatcher::ReadCallbackId(const VLuaTable& table, bool assign) {
-  if (!table.PushMetrics()) return 0;
+  if (!table.PushMetricsTable()) return 0;
   lua_State* L = table.GetState();
   lua_pushstring(L, "__cbid");
   lua_rawget(L, -2);

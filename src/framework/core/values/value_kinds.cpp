@@ -337,7 +337,7 @@ void VTableValue::Save() {
   if (mKeyFilter && mKeyFilter->IsValid() && mCurrent && mCurrent->IsValid() && mKeyFilter->IsTable()) {
     lua_State* L = mCurrent->GetState();
     const int top = lua_gettop(L);
-    if (mCurrent->PushMetrics() && mKeyFilter->Push(L)) {
+    if (mCurrent->PushMetricsTable() && mKeyFilter->Push(L)) {
       // metrics, filter: "__vlua_exclude" = the filter's strings in order.
       lua_pushstring(L, "__vlua_exclude");
       lua_newtable(L);

@@ -132,13 +132,8 @@ void V2DNode::ReadDescription(const VLuaTable& table) {
   // The name comes from the description itself (and its "parent" fields),
   // never from a table it inherits from: neither a style nor the block of a
   // sprite state names the node.
-  if (lua_State* L = table.GetState()) {
-    if (table.PushField("name")) {
-      SetName(LuaPopString(L, TString(mName.c_str())).CStr());
-    } else {
-      lua_pop(L, 1);
-    }
-  }
+  if (lua_State* found = table.PushField("name", 0))
+    SetName(LuaPopString(found, TString(mName.c_str())).CStr());
   mDrawSpec.ReadFromTable(table);
   SetLayer(table.GetFloat("layer", mLayer));
 }

@@ -11,7 +11,7 @@ constexpr const char* kBlockIdKey = "__vlua_block_id";
 // The id the table carries, 0 when it has none (or one no id can be).
 uint32_t ReadBlockId(const VLuaTable& table) {
   lua_State* L = table.GetState();
-  if (!table.PushMetrics()) return 0;
+  if (!table.PushMetricsTable()) return 0;
   lua_pushstring(L, kBlockIdKey);
   lua_rawget(L, -2);
   const double id = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
@@ -36,7 +36,7 @@ void VStateBlockDeclarations::Declare(ISpriteStateSwitcher& switcher, lua_State*
     }
   }
   ++mLastId;
-  if (table->PushMetrics()) {
+  if (table->PushMetricsTable()) {
     lua_State* S = table->GetState();
     lua_pushstring(S, kBlockIdKey);
     lua_pushnumber(S, mLastId);

@@ -55,16 +55,9 @@ void VSpriteButton::ReadDescription(const VLuaTable& table) {
   ReadOffsetAndActions(table);
   // "default" is the description's own, never a style's: a style would
   // make every button of a dialog its default.
-  lua_State* L = table.GetState();
-  if (L && table.PushField("default", 0)) {
-    const bool isDefault = lua_type(L, -1) == LUA_TBOOLEAN && lua_toboolean(L, -1) != 0;
-    lua_pop(L, 1);
-    if (isDefault) {
-      if (auto modal = VSceneModal::CastFrom(FindParentOfKind(VSceneModal::TypeId(), {})))
-        modal->SetFocusNode(SelfPtr());
-    }
-  } else if (L) {
-    lua_pop(L, 1);
+  if (table.GetBool("default", false, 0)) {
+    if (auto modal = VSceneModal::CastFrom(FindParentOfKind(VSceneModal::TypeId(), {})))
+      modal->SetFocusNode(SelfPtr());
   }
 }
 
@@ -222,11 +215,7 @@ void VSpriteButton::RunCommand() {
 
 void VSpriteButton::PlaySound(const TString& eventName) {
   if (!mSounds || !mSounds->IsTable()) return;
-  lua_State* L = mSounds->GetState();
-  TString name;
-  if (mSounds->PushField(eventName.CStr(), 0) && lua_isstring(L, -1))
-    name = TString(lua_tostring(L, -1));
-  lua_pop(L, 1);
+  const TString name = mSounds->GetString(eventName.CStr(), TString(), 0);
   if (name.IsEmpty()) return;
   const std::shared_ptr<VSceneContext> context = GetSceneContext();
   if (context && context->playEffect) context->playEffect(name);

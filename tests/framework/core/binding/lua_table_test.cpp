@@ -1,5 +1,6 @@
 #include "framework/core/binding/lua_table.h"
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -131,4 +132,302 @@ TEST_F(VLuaTableTest, ReadsFollowMetatablesAndCountStopsAtTheFirstHole) {
   };
   const Case cases[] = {{"{}", 0}, {"{1, 2, 3}", 3}, {"{1, nil, 3}", 1}, {"{n = 5}", 0}, {"{[2] = 1}", 0}};
   for (const Case& c : cases) EXPECT_EQ(Table(c.table)->GetCount(), c.count) << c.table;
+}
+
+TEST_F(VLuaTableTest, KeyedReadsGiveTheValueOfTheirTypeOrTheDefault) {
+  auto t = Table(R"({n = 2.9, neg = -2.9, s = "12", word = "x", b = true, f = false,
+                     fn = function() end, c = {1, 0.5}, short = {7}, v3 = {1, 2, 3},
+                     big = 1e30})");
+  const int top = lua_gettop(L());
+  const struct {
+    const char* key;
+    int asInt;
+    float asFloat;
+    const char* asString;  // null: the default
+  } cases[] = {
+      {"n", 2, 2.9f, "2.9"},      {"neg", -2, -2.9f, "-2.9"}, {"s", 12, 12, "12"},
+      {"word", -1, -1, "x"},      {"b", -1, -1, nullptr},     {"c", -1, -1, nullptr},
+      {"fn", -1, -1, nullptr},    {"missing", -1, -1, nullptr},
+      {"big", -1, 1e30f, "1e+30"},  // beyond 32 bits: no integer
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(t->GetInt(c.key, -1), c.asInt) << c.key;
+    EXPECT_FLOAT_EQ(t->GetFloat(c.key, -1), c.asFloat) << c.key;
+    EXPECT_STREQ(t->GetString(c.key, "default").CStr(), c.asString ? c.asString : "default") << c.key;
+  }
+  const struct {
+    const char* key;
+    bool defaultValue, expected;
+  } bools[] = {{"b", false, true}, {"f", true, false}, {"n", true, true}, {"word", false, false},
+               {"missing", true, true}};
+  for (const auto& c : bools) EXPECT_EQ(t->GetBool(c.key, c.defaultValue), c.expected) << c.key;
+
+  const struct {
+    const char* key;
+    TVec3 expected;
+  } vectors[] = {{"v3", {1, 2, 3}}, {"short", {7, 0, 0}}, {"n", {9, 8, 7}}, {"missing", {9, 8, 7}}};
+  for (const auto& c : vectors) {
+    const TVec3 v = t->GetVector3(c.key, {9, 8, 7});
+    EXPECT_FLOAT_EQ(v.x, c.expected.x) << c.key;
+    EXPECT_FLOAT_EQ(v.y, c.expected.y) << c.key;
+    EXPECT_FLOAT_EQ(v.z, c.expected.z) << c.key;
+  }
+  EXPECT_FLOAT_EQ(t->GetVector2("c", {}).y, 0.5f);
+  EXPECT_FLOAT_EQ(t->GetVector2("word", {4, 4}).x, 4);
+  EXPECT_TRUE(t->GetFunction("fn"));
+  EXPECT_FALSE(t->GetFunction("c"));
+  EXPECT_TRUE(t->GetTable("c", false));
+  EXPECT_FALSE(t->GetTable("fn", false));
+  EXPECT_FALSE(t->GetTable("fn", true));  // found, but no table: nothing made
+  EXPECT_EQ(Run(L(), "assert(type(tmp.fn) == 'function')"), "");
+  EXPECT_EQ(lua_gettop(L()), top);
+}
+
+// Index reads take the array entries alone: never the "parent" fields, never
+// a parent handle.
+TEST_F(VLuaTableTest, IndexReadsNeverInherit) {
+  auto t = Table(R"({"a", true, {1, 0.5, 0, 1}, {}, 5,
+                     parent = {"p1", "p2", "p3", "p4", "p5", "p6"}})");
+  t->SetParent(Table(R"({"h1", "h2", "h3", "h4", "h5", "h6"})"));
+  const int top = lua_gettop(L());
+  EXPECT_STREQ(t->GetStringAt(1, "d").CStr(), "a");
+  EXPECT_STREQ(t->GetStringAt(5, "d").CStr(), "5");
+  EXPECT_STREQ(t->GetStringAt(2, "d").CStr(), "d");
+  EXPECT_STREQ(t->GetStringAt(6, "d").CStr(), "d");
+  EXPECT_TRUE(t->GetBoolAt(2, false));
+  EXPECT_TRUE(t->GetBoolAt(1, true));
+  EXPECT_FALSE(t->GetBoolAt(6, false));
+  EXPECT_FLOAT_EQ(t->GetColorAt(3, {}).g, 0.5f);
+  EXPECT_FLOAT_EQ(t->GetColorAt(1, {9, 9, 9, 9}).r, 9);
+  EXPECT_FLOAT_EQ(t->GetColorAt(6, {9, 9, 9, 9}).a, 9);
+  EXPECT_TRUE(t->GetTableAt(4, false));
+  EXPECT_FALSE(t->GetTableAt(1, true));
+  EXPECT_FALSE(t->GetTableAt(7, false));
+  EXPECT_EQ(t->PushElement(6), nullptr);
+  EXPECT_EQ(t->PushElement(0.5), nullptr);
+  auto made = t->GetTableAt(7, true);
+  ASSERT_TRUE(made);
+  made->SetNumber("x", 1);
+  EXPECT_EQ(t->GetTableAt(7, false)->GetInt("x", 0), 1);
+  EXPECT_EQ(lua_gettop(L()), top);
+
+  auto proxy = Table(R"(setmetatable({}, {__index = {"m"}}))");
+  EXPECT_STREQ(proxy->GetStringAt(1, "").CStr(), "m");
+}
+
+// The depth of a keyed read counts the parent handles it may climb; the
+// "parent" fields of each table are always followed.
+TEST_F(VLuaTableTest, DepthCountsParentHandles) {
+  auto t = Table(R"({own = "own", parent = {l = "lua parent"}})");
+  auto parent = Table(R"({p = "parent", parent = {pl = "parent's lua parent"}})");
+  auto grand = Table(R"({g = "grand"})");
+  t->SetParent(parent);
+  parent->SetParent(grand);
+  const int top = lua_gettop(L());
+  const struct {
+    const char* key;
+    int depth;
+    const char* expected;  // null: not found
+  } cases[] = {
+      {"own", 0, "own"},           {"l", 0, "lua parent"},
+      {"p", 0, nullptr},           {"p", 1, "parent"},
+      {"pl", 1, "parent's lua parent"}, {"g", 1, nullptr},
+      {"g", 2, "grand"},           {"g", -1, "grand"},
+      {"p", VLuaTable::kOwnDepth, "parent"}, {"g", VLuaTable::kOwnDepth, nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(t->GetString(c.key, "none", c.depth).CStr(), c.expected ? c.expected : "none")
+        << c.key << " at " << c.depth;
+    EXPECT_EQ(t->HasField(c.key, c.depth), c.expected != nullptr) << c.key << " at " << c.depth;
+    lua_State* found = t->PushField(c.key, c.depth);
+    EXPECT_EQ(found, c.expected ? L() : nullptr) << c.key << " at " << c.depth;
+    if (found) lua_pop(found, 1);
+  }
+  t->SetInheritDepth(2);
+  EXPECT_STREQ(t->GetString("g", "none").CStr(), "grand");
+  EXPECT_EQ(lua_gettop(L()), top);
+
+  // A chain of parent handles that loops ends.
+  grand->SetParent(t);
+  t->SetInheritDepth(-1);
+  EXPECT_EQ(t->GetInt("nowhere", 5), 5);
+  grand->SetParent(nullptr);
+  EXPECT_EQ(lua_gettop(L()), top);
+}
+
+// A value found in a parent handle of another world is left on that world's
+// state, which PushField answers.
+TEST_F(VLuaTableTest, AFieldOfAParentInAnotherWorldComesOnItsState) {
+  LuaWorld other;
+  ASSERT_EQ(Run(other.get(), "style = {x = 5, c = {1, 0, 0, 1}}"), "");
+  lua_getglobal(other.get(), "style");
+  auto style = VLuaTable::FromStack(other.get());
+  auto t = Table("{}");
+  t->SetParent(style);
+  lua_State* found = t->PushField("x");
+  ASSERT_EQ(found, other.get());
+  EXPECT_EQ(lua_tonumber(found, -1), 5);
+  lua_pop(found, 1);
+  EXPECT_EQ(t->GetInt("x", 0), 5);
+  EXPECT_FLOAT_EQ(t->GetColor("c", {}).a, 1);
+  EXPECT_EQ(lua_gettop(L()), 0);
+  EXPECT_EQ(lua_gettop(other.get()), 0);
+}
+
+// Every write stores as Lua code does, so a table that keeps its fields
+// elsewhere through "__newindex" gets them there; a failing "__newindex"
+// drops the write without raising.
+TEST_F(VLuaTableTest, WritesGoThroughNewindex) {
+  ASSERT_EQ(Run(L(), "store = {}\n"
+                     "proxy = setmetatable({}, {__newindex = function(_, k, v) store[k] = v end})\n"
+                     "other = {1}"),
+            "");
+  lua_getglobal(L(), "proxy");
+  auto t = VLuaTable::FromStack(L());
+  lua_getglobal(L(), "other");
+  auto other = VLuaTable::FromStack(L());
+  lua_pushstring(L(), "wrapped");
+  auto text = VLuaWrapper::FromStack(L());
+  const struct {
+    const char* check;  // over store[...] after the write
+    std::function<void()> write;
+  } cases[] = {
+      {"store.n == 1", [&] { t->SetNumber("n", 1); }},
+      {"store[1] == 2", [&] { t->SetNumberAt(1, 2); }},
+      {"store.s == 'x'", [&] { t->SetString("s", "x"); }},
+      {"store[2] == 'y'", [&] { t->SetStringAt(2, "y"); }},
+      {"store[3] == 'z'", [&] { t->SetStringAt(3, TString("z")); }},
+      {"store.b == true", [&] { t->SetBool("b", true); }},
+      {"store.c[2] == 1 and store.c.g == nil", [&] { t->SetColor("c", {0, 1, 0, 1}, false); }},
+      {"store.v[1] == 1.5 and store.v.y == 2", [&] { t->SetVector2("v", {1.5f, 2}, true); }},
+      {"store.r[3] == 110 and store.r.w == 100", [&] { t->SetRect("r", {10, 20, 110, 70}, true); }},
+      {"store[4][2] == 4 and store[4].x == 3", [&] { t->SetPointAt(4, {3, 4}, true); }},
+      {"store.t == other", [&] { t->SetTable("t", other); }},
+      {"store[5] == other", [&] { t->SetTableAt(5, other); }},
+      {"store.w == 'wrapped'", [&] { t->SetWrapper("w", text); }},
+      {"store[6] == 'wrapped'", [&] { t->SetWrapperAt(6, text); }},
+  };
+  for (const auto& c : cases) {
+    c.write();
+    EXPECT_EQ(Run(L(), std::string("assert(") + c.check + ")"), "") << c.check;
+    EXPECT_EQ(lua_gettop(L()), 0) << c.check;
+  }
+  EXPECT_EQ(Run(L(), "assert(next(proxy) == nil)"), "");
+  // Nothing for empty or invalid handles.
+  t->SetTable("none", nullptr);
+  t->SetWrapper("none", VLuaTable::FromStack(nullptr));
+  EXPECT_EQ(Run(L(), "assert(store.none == nil)"), "");
+
+  auto failing = Table("setmetatable({}, {__newindex = function() error('refused') end})");
+  failing->SetNumber("n", 1);
+  failing->SetTable("t", other);
+  EXPECT_FALSE(failing->GetTable("made", true));
+  EXPECT_EQ(lua_gettop(L()), 0);
+  EXPECT_NE(LogText().find("Lua table write failed"), std::string::npos);
+  EXPECT_EQ(Run(L(), "assert(next(tmp) == nil)"), "");
+}
+
+TEST_F(VLuaTableTest, CopiesAndGlobalsWithinAndAcrossWorlds) {
+  LuaWorld other;
+  auto t = Table("{a = 1, sub = {2}}");
+  auto parent = Table("{p = 3}");
+  t->SetParent(parent);
+
+  auto same = t->CopyTo(nullptr);
+  ASSERT_TRUE(same->IsValid());
+  EXPECT_EQ(same->GetParent(), parent);
+  same->SetNumber("b", 4);
+  EXPECT_EQ(t->GetInt("b", 0), 4);
+  EXPECT_EQ(same->GetInt("p", 0), 3);
+
+  auto copy = t->CopyTo(other.get());
+  ASSERT_TRUE(copy->IsValid());
+  EXPECT_EQ(copy->GetState(), other.get());
+  EXPECT_EQ(copy->GetParent(), parent);
+  copy->SetNumber("a", 9);
+  EXPECT_EQ(t->GetInt("a", 0), 1);
+  EXPECT_EQ(copy->GetTable("sub", false)->GetCount(), 1);
+  EXPECT_FALSE(VLuaTable::FromStack(nullptr)->CopyTo(L())->IsValid());
+
+  t->SetAsGlobal(nullptr, "here");
+  EXPECT_EQ(Run(L(), "assert(here.a == 1 and here.b == 4)"), "");  // the table itself
+  t->SetAsGlobal(other.get(), "there");
+  EXPECT_EQ(Run(other.get(), "assert(there.a == 1 and there.sub[1] == 2)"), "");
+  EXPECT_EQ(lua_gettop(L()), 0);
+  EXPECT_EQ(lua_gettop(other.get()), 0);
+}
+
+TEST_F(VLuaTableTest, RunDeclarationsClimbsTheParentHandlesWhenAsked) {
+  ASSERT_EQ(Run(L(), "calls = {}\n"
+                     "function mark(name) return function() calls[name] = (calls[name] or 0) + 1 end end"),
+            "");
+  auto t = Table(R"({mark("own"), parent = {mark("lua parent")}, named = mark("named")})");
+  auto parent = Table(R"({mark("handle")})");
+  auto grand = Table(R"({mark("grand")})");
+  t->SetParent(parent);
+  parent->SetParent(grand);
+  t->SetInheritDepth(0);  // not a limit here
+  t->RunDeclarations(false);
+  EXPECT_EQ(Run(L(), "assert(calls.own == 1 and calls['lua parent'] == 1 and calls.named == nil "
+                     "and calls.handle == nil)"),
+            "");
+  t->RunDeclarations(true);
+  EXPECT_EQ(Run(L(), "assert(calls.own == 2 and calls.handle == 1 and calls.grand == 1)"), "");
+  EXPECT_EQ(lua_gettop(L()), 0);
+}
+
+// The bookkeeping belongs to the table itself: an instance that inherits from
+// a class through "__index" gets marks of its own.
+TEST_F(VLuaTableTest, TheBookkeepingIsTheTablesOwn) {
+  ASSERT_EQ(Run(L(), "Class = {}\nClass.__index = Class"), "");
+  auto cls = Table("Class");
+  cls->SetMetricString("__vlua_name", "Class");
+  auto instance = Table("setmetatable({}, Class)");
+  instance->SetMetricString("__vlua_name", "instance");
+  EXPECT_EQ(Run(L(), "assert(rawget(tmp, '__vlua_metrics').__vlua_name == 'instance' and "
+                     "Class.__vlua_metrics.__vlua_name == 'Class')"),
+            "");
+  ASSERT_TRUE(instance->PushMetricsTable());
+  EXPECT_TRUE(lua_istable(L(), -1));
+  lua_pop(L(), 1);
+  EXPECT_FALSE(VLuaTable::FromStack(nullptr)->PushMetricsTable());
+  EXPECT_EQ(lua_gettop(L()), 0);
+}
+
+TEST_F(VLuaTableTest, StackFunctionsTakeOnlyTheirKind) {
+  auto parent = Table("{}");
+  lua_pushnumber(L(), 3);
+  auto notTable = VLuaTable::FromStack(L(), parent);
+  EXPECT_FALSE(notTable->IsValid());
+  EXPECT_EQ(notTable->GetParent(), parent);
+  EXPECT_EQ(notTable->GetInt("x", 7), 7);
+  EXPECT_EQ(lua_gettop(L()), 0);
+  EXPECT_TRUE(VLuaTable::NewTable(L(), parent)->IsValid());
+  EXPECT_FALSE(VLuaTable::NewTable(nullptr, parent)->IsValid());
+
+  ASSERT_EQ(Run(L(), "f = function() end"), "");
+  const struct {
+    const char* global;
+    bool isTable, isFunction;
+  } cases[] = {{"parent", true, false}, {"f", false, true}, {"nothing", false, false}, {"math", true, false}};
+  ASSERT_EQ(Run(L(), "parent = {}"), "");
+  for (const auto& c : cases) {
+    lua_getglobal(L(), c.global);
+    EXPECT_EQ(LuaPopTable(L()) != nullptr, c.isTable) << c.global;
+    lua_getglobal(L(), c.global);
+    EXPECT_EQ(LuaPopFunction(L()) != nullptr, c.isFunction) << c.global;
+    EXPECT_EQ(lua_gettop(L()), 0) << c.global;
+  }
+  EXPECT_FALSE(LuaPopTable(nullptr));
+  EXPECT_FALSE(LuaPopFunction(nullptr));
+
+  ASSERT_EQ(Run(L(), "seen = {}\n"
+                     "dst = setmetatable({keep = 1}, {__newindex = function(t, k, v) seen[k] = v end})\n"
+                     "src = {keep = 2, new = 3}"),
+            "");
+  lua_getglobal(L(), "dst");
+  lua_getglobal(L(), "src");
+  LuaCopyFields(L());
+  EXPECT_EQ(lua_gettop(L()), 0);
+  EXPECT_EQ(Run(L(), "assert(dst.keep == 2 and rawget(dst, 'new') == nil and seen.new == 3)"), "");
 }
