@@ -98,63 +98,75 @@ void TXSellWindow::Disable(const TString& name) {
   if (TWindow* window = FindChild(name, -1)) window->SetFlags(window->GetFlags() & ~static_cast<uint32_t>(kWindowEnabled));
 }
 
-void TXSellWindow::SetupXSell() {
+TXSellWindow::List TXSellWindow::ReadList(const TString& file) {
+  List list;
   TXmlLocatedDocument document;
-  XSellListReport report(mConfig);
-  const bool loaded = document.LoadFile(mConfig.CStr());
+  XSellListReport report(file);
+  const bool loaded = document.LoadFile(file.CStr());
   if (!loaded) {
     report.Fault({}, "the cross-promotion list cannot be opened; it shows no games");
-  } else if (document.HasFault()) {
-    report.Fault(document.FaultPosition(), document.FaultReason());
+    return list;
   }
+  if (document.HasFault()) report.Fault(document.FaultPosition(), document.FaultReason());
   // The list is the document's "xsell" element.
-  const TXmlNode* list = loaded ? document.Document().FindChild("xsell") : nullptr;
-  if (loaded && list == nullptr) report.Fault({}, "no <xsell> element: the list shows no games");
-  int count = 0;
-  if (list != nullptr) {
-    bool siteLink = false;
-    for (size_t i = 0; i < list->GetChildCount(); ++i) {
-      TXmlNode* entry = list->GetChild(i);
-      if (!TXmlLocatedDocument::IsElement(entry)) continue;
-      const TXmlPosition at = document.PositionOf(entry);
-      const TString& kind = entry->GetName();
-      if (kind == "gameinfo") {
-        if (count >= kGameCount) {
-          report.Fault(at, TString::Format("more than %d games: this <gameinfo> is left out", kGameCount));
-          continue;
-        }
-        ++count;
-        TString label = entry->GetAttribute("description");
-        const TString linkText = entry->GetAttribute("linktext");
-        if (!linkText.IsEmpty()) {
-          label += TString(" <u><font color=\"003cff\"><a id='") + TString::Format("xsellbutton%d", count) + "'>" +
-                   linkText + "</a></font></u>";
-        }
-        TWindow* text = FindChild(TString::Format("descrip%d", count), -1);
-        if (IWindowText* target = text != nullptr ? text->AsText() : nullptr) target->SetLabel(label);
-        mGameLinks[static_cast<size_t>(count - 1)] = entry->GetAttribute("link");
-        if (!IsOpenableLink(mGameLinks[static_cast<size_t>(count - 1)]))
-          report.Fault(at, TString::Format("game %d's link '%s' is not an http or https address; it is not opened",
-                                           count, mGameLinks[static_cast<size_t>(count - 1)].CStr()));
-      } else if (kind == "sitelink") {
-        siteLink = true;
-        mSiteLink = entry->GetAttribute("link");
-        if (!IsOpenableLink(mSiteLink))
-          report.Fault(at, TString::Format("the site link '%s' is not an http or https address; it is not opened",
-                                           mSiteLink.CStr()));
-      } else if (kind == "centertext") {
-        for (int n = 1; n <= 2; ++n) {
-          TWindow* text = FindChild(TString::Format("centertext%d", n), -1);
-          if (IWindowText* target = text != nullptr ? text->AsText() : nullptr) {
-            target->SetLabel(entry->GetAttribute(n == 1 ? "text1" : "text2"));
-          }
-        }
-      } else {
-        report.Fault(at, TString::Format("<%s> is not part of a cross-promotion list; it is left out", kind.CStr()));
-      }
-    }
-    if (!siteLink) Disable("gamesite");
+  const TXmlNode* entries = document.Document().FindChild("xsell");
+  if (entries == nullptr) {
+    report.Fault({}, "no <xsell> element: the list shows no games");
+    return list;
   }
+  list.found = true;
+  for (size_t i = 0; i < entries->GetChildCount(); ++i) {
+    const TXmlNode* entry = entries->GetChild(i);
+    if (!TXmlLocatedDocument::IsElement(entry)) continue;
+    const TXmlPosition at = document.PositionOf(entry);
+    const TString& kind = entry->GetName();
+    if (kind == "gameinfo") {
+      if (list.games.size() >= static_cast<size_t>(kGameCount)) {
+        report.Fault(at, TString::Format("more than %d games: this <gameinfo> is left out", kGameCount));
+        continue;
+      }
+      Game game{entry->GetAttribute("description"), entry->GetAttribute("linktext"), entry->GetAttribute("link")};
+      if (!IsOpenableLink(game.link))
+        report.Fault(at, TString::Format("game %d's link '%s' is not an http or https address; it is not opened",
+                                         static_cast<int>(list.games.size() + 1), game.link.CStr()));
+      list.games.push_back(std::move(game));
+    } else if (kind == "sitelink") {
+      list.hasSiteLink = true;
+      list.siteLink = entry->GetAttribute("link");
+      if (!IsOpenableLink(list.siteLink))
+        report.Fault(at, TString::Format("the site link '%s' is not an http or https address; it is not opened",
+                                         list.siteLink.CStr()));
+    } else if (kind == "centertext") {
+      list.centerTexts.push_back({entry->GetAttribute("text1"), entry->GetAttribute("text2")});
+    } else {
+      report.Fault(at, TString::Format("<%s> is not part of a cross-promotion list; it is left out", kind.CStr()));
+    }
+  }
+  return list;
+}
+
+void TXSellWindow::SetupXSell() {
+  const List list = ReadList(mConfig);
+  int count = 0;
+  for (const Game& game : list.games) {
+    ++count;
+    TString label = game.description;
+    if (!game.linkText.IsEmpty()) {
+      label += TString(" <u><font color=\"003cff\"><a id='") + TString::Format("xsellbutton%d", count) + "'>" +
+               game.linkText + "</a></font></u>";
+    }
+    TWindow* text = FindChild(TString::Format("descrip%d", count), -1);
+    if (IWindowText* target = text != nullptr ? text->AsText() : nullptr) target->SetLabel(label);
+    mGameLinks[static_cast<size_t>(count - 1)] = game.link;
+  }
+  if (list.hasSiteLink) mSiteLink = list.siteLink;
+  for (const auto& texts : list.centerTexts) {
+    for (int n = 1; n <= 2; ++n) {
+      TWindow* text = FindChild(TString::Format("centertext%d", n), -1);
+      if (IWindowText* target = text != nullptr ? text->AsText() : nullptr) target->SetLabel(texts[n - 1]);
+    }
+  }
+  if (list.found && !list.hasSiteLink) Disable("gamesite");
   for (int n = count + 1; n <= kGameCount + 1; ++n) {
     Disable(TString::Format("descrip%d", n));
     Disable(TString::Format("xsellbutton%d", n));

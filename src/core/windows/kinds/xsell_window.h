@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "core/windows/window.h"
 
@@ -23,6 +24,22 @@ class TXSellWindow : public TWindow {
 
   // Only "config" and "autoexpand": the window is laid out by InitFit.
   void Init(TWindowStyle& style) override;
+
+  // What a cross-promotion list holds, in file order.
+  struct Game {
+    TString description;
+    TString linkText;
+    TString link;
+  };
+  struct List {
+    bool found = false;  // the file has an "xsell" element
+    std::vector<Game> games;  // at most kGameCount
+    bool hasSiteLink = false;
+    TString siteLink;
+    std::vector<std::array<TString, 2>> centerTexts;
+  };
+  // Reads a list file, saying what is wrong with it (see SetupXSell).
+  static List ReadList(const TString& file);
 
   // Reads the list and fills, disables and centres the named children.
   // What is wrong with the list (it cannot be opened, its structure, no
