@@ -168,6 +168,7 @@ void VSoundManager::PurgeVOQueue() {
   // would start the next one.
   mVoiceOverQueue.clear();
   if (std::shared_ptr<VSound> current = mCurrentVoiceOver) {
+    const StopScope stopping(mStopping);
     current->Stop();
     mCurrentVoiceOver.reset();
   }
@@ -176,9 +177,10 @@ void VSoundManager::PurgeVOQueue() {
 void VSoundManager::OnVoiceOverEnded(const std::shared_ptr<VSound>& sound) {
   if (!sound || mCurrentVoiceOver != sound) return;
   mCurrentVoiceOver.reset();
-  // The next line follows at once rather than on the next tick, so the
-  // lines of a conversation have no pause between them.
-  StartNextVoiceOver();
+  // At its natural end the next line follows at once rather than on the
+  // next tick, so the lines of a conversation have no pause between them;
+  // one stopped by the manager leaves the next to the tick.
+  if (mStopping == 0) StartNextVoiceOver();
 }
 
 void VSoundManager::StartNextVoiceOver() {
@@ -215,6 +217,7 @@ void VSoundManager::RemoveAndStop(const std::shared_ptr<VSound>& listed) {
   const std::shared_ptr<VSound> sound = listed;
   const auto it = std::find(mPlaying.begin(), mPlaying.end(), sound);
   if (it != mPlaying.end()) mPlaying.erase(it);
+  const StopScope stopping(mStopping);
   sound->Stop();
 }
 

@@ -171,6 +171,16 @@ class VSoundManager final : public ILuaPackage {
   std::shared_ptr<VSound> mCurrentVoiceOver;
   std::unique_ptr<VSoundManagerUpdate> mUpdate;
   VSoundPools mPools;
+  // Stops the manager makes that are under way: their ends are not
+  // natural ones.
+  int mStopping = 0;
+  struct StopScope {
+    explicit StopScope(int& depth) : mDepth(depth) { ++mDepth; }
+    ~StopScope() { --mDepth; }
+    StopScope(const StopScope&) = delete;
+    StopScope& operator=(const StopScope&) = delete;
+    int& mDepth;
+  };
 };
 
 // Plays the named effect once through the running sound manager (group

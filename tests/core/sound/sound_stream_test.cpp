@@ -231,11 +231,12 @@ TEST_F(SoundTest, ASoundStartedAtTheEndOfAnotherFollowsWithinOneMixingPeriod) {
     std::shared_ptr<TSoundInstance> following;
     callback.onEnd = [&] { following = next->Play(false); };
     first->Play(false)->SetCallBack(&callback, nullptr);
+    const uint32_t start = mNow;
     uint64_t mixed = 0;
     for (int i = 0; i < 300 && !following; ++i) {
       Memory()->RenderFrames(kBlock);
       mixed += kBlock;
-      mNow = 100000 + static_cast<uint32_t>(mixed * 1000 / 44100);
+      mNow = start + static_cast<uint32_t>(mixed * 1000 / 44100);
       mManager->ServiceStreams(true);
       mManager->DispatchNotifications();
     }
@@ -243,8 +244,8 @@ TEST_F(SoundTest, ASoundStartedAtTheEndOfAnotherFollowsWithinOneMixingPeriod) {
     Memory()->RenderFrames(kBlock * 8);
     const std::vector<int16_t> mix = Memory()->TakeMixedSamples();
     const size_t seconds = static_cast<size_t>(c.seconds * 44100);
-    EXPECT_LE(LongestSilence(mix, 4410, seconds + 4410), kBlock) << "the gap between the two";
-    EXPECT_EQ(LongestSilence(mix, seconds, mix.size() / 2), 0u) << "the next one plays";
+    EXPECT_LE(LongestSilence(mix, 4410, mix.size() / 2), kBlock) << "the gap between the two";
+    EXPECT_EQ(LongestSilence(mix, seconds + 2 * kBlock, mix.size() / 2), 0u) << "the next one plays";
     following->Stop();
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../window_test_support.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/script/lua_table.h"
 #include "core/platform/script/window_style.h"
 #include "core/render/text/default_font.h"
@@ -320,7 +321,7 @@ TEST_F(WindowKindsTest, CrossPromotionOpensOnlyWebAddressesAndDisablesEmptySlots
 // file, line and column of its first fault; the games that can be read are
 // kept, and a link that will not open is refused when pressed.
 TEST_F(WindowKindsTest, ABrokenCrossPromotionListIsNamedAndWhatCanBeReadIsKept) {
-  Put("xsell/xsell.xml",
+  Put("assets/xsell/xsell.xml",
       "<?xml version=\"1.0\"?>\n"
       "<xsell>\n"
       "  <gameinfo description=\"One\" link=\"http://one.example/\"/>\n"
@@ -328,6 +329,7 @@ TEST_F(WindowKindsTest, ABrokenCrossPromotionListIsNamedAndWhatCanBeReadIsKept) 
       "  <banner/>\n"
       "  <gameinfo description=\"Three\" link=\"https://three.example/\">\n"
       "</xsell>\n");
+  IndexAssetFolder("assets", "");
   MakeScript();
   MakeScreen();
   TModalWindow& dialog = PushModal("dialog");
