@@ -60,7 +60,7 @@ void TXmlLocatedDocument::Parse(const std::string& text) {
     const TString token = XmlReadToken(source, quoted, length, entityAtStart);
     if (length == 0 && !quoted) break;
     TXmlNode* current = open.back();
-    if (quoted || entityAtStart || !(token == "<")) {
+    if (quoted || entityAtStart || token.CharAt(0) != '<') {
       current->OnText(token, length);
       continue;
     }
