@@ -42,6 +42,10 @@ TSoundManager::TSoundManager(host::audio::SoundDevice* device, TSoundServiceMode
     : mData(std::make_unique<TSoundManagerData>()), mDevice(device), mMode(mode) {}
 
 TSoundManager::~TSoundManager() {
+  if (mDevice != nullptr && mMode == TSoundServiceMode::Thread) {
+    // No mixing thread reaches into the manager once this returns.
+    mDevice->SetMixListener({});
+  }
   {
     TSoundManagerLock lock(this);
     mStop = true;
@@ -74,6 +78,16 @@ bool TSoundManager::Init() {
   }
   if (mMode == TSoundServiceMode::Thread && !mData->serviceThread.joinable()) {
     mData->serviceThread = std::thread([this] { ServiceThreadProc(); });
+    if (mDevice != nullptr) {
+      // Every mixed block wakes the service thread, which then sees a stream
+      // that has played its last byte within one mixing period.
+      TSoundManagerData* data = mData.get();
+      mDevice->SetMixListener([data] {
+        std::lock_guard<std::mutex> hold(data->sleepMutex);
+        data->wakeRequested = true;
+        data->sleepWake.notify_all();
+      });
+    }
   }
   if (mDevice == nullptr) {
     CheckDx(host::audio::Result::DSERR_NODRIVER, kSoundManagerFile, __LINE__);
@@ -102,7 +116,8 @@ void TSoundManager::ServiceThreadProc() {
     }
     std::unique_lock<std::mutex> sleep(mData->sleepMutex);
     mData->sleepWake.wait_for(sleep, std::chrono::milliseconds(kServiceSleepMs),
-                              [this] { return mStop.load(); });
+                              [this] { return mStop.load() || mData->wakeRequested; });
+    mData->wakeRequested = false;
   }
 }
 
@@ -110,18 +125,21 @@ void TSoundManager::ServiceStreams(bool finishWithNotify) { UpdateStreams(finish
 
 void TSoundManager::UpdateStreams(bool finishWithNotify) {
   TSoundManagerLock lock(this);
-  if (mClock.GetTime() <= kRefillIntervalMs) {
-    return;
-  }
+  // Buffers are refilled at most every 500 ms, but every pass looks for the
+  // streams that have played to their end, so that a following sound starts
+  // without a gap.
+  const bool refill = mClock.GetTime() > kRefillIntervalMs;
   bool restart = true;
   while (restart) {
     restart = false;
-    mClock.Reset();
-    mClock.Resume();
+    if (refill) {
+      mClock.Reset();
+      mClock.Resume();
+    }
     auto& streams = mData->activeStreams;
     for (auto it = streams.rbegin(); it != streams.rend(); ++it) {
       std::shared_ptr<TSoundStream> stream = *it;
-      if (stream->Update(false)) {
+      if (refill ? stream->Update(false) : stream->CheckEnd()) {
         continue;
       }
       if (finishWithNotify) {

@@ -52,9 +52,11 @@ struct TSoundManagerData {
   // Streams that ended on the service thread, released on the main thread.
   std::list<std::shared_ptr<TSoundStream>> finishedStreams;
   TSoundMutex mutex;
-  // Lets shut-down wake the service thread from its sleep.
+  // Lets shut-down, and the device after each mixed block, wake the service
+  // thread from its sleep; the request is guarded by sleepMutex.
   std::mutex sleepMutex;
   std::condition_variable sleepWake;
+  bool wakeRequested = false;
 };
 
 // The engine's sound device object: it opens the device, keeps the live
@@ -111,9 +113,11 @@ class TSoundManager {
   void Lock();
   void Unlock();
 
-  // One service pass: refills the streams when more than 500 ms have passed
-  // on the manager clock; ended streams go to the finished list (with
-  // finishWithNotify) or are removed at once.
+  // One service pass: ends the streams that have played their last byte,
+  // and refills the others when more than 500 ms have passed on the manager
+  // clock; ended streams go to the finished list (with finishWithNotify) or
+  // are removed at once. The service thread runs one after every block the
+  // device mixes (at the latest every 50 ms).
   void ServiceStreams(bool finishWithNotify);
   void UpdateStreams(bool finishWithNotify);
 

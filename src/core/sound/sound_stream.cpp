@@ -108,7 +108,13 @@ bool TSoundStream::Update(bool force) {
   }
   uint32_t play = 0xFFFFFFFFu;
   uint32_t write = 0xFFFFFFFFu;
-  CheckDx(mBuffer->GetCurrentPosition(&play, &write), kSoundStreamFile, __LINE__);
+  if (CheckDx(mBuffer->GetCurrentPosition(&play, &write), kSoundStreamFile, __LINE__)) {
+    TrackPlayCursor(play);
+    if (!force && HasPlayedToDataEnd()) {
+      EndPlayback();
+      return false;
+    }
+  }
   uint32_t chosen;
   if (force) {
     chosen = kFirstHalf;
@@ -139,14 +145,63 @@ bool TSoundStream::Update(bool force) {
     return false;
   }
   uint32_t written = 0;
+  const bool hadData = !mExhausted;
   if (mSpooler) {
     mExhausted = !mSpooler->Fill(region.firstBytes, region.first, &written, mLoop);
   } else {
     std::fill_n(region.first, region.firstBytes, uint8_t{0});
     mExhausted = true;
   }
+  // The halves are filled strictly in turn, each before the cursor gets to
+  // it, so fill number k holds the bytes [k × half, (k + 1) × half) of the
+  // stream as the cursor meets them.
+  if (hadData && mExhausted) {
+    mDataEnd = mFillCount * half + written;
+  }
+  ++mFillCount;
   CheckDx(mBuffer->Unlock(region), kSoundStreamFile, __LINE__);
   return true;
+}
+
+bool TSoundStream::CheckEnd() {
+  TSoundManagerLock lock(mManager);
+  if (!mBuffer) {
+    return !(mSpooler && mSpooler->GetLength() < static_cast<float>(mClock.GetTime()) / 1000.0f);
+  }
+  uint32_t play = 0;
+  uint32_t write = 0;
+  // Not logged: this runs after every mixed block, and the refill pass
+  // reports a cursor that cannot be read.
+  if (mBuffer->GetCurrentPosition(&play, &write) != host::audio::Result::DS_OK) {
+    return true;
+  }
+  TrackPlayCursor(play);
+  if (!HasPlayedToDataEnd()) {
+    return true;
+  }
+  EndPlayback();
+  return false;
+}
+
+void TSoundStream::TrackPlayCursor(uint32_t play) {
+  if (play >= mBufferSize) {
+    return;
+  }
+  // The cursor only moves forward, round the ring; a smaller value is a
+  // lap (or a one-shot buffer that stopped and went back to its start).
+  if (play < mLastPlayCursor) {
+    ++mPlayLaps;
+  }
+  mLastPlayCursor = play;
+}
+
+bool TSoundStream::HasPlayedToDataEnd() const {
+  return mDataEnd != kNoDataEnd && mPlayLaps * mBufferSize + mLastPlayCursor >= mDataEnd;
+}
+
+void TSoundStream::EndPlayback() {
+  CheckDx(mBuffer->Stop(), kSoundStreamFile, __LINE__);
+  mSpooler.reset();
 }
 
 int32_t TSoundStream::AttenuationFor(float level) {

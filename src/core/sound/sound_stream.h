@@ -52,6 +52,11 @@ class TSoundStream : public std::enable_shared_from_this<TSoundStream> {
   // Refills a half when the cursors have left it; false when the stream has
   // ended. `force` fills the first half.
   bool Update(bool force);
+  // False once the stream has ended: the play cursor has passed the last
+  // byte of the data (the buffer is then stopped), or, without a buffer,
+  // the clock has passed the sound's length. Cheap enough for every mixed
+  // block; it fills nothing.
+  bool CheckEnd();
   // Level 0 to 1 (clamped) as attenuation: (1 - level) × -50 dB, exactly 0
   // silent. A lost buffer is restored first.
   void SetVolume(float level);
@@ -83,6 +88,15 @@ class TSoundStream : public std::enable_shared_from_this<TSoundStream> {
   static uint32_t BufferSizeFor(uint32_t bytesPerSecond, float seconds);
 
  private:
+  static constexpr uint64_t kNoDataEnd = ~uint64_t{0};
+
+  // Counts the laps of the play cursor round the ring from where it was last
+  // seen; called at least once per buffer length while the stream plays.
+  void TrackPlayCursor(uint32_t play);
+  bool HasPlayedToDataEnd() const;
+  // Stops the buffer at the end of the data and lets the spooler go.
+  void EndPlayback();
+
   TSoundManager* mManager;
   std::unique_ptr<TStreamSpooler> mSpooler;
   std::weak_ptr<TStreamNotify> mOwner;
@@ -100,4 +114,11 @@ class TSoundStream : public std::enable_shared_from_this<TSoundStream> {
   bool mStopped = false;
   TClock mClock;
   uint32_t mLastHalf = 0;  // 0 none, 1 first, 2 second
+  // The stream's bytes as the play cursor meets them, counted from the
+  // first byte of the first fill: halves filled so far, where the data
+  // ended (kNoDataEnd until a fill met it), and the cursor's laps.
+  uint64_t mFillCount = 0;
+  uint64_t mDataEnd = kNoDataEnd;
+  uint64_t mPlayLaps = 0;
+  uint32_t mLastPlayCursor = 0;
 };

@@ -164,15 +164,33 @@ void VSoundManager::StartVoiceOver(const TString& name, std::unique_ptr<VSoundCa
 }
 
 void VSoundManager::PurgeVOQueue() {
+  // The queue goes first: the stop ends the current voice-over, whose end
+  // would start the next one.
+  mVoiceOverQueue.clear();
   if (std::shared_ptr<VSound> current = mCurrentVoiceOver) {
+    const StopScope stopping(mStopping);
     current->Stop();
     mCurrentVoiceOver.reset();
   }
-  mVoiceOverQueue.clear();
 }
 
 void VSoundManager::OnVoiceOverEnded(const std::shared_ptr<VSound>& sound) {
-  if (sound && mCurrentVoiceOver == sound) mCurrentVoiceOver.reset();
+  if (!sound || mCurrentVoiceOver != sound) return;
+  mCurrentVoiceOver.reset();
+  // At its natural end the next line follows at once rather than on the
+  // next tick, so the lines of a conversation have no pause between them;
+  // one stopped by the manager leaves the next to the tick.
+  if (mStopping == 0) StartNextVoiceOver();
+}
+
+void VSoundManager::StartNextVoiceOver() {
+  if (mCurrentVoiceOver || mVoiceOverQueue.empty()) return;
+  std::shared_ptr<VSound> next = mVoiceOverQueue.front();
+  mVoiceOverQueue.pop_front();
+  mPlaying.push_back(next);
+  mCurrentVoiceOver = next;
+  // A voice-over that cannot play must not hold up the queue.
+  if (!PlayListed(next, false) && mCurrentVoiceOver == next) mCurrentVoiceOver.reset();
 }
 
 // The playing list.
@@ -199,6 +217,7 @@ void VSoundManager::RemoveAndStop(const std::shared_ptr<VSound>& listed) {
   const std::shared_ptr<VSound> sound = listed;
   const auto it = std::find(mPlaying.begin(), mPlaying.end(), sound);
   if (it != mPlaying.end()) mPlaying.erase(it);
+  const StopScope stopping(mStopping);
   sound->Stop();
 }
 
@@ -210,14 +229,7 @@ void VSoundManager::PurgeSounds() {
 }
 
 void VSoundManager::PlayNextVoiceOver() {
-  if (!mCurrentVoiceOver && !mVoiceOverQueue.empty()) {
-    std::shared_ptr<VSound> next = mVoiceOverQueue.front();
-    mVoiceOverQueue.pop_front();
-    mPlaying.push_back(next);
-    mCurrentVoiceOver = next;
-    // A voice-over that cannot play must not hold up the queue.
-    if (!PlayListed(next, false) && mCurrentVoiceOver == next) mCurrentVoiceOver.reset();
-  }
+  StartNextVoiceOver();
   // The finished sounds as they are now; each stop may change the list.
   std::vector<std::shared_ptr<VSound>> finished;
   for (const auto& sound : mPlaying)

@@ -100,7 +100,8 @@ class VSoundManager final : public ILuaPackage {
                       bool onlyWhenIdle);
   // Stops the voice-over that plays and empties the queue.
   void PurgeVOQueue();
-  // Called by a voice-over's end: frees the current slot when it holds `sound`.
+  // Called by a voice-over's end: frees the current slot when it holds
+  // `sound`, and starts the next queued voice-over at once.
   void OnVoiceOverEnded(const std::shared_ptr<VSound>& sound);
 
   // Whether a sound started from an asset of that name is still listed.
@@ -158,6 +159,8 @@ class VSoundManager final : public ILuaPackage {
   // Plays a listed sound; one that cannot play is marked finished, so that
   // the tick drops it.
   std::shared_ptr<TSoundInstance> PlayListed(const std::shared_ptr<VSound>& sound, bool loop);
+  // Starts the first queued voice-over when none plays.
+  void StartNextVoiceOver();
   // Stops a sound taken out of the playing list (its callback may re-enter).
   void RemoveAndStop(const std::shared_ptr<VSound>& sound);
 
@@ -168,6 +171,16 @@ class VSoundManager final : public ILuaPackage {
   std::shared_ptr<VSound> mCurrentVoiceOver;
   std::unique_ptr<VSoundManagerUpdate> mUpdate;
   VSoundPools mPools;
+  // Stops the manager makes that are under way: their ends are not
+  // natural ones.
+  int mStopping = 0;
+  struct StopScope {
+    explicit StopScope(int& depth) : mDepth(depth) { ++mDepth; }
+    ~StopScope() { --mDepth; }
+    StopScope(const StopScope&) = delete;
+    StopScope& operator=(const StopScope&) = delete;
+    int& mDepth;
+  };
 };
 
 // Plays the named effect once through the running sound manager (group

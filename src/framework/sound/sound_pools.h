@@ -12,9 +12,13 @@
 // only.
 class VSoundPools {
  public:
-  // Reads a pools file (plain or compressed XML); a missing or unreadable
-  // file adds nothing and says nothing. A pool's sound that names no file
-  // is logged once and kept.
+  // Reads a pools file (plain or compressed XML); a missing file adds
+  // nothing and says nothing. What is wrong with a file that is there (its
+  // structure, a pool declared again, an element that is not a sound, a
+  // sound naming no file or a missing one) is said with the file, line and
+  // column: the first fault on standard error and in the log, the others in
+  // the log; everything that can be read is kept (a sound naming a missing
+  // file too).
   void Load(const TString& path);
 
   // False when the pool exists.

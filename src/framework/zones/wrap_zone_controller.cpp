@@ -16,32 +16,44 @@ constexpr const char* kMakerGlobals[] = {"MakeZones", "Lua_MakeZone", "Lua_MakeZ
                                          "Lua_MakeZonePointConnection"};
 
 // MakeZones{ ... }: runs every declaration at a number key of the table
-// (each protected, its error dropped), and those of its "parent".
+// (each protected: one that fails is said and left out), and those of its
+// "parent". The faults of the table are said when it has run.
 int MakeZones(lua_State* L) {
   lua_settop(L, 1);
-  if (!lua_istable(L, 1)) return 0;
-  return LuaRunTableFunctions(L);
+  ZoneController* controller = ZoneController::Current();
+  if (!lua_istable(L, 1) || controller == nullptr) return 0;
+  ZoneController::FaultScope scope(*controller);
+  ZoneController::RunDeclarationTable(L, *controller);
+  return 0;
 }
 
 // The deferred declaration: calls the maker global (upvalue 2) with the
-// type name (upvalue 1) and the description (upvalue 3).
+// type name (upvalue 1), the description (upvalue 3) and where the
+// declaration was written (upvalues 4 and 5).
 int RunDeclaration(lua_State* L) {
   lua_pushvalue(L, lua_upvalueindex(2));
   lua_gettable(L, LUA_GLOBALSINDEX);
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_pushvalue(L, lua_upvalueindex(3));
-  lua_call(L, 2, 0);
+  lua_pushvalue(L, lua_upvalueindex(4));
+  lua_pushvalue(L, lua_upvalueindex(5));
+  lua_call(L, 4, 0);
   return 0;
 }
 
 // The declaration function of a type, T(t): answers the deferred
-// declaration of t. The type and maker names travel as Lua values, never
-// as program text.
+// declaration of t, which remembers the source and line of the call so
+// that a fault found when it runs can name them. The type and maker names
+// travel as Lua values, never as program text.
 int MakeDeclaration(lua_State* L) {
+  lua_Debug caller;
+  const bool known = lua_getstack(L, 1, &caller) != 0 && lua_getinfo(L, "Sl", &caller) != 0;
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_pushvalue(L, lua_upvalueindex(2));
   lua_pushvalue(L, 1);
-  lua_pushcclosure(L, RunDeclaration, 3);
+  lua_pushstring(L, known ? caller.short_src : "");
+  lua_pushnumber(L, known ? caller.currentline : 0);
+  lua_pushcclosure(L, RunDeclaration, 5);
   return 1;
 }
 
@@ -96,8 +108,7 @@ void ZoneController::RegisterLuaMethods(VLuaMethodTable& methods) {
   using zone_lua::PushObject;
   using zone_lua::TextAt;
   methods.AddRaw("InitializeZones", [this](lua_State* L) {
-    const TString file = TextAt(L, 1);
-    LuaRunScriptFile(mState ? mState : L, file);
+    InitializeZones(TextAt(L, 1));
     return 0;
   });
   methods.AddRaw("ClearZones", [this](lua_State*) {

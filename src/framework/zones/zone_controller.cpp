@@ -1,7 +1,11 @@
 #include "framework/zones/zone_controller.h"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
+#include "core/platform/files/file.h"
+#include "core/platform/log/log.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/scene/nodes/draw_state.h"
@@ -12,6 +16,7 @@
 #include "framework/zones/zone_debug_canvas.h"
 #include "framework/zones/zone_point.h"
 #include "framework/zones/zone_point_connection.h"
+#include "lua/lauxlib.h"
 #include "lua/lua.h"
 
 namespace {
@@ -267,38 +272,188 @@ bool ReadDeclaration(lua_State* L, TString& typeName, std::shared_ptr<VLuaTable>
   return true;
 }
 
+// Runs the declarations at the number keys of the description, then those
+// of the tables it inherits from ("parent", and so on).
+void RunNestedDeclarations(ZoneController& controller, const std::shared_ptr<VLuaTable>& description) {
+  int links = 0;
+  for (const VLuaTable* table = description.get(); table && links < VLuaTable::kMaxParentDepth;
+       ++links) {
+    lua_State* L = table->GetState();
+    if (L && table->IsTable() && table->Push(L)) {
+      ZoneController::RunDeclarationTable(L, controller);
+      lua_pop(L, 1);
+    }
+    table = table->GetParent().get();
+  }
+}
+
+// The first line of a Lua error message (the traceback after it is left).
+TString FirstLine(const TString& message) {
+  const int end = message.FindChar('\n');
+  return end < 0 ? message : message.Substr(0, static_cast<unsigned>(end));
+}
+
 }  // namespace
 
+// Sets the place of the declaration being read from a maker's arguments 3
+// and 4, and puts the outer one back when the maker returns.
+class DeclarationSiteScope {
+ public:
+  DeclarationSiteScope(ZoneController& controller, lua_State* L)
+      : mController(controller), mOuter(controller.mSite) {
+    if (lua_type(L, 3) == LUA_TSTRING) controller.mSite.source = LuaToText(L, 3);
+    if (lua_type(L, 4) == LUA_TNUMBER) controller.mSite.line = static_cast<int>(lua_tonumber(L, 4));
+  }
+  ~DeclarationSiteScope() { mController.mSite = mOuter; }
+  DeclarationSiteScope(const DeclarationSiteScope&) = delete;
+  DeclarationSiteScope& operator=(const DeclarationSiteScope&) = delete;
+
+ private:
+  ZoneController& mController;
+  ZoneController::DeclarationSite mOuter;
+};
+
+ZoneController::FaultScope::FaultScope(ZoneController& controller) : mController(controller) {
+  ++mController.mFaultScopes;
+}
+
+ZoneController::FaultScope::~FaultScope() {
+  if (--mController.mFaultScopes > 0) return;
+  // The first fault on standard error and in the log, the others in the log.
+  // (The engine's shared content-error reporter is meant to take this over.)
+  const std::vector<TString> faults = std::move(mController.mFaults);
+  mController.mFaults.clear();
+  for (size_t i = 0; i < faults.size(); ++i) {
+    if (i == 0) {
+      LogError("%s", faults[i].CStr());
+    } else {
+      Log("%s", faults[i].CStr());
+    }
+    ++mController.mReportedFaults;
+  }
+}
+
+void ZoneController::AddFault(const TString& text) {
+  FaultScope scope(*this);
+  mFaults.push_back(text);
+}
+
+void ZoneController::ReportDeclarationFault(const TString& reason) {
+  const TString where = mSite.source.IsEmpty() ? TString("zone declaration")
+                        : mSite.line > 0       ? TString::Format("%s:%d", mSite.source.CStr(), mSite.line)
+                                               : mSite.source;
+  AddFault(TString::Format("%s: %s", where.CStr(), reason.CStr()));
+}
+
+void ZoneController::RunDeclarationTable(lua_State* L, ZoneController& controller, int depth) {
+  if (!lua_istable(L, -1) || depth > 64) return;
+  const int table = lua_gettop(L);
+  lua_pushnil(L);
+  while (lua_next(L, table)) {
+    if (lua_type(L, -2) == LUA_TNUMBER && lua_isfunction(L, -1)) {
+      lua_pushvalue(L, -1);
+      if (LuaPCall(L, 0, 0, false) != 0) {
+        // A declaration that failed is left out; the others are kept.
+        controller.AddFault(FirstLine(LuaToText(L, -1)));
+        lua_pop(L, 1);
+      }
+    } else if (lua_type(L, -2) == LUA_TSTRING && TString(lua_tostring(L, -2)) == "parent" &&
+               lua_istable(L, -1)) {
+      lua_pushvalue(L, -1);
+      RunDeclarationTable(L, controller, depth + 1);
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
+}
+
+bool ZoneController::InitializeZones(const TString& file) {
+  lua_State* L = mState;
+  if (!L) return false;
+  FaultScope scope(*this);
+  TFile source;
+  if (!source.Open(file, kFileReadBinary)) {
+    AddFault(TString::Format("%s: the zone file cannot be opened", file.CStr()));
+    return false;
+  }
+  std::vector<char> bytes(static_cast<size_t>(std::max(source.GetSize(), 0)));
+  const int read = bytes.empty() ? 0 : source.Read(bytes.data(), static_cast<int>(bytes.size()));
+  source.Close();
+  // "@" makes the file's name the place Lua's messages give.
+  const TString chunk = TString("@") + file;
+  int status = luaL_loadbuffer(L, bytes.data(), static_cast<size_t>(std::max(read, 0)), chunk.CStr());
+  if (status == 0) status = LuaPCall(L, 0, 0, false);
+  if (status == 0) return true;
+  AddFault(FirstLine(LuaToText(L, -1)));
+  lua_pop(L, 1);
+  return false;
+}
+
 int ZoneController::Lua_MakeZone(lua_State* L) {
+  DeclarationSiteScope site(*this, L);
   TString typeName;
   std::shared_ptr<VLuaTable> description;
   if (!ReadDeclaration(L, typeName, description)) return 0;
   const std::shared_ptr<Zone> zone = CreateZone(typeName);
   if (!zone) return 0;
   zone->ReadDescription(*description);
+  if (zone->GetName().IsEmpty()) ReportDeclarationFault(TString::Format("%s has no name", typeName.CStr()));
   mZones.Store(zone->GetName(), zone);
   DeclarationFrame frame(mDeclarationStack, zone);
-  description->RunDeclarations(true);
+  RunNestedDeclarations(*this, description);
   return 0;
 }
 
 int ZoneController::Lua_MakeZonePoint(lua_State* L) {
-  if (mDeclarationStack.empty()) return 0;
+  DeclarationSiteScope site(*this, L);
   TString typeName;
   std::shared_ptr<VLuaTable> description;
   if (!ReadDeclaration(L, typeName, description)) return 0;
+  if (mDeclarationStack.empty()) {
+    ReportDeclarationFault(TString::Format("%s '%s' is not inside a Zone; it is left out", typeName.CStr(),
+                                           description->GetString("name", TString("")).CStr()));
+    return 0;
+  }
   const std::shared_ptr<ZonePoint> point = CreatePoint(typeName);
   if (!point) return 0;
   point->ReadDescription(*description);
-  mDeclarationStack.front()->AddPoint(point);
+  const std::shared_ptr<Zone>& zone = mDeclarationStack.front();
+  if (point->GetName().IsEmpty()) {
+    ReportDeclarationFault(TString::Format("%s in zone '%s' has no name; nothing can reach it",
+                                           typeName.CStr(), zone->GetName().CStr()));
+  } else if (zone->FindPointByName(point->GetName())) {
+    ReportDeclarationFault(TString::Format("zone '%s' has a second point named '%s'; the name now finds this one",
+                                           zone->GetName().CStr(), point->GetName().CStr()));
+  }
+  zone->AddPoint(point);
   return 0;
 }
 
 int ZoneController::Lua_MakeZonePointConnection(lua_State* L) {
+  DeclarationSiteScope site(*this, L);
   TString typeName;
   std::shared_ptr<VLuaTable> description;
   if (!ReadDeclaration(L, typeName, description)) return 0;
   const std::shared_ptr<ZonePointConnection> connection = CreateConnection(typeName);
-  if (connection) connection->ReadDescription(*description);
+  if (!connection) return 0;
+  const TString zoneName = mDeclarationStack.empty() ? TString("any zone") :
+                           TString::Format("zone '%s'", mDeclarationStack.front()->GetName().CStr());
+  // Every point it names must be there; a missing end leaves the connection out.
+  for (const char* end : {"point1", "point2"}) {
+    const TString name = description->GetString(end, TString(""));
+    if (!ResolvePoint(name))
+      ReportDeclarationFault(TString::Format("%s names no point '%s' of %s (%s); it is left out", typeName.CStr(),
+                                             name.CStr(), zoneName.CStr(), end));
+  }
+  for (const char* shape : {"control", "curve"}) {
+    const std::shared_ptr<VLuaTable> points = description->GetTable(shape, false);
+    for (int i = 1; points && i <= points->GetCount(); ++i) {
+      const TString name = points->GetStringAt(i, TString(""));
+      if (!ResolvePoint(name))
+        ReportDeclarationFault(TString::Format("%s names no point '%s' of %s (%s %d); the curve goes without it",
+                                               typeName.CStr(), name.CStr(), zoneName.CStr(), shape, i));
+    }
+  }
+  connection->ReadDescription(*description);
   return 0;
 }

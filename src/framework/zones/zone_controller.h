@@ -101,10 +101,43 @@ class ZoneController : public ILuaPackage {
   void SetDebugOffset(const TVec2& offset) { mDebugOffset = offset; }
 
   // Declarations (bound as the Lua globals of the same names with "Lua_"):
-  // each takes (type name, description table) from the stack.
+  // each takes (type name, description table) from the stack, and where
+  // the declaration was written (source name, line) when known.
   int Lua_MakeZone(lua_State* L);
   int Lua_MakeZonePoint(lua_State* L);
   int Lua_MakeZonePointConnection(lua_State* L);
+
+  // Runs a zone file (an engine path). What is wrong with it (it cannot be
+  // opened, its Lua fails, a declaration that cannot be kept) is said with
+  // the file and line: the first fault on standard error and in the log,
+  // the others in the log only. The zones and points that could be read are
+  // kept. False when the file did not run to its end.
+  bool InitializeZones(const TString& file);
+  // A fault of the declaration being read, at its file and line. Faults are
+  // collected while a zone file or a MakeZones table runs and said when the
+  // outermost one ends.
+  void ReportDeclarationFault(const TString& reason);
+  // Faults said so far (for tests and diagnostics).
+  int GetReportedFaultCount() const { return mReportedFaults; }
+
+  // Collects the faults of a zone file or MakeZones table; nested ones join
+  // the outermost, which says them when it ends.
+  class FaultScope {
+   public:
+    explicit FaultScope(ZoneController& controller);
+    ~FaultScope();
+    FaultScope(const FaultScope&) = delete;
+    FaultScope& operator=(const FaultScope&) = delete;
+
+   private:
+    ZoneController& mController;
+  };
+  // Adds a fault whose text names its own place ("file:line: reason").
+  void AddFault(const TString& text);
+  // Runs the declarations at the number keys of the table on top of the
+  // stack (each protected: one that fails is said and left out), then
+  // those of its "parent" tables.
+  static void RunDeclarationTable(lua_State* L, ZoneController& controller, int depth = 0);
 
   // The package's Lua methods (wrap_zone_controller.cpp).
   void RegisterLuaMethods(VLuaMethodTable& methods) override;
@@ -127,7 +160,18 @@ class ZoneController : public ILuaPackage {
   void WithdrawGlobals();
   void DefineLuaConstructor(const TString& typeName, const char* makerName);
 
+  // Where the declaration being read was written.
+  struct DeclarationSite {
+    TString source;
+    int line = 0;
+  };
+  friend class DeclarationSiteScope;
+
   lua_State* mState;
+  DeclarationSite mSite;
+  int mFaultScopes = 0;
+  std::vector<TString> mFaults;
+  int mReportedFaults = 0;
   HashedNameTable<std::shared_ptr<Zone>> mZones;
   std::list<std::shared_ptr<Zone>> mDeclarationStack;
   std::map<TString, Registration> mTypeRegistry;

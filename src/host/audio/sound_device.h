@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "host/audio/audio_result.h"
@@ -43,6 +44,10 @@ class SoundDevice {
   // DSERR_OUTOFMEMORY when the bytes cannot be had.
   Result CreateBuffer(const WaveFormat& format, std::uint32_t bytes,
                       std::unique_ptr<SoundBuffer>* buffer);
+
+  // Told after every block the output mixes (see Mixer::SetMixListener);
+  // empty removes it.
+  void SetMixListener(std::function<void()> listener) { mMixer->SetMixListener(std::move(listener)); }
 
   // Test seams: plan a failure of the next call of an operation (on the
   // device or any of its buffers); lose every buffer as when another program

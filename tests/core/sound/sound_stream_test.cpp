@@ -64,10 +64,10 @@ TEST_F(StreamPlaybackTest, ALongPieceGoesThroughTheRingToItsEnd) {
   instance->SetCallBack(&callback, nullptr);
   StepUntilEnd(callback, 10000);
   EXPECT_EQ(callback.ends, 1);
-  // Everything written has played: the end comes after 5 s, within a pass
-  // or two of a half buffer.
+  // Everything written has played: the end comes after 5 s, within a
+  // service step.
   EXPECT_GE(callback.endTime - start, 5000u);
-  EXPECT_LE(callback.endTime - start, 6600u);
+  EXPECT_LE(callback.endTime - start, 5050u);
   const std::vector<int16_t> mix = Memory()->TakeMixedSamples();
   ASSERT_GE(mix.size(), mPcm.size());
   ExpectPcm(std::vector<int16_t>(mix.begin(), mix.begin() + static_cast<long>(mPcm.size())), 0, 1.0);
@@ -140,9 +140,10 @@ TEST_F(SoundTest, AShortEffectPlaysOnceInItsBufferAndEnds) {
   sound->Play(false)->SetCallBack(&callback, nullptr);
   StepUntilEnd(callback, 6000);
   EXPECT_EQ(callback.ends, 1);
-  // The one-shot buffer (2 s) has played out and stopped.
-  EXPECT_GE(callback.endTime - start, 2000u);
-  EXPECT_LE(callback.endTime - start, 2700u);
+  // It ends as its last byte has played, within a service step, not when
+  // the rest of its 2 s buffer has played out.
+  EXPECT_GE(callback.endTime - start, 1500u);
+  EXPECT_LE(callback.endTime - start, 1550u);
   const std::vector<int16_t> mix = Memory()->TakeMixedSamples();
   double heard = 0;
   for (size_t i = 0; i < 44100 && 2 * i < mix.size(); ++i) {
@@ -192,6 +193,61 @@ TEST_F(SoundTest, DeviceFailuresAreLoggedAndEndTheStream) {
   EXPECT_EQ(LogLinesWith("DX Error:  (0x88780032), File soundstream, Line "), 1);
   StepUntilEnd(unbuffered, 5000);
   EXPECT_EQ(unbuffered.ends, 1) << "a stream without buffer ends by its clock";
+}
+
+// The frames of the longest run in which both channels are silent.
+size_t LongestSilence(const std::vector<int16_t>& mix, size_t fromFrame, size_t toFrame) {
+  size_t longest = 0;
+  size_t run = 0;
+  for (size_t f = fromFrame; f < toFrame && 2 * f + 1 < mix.size(); ++f) {
+    const bool silent = std::abs(mix[2 * f]) <= 2 && std::abs(mix[2 * f + 1]) <= 2;
+    run = silent ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// A sound started from the end callback of another follows it within one
+// mixing period of the device, both for a piece that goes round the ring
+// and for a short one played once from its buffer. The device mixes blocks
+// of 1024 frames, as the game's output does, with a service pass and a
+// notification pass after each.
+TEST_F(SoundTest, ASoundStartedAtTheEndOfAnotherFollowsWithinOneMixingPeriod) {
+  constexpr size_t kBlock = 1024;
+  StartManager();
+  const struct {
+    const char* name;
+    double seconds;
+  } cases[] = {{"ring.ogg", 3.3}, {"once.ogg", 1.3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutTone(c.name, 44100, 2, c.seconds);
+    PutTone("next.ogg", 44100, 2, 1.0);
+    auto first = TSound::Get(mManager, c.name, false, 1001);
+    auto next = TSound::Get(mManager, "next.ogg", false, 1001);
+    ASSERT_TRUE(first && next);
+    Memory()->TakeMixedSamples();
+    CountingCallBack callback;
+    std::shared_ptr<TSoundInstance> following;
+    callback.onEnd = [&] { following = next->Play(false); };
+    first->Play(false)->SetCallBack(&callback, nullptr);
+    const uint32_t start = mNow;
+    uint64_t mixed = 0;
+    for (int i = 0; i < 300 && !following; ++i) {
+      Memory()->RenderFrames(kBlock);
+      mixed += kBlock;
+      mNow = start + static_cast<uint32_t>(mixed * 1000 / 44100);
+      mManager->ServiceStreams(true);
+      mManager->DispatchNotifications();
+    }
+    ASSERT_TRUE(following) << "the first sound ended";
+    Memory()->RenderFrames(kBlock * 8);
+    const std::vector<int16_t> mix = Memory()->TakeMixedSamples();
+    const size_t seconds = static_cast<size_t>(c.seconds * 44100);
+    EXPECT_LE(LongestSilence(mix, 4410, mix.size() / 2), kBlock) << "the gap between the two";
+    EXPECT_EQ(LongestSilence(mix, seconds + 2 * kBlock, mix.size() / 2), 0u) << "the next one plays";
+    following->Stop();
+  }
 }
 
 }  // namespace

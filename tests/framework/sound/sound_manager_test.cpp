@@ -343,4 +343,44 @@ TEST_F(SoundManagerTest, AnEngineSoundMayBeReleasedByTheCallbackOfItsOwnStop) {
   }
 }
 
+// A following track and the next voice-over start within one mixing
+// period of the end of the one before: the device mixes 23 ms blocks (1014
+// frames, about what the game's output asks for at a time), and the
+// longest silence heard between the two sounds is measured in its frames.
+TEST_F(SoundManagerTest, FollowingTracksAndVoiceOversFollowWithoutAGap) {
+  constexpr uint32_t kBlockMs = 23;
+  constexpr size_t kBlockFrames = 44100 * kBlockMs / 1000 + 1;
+  const auto longestSilence = [](const std::vector<int16_t>& mix) {
+    size_t longest = 0, run = 0, heard = 0;
+    for (size_t f = 0; 2 * f + 1 < mix.size(); ++f) {
+      const bool silent = std::abs(mix[2 * f]) <= 2 && std::abs(mix[2 * f + 1]) <= 2;
+      run = silent ? run + 1 : 0;
+      heard += !silent;
+      // Only the silence after the first sound was heard counts.
+      if (heard > 4410) longest = std::max(longest, run);
+    }
+    return longest;
+  };
+  PutTone("music/title.ogg", 1.3);
+  PutTone("music/garden.ogg", 2.0, 330.0);
+  PutTone("vo/a.ogg", 0.7);
+  PutTone("vo/b.ogg", 0.7, 330.0);
+
+  mDevice->TakeMixedSamples();
+  Sound().PlayMusicWithFollowingTrack("music/title.ogg", "music/garden.ogg", false, false, false);
+  Play(1800, kBlockMs);
+  EXPECT_EQ(MusicName(), "music/garden.ogg");
+  EXPECT_LE(longestSilence(mDevice->TakeMixedSamples()), kBlockFrames) << "title to garden";
+  Sound().GetMusic()->Stop();
+
+  Play(kBlockMs * 2, kBlockMs);
+  mDevice->TakeMixedSamples();
+  Sound().PlayVO("vo/a.ogg", false, false);
+  Sound().PlayVO("vo/b.ogg", false, false);
+  Play(1000, kBlockMs);
+  ASSERT_TRUE(Sound().GetCurrentVoiceOver());
+  EXPECT_EQ(Sound().GetCurrentVoiceOver()->GetAsset()->GetName(), "vo/b.ogg");
+  EXPECT_LE(longestSilence(mDevice->TakeMixedSamples()), kBlockFrames) << "one line to the next";
+}
+
 }  // namespace

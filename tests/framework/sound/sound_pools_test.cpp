@@ -1,4 +1,9 @@
 // The sound pools read when the sound manager is made.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "sound_fixture.h"
 
 namespace {
@@ -45,6 +50,54 @@ TEST_F(SoundManagerTest, AMissingOrBrokenPoolsFileGivesNoPools) {
     Put("assets/xml/soundpools.xml", text);
     Restart();
     EXPECT_LE(Sound().GetPools().GetPoolCount(), 1u) << text;
+  }
+}
+
+// A broken pools file is named once on standard error and in the log, with
+// the file, line and column of the first fault and the reason, and the
+// pools that can be read are kept.
+TEST_F(SoundManagerTest, ABrokenPoolsFileIsNamedWithItsPlaceAndWhatCanBeReadIsKept) {
+  PutTone("sfx/a.ogg", 0.2);
+  PutTone("sfx/b.ogg", 0.2);
+  const struct {
+    const char* what;
+    const char* text;
+    const char* said;
+    std::vector<std::pair<const char*, const char*>> kept;  // pool, sound
+  } cases[] = {
+      {"an end tag that names another element",
+       "<pools>\n  <doors>\n    <sound>sfx/a.ogg</sond>\n  </doors>\n  <birds><sound>sfx/b.ogg</sound></birds>\n</pools>\n",
+       "xml/soundpools.xml:3:21: end tag </sond> closes <sound> of line 3",
+       {{"doors", "sfx/a.ogg"}, {"birds", "sfx/b.ogg"}}},
+      {"a file that ends inside a pool", "<pools>\n<doors>\n<sound>sfx/a.ogg</sound>\n",
+       "xml/soundpools.xml:2:1: <doors> is not closed: the file ends inside it", {{"doors", "sfx/a.ogg"}}},
+      {"a sound that names no file",
+       "<pools>\n  <doors>\n    <sound> </sound>\n    <sound>sfx/a.ogg</sound>\n  </doors>\n</pools>\n",
+       "xml/soundpools.xml:3:5: Pool doors has a <sound> that names no file", {{"doors", "sfx/a.ogg"}}},
+      {"a sound file that is not there",
+       "<pools>\n  <doors><sound>sfx/a.ogg</sound>\n    <sound>sfx/c.ogg</sound></doors>\n</pools>\n",
+       "xml/soundpools.xml:3:5: VSoundManager: Pool doors lists a missing sound (sfx/c.ogg)",
+       {{"doors", "sfx/a.ogg"}, {"doors", "sfx/c.ogg"}}},
+      {"a pool declared twice",
+       "<pools>\n <doors><sound>sfx/a.ogg</sound></doors>\n <doors><sound>sfx/b.ogg</sound></doors>\n</pools>\n",
+       "xml/soundpools.xml:3:2: Pool doors is declared again (first at line 2)", {{"doors", "sfx/a.ogg"}}},
+      {"no XML at all", "not xml at all", "xml/soundpools.xml: no element in the file", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("assets/xml/soundpools.xml", c.text);
+    const std::string logBefore = LogText();
+    testing::internal::CaptureStderr();
+    Restart();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one line: " << said;
+    const std::string first = said.substr(0, said.find('\n'));
+    const std::string log = LogText().substr(logBefore.size());
+    size_t times = 0;
+    for (size_t at = log.find(first); at != std::string::npos; at = log.find(first, at + 1)) ++times;
+    EXPECT_EQ(times, 1u) << "named once in the log: " << log;
+    for (const auto& [pool, sound] : c.kept) EXPECT_TRUE(Sound().PoolHasSound(pool, sound)) << pool << " " << sound;
   }
 }
 

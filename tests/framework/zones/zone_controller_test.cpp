@@ -3,7 +3,12 @@
 // singletons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <sstream>
+#include <string>
 
 #include "zones_fixture.h"
 
@@ -171,6 +176,79 @@ TEST_F(ZoneControllerTest, ZoneFilesAreRunByInitializeZones) {
   EXPECT_NE(zones->FindPoint("yard", "tree"), nullptr);
   ASSERT_EQ(Run(L(), "zone.ClearZones()"), "");
   EXPECT_EQ(zones->FindZoneByName("yard"), nullptr);
+}
+
+// A broken zone file is named once on standard error and in the log, with
+// its file, the line of the fault and the reason; what can be read is kept.
+TEST_F(ZoneControllerTest, ABrokenZoneFileIsNamedWithItsLineAndWhatCanBeReadIsKept) {
+  const struct {
+    const char* what;
+    const char* text;
+    const char* said;  // the line on standard error begins with it
+    std::vector<std::pair<const char*, const char*>> kept;  // zone, point
+  } cases[] = {
+      {"Lua that does not compile",
+       "MakeZones{\n  Zone{ name = 'yard',\n    ZonePoint{ name = 'a' }\n    ZonePoint{ name = 'b' },\n  },\n}\n",
+       "zones/bad.lua:4: ", {}},
+      {"a connection to a point that is not there",
+       "MakeZones{\n  Zone{\n    name = 'yard',\n    ZonePoint{ name = 'gate' },\n    ZonePoint{ name = 'bench', x = 10 },\n"
+       "    ZonePointConnection{ point1 = 'gate', point2 = 'bnech' },\n"
+       "    BezierConnection{ point1 = 'bench', point2 = 'gate', control = { 'dip' } },\n  },\n}\n",
+       "zones/bad.lua:6: ZonePointConnection names no point 'bnech' of zone 'yard' (point2); it is left out",
+       {{"yard", "gate"}, {"yard", "bench"}}},
+      {"a misspelt declaration after a good table",
+       "MakeZones{ Zone{ name = 'yard', ZonePoint{ name = 'gate' } } }\n"
+       "MakeZones{\n  Zone{ name = 'field',\n    ZonePiont{ name = 'well' },\n  },\n}\n",
+       "zones/bad.lua:4: attempt to call global `ZonePiont'", {{"yard", "gate"}}},
+      {"a point outside a zone",
+       "MakeZones{\n  ZonePoint{ name = 'lost' },\n  Zone{ name = 'yard', ZonePoint{ name = 'gate' } },\n}\n",
+       "zones/bad.lua:2: ZonePoint 'lost' is not inside a Zone; it is left out", {{"yard", "gate"}}},
+      {"a declaration that fails",
+       "MakeZones{\n  Zone{ name = 'yard',\n    function() error('no well here') end,\n    ZonePoint{ name = 'gate' },\n  },\n}\n",
+       "zones/bad.lua:3: no well here", {{"yard", "gate"}}},
+      {"a second point of the same name",
+       "MakeZones{ Zone{ name = 'yard',\n  ZonePoint{ name = 'gate' },\n  ZonePoint{ name = 'gate', x = 5 },\n} }\n",
+       "zones/bad.lua:3: zone 'yard' has a second point named 'gate'", {{"yard", "gate"}}},
+      {"no file", nullptr, "zones/bad.lua: the zone file cannot be opened", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Run(L(), "zone.ClearZones()"), "");
+    std::filesystem::remove(mRoot + "/assets/zones/bad.lua");
+    if (c.text != nullptr) Put("assets/zones/bad.lua", c.text);
+    const std::string logBefore = LogText();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Run(L(), "zone.InitializeZones('zones/bad.lua')"), "");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one line: " << said;
+    const std::string log = LogText().substr(logBefore.size());
+    const std::string first = said.substr(0, said.find('\n'));
+    size_t times = 0;
+    for (size_t at = log.find(first); at != std::string::npos; at = log.find(first, at + 1)) ++times;
+    EXPECT_EQ(times, 1u) << "named once in the log: " << log;
+    for (const auto& [zoneName, pointName] : c.kept)
+      EXPECT_NE(zones->FindPoint(zoneName, pointName), nullptr) << zoneName << "/" << pointName;
+  }
+  // What was kept of the connections: the good one joins its points.
+  Put("assets/zones/bad.lua",
+      "MakeZones{ Zone{ name = 'yard', ZonePoint{ name = 'a' }, ZonePoint{ name = 'b', x = 3 },\n"
+      "  ZonePointConnection{ point1 = 'a', point2 = 'c' }, ZonePointConnection{ point1 = 'a', point2 = 'b' } } }\n");
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Run(L(), "zone.InitializeZones('zones/bad.lua')"), "");
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(zones->PointsAreConnected(zones->FindPoint("yard", "a"), zones->FindPoint("yard", "b")));
+}
+
+// The sample game's zone file reads without a fault.
+TEST_F(ZoneControllerTest, TheSampleGardenReadsWithoutAFault) {
+  std::ifstream in(std::string(ENGINE_SOURCE_DIR) + "/sample/assets/zones/garden.lua", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  Put("assets/zones/garden.lua", text.str());
+  ASSERT_EQ(Run(L(), "zone.InitializeZones('zones/garden.lua')"), "");
+  EXPECT_EQ(zones->GetReportedFaultCount(), 0);
+  EXPECT_NE(zones->FindPoint("garden", "well"), nullptr);
 }
 
 }  // namespace

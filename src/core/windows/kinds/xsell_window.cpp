@@ -1,8 +1,12 @@
 #include "core/windows/kinds/xsell_window.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "core/platform/log/log.h"
 #include "core/platform/script/window_style.h"
-#include "core/platform/xml/xmlnode.h"
+#include "core/platform/xml/xml_located_document.h"
 #include "core/windows/kinds/window_kind_services.h"
 #include "core/windows/window_manager.h"
 #include "core/windows/window_script.h"
@@ -30,6 +34,37 @@ int LuaLaunchGameLink(lua_State* state) {
   if (TXSellWindow* window = CurrentOf(state)) window->LaunchGameLink(static_cast<int>(lua_tonumber(state, 1)));
   return 0;
 }
+
+// Names what is wrong with a cross-promotion list once it has been read: the fault that
+// comes first in the file on standard error and in the log, the others in
+// the log only, each with the file and the line and column of its element.
+// (The engine's shared content-error reporter is meant to take this over.)
+class XSellListReport {
+ public:
+  explicit XSellListReport(const TString& file) : mFile(file) {}
+  ~XSellListReport() {
+    std::stable_sort(mFaults.begin(), mFaults.end(), [](const auto& a, const auto& b) {
+      return std::make_pair(a.first.line, a.first.column) < std::make_pair(b.first.line, b.first.column);
+    });
+    for (size_t i = 0; i < mFaults.size(); ++i) {
+      const TXmlPosition at = mFaults[i].first;
+      const TString where =
+          at.line > 0 ? TString::Format("%s:%d:%d", mFile.CStr(), at.line, at.column) : mFile;
+      if (i == 0) {
+        LogError("%s: %s", where.CStr(), mFaults[i].second.CStr());
+      } else {
+        Log("%s: %s", where.CStr(), mFaults[i].second.CStr());
+      }
+    }
+  }
+  XSellListReport(const XSellListReport&) = delete;
+  XSellListReport& operator=(const XSellListReport&) = delete;
+  void Fault(TXmlPosition at, const TString& reason) { mFaults.emplace_back(at, reason); }
+
+ private:
+  TString mFile;
+  std::vector<std::pair<TXmlPosition, TString>> mFaults;
+};
 
 }  // namespace
 
@@ -64,45 +99,75 @@ void TXSellWindow::Disable(const TString& name) {
   if (TWindow* window = FindChild(name, -1)) window->SetFlags(window->GetFlags() & ~static_cast<uint32_t>(kWindowEnabled));
 }
 
-void TXSellWindow::SetupXSell() {
-  TXmlNode document;
-  const bool loaded = document.LoadFile(mConfig.CStr());
-  // The list is the document's "xsell" element (or the document itself
-  // when the reader makes the top element the document).
-  TXmlNode* list = !loaded ? nullptr : document.GetName() == "xsell" ? &document : document.FindChild("xsell");
-  int count = 0;
-  if (list != nullptr) {
-    bool siteLink = false;
-    for (size_t i = 0; i < list->GetChildCount(); ++i) {
-      TXmlNode* entry = list->GetChild(i);
-      if (entry == nullptr) continue;
-      const TString& kind = entry->GetName();
-      if (kind == "gameinfo") {
-        if (count >= kGameCount) continue;
-        ++count;
-        TString label = entry->GetAttribute("description");
-        const TString linkText = entry->GetAttribute("linktext");
-        if (!linkText.IsEmpty()) {
-          label += TString(" <u><font color=\"003cff\"><a id='") + TString::Format("xsellbutton%d", count) + "'>" +
-                   linkText + "</a></font></u>";
-        }
-        TWindow* text = FindChild(TString::Format("descrip%d", count), -1);
-        if (IWindowText* target = text != nullptr ? text->AsText() : nullptr) target->SetLabel(label);
-        mGameLinks[static_cast<size_t>(count - 1)] = entry->GetAttribute("link");
-      } else if (kind == "sitelink") {
-        siteLink = true;
-        mSiteLink = entry->GetAttribute("link");
-      } else if (kind == "centertext") {
-        for (int n = 1; n <= 2; ++n) {
-          TWindow* text = FindChild(TString::Format("centertext%d", n), -1);
-          if (IWindowText* target = text != nullptr ? text->AsText() : nullptr) {
-            target->SetLabel(entry->GetAttribute(n == 1 ? "text1" : "text2"));
-          }
-        }
-      }
-    }
-    if (!siteLink) Disable("gamesite");
+TXSellWindow::List TXSellWindow::ReadList(const TString& file) {
+  List list;
+  TXmlLocatedDocument document;
+  XSellListReport report(file);
+  const bool loaded = document.LoadFile(file.CStr());
+  if (!loaded) {
+    report.Fault({}, "the cross-promotion list cannot be opened; it shows no games");
+    return list;
   }
+  if (document.HasFault()) report.Fault(document.FaultPosition(), document.FaultReason());
+  // The list is the document's "xsell" element.
+  const TXmlNode* entries = document.Document().FindChild("xsell");
+  if (entries == nullptr) {
+    report.Fault({}, "no <xsell> element: the list shows no games");
+    return list;
+  }
+  list.found = true;
+  for (size_t i = 0; i < entries->GetChildCount(); ++i) {
+    const TXmlNode* entry = entries->GetChild(i);
+    if (!TXmlLocatedDocument::IsElement(entry)) continue;
+    const TXmlPosition at = document.PositionOf(entry);
+    const TString& kind = entry->GetName();
+    if (kind == "gameinfo") {
+      if (list.games.size() >= static_cast<size_t>(kGameCount)) {
+        report.Fault(at, TString::Format("more than %d games: this <gameinfo> is left out", kGameCount));
+        continue;
+      }
+      Game game{entry->GetAttribute("description"), entry->GetAttribute("linktext"), entry->GetAttribute("link")};
+      if (!IsOpenableLink(game.link))
+        report.Fault(at, TString::Format("game %d's link '%s' is not an http or https address; it is not opened",
+                                         static_cast<int>(list.games.size() + 1), game.link.CStr()));
+      list.games.push_back(std::move(game));
+    } else if (kind == "sitelink") {
+      list.hasSiteLink = true;
+      list.siteLink = entry->GetAttribute("link");
+      if (!IsOpenableLink(list.siteLink))
+        report.Fault(at, TString::Format("the site link '%s' is not an http or https address; it is not opened",
+                                         list.siteLink.CStr()));
+    } else if (kind == "centertext") {
+      list.centerTexts.push_back({entry->GetAttribute("text1"), entry->GetAttribute("text2")});
+    } else {
+      report.Fault(at, TString::Format("<%s> is not part of a cross-promotion list; it is left out", kind.CStr()));
+    }
+  }
+  return list;
+}
+
+void TXSellWindow::SetupXSell() {
+  const List list = ReadList(mConfig);
+  int count = 0;
+  for (const Game& game : list.games) {
+    ++count;
+    TString label = game.description;
+    if (!game.linkText.IsEmpty()) {
+      label += TString(" <u><font color=\"003cff\"><a id='") + TString::Format("xsellbutton%d", count) + "'>" +
+               game.linkText + "</a></font></u>";
+    }
+    TWindow* text = FindChild(TString::Format("descrip%d", count), -1);
+    if (IWindowText* target = text != nullptr ? text->AsText() : nullptr) target->SetLabel(label);
+    mGameLinks[static_cast<size_t>(count - 1)] = game.link;
+  }
+  if (list.hasSiteLink) mSiteLink = list.siteLink;
+  for (const auto& texts : list.centerTexts) {
+    for (int n = 1; n <= 2; ++n) {
+      TWindow* text = FindChild(TString::Format("centertext%d", n), -1);
+      if (IWindowText* target = text != nullptr ? text->AsText() : nullptr) target->SetLabel(texts[n - 1]);
+    }
+  }
+  if (list.found && !list.hasSiteLink) Disable("gamesite");
   for (int n = count + 1; n <= kGameCount + 1; ++n) {
     Disable(TString::Format("descrip%d", n));
     Disable(TString::Format("xsellbutton%d", n));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "core/windows/window.h"
 
@@ -24,7 +25,27 @@ class TXSellWindow : public TWindow {
   // Only "config" and "autoexpand": the window is laid out by InitFit.
   void Init(TWindowStyle& style) override;
 
+  // What a cross-promotion list holds, in file order.
+  struct Game {
+    TString description;
+    TString linkText;
+    TString link;
+  };
+  struct List {
+    bool found = false;  // the file has an "xsell" element
+    std::vector<Game> games;  // at most kGameCount
+    bool hasSiteLink = false;
+    TString siteLink;
+    std::vector<std::array<TString, 2>> centerTexts;
+  };
+  // Reads a list file, saying what is wrong with it (see SetupXSell).
+  static List ReadList(const TString& file);
+
   // Reads the list and fills, disables and centres the named children.
+  // What is wrong with the list (it cannot be opened, its structure, no
+  // "xsell" element, too many games, unknown elements, links that will not
+  // open) is said with the file, line and column, the first fault on
+  // standard error too; the entries that can be read are shown.
   void SetupXSell();
   // Opens game link n (1..7) or the site link (0); only http and https
   // addresses are opened, others are refused with a log line.

@@ -22,7 +22,20 @@ void Mixer::LoseAllVoices() {
   }
 }
 
+void Mixer::SetMixListener(std::function<void()> listener) {
+  std::lock_guard<std::mutex> hold(mListenerMutex);
+  mListener = std::move(listener);
+}
+
 void Mixer::Mix(std::int16_t* out, std::size_t frames) {
+  MixBlock(out, frames);
+  std::lock_guard<std::mutex> hold(mListenerMutex);
+  if (mListener) {
+    mListener();
+  }
+}
+
+void Mixer::MixBlock(std::int16_t* out, std::size_t frames) {
   std::lock_guard<std::mutex> hold(mMutex);
   mAccumulator.assign(frames * kOutputChannels, 0);
   for (const auto& voice : mVoices) {

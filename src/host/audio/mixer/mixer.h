@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -33,11 +34,22 @@ class Mixer {
   void LoseAllVoices();
 
   // Writes `frames` interleaved stereo frames of the mix to `out`, advancing
-  // every playing voice; silence when nothing plays.
+  // every playing voice; silence when nothing plays. The mix listener is
+  // told after each block, on the thread that mixed it.
   void Mix(std::int16_t* out, std::size_t frames);
+  // Called after every mixed block (one mixing period of the output), so
+  // that whoever watches the play cursors can look at once instead of
+  // polling. It runs on the mixing thread and must only signal; empty
+  // removes it, and once that returns no call of the old listener runs.
+  void SetMixListener(std::function<void()> listener);
 
  private:
+  void MixBlock(std::int16_t* out, std::size_t frames);
+
   std::mutex mMutex;
+  // Guards the listener and is held while it runs; never taken under mMutex.
+  std::mutex mListenerMutex;
+  std::function<void()> mListener;
   std::vector<std::shared_ptr<MixerVoice>> mVoices;
   std::vector<std::int32_t> mAccumulator;
 };

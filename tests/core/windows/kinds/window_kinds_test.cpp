@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../window_test_support.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/script/lua_table.h"
 #include "core/platform/script/window_style.h"
 #include "core/render/text/default_font.h"
@@ -329,6 +330,45 @@ TEST_F(WindowKindsTest, CrossPromotionOpensOnlyWebAddressesAndDisablesEmptySlots
   EXPECT_EQ(button.GetRect().left, 80);
   EXPECT_EQ(button.GetRect().top, 40);
   EXPECT_TRUE(mHost.mOpened.empty());
+}
+
+// A broken list is named once on standard error and in the log with the
+// file, line and column of its first fault; the games that can be read are
+// kept, and a link that will not open is refused when pressed.
+TEST_F(WindowKindsTest, ABrokenCrossPromotionListIsNamedAndWhatCanBeReadIsKept) {
+  Put("assets/xsell/xsell.xml",
+      "<?xml version=\"1.0\"?>\n"
+      "<xsell>\n"
+      "  <gameinfo description=\"One\" link=\"http://one.example/\"/>\n"
+      "  <gameinfo description=\"Two\" link=\"ftp://two.example/\"/>\n"
+      "  <banner/>\n"
+      "  <gameinfo description=\"Three\" link=\"https://three.example/\">\n"
+      "</xsell>\n");
+  IndexAssetFolder("assets", "");
+  MakeScript();
+  MakeScreen();
+  TModalWindow& dialog = PushModal("dialog");
+  auto& window = Add(dialog, std::make_unique<TXSellWindow>(*mManager), "xsell");
+  auto& fourth = Add(window, std::make_unique<TWindow>(*mManager), "descrip4");
+  const std::string logBefore = LogText();
+  testing::internal::CaptureStderr();
+  Run("SetupXSell()");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said,
+            "xsell/xsell.xml:4:3: game 2's link 'ftp://two.example/' is not an http or https address; it is not "
+            "opened\n");
+  const std::string log = LogText().substr(logBefore.size());
+  for (const char* fault : {"xsell/xsell.xml:4:3: game 2's link", "xsell/xsell.xml:5:3: <banner> is not part",
+                            "xsell/xsell.xml:7:1: end tag </xsell> closes <gameinfo> of line 6"}) {
+    size_t times = 0;
+    for (size_t at = log.find(fault); at != std::string::npos; at = log.find(fault, at + 1)) ++times;
+    EXPECT_EQ(times, 1u) << fault << " in " << log;
+  }
+  EXPECT_EQ(window.GetGameLink(1), "http://one.example/");
+  EXPECT_EQ(window.GetGameLink(3), "https://three.example/");
+  EXPECT_FALSE(Enabled(fourth));
+  Run("LaunchGameLink(2) LaunchGameLink(3)");
+  EXPECT_EQ(mHost.mOpened, (std::vector<std::string>{"https://three.example/"}));
 }
 
 TEST_F(WindowKindsTest, TheMouseGoesToTheDeepestEnabledWindowUnderIt) {
