@@ -6,6 +6,7 @@
 #include "base/math/vec2.h"
 #include "core/platform/text/string.h"
 #include "game/match_three/cell.h"
+#include "game/match_three/file_error.h"
 #include "game/match_three/grid_pos.h"
 
 // The direction pieces travel in, by the level's gravity code. New pieces
@@ -46,12 +47,13 @@ class R3Board {
   static R3Mechanic ParseMechanic(const TString& text);
 
   // Reads the board file through the file layer. A file that cannot be
-  // read or is malformed leaves the board as it was and writes a log line
-  // naming the file and the fault.
-  bool LoadFile(const TString& path);
+  // read or is malformed leaves the board as it was; the fault (the file,
+  // the line and column of the first bad entry, and why) is reported on
+  // standard error and in the log, and written to `error` when given.
+  bool LoadFile(const TString& path, MatchThreeFileError* error = nullptr);
   // Parses board text. On failure the board is unchanged and `error` (when
-  // given) says what was wrong.
-  bool Parse(const TString& text, TString* error = nullptr);
+  // given) says where and what was wrong (its file is left alone).
+  bool Parse(const TString& text, MatchThreeFileError* error = nullptr);
 
   // Every cell's marks and locks back to those the file gave; totals again.
   void ResetCells();
