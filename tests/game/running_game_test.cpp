@@ -392,29 +392,32 @@ TEST_F(RunningGameTest, ADamagedBoardOrLevelSaysWhyAndGoesBackToTheTitle) {
           const uint32_t start = platform.GetTime();
           uint32_t coveredSince = 0;
           bool asked = false;
-          platform.AddTask(std::make_unique<TickScript>([&, start, coveredSince, asked](int tick) mutable {
-            const uint32_t now = platform.GetTime();
-            const auto key = [&](std::uintptr_t code) {
-              impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, code, 0});
-              impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, code, 0});
-            };
-            if (tick == 3) key('M');
-            const bool title = TitleMenuShown(impl);
-            if (asked && title) backAtTheTitle = true;
-            if (backAtTheTitle || now - start > 60000) {
-              key(0x1B);  // Escape asks whether to leave; Return answers Yes.
-              key(0x0D);
-              return false;
-            }
-            // The board's scene covers the title: a moment to look, then a key.
-            if (tick > 3 && !title && coveredSince == 0) coveredSince = now;
-            if (!asked && coveredSince != 0 && now - coveredSince > 1000) {
-              SaveTestFrame(impl, std::string("match3-cannot-start-") + c.file[0] + ".png");
-              key(' ');
-              asked = true;
-            }
-            return true;
-          }));
+          platform.AddTask(
+              std::make_unique<TickScript>([&, start, coveredSince, asked](int tick) mutable {
+                const uint32_t now = platform.GetTime();
+                const auto key = [&](std::uintptr_t code) {
+                  impl.Windows().PostInput(
+                      {impl.MainWindow(), host::window::MessageId::kKeyDown, code, 0});
+                  impl.Windows().PostInput(
+                      {impl.MainWindow(), host::window::MessageId::kKeyUp, code, 0});
+                };
+                if (tick == 3) key('M');
+                const bool title = TitleMenuShown(impl);
+                if (asked && title) backAtTheTitle = true;
+                if (backAtTheTitle || now - start > 60000) {
+                  key(0x1B);  // Escape asks whether to leave; Return answers Yes.
+                  key(0x0D);
+                  return false;
+                }
+                // The board's scene covers the title: a moment to look, then a key.
+                if (tick > 3 && !title && coveredSince == 0) coveredSince = now;
+                if (!asked && coveredSince != 0 && now - coveredSince > 1000) {
+                  SaveTestFrame(impl, std::string("match3-cannot-start-") + c.file[0] + ".png");
+                  key(' ');
+                  asked = true;
+                }
+                return true;
+              }));
         },
         [](TPlatform&) {}, "splashtime=0", game);
     const std::string errors = testing::internal::GetCapturedStderr();
@@ -426,7 +429,8 @@ TEST_F(RunningGameTest, ADamagedBoardOrLevelSaysWhyAndGoesBackToTheTitle) {
     EXPECT_EQ(printed.find("sample: match3 shown\n"), std::string::npos) << c.label;
     const auto count = [](const std::string& text, const std::string& part) {
       std::size_t n = 0;
-      for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+      for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
       return n;
     };
     EXPECT_EQ(count(errors, c.reported), 1u) << c.label << "\n" << errors;

@@ -101,7 +101,8 @@ bool ReadField(std::string_view text, size_t begin, size_t end, int32_t& out, Pa
   while (p < end && IsBlank(text[p])) ++p;
   const std::string_view field = text.substr(start, last - start);
   if (digits == last || p != end) {
-    const TString what = start == end ? TString("an empty field") : Quote(text.substr(start, end - start));
+    const TString what =
+        start == end ? TString("an empty field") : Quote(text.substr(start, end - start));
     fault = {start, what + " is not an integer"};
     return false;
   }
@@ -128,8 +129,9 @@ bool ReadEntry(std::string_view text, size_t begin, size_t end, const TString& w
   size_t count = 1;
   for (size_t i = begin; i < end; ++i) count += text[i] == ':' ? 1 : 0;
   if (count != fields.size()) {
-    fault = {first, TString::Format("%s has %zu fields where four numbers are needed: %s",
-                                    what.CStr(), count, Quote(text.substr(first, end - first)).CStr())};
+    fault = {first,
+             TString::Format("%s has %zu fields where four numbers are needed: %s", what.CStr(),
+                             count, Quote(text.substr(first, end - first)).CStr())};
     return false;
   }
   size_t at = begin;
@@ -158,6 +160,14 @@ R3Mechanic R3Board::ParseMechanic(const TString& text) {
 
 bool R3Board::LoadFile(const TString& path, MatchThreeFileError* error) {
   MatchThreeFileError fault;
+  if (ReadFile(path, fault)) return true;
+  ReportMatchThreeFileError(fault);
+  if (error != nullptr) *error = fault;
+  return false;
+}
+
+bool R3Board::ReadFile(const TString& path, MatchThreeFileError& fault) {
+  fault = MatchThreeFileError();
   fault.file = path;
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, bytes)) {
@@ -165,18 +175,16 @@ bool R3Board::LoadFile(const TString& path, MatchThreeFileError* error) {
   } else if (bytes.size() > kMaxFileBytes) {
     fault.reason = TString::Format("the match-three board is larger than %zu bytes", kMaxFileBytes);
   } else {
-    const TString text(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+    // Every byte counts: a NUL is a fault of the text, not its end.
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (Parse(text, &fault)) return true;
     fault.file = path;
     fault.reason = "the match-three board is refused: " + fault.reason;
   }
-  ReportMatchThreeFileError(fault);
-  if (error != nullptr) *error = fault;
   return false;
 }
 
-bool R3Board::Parse(const TString& text, MatchThreeFileError* error) {
-  const std::string_view view(text.CStr(), text.Length());
+bool R3Board::Parse(std::string_view view, MatchThreeFileError* error) {
   const auto fail = [&](const ParseFault& fault) {
     if (error != nullptr) {
       error->reason = fault.reason;
@@ -222,9 +230,9 @@ bool R3Board::Parse(const TString& text, MatchThreeFileError* error) {
       return fail(fault);
     const auto [x, y, marks, locks] = cell;
     if (marks < 0 || marks > kMaxCellCount || locks < 0 || locks > kMaxCellCount)
-      return fail({starts[marks < 0 || marks > kMaxCellCount ? 2 : 3],
-                   TString::Format("entry %zu has marks or locks outside 0 to %d", entry,
-                                   kMaxCellCount)});
+      return fail(
+          {starts[marks < 0 || marks > kMaxCellCount ? 2 : 3],
+           TString::Format("entry %zu has marks or locks outside 0 to %d", entry, kMaxCellCount)});
     R3Cell* target = board.CellAt({x, y});
     if (target == nullptr) continue;
     target->present = 1;

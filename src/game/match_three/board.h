@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "base/math/vec2.h"
@@ -51,9 +52,15 @@ class R3Board {
   // the line and column of the first bad entry, and why) is reported on
   // standard error and in the log, and written to `error` when given.
   bool LoadFile(const TString& path, MatchThreeFileError* error = nullptr);
+  // The same without the report: `error` says what was wrong (for a reader
+  // that names only the first fault of several files).
+  bool ReadFile(const TString& path, MatchThreeFileError& error);
   // Parses board text. On failure the board is unchanged and `error` (when
   // given) says where and what was wrong (its file is left alone).
-  bool Parse(const TString& text, MatchThreeFileError* error = nullptr);
+  bool Parse(std::string_view text, MatchThreeFileError* error = nullptr);
+  bool Parse(const char* text, MatchThreeFileError* error = nullptr) {
+    return Parse(std::string_view(text), error);
+  }
 
   // Every cell's marks and locks back to those the file gave; totals again.
   void ResetCells();

@@ -82,10 +82,11 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
   LoadDocument(document, [&](const TString& element, const TXmlNode& node) {
     ReadElement(element, node, values);
   });
-  if (mError.IsSet()) return false;
-  // A level that names no board, or no goal (the pieces' kinds), cannot
-  // be played.
-  if (mBoardname.IsEmpty()) {
+  // The first fault alone is named: a board that cannot be read, or a
+  // level that names no board or no goal (the pieces' kinds).
+  if (mError.IsSet()) {
+    fault = mError;
+  } else if (mBoardname.IsEmpty()) {
     fault.reason = "the match-three level names no board (no <boardname> element)";
   } else if (mGoals.empty()) {
     fault.reason = "the match-three level names no goal, so its pieces would have no kind";
@@ -105,7 +106,7 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
     // with a half-read grid.
     auto board = std::make_unique<R3Board>();
     MatchThreeFileError fault;
-    mBoard = board->LoadFile(mBoardname, &fault) ? std::move(board) : nullptr;
+    mBoard = board->ReadFile(mBoardname, fault) ? std::move(board) : nullptr;
     if (!mBoard && !mError.IsSet()) mError = fault;
   } else if (element == "gravity") {
     mGravity = R3Board::ParseGravity(text);

@@ -12,8 +12,14 @@ bool IsNameStart(char c) {
   return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x80;
 }
 
-bool IsNameChar(char c) {
-  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// A digit of a character reference, or -1.
+int DigitValue(char d, bool hex) {
+  if (d >= '0' && d <= '9') return d - '0';
+  if (hex && d >= 'a' && d <= 'f') return d - 'a' + 10;
+  if (hex && d >= 'A' && d <= 'F') return d - 'A' + 10;
+  return -1;
 }
 
 // The offset of the first byte that is not part of well-formed UTF-8 or is
@@ -94,7 +100,9 @@ class Checker {
     mAt = at;
     return Fail(reason);
   }
-  bool StartsWith(std::string_view prefix) const { return mText.substr(mAt, prefix.size()) == prefix; }
+  bool StartsWith(std::string_view prefix) const {
+    return mText.substr(mAt, prefix.size()) == prefix;
+  }
 
   // Skips to just past `end`; false (at the opening) when it never comes.
   bool SkipPast(std::string_view end, const char* what) {
@@ -118,7 +126,8 @@ class Checker {
   bool Markup() {
     if (StartsWith("<?")) return SkipPast("?>", "a processing instruction");
     if (StartsWith("<!--")) return SkipPast("-->", "a comment");
-    if (StartsWith("<![CDATA[")) return Fail("a CDATA section, which the game's reader does not take");
+    if (StartsWith("<![CDATA["))
+      return Fail("a CDATA section, which the game's reader does not take");
     if (StartsWith("<!")) {
       if (mRootSeen) return Fail("a declaration after the root element has begun");
       return SkipPast(">", "a declaration");
@@ -155,7 +164,9 @@ class Checker {
     mRootSeen = true;
     std::vector<std::string_view> attributes;
     for (;;) {
-      const auto cut = [&] { return FailAt(start, "the tag <" + std::string(name) + "> is not closed"); };
+      const auto cut = [&] {
+        return FailAt(start, "the tag <" + std::string(name) + "> is not closed");
+      };
       const size_t before = mAt;
       SkipSpace();
       if (mAt >= mText.size()) return cut();
@@ -168,11 +179,14 @@ class Checker {
         mAt += 2;
         return true;
       }
-      if (mAt == before) return Fail("a '" + std::string(1, mText[mAt]) + "' in the tag <" + std::string(name) + ">");
+      if (mAt == before)
+        return Fail("a '" + std::string(1, mText[mAt]) + "' in the tag <" + std::string(name) +
+                    ">");
       const size_t attributeAt = mAt;
       const std::string_view attribute = Name();
       if (attribute.empty())
-        return Fail("a '" + std::string(1, mText[mAt]) + "' in the tag <" + std::string(name) + ">");
+        return Fail("a '" + std::string(1, mText[mAt]) + "' in the tag <" + std::string(name) +
+                    ">");
       for (const std::string_view seen : attributes)
         if (seen == attribute)
           return FailAt(attributeAt, "the attribute " + std::string(attribute) + " appears twice");
@@ -205,8 +219,9 @@ class Checker {
   bool Entity() {
     const size_t start = mAt;
     const size_t end = mText.find(';', mAt);
-    const std::string_view body =
-        end == std::string_view::npos || end - mAt > 12 ? std::string_view() : mText.substr(mAt + 1, end - mAt - 1);
+    const std::string_view body = end == std::string_view::npos || end - mAt > 12
+                                      ? std::string_view()
+                                      : mText.substr(mAt + 1, end - mAt - 1);
     bool good = body == "lt" || body == "gt" || body == "amp" || body == "quot" || body == "apos";
     if (!good && body.size() > 1 && body[0] == '#') {
       const bool hex = body[1] == 'x';
@@ -214,10 +229,7 @@ class Checker {
       unsigned long code = 0;
       good = !digits.empty();
       for (const char d : digits) {
-        int value = -1;
-        if (d >= '0' && d <= '9') value = d - '0';
-        else if (hex && d >= 'a' && d <= 'f') value = d - 'a' + 10;
-        else if (hex && d >= 'A' && d <= 'F') value = d - 'A' + 10;
+        const int value = DigitValue(d, hex);
         if (value < 0 || code > 0x10FFFF) {
           good = false;
           break;

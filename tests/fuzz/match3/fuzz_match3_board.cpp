@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 #include "game/match_three/board.h"
 
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A board read before: a refused text must leave it as it was.
   if (!board.Parse("10:10:20:20,1:1:2:1")) std::abort();
   MatchThreeFileError error;
-  if (board.Parse(TString(text, static_cast<int>(size)), &error)) {
+  if (board.Parse(std::string_view(text, size), &error)) {
     if (error.IsSet()) std::abort();
     CheckBoard(board);
     board.ResetCells();

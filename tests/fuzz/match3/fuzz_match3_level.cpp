@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A refusal is named exactly once, and it is the level's fault.
   if (playable != (gReports == 0) || gReports > 1) std::abort();
   if (playable) {
-    if (level.GetBoard() == nullptr || level.Goals().empty() || level.GetError().IsSet()) std::abort();
+    if (level.GetBoard() == nullptr || level.Goals().empty() || level.GetError().IsSet())
+      std::abort();
   } else {
     const MatchThreeFileError& error = level.GetError();
     if (!error.IsSet() || error.Describe() != gReported.Describe()) std::abort();

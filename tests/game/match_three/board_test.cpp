@@ -113,6 +113,13 @@ TEST(R3BoardTest, AFaultNamesItsLineColumnAndReason) {
     EXPECT_EQ(error.column, c.column) << c.label;
     EXPECT_EQ(error.reason, c.reason) << c.label;
   }
+  // A NUL byte is a fault of the text like any other, not its end.
+  R3Board board;
+  MatchThreeFileError fault;
+  EXPECT_FALSE(board.Parse(std::string_view("10:10:30:30,\n0:0:0:0\0zz", 23), &fault));
+  EXPECT_EQ(fault.line, 2);
+  EXPECT_EQ(fault.column, 7);
+  EXPECT_EQ(fault.reason, "field 4 of entry 2: \"0\\x00zz\" is not an integer");
   MatchThreeFileError error;
   error.file = "boards/b.txt";
   error.reason = "why";

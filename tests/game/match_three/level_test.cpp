@@ -106,7 +106,8 @@ TEST_F(R3LevelTest, ABadBoardIsNamedOnceWithItsPlaceAndLeavesNoBoard) {
 // of the file the forgiving XML reader could have used.
 TEST_F(R3LevelTest, ADamagedLevelIsRefusedAtItsFirstFault) {
   Put("assets/boards/test.txt", Rectangle(3, 3));
-  const std::string head = "<?xml version=\"1.0\"?>\n<!-- a level -->\n<level>\n  <boardname>test</boardname>\n";
+  const std::string head =
+      "<?xml version=\"1.0\"?>\n<!-- a level -->\n<level>\n  <boardname>test</boardname>\n";
   const std::string goal = "  <goal object=\"a\" amount=\"3\"/>\n";
   const struct {
     const char* label;
@@ -136,15 +137,16 @@ TEST_F(R3LevelTest, ADamagedLevelIsRefusedAtItsFirstFault) {
     EXPECT_FALSE(game->RegisterLevel("level.xml")) << c.label;
     const R3Level& level = *game->GetLevel();
     EXPECT_EQ(std::string(level.GetError().Describe().CStr()),
-              std::string("level.xml:") + c.place + ": the match-three level is not well-formed XML: " +
-                  c.reason)
+              std::string("level.xml:") + c.place +
+                  ": the match-three level is not well-formed XML: " + c.reason)
         << c.label;
     EXPECT_EQ(level.GetBoard(), nullptr) << c.label;
     EXPECT_TRUE(level.Goals().empty()) << c.label;
   }
   // Entities, character references, comments and single quotes are fine.
-  Put("assets/level.xml", head + "  <background>a &amp; b&#33; \xC3\xA9</background>\n" +
-                              "  <!-- a goal -->\n  <goal object='a' amount = \"3\" />\n</level>\n");
+  Put("assets/level.xml",
+      head + "  <background>a &amp; b&#33; \xC3\xA9</background>\n" +
+          "  <!-- a goal -->\n  <goal object='a' amount = \"3\" />\n</level>\n");
   EXPECT_TRUE(game->RegisterLevel("level.xml")) << game->GetLevel()->GetError().Describe().CStr();
   ASSERT_NE(game->GetBoard(), nullptr);
   EXPECT_EQ(game->GetLevel()->GetBackground(), "a & b! \xC3\xA9");
