@@ -109,6 +109,9 @@ int main() {
   TRandom random;
   R3Game game(nullptr, tasks, &values, [&random] { return random.Next(); });
   game.SetView(std::make_unique<InstantView>());
+  // The bench's level names no board file: its board is given below, and
+  // the level's report of the missing name is not wanted.
+  SetMatchThreeFileErrorSink([](const MatchThreeFileError&) {});
   auto board = std::make_unique<R3Board>();
   board->Parse(BoardText().c_str());
   game.RegisterLevelText(

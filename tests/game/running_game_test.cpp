@@ -349,6 +349,94 @@ TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
   EXPECT_NE(printed.find("sample: match3 rubies 9\n"), std::string::npos) << printed;
   EXPECT_LT(shown, last) << printed;
   EXPECT_LT(win, closed) << printed;
+  // Every sprite of the board is made in its scene.
+  EXPECT_EQ(Log().find("Object script of ''"), std::string::npos) << Log();
+}
+
+// A damaged board or level file leaves no dead board on the screen: the
+// match-three scene says why it cannot start, the fault is named once on
+// standard error and in the log with its file and place, and a key takes
+// the player back to the title.
+TEST_F(RunningGameTest, ADamagedBoardOrLevelSaysWhyAndGoesBackToTheTitle) {
+  const std::string sample = std::string(ENGINE_SOURCE_DIR) + "/sample";
+  const std::string board = test_support::ReadWholeFile(sample + "/assets/boards/match3.txt");
+  const std::string level = test_support::ReadWholeFile(sample + "/assets/levels/match3.xml");
+  const std::size_t cut = board.find("1:4:0:0");
+  const std::size_t garbage = level.find("  <gravity>");
+  ASSERT_NE(cut, std::string::npos);
+  ASSERT_NE(garbage, std::string::npos);
+  const struct {
+    const char* label;
+    const char* file;
+    std::string text;
+    const char* reported;
+  } cases[] = {
+      {"board cut short", "boards/match3.txt", board.substr(0, cut + 5),
+       "boards/match3.txt:5:1: the match-three board is refused: entry 26 has 3 fields"},
+      {"level with garbage", "levels/match3.xml",
+       level.substr(0, garbage) + "  \x8f\x02\xe9<goal object=\"ruby",
+       "levels/match3.xml:7:3: the match-three level is not well-formed XML: a byte that is not "
+       "UTF-8 text (0x8F)"},
+  };
+  for (const auto& c : cases) {
+    const std::string game = mData / "game";
+    std::filesystem::remove_all(game);
+    std::filesystem::copy(sample, game, std::filesystem::copy_options::recursive);
+    mData.Write(std::string("game/assets/") + c.file, c.text);
+    std::filesystem::remove(mData / "user/logfile.txt");
+    bool backAtTheTitle = false;
+    testing::internal::CaptureStderr();
+    const std::string printed = RunSample(
+        [&](TPlatform& platform) {
+          TPlatformImpl& impl = platform.Impl();
+          const uint32_t start = platform.GetTime();
+          uint32_t coveredSince = 0;
+          bool asked = false;
+          platform.AddTask(
+              std::make_unique<TickScript>([&, start, coveredSince, asked](int tick) mutable {
+                const uint32_t now = platform.GetTime();
+                const auto key = [&](std::uintptr_t code) {
+                  impl.Windows().PostInput(
+                      {impl.MainWindow(), host::window::MessageId::kKeyDown, code, 0});
+                  impl.Windows().PostInput(
+                      {impl.MainWindow(), host::window::MessageId::kKeyUp, code, 0});
+                };
+                if (tick == 3) key('M');
+                const bool title = TitleMenuShown(impl);
+                if (asked && title) backAtTheTitle = true;
+                if (backAtTheTitle || now - start > 60000) {
+                  key(0x1B);  // Escape asks whether to leave; Return answers Yes.
+                  key(0x0D);
+                  return false;
+                }
+                // The board's scene covers the title: a moment to look, then a key.
+                if (tick > 3 && !title && coveredSince == 0) coveredSince = now;
+                if (!asked && coveredSince != 0 && now - coveredSince > 1000) {
+                  SaveTestFrame(impl, std::string("match3-cannot-start-") + c.file[0] + ".png");
+                  key(' ');
+                  asked = true;
+                }
+                return true;
+              }));
+        },
+        [](TPlatform&) {}, "splashtime=0", game);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string log = Log();
+    EXPECT_TRUE(backAtTheTitle) << c.label << "\n" << printed;
+    const std::size_t refused = printed.find("sample: match3 cannot start\n");
+    EXPECT_NE(refused, std::string::npos) << c.label << "\n" << printed;
+    EXPECT_LT(refused, printed.find("sample: match3 closed\n")) << c.label << "\n" << printed;
+    EXPECT_EQ(printed.find("sample: match3 shown\n"), std::string::npos) << c.label;
+    const auto count = [](const std::string& text, const std::string& part) {
+      std::size_t n = 0;
+      for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+      return n;
+    };
+    EXPECT_EQ(count(errors, c.reported), 1u) << c.label << "\n" << errors;
+    EXPECT_EQ(count(log, c.reported), 1u) << c.label << "\n" << log;
+    EXPECT_EQ(log.find("Object script of ''"), std::string::npos) << c.label;
+  }
 }
 
 // The garden's creature: a click on the pond's stepping stone sends it

@@ -26,6 +26,14 @@ MakeScene{
       flags = 1,
       label = "#Swap neighbours into rows of three; open the locks. R: new board",
     },
+    -- Why a board cannot be played, when its files are damaged.
+    SpriteText{
+      name = "fault",
+      x = 400, y = 300, w = 760, h = 90,
+      font = { "", 18, { 1.0, 0.7, 0.6, 1.0 } },
+      flags = 1,
+      label = "#",
+    },
     -- A sprite without an image: it hands its place down to the pieces
     -- when the mouse looks for them.
     Sprite{ name = "board" },
@@ -80,9 +88,34 @@ function m3.Close()
   sample.note("match3 closed")
 end
 
+-- A level or board that cannot be read leaves nothing to play: the scene
+-- says why, and any key but Escape or a click goes back to the title.
+local function CannotStart(why)
+  goal.SetText("This board cannot be played")
+  local shown = string.gsub(why or "", "([<\\])", "\\%1")
+  scene.GetNode("match3", "fault").SetText(shown)
+  scene.GetNode("match3", "help").SetText("Press a key or click to go back to the title")
+  local function Back()
+    scene.InjectCommand(function()
+      if m3.open then m3.Close() end
+    end)
+  end
+  m3.keys = {
+    onkeydown = function(key)
+      if key ~= 27 then Back() end
+    end,
+    onmousedown = Back,
+  }
+  sample.note("match3 cannot start")
+end
+
 r3.RegisterCallbackTable(m3.events)
+local playable, why = r3.RegisterLevel("levels/match3.xml")
+if playable then
+  r3.RegisterBoard(board)
+  Deal()
+  sample.note("match3 shown")
+else
+  CannotStart(why)
+end
 hadex.RegisterCallbackTable(m3.keys)
-r3.RegisterLevel("levels/match3.xml")
-r3.RegisterBoard(board)
-Deal()
-sample.note("match3 shown")

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "core/platform/files/whole_file.h"
 #include "core/platform/log/log.h"
-#include "framework/core/binding/lua_utilities.h"
 
 namespace {
 
@@ -55,32 +56,95 @@ int32_t LookUp(const std::array<Keyword, N>& words, const TString& text) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Some text of the file for a message: at most a few characters, each
+// byte outside printable ASCII as "\xNN".
+TString Quote(std::string_view text) {
+  constexpr size_t kShown = 24;
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size() && i < kShown; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  if (text.size() > kShown) out += "...";
+  out += "\"";
+  return TString(out.c_str());
+}
+
+// A fault of the board text at a byte offset.
+struct ParseFault {
+  size_t offset = 0;
+  TString reason;
+};
+
 // One field of an entry: blanks, an optional sign, decimal digits, blanks.
 // Anything else (letters, an empty field, a number past the int range)
-// makes the entry malformed.
-bool ReadField(const TString& field, int32_t& out) {
-  const char* p = field.CStr();
-  while (IsBlank(*p)) ++p;
-  const char* start = p;
-  if (*p == '-' || *p == '+') ++p;
-  if (*p < '0' || *p > '9') return false;
-  while (*p >= '0' && *p <= '9') ++p;
-  const char* end = p;
-  while (IsBlank(*p)) ++p;
-  if (*p != '\0') return false;
-  char* parsedEnd = nullptr;
-  const long long value = std::strtoll(start, &parsedEnd, 10);
-  if (parsedEnd != end || value < INT32_MIN || value > INT32_MAX) return false;
+// makes the entry malformed; `fault` then says where and why.
+bool ReadField(std::string_view text, size_t begin, size_t end, int32_t& out, ParseFault& fault) {
+  size_t p = begin;
+  while (p < end && IsBlank(text[p])) ++p;
+  const size_t start = p;
+  bool negative = false;
+  if (p < end && (text[p] == '-' || text[p] == '+')) negative = text[p++] == '-';
+  const size_t digits = p;
+  // Past the int range the value stops growing: it stays out of range.
+  constexpr int64_t kLimit = int64_t{INT32_MAX} + 1;
+  int64_t value = 0;
+  for (; p < end && text[p] >= '0' && text[p] <= '9'; ++p)
+    if (value <= kLimit) value = value * 10 + (text[p] - '0');
+  const size_t last = p;
+  while (p < end && IsBlank(text[p])) ++p;
+  const std::string_view field = text.substr(start, last - start);
+  if (digits == last || p != end) {
+    const TString what =
+        start == end ? TString("an empty field") : Quote(text.substr(start, end - start));
+    fault = {start, what + " is not an integer"};
+    return false;
+  }
+  if (negative) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) {
+    fault = {start, TString::Format("%s is outside the integer range", Quote(field).CStr())};
+    return false;
+  }
   out = static_cast<int32_t>(value);
   return true;
 }
 
-// The four fields of an entry; false unless there are exactly four numbers.
-bool ReadEntry(const TString& entry, std::array<int32_t, 4>& fields) {
-  const std::vector<TString> parts = SplitStringAtChar(entry, ':');
-  if (parts.size() != fields.size()) return false;
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (!ReadField(parts[i], fields[i])) return false;
+// The four fields of the entry text[begin, end); false unless there are
+// exactly four integers. `what` names the entry in a message.
+bool ReadEntry(std::string_view text, size_t begin, size_t end, const TString& what,
+               std::array<int32_t, 4>& fields, std::array<size_t, 4>& starts, ParseFault& fault) {
+  size_t first = begin;
+  while (first < end && IsBlank(text[first])) ++first;
+  if (first == end) {
+    const bool afterComma = begin > 0 && end == text.size();
+    fault = {first, what + (afterComma ? " is missing: the text ends after a comma" : " is empty")};
+    return false;
+  }
+  size_t count = 1;
+  for (size_t i = begin; i < end; ++i) count += text[i] == ':' ? 1 : 0;
+  if (count != fields.size()) {
+    fault = {first,
+             TString::Format("%s has %zu fields where four numbers are needed: %s", what.CStr(),
+                             count, Quote(text.substr(first, end - first)).CStr())};
+    return false;
+  }
+  size_t at = begin;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const size_t colon = i + 1 < fields.size() ? text.find(':', at) : end;
+    starts[i] = at;
+    while (starts[i] < colon && IsBlank(text[starts[i]])) ++starts[i];
+    if (!ReadField(text, at, colon, fields[i], fault)) {
+      fault.reason = TString::Format("field %zu of %s: ", i + 1, what.CStr()) + fault.reason;
+      return false;
+    }
+    at = colon + 1;
+  }
   return true;
 }
 
@@ -94,60 +158,81 @@ R3Mechanic R3Board::ParseMechanic(const TString& text) {
   return static_cast<R3Mechanic>(LookUp(kMechanicWords, text));
 }
 
-bool R3Board::LoadFile(const TString& path) {
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) {
-    Log("Match-three board '%s' could not be read", path.CStr());
-    return false;
-  }
-  if (bytes.size() > kMaxFileBytes) {
-    Log("Match-three board '%s' is refused: larger than %zu bytes", path.CStr(), kMaxFileBytes);
-    return false;
-  }
-  const TString text(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
-  TString error;
-  if (!Parse(text, &error)) {
-    Log("Match-three board '%s' is refused: %s", path.CStr(), error.CStr());
-    return false;
-  }
-  return true;
+bool R3Board::LoadFile(const TString& path, MatchThreeFileError* error) {
+  MatchThreeFileError fault;
+  if (ReadFile(path, fault)) return true;
+  ReportMatchThreeFileError(fault);
+  if (error != nullptr) *error = fault;
+  return false;
 }
 
-bool R3Board::Parse(const TString& text, TString* error) {
-  const auto fail = [error](const TString& why) {
-    if (error != nullptr) *error = why;
+bool R3Board::ReadFile(const TString& path, MatchThreeFileError& fault) {
+  fault = MatchThreeFileError();
+  fault.file = path;
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes)) {
+    fault.reason = "the match-three board cannot be read";
+  } else if (bytes.size() > kMaxFileBytes) {
+    fault.reason = TString::Format("the match-three board is larger than %zu bytes", kMaxFileBytes);
+  } else {
+    // Every byte counts: a NUL is a fault of the text, not its end.
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (Parse(text, &fault)) return true;
+    fault.file = path;
+    fault.reason = "the match-three board is refused: " + fault.reason;
+  }
+  return false;
+}
+
+bool R3Board::Parse(std::string_view view, MatchThreeFileError* error) {
+  const auto fail = [&](const ParseFault& fault) {
+    if (error != nullptr) {
+      error->reason = fault.reason;
+      error->SetPlace(view, fault.offset);
+    }
     return false;
   };
-  const std::vector<TString> entries = SplitStringAtChar(text, ',');
-  if (entries.empty()) return fail("the board is empty");
+  if (view.empty()) {
+    if (error != nullptr) *error = MatchThreeFileError{TString(), 0, 0, "the board is empty"};
+    return false;
+  }
 
   // The whole text is read into a new board first: a fault anywhere leaves
   // this board as it was.
   R3Board board;
+  ParseFault fault;
   std::array<int32_t, 4> header{};
-  if (!ReadEntry(entries[0], header)) return fail("the header is not four integers");
+  std::array<size_t, 4> starts{};
+  size_t end = std::min(view.find(','), view.size());
+  if (!ReadEntry(view, 0, end, "the header", header, starts, fault)) return fail(fault);
   board.mCellWidth = header[0];
   board.mCellHeight = header[1];
   board.mPixelWidth = header[2];
   board.mPixelHeight = header[3];
-  if (board.mCellWidth <= 0 || board.mCellHeight <= 0) return fail("the cell size is not positive");
-  if (board.mPixelWidth < 0 || board.mPixelHeight < 0) return fail("the pixel size is negative");
+  if (board.mCellWidth <= 0 || board.mCellHeight <= 0)
+    return fail({starts[board.mCellWidth <= 0 ? 0 : 1], "the header's cell size is not positive"});
+  if (board.mPixelWidth < 0 || board.mPixelHeight < 0)
+    return fail({starts[board.mPixelWidth < 0 ? 2 : 3], "the header's pixel size is negative"});
   const int32_t columns = board.mPixelWidth / board.mCellWidth;
   const int32_t rows = board.mPixelHeight / board.mCellHeight;
   if (columns > kMaxSide || rows > kMaxSide)
-    return fail(TString::Format("more than %d columns or rows", kMaxSide));
+    return fail({starts[columns > kMaxSide ? 2 : 3],
+                 TString::Format("the header asks for more than %d columns or rows", kMaxSide)});
   board.mColumns.assign(static_cast<size_t>(columns),
                         std::vector<R3Cell>(static_cast<size_t>(rows)));
 
   int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = 0, maxY = 0;
-  for (size_t i = 1; i < entries.size(); ++i) {
+  for (size_t entry = 2; end < view.size(); ++entry) {
+    const size_t begin = end + 1;
+    end = std::min(view.find(',', begin), view.size());
     std::array<int32_t, 4> cell{};
-    if (!ReadEntry(entries[i], cell))
-      return fail(TString::Format("entry %zu is not four integers", i + 1));
+    if (!ReadEntry(view, begin, end, TString::Format("entry %zu", entry), cell, starts, fault))
+      return fail(fault);
     const auto [x, y, marks, locks] = cell;
     if (marks < 0 || marks > kMaxCellCount || locks < 0 || locks > kMaxCellCount)
       return fail(
-          TString::Format("entry %zu has marks or locks outside 0 to %d", i + 1, kMaxCellCount));
+          {starts[marks < 0 || marks > kMaxCellCount ? 2 : 3],
+           TString::Format("entry %zu has marks or locks outside 0 to %d", entry, kMaxCellCount)});
     R3Cell* target = board.CellAt({x, y});
     if (target == nullptr) continue;
     target->present = 1;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "base/math/vec2.h"
 #include "core/platform/text/string.h"
 #include "game/match_three/cell.h"
+#include "game/match_three/file_error.h"
 #include "game/match_three/grid_pos.h"
 
 // The direction pieces travel in, by the level's gravity code. New pieces
@@ -46,12 +48,19 @@ class R3Board {
   static R3Mechanic ParseMechanic(const TString& text);
 
   // Reads the board file through the file layer. A file that cannot be
-  // read or is malformed leaves the board as it was and writes a log line
-  // naming the file and the fault.
-  bool LoadFile(const TString& path);
+  // read or is malformed leaves the board as it was; the fault (the file,
+  // the line and column of the first bad entry, and why) is reported on
+  // standard error and in the log, and written to `error` when given.
+  bool LoadFile(const TString& path, MatchThreeFileError* error = nullptr);
+  // The same without the report: `error` says what was wrong (for a reader
+  // that names only the first fault of several files).
+  bool ReadFile(const TString& path, MatchThreeFileError& error);
   // Parses board text. On failure the board is unchanged and `error` (when
-  // given) says what was wrong.
-  bool Parse(const TString& text, TString* error = nullptr);
+  // given) says where and what was wrong (its file is left alone).
+  bool Parse(std::string_view text, MatchThreeFileError* error = nullptr);
+  bool Parse(const char* text, MatchThreeFileError* error = nullptr) {
+    return Parse(std::string_view(text), error);
+  }
 
   // Every cell's marks and locks back to those the file gave; totals again.
   void ResetCells();

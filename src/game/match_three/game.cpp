@@ -53,14 +53,14 @@ TVec2 R3Game::CellPosition(R3GridPos pos) const {
           static_cast<float>(static_cast<int64_t>(board->GetCellHeight()) * pos.y)};
 }
 
-void R3Game::RegisterLevel(const TString& fileName) {
+bool R3Game::RegisterLevel(const TString& fileName) {
   mLevel = std::make_unique<R3Level>();
-  mLevel->LoadFromFile(fileName, mValues);
+  return mLevel->LoadFromFile(fileName, mValues);
 }
 
-void R3Game::RegisterLevelText(const TString& fileName, const TString& xml) {
+bool R3Game::RegisterLevelText(const TString& fileName, const TString& xml) {
   mLevel = std::make_unique<R3Level>();
-  mLevel->LoadFromText(fileName, xml, mValues);
+  return mLevel->LoadFromText(fileName, xml, mValues);
 }
 
 void R3Game::InitGame(TVec2 centre) {
@@ -71,6 +71,11 @@ void R3Game::InitGame(TVec2 centre) {
   mCascadeCount = 0;
   mPendingSwapRuns.clear();
   mMatchesPending = false;
+  // The pieces of an earlier deal are out of play: none stays selected.
+  if (mSelected) {
+    Unhighlight(mSelected);
+    mSelected.reset();
+  }
   if (!mView || !mView->HasBoardNode()) return;
 
   if (R3Board* board = GetBoard()) {
@@ -128,7 +133,6 @@ void R3Game::InitGame(TVec2 centre) {
     }
 
     if (GetMechanic() == R3Mechanic::kSwap) {
-      if (mSelected) Unhighlight(mSelected);
       const R3PiecePtr held = CreatePiece(kR3NoPos, false);
       if (held) {
         // The held piece floats over the board and is in no cell.

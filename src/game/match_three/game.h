@@ -55,10 +55,11 @@ class R3Game : public ILuaPackage, public IUpdateable, public ILuaEventDispatche
   // when the game goes.
   std::weak_ptr<R3Game> GetWeakHandle() const { return mSelf; }
 
-  // Package and board state.
-  void RegisterLevel(const TString& fileName);
+  // Package and board state. Answers whether the level can be played; when
+  // not, its fault was reported and is the level's GetError.
+  bool RegisterLevel(const TString& fileName);
   // The same from level text in memory (tests, tools).
-  void RegisterLevelText(const TString& fileName, const TString& xml);
+  bool RegisterLevelText(const TString& fileName, const TString& xml);
   void BuildPieceTypes();
   // Builds the board: cells, goals and flags back to their start, tile
   // backs, pieces (avoiding runs unless the mechanic is flood), lock
@@ -91,6 +92,8 @@ class R3Game : public ILuaPackage, public IUpdateable, public ILuaEventDispatche
   void OnPieceMouseEnter(const R3PiecePtr& piece) { (void)piece; }
   void OnPieceMouseLeave(const R3PiecePtr& piece) { (void)piece; }
   bool AreAdjacent(const R3PiecePtr& a, const R3PiecePtr& b) const;
+  // Whether the piece is the one the board holds in its cell.
+  bool IsOnBoard(const R3PiecePtr& piece) const;
   bool IsBlocked() const { return mMovingPieces > 0; }
   int32_t GetMovingPieces() const { return mMovingPieces; }
   void Highlight(const R3PiecePtr& piece) { piece->SetHighlight(true); }
@@ -146,6 +149,7 @@ class R3Game : public ILuaPackage, public IUpdateable, public ILuaEventDispatche
 
   // The Lua side (wrap_game.cpp).
   void RegisterLuaMethods(VLuaMethodTable& methods) override;
+  int Lua_RegisterLevel(lua_State* L);
   int Lua_RegisterBoard(lua_State* L);
   int Lua_InitGame(lua_State* L);
   int Lua_GetPieceAtPos(lua_State* L);

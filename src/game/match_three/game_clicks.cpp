@@ -17,8 +17,14 @@ void R3Game::Deselect(const R3PiecePtr& piece) {
   if (mSelected == piece) mSelected.reset();
 }
 
+bool R3Game::IsOnBoard(const R3PiecePtr& piece) const {
+  return piece && GetPieceAtPos(piece->GetGridPos()) == piece;
+}
+
 void R3Game::OnPieceClicked(const R3PiecePtr& piece) {
-  if (!mLevel || !piece) return;
+  // Only pieces in play take presses: not one left from an earlier deal
+  // (or taken off the board) that still reports to the game.
+  if (!mLevel || !IsOnBoard(piece)) return;
   const R3Mechanic mechanic = GetMechanic();
   if (mechanic == R3Mechanic::kNormal && IsBlocked()) return;
   if (piece->IsMoving()) return;
@@ -64,6 +70,11 @@ void R3Game::OnPieceClicked(const R3PiecePtr& piece) {
     case R3Mechanic::kDiagonal: break;
   }
 
+  // A selection that is no longer on the board is forgotten.
+  if (mSelected && !IsOnBoard(mSelected)) {
+    Unhighlight(mSelected);
+    mSelected.reset();
+  }
   const R3PiecePtr selected = mSelected;
   if (!selected) {
     mSelected = piece;
@@ -75,7 +86,9 @@ void R3Game::OnPieceClicked(const R3PiecePtr& piece) {
     mSelected.reset();
     return;
   }
-  if (AreAdjacent(piece, selected)) {
+  // A selected piece that has started to fall cannot be swapped before it
+  // lands: the press selects the pressed piece instead.
+  if (!selected->IsMoving() && AreAdjacent(piece, selected)) {
     const uint32_t time = PieceSpeed();
     mPendingSwapRuns.clear();
     if (SwapMakesMatch(piece, selected, mPendingSwapRuns)) {

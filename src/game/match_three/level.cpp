@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
+#include "core/platform/files/whole_file.h"
 #include "core/platform/xml/xmlnode.h"
+#include "core/platform/xml/zxml_block.h"
 #include "framework/core/values/value_manager.h"
+#include "game/match_three/xml_check.h"
 
 namespace {
 
@@ -31,22 +35,66 @@ void LoadDocument(const TXmlNode& document,
 
 }  // namespace
 
-void R3Level::LoadFromFile(const TString& name, VValueManager* values) {
+bool R3Level::LoadFromFile(const TString& name, VValueManager* values) {
   mFilename = name;
-  TXmlNode document;
-  document.LoadFile(name.CStr());
-  LoadDocument(document, [&](const TString& element, const TXmlNode& node) {
-    ReadElement(element, node, values);
-  });
+  std::vector<uint8_t> bytes;
+  std::string plain;
+  MatchThreeFileError fault;
+  fault.file = name;
+  if (!ReadWholeFile(name, bytes)) {
+    fault.reason = "the match-three level cannot be read";
+  } else if (bytes.size() > kMaxFileBytes) {
+    fault.reason = TString::Format("the match-three level is larger than %zu bytes", kMaxFileBytes);
+  } else if (IsZxmlBlock(bytes.data(), bytes.size())) {
+    if (!InflateZxmlBlock(bytes.data(), bytes.size(), plain))
+      fault.reason = "the match-three level's compressed block is damaged";
+  } else {
+    plain.assign(bytes.begin(), bytes.end());
+  }
+  if (fault.IsSet()) {
+    ReportMatchThreeFileError(fault);
+    mError = fault;
+    return false;
+  }
+  return Read(plain, values);
 }
 
-void R3Level::LoadFromText(const TString& name, const TString& xml, VValueManager* values) {
+bool R3Level::LoadFromText(const TString& name, const TString& xml, VValueManager* values) {
   mFilename = name;
+  return Read(std::string_view(xml.CStr(), xml.Length()), values);
+}
+
+bool R3Level::Read(std::string_view text, VValueManager* values) {
+  MatchThreeFileError fault;
+  fault.file = mFilename;
+  size_t offset = 0;
+  // A damaged file is refused whole: the level keeps its defaults rather
+  // than whatever part of the file the reader could make sense of.
+  if (!CheckXmlText(text, offset, fault.reason)) {
+    fault.reason = "the match-three level is not well-formed XML: " + fault.reason;
+    fault.SetPlace(text, offset);
+    ReportMatchThreeFileError(fault);
+    mError = fault;
+    return false;
+  }
   TXmlNode document;
-  document.LoadString(xml.CStr(), xml.Length());
+  document.LoadString(text.data(), text.size());
   LoadDocument(document, [&](const TString& element, const TXmlNode& node) {
     ReadElement(element, node, values);
   });
+  // The first fault alone is named: a board that cannot be read, or a
+  // level that names no board or no goal (the pieces' kinds).
+  if (mError.IsSet()) {
+    fault = mError;
+  } else if (mBoardname.IsEmpty()) {
+    fault.reason = "the match-three level names no board (no <boardname> element)";
+  } else if (mGoals.empty()) {
+    fault.reason = "the match-three level names no goal, so its pieces would have no kind";
+  }
+  if (!fault.IsSet()) return true;
+  ReportMatchThreeFileError(fault);
+  mError = fault;
+  return false;
 }
 
 void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueManager* values) {
@@ -57,7 +105,9 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
     // A board that cannot be read leaves the level without one rather than
     // with a half-read grid.
     auto board = std::make_unique<R3Board>();
-    mBoard = board->LoadFile(mBoardname) ? std::move(board) : nullptr;
+    MatchThreeFileError fault;
+    mBoard = board->ReadFile(mBoardname, fault) ? std::move(board) : nullptr;
+    if (!mBoard && !mError.IsSet()) mError = fault;
   } else if (element == "gravity") {
     mGravity = R3Board::ParseGravity(text);
   } else if (element == "mechanic") {

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "core/platform/text/string.h"
 #include "game/match_three/board.h"
+#include "game/match_three/file_error.h"
 #include "game/match_three/goal.h"
 
 class TXmlNode;
@@ -22,15 +24,23 @@ class R3Level {
   R3Level(const R3Level&) = delete;
   R3Level& operator=(const R3Level&) = delete;
 
-  // Reads the level file at `name` (an engine path, used unchanged). The
-  // board is named from the values "r3.boards_root" and
-  // "r3.boards_extension" around the "boardname" text (`values` may be
-  // null: both read as ""). A file that cannot be read or has no root
-  // element leaves the defaults; a board file that cannot be read or is
-  // malformed leaves the level without a board (logged).
-  void LoadFromFile(const TString& name, VValueManager* values);
+  // Reads the level file at `name` (an engine path, used unchanged; plain
+  // or compressed XML). The board is named from the values
+  // "r3.boards_root" and "r3.boards_extension" around the "boardname" text
+  // (`values` may be null: both read as ""). False when the level cannot
+  // be played: a file that cannot be read or is not well-formed XML leaves
+  // the defaults; a board file that cannot be read or is malformed leaves
+  // the level without a board; a level may also name no board or no goal.
+  // The first such fault is reported on standard error and in the log, and
+  // kept (GetError).
+  bool LoadFromFile(const TString& name, VValueManager* values);
   // The same from XML text already in memory; `name` is only recorded.
-  void LoadFromText(const TString& name, const TString& xml, VValueManager* values);
+  bool LoadFromText(const TString& name, const TString& xml, VValueManager* values);
+  // The fault that made the level unplayable; empty when it reads well.
+  const MatchThreeFileError& GetError() const { return mError; }
+
+  // Level files larger than this are refused unread.
+  static constexpr size_t kMaxFileBytes = 1u << 20;
 
   // The index of the first goal of that piece type, or -1.
   int32_t FindGoal(const TString& object) const;
@@ -65,6 +75,7 @@ class R3Level {
   bool HasMastery() const { return mHasMastery; }
 
  private:
+  bool Read(std::string_view text, VValueManager* values);
   void ReadElement(const TString& element, const TXmlNode& node, VValueManager* values);
 
   TString mFilename;
@@ -79,4 +90,5 @@ class R3Level {
   int32_t mMinimumPieces = 0;
   TString mBackground;
   bool mHasMastery = false;
+  MatchThreeFileError mError;
 };

@@ -7,12 +7,25 @@
 
 void R3Game::RegisterLuaMethods(VLuaMethodTable& methods) {
   ILuaEventDispatcher::RegisterLuaMethods(methods);
-  methods.Bind("RegisterLevel", this, &R3Game::RegisterLevel);
+  methods.AddRaw("RegisterLevel", [this](lua_State* L) { return Lua_RegisterLevel(L); });
   methods.AddRaw("RegisterBoard", [this](lua_State* L) { return Lua_RegisterBoard(L); });
   methods.AddRaw("InitGame", [this](lua_State* L) { return Lua_InitGame(L); });
   methods.Bind("IsWon", this, &R3Game::IsWon);
   methods.AddRaw("GetPieceAtPos", [this](lua_State* L) { return Lua_GetPieceAtPos(L); });
   methods.AddRaw("GetLevelData", [this](lua_State* L) { return Lua_GetLevelData(L); });
+}
+
+int R3Game::Lua_RegisterLevel(lua_State* L) {
+  const TString name = lua_binding::ReadText(L, 1);
+  // true, or false and the fault's text, so that a scene can say why it
+  // cannot start and offer a way back.
+  if (RegisterLevel(name)) {
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  lua_pushboolean(L, 0);
+  lua_pushstring(L, mLevel->GetError().Describe().CStr());
+  return 2;
 }
 
 int R3Game::Lua_RegisterBoard(lua_State* L) {
@@ -21,18 +34,13 @@ int R3Game::Lua_RegisterBoard(lua_State* L) {
 }
 
 int R3Game::Lua_InitGame(lua_State* L) {
-  // The description's "centerx" and "centery" (0 when missing or not a
-  // table).
+  // The description's "centerx" and "centery", looked up along its
+  // "parent" chain as every description is (0 when missing or not a table).
   TVec2 centre;
   if (lua_istable(L, 1)) {
-    lua_pushstring(L, "centerx");
-    lua_gettable(L, 1);
-    centre.x = static_cast<float>(lua_tonumber(L, -1));
-    lua_pop(L, 1);
-    lua_pushstring(L, "centery");
-    lua_gettable(L, 1);
-    centre.y = static_cast<float>(lua_tonumber(L, -1));
-    lua_pop(L, 1);
+    lua_pushvalue(L, 1);
+    const std::shared_ptr<VLuaTable> description = VLuaTable::FromStack(L);
+    centre = {description->GetFloat("centerx", 0.0f), description->GetFloat("centery", 0.0f)};
   }
   InitGame(centre);
   return 0;

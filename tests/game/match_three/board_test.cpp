@@ -69,13 +69,65 @@ TEST(R3BoardTest, MalformedBoardsAreRefusedWithoutHalfStoringThem) {
   for (const auto& c : cases) {
     R3Board board;
     ASSERT_TRUE(board.Parse("10:10:20:20,1:1:1:1"));
-    TString error;
+    MatchThreeFileError error;
     EXPECT_FALSE(board.Parse(c.text, &error)) << c.label;
-    EXPECT_FALSE(error.IsEmpty()) << c.label;
+    EXPECT_TRUE(error.IsSet()) << c.label;
     EXPECT_EQ(board.ColumnCount(), 2) << c.label;
     EXPECT_TRUE(board.IsPresent({1, 1})) << c.label;
     EXPECT_EQ(board.GetTotalLocks(), 1) << c.label;
   }
+}
+
+// The first fault of a board names its line, its column (in characters)
+// and what is wrong there.
+TEST(R3BoardTest, AFaultNamesItsLineColumnAndReason) {
+  const struct {
+    const char* label;
+    const char* text;
+    int line, column;
+    const char* reason;
+  } cases[] = {
+      {"cut inside an entry", "52:52:520:520,\n1:1:0:0,2:1:0:0,\n1:2:0", 3, 1,
+       "entry 4 has 3 fields where four numbers are needed: \"1:2:0\""},
+      {"cut after a comma", "52:52:520:520,\n1:1:0:0,\n", 3, 1,
+       "entry 3 is missing: the text ends after a comma"},
+      {"empty entry inside", "10:10:30:30,0:0:0:0,,1:1:0:0", 1, 21, "entry 3 is empty"},
+      {"letters in a field", "10:10:30:30,\n 0:zz:0:0", 2, 4,
+       "field 2 of entry 2: \"zz\" is not an integer"},
+      {"after a wide character", "10:10:30:30,\n\xC3\xA9:0:0:0", 2, 1,
+       "field 1 of entry 2: \"\\xC3\\xA9\" is not an integer"},
+      {"out of the int range", "10:10:30:30,0:0:0:99999999999", 1, 19,
+       "field 4 of entry 2: \"99999999999\" is outside the integer range"},
+      {"locks out of range", "10:10:30:30,\n0:0:0:300", 2, 7,
+       "entry 2 has marks or locks outside 0 to 127"},
+      {"header cell size", "10:0:30:30", 1, 4, "the header's cell size is not positive"},
+      {"header fields", "10:10:30", 1, 1,
+       "the header has 3 fields where four numbers are needed: \"10:10:30\""},
+      {"empty", "", 0, 0, "the board is empty"},
+  };
+  for (const auto& c : cases) {
+    R3Board board;
+    MatchThreeFileError error;
+    EXPECT_FALSE(board.Parse(c.text, &error)) << c.label;
+    EXPECT_EQ(error.line, c.line) << c.label;
+    EXPECT_EQ(error.column, c.column) << c.label;
+    EXPECT_EQ(error.reason, c.reason) << c.label;
+  }
+  // A NUL byte is a fault of the text like any other, not its end.
+  R3Board board;
+  MatchThreeFileError fault;
+  EXPECT_FALSE(board.Parse(std::string_view("10:10:30:30,\n0:0:0:0\0zz", 23), &fault));
+  EXPECT_EQ(fault.line, 2);
+  EXPECT_EQ(fault.column, 7);
+  EXPECT_EQ(fault.reason, "field 4 of entry 2: \"0\\x00zz\" is not an integer");
+  MatchThreeFileError error;
+  error.file = "boards/b.txt";
+  error.reason = "why";
+  EXPECT_EQ(error.Describe(), "boards/b.txt: why");
+  error.line = 3;
+  EXPECT_EQ(error.Describe(), "boards/b.txt:3: why");
+  error.column = 7;
+  EXPECT_EQ(error.Describe(), "boards/b.txt:3:7: why");
 }
 
 TEST(R3BoardTest, GravityAndMechanicWords) {

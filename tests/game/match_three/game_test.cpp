@@ -405,6 +405,93 @@ TEST_F(R3GameTest, APieceOfAnEarlierGameArrivesWithoutEffect) {
   EXPECT_EQ(game->GetMovingPieces(), 0);
 }
 
+// A new deal takes the old selection out of play: a press beside its old
+// cell selects, swaps nothing in from the old board, and play goes on.
+TEST_F(R3GameTest, ANewDealLeavesNoStaleSelection) {
+  Level(Rectangle(4, 4), kFourGoals);
+  game->InitGame({});
+  Press(1, 1);
+  const R3PiecePtr old = game->GetPieceAtPos({1, 1});
+  ASSERT_EQ(game->GetSelected(), old);
+  game->InitGame({});
+  EXPECT_FALSE(game->GetSelected());
+  EXPECT_FALSE(static_cast<FakePiece&>(*old).highlighted);
+  // The old piece's press reaches the game still (its sprite may outlive
+  // the deal), and is refused.
+  game->OnPieceClicked(old);
+  EXPECT_FALSE(game->GetSelected());
+  // Whatever types the new board has, a press beside the old cell starts
+  // no move and selects the pressed piece.
+  Paint({"abab", "cdcd", "abab", "cdcd"});
+  Press(1, 2);
+  EXPECT_EQ(game->GetSelected(), game->GetPieceAtPos({1, 2}));
+  EXPECT_EQ(game->GetMovingPieces(), 0);
+  for (const auto& [pos, piece] : game->Pieces()) EXPECT_NE(piece, old) << pos.x << "," << pos.y;
+  // A swap on the new board still plays.
+  Paint({"abaa", "cdcd", "dcdc", "cdcd"});
+  Press(1, 2);
+  Press(0, 0);
+  Press(1, 0);
+  EXPECT_EQ(game->GetMovingPieces(), 2);
+  Settle();
+  EXPECT_EQ(game->GetMovingPieces(), 0);
+}
+
+// A selected piece that was removed by a run is forgotten: pressing a
+// neighbour of its cell selects that neighbour.
+TEST_F(R3GameTest, ASelectedPieceTakenOffTheBoardIsForgotten) {
+  Level(Rectangle(4, 4), kFourGoals);
+  game->InitGame({});
+  // Moved into (1, 2), the gone piece would stand in a run of a.
+  Paint({"....", ".a..", "a.a.", "...."});
+  Press(1, 1);
+  const R3PiecePtr gone = game->GetPieceAtPos({1, 1});
+  // Taken off the board without the game's own removal (as a script might).
+  game->ClearPieceAt({1, 1});
+  Press(1, 2);
+  EXPECT_EQ(game->GetSelected(), game->GetPieceAtPos({1, 2}));
+  EXPECT_FALSE(static_cast<FakePiece&>(*gone).highlighted);
+  EXPECT_EQ(game->GetMovingPieces(), 0);
+}
+
+// With the diagonal mechanic presses are taken while pieces fall; a
+// selected piece that is falling is not swapped, and the board comes to
+// rest with its removal pass.
+TEST_F(R3GameTest, AFallingSelectionIsNotSwapped) {
+  Level(Rectangle(3, 4), std::string("<mechanic>diagonal</mechanic>") + kFourGoals);
+  game->InitGame({});
+  Paint({"bcd", "cab", "dbc", "bcd"});
+  ASSERT_TRUE(game->FindAllMatches().empty());
+  // (1, 1) is selected, then the piece below it goes and it starts to fall.
+  Press(1, 1);
+  const R3PiecePtr selected = game->GetSelected();
+  ASSERT_TRUE(selected);
+  game->RemoveMatch(R3MatchList({1, 2}));
+  ASSERT_TRUE(game->MovePieces());
+  ASSERT_TRUE(selected->IsMoving());
+  // A settled neighbour that would make a run in the falling piece's cell.
+  Paint({"...", "..a", "a.a", "..."});
+  Press(2, 1);
+  EXPECT_EQ(game->GetSelected(), game->GetPieceAtPos({2, 1}));
+  EXPECT_FALSE(static_cast<FakePiece&>(*selected).highlighted);
+  EXPECT_GT(Settle(false), 0);
+  EXPECT_EQ(game->GetMovingPieces(), 0);
+  EXPECT_TRUE(game->AreMatchesPending()) << "the resting board asks for its removal pass";
+}
+
+// InitGame's description is read as every description is: along its
+// "parent" chain.
+TEST_F(R3GameTest, InitGameFindsTheCentreAlongTheParentChain) {
+  Level(Rectangle(3, 3), kFourGoals);
+  ASSERT_EQ(Run(lua.get(), "r3.RegisterBoard(1)\n"
+                           "local base = { centerx = 100 }\n"
+                           "r3.InitGame{ parent = { parent = base, centery = '50' } }"),
+            "");
+  // The middle of the pieces (10, 10) lands on the centre.
+  EXPECT_FLOAT_EQ(view->offset.x, 90.0f);
+  EXPECT_FLOAT_EQ(view->offset.y, 40.0f);
+}
+
 TEST_F(R3GameTest, TwoGoalsOfOneTypeDrawItTwiceAsOften) {
   Level(Rectangle(1, 1), "<goal object=\"a\" amount=\"1\"/><goal object=\"b\" amount=\"1\"/>"
                          "<goal object=\"a\" amount=\"1\"/>");

@@ -57,20 +57,115 @@ TEST_F(R3LevelTest, WildFrequencyIsLimitedToZeroToOne) {
   }
 }
 
-TEST_F(R3LevelTest, AMissingOrBadBoardLeavesTheLevelWithoutOneAndIsLogged) {
-  Level("10:10:30:30,0:0:0:0,", "");
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A board that cannot be read leaves the level without one; its fault is
+// named once, on standard error and in the log, with its file and place,
+// and RegisterLevel answers it to the scripts.
+TEST_F(R3LevelTest, ABadBoardIsNamedOnceWithItsPlaceAndLeavesNoBoard) {
+  const char* const expected =
+      "boards/test.txt:2:1: the match-three board is refused: entry 3 has 2 fields where four "
+      "numbers are needed: \"1:0\"";
+  Put("assets/boards/test.txt", "10:10:30:30,0:0:0:0,\n1:0");
+  Put("assets/level.xml",
+      "<level><boardname>test</boardname><goal object=\"a\" amount=\"1\"/></level>");
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Run(lua.get(), "ok, why = r3.RegisterLevel('level.xml')"), "");
+  const std::string printed = testing::internal::GetCapturedStderr();
   EXPECT_EQ(game->GetBoard(), nullptr);
-  EXPECT_NE(LogText().find("Match-three board 'boards/test.txt' is refused"), std::string::npos)
-      << LogText();
+  EXPECT_EQ(Occurrences(printed, expected), 1u) << printed;
+  EXPECT_EQ(Occurrences(LogText(), expected), 1u) << LogText();
+  EXPECT_EQ(Global(lua.get(), "ok"), "false");
+  EXPECT_EQ(Global(lua.get(), "why"), expected);
+
   game->RegisterLevel("missing.xml");
   EXPECT_EQ(game->GetLevel()->GetFilename(), "missing.xml");
   EXPECT_EQ(game->GetBoard(), nullptr);
   EXPECT_TRUE(game->GetLevel()->Goals().empty());
+  EXPECT_EQ(game->GetLevel()->GetError().Describe(),
+            "missing.xml: the match-three level cannot be read");
   // Without a board nothing is built, but both timed updates run.
   game->InitGame({});
   EXPECT_TRUE(view->made.empty());
   EXPECT_TRUE(game->IsUpdating("removematches"));
   EXPECT_TRUE(game->IsUpdating("mousemove"));
+
+  Put("assets/boards/test.txt", Rectangle(2, 2));
+  ASSERT_EQ(Run(lua.get(), "ok, why = r3.RegisterLevel('level.xml')"), "");
+  EXPECT_EQ(Global(lua.get(), "ok"), "true");
+  EXPECT_EQ(Global(lua.get(), "why"), "nil");
+  EXPECT_FALSE(game->GetLevel()->GetError().IsSet());
+}
+
+// A level file that is not well-formed is refused whole, at its first
+// fault: the level keeps its defaults (no board, no goals), whatever part
+// of the file the forgiving XML reader could have used.
+TEST_F(R3LevelTest, ADamagedLevelIsRefusedAtItsFirstFault) {
+  Put("assets/boards/test.txt", Rectangle(3, 3));
+  const std::string head =
+      "<?xml version=\"1.0\"?>\n<!-- a level -->\n<level>\n  <boardname>test</boardname>\n";
+  const std::string goal = "  <goal object=\"a\" amount=\"3\"/>\n";
+  const struct {
+    const char* label;
+    std::string text;
+    const char* place;  // line:column
+    const char* reason;
+  } cases[] = {
+      {"garbage bytes", head + "  \x8f\x02zq" + goal + "</level>", "5:3",
+       "a byte that is not UTF-8 text (0x8F)"},
+      {"a control byte", head + goal + "\x01</level>", "6:1", "a control character (byte 0x01)"},
+      {"cut short", head + "  <goal object=\"a\" amo", "5:3", "the tag <goal> is not closed"},
+      {"unclosed root", head + goal, "6:1", "the file ends before <level> is closed"},
+      {"crossed tags", head + "  <time>3</gravity>" + goal + "</level>", "5:10",
+       "the end tag </gravity> where </time> is expected"},
+      {"a bare ampersand", head + "  <background>a & b</background>" + goal + "</level>", "5:17",
+       "an '&' that begins no known entity"},
+      {"an unquoted value", head + "  <goal object=a amount=\"3\"/>\n</level>", "5:16",
+       "the value of the attribute object is not quoted"},
+      {"an attribute twice", head + "  <goal object=\"a\" object=\"b\"/>\n</level>", "5:20",
+       "the attribute object appears twice"},
+      {"text after the root", head + goal + "</level>\nzz", "7:1", "text outside the root element"},
+      {"a second root", head + goal + "</level><level/>", "6:9", "a second root element <level>"},
+      {"no element", "<?xml version=\"1.0\"?>\n", "2:1", "the file holds no element"},
+  };
+  for (const auto& c : cases) {
+    Put("assets/level.xml", c.text);
+    EXPECT_FALSE(game->RegisterLevel("level.xml")) << c.label;
+    const R3Level& level = *game->GetLevel();
+    EXPECT_EQ(std::string(level.GetError().Describe().CStr()),
+              std::string("level.xml:") + c.place +
+                  ": the match-three level is not well-formed XML: " + c.reason)
+        << c.label;
+    EXPECT_EQ(level.GetBoard(), nullptr) << c.label;
+    EXPECT_TRUE(level.Goals().empty()) << c.label;
+  }
+  // Entities, character references, comments and single quotes are fine.
+  Put("assets/level.xml",
+      head + "  <background>a &amp; b&#33; \xC3\xA9</background>\n" +
+          "  <!-- a goal -->\n  <goal object='a' amount = \"3\" />\n</level>\n");
+  EXPECT_TRUE(game->RegisterLevel("level.xml")) << game->GetLevel()->GetError().Describe().CStr();
+  ASSERT_NE(game->GetBoard(), nullptr);
+  EXPECT_EQ(game->GetLevel()->GetBackground(), "a & b! \xC3\xA9");
+  EXPECT_EQ(game->GetLevel()->Goals().size(), 1u);
+}
+
+// A well-formed level that names no board or no goal cannot be played
+// either: its pieces would have no cell or no kind.
+TEST_F(R3LevelTest, ALevelWithoutBoardOrGoalsIsNamed) {
+  Put("assets/boards/test.txt", Rectangle(3, 3));
+  Put("assets/level.xml", "<level><goal object=\"a\" amount=\"3\"/></level>");
+  EXPECT_FALSE(game->RegisterLevel("level.xml"));
+  EXPECT_EQ(game->GetLevel()->GetError().Describe(),
+            "level.xml: the match-three level names no board (no <boardname> element)");
+  Put("assets/level.xml", "<level><boardname>test</boardname></level>");
+  EXPECT_FALSE(game->RegisterLevel("level.xml"));
+  EXPECT_EQ(game->GetLevel()->GetError().Describe(),
+            "level.xml: the match-three level names no goal, so its pieces would have no kind");
+  EXPECT_NE(game->GetBoard(), nullptr);
 }
 
 TEST_F(R3LevelTest, LuaCallsWithoutALevelOrBoardNode) {

@@ -5,6 +5,7 @@
 #include "framework/core/framework_platform.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/scene/effects/scene_transform.h"
+#include "framework/scene/nodes/scene_event.h"
 #include "game/match_three/game.h"
 
 R3Piece::R3Piece() { SetHitTest(true, true); }
@@ -40,7 +41,9 @@ void R3Piece::OnMouseLeave() {
 }
 
 void R3Piece::OnMouseDown(TVec2& pos, uint32_t buttons) {
-  (void)pos, (void)buttons;
+  (void)pos;
+  // Pieces are played with the left button alone.
+  if ((buttons & static_cast<uint32_t>(MouseButton::kLeftButton)) == 0) return;
   if (const std::shared_ptr<R3Game> game = mGame.lock()) game->OnPieceClicked(Self());
 }
 

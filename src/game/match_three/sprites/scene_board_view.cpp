@@ -71,6 +71,9 @@ void R3SceneBoardView::AddPiece(const R3PiecePtr& piece) {
 void R3SceneBoardView::AddTileback(R3GridPos pos, TVec2 position, const TString& texture,
                                    int32_t frame) {
   const std::shared_ptr<R3Tileback> tileback = R3Tileback::CreateShared(TString(), TString(), 0.0f);
+  // The scene's context first: the animation's frame script runs in the
+  // tile back's own script, which needs the scene's task list.
+  tileback->SetSceneContext(Context());
   tileback->SetTexture(LoadTexture(texture, true));
   tileback->SetPositionVec(position);
   if (mBoard) mBoard->AddChild(tileback);
@@ -96,6 +99,7 @@ void R3SceneBoardView::AddLockSprites(R3GridPos pos, TVec2 position, const TStri
   const std::shared_ptr<TTexture> image = LoadTexture(texture, false);
   for (int32_t i = 0; i < count; ++i) {
     const std::shared_ptr<VSpriteObject> lock = VSpriteObject::CreateShared();
+    lock->SetSceneContext(Context());
     lock->SetTexture(image);
     lock->SetPositionVec(position);
     lock->SetLayer(kLockLayer);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/platform/tasks/task_list.h"
+#include "framework/scene/nodes/scene_event.h"
 #include "framework/scene/nodes/v2d_node.h"
 #include "game/match_three/game.h"
 #include "game/match_three/sprites/piece.h"
@@ -74,6 +75,43 @@ TEST_F(SceneBoardViewTest, PiecesAndTilebacksAreSpritesOfTheirOwnKinds) {
   ASSERT_TRUE(cells.Parse("10:10:40:40,3:3:0:0"));
   tileback->UpdateFrame(&cells);
   EXPECT_EQ(tileback->GetCurrentFrame(), 15) << "a present cell to the right";
+}
+
+// Pieces are pressed with the left button; the right and middle buttons
+// neither select nor swap.
+TEST_F(SceneBoardViewTest, OnlyTheLeftButtonPressesAPiece) {
+  // The level names no board file: its board is given here.
+  game.RegisterLevelText("level.xml", "<l><goal object=\"a\" amount=\"1\"/></l>");
+  auto cells = std::make_unique<R3Board>();
+  ASSERT_TRUE(cells->Parse("10:10:20:10,0:0:0:0,1:0:0:0"));
+  game.GetLevel()->SetBoard(std::move(cells));
+  game.InitGame({});
+  const auto piece = std::dynamic_pointer_cast<R3Piece>(game.GetPieceAtPos({0, 0}));
+  ASSERT_TRUE(piece);
+  TVec2 at;
+  for (const MouseButton button : {MouseButton::kRightButton, MouseButton::kMiddleButton}) {
+    piece->OnMouseDown(at, static_cast<uint32_t>(button));
+    EXPECT_FALSE(game.GetSelected()) << static_cast<uint32_t>(button);
+  }
+  piece->OnMouseDown(at, static_cast<uint32_t>(MouseButton::kLeftButton));
+  EXPECT_EQ(game.GetSelected(), game.GetPieceAtPos({0, 0}));
+}
+
+// Tile backs and locks load and run their animation scripts in the board's
+// scene, as the pieces do.
+TEST(R3SceneBoardViewContextTest, TilebacksAndLocksAreMadeInTheScene) {
+  TTaskList tasks;
+  R3Game game(nullptr, tasks, nullptr, nullptr);
+  const auto context = std::make_shared<VSceneContext>();
+  auto owned = std::make_unique<R3SceneBoardView>(game.GetWeakHandle(), context);
+  R3SceneBoardView& view = *owned;
+  game.SetView(std::move(owned));
+  const std::shared_ptr<VSceneNode> board = VSceneNode::CreateFromFactory(&V2DNode::Create);
+  view.SetBoardNode(board);
+  view.AddTileback({0, 0}, {}, "", 0);
+  view.AddLockSprites({0, 0}, {}, "", 1);
+  ASSERT_EQ(board->GetChildren().size(), 2u);
+  for (const auto& child : board->GetChildren()) EXPECT_EQ(child->GetSceneContext(), context);
 }
 
 // A piece that outlives its game is a plain sprite.

@@ -1,0 +1,63 @@
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/platform/files/asset_lookup.h"
+#include "framework/core/values/value_manager.h"
+#include "game/match_three/level.h"
+#include "support/zxml_block_builder.h"
+
+namespace {
+
+int gReports = 0;
+MatchThreeFileError gReported;
+
+void Count(const MatchThreeFileError& error) {
+  ++gReports;
+  gReported = error;
+}
+
+}  // namespace
+
+// The input is a level file, then after the first NUL byte the text of the
+// board file "fuzz/board.txt" that a level names with <boardname>board</boardname>.
+// A first byte of 'Z' makes the level a compressed block of the rest.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static VValueManager* values = [] {
+    auto* made = new VValueManager(nullptr, nullptr, nullptr);
+    made->SetString("r3.boards_root", "fuzz/", false);
+    made->SetString("r3.boards_extension", ".txt", false);
+    SetMatchThreeFileErrorSink(&Count);
+    return made;
+  }();
+  std::string input(reinterpret_cast<const char*>(data), size);
+  std::string board;
+  if (const size_t split = input.find('\0'); split != std::string::npos) {
+    board = input.substr(split + 1);
+    input.resize(split);
+  }
+  if (!input.empty() && input[0] == 'Z')
+    input = test_support::ZxmlBlock(test_support::Deflate(input.substr(1)),
+                                    static_cast<uint32_t>(input.size() - 1));
+  RegisterMemoryFileAs("fuzz/level.xml", input.data(), static_cast<unsigned>(input.size()));
+  RegisterMemoryFileAs("fuzz/board.txt", board.data(), static_cast<unsigned>(board.size()));
+
+  gReports = 0;
+  R3Level level;
+  const bool playable = level.LoadFromFile("fuzz/level.xml", values);
+  // A refusal is named exactly once, and it is the level's fault.
+  if (playable != (gReports == 0) || gReports > 1) std::abort();
+  if (playable) {
+    if (level.GetBoard() == nullptr || level.Goals().empty() || level.GetError().IsSet())
+      std::abort();
+  } else {
+    const MatchThreeFileError& error = level.GetError();
+    if (!error.IsSet() || error.Describe() != gReported.Describe()) std::abort();
+    if (error.line < 0 || error.column < 0 || (error.line == 0 && error.column != 0)) std::abort();
+  }
+
+  RegisterMemoryFileAs("fuzz/level.xml", nullptr, 0);
+  RegisterMemoryFileAs("fuzz/board.txt", nullptr, 0);
+  return 0;
+}
