@@ -13,6 +13,7 @@
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
 #include "core/platform/gamestate/plugin_discovery.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/computer_id.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/file/settings_file.h"
@@ -184,6 +185,8 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
   if (hostSwitch || HasSwitch(commandLine, "--multiple")) allowMultiple = true;
 
   lua::lib::CrtSeed(StartSeed());
+  // A new run reports the errors of its content afresh.
+  ForgetContentErrors();
   TPlatformImpl::Options options;
   options.commandLine = commandLine;
   options.hostedByProgram = HasSwitch(commandLine, "-pq=");
