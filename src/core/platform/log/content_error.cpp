@@ -50,10 +50,13 @@ bool ReportContentError(const TString& file, int line, int column, const TString
 }
 
 bool ReportLuaError(const TString& message, const TString& file) {
-  const std::string_view text(message.CStr(), message.Length());
+  // One line for the player: a stack trace the handler added stays out.
+  std::string_view text(message.CStr(), message.Length());
+  text = text.substr(0, text.find("\nstack trace:"));
   size_t nameEnd = 0;
   const size_t end = LuaPositionEnd(text, nameEnd);
-  if (end == std::string_view::npos) return ReportContentError(file, 0, 0, message);
+  if (end == std::string_view::npos)
+    return ReportContentError(file, 0, 0, TString(text.data(), static_cast<int>(text.size())));
   const TString chunk(text.data(), static_cast<int>(nameEnd));
   const int line = std::stoi(std::string(text.substr(nameEnd + 1, end - nameEnd - 1)));
   size_t reason = end + 1;

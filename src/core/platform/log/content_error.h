@@ -14,8 +14,8 @@
 bool ReportContentError(const TString& file, int line, int column, const TString& reason);
 
 // Reports a Lua error message as the language gives it ("<chunk>:<line>:
-// <reason>", a trace possibly after it): the chunk name is the file and the
-// number its line; a message without that shape is reported as the reason
+// <reason>"; a "stack trace:" after it is left out): the chunk name is the
+// file and the number its line; a message without that shape is reported as the reason
 // of `file` (when given). Answers what ReportContentError answers.
 bool ReportLuaError(const TString& message, const TString& file = TString());
 

@@ -52,7 +52,7 @@ TEST_F(ContentErrorTest, LuaMessagesAreSplitIntoFileLineAndReason) {
     const char* reported;
   } cases[] = {
       {"scenes/title.lua:3: '=' expected near 'x'", "scenes/title.lua:3: '=' expected near 'x'\n"},
-      {"C:/game/a.lua:12: boom\nstack trace:\n\t...", "C:/game/a.lua:12: boom\nstack trace:\n\t...\n"},
+      {"C:/game/a.lua:12: boom\nstack trace:\n\t...", "C:/game/a.lua:12: boom\n"},
       {"no place given", "(unknown file): no place given\n"},
       {"a.lua:x: not a line", "(unknown file): a.lua:x: not a line\n"},
   };
