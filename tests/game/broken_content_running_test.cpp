@@ -129,7 +129,9 @@ TEST_F(BrokenContentTest, AParticleScriptThatDoesNotCompileIsNamedWithItsReason)
       PostClick(platform.Impl(), 400, 355);  // "Garden"
       clicked = true;
     }
-    return logged(platform, ms);
+    const bool goOn = logged(platform, ms);
+    if (!goOn) SaveTestFrame(platform.Impl(), "broken-fireflies.png");
+    return goOn;
   });
   EXPECT_EQ(CountOf(errors, "fx/fireflies.lua:2:"), 1u) << errors;
   EXPECT_EQ(errors.find("cannot be loaded"), std::string::npos) << errors;
@@ -143,8 +145,9 @@ TEST_F(BrokenContentTest, ADialogWhoseScriptFailsAnswersNilAndLetsTheGameGoOn) {
   uint32_t due = 1500;
   Play(game, [&](TPlatform& platform, uint32_t ms) {
     if (ms < due) return true;
-    if (escapes == 2) return false;
     auto& impl = platform.Impl();
+    if (escapes > 0) SaveTestFrame(impl, "broken-dialog-" + std::to_string(escapes) + ".png");
+    if (escapes == 2) return false;
     impl.Windows().PostInput({impl.MainWindow(), MessageId::kKeyDown, 0x1B, 0});
     impl.Windows().PostInput({impl.MainWindow(), MessageId::kKeyUp, 0x1B, 0});
     ++escapes;
@@ -154,6 +157,7 @@ TEST_F(BrokenContentTest, ADialogWhoseScriptFailsAnswersNilAndLetsTheGameGoOn) {
   EXPECT_EQ(CountOf(printed, "sample: key 27\n"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: quit dialog: nil\n"), 2u) << printed;
   EXPECT_EQ(CountOf(errors, "dialogs/engine_quit.lua:3:"), 1u) << errors;
+  EXPECT_EQ(CountOf(errors, "\n"), 1u) << errors;  // one line
   EXPECT_NE(Log().find("dialogs/engine_quit.lua:3:"), std::string::npos) << Log();
 }
 

@@ -1,6 +1,5 @@
 #include "core/windows/kinds/engine_windows.h"
 
-#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/script/embedded_script.h"
 #include "core/platform/script/lua_stack_guard.h"
@@ -110,7 +109,8 @@ void TEngineWindows::AbandonPending() {
   mPending.clear();
   for (auto& [request, pending] : abandoned) {
     (void)request;
-    ReportContentError(pending.what, 0, 0, "the dialog's script failed: it closes without an answer");
+    // The error itself was named where the thread stopped.
+    Log("The dialog \"%s\" closes without an answer: its script failed", pending.what.CStr());
     bool popped = false;
     while (mManager.GetModalDepth() > pending.modalDepth) {
       mManager.PopModal();
