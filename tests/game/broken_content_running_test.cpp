@@ -18,7 +18,8 @@ using host::window::MessageId;
 // How often `what` occurs in `text`.
 std::size_t CountOf(const std::string& text, const std::string& what) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
   return count;
 }
 
@@ -38,7 +39,9 @@ class BrokenContentTest : public RunningGameTest {
 
   static std::string SampleFile(const std::string& path) {
     std::stringstream text;
-    text << std::ifstream(fs::path(ENGINE_SOURCE_DIR) / "sample" / "assets" / path, std::ios::binary).rdbuf();
+    text << std::ifstream(fs::path(ENGINE_SOURCE_DIR) / "sample" / "assets" / path,
+                          std::ios::binary)
+                .rdbuf();
     return text.str();
   }
 
@@ -63,7 +66,8 @@ class BrokenContentTest : public RunningGameTest {
   }
 
   // A step that ends the run `ms` after the log first shows `line`.
-  std::function<bool(TPlatform&, uint32_t)> UntilLogged(const std::string& line, uint32_t ms = 1500) {
+  std::function<bool(TPlatform&, uint32_t)> UntilLogged(const std::string& line,
+                                                        uint32_t ms = 1500) {
     auto seen = std::make_shared<uint32_t>(0);
     return [this, line, ms, seen](TPlatform&, uint32_t now) {
       if (*seen == 0 && Log().find(line) != std::string::npos) *seen = now + 1;
@@ -107,7 +111,9 @@ TEST_F(BrokenContentTest, AStringTableCutInARowKeepsTheRowsBeforeIt) {
 // the game asks for every frame are each logged missing once.
 TEST_F(BrokenContentTest, AStringTableOfGarbageIsNamedOnceAndMissingLabelsLoggedOnce) {
   const std::string game = BreakSample("strings.xml", "\x89 this is no string table \x01\x02\n");
-  Play(game, [&](TPlatform& platform, uint32_t ms) { return ms < 4000 || !TitleMenuShown(platform.Impl()); });
+  Play(game, [&](TPlatform& platform, uint32_t ms) {
+    return ms < 4000 || !TitleMenuShown(platform.Impl());
+  });
   EXPECT_EQ(CountOf(errors, "strings.xml:1:1: text outside the document's element"), 1u) << errors;
   const std::string log = Log();
   EXPECT_GE(CountOf(log, "Missing string for label"), 1u) << log;

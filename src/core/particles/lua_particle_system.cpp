@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/particles/asset_map/asset_map.h"
 #include "core/particles/particle_functions.h"
 #include "core/particles/particle_library_scripts.h"
 #include "core/particles/particle_renderer_2d.h"
@@ -16,7 +17,6 @@
 #include "core/platform/script/script_code.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
-#include "core/particles/asset_map/asset_map.h"
 #include "lua/lauxlib.h"
 #include "lua/lualib.h"
 
@@ -206,7 +206,8 @@ bool TLuaParticleSystem::LoadScript(const TString& nameOrText) {
     TString reason;
     mScriptCode = TScriptCode::Load(nameOrText, mDirectory + kSearchPath, &reason);
     if (!mScriptCode) {
-      ReportLuaError(reason.IsEmpty() ? TString("the particle script cannot be loaded") : reason, nameOrText);
+      ReportLuaError(reason.IsEmpty() ? TString("the particle script cannot be loaded") : reason,
+                     nameOrText);
       return false;
     }
     RunScriptChunk(mScriptCode->GetChunk(), mScriptCode->GetSize());

@@ -98,7 +98,8 @@ void V2DParticleNode::RunScriptFile(TLuaParticleSystem& system, const TString& f
     // compiler's, with the script's line.
     TString reason;
     TScriptCode::Load(file, TString(), &reason);
-    ReportLuaError(reason.IsEmpty() ? TString("the particle script cannot be loaded") : reason, file);
+    ReportLuaError(reason.IsEmpty() ? TString("the particle script cannot be loaded") : reason,
+                   file);
     return;
   }
   system.RunScriptChunk(code->GetChunk(), code->GetSize());

@@ -9,12 +9,12 @@
 
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
-#include "core/platform/script/lua_stack_guard.h"
 #include "core/platform/script/lua_file_layer.h"
-#include "core/platform/script/lua_values.h"
-#include "core/platform/script/script_host_chunks.h"
 #include "core/platform/script/lua_function.h"
 #include "core/platform/script/lua_object_wrapper.h"
+#include "core/platform/script/lua_stack_guard.h"
+#include "core/platform/script/lua_values.h"
+#include "core/platform/script/script_host_chunks.h"
 #include "lua/lauxlib.h"
 #include "lua/lualib.h"
 

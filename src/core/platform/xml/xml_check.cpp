@@ -19,7 +19,8 @@ class XmlChecker {
     while (mAt < mText.size()) {
       const char c = mText[mAt];
       if (c != '<') {
-        if (mOpen.empty() && !IsXmlBlank(c)) return Fail(mAt, "text outside the document's element");
+        if (mOpen.empty() && !IsXmlBlank(c))
+          return Fail(mAt, "text outside the document's element");
         ++mAt;
         continue;
       }
@@ -31,7 +32,8 @@ class XmlChecker {
         if (mOpen.empty()) return Fail(mAt, "a CDATA section outside the document's element");
         if (!SkipPast("]]>")) return Fail(mAt, "a CDATA section is not closed");
       } else if (Starts("<!")) {
-        if (!mOpen.empty() || sawRoot) return Fail(mAt, "a document type declaration inside the document");
+        if (!mOpen.empty() || sawRoot)
+          return Fail(mAt, "a document type declaration inside the document");
         if (!SkipDoctype()) return Fail(mAt, "the document type declaration (<!) is not closed");
       } else if (Starts("</")) {
         if (auto error = EndTag()) return error;
@@ -116,7 +118,8 @@ class XmlChecker {
       if (c == '<') return Fail(tag, "the tag <" + name + "> is not closed");
       const size_t attribute = at;
       const std::string key = ReadName(at);
-      if (key.empty()) return Fail(at, "a stray '" + std::string(1, c) + "' inside the tag <" + name + ">");
+      if (key.empty())
+        return Fail(at, "a stray '" + std::string(1, c) + "' inside the tag <" + name + ">");
       SkipBlanks(at);
       if (at >= mText.size() || mText[at] != '=')
         return Fail(attribute, "the attribute '" + key + "' of <" + name + "> has no value");
@@ -136,12 +139,14 @@ class XmlChecker {
     size_t at = mAt + 2;
     const std::string name = ReadName(at);
     SkipBlanks(at);
-    if (at >= mText.size() || mText[at] != '>') return Fail(tag, "the end tag </" + name + "> is not closed");
+    if (at >= mText.size() || mText[at] != '>')
+      return Fail(tag, "the end tag </" + name + "> is not closed");
     if (mOpen.empty()) return Fail(tag, "</" + name + "> closes no element");
     const Open& open = mOpen.back();
     if (open.name != name)
-      return Fail(tag, "</" + name + "> where <" + open.name + "> (opened at line " + std::to_string(open.line) +
-                           ", column " + std::to_string(open.column) + ") should close");
+      return Fail(tag, "</" + name + "> where <" + open.name + "> (opened at line " +
+                           std::to_string(open.line) + ", column " + std::to_string(open.column) +
+                           ") should close");
     mOpen.pop_back();
     mAt = at + 1;
     return std::nullopt;
@@ -196,7 +201,8 @@ size_t EndOfLastElementBefore(std::string_view text, std::string_view name, size
   if (found != std::string_view::npos) end = found + endTag.size();
   // An empty element "<name/>" (or with attributes) after the last end tag.
   const std::string start = "<" + std::string(name);
-  for (size_t at = head.find(start, end); at != std::string_view::npos; at = head.find(start, at + 1)) {
+  for (size_t at = head.find(start, end); at != std::string_view::npos;
+       at = head.find(start, at + 1)) {
     const size_t close = head.find('>', at);
     if (close == std::string_view::npos) break;
     if (head[close - 1] == '/' && EndsXmlName(head[at + start.size()])) end = close + 1;

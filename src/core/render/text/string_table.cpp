@@ -28,7 +28,6 @@ std::optional<size_t> FindFrom(std::string_view text, std::string_view what, siz
   return at;
 }
 
-
 }  // namespace
 
 TStringTable::TStringTable(const TSettingsStore& settings) : mSettings(settings) {}
@@ -43,7 +42,8 @@ bool TStringTable::LoadFile(const TString& path) {
   if (!file.Open(path, kFileReadBinary)) return false;
   const int size = file.GetSize();
   if (size < 0 || size > kMaxFileSize) {
-    ReportContentError(path, 0, 0, TString::Format("the string table is too large to read (%d bytes)", size));
+    ReportContentError(path, 0, 0,
+                       TString::Format("the string table is too large to read (%d bytes)", size));
     return true;
   }
   std::string bytes(static_cast<size_t>(size), '\0');
@@ -67,11 +67,13 @@ bool TStringTable::LoadFile(const TString& path) {
   // A file that gives no row at all is damaged or not a string table: every
   // text of the game would show its label, so the player is told why.
   if (ScanRows(kept) == 0 && !error && !bytes.empty())
-    ReportContentError(path, 0, 0, "the string table holds no strings: it is damaged or not a string table");
+    ReportContentError(path, 0, 0,
+                       "the string table holds no strings: it is damaged or not a string table");
   return true;
 }
 
-std::optional<std::string_view> TStringTable::PlainText(const char* data, size_t size, std::string& plain) {
+std::optional<std::string_view> TStringTable::PlainText(const char* data, size_t size,
+                                                        std::string& plain) {
   std::string_view text(data, size);
   if (IsZxmlBlock(data, size)) {
     // A damaged block gives nothing; the inflater has logged why.

@@ -48,8 +48,8 @@ class TStringTable {
 
   // The text of `label` with its escapes expanded from `arguments` (`count`
   // of them), or "#####" when the label is missing or an escape cannot be
-  // filled, with a log line the first time for that label. With "stringtest" on every byte other than a
-  // blank comes back as "x".
+  // filled, with a log line the first time for that label. With "stringtest" on every byte other
+  // than a blank comes back as "x".
   TString Expand(const TString& label, int count, const TString* arguments) const;
   // Expand with five arguments, empty when not needed.
   TString GetString(const TString& label, const TString& a1 = TString(),
@@ -80,7 +80,8 @@ class TStringTable {
   bool AppendArgument(const TString& argument, TString& result) const;
   // The text of a file or block: inflated when it is "ZXML" (none when the
   // block is damaged), up to its first zero byte.
-  static std::optional<std::string_view> PlainText(const char* data, size_t size, std::string& plain);
+  static std::optional<std::string_view> PlainText(const char* data, size_t size,
+                                                   std::string& plain);
   // Adds every row of the text; answers how many.
   size_t ScanRows(std::string_view text);
   void LogMissingOnce(const TString& label) const;

@@ -8,10 +8,10 @@
 #include "core/windows/kinds/slider.h"
 #include "core/windows/kinds/text.h"
 #include "core/windows/kinds/text_edit.h"
-#include "core/windows/kinds/xsell_window.h"
 #include "core/windows/kinds/window_input.h"
 #include "core/windows/kinds/window_kind_services.h"
 #include "core/windows/kinds/window_tree_drawing.h"
+#include "core/windows/kinds/xsell_window.h"
 #include "core/windows/modal_window.h"
 #include "core/windows/screen.h"
 #include "core/windows/window_manager.h"
@@ -122,8 +122,8 @@ void TEngineWindows::AbandonPending() {
   }
 }
 
-bool TEngineWindows::Start(const char* runner, const TString& what, const std::function<int()>& pushArguments,
-                           AnswerCallback done) {
+bool TEngineWindows::Start(const char* runner, const TString& what,
+                           const std::function<int()>& pushArguments, AnswerCallback done) {
   if (mScript == nullptr || IsBusy()) return false;
   lua_State* state = mScript->GetState();
   TLuaStackGuard guard(state);

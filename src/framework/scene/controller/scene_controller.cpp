@@ -259,7 +259,7 @@ bool VSceneController::HandleMessage(const TPlatformEvent& event) {
 // Scene files.
 
 bool VSceneController::RunSceneScript(const NodePtr& node,
-                                     const std::function<bool(lua_State*, TString* error)>& run) {
+                                      const std::function<bool(lua_State*, TString* error)>& run) {
   lua_State* L = GetMainState();
   if (!node || L == nullptr) return false;
   lua_pushstring(L, "MakeScene");
@@ -283,11 +283,13 @@ bool VSceneController::RunSceneScript(const NodePtr& node,
 }
 
 bool VSceneController::MakeSceneFromFile(const NodePtr& node, const TString& path) {
-  return RunSceneScript(node, [&path](lua_State* L, TString* error) { return LuaRunScriptFile(L, path, error); });
+  return RunSceneScript(
+      node, [&path](lua_State* L, TString* error) { return LuaRunScriptFile(L, path, error); });
 }
 
 bool VSceneController::DoLuaString(const NodePtr& node, const TString& text) {
-  return RunSceneScript(node, [&text](lua_State* L, TString* error) { return LuaRunString(L, text, error); });
+  return RunSceneScript(
+      node, [&text](lua_State* L, TString* error) { return LuaRunString(L, text, error); });
 }
 
 // Saving.

@@ -84,7 +84,9 @@ class VSceneController : public ILuaPackage,
   // Told the node a scene script failed in (the scene manager, which lets a
   // layer that cannot open go); empty: nobody.
   using SceneScriptFailure = std::function<void(const NodePtr& node)>;
-  void SetSceneScriptFailureHandler(SceneScriptFailure handler) { mSceneScriptFailed = std::move(handler); }
+  void SetSceneScriptFailureHandler(SceneScriptFailure handler) {
+    mSceneScriptFailed = std::move(handler);
+  }
   // Reads the table as the node's description and runs its declarations
   // under it; no layout decoding, no style.
   void RunTable(const NodePtr& node, const TablePtr& table) override;
@@ -138,7 +140,8 @@ class VSceneController : public ILuaPackage,
   // Runs the declarations of a table; with `fallBacks`, also those of its
   // chain of fall-back tables.
   static void RunDeclarations(const TablePtr& table, bool fallBacks);
-  bool RunSceneScript(const NodePtr& node, const std::function<bool(lua_State*, TString* error)>& run);
+  bool RunSceneScript(const NodePtr& node,
+                      const std::function<bool(lua_State*, TString* error)>& run);
 
   // The Lua side (wrap_scene_controller.cpp).
   int LuaDoDCHook(lua_State* L);

@@ -33,13 +33,13 @@ TEST_F(ContentErrorTest, AnErrorIsNamedOnceWithItsPlaceOnStandardErrorAndInTheLo
   EXPECT_TRUE(ReportContentError("settings.xml", 3, 0, "no closing tag"));
   EXPECT_TRUE(ReportContentError("fx/sparks.lua", 0, 0, "cannot be read"));
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err,
-            "strings.xml:9:40: the row is cut off\n"
-            "settings.xml:3: no closing tag\n"
-            "fx/sparks.lua: cannot be read\n");
+  EXPECT_EQ(err, "strings.xml:9:40: the row is cut off\n"
+                 "settings.xml:3: no closing tag\n"
+                 "fx/sparks.lua: cannot be read\n");
   const std::string log = ReadLog();
   EXPECT_NE(log.find("strings.xml:9:40: the row is cut off\r\n"), std::string::npos) << log;
-  EXPECT_EQ(log.find("strings.xml:9:40", log.find("strings.xml:9:40") + 1), std::string::npos) << log;
+  EXPECT_EQ(log.find("strings.xml:9:40", log.find("strings.xml:9:40") + 1), std::string::npos)
+      << log;
   ForgetContentErrors();
   testing::internal::CaptureStderr();
   EXPECT_TRUE(ReportContentError("strings.xml", 9, 40, "the row is cut off"));

@@ -9,7 +9,8 @@ namespace {
 TEST(XmlCheckTest, WellFormedDocumentsPass) {
   for (const char* text : {
            "<a/>",
-           "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- c -->\n<!DOCTYPE a [<!ENTITY x \"y\">]>\n<a b='1' c=\"2\">"
+           "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- c -->\n<!DOCTYPE a [<!ENTITY x \"y\">]>\n<a "
+           "b='1' c=\"2\">"
            "t &amp; <![CDATA[<not a tag>]]><d/></a>\n",
            "<Row><Data>a</Data></Row>\n<Row><Data>b</Data></Row>",  // rows without a table
        }) {
@@ -28,7 +29,8 @@ TEST(XmlCheckTest, TheFirstFaultIsPlacedAndNamed) {
   } cases[] = {
       {"<a>\n <b>x</b>\n <c>y", 3, 6, "the file ends inside <c> (opened at line 3, column 2)"},
       {"<a><b></a>", 1, 7, "</a> where <b> (opened at line 1, column 4) should close"},
-      {"<a>\n\xC3\xA9t\xC3\xA9 <b x=1/></a>", 2, 10, "the value of the attribute 'x' is not quoted"},
+      {"<a>\n\xC3\xA9t\xC3\xA9 <b x=1/></a>", 2, 10,
+       "the value of the attribute 'x' is not quoted"},
       {"<a><b x=\"1></b></a>", 1, 9, "the value of the attribute 'x' is not closed"},
       {"<a><b", 1, 4, "the tag <b> is not closed"},
       {"<a></b", 1, 4, "the end tag </b> is not closed"},
@@ -50,8 +52,10 @@ TEST(XmlCheckTest, TheFirstFaultIsPlacedAndNamed) {
 TEST(XmlCheckTest, TheCompleteElementsBeforeTheFaultAreKept) {
   const std::string text = "<T><Row><D>a</D></Row><Row/><Row><D>b</D></R";
   const size_t fault = FindXmlError(text)->offset;
-  EXPECT_EQ(text.substr(0, EndOfLastElementBefore(text, "Row", fault)), "<T><Row><D>a</D></Row><Row/>");
-  EXPECT_EQ(text.substr(0, EndOfLastElementBefore(text, "", fault)), "<T><Row><D>a</D></Row><Row/><Row><D>b</D>");
+  EXPECT_EQ(text.substr(0, EndOfLastElementBefore(text, "Row", fault)),
+            "<T><Row><D>a</D></Row><Row/>");
+  EXPECT_EQ(text.substr(0, EndOfLastElementBefore(text, "", fault)),
+            "<T><Row><D>a</D></Row><Row/><Row><D>b</D>");
   EXPECT_EQ(EndOfLastElementBefore(text, "Row", 5), 0u);
 }
 

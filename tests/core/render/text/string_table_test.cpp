@@ -171,7 +171,8 @@ TEST_F(StringTableTest, LoadsFilesPlainAndCompressed) {
     const char* name;
     const char* reported;
   } damaged_files[] = {
-      {"strings_bad.xml", "strings_bad.xml: the compressed string table is damaged and gives no strings\n"},
+      {"strings_bad.xml",
+       "strings_bad.xml: the compressed string table is damaged and gives no strings\n"},
       {"strings_junk.xml", "strings_junk.xml:1:1: text outside the document's element\n"},
   };
   for (const auto& c : damaged_files) {
@@ -195,8 +196,8 @@ TEST_F(StringTableTest, LoadsFilesPlainAndCompressed) {
 // names the file, the line and column of the damage and what it is. A label
 // asked for again and again is logged missing once.
 TEST_F(StringTableTest, ACutFileKeepsTheRowsBeforeTheCutAndSaysWhere) {
-  const std::string whole = "<Workbook><Table>\n" + Row("a", "one") + Row("b", "two") + Row("c", "three") +
-                            "</Table></Workbook>\n";
+  const std::string whole = "<Workbook><Table>\n" + Row("a", "one") + Row("b", "two") +
+                            Row("c", "three") + "</Table></Workbook>\n";
   const std::string cut = whole.substr(0, whole.find("three") + 2);
   RegisterMemoryFileAs("strings_cut.xml", cut.data(), static_cast<unsigned>(cut.size()));
   testing::internal::CaptureStderr();

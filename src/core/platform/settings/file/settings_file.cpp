@@ -37,8 +37,9 @@ bool LoadSettingsFile(TSettingsStore& store, const char* name) {
   // keep their defaults.
   const std::optional<XmlError> error = FindXmlError(text);
   if (error) {
-    ReportContentError(ShownSettingsName(name), error->line, error->column,
-                       TString(error->reason.c_str()) + "; the settings after it keep their defaults");
+    ReportContentError(
+        ShownSettingsName(name), error->line, error->column,
+        TString(error->reason.c_str()) + "; the settings after it keep their defaults");
     text = text.substr(0, EndOfLastElementBefore(text, "", error->offset));
   }
   TXmlNode document;
