@@ -10,6 +10,7 @@
 
 #include "core/app/command_line.h"
 #include "core/app/platform_sound.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/render/renderer/renderer.h"
@@ -47,9 +48,13 @@ namespace {
 // The process's exit code: 0, or 1 when the main loop script could not run.
 int gGameExitCode = 0;
 
-// A script error, in the log and on standard error, so that a player who
-// started the game from a terminal sees it too.
-void ReportScriptError(const TString& error) { LogError("Runscript Error: %s", error.CStr()); }
+// A script error, in the log and (once, as one line with its file and line)
+// on standard error, so that a player who started the game from a terminal
+// sees it too.
+void ReportScriptError(const TString& error) {
+  Log("Runscript Error: %s", error.CStr());
+  ReportLuaError(error);
+}
 
 // The error of loading a script file (a syntax error, a file that is no
 // script), with its file and line; empty when it loads.

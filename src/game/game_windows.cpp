@@ -29,16 +29,21 @@ int EngineDialog(lua_State* state) {
     callback = luaL_ref(state, LUA_REGISTRYINDEX);
   }
   VScript* script = global->script;
-  const bool opened = global->windows->OpenDialog(file, [script, callback](const TString& answer) {
-    if (callback == LUA_NOREF) return;
-    lua_State* L = script->GetState();
-    const int top = lua_gettop(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, callback);
-    luaL_unref(L, LUA_REGISTRYINDEX, callback);
-    lua_pushstring(L, answer.CStr());
-    script->CallFunction(1, 0);
-    lua_settop(L, top);
-  });
+  const bool opened =
+      global->windows->OpenDialog(file, [script, callback](const std::optional<TString>& answer) {
+        if (callback == LUA_NOREF) return;
+        lua_State* L = script->GetState();
+        const int top = lua_gettop(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, callback);
+        luaL_unref(L, LUA_REGISTRYINDEX, callback);
+        // No answer (no button closed the dialog, or its script failed) is nil.
+        if (answer)
+          lua_pushstring(L, answer->CStr());
+        else
+          lua_pushnil(L);
+        script->CallFunction(1, 0);
+        lua_settop(L, top);
+      });
   if (!opened && callback != LUA_NOREF) luaL_unref(state, LUA_REGISTRYINDEX, callback);
   lua_pushboolean(state, opened ? 1 : 0);
   return 1;

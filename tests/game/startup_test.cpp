@@ -138,25 +138,33 @@ TEST_F(StartupTest, EngineWindowsJoinStartUpAndShutDown) {
   EXPECT_LT(manager, script);
 }
 
-// A broken "settings.xml" does not stop the start-up: the forgiving reader
-// gives whatever it built before the break, a file that cannot be read gives
-// nothing, and the game runs in its folder either way. The folder's name has
-// a blank, so the switch is quoted as a shell passes such a word on.
+// A broken "settings.xml" does not stop the start-up: the settings that end
+// before the damage are read, the others keep their defaults, a file that
+// cannot be read gives nothing, and the game runs in its folder either way;
+// one line on standard error names the file, the place and the damage. The
+// folder's name has a blank, so the switch is quoted as a shell passes such
+// a word on.
 TEST_F(StartupTest, ABrokenSettingsFileIsSkipped) {
   struct Case {
     const char* name;
     std::string content;  // empty: "settings.xml" is a folder
     const char* automergemask;
     const char* cut;
-    bool reported;  // one line on standard error says the file is ignored
+    const char* reported;  // the line on standard error; empty: none
   };
   const Case cases[] = {
-      {"cut off in an end tag", "<settings><automergemask>0</automergemask><cut>1</cut", "0", "1",
-       false},
-      {"cut off in a start tag", "<settings><automergemask>0</automergemask><cut", "0", "", false},
-      {"no settings element", "<other><automergemask>0</automergemask></other>", "1", "", true},
-      {"binary junk", std::string("\x89PNG\r\n\x1A\n\0\xFF<\xFE>=\"", 15), "1", "", true},
-      {"a folder", "", "1", "", false},
+      {"cut off in an end tag", "<settings><automergemask>0</automergemask><cut>1</cut", "0", "",
+       "assets/settings.xml:1:49: the end tag </cut> is not closed; the settings after it keep "
+       "their defaults\n"},
+      {"cut off in a start tag", "<settings>\n<automergemask>0</automergemask>\n<cut", "0", "",
+       "assets/settings.xml:3:1: the tag <cut> is not closed; the settings after it keep their "
+       "defaults\n"},
+      {"no settings element", "<other><automergemask>0</automergemask></other>", "1", "",
+       "assets/settings.xml: the settings file holds no <settings> element and is ignored\n"},
+      {"binary junk", std::string("\x89PNG\r\n\x1A\n\0\xFF<\xFE>=\"", 15), "1", "",
+       "assets/settings.xml:1:1: text outside the document's element; the settings after it keep "
+       "their defaults\n"},
+      {"a folder", "", "1", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,9 +189,10 @@ TEST_F(StartupTest, ABrokenSettingsFileIsSkipped) {
         },
         false, MemoryWindows);
     const std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(printed.find("holds no <settings> element and is ignored") != std::string::npos,
-              c.reported)
-        << printed;
+    EXPECT_NE(printed.find(c.reported), std::string::npos) << printed;
+    if (!*c.reported) {
+      EXPECT_EQ(printed.find("settings.xml"), std::string::npos) << printed;
+    }
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(ran);
     EXPECT_EQ(folder, fs::canonical(mGame).string());  // the file read is the broken one

@@ -3,6 +3,7 @@
 #include "core/platform/assets/asset_manager.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/platform/tasks/platform_time.h"
@@ -22,6 +23,7 @@ void ResetPlatformState() {
   SetPreviewEdition(false);
   SetBuiltInAssetRegistrar(nullptr);
   SetLogFile(nullptr);
+  ForgetContentErrors();
   SetPlatformTimeSource({});
   TAssetManager::SetInstance(nullptr);
   host::os::SetExitHook({});

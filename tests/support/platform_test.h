@@ -12,7 +12,8 @@ namespace test_support {
 // Puts every process-wide setting of the platform back to how a fresh process
 // has it: the settings store emptied, with no effects installed and the real
 // computer identity; the asset index, manifest exclusions, data folders,
-// preview edition and built-in asset hook cleared; no log; the host clock as
+// preview edition and built-in asset hook cleared; no log and no content
+// error remembered as reported; the host clock as
 // the platform time; no asset manager installed; plain process exit. What the
 // platform keeps for the whole process by design (mounted packs, the decoder
 // format table, the collation library, the legacy line-wrap flag) stays.

@@ -23,7 +23,7 @@ sample.input = {
       -- The engine's own dialog asks first (dialogs/engine_quit.lua).
       if EngineDialog then
         EngineDialog("dialogs/engine_quit.lua", function(answer)
-          sample.note("quit dialog: " .. answer)
+          sample.note("quit dialog: " .. tostring(answer))
           if answer == "yes" then platform.Exit(0) end
         end)
       else

@@ -14,6 +14,7 @@
 #include "core/platform/files/data_folders.h"
 #include "core/platform/gamestate/plugin_discovery.h"
 #include "core/platform/log/computer_id.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/file/settings_file.h"
 #include "core/platform/settings/settings_keys.h"
@@ -184,6 +185,8 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
   if (hostSwitch || HasSwitch(commandLine, "--multiple")) allowMultiple = true;
 
   lua::lib::CrtSeed(StartSeed());
+  // A new run reports the errors of its content afresh.
+  ForgetContentErrors();
   TPlatformImpl::Options options;
   options.commandLine = commandLine;
   options.hostedByProgram = HasSwitch(commandLine, "-pq=");

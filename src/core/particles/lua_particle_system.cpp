@@ -4,18 +4,19 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/particles/asset_map/asset_map.h"
 #include "core/particles/particle_functions.h"
 #include "core/particles/particle_library_scripts.h"
 #include "core/particles/particle_renderer_2d.h"
 #include "core/particles/particle_services.h"
 #include "core/platform/files/asset_lookup.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/script/lua_stack_guard.h"
 #include "core/platform/script/script.h"
 #include "core/platform/script/script_code.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
-#include "core/particles/asset_map/asset_map.h"
 #include "lua/lauxlib.h"
 #include "lua/lualib.h"
 
@@ -203,8 +204,13 @@ bool TLuaParticleSystem::LoadScript(const TString& nameOrText) {
     if (!FileExists(nameOrText)) return false;
     const int slash = nameOrText.FindChar('/', TString::kBackward);
     mDirectory = slash >= 0 ? nameOrText.Substr(0, static_cast<unsigned>(slash) + 1) : TString();
-    mScriptCode = TScriptCode::Load(nameOrText, mDirectory + kSearchPath);
-    if (!mScriptCode) return false;
+    TString reason;
+    mScriptCode = TScriptCode::Load(nameOrText, mDirectory + kSearchPath, &reason);
+    if (!mScriptCode) {
+      ReportLuaError(reason.IsEmpty() ? TString("the particle script cannot be loaded") : reason,
+                     nameOrText);
+      return false;
+    }
     RunScriptChunk(mScriptCode->GetChunk(), mScriptCode->GetSize());
   } else {
     RunScriptChunk(nameOrText.CStr(), nameOrText.Length());

@@ -4,6 +4,7 @@
 
 #include "core/particles/lua_particle_system.h"
 #include "core/particles/particle_services.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/script/lua_stack_guard.h"
 #include "core/platform/script/script.h"
@@ -93,7 +94,12 @@ void V2DParticleNode::RunScriptFile(TLuaParticleSystem& system, const TString& f
     code = TScriptCode::Load(file, TString());
   }
   if (!code) {
-    Log("ParticleNode2D: the particle script '%s' cannot be loaded", file.CStr());
+    // The asset manager keeps no reason: compiling once more gives the
+    // compiler's, with the script's line.
+    TString reason;
+    TScriptCode::Load(file, TString(), &reason);
+    ReportLuaError(reason.IsEmpty() ? TString("the particle script cannot be loaded") : reason,
+                   file);
     return;
   }
   system.RunScriptChunk(code->GetChunk(), code->GetSize());

@@ -17,6 +17,7 @@ VSceneServices::VSceneServices(IMainSceneManager& scenes, TTaskList& tasks,
 
 VSceneServices::~VSceneServices() {
   if (mDeclaringScenes != nullptr) mDeclaringScenes->SetDeclarationRunner({});
+  mController->SetSceneScriptFailureHandler({});
   mEffects.reset();
   mEffectDeclarations.reset();
   mController.reset();
@@ -35,6 +36,9 @@ void VSceneServices::RunDeclarationsOf(VSceneManager& scenes) {
       [controller](const VSceneManager::NodePtr& parent, const std::shared_ptr<VLuaTable>& table) {
         controller->RunTable(parent, table);
       });
+  // A layer whose scene file fails goes again instead of waiting empty.
+  controller->SetSceneScriptFailureHandler(
+      [&scenes](const VSceneManager::NodePtr& node) { scenes.NoteFailedSceneScript(node); });
   mDeclaringScenes = &scenes;
 }
 

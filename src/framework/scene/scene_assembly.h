@@ -42,7 +42,8 @@ class VSceneServices {
   NodeTypeRegistrar NodeTypes() const;
 
   // The scene manager runs the declarations of its scenes through the
-  // controller until this object goes.
+  // controller, and is told of the scene scripts that fail, until this
+  // object goes.
   void RunDeclarationsOf(VSceneManager& scenes);
   // The controller and the effect manager take their places in the core
   // object's event chain.

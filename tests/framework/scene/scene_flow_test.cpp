@@ -3,6 +3,7 @@
 // open a layer declared in a scene file and get its value back.
 #include <gtest/gtest.h>
 
+#include "core/platform/log/content_error.h"
 #include "framework/core/binding/script.h"
 #include "framework/particles/particle_assembly.h"
 #include "framework/scene/controller/scene_controller.h"
@@ -115,6 +116,35 @@ TEST_F(SceneFlowTest, InputListenersFromLua) {
   EXPECT_EQ(Run(L(), "assert(gWindow.RemoveSceneListener(gListener)) assert(not gWindow.RemoveSceneListener(gListener))"),
             "");
   EXPECT_EQ(window->ListenerCount(), 0u);
+}
+
+// A scene file that fails, as it compiles or as it runs, leaves no empty
+// layer to wait on: the error is named once with the file and line, the
+// layer goes, and DoModal answers nil so that the caller goes on.
+TEST_F(SceneFlowTest, ASceneThatCannotOpenClosesAndItsCallerGoesOn) {
+  const struct {
+    const char* text;
+    const char* reported;
+  } cases[] = {
+      {"MakeScene{\n  x = = 1,\n}\n", "scenes/broken.lua:2: unexpected symbol"},
+      {"MakeScene{ name = 'broken', Window2D{ name = 'w' } }\nlocal t\nt.x = 1\n",
+       "scenes/broken.lua:3: attempt to index"},
+  };
+  for (const auto& c : cases) {
+    ForgetContentErrors();
+    Put("assets/scenes/broken.lua", c.text);
+    Run(L(), "gAfter = nil gValue = 0");
+    testing::internal::CaptureStderr();
+    manager->QueueCommand("gValue = DoModal('scenes/broken.lua'); gAfter = true");
+    Tick();
+    Tick();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.find(c.reported), 0u) << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+    EXPECT_EQ(manager->GetModalCount(), 0u) << c.text;
+    EXPECT_EQ(Global(L(), "gAfter"), "true") << c.text;
+    EXPECT_EQ(Global(L(), "gValue"), "nil") << c.text;
+  }
 }
 
 // A sprite declared in a scene file with an update delay is called every

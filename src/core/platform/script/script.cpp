@@ -7,13 +7,14 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
-#include "core/platform/script/lua_stack_guard.h"
 #include "core/platform/script/lua_file_layer.h"
-#include "core/platform/script/lua_values.h"
-#include "core/platform/script/script_host_chunks.h"
 #include "core/platform/script/lua_function.h"
 #include "core/platform/script/lua_object_wrapper.h"
+#include "core/platform/script/lua_stack_guard.h"
+#include "core/platform/script/lua_values.h"
+#include "core/platform/script/script_host_chunks.h"
 #include "lua/lauxlib.h"
 #include "lua/lualib.h"
 
@@ -223,6 +224,7 @@ void TScript::StartCoroutine() {
   const int status = ResumeState(0, resumed);
   if (status != 0) {
     Log("lua_resume error: %s", TopText(mState));
+    ReportLuaError(TopText(mState));
     // Refused, the message lies above the function; failed, the base frame
     // holds only the message. Either way the result slot becomes nil.
     lua_settop(mState, slot - 1);
@@ -246,6 +248,9 @@ int TScript::Resume(int argumentCount) {
   const int status = ResumeState(argumentCount, resumed);
   if (status != 0) {
     Log("lua_resume ERROR: %s", TopText(mState));
+    // The thread is gone: what stopped it is named once on standard error
+    // as well, with its script's file and line.
+    ReportLuaError(TopText(mState));
     lua_pop(mState, 1);
     return status;
   }

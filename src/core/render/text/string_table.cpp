@@ -5,9 +5,11 @@
 #include <string>
 
 #include "core/platform/files/file.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
+#include "core/platform/xml/xml_check.h"
 #include "core/platform/xml/xml_escape.h"
 #include "core/platform/xml/zxml_block.h"
 
@@ -26,10 +28,6 @@ std::optional<size_t> FindFrom(std::string_view text, std::string_view what, siz
   return at;
 }
 
-void LogMissing(const TString& label) {
-  Log(" ##### : Missing string for label '%s'", label.CStr());
-}
-
 }  // namespace
 
 TStringTable::TStringTable(const TSettingsStore& settings) : mSettings(settings) {}
@@ -44,32 +42,55 @@ bool TStringTable::LoadFile(const TString& path) {
   if (!file.Open(path, kFileReadBinary)) return false;
   const int size = file.GetSize();
   if (size < 0 || size > kMaxFileSize) {
-    LogError("The string table \"%s\" is too large to read (%d bytes)", path.CStr(), size);
+    ReportContentError(path, 0, 0,
+                       TString::Format("the string table is too large to read (%d bytes)", size));
     return true;
   }
   std::string bytes(static_cast<size_t>(size), '\0');
   const int got = size > 0 ? file.Read(bytes.data(), size) : 0;
   bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
   file.Close();
+  std::string plain;
+  const std::optional<std::string_view> text = PlainText(bytes.data(), bytes.size(), plain);
+  if (!text) {
+    ReportContentError(path, 0, 0, "the compressed string table is damaged and gives no strings");
+    return true;
+  }
+  // A damaged file gives the rows that end before the damage; the place and
+  // the kind of damage are reported, once.
+  std::string_view kept = *text;
+  const std::optional<XmlError> error = FindXmlError(*text);
+  if (error) {
+    ReportContentError(path, error->line, error->column, TString(error->reason.c_str()));
+    kept = kept.substr(0, EndOfLastElementBefore(kept, "Row", error->offset));
+  }
   // A file that gives no row at all is damaged or not a string table: every
   // text of the game would show its label, so the player is told why.
-  if (LoadText(bytes.data(), bytes.size()) == 0 && !bytes.empty())
-    LogError("The string table \"%s\" holds no strings: it is damaged or not a string table",
-             path.CStr());
+  if (ScanRows(kept) == 0 && !error && !bytes.empty())
+    ReportContentError(path, 0, 0,
+                       "the string table holds no strings: it is damaged or not a string table");
   return true;
+}
+
+std::optional<std::string_view> TStringTable::PlainText(const char* data, size_t size,
+                                                        std::string& plain) {
+  std::string_view text(data, size);
+  if (IsZxmlBlock(data, size)) {
+    // A damaged block gives nothing; the inflater has logged why.
+    if (!InflateZxmlBlock(data, size, plain)) return std::nullopt;
+    text = plain;
+  }
+  // The text ends at its first zero byte, as a C string would.
+  return text.substr(0, std::min(text.size(), text.find('\0')));
 }
 
 size_t TStringTable::LoadText(const char* data, size_t size) {
   std::string plain;
-  std::string_view text(data, size);
-  if (IsZxmlBlock(data, size)) {
-    // A damaged block adds nothing; the inflater has logged why.
-    if (!InflateZxmlBlock(data, size, plain)) return 0;
-    text = plain;
-  }
-  // The text ends at its first zero byte, as a C string would.
-  text = text.substr(0, std::min(text.size(), text.find('\0')));
+  const std::optional<std::string_view> text = PlainText(data, size, plain);
+  return text ? ScanRows(*text) : 0;
+}
 
+size_t TStringTable::ScanRows(std::string_view text) {
   size_t rows = 0;
   std::optional<size_t> row = FindFrom(text, kRowStart, 0);
   while (row) {
@@ -103,6 +124,12 @@ std::optional<size_t> TStringTable::ReadRow(std::string_view text, std::optional
   int length = static_cast<int>(cell.Length());
   XmlUnescape(cell, length);
   return *close + 1;
+}
+
+void TStringTable::LogMissingOnce(const TString& label) const {
+  // A text drawn every frame asks every frame: one line per label is enough.
+  if (!mReportedMissing.insert(label).second) return;
+  Log(" ##### : Missing string for label '%s'", label.CStr());
 }
 
 const TString* TStringTable::Find(const TString& label) const {
@@ -162,7 +189,7 @@ bool TStringTable::ExpandToken(std::string_view token, bool allDigits, int count
 TString TStringTable::Expand(const TString& label, int count, const TString* arguments) const {
   const TString* stored = Find(label);
   if (!stored) {
-    LogMissing(label);
+    LogMissingOnce(label);
     return kMissingText;
   }
   const std::string_view text(stored->CStr(), stored->Length());
@@ -190,7 +217,7 @@ TString TStringTable::Expand(const TString& label, int count, const TString* arg
     i = matched ? close + 1 : i + 1;
   }
   if (failed) {
-    LogMissing(label);
+    LogMissingOnce(label);
     return kMissingText;
   }
   if (mSettings.IsEnabled(kSettingStringTest)) {

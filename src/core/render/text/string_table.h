@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,8 +28,11 @@ class TStringTable {
   // Empties the table, then loads one file; the result of LoadFile.
   bool LoadAll(const TString& path);
   // Adds the rows of one file, a later text of a label replacing the earlier
-  // one. False only when the file cannot be opened; a file that gives no
-  // row is reported on standard error and in the log.
+  // one. False only when the file cannot be opened. A damaged file (one that
+  // is not well-formed XML) gives the rows that end before the damage, and
+  // its file, line, column and the kind of damage are reported on standard
+  // error and in the log (ReportContentError); so is a file that gives no
+  // row.
   bool LoadFile(const TString& path);
   // Adds the rows of a text already in memory (plain or "ZXML"); answers
   // how many rows it read.
@@ -42,9 +47,9 @@ class TStringTable {
                                        size_t position, TString& cell);
 
   // The text of `label` with its escapes expanded from `arguments` (`count`
-  // of them), or "#####" with a log line when the label is missing or an
-  // escape cannot be filled. With "stringtest" on every byte other than a
-  // blank comes back as "x".
+  // of them), or "#####" when the label is missing or an escape cannot be
+  // filled, with a log line the first time for that label. With "stringtest" on every byte other
+  // than a blank comes back as "x".
   TString Expand(const TString& label, int count, const TString* arguments) const;
   // Expand with five arguments, empty when not needed.
   TString GetString(const TString& label, const TString& a1 = TString(),
@@ -56,8 +61,11 @@ class TStringTable {
   // "flash%2d_%2d" does not answer with 0.
   void GetFlashLabels(std::vector<TString>& labels) const;
 
-  // Frees every entry.
-  void Clear() { mEntries.clear(); }
+  // Frees every entry (and forgets which labels were reported missing).
+  void Clear() {
+    mEntries.clear();
+    mReportedMissing.clear();
+  }
 
   // The stored text of a label, or null.
   const TString* Find(const TString& label) const;
@@ -70,7 +78,15 @@ class TStringTable {
   bool ExpandToken(std::string_view token, bool allDigits, int count, const TString* arguments,
                    TString& result) const;
   bool AppendArgument(const TString& argument, TString& result) const;
+  // The text of a file or block: inflated when it is "ZXML" (none when the
+  // block is damaged), up to its first zero byte.
+  static std::optional<std::string_view> PlainText(const char* data, size_t size,
+                                                   std::string& plain);
+  // Adds every row of the text; answers how many.
+  size_t ScanRows(std::string_view text);
+  void LogMissingOnce(const TString& label) const;
 
   const TSettingsStore& mSettings;
   std::map<TString, TString> mEntries;
+  mutable std::set<TString> mReportedMissing;
 };

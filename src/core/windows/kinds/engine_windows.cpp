@@ -8,10 +8,11 @@
 #include "core/windows/kinds/slider.h"
 #include "core/windows/kinds/text.h"
 #include "core/windows/kinds/text_edit.h"
-#include "core/windows/kinds/xsell_window.h"
 #include "core/windows/kinds/window_input.h"
 #include "core/windows/kinds/window_kind_services.h"
 #include "core/windows/kinds/window_tree_drawing.h"
+#include "core/windows/kinds/xsell_window.h"
+#include "core/windows/modal_window.h"
 #include "core/windows/screen.h"
 #include "core/windows/window_manager.h"
 #include "core/windows/window_script.h"
@@ -28,8 +29,9 @@ constexpr const char* kReportFunction = "ReportEngineDialog";
 int ReportEngineDialog(lua_State* state) {
   auto* windows = static_cast<TEngineWindows*>(lua_touserdata(state, lua_upvalueindex(1)));
   const int request = static_cast<int>(lua_tonumber(state, 1));
-  const char* answer = lua_isstring(state, 2) ? lua_tostring(state, 2) : "";
-  if (windows != nullptr) windows->Report(request, answer != nullptr ? answer : "");
+  std::optional<TString> answer;
+  if (lua_isstring(state, 2)) answer = TString(lua_tostring(state, 2));
+  if (windows != nullptr) windows->Report(request, answer);
   return 0;
 }
 
@@ -90,8 +92,9 @@ bool TEngineWindows::HandleEvent(const TPlatformEvent& event) {
 }
 
 void TEngineWindows::RunCallbacks() {
-  if (IsBusy() && mAnswered.empty()) return;
-  std::vector<std::pair<AnswerCallback, TString>> answered = std::move(mAnswered);
+  if (!IsBusy()) AbandonPending();
+  if (mAnswered.empty()) return;
+  std::vector<std::pair<AnswerCallback, std::optional<TString>>> answered = std::move(mAnswered);
   mAnswered.clear();
   for (auto& [done, answer] : answered) {
     if (done) done(answer);
@@ -100,7 +103,27 @@ void TEngineWindows::RunCallbacks() {
 
 bool TEngineWindows::IsBusy() const { return mScript != nullptr && mScript->IsYielded(); }
 
-bool TEngineWindows::Start(const char* runner, const std::function<int()>& pushArguments, AnswerCallback done) {
+void TEngineWindows::AbandonPending() {
+  if (mPending.empty()) return;
+  std::map<int, Pending> abandoned = std::move(mPending);
+  mPending.clear();
+  for (auto& [request, pending] : abandoned) {
+    (void)request;
+    // The error itself was named where the thread stopped.
+    Log("The dialog \"%s\" closes without an answer: its script failed", pending.what.CStr());
+    bool popped = false;
+    while (mManager.GetModalDepth() > pending.modalDepth) {
+      mManager.PopModal();
+      popped = true;
+    }
+    if (popped)
+      if (TModalWindow* top = mManager.TopModal()) top->GetClock().Resume();
+    mAnswered.emplace_back(std::move(pending.done), std::nullopt);
+  }
+}
+
+bool TEngineWindows::Start(const char* runner, const TString& what,
+                           const std::function<int()>& pushArguments, AnswerCallback done) {
   if (mScript == nullptr || IsBusy()) return false;
   lua_State* state = mScript->GetState();
   TLuaStackGuard guard(state);
@@ -108,7 +131,7 @@ bool TEngineWindows::Start(const char* runner, const std::function<int()>& pushA
   lua_gettable(state, LUA_GLOBALSINDEX);
   if (!lua_isfunction(state, -1)) return false;
   const int request = mNextRequest++;
-  mPending[request] = std::move(done);
+  mPending[request] = Pending{std::move(done), what, mManager.GetModalDepth()};
   const int count = pushArguments();
   lua_pushnumber(state, request);
   // The runner answers a function, which starts as the script's thread.
@@ -122,7 +145,7 @@ bool TEngineWindows::Start(const char* runner, const std::function<int()>& pushA
 bool TEngineWindows::OpenDialog(const TString& file, AnswerCallback done) {
   lua_State* state = mScript != nullptr ? mScript->GetState() : nullptr;
   return Start(
-      "RunEngineDialog",
+      "RunEngineDialog", file,
       [state, &file] {
         lua_pushstring(state, file.CStr());
         return 1;
@@ -133,7 +156,7 @@ bool TEngineWindows::OpenDialog(const TString& file, AnswerCallback done) {
 bool TEngineWindows::ShowSplash(const TString& image, int32_t durationMs, AnswerCallback done) {
   lua_State* state = mScript != nullptr ? mScript->GetState() : nullptr;
   return Start(
-      "RunEngineSplash",
+      "RunEngineSplash", image,
       [state, &image, durationMs] {
         lua_pushstring(state, image.CStr());
         lua_pushnumber(state, durationMs);
@@ -142,10 +165,10 @@ bool TEngineWindows::ShowSplash(const TString& image, int32_t durationMs, Answer
       std::move(done));
 }
 
-void TEngineWindows::Report(int request, const TString& answer) {
+void TEngineWindows::Report(int request, const std::optional<TString>& answer) {
   const auto pending = mPending.find(request);
   if (pending == mPending.end()) return;
-  mAnswered.emplace_back(std::move(pending->second), answer);
+  mAnswered.emplace_back(std::move(pending->second.done), answer);
   mPending.erase(pending);
 }
 

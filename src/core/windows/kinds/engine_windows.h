@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,13 +35,14 @@ struct TEngineWindowParts {
 // the frame is presented), input offered to the windows first (HandleEvent),
 // and dialogs and splash screens opened for the game, whose end is reported
 // to a callback with the answer (the name of the button that closed the
-// dialog; empty for none).
+// dialog; none when no button closed it, or when the dialog's script failed:
+// its windows then go, so that no dead dialog keeps the input).
 //
 // The game's main routine, the tests and the benchmarks make it with
 // AssembleEngineWindows. It goes before the window manager and script.
 class TEngineWindows {
  public:
-  using AnswerCallback = std::function<void(const TString& answer)>;
+  using AnswerCallback = std::function<void(const std::optional<TString>& answer)>;
 
   explicit TEngineWindows(const TEngineWindowParts& parts);
   ~TEngineWindows();
@@ -66,19 +68,30 @@ class TEngineWindows {
   // Called by the window library when a dialog ends: the answer is kept
   // until the window script's thread has stopped, and given to the callback
   // at the next HandleEvent (or RunCallbacks).
-  void Report(int request, const TString& answer);
-  // Runs the callbacks of dialogs that have ended.
+  void Report(int request, const std::optional<TString>& answer);
+  // Runs the callbacks of dialogs that have ended. A dialog whose thread
+  // stopped without reporting (its script raised an error, reported where
+  // the thread ran) is ended here: its modal windows go and its callback
+  // gets no answer.
   void RunCallbacks();
 
  private:
-  bool Start(const char* runner, const std::function<int()>& pushArguments, AnswerCallback done);
+  bool Start(const char* runner, const TString& what, const std::function<int()>& pushArguments,
+             AnswerCallback done);
+  // Ends the requests that the stopped thread left unanswered.
+  void AbandonPending();
 
   TWindowManager& mManager;
   TWindowScript* mScript;
   std::unique_ptr<TWindowKindServices> mServices;
   std::unique_ptr<TWindowInput> mInput;
-  std::map<int, AnswerCallback> mPending;
-  std::vector<std::pair<AnswerCallback, TString>> mAnswered;
+  struct Pending {
+    AnswerCallback done;
+    TString what;            // the dialog file or splash image
+    std::size_t modalDepth;  // the window manager's modal depth before it
+  };
+  std::map<int, Pending> mPending;
+  std::vector<std::pair<AnswerCallback, std::optional<TString>>> mAnswered;
   int mNextRequest = 1;
 };
 

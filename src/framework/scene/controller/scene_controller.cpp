@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/script/lua_values.h"
 #include "framework/core/binding/lua_table.h"
@@ -268,29 +269,38 @@ bool VSceneController::HandleMessage(const TPlatformEvent& event) {
 
 // Scene files.
 
-bool VSceneController::RunSceneScript(const NodePtr& node, const std::function<bool(lua_State*)>& run) {
+bool VSceneController::RunSceneScript(const NodePtr& node,
+                                      const std::function<bool(lua_State*, TString* error)>& run) {
   lua_State* L = GetMainState();
   if (!node || L == nullptr) return false;
   lua_pushstring(L, "MakeScene");
   PushBoundClosure(L, "MakeScene", GetLuaId(), [this](lua_State* S) { return LuaMakeScene(S); });
   lua_settable(L, LUA_GLOBALSINDEX);
   bool ok = false;
+  TString error;
   {
     DeclarationFrame frame(*this, node);
-    ok = run(L);
+    ok = run(L, &error);
   }
   lua_pushstring(L, "MakeScene");
   lua_pushnil(L);
   lua_settable(L, LUA_GLOBALSINDEX);
+  if (!ok) {
+    // The error carries the scene file's name and line.
+    if (!error.IsEmpty()) ReportLuaError(error);
+    if (mSceneScriptFailed) mSceneScriptFailed(node);
+  }
   return ok;
 }
 
 bool VSceneController::MakeSceneFromFile(const NodePtr& node, const TString& path) {
-  return RunSceneScript(node, [&path](lua_State* L) { return LuaRunScriptFile(L, path); });
+  return RunSceneScript(
+      node, [&path](lua_State* L, TString* error) { return LuaRunScriptFile(L, path, error); });
 }
 
 bool VSceneController::DoLuaString(const NodePtr& node, const TString& text) {
-  return RunSceneScript(node, [&text](lua_State* L) { return LuaRunString(L, text); });
+  return RunSceneScript(
+      node, [&text](lua_State* L, TString* error) { return LuaRunString(L, text, error); });
 }
 
 // Saving.

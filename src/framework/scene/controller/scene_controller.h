@@ -77,9 +77,16 @@ class VSceneController : public ILuaPackage,
 
   // Runs a scene file, or Lua text, with the node as the current parent;
   // MakeScene{ ... } inside it describes that node. False for an empty node
-  // or a script that failed (logged).
+  // or a script that failed: its error is reported with its file and line
+  // (ReportLuaError) and the failure handler is told the node.
   bool MakeSceneFromFile(const NodePtr& node, const TString& path);
   bool DoLuaString(const NodePtr& node, const TString& text);
+  // Told the node a scene script failed in (the scene manager, which lets a
+  // layer that cannot open go); empty: nobody.
+  using SceneScriptFailure = std::function<void(const NodePtr& node)>;
+  void SetSceneScriptFailureHandler(SceneScriptFailure handler) {
+    mSceneScriptFailed = std::move(handler);
+  }
   // Reads the table as the node's description and runs its declarations
   // under it; no layout decoding, no style.
   void RunTable(const NodePtr& node, const TablePtr& table) override;
@@ -133,7 +140,8 @@ class VSceneController : public ILuaPackage,
   // Runs the declarations of a table; with `fallBacks`, also those of its
   // chain of fall-back tables.
   static void RunDeclarations(const TablePtr& table, bool fallBacks);
-  bool RunSceneScript(const NodePtr& node, const std::function<bool(lua_State*)>& run);
+  bool RunSceneScript(const NodePtr& node,
+                      const std::function<bool(lua_State*, TString* error)>& run);
   // The style and radio-group frames that a parent and a Group{} open.
   void PushGroupFrames();
   void PopGroupFrames();
@@ -147,6 +155,7 @@ class VSceneController : public ILuaPackage,
 
   IMainSceneManager& mManager;
   ILuaMappable* mManagerMethods;
+  SceneScriptFailure mSceneScriptFailed;
   std::set<NodePtr> mKeptAlive;
   std::shared_ptr<VSceneContext> mContext;
   std::list<NodePtr> mParents;

@@ -1,5 +1,7 @@
 #include "framework/scene/manager/scene_manager.h"
 
+#include <algorithm>
+
 #include "core/platform/log/log.h"
 #include "core/platform/script/lua_values.h"
 #include "core/platform/settings/settings_store.h"
@@ -173,6 +175,7 @@ void VSceneManager::PopTopLevel() {
   const ModalPtr top = mModals.back();  // kept until the level is gone
   top->SetActive(false);
   mModals.pop_back();
+  std::erase(mFailedLayers, top.get());
   // The base level's entry always stays.
   if (mThreads.size() > 1) {
     DestroyThread(mThreads.back());
@@ -211,6 +214,7 @@ void VSceneManager::PopAllModals() {
   }
   ClearPointerNodes();
   mModals.clear();
+  mFailedLayers.clear();
 }
 
 VSceneManager::ModalPtr VSceneManager::GetTopModal() const { return mModals.empty() ? nullptr : mModals.back(); }
@@ -274,6 +278,9 @@ void VSceneManager::ProcessCommandQueue() {
     lua_setglobal(main, kModalReturn);
     lua_xmove(main, T, 1);
     ReportScriptError(thread, thread->ResumeCoroutine(1));
+    // A scene run into the top layer by this thread failed: the layer goes
+    // and the level below goes on.
+    if (!mModals.empty() && TakeFailure(mModals.back())) RemoveModal(TString());
     return;
   }
   // The level's thread has ended (or never ran): a new one runs the queue.
@@ -289,6 +296,22 @@ void VSceneManager::ProcessCommandQueue() {
     return;
   }
   ReportScriptError(thread, thread->ResumeCoroutine(0));
+}
+
+void VSceneManager::NoteFailedSceneScript(const NodePtr& node) {
+  for (const ModalPtr& layer : mModals) {
+    if (layer == node) {
+      mFailedLayers.push_back(layer.get());
+      return;
+    }
+  }
+}
+
+bool VSceneManager::TakeFailure(const ModalPtr& layer) {
+  const auto found = std::find(mFailedLayers.begin(), mFailedLayers.end(), layer.get());
+  if (found == mFailedLayers.end()) return false;
+  mFailedLayers.erase(found);
+  return true;
 }
 
 void VSceneManager::ReportScriptError(const std::shared_ptr<VScript>& thread, int status) {

@@ -112,6 +112,11 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   void SetScriptErrorReporter(ScriptErrorReporter reporter) {
     mReportScriptError = std::move(reporter);
   }
+  // A scene script run into `node` failed (the error is reported): when the
+  // node is a layer that is opening, the layer goes again and its caller
+  // goes on at once (DoModal answers nil), so that a scene that cannot open
+  // leaves no empty screen to wait on.
+  void NoteFailedSceneScript(const NodePtr& node);
   // Queues Lua source as the body of a function; false when it does not
   // compile or run.
   bool QueueCommand(const TString& text) override;
@@ -175,6 +180,10 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   std::shared_ptr<VScript> mMainScript;
   std::vector<std::shared_ptr<VScript>> mThreads;  // one per level; back: current
   bool mResumeLowerLevel = false;
+  // Layers whose scene script failed while they opened.
+  std::vector<const VSceneNode*> mFailedLayers;
+  // Whether `layer` was noted failed (the note is taken).
+  bool TakeFailure(const ModalPtr& layer);
   ScriptErrorReporter mReportScriptError;
   // Reports the error of `thread` when `status` says its run failed.
   void ReportScriptError(const std::shared_ptr<VScript>& thread, int status);

@@ -1,6 +1,7 @@
 // The scene manager's Lua side: the globals of the main state (DoModal and
 // the other layer functions, the settings functions) and the functions it
 // adds to the "scene" package.
+#include "core/platform/log/log.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
@@ -109,9 +110,13 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function) {
     status = thread->ResumeCoroutine(1);
     ReportScriptError(thread, status);
   }
-  if (status == 0) return lua_yield(L, 0);
+  // A scene file that failed leaves a layer without its scene: nothing on
+  // it could close it.
+  const bool sceneFailed = TakeFailure(modal);
+  if (status == 0 && !sceneFailed) return lua_yield(L, 0);
   // The layer's script failed: the layer goes again (unless that script
   // already replaced it) and the caller goes on at once.
+  if (sceneFailed) Log("A layer whose scene failed closes again; the game goes on without it");
   if (GetTopModal() == modal) RemoveModal(TString());
   return 0;
 }

@@ -196,7 +196,7 @@ TEST_F(SettingsStoreTest, SettingsFileWritesEachChildInOrder) {
   EXPECT_FALSE(LoadSettingsFile(store, "::assets/no_settings.xml"));
   // One line says why the file is not read, to the terminal as well.
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "The settings file \"::assets/no_settings.xml\" holds no <settings> element and is "
+            "assets/no_settings.xml: the settings file holds no <settings> element and is "
             "ignored\n");
   std::filesystem::current_path(previous);
   EXPECT_EQ(Entries(), (Entries_t{{"gamename", "FromFile"},

@@ -164,14 +164,21 @@ TEST_F(StringTableTest, LoadsFilesPlainAndCompressed) {
   EXPECT_TRUE(table.LoadFile("strings_packed.xml"));
   EXPECT_STREQ(table.Find("a")->CStr(), "packed");
   EXPECT_STREQ(table.Find("b")->CStr(), "kept");
-  // A damaged file adds nothing, and one line says which file it was.
+  // A damaged file adds nothing, and one line says which file it was and
+  // why.
   RegisterMemoryFileAs("strings_junk.xml", "junk", 4);
-  for (const char* name : {"strings_bad.xml", "strings_junk.xml"}) {
+  const struct {
+    const char* name;
+    const char* reported;
+  } damaged_files[] = {
+      {"strings_bad.xml",
+       "strings_bad.xml: the compressed string table is damaged and gives no strings\n"},
+      {"strings_junk.xml", "strings_junk.xml:1:1: text outside the document's element\n"},
+  };
+  for (const auto& c : damaged_files) {
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(table.LoadFile(name));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              std::string("The string table \"") + name +
-                  "\" holds no strings: it is damaged or not a string table\n");
+    EXPECT_TRUE(table.LoadFile(c.name));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.reported);
   }
   EXPECT_STREQ(table.Find("a")->CStr(), "packed");
 
@@ -183,6 +190,30 @@ TEST_F(StringTableTest, LoadsFilesPlainAndCompressed) {
        {"strings.xml", "strings_packed.xml", "strings_bad.xml", "strings_junk.xml"}) {
     RegisterMemoryFileAs(name, nullptr, 0);
   }
+}
+
+// A file cut in the middle of a row keeps the rows before it; one line
+// names the file, the line and column of the damage and what it is. A label
+// asked for again and again is logged missing once.
+TEST_F(StringTableTest, ACutFileKeepsTheRowsBeforeTheCutAndSaysWhere) {
+  const std::string whole = "<Workbook><Table>\n" + Row("a", "one") + Row("b", "two") +
+                            Row("c", "three") + "</Table></Workbook>\n";
+  const std::string cut = whole.substr(0, whole.find("three") + 2);
+  RegisterMemoryFileAs("strings_cut.xml", cut.data(), static_cast<unsigned>(cut.size()));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(table.LoadAll("strings_cut.xml"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "strings_cut.xml:4:64: the file ends inside <Data> (opened at line 4, column 56)\n");
+  ASSERT_NE(table.Find("b"), nullptr);
+  EXPECT_STREQ(table.Find("b")->CStr(), "two");
+  EXPECT_EQ(table.Find("c"), nullptr);
+  EXPECT_EQ(table.Size(), 2u);
+  for (int frame = 0; frame < 5; ++frame) EXPECT_STREQ(Get("c").CStr(), "#####");
+  const std::string text = log.Text();
+  const std::string missing = " ##### : Missing string for label 'c'";
+  ASSERT_NE(text.find(missing), std::string::npos) << text;
+  EXPECT_EQ(text.find(missing, text.find(missing) + 1), std::string::npos) << text;
+  RegisterMemoryFileAs("strings_cut.xml", nullptr, 0);
 }
 
 TEST_F(StringTableTest, FlashLabels) {

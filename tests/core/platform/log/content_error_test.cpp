@@ -1,0 +1,70 @@
+#include "core/platform/log/content_error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/platform/log/log.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+class ContentErrorTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ForgetContentErrors();
+    SetLogFile(mRoot.Path().c_str());
+  }
+  void TearDown() override {
+    SetLogFile(nullptr);
+    ForgetContentErrors();
+  }
+  std::string ReadLog() const { return test_support::ReadWholeFile(mRoot / "logfile.txt"); }
+
+  test_support::TempFolder mRoot{"content-error"};
+};
+
+// The error line names the file, the line and column it knows, and the
+// reason, on standard error and in the log, and a repeat is not written.
+TEST_F(ContentErrorTest, AnErrorIsNamedOnceWithItsPlaceOnStandardErrorAndInTheLog) {
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(ReportContentError("strings.xml", 9, 40, "the row is cut off"));
+  EXPECT_FALSE(ReportContentError("strings.xml", 9, 40, "the row is cut off"));
+  EXPECT_TRUE(ReportContentError("settings.xml", 3, 0, "no closing tag"));
+  EXPECT_TRUE(ReportContentError("fx/sparks.lua", 0, 0, "cannot be read"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "strings.xml:9:40: the row is cut off\n"
+                 "settings.xml:3: no closing tag\n"
+                 "fx/sparks.lua: cannot be read\n");
+  const std::string log = ReadLog();
+  EXPECT_NE(log.find("strings.xml:9:40: the row is cut off\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("strings.xml:9:40", log.find("strings.xml:9:40") + 1), std::string::npos)
+      << log;
+  ForgetContentErrors();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(ReportContentError("strings.xml", 9, 40, "the row is cut off"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "strings.xml:9:40: the row is cut off\n");
+}
+
+TEST_F(ContentErrorTest, LuaMessagesAreSplitIntoFileLineAndReason) {
+  const struct {
+    const char* message;
+    const char* reported;
+  } cases[] = {
+      {"scenes/title.lua:3: '=' expected near 'x'", "scenes/title.lua:3: '=' expected near 'x'\n"},
+      {"C:/game/a.lua:12: boom\nstack trace:\n\t...", "C:/game/a.lua:12: boom\n"},
+      {"no place given", "(unknown file): no place given\n"},
+      {"a.lua:x: not a line", "(unknown file): a.lua:x: not a line\n"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ReportLuaError(c.message));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.reported) << c.message;
+  }
+  // Without a place in the message, the file named by the reader.
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(ReportLuaError("cannot read fx/gone.lua", "fx/gone.lua"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "fx/gone.lua: cannot read fx/gone.lua\n");
+}
+
+}  // namespace

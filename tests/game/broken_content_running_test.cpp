@@ -1,0 +1,170 @@
+// The sample game with one of its files broken, played on the memory
+// backends: the first error is named once, on standard error and in the log,
+// with its file and line, what can be kept is kept, and the player is never
+// left on a screen without a way on.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/app/platform_impl.h"
+#include "running_game_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::window::MessageId;
+
+// How often `what` occurs in `text`.
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
+  return count;
+}
+
+class BrokenContentTest : public RunningGameTest {
+ protected:
+  BrokenContentTest() : RunningGameTest("broken-content") {}
+
+  // A copy of the sample with one file (below "assets/") replaced; answers
+  // the game's folder.
+  std::string BreakSample(const std::string& path, const std::string& text) {
+    const fs::path game = fs::path(mData / "game");
+    fs::remove_all(game);
+    fs::copy(fs::path(ENGINE_SOURCE_DIR) / "sample", game, fs::copy_options::recursive);
+    std::ofstream(game / "assets" / path, std::ios::binary | std::ios::trunc) << text;
+    return game.string();
+  }
+
+  static std::string SampleFile(const std::string& path) {
+    std::stringstream text;
+    text << std::ifstream(fs::path(ENGINE_SOURCE_DIR) / "sample" / "assets" / path,
+                          std::ios::binary)
+                .rdbuf();
+    return text.str();
+  }
+
+  // Plays the broken copy: `step` is called each frame with the platform's
+  // milliseconds since the start and answers whether to go on; the run ends
+  // when it stops or after a minute. Fills `printed` (the sample's notes)
+  // and `errors` (standard error).
+  void Play(const std::string& game, const std::function<bool(TPlatform&, uint32_t ms)>& step) {
+    testing::internal::CaptureStderr();
+    printed = RunSample(
+        [&](TPlatform& platform) {
+          const uint32_t start = platform.GetTime();
+          platform.AddTask(std::make_unique<TickScript>([&platform, start, step](int) {
+            const uint32_t ms = platform.GetTime() - start;
+            if (ms < 60000 && step(platform, ms)) return true;
+            platform.Exit(0);
+            return false;
+          }));
+        },
+        [](TPlatform&) {}, "splashtime=0", game);
+    errors = testing::internal::GetCapturedStderr();
+  }
+
+  // A step that ends the run `ms` after the log first shows `line`.
+  std::function<bool(TPlatform&, uint32_t)> UntilLogged(const std::string& line,
+                                                        uint32_t ms = 1500) {
+    auto seen = std::make_shared<uint32_t>(0);
+    return [this, line, ms, seen](TPlatform&, uint32_t now) {
+      if (*seen == 0 && Log().find(line) != std::string::npos) *seen = now + 1;
+      return *seen == 0 || now < *seen + ms;
+    };
+  }
+
+  std::string printed;
+  std::string errors;
+};
+
+// A title scene that does not compile: the error is named with its line, the
+// empty title layer goes, and the main loop goes on to the garden.
+TEST_F(BrokenContentTest, ATitleSceneThatDoesNotCompileIsReportedAndTheGameGoesOn) {
+  const std::string game = BreakSample("scenes/title.lua", "MakeScene{\n  x = = 1,\n}\n");
+  Play(game, UntilLogged("closes again"));
+  EXPECT_EQ(CountOf(errors, "scenes/title.lua:2:"), 1u) << errors;
+  EXPECT_NE(Log().find("scenes/title.lua:2: unexpected symbol"), std::string::npos) << Log();
+  EXPECT_NE(printed.find("sample: title closed: nil\n"), std::string::npos) << printed;
+}
+
+// A string table cut in the middle of a row keeps the rows before it (the
+// window's title comes from the first) and says where it was cut.
+TEST_F(BrokenContentTest, AStringTableCutInARowKeepsTheRowsBeforeIt) {
+  const std::string whole = SampleFile("strings.xml");
+  const std::size_t cut = whole.find("localizer_number_thousands_format</Data></Cell><Cell><Da");
+  ASSERT_NE(cut, std::string::npos);
+  const std::string game = BreakSample("strings.xml", whole.substr(0, cut + 56));
+  std::string title;
+  Play(game, [&](TPlatform& platform, uint32_t ms) {
+    auto& impl = platform.Impl();
+    title = impl.Windows().GetTitle(impl.MainWindow());
+    return ms < 3000 || !TitleMenuShown(impl);
+  });
+  EXPECT_EQ(title, "Qev: Sample Game");
+  EXPECT_EQ(CountOf(errors, "strings.xml:10:"), 1u) << errors;
+  EXPECT_NE(errors.find("the tag <Da> is not closed"), std::string::npos) << errors;
+}
+
+// A string table of garbage is named once with its first fault; the labels
+// the game asks for every frame are each logged missing once.
+TEST_F(BrokenContentTest, AStringTableOfGarbageIsNamedOnceAndMissingLabelsLoggedOnce) {
+  const std::string game = BreakSample("strings.xml", "\x89 this is no string table \x01\x02\n");
+  Play(game, [&](TPlatform& platform, uint32_t ms) {
+    return ms < 4000 || !TitleMenuShown(platform.Impl());
+  });
+  EXPECT_EQ(CountOf(errors, "strings.xml:1:1: text outside the document's element"), 1u) << errors;
+  const std::string log = Log();
+  EXPECT_GE(CountOf(log, "Missing string for label"), 1u) << log;
+  for (std::size_t at = log.find("Missing string for label '"); at != std::string::npos;
+       at = log.find("Missing string for label '", at + 1)) {
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_EQ(CountOf(log, line), 1u) << line;
+  }
+}
+
+// A particle script that does not compile: the garden opens without its
+// fireflies, and the compiler's reason is named with the script's line.
+TEST_F(BrokenContentTest, AParticleScriptThatDoesNotCompileIsNamedWithItsReason) {
+  const std::string game = BreakSample("fx/fireflies.lua", "local a = 1\nInit { = }\n");
+  bool clicked = false;
+  const auto logged = UntilLogged("fx/fireflies.lua:2:", 500);
+  Play(game, [&](TPlatform& platform, uint32_t ms) {
+    if (!clicked && TitleMenuShown(platform.Impl())) {
+      PostClick(platform.Impl(), 400, 355);  // "Garden"
+      clicked = true;
+    }
+    const bool goOn = logged(platform, ms);
+    if (!goOn) SaveTestFrame(platform.Impl(), "broken-fireflies.png");
+    return goOn;
+  });
+  EXPECT_EQ(CountOf(errors, "fx/fireflies.lua:2:"), 1u) << errors;
+  EXPECT_EQ(errors.find("cannot be loaded"), std::string::npos) << errors;
+}
+
+// A dialog whose script fails answers its caller with nil, its windows go,
+// and the game takes the next key; the error is named once with its line.
+TEST_F(BrokenContentTest, ADialogWhoseScriptFailsAnswersNilAndLetsTheGameGoOn) {
+  const std::string game = BreakSample("dialogs/engine_quit.lua", "local panel\n\npanel.x = 1\n");
+  int escapes = 0;
+  uint32_t due = 1500;
+  Play(game, [&](TPlatform& platform, uint32_t ms) {
+    if (ms < due) return true;
+    auto& impl = platform.Impl();
+    if (escapes > 0) SaveTestFrame(impl, "broken-dialog-" + std::to_string(escapes) + ".png");
+    if (escapes == 2) return false;
+    impl.Windows().PostInput({impl.MainWindow(), MessageId::kKeyDown, 0x1B, 0});
+    impl.Windows().PostInput({impl.MainWindow(), MessageId::kKeyUp, 0x1B, 0});
+    ++escapes;
+    due = ms + 2500;
+    return true;
+  });
+  EXPECT_EQ(CountOf(printed, "sample: key 27\n"), 2u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: quit dialog: nil\n"), 2u) << printed;
+  EXPECT_EQ(CountOf(errors, "dialogs/engine_quit.lua:3:"), 1u) << errors;
+  EXPECT_EQ(CountOf(errors, "\n"), 1u) << errors;  // one line
+  EXPECT_NE(Log().find("dialogs/engine_quit.lua:3:"), std::string::npos) << Log();
+}
+
+}  // namespace
