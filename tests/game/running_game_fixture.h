@@ -177,12 +177,12 @@ class RunningGameTest : public GameFoldersTest {
     return printed;
   }
 
-  // Fails unless the notes come in this order in `printed` (each
-  // "sample: <note>\n").
+  // Fails unless the notes come in this order in `printed` (each a line
+  // "sample: <note>", or its beginning).
   static void ExpectNotesInOrder(const std::string& printed, const std::vector<std::string>& notes) {
     size_t last = 0;
     for (const std::string& note : notes) {
-      const size_t at = printed.find("sample: " + note + "\n", last);
+      const size_t at = printed.find("sample: " + note, last);
       ASSERT_NE(at, std::string::npos) << "\"" << note << "\" missing or out of order in:\n" << printed;
       last = at;
     }

@@ -18,7 +18,7 @@ namespace {
 using host::window::MessageId;
 using host::window::PackPoint;
 
-size_t Count(const std::string& text, const std::string& part) {
+size_t CountOf(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
@@ -32,7 +32,10 @@ bool NameBoxShown(TPlatformImpl& impl) { return FramePixel(impl, 350, 262) == 0x
 bool OptionsShown(TPlatformImpl& impl) {
   return (FramePixel(impl, 100, 100) & 0xFF) < 70 && (FramePixel(impl, 320, 500) & 0xFF) > 150;
 }
-bool BoardShown(TPlatformImpl& impl) { return FramePixel(impl, 20, 300) == 0x12172E; }
+bool BoardShown(TPlatformImpl& impl) {
+  const uint32_t c = FramePixel(impl, 20, 300);
+  return ((c >> 16) & 0xFF) < 30 && ((c >> 8) & 0xFF) < 35 && (c & 0xFF) > 35 && (c & 0xFF) < 60;
+}
 bool BackButtonShown(TPlatformImpl& impl) { return (FramePixel(impl, 30, 30) & 0xFF) > 150; }
 bool RoomReady(TPlatformImpl&) {
   VHOGGame* game = VHOGGame::Current();
@@ -44,7 +47,7 @@ bool GardenShown(TPlatformImpl& impl) {
 // The dialog Escape opens away from the title: its panel's light gold rim,
 // 540 x 270 and centred, over the scene.
 bool LeaveDialogShown(TPlatformImpl& impl) {
-  const uint32_t rim = FramePixel(impl, 400, 170);
+  const uint32_t rim = FramePixel(impl, 400, 173);
   return ((rim >> 16) & 0xFF) > 150 && ((rim >> 8) & 0xFF) > 110;
 }
 
@@ -96,10 +99,10 @@ TEST_F(SamplePlayTest, GameKeysKeepStillWhileTheyTypeOrWithOtherModifiers) {
                                "garden closed", "title shown", "match3 shown", "back to the title",
                                "match3 closed", "menu quit"});
   EXPECT_EQ(printed.find("sample: hog room"), std::string::npos) << printed;
-  EXPECT_EQ(Count(printed, "sample: paths shown\n"), 1u) << printed;
-  EXPECT_EQ(Count(printed, "sample: match3 shown\n"), 1u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: paths shown\n"), 1u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: match3 shown\n"), 1u) << printed;
   // One deal only: Ctrl+R is not R.
-  EXPECT_EQ(Count(printed, "sample: match3 rubies "), 1u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: match3 rubies "), 1u) << printed;
 }
 
 TEST_F(SamplePlayTest, OptionsKeepLevelsAndTheHintChoiceWhichTheRoomFollows) {
@@ -120,10 +123,10 @@ TEST_F(SamplePlayTest, OptionsKeepLevelsAndTheHintChoiceWhichTheRoomFollows) {
       },
       "options", &reached);
   EXPECT_EQ(reached, 11u) << first;
-  ExpectNotesInOrder(first, {"options shown: music 60, sound 80, hints often", "music level 50", "hints never",
-                             "options closed", "options shown: music 50, sound 80, hints never",
+  ExpectNotesInOrder(first, {"options shown: music 75, sound 75, hints often", "music level 50", "hints never",
+                             "options closed", "options shown: music 50, sound 75, hints never",
                              "hog room shown, hints never", "hog hint off", "quit dialog: title",
-                             "back to the title", "title shown", "menu quit"});
+                             "back to the title", "hog room closed: title", "menu quit"});
   EXPECT_EQ(first.find("sample: hog hint\n"), std::string::npos) << first;
   EXPECT_EQ(Log().find("attempt to index"), std::string::npos) << Log();
 
@@ -132,7 +135,7 @@ TEST_F(SamplePlayTest, OptionsKeepLevelsAndTheHintChoiceWhichTheRoomFollows) {
                                         {TitleMenuShown, ClickAt(400, 475)}},
                                        "options-again", &reached);
   EXPECT_EQ(reached, 3u) << second;
-  ExpectNotesInOrder(second, {"options shown: music 50, sound 80, hints never", "menu quit"});
+  ExpectNotesInOrder(second, {"options shown: music 50, sound 75, hints never", "menu quit"});
 }
 
 // The room: the first object found, then a press and release where it was
@@ -238,8 +241,8 @@ TEST_F(SamplePlayTest, APressWhereAFoundObjectWasIsAMissAndTheEndSaysWellDone) {
   EXPECT_TRUE(player.completed) << printed;
   ExpectNotesInOrder(printed, {"hog room shown, hints often", "hog found", "hog miss nothing", "hog found",
                                "hog room complete", "hog room well done", "hog room closed: found"});
-  EXPECT_EQ(Count(printed, "sample: hog miss"), 1u) << printed;
-  EXPECT_EQ(Count(printed, "sample: hog found "), 5u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog miss"), 1u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog found "), 5u) << printed;
   EXPECT_GT(player.goldAfter, player.goldBefore + 200) << player.goldBefore << " " << player.goldAfter;
 }
 

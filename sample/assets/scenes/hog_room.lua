@@ -30,7 +30,7 @@ MakeScene{
     HogProgressGauge(),
     SetStyle(menu_style.button),
     SpriteButton{
-      name = "backtotitle", x = 110, y = 26, w = 200, h = 38, label = "#Back to the title",
+      name = "backtotitle", x = 105, y = 20, w = 190, h = 32, label = "#Back to the title",
       layer = 30,
       command = function() sample.BackToTitle() end,
     },
