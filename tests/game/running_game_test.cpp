@@ -438,7 +438,7 @@ TEST_F(RunningGameTest, TheTitleMenuOpensOptionsWhoseSliderSetsTheSoundLevel) {
       },
       [](TPlatform&) {});
   size_t last = 0;
-  for (const char* note : {"sample: title shown\n", "sample: menu options\n", "sample: options shown\n",
+  for (const char* note : {"sample: title shown\n", "sample: menu options\n", "sample: options shown: ",
                            "sample: sound level 50\n", "sample: options closed\n", "sample: menu quit\n"}) {
     const size_t at = printed.find(note, last);
     ASSERT_NE(at, std::string::npos) << note << " missing or out of order in:\n" << printed;
