@@ -4,6 +4,7 @@
 // title; the options keep the music and effects levels and the hint choice,
 // which the room follows; a press where a found object was, without a move,
 // is a miss; and the end of a level says well done.
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -247,3 +248,72 @@ TEST_F(SamplePlayTest, APressWhereAFoundObjectWasIsAMissAndTheEndSaysWellDone) {
 }
 
 }  // namespace
+
+// The whole game once through, as a player goes: seven players made in the
+// players panel (the last one stays current), the options changed for that
+// player (both levels, the hints), the room played to its end, the board
+// opened and left, the garden's beetle sent to the pond and the editor
+// switched on and off, then Escape's dialog and "Quit". The next start
+// comes back with the player, the levels and the hint choice.
+TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) {
+  // The left quarter of a slider's track (its knob rides 14 pixels in from
+  // each end).
+  constexpr int32_t kQuarter = 190 + 14 + (420 - 28) / 4;
+  const auto typeName = [](std::string name) {
+    return [name](TPlatformImpl& impl) {
+      for (int i = 0; i < 8; ++i) PostKey(impl, 0x08);  // Backspace: the last name goes
+      for (const char c : name) PostKey(impl, static_cast<std::uintptr_t>(std::toupper(c)), c);
+      PostKey(impl, 0x0D);
+    };
+  };
+  // One listed object clicked where it is drawn, once the room is ready.
+  const auto findOne = [](TPlatformImpl& impl) {
+    VHOGGame* game = VHOGGame::Current();
+    if (game == nullptr || game->GetRemaining().empty()) return;
+    const TVec2 at = game->GetRemaining().front()->GetAbsPosition();
+    PostClick(impl, static_cast<int>(at.x), static_cast<int>(at.y));
+  };
+  const auto titleAfterTheRoom = [](TPlatformImpl& impl) { return TitleMenuShown(impl) && !RoomReady(impl); };
+  const auto anyFrame = [](TPlatformImpl&) { return true; };
+  std::vector<Step> steps = {{TitleMenuShown, ClickAt(400, 535)}};  // Players
+  for (int i = 1; i <= 7; ++i) steps.push_back({NameBoxShown, typeName("Pl" + std::to_string(i))});
+  const std::vector<Step> rest = {
+      {NameBoxShown, ClickAt(310, 440)},               // Back
+      {TitleMenuShown, ClickAt(400, 415)},             // Options
+      {OptionsShown, ClickAt(kQuarter, 199)},          // music at a quarter
+      {OptionsShown, ClickAt(kQuarter, 274)},          // effects at a quarter
+      {OptionsShown, ClickAt(400, 378)},               // Hints: Rarely
+      {OptionsShown, ClickAt(400, 500)},               // Back
+      {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'H', 'h'); }},
+      {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne},
+      {titleAfterTheRoom, ClickAt(400, 295)},          // Match-three board
+      {BoardShown, ClickAt(110, 28)},                  // Back to the title
+      {TitleMenuShown, ClickAt(400, 355)},             // Garden
+      {GardenShown, ClickAt(560, 563)},                // the pond's stone
+      {GardenShown, [](TPlatformImpl& impl) { PostKey(impl, 0x71); }},  // F2: the editor on
+      {anyFrame, [](TPlatformImpl& impl) { PostKey(impl, 0x71); }},     // and off
+      {GardenShown, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
+      {LeaveDialogShown, ClickAt(295, 370)},           // Quit
+  };
+  steps.insert(steps.end(), rest.begin(), rest.end());
+  size_t reached = 0;
+  const std::string first = PlaySteps(steps, "whole", &reached);
+  EXPECT_EQ(reached, steps.size()) << first;
+  ExpectNotesInOrder(first, {"players shown: player", "player Pl1", "player Pl7", "players closed",
+                             "options shown: music 75, sound 75, hints often", "music level 25",
+                             "sound level 25", "hints rarely", "options closed", "hog room shown, hints rarely",
+                             "hog room complete", "hog room well done", "hog room closed: found", "match3 shown",
+                             "back to the title", "match3 closed", "title closed: play", "garden shown",
+                             "creature sent to pond", "editor on", "editor off", "quit dialog: yes"});
+  EXPECT_EQ(CountOf(first, "sample: hog found "), 5u) << first;
+
+  const std::string second = PlaySteps({{TitleMenuShown, ClickAt(400, 415)},  // Options
+                                        {OptionsShown, ClickAt(400, 500)},    // Back
+                                        {TitleMenuShown, ClickAt(400, 535)},  // Players
+                                        {NameBoxShown, ClickAt(310, 440)},    // Back
+                                        {TitleMenuShown, ClickAt(400, 475)}},  // Quit
+                                       "whole-again", &reached);
+  EXPECT_EQ(reached, 5u) << second;
+  ExpectNotesInOrder(second, {"runs 1", "options shown: music 25, sound 25, hints rarely",
+                              "players shown: Pl7", "menu quit"});
+}
