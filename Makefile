@@ -24,9 +24,10 @@ test: setup
 	cd build-test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# A release build without sanitizers; the programs land in build/bin.
+# A release build without sanitizers of the game and the developer tools (not
+# the tests, which make test builds); the programs land in build/bin.
 build: setup
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_TESTS=OFF
 	cmake --build build -j $(JOBS)
 
 # The release build, then the sample game: in a window where there is a
@@ -62,7 +63,7 @@ fuzz: fuzz-configure
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
 TSAN_TARGETS = test_core_sound test_host_audio test_core_app test_host_display test_host_os \
   test_host_window test_game
-TSAN_TESTS = ^(ThreadedSoundTest|SdlSoundDeviceTest|CursorThread|PlatformCursorTest|PlatformDisplayTest|RasterPipeline|SingleInstanceTest|QueueTest|RunningGame|QevProcessTest|StartupTest|TestHarnessStartupTest|HOGRoomTest|EngineDialogTest|PlayerListTest)
+TSAN_TESTS = ^(ThreadedSoundTest|SdlSoundDeviceTest|CursorThread|PlatformCursorTest|PlatformDisplayTest|RasterPipeline|SingleInstanceTest|QueueTest|RunningGame|QevProcessTest|StartupTest|TestHarnessStartupTest|HOGRoomTest|EngineDialogTest|PlayerListTest|SamplePlayTest)
 tsan: setup
 	CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g $(TSAN_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="-O1 -g $(TSAN_FLAGS)" \

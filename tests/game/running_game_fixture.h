@@ -19,6 +19,7 @@
 #include "host/display/memory/memory_presenter.h"
 #include "host/display/memory/png_file.h"
 #include "host/window/input_messages.h"
+#include "host/window/key_param.h"
 #include "host/window/memory/memory_window_backend.h"
 
 // The colour of a pixel of the last presented frame (0 before the first,
@@ -44,6 +45,31 @@ inline void PostClick(TPlatformImpl& impl, int32_t x, int32_t y) {
   impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, at});
   impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, at});
   impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, at});
+}
+
+// Posts a key press and release (`code` a virtual key: 'H', 0x1B, ...), with
+// the character it types, when `typed` is not 0, between them, as a
+// keyboard does.
+inline void PostKey(TPlatformImpl& impl, std::uintptr_t code, char typed = 0) {
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, code, 0});
+  if (typed != 0)
+    for (const auto& message : host::window::CharacterMessages(impl.MainWindow(), std::string(1, typed)))
+      impl.Windows().PostInput(message);
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, code, 0});
+}
+
+// Posts a key pressed with a modifier held: Ctrl (0x11) as a key held down
+// around it, Alt as the system key messages a held Alt gives.
+inline void PostCtrlKey(TPlatformImpl& impl, std::uintptr_t code) {
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 0x11, 0});
+  PostKey(impl, code);
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, 0x11, 0});
+}
+inline void PostAltKey(TPlatformImpl& impl, std::uintptr_t code) {
+  host::window::KeyParam bits;
+  bits.altDown = 1;
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kSysKeyDown, code, bits.Pack()});
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kSysKeyUp, code, bits.Pack()});
 }
 
 // Writes the last presented frame as `name` into ENGINE_TEST_FRAMES_DIR,
@@ -102,6 +128,65 @@ class RunningGameTest : public GameFoldersTest {
   }
 
   std::string Log() const { return mData.Read("user/logfile.txt"); }
+
+  // One step of a played game: `act` runs once `ready` has held for 300 ms
+  // of frames.
+  struct Step {
+    std::function<bool(TPlatformImpl&)> ready;
+    std::function<void(TPlatformImpl&)> act;
+  };
+  // Plays the sample through `steps`; a step that waits in vain for 20 s
+  // ends the game (Escape, then Return for the dialog's default answer,
+  // which leaves). The frame each step acts on is written to
+  // ENGINE_TEST_FRAMES_DIR as "<label>-<step>.png" when that names a folder.
+  // Answers what the scripts printed; `reached` is the number of steps that
+  // acted.
+  std::string PlaySteps(const std::vector<Step>& steps, const std::string& label,
+                        size_t* reached = nullptr, const std::string& options = "splashtime=0") {
+    size_t done = 0;
+    const std::string printed = RunSample(
+        [&steps, &label, &done](TPlatform& platform) {
+          TPlatformImpl& impl = platform.Impl();
+          platform.AddTask(std::make_unique<TickScript>(
+              [&impl, &platform, &steps, &label, &done, readySince = uint32_t{0},
+               waitingSince = uint32_t{0}](int) mutable {
+                if (done >= steps.size()) return false;
+                if (waitingSince == 0) waitingSince = platform.GetTime();
+                if (platform.GetTime() > waitingSince + 20000) {
+                  SaveTestFrame(impl, label + "-stuck-" + std::to_string(done) + ".png");
+                  PostKey(impl, 0x1B);
+                  PostKey(impl, 0x0D);
+                  return false;
+                }
+                if (!steps[done].ready(impl)) {
+                  readySince = 0;
+                  return true;
+                }
+                if (readySince == 0) readySince = platform.GetTime();
+                if (platform.GetTime() < readySince + 300) return true;
+                SaveTestFrame(impl, label + "-" + std::to_string(done) + ".png");
+                steps[done].act(impl);
+                ++done;
+                readySince = 0;
+                waitingSince = 0;
+                return true;
+              }));
+        },
+        [](TPlatform&) {}, options);
+    if (reached != nullptr) *reached = done;
+    return printed;
+  }
+
+  // Fails unless the notes come in this order in `printed` (each a line
+  // "sample: <note>", or its beginning).
+  static void ExpectNotesInOrder(const std::string& printed, const std::vector<std::string>& notes) {
+    size_t last = 0;
+    for (const std::string& note : notes) {
+      const size_t at = printed.find("sample: " + note, last);
+      ASSERT_NE(at, std::string::npos) << "\"" << note << "\" missing or out of order in:\n" << printed;
+      last = at;
+    }
+  }
 
   // The positions of the lines in the log, in order; fails on a missing one.
   void ExpectLogOrder(const std::vector<std::string>& lines) {

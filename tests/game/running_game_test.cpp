@@ -486,8 +486,8 @@ TEST_F(RunningGameTest, ClickingAStoneSendsTheGardenCreatureThere) {
 }
 
 // The title menu through the real input path: "Options" opens the options
-// panel, a press on the middle of its slider's track sets the sound level to
-// 50, "Back" closes the panel and "Quit" leaves the game. Each click waits
+// panel, a press on the middle of its effects slider's track sets the sound
+// level to 50, "Back" closes the panel and "Quit" leaves the game. Each click waits
 // until the frame shows what it needs (the menu, the panel's dimmed
 // background, the knob moved to the middle, the menu again).
 TEST_F(RunningGameTest, TheTitleMenuOpensOptionsWhoseSliderSetsTheSoundLevel) {
@@ -501,7 +501,7 @@ TEST_F(RunningGameTest, TheTitleMenuOpensOptionsWhoseSliderSetsTheSoundLevel) {
   const std::vector<Click> clicks = {
       {TitleMenuShown, 400, 415},  // Options
       {dimmed, 400, 274},          // the middle of the sound level slider's track
-      {knobInTheMiddle, 400, 460}, // Back
+      {knobInTheMiddle, 400, 500}, // Back
       {TitleMenuShown, 400, 475},  // Quit
   };
   const std::string printed = RunSample(
@@ -526,7 +526,7 @@ TEST_F(RunningGameTest, TheTitleMenuOpensOptionsWhoseSliderSetsTheSoundLevel) {
       },
       [](TPlatform&) {});
   size_t last = 0;
-  for (const char* note : {"sample: title shown\n", "sample: menu options\n", "sample: options shown\n",
+  for (const char* note : {"sample: title shown\n", "sample: menu options\n", "sample: options shown: ",
                            "sample: sound level 50\n", "sample: options closed\n", "sample: menu quit\n"}) {
     const size_t at = printed.find(note, last);
     ASSERT_NE(at, std::string::npos) << note << " missing or out of order in:\n" << printed;

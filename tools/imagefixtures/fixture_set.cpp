@@ -117,7 +117,10 @@ Bytes PngWithHeader(std::uint32_t width, std::uint32_t height, const Bytes& idat
   Bytes ihdr;
   PutBigEndian32(ihdr, width);
   PutBigEndian32(ihdr, height);
-  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+  // Byte by byte: GCC 12 wrongly sees the insertion of a list at the end of
+  // this vector as a copy out of bounds (-Warray-bounds, inlined from
+  // vector::insert).
+  for (const int byte : {8, 6, 0, 0, 0}) ihdr.push_back(static_cast<std::uint8_t>(byte));
   for (const Bytes& chunk : {MakePngChunk("IHDR", ihdr), MakePngChunk("IDAT", idat), MakePngChunk("IEND", {})}) {
     file.insert(file.end(), chunk.begin(), chunk.end());
   }

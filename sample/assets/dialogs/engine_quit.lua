@@ -1,5 +1,6 @@
 -- The engine dialog that asks whether to leave the game, drawn with the
--- engine's own windows: a panel with the question and two buttons. Yes is
+-- engine's own windows: a panel with the question (the string table's
+-- "quit_question") and two buttons. Yes is
 -- the default button (Return) and No the cancel button (Escape); either
 -- closes the dialog, and its name is the dialog's answer.
 local faces = {
@@ -22,7 +23,7 @@ MakeDialog{
   Window{
     name = "quitpanel", x = kCenter, y = kCenter, w = 360, h = 180,
     Bitmap{ name = "panel", image = "images/dialog/panel.png", alpha = true },
-    Text{ name = "question", x = 0, y = 24, w = 360, h = 60, label = "#Quit the game?",
+    Text{ name = "question", x = 0, y = 24, w = 360, h = 60, label = "quit_question",
           flags = kHAlignCenter + kVAlignCenter, font = { "__DEFAULT", 28, Color(250, 225, 160) } },
     AnswerButton("yes", "#Yes", 50, "default"),
     AnswerButton("no", "#No", 190, "cancel"),

@@ -2,7 +2,10 @@
 -- title. A background, a lantern that the player lights and puts out by
 -- clicking it (a sprite object with two states in one state block), a gem
 -- that turns (an animation played by the gem's own script), a star that
--- glows while the mouse is over it, and a line of text.
+-- glows while the mouse is over it, a line of text, and "Back to the
+-- title" (Escape's dialog offers it too).
+dofile("scripts/menu/menu_style.lua")
+
 MakeScene{
   name = "garden",
   pause = false,
@@ -40,6 +43,13 @@ MakeScene{
       flags = 1,
       label = "#Click the lantern to light it",
     },
+    SetStyle(menu_style.button),
+    SpriteButton{
+      name = "backtotitle", x = 110, y = 30, w = 200, h = 38, label = "#Back to the title",
+      layer = 10,
+      command = function() sample.BackToTitle() end,
+    },
+    ClearStyle(),
   },
 }
 

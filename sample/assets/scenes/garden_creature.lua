@@ -43,14 +43,18 @@ for i, name in ipairs(stops) do
   end
 end
 
--- D (either case) switches the paths' drawing on and off.
+-- D (either case, without Ctrl or Alt, and not while a text box takes the
+-- keys) switches the paths' drawing on and off. The main loop drops the
+-- keys when the garden closes (sample.gardenKeys).
 local pathsShown = false
-hadex.RegisterCallbackTable({
-  onkeydown = function(key)
-    if key == 68 or key == 100 then
+if sample.gardenKeys then hadex.UnregisterCallbackTable(sample.gardenKeys) end
+sample.gardenKeys = {
+  onkeydown = function(key, shift, ctrl, alt)
+    if (key == 68 or key == 100) and sample.HotKey(ctrl, alt) and sample.TopLayer() == "garden" then
       pathsShown = not pathsShown
       zone.EnableDebug(pathsShown)
       if sample then sample.note("paths " .. (pathsShown and "shown" or "hidden")) end
     end
   end,
-})
+}
+hadex.RegisterCallbackTable(sample.gardenKeys)

@@ -2,12 +2,16 @@
 -- of which the level hides five; their names are listed at the bottom. A
 -- click on a listed object finds it: it flies to its name and fades, and its
 -- name goes out. A click on anything else in the room is a miss. When all
--- five are found the room closes and the game returns to the layer below.
+-- five are found the room says well done, closes and the game returns to
+-- the layer below. "Back to the title" (or Escape's dialog) leaves at any
+-- time. Space makes an object still to find shimmer, as often as the
+-- player's hint choice in Options allows (the corner says how).
 --
 -- Progress is kept in the player's values after every find: leaving the
 -- room (or the game) half-way and coming back restores the same objects,
 -- the found ones gone. A gauge at the top fills as the objects are found.
 dofile("scripts/game/hog_progress.lua")
+dofile("scripts/menu/menu_style.lua")
 
 MakeScene{
   name = "hog_room",
@@ -24,6 +28,18 @@ MakeScene{
     SpriteText{ name = "item4", x = 560, y = 566, w = 150, h = 36, font = { "", 24, { 1, 0.9, 0.65, 1 } }, flags = 5 },
     SpriteText{ name = "item5", x = 720, y = 566, w = 150, h = 36, font = { "", 24, { 1, 0.9, 0.65, 1 } }, flags = 5 },
     HogProgressGauge(),
+    SetStyle(menu_style.button),
+    SpriteButton{
+      name = "backtotitle", x = 105, y = 20, w = 190, h = 32, label = "#Back to the title",
+      layer = 30,
+      command = function() sample.BackToTitle() end,
+    },
+    ClearStyle(),
+    SpriteText{ name = "hintkey", x = 690, y = 20, w = 200, h = 28, layer = 30,
+                font = { "", 20, { 1, 0.95, 0.8, 1 } }, shadow = { { 0, 0, 0, 0.7 }, 1, 1 }, flags = 5 },
+    SpriteText{ name = "welldone", x = 400, y = 280, w = 700, h = 110, layer = 40, visible = false,
+                font = { "", 72, { 1.0, 0.86, 0.5, 1.0 } }, shadow = { { 0, 0, 0, 0.8 }, 4, 4 }, flags = 5,
+                label = "#Well done!" },
   },
 }
 
@@ -160,16 +176,28 @@ room.events = {
     sample.note("hog room complete")
     -- The next visit is a new level.
     value.SetTable("hog.room_progress", {}, true)
-    hadex.StartTimer(900, function()
-      hadex.UnregisterCallbackTable(room.input)
-      hoggame.Shutdown()
-      sample.hogRoomOpen = false
-      __gModalReturn = "found"
-      PopModal("hog_room")
+    -- Well done, said for a moment, then back to the layer below.
+    local done = scene.GetNode("hog_room", "welldone")
+    if done then done.SetVisible(true) end
+    sample.note("hog room well done")
+    hadex.StartTimer(2000, function()
+      room.Close("found")
       return false
     end)
   end,
 }
+
+-- Closes the room (at its end, or when the player leaves it); the layer that
+-- opened it gets `result`.
+function room.Close(result)
+  if room.closed then return end
+  room.closed = true
+  hadex.UnregisterCallbackTable(room.input)
+  hoggame.Shutdown()
+  sample.hogRoomOpen = false
+  __gModalReturn = result
+  PopModal("hog_room")
+end
 hoggame.RegisterCallbackTable(room.events)
 sample.hogProgress.Attach(room.save)
 
@@ -183,18 +211,43 @@ if backdrop then
 end
 
 -- The space bar makes one of the objects still to find shimmer (the
--- effect script every object to find carries), as a hint.
+-- effect script every object to find carries), as a hint: every time when
+-- the player chose "often" in Options, once in a while for "rarely"
+-- (room.rareHintWait ms apart), never for "never".
+room.rareHintWait = 30000
+room.hints = value.GetString("options.hints")
+if room.hints ~= "rarely" and room.hints ~= "never" then room.hints = "often" end
+local hintTexts = { often = "Space: a hint", rarely = "Space: a hint (now and then)", never = "Hints are off" }
+local hintKey = scene.GetNode("hog_room", "hintkey")
+if hintKey then hintKey.SetText(hintTexts[room.hints]) end
+room.lastHint = nil
+
+function room.Hint()
+  if room.hints == "never" then
+    sample.note("hog hint off")
+    return
+  end
+  local now = platform.GetTime and platform.GetTime() or 0
+  if room.hints == "rarely" and room.lastHint and now - room.lastHint < room.rareHintWait then
+    sample.note("hog hint not yet")
+    return
+  end
+  local left = hoggame.GetObjects(hoggame.OBJECT_STATE.kHidden, hoggame.SORT_OPTIONS.kShuffle)
+  if left[1] then
+    room.lastHint = now
+    left[1].DoThread("hint", "Shimmer", 3)
+    sample.note("hog hint")
+  end
+end
+
 room.input = {
-  onkeydown = function(key)
+  onkeydown = function(key, shift, ctrl, alt)
     if key ~= 32 or not hoggame.IsReady() then return end
-    local left = hoggame.GetObjects(hoggame.OBJECT_STATE.kHidden, hoggame.SORT_OPTIONS.kShuffle)
-    if left[1] then
-      left[1].DoThread("hint", "Shimmer", 3)
-      sample.note("hog hint")
-    end
+    if not sample.HotKey(ctrl, alt) or sample.TopLayer() ~= "hog_room" then return end
+    room.Hint()
   end,
 }
 hadex.RegisterCallbackTable(room.input)
 
 hoggame.Start()
-sample.note("hog room shown")
+sample.note("hog room shown, hints " .. room.hints)

@@ -1,8 +1,10 @@
 -- The sample game's match-three board, a modal layer opened over the title
 -- (scripts/match3_entry.lua). The level "levels/match3.xml" is played on
 -- the board node: the goal line counts the rubies still to clear, R deals
--- a new board, and a won level returns to the title.
+-- a new board, and a won level returns to the title, as "Back to the title"
+-- (or Escape's dialog) does at any time.
 value.LoadValueFile("scripts/game/match3_values.lua")
+dofile("scripts/menu/menu_style.lua")
 
 MakeScene{
   name = "match3",
@@ -37,10 +39,18 @@ MakeScene{
     -- A sprite without an image: it hands its place down to the pieces
     -- when the mouse looks for them.
     Sprite{ name = "board" },
+    SetStyle(menu_style.button),
+    SpriteButton{
+      name = "backtotitle", x = 110, y = 28, w = 200, h = 38, label = "#Back to the title",
+      command = function() sample.BackToTitle() end,
+    },
+    ClearStyle(),
   },
 }
 
 local m3 = sample.match3
+-- Open, however it was opened (the M key or the title's button).
+m3.open = true
 local board = scene.GetNode("match3", "board")
 local goal = scene.GetNode("match3", "goal")
 
@@ -75,12 +85,13 @@ m3.events = {
 }
 
 m3.keys = {
-  onkeydown = function(key)
-    if key == 82 then Deal() end
+  onkeydown = function(key, shift, ctrl, alt)
+    if key == 82 and sample.HotKey(ctrl, alt) and sample.TopLayer() == "match3" then Deal() end
   end,
 }
 
 function m3.Close()
+  if not m3.open then return end
   r3.UnregisterCallbackTable(m3.events)
   hadex.UnregisterCallbackTable(m3.keys)
   PopModal("match3")

@@ -56,6 +56,8 @@ MakeScene{
     SpriteButton{
       name = "garden", x = 400, y = 355, label = "#Garden",
       command = function()
+        -- The title's own keys go with it.
+        if sample.match3 and sample.match3.TitleMayClose and not sample.match3.TitleMayClose() then return end
         __gModalReturn = "play"
         PopModal("title")
       end,

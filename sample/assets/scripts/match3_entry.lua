@@ -1,17 +1,21 @@
 -- The way into the sample's match-three board while the title is shown:
--- the M key opens "scenes/match3.lua" as a modal layer over the title, and
--- the title stays until the board is closed.
+-- the M key (without Ctrl or Alt, and not while a text box takes the keys)
+-- opens "scenes/match3.lua" as a modal layer over the title, and the title
+-- stays until the board is closed. The key works only while the title is on
+-- top, and the title drops it when it closes (m3.TitleMayClose).
 sample.match3 = sample.match3 or {}
 local m3 = sample.match3
 
 m3.titleKeys = m3.titleKeys or {
-  onkeydown = function(key)
-    if key == 77 and not m3.open then
+  onkeydown = function(key, shift, ctrl, alt)
+    if key == 77 and not m3.open and sample.HotKey(ctrl, alt) and sample.TopLayer() == "title" then
       m3.open = true
       scene.InjectCommand(function() DoModal("scenes/match3.lua") end)
     end
   end,
 }
+-- Registered once however often the title opens.
+hadex.UnregisterCallbackTable(m3.titleKeys)
 hadex.RegisterCallbackTable(m3.titleKeys)
 
 -- Asked by the title before it closes: false while the board is open.

@@ -8,6 +8,45 @@ sample.events = {}
 function sample.note(text)
   table.insert(sample.events, text)
   print("sample: " .. text)
+  -- Line by line, also when standard output is a pipe.
+  if io and io.flush then io.flush() end
+end
+
+-- Whether the player is typing: a text box has the keyboard focus.
+function sample.IsTyping()
+  local focus = scene and scene.GetFocusNode and scene.GetFocusNode()
+  return focus ~= nil and focus.InsertText ~= nil
+end
+
+-- Whether a game hot key may act on a key press: no text box takes the
+-- keys, and Ctrl and Alt are down exactly as the key names them (`needs`,
+-- e.g. { alt = true }; none by default).
+function sample.HotKey(ctrl, alt, needs)
+  needs = needs or {}
+  if sample.IsTyping() then return false end
+  return (not ctrl) == (not needs.ctrl) and (not alt) == (not needs.alt)
+end
+
+-- The name of the layer on top ("title", "garden", "hog_room", ...), or "".
+function sample.TopLayer()
+  local top = scene and scene.GetTopModal and scene.GetTopModal()
+  if not top then return "" end
+  return top.GetName() or ""
+end
+
+-- Leaves the hidden-object room, the match-three board or the garden for
+-- the title: each open one closes (the room and the board keep what they
+-- keep when left), and the main loop shows the title again once the garden
+-- is gone.
+function sample.BackToTitle()
+  sample.note("back to the title")
+  if editor and editor.EditingInProgress() then
+    editor.StopEditing()
+    sample.note("editor off")
+  end
+  if sample.hogRoomOpen and sample.hogRoom and sample.hogRoom.Close then sample.hogRoom.Close("title") end
+  if sample.match3 and sample.match3.open and sample.match3.Close then sample.match3.Close() end
+  if scene and scene.FindModalByName and scene.FindModalByName("garden") then PopModal("garden") end
 end
 
 -- Commands waiting to run, oldest first: functions queued by the engine

@@ -26,7 +26,7 @@ sampleSound.input = {
     sound.PlaySFX("sounds/click.ogg", false)
   end,
   onkeydown = function(key, shift, ctrl, alt)
-    if alt and key == kKeyM then
+    if key == kKeyM and sample.HotKey(ctrl, alt, { alt = true }) then
       sound.ToggleSoundMute()
       if sound.IsSoundMuted() then
         sample.note("sound muted")

@@ -13,5 +13,6 @@ end
 value.LoadValueFile( "scripts/game/values_demo.lua" )
 local runs = value.AddToValue( "demo.runs", 1, true )
 gValuesDemoRuns = runs
-DebugOut( value.GetString( "demo.greeting" ) .. ", " .. state.GetCurrentUserName() ..
-          ": run " .. runs )
+-- "Welcome" on a player's first run, "Welcome back" after.
+local greeting = runs > 1 and value.GetString( "demo.greeting" ) or value.GetString( "demo.firstgreeting" )
+DebugOut( greeting .. ", " .. state.GetCurrentUserName() .. ": run " .. runs )

@@ -253,7 +253,7 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
   BuildAssetIndex();
   core.LoadStringTables();
   TPlatform::SetConfig(kSettingBuildTag, version.internalName.c_str());
-  Log("%s, version %s.", productName.c_str(), versionText.c_str());
+  Log("%s, version %s.", productName.c_str(), versionText.empty() ? "unknown" : versionText.c_str());
   TPlatform::SetConfig(kSettingGameName, productName.c_str());
   TPlatform::SetConfig(kSettingVersion, versionText.c_str());
   core.CreateGameState();

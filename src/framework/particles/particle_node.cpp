@@ -80,6 +80,10 @@ V2DParticleNode::SystemPtr V2DParticleNode::CreateParticleSystem(const TString& 
     (void)hash;
     if (entry.value) system->AddDataSource(entry.name, entry.value);
   }
+  // The emitter point is the node's place from the start: a burst made on
+  // the system's first update, before the node has been drawn, comes from
+  // where the node is, not from the scene's corner.
+  FeedSourcesFromTree();
   if (!file.IsEmpty()) RunScriptFile(*system, file);
   StartUpdates();
   return system;
@@ -234,6 +238,9 @@ bool V2DParticleNode::Update(const TString& name, uint32_t now, uint32_t sinceLa
   (void)sinceStart;
   if (!(name == kUpdateName)) return false;
   if (IsVisible()) {
+    // Until the node is first drawn, its place in the tree gives the
+    // emitter point (the node may have moved since its systems were added).
+    if (!mDrawn) FeedSourcesFromTree();
     // A snapshot: a script may change the node's systems meanwhile.
     std::vector<SystemPtr> systems;
     for (const auto& [hash, entry] : mSystems.Entries()) {
@@ -250,17 +257,16 @@ void V2DParticleNode::OnEvent(const VSceneEvent& event, const VDrawSpec& parentS
   Draw(parentState, event.renderer != nullptr ? event.renderer->EngineRenderer() : nullptr);
 }
 
-void V2DParticleNode::Draw(const VDrawSpec& state, TRenderer* renderer) {
-  if (mSystems.Entries().empty()) return;
+void V2DParticleNode::FeedSourcesFromTree() {
+  VDrawSpec parent;
+  GetParentTransform(parent);
+  FeedSources(DrawSpec().Combine(parent));
+}
+
+void V2DParticleNode::FeedSources(const VDrawSpec& state) {
   const TVec3 display = TMatrix4::TransformPoint(TVec3{0.0f, 0.0f, 0.0f}, state.transform);
   const TVec3 position = mAbsolute ? display : TVec3{0.0f, 0.0f, 0.0f};
-  const TVec3 origin = mAbsolute ? TVec3{0.0f, 0.0f, 0.0f} : display;
   const float scale = std::min(state.transform.m[0][0], state.transform.m[1][1]);
-  std::vector<SystemPtr> systems;
-  for (const auto& [hash, entry] : mSystems.Entries()) {
-    (void)hash;
-    if (entry.value) systems.push_back(entry.value);
-  }
   for (const auto& [hash, entry] : mSystems.Entries()) {
     (void)hash;
     if (!entry.value) continue;
@@ -273,7 +279,20 @@ void V2DParticleNode::Draw(const VDrawSpec& state, TRenderer* renderer) {
       dscale->SetValue(0, scale);
     entry.value->SetAlpha(state.tint.a);
   }
+}
+
+void V2DParticleNode::Draw(const VDrawSpec& state, TRenderer* renderer) {
+  if (mSystems.Entries().empty()) return;
+  mDrawn = true;
+  FeedSources(state);
   if (renderer == nullptr) return;
+  const TVec3 origin = mAbsolute ? TVec3{0.0f, 0.0f, 0.0f}
+                                 : TMatrix4::TransformPoint(TVec3{0.0f, 0.0f, 0.0f}, state.transform);
+  std::vector<SystemPtr> systems;
+  for (const auto& [hash, entry] : mSystems.Entries()) {
+    (void)hash;
+    if (entry.value) systems.push_back(entry.value);
+  }
   TMatrix4 identity;
   identity.SetIdentity();
   for (const SystemPtr& system : systems) {

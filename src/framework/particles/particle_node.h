@@ -83,9 +83,14 @@ class V2DParticleNode : public V2DNode {
   // Runs the script asset in the system's state.
   void RunScriptFile(TLuaParticleSystem& system, const TString& file);
   void StartUpdates();
+  // Feeds "dLocus", "dScale" and the alpha from a drawing state, or from the
+  // node's place in the tree when it has not been drawn yet.
+  void FeedSources(const VDrawSpec& state);
+  void FeedSourcesFromTree();
 
   HashedNameTable<std::shared_ptr<SourceGroup>> mDataSources;
   HashedNameTable<SystemPtr> mSystems;
   bool mAbsolute = true;
+  bool mDrawn = false;
   std::unique_ptr<VNodeUpdates> mUpdates;
 };

@@ -122,6 +122,29 @@ TEST_F(ParticleNodeTest, DrawingFeedsTheEmitterAndScale) {
   EXPECT_EQ(locus->GetValue(0), 0.0f);
 }
 
+// A burst made on the first update, before the node was ever drawn, starts
+// where the node stands (under a moved parent too), not at the corner.
+TEST_F(ParticleNodeTest, ABurstBeforeTheFirstDrawStartsAtTheNode) {
+  AddFile("fx/burst.lua",
+          "SetNumParticles(4); pPosition:Init(dLocus);"
+          "local done = false; function Update(s) if not done then CreateParticles(1); done = true end end");
+  const auto parent = std::static_pointer_cast<V2DNode>(VSceneNode::CreateFromFactory(&V2DNode::Create));
+  root->AddChild(parent);
+  parent->SetMatrix(30, 40, 1, 1, 0);
+  root->RemoveChild(node);
+  parent->AddChild(node);
+  node->SetMatrix(100, 50, 1, 1, 0);
+  Add("{ name = 'burst', file = 'fx/burst.lua' }");
+  const V2DParticleNode::SystemPtr system = node->FindParticleSystem("burst");
+  ASSERT_TRUE(system);
+  EXPECT_EQ(node->FindDataSource("burst", "dLocus")->GetValue(0), 130.0f);
+  // Moved after the system was added and before anything was drawn.
+  node->SetMatrix(200, 60, 1, 1, 0);
+  Step(20);
+  ASSERT_EQ(system->GetParticleCount(), 1u);
+  EXPECT_EQ(Record(*system, 0, 2), (std::vector<float>{230, 100}));
+}
+
 TEST_F(ParticleNodeTest, AScriptThatDoesNotCompileLeavesAnEmptySystem) {
   AddFile("fx/bad.lua", "SetNumParticles(4) CreateParticles(2) this is not Lua");
   Add("{ name = 'bad', file = 'fx/bad.lua' }");

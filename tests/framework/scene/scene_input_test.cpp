@@ -91,6 +91,30 @@ TEST_F(SceneInputTest, PressWithoutMovePicksThenPresses) {
   EXPECT_FALSE(input.GetPressedNode());
 }
 
+// A press goes to what is under the pointer now, not to the node the last
+// move found there: that one may have left the tree since, with the pointer
+// still where it was.
+TEST_F(SceneInputTest, APressWithoutAMoveGoesToWhatIsUnderThePointerNow) {
+  input.OnMouseMove({55, 55});
+  EXPECT_EQ(input.GetOverNode(), inner);
+  container->RemoveChild(inner);  // kept alive by the test
+  log.clear();
+  EXPECT_TRUE(input.OnMouseDown({55, 55}, kLeft));
+  EXPECT_EQ(input.GetPressedNode(), container);
+  EXPECT_EQ(log, (Log{"inner:6/0", "box:5/0", "box:2/0", "box:1/1"}));
+  log.clear();
+  input.OnMouseUp({55, 55}, kLeft);
+  EXPECT_EQ(log, (Log{"box:3/1", "box:4/1"}));
+
+  // Nothing there any more: the old node is left and no node is pressed.
+  layers.top->RemoveChild(container);
+  log.clear();
+  EXPECT_FALSE(input.OnMouseDown({55, 55}, kLeft));
+  EXPECT_EQ(log, (Log{"box:6/0"}));
+  EXPECT_FALSE(input.GetOverNode());
+  EXPECT_FALSE(input.GetPressedNode());
+}
+
 TEST_F(SceneInputTest, DragOffOrReleaseOverAChildGivesNoClick) {
   input.OnMouseMove({10, 10});
   input.OnMouseDown({10, 10}, kLeft);

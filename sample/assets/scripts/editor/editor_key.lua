@@ -37,7 +37,8 @@ function sampleEditor.Toggle()
 end
 
 sampleEditor.input = sampleEditor.input or {
-  onkeydown = function(key)
+  onkeydown = function(key, shift, ctrl, alt)
+    if not sample.HotKey(ctrl, alt) then return end
     if key == kKeyF2 then sampleEditor.Toggle() end
     if key == kKeyL and editor and editor.EditingInProgress() then editor.ToggleEditLock() end
   end,

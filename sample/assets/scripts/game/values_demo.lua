@@ -3,5 +3,6 @@ MakeValues{
   ValueGroup{ name = "demo",
     NumberValue{ name = "runs", value = 0, min = 0, saved = true },
     StringValue{ name = "greeting", value = "Welcome back" },
+    StringValue{ name = "firstgreeting", value = "Welcome" },
   },
 }

@@ -73,7 +73,10 @@ const char* TQrbMorvaHandler::OnQuery(const char* name, const char* value) {
     if (mBridge->IsQrb()) mAnswer = "qrb";
     if (mKixMode) mAnswer = "kix";
   } else if (Is(name, "restartbutton")) {
-    mAnswer = mBridge->IsRestartAllowed() ? "1" : "0";
+    // One character, assigned as a character: GCC 12 wrongly sees the
+    // assignment of a one-letter literal here as an overlapping copy
+    // (-Wrestrict, inlined from std::string::assign).
+    mAnswer.assign(1, mBridge->IsRestartAllowed() ? '1' : '0');
   }
   return mAnswer.c_str();
 }

@@ -70,7 +70,14 @@ std::string ScalarText(lua_State* L, int index, int precision, bool longStrings)
 
 std::string KeyPrefix(lua_State* L, int keyIndex) {
   const std::string key = StackString(L, keyIndex);
-  return IsPlainName(key) ? key : "[" + LuaQuoteString(key) + "]";
+  if (IsPlainName(key)) return key;
+  // Appended in order rather than "[" + quoted + "]": GCC 12 wrongly reports
+  // the insertion at the front of a string as an overlapping copy
+  // (-Wrestrict, inlined from std::string::insert).
+  std::string bracketed(1, '[');
+  bracketed += LuaQuoteString(key);
+  bracketed += ']';
+  return bracketed;
 }
 
 // Bookkeeping read from a table's "__vlua_metrics" (raw reads).

@@ -78,11 +78,16 @@ bool VSceneInput::OnMouseMove(VScenePoint p) {
 bool VSceneInput::OnMouseDown(VScenePoint p, MouseButton button) {
   mHeld |= Bit(button);
   if (!mPicking) return false;
+  // The press goes to what is under the pointer now: since the last move
+  // the node there may have been hidden, moved or covered, and the pointer
+  // may not have moved at all.
   std::shared_ptr<VSceneNode> over = mOver.lock();
-  if (!over) {
+  if (Pick(p) != over) {
     if (!UpdateOverNode(p)) return false;
     over = mOver.lock();  // the enter handlers may have let it go
     if (!over) return false;
+  } else if (!over) {
+    return false;
   }
   mPressed = over;
   downTime = 0;

@@ -204,6 +204,12 @@ void VSceneManager::RegisterLuaMethods(VLuaMethodTable& methods) {
     m.mInput.ClearDownNode(lua_toboolean(L, 1) != 0);
     return 0;
   });
+  // The node with the keyboard focus (a text box the player types into), or
+  // nil: game hot keys keep still while the player types.
+  add("GetFocusNode", [](VSceneManager& m, lua_State* L) {
+    PushSceneNode(L, m.mInput.GetFocusNode());
+    return 1;
+  });
   add("ResetLabels", [](VSceneManager& m, lua_State*) {
     m.ResetLabels();
     return 0;

@@ -1,0 +1,319 @@
+// The sample game played as a player plays it, on the memory backends with
+// real input events: game keys keep still while a text box takes the keys
+// and when other modifiers are held; every screen has its way back to the
+// title; the options keep the music and effects levels and the hint choice,
+// which the room follows; a press where a found object was, without a move,
+// is a miss; and the end of a level says well done.
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "core/app/platform_impl.h"
+#include "game/hidden_object/hog_game.h"
+#include "game/hidden_object/hog_object.h"
+#include "host/display/memory/memory_presenter.h"
+#include "running_game_fixture.h"
+
+namespace {
+
+using host::window::MessageId;
+using host::window::PackPoint;
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// What the frame shows. The players panel's name box is white; the options
+// panel dims the title and shows its blue "Back" button low in the middle;
+// the board's background is a dark navy; the garden, the room and the board
+// show "Back to the title" in their top left corner.
+bool NameBoxShown(TPlatformImpl& impl) { return FramePixel(impl, 350, 262) == 0xFFFFFF; }
+bool OptionsShown(TPlatformImpl& impl) {
+  return (FramePixel(impl, 100, 100) & 0xFF) < 70 && (FramePixel(impl, 320, 500) & 0xFF) > 150;
+}
+bool BoardShown(TPlatformImpl& impl) {
+  const uint32_t c = FramePixel(impl, 20, 300);
+  return ((c >> 16) & 0xFF) < 30 && ((c >> 8) & 0xFF) < 35 && (c & 0xFF) > 35 && (c & 0xFF) < 60;
+}
+bool BackButtonShown(TPlatformImpl& impl) { return (FramePixel(impl, 30, 30) & 0xFF) > 150; }
+bool RoomReady(TPlatformImpl&) {
+  VHOGGame* game = VHOGGame::Current();
+  return game != nullptr && game->IsReady();
+}
+bool GardenShown(TPlatformImpl& impl) {
+  return BackButtonShown(impl) && !TitleMenuShown(impl) && !BoardShown(impl) && !RoomReady(impl);
+}
+// The dialog Escape opens away from the title: its panel's light gold rim,
+// 540 x 270 and centred, over the scene.
+bool LeaveDialogShown(TPlatformImpl& impl) {
+  const uint32_t rim = FramePixel(impl, 400, 173);
+  return ((rim >> 16) & 0xFF) > 150 && ((rim >> 8) & 0xFF) > 110;
+}
+
+std::function<void(TPlatformImpl&)> ClickAt(int32_t x, int32_t y) {
+  return [x, y](TPlatformImpl& impl) { PostClick(impl, x, y); };
+}
+
+class SamplePlayTest : public RunningGameTest {
+ protected:
+  SamplePlayTest() : RunningGameTest("sample-play") {}
+};
+
+TEST_F(SamplePlayTest, GameKeysKeepStillWhileTheyTypeOrWithOtherModifiers) {
+  const auto typeName = [](TPlatformImpl& impl) {
+    PostKey(impl, 'H', 'h');
+    PostKey(impl, 'M', 'm');
+    PostKey(impl, 'R', 'r');
+    PostCtrlKey(impl, 'D');
+    PostKey(impl, 0x0D);
+  };
+  const auto gardenKeys = [](TPlatformImpl& impl) {
+    PostCtrlKey(impl, 'D');  // the editor's key, not the paths'
+    PostKey(impl, 'M', 'm'); // the title's key, gone with the title
+    PostKey(impl, 'D', 'd');
+  };
+  const auto boardKeys = [](TPlatformImpl& impl) {
+    PostCtrlKey(impl, 'R');
+    PostClick(impl, 110, 28);  // Back to the title
+  };
+  size_t reached = 0;
+  const std::string printed = PlaySteps(
+      {
+          {TitleMenuShown, ClickAt(400, 535)},                                 // Players
+          {NameBoxShown, typeName},                                            //
+          {NameBoxShown, ClickAt(310, 440)},                                   // Back
+          {TitleMenuShown, [](TPlatformImpl& impl) { PostAltKey(impl, 'M'); }}, // mute
+          {TitleMenuShown, [](TPlatformImpl& impl) { PostAltKey(impl, 'M'); }}, // sound on
+          {TitleMenuShown, ClickAt(400, 355)},                                 // Garden
+          {GardenShown, gardenKeys},
+          {GardenShown, ClickAt(110, 30)},                                     // Back to the title
+          {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'M', 'm'); }},
+          {BoardShown, boardKeys},
+          {TitleMenuShown, ClickAt(400, 475)},                                 // Quit
+      },
+      "keys", &reached);
+  EXPECT_EQ(reached, 11u) << printed;
+  ExpectNotesInOrder(printed, {"menu players", "player hmr", "players closed", "sound muted", "sound on",
+                               "title closed: play", "garden shown", "paths shown", "back to the title",
+                               "garden closed", "title shown", "match3 shown", "back to the title",
+                               "match3 closed", "menu quit"});
+  EXPECT_EQ(printed.find("sample: hog room"), std::string::npos) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: paths shown\n"), 1u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: match3 shown\n"), 1u) << printed;
+  // One deal only: Ctrl+R is not R.
+  EXPECT_EQ(CountOf(printed, "sample: match3 rubies "), 1u) << printed;
+}
+
+TEST_F(SamplePlayTest, OptionsKeepLevelsAndTheHintChoiceWhichTheRoomFollows) {
+  size_t reached = 0;
+  const std::string first = PlaySteps(
+      {
+          {TitleMenuShown, ClickAt(400, 415)},  // Options
+          {OptionsShown, ClickAt(400, 199)},    // the middle of the music slider
+          {OptionsShown, ClickAt(530, 378)},    // Hints: Never
+          {OptionsShown, ClickAt(400, 500)},    // Back
+          {TitleMenuShown, ClickAt(400, 415)},  // Options again
+          {OptionsShown, ClickAt(400, 500)},    // Back
+          {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'H', 'h'); }},
+          {RoomReady, [](TPlatformImpl& impl) { PostKey(impl, ' ', ' '); }},
+          {RoomReady, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
+          {LeaveDialogShown, ClickAt(400, 290)},  // Back to the title
+          {TitleMenuShown, ClickAt(400, 475)},    // Quit
+      },
+      "options", &reached);
+  EXPECT_EQ(reached, 11u) << first;
+  ExpectNotesInOrder(first, {"options shown: music 75, sound 75, hints often", "music level 50", "hints never",
+                             "options closed", "options shown: music 50, sound 75, hints never",
+                             "hog room shown, hints never", "hog hint off", "quit dialog: title",
+                             "back to the title", "hog room closed: title", "menu quit"});
+  EXPECT_EQ(first.find("sample: hog hint\n"), std::string::npos) << first;
+  EXPECT_EQ(Log().find("attempt to index"), std::string::npos) << Log();
+
+  const std::string second = PlaySteps({{TitleMenuShown, ClickAt(400, 415)},
+                                        {OptionsShown, ClickAt(400, 500)},
+                                        {TitleMenuShown, ClickAt(400, 475)}},
+                                       "options-again", &reached);
+  EXPECT_EQ(reached, 3u) << second;
+  ExpectNotesInOrder(second, {"options shown: music 50, sound 75, hints never", "menu quit"});
+}
+
+// The room: the first object found, then a press and release where it was
+// with no move between (the object has flown off and gone): a miss. Then
+// the others, and the level's end says "Well done!" over the room.
+class RoomPlayer {
+ public:
+  std::unique_ptr<TTask> Task(TPlatform& platform) {
+    return std::make_unique<TickScript>([this, &platform](int tick) { return Step(platform, tick); });
+  }
+
+  // Pixels of the well-done gold in the middle of the room before the last
+  // find and after it.
+  int goldBefore = -1;
+  int goldAfter = -1;
+  bool completed = false;
+  bool timedOut = false;
+
+ private:
+  static int Gold(TPlatformImpl& impl) {
+    auto& presenter =
+        static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+    const host::display::memory::Picture frame = presenter.LastFrame();
+    int count = 0;
+    for (uint32_t y = 240; y < 320 && y < frame.height; ++y)
+      for (uint32_t x = 200; x < 600 && x < frame.width; ++x) {
+        const uint32_t c = frame.At(x, y);
+        const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        if (r > 235 && g > 195 && g < 240 && b > 95 && b < 160) ++count;
+      }
+    return count;
+  }
+
+  bool Step(TPlatform& platform, int tick) {
+    TPlatformImpl& impl = platform.Impl();
+    const uint32_t now = platform.GetTime();
+    const auto post = [&](MessageId id, std::uintptr_t keys, int x, int y) {
+      impl.Windows().PostInput({impl.MainWindow(), id, keys, PackPoint(x, y)});
+    };
+    if (tick == 1) mStart = now;
+    if (tick == 3) PostKey(impl, 'H', 'h');
+    if (now - mStart > 60000) {
+      timedOut = true;
+      return Leave(impl);
+    }
+    VHOGGame* game = VHOGGame::Current();
+    if (!game || !game->IsReady()) {
+      if (mPhase == 3 && !completed) {
+        completed = true;
+        mNext = now + 1500;
+      }
+      return !(completed && now >= mNext) || Leave(impl);
+    }
+    if (now < mNext) return true;
+    if (mPhase == 0) {
+      const TVec2 at = game->GetRemaining().front()->GetAbsPosition();
+      mX = static_cast<int>(at.x);
+      mY = static_cast<int>(at.y);
+      post(MessageId::kMouseMove, 0, mX, mY);
+      post(MessageId::kLeftButtonDown, 1, mX, mY);
+      post(MessageId::kLeftButtonUp, 0, mX, mY);
+      mPhase = 1;
+      mNext = now + 1200;  // flown off and hidden
+    } else if (mPhase == 1) {
+      post(MessageId::kLeftButtonDown, 1, mX, mY);
+      post(MessageId::kLeftButtonUp, 0, mX, mY);
+      mPhase = 2;
+      mNext = now + 400;
+    } else if (mPhase == 2) {
+      if (game->GetRemaining().empty()) {
+        mPhase = 3;
+        mNext = now + 500;
+        return true;
+      }
+      if (game->GetRemaining().size() == 1) goldBefore = Gold(impl);
+      const TVec2 at = game->GetRemaining().front()->GetAbsPosition();
+      PostClick(impl, static_cast<int>(at.x), static_cast<int>(at.y));
+      mNext = now + 400;
+    } else if (mPhase == 3 && goldAfter < 0) {
+      goldAfter = Gold(impl);
+      SaveTestFrame(impl, "room-well-done.png");
+    }
+    return true;
+  }
+
+  static bool Leave(TPlatformImpl& impl) {
+    PostKey(impl, 0x1B);
+    PostKey(impl, 0x0D);
+    return false;
+  }
+
+  int mPhase = 0;
+  int mX = 0, mY = 0;
+  uint32_t mStart = 0;
+  uint32_t mNext = 0;
+};
+
+TEST_F(SamplePlayTest, APressWhereAFoundObjectWasIsAMissAndTheEndSaysWellDone) {
+  RoomPlayer player;
+  const std::string printed =
+      RunSample([&](TPlatform& platform) { platform.AddTask(player.Task(platform)); }, [](TPlatform&) {});
+  ASSERT_FALSE(player.timedOut) << printed;
+  EXPECT_TRUE(player.completed) << printed;
+  ExpectNotesInOrder(printed, {"hog room shown, hints often", "hog found", "hog miss nothing", "hog found",
+                               "hog room complete", "hog room well done", "hog room closed: found"});
+  EXPECT_EQ(CountOf(printed, "sample: hog miss"), 1u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog found "), 5u) << printed;
+  EXPECT_GT(player.goldAfter, player.goldBefore + 200) << player.goldBefore << " " << player.goldAfter;
+}
+
+}  // namespace
+
+// The whole game once through, as a player goes: seven players made in the
+// players panel (the last one stays current), the options changed for that
+// player (both levels, the hints), the room played to its end, the board
+// opened and left, the garden's beetle sent to the pond and the editor
+// switched on and off, then Escape's dialog and "Quit". The next start
+// comes back with the player, the levels and the hint choice.
+TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) {
+  // The left quarter of a slider's track (its knob rides 14 pixels in from
+  // each end).
+  constexpr int32_t kQuarter = 190 + 14 + (420 - 28) / 4;
+  const auto typeName = [](std::string name) {
+    return [name](TPlatformImpl& impl) {
+      for (int i = 0; i < 8; ++i) PostKey(impl, 0x08);  // Backspace: the last name goes
+      for (const char c : name) PostKey(impl, static_cast<std::uintptr_t>(std::toupper(c)), c);
+      PostKey(impl, 0x0D);
+    };
+  };
+  // One listed object clicked where it is drawn, once the room is ready.
+  const auto findOne = [](TPlatformImpl& impl) {
+    VHOGGame* game = VHOGGame::Current();
+    if (game == nullptr || game->GetRemaining().empty()) return;
+    const TVec2 at = game->GetRemaining().front()->GetAbsPosition();
+    PostClick(impl, static_cast<int>(at.x), static_cast<int>(at.y));
+  };
+  const auto titleAfterTheRoom = [](TPlatformImpl& impl) { return TitleMenuShown(impl) && !RoomReady(impl); };
+  const auto anyFrame = [](TPlatformImpl&) { return true; };
+  std::vector<Step> steps = {{TitleMenuShown, ClickAt(400, 535)}};  // Players
+  for (int i = 1; i <= 7; ++i) steps.push_back({NameBoxShown, typeName("Pl" + std::to_string(i))});
+  const std::vector<Step> rest = {
+      {NameBoxShown, ClickAt(310, 440)},               // Back
+      {TitleMenuShown, ClickAt(400, 415)},             // Options
+      {OptionsShown, ClickAt(kQuarter, 199)},          // music at a quarter
+      {OptionsShown, ClickAt(kQuarter, 274)},          // effects at a quarter
+      {OptionsShown, ClickAt(400, 378)},               // Hints: Rarely
+      {OptionsShown, ClickAt(400, 500)},               // Back
+      {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'H', 'h'); }},
+      {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne},
+      {titleAfterTheRoom, ClickAt(400, 295)},          // Match-three board
+      {BoardShown, ClickAt(110, 28)},                  // Back to the title
+      {TitleMenuShown, ClickAt(400, 355)},             // Garden
+      {GardenShown, ClickAt(560, 563)},                // the pond's stone
+      {GardenShown, [](TPlatformImpl& impl) { PostKey(impl, 0x71); }},  // F2: the editor on
+      {anyFrame, [](TPlatformImpl& impl) { PostKey(impl, 0x71); }},     // and off
+      {GardenShown, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
+      {LeaveDialogShown, ClickAt(295, 370)},           // Quit
+  };
+  steps.insert(steps.end(), rest.begin(), rest.end());
+  size_t reached = 0;
+  const std::string first = PlaySteps(steps, "whole", &reached);
+  EXPECT_EQ(reached, steps.size()) << first;
+  ExpectNotesInOrder(first, {"players shown: player", "player Pl1", "player Pl7", "players closed",
+                             "options shown: music 75, sound 75, hints often", "music level 25",
+                             "sound level 25", "hints rarely", "options closed", "hog room shown, hints rarely",
+                             "hog room complete", "hog room well done", "hog room closed: found", "match3 shown",
+                             "back to the title", "match3 closed", "title closed: play", "garden shown",
+                             "creature sent to pond", "editor on", "editor off", "quit dialog: yes"});
+  EXPECT_EQ(CountOf(first, "sample: hog found "), 5u) << first;
+
+  const std::string second = PlaySteps({{TitleMenuShown, ClickAt(400, 415)},  // Options
+                                        {OptionsShown, ClickAt(400, 500)},    // Back
+                                        {TitleMenuShown, ClickAt(400, 535)},  // Players
+                                        {NameBoxShown, ClickAt(310, 440)},    // Back
+                                        {TitleMenuShown, ClickAt(400, 475)}},  // Quit
+                                       "whole-again", &reached);
+  EXPECT_EQ(reached, 5u) << second;
+  ExpectNotesInOrder(second, {"runs 1", "options shown: music 25, sound 25, hints rarely",
+                              "players shown: Pl7", "menu quit"});
+}
