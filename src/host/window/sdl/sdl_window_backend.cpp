@@ -3,18 +3,53 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "host/window/window_system.h"
 
 namespace host::window {
 
-std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Open() {
+namespace {
+
+// Attempts at starting the video, and the pause between them: a busy X
+// server may refuse a connection for a moment.
+constexpr int kVideoAttempts = 3;
+constexpr Uint32 kVideoRetryMs = 100;
+
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// The video drivers that show windows on the displays the environment
+// names. Without this SDL goes on to its off-screen driver when the named
+// display cannot be reached, and the game would run in a window nobody sees.
+std::string DriversOfNamedDisplays() {
+  std::string drivers;
+  if (Named("DISPLAY")) drivers = "x11";
+  if (Named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Open(std::string* error) {
   // Ctrl+C keeps its ordinary meaning; SDL would turn it into a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A click that activates the window is also a click in it.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  // A driver the player names in SDL_VIDEODRIVER wins over this hint.
+  if (const std::string drivers = DriversOfNamedDisplays(); !drivers.empty())
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  for (int attempt = 1;; ++attempt) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) break;
+    if (attempt == kVideoAttempts) {
+      if (error) *error = SDL_GetError();
+      return nullptr;
+    }
+    SDL_Delay(kVideoRetryMs);
+  }
   return std::unique_ptr<SdlWindowBackend>(new SdlWindowBackend());
 }
 
