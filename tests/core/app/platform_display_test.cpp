@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/platform/files/asset_lookup.h"
+#include "core/platform/log/log.h"
 #include "core/platform/tasks/task_list.h"
 #include "core/render/cursor/system_cursor.h"
 #include "core/render/display/monitor_fit.h"
@@ -12,6 +13,8 @@
 #include "host/display/memory/memory_presenter.h"
 #include "host/window/key_param.h"
 #include "pump_fixture.h"
+#include "support/scoped_env.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -191,6 +194,27 @@ TEST_F(PlatformDisplayTest, OpeningAWebAddressMinimisesAFullScreenGameFirst) {
   mPlatform->OpenURL("https://example.com/b");
   EXPECT_TRUE(minimisedFirst);
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/a", "https://example.com/b"}));
+}
+
+// Without a program to open web addresses the log says so, not that the
+// address was refused.
+TEST_F(PlatformDisplayTest, AWebAddressWithoutALauncherIsLoggedAsSuch) {
+  test_support::TempFolder folder("url-log");
+  SetLogFile(folder.Path().c_str());
+  {
+    test_support::ScopedEnv path("PATH", folder.Path().c_str());  // no launcher on it
+    mPlatform->OpenURL("https://example.com/a");
+    mPlatform->OpenURL("file:///etc/passwd");
+  }
+  SetLogFile(nullptr);
+  const std::string log = folder.Read("logfile.txt");
+  EXPECT_NE(log.find("Not opening https://example.com/a: no launcher was found (\"xdg-open\" "
+                     "cannot be started)"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("https://example.com/a: not a web address"), std::string::npos) << log;
+  EXPECT_NE(log.find("Not opening file:///etc/passwd: not a web address"), std::string::npos)
+      << log;
 }
 
 TEST(FitRectToMonitor, CentresOrKeepsInsideTheNearestMonitor) {

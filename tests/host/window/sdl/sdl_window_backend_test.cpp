@@ -16,7 +16,7 @@
 #include "host/window/sdl/sdl_window_backend.h"
 #include "host/window/sdl/x11_host_link.h"
 #include "host/window/factory/window_system_factory.h"
-#include "xvfb_server.h"
+#include "support/xvfb_server.h"
 
 // SDL's video start-up opens the session bus (input methods, screen saver),
 // whose library keeps a buffer to the end of the process on purpose.
@@ -24,6 +24,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace host::window {
 namespace {
+
+using test_support::XvfbServer;
 
 // The SDL2 backend on a virtual X server: a real window, real X input.
 class SdlWindowBackendTest : public ::testing::Test {
