@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -36,7 +37,7 @@ class QevWindowTest : public testing::Test {
 
   // Starts the game on the display, standard error into a file of the
   // scratch folder. The environment is the test's own: no backend is forced.
-  pid_t Start(const std::string& display) {
+  pid_t Start(const std::string& display, const std::string& errorFile = "stderr.txt") {
     std::vector<std::string> env{"DISPLAY=" + display,
                                  "ENGINE_SOUND_DEVICE=memory",
                                  "ENGINE_USER_DIR=" + (mRoot / "user").string(),
@@ -52,7 +53,7 @@ class QevWindowTest : public testing::Test {
     std::vector<char*> argp;
     for (auto& a : argv) argp.push_back(a.data());
     argp.push_back(nullptr);
-    const std::string errors = (mRoot / "stderr.txt").string();
+    const std::string errors = (mRoot / errorFile).string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -93,20 +94,28 @@ class QevWindowTest : public testing::Test {
   fs::path mRoot;
 };
 
-// A mapped top-level window with a name on the display; 0 when there is none.
-Window MappedNamedWindow(Display* x) {
+// The mapped top-level window of the process on the display (the window
+// names its process in _NET_WM_PID); 0 when there is none.
+Window MappedWindowOf(Display* x, pid_t pid) {
+  const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
   Window root = 0, parent = 0, *children = nullptr;
   unsigned count = 0;
   Window found = 0;
   if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return 0;
   for (unsigned i = 0; i < count && found == 0; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
     XWindowAttributes attributes;
-    char* name = nullptr;
-    if (XGetWindowAttributes(x, children[i], &attributes) &&
-        attributes.map_state == IsViewable && XFetchName(x, children[i], &name) && name) {
+    if (XGetWindowProperty(x, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &left, &data) == Success &&
+        data != nullptr && items == 1 && format == 32 &&
+        static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid &&
+        XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable) {
       found = children[i];
     }
-    if (name) XFree(name);
+    if (data) XFree(data);
   }
   if (children) XFree(children);
   return found;
@@ -136,32 +145,47 @@ TEST_F(QevWindowTest, EveryStartShowsTheWindowAndClosesOnItsCloseButton) {
   ASSERT_TRUE(server.IsRunning()) << "Xvfb is installed but did not start";
   // One connection for the whole test: opening and closing connections in
   // quick turns is what the server handles badly.
+  // A game's window may go between listing it and reading it: such errors
+  // are no reason to end the test (Xlib's own handler would end the process).
+  const auto previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  struct RestoreHandler {
+    XErrorHandler handler;
+    ~RestoreHandler() { XSetErrorHandler(handler); }
+  } restore{previousHandler};
   const std::unique_ptr<Display, int (*)(Display*)> connection(
       XOpenDisplay(server.Display().c_str()), XCloseDisplay);
   Display* x = connection.get();
   ASSERT_NE(x, nullptr);
-  constexpr int kStarts = 30;
-  for (int start = 1; start <= kStarts; ++start) {
-    const pid_t pid = Start(server.Display());
-    ASSERT_GT(pid, 0);
-    Window window = 0;
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while (window == 0 && Clock::now() < end && Running(pid)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      window = MappedNamedWindow(x);
+  // Thirty starts, a few at a time (a loaded server makes the fault no
+  // rarer, and the test stays short).
+  constexpr int kRounds = 6;
+  constexpr int kAtOnce = 5;
+  for (int round = 1; round <= kRounds; ++round) {
+    std::vector<pid_t> games;
+    for (int i = 0; i < kAtOnce; ++i) {
+      games.push_back(Start(server.Display(), "stderr-" + std::to_string(i) + ".txt"));
+      ASSERT_GT(games.back(), 0);
     }
-    if (window == 0) {
-      const int code = WaitFor(pid, std::chrono::milliseconds(0));
-      FAIL() << "start " << start << " showed no window (exit " << code << ")\n"
-             << Read(mRoot / "stderr.txt") << Read(mRoot / "user" / "logfile.txt");
+    const auto end = Clock::now() + std::chrono::seconds(40);
+    for (int i = 0; i < kAtOnce; ++i) {
+      const pid_t pid = games[static_cast<std::size_t>(i)];
+      Window window = 0;
+      while (window == 0 && Clock::now() < end && Running(pid)) {
+        window = MappedWindowOf(x, pid);
+        if (window == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (window == 0) {
+        for (const pid_t game : games) WaitFor(game, std::chrono::milliseconds(0));
+        FAIL() << "a start of round " << round << " showed no window\n"
+               << Read(mRoot / ("stderr-" + std::to_string(i) + ".txt"));
+      }
+      RequestClose(x, window);
     }
-    RequestClose(x, window);
-    const int code = WaitFor(pid, std::chrono::seconds(10));
-    ASSERT_EQ(code, 0) << "start " << start << " after its close request\n"
-                       << Read(mRoot / "stderr.txt") << Read(mRoot / "user" / "logfile.txt");
-    // Its window is gone with it before the next start looks for one.
-    while (MappedNamedWindow(x) != 0 && Clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < kAtOnce; ++i) {
+      const int code = WaitFor(games[static_cast<std::size_t>(i)], std::chrono::seconds(10));
+      EXPECT_EQ(code, 0) << "round " << round << " after its close request\n"
+                         << Read(mRoot / ("stderr-" + std::to_string(i) + ".txt"));
+    }
   }
 }
 

@@ -5,10 +5,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "../window_test_support.h"
@@ -16,6 +18,7 @@
 #include "host/window/sdl/sdl_window_backend.h"
 #include "host/window/sdl/x11_host_link.h"
 #include "host/window/factory/window_system_factory.h"
+#include "support/scoped_env.h"
 #include "support/xvfb_server.h"
 
 // SDL's video start-up opens the session bus (input methods, screen saver),
@@ -259,6 +262,23 @@ TEST_F(SdlWindowBackendTest, AnEmbeddedWindowIsTheHostsChildAndTalksThroughClien
   XSync(mX, False);
   EXPECT_FALSE(mSystem->IsWindow(host));
   EXPECT_TRUE(mSystem->DestroyWindow(game));
+}
+
+// A display that cannot be reached is a failure with SDL's reason, not a
+// window on SDL's off-screen driver that nobody would see.
+TEST(SdlWindowBackendOpenTest, ADisplayThatCannotBeReachedOpensNothing) {
+  int number = 4900;
+  while (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) ++number;
+  test_support::ScopedEnv display("DISPLAY", (":" + std::to_string(number)).c_str());
+  test_support::ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  test_support::ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+  std::string error;
+  EXPECT_EQ(SdlWindowBackend::Open(&error), nullptr) << SDL_GetCurrentVideoDriver();
+  EXPECT_EQ(error, "x11 not available");
+  std::string reason;
+  EXPECT_EQ(CreateWindowSystem(BackendKind::kSdl, &reason), nullptr);
+  EXPECT_EQ(reason, "The game window cannot be opened on the display \":" +
+                        std::to_string(number) + "\": x11 not available");
 }
 
 }  // namespace
