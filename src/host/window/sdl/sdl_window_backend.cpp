@@ -193,6 +193,20 @@ void SdlWindowBackend::SetFullScreen(WindowHandle window, bool fullScreen) {
   // Full screen keeps the desktop's mode: the window covers its monitor and
   // the presenter scales the frame into it.
   SDL_SetWindowFullscreen(sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!fullScreen) return;
+  // SDL asks the window manager to cover the monitor and takes the window
+  // for the monitor's size from then on; without a window manager the
+  // window would keep its size and show a corner of the scaled frame. The
+  // window is placed here instead, so that its real size is SDL's.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  SDL_Rect bounds{};
+  if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11 ||
+      SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(sdl)), &bounds) != 0 ||
+      HasWindowManager(info.info.x11.display))
+    return;
+  CoverRect(info.info.x11.display, info.info.x11.window,
+            {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h});
 }
 
 bool SdlWindowBackend::IsFullScreen(WindowHandle window) {

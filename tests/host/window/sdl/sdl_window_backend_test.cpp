@@ -207,8 +207,19 @@ TEST_F(SdlWindowBackendTest, TheDesktopMonitorFullScreenAndPointerAreTheServers)
     return mSystem->GetClientRect(window) == Rect{0, 0, 800, 600};
   })) << mSystem->GetClientRect(window).Width()
       << "x" << mSystem->GetClientRect(window).Height();
+  // Without a window manager the window itself covers the monitor, as SDL
+  // believes it does: the frame is shown at the window's real size.
+  XWindowAttributes real{};
+  EXPECT_TRUE(PumpUntil([&] {
+    return XGetWindowAttributes(mX, xid, &real) && real.x == 0 && real.y == 0 &&
+           real.width == 800 && real.height == 600;
+  })) << real.width << "x" << real.height << "+" << real.x << "+" << real.y;
   ASSERT_TRUE(mSystem->SetFullScreen(window, false));
   EXPECT_FALSE(mSystem->IsFullScreen(window));
+  mSystem->SetPlacement(window, {10, 20, 490, 380});
+  EXPECT_TRUE(PumpUntil([&] {
+    return XGetWindowAttributes(mX, xid, &real) && real.width == 480 && real.height == 360;
+  })) << real.width << "x" << real.height;
 
   XTestFakeMotionEvent(mX, -1, 123, 45, CurrentTime);
   XSync(mX, False);
