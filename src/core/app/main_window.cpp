@@ -152,6 +152,13 @@ std::intptr_t TMainWindow::WindowProc(WindowHandle window, MessageId id, std::ui
       }
       break;
     }
+    case MessageId::kDisplayChange:
+      // Another program changed the desktop's mode (the game's own changes
+      // come while it is active, and it knows them).
+      if (!mNotes.active) {
+        if (IPlatformDisplay* display = services.DisplayPort()) display->ReadDesktopMode();
+      }
+      break;
     case MessageId::kSetCursor:
       // Over the client area the engine draws its own cursor.
       if (host::window::LowHalf(lParam) == static_cast<int>(HitTest::kClient) &&

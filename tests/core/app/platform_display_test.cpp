@@ -129,6 +129,26 @@ TEST_F(PlatformDisplayTest, TheFallBacksDecideAgainstTheRealDesktop) {
   }
 }
 
+// A desktop that another program changed while the game was in the
+// background: the display reads the new mode, and its fall-backs decide
+// against it (a windowed 800 x 600 game no longer fits a desktop of the same
+// size). While the game is active the message changes nothing.
+TEST_F(PlatformDisplayTest, ADisplayChangeWhileInactiveRereadsTheDesktop) {
+  mBackend->SetDesktopMode({1280, 1024, 32});
+  Open(800, 600, false);
+  ASSERT_FALSE(Display().Context().IsWindowTooLarge(800, 600));
+  mBackend->SetDesktopMode({800, 600, 32});
+  const host::window::Message change{mWindow, MessageId::kDisplayChange, 32,
+                                     host::window::PackPoint(800, 600), 0};
+  Inject(change);
+  Drain();
+  EXPECT_FALSE(Display().Context().IsWindowTooLarge(800, 600)) << "active: not read";
+  Inject(host::window::ActivationMessages(mWindow, false));
+  Inject(change);
+  Drain();
+  EXPECT_TRUE(Display().Context().IsWindowTooLarge(800, 600));
+}
+
 TEST_F(PlatformDisplayTest, DeactivationZeroesTheWorkingFrameCount) {
   Open(64, 48, false);
   DrawFrame();

@@ -318,6 +318,18 @@ void SdlWindowBackend::HandleEvent(const SDL_Event& event) {
     HandleHostMessage(event);
     return;
   }
+  if (event.type == SDL_DISPLAYEVENT) {
+    // A monitor came, went or turned: every top-level window hears of the
+    // desktop's mode as it is now.
+    const ScreenMode desktop = GetDesktopMode();
+    for (const auto& [handle, window] : mWindows) {
+      if (mEmbedded.count(handle) != 0) continue;
+      mSystem->PostInput({handle, MessageId::kDisplayChange,
+                          static_cast<std::uintptr_t>(desktop.bitsPerPixel),
+                          PackPoint(desktop.width, desktop.height), 0});
+    }
+    return;
+  }
   for (const Message& message : mTranslator.Translate(event)) mSystem->PostInput(message);
 }
 

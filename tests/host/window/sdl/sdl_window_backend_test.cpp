@@ -228,6 +228,27 @@ TEST_F(SdlWindowBackendTest, TheDesktopMonitorFullScreenAndPointerAreTheServers)
       << x << "," << y;
 }
 
+// SDL's display events (a monitor that came, went or turned) tell the
+// windows the desktop's mode, as a display change.
+TEST_F(SdlWindowBackendTest, ADisplayEventBecomesADisplayChangeWithTheDesktopMode) {
+  RecordingProcedure procedure;
+  const WindowHandle window = MakeWindow(procedure, WindowHandle::kNone, true);
+  ASSERT_NE(window, WindowHandle::kNone);
+  SDL_Event event{};
+  event.type = SDL_DISPLAYEVENT;
+  event.display.event = SDL_DISPLAYEVENT_CONNECTED;
+  mSdl->HandleEvent(event);
+  const Message* change = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const Message& m : procedure.received)
+      if (m.id == MessageId::kDisplayChange) change = &m;
+    return change != nullptr;
+  }));
+  EXPECT_EQ(change->window, window);
+  EXPECT_EQ(change->wParam, static_cast<std::uintptr_t>(mSystem->GetDesktopMode().bitsPerPixel));
+  EXPECT_EQ(change->lParam, PackPoint(800, 600));
+}
+
 TEST_F(SdlWindowBackendTest, AnEmbeddedWindowIsTheHostsChildAndTalksThroughClientMessages) {
   const Window hostX = XCreateSimpleWindow(mX, DefaultRootWindow(mX), 0, 0, 960, 720, 0, 0, 0);
   XMapWindow(mX, hostX);
