@@ -240,6 +240,8 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
 int GameEntry(int argc, const char* const* argv) {
   SetGameDefaults();
   const std::string commandLine = JoinArguments(argc - 1, argv + 1);
-  PlatformMain(commandLine, GameMain, false, [] { return host::window::CreateWindowSystem(); });
-  return gGameExitCode;
+  const int code = PlatformMain(commandLine, GameMain, false, [](std::string& whyNot) {
+    return host::window::CreateWindowSystem(&whyNot);
+  });
+  return code != 0 ? code : gGameExitCode;
 }

@@ -29,6 +29,7 @@
 #include "core/windows/window_script.h"
 #include "host/display/sdl/sdl_presenter.h"
 #include "host/os/clock.h"
+#include "host/os/process_exit.h"
 
 using host::window::MessageId;
 using host::window::WindowHandle;
@@ -164,7 +165,9 @@ std::shared_ptr<host::display::Presenter> MakePresenter(host::window::WindowSyst
     std::string error;
     auto* native = static_cast<SDL_Window*>(windows.NativeWindow(window));
     if (auto presenter = host::display::sdl::SdlPresenter::Create(native, &error)) return presenter;
-    Log("The display cannot show frames in the window (%s); they stay in memory", error.c_str());
+    // A game on a display never runs unseen.
+    LogError("The game window cannot show frames (%s); the game ends", error.c_str());
+    host::os::ExitProcess(1);
   }
   if (auto files = TFrameFilesPresenter::FromEnvironment()) {
     Log("Presented frames are written to %s (%u files)", files->folder.c_str(), files->count);

@@ -69,6 +69,13 @@ void TMainWindow::CreateMainWindow() {
   desc.procedure = [this](WindowHandle window, MessageId id, std::uintptr_t wParam,
                           std::intptr_t lParam) { return WindowProc(window, id, wParam, lParam); };
   mMainWindow = mWindows.CreateWindow(desc);
+  if (mMainWindow == WindowHandle::kNone) {
+    // Without its window the game would run unseen.
+    const std::string reason = mWindows.Backend().LastError();
+    LogError("The game window cannot be made%s%s; the game ends", reason.empty() ? "" : ": ",
+             reason.c_str());
+    host::os::ExitProcess(1);
+  }
   if (mPlatform.GetOptions().embeddedTest) {
     mWindows.SetPlacement(mMainWindow, {0, 0, 480, 360});
     mWindows.Show(mMainWindow, host::window::ShowCommand::kShowNormal);
@@ -145,6 +152,13 @@ std::intptr_t TMainWindow::WindowProc(WindowHandle window, MessageId id, std::ui
       }
       break;
     }
+    case MessageId::kDisplayChange:
+      // Another program changed the desktop's mode (the game's own changes
+      // come while it is active, and it knows them).
+      if (!mNotes.active) {
+        if (IPlatformDisplay* display = services.DisplayPort()) display->ReadDesktopMode();
+      }
+      break;
     case MessageId::kSetCursor:
       // Over the client area the engine draws its own cursor.
       if (host::window::LowHalf(lParam) == static_cast<int>(HitTest::kClient) &&

@@ -108,6 +108,15 @@ DataFolders SwitchCurrentDirectory(const TPlatformImpl::Options& options,
   return folders;
 }
 
+// The product: "gamename" wins over the build's product name.
+std::string StartupProductName() {
+  const host::os::VersionInfo& version = host::os::ExecutableVersion();
+  std::string productName =
+      TPlatform::GetConfig(kSettingGameName, version.productName.c_str()).CStr();
+  if (productName.empty()) productName = TPlatform::GetConfig(kSettingGameName, kFallbackProductName).CStr();
+  return productName;
+}
+
 // The seed of the scripts' generator: ((time × 8627) as 32 bits) mod 104729.
 std::uint32_t StartSeed() { return (host::os::TimeMs() * 8627u) % 104729u; }
 }  // namespace
@@ -173,8 +182,16 @@ TPlatform::~TPlatform() {
   ClearAssetIndex();
 }
 
-int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gameMain,
+int PlatformMain(const std::string& commandLine, const GameMainRoutine& gameMain,
                  bool allowMultiple, const WindowSystemFactory& windowSystems,
+                 const std::vector<std::string>& testHarnessPaths) {
+  return PlatformMain(
+      commandLine, gameMain, allowMultiple,
+      [&windowSystems](std::string&) { return windowSystems(); }, testHarnessPaths);
+}
+
+int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gameMain,
+                 bool allowMultiple, const WindowSystemStarter& windowSystems,
                  const std::vector<std::string>& testHarnessPaths) {
   // The harness goes first, so the switches are read from its command line;
   // it is declared first so that its library outlives everything below.
@@ -190,18 +207,27 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
   TPlatformImpl::Options options;
   options.commandLine = commandLine;
   options.hostedByProgram = HasSwitch(commandLine, "-pq=");
-  auto windows = windowSystems();
-  if (!windows) {
-    Log("No window system could be started");
-    return 1;
-  }
-  auto impl = std::make_unique<TPlatformImpl>(std::move(windows), options);
+  std::string windowError;
+  auto windows = windowSystems(windowError);
 
   const std::string exeFolder = host::os::ExecutableFolder();
   const std::string startupFolder = host::os::CurrentFolder();
   host::os::SetCurrentFolder(exeFolder);
 
   host::os::SingleInstance instance(InstanceName());
+  if (!windows) {
+    // Nothing can be shown: the game ends at once, saying why on the
+    // terminal and in its log (a copy already running keeps its log).
+    if (!allowMultiple) host::os::EnsureSingleInstance(instance, [] {});
+    const DataFolders folders =
+        SwitchCurrentDirectory(options, exeFolder, startupFolder, StartupProductName());
+    SetLogFile(folders.user.c_str());
+    LogError("%s", windowError.empty() ? "No window system could be started" : windowError.c_str());
+    SetLogFile(nullptr);
+    instance.Release();
+    return 1;
+  }
+  auto impl = std::make_unique<TPlatformImpl>(std::move(windows), options);
   if (!allowMultiple) {
     auto& windowSystem = impl->Windows();
     auto mainWindow = std::make_shared<std::atomic<std::uint32_t>>(0);
@@ -212,11 +238,8 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
     });
   }
 
-  // The product: "gamename" wins over the build's product name.
   const host::os::VersionInfo& version = host::os::ExecutableVersion();
-  std::string productName =
-      TPlatform::GetConfig(kSettingGameName, version.productName.c_str()).CStr();
-  if (productName.empty()) productName = TPlatform::GetConfig(kSettingGameName, kFallbackProductName).CStr();
+  const std::string productName = StartupProductName();
   const std::string versionText = VersionText(version);
 
   if (hostSwitch) {

@@ -16,6 +16,9 @@ using GameMainRoutine = std::function<void(TPlatform& platform, const char* comm
 // Makes the window system for a run (the backend's factory; tests pass the
 // memory backend).
 using WindowSystemFactory = std::function<std::unique_ptr<host::window::WindowSystem>()>;
+// The same, telling why when it makes none.
+using WindowSystemStarter =
+    std::function<std::unique_ptr<host::window::WindowSystem>(std::string& whyNot)>;
 
 // The one object through which the rest of the engine reaches the platform.
 // Its construction is the second half of start-up: engine defaults, the
@@ -91,6 +94,11 @@ class TPlatform : public TPlatformConfig {
 // Before anything else an optional test harness is looked for at
 // `testHarnessPaths` (the installation's, unless a test names its own); it
 // may replace the command line and hears when the game has quit.
+// Without a window system the game does not start: the reason goes to the
+// log and standard error, and the exit code is 1.
+int PlatformMain(const std::string& commandLine, const GameMainRoutine& gameMain,
+                 bool allowMultiple, const WindowSystemStarter& windowSystems,
+                 const std::vector<std::string>& testHarnessPaths = TTestHarness::InstallationPaths());
 int PlatformMain(const std::string& commandLine, const GameMainRoutine& gameMain,
                  bool allowMultiple, const WindowSystemFactory& windowSystems,
                  const std::vector<std::string>& testHarnessPaths = TTestHarness::InstallationPaths());

@@ -149,6 +149,10 @@ void TPlatformDisplay::RefreshMouseImage() {
   if (mOpened && mRenderer != nullptr) mRenderer->Display().RefreshMouseImage();
 }
 
+void TPlatformDisplay::ReadDesktopMode() {
+  if (mRenderer != nullptr) mRenderer->Display().Context().ReadDesktopMode();
+}
+
 void TPlatformDisplay::ToggleDebugOverlay() {
   if (mRenderer != nullptr) mRenderer->ToggleDebugOverlay();
 }

@@ -64,6 +64,7 @@ class TPlatformDisplay : public IDisplayHost, public IPlatformDisplay {
   void ClearPendingCount() override;
   void RefreshMouseImage() override;
   void ToggleDebugOverlay() override;
+  void ReadDesktopMode() override;
   void PresentPending() override;
 
  private:

@@ -64,7 +64,13 @@ void TPlatformImpl::OpenURL(const std::string& address) {
   // The browser would open behind a full-screen game.
   if (!mOptions.hostedByProgram && IsFullScreen())
     mWindows->Show(mWindow->MainWindow(), host::window::ShowCommand::kMinimize);
-  if (!mOpenUrl(address, program)) Log("Not opening %s: not a web address", address.c_str());
+  if (mOpenUrl(address, program)) return;
+  if (!host::os::IsWebAddress(address)) {
+    Log("Not opening %s: not a web address", address.c_str());
+  } else {
+    Log("Not opening %s: no launcher was found (\"%s\" cannot be started)", address.c_str(),
+        program.empty() ? host::os::kDefaultUrlLauncher : program.c_str());
+  }
 }
 
 void TPlatformImpl::Exit(int exitCode) { mWindows->PostQuitMessage(exitCode); }

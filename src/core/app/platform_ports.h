@@ -23,6 +23,9 @@ class IPlatformDisplay {
   virtual void ClearPendingCount() = 0;
   // The pointer left the window: the software mouse image comes off it.
   virtual void RefreshMouseImage() {}
+  // The desktop's mode changed: the display reads it again (its fall-backs
+  // decide against it).
+  virtual void ReadDesktopMode() {}
   // Alt+F1: the renderer's debug overlay.
   virtual void ToggleDebugOverlay() = 0;
   // Shows the frame again when the cursor thread moved the mouse image on

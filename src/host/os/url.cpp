@@ -26,7 +26,7 @@ bool IsWebAddress(std::string_view address) {
 
 bool OpenUrl(const std::string& address, const std::string& program) {
   if (!IsWebAddress(address)) return false;
-  std::string command = program.empty() ? std::string("xdg-open") : program;
+  std::string command = program.empty() ? std::string(kDefaultUrlLauncher) : program;
   std::vector<char*> arguments = {command.data(), const_cast<char*>(address.c_str()), nullptr};
   pid_t child = 0;
   if (posix_spawnp(&child, command.c_str(), nullptr, nullptr, arguments.data(), environ) != 0) return false;

@@ -20,6 +20,9 @@ class WindowBackend {
 
   // "sdl" or "memory".
   virtual const char* Name() const = 0;
+  // Why the backend's latest request failed, in its own words (empty when
+  // it keeps none).
+  virtual std::string LastError() const { return {}; }
 
   // Connects the backend to the system its messages go to; called once, by
   // the system's constructor, before any other operation.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/platform/files/asset_lookup.h"
+#include "core/platform/log/log.h"
 #include "core/platform/tasks/task_list.h"
 #include "core/render/cursor/system_cursor.h"
 #include "core/render/display/monitor_fit.h"
@@ -12,6 +13,8 @@
 #include "host/display/memory/memory_presenter.h"
 #include "host/window/key_param.h"
 #include "pump_fixture.h"
+#include "support/scoped_env.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -126,6 +129,26 @@ TEST_F(PlatformDisplayTest, TheFallBacksDecideAgainstTheRealDesktop) {
   }
 }
 
+// A desktop that another program changed while the game was in the
+// background: the display reads the new mode, and its fall-backs decide
+// against it (a windowed 800 x 600 game no longer fits a desktop of the same
+// size). While the game is active the message changes nothing.
+TEST_F(PlatformDisplayTest, ADisplayChangeWhileInactiveRereadsTheDesktop) {
+  mBackend->SetDesktopMode({1280, 1024, 32});
+  Open(800, 600, false);
+  ASSERT_FALSE(Display().Context().IsWindowTooLarge(800, 600));
+  mBackend->SetDesktopMode({800, 600, 32});
+  const host::window::Message change{mWindow, MessageId::kDisplayChange, 32,
+                                     host::window::PackPoint(800, 600), 0};
+  Inject(change);
+  Drain();
+  EXPECT_FALSE(Display().Context().IsWindowTooLarge(800, 600)) << "active: not read";
+  Inject(host::window::ActivationMessages(mWindow, false));
+  Inject(change);
+  Drain();
+  EXPECT_TRUE(Display().Context().IsWindowTooLarge(800, 600));
+}
+
 TEST_F(PlatformDisplayTest, DeactivationZeroesTheWorkingFrameCount) {
   Open(64, 48, false);
   DrawFrame();
@@ -191,6 +214,27 @@ TEST_F(PlatformDisplayTest, OpeningAWebAddressMinimisesAFullScreenGameFirst) {
   mPlatform->OpenURL("https://example.com/b");
   EXPECT_TRUE(minimisedFirst);
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/a", "https://example.com/b"}));
+}
+
+// Without a program to open web addresses the log says so, not that the
+// address was refused.
+TEST_F(PlatformDisplayTest, AWebAddressWithoutALauncherIsLoggedAsSuch) {
+  test_support::TempFolder folder("url-log");
+  SetLogFile(folder.Path().c_str());
+  {
+    test_support::ScopedEnv path("PATH", folder.Path().c_str());  // no launcher on it
+    mPlatform->OpenURL("https://example.com/a");
+    mPlatform->OpenURL("file:///etc/passwd");
+  }
+  SetLogFile(nullptr);
+  const std::string log = folder.Read("logfile.txt");
+  EXPECT_NE(log.find("Not opening https://example.com/a: no launcher was found (\"xdg-open\" "
+                     "cannot be started)"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("https://example.com/a: not a web address"), std::string::npos) << log;
+  EXPECT_NE(log.find("Not opening file:///etc/passwd: not a web address"), std::string::npos)
+      << log;
 }
 
 TEST(FitRectToMonitor, CentresOrKeepsInsideTheNearestMonitor) {

@@ -84,8 +84,19 @@ TWindow* TWindowInput::KeyTarget() const {
 }
 
 bool TWindowInput::HandleEvent(const TPlatformEvent& event) {
+  const PlatformEventType type = event.Type();
+  if (type == PlatformEventType::kKeyDown) {
+    mModalAtKeyDown = mManager.TopModal();
+    mCharacterMayFollow = true;
+  } else if (type == PlatformEventType::kCharacter || type == PlatformEventType::kUnicodeChar) {
+    const bool typedBeforeTheModal = mCharacterMayFollow && mManager.TopModal() != mModalAtKeyDown;
+    mCharacterMayFollow = false;
+    if (typedBeforeTheModal) return true;
+  } else if (type == PlatformEventType::kKeyUp) {
+    mCharacterMayFollow = false;
+  }
   if (mManager.TopModal() == nullptr) return false;
-  switch (event.Type()) {
+  switch (type) {
     case PlatformEventType::kLeftButtonDown:
       return MouseDown(event.x, event.y) || DialogOpen();
     case PlatformEventType::kLeftButtonUp:

@@ -15,7 +15,9 @@ class TWindowManager;
 // window takes it. Return, Escape, Tab and Backspace are also given as
 // characters. While a modal window above the screen is open (a dialog or
 // splash screen) every input event is taken, and a key or click that no
-// window took posts kPressAnyKey.
+// window took posts kPressAnyKey. The character of a key whose press opened
+// a modal window (a hot key, or the game's answer to the key) was typed
+// before the window was there: it is taken and reaches no window.
 class TWindowInput {
  public:
   explicit TWindowInput(TWindowManager& manager) : mManager(manager) {}
@@ -44,4 +46,8 @@ class TWindowInput {
 
   TWindowManager& mManager;
   TWindow* mPressed = nullptr;
+  // The top modal window when the latest key went down, while the
+  // character that key types may still come.
+  const TWindow* mModalAtKeyDown = nullptr;
+  bool mCharacterMayFollow = false;
 };

@@ -9,9 +9,21 @@
 namespace host::window {
 namespace {
 
-bool Named(const char* variable) {
+const char* Named(const char* variable) {
   const char* value = std::getenv(variable);
-  return value != nullptr && *value != '\0';
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// The displays the environment names, for the player: ":0", "wayland-0".
+std::string NamedDisplays() {
+  std::string names;
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (const char* value = Named(variable)) {
+      if (!names.empty()) names += " or ";
+      names += '"' + std::string(value) + '"';
+    }
+  }
+  return names.empty() ? std::string("(none named)") : names;
 }
 
 }  // namespace
@@ -22,19 +34,25 @@ BackendKind ChooseBackend() {
     if (std::string_view(forced) == "memory") return BackendKind::kMemory;
   }
   if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return BackendKind::kMemory;
-  // Starting the video once tells whether the display can be opened.
-  return SdlWindowBackend::Open() ? BackendKind::kSdl : BackendKind::kMemory;
+  return BackendKind::kSdl;
 }
 
-std::unique_ptr<WindowSystem> CreateWindowSystem(BackendKind kind) {
+std::unique_ptr<WindowSystem> CreateWindowSystem(BackendKind kind, std::string* error) {
   if (kind == BackendKind::kMemory) {
     return std::make_unique<WindowSystem>(std::make_unique<MemoryWindowBackend>());
   }
-  auto sdl = SdlWindowBackend::Open();
-  if (!sdl) return nullptr;
+  std::string reason;
+  auto sdl = SdlWindowBackend::Open(&reason);
+  if (!sdl) {
+    if (error) *error = "The game window cannot be opened on the display " + NamedDisplays() +
+                        ": " + reason;
+    return nullptr;
+  }
   return std::make_unique<WindowSystem>(std::move(sdl));
 }
 
-std::unique_ptr<WindowSystem> CreateWindowSystem() { return CreateWindowSystem(ChooseBackend()); }
+std::unique_ptr<WindowSystem> CreateWindowSystem(std::string* error) {
+  return CreateWindowSystem(ChooseBackend(), error);
+}
 
 }  // namespace host::window

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "host/window/window_system.h"
 
@@ -12,15 +13,17 @@ enum class BackendKind { kMemory, kSdl };
 inline constexpr const char* kBackendVariable = "ENGINE_WINDOW_BACKEND";
 
 // The backend to run: the one the variable forces, otherwise SDL2 where a
-// display is named (DISPLAY or WAYLAND_DISPLAY) and SDL's video starts, and
-// the memory backend where not.
+// display is named (DISPLAY or WAYLAND_DISPLAY) and the memory backend where
+// not. A named display is never traded for the memory backend: a game that
+// cannot open its window there must say so rather than run unseen.
 BackendKind ChooseBackend();
 
-// A window system on the backend; null when the SDL2 backend cannot start.
-std::unique_ptr<WindowSystem> CreateWindowSystem(BackendKind kind);
+// A window system on the backend; null when SDL2's video cannot start, with
+// the reason (naming the display and carrying SDL's own text) in `error`.
+std::unique_ptr<WindowSystem> CreateWindowSystem(BackendKind kind, std::string* error = nullptr);
 
-// A window system on ChooseBackend's backend; null only when the variable
-// forces SDL2 and it cannot start.
-std::unique_ptr<WindowSystem> CreateWindowSystem();
+// A window system on ChooseBackend's backend; null, with the reason in
+// `error`, when that is SDL2 and it cannot start.
+std::unique_ptr<WindowSystem> CreateWindowSystem(std::string* error = nullptr);
 
 }  // namespace host::window

@@ -3,18 +3,53 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "host/window/window_system.h"
 
 namespace host::window {
 
-std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Open() {
+namespace {
+
+// Attempts at starting the video, and the pause between them: a busy X
+// server may refuse a connection for a moment.
+constexpr int kVideoAttempts = 3;
+constexpr Uint32 kVideoRetryMs = 100;
+
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// The video drivers that show windows on the displays the environment
+// names. Without this SDL goes on to its off-screen driver when the named
+// display cannot be reached, and the game would run in a window nobody sees.
+std::string DriversOfNamedDisplays() {
+  std::string drivers;
+  if (Named("DISPLAY")) drivers = "x11";
+  if (Named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Open(std::string* error) {
   // Ctrl+C keeps its ordinary meaning; SDL would turn it into a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A click that activates the window is also a click in it.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  // A driver the player names in SDL_VIDEODRIVER wins over this hint.
+  if (const std::string drivers = DriversOfNamedDisplays(); !drivers.empty())
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  for (int attempt = 1;; ++attempt) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) break;
+    if (attempt == kVideoAttempts) {
+      if (error) *error = SDL_GetError();
+      return nullptr;
+    }
+    SDL_Delay(kVideoRetryMs);
+  }
   return std::unique_ptr<SdlWindowBackend>(new SdlWindowBackend());
 }
 
@@ -158,6 +193,20 @@ void SdlWindowBackend::SetFullScreen(WindowHandle window, bool fullScreen) {
   // Full screen keeps the desktop's mode: the window covers its monitor and
   // the presenter scales the frame into it.
   SDL_SetWindowFullscreen(sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!fullScreen) return;
+  // SDL asks the window manager to cover the monitor and takes the window
+  // for the monitor's size from then on; without a window manager the
+  // window would keep its size and show a corner of the scaled frame. The
+  // window is placed here instead, so that its real size is SDL's.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  SDL_Rect bounds{};
+  if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11 ||
+      SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(sdl)), &bounds) != 0 ||
+      HasWindowManager(info.info.x11.display))
+    return;
+  CoverRect(info.info.x11.display, info.info.x11.window,
+            {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h});
 }
 
 bool SdlWindowBackend::IsFullScreen(WindowHandle window) {
@@ -267,6 +316,18 @@ void SdlWindowBackend::HandleEvent(const SDL_Event& event) {
   if (event.type == mWakeEvent) return;
   if (event.type == SDL_SYSWMEVENT) {
     HandleHostMessage(event);
+    return;
+  }
+  if (event.type == SDL_DISPLAYEVENT) {
+    // A monitor came, went or turned: every top-level window hears of the
+    // desktop's mode as it is now.
+    const ScreenMode desktop = GetDesktopMode();
+    for (const auto& [handle, window] : mWindows) {
+      if (mEmbedded.count(handle) != 0) continue;
+      mSystem->PostInput({handle, MessageId::kDisplayChange,
+                          static_cast<std::uintptr_t>(desktop.bitsPerPixel),
+                          PackPoint(desktop.width, desktop.height), 0});
+    }
     return;
   }
   for (const Message& message : mTranslator.Translate(event)) mSystem->PostInput(message);

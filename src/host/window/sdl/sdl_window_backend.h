@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "host/window/sdl/sdl_event_translator.h"
 #include "host/window/sdl/x11_host_link.h"
@@ -19,8 +20,12 @@ namespace host::window {
 // messages between them travel as X11 client messages (X11HostLink).
 class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
  public:
-  // Starts SDL's video; null when there is no display to open.
-  static std::unique_ptr<SdlWindowBackend> Open();
+  // Starts SDL's video on the display the environment names; null, with
+  // SDL's reason in `error`, when it cannot be opened. Video is started once
+  // and kept: an X server may drop a connection that a program opens right
+  // after closing its previous one, so probing first and opening again
+  // fails now and then.
+  static std::unique_ptr<SdlWindowBackend> Open(std::string* error = nullptr);
   ~SdlWindowBackend() override;
 
   // The translation of one event, posted to the system (tests feed events
@@ -30,6 +35,7 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   std::uint64_t X11WindowOf(WindowHandle window);
 
   const char* Name() const override { return "sdl"; }
+  std::string LastError() const override { return SDL_GetError(); }
   void Attach(WindowSystem& system) override { mSystem = &system; }
   bool CreateNativeWindow(WindowHandle window, const WindowDesc& desc,
                           std::uint64_t hostParent) override;

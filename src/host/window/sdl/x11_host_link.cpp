@@ -1,5 +1,6 @@
 #include "host/window/sdl/x11_host_link.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace host::window {
@@ -40,6 +41,28 @@ bool RunTrappingXErrors(Display* display, const std::function<void()>& action) {
   ErrorTrap trap(display);
   action();
   return trap.Succeeded();
+}
+
+bool HasWindowManager(Display* display) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* data = nullptr;
+  const bool named = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                        XA_WINDOW, &type, &format, &items, &left, &data) == Success &&
+                     data != nullptr && items == 1;
+  if (data != nullptr) XFree(data);
+  return named;
+}
+
+void CoverRect(Display* display, std::uint64_t window, const Rect& rect) {
+  RunTrappingXErrors(display, [&] {
+    XMoveResizeWindow(display, static_cast<Window>(window), rect.left, rect.top,
+                      static_cast<unsigned>(rect.Width()), static_cast<unsigned>(rect.Height()));
+    XRaiseWindow(display, static_cast<Window>(window));
+  });
 }
 
 void DestroyEmbeddedWindow(Display* display, std::uint64_t window,

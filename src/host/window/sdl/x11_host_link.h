@@ -30,6 +30,16 @@ bool RunTrappingXErrors(Display* display, const std::function<void()>& action);
 void DestroyEmbeddedWindow(Display* display, std::uint64_t window,
                            const std::function<void()>& destroy);
 
+// Whether a window manager runs on the display: one that follows the
+// desktop conventions names its check window on the root window.
+bool HasWindowManager(Display* display);
+
+// Moves and sizes the window to the rectangle (root coordinates) and
+// raises it, as a window manager does for a full-screen window. Without a
+// window manager nobody else would: the window would keep its size while
+// SDL takes it for the monitor's.
+void CoverRect(Display* display, std::uint64_t window, const Rect& rect);
+
 // A connection of our own to the X server, for the windows of a hosting
 // program: checking that one exists, making the game window its child, and
 // sending it messages. Opened on first use; closed with the object.

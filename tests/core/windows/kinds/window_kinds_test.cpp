@@ -245,6 +245,32 @@ TEST_F(TextEditTest, PasswordsIgnoredCharactersAndPaste) {
   EXPECT_EQ(named.GetCursor(), 5u);
 }
 
+// The key that opens a dialog (here the game's answer to it) is followed by
+// the character it types: that belongs to the game, not to the dialog's
+// entry. The next key types as usual.
+TEST_F(TextEditTest, TheCharacterOfTheKeyThatOpenedTheDialogIsNotTyped) {
+  MakeScript();
+  MakeScreen();
+  TWindowInput input(*mManager);
+  auto event = [](PlatformEventType type, uint32_t code) {
+    TPlatformEvent e;
+    FillPlatformEvent(e, type, 0, 0, code, 0);
+    return e;
+  };
+  EXPECT_FALSE(input.HandleEvent(event(PlatformEventType::kKeyDown, 'N')));
+  TModalWindow& dialog = PushModal("dialog");
+  TTextEdit& entry = MakeEntry(dialog, "name = 'player', w = 200, h = 30");
+  mManager->SetFocus(&entry);
+  EXPECT_TRUE(input.HandleEvent(event(PlatformEventType::kCharacter, 'n')));
+  EXPECT_TRUE(input.HandleEvent(event(PlatformEventType::kKeyUp, 'N')));
+  EXPECT_STREQ(entry.GetLabel().CStr(), "");
+  for (const auto& [key, character] : {std::pair{'A', 'a'}, std::pair{'B', 'b'}}) {
+    EXPECT_TRUE(input.HandleEvent(event(PlatformEventType::kKeyDown, key)));
+    EXPECT_TRUE(input.HandleEvent(event(PlatformEventType::kUnicodeChar, character)));
+  }
+  EXPECT_STREQ(entry.GetLabel().CStr(), "ab");
+}
+
 TEST_F(TextEditTest, TabMovesTheFocusAroundTheEnabledEntries) {
   MakeScript();
   MakeScreen();

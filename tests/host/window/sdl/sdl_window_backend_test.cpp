@@ -5,10 +5,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "../window_test_support.h"
@@ -16,7 +18,8 @@
 #include "host/window/sdl/sdl_window_backend.h"
 #include "host/window/sdl/x11_host_link.h"
 #include "host/window/factory/window_system_factory.h"
-#include "xvfb_server.h"
+#include "support/scoped_env.h"
+#include "support/xvfb_server.h"
 
 // SDL's video start-up opens the session bus (input methods, screen saver),
 // whose library keeps a buffer to the end of the process on purpose.
@@ -24,6 +27,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace host::window {
 namespace {
+
+using test_support::XvfbServer;
 
 // The SDL2 backend on a virtual X server: a real window, real X input.
 class SdlWindowBackendTest : public ::testing::Test {
@@ -202,14 +207,46 @@ TEST_F(SdlWindowBackendTest, TheDesktopMonitorFullScreenAndPointerAreTheServers)
     return mSystem->GetClientRect(window) == Rect{0, 0, 800, 600};
   })) << mSystem->GetClientRect(window).Width()
       << "x" << mSystem->GetClientRect(window).Height();
+  // Without a window manager the window itself covers the monitor, as SDL
+  // believes it does: the frame is shown at the window's real size.
+  XWindowAttributes real{};
+  EXPECT_TRUE(PumpUntil([&] {
+    return XGetWindowAttributes(mX, xid, &real) && real.x == 0 && real.y == 0 &&
+           real.width == 800 && real.height == 600;
+  })) << real.width << "x" << real.height << "+" << real.x << "+" << real.y;
   ASSERT_TRUE(mSystem->SetFullScreen(window, false));
   EXPECT_FALSE(mSystem->IsFullScreen(window));
+  mSystem->SetPlacement(window, {10, 20, 490, 380});
+  EXPECT_TRUE(PumpUntil([&] {
+    return XGetWindowAttributes(mX, xid, &real) && real.width == 480 && real.height == 360;
+  })) << real.width << "x" << real.height;
 
   XTestFakeMotionEvent(mX, -1, 123, 45, CurrentTime);
   XSync(mX, False);
   int x = 0, y = 0;
   EXPECT_TRUE(PumpUntil([&] { return mSystem->GetCursorPosition(x, y) && x == 123 && y == 45; }))
       << x << "," << y;
+}
+
+// SDL's display events (a monitor that came, went or turned) tell the
+// windows the desktop's mode, as a display change.
+TEST_F(SdlWindowBackendTest, ADisplayEventBecomesADisplayChangeWithTheDesktopMode) {
+  RecordingProcedure procedure;
+  const WindowHandle window = MakeWindow(procedure, WindowHandle::kNone, true);
+  ASSERT_NE(window, WindowHandle::kNone);
+  SDL_Event event{};
+  event.type = SDL_DISPLAYEVENT;
+  event.display.event = SDL_DISPLAYEVENT_CONNECTED;
+  mSdl->HandleEvent(event);
+  const Message* change = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const Message& m : procedure.received)
+      if (m.id == MessageId::kDisplayChange) change = &m;
+    return change != nullptr;
+  }));
+  EXPECT_EQ(change->window, window);
+  EXPECT_EQ(change->wParam, static_cast<std::uintptr_t>(mSystem->GetDesktopMode().bitsPerPixel));
+  EXPECT_EQ(change->lParam, PackPoint(800, 600));
 }
 
 TEST_F(SdlWindowBackendTest, AnEmbeddedWindowIsTheHostsChildAndTalksThroughClientMessages) {
@@ -257,6 +294,23 @@ TEST_F(SdlWindowBackendTest, AnEmbeddedWindowIsTheHostsChildAndTalksThroughClien
   XSync(mX, False);
   EXPECT_FALSE(mSystem->IsWindow(host));
   EXPECT_TRUE(mSystem->DestroyWindow(game));
+}
+
+// A display that cannot be reached is a failure with SDL's reason, not a
+// window on SDL's off-screen driver that nobody would see.
+TEST(SdlWindowBackendOpenTest, ADisplayThatCannotBeReachedOpensNothing) {
+  int number = 4900;
+  while (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) ++number;
+  test_support::ScopedEnv display("DISPLAY", (":" + std::to_string(number)).c_str());
+  test_support::ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  test_support::ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+  std::string error;
+  EXPECT_EQ(SdlWindowBackend::Open(&error), nullptr) << SDL_GetCurrentVideoDriver();
+  EXPECT_EQ(error, "x11 not available");
+  std::string reason;
+  EXPECT_EQ(CreateWindowSystem(BackendKind::kSdl, &reason), nullptr);
+  EXPECT_EQ(reason, "The game window cannot be opened on the display \":" +
+                        std::to_string(number) + "\": x11 not available");
 }
 
 }  // namespace
