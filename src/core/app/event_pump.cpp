@@ -193,6 +193,9 @@ bool TEventPump::ConvertMessage(const Message& message, TPlatformEvent& event) {
       const auto key = static_cast<VirtualKey>(message.wParam & 0xFF);
       IPlatformDisplay* display = mPlatform.Services().DisplayPort();
       if (key == VirtualKey::kReturn) {
+        // A held Alt+Enter repeats its key; one press is one switch, so the
+        // display does not flip back and forth while the keys are down.
+        if (keyBits.previousDown) return false;
         const bool hosted = mPlatform.GetOptions().hostedByProgram;
         if (mPlatform.GetOptions().embedded && !hosted) return false;
         if (hosted) {

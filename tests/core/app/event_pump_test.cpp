@@ -40,6 +40,8 @@ TEST_F(PumpTest, Keys) {
   extended.extended = 1;
   KeyParam alt;
   alt.altDown = 1;
+  KeyParam altRepeat = alt;
+  altRepeat.previousDown = 1;
   struct Case {
     const char* label;
     std::vector<Message> input;
@@ -58,6 +60,11 @@ TEST_F(PumpTest, Keys) {
        {{T::kKeyDown, 0x26, 0, 0, 4}}},
       {"alt+enter without a display reports windowed",
        {KeyMessage(mWindow, VirtualKey::kReturn, true, alt)},
+       {{T::kFullScreenToggle, 0}}},
+      {"a held alt+enter switches once",
+       {KeyMessage(mWindow, VirtualKey::kReturn, true, alt),
+        KeyMessage(mWindow, VirtualKey::kReturn, true, altRepeat),
+        KeyMessage(mWindow, VirtualKey::kReturn, true, altRepeat)},
        {{T::kFullScreenToggle, 0}}},
       {"alt+F1 reports nothing", {KeyMessage(mWindow, VirtualKey::kF1, true, alt)}, {}},
   };
