@@ -81,6 +81,8 @@ bool CompareWithSdl(const std::function<void()>& single, const std::function<voi
   std::printf("  (linear filtering; one core %.3f ms, %u threads %.3f ms; the %u-thread picture %s the one-core "
               "picture)\n",
               singleMs, threads, parallelMs, threads, same ? "is identical to" : "DIFFERS from");
+  std::printf("frame on %u threads: %.3f ms, one core %.3f ms, ratio %.3f (reference frame 1024x768%s)\n", threads,
+              parallelMs, singleMs, parallelMs / singleMs, same ? "" : "; the picture DIFFERS");
   return same;
 }
 

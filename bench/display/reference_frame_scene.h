@@ -88,8 +88,10 @@ class SdlScene {
 // ("reference frame: renderer <ms> ms (one core), SDL2 software <ms> ms
 // (default settings), ratio <r>"), then the faster of one core and
 // `threads` against linear filtering ("reference frame: renderer <ms> ms,
-// SDL2 software <ms> ms, ratio <r>"). Several cores count only when
-// `samePicture` says both drew the same pixels; answers that.
+// SDL2 software <ms> ms, ratio <r>"), and `threads` against one core
+// ("frame on <n> threads: <ms> ms, one core <ms> ms, ratio <r>"). Several
+// cores count only when `samePicture` says both drew the same pixels;
+// answers that.
 bool CompareWithSdl(const std::function<void()>& single, const std::function<void()>& parallel, SdlScene& sdl,
                     const std::function<bool()>& samePicture, unsigned threads);
 

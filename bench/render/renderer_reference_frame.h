@@ -34,6 +34,8 @@ class RendererReferenceFrame {
   // The renderer and its settings, for other scenes drawn on the same display.
   TRenderer& Renderer() { return *renderer; }
   TSettingsStore& Settings() { return settings; }
+  // The display device's drawing threads (1: the calling thread only).
+  void SetThreads(unsigned threads) { renderer->Display().Context().GetDevice()->SetThreadCount(threads); }
 
  private:
   static host::display::DisplayConfig Machine();
