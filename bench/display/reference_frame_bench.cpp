@@ -69,6 +69,7 @@ class DeviceScene {
     device->SetTexture(0, sprite);
     for (const Placement& p : placements) Quad(p, kSprite, kSprite);
     device->EndScene();
+    device->Finish();
   }
 
   std::vector<uint32_t> Pixels() const { return target->ReadArgb(); }

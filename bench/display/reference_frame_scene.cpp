@@ -83,6 +83,16 @@ bool CompareWithSdl(const std::function<void()>& single, const std::function<voi
               singleMs, threads, parallelMs, threads, same ? "is identical to" : "DIFFERS from");
   std::printf("frame on %u threads: %.3f ms, one core %.3f ms, ratio %.3f (reference frame 1024x768%s)\n", threads,
               parallelMs, singleMs, parallelMs / singleMs, same ? "" : "; the picture DIFFERS");
+  // The work the threads do together against one core's, in processor
+  // time: what the split costs, whatever the other programs leave free.
+  std::vector<double> singleCpu, parallelCpu;
+  for (int i = 0; i < kFrames; ++i) {
+    singleCpu.push_back(bench::CpuTimeOf(single));
+    parallelCpu.push_back(bench::CpuTimeOf(parallel));
+  }
+  std::printf("  (processor time: %u threads together %.3f ms, one core %.3f ms, ratio %.3f)\n", threads,
+              bench::Median(parallelCpu), bench::Median(singleCpu),
+              bench::Median(parallelCpu) / bench::Median(singleCpu));
   return same;
 }
 

@@ -49,6 +49,8 @@
 #include "framework/scene/effects/scene_transform.h"
 #include "framework/scene/sprites/animated_sprite.h"
 #include "host/display/memory/memory_presenter.h"
+#include "core/render/display/directx.h"
+#include "host/display/raster/raster_device.h"
 #include "host/display/surface.h"
 #include "imagefixtures/png_fixture_writer.h"
 #include "lua/lua.h"
@@ -286,6 +288,7 @@ class HiddenObjectScene {
     mRoot->HandleEvent(draw, VDrawSpec(), true);
     mRenderer.End2d();
     mRenderer.EndDraw(false);
+    Finish();
   }
 
   // A scene frame whose draw calls are kept for Replay.
@@ -306,9 +309,13 @@ class HiddenObjectScene {
     if (withText) mTextLine->Draw();
     mRenderer.End2d();
     mRenderer.EndDraw(false);
+    Finish();
   }
 
   int SpriteCount() const { return mSpriteCount; }
+  // Draws what the display device has queued, so that a frame is timed
+  // whole.
+  void Finish() { mRenderer.Display().Context().GetDevice()->Finish(); }
   const std::vector<RecordingAdapter::Draw>& Draws() const { return mAdapter.draws; }
 
  private:
@@ -462,17 +469,21 @@ int main() {
   reference.SetThreads(threads);
   scene.Replay();
   const bool sameThreaded = reference.Pixels() == onePixels;
-  std::vector<double> oneMs, manyMs;
+  std::vector<double> oneMs, manyMs, oneCpu, manyCpu;
   for (int i = 0; i < kFrames; ++i) {
     reference.SetThreads(1);
     scene.Replay();
     oneMs.push_back(bench::TimeOf([&] { scene.Replay(); }));
+    oneCpu.push_back(bench::CpuTimeOf([&] { scene.Replay(); }));
     reference.SetThreads(threads);
     scene.Replay();
     manyMs.push_back(bench::TimeOf([&] { scene.Replay(); }));
+    manyCpu.push_back(bench::CpuTimeOf([&] { scene.Replay(); }));
   }
   const double oneMedian = bench::Median(oneMs), manyMedian = bench::Median(manyMs);
   std::printf("frame on %u threads: %.3f ms, one core %.3f ms, ratio %.2f (hidden-object scene%s)\n", threads,
               manyMedian, oneMedian, manyMedian / oneMedian, sameThreaded ? "" : "; the picture DIFFERS");
+  std::printf("  (processor time: %u threads together %.3f ms, one core %.3f ms, ratio %.2f)\n", threads,
+              bench::Median(manyCpu), bench::Median(oneCpu), bench::Median(manyCpu) / bench::Median(oneCpu));
   return samePicture && sameThreaded ? 0 : 1;
 }

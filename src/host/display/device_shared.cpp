@@ -52,4 +52,20 @@ void DeviceShared::FrontChanged(Surface& front) {
   if (hook) hook(front);
 }
 
+void DeviceShared::SetPendingWork(const void* owner, std::function<void()> finish) {
+  std::lock_guard lock(mMutex);
+  std::erase_if(mPendingWork, [owner](const auto& entry) { return entry.first == owner; });
+  if (finish) mPendingWork.emplace_back(owner, std::move(finish));
+}
+
+void DeviceShared::FinishPendingWork() {
+  if (mPendingQueues.load(std::memory_order_acquire) == 0) return;
+  std::vector<std::function<void()>> finish;
+  {
+    std::lock_guard lock(mMutex);
+    for (const auto& entry : mPendingWork) finish.push_back(entry.second);
+  }
+  for (const auto& f : finish) f();
+}
+
 }  // namespace host::display
