@@ -159,7 +159,7 @@ constexpr size_t kMaxQueuedDraws = 4096;
 constexpr size_t kMaxQueuedBytes = size_t{16} << 20;
 // Bands per thread: the threads take the next free band, so that one
 // crowded part of the picture does not leave the others idle.
-constexpr int32_t kBandsPerThread = 3;
+constexpr int32_t kBandsPerThread = 2;
 
 }  // namespace
 
