@@ -44,7 +44,9 @@ class DeviceShared {
   // primitives together, in bands of rows on several threads). Its owner
   // registers how to finish it (an empty function removes the owner) and
   // counts the queues that hold work; every operation that reads or changes
-  // a surface's pixels outside that drawing finishes all of it first.
+  // a surface's pixels outside that drawing finishes all of it first. The
+  // finishing functions must not take locks that their owners hold while
+  // they call SetPendingWork.
   void SetPendingWork(const void* owner, std::function<void()> finish);
   void AddPendingQueue() { mPendingQueues.fetch_add(1, std::memory_order_acq_rel); }
   void RemovePendingQueue() { mPendingQueues.fetch_sub(1, std::memory_order_acq_rel); }
@@ -57,6 +59,7 @@ class DeviceShared {
   uint64_t mVideoMemoryUsed = 0;
   std::vector<std::weak_ptr<Surface>> mSurfaces;
   std::function<void(Surface&)> mFrontChanged;
+  std::recursive_mutex mPendingMutex;
   std::vector<std::pair<const void*, std::function<void()>>> mPendingWork;
   std::atomic<unsigned> mPendingQueues{0};
 };

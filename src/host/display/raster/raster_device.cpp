@@ -164,18 +164,23 @@ constexpr int32_t kBandsPerThread = 2;
 }  // namespace
 
 void RasterDevice::SetThreadCount(unsigned threads) {
-  Finish();
-  std::lock_guard lock(mQueueMutex);
   threads = std::max(threads, 1u);
   if (threads == (mWorkers ? mWorkers->Threads() : 1u)) return;
-  mWorkers.reset();
-  mBandDrawers.clear();
+  // Taken away before the queue's lock (a surface operation on another
+  // thread finishes the queue under the shared lock, then takes the
+  // queue's); it waits for such a run to end.
   mShared->SetPendingWork(this, nullptr);
-  if (threads > 1) {
-    mWorkers = std::make_unique<RowWorkers>(threads);
-    for (unsigned i = 0; i < threads; ++i) mBandDrawers.push_back(std::make_unique<PrimitiveDrawer>());
-    mShared->SetPendingWork(this, [this] { Finish(); });
+  Finish();
+  {
+    std::lock_guard lock(mQueueMutex);
+    mWorkers.reset();
+    mBandDrawers.clear();
+    if (threads > 1) {
+      mWorkers = std::make_unique<RowWorkers>(threads);
+      for (unsigned i = 0; i < threads; ++i) mBandDrawers.push_back(std::make_unique<PrimitiveDrawer>());
+    }
   }
+  if (threads > 1) mShared->SetPendingWork(this, [this] { Finish(); });
 }
 
 void RasterDevice::Queue(const DrawState& state, PrimitiveType type, uint32_t vertexFormat, const uint8_t* vertices,
