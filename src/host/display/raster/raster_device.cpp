@@ -14,6 +14,17 @@
 
 namespace host::display::raster {
 
+struct RasterDevice::QueuedDraw {
+  DrawState state;
+  std::shared_ptr<Surface> target, depth, texture;
+  std::shared_ptr<const std::vector<uint32_t>> texels;
+  PrimitiveType type = PrimitiveType::TRIANGLELIST;
+  uint32_t vertexFormat = 0, vertexCount = 0;
+  std::vector<uint8_t> vertices;
+  std::vector<uint16_t> indices;  // empty: not indexed
+  int32_t top = 0, bottom = -1;
+};
+
 namespace {
 
 bool KnownRenderState(uint32_t state) {
@@ -138,17 +149,6 @@ RasterDevice::RasterDevice(std::shared_ptr<DeviceShared> shared, const Device3DD
 RasterDevice::~RasterDevice() { SetThreadCount(1); }
 
 unsigned RasterDevice::DefaultThreadCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
-
-struct RasterDevice::QueuedDraw {
-  DrawState state;
-  std::shared_ptr<Surface> target, depth, texture;
-  std::shared_ptr<const std::vector<uint32_t>> texels;
-  PrimitiveType type = PrimitiveType::TRIANGLELIST;
-  uint32_t vertexFormat = 0, vertexCount = 0;
-  std::vector<uint8_t> vertices;
-  std::vector<uint16_t> indices;  // empty: not indexed
-  int32_t top = 0, bottom = -1;
-};
 
 namespace {
 
