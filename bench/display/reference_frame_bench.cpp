@@ -120,7 +120,8 @@ int main() {
   DeviceScene single(1), parallel(threads);
   SdlScene sdl;
   const bool same = CompareWithSdl([&] { single.Draw(); }, [&] { parallel.Draw(); }, sdl,
-                                   [&] { return single.Pixels() == parallel.Pixels(); }, threads);
+                                   [&] { return single.Pixels() == parallel.Pixels(); }, threads,
+                                   [&] { return parallel.device->LastFinishBandTimes(); });
 
   // Presenting: the memory presenter copies the front buffer out.
   auto presenter = std::make_shared<memory::MemoryPresenter>(2);

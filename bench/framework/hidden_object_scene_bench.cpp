@@ -470,6 +470,7 @@ int main() {
   scene.Replay();
   const bool sameThreaded = reference.Pixels() == onePixels;
   std::vector<double> oneMs, manyMs, oneCpu, manyCpu;
+  std::vector<std::vector<double>> manyThreads;
   for (int i = 0; i < kFrames; ++i) {
     reference.SetThreads(1);
     scene.Replay();
@@ -479,11 +480,11 @@ int main() {
     scene.Replay();
     manyMs.push_back(bench::TimeOf([&] { scene.Replay(); }));
     manyCpu.push_back(bench::CpuTimeOf([&] { scene.Replay(); }));
+    manyThreads.push_back(reference.BandTimes());
   }
   const double oneMedian = bench::Median(oneMs), manyMedian = bench::Median(manyMs);
   std::printf("frame on %u threads: %.3f ms, one core %.3f ms, ratio %.2f (hidden-object scene%s)\n", threads,
               manyMedian, oneMedian, manyMedian / oneMedian, sameThreaded ? "" : "; the picture DIFFERS");
-  std::printf("  (processor time: %u threads together %.3f ms, one core %.3f ms, ratio %.2f)\n", threads,
-              bench::Median(manyCpu), bench::Median(oneCpu), bench::Median(manyCpu) / bench::Median(oneCpu));
+  FreeCoresLine(threads, manyCpu, manyThreads, oneCpu);
   return samePicture && sameThreaded ? 0 : 1;
 }

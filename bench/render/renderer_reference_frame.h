@@ -37,6 +37,8 @@ class RendererReferenceFrame {
   // Draws what the display device has queued (several threads draw a
   // frame's primitives together when its pixels are needed).
   void Finish() { renderer->Display().Context().GetDevice()->Finish(); }
+  // The processor time of each band of rows drawn in the last frame.
+  std::vector<double> BandTimes() { return renderer->Display().Context().GetDevice()->LastFinishBandTimes(); }
   // The display device's drawing threads (1: the calling thread only).
   void SetThreads(unsigned threads) { renderer->Display().Context().GetDevice()->SetThreadCount(threads); }
 

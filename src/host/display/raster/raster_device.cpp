@@ -6,6 +6,8 @@
 #include <cstring>
 #include <thread>
 
+#include <time.h>
+
 #include "host/display/caps.h"
 #include "host/display/device_shared.h"
 #include "host/display/raster/primitive_drawer.h"
@@ -229,6 +231,21 @@ void RasterDevice::Queue(const DrawState& state, PrimitiveType type, uint32_t ve
   if (full) Finish();
 }
 
+std::vector<double> RasterDevice::LastFinishBandTimes() {
+  std::lock_guard lock(mQueueMutex);
+  return mFinishBandTimes;
+}
+
+namespace {
+
+double ThreadMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+}  // namespace
+
 void RasterDevice::Finish() {
   std::lock_guard lock(mQueueMutex);
   if (mQueue.empty()) return;
@@ -237,17 +254,20 @@ void RasterDevice::Finish() {
   const int32_t bands = static_cast<int32_t>(mWorkers->Threads()) * kBandsPerThread;
   const int32_t height = std::max<int32_t>(1, (rows + bands - 1) / bands);
   std::atomic<int32_t> next{0};
+  mFinishBandTimes.assign(static_cast<size_t>(bands), 0.0);
   mWorkers->RunEach([&](unsigned index) {
     PrimitiveDrawer& drawer = *mBandDrawers[index];
     for (int32_t band = next++; band < bands; band = next++) {
       const int32_t top = band * height, bottom = std::min(rows - 1, top + height - 1);
       if (top > bottom) break;
+      const double start = ThreadMs();
       drawer.SetBand(top, bottom);
       for (const QueuedDraw& q : mQueue) {
         if (q.bottom < top || q.top > bottom) continue;
         drawer.Draw(q.state, q.type, q.vertexFormat, q.vertices.data(), q.vertexCount,
                     q.indices.empty() ? nullptr : q.indices.data(), static_cast<uint32_t>(q.indices.size()));
       }
+      mFinishBandTimes[static_cast<size_t>(band)] = ThreadMs() - start;
     }
   });
   mQueue.clear();

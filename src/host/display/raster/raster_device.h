@@ -121,6 +121,10 @@ class RasterDevice {
   void SetThreadCount(unsigned threads);
   // Draws what is queued.
   void Finish();
+  // The processor time (ms) each band of rows took in the last drawing of
+  // the queue, in the order the threads took them: what the drawing takes
+  // on free cores follows from them whatever else the machine runs.
+  std::vector<double> LastFinishBandTimes();
   static unsigned DefaultThreadCount();
 
  private:
@@ -151,6 +155,7 @@ class RasterDevice {
   std::mutex mQueueMutex;  // the queue, and drawing it
   std::vector<QueuedDraw> mQueue;
   size_t mQueuedBytes = 0;
+  std::vector<double> mFinishBandTimes;
   std::unique_ptr<RowWorkers> mWorkers;
   std::vector<std::unique_ptr<PrimitiveDrawer>> mBandDrawers;
 };
