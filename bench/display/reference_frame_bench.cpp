@@ -69,6 +69,7 @@ class DeviceScene {
     device->SetTexture(0, sprite);
     for (const Placement& p : placements) Quad(p, kSprite, kSprite);
     device->EndScene();
+    device->Finish();
   }
 
   std::vector<uint32_t> Pixels() const { return target->ReadArgb(); }
@@ -119,7 +120,8 @@ int main() {
   DeviceScene single(1), parallel(threads);
   SdlScene sdl;
   const bool same = CompareWithSdl([&] { single.Draw(); }, [&] { parallel.Draw(); }, sdl,
-                                   [&] { return single.Pixels() == parallel.Pixels(); }, threads);
+                                   [&] { return single.Pixels() == parallel.Pixels(); }, threads,
+                                   [&] { return parallel.device->LastFinishBandTimes(); });
 
   // Presenting: the memory presenter copies the front buffer out.
   auto presenter = std::make_shared<memory::MemoryPresenter>(2);

@@ -56,8 +56,27 @@ void Corners(const Placement& p, float w, float h, float out[4][2]) {
   }
 }
 
+void FreeCoresLine(unsigned threads, const std::vector<double>& parallelCpu,
+                   const std::vector<std::vector<double>>& bandTimes, const std::vector<double>& singleCpu) {
+  std::vector<double> freeCores;
+  for (size_t i = 0; i < parallelCpu.size() && i < bandTimes.size(); ++i) {
+    std::vector<double> busy(std::max(threads, 1u), 0.0);
+    double sum = 0;
+    for (double t : bandTimes[i]) {
+      sum += t;
+      *std::min_element(busy.begin(), busy.end()) += t;
+    }
+    freeCores.push_back(std::max(0.0, parallelCpu[i] - sum) + *std::max_element(busy.begin(), busy.end()));
+  }
+  const double one = bench::Median(singleCpu), free = bench::Median(freeCores);
+  std::printf("  (processor time: %u threads together %.3f ms, one core %.3f ms; on free cores about %.3f ms, "
+              "ratio %.2f)\n",
+              threads, bench::Median(parallelCpu), one, free, free / one);
+}
+
 bool CompareWithSdl(const std::function<void()>& single, const std::function<void()>& parallel, SdlScene& sdl,
-                    const std::function<bool()>& samePicture, unsigned threads) {
+                    const std::function<bool()>& samePicture, unsigned threads,
+                    const std::function<std::vector<double>()>& bandTimes) {
   SdlScene nearest(SdlFilter::kDefault);
   std::vector<double> singleTimes, parallelTimes, sdlTimes, nearestTimes;
   single();
@@ -81,6 +100,18 @@ bool CompareWithSdl(const std::function<void()>& single, const std::function<voi
   std::printf("  (linear filtering; one core %.3f ms, %u threads %.3f ms; the %u-thread picture %s the one-core "
               "picture)\n",
               singleMs, threads, parallelMs, threads, same ? "is identical to" : "DIFFERS from");
+  std::printf("frame on %u threads: %.3f ms, one core %.3f ms, ratio %.3f (reference frame 1024x768%s)\n", threads,
+              parallelMs, singleMs, parallelMs / singleMs, same ? "" : "; the picture DIFFERS");
+  // The work the threads do together against one core's, in processor
+  // time: what the split costs, whatever the other programs leave free.
+  std::vector<double> singleCpu, parallelCpu;
+  std::vector<std::vector<double>> parallelThreads;
+  for (int i = 0; i < kFrames; ++i) {
+    singleCpu.push_back(bench::CpuTimeOf(single));
+    parallelCpu.push_back(bench::CpuTimeOf(parallel));
+    parallelThreads.push_back(bandTimes());
+  }
+  FreeCoresLine(threads, parallelCpu, parallelThreads, singleCpu);
   return same;
 }
 

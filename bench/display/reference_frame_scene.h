@@ -88,9 +88,22 @@ class SdlScene {
 // ("reference frame: renderer <ms> ms (one core), SDL2 software <ms> ms
 // (default settings), ratio <r>"), then the faster of one core and
 // `threads` against linear filtering ("reference frame: renderer <ms> ms,
-// SDL2 software <ms> ms, ratio <r>"). Several cores count only when
-// `samePicture` says both drew the same pixels; answers that.
+// SDL2 software <ms> ms, ratio <r>"), and `threads` against one core
+// ("frame on <n> threads: <ms> ms, one core <ms> ms, ratio <r>"). Several
+// cores count only when `samePicture` says both drew the same pixels;
+// answers that. `bandTimes` gives the processor time of each band of rows
+// in the last parallel frame (see FreeCoresLine).
 bool CompareWithSdl(const std::function<void()>& single, const std::function<void()>& parallel, SdlScene& sdl,
-                    const std::function<bool()>& samePicture, unsigned threads);
+                    const std::function<bool()>& samePicture, unsigned threads,
+                    const std::function<std::vector<double>()>& bandTimes);
+
+// What a frame on `threads` threads takes on free cores, from processor
+// times that a loaded machine disturbs little: the frame's work outside the
+// bands (`parallelCpu` less the bands' sum) plus the bands dealt to the
+// threads as they come free, in order (as the device's threads take them),
+// against one core's `singleCpu`. Prints
+//   (processor time: <n> threads together <ms> ms, one core <ms> ms; on free cores about <ms> ms, ratio <r>)
+void FreeCoresLine(unsigned threads, const std::vector<double>& parallelCpu,
+                   const std::vector<std::vector<double>>& bandTimes, const std::vector<double>& singleCpu);
 
 }  // namespace reference_frame

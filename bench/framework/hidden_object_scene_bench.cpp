@@ -11,6 +11,13 @@
 // scene frame against the same draw calls (quads and text) replayed straight
 // into the renderer, without tasks or traversal:
 //   scene graph: scene frame <ms> ms, its draws replayed without it <ms> ms, ratio <r>
+// Then the scene's sprites alone (every one scaled, some turned, some fading)
+// on one core against the same draws through SDL2's software renderer with
+// linear scaling, timed alike in processor time:
+//   scaled sprites: renderer <ms> ms (one core), SDL2 software <ms> ms (linear filtering), ratio <r>
+// and the scene's draws on several threads against one core, on the wall
+// clock (the threads' processor time adds up):
+//   frame on <n> threads: <ms> ms, one core <ms> ms, ratio <r>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +32,7 @@
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/tasks/platform_time.h"
 #include "core/render/anim/animated_texture.h"
+#include "core/render/display/render_modes.h"
 #include "core/render/sprites/sprite_context.h"
 #include "core/render/sprites/text_sprite.h"
 #include "core/render/text/default_font.h"
@@ -41,6 +49,9 @@
 #include "framework/scene/effects/scene_transform.h"
 #include "framework/scene/sprites/animated_sprite.h"
 #include "host/display/memory/memory_presenter.h"
+#include "core/render/display/directx.h"
+#include "host/display/raster/raster_device.h"
+#include "host/display/surface.h"
 #include "imagefixtures/png_fixture_writer.h"
 #include "lua/lua.h"
 #include "lua/lualib.h"
@@ -151,6 +162,98 @@ uint32_t ObjectPixel(int kind, int x, int y) {
   return alpha << 24 | ((hue + static_cast<uint32_t>(x * 2)) & 0xFFFFFFu);
 }
 
+// The recorded quads of a frame drawn by SDL2's software renderer on a
+// memory surface of the frame's size: each sprite's source rectangle copied
+// to its place, scaled and turned about its centre (read back from its four
+// corners), its vertex colour and alpha as colour and alpha modulation,
+// filtered linearly, with the same blend.
+class SdlReplay {
+ public:
+  explicit SdlReplay(const std::vector<RecordingAdapter::Draw>& draws) {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    renderer = SDL_CreateSoftwareRenderer(surface);
+    for (const RecordingAdapter::Draw& d : draws) {
+      if (d.quad.lit || d.quad.primitive != VSceneQuadDraw::Primitive::kTriangleStrip || d.quad.vertexCount != 4 ||
+          !d.texture || !d.texture->GetSurface()) {
+        continue;
+      }
+      const std::shared_ptr<host::display::Surface>& image = d.texture->GetSurface();
+      SDL_Texture*& texture = mTextures[image.get()];
+      if (texture == nullptr) {
+        std::vector<uint32_t> pixels = image->ReadArgb();
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), static_cast<int>(image->Width()),
+                                                            static_cast<int>(image->Height()), 32,
+                                                            static_cast<int>(image->Width() * 4),
+                                                            SDL_PIXELFORMAT_ARGB8888);
+        texture = SDL_CreateTextureFromSurface(renderer, s);
+        SDL_FreeSurface(s);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+      }
+      const auto& v = d.quad.screenVertices;  // top-left, top-right, bottom-left, bottom-right
+      Copy c;
+      c.texture = texture;
+      const float w = std::hypot(v[1].x - v[0].x, v[1].y - v[0].y);
+      const float h = std::hypot(v[2].x - v[0].x, v[2].y - v[0].y);
+      const float cx = (v[0].x + v[3].x) / 2 + 0.5f, cy = (v[0].y + v[3].y) / 2 + 0.5f;
+      c.dst = {cx - w / 2, cy - h / 2, w, h};
+      c.angle = std::atan2(v[1].y - v[0].y, v[1].x - v[0].x) * 180.0 / 3.14159265358979;
+      const float iw = static_cast<float>(image->Width()), ih = static_cast<float>(image->Height());
+      c.src = {static_cast<int>(std::lround(std::min(v[0].u, v[3].u) * iw)),
+               static_cast<int>(std::lround(std::min(v[0].v, v[3].v) * ih)),
+               static_cast<int>(std::lround(std::fabs(v[3].u - v[0].u) * iw)),
+               static_cast<int>(std::lround(std::fabs(v[3].v - v[0].v) * ih))};
+      const uint32_t colour = v[0].diffuse;
+      c.alpha = static_cast<uint8_t>(colour >> 24);
+      c.r = static_cast<uint8_t>(colour >> 16);
+      c.g = static_cast<uint8_t>(colour >> 8);
+      c.b = static_cast<uint8_t>(colour);
+      c.blend = d.quad.blend == static_cast<int8_t>(TBlendMode::kBlendAdditiveAlpha) ? SDL_BLENDMODE_ADD
+                : d.quad.blend == static_cast<int8_t>(TBlendMode::kBlendOpaque)      ? SDL_BLENDMODE_NONE
+                                                                                      : SDL_BLENDMODE_BLEND;
+      if (c.angle != 0.0) ++turned;
+      mCopies.push_back(c);
+    }
+  }
+  ~SdlReplay() {
+    for (auto& [image, texture] : mTextures) SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+  }
+  SdlReplay(const SdlReplay&) = delete;
+  SdlReplay& operator=(const SdlReplay&) = delete;
+
+  void Draw() {
+    for (const Copy& c : mCopies) {
+      SDL_SetTextureBlendMode(c.texture, c.blend);
+      SDL_SetTextureAlphaMod(c.texture, c.alpha);
+      SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
+      if (c.angle == 0.0) {
+        SDL_RenderCopyF(renderer, c.texture, &c.src, &c.dst);
+      } else {
+        SDL_RenderCopyExF(renderer, c.texture, &c.src, &c.dst, c.angle, nullptr, SDL_FLIP_NONE);
+      }
+    }
+    SDL_RenderFlush(renderer);
+  }
+  size_t Copies() const { return mCopies.size(); }
+
+  int turned = 0;
+
+ private:
+  struct Copy {
+    SDL_Texture* texture = nullptr;
+    SDL_Rect src{};
+    SDL_FRect dst{};
+    double angle = 0;
+    uint8_t alpha = 255, r = 255, g = 255, b = 255;
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  };
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  std::map<const host::display::Surface*, SDL_Texture*> mTextures;
+  std::vector<Copy> mCopies;
+};
+
 class HiddenObjectScene {
  public:
   HiddenObjectScene(TRenderer& renderer, TSettingsStore& settings)
@@ -185,6 +288,7 @@ class HiddenObjectScene {
     mRoot->HandleEvent(draw, VDrawSpec(), true);
     mRenderer.End2d();
     mRenderer.EndDraw(false);
+    Finish();
   }
 
   // A scene frame whose draw calls are kept for Replay.
@@ -195,18 +299,24 @@ class HiddenObjectScene {
     mAdapter.recording = false;
   }
 
-  // The recorded frame's quads and text drawn straight into the renderer.
-  void Replay() {
+  // The recorded frame's quads and (unless left out) text drawn straight
+  // into the renderer.
+  void Replay(bool withText = true) {
     mRenderer.BeginDraw(false);
     mRenderer.Begin2d();
     for (const RecordingAdapter::Draw& d : mAdapter.draws)
       mAdapter.VSceneRendererAdapter::DrawQuad(d.quad, d.texture);
-    mTextLine->Draw();
+    if (withText) mTextLine->Draw();
     mRenderer.End2d();
     mRenderer.EndDraw(false);
+    Finish();
   }
 
   int SpriteCount() const { return mSpriteCount; }
+  // Draws what the display device has queued, so that a frame is timed
+  // whole.
+  void Finish() { mRenderer.Display().Context().GetDevice()->Finish(); }
+  const std::vector<RecordingAdapter::Draw>& Draws() const { return mAdapter.draws; }
 
  private:
   void MakeFiles() {
@@ -337,5 +447,44 @@ int main() {
       "scene graph: scene frame %.3f ms, its draws replayed without it %.3f ms, ratio %.2f%s\n",
       sceneMedian, replayMedian, sceneMedian / replayMedian,
       samePicture ? "" : " (the replayed picture DIFFERS from the scene's)");
-  return samePicture ? 0 : 1;
+
+  // The sprites alone, on one core, against SDL2's software renderer.
+  reference.SetThreads(1);
+  SdlReplay sdl(scene.Draws());
+  scene.Replay(false);
+  sdl.Draw();
+  std::vector<double> spritesMs, sdlMs;
+  for (int i = 0; i < kFrames; ++i) {
+    spritesMs.push_back(bench::CpuTimeOf([&] { scene.Replay(false); }));
+    sdlMs.push_back(bench::CpuTimeOf([&] { sdl.Draw(); }));
+  }
+  const double spritesMedian = bench::Median(spritesMs), sdlMedian = bench::Median(sdlMs);
+  std::printf("scaled sprites: renderer %.3f ms (one core), SDL2 software %.3f ms (linear filtering), ratio %.2f\n",
+              spritesMedian, sdlMedian, spritesMedian / sdlMedian);
+  std::printf("  (%zu copies, %d of them turned)\n", sdl.Copies(), sdl.turned);
+
+  // The scene's draws on several threads against one core, taking turns.
+  scene.Replay();
+  const std::vector<uint32_t> onePixels = reference.Pixels();
+  reference.SetThreads(threads);
+  scene.Replay();
+  const bool sameThreaded = reference.Pixels() == onePixels;
+  std::vector<double> oneMs, manyMs, oneCpu, manyCpu;
+  std::vector<std::vector<double>> manyThreads;
+  for (int i = 0; i < kFrames; ++i) {
+    reference.SetThreads(1);
+    scene.Replay();
+    oneMs.push_back(bench::TimeOf([&] { scene.Replay(); }));
+    oneCpu.push_back(bench::CpuTimeOf([&] { scene.Replay(); }));
+    reference.SetThreads(threads);
+    scene.Replay();
+    manyMs.push_back(bench::TimeOf([&] { scene.Replay(); }));
+    manyCpu.push_back(bench::CpuTimeOf([&] { scene.Replay(); }));
+    manyThreads.push_back(reference.BandTimes());
+  }
+  const double oneMedian = bench::Median(oneMs), manyMedian = bench::Median(manyMs);
+  std::printf("frame on %u threads: %.3f ms, one core %.3f ms, ratio %.2f (hidden-object scene%s)\n", threads,
+              manyMedian, oneMedian, manyMedian / oneMedian, sameThreaded ? "" : "; the picture DIFFERS");
+  FreeCoresLine(threads, manyCpu, manyThreads, oneCpu);
+  return samePicture && sameThreaded ? 0 : 1;
 }

@@ -37,7 +37,8 @@ int main() {
   }
   SdlScene sdl;
   const bool same = CompareWithSdl([&] { single.Draw(false); }, [&] { parallel.Draw(false); }, sdl,
-                                   [&] { return single.Pixels() == parallel.Pixels(); }, threads);
+                                   [&] { return single.Pixels() == parallel.Pixels(); }, threads,
+                                   [&] { return parallel.BandTimes(); });
 
   // Presenting through the renderer.
   auto presentMs = [](RendererScene& scene) {

@@ -37,6 +37,7 @@ void RendererReferenceFrame::Draw(bool present) {
   for (const Placement& p : placements) Quad(p, kSprite, kSprite);
   renderer->End2d();
   renderer->EndDraw(present);
+  Finish();
 }
 
 void RendererReferenceFrame::EmptyFrame(bool present) {

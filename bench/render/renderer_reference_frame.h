@@ -23,7 +23,7 @@ class RendererReferenceFrame {
   RendererReferenceFrame(std::shared_ptr<host::display::Presenter> presenter, unsigned threads);
 
   bool Ready() const { return renderer->Display().IsDisplayReady(); }
-  // The whole frame, presented or not.
+  // The whole frame, presented or not, its pixels all drawn.
   void Draw(bool present);
   // An empty frame, presented or not: the difference is what presenting
   // costs (the software mouse image step, the copy into the front buffer
@@ -34,6 +34,13 @@ class RendererReferenceFrame {
   // The renderer and its settings, for other scenes drawn on the same display.
   TRenderer& Renderer() { return *renderer; }
   TSettingsStore& Settings() { return settings; }
+  // Draws what the display device has queued (several threads draw a
+  // frame's primitives together when its pixels are needed).
+  void Finish() { renderer->Display().Context().GetDevice()->Finish(); }
+  // The processor time of each band of rows drawn in the last frame.
+  std::vector<double> BandTimes() { return renderer->Display().Context().GetDevice()->LastFinishBandTimes(); }
+  // The display device's drawing threads (1: the calling thread only).
+  void SetThreads(unsigned threads) { renderer->Display().Context().GetDevice()->SetThreadCount(threads); }
 
  private:
   static host::display::DisplayConfig Machine();

@@ -52,4 +52,18 @@ void DeviceShared::FrontChanged(Surface& front) {
   if (hook) hook(front);
 }
 
+// The owners' functions run under the lock, so that an owner that takes
+// its function away (as it goes) waits for a run on another thread.
+void DeviceShared::SetPendingWork(const void* owner, std::function<void()> finish) {
+  std::lock_guard lock(mPendingMutex);
+  std::erase_if(mPendingWork, [owner](const auto& entry) { return entry.first == owner; });
+  if (finish) mPendingWork.emplace_back(owner, std::move(finish));
+}
+
+void DeviceShared::FinishPendingWork() {
+  if (mPendingQueues.load(std::memory_order_acquire) == 0) return;
+  std::lock_guard lock(mPendingMutex);
+  for (const auto& entry : mPendingWork) entry.second();
+}
+
 }  // namespace host::display

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,18 @@ class DeviceShared {
   void SetFrontChanged(std::function<void(Surface&)> hook);
   void FrontChanged(Surface& front);
 
+  // Drawing queued to be done later (a 3-D device draws a frame's
+  // primitives together, in bands of rows on several threads). Its owner
+  // registers how to finish it (an empty function removes the owner) and
+  // counts the queues that hold work; every operation that reads or changes
+  // a surface's pixels outside that drawing finishes all of it first. The
+  // finishing functions must not take locks that their owners hold while
+  // they call SetPendingWork.
+  void SetPendingWork(const void* owner, std::function<void()> finish);
+  void AddPendingQueue() { mPendingQueues.fetch_add(1, std::memory_order_acq_rel); }
+  void RemovePendingQueue() { mPendingQueues.fetch_sub(1, std::memory_order_acq_rel); }
+  void FinishPendingWork();
+
  private:
   std::shared_ptr<FaultPlan> mFaults;
   mutable std::mutex mMutex;
@@ -46,6 +59,9 @@ class DeviceShared {
   uint64_t mVideoMemoryUsed = 0;
   std::vector<std::weak_ptr<Surface>> mSurfaces;
   std::function<void(Surface&)> mFrontChanged;
+  std::recursive_mutex mPendingMutex;
+  std::vector<std::pair<const void*, std::function<void()>>> mPendingWork;
+  std::atomic<unsigned> mPendingQueues{0};
 };
 
 }  // namespace host::display

@@ -38,8 +38,13 @@ bool Surface::ResolveRect(const TRect* rect, TRect& out) const {
          out.right <= static_cast<int32_t>(mDesc.width) && out.bottom <= static_cast<int32_t>(mDesc.height);
 }
 
+void Surface::FinishQueuedDrawing() const {
+  if (mShared) mShared->FinishPendingWork();
+}
+
 Result Surface::Lock(const TRect* rect, LockedArea& out, uint32_t) {
   out = {};
+  FinishQueuedDrawing();
   const Result r = Check(DeviceCall::Lock);
   if (r != Result::DD_OK) return r;
   if (mLocked) return Result::DDERR_SURFACEBUSY;
@@ -81,6 +86,7 @@ Result Surface::ColorFill(const TRect* rect, uint32_t fillValue) {
 
 Result Surface::Blt(const TRect* dstRect, Surface* src, const TRect* srcRect, uint32_t flags,
                     uint32_t fillValue) {
+  FinishQueuedDrawing();
   Result r = Check(DeviceCall::Blt);
   if (r != Result::DD_OK) return r;
   if (mLocked) return Result::DDERR_SURFACEBUSY;
@@ -137,6 +143,7 @@ Result Surface::Blt(const TRect* dstRect, Surface* src, const TRect* srcRect, ui
 }
 
 Result Surface::BltFast(int32_t x, int32_t y, Surface& src, const TRect* srcRect) {
+  FinishQueuedDrawing();
   if (auto fault = mShared->Fault(DeviceCall::BltFast)) return *fault;
   TRect from;
   if (!src.ResolveRect(srcRect, from)) return Result::DDERR_INVALIDRECT;
@@ -148,6 +155,7 @@ Result Surface::BltFast(int32_t x, int32_t y, Surface& src, const TRect* srcRect
 }
 
 Result Surface::Flip() {
+  FinishQueuedDrawing();
   Result r = Check(DeviceCall::Flip);
   if (r != Result::DD_OK) return r;
   if (!mBackBuffer) return Result::DDERR_NOTFLIPPABLE;
@@ -168,6 +176,7 @@ Result Surface::IsLost() {
 }
 
 Result Surface::Restore() {
+  FinishQueuedDrawing();
   if (auto fault = mShared->Fault(DeviceCall::Restore)) return *fault;
   if (mLost) {
     std::fill(mPixels.begin(), mPixels.end(), 0);
@@ -195,6 +204,7 @@ Result Surface::AddAttachedSurface(std::shared_ptr<Surface> surface) {
 }
 
 std::vector<uint32_t> Surface::ReadArgb() const {
+  FinishQueuedDrawing();
   std::vector<uint32_t> out(static_cast<size_t>(mDesc.width) * mDesc.height);
   if (IsDepthFormat(mDesc.format)) return out;
   for (uint32_t y = 0; y < mDesc.height; ++y) {

@@ -107,11 +107,16 @@ class Surface {
   // helper library's loads), or none.
   std::optional<Result> TakeFault(DeviceCall call);
 
-  // Raw access for the device's own drawing code (no lock, no checks).
+  // Raw access for the device's own drawing code (no lock, no checks, and
+  // drawing a 3-D device has queued may not be done yet: FinishQueuedDrawing
+  // does it).
   uint8_t* Row(int32_t y) { return mPixels.data() + static_cast<size_t>(y) * mPitch; }
   const uint8_t* Row(int32_t y) const { return mPixels.data() + static_cast<size_t>(y) * mPitch; }
   TRect Bounds() const { return TRect(0, 0, static_cast<int32_t>(mDesc.width), static_cast<int32_t>(mDesc.height)); }
 
+  // Does the drawing that 3-D devices have queued on the device's surfaces
+  // (locking, blitting, flipping and reading do it first).
+  void FinishQueuedDrawing() const;
   // Reads the whole surface as 0xAARRGGBB pixels, rows without gaps.
   std::vector<uint32_t> ReadArgb() const;
 

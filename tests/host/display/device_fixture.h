@@ -90,6 +90,7 @@ class DeviceFixture {
 
   uint32_t Pixel(int x, int y) const { return ToArgb(target->Format(), RawPixel(x, y)); }
   uint32_t RawPixel(int x, int y) const {
+    target->FinishQueuedDrawing();
     uint32_t v = 0;
     std::memcpy(&v, target->Row(y) + x * BytesPerPixel(target->Format()), BytesPerPixel(target->Format()));
     return v;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "device_fixture.h"
@@ -433,6 +434,97 @@ TEST(RasterPipeline, SeveralThreadsDrawTheSamePicture) {
     f.DrawTL(PrimitiveType::TRIANGLELIST, tri);
     f.device->EndScene();
     pictures[run] = f.target->ReadArgb();
+  }
+  EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
+// With several threads the device queues its draws; everything that uses
+// the pixels finds them drawn, in the order of the draws: a texture changed
+// between two draws (the first keeps the old texels, 32-bit or converted
+// 16-bit), a lock of the target, a clear, a switch of the render target,
+// and overlapping blended draws, points and lines across the bands.
+TEST(RasterPipeline, QueuedDrawsAreDoneInOrderBeforeTheirPixelsAreUsed) {
+  DeviceFixture f(64, 64);
+  f.device->SetThreadCount(4);
+  f.PlainStates();
+  f.device->SetTextureStageState(0, TextureStageState::COLORARG1, arg::kTexture);
+  for (PixelFormat format : {PixelFormat::kA8R8G8B8, PixelFormat::kR5G6B5}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    auto first = f.MakeTexture(2, 2, std::vector<uint32_t>(4, 0xFFFF0000u), format);
+    auto second = f.MakeTexture(2, 2, std::vector<uint32_t>(4, 0xFF00FF00u), format);
+    f.device->BeginScene();
+    f.device->SetTexture(0, first);
+    f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, 0, 64, 20));
+    f.device->SetTexture(0, second);
+    f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, 20, 64, 40));
+    // The first texture turns blue after its draw was queued.
+    first->ColorFill(nullptr, format == PixelFormat::kR5G6B5 ? 0x001Fu : 0xFF0000FFu);
+    f.device->SetTexture(0, first);
+    f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, 40, 64, 64));
+    f.device->EndScene();
+    LockedArea area;
+    ASSERT_EQ(f.target->Lock(nullptr, area), Result::DD_OK);
+    auto at = [&](int x, int y) {
+      uint32_t v;
+      std::memcpy(&v, area.bits + static_cast<size_t>(y) * area.pitch + x * 4, 4);
+      return v | 0xFF000000u;
+    };
+    EXPECT_EQ(at(10, 5), 0xFFFF0000u);
+    EXPECT_EQ(at(50, 30), 0xFF00FF00u);
+    EXPECT_EQ(at(30, 60), 0xFF0000FFu);
+    ASSERT_EQ(f.target->Unlock(), Result::DD_OK);
+  }
+
+  // A clear after queued draws wins over them; draws after it are kept.
+  f.device->SetTexture(0, nullptr);
+  f.device->SetTextureStageState(0, TextureStageState::COLORARG1, arg::kDiffuse);
+  f.device->BeginScene();
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, 0, 64, 64, 0xFF123456u));
+  const TRect left(0, 0, 32, 64);
+  f.device->Clear({&left, 1}, clear_flags::kTarget, 0xFF000000u, 0, 0);
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, 50, 64, 64, 0xFF654321u));
+  f.device->EndScene();
+  EXPECT_EQ(f.Pixel(10, 10), 0xFF000000u);
+  EXPECT_EQ(f.Pixel(40, 10), 0xFF123456u);
+  EXPECT_EQ(f.Pixel(10, 60), 0xFF654321u);
+
+  // Drawn into a texture, then with it: the texture's pixels are finished
+  // when the target changes.
+  auto texture = f.MakeSurface(64, 64, PixelFormat::kX8R8G8B8, surface_caps::kTexture | surface_caps::k3DDevice);
+  ASSERT_EQ(f.device->SetRenderTarget(texture), Result::DD_OK);
+  f.device->BeginScene();
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, 0, 64, 64, 0xFF00FFFFu));
+  f.device->EndScene();
+  ASSERT_EQ(f.device->SetRenderTarget(f.target), Result::DD_OK);
+  f.device->SetTexture(0, texture);
+  f.device->SetTextureStageState(0, TextureStageState::COLORARG1, arg::kTexture);
+  f.device->BeginScene();
+  f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, 0, 64, 64));
+  f.device->EndScene();
+  EXPECT_EQ(f.Pixel(5, 60), 0xFF00FFFFu);
+
+  // Overlapping blended triangles, lines and points across every band give
+  // the one-thread picture.
+  std::vector<uint32_t> pictures[2];
+  for (unsigned threads : {1u, 4u}) {
+    f.device->SetThreadCount(threads);
+    f.device->SetTexture(0, nullptr);
+    f.device->SetTextureStageState(0, TextureStageState::COLORARG1, arg::kDiffuse);
+    f.device->SetRenderState(RenderState::ALPHABLENDENABLE, 1);
+    f.device->SetRenderState(RenderState::SRCBLEND, static_cast<uint32_t>(Blend::SRCALPHA));
+    f.device->SetRenderState(RenderState::DESTBLEND, static_cast<uint32_t>(Blend::INVSRCALPHA));
+    f.device->Clear({}, clear_flags::kTarget, 0xFF000000u, 0, 0);
+    f.device->BeginScene();
+    for (int i = 0; i < 12; ++i) {
+      const float a = static_cast<float>(i * 5), b = static_cast<float>(64 - i * 3);
+      f.DrawTL(PrimitiveType::TRIANGLELIST, {{a, 0, 0.5f, 1, 0x80FF0000u + static_cast<uint32_t>(i * 20), 0, 0, 0},
+                                             {b, a, 0.5f, 1, 0x6000FF00u, 0, 0, 0},
+                                             {a / 2, 64, 0.5f, 1, 0x400000FFu, 0, 0, 0}});
+      f.DrawTL(PrimitiveType::LINELIST, {{0, a, 0.5f, 1, 0xC0FFFFFFu, 0, 0, 0}, {64, b, 0.5f, 1, 0xC0FFFFFFu, 0, 0, 0}});
+      f.DrawTL(PrimitiveType::POINTLIST, {{b, a + 1, 0.5f, 1, 0xFFFF00FFu, 0, 0, 0}});
+    }
+    f.device->EndScene();
+    pictures[threads == 1 ? 0 : 1] = f.target->ReadArgb();
   }
   EXPECT_TRUE(pictures[0] == pictures[1]);
 }

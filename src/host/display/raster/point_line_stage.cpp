@@ -43,7 +43,7 @@ void PrimitiveDrawer::DrawPoint(uint32_t a) {
   if (!Finite(v.x) || !Finite(v.y) || std::fabs(v.x) > kGuardBand || std::fabs(v.y) > kGuardBand) return;
   const int32_t x = static_cast<int32_t>(std::floor(v.x + 0.5)), y = static_cast<int32_t>(std::floor(v.y + 0.5));
   const TRect& sc = mState->scissor;
-  if (x < sc.left || x >= sc.right || y < sc.top || y >= sc.bottom) return;
+  if (x < sc.left || x >= sc.right || y < sc.top || y >= sc.bottom || y < mBandTop || y > mBandBottom) return;
   TriangleSetup t;
   ConstantSetup(t, v, *mState);
   ShadePixelRun(t, y, x, x + 1);
@@ -82,7 +82,7 @@ void PrimitiveDrawer::RasterLine(const ScreenVertex& a, const ScreenVertex& b) {
     const double f = static_cast<double>(k) / static_cast<double>(steps);
     const int32_t x = static_cast<int32_t>(std::floor(a.x + dx * f + 0.5));
     const int32_t y = static_cast<int32_t>(std::floor(a.y + dy * f + 0.5));
-    if (x < sc.left || x >= sc.right || y < sc.top || y >= sc.bottom) continue;
+    if (x < sc.left || x >= sc.right || y < sc.top || y >= sc.bottom || y < mBandTop || y > mBandBottom) continue;
     const ScreenVertex v = Lerp(a, b, f);
     TriangleSetup t;
     ConstantSetup(t, v, *mState);

@@ -3,7 +3,6 @@
 #include "host/display/raster/primitive_drawer.h"
 
 #include "host/display/raster/primitive_stages.h"
-#include "host/display/raster/row_workers.h"
 #include "host/display/surface.h"
 
 namespace host::display::raster {
@@ -13,15 +12,8 @@ using namespace stages;
 PrimitiveDrawer::PrimitiveDrawer() = default;
 PrimitiveDrawer::~PrimitiveDrawer() = default;
 
-void PrimitiveDrawer::SetThreadCount(unsigned threads) {
-  if (threads <= 1) {
-    mWorkers.reset();
-  } else {
-    mWorkers = std::make_unique<RowWorkers>(threads);
-  }
-}
-
-void PrimitiveDrawer::BindTexture(const std::shared_ptr<Surface>& texture, TextureSampler& sampler) {
+void PrimitiveDrawer::BindTexture(const std::shared_ptr<Surface>& texture, TextureSampler& sampler,
+                                  std::shared_ptr<const std::vector<uint32_t>>* keep) {
   sampler.texels = nullptr;
   if (!texture || texture->IsLocked() || IsDepthFormat(texture->Format())) return;
   sampler.width = static_cast<int32_t>(texture->Width());
@@ -35,9 +27,10 @@ void PrimitiveDrawer::BindTexture(const std::shared_ptr<Surface>& texture, Textu
   if (mTextureCache.surface.lock() != texture || mTextureCache.version != texture->Version()) {
     mTextureCache.surface = texture;
     mTextureCache.version = texture->Version();
-    mTextureCache.texels = texture->ReadArgb();
+    mTextureCache.texels = std::make_shared<const std::vector<uint32_t>>(texture->ReadArgb());
   }
-  sampler.texels = mTextureCache.texels.data();
+  if (keep != nullptr) *keep = mTextureCache.texels;
+  sampler.texels = mTextureCache.texels->data();
   sampler.pitch = sampler.width;
   sampler.orMask = 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,6 @@ class Surface;
 namespace host::display::raster {
 
 class RasterDevice;
-class RowWorkers;
 
 // The attributes a vertex carries through clipping and rasterising: diffuse
 // and specular colour (0..255) and one texture coordinate pair.
@@ -78,13 +78,20 @@ class PrimitiveDrawer {
   PrimitiveDrawer();
   ~PrimitiveDrawer();
 
-  void SetThreadCount(unsigned threads);
+  // Draws only the rows top..bottom (inclusive) of the target, with the
+  // same pixels there as a draw of all rows: the band one thread draws.
+  void SetBand(int32_t top, int32_t bottom) {
+    mBandTop = top;
+    mBandBottom = bottom;
+  }
   // Draws with the state already checked by the device.
   void Draw(const DrawState& state, PrimitiveType type, uint32_t vertexFormat, const uint8_t* vertices,
             uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount);
   // The 0xAARRGGBB texels of a texture surface (16-bit formats converted,
-  // kept until the surface changes).
-  void BindTexture(const std::shared_ptr<Surface>& texture, TextureSampler& sampler);
+  // kept until the surface changes). A converted copy stays alive while
+  // `keep` holds it, for drawing that is done later.
+  void BindTexture(const std::shared_ptr<Surface>& texture, TextureSampler& sampler,
+                   std::shared_ptr<const std::vector<uint32_t>>* keep = nullptr);
 
   struct TriangleSetup;
 
@@ -115,11 +122,11 @@ class PrimitiveDrawer {
   bool mTransformed = false;
   std::vector<ClipVertex> mClip;
   std::vector<ScreenVertex> mScreen;
-  std::unique_ptr<RowWorkers> mWorkers;
+  int32_t mBandTop = std::numeric_limits<int32_t>::min(), mBandBottom = std::numeric_limits<int32_t>::max();
   struct TextureCache {
     std::weak_ptr<Surface> surface;
     uint64_t version = 0;
-    std::vector<uint32_t> texels;
+    std::shared_ptr<const std::vector<uint32_t>> texels;
   };
   TextureCache mTextureCache;
 };

@@ -19,8 +19,6 @@ constexpr double kSub = 1 << kSubBits;
 // Screen coordinates beyond this many pixels are clipped first, so that the
 // fixed-point edge functions cannot overflow.
 constexpr double kGuardBand = 1 << 19;
-// Triangles covering more pixels than this are split across the workers.
-constexpr int64_t kParallelPixels = 48 * 1024;
 
 inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
   const int64_t q = a / b;

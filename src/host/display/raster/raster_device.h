@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -24,6 +25,8 @@ class Surface;
 namespace host::display::raster {
 
 class PrimitiveDrawer;
+class RowWorkers;
+struct DrawState;
 
 // The vertices of one draw: the bytes and how many of them there are, so
 // that a vertex count that does not fit the buffer is refused.
@@ -108,10 +111,21 @@ class RasterDevice {
   // Bytes per vertex of a layout; 0 when the device cannot read it.
   static uint32_t VertexStride(uint32_t vertexFormat);
 
-  // Rendering threads: 1 draws on the calling thread only; more split large
-  // primitives into bands of rows drawn in parallel (the picture is the
-  // same).
+  // Rendering threads: 1 draws each primitive when it is drawn, on the
+  // calling thread. More queue the draws, and draw the queue when anything
+  // reads or changes a surface's pixels (locks, blits, flips, reads, clears),
+  // when the render target changes, or when the queue is long: each thread
+  // draws its own bands of rows of the target through the whole queue, in
+  // the order of the draws, so the picture is the same. The default is the
+  // machine's cores, up to four.
   void SetThreadCount(unsigned threads);
+  // Draws what is queued.
+  void Finish();
+  // The processor time (ms) each band of rows took in the last drawing of
+  // the queue, in the order the threads took them: what the drawing takes
+  // on free cores follows from them whatever else the machine runs.
+  std::vector<double> LastFinishBandTimes();
+  static unsigned DefaultThreadCount();
 
  private:
   friend class PrimitiveDrawer;
@@ -131,6 +145,19 @@ class RasterDevice {
   std::map<uint32_t, Light> mLights;
   std::map<uint32_t, bool> mLightEnabled;
   std::unique_ptr<PrimitiveDrawer> mDrawer;
+
+  // A draw kept for later: its state and copies of its vertices and
+  // indices, the surfaces it uses held alive, and the rows it can reach.
+  struct QueuedDraw;
+  void Queue(const DrawState& state, PrimitiveType type, uint32_t vertexFormat, const uint8_t* vertices,
+             uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+             std::shared_ptr<const std::vector<uint32_t>> texels);
+  std::mutex mQueueMutex;  // the queue, and drawing it
+  std::vector<QueuedDraw> mQueue;
+  size_t mQueuedBytes = 0;
+  std::vector<double> mFinishBandTimes;
+  std::unique_ptr<RowWorkers> mWorkers;
+  std::vector<std::unique_ptr<PrimitiveDrawer>> mBandDrawers;
 };
 
 }  // namespace host::display::raster

@@ -5,7 +5,6 @@
 
 #include "host/display/raster/pixel_ops.h"
 #include "host/display/raster/primitive_stages.h"
-#include "host/display/raster/row_workers.h"
 #include "host/display/surface.h"
 
 namespace host::display::raster {
@@ -157,12 +156,7 @@ void PrimitiveDrawer::RasterRows(const TriangleSetup& t) {
       if (lo <= hi) ShadePixelRun(t, y, static_cast<int32_t>(lo), static_cast<int32_t>(hi) + 1);
     }
   };
-  const int64_t pixels = static_cast<int64_t>(t.xmax - t.xmin + 1) * (t.ymax - t.ymin + 1);
-  if (mWorkers && pixels >= kParallelPixels) {
-    mWorkers->Run(t.ymin, t.ymax, rows);
-  } else {
-    rows(t.ymin, t.ymax);
-  }
+  rows(std::max(t.ymin, mBandTop), std::min(t.ymax, mBandBottom));
 }
 
 // A pre-transformed fan of four corners that is an axis-aligned rectangle,
@@ -272,21 +266,15 @@ bool PrimitiveDrawer::DrawRectangleFan(uint32_t i0, uint32_t i1, uint32_t i2, ui
   const bool clamped = sampler.addressU == TextureAddress::CLAMP && sampler.addressV == TextureAddress::CLAMP;
   if (!(exact ? inside : clamped || (inside && ub < sampler.width - 1 && vb < sampler.height - 1))) return false;
 
+  // The rows of the band being drawn; none: the two triangles would draw
+  // none there either.
+  const int32_t first = std::max(ys, mBandTop), last = std::min(ye, mBandBottom);
+  if (first > last) return true;
   // The first row tells whether the state takes the simple path at all
   // (nothing else differs from row to row); if not, nothing is drawn yet.
   const int32_t n = xe - xs + 1;
-  if (!ShadeAffineRun(a, ys, xs, n, u0, v0, du, 0)) return false;
-  auto rows = [&](int32_t y0, int32_t y1) {
-    for (int32_t y = y0; y <= y1; ++y) ShadeAffineRun(a, y, xs, n, u0, v0 + dvRow * (y - ys), du, 0);
-  };
-  const int64_t pixels = static_cast<int64_t>(n) * (ye - ys + 1);
-  if (ye > ys) {
-    if (mWorkers && pixels >= kParallelPixels) {
-      mWorkers->Run(ys + 1, ye, rows);
-    } else {
-      rows(ys + 1, ye);
-    }
-  }
+  if (!ShadeAffineRun(a, first, xs, n, u0, v0 + dvRow * (first - ys), du, 0)) return false;
+  for (int32_t y = first + 1; y <= last; ++y) ShadeAffineRun(a, y, xs, n, u0, v0 + dvRow * (y - ys), du, 0);
   return true;
 }
 
