@@ -27,6 +27,7 @@ import math
 import os
 import subprocess
 import sys
+import textwrap
 import time
 
 luarun, lua_dir, python_dir = sys.argv[1:4]
@@ -39,6 +40,20 @@ MEMORY_LIMITS = {"binarytrees": 1.5, "binarytrees_game": 1.5}
 # Cases with a speed aim of their own (Python's time over Lua's), shown beside their
 # ratio like the aim of the mean; a case below its aim is listed after the table.
 CASE_AIMS = {"binarytrees_game": 2.0, "fib": 3.0, "methods": 3.0}
+# What the profile (callgrind on the release luarun) says about a case that
+# stays below its aim.
+CASE_NOTES = {
+    "fib": "about 310 instructions per call of fib, all in the interpreter loop: the call and the "
+           "return of a Lua function (checks, opening and closing its call record, clearing its "
+           "registers, moving the result, reloading the frame) are half of them, fetching and "
+           "dispatching instructions a quarter; nothing is allocated or collected. Python 3.11 "
+           "specialises each call site; three times its speed needs a leaner call frame here.",
+    "methods": "about 2100 instructions per turn of four method calls: finding each method through "
+               "two metatables (three table look-ups and two __index look-ups, about 145 "
+               "instructions) is 27% of them, the table look-ups alone 17%, the calls and returns "
+               "most of the rest. Python 3.11 caches attribute look-ups at each site; a cache here "
+               "would have to be dropped on every write to a table on the chain.",
+}
 
 
 def run(command):
@@ -115,6 +130,9 @@ if rows:
     print("%-16s %9s %9s %7.2f  (aim: %.1f)" % ("geo. mean", "", "", mean, AIM))
 for name in below:
     print("NOTE %s below its aim of %.1f in this run" % (name, CASE_AIMS[name]))
+    if name in CASE_NOTES:
+        print(textwrap.fill(CASE_NOTES[name], 96, initial_indent="     profile: ",
+                            subsequent_indent="     "))
 
 def peak_kb(command):
     """Peak resident memory of a command in KB, measured by GNU time: a fresh
