@@ -799,7 +799,14 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
                 StkId ntop = nci->top;
                 while (clear < ntop) setnilvalue(clear++);
                 L->top = ntop;
-                goto callentry;
+                if (L->hookmask & LUA_MASKCALL) goto callentry;
+                // no call hook: run the new frame from what is at hand
+                nci->state = CI_HASFRAME;
+                cl = &nci->func->l;
+                pc = p->code;
+                base = nbase;
+                k = p->k;
+                vmnext();
             }
         }
         firstResult = luaD_precall(L, ra);
@@ -864,7 +871,14 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
                     wanted--;
                 }
                 while (wanted-- > 0) setnilvalue(res++);
-                L->top = res;
+                L->top = nresults >= 0 ? ci->top : res;
+                // run the caller on from what is at hand
+                ci->state = CI_HASFRAME;
+                pc = ci->u.l.savedpc;
+                base = ci->base;
+                cl = &ci->func->l;
+                k = cl->p->k;
+                vmnext();
             }
             if (nresults >= 0) L->top = L->ci->top;
             goto retentry;
