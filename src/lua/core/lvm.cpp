@@ -105,10 +105,11 @@ static void callTM(lua_State* L, const TObject* f, const TObject* p1, const TObj
 }
 
 // Indexing with tag methods; `missed' says that t is a table whose own raw
-// lookup of key has already answered nil.
-static void finishget(lua_State* L, const TObject* t, TObject* key, StkId val, bool missed) {
+// lookup of key has already answered nil, `done' how many steps of the chain
+// of `__index' values the caller has already taken.
+static void finishget(lua_State* L, const TObject* t, TObject* key, StkId val, bool missed, int done = 0) {
     TObject meta;  // holds a metatable that is indexed in place of a value
-    for (int loop = 0; loop < MAXTAGLOOP; loop++) {
+    for (int loop = done; loop < MAXTAGLOOP; loop++) {
         const TObject* tm;
         if (ttistable(t)) {  // `t' is a table?
             Table* h = hvalue(t);
@@ -626,13 +627,31 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         TObject* rc = RKC(i);
         setobjs2s(ra + 1, rb);
         if (ttistable(rb) && ttisstring(rc)) {
-            const TObject* v = luaH_getstr(hvalue(rb), tsvalue(rc));
-            if (!ttisnil(v)) {
-                setobj2s(ra, v);
-                vmnext();
+            // The method is in the table or along its chain of `__index'
+            // tables (what finishget does, without leaving the loop); an
+            // `__index' function is left to finishget.
+            TString* key = tsvalue(rc);
+            const TObject* t = ra + 1;
+            for (int loop = 0; loop < MAXTAGLOOP; loop++) {
+                Table* h = hvalue(t);
+                const TObject* v = luaH_getstr(h, key);
+                if (!ttisnil(v)) {
+                    setobj2s(ra, v);
+                    vmnext();
+                }
+                const TObject* tm = fasttm(L, h->metatable, TM_INDEX);
+                if (tm == NULL) {
+                    setnilvalue(ra);
+                    vmnext();
+                }
+                if (!ttistable(tm)) {
+                    Protect(finishget(L, t, rc, ra, true, loop));
+                    vmnext();
+                }
+                t = tm;
             }
-            Protect(finishget(L, ra + 1, rc, ra, true));
-            vmnext();
+            savepc();
+            luaG_runerror(L, "loop in gettable");
         }
         Protect(luaV_gettable(L, ra + 1, rc, ra));
         vmnext();
