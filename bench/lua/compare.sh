@@ -43,16 +43,17 @@ CASE_AIMS = {"binarytrees_game": 2.0, "fib": 3.0, "methods": 3.0}
 # What the profile (callgrind on the release luarun) says about a case that
 # stays below its aim.
 CASE_NOTES = {
-    "fib": "about 310 instructions per call of fib, all in the interpreter loop: the call and the "
+    "fib": "about 290 instructions per call of fib, all in the interpreter loop: the call and the "
            "return of a Lua function (checks, opening and closing its call record, clearing its "
-           "registers, moving the result, reloading the frame) are half of them, fetching and "
-           "dispatching instructions a quarter; nothing is allocated or collected. Python 3.11 "
-           "specialises each call site; three times its speed needs a leaner call frame here.",
-    "methods": "about 2100 instructions per turn of four method calls: finding each method through "
-               "two metatables (three table look-ups and two __index look-ups, about 145 "
-               "instructions) is 27% of them, the table look-ups alone 17%, the calls and returns "
-               "most of the rest. Python 3.11 caches attribute look-ups at each site; a cache here "
-               "would have to be dropped on every write to a table on the chain.",
+           "registers, moving the result) are half of them, fetching and dispatching instructions "
+           "a quarter, telling register from constant operands a sixth; nothing is allocated or "
+           "collected. Python 3.11 specialises each call site; three times its speed needs a "
+           "leaner call frame here, not tuning.",
+    "methods": "about 1900 instructions per turn of four method calls: the table look-ups (five for "
+               "a method found through two metatables, one for each field) are 23% of them, the "
+               "calls, returns and instruction dispatch most of the rest. Python 3.11 caches "
+               "attribute look-ups at each site; a cache here would have to be dropped on every "
+               "write to a table on the chain.",
 }
 
 
