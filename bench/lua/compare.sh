@@ -6,8 +6,9 @@
 # allocation-heavy cases, then runs the collector soak (gc_soak.lua) and checks
 # its peak resident memory.
 # Fails when a Lua benchmark is slower than Python, when the two print different
-# results, when a run fails, when binarytrees peaks above 1.5 times Python's
-# memory, or when the soak peaks at 64 MB or more.
+# results, when a run fails, when either binary-trees case peaks above 1.5 times
+# Python's memory, or when the soak peaks at 64 MB or more. The cases with a speed
+# aim of their own print it beside their ratio and a note when it is not met.
 set -euo pipefail
 if [ $# -lt 1 ]; then
   echo "usage: $0 <build-dir>" >&2
@@ -26,6 +27,7 @@ import math
 import os
 import subprocess
 import sys
+import textwrap
 import time
 
 luarun, lua_dir, python_dir = sys.argv[1:4]
@@ -34,7 +36,25 @@ SOAK = "gc_soak.lua"
 SOAK_LIMIT_KB = 64 * 1024
 AIM = 3.0
 # Cases whose peak memory is compared, with the most Lua may use (times Python's).
-MEMORY_LIMITS = {"binarytrees": 1.5}
+MEMORY_LIMITS = {"binarytrees": 1.5, "binarytrees_game": 1.5}
+# Cases with a speed aim of their own (Python's time over Lua's), shown beside their
+# ratio like the aim of the mean; a case below its aim is listed after the table.
+CASE_AIMS = {"binarytrees_game": 2.0, "fib": 3.0, "methods": 3.0}
+# What the profile (callgrind on the release luarun) says about a case that
+# stays below its aim.
+CASE_NOTES = {
+    "fib": "about 290 instructions per call of fib, all in the interpreter loop: the call and the "
+           "return of a Lua function (checks, opening and closing its call record, clearing its "
+           "registers, moving the result) are half of them, fetching and dispatching instructions "
+           "a quarter, telling register from constant operands a sixth; nothing is allocated or "
+           "collected. Python 3.11 specialises each call site; three times its speed needs a "
+           "leaner call frame here, not tuning.",
+    "methods": "about 1900 instructions per turn of four method calls: the table look-ups (five for "
+               "a method found through two metatables, one for each field) are 23% of them, the "
+               "calls, returns and instruction dispatch most of the rest. Python 3.11 caches "
+               "attribute look-ups at each site; a cache here would have to be dropped on every "
+               "write to a table on the chain.",
+}
 
 
 def run(command):
@@ -94,12 +114,26 @@ for name in names:
     if ratio < 1.0:
         failures.append("%s: Lua is slower than Python (ratio %.2f)" % (name, ratio))
 
-print("%-12s %9s %9s %7s" % ("benchmark", "lua s", "python s", "ratio"))
+print("%-16s %9s %9s %7s" % ("benchmark", "lua s", "python s", "ratio"))
+below = []
 for name, lua_time, py_time, ratio in rows:
-    print("%-12s %9.3f %9.3f %7.2f" % (name, lua_time, py_time, ratio))
+    aim = CASE_AIMS.get(name)
+    if aim is None:
+        print("%-16s %9.3f %9.3f %7.2f" % (name, lua_time, py_time, ratio))
+        continue
+    met = ratio >= aim
+    print("%-16s %9.3f %9.3f %7.2f  (aim: %.1f, %s)"
+          % (name, lua_time, py_time, ratio, aim, "met" if met else "not met"))
+    if not met:
+        below.append(name)
 if rows:
     mean = math.exp(sum(math.log(r[3]) for r in rows) / len(rows))
-    print("%-12s %9s %9s %7.2f  (aim: %.1f)" % ("geo. mean", "", "", mean, AIM))
+    print("%-16s %9s %9s %7.2f  (aim: %.1f)" % ("geo. mean", "", "", mean, AIM))
+for name in below:
+    print("NOTE %s below its aim of %.1f in this run" % (name, CASE_AIMS[name]))
+    if name in CASE_NOTES:
+        print(textwrap.fill(CASE_NOTES[name], 96, initial_indent="     profile: ",
+                            subsequent_indent="     "))
 
 def peak_kb(command):
     """Peak resident memory of a command in KB, measured by GNU time: a fresh
@@ -119,7 +153,7 @@ for name, limit in sorted(MEMORY_LIMITS.items()):
         failures.append("%s memory: %s" % (name, error))
         continue
     ratio = lua_kb / py_kb
-    print("%-12s peak resident memory: lua %.1f MB, python %.1f MB, ratio %.2f (limit %.1f)"
+    print("%-16s peak resident memory: lua %.1f MB, python %.1f MB, ratio %.2f (limit %.1f)"
           % (name, lua_kb / 1024.0, py_kb / 1024.0, ratio, limit))
     if ratio > limit:
         failures.append("%s: peak memory %.2f times Python's" % (name, ratio))
@@ -128,7 +162,7 @@ soak = os.path.join(lua_dir, SOAK)
 if os.path.exists(soak):
     try:
         soak_time, peak_kb = measure_soak(soak)
-        print("%-12s %9.3f s, peak resident memory %.1f MB (limit %d MB)"
+        print("%-16s %9.3f s, peak resident memory %.1f MB (limit %d MB)"
               % ("gc_soak", soak_time, peak_kb / 1024.0, SOAK_LIMIT_KB // 1024))
         if peak_kb >= SOAK_LIMIT_KB:
             failures.append("gc_soak: peak resident memory %.1f MB" % (peak_kb / 1024.0))

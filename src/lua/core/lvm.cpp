@@ -105,10 +105,11 @@ static void callTM(lua_State* L, const TObject* f, const TObject* p1, const TObj
 }
 
 // Indexing with tag methods; `missed' says that t is a table whose own raw
-// lookup of key has already answered nil.
-static void finishget(lua_State* L, const TObject* t, TObject* key, StkId val, bool missed) {
+// lookup of key has already answered nil, `done' how many steps of the chain
+// of `__index' values the caller has already taken.
+static void finishget(lua_State* L, const TObject* t, TObject* key, StkId val, bool missed, int done = 0) {
     TObject meta;  // holds a metatable that is indexed in place of a value
-    for (int loop = 0; loop < MAXTAGLOOP; loop++) {
+    for (int loop = done; loop < MAXTAGLOOP; loop++) {
         const TObject* tm;
         if (ttistable(t)) {  // `t' is a table?
             Table* h = hvalue(t);
@@ -431,6 +432,22 @@ static inline lua_Number bitwise(OpCode op, lua_Number x, lua_Number y) {
 // the collector, and the stack base is reloaded afterwards (the stack may
 // have moved).
 #define savepc() (L->ci->u.l.savedpc = pc)
+
+// Fetches the next instruction and jumps to its code; a count or line hook
+// runs first (at vm_hook).
+#define vmnext()                                                                 \
+    do {                                                                         \
+        i = *pc++;                                                               \
+        if (L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) [[unlikely]] {         \
+            goto vm_hook;                                                        \
+        }                                                                        \
+        ra = RA(i);                                                              \
+        lua_assert(L->ci->state & CI_HASFRAME);                                  \
+        lua_assert(base == L->ci->base && base == L->base);                      \
+        lua_assert(L->top <= L->stack + L->stacksize && L->top >= base);         \
+        goto* jumptable[GET_OPCODE(i)];                                          \
+    } while (0)
+#define VM_INVALID5 &&vm_invalid, &&vm_invalid, &&vm_invalid, &&vm_invalid, &&vm_invalid,
 #define Protect(x) \
     { \
         savepc(); \
@@ -470,6 +487,14 @@ StkId luaV_execute(lua_State* L) {
     TObject* k;
     StkId base;
     const Instruction* pc;
+    static const void* const jumptable[64] = {
+#define LUA_OPCODE_LABEL(name, t, b, bk, ck, sa, k, mode) &&vm_OP_##name,
+        LUA_OPCODE_LIST(LUA_OPCODE_LABEL)
+#undef LUA_OPCODE_LABEL
+        VM_INVALID5 VM_INVALID5 VM_INVALID5 VM_INVALID5 VM_INVALID5};
+    static_assert(NUM_OPCODES + 25 == 64, "every 6-bit opcode has an entry");
+    Instruction i;
+    StkId ra;
 callentry:  // entry point when calling new functions
     if (L->hookmask & LUA_MASKCALL) luaD_callhook(L, LUA_HOOKCALL, -1);
 retentry:  // entry point when returning to old functions
@@ -479,474 +504,508 @@ retentry:  // entry point when returning to old functions
     base = L->base;
     cl = &L->ci->func->l;
     k = cl->p->k;
-    // main loop of interpreter
-    for (;;) {
-        const Instruction i = *pc++;
-        StkId ra;
-        if (L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) {
-            if (--L->hookcount == 0 || L->hookmask & LUA_MASKLINE) {
-                traceexec(L, pc);
-                if (L->ci->state & CI_YIELD) {  // did hook yield?
-                    L->ci->u.l.savedpc = pc - 1;
-                    L->ci->state = CI_YIELD | CI_SAVEDPC;
-                    return NULL;
-                }
-                base = L->base;
+    // Main loop of the interpreter: every instruction ends by fetching and
+    // jumping to the next one itself (vmnext), so that each has its own
+    // indirect jump, which predicts far better than one shared jump.
+    vmnext();
+vm_hook:  // count or line hook set: run it before the fetched instruction
+    if (--L->hookcount == 0 || L->hookmask & LUA_MASKLINE) {
+        traceexec(L, pc);
+        if (L->ci->state & CI_YIELD) {  // did hook yield?
+            L->ci->u.l.savedpc = pc - 1;
+            L->ci->state = CI_YIELD | CI_SAVEDPC;
+            return NULL;
+        }
+        base = L->base;
+    }
+    ra = RA(i);
+    goto* jumptable[GET_OPCODE(i)];
+    vm_OP_MOVE: {
+        setobjs2s(ra, RB(i));
+        vmnext();
+    }
+    vm_OP_LOADK: {
+        setobj2s(ra, KBx(i));
+        vmnext();
+    }
+    vm_OP_LOADBOOL: {
+        setbvalue(ra, GETARG_B(i));
+        if (GETARG_C(i)) pc++;  // skip next instruction (if C)
+        vmnext();
+    }
+    vm_OP_LOADNIL: {
+        TObject* rb = RB(i);
+        do {
+            setnilvalue(rb--);
+        } while (rb >= ra);
+        vmnext();
+    }
+    vm_OP_GETUPVAL: {
+        int b = GETARG_B(i);
+        setobj2s(ra, cl->upvals[b]->v);
+        vmnext();
+    }
+    vm_OP_GETGLOBAL: {
+        TObject* rb = KBx(i);
+        lua_assert(ttisstring(rb) && ttistable(&cl->g));
+        const TObject* v = luaH_getstr(hvalue(&cl->g), tsvalue(rb));
+        if (!ttisnil(v)) {
+            setobj2s(ra, v);
+        } else {
+            Protect(finishget(L, &cl->g, rb, ra, true));
+        }
+        vmnext();
+    }
+    vm_OP_GETTABLE: {
+        StkId rb = RB(i);
+        TObject* rc = RKC(i);
+        if (ttistable(rb)) {
+            Table* h = hvalue(rb);
+            const TObject* v;
+            if (ttisstring(rc)) {
+                v = luaH_getstr(h, tsvalue(rc));
+            } else if (ttisnumber(rc)) {
+                v = numberIsInt(nvalue(rc)) ? luaH_getnum(h, static_cast<int>(nvalue(rc))) : luaH_get(h, rc);
+            } else {
+                v = luaH_get(h, rc);
+            }
+            if (!ttisnil(v)) {
+                setobj2s(ra, v);
+                vmnext();
+            }
+            Protect(finishget(L, rb, rc, ra, true));
+            vmnext();
+        }
+        Protect(luaV_gettable(L, rb, rc, ra));
+        vmnext();
+    }
+    vm_OP_SETGLOBAL: {
+        lua_assert(ttisstring(KBx(i)) && ttistable(&cl->g));
+        Table* h = hvalue(&cl->g);
+        TObject* slot = const_cast<TObject*>(luaH_getstr(h, tsvalue(KBx(i))));
+        if (!ttisnil(slot)) {  // an existing global: store it at once
+            setobj2t(slot, ra);
+            h->flags = 0;
+        } else {
+            Protect(luaV_settable(L, &cl->g, KBx(i), ra));
+        }
+        vmnext();
+    }
+    vm_OP_SETUPVAL: {
+        UpVal* uv = cl->upvals[GETARG_B(i)];
+        setobj(uv->v, ra);
+        vmnext();
+    }
+    vm_OP_SETTABLE: {
+        TObject* rb = RKB(i);
+        TObject* rc = RKC(i);
+        if (ttistable(ra)) {  // fast path: an existing slot
+            Table* h = hvalue(ra);
+            TObject* slot = NULL;
+            if (ttisstring(rb)) {
+                slot = const_cast<TObject*>(luaH_getstr(h, tsvalue(rb)));
+            } else if (ttisnumber(rb)) {
+                if (numberIsInt(nvalue(rb))) slot = const_cast<TObject*>(luaH_getnum(h, static_cast<int>(nvalue(rb))));
+            }
+            if (slot != NULL && !ttisnil(slot)) {
+                setobj2t(slot, rc);
+                h->flags = 0;
+                vmnext();
             }
         }
-        ra = RA(i);
-        lua_assert(L->ci->state & CI_HASFRAME);
-        lua_assert(base == L->ci->base && base == L->base);
-        lua_assert(L->top <= L->stack + L->stacksize && L->top >= base);
-        switch (GET_OPCODE(i)) {
-            case OP_MOVE: {
-                setobjs2s(ra, RB(i));
-                break;
-            }
-            case OP_LOADK: {
-                setobj2s(ra, KBx(i));
-                break;
-            }
-            case OP_LOADBOOL: {
-                setbvalue(ra, GETARG_B(i));
-                if (GETARG_C(i)) pc++;  // skip next instruction (if C)
-                break;
-            }
-            case OP_LOADNIL: {
-                TObject* rb = RB(i);
-                do {
-                    setnilvalue(rb--);
-                } while (rb >= ra);
-                break;
-            }
-            case OP_GETUPVAL: {
-                int b = GETARG_B(i);
-                setobj2s(ra, cl->upvals[b]->v);
-                break;
-            }
-            case OP_GETGLOBAL: {
-                TObject* rb = KBx(i);
-                lua_assert(ttisstring(rb) && ttistable(&cl->g));
-                const TObject* v = luaH_getstr(hvalue(&cl->g), tsvalue(rb));
+        Protect(luaV_settable(L, ra, rb, rc));
+        vmnext();
+    }
+    vm_OP_NEWTABLE: {
+        int b = newtableArraySize(GETARG_B(i));
+        int c = GETARG_C(i);
+        Protect(sethvalue(ra, luaH_new(L, b, c)); luaC_checkGC(L));
+        vmnext();
+    }
+    vm_OP_SELF: {
+        StkId rb = RB(i);
+        TObject* rc = RKC(i);
+        setobjs2s(ra + 1, rb);
+        if (ttistable(rb) && ttisstring(rc)) {
+            // The method is in the table or along its chain of `__index'
+            // tables (what finishget does, without leaving the loop); an
+            // `__index' function is left to finishget.
+            TString* key = tsvalue(rc);
+            const TObject* t = ra + 1;
+            for (int loop = 0; loop < MAXTAGLOOP; loop++) {
+                Table* h = hvalue(t);
+                const TObject* v = luaH_getstr(h, key);
                 if (!ttisnil(v)) {
                     setobj2s(ra, v);
-                } else {
-                    Protect(finishget(L, &cl->g, rb, ra, true));
+                    vmnext();
                 }
-                break;
-            }
-            case OP_GETTABLE: {
-                StkId rb = RB(i);
-                TObject* rc = RKC(i);
-                if (ttistable(rb)) {
-                    Table* h = hvalue(rb);
-                    const TObject* v;
-                    if (ttisstring(rc)) {
-                        v = luaH_getstr(h, tsvalue(rc));
-                    } else if (ttisnumber(rc)) {
-                        v = numberIsInt(nvalue(rc)) ? luaH_getnum(h, static_cast<int>(nvalue(rc))) : luaH_get(h, rc);
-                    } else {
-                        v = luaH_get(h, rc);
-                    }
-                    if (!ttisnil(v)) {
-                        setobj2s(ra, v);
-                        break;
-                    }
-                    Protect(finishget(L, rb, rc, ra, true));
-                    break;
+                const TObject* tm = fasttm(L, h->metatable, TM_INDEX);
+                if (tm == NULL) {
+                    setnilvalue(ra);
+                    vmnext();
                 }
-                Protect(luaV_gettable(L, rb, rc, ra));
-                break;
-            }
-            case OP_SETGLOBAL: {
-                lua_assert(ttisstring(KBx(i)) && ttistable(&cl->g));
-                Table* h = hvalue(&cl->g);
-                TObject* slot = const_cast<TObject*>(luaH_getstr(h, tsvalue(KBx(i))));
-                if (!ttisnil(slot)) {  // an existing global: store it at once
-                    setobj2t(slot, ra);
-                    h->flags = 0;
-                } else {
-                    Protect(luaV_settable(L, &cl->g, KBx(i), ra));
+                if (!ttistable(tm)) {
+                    Protect(finishget(L, t, rc, ra, true, loop));
+                    vmnext();
                 }
-                break;
+                t = tm;
             }
-            case OP_SETUPVAL: {
-                UpVal* uv = cl->upvals[GETARG_B(i)];
-                setobj(uv->v, ra);
-                break;
-            }
-            case OP_SETTABLE: {
-                TObject* rb = RKB(i);
-                TObject* rc = RKC(i);
-                if (ttistable(ra)) {  // fast path: an existing slot
-                    Table* h = hvalue(ra);
-                    TObject* slot = NULL;
-                    if (ttisstring(rb)) {
-                        slot = const_cast<TObject*>(luaH_getstr(h, tsvalue(rb)));
-                    } else if (ttisnumber(rb)) {
-                        if (numberIsInt(nvalue(rb))) slot = const_cast<TObject*>(luaH_getnum(h, static_cast<int>(nvalue(rb))));
-                    }
-                    if (slot != NULL && !ttisnil(slot)) {
-                        setobj2t(slot, rc);
-                        h->flags = 0;
-                        break;
-                    }
-                }
-                Protect(luaV_settable(L, ra, rb, rc));
-                break;
-            }
-            case OP_NEWTABLE: {
-                int b = newtableArraySize(GETARG_B(i));
-                int c = GETARG_C(i);
-                Protect(sethvalue(ra, luaH_new(L, b, c)); luaC_checkGC(L));
-                break;
-            }
-            case OP_SELF: {
-                StkId rb = RB(i);
-                TObject* rc = RKC(i);
-                setobjs2s(ra + 1, rb);
-                if (ttistable(rb) && ttisstring(rc)) {
-                    const TObject* v = luaH_getstr(hvalue(rb), tsvalue(rc));
-                    if (!ttisnil(v)) {
-                        setobj2s(ra, v);
-                        break;
-                    }
-                    Protect(finishget(L, ra + 1, rc, ra, true));
-                    break;
-                }
-                Protect(luaV_gettable(L, ra + 1, rc, ra));
-                break;
-            }
-            case OP_ADD: {
-                TObject* rb = RKB(i);
-                TObject* rc = RKC(i);
-                if (ttisnumber(rb) && ttisnumber(rc)) {
-                    setnvalue(ra, nvalue(rb) + nvalue(rc));
-                } else {
-                    Protect(Arith(L, ra, rb, rc, TM_ADD));
-                }
-                break;
-            }
-            case OP_SUB: {
-                TObject* rb = RKB(i);
-                TObject* rc = RKC(i);
-                if (ttisnumber(rb) && ttisnumber(rc)) {
-                    setnvalue(ra, nvalue(rb) - nvalue(rc));
-                } else {
-                    Protect(Arith(L, ra, rb, rc, TM_SUB));
-                }
-                break;
-            }
-            case OP_MUL: {
-                TObject* rb = RKB(i);
-                TObject* rc = RKC(i);
-                if (ttisnumber(rb) && ttisnumber(rc)) {
-                    setnvalue(ra, nvalue(rb) * nvalue(rc));
-                } else {
-                    Protect(Arith(L, ra, rb, rc, TM_MUL));
-                }
-                break;
-            }
-            case OP_DIV: {
-                TObject* rb = RKB(i);
-                TObject* rc = RKC(i);
-                if (ttisnumber(rb) && ttisnumber(rc)) {
-                    setnvalue(ra, nvalue(rb) / nvalue(rc));
-                } else {
-                    Protect(Arith(L, ra, rb, rc, TM_DIV));
-                }
-                break;
-            }
-            case OP_BAND:
-            case OP_BOR:
-            case OP_SHL:
-            case OP_SHR: {
-                TObject* rb = RKB(i);
-                TObject* rc = RKC(i);
-                if (ttisnumber(rb) && ttisnumber(rc)) {
-                    setnvalue(ra, bitwise(GET_OPCODE(i), nvalue(rb), nvalue(rc)));
-                } else {
-                    savepc();
-                    luaG_aritherror(L, rb, rc);
-                }
-                break;
-            }
-            case OP_POW: {
-                TObject* rb = RKB(i);
-                TObject* rc = RKC(i);
-                if (ttisnumber(rb) && ttisnumber(rc)) {
-                    setnvalue(ra, bitwise(OP_POW, nvalue(rb), nvalue(rc)));
-                } else {
-                    Protect(Arith(L, ra, rb, rc, TM_POW));
-                }
-                break;
-            }
-            case OP_UNM: {
-                const TObject* rb = RB(i);
-                if (ttisnumber(rb)) {
-                    setnvalue(ra, -nvalue(rb));
-                } else {
-                    Protect(negateOther(L, ra, rb));
-                }
-                break;
-            }
-            case OP_NOT: {
-                int res = l_isfalse(RB(i));  // next assignment may change this value
-                setbvalue(ra, res);
-                break;
-            }
-            case OP_CONCAT: {
-                int b = GETARG_B(i);
-                int c = GETARG_C(i);
-                Protect(luaV_concat(L, c - b + 1, c));  // may change `base' (and `ra')
-                setobjs2s(RA(i), base + b);
-                Protect(luaC_checkGC(L));
-                break;
-            }
-            case OP_JMP: {
-                dojump(pc, GETARG_sBx(i));
-                break;
-            }
-            case OP_EQ: {
-                TObject* rb = RKB(i);
-                TObject* rc = RKC(i);
-                int eq;
-                if (ttype(rb) != ttype(rc)) eq = 0;
-                else if (ttisnumber(rb)) eq = nvalue(rb) == nvalue(rc);
-                else Protect(eq = luaV_equalval(L, rb, rc));
-                if (eq != GETARG_A(i)) pc++;
-                else dojump(pc, GETARG_sBx(*pc) + 1);
-                break;
-            }
-            case OP_LT: {
-                TObject* rb = RKB(i);
-                TObject* rc = RKC(i);
-                int res;
-                if (ttisnumber(rb) && ttisnumber(rc)) res = nvalue(rb) < nvalue(rc);
-                else Protect(res = luaV_lessthan(L, rb, rc));
-                if (res != GETARG_A(i)) pc++;
-                else dojump(pc, GETARG_sBx(*pc) + 1);
-                break;
-            }
-            case OP_LE: {
-                TObject* rb = RKB(i);
-                TObject* rc = RKC(i);
-                int res;
-                if (ttisnumber(rb) && ttisnumber(rc)) res = nvalue(rb) <= nvalue(rc);
-                else Protect(res = luaV_lessequal(L, rb, rc));
-                if (res != GETARG_A(i)) pc++;
-                else dojump(pc, GETARG_sBx(*pc) + 1);
-                break;
-            }
-            case OP_TEST: {
-                TObject* rb = RB(i);
-                if (l_isfalse(rb) == GETARG_C(i)) {
-                    pc++;
-                } else {
-                    setobjs2s(ra, rb);
-                    dojump(pc, GETARG_sBx(*pc) + 1);
-                }
-                break;
-            }
-            case OP_CALL:
-            case OP_TAILCALL: {
-                StkId firstResult;
-                int b = GETARG_B(i);
-                int nresults;
-                if (b != 0) L->top = ra + b;  // else previous instruction set top
-                nresults = GETARG_C(i) - 1;
-                savepc();  // save `pc' to return later (and for errors and hooks)
-                if (GET_OPCODE(i) == OP_CALL && ttisfunction(ra) && !clvalue(ra)->c.isC) {
-                    // A call of a Lua function with fixed parameters and room
-                    // on the stack: open its frame here.
-                    Proto* p = clvalue(ra)->l.p;
-                    if (!p->is_vararg && L->ci + 1 != L->end_ci &&
-                        L->stack_last - L->top > cast(ptrdiff_t, p->maxstacksize)) {
-                        StkId nbase = ra + 1;
-                        if (L->top > nbase + p->numparams) L->top = nbase + p->numparams;
-                        else if (L->top < nbase) L->top = nbase;
-                        (L->ci)->state = (CI_SAVEDPC | CI_CALLING);
-                        CallInfo* nci = ++L->ci;
-                        nci->func = clvalue(ra);
-                        L->base = nci->base = nbase;
-                        nci->top = nbase + p->maxstacksize;
-                        nci->u.l.savedpc = p->code;  // starting point
-                        nci->u.l.tailcalls = 0;
-                        nci->state = CI_SAVEDPC;
-                        while (L->top < nci->top) setnilvalue(L->top++);
-                        goto callentry;
-                    }
-                }
-                firstResult = luaD_precall(L, ra);
-                if (firstResult) {
-                    if (firstResult > L->top) {  // yield?
-                        lua_assert(L->ci->state == (CI_C | CI_YIELD));
-                        (L->ci - 1)->state = CI_SAVEDPC;
-                        return NULL;
-                    }
-                    // it was a C function (`precall' called it); adjust results
-                    luaD_poscall(L, nresults, firstResult);
-                    if (nresults >= 0) L->top = L->ci->top;
-                    base = L->base;
-                } else {  // it is a Lua function
-                    if (GET_OPCODE(i) == OP_CALL) {  // regular call?
-                        (L->ci - 1)->state = (CI_SAVEDPC | CI_CALLING);
-                    } else {  // tail call: put new frame in place of previous one
-                        int aux;
-                        base = (L->ci - 1)->base;  // `luaD_precall' may change the stack
-                        ra = RA(i);
-                        if (L->openupval) luaF_close(L, base);
-                        for (aux = 0; ra + aux < L->top; aux++) setobjs2s(base + aux - 1, ra + aux);  // move frame down
-                        (L->ci - 1)->top = L->top = base + aux;  // correct top
-                        lua_assert(L->ci->state & CI_SAVEDPC);
-                        (L->ci - 1)->u.l.savedpc = L->ci->u.l.savedpc;
-                        (L->ci - 1)->func = L->ci->func;
-                        (L->ci - 1)->u.l.tailcalls++;  // one more call lost
-                        (L->ci - 1)->state = CI_SAVEDPC;
-                        L->ci--;  // remove new frame
-                        L->base = L->ci->base;
-                    }
-                    goto callentry;
-                }
-                break;
-            }
-            case OP_RETURN: {
-                CallInfo* ci = L->ci - 1;  // previous function frame
-                int b = GETARG_B(i);
-                if (b != 0) L->top = ra + b - 1;
-                lua_assert(L->ci->state & CI_HASFRAME);
-                if (L->openupval && ngcotouv(L->openupval)->v >= base) luaF_close(L, base);
-                L->ci->state = CI_SAVEDPC;  // deactivate current function
-                L->ci->u.l.savedpc = pc;
-                // previous function was running `here'?
-                if (!(ci->state & CI_CALLING)) {
-                    return ra;  // no: return
-                } else {  // yes: continue its execution
-                    int nresults;
-                    lua_assert(ci->state & CI_SAVEDPC);
-                    lua_assert(GET_OPCODE(*(ci->u.l.savedpc - 1)) == OP_CALL);
-                    nresults = GETARG_C(*(ci->u.l.savedpc - 1)) - 1;
-                    if (L->hookmask & LUA_MASKRET) {
-                        luaD_poscall(L, nresults, ra);
-                    } else {  // move the results into place here
-                        StkId res = base - 1;
-                        StkId top = L->top;
-                        L->ci = ci;
-                        L->base = ci->base;
-                        int wanted = nresults;
-                        while (wanted != 0 && ra < top) {
-                            setobjs2s(res++, ra++);
-                            wanted--;
-                        }
-                        while (wanted-- > 0) setnilvalue(res++);
-                        L->top = res;
-                    }
-                    if (nresults >= 0) L->top = L->ci->top;
-                    goto retentry;
-                }
-            }
-            case OP_FORLOOP: {
-                lua_Number step, idx, limit;
-                const TObject* plimit = ra + 1;
-                const TObject* pstep = ra + 2;
-                if (!ttisnumber(ra)) {
-                    savepc();
-                    luaG_runerror(L, "`for' initial value must be a number");
-                }
-                if (!tonumber(plimit, ra + 1)) {
-                    savepc();
-                    luaG_runerror(L, "`for' limit must be a number");
-                }
-                if (!tonumber(pstep, ra + 2)) {
-                    savepc();
-                    luaG_runerror(L, "`for' step must be a number");
-                }
-                step = nvalue(pstep);
-                idx = nvalue(ra) + step;  // increment index
-                limit = nvalue(plimit);
-                if (step > 0 ? idx <= limit : idx >= limit) {
-                    chgnvalue(ra, idx);  // update index
-                    dojump(pc, GETARG_sBx(i));  // jump back
-                }
-                break;
-            }
-            case OP_TFORLOOP: {
-                int nvar = GETARG_C(i) + 1;
-                StkId cb = ra + nvar + 2;
-                setobjs2s(cb, ra);
-                setobjs2s(cb + 1, ra + 1);
-                setobjs2s(cb + 2, ra + 2);
-                L->top = cb + 3;  // func. + 2 args (state and index)
-                Protect(luaD_call(L, cb, nvar));
-                L->top = L->ci->top;
-                ra = RA(i) + 2;  // final position of first result
-                cb = ra + nvar;
-                do {  // move results to proper positions
-                    nvar--;
-                    setobjs2s(ra + nvar, cb + nvar);
-                } while (nvar > 0);
-                if (ttisnil(ra)) pc++;  // break loop? skip jump
-                else dojump(pc, GETARG_sBx(*pc) + 1);  // jump back
-                break;
-            }
-            case OP_TFORPREP: {  // for compatibility only
-                if (ttistable(ra)) {
-                    setobjs2s(ra + 1, ra);
-                    Protect(TString* next = luaS_newliteral(L, "next");
-                            setobj2s(RA(i), luaH_getstr(hvalue(gt(L)), next)));
-                }
-                dojump(pc, GETARG_sBx(i));
-                break;
-            }
-            case OP_SETLIST:
-            case OP_SETLISTO: {
-                int bc;
-                int n;
-                Table* h;
-                if (!ttistable(ra)) {
-                    savepc();
-                    luaG_typeerror(L, ra, "index");
-                }
-                h = hvalue(ra);
-                bc = GETARG_Bx(i);
-                if (GET_OPCODE(i) == OP_SETLIST) {
-                    n = (bc & (LFIELDS_PER_FLUSH - 1)) + 1;
-                } else {
-                    n = cast(int, L->top - ra) - 1;
-                    L->top = L->ci->top;
-                }
-                bc &= ~(LFIELDS_PER_FLUSH - 1);  // bc = bc - bc%FPF
-                savepc();
-                for (; n > 0; n--) setobj2t(luaH_setnum(L, h, bc + n), ra + n);
-                break;
-            }
-            case OP_CLOSE: {
-                luaF_close(L, ra);
-                break;
-            }
-            case OP_CLOSURE: {
-                Proto* p;
-                Closure* ncl;
-                int nup, j;
-                p = cl->p->p[GETARG_Bx(i)];
-                nup = p->nups;
-                savepc();
-                ncl = luaF_newLclosure(L, nup, &cl->g);
-                ncl->l.p = p;
-                for (j = 0; j < nup; j++, pc++) {
-                    if (GET_OPCODE(*pc) == OP_GETUPVAL) {
-                        ncl->l.upvals[j] = cl->upvals[GETARG_B(*pc)];
-                    } else {
-                        lua_assert(GET_OPCODE(*pc) == OP_MOVE);
-                        ncl->l.upvals[j] = luaF_findupval(L, base + GETARG_B(*pc));
-                    }
-                }
-                setclvalue(ra, ncl);
-                Protect(luaC_checkGC(L));
-                break;
+            savepc();
+            luaG_runerror(L, "loop in gettable");
+        }
+        Protect(luaV_gettable(L, ra + 1, rc, ra));
+        vmnext();
+    }
+    vm_OP_ADD: {
+        TObject* rb = RKB(i);
+        TObject* rc = RKC(i);
+        if (ttisnumber(rb) && ttisnumber(rc)) {
+            setnvalue(ra, nvalue(rb) + nvalue(rc));
+        } else {
+            Protect(Arith(L, ra, rb, rc, TM_ADD));
+        }
+        vmnext();
+    }
+    vm_OP_SUB: {
+        TObject* rb = RKB(i);
+        TObject* rc = RKC(i);
+        if (ttisnumber(rb) && ttisnumber(rc)) {
+            setnvalue(ra, nvalue(rb) - nvalue(rc));
+        } else {
+            Protect(Arith(L, ra, rb, rc, TM_SUB));
+        }
+        vmnext();
+    }
+    vm_OP_MUL: {
+        TObject* rb = RKB(i);
+        TObject* rc = RKC(i);
+        if (ttisnumber(rb) && ttisnumber(rc)) {
+            setnvalue(ra, nvalue(rb) * nvalue(rc));
+        } else {
+            Protect(Arith(L, ra, rb, rc, TM_MUL));
+        }
+        vmnext();
+    }
+    vm_OP_DIV: {
+        TObject* rb = RKB(i);
+        TObject* rc = RKC(i);
+        if (ttisnumber(rb) && ttisnumber(rc)) {
+            setnvalue(ra, nvalue(rb) / nvalue(rc));
+        } else {
+            Protect(Arith(L, ra, rb, rc, TM_DIV));
+        }
+        vmnext();
+    }
+    vm_OP_BAND:
+    vm_OP_BOR:
+    vm_OP_SHL:
+    vm_OP_SHR: {
+        TObject* rb = RKB(i);
+        TObject* rc = RKC(i);
+        if (ttisnumber(rb) && ttisnumber(rc)) {
+            setnvalue(ra, bitwise(GET_OPCODE(i), nvalue(rb), nvalue(rc)));
+        } else {
+            savepc();
+            luaG_aritherror(L, rb, rc);
+        }
+        vmnext();
+    }
+    vm_OP_POW: {
+        TObject* rb = RKB(i);
+        TObject* rc = RKC(i);
+        if (ttisnumber(rb) && ttisnumber(rc)) {
+            setnvalue(ra, bitwise(OP_POW, nvalue(rb), nvalue(rc)));
+        } else {
+            Protect(Arith(L, ra, rb, rc, TM_POW));
+        }
+        vmnext();
+    }
+    vm_OP_UNM: {
+        const TObject* rb = RB(i);
+        if (ttisnumber(rb)) {
+            setnvalue(ra, -nvalue(rb));
+        } else {
+            Protect(negateOther(L, ra, rb));
+        }
+        vmnext();
+    }
+    vm_OP_NOT: {
+        int res = l_isfalse(RB(i));  // next assignment may change this value
+        setbvalue(ra, res);
+        vmnext();
+    }
+    vm_OP_CONCAT: {
+        int b = GETARG_B(i);
+        int c = GETARG_C(i);
+        Protect(luaV_concat(L, c - b + 1, c));  // may change `base' (and `ra')
+        setobjs2s(RA(i), base + b);
+        Protect(luaC_checkGC(L));
+        vmnext();
+    }
+    vm_OP_JMP: {
+        dojump(pc, GETARG_sBx(i));
+        vmnext();
+    }
+    vm_OP_EQ: {
+        TObject* rb = RKB(i);
+        TObject* rc = RKC(i);
+        int eq;
+        if (ttype(rb) != ttype(rc)) eq = 0;
+        else if (ttisnumber(rb)) eq = nvalue(rb) == nvalue(rc);
+        else Protect(eq = luaV_equalval(L, rb, rc));
+        if (eq != GETARG_A(i)) pc++;
+        else dojump(pc, GETARG_sBx(*pc) + 1);
+        vmnext();
+    }
+    vm_OP_LT: {
+        TObject* rb = RKB(i);
+        TObject* rc = RKC(i);
+        int res;
+        if (ttisnumber(rb) && ttisnumber(rc)) res = nvalue(rb) < nvalue(rc);
+        else Protect(res = luaV_lessthan(L, rb, rc));
+        if (res != GETARG_A(i)) pc++;
+        else dojump(pc, GETARG_sBx(*pc) + 1);
+        vmnext();
+    }
+    vm_OP_LE: {
+        TObject* rb = RKB(i);
+        TObject* rc = RKC(i);
+        int res;
+        if (ttisnumber(rb) && ttisnumber(rc)) res = nvalue(rb) <= nvalue(rc);
+        else Protect(res = luaV_lessequal(L, rb, rc));
+        if (res != GETARG_A(i)) pc++;
+        else dojump(pc, GETARG_sBx(*pc) + 1);
+        vmnext();
+    }
+    vm_OP_TEST: {
+        TObject* rb = RB(i);
+        if (l_isfalse(rb) == GETARG_C(i)) {
+            pc++;
+        } else {
+            setobjs2s(ra, rb);
+            dojump(pc, GETARG_sBx(*pc) + 1);
+        }
+        vmnext();
+    }
+    vm_OP_CALL:
+    vm_OP_TAILCALL: {
+        StkId firstResult;
+        int b = GETARG_B(i);
+        int nresults;
+        if (b != 0) L->top = ra + b;  // else previous instruction set top
+        nresults = GETARG_C(i) - 1;
+        savepc();  // save `pc' to return later (and for errors and hooks)
+        if (GET_OPCODE(i) == OP_CALL && ttisfunction(ra) && !clvalue(ra)->c.isC) {
+            // A call of a Lua function with fixed parameters and room
+            // on the stack: open its frame here.
+            Proto* p = clvalue(ra)->l.p;
+            if (!p->is_vararg && L->ci + 1 != L->end_ci &&
+                L->stack_last - L->top > cast(ptrdiff_t, p->maxstacksize)) {
+                StkId nbase = ra + 1;
+                if (L->top > nbase + p->numparams) L->top = nbase + p->numparams;
+                else if (L->top < nbase) L->top = nbase;
+                (L->ci)->state = (CI_SAVEDPC | CI_CALLING);
+                CallInfo* nci = ++L->ci;
+                nci->func = clvalue(ra);
+                L->base = nci->base = nbase;
+                nci->top = nbase + p->maxstacksize;
+                nci->u.l.savedpc = p->code;  // starting point
+                nci->u.l.tailcalls = 0;
+                nci->state = CI_SAVEDPC;
+                // clear the registers past the arguments (a local pointer:
+                // stores through the stack then need no reload of L->top)
+                StkId clear = L->top;
+                StkId ntop = nci->top;
+                while (clear < ntop) setnilvalue(clear++);
+                L->top = ntop;
+                if (L->hookmask & LUA_MASKCALL) goto callentry;
+                // no call hook: run the new frame from what is at hand
+                nci->state = CI_HASFRAME;
+                cl = &nci->func->l;
+                pc = p->code;
+                base = nbase;
+                k = p->k;
+                vmnext();
             }
         }
+        firstResult = luaD_precall(L, ra);
+        if (firstResult) {
+            if (firstResult > L->top) {  // yield?
+                lua_assert(L->ci->state == (CI_C | CI_YIELD));
+                (L->ci - 1)->state = CI_SAVEDPC;
+                return NULL;
+            }
+            // it was a C function (`precall' called it); adjust results
+            luaD_poscall(L, nresults, firstResult);
+            if (nresults >= 0) L->top = L->ci->top;
+            base = L->base;
+        } else {  // it is a Lua function
+            if (GET_OPCODE(i) == OP_CALL) {  // regular call?
+                (L->ci - 1)->state = (CI_SAVEDPC | CI_CALLING);
+            } else {  // tail call: put new frame in place of previous one
+                int aux;
+                base = (L->ci - 1)->base;  // `luaD_precall' may change the stack
+                ra = RA(i);
+                if (L->openupval) luaF_close(L, base);
+                for (aux = 0; ra + aux < L->top; aux++) setobjs2s(base + aux - 1, ra + aux);  // move frame down
+                (L->ci - 1)->top = L->top = base + aux;  // correct top
+                lua_assert(L->ci->state & CI_SAVEDPC);
+                (L->ci - 1)->u.l.savedpc = L->ci->u.l.savedpc;
+                (L->ci - 1)->func = L->ci->func;
+                (L->ci - 1)->u.l.tailcalls++;  // one more call lost
+                (L->ci - 1)->state = CI_SAVEDPC;
+                L->ci--;  // remove new frame
+                L->base = L->ci->base;
+            }
+            goto callentry;
+        }
+        vmnext();
     }
+    vm_OP_RETURN: {
+        CallInfo* ci = L->ci - 1;  // previous function frame
+        int b = GETARG_B(i);
+        if (b != 0) L->top = ra + b - 1;
+        lua_assert(L->ci->state & CI_HASFRAME);
+        if (L->openupval && ngcotouv(L->openupval)->v >= base) luaF_close(L, base);
+        L->ci->state = CI_SAVEDPC;  // deactivate current function
+        L->ci->u.l.savedpc = pc;
+        // previous function was running `here'?
+        if (!(ci->state & CI_CALLING)) {
+            return ra;  // no: return
+        } else {  // yes: continue its execution
+            int nresults;
+            lua_assert(ci->state & CI_SAVEDPC);
+            lua_assert(GET_OPCODE(*(ci->u.l.savedpc - 1)) == OP_CALL);
+            nresults = GETARG_C(*(ci->u.l.savedpc - 1)) - 1;
+            if (L->hookmask & LUA_MASKRET) {
+                luaD_poscall(L, nresults, ra);
+            } else {  // move the results into place here
+                StkId res = base - 1;
+                StkId top = L->top;
+                L->ci = ci;
+                L->base = ci->base;
+                int wanted = nresults;
+                while (wanted != 0 && ra < top) {
+                    setobjs2s(res++, ra++);
+                    wanted--;
+                }
+                while (wanted-- > 0) setnilvalue(res++);
+                L->top = nresults >= 0 ? ci->top : res;
+                // run the caller on from what is at hand
+                ci->state = CI_HASFRAME;
+                pc = ci->u.l.savedpc;
+                base = ci->base;
+                cl = &ci->func->l;
+                k = cl->p->k;
+                vmnext();
+            }
+            if (nresults >= 0) L->top = L->ci->top;
+            goto retentry;
+        }
+    }
+    vm_OP_FORLOOP: {
+        lua_Number step, idx, limit;
+        const TObject* plimit = ra + 1;
+        const TObject* pstep = ra + 2;
+        if (!ttisnumber(ra)) {
+            savepc();
+            luaG_runerror(L, "`for' initial value must be a number");
+        }
+        if (!tonumber(plimit, ra + 1)) {
+            savepc();
+            luaG_runerror(L, "`for' limit must be a number");
+        }
+        if (!tonumber(pstep, ra + 2)) {
+            savepc();
+            luaG_runerror(L, "`for' step must be a number");
+        }
+        step = nvalue(pstep);
+        idx = nvalue(ra) + step;  // increment index
+        limit = nvalue(plimit);
+        if (step > 0 ? idx <= limit : idx >= limit) {
+            chgnvalue(ra, idx);  // update index
+            dojump(pc, GETARG_sBx(i));  // jump back
+        }
+        vmnext();
+    }
+    vm_OP_TFORLOOP: {
+        int nvar = GETARG_C(i) + 1;
+        StkId cb = ra + nvar + 2;
+        setobjs2s(cb, ra);
+        setobjs2s(cb + 1, ra + 1);
+        setobjs2s(cb + 2, ra + 2);
+        L->top = cb + 3;  // func. + 2 args (state and index)
+        Protect(luaD_call(L, cb, nvar));
+        L->top = L->ci->top;
+        ra = RA(i) + 2;  // final position of first result
+        cb = ra + nvar;
+        do {  // move results to proper positions
+            nvar--;
+            setobjs2s(ra + nvar, cb + nvar);
+        } while (nvar > 0);
+        if (ttisnil(ra)) pc++;  // break loop? skip jump
+        else dojump(pc, GETARG_sBx(*pc) + 1);  // jump back
+        vmnext();
+    }
+    vm_OP_TFORPREP: {  // for compatibility only
+        if (ttistable(ra)) {
+            setobjs2s(ra + 1, ra);
+            Protect(TString* next = luaS_newliteral(L, "next");
+                    setobj2s(RA(i), luaH_getstr(hvalue(gt(L)), next)));
+        }
+        dojump(pc, GETARG_sBx(i));
+        vmnext();
+    }
+    vm_OP_SETLIST:
+    vm_OP_SETLISTO: {
+        int bc;
+        int n;
+        Table* h;
+        if (!ttistable(ra)) {
+            savepc();
+            luaG_typeerror(L, ra, "index");
+        }
+        h = hvalue(ra);
+        bc = GETARG_Bx(i);
+        if (GET_OPCODE(i) == OP_SETLIST) {
+            n = (bc & (LFIELDS_PER_FLUSH - 1)) + 1;
+        } else {
+            n = cast(int, L->top - ra) - 1;
+            L->top = L->ci->top;
+        }
+        bc &= ~(LFIELDS_PER_FLUSH - 1);  // bc = bc - bc%FPF
+        savepc();
+        for (; n > 0; n--) setobj2t(luaH_setnum(L, h, bc + n), ra + n);
+        vmnext();
+    }
+    vm_OP_CLOSE: {
+        luaF_close(L, ra);
+        vmnext();
+    }
+    vm_OP_CLOSURE: {
+        Proto* p;
+        Closure* ncl;
+        int nup, j;
+        p = cl->p->p[GETARG_Bx(i)];
+        nup = p->nups;
+        savepc();
+        ncl = luaF_newLclosure(L, nup, &cl->g);
+        ncl->l.p = p;
+        for (j = 0; j < nup; j++, pc++) {
+            if (GET_OPCODE(*pc) == OP_GETUPVAL) {
+                ncl->l.upvals[j] = cl->upvals[GETARG_B(*pc)];
+            } else {
+                lua_assert(GET_OPCODE(*pc) == OP_MOVE);
+                ncl->l.upvals[j] = luaF_findupval(L, base + GETARG_B(*pc));
+            }
+        }
+        setclvalue(ra, ncl);
+        Protect(luaC_checkGC(L));
+        vmnext();
+    }
+vm_invalid:  // not an instruction (the code checker lets none through)
+    lua_assert(0);
+    vmnext();
 }
 
 }  // namespace lua
