@@ -24,6 +24,13 @@
 
 // The colour of a pixel of the last presented frame (0 before the first,
 // or outside it).
+// How often `what` occurs in `text`.
+inline size_t CountOf(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
 inline uint32_t FramePixel(TPlatformImpl& impl, uint32_t x, uint32_t y) {
   if (!impl.DisplaySystem()) return 0;
   auto& presenter =

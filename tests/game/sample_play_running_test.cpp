@@ -19,12 +19,6 @@ namespace {
 using host::window::MessageId;
 using host::window::PackPoint;
 
-size_t CountOf(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 // What the frame shows. The players panel's name box is white; the options
 // panel dims the title and shows its blue "Back" button low in the middle;
 // the board's background is a dark navy; the garden, the room and the board
