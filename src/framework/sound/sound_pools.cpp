@@ -45,7 +45,7 @@ void VSoundPools::Load(const TString& path) {
   // The root is the document's first element, whatever its tag.
   const TXmlNode* root = document.Root();
   if (root == nullptr) {
-    if (!document.HasFault()) addFault({}, "no element in the file: there are no sound pools");
+    addFault({}, "no element in the file: there are no sound pools");
     return;
   }
   std::map<TString, int> poolLines;

@@ -67,10 +67,11 @@ TEST_F(SoundManagerTest, ABrokenPoolsFileIsNamedWithItsPlaceAndWhatCanBeReadIsKe
   } cases[] = {
       {"an end tag that names another element",
        "<pools>\n  <doors>\n    <sound>sfx/a.ogg</sond>\n  </doors>\n  <birds><sound>sfx/b.ogg</sound></birds>\n</pools>\n",
-       "xml/soundpools.xml:3:21: end tag </sond> closes <sound> of line 3",
+       "xml/soundpools.xml:3:21: </sond> where <sound> (opened at line 3, column 5) should close",
        {{"doors", "sfx/a.ogg"}, {"birds", "sfx/b.ogg"}}},
       {"a file that ends inside a pool", "<pools>\n<doors>\n<sound>sfx/a.ogg</sound>\n",
-       "xml/soundpools.xml:2:1: <doors> is not closed: the file ends inside it", {{"doors", "sfx/a.ogg"}}},
+       "xml/soundpools.xml:4:1: the file ends inside <doors> (opened at line 2, column 1)",
+       {{"doors", "sfx/a.ogg"}}},
       {"a sound that names no file",
        "<pools>\n  <doors>\n    <sound> </sound>\n    <sound>sfx/a.ogg</sound>\n  </doors>\n</pools>\n",
        "xml/soundpools.xml:3:5: Pool doors has a <sound> that names no file", {{"doors", "sfx/a.ogg"}}},
