@@ -29,7 +29,6 @@ bool SoundFileExists(const TString& name) {
   return FileExists(base) || FileExists(base + ".ogg");
 }
 
-
 }  // namespace
 
 void VSoundPools::Load(const TString& path) {
@@ -54,8 +53,9 @@ void VSoundPools::Load(const TString& path) {
     if (!TXmlLocatedDocument::IsElement(pool)) continue;
     const TXmlPosition poolAt = document.PositionOf(pool);
     if (!AddPool(pool->GetName())) {
-      addFault(poolAt, TString::Format("Pool %s is declared again (first at line %d); this one is left out",
-                                           pool->GetName().CStr(), poolLines[pool->GetName()]));
+      addFault(poolAt,
+               TString::Format("Pool %s is declared again (first at line %d); this one is left out",
+                               pool->GetName().CStr(), poolLines[pool->GetName()]));
       continue;
     }
     poolLines[pool->GetName()] = poolAt.line;
@@ -65,18 +65,19 @@ void VSoundPools::Load(const TString& path) {
       const TXmlPosition soundAt = document.PositionOf(sound);
       if (!(sound->GetName() == "sound")) {
         addFault(soundAt, TString::Format("Pool %s holds <%s>, not <sound>; it is left out",
-                                              pool->GetName().CStr(), sound->GetName().CStr()));
+                                          pool->GetName().CStr(), sound->GetName().CStr()));
         continue;
       }
       const TString name = Trimmed(sound->GetText());
       if (name.IsEmpty()) {
-        addFault(soundAt, TString::Format("Pool %s has a <sound> that names no file", pool->GetName().CStr()));
+        addFault(soundAt, TString::Format("Pool %s has a <sound> that names no file",
+                                          pool->GetName().CStr()));
         continue;
       }
       if (!AddSoundToPool(pool->GetName(), name)) continue;
       if (!SoundFileExists(name))
         addFault(soundAt, TString::Format("VSoundManager: Pool %s lists a missing sound (%s)",
-                                              pool->GetName().CStr(), name.CStr()));
+                                          pool->GetName().CStr(), name.CStr()));
     }
   }
 }

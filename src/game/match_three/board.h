@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/math/vec2.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/text/string.h"
 #include "game/match_three/cell.h"
-#include "core/platform/log/content_error.h"
 #include "game/match_three/grid_pos.h"
 
 // The direction pieces travel in, by the level's gravity code. New pieces

@@ -71,7 +71,8 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
   // A damaged file is refused whole: the level keeps its defaults rather
   // than whatever part of the file the reader could make sense of.
   if (const std::optional<XmlError> error = FindXmlError(text, XmlRules::kStrict)) {
-    fault.reason = TString("the match-three level is not well-formed XML: ") + error->reason.c_str();
+    fault.reason =
+        TString("the match-three level is not well-formed XML: ") + error->reason.c_str();
     fault.SetPlace(text, error->offset);
     ReportContentError(fault);
     mError = fault;

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/platform/log/content_error.h"
 #include "core/platform/text/string.h"
 #include "game/match_three/board.h"
-#include "core/platform/log/content_error.h"
 #include "game/match_three/goal.h"
 
 class TXmlNode;

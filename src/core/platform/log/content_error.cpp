@@ -113,11 +113,13 @@ size_t ContentErrorList::Report() {
   std::vector<ContentError> errors = std::move(mErrors);
   mErrors.clear();
   if (mOrder == Order::kByPlace)
-    std::stable_sort(errors.begin(), errors.end(), [](const ContentError& a, const ContentError& b) {
-      return std::make_pair(a.line, a.column) < std::make_pair(b.line, b.column);
-    });
+    std::stable_sort(errors.begin(), errors.end(),
+                     [](const ContentError& a, const ContentError& b) {
+                       return std::make_pair(a.line, a.column) < std::make_pair(b.line, b.column);
+                     });
   for (size_t i = 0; i < errors.size(); ++i)
-    ReportContentError(errors[i], i == 0 ? ContentErrorOutput::kNamed : ContentErrorOutput::kLogOnly);
+    ReportContentError(errors[i],
+                       i == 0 ? ContentErrorOutput::kNamed : ContentErrorOutput::kLogOnly);
   return errors.size();
 }
 

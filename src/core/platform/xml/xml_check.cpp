@@ -438,7 +438,6 @@ class StrictChecker {
   std::string mReason;
 };
 
-
 std::optional<XmlError> FindStrictXmlError(std::string_view text) {
   std::string byteReason;
   const size_t badByte = FirstBadByte(text, byteReason);

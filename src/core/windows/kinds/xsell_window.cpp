@@ -9,10 +9,10 @@
 #include "core/platform/script/window_style.h"
 #include "core/platform/xml/xml_located_document.h"
 #include "core/windows/kinds/window_kind_services.h"
-#include "core/windows/window_manager.h"
-#include "core/windows/window_script.h"
 #include "core/windows/window_host.h"
 #include "core/windows/window_kinds.h"
+#include "core/windows/window_manager.h"
+#include "core/windows/window_script.h"
 #include "host/os/url.h"
 #include "lua/lua.h"
 
@@ -35,7 +35,6 @@ int LuaLaunchGameLink(lua_State* state) {
   if (TXSellWindow* window = CurrentOf(state)) window->LaunchGameLink(static_cast<int>(lua_tonumber(state, 1)));
   return 0;
 }
-
 
 }  // namespace
 
@@ -97,24 +96,28 @@ TXSellWindow::List TXSellWindow::ReadList(const TString& file) {
     const TString& kind = entry->GetName();
     if (kind == "gameinfo") {
       if (list.games.size() >= static_cast<size_t>(kGameCount)) {
-        addFault(at, TString::Format("more than %d games: this <gameinfo> is left out", kGameCount));
+        addFault(at,
+                 TString::Format("more than %d games: this <gameinfo> is left out", kGameCount));
         continue;
       }
       Game game{entry->GetAttribute("description"), entry->GetAttribute("linktext"), entry->GetAttribute("link")};
       if (!IsOpenableLink(game.link))
-        addFault(at, TString::Format("game %d's link '%s' is not an http or https address; it is not opened",
-                                         static_cast<int>(list.games.size() + 1), game.link.CStr()));
+        addFault(at, TString::Format(
+                         "game %d's link '%s' is not an http or https address; it is not opened",
+                         static_cast<int>(list.games.size() + 1), game.link.CStr()));
       list.games.push_back(std::move(game));
     } else if (kind == "sitelink") {
       list.hasSiteLink = true;
       list.siteLink = entry->GetAttribute("link");
       if (!IsOpenableLink(list.siteLink))
-        addFault(at, TString::Format("the site link '%s' is not an http or https address; it is not opened",
-                                         list.siteLink.CStr()));
+        addFault(at, TString::Format(
+                         "the site link '%s' is not an http or https address; it is not opened",
+                         list.siteLink.CStr()));
     } else if (kind == "centertext") {
       list.centerTexts.push_back({entry->GetAttribute("text1"), entry->GetAttribute("text2")});
     } else {
-      addFault(at, TString::Format("<%s> is not part of a cross-promotion list; it is left out", kind.CStr()));
+      addFault(at, TString::Format("<%s> is not part of a cross-promotion list; it is left out",
+                                   kind.CStr()));
     }
   }
   return list;
