@@ -1,6 +1,7 @@
 #include "core/platform/log/content_error.h"
 
 #include <algorithm>
+#include <charconv>
 #include <mutex>
 #include <set>
 #include <string>
@@ -95,10 +96,12 @@ ContentError ParseLuaError(const TString& message, const TString& file) {
   text = text.substr(0, text.find("\nstack trace:"));
   size_t nameEnd = 0;
   const size_t end = LuaPositionEnd(text, nameEnd);
-  if (end == std::string_view::npos)
+  // A number too large for a line (a script may raise any text) is no place.
+  int line = 0;
+  if (end == std::string_view::npos ||
+      std::from_chars(text.data() + nameEnd + 1, text.data() + end, line).ec != std::errc())
     return ContentError{file, 0, 0, TString(text.data(), static_cast<int>(text.size()))};
   const TString chunk(text.data(), static_cast<int>(nameEnd));
-  const int line = std::stoi(std::string(text.substr(nameEnd + 1, end - nameEnd - 1)));
   size_t reason = end + 1;
   if (reason < text.size() && text[reason] == ' ') ++reason;
   return ContentError{chunk, line, 0,

@@ -56,6 +56,7 @@ TEST_F(ContentErrorTest, LuaMessagesAreSplitIntoFileLineAndReason) {
       {"C:/game/a.lua:12: boom\nstack trace:\n\t...", "C:/game/a.lua:12: boom\n"},
       {"no place given", "(unknown file): no place given\n"},
       {"a.lua:x: not a line", "(unknown file): a.lua:x: not a line\n"},
+      {"a.lua:99999999999: too far", "(unknown file): a.lua:99999999999: too far\n"},
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();
