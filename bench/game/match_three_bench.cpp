@@ -111,7 +111,7 @@ int main() {
   game.SetView(std::make_unique<InstantView>());
   // The bench's level names no board file: its board is given below, and
   // the level's report of the missing name is not wanted.
-  SetMatchThreeFileErrorSink([](const MatchThreeFileError&) {});
+  SetContentErrorSink([](const ContentError&, ContentErrorOutput) {});
   auto board = std::make_unique<R3Board>();
   board->Parse(BoardText().c_str());
   game.RegisterLevelText(

@@ -22,8 +22,6 @@
 #include "host/window/key_param.h"
 #include "host/window/memory/memory_window_backend.h"
 
-// The colour of a pixel of the last presented frame (0 before the first,
-// or outside it).
 // How often `what` occurs in `text` (output and log lines counted by tests).
 inline std::size_t CountOf(const std::string& text, const std::string& what) {
   std::size_t count = 0;
@@ -32,6 +30,8 @@ inline std::size_t CountOf(const std::string& text, const std::string& what) {
   return count;
 }
 
+// The colour of a pixel of the last presented frame (0 before the first,
+// or outside it).
 inline uint32_t FramePixel(TPlatformImpl& impl, uint32_t x, uint32_t y) {
   if (!impl.DisplaySystem()) return 0;
   auto& presenter =

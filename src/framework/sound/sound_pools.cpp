@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/platform/files/asset_lookup.h"
-#include "core/platform/log/log.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/xml/xml_located_document.h"
 
 namespace {
@@ -29,37 +29,6 @@ bool SoundFileExists(const TString& name) {
   return FileExists(base) || FileExists(base + ".ogg");
 }
 
-// Names what is wrong with the pools file once it has been read: the fault that
-// comes first in the file on standard error and in the log, the others in
-// the log only, each with the file and the line and column of its element.
-// (The engine's shared content-error reporter is meant to take this over.)
-class PoolsFileReport {
- public:
-  explicit PoolsFileReport(const TString& file) : mFile(file) {}
-  ~PoolsFileReport() {
-    std::stable_sort(mFaults.begin(), mFaults.end(), [](const auto& a, const auto& b) {
-      return std::make_pair(a.first.line, a.first.column) < std::make_pair(b.first.line, b.first.column);
-    });
-    for (size_t i = 0; i < mFaults.size(); ++i) {
-      const TXmlPosition at = mFaults[i].first;
-      const TString where =
-          at.line > 0 ? TString::Format("%s:%d:%d", mFile.CStr(), at.line, at.column) : mFile;
-      if (i == 0) {
-        LogError("%s: %s", where.CStr(), mFaults[i].second.CStr());
-      } else {
-        Log("%s: %s", where.CStr(), mFaults[i].second.CStr());
-      }
-    }
-  }
-  PoolsFileReport(const PoolsFileReport&) = delete;
-  PoolsFileReport& operator=(const PoolsFileReport&) = delete;
-  void Fault(TXmlPosition at, const TString& reason) { mFaults.emplace_back(at, reason); }
-
- private:
-  TString mFile;
-  std::vector<std::pair<TXmlPosition, TString>> mFaults;
-};
-
 }  // namespace
 
 void VSoundPools::Load(const TString& path) {
@@ -67,12 +36,15 @@ void VSoundPools::Load(const TString& path) {
   TXmlLocatedDocument document;
   // A game without a pools file has no pools.
   if (!document.LoadFile(path.CStr())) return;
-  PoolsFileReport report(path);
-  if (document.HasFault()) report.Fault(document.FaultPosition(), document.FaultReason());
+  ContentErrorList report(ContentErrorList::Order::kByPlace);
+  const auto addFault = [&](TXmlPosition at, const TString& reason) {
+    report.Add({path, at.line, at.column, reason});
+  };
+  if (document.HasFault()) addFault(document.FaultPosition(), document.FaultReason());
   // The root is the document's first element, whatever its tag.
   const TXmlNode* root = document.Root();
   if (root == nullptr) {
-    if (!document.HasFault()) report.Fault({}, "no element in the file: there are no sound pools");
+    addFault({}, "no element in the file: there are no sound pools");
     return;
   }
   std::map<TString, int> poolLines;
@@ -81,8 +53,9 @@ void VSoundPools::Load(const TString& path) {
     if (!TXmlLocatedDocument::IsElement(pool)) continue;
     const TXmlPosition poolAt = document.PositionOf(pool);
     if (!AddPool(pool->GetName())) {
-      report.Fault(poolAt, TString::Format("Pool %s is declared again (first at line %d); this one is left out",
-                                           pool->GetName().CStr(), poolLines[pool->GetName()]));
+      addFault(poolAt,
+               TString::Format("Pool %s is declared again (first at line %d); this one is left out",
+                               pool->GetName().CStr(), poolLines[pool->GetName()]));
       continue;
     }
     poolLines[pool->GetName()] = poolAt.line;
@@ -91,19 +64,20 @@ void VSoundPools::Load(const TString& path) {
       if (!TXmlLocatedDocument::IsElement(sound)) continue;
       const TXmlPosition soundAt = document.PositionOf(sound);
       if (!(sound->GetName() == "sound")) {
-        report.Fault(soundAt, TString::Format("Pool %s holds <%s>, not <sound>; it is left out",
-                                              pool->GetName().CStr(), sound->GetName().CStr()));
+        addFault(soundAt, TString::Format("Pool %s holds <%s>, not <sound>; it is left out",
+                                          pool->GetName().CStr(), sound->GetName().CStr()));
         continue;
       }
       const TString name = Trimmed(sound->GetText());
       if (name.IsEmpty()) {
-        report.Fault(soundAt, TString::Format("Pool %s has a <sound> that names no file", pool->GetName().CStr()));
+        addFault(soundAt, TString::Format("Pool %s has a <sound> that names no file",
+                                          pool->GetName().CStr()));
         continue;
       }
       if (!AddSoundToPool(pool->GetName(), name)) continue;
       if (!SoundFileExists(name))
-        report.Fault(soundAt, TString::Format("VSoundManager: Pool %s lists a missing sound (%s)",
-                                              pool->GetName().CStr(), name.CStr()));
+        addFault(soundAt, TString::Format("VSoundManager: Pool %s lists a missing sound (%s)",
+                                          pool->GetName().CStr(), name.CStr()));
     }
   }
 }

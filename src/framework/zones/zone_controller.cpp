@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/platform/files/file.h"
-#include "core/platform/log/log.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/scene/nodes/draw_state.h"
@@ -320,29 +319,20 @@ ZoneController::FaultScope::FaultScope(ZoneController& controller) : mController
 ZoneController::FaultScope::~FaultScope() {
   if (--mController.mFaultScopes > 0) return;
   // The first fault on standard error and in the log, the others in the log.
-  // (The engine's shared content-error reporter is meant to take this over.)
-  const std::vector<TString> faults = std::move(mController.mFaults);
-  mController.mFaults.clear();
-  for (size_t i = 0; i < faults.size(); ++i) {
-    if (i == 0) {
-      LogError("%s", faults[i].CStr());
-    } else {
-      Log("%s", faults[i].CStr());
-    }
-    ++mController.mReportedFaults;
-  }
+  mController.mReportedFaults += static_cast<int>(mController.mFaults.Report());
 }
 
-void ZoneController::AddFault(const TString& text) {
+void ZoneController::AddFault(const ContentError& fault) {
   FaultScope scope(*this);
-  mFaults.push_back(text);
+  mFaults.Add(fault);
 }
 
 void ZoneController::ReportDeclarationFault(const TString& reason) {
-  const TString where = mSite.source.IsEmpty() ? TString("zone declaration")
-                        : mSite.line > 0       ? TString::Format("%s:%d", mSite.source.CStr(), mSite.line)
-                                               : mSite.source;
-  AddFault(TString::Format("%s: %s", where.CStr(), reason.CStr()));
+  if (mSite.source.IsEmpty()) {
+    AddFault(ContentError{"zone declaration", 0, 0, reason});
+  } else {
+    AddFault(ContentError{mSite.source, mSite.line, 0, reason});
+  }
 }
 
 void ZoneController::RunDeclarationTable(lua_State* L, ZoneController& controller, int depth) {
@@ -354,7 +344,7 @@ void ZoneController::RunDeclarationTable(lua_State* L, ZoneController& controlle
       lua_pushvalue(L, -1);
       if (LuaPCall(L, 0, 0, false) != 0) {
         // A declaration that failed is left out; the others are kept.
-        controller.AddFault(FirstLine(LuaToText(L, -1)));
+        controller.AddFault(ParseLuaError(FirstLine(LuaToText(L, -1)), controller.mSite.source));
         lua_pop(L, 1);
       }
     } else if (lua_type(L, -2) == LUA_TSTRING && TString(lua_tostring(L, -2)) == "parent" &&
@@ -373,7 +363,7 @@ bool ZoneController::InitializeZones(const TString& file) {
   FaultScope scope(*this);
   TFile source;
   if (!source.Open(file, kFileReadBinary)) {
-    AddFault(TString::Format("%s: the zone file cannot be opened", file.CStr()));
+    AddFault(ContentError{file, 0, 0, "the zone file cannot be opened"});
     return false;
   }
   std::vector<char> bytes(static_cast<size_t>(std::max(source.GetSize(), 0)));
@@ -384,7 +374,7 @@ bool ZoneController::InitializeZones(const TString& file) {
   int status = luaL_loadbuffer(L, bytes.data(), static_cast<size_t>(std::max(read, 0)), chunk.CStr());
   if (status == 0) status = LuaPCall(L, 0, 0, false);
   if (status == 0) return true;
-  AddFault(FirstLine(LuaToText(L, -1)));
+  AddFault(ParseLuaError(FirstLine(LuaToText(L, -1)), file));
   lua_pop(L, 1);
   return false;
 }

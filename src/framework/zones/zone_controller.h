@@ -10,6 +10,7 @@
 #include "base/math/color_f.h"
 #include "base/math/vec2.h"
 #include "base/rtti/type_token.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/text/string.h"
 #include "framework/core/binding/hashed_name_table.h"
 #include "framework/core/binding/lua_package.h"
@@ -132,8 +133,8 @@ class ZoneController : public ILuaPackage {
    private:
     ZoneController& mController;
   };
-  // Adds a fault whose text names its own place ("file:line: reason").
-  void AddFault(const TString& text);
+  // Adds a fault of the file or table being read.
+  void AddFault(const ContentError& fault);
   // Runs the declarations at the number keys of the table on top of the
   // stack (each protected: one that fails is said and left out), then
   // those of its "parent" tables.
@@ -170,7 +171,7 @@ class ZoneController : public ILuaPackage {
   lua_State* mState;
   DeclarationSite mSite;
   int mFaultScopes = 0;
-  std::vector<TString> mFaults;
+  ContentErrorList mFaults;
   int mReportedFaults = 0;
   HashedNameTable<std::shared_ptr<Zone>> mZones;
   std::list<std::shared_ptr<Zone>> mDeclarationStack;

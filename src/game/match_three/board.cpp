@@ -158,16 +158,16 @@ R3Mechanic R3Board::ParseMechanic(const TString& text) {
   return static_cast<R3Mechanic>(LookUp(kMechanicWords, text));
 }
 
-bool R3Board::LoadFile(const TString& path, MatchThreeFileError* error) {
-  MatchThreeFileError fault;
+bool R3Board::LoadFile(const TString& path, ContentError* error) {
+  ContentError fault;
   if (ReadFile(path, fault)) return true;
-  ReportMatchThreeFileError(fault);
+  ReportContentError(fault);
   if (error != nullptr) *error = fault;
   return false;
 }
 
-bool R3Board::ReadFile(const TString& path, MatchThreeFileError& fault) {
-  fault = MatchThreeFileError();
+bool R3Board::ReadFile(const TString& path, ContentError& fault) {
+  fault = ContentError();
   fault.file = path;
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, bytes)) {
@@ -184,7 +184,7 @@ bool R3Board::ReadFile(const TString& path, MatchThreeFileError& fault) {
   return false;
 }
 
-bool R3Board::Parse(std::string_view view, MatchThreeFileError* error) {
+bool R3Board::Parse(std::string_view view, ContentError* error) {
   const auto fail = [&](const ParseFault& fault) {
     if (error != nullptr) {
       error->reason = fault.reason;
@@ -193,7 +193,7 @@ bool R3Board::Parse(std::string_view view, MatchThreeFileError* error) {
     return false;
   };
   if (view.empty()) {
-    if (error != nullptr) *error = MatchThreeFileError{TString(), 0, 0, "the board is empty"};
+    if (error != nullptr) *error = ContentError{TString(), 0, 0, "the board is empty"};
     return false;
   }
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/math/vec2.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/text/string.h"
 #include "game/match_three/cell.h"
-#include "game/match_three/file_error.h"
 #include "game/match_three/grid_pos.h"
 
 // The direction pieces travel in, by the level's gravity code. New pieces
@@ -51,14 +51,14 @@ class R3Board {
   // read or is malformed leaves the board as it was; the fault (the file,
   // the line and column of the first bad entry, and why) is reported on
   // standard error and in the log, and written to `error` when given.
-  bool LoadFile(const TString& path, MatchThreeFileError* error = nullptr);
+  bool LoadFile(const TString& path, ContentError* error = nullptr);
   // The same without the report: `error` says what was wrong (for a reader
   // that names only the first fault of several files).
-  bool ReadFile(const TString& path, MatchThreeFileError& error);
+  bool ReadFile(const TString& path, ContentError& error);
   // Parses board text. On failure the board is unchanged and `error` (when
   // given) says where and what was wrong (its file is left alone).
-  bool Parse(std::string_view text, MatchThreeFileError* error = nullptr);
-  bool Parse(const char* text, MatchThreeFileError* error = nullptr) {
+  bool Parse(std::string_view text, ContentError* error = nullptr);
+  bool Parse(const char* text, ContentError* error = nullptr) {
     return Parse(std::string_view(text), error);
   }
 

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/platform/files/whole_file.h"
+#include "core/platform/xml/xml_check.h"
 #include "core/platform/xml/xmlnode.h"
 #include "core/platform/xml/zxml_block.h"
 #include "framework/core/values/value_manager.h"
-#include "game/match_three/xml_check.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ bool R3Level::LoadFromFile(const TString& name, VValueManager* values) {
   mFilename = name;
   std::vector<uint8_t> bytes;
   std::string plain;
-  MatchThreeFileError fault;
+  ContentError fault;
   fault.file = name;
   if (!ReadWholeFile(name, bytes)) {
     fault.reason = "the match-three level cannot be read";
@@ -52,7 +53,7 @@ bool R3Level::LoadFromFile(const TString& name, VValueManager* values) {
     plain.assign(bytes.begin(), bytes.end());
   }
   if (fault.IsSet()) {
-    ReportMatchThreeFileError(fault);
+    ReportContentError(fault);
     mError = fault;
     return false;
   }
@@ -65,15 +66,15 @@ bool R3Level::LoadFromText(const TString& name, const TString& xml, VValueManage
 }
 
 bool R3Level::Read(std::string_view text, VValueManager* values) {
-  MatchThreeFileError fault;
+  ContentError fault;
   fault.file = mFilename;
-  size_t offset = 0;
   // A damaged file is refused whole: the level keeps its defaults rather
   // than whatever part of the file the reader could make sense of.
-  if (!CheckXmlText(text, offset, fault.reason)) {
-    fault.reason = "the match-three level is not well-formed XML: " + fault.reason;
-    fault.SetPlace(text, offset);
-    ReportMatchThreeFileError(fault);
+  if (const std::optional<XmlError> error = FindXmlError(text, XmlRules::kStrict)) {
+    fault.reason =
+        TString("the match-three level is not well-formed XML: ") + error->reason.c_str();
+    fault.SetPlace(text, error->offset);
+    ReportContentError(fault);
     mError = fault;
     return false;
   }
@@ -92,7 +93,7 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
     fault.reason = "the match-three level names no goal, so its pieces would have no kind";
   }
   if (!fault.IsSet()) return true;
-  ReportMatchThreeFileError(fault);
+  ReportContentError(fault);
   mError = fault;
   return false;
 }
@@ -105,7 +106,7 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
     // A board that cannot be read leaves the level without one rather than
     // with a half-read grid.
     auto board = std::make_unique<R3Board>();
-    MatchThreeFileError fault;
+    ContentError fault;
     mBoard = board->ReadFile(mBoardname, fault) ? std::move(board) : nullptr;
     if (!mBoard && !mError.IsSet()) mError = fault;
   } else if (element == "gravity") {

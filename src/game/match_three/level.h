@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/platform/log/content_error.h"
 #include "core/platform/text/string.h"
 #include "game/match_three/board.h"
-#include "game/match_three/file_error.h"
 #include "game/match_three/goal.h"
 
 class TXmlNode;
@@ -37,7 +37,7 @@ class R3Level {
   // The same from XML text already in memory; `name` is only recorded.
   bool LoadFromText(const TString& name, const TString& xml, VValueManager* values);
   // The fault that made the level unplayable; empty when it reads well.
-  const MatchThreeFileError& GetError() const { return mError; }
+  const ContentError& GetError() const { return mError; }
 
   // Level files larger than this are refused unread.
   static constexpr size_t kMaxFileBytes = 1u << 20;
@@ -90,5 +90,5 @@ class R3Level {
   int32_t mMinimumPieces = 0;
   TString mBackground;
   bool mHasMastery = false;
-  MatchThreeFileError mError;
+  ContentError mError;
 };

@@ -11,6 +11,7 @@
 
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/platform/tasks/platform_time.h"
@@ -24,8 +25,8 @@
 
 // Each test runs in a fresh temporary folder that is also the current folder
 // (files under "assets/" resolve by their plain names), with the log inside
-// it, a platform time that moves only when the test steps it, and a task
-// list to step.
+// it, no content error remembered from an earlier test, a platform time
+// that moves only when the test steps it, and a task list to step.
 class FrameworkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,6 +39,7 @@ class FrameworkTest : public ::testing::Test {
     LoadAssetManifest("-*");
     SetDataFolders("", "", "");
     SetLogFile((mRoot + "/log").c_str());
+    ForgetContentErrors();
     SetPlatformTimeSource([this] { return mNow; });
   }
 
@@ -45,6 +47,7 @@ class FrameworkTest : public ::testing::Test {
     mTasks.Clear();
     SetPlatformTimeSource({});
     SetLogFile(nullptr);
+    ForgetContentErrors();
     TSettingsStore::Global().Clear();
     ClearAssetIndex();
     host::os::SetCurrentFolder(mOldFolder);

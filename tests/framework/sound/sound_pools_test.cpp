@@ -66,21 +66,29 @@ TEST_F(SoundManagerTest, ABrokenPoolsFileIsNamedWithItsPlaceAndWhatCanBeReadIsKe
     std::vector<std::pair<const char*, const char*>> kept;  // pool, sound
   } cases[] = {
       {"an end tag that names another element",
-       "<pools>\n  <doors>\n    <sound>sfx/a.ogg</sond>\n  </doors>\n  <birds><sound>sfx/b.ogg</sound></birds>\n</pools>\n",
-       "xml/soundpools.xml:3:21: end tag </sond> closes <sound> of line 3",
+       "<pools>\n  <doors>\n    <sound>sfx/a.ogg</sond>\n  </doors>\n  "
+       "<birds><sound>sfx/b.ogg</sound></birds>\n</pools>\n",
+       "xml/soundpools.xml:3:21: </sond> where <sound> (opened at line 3, column 5) should close",
        {{"doors", "sfx/a.ogg"}, {"birds", "sfx/b.ogg"}}},
-      {"a file that ends inside a pool", "<pools>\n<doors>\n<sound>sfx/a.ogg</sound>\n",
-       "xml/soundpools.xml:2:1: <doors> is not closed: the file ends inside it", {{"doors", "sfx/a.ogg"}}},
+      {"a file that ends inside a pool",
+       "<pools>\n<doors>\n<sound>sfx/a.ogg</sound>\n",
+       "xml/soundpools.xml:4:1: the file ends inside <doors> (opened at line 2, column 1)",
+       {{"doors", "sfx/a.ogg"}}},
       {"a sound that names no file",
-       "<pools>\n  <doors>\n    <sound> </sound>\n    <sound>sfx/a.ogg</sound>\n  </doors>\n</pools>\n",
-       "xml/soundpools.xml:3:5: Pool doors has a <sound> that names no file", {{"doors", "sfx/a.ogg"}}},
+       "<pools>\n  <doors>\n    <sound> </sound>\n    <sound>sfx/a.ogg</sound>\n  "
+       "</doors>\n</pools>\n",
+       "xml/soundpools.xml:3:5: Pool doors has a <sound> that names no file",
+       {{"doors", "sfx/a.ogg"}}},
       {"a sound file that is not there",
-       "<pools>\n  <doors><sound>sfx/a.ogg</sound>\n    <sound>sfx/c.ogg</sound></doors>\n</pools>\n",
+       "<pools>\n  <doors><sound>sfx/a.ogg</sound>\n    "
+       "<sound>sfx/c.ogg</sound></doors>\n</pools>\n",
        "xml/soundpools.xml:3:5: VSoundManager: Pool doors lists a missing sound (sfx/c.ogg)",
        {{"doors", "sfx/a.ogg"}, {"doors", "sfx/c.ogg"}}},
       {"a pool declared twice",
-       "<pools>\n <doors><sound>sfx/a.ogg</sound></doors>\n <doors><sound>sfx/b.ogg</sound></doors>\n</pools>\n",
-       "xml/soundpools.xml:3:2: Pool doors is declared again (first at line 2)", {{"doors", "sfx/a.ogg"}}},
+       "<pools>\n <doors><sound>sfx/a.ogg</sound></doors>\n "
+       "<doors><sound>sfx/b.ogg</sound></doors>\n</pools>\n",
+       "xml/soundpools.xml:3:2: Pool doors is declared again (first at line 2)",
+       {{"doors", "sfx/a.ogg"}}},
       {"no XML at all", "not xml at all", "xml/soundpools.xml: no element in the file", {}},
   };
   for (const auto& c : cases) {

@@ -8,7 +8,7 @@
 namespace {
 
 // The line and column of a fault lie inside the text (or just past its end).
-void CheckPlace(const MatchThreeFileError& error, const char* text, size_t size) {
+void CheckPlace(const ContentError& error, const char* text, size_t size) {
   if (!error.IsSet() || error.line < 0 || error.column < 0) std::abort();
   if (error.line == 0 && (error.column != 0 || size != 0)) std::abort();
   int lines = 1;
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   R3Board board;
   // A board read before: a refused text must leave it as it was.
   if (!board.Parse("10:10:20:20,1:1:2:1")) std::abort();
-  MatchThreeFileError error;
+  ContentError error;
   if (board.Parse(std::string_view(text, size), &error)) {
     if (error.IsSet()) std::abort();
     CheckBoard(board);

@@ -11,9 +11,9 @@
 namespace {
 
 int gReports = 0;
-MatchThreeFileError gReported;
+ContentError gReported;
 
-void Count(const MatchThreeFileError& error) {
+void Count(const ContentError& error, ContentErrorOutput) {
   ++gReports;
   gReported = error;
 }
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* made = new VValueManager(nullptr, nullptr, nullptr);
     made->SetString("r3.boards_root", "fuzz/", false);
     made->SetString("r3.boards_extension", ".txt", false);
-    SetMatchThreeFileErrorSink(&Count);
+    SetContentErrorSink(&Count);
     return made;
   }();
   std::string input(reinterpret_cast<const char*>(data), size);
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (level.GetBoard() == nullptr || level.Goals().empty() || level.GetError().IsSet())
       std::abort();
   } else {
-    const MatchThreeFileError& error = level.GetError();
+    const ContentError& error = level.GetError();
     if (!error.IsSet() || error.Describe() != gReported.Describe()) std::abort();
     if (error.line < 0 || error.column < 0 || (error.line == 0 && error.column != 0)) std::abort();
   }

@@ -69,7 +69,7 @@ TEST(R3BoardTest, MalformedBoardsAreRefusedWithoutHalfStoringThem) {
   for (const auto& c : cases) {
     R3Board board;
     ASSERT_TRUE(board.Parse("10:10:20:20,1:1:1:1"));
-    MatchThreeFileError error;
+    ContentError error;
     EXPECT_FALSE(board.Parse(c.text, &error)) << c.label;
     EXPECT_TRUE(error.IsSet()) << c.label;
     EXPECT_EQ(board.ColumnCount(), 2) << c.label;
@@ -107,7 +107,7 @@ TEST(R3BoardTest, AFaultNamesItsLineColumnAndReason) {
   };
   for (const auto& c : cases) {
     R3Board board;
-    MatchThreeFileError error;
+    ContentError error;
     EXPECT_FALSE(board.Parse(c.text, &error)) << c.label;
     EXPECT_EQ(error.line, c.line) << c.label;
     EXPECT_EQ(error.column, c.column) << c.label;
@@ -115,12 +115,12 @@ TEST(R3BoardTest, AFaultNamesItsLineColumnAndReason) {
   }
   // A NUL byte is a fault of the text like any other, not its end.
   R3Board board;
-  MatchThreeFileError fault;
+  ContentError fault;
   EXPECT_FALSE(board.Parse(std::string_view("10:10:30:30,\n0:0:0:0\0zz", 23), &fault));
   EXPECT_EQ(fault.line, 2);
   EXPECT_EQ(fault.column, 7);
   EXPECT_EQ(fault.reason, "field 4 of entry 2: \"0\\x00zz\" is not an integer");
-  MatchThreeFileError error;
+  ContentError error;
   error.file = "boards/b.txt";
   error.reason = "why";
   EXPECT_EQ(error.Describe(), "boards/b.txt: why");

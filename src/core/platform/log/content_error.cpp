@@ -1,9 +1,12 @@
 #include "core/platform/log/content_error.h"
 
+#include <algorithm>
+#include <charconv>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/platform/log/log.h"
 
@@ -11,6 +14,7 @@ namespace {
 
 std::mutex gReportedMutex;
 std::set<std::string> gReported;
+ContentErrorSink gSink = nullptr;
 
 // Where Lua's "<chunk>:<line>:" prefix ends: the position of the colon
 // after the line number, or npos. The chunk name itself may hold colons
@@ -33,37 +37,96 @@ size_t LuaPositionEnd(std::string_view text, size_t& nameEnd) {
 
 }  // namespace
 
-bool ReportContentError(const TString& file, int line, int column, const TString& reason) {
+void ContentError::SetPlace(std::string_view text, size_t offset) {
+  if (offset > text.size()) offset = text.size();
+  line = 1;
+  column = 1;
+  for (size_t i = 0; i < offset; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      ++line;
+      column = 1;
+    } else if ((c & 0xC0u) != 0x80u) {
+      // Continuation bytes of a UTF-8 sequence add no column.
+      ++column;
+    }
+  }
+}
+
+TString ContentError::Describe() const {
   TString text = file.IsEmpty() ? TString("(unknown file)") : file;
   if (line > 0) {
     text += TString::Format(":%d", line);
     if (column > 0) text += TString::Format(":%d", column);
   }
-  text += ": ";
-  text += reason;
-  {
-    std::lock_guard lock(gReportedMutex);
-    if (!gReported.insert(std::string(text.CStr(), text.Length())).second) return false;
+  return text + ": " + reason;
+}
+
+bool ReportContentError(const ContentError& error, ContentErrorOutput output) {
+  if (!error.IsSet()) return false;
+  if (gSink != nullptr) {
+    gSink(error, output);
+    return true;
   }
-  LogError("%s", text.CStr());
+  const TString text = error.Describe();
+  {
+    // A fault written to the log alone may still be named later; a named
+    // one is not written again in either form.
+    const std::string key = std::string(text.CStr(), text.Length());
+    std::lock_guard lock(gReportedMutex);
+    if (gReported.count("named:" + key) != 0) return false;
+    const char* kind = output == ContentErrorOutput::kNamed ? "named:" : "logged:";
+    if (!gReported.insert(kind + key).second) return false;
+  }
+  if (output == ContentErrorOutput::kNamed) {
+    LogError("%s", text.CStr());
+  } else {
+    Log("%s", text.CStr());
+  }
   return true;
 }
 
-bool ReportLuaError(const TString& message, const TString& file) {
+bool ReportContentError(const TString& file, int line, int column, const TString& reason) {
+  return ReportContentError(ContentError{file, line, column, reason});
+}
+
+ContentError ParseLuaError(const TString& message, const TString& file) {
   // One line for the player: a stack trace the handler added stays out.
   std::string_view text(message.CStr(), message.Length());
   text = text.substr(0, text.find("\nstack trace:"));
   size_t nameEnd = 0;
   const size_t end = LuaPositionEnd(text, nameEnd);
-  if (end == std::string_view::npos)
-    return ReportContentError(file, 0, 0, TString(text.data(), static_cast<int>(text.size())));
+  // A number too large for a line (a script may raise any text) is no place.
+  int line = 0;
+  if (end == std::string_view::npos ||
+      std::from_chars(text.data() + nameEnd + 1, text.data() + end, line).ec != std::errc())
+    return ContentError{file, 0, 0, TString(text.data(), static_cast<int>(text.size()))};
   const TString chunk(text.data(), static_cast<int>(nameEnd));
-  const int line = std::stoi(std::string(text.substr(nameEnd + 1, end - nameEnd - 1)));
   size_t reason = end + 1;
   if (reason < text.size() && text[reason] == ' ') ++reason;
-  return ReportContentError(chunk, line, 0,
-                            TString(text.data() + reason, static_cast<int>(text.size() - reason)));
+  return ContentError{chunk, line, 0,
+                      TString(text.data() + reason, static_cast<int>(text.size() - reason))};
 }
+
+bool ReportLuaError(const TString& message, const TString& file, ContentErrorOutput output) {
+  return ReportContentError(ParseLuaError(message, file), output);
+}
+
+size_t ContentErrorList::Report() {
+  std::vector<ContentError> errors = std::move(mErrors);
+  mErrors.clear();
+  if (mOrder == Order::kByPlace)
+    std::stable_sort(errors.begin(), errors.end(),
+                     [](const ContentError& a, const ContentError& b) {
+                       return std::make_pair(a.line, a.column) < std::make_pair(b.line, b.column);
+                     });
+  for (size_t i = 0; i < errors.size(); ++i)
+    ReportContentError(errors[i],
+                       i == 0 ? ContentErrorOutput::kNamed : ContentErrorOutput::kLogOnly);
+  return errors.size();
+}
+
+void SetContentErrorSink(ContentErrorSink sink) { gSink = sink; }
 
 void ForgetContentErrors() {
   std::lock_guard lock(gReportedMutex);

@@ -1,23 +1,84 @@
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "core/platform/text/string.h"
 
 // One way for every reader of game content (scripts, scene files, string
-// tables, settings, particle scripts, dialogs, level files, ...) to say why a
-// file could not be read: "<file>:<line>:<column>: <reason>" goes to the log
-// and to standard error (LogError), the line and column left out where they
-// are 0. The same report is written once per run: a reader called every
-// frame over the same damaged file does not repeat it.
+// tables, settings, particle scripts, dialogs, level files, zone files,
+// sound pools, ...) to say why a file could not be read:
+// "<file>:<line>:<column>: <reason>" goes to the log and to standard error
+// (LogError), the line and column left out where they are 0. The same report
+// is written once per run: a reader called every frame over the same damaged
+// file does not repeat it.
+
+// A fault of a content file: where it is (line and column from 1; 0 where
+// the reader cannot tell) and the reader's own reason. Empty while nothing
+// is wrong.
+struct ContentError {
+  TString file;
+  int line = 0;
+  int column = 0;
+  TString reason;
+
+  bool IsSet() const { return !reason.IsEmpty(); }
+  // Sets line and column from a byte offset into the file's text (columns
+  // count characters, so a UTF-8 sequence is one column).
+  void SetPlace(std::string_view text, size_t offset);
+  // "file:line:column: reason", leaving out what is not known.
+  TString Describe() const;
+};
+
+// Where a report goes: named (standard error and the log), or the log
+// alone, for the faults of a file that come after the one named.
+enum class ContentErrorOutput { kNamed, kLogOnly };
 
 // Reports an error of `file` at `line` and `column` (counted from 1; 0 for
 // unknown). Answers whether the report was written (false for a repeat).
 bool ReportContentError(const TString& file, int line, int column, const TString& reason);
+bool ReportContentError(const ContentError& error,
+                        ContentErrorOutput output = ContentErrorOutput::kNamed);
 
-// Reports a Lua error message as the language gives it ("<chunk>:<line>:
+// A Lua error message as the language gives it ("<chunk>:<line>:
 // <reason>"; a "stack trace:" after it is left out): the chunk name is the
-// file and the number its line; a message without that shape is reported as the reason
-// of `file` (when given). Answers what ReportContentError answers.
-bool ReportLuaError(const TString& message, const TString& file = TString());
+// file and the number its line; a message without that shape is the reason
+// of `file` (when given).
+ContentError ParseLuaError(const TString& message, const TString& file = TString());
+
+// Reports a Lua error message (see ParseLuaError). Answers what
+// ReportContentError answers.
+bool ReportLuaError(const TString& message, const TString& file = TString(),
+                    ContentErrorOutput output = ContentErrorOutput::kNamed);
+
+// The faults met while one file is read, reported together when the reading
+// is done (by Report, or else when the list goes): the first named, the
+// others in the log only. Readers that find them out of order ask for them
+// in the order of their places in the file (those without a line first).
+class ContentErrorList {
+ public:
+  enum class Order { kAsAdded, kByPlace };
+  explicit ContentErrorList(Order order = Order::kAsAdded) : mOrder(order) {}
+  ~ContentErrorList() { Report(); }
+  ContentErrorList(const ContentErrorList&) = delete;
+  ContentErrorList& operator=(const ContentErrorList&) = delete;
+
+  void Add(ContentError error) { mErrors.push_back(std::move(error)); }
+  // Reports the faults and forgets them; answers how many there were.
+  size_t Report();
+
+ private:
+  Order mOrder;
+  std::vector<ContentError> mErrors;
+};
+
+// Sends every report elsewhere instead, repeats too (a fuzzing run counts
+// them, a benchmark silences them); null goes back to standard error and
+// the log. Main thread only.
+using ContentErrorSink = void (*)(const ContentError& error, ContentErrorOutput output);
+void SetContentErrorSink(ContentErrorSink sink);
 
 // Forgets which reports were written, so that they are written again (for
 // a new game run in the same process, and tests).

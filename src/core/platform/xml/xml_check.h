@@ -18,7 +18,16 @@ struct XmlError {
   std::string reason;
 };
 
-std::optional<XmlError> FindXmlError(std::string_view text);
+// How strict the check is. kForgiving checks the structure as above, for
+// files the forgiving reader takes as they come (string tables, settings,
+// sound pools, ...). kStrict is for content that must be a sound document
+// (level files): UTF-8 without control characters as well, names that are
+// XML names, quoted attributes each named once, no '<' in a value, only
+// the predefined and numeric entities, no CDATA (the game's reader does not
+// take it), and one root element.
+enum class XmlRules { kForgiving, kStrict };
+
+std::optional<XmlError> FindXmlError(std::string_view text, XmlRules rules = XmlRules::kForgiving);
 
 // The end of the last complete element named `name` (any element for an
 // empty name) that ends at or before `offset` (just after its end tag or

@@ -1,26 +1,13 @@
 #include "core/platform/xml/xml_located_document.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/platform/xml/getcharfile.h"
 #include "core/platform/xml/getcharstring.h"
+#include "core/platform/xml/xml_check.h"
 #include "core/platform/xml/xml_parser.h"
 #include "core/platform/xml/zxml_block.h"
-
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The name an end tag gives, from the bytes of the tag after its "<".
-std::string EndTagName(const std::string& text, size_t from, size_t to) {
-  size_t at = from;
-  while (at < to && (IsBlank(text[at]) || text[at] == '/')) ++at;
-  size_t end = at;
-  while (end < to && !IsBlank(text[end]) && text[end] != '>' && text[end] != '<') ++end;
-  return text.substr(at, end - at);
-}
-
-}  // namespace
 
 bool TXmlLocatedDocument::LoadFile(const char* path) {
   TGetCharFile source(path);
@@ -36,7 +23,8 @@ void TXmlLocatedDocument::LoadText(const char* data, size_t size) {
     std::string plain;
     if (!InflateZxmlBlock(data, size, plain)) {
       mLineStarts = {0};
-      SetFault(0, "the compressed document is damaged");
+      mFaultReason = "the compressed document is damaged";
+      mFaultPosition = {1, 1};
       return;
     }
     Parse(plain);
@@ -49,6 +37,10 @@ void TXmlLocatedDocument::Parse(const std::string& text) {
   mLineStarts = {0};
   for (size_t i = 0; i < text.size(); ++i)
     if (text[i] == '\n') mLineStarts.push_back(i + 1);
+  if (const std::optional<XmlError> error = FindXmlError(text)) {
+    mFaultReason = error->reason.c_str();
+    mFaultPosition = {error->line, error->column};
+  }
 
   // The reading loop of XmlParse, with the offsets of the tags kept.
   TGetCharString source(text.data(), text.size());
@@ -72,24 +64,9 @@ void TXmlLocatedDocument::Parse(const std::string& text) {
       mOffsets[current->GetChild(current->GetChildCount() - 1)] = tagStart;
     if (child != nullptr) open.push_back(child);
     if (!isEndTag) continue;
-    const std::string name = EndTagName(text, tagStart + 1, source.Position());
-    if (open.size() == 1) {
-      SetFault(tagStart, TString::Format("end tag </%s> with no element open; the rest is not read",
-                                         name.c_str()));
-      return;
-    }
-    const TString& openName = open.back()->GetName();
-    if (!(openName == name.c_str())) {
-      const TXmlPosition where = PositionOf(open.back());
-      SetFault(tagStart, TString::Format("end tag </%s> closes <%s> of line %d", name.c_str(),
-                                         openName.CStr(), where.line));
-    }
+    // An end tag with nothing open ends the reading.
+    if (open.size() == 1) return;
     open.pop_back();
-  }
-  if (open.size() > 1) {
-    const TXmlNode* unclosed = open.back();
-    SetFault(mOffsets.count(unclosed) != 0 ? mOffsets[unclosed] : text.size(),
-             TString::Format("<%s> is not closed: the file ends inside it", unclosed->GetName().CStr()));
   }
 }
 
@@ -109,12 +86,6 @@ TXmlPosition TXmlLocatedDocument::PositionAt(size_t offset) const {
   const auto after = std::upper_bound(mLineStarts.begin(), mLineStarts.end(), offset);
   const size_t line = static_cast<size_t>(after - mLineStarts.begin());
   return {static_cast<int>(line), static_cast<int>(offset - mLineStarts[line - 1] + 1)};
-}
-
-void TXmlLocatedDocument::SetFault(size_t offset, const TString& reason) {
-  if (HasFault()) return;
-  mFaultReason = reason;
-  mFaultPosition = PositionAt(offset);
 }
 
 bool TXmlLocatedDocument::IsElement(const TXmlNode* node) {

@@ -16,12 +16,11 @@ struct TXmlPosition {
 };
 
 // A document read by the engine's forgiving XML reader, with the position
-// of every element and the first fault of the text's structure, which the
-// reader itself passes over: an end tag that names another element than
-// the one it closes, an end tag with nothing open (the reader stops there),
-// an element the text ends inside, a damaged compressed document. Readers
-// of content files use it to say where a file is broken; the tree is the
-// one TXmlNode::LoadFile builds from the same bytes.
+// of every element and the first fault of the text's structure as
+// FindXmlError finds it (the reader itself passes over such faults), or a
+// damaged compressed document. Readers of content files use it to say where
+// each element they cannot take is, and where the file is broken; the tree
+// is the one TXmlNode::LoadFile builds from the same bytes.
 class TXmlLocatedDocument {
  public:
   // Reads a file (an engine path, plain or "ZXML"). False when it cannot be
@@ -39,7 +38,8 @@ class TXmlLocatedDocument {
   // Where the element's "<" is; unknown for nodes not read from the text.
   TXmlPosition PositionOf(const TXmlNode* node) const;
 
-  // The first fault of the structure, and where it is; empty when none.
+  // The first fault of the structure, and where it is (the column counted
+  // in characters); empty when none.
   const TString& FaultReason() const { return mFaultReason; }
   TXmlPosition FaultPosition() const { return mFaultPosition; }
   bool HasFault() const { return !mFaultReason.IsEmpty(); }
@@ -51,7 +51,6 @@ class TXmlLocatedDocument {
  private:
   void Parse(const std::string& text);
   TXmlPosition PositionAt(size_t offset) const;
-  void SetFault(size_t offset, const TString& reason);
 
   TXmlNode mDocument;
   std::unordered_map<const TXmlNode*, size_t> mOffsets;

@@ -4,14 +4,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/script/window_style.h"
 #include "core/platform/xml/xml_located_document.h"
 #include "core/windows/kinds/window_kind_services.h"
-#include "core/windows/window_manager.h"
-#include "core/windows/window_script.h"
 #include "core/windows/window_host.h"
 #include "core/windows/window_kinds.h"
+#include "core/windows/window_manager.h"
+#include "core/windows/window_script.h"
 #include "host/os/url.h"
 #include "lua/lua.h"
 
@@ -34,37 +35,6 @@ int LuaLaunchGameLink(lua_State* state) {
   if (TXSellWindow* window = CurrentOf(state)) window->LaunchGameLink(static_cast<int>(lua_tonumber(state, 1)));
   return 0;
 }
-
-// Names what is wrong with a cross-promotion list once it has been read: the fault that
-// comes first in the file on standard error and in the log, the others in
-// the log only, each with the file and the line and column of its element.
-// (The engine's shared content-error reporter is meant to take this over.)
-class XSellListReport {
- public:
-  explicit XSellListReport(const TString& file) : mFile(file) {}
-  ~XSellListReport() {
-    std::stable_sort(mFaults.begin(), mFaults.end(), [](const auto& a, const auto& b) {
-      return std::make_pair(a.first.line, a.first.column) < std::make_pair(b.first.line, b.first.column);
-    });
-    for (size_t i = 0; i < mFaults.size(); ++i) {
-      const TXmlPosition at = mFaults[i].first;
-      const TString where =
-          at.line > 0 ? TString::Format("%s:%d:%d", mFile.CStr(), at.line, at.column) : mFile;
-      if (i == 0) {
-        LogError("%s: %s", where.CStr(), mFaults[i].second.CStr());
-      } else {
-        Log("%s: %s", where.CStr(), mFaults[i].second.CStr());
-      }
-    }
-  }
-  XSellListReport(const XSellListReport&) = delete;
-  XSellListReport& operator=(const XSellListReport&) = delete;
-  void Fault(TXmlPosition at, const TString& reason) { mFaults.emplace_back(at, reason); }
-
- private:
-  TString mFile;
-  std::vector<std::pair<TXmlPosition, TString>> mFaults;
-};
 
 }  // namespace
 
@@ -102,17 +72,20 @@ void TXSellWindow::Disable(const TString& name) {
 TXSellWindow::List TXSellWindow::ReadList(const TString& file) {
   List list;
   TXmlLocatedDocument document;
-  XSellListReport report(file);
+  ContentErrorList report(ContentErrorList::Order::kByPlace);
+  const auto addFault = [&](TXmlPosition at, const TString& reason) {
+    report.Add({file, at.line, at.column, reason});
+  };
   const bool loaded = document.LoadFile(file.CStr());
   if (!loaded) {
-    report.Fault({}, "the cross-promotion list cannot be opened; it shows no games");
+    addFault({}, "the cross-promotion list cannot be opened; it shows no games");
     return list;
   }
-  if (document.HasFault()) report.Fault(document.FaultPosition(), document.FaultReason());
+  if (document.HasFault()) addFault(document.FaultPosition(), document.FaultReason());
   // The list is the document's "xsell" element.
   const TXmlNode* entries = document.Document().FindChild("xsell");
   if (entries == nullptr) {
-    report.Fault({}, "no <xsell> element: the list shows no games");
+    addFault({}, "no <xsell> element: the list shows no games");
     return list;
   }
   list.found = true;
@@ -123,24 +96,28 @@ TXSellWindow::List TXSellWindow::ReadList(const TString& file) {
     const TString& kind = entry->GetName();
     if (kind == "gameinfo") {
       if (list.games.size() >= static_cast<size_t>(kGameCount)) {
-        report.Fault(at, TString::Format("more than %d games: this <gameinfo> is left out", kGameCount));
+        addFault(at,
+                 TString::Format("more than %d games: this <gameinfo> is left out", kGameCount));
         continue;
       }
       Game game{entry->GetAttribute("description"), entry->GetAttribute("linktext"), entry->GetAttribute("link")};
       if (!IsOpenableLink(game.link))
-        report.Fault(at, TString::Format("game %d's link '%s' is not an http or https address; it is not opened",
-                                         static_cast<int>(list.games.size() + 1), game.link.CStr()));
+        addFault(at, TString::Format(
+                         "game %d's link '%s' is not an http or https address; it is not opened",
+                         static_cast<int>(list.games.size() + 1), game.link.CStr()));
       list.games.push_back(std::move(game));
     } else if (kind == "sitelink") {
       list.hasSiteLink = true;
       list.siteLink = entry->GetAttribute("link");
       if (!IsOpenableLink(list.siteLink))
-        report.Fault(at, TString::Format("the site link '%s' is not an http or https address; it is not opened",
-                                         list.siteLink.CStr()));
+        addFault(at, TString::Format(
+                         "the site link '%s' is not an http or https address; it is not opened",
+                         list.siteLink.CStr()));
     } else if (kind == "centertext") {
       list.centerTexts.push_back({entry->GetAttribute("text1"), entry->GetAttribute("text2")});
     } else {
-      report.Fault(at, TString::Format("<%s> is not part of a cross-promotion list; it is left out", kind.CStr()));
+      addFault(at, TString::Format("<%s> is not part of a cross-promotion list; it is left out",
+                                   kind.CStr()));
     }
   }
   return list;

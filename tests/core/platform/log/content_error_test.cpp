@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/platform/log/log.h"
 #include "support/temp_folder.h"
@@ -55,6 +56,7 @@ TEST_F(ContentErrorTest, LuaMessagesAreSplitIntoFileLineAndReason) {
       {"C:/game/a.lua:12: boom\nstack trace:\n\t...", "C:/game/a.lua:12: boom\n"},
       {"no place given", "(unknown file): no place given\n"},
       {"a.lua:x: not a line", "(unknown file): a.lua:x: not a line\n"},
+      {"a.lua:99999999999: too far", "(unknown file): a.lua:99999999999: too far\n"},
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();
@@ -65,6 +67,43 @@ TEST_F(ContentErrorTest, LuaMessagesAreSplitIntoFileLineAndReason) {
   testing::internal::CaptureStderr();
   EXPECT_TRUE(ReportLuaError("cannot read fx/gone.lua", "fx/gone.lua"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "fx/gone.lua: cannot read fx/gone.lua\n");
+}
+
+// The faults of one reading: the first (by place, where asked) is named,
+// the others go to the log alone; a sink takes every report instead.
+TEST_F(ContentErrorTest, AListNamesItsFirstFaultAndLogsTheOthers) {
+  testing::internal::CaptureStderr();
+  {
+    ContentErrorList list(ContentErrorList::Order::kByPlace);
+    list.Add({"pools.xml", 7, 3, "a later fault"});
+    list.Add({"pools.xml", 2, 1, "the first fault"});
+    list.Add({"pools.xml", 2, 9, "a second fault"});
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "pools.xml:2:1: the first fault\n");
+  const std::string log = ReadLog();
+  for (const char* line : {"pools.xml:2:1: the first fault", "pools.xml:2:9: a second fault",
+                           "pools.xml:7:3: a later fault"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << " in " << log;
+  // A fault logged as a later one is still named when it comes first.
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(ReportContentError(ContentError{"pools.xml", 7, 3, "a later fault"}));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "pools.xml:7:3: a later fault\n");
+
+  static std::vector<std::string> sunk;
+  SetContentErrorSink([](const ContentError& error, ContentErrorOutput output) {
+    sunk.push_back((output == ContentErrorOutput::kNamed ? "named " : "logged ") +
+                   std::string(error.Describe().CStr()));
+  });
+  testing::internal::CaptureStderr();
+  ContentErrorList list;
+  list.Add({"zones/a.lua", 4, 0, "no point"});
+  list.Add({"zones/a.lua", 2, 0, "no zone"});
+  EXPECT_EQ(list.Report(), 2u);
+  EXPECT_EQ(list.Report(), 0u);
+  SetContentErrorSink(nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(sunk, (std::vector<std::string>{"named zones/a.lua:4: no point",
+                                            "logged zones/a.lua:2: no zone"}));
 }
 
 }  // namespace

@@ -384,8 +384,10 @@ TEST_F(WindowKindsTest, ABrokenCrossPromotionListIsNamedAndWhatCanBeReadIsKept) 
             "xsell/xsell.xml:4:3: game 2's link 'ftp://two.example/' is not an http or https address; it is not "
             "opened\n");
   const std::string log = LogText().substr(logBefore.size());
-  for (const char* fault : {"xsell/xsell.xml:4:3: game 2's link", "xsell/xsell.xml:5:3: <banner> is not part",
-                            "xsell/xsell.xml:7:1: end tag </xsell> closes <gameinfo> of line 6"}) {
+  for (const char* fault :
+       {"xsell/xsell.xml:4:3: game 2's link", "xsell/xsell.xml:5:3: <banner> is not part",
+        "xsell/xsell.xml:7:1: </xsell> where <gameinfo> (opened at line 6, column 3) should "
+        "close"}) {
     size_t times = 0;
     for (size_t at = log.find(fault); at != std::string::npos; at = log.find(fault, at + 1)) ++times;
     EXPECT_EQ(times, 1u) << fault << " in " << log;
