@@ -130,6 +130,18 @@ include(\"${PROJECT_SOURCE_DIR}/cmake/AddTestSuites.cmake\")
     # is still compiled exactly once.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12, optimising, inlines std::string's operator+, insert and append
+    # and then reports impossible sizes in the copies they make ("specified
+    # bound between 9223372036854775810 and 18446744073709551615", "forming
+    # offset [32, 34] is out of the bounds [0, 32]", overlapping copies): false
+    # positives inside libstdc++ reached from plain string building such as
+    # "n" + std::to_string(i), which the tests do everywhere. The engine's
+    # sources keep these warnings, and the tests run under AddressSanitizer,
+    # which finds the real out-of-bounds accesses these would.
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
+  endif()
   # CTest starts the program once per test: linked at a fixed address, it
   # starts without relocating its (large, sanitized) data each time. (GCC
   # builds only: clang's ThreadSanitizer wants position-independent programs.)

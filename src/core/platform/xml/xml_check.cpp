@@ -481,7 +481,10 @@ size_t EndOfLastElementBefore(std::string_view text, std::string_view name, size
   const size_t found = head.rfind(endTag);
   if (found != std::string_view::npos) end = found + endTag.size();
   // An empty element "<name/>" (or with attributes) after the last end tag.
-  const std::string start = "<" + std::string(name);
+  // Built by appending rather than as "<" + name: GCC 12 wrongly reports the
+  // insertion at the front of a string as an overlapping copy (-Wrestrict,
+  // inlined from std::string::insert).
+  const std::string start = std::string(1, '<').append(name);
   for (size_t at = head.find(start, end); at != std::string_view::npos;
        at = head.find(start, at + 1)) {
     const size_t close = head.find('>', at);
