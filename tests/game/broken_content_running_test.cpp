@@ -15,14 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using host::window::MessageId;
 
-// How often `what` occurs in `text`.
-std::size_t CountOf(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++count;
-  return count;
-}
-
 class BrokenContentTest : public RunningGameTest {
  protected:
   BrokenContentTest() : RunningGameTest("broken-content") {}

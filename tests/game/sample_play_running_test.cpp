@@ -4,7 +4,9 @@
 // title; the options keep the music and effects levels and the hint choice,
 // which the room follows; a press where a found object was, without a move,
 // is a miss; and the end of a level says well done.
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,12 +20,6 @@ namespace {
 
 using host::window::MessageId;
 using host::window::PackPoint;
-
-size_t CountOf(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 // What the frame shows. The players panel's name box is white; the options
 // panel dims the title and shows its blue "Back" button low in the middle;
@@ -51,6 +47,97 @@ bool LeaveDialogShown(TPlatformImpl& impl) {
   const uint32_t rim = FramePixel(impl, 400, 173);
   return ((rim >> 16) & 0xFF) > 150 && ((rim >> 8) & 0xFF) > 110;
 }
+
+// Pixels of the room's "Well done!" gold in the middle of the frame.
+int WellDoneGold(TPlatformImpl& impl) {
+  if (!impl.DisplaySystem()) return 0;
+  auto& presenter =
+      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+  const host::display::memory::Picture frame = presenter.LastFrame();
+  int count = 0;
+  for (uint32_t y = 240; y < 320 && y < frame.height; ++y)
+    for (uint32_t x = 200; x < 600 && x < frame.width; ++x) {
+      const uint32_t c = frame.At(x, y);
+      const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      if (r > 235 && g > 195 && g < 240 && b > 95 && b < 160) ++count;
+    }
+  return count;
+}
+
+// A digest of the frame's pixels in a rectangle, to tell whether a part of
+// the screen changed.
+uint64_t RegionDigest(TPlatformImpl& impl, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+  if (!impl.DisplaySystem()) return 0;
+  auto& presenter =
+      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+  const host::display::memory::Picture frame = presenter.LastFrame();
+  uint64_t digest = 1469598103934665603ull;
+  for (uint32_t y = y0; y < y1 && y < frame.height; ++y)
+    for (uint32_t x = x0; x < x1 && x < frame.width; ++x) digest = (digest ^ (frame.At(x, y) & 0xFFFFFF)) * 1099511628211ull;
+  return digest;
+}
+
+// The names after "sample: <note>" (blank-separated) in `printed`.
+std::vector<std::string> NamesAfter(const std::string& printed, const std::string& note) {
+  std::vector<std::string> names;
+  const size_t at = printed.find("sample: " + note);
+  if (at == std::string::npos) return names;
+  const size_t from = at + 8 + note.size();
+  std::string name;
+  for (size_t i = from; i < printed.size() && printed[i] != '\n'; ++i) {
+    if (printed[i] == ' ') {
+      if (!name.empty()) names.push_back(name);
+      name.clear();
+    } else {
+      name += printed[i];
+    }
+  }
+  if (!name.empty()) names.push_back(name);
+  return names;
+}
+
+// Presses an arrow of the players list, as a player does to reach its end:
+// each time the list's rows have stood still for 400 ms, until two presses
+// in a row leave them as they were. As a step's `ready`: it holds at the
+// end. `moves` counts the presses that moved the rows.
+class ScrollToTheEnd {
+ public:
+  ScrollToTheEnd(int32_t arrowY, int* moves) : mArrowY(arrowY), mMoves(moves) {}
+
+  bool operator()(TPlatformImpl& impl) {
+    if (mStill >= 2) return true;
+    const uint64_t rows = RegionDigest(impl, 420, 190, 740, 410);
+    const uint32_t now = impl.GetTime();
+    if (rows != mRows || mSince == 0) {
+      mRows = rows;
+      mSince = now;
+      return false;
+    }
+    if (now - mSince < 400) return false;
+    if (mPressed) {
+      if (rows == mPressedOn) {
+        if (++mStill >= 2) return true;
+      } else {
+        mStill = 0;
+        ++*mMoves;
+      }
+    }
+    mPressed = true;
+    mPressedOn = rows;
+    mSince = now;
+    PostClick(impl, kPlayerRowX, mArrowY);
+    return false;
+  }
+
+ private:
+  int32_t mArrowY;
+  int* mMoves;
+  uint64_t mRows = 0;
+  uint64_t mPressedOn = 0;
+  uint32_t mSince = 0;
+  bool mPressed = false;
+  int mStill = 0;
+};
 
 std::function<void(TPlatformImpl&)> ClickAt(int32_t x, int32_t y) {
   return [x, y](TPlatformImpl& impl) { PostClick(impl, x, y); };
@@ -156,19 +243,7 @@ class RoomPlayer {
   bool timedOut = false;
 
  private:
-  static int Gold(TPlatformImpl& impl) {
-    auto& presenter =
-        static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
-    const host::display::memory::Picture frame = presenter.LastFrame();
-    int count = 0;
-    for (uint32_t y = 240; y < 320 && y < frame.height; ++y)
-      for (uint32_t x = 200; x < 600 && x < frame.width; ++x) {
-        const uint32_t c = frame.At(x, y);
-        const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-        if (r > 235 && g > 195 && g < 240 && b > 95 && b < 160) ++count;
-      }
-    return count;
-  }
+  static int Gold(TPlatformImpl& impl) { return WellDoneGold(impl); }
 
   bool Step(TPlatform& platform, int tick) {
     TPlatformImpl& impl = platform.Impl();
@@ -250,11 +325,14 @@ TEST_F(SamplePlayTest, APressWhereAFoundObjectWasIsAMissAndTheEndSaysWellDone) {
 }  // namespace
 
 // The whole game once through, as a player goes: seven players made in the
-// players panel (the last one stays current), the options changed for that
+// players panel, the list scrolled with its arrows to the first player and
+// back down to the last, which is chosen; the options changed for that
 // player (both levels, the hints), the room played to its end, the board
-// opened and left, the garden's beetle sent to the pond and the editor
-// switched on and off, then Escape's dialog and "Quit". The next start
-// comes back with the player, the levels and the hint choice.
+// played to a win (which goes back to the title), the garden's beetle sent
+// to the pond and the editor switched on and off, then Escape's dialog and
+// "Quit". Every step waits for its screen in the frames. The next start
+// comes back with the player, the levels, the hint choice and the room's
+// progress: its next level hides objects the first one did not.
 TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) {
   // The left quarter of a slider's track (its knob rides 14 pixels in from
   // each end).
@@ -266,19 +344,61 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
       PostKey(impl, 0x0D);
     };
   };
-  // One listed object clicked where it is drawn, once the room is ready.
-  const auto findOne = [](TPlatformImpl& impl) {
+  const auto lit = [](int row) {
+    return [row](TPlatformImpl& impl) { return NameBoxShown(impl) && PlayerRowLit(impl, row); };
+  };
+  // The list scrolled away from the current player, every row showing.
+  const auto scrolledFrom = [](int row) {
+    return [row](TPlatformImpl& impl) {
+      return NameBoxShown(impl) && !PlayerRowLit(impl, row) && PlayerRowShown(impl, 0) && PlayerRowShown(impl, 3);
+    };
+  };
+  // One listed object clicked where it is drawn, once the room is ready;
+  // the gold of the middle before the first is the room's own.
+  int roomGold = -1;
+  const auto findOne = [&roomGold](TPlatformImpl& impl) {
+    if (roomGold < 0) roomGold = WellDoneGold(impl);
     VHOGGame* game = VHOGGame::Current();
     if (game == nullptr || game->GetRemaining().empty()) return;
     const TVec2 at = game->GetRemaining().front()->GetAbsPosition();
     PostClick(impl, static_cast<int>(at.x), static_cast<int>(at.y));
   };
-  const auto titleAfterTheRoom = [](TPlatformImpl& impl) { return TitleMenuShown(impl) && !RoomReady(impl); };
-  const auto anyFrame = [](TPlatformImpl&) { return true; };
+  const auto wellDoneShown = [&roomGold](TPlatformImpl& impl) {
+    return roomGold >= 0 && WellDoneGold(impl) > roomGold + 200;
+  };
+  const auto titleOnly = [](TPlatformImpl& impl) {
+    return TitleMenuShown(impl) && !RoomReady(impl) && !BoardShown(impl);
+  };
+  // The board played by a bot's mouse until it is won, the won board
+  // still on the screen.
+  MatchThreeBot bot;
+  const auto boardWon = [&bot](TPlatformImpl& impl) {
+    if (!BoardShown(impl)) return false;
+    bot.Frame(impl);
+    return bot.won;
+  };
+  // The garden's editor draws over the garden: its frames differ from the
+  // garden's own.
+  uint64_t garden = 0;
+  const auto editorOn = [&garden](TPlatformImpl& impl) {
+    garden = RegionDigest(impl, 0, 0, 800, 600);
+    PostKey(impl, 0x71);  // F2
+  };
+  const auto editorShown = [&garden](TPlatformImpl& impl) { return RegionDigest(impl, 0, 0, 800, 600) != garden; };
   std::vector<Step> steps = {{TitleMenuShown, ClickAt(400, 535)}};  // Players
   for (int i = 1; i <= 7; ++i) steps.push_back({NameBoxShown, typeName("Pl" + std::to_string(i))});
+  // Eight players in four rows, the last current: Up moves the rows four
+  // times to the first player, who is chosen; Down four times to the last.
+  int upMoves = 0, downMoves = 0;
+  const auto nothing = [](TPlatformImpl&) {};
+  steps.push_back({lit(3), nothing});
+  steps.push_back({ScrollToTheEnd(kPlayerUpY, &upMoves), nothing, 60000});
+  steps.push_back({scrolledFrom(3), ClickAt(kPlayerRowX, PlayerRowY(0))});  // "player"
+  steps.push_back({lit(0), nothing});
+  steps.push_back({ScrollToTheEnd(kPlayerDownY, &downMoves), nothing, 60000});
+  steps.push_back({scrolledFrom(0), ClickAt(kPlayerRowX, PlayerRowY(3))});  // the last player
   const std::vector<Step> rest = {
-      {NameBoxShown, ClickAt(310, 440)},               // Back
+      {lit(3), ClickAt(310, 440)},                     // Back
       {TitleMenuShown, ClickAt(400, 415)},             // Options
       {OptionsShown, ClickAt(kQuarter, 199)},          // music at a quarter
       {OptionsShown, ClickAt(kQuarter, 274)},          // effects at a quarter
@@ -286,12 +406,13 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
       {OptionsShown, ClickAt(400, 500)},               // Back
       {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'H', 'h'); }},
       {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne},
-      {titleAfterTheRoom, ClickAt(400, 295)},          // Match-three board
-      {BoardShown, ClickAt(110, 28)},                  // Back to the title
-      {TitleMenuShown, ClickAt(400, 355)},             // Garden
+      {wellDoneShown, nothing},
+      {titleOnly, ClickAt(400, 295)},                  // Match-three board
+      {boardWon, nothing, 300000},
+      {titleOnly, ClickAt(400, 355)},                  // Garden
       {GardenShown, ClickAt(560, 563)},                // the pond's stone
-      {GardenShown, [](TPlatformImpl& impl) { PostKey(impl, 0x71); }},  // F2: the editor on
-      {anyFrame, [](TPlatformImpl& impl) { PostKey(impl, 0x71); }},     // and off
+      {GardenShown, editorOn},
+      {editorShown, [](TPlatformImpl& impl) { PostKey(impl, 0x71); }},  // and off
       {GardenShown, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
       {LeaveDialogShown, ClickAt(295, 370)},           // Quit
   };
@@ -299,21 +420,38 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
   size_t reached = 0;
   const std::string first = PlaySteps(steps, "whole", &reached);
   EXPECT_EQ(reached, steps.size()) << first;
-  ExpectNotesInOrder(first, {"players shown: player", "player Pl1", "player Pl7", "players closed",
-                             "options shown: music 75, sound 75, hints often", "music level 25",
-                             "sound level 25", "hints rarely", "options closed", "hog room shown, hints rarely",
-                             "hog room complete", "hog room well done", "hog room closed: found", "match3 shown",
-                             "back to the title", "match3 closed", "title closed: play", "garden shown",
-                             "creature sent to pond", "editor on", "editor off", "quit dialog: yes"});
+  ExpectNotesInOrder(first, {"players shown: player", "player Pl1", "player Pl7", "player player", "player Pl7",
+                             "players closed", "options shown: music 75, sound 75, hints often",
+                             "music level 25", "sound level 25", "hints rarely", "options closed",
+                             "hog room new level", "hog room shown, hints rarely", "hog room complete",
+                             "hog room well done", "hog room closed: found", "match3 shown", "match3 won",
+                             "match3 closed", "title closed: play", "garden shown", "creature sent to pond",
+                             "editor on", "editor off", "quit dialog: yes"});
   EXPECT_EQ(CountOf(first, "sample: hog found "), 5u) << first;
+  EXPECT_EQ(upMoves, 4);
+  EXPECT_EQ(downMoves, 4);
+  EXPECT_TRUE(bot.won) << bot.swaps << " swaps\n" << first;
+  // The board went back by itself, once won.
+  EXPECT_EQ(CountOf(first, "sample: back to the title"), 0u) << first;
+  const std::vector<std::string> firstLevel = NamesAfter(first, "hog room to find: ");
+  EXPECT_EQ(firstLevel.size(), 5u) << first;
 
   const std::string second = PlaySteps({{TitleMenuShown, ClickAt(400, 415)},  // Options
                                         {OptionsShown, ClickAt(400, 500)},    // Back
                                         {TitleMenuShown, ClickAt(400, 535)},  // Players
-                                        {NameBoxShown, ClickAt(310, 440)},    // Back
-                                        {TitleMenuShown, ClickAt(400, 475)}},  // Quit
+                                        {lit(3), ClickAt(310, 440)},          // Back
+                                        {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'H', 'h'); }},
+                                        {RoomReady, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
+                                        {LeaveDialogShown, ClickAt(400, 290)},  // Back to the title
+                                        {titleOnly, ClickAt(400, 475)}},        // Quit
                                        "whole-again", &reached);
-  EXPECT_EQ(reached, 5u) << second;
+  EXPECT_EQ(reached, 8u) << second;
   ExpectNotesInOrder(second, {"runs 1", "options shown: music 25, sound 25, hints rarely",
-                              "players shown: Pl7", "menu quit"});
+                              "players shown: Pl7", "hog room new level", "hog room shown, hints rarely",
+                              "hog room closed: title", "menu quit"});
+  // The room keeps which objects were hidden: its next level hides others.
+  const std::vector<std::string> secondLevel = NamesAfter(second, "hog room to find: ");
+  EXPECT_EQ(secondLevel.size(), 5u) << second;
+  for (const std::string& name : secondLevel)
+    EXPECT_EQ(std::find(firstLevel.begin(), firstLevel.end(), name), firstLevel.end()) << name << "\n" << second;
 }
