@@ -77,6 +77,59 @@ uint64_t RegionDigest(TPlatformImpl& impl, uint32_t x0, uint32_t y0, uint32_t x1
   return digest;
 }
 
+// How many pixels of a rectangle of the frame pass `test` (given r, g, b).
+int CountPixels(TPlatformImpl& impl, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+                const std::function<bool(uint32_t, uint32_t, uint32_t)>& test) {
+  if (!impl.DisplaySystem()) return 0;
+  auto& presenter =
+      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+  const host::display::memory::Picture frame = presenter.LastFrame();
+  int count = 0;
+  for (uint32_t y = y0; y < y1 && y < frame.height; ++y)
+    for (uint32_t x = x0; x < x1 && x < frame.width; ++x) {
+      const uint32_t c = frame.At(x, y);
+      if (test((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF)) ++count;
+    }
+  return count;
+}
+
+// An options slider's gold knob around x on the track at y.
+bool KnobAt(TPlatformImpl& impl, int32_t x, int32_t y) {
+  const auto gold = [](uint32_t r, uint32_t g, uint32_t b) { return r > 190 && g > 140 && b < 130; };
+  return CountPixels(impl, static_cast<uint32_t>(x - 6), static_cast<uint32_t>(y - 8), static_cast<uint32_t>(x + 6),
+                     static_cast<uint32_t>(y + 8), gold) > 30;
+}
+// The options' "Rarely" button lit (green) as the hint choice.
+bool RarelyLit(TPlatformImpl& impl) {
+  const uint32_t c = FramePixel(impl, 360, 368);
+  const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+  return g > r + 30 && g > b + 30;
+}
+// The scene editor's yellow help line over the garden's dark grass.
+bool EditorHelpShown(TPlatformImpl& impl) {
+  const auto yellow = [](uint32_t r, uint32_t g, uint32_t b) { return r > 190 && g > 160 && b < 120; };
+  return CountPixels(impl, 150, 508, 650, 530, yellow) > 100;
+}
+// Where the garden's red beetle is across (the mean x of its red pixels in
+// the grass), -1 when it is not seen.
+int BeetleX(TPlatformImpl& impl) {
+  if (!impl.DisplaySystem()) return -1;
+  auto& presenter =
+      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+  const host::display::memory::Picture frame = presenter.LastFrame();
+  int64_t sum = 0;
+  int count = 0;
+  for (uint32_t y = 470; y < 600 && y < frame.height; ++y)
+    for (uint32_t x = 0; x < frame.width; ++x) {
+      const uint32_t c = frame.At(x, y);
+      if (((c >> 16) & 0xFF) > 170 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80) {
+        sum += x;
+        ++count;
+      }
+    }
+  return count < 20 ? -1 : static_cast<int>(sum / count);
+}
+
 // The names after "sample: <note>" (blank-separated) in `printed`.
 std::vector<std::string> NamesAfter(const std::string& printed, const std::string& note) {
   std::vector<std::string> names;
@@ -377,14 +430,30 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
     bot.Frame(impl);
     return bot.won;
   };
-  // The garden's editor draws over the garden: its frames differ from the
-  // garden's own.
-  uint64_t garden = 0;
-  const auto editorOn = [&garden](TPlatformImpl& impl) {
-    garden = RegionDigest(impl, 0, 0, 800, 600);
-    PostKey(impl, 0x71);  // F2
+  // The beetle walks from the left towards the pond's stone on the right.
+  int beetleAtTheClick = -1;
+  const auto sendToThePond = [&beetleAtTheClick](TPlatformImpl& impl) {
+    beetleAtTheClick = BeetleX(impl);
+    PostClick(impl, 560, 563);
   };
-  const auto editorShown = [&garden](TPlatformImpl& impl) { return RegionDigest(impl, 0, 0, 800, 600) != garden; };
+  const auto beetleWalked = [&beetleAtTheClick](TPlatformImpl& impl) {
+    return GardenShown(impl) && !EditorHelpShown(impl) && beetleAtTheClick >= 0 &&
+           BeetleX(impl) > beetleAtTheClick + 60;
+  };
+  const auto editorShown = [](TPlatformImpl& impl) { return GardenShown(impl) && EditorHelpShown(impl); };
+  const auto gardenOnly = [](TPlatformImpl& impl) { return GardenShown(impl) && !EditorHelpShown(impl); };
+  const auto f2 = [](TPlatformImpl& impl) { PostKey(impl, 0x71); };
+  // The options as chosen: both knobs at a quarter, "Rarely" lit.
+  const auto musicAtAQuarter = [](TPlatformImpl& impl) { return OptionsShown(impl) && KnobAt(impl, kQuarter, 199); };
+  const auto bothAtAQuarter = [](TPlatformImpl& impl) {
+    return OptionsShown(impl) && KnobAt(impl, kQuarter, 199) && KnobAt(impl, kQuarter, 274);
+  };
+  const auto optionsAsChosen = [bothAtAQuarter](TPlatformImpl& impl) {
+    return bothAtAQuarter(impl) && RarelyLit(impl);
+  };
+  const auto optionsAsBefore = [](TPlatformImpl& impl) {
+    return OptionsShown(impl) && !KnobAt(impl, kQuarter, 199) && !KnobAt(impl, kQuarter, 274) && !RarelyLit(impl);
+  };
   std::vector<Step> steps = {{TitleMenuShown, ClickAt(400, 535)}};  // Players
   for (int i = 1; i <= 7; ++i) steps.push_back({NameBoxShown, typeName("Pl" + std::to_string(i))});
   // Eight players in four rows, the last current: Up moves the rows four
@@ -400,20 +469,20 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
   const std::vector<Step> rest = {
       {lit(3), ClickAt(310, 440)},                     // Back
       {TitleMenuShown, ClickAt(400, 415)},             // Options
-      {OptionsShown, ClickAt(kQuarter, 199)},          // music at a quarter
-      {OptionsShown, ClickAt(kQuarter, 274)},          // effects at a quarter
-      {OptionsShown, ClickAt(400, 378)},               // Hints: Rarely
-      {OptionsShown, ClickAt(400, 500)},               // Back
+      {optionsAsBefore, ClickAt(kQuarter, 199)},       // music at a quarter
+      {musicAtAQuarter, ClickAt(kQuarter, 274)},       // effects at a quarter
+      {bothAtAQuarter, ClickAt(400, 378)},             // Hints: Rarely
+      {optionsAsChosen, ClickAt(400, 500)},            // Back
       {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'H', 'h'); }},
       {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne},
       {wellDoneShown, nothing},
       {titleOnly, ClickAt(400, 295)},                  // Match-three board
       {boardWon, nothing, 300000},
       {titleOnly, ClickAt(400, 355)},                  // Garden
-      {GardenShown, ClickAt(560, 563)},                // the pond's stone
-      {GardenShown, editorOn},
-      {editorShown, [](TPlatformImpl& impl) { PostKey(impl, 0x71); }},  // and off
-      {GardenShown, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
+      {gardenOnly, sendToThePond},                     // the pond's stone
+      {beetleWalked, f2},                              // the editor on
+      {editorShown, f2},                               // and off
+      {gardenOnly, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
       {LeaveDialogShown, ClickAt(295, 370)},           // Quit
   };
   steps.insert(steps.end(), rest.begin(), rest.end());
@@ -437,7 +506,7 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
   EXPECT_EQ(firstLevel.size(), 5u) << first;
 
   const std::string second = PlaySteps({{TitleMenuShown, ClickAt(400, 415)},  // Options
-                                        {OptionsShown, ClickAt(400, 500)},    // Back
+                                        {optionsAsChosen, ClickAt(400, 500)},  // Back
                                         {TitleMenuShown, ClickAt(400, 535)},  // Players
                                         {lit(3), ClickAt(310, 440)},          // Back
                                         {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'H', 'h'); }},
