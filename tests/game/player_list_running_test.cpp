@@ -88,7 +88,7 @@ TEST_F(PlayerListTest, ARowClickedMakesThatPlayerCurrent) {
   const std::string first = Play({{TitleMenuShown, ClickAt(400, 535)},  // Players
                                   {firstRowLit, TypeName("Bo")},
                                   {secondRowLit, ClickAt(kPlayerRowX, PlayerRowY(0))},
-                                  {firstRowLitAgain, ClickAt(310, 440)},        // Back
+                                  {firstRowLitAgain, ClickAt(310, 440)},  // Back
                                   {TitleMenuShown, ClickAt(400, 475)}});  // Quit
   size_t last = 0;
   for (const char* note :
@@ -105,7 +105,9 @@ TEST_F(PlayerListTest, ARowClickedMakesThatPlayerCurrent) {
 // The Up arrow brings the first player back into the first row, Down the
 // last into the last row, and a click on each makes that player current.
 TEST_F(PlayerListTest, TheArrowsReachEveryPlayerOfALongList) {
-  const auto lit = [](int row) { return [row](TPlatformImpl& impl) { return PlayerRowLit(impl, row); }; };
+  const auto lit = [](int row) {
+    return [row](TPlatformImpl& impl) { return PlayerRowLit(impl, row); };
+  };
   // The current player scrolled out of the last row, every row showing.
   const auto scrolledUp = [](TPlatformImpl& impl) {
     return !PlayerRowLit(impl, 3) && PlayerRowShown(impl, 0) && PlayerRowShown(impl, 3);

@@ -30,7 +30,8 @@
 // How often `what` occurs in `text`.
 inline std::size_t CountOf(const std::string& text, const std::string& what) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
   return count;
 }
 
@@ -138,8 +139,10 @@ class MatchThreeBot {
       const auto point = host::window::PackPoint(static_cast<int>(at.x), static_cast<int>(at.y));
       impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, point});
       if (mPointed) {
-        impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, point});
-        impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, point});
+        impl.Windows().PostInput(
+            {impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, point});
+        impl.Windows().PostInput(
+            {impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, point});
         mPresses.erase(mPresses.begin());
       }
       mPointed = !mPointed;

@@ -236,18 +236,19 @@ TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
       [&](TPlatform& platform) {
         TPlatformImpl& impl = platform.Impl();
         const uint32_t start = platform.GetTime();
-        platform.AddTask(std::make_unique<TickScript>([&, start, wonAt = uint32_t{0}](int tick) mutable {
-          const uint32_t now = platform.GetTime();
-          if (tick == 3) PostKey(impl, 'M');
-          if (now - start > 240000 || (wonAt != 0 && now - wonAt > 5000)) {
-            PostKey(impl, 0x1B);  // Escape asks whether to leave; Return answers Yes.
-            PostKey(impl, 0x0D);
-            return false;
-          }
-          bot.Frame(impl);
-          if (bot.won && wonAt == 0) wonAt = now;
-          return true;
-        }));
+        platform.AddTask(
+            std::make_unique<TickScript>([&, start, wonAt = uint32_t{0}](int tick) mutable {
+              const uint32_t now = platform.GetTime();
+              if (tick == 3) PostKey(impl, 'M');
+              if (now - start > 240000 || (wonAt != 0 && now - wonAt > 5000)) {
+                PostKey(impl, 0x1B);  // Escape asks whether to leave; Return answers Yes.
+                PostKey(impl, 0x0D);
+                return false;
+              }
+              bot.Frame(impl);
+              if (bot.won && wonAt == 0) wonAt = now;
+              return true;
+            }));
       },
       [](TPlatform&) {});
   const bool won = bot.won;

@@ -73,7 +73,8 @@ uint64_t RegionDigest(TPlatformImpl& impl, uint32_t x0, uint32_t y0, uint32_t x1
   const host::display::memory::Picture frame = presenter.LastFrame();
   uint64_t digest = 1469598103934665603ull;
   for (uint32_t y = y0; y < y1 && y < frame.height; ++y)
-    for (uint32_t x = x0; x < x1 && x < frame.width; ++x) digest = (digest ^ (frame.At(x, y) & 0xFFFFFF)) * 1099511628211ull;
+    for (uint32_t x = x0; x < x1 && x < frame.width; ++x)
+      digest = (digest ^ (frame.At(x, y) & 0xFFFFFF)) * 1099511628211ull;
   return digest;
 }
 
@@ -95,9 +96,11 @@ int CountPixels(TPlatformImpl& impl, uint32_t x0, uint32_t y0, uint32_t x1, uint
 
 // An options slider's gold knob around x on the track at y.
 bool KnobAt(TPlatformImpl& impl, int32_t x, int32_t y) {
-  const auto gold = [](uint32_t r, uint32_t g, uint32_t b) { return r > 190 && g > 140 && b < 130; };
-  return CountPixels(impl, static_cast<uint32_t>(x - 6), static_cast<uint32_t>(y - 8), static_cast<uint32_t>(x + 6),
-                     static_cast<uint32_t>(y + 8), gold) > 30;
+  const auto gold = [](uint32_t r, uint32_t g, uint32_t b) {
+    return r > 190 && g > 140 && b < 130;
+  };
+  return CountPixels(impl, static_cast<uint32_t>(x - 6), static_cast<uint32_t>(y - 8),
+                     static_cast<uint32_t>(x + 6), static_cast<uint32_t>(y + 8), gold) > 30;
 }
 // The options' "Rarely" button lit (green) as the hint choice.
 bool RarelyLit(TPlatformImpl& impl) {
@@ -107,7 +110,9 @@ bool RarelyLit(TPlatformImpl& impl) {
 }
 // The scene editor's yellow help line over the garden's dark grass.
 bool EditorHelpShown(TPlatformImpl& impl) {
-  const auto yellow = [](uint32_t r, uint32_t g, uint32_t b) { return r > 190 && g > 160 && b < 120; };
+  const auto yellow = [](uint32_t r, uint32_t g, uint32_t b) {
+    return r > 190 && g > 160 && b < 120;
+  };
   return CountPixels(impl, 150, 508, 650, 530, yellow) > 100;
 }
 // Where the garden's red beetle is across (the mean x of its red pixels in
@@ -150,9 +155,10 @@ std::vector<std::string> NamesAfter(const std::string& printed, const std::strin
 }
 
 // Presses an arrow of the players list, as a player does to reach its end:
-// each time the list's rows have stood still for 400 ms, until two presses
-// in a row leave them as they were. As a step's `ready`: it holds at the
-// end. `moves` counts the presses that moved the rows.
+// once the list's rows have stood still for 400 ms, a press; then the rows
+// move, or they stay as they are for 2.5 s. Two presses in a row that move
+// nothing mean the end. As a step's `ready`: it holds at the end. `moves`
+// counts the presses that moved the rows.
 class ScrollToTheEnd {
  public:
   ScrollToTheEnd(int32_t arrowY, int* moves) : mArrowY(arrowY), mMoves(moves) {}
@@ -161,20 +167,26 @@ class ScrollToTheEnd {
     if (mStill >= 2) return true;
     const uint64_t rows = RegionDigest(impl, 420, 190, 740, 410);
     const uint32_t now = impl.GetTime();
+    if (mPressed) {
+      if (rows != mPressedOn) {
+        ++*mMoves;
+        mStill = 0;
+      } else if (now - mSince < 2500) {
+        return false;
+      } else if (++mStill >= 2) {
+        return true;
+      }
+      mPressed = false;
+      mRows = rows;
+      mSince = now;
+      return false;
+    }
     if (rows != mRows || mSince == 0) {
       mRows = rows;
       mSince = now;
       return false;
     }
     if (now - mSince < 400) return false;
-    if (mPressed) {
-      if (rows == mPressedOn) {
-        if (++mStill >= 2) return true;
-      } else {
-        mStill = 0;
-        ++*mMoves;
-      }
-    }
     mPressed = true;
     mPressedOn = rows;
     mSince = now;
@@ -403,7 +415,8 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
   // The list scrolled away from the current player, every row showing.
   const auto scrolledFrom = [](int row) {
     return [row](TPlatformImpl& impl) {
-      return NameBoxShown(impl) && !PlayerRowLit(impl, row) && PlayerRowShown(impl, 0) && PlayerRowShown(impl, 3);
+      return NameBoxShown(impl) && !PlayerRowLit(impl, row) && PlayerRowShown(impl, 0) &&
+             PlayerRowShown(impl, 3);
     };
   };
   // One listed object clicked where it is drawn, once the room is ready;
@@ -440,11 +453,17 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
     return GardenShown(impl) && !EditorHelpShown(impl) && beetleAtTheClick >= 0 &&
            BeetleX(impl) > beetleAtTheClick + 60;
   };
-  const auto editorShown = [](TPlatformImpl& impl) { return GardenShown(impl) && EditorHelpShown(impl); };
-  const auto gardenOnly = [](TPlatformImpl& impl) { return GardenShown(impl) && !EditorHelpShown(impl); };
+  const auto editorShown = [](TPlatformImpl& impl) {
+    return GardenShown(impl) && EditorHelpShown(impl);
+  };
+  const auto gardenOnly = [](TPlatformImpl& impl) {
+    return GardenShown(impl) && !EditorHelpShown(impl);
+  };
   const auto f2 = [](TPlatformImpl& impl) { PostKey(impl, 0x71); };
   // The options as chosen: both knobs at a quarter, "Rarely" lit.
-  const auto musicAtAQuarter = [](TPlatformImpl& impl) { return OptionsShown(impl) && KnobAt(impl, kQuarter, 199); };
+  const auto musicAtAQuarter = [](TPlatformImpl& impl) {
+    return OptionsShown(impl) && KnobAt(impl, kQuarter, 199);
+  };
   const auto bothAtAQuarter = [](TPlatformImpl& impl) {
     return OptionsShown(impl) && KnobAt(impl, kQuarter, 199) && KnobAt(impl, kQuarter, 274);
   };
@@ -452,7 +471,8 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
     return bothAtAQuarter(impl) && RarelyLit(impl);
   };
   const auto optionsAsBefore = [](TPlatformImpl& impl) {
-    return OptionsShown(impl) && !KnobAt(impl, kQuarter, 199) && !KnobAt(impl, kQuarter, 274) && !RarelyLit(impl);
+    return OptionsShown(impl) && !KnobAt(impl, kQuarter, 199) && !KnobAt(impl, kQuarter, 274) &&
+           !RarelyLit(impl);
   };
   std::vector<Step> steps = {{TitleMenuShown, ClickAt(400, 535)}};  // Players
   for (int i = 1; i <= 7; ++i) steps.push_back({NameBoxShown, typeName("Pl" + std::to_string(i))});
@@ -467,35 +487,57 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
   steps.push_back({ScrollToTheEnd(kPlayerDownY, &downMoves), nothing, 60000});
   steps.push_back({scrolledFrom(0), ClickAt(kPlayerRowX, PlayerRowY(3))});  // the last player
   const std::vector<Step> rest = {
-      {lit(3), ClickAt(310, 440)},                     // Back
-      {TitleMenuShown, ClickAt(400, 415)},             // Options
-      {optionsAsBefore, ClickAt(kQuarter, 199)},       // music at a quarter
-      {musicAtAQuarter, ClickAt(kQuarter, 274)},       // effects at a quarter
-      {bothAtAQuarter, ClickAt(400, 378)},             // Hints: Rarely
-      {optionsAsChosen, ClickAt(400, 500)},            // Back
+      {lit(3), ClickAt(310, 440)},                // Back
+      {TitleMenuShown, ClickAt(400, 415)},        // Options
+      {optionsAsBefore, ClickAt(kQuarter, 199)},  // music at a quarter
+      {musicAtAQuarter, ClickAt(kQuarter, 274)},  // effects at a quarter
+      {bothAtAQuarter, ClickAt(400, 378)},        // Hints: Rarely
+      {optionsAsChosen, ClickAt(400, 500)},       // Back
       {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'H', 'h'); }},
-      {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne},
+      {RoomReady, findOne},
+      {RoomReady, findOne},
+      {RoomReady, findOne},
+      {RoomReady, findOne},
+      {RoomReady, findOne},
       {wellDoneShown, nothing},
-      {titleOnly, ClickAt(400, 295)},                  // Match-three board
+      {titleOnly, ClickAt(400, 295)},  // Match-three board
       {boardWon, nothing, 300000},
-      {titleOnly, ClickAt(400, 355)},                  // Garden
-      {gardenOnly, sendToThePond},                     // the pond's stone
-      {beetleWalked, f2},                              // the editor on
-      {editorShown, f2},                               // and off
+      {titleOnly, ClickAt(400, 355)},  // Garden
+      {gardenOnly, sendToThePond},     // the pond's stone
+      {beetleWalked, f2},              // the editor on
+      {editorShown, f2},               // and off
       {gardenOnly, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
-      {LeaveDialogShown, ClickAt(295, 370)},           // Quit
+      {LeaveDialogShown, ClickAt(295, 370)},  // Quit
   };
   steps.insert(steps.end(), rest.begin(), rest.end());
   size_t reached = 0;
   const std::string first = PlaySteps(steps, "whole", &reached);
   EXPECT_EQ(reached, steps.size()) << first;
-  ExpectNotesInOrder(first, {"players shown: player", "player Pl1", "player Pl7", "player player", "player Pl7",
-                             "players closed", "options shown: music 75, sound 75, hints often",
-                             "music level 25", "sound level 25", "hints rarely", "options closed",
-                             "hog room new level", "hog room shown, hints rarely", "hog room complete",
-                             "hog room well done", "hog room closed: found", "match3 shown", "match3 won",
-                             "match3 closed", "title closed: play", "garden shown", "creature sent to pond",
-                             "editor on", "editor off", "quit dialog: yes"});
+  ExpectNotesInOrder(first, {"players shown: player",
+                             "player Pl1",
+                             "player Pl7",
+                             "player player",
+                             "player Pl7",
+                             "players closed",
+                             "options shown: music 75, sound 75, hints often",
+                             "music level 25",
+                             "sound level 25",
+                             "hints rarely",
+                             "options closed",
+                             "hog room new level",
+                             "hog room shown, hints rarely",
+                             "hog room complete",
+                             "hog room well done",
+                             "hog room closed: found",
+                             "match3 shown",
+                             "match3 won",
+                             "match3 closed",
+                             "title closed: play",
+                             "garden shown",
+                             "creature sent to pond",
+                             "editor on",
+                             "editor off",
+                             "quit dialog: yes"});
   EXPECT_EQ(CountOf(first, "sample: hog found "), 5u) << first;
   EXPECT_EQ(upMoves, 4);
   EXPECT_EQ(downMoves, 4);
@@ -505,22 +547,26 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
   const std::vector<std::string> firstLevel = NamesAfter(first, "hog room to find: ");
   EXPECT_EQ(firstLevel.size(), 5u) << first;
 
-  const std::string second = PlaySteps({{TitleMenuShown, ClickAt(400, 415)},  // Options
-                                        {optionsAsChosen, ClickAt(400, 500)},  // Back
-                                        {TitleMenuShown, ClickAt(400, 535)},  // Players
-                                        {lit(3), ClickAt(310, 440)},          // Back
-                                        {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'H', 'h'); }},
-                                        {RoomReady, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
-                                        {LeaveDialogShown, ClickAt(400, 290)},  // Back to the title
-                                        {titleOnly, ClickAt(400, 475)}},        // Quit
-                                       "whole-again", &reached);
+  const std::string second =
+      PlaySteps({{TitleMenuShown, ClickAt(400, 415)},   // Options
+                 {optionsAsChosen, ClickAt(400, 500)},  // Back
+                 {TitleMenuShown, ClickAt(400, 535)},   // Players
+                 {lit(3), ClickAt(310, 440)},           // Back
+                 {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'H', 'h'); }},
+                 {RoomReady, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
+                 {LeaveDialogShown, ClickAt(400, 290)},  // Back to the title
+                 {titleOnly, ClickAt(400, 475)}},        // Quit
+                "whole-again", &reached);
   EXPECT_EQ(reached, 8u) << second;
-  ExpectNotesInOrder(second, {"runs 1", "options shown: music 25, sound 25, hints rarely",
-                              "players shown: Pl7", "hog room new level", "hog room shown, hints rarely",
-                              "hog room closed: title", "menu quit"});
+  ExpectNotesInOrder(
+      second, {"runs 1", "options shown: music 25, sound 25, hints rarely", "players shown: Pl7",
+               "hog room new level", "hog room shown, hints rarely", "hog room closed: title",
+               "menu quit"});
   // The room keeps which objects were hidden: its next level hides others.
   const std::vector<std::string> secondLevel = NamesAfter(second, "hog room to find: ");
   EXPECT_EQ(secondLevel.size(), 5u) << second;
   for (const std::string& name : secondLevel)
-    EXPECT_EQ(std::find(firstLevel.begin(), firstLevel.end(), name), firstLevel.end()) << name << "\n" << second;
+    EXPECT_EQ(std::find(firstLevel.begin(), firstLevel.end(), name), firstLevel.end())
+        << name << "\n"
+        << second;
 }
