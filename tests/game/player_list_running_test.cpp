@@ -16,24 +16,6 @@
 
 namespace {
 
-// The list's rows: 300 x 46 below each 54-pixel slot's top, centred at
-// x 580, the first slot's top at y 192.
-constexpr int32_t kRowX = 580;
-int32_t RowY(int row) { return 192 + 4 + 23 + 54 * row; }
-
-// A lit row (the current player) is green, another a light blue, brighter
-// than the panel behind the list; read above the label.
-uint32_t RowPixel(TPlatformImpl& impl, int row) {
-  return FramePixel(impl, kRowX - 130, static_cast<uint32_t>(RowY(row) - 8));
-}
-bool RowLit(TPlatformImpl& impl, int row) {
-  const uint32_t c = RowPixel(impl, row);
-  return ((c >> 8) & 0xFF) > (c & 0xFF);
-}
-bool RowShown(TPlatformImpl& impl, int row) {
-  return RowLit(impl, row) || (RowPixel(impl, row) & 0xFF) > 170;
-}
-
 class PlayerListTest : public RunningGameTest {
  protected:
   PlayerListTest() : RunningGameTest("player-list") {}
@@ -95,18 +77,18 @@ class PlayerListTest : public RunningGameTest {
 
 TEST_F(PlayerListTest, ARowClickedMakesThatPlayerCurrent) {
   const auto firstRowLit = [](TPlatformImpl& impl) {
-    return RowLit(impl, 0) && !RowShown(impl, 1);
+    return PlayerRowLit(impl, 0) && !PlayerRowShown(impl, 1);
   };
   const auto secondRowLit = [](TPlatformImpl& impl) {
-    return RowLit(impl, 1) && RowShown(impl, 0) && !RowLit(impl, 0);
+    return PlayerRowLit(impl, 1) && PlayerRowShown(impl, 0) && !PlayerRowLit(impl, 0);
   };
   const auto firstRowLitAgain = [](TPlatformImpl& impl) {
-    return RowLit(impl, 0) && RowShown(impl, 1) && !RowLit(impl, 1);
+    return PlayerRowLit(impl, 0) && PlayerRowShown(impl, 1) && !PlayerRowLit(impl, 1);
   };
   const std::string first = Play({{TitleMenuShown, ClickAt(400, 535)},  // Players
                                   {firstRowLit, TypeName("Bo")},
-                                  {secondRowLit, ClickAt(kRowX, RowY(0))},
-                                  {firstRowLitAgain, ClickAt(310, 440)},        // Back
+                                  {secondRowLit, ClickAt(kPlayerRowX, PlayerRowY(0))},
+                                  {firstRowLitAgain, ClickAt(310, 440)},  // Back
                                   {TitleMenuShown, ClickAt(400, 475)}});  // Quit
   size_t last = 0;
   for (const char* note :
@@ -123,15 +105,15 @@ TEST_F(PlayerListTest, ARowClickedMakesThatPlayerCurrent) {
 // The Up arrow brings the first player back into the first row, Down the
 // last into the last row, and a click on each makes that player current.
 TEST_F(PlayerListTest, TheArrowsReachEveryPlayerOfALongList) {
-  constexpr int32_t kUpY = 300 - 2 * 54 - 30;
-  constexpr int32_t kDownY = 300 + 2 * 54 + 30;
-  const auto lit = [](int row) { return [row](TPlatformImpl& impl) { return RowLit(impl, row); }; };
+  const auto lit = [](int row) {
+    return [row](TPlatformImpl& impl) { return PlayerRowLit(impl, row); };
+  };
   // The current player scrolled out of the last row, every row showing.
   const auto scrolledUp = [](TPlatformImpl& impl) {
-    return !RowLit(impl, 3) && RowShown(impl, 0) && RowShown(impl, 3);
+    return !PlayerRowLit(impl, 3) && PlayerRowShown(impl, 0) && PlayerRowShown(impl, 3);
   };
   const auto scrolledDown = [](TPlatformImpl& impl) {
-    return !RowLit(impl, 0) && RowShown(impl, 0) && RowShown(impl, 3);
+    return !PlayerRowLit(impl, 0) && PlayerRowShown(impl, 0) && PlayerRowShown(impl, 3);
   };
   // Names typed one after the other into the box, which keeps its text:
   // "A", "AB", ... "ABCDEF", with "player" seven players.
@@ -142,14 +124,14 @@ TEST_F(PlayerListTest, TheArrowsReachEveryPlayerOfALongList) {
                                     {lit(3), TypeName("D")},
                                     {lit(3), TypeName("E")},
                                     {lit(3), TypeName("F")},
-                                    {lit(3), ClickAt(kRowX, kUpY)},
-                                    {scrolledUp, ClickAt(kRowX, kUpY)},
-                                    {scrolledUp, ClickAt(kRowX, kUpY)},
-                                    {scrolledUp, ClickAt(kRowX, RowY(0))},
-                                    {lit(0), ClickAt(kRowX, kDownY)},
-                                    {scrolledDown, ClickAt(kRowX, kDownY)},
-                                    {scrolledDown, ClickAt(kRowX, kDownY)},
-                                    {scrolledDown, ClickAt(kRowX, RowY(3))},
+                                    {lit(3), ClickAt(kPlayerRowX, kPlayerUpY)},
+                                    {scrolledUp, ClickAt(kPlayerRowX, kPlayerUpY)},
+                                    {scrolledUp, ClickAt(kPlayerRowX, kPlayerUpY)},
+                                    {scrolledUp, ClickAt(kPlayerRowX, PlayerRowY(0))},
+                                    {lit(0), ClickAt(kPlayerRowX, kPlayerDownY)},
+                                    {scrolledDown, ClickAt(kPlayerRowX, kPlayerDownY)},
+                                    {scrolledDown, ClickAt(kPlayerRowX, kPlayerDownY)},
+                                    {scrolledDown, ClickAt(kPlayerRowX, PlayerRowY(3))},
                                     {lit(3), ClickAt(310, 440)},            // Back
                                     {TitleMenuShown, ClickAt(400, 475)}});  // Quit
   size_t last = 0;

@@ -13,8 +13,13 @@
 
 #include "core/app/platform.h"
 #include "core/app/platform_impl.h"
+#include "framework/core/values/value_manager.h"
+#include "framework/editor/scene_editor.h"
+#include "framework/scene/controller/scene_controller.h"
 #include "game/game_defaults.h"
 #include "game/game_main.h"
+#include "game/match_three/game.h"
+#include "game/match_three/sprites/piece.h"
 #include "game_folders_test.h"
 #include "host/display/memory/memory_presenter.h"
 #include "host/display/memory/png_file.h"
@@ -80,6 +85,134 @@ inline void PostAltKey(TPlatformImpl& impl, std::uintptr_t code) {
   impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kSysKeyUp, code, bits.Pack()});
 }
 
+// The sample's players panel lists players in four rows: 300 x 46 below
+// each 54-pixel slot's top, centred at x 580, the first slot's top at
+// y 192. Its arrows sit above the first row and below the last.
+constexpr int32_t kPlayerRowX = 580;
+constexpr int32_t kPlayerUpY = 300 - 2 * 54 - 30;
+constexpr int32_t kPlayerDownY = 300 + 2 * 54 + 30;
+inline int32_t PlayerRowY(int row) { return 192 + 4 + 23 + 54 * row; }
+
+// A lit row (the current player) is green, another a light blue, brighter
+// than the panel behind the list; read above the label.
+inline uint32_t PlayerRowPixel(TPlatformImpl& impl, int row) {
+  return FramePixel(impl, kPlayerRowX - 130, static_cast<uint32_t>(PlayerRowY(row) - 8));
+}
+inline bool PlayerRowLit(TPlatformImpl& impl, int row) {
+  const uint32_t c = PlayerRowPixel(impl, row);
+  return ((c >> 8) & 0xFF) > (c & 0xFF);
+}
+inline bool PlayerRowShown(TPlatformImpl& impl, int row) {
+  return PlayerRowLit(impl, row) || (PlayerRowPixel(impl, row) & 0xFF) > 170;
+}
+
+// Plays the sample's match-three board, while it is open, to a win by
+// pressing pieces where the mouse would: a swap of two neighbours that
+// makes a run, preferring runs over locks and marks, then rubies. Deals are
+// random: a board whose last locks or marks no swap can reach is dealt
+// again (R) after a run of swaps that opened none. Call `Frame` every frame.
+class MatchThreeBot {
+ public:
+  bool won = false;
+  int swaps = 0;
+
+  void Frame(TPlatformImpl& impl) {
+    const uint32_t now = impl.GetTime();
+    // The packages of the game's Lua world, reached through its scene controller.
+    const VSceneEditor* editor = VSceneEditor::Current();
+    const VSceneController* controller = editor ? editor->Controller() : nullptr;
+    lua_State* L = controller ? controller->GetMainState() : nullptr;
+    auto* game = dynamic_cast<R3Game*>(ILuaPackage::FindPackage(L, "r3"));
+    if (auto* values = dynamic_cast<VValueManager*>(ILuaPackage::FindPackage(L, "value")))
+      values->SetNumber("r3.piece_speed", 40, false);
+    if (won || game == nullptr || game->GetBoard() == nullptr || game->Pieces().empty()) return;
+    if (game->IsWon()) {
+      won = true;
+      return;
+    }
+    if (now < mQuietUntil) return;
+    mQuietUntil = now + 60;
+    if (!mPresses.empty()) {
+      // The pointer goes to the piece, then presses it a little later
+      // (moves are delivered after the buttons posted with them).
+      const TVec2 at = std::dynamic_pointer_cast<R3Piece>(mPresses.front())->GetAbsPosition();
+      const auto point = host::window::PackPoint(static_cast<int>(at.x), static_cast<int>(at.y));
+      impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, point});
+      if (mPointed) {
+        impl.Windows().PostInput(
+            {impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, point});
+        impl.Windows().PostInput(
+            {impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, point});
+        mPresses.erase(mPresses.begin());
+      }
+      mPointed = !mPointed;
+      return;
+    }
+    if (game->IsBlocked() || game->AreMatchesPending()) return;
+    if (game->GetSelected()) {
+      mPresses.push_back(game->GetSelected());
+      return;
+    }
+    // The best swap of two unlocked neighbours.
+    const R3Board& board = *game->GetBoard();
+    int left = 0;
+    for (const auto& [pos, piece] : game->Pieces())
+      if (const R3Cell* c = board.CellAt(pos)) left += (c->locks != 0) + (c->marks != 0);
+    if (left != mLocksAndMarks) {
+      mLocksAndMarks = left;
+      mSwapsWithoutProgress = 0;
+    } else if (left != 0 && ++mSwapsWithoutProgress > 40) {
+      mLocksAndMarks = -1;
+      Deal(impl);
+      return;
+    }
+    int bestScore = 0;
+    R3PiecePtr bestA, bestB;
+    for (const auto& [pos, piece] : game->Pieces()) {
+      if (!piece || board.IsLocked(pos)) continue;
+      for (const R3GridPos next : {R3GridPos{pos.x + 1, pos.y}, R3GridPos{pos.x, pos.y + 1}}) {
+        const R3PiecePtr other = game->GetPieceAtPos(next);
+        if (!other || board.IsLocked(next)) continue;
+        R3RunVector runs;
+        if (!game->SwapMakesMatch(piece, other, runs)) continue;
+        int score = 1;
+        for (const R3MatchList& run : runs)
+          for (const R3GridPos cell : run.Positions()) {
+            const R3Cell* c = board.CellAt(cell);
+            if (c->locks != 0 || c->marks != 0) score += 100;
+            const R3PiecePtr p = game->GetPieceAtPos(cell);
+            if (p && p->GetType() == "ruby") score += 10;
+          }
+        if (score > bestScore) {
+          bestScore = score;
+          bestA = piece;
+          bestB = other;
+        }
+      }
+    }
+    if (!bestA) {
+      Deal(impl);
+      return;
+    }
+    mPresses = {bestA, bestB};
+    ++swaps;
+  }
+
+ private:
+  static void Deal(TPlatformImpl& impl) {
+    impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 'R', 0});
+    impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, 'R', 0});
+  }
+
+  uint32_t mQuietUntil = 0;
+  // The pieces still to press, one a few frames after the other, as a
+  // player's mouse would travel between them.
+  std::vector<R3PiecePtr> mPresses;
+  bool mPointed = false;
+  int mLocksAndMarks = -1;
+  int mSwapsWithoutProgress = 0;
+};
+
 // Writes the last presented frame as `name` into ENGINE_TEST_FRAMES_DIR,
 // when that is set, for a person to look at.
 inline void SaveTestFrame(TPlatformImpl& impl, const std::string& name) {
@@ -138,14 +271,16 @@ class RunningGameTest : public GameFoldersTest {
   std::string Log() const { return mData.Read("user/logfile.txt"); }
 
   // One step of a played game: `act` runs once `ready` has held for 300 ms
-  // of frames.
+  // of frames; `ready` is asked every frame until then. A step waits for
+  // it `patience` ms at most.
   struct Step {
     std::function<bool(TPlatformImpl&)> ready;
     std::function<void(TPlatformImpl&)> act;
+    uint32_t patience = 20000;
   };
-  // Plays the sample through `steps`; a step that waits in vain for 20 s
-  // ends the game (Escape, then Return for the dialog's default answer,
-  // which leaves). The frame each step acts on is written to
+  // Plays the sample through `steps`; a step that waits in vain ends the
+  // game (Escape, then Return for the dialog's default answer, which
+  // leaves). The frame each step acts on is written to
   // ENGINE_TEST_FRAMES_DIR as "<label>-<step>.png" when that names a folder.
   // Answers what the scripts printed; `reached` is the number of steps that
   // acted.
@@ -160,7 +295,7 @@ class RunningGameTest : public GameFoldersTest {
                waitingSince = uint32_t{0}](int) mutable {
                 if (done >= steps.size()) return false;
                 if (waitingSince == 0) waitingSince = platform.GetTime();
-                if (platform.GetTime() > waitingSince + 20000) {
+                if (platform.GetTime() > waitingSince + steps[done].patience) {
                   SaveTestFrame(impl, label + "-stuck-" + std::to_string(done) + ".png");
                   PostKey(impl, 0x1B);
                   PostKey(impl, 0x0D);

@@ -231,115 +231,28 @@ TEST_F(RunningGameTest, ClickingTheLanternInTheGardenSwitchesItsState) {
 // makes a run, preferring runs over locks and marks, then rubies. The won
 // board closes back to the title.
 TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
-  bool won = false;
-  int swaps = 0;
+  MatchThreeBot bot;
   const std::string printed = RunSample(
       [&](TPlatform& platform) {
         TPlatformImpl& impl = platform.Impl();
         const uint32_t start = platform.GetTime();
-        uint32_t quietUntil = 0, wonAt = 0;
-        // The pieces still to press, one a few frames after the other, as
-        // a player's mouse would travel between them.
-        std::vector<R3PiecePtr> presses;
-        bool pointed = false;
-        // Deals are random: a board whose last locks or marks no swap can
-        // reach is dealt again after a run of swaps that opened none.
-        int locksAndMarks = -1, swapsWithoutProgress = 0;
-        platform.AddTask(std::make_unique<TickScript>([&, start, quietUntil, wonAt, presses, pointed,
-                                                       locksAndMarks, swapsWithoutProgress](int tick) mutable {
-          const uint32_t now = platform.GetTime();
-          const auto key = [&](std::uintptr_t code) {
-            impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, code, 0});
-            impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, code, 0});
-          };
-          if (tick == 3) key('M');
-          if (now - start > 240000 || (wonAt != 0 && now - wonAt > 5000)) {
-            key(0x1B);  // Escape asks whether to leave; Return answers Yes.
-            key(0x0D);
-            return false;
-          }
-          // The packages of the game's Lua world, reached through its scene controller.
-          const VSceneEditor* editor = VSceneEditor::Current();
-          const VSceneController* controller = editor ? editor->Controller() : nullptr;
-          lua_State* L = controller ? controller->GetMainState() : nullptr;
-          auto* game = dynamic_cast<R3Game*>(ILuaPackage::FindPackage(L, "r3"));
-          if (auto* values = dynamic_cast<VValueManager*>(ILuaPackage::FindPackage(L, "value")))
-            values->SetNumber("r3.piece_speed", 40, false);
-          if (wonAt != 0 || game == nullptr || game->GetBoard() == nullptr || game->Pieces().empty()) return true;
-          if (game->IsWon()) {
-            won = true;
-            wonAt = now;
-            return true;
-          }
-          if (now < quietUntil) return true;
-          quietUntil = now + 60;
-          if (!presses.empty()) {
-            // The pointer goes to the piece, then presses it a little later
-            // (moves are delivered after the buttons posted with them).
-            const TVec2 at = std::dynamic_pointer_cast<R3Piece>(presses.front())->GetAbsPosition();
-            const auto point = host::window::PackPoint(static_cast<int>(at.x), static_cast<int>(at.y));
-            impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, point});
-            if (pointed) {
-              impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, point});
-              impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, point});
-              presses.erase(presses.begin());
-            }
-            pointed = !pointed;
-            return true;
-          }
-          if (game->IsBlocked() || game->AreMatchesPending()) return true;
-          if (game->GetSelected()) {
-            presses.push_back(game->GetSelected());
-            return true;
-          }
-          // The best swap of two unlocked neighbours.
-          const R3Board& board = *game->GetBoard();
-          int left = 0;
-          for (const auto& [pos, piece] : game->Pieces())
-            if (const R3Cell* c = board.CellAt(pos)) left += (c->locks != 0) + (c->marks != 0);
-          if (left != locksAndMarks) {
-            locksAndMarks = left;
-            swapsWithoutProgress = 0;
-          } else if (left != 0 && ++swapsWithoutProgress > 40) {
-            locksAndMarks = -1;
-            key('R');
-            return true;
-          }
-          int bestScore = 0;
-          R3PiecePtr bestA, bestB;
-          for (const auto& [pos, piece] : game->Pieces()) {
-            if (!piece || board.IsLocked(pos)) continue;
-            for (const R3GridPos next : {R3GridPos{pos.x + 1, pos.y}, R3GridPos{pos.x, pos.y + 1}}) {
-              const R3PiecePtr other = game->GetPieceAtPos(next);
-              if (!other || board.IsLocked(next)) continue;
-              R3RunVector runs;
-              if (!game->SwapMakesMatch(piece, other, runs)) continue;
-              int score = 1;
-              for (const R3MatchList& run : runs)
-                for (const R3GridPos cell : run.Positions()) {
-                  const R3Cell* c = board.CellAt(cell);
-                  if (c->locks != 0 || c->marks != 0) score += 100;
-                  const R3PiecePtr p = game->GetPieceAtPos(cell);
-                  if (p && p->GetType() == "ruby") score += 10;
-                }
-              if (score > bestScore) {
-                bestScore = score;
-                bestA = piece;
-                bestB = other;
+        platform.AddTask(
+            std::make_unique<TickScript>([&, start, wonAt = uint32_t{0}](int tick) mutable {
+              const uint32_t now = platform.GetTime();
+              if (tick == 3) PostKey(impl, 'M');
+              if (now - start > 240000 || (wonAt != 0 && now - wonAt > 5000)) {
+                PostKey(impl, 0x1B);  // Escape asks whether to leave; Return answers Yes.
+                PostKey(impl, 0x0D);
+                return false;
               }
-            }
-          }
-          if (!bestA) {
-            key('R');
-            return true;
-          }
-          presses = {bestA, bestB};
-          ++swaps;
-
-          return true;
-        }));
+              bot.Frame(impl);
+              if (bot.won && wonAt == 0) wonAt = now;
+              return true;
+            }));
       },
       [](TPlatform&) {});
+  const bool won = bot.won;
+  const int swaps = bot.swaps;
   EXPECT_TRUE(won) << swaps << " swaps\n" << printed;
   const std::size_t shown = printed.find("sample: match3 shown\n");
   const std::size_t last = printed.find("sample: match3 rubies 0\n");

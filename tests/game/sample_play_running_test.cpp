@@ -4,7 +4,9 @@
 // title; the options keep the music and effects levels and the hint choice,
 // which the room follows; a press where a found object was, without a move,
 // is a miss; and the end of a level says well done.
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,162 @@ bool LeaveDialogShown(TPlatformImpl& impl) {
   const uint32_t rim = FramePixel(impl, 400, 173);
   return ((rim >> 16) & 0xFF) > 150 && ((rim >> 8) & 0xFF) > 110;
 }
+
+// Pixels of the room's "Well done!" gold in the middle of the frame.
+int WellDoneGold(TPlatformImpl& impl) {
+  if (!impl.DisplaySystem()) return 0;
+  auto& presenter =
+      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+  const host::display::memory::Picture frame = presenter.LastFrame();
+  int count = 0;
+  for (uint32_t y = 240; y < 320 && y < frame.height; ++y)
+    for (uint32_t x = 200; x < 600 && x < frame.width; ++x) {
+      const uint32_t c = frame.At(x, y);
+      const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      if (r > 235 && g > 195 && g < 240 && b > 95 && b < 160) ++count;
+    }
+  return count;
+}
+
+// A digest of the frame's pixels in a rectangle, to tell whether a part of
+// the screen changed.
+uint64_t RegionDigest(TPlatformImpl& impl, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+  if (!impl.DisplaySystem()) return 0;
+  auto& presenter =
+      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+  const host::display::memory::Picture frame = presenter.LastFrame();
+  uint64_t digest = 1469598103934665603ull;
+  for (uint32_t y = y0; y < y1 && y < frame.height; ++y)
+    for (uint32_t x = x0; x < x1 && x < frame.width; ++x)
+      digest = (digest ^ (frame.At(x, y) & 0xFFFFFF)) * 1099511628211ull;
+  return digest;
+}
+
+// How many pixels of a rectangle of the frame pass `test` (given r, g, b).
+int CountPixels(TPlatformImpl& impl, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+                const std::function<bool(uint32_t, uint32_t, uint32_t)>& test) {
+  if (!impl.DisplaySystem()) return 0;
+  auto& presenter =
+      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+  const host::display::memory::Picture frame = presenter.LastFrame();
+  int count = 0;
+  for (uint32_t y = y0; y < y1 && y < frame.height; ++y)
+    for (uint32_t x = x0; x < x1 && x < frame.width; ++x) {
+      const uint32_t c = frame.At(x, y);
+      if (test((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF)) ++count;
+    }
+  return count;
+}
+
+// An options slider's gold knob around x on the track at y.
+bool KnobAt(TPlatformImpl& impl, int32_t x, int32_t y) {
+  const auto gold = [](uint32_t r, uint32_t g, uint32_t b) {
+    return r > 190 && g > 140 && b < 130;
+  };
+  return CountPixels(impl, static_cast<uint32_t>(x - 6), static_cast<uint32_t>(y - 8),
+                     static_cast<uint32_t>(x + 6), static_cast<uint32_t>(y + 8), gold) > 30;
+}
+// The options' "Rarely" button lit (green) as the hint choice.
+bool RarelyLit(TPlatformImpl& impl) {
+  const uint32_t c = FramePixel(impl, 360, 368);
+  const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+  return g > r + 30 && g > b + 30;
+}
+// The scene editor's yellow help line over the garden's dark grass.
+bool EditorHelpShown(TPlatformImpl& impl) {
+  const auto yellow = [](uint32_t r, uint32_t g, uint32_t b) {
+    return r > 190 && g > 160 && b < 120;
+  };
+  return CountPixels(impl, 150, 508, 650, 530, yellow) > 100;
+}
+// Where the garden's red beetle is across (the mean x of its red pixels in
+// the grass), -1 when it is not seen.
+int BeetleX(TPlatformImpl& impl) {
+  if (!impl.DisplaySystem()) return -1;
+  auto& presenter =
+      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+  const host::display::memory::Picture frame = presenter.LastFrame();
+  int64_t sum = 0;
+  int count = 0;
+  for (uint32_t y = 470; y < 600 && y < frame.height; ++y)
+    for (uint32_t x = 0; x < frame.width; ++x) {
+      const uint32_t c = frame.At(x, y);
+      if (((c >> 16) & 0xFF) > 170 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80) {
+        sum += x;
+        ++count;
+      }
+    }
+  return count < 20 ? -1 : static_cast<int>(sum / count);
+}
+
+// The names after "sample: <note>" (blank-separated) in `printed`.
+std::vector<std::string> NamesAfter(const std::string& printed, const std::string& note) {
+  std::vector<std::string> names;
+  const size_t at = printed.find("sample: " + note);
+  if (at == std::string::npos) return names;
+  const size_t from = at + 8 + note.size();
+  std::string name;
+  for (size_t i = from; i < printed.size() && printed[i] != '\n'; ++i) {
+    if (printed[i] == ' ') {
+      if (!name.empty()) names.push_back(name);
+      name.clear();
+    } else {
+      name += printed[i];
+    }
+  }
+  if (!name.empty()) names.push_back(name);
+  return names;
+}
+
+// Presses an arrow of the players list, as a player does to reach its end:
+// once the list's rows have stood still for 400 ms, a press; then the rows
+// move, or they stay as they are for 2.5 s. Two presses in a row that move
+// nothing mean the end. As a step's `ready`: it holds at the end. `moves`
+// counts the presses that moved the rows.
+class ScrollToTheEnd {
+ public:
+  ScrollToTheEnd(int32_t arrowY, int* moves) : mArrowY(arrowY), mMoves(moves) {}
+
+  bool operator()(TPlatformImpl& impl) {
+    if (mStill >= 2) return true;
+    const uint64_t rows = RegionDigest(impl, 420, 190, 740, 410);
+    const uint32_t now = impl.GetTime();
+    if (mPressed) {
+      if (rows != mPressedOn) {
+        ++*mMoves;
+        mStill = 0;
+      } else if (now - mSince < 2500) {
+        return false;
+      } else if (++mStill >= 2) {
+        return true;
+      }
+      mPressed = false;
+      mRows = rows;
+      mSince = now;
+      return false;
+    }
+    if (rows != mRows || mSince == 0) {
+      mRows = rows;
+      mSince = now;
+      return false;
+    }
+    if (now - mSince < 400) return false;
+    mPressed = true;
+    mPressedOn = rows;
+    mSince = now;
+    PostClick(impl, kPlayerRowX, mArrowY);
+    return false;
+  }
+
+ private:
+  int32_t mArrowY;
+  int* mMoves;
+  uint64_t mRows = 0;
+  uint64_t mPressedOn = 0;
+  uint32_t mSince = 0;
+  bool mPressed = false;
+  int mStill = 0;
+};
 
 std::function<void(TPlatformImpl&)> ClickAt(int32_t x, int32_t y) {
   return [x, y](TPlatformImpl& impl) { PostClick(impl, x, y); };
@@ -150,19 +308,7 @@ class RoomPlayer {
   bool timedOut = false;
 
  private:
-  static int Gold(TPlatformImpl& impl) {
-    auto& presenter =
-        static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
-    const host::display::memory::Picture frame = presenter.LastFrame();
-    int count = 0;
-    for (uint32_t y = 240; y < 320 && y < frame.height; ++y)
-      for (uint32_t x = 200; x < 600 && x < frame.width; ++x) {
-        const uint32_t c = frame.At(x, y);
-        const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-        if (r > 235 && g > 195 && g < 240 && b > 95 && b < 160) ++count;
-      }
-    return count;
-  }
+  static int Gold(TPlatformImpl& impl) { return WellDoneGold(impl); }
 
   bool Step(TPlatform& platform, int tick) {
     TPlatformImpl& impl = platform.Impl();
@@ -244,11 +390,14 @@ TEST_F(SamplePlayTest, APressWhereAFoundObjectWasIsAMissAndTheEndSaysWellDone) {
 }  // namespace
 
 // The whole game once through, as a player goes: seven players made in the
-// players panel (the last one stays current), the options changed for that
+// players panel, the list scrolled with its arrows to the first player and
+// back down to the last, which is chosen; the options changed for that
 // player (both levels, the hints), the room played to its end, the board
-// opened and left, the garden's beetle sent to the pond and the editor
-// switched on and off, then Escape's dialog and "Quit". The next start
-// comes back with the player, the levels and the hint choice.
+// played to a win (which goes back to the title), the garden's beetle sent
+// to the pond and the editor switched on and off, then Escape's dialog and
+// "Quit". Every step waits for its screen in the frames. The next start
+// comes back with the player, the levels, the hint choice and the room's
+// progress: its next level hides objects the first one did not.
 TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) {
   // The left quarter of a slider's track (its knob rides 14 pixels in from
   // each end).
@@ -260,54 +409,164 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
       PostKey(impl, 0x0D);
     };
   };
-  // One listed object clicked where it is drawn, once the room is ready.
-  const auto findOne = [](TPlatformImpl& impl) {
+  const auto lit = [](int row) {
+    return [row](TPlatformImpl& impl) { return NameBoxShown(impl) && PlayerRowLit(impl, row); };
+  };
+  // The list scrolled away from the current player, every row showing.
+  const auto scrolledFrom = [](int row) {
+    return [row](TPlatformImpl& impl) {
+      return NameBoxShown(impl) && !PlayerRowLit(impl, row) && PlayerRowShown(impl, 0) &&
+             PlayerRowShown(impl, 3);
+    };
+  };
+  // One listed object clicked where it is drawn, once the room is ready;
+  // the gold of the middle before the first is the room's own.
+  int roomGold = -1;
+  const auto findOne = [&roomGold](TPlatformImpl& impl) {
+    if (roomGold < 0) roomGold = WellDoneGold(impl);
     VHOGGame* game = VHOGGame::Current();
     if (game == nullptr || game->GetRemaining().empty()) return;
     const TVec2 at = game->GetRemaining().front()->GetAbsPosition();
     PostClick(impl, static_cast<int>(at.x), static_cast<int>(at.y));
   };
-  const auto titleAfterTheRoom = [](TPlatformImpl& impl) { return TitleMenuShown(impl) && !RoomReady(impl); };
-  const auto anyFrame = [](TPlatformImpl&) { return true; };
+  const auto wellDoneShown = [&roomGold](TPlatformImpl& impl) {
+    return roomGold >= 0 && WellDoneGold(impl) > roomGold + 200;
+  };
+  const auto titleOnly = [](TPlatformImpl& impl) {
+    return TitleMenuShown(impl) && !RoomReady(impl) && !BoardShown(impl);
+  };
+  // The board played by a bot's mouse until it is won, the won board
+  // still on the screen.
+  MatchThreeBot bot;
+  const auto boardWon = [&bot](TPlatformImpl& impl) {
+    if (!BoardShown(impl)) return false;
+    bot.Frame(impl);
+    return bot.won;
+  };
+  // The beetle walks from the left towards the pond's stone on the right.
+  int beetleAtTheClick = -1;
+  const auto sendToThePond = [&beetleAtTheClick](TPlatformImpl& impl) {
+    beetleAtTheClick = BeetleX(impl);
+    PostClick(impl, 560, 563);
+  };
+  const auto beetleWalked = [&beetleAtTheClick](TPlatformImpl& impl) {
+    return GardenShown(impl) && !EditorHelpShown(impl) && beetleAtTheClick >= 0 &&
+           BeetleX(impl) > beetleAtTheClick + 60;
+  };
+  const auto editorShown = [](TPlatformImpl& impl) {
+    return GardenShown(impl) && EditorHelpShown(impl);
+  };
+  const auto gardenOnly = [](TPlatformImpl& impl) {
+    return GardenShown(impl) && !EditorHelpShown(impl);
+  };
+  const auto f2 = [](TPlatformImpl& impl) { PostKey(impl, 0x71); };
+  // The options as chosen: both knobs at a quarter, "Rarely" lit.
+  const auto musicAtAQuarter = [](TPlatformImpl& impl) {
+    return OptionsShown(impl) && KnobAt(impl, kQuarter, 199);
+  };
+  const auto bothAtAQuarter = [](TPlatformImpl& impl) {
+    return OptionsShown(impl) && KnobAt(impl, kQuarter, 199) && KnobAt(impl, kQuarter, 274);
+  };
+  const auto optionsAsChosen = [bothAtAQuarter](TPlatformImpl& impl) {
+    return bothAtAQuarter(impl) && RarelyLit(impl);
+  };
+  const auto optionsAsBefore = [](TPlatformImpl& impl) {
+    return OptionsShown(impl) && !KnobAt(impl, kQuarter, 199) && !KnobAt(impl, kQuarter, 274) &&
+           !RarelyLit(impl);
+  };
   std::vector<Step> steps = {{TitleMenuShown, ClickAt(400, 535)}};  // Players
   for (int i = 1; i <= 7; ++i) steps.push_back({NameBoxShown, typeName("Pl" + std::to_string(i))});
+  // Eight players in four rows, the last current: Up moves the rows four
+  // times to the first player, who is chosen; Down four times to the last.
+  int upMoves = 0, downMoves = 0;
+  const auto nothing = [](TPlatformImpl&) {};
+  steps.push_back({lit(3), nothing});
+  steps.push_back({ScrollToTheEnd(kPlayerUpY, &upMoves), nothing, 60000});
+  steps.push_back({scrolledFrom(3), ClickAt(kPlayerRowX, PlayerRowY(0))});  // "player"
+  steps.push_back({lit(0), nothing});
+  steps.push_back({ScrollToTheEnd(kPlayerDownY, &downMoves), nothing, 60000});
+  steps.push_back({scrolledFrom(0), ClickAt(kPlayerRowX, PlayerRowY(3))});  // the last player
   const std::vector<Step> rest = {
-      {NameBoxShown, ClickAt(310, 440)},               // Back
-      {TitleMenuShown, ClickAt(400, 415)},             // Options
-      {OptionsShown, ClickAt(kQuarter, 199)},          // music at a quarter
-      {OptionsShown, ClickAt(kQuarter, 274)},          // effects at a quarter
-      {OptionsShown, ClickAt(400, 378)},               // Hints: Rarely
-      {OptionsShown, ClickAt(400, 500)},               // Back
+      {lit(3), ClickAt(310, 440)},                // Back
+      {TitleMenuShown, ClickAt(400, 415)},        // Options
+      {optionsAsBefore, ClickAt(kQuarter, 199)},  // music at a quarter
+      {musicAtAQuarter, ClickAt(kQuarter, 274)},  // effects at a quarter
+      {bothAtAQuarter, ClickAt(400, 378)},        // Hints: Rarely
+      {optionsAsChosen, ClickAt(400, 500)},       // Back
       {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'H', 'h'); }},
-      {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne}, {RoomReady, findOne},
-      {titleAfterTheRoom, ClickAt(400, 295)},          // Match-three board
-      {BoardShown, ClickAt(110, 28)},                  // Back to the title
-      {TitleMenuShown, ClickAt(400, 355)},             // Garden
-      {GardenShown, ClickAt(560, 563)},                // the pond's stone
-      {GardenShown, [](TPlatformImpl& impl) { PostKey(impl, 0x71); }},  // F2: the editor on
-      {anyFrame, [](TPlatformImpl& impl) { PostKey(impl, 0x71); }},     // and off
-      {GardenShown, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
-      {LeaveDialogShown, ClickAt(295, 370)},           // Quit
+      {RoomReady, findOne},
+      {RoomReady, findOne},
+      {RoomReady, findOne},
+      {RoomReady, findOne},
+      {RoomReady, findOne},
+      {wellDoneShown, nothing},
+      {titleOnly, ClickAt(400, 295)},  // Match-three board
+      {boardWon, nothing, 300000},
+      {titleOnly, ClickAt(400, 355)},  // Garden
+      {gardenOnly, sendToThePond},     // the pond's stone
+      {beetleWalked, f2},              // the editor on
+      {editorShown, f2},               // and off
+      {gardenOnly, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
+      {LeaveDialogShown, ClickAt(295, 370)},  // Quit
   };
   steps.insert(steps.end(), rest.begin(), rest.end());
   size_t reached = 0;
   const std::string first = PlaySteps(steps, "whole", &reached);
   EXPECT_EQ(reached, steps.size()) << first;
-  ExpectNotesInOrder(first, {"players shown: player", "player Pl1", "player Pl7", "players closed",
-                             "options shown: music 75, sound 75, hints often", "music level 25",
-                             "sound level 25", "hints rarely", "options closed", "hog room shown, hints rarely",
-                             "hog room complete", "hog room well done", "hog room closed: found", "match3 shown",
-                             "back to the title", "match3 closed", "title closed: play", "garden shown",
-                             "creature sent to pond", "editor on", "editor off", "quit dialog: yes"});
+  ExpectNotesInOrder(first, {"players shown: player",
+                             "player Pl1",
+                             "player Pl7",
+                             "player player",
+                             "player Pl7",
+                             "players closed",
+                             "options shown: music 75, sound 75, hints often",
+                             "music level 25",
+                             "sound level 25",
+                             "hints rarely",
+                             "options closed",
+                             "hog room new level",
+                             "hog room shown, hints rarely",
+                             "hog room complete",
+                             "hog room well done",
+                             "hog room closed: found",
+                             "match3 shown",
+                             "match3 won",
+                             "match3 closed",
+                             "title closed: play",
+                             "garden shown",
+                             "creature sent to pond",
+                             "editor on",
+                             "editor off",
+                             "quit dialog: yes"});
   EXPECT_EQ(CountOf(first, "sample: hog found "), 5u) << first;
+  EXPECT_EQ(upMoves, 4);
+  EXPECT_EQ(downMoves, 4);
+  EXPECT_TRUE(bot.won) << bot.swaps << " swaps\n" << first;
+  // The board went back by itself, once won.
+  EXPECT_EQ(CountOf(first, "sample: back to the title"), 0u) << first;
+  const std::vector<std::string> firstLevel = NamesAfter(first, "hog room to find: ");
+  EXPECT_EQ(firstLevel.size(), 5u) << first;
 
-  const std::string second = PlaySteps({{TitleMenuShown, ClickAt(400, 415)},  // Options
-                                        {OptionsShown, ClickAt(400, 500)},    // Back
-                                        {TitleMenuShown, ClickAt(400, 535)},  // Players
-                                        {NameBoxShown, ClickAt(310, 440)},    // Back
-                                        {TitleMenuShown, ClickAt(400, 475)}},  // Quit
-                                       "whole-again", &reached);
-  EXPECT_EQ(reached, 5u) << second;
-  ExpectNotesInOrder(second, {"runs 1", "options shown: music 25, sound 25, hints rarely",
-                              "players shown: Pl7", "menu quit"});
+  const std::string second =
+      PlaySteps({{TitleMenuShown, ClickAt(400, 415)},   // Options
+                 {optionsAsChosen, ClickAt(400, 500)},  // Back
+                 {TitleMenuShown, ClickAt(400, 535)},   // Players
+                 {lit(3), ClickAt(310, 440)},           // Back
+                 {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'H', 'h'); }},
+                 {RoomReady, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
+                 {LeaveDialogShown, ClickAt(400, 290)},  // Back to the title
+                 {titleOnly, ClickAt(400, 475)}},        // Quit
+                "whole-again", &reached);
+  EXPECT_EQ(reached, 8u) << second;
+  ExpectNotesInOrder(
+      second, {"runs 1", "options shown: music 25, sound 25, hints rarely", "players shown: Pl7",
+               "hog room new level", "hog room shown, hints rarely", "hog room closed: title",
+               "menu quit"});
+  // The room keeps which objects were hidden: its next level hides others.
+  const std::vector<std::string> secondLevel = NamesAfter(second, "hog room to find: ");
+  EXPECT_EQ(secondLevel.size(), 5u) << second;
+  for (const std::string& name : secondLevel)
+    EXPECT_EQ(std::find(firstLevel.begin(), firstLevel.end(), name), firstLevel.end())
+        << name << "\n"
+        << second;
 }
