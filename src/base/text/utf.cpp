@@ -81,4 +81,19 @@ std::string Utf16ToUtf8(std::u16string_view text, UnpairedSurrogate unpaired) {
   return out;
 }
 
+TextPlace PlaceInUtf8Text(std::string_view text, size_t offset) {
+  TextPlace place;
+  const size_t end = offset < text.size() ? offset : text.size();
+  for (size_t i = 0; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      ++place.line;
+      place.column = 1;
+    } else if ((c & 0xC0u) != 0x80u) {
+      ++place.column;
+    }
+  }
+  return place;
+}
+
 }  // namespace base

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,16 @@ enum class UnpairedSurrogate {
 // The UTF-8 form of UTF-16 text; a high surrogate followed by a low one is
 // one character.
 std::string Utf16ToUtf8(std::u16string_view text, UnpairedSurrogate unpaired);
+
+// Where a byte of a text is: its line and column, both counted from 1.
+struct TextPlace {
+  int line = 1;
+  int column = 1;
+};
+
+// The place of byte `offset` of a UTF-8 text (an offset past the end is the
+// end). Columns count characters: the continuation bytes of a sequence add
+// none, and every other byte, a malformed one too, adds one.
+TextPlace PlaceInUtf8Text(std::string_view text, size_t offset);
 
 }  // namespace base

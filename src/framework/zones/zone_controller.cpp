@@ -4,7 +4,6 @@
 #include <limits>
 #include <vector>
 
-#include "core/platform/files/file.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/scene/nodes/draw_state.h"
@@ -15,7 +14,6 @@
 #include "framework/zones/zone_debug_canvas.h"
 #include "framework/zones/zone_point.h"
 #include "framework/zones/zone_point_connection.h"
-#include "lua/lauxlib.h"
 #include "lua/lua.h"
 
 namespace {
@@ -335,43 +333,23 @@ void ZoneController::ReportDeclarationFault(const TString& reason) {
   }
 }
 
-void ZoneController::RunDeclarationTable(lua_State* L, ZoneController& controller, int depth) {
-  if (!lua_istable(L, -1) || depth > 64) return;
-  const int table = lua_gettop(L);
-  lua_pushnil(L);
-  while (lua_next(L, table)) {
-    if (lua_type(L, -2) == LUA_TNUMBER && lua_isfunction(L, -1)) {
-      lua_pushvalue(L, -1);
-      if (LuaPCall(L, 0, 0, false) != 0) {
-        // A declaration that failed is left out; the others are kept.
-        controller.AddFault(ParseLuaError(FirstLine(LuaToText(L, -1)), controller.mSite.source));
-        lua_pop(L, 1);
-      }
-    } else if (lua_type(L, -2) == LUA_TSTRING && TString(lua_tostring(L, -2)) == "parent" &&
-               lua_istable(L, -1)) {
-      lua_pushvalue(L, -1);
-      RunDeclarationTable(L, controller, depth + 1);
-      lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-  }
+void ZoneController::RunDeclarationTable(lua_State* L, ZoneController& controller) {
+  LuaRunTableFunctions(L, [&controller](const TString& error) {
+    // A declaration that failed is left out; the others are kept.
+    controller.AddFault(ParseLuaError(FirstLine(error), controller.mSite.source));
+  });
 }
 
 bool ZoneController::InitializeZones(const TString& file) {
   lua_State* L = mState;
   if (!L) return false;
   FaultScope scope(*this);
-  TFile source;
-  if (!source.Open(file, kFileReadBinary)) {
+  // "@" makes the file's name the place Lua's messages give.
+  int status = LuaLoadScriptFile(L, file, TString("@") + file);
+  if (status == LUA_ERRFILE) {
     AddFault(ContentError{file, 0, 0, "the zone file cannot be opened"});
     return false;
   }
-  std::vector<char> bytes(static_cast<size_t>(std::max(source.GetSize(), 0)));
-  const int read = bytes.empty() ? 0 : source.Read(bytes.data(), static_cast<int>(bytes.size()));
-  source.Close();
-  // "@" makes the file's name the place Lua's messages give.
-  const TString chunk = TString("@") + file;
-  int status = luaL_loadbuffer(L, bytes.data(), static_cast<size_t>(std::max(read, 0)), chunk.CStr());
   if (status == 0) status = LuaPCall(L, 0, 0, false);
   if (status == 0) return true;
   AddFault(ParseLuaError(FirstLine(LuaToText(L, -1)), file));

@@ -138,7 +138,7 @@ class ZoneController : public ILuaPackage {
   // Runs the declarations at the number keys of the table on top of the
   // stack (each protected: one that fails is said and left out), then
   // those of its "parent" tables.
-  static void RunDeclarationTable(lua_State* L, ZoneController& controller, int depth = 0);
+  static void RunDeclarationTable(lua_State* L, ZoneController& controller);
 
   // The package's Lua methods (wrap_zone_controller.cpp).
   void RegisterLuaMethods(VLuaMethodTable& methods) override;

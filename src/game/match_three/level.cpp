@@ -5,10 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "core/platform/files/whole_file.h"
 #include "core/platform/xml/xml_check.h"
+#include "core/platform/xml/xml_content.h"
 #include "core/platform/xml/xmlnode.h"
-#include "core/platform/xml/zxml_block.h"
 #include "framework/core/values/value_manager.h"
 
 namespace {
@@ -38,41 +37,46 @@ void LoadDocument(const TXmlNode& document,
 
 bool R3Level::LoadFromFile(const TString& name, VValueManager* values) {
   mFilename = name;
-  std::vector<uint8_t> bytes;
-  std::string plain;
+  const XmlContent content =
+      ReadXmlContentFile(name, XmlContentRules{XmlRules::kStrict, kMaxFileBytes});
   ContentError fault;
   fault.file = name;
-  if (!ReadWholeFile(name, bytes)) {
-    fault.reason = "the match-three level cannot be read";
-  } else if (bytes.size() > kMaxFileBytes) {
-    fault.reason = TString::Format("the match-three level is larger than %zu bytes", kMaxFileBytes);
-  } else if (IsZxmlBlock(bytes.data(), bytes.size())) {
-    if (!InflateZxmlBlock(bytes.data(), bytes.size(), plain))
+  switch (content.fault) {
+    case XmlContentFault::kNone:
+      return Read(content.text, content.error, values);
+    case XmlContentFault::kCannotOpen:
+      fault.reason = "the match-three level cannot be read";
+      break;
+    case XmlContentFault::kTooLarge:
+      fault.reason =
+          TString::Format("the match-three level is larger than %zu bytes", kMaxFileBytes);
+      break;
+    case XmlContentFault::kDamagedBlock:
       fault.reason = "the match-three level's compressed block is damaged";
-  } else {
-    plain.assign(bytes.begin(), bytes.end());
+      break;
   }
-  if (fault.IsSet()) {
-    ReportContentError(fault);
-    mError = fault;
-    return false;
-  }
-  return Read(plain, values);
+  ReportContentError(fault);
+  mError = fault;
+  return false;
 }
 
 bool R3Level::LoadFromText(const TString& name, const TString& xml, VValueManager* values) {
   mFilename = name;
-  return Read(std::string_view(xml.CStr(), xml.Length()), values);
+  const std::string_view text(xml.CStr(), xml.Length());
+  return Read(text, FindXmlError(text, XmlRules::kStrict), values);
 }
 
-bool R3Level::Read(std::string_view text, VValueManager* values) {
+bool R3Level::Read(std::string_view text, const std::optional<XmlError>& error,
+                   VValueManager* values) {
   ContentError fault;
   fault.file = mFilename;
   // A damaged file is refused whole: the level keeps its defaults rather
   // than whatever part of the file the reader could make sense of.
-  if (const std::optional<XmlError> error = FindXmlError(text, XmlRules::kStrict)) {
+  if (error) {
     fault.reason =
         TString("the match-three level is not well-formed XML: ") + error->reason.c_str();
+    // The place as every reader of a whole file counts it, a byte-order mark
+    // taking a column.
     fault.SetPlace(text, error->offset);
     ReportContentError(fault);
     mError = fault;

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "core/platform/log/content_error.h"
 #include "core/platform/text/string.h"
+#include "core/platform/xml/xml_check.h"
 #include "game/match_three/board.h"
 #include "game/match_three/goal.h"
 
@@ -75,7 +77,9 @@ class R3Level {
   bool HasMastery() const { return mHasMastery; }
 
  private:
-  bool Read(std::string_view text, VValueManager* values);
+  // Reads the level from its text, refused whole where `error` (the text's
+  // first fault of structure) is set.
+  bool Read(std::string_view text, const std::optional<XmlError>& error, VValueManager* values);
   void ReadElement(const TString& element, const TXmlNode& node, VValueManager* values);
 
   TString mFilename;

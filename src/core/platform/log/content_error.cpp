@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/text/utf.h"
 #include "core/platform/log/log.h"
 
 namespace {
@@ -38,19 +39,9 @@ size_t LuaPositionEnd(std::string_view text, size_t& nameEnd) {
 }  // namespace
 
 void ContentError::SetPlace(std::string_view text, size_t offset) {
-  if (offset > text.size()) offset = text.size();
-  line = 1;
-  column = 1;
-  for (size_t i = 0; i < offset; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      ++line;
-      column = 1;
-    } else if ((c & 0xC0u) != 0x80u) {
-      // Continuation bytes of a UTF-8 sequence add no column.
-      ++column;
-    }
-  }
+  const base::TextPlace place = base::PlaceInUtf8Text(text, offset);
+  line = place.line;
+  column = place.column;
 }
 
 TString ContentError::Describe() const {

@@ -26,7 +26,8 @@ struct ContentError {
 
   bool IsSet() const { return !reason.IsEmpty(); }
   // Sets line and column from a byte offset into the file's text (columns
-  // count characters, so a UTF-8 sequence is one column).
+  // count characters, so a UTF-8 sequence is one column; a byte-order mark
+  // is a character like any other here).
   void SetPlace(std::string_view text, size_t offset);
   // "file:line:column: reason", leaving out what is not known.
   TString Describe() const;

@@ -1,36 +1,62 @@
 #include "core/platform/xml/xml_check.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "base/text/utf.h"
 
 namespace {
 
 bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The length of the UTF-8 byte-order mark the text starts with, or 0.
+size_t ByteOrderMarkLength(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+}
+
 // Sets the line and column of the error's offset: columns count characters
-// (a UTF-8 sequence is one), and a byte-order mark takes none.
+// (a UTF-8 sequence is one), and a byte-order mark, which is no part of the
+// document, takes none.
 void PlaceXmlError(std::string_view text, XmlError& error) {
-  error.line = 1;
-  error.column = 1;
-  for (size_t i = 0; i < error.offset && i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      ++error.line;
-      error.column = 1;
-    } else if ((c & 0xC0) != 0x80 && !(i < 3 && text.substr(0, 3) == "\xEF\xBB\xBF")) {
-      ++error.column;
-    }
-  }
+  const size_t mark = std::min(ByteOrderMarkLength(text), error.offset);
+  const base::TextPlace place = base::PlaceInUtf8Text(text.substr(mark), error.offset - mark);
+  error.line = place.line;
+  error.column = place.column;
 }
 
 bool EndsXmlName(char c) { return IsXmlBlank(c) || c == '/' || c == '>' || c == '=' || c == '<'; }
 
+// What both checks walk with: the text and the place reached, which starts
+// after a byte-order mark.
+class XmlScanner {
+ protected:
+  explicit XmlScanner(std::string_view text) : mText(text), mAt(ByteOrderMarkLength(text)) {}
+
+  bool Starts(std::string_view what) const { return mText.substr(mAt, what.size()) == what; }
+
+  // Moves to just past `end`; false (staying) when it never comes.
+  bool SkipPast(std::string_view end) {
+    const size_t found = mText.find(end, mAt);
+    if (found == std::string_view::npos) return false;
+    mAt = found + end.size();
+    return true;
+  }
+
+  void SkipBlanks(size_t& at) const {
+    while (at < mText.size() && IsXmlBlank(mText[at])) ++at;
+  }
+  void SkipBlanks() { SkipBlanks(mAt); }
+
+  std::string_view mText;
+  size_t mAt;
+};
+
 // Walks the text once; the first fault ends the walk.
-class XmlChecker {
+class XmlChecker : private XmlScanner {
  public:
-  explicit XmlChecker(std::string_view text) : mText(text) {}
+  explicit XmlChecker(std::string_view text) : XmlScanner(text) {}
 
   std::optional<XmlError> Run() {
-    if (mText.substr(0, 3) == "\xEF\xBB\xBF") mAt = 3;
     bool sawRoot = false;
     while (mAt < mText.size()) {
       const char c = mText[mAt];
@@ -76,15 +102,6 @@ class XmlChecker {
     int column;
   };
 
-  bool Starts(std::string_view what) const { return mText.substr(mAt, what.size()) == what; }
-
-  bool SkipPast(std::string_view end) {
-    const size_t found = mText.find(end, mAt);
-    if (found == std::string_view::npos) return false;
-    mAt = found + end.size();
-    return true;
-  }
-
   bool SkipDoctype() {
     int brackets = 0;
     for (size_t i = mAt + 2; i < mText.size(); ++i) {
@@ -103,10 +120,6 @@ class XmlChecker {
     const size_t start = at;
     while (at < mText.size() && !EndsXmlName(mText[at])) ++at;
     return std::string(mText.substr(start, at - start));
-  }
-
-  void SkipBlanks(size_t& at) const {
-    while (at < mText.size() && IsXmlBlank(mText[at])) ++at;
   }
 
   std::optional<XmlError> StartTag() {
@@ -181,8 +194,6 @@ class XmlChecker {
     return error;
   }
 
-  std::string_view mText;
-  size_t mAt = 0;
   std::vector<Open> mOpen;
 };
 
@@ -249,13 +260,12 @@ size_t FirstBadByte(std::string_view text, std::string& reason) {
 
 // The stricter walk for content that must be sound XML, not merely what
 // the reader can take.
-class StrictChecker {
+class StrictChecker : private XmlScanner {
  public:
-  explicit StrictChecker(std::string_view text) : mText(text) {}
+  explicit StrictChecker(std::string_view text) : XmlScanner(text) {}
 
   // Walks the text; false at the first fault of structure.
   bool Run() {
-    if (mText.substr(0, 3) == "\xEF\xBB\xBF") mAt = 3;
     while (mAt < mText.size()) {
       const char c = mText[mAt];
       if (c == '<') {
@@ -287,16 +297,10 @@ class StrictChecker {
     mAt = at;
     return Fail(reason);
   }
-  bool StartsWith(std::string_view prefix) const {
-    return mText.substr(mAt, prefix.size()) == prefix;
-  }
 
   // Skips to just past `end`; false (at the opening) when it never comes.
   bool SkipPast(std::string_view end, const char* what) {
-    const size_t found = mText.find(end, mAt);
-    if (found == std::string_view::npos) return Fail(std::string(what) + " is not closed");
-    mAt = found + end.size();
-    return true;
+    return XmlScanner::SkipPast(end) || Fail(std::string(what) + " is not closed");
   }
 
   std::string_view Name() {
@@ -306,20 +310,16 @@ class StrictChecker {
     return mText.substr(start, mAt - start);
   }
 
-  void SkipSpace() {
-    while (mAt < mText.size() && IsXmlBlank(mText[mAt])) ++mAt;
-  }
-
   bool Markup() {
-    if (StartsWith("<?")) return SkipPast("?>", "a processing instruction");
-    if (StartsWith("<!--")) return SkipPast("-->", "a comment");
-    if (StartsWith("<![CDATA["))
+    if (Starts("<?")) return SkipPast("?>", "a processing instruction");
+    if (Starts("<!--")) return SkipPast("-->", "a comment");
+    if (Starts("<![CDATA["))
       return Fail("a CDATA section, which the game's reader does not take");
-    if (StartsWith("<!")) {
+    if (Starts("<!")) {
       if (mRootSeen) return Fail("a declaration after the root element has begun");
       return SkipPast(">", "a declaration");
     }
-    if (StartsWith("</")) return EndTag();
+    if (Starts("</")) return EndTag();
     return StartTag();
   }
 
@@ -333,7 +333,7 @@ class StrictChecker {
     if (name != mOpen.back())
       return FailAt(start, "the end tag </" + std::string(name) + "> where </" +
                                std::string(mOpen.back()) + "> is expected");
-    SkipSpace();
+    SkipBlanks();
     if (mAt >= mText.size() || mText[mAt] != '>')
       return Fail("the end tag </" + std::string(name) + "> is not closed by '>'");
     ++mAt;
@@ -355,14 +355,14 @@ class StrictChecker {
         return FailAt(start, "the tag <" + std::string(name) + "> is not closed");
       };
       const size_t before = mAt;
-      SkipSpace();
+      SkipBlanks();
       if (mAt >= mText.size()) return cut();
       if (mText[mAt] == '>') {
         ++mAt;
         mOpen.push_back(name);
         return true;
       }
-      if (StartsWith("/>")) {
+      if (Starts("/>")) {
         mAt += 2;
         return true;
       }
@@ -378,12 +378,12 @@ class StrictChecker {
         if (seen == attribute)
           return FailAt(attributeAt, "the attribute " + std::string(attribute) + " appears twice");
       attributes.push_back(attribute);
-      SkipSpace();
+      SkipBlanks();
       if (mAt >= mText.size()) return cut();
       if (mText[mAt] != '=')
         return Fail("the attribute " + std::string(attribute) + " has no '=' and value");
       ++mAt;
-      SkipSpace();
+      SkipBlanks();
       if (mAt >= mText.size()) return cut();
       if (mText[mAt] != '"' && mText[mAt] != '\'')
         return Fail("the value of the attribute " + std::string(attribute) + " is not quoted");
@@ -431,8 +431,6 @@ class StrictChecker {
     return true;
   }
 
-  std::string_view mText;
-  size_t mAt = 0;
   std::vector<std::string_view> mOpen;
   bool mRootSeen = false;
   std::string mReason;

@@ -1,73 +1,41 @@
 #include "core/platform/xml/xml_located_document.h"
 
 #include <algorithm>
-#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
-#include "core/platform/xml/getcharfile.h"
 #include "core/platform/xml/getcharstring.h"
-#include "core/platform/xml/xml_check.h"
 #include "core/platform/xml/xml_parser.h"
-#include "core/platform/xml/zxml_block.h"
 
 bool TXmlLocatedDocument::LoadFile(const char* path) {
-  TGetCharFile source(path);
-  if (!source.IsOpen()) return false;
-  std::string bytes;
-  if (!source.ReadWhole(bytes)) return false;
-  LoadText(bytes.data(), bytes.size());
+  XmlContent content = ReadXmlContentFile(path);
+  if (content.fault == XmlContentFault::kCannotOpen) return false;
+  Take(std::move(content));
   return true;
 }
 
 void TXmlLocatedDocument::LoadText(const char* data, size_t size) {
-  if (IsZxmlBlock(data, size)) {
-    std::string plain;
-    if (!InflateZxmlBlock(data, size, plain)) {
-      mLineStarts = {0};
-      mFaultReason = "the compressed document is damaged";
-      mFaultPosition = {1, 1};
-      return;
-    }
-    Parse(plain);
-    return;
-  }
-  Parse(std::string(data, size));
+  Take(ReadXmlContent(std::string_view(data, size)));
 }
 
-void TXmlLocatedDocument::Parse(const std::string& text) {
+void TXmlLocatedDocument::Take(XmlContent content) {
   mLineStarts = {0};
+  if (content.fault == XmlContentFault::kDamagedBlock) {
+    mFaultReason = "the compressed document is damaged";
+    mFaultPosition = {1, 1};
+    return;
+  }
+  const std::string& text = content.text;
   for (size_t i = 0; i < text.size(); ++i)
     if (text[i] == '\n') mLineStarts.push_back(i + 1);
-  if (const std::optional<XmlError> error = FindXmlError(text)) {
-    mFaultReason = error->reason.c_str();
-    mFaultPosition = {error->line, error->column};
+  if (content.error) {
+    mFaultReason = content.error->reason.c_str();
+    mFaultPosition = {content.error->line, content.error->column};
   }
-
-  // The reading loop of XmlParse, with the offsets of the tags kept.
   TGetCharString source(text.data(), text.size());
-  std::vector<TXmlNode*> open{&mDocument};
-  for (;;) {
-    bool quoted = false;
-    bool entityAtStart = false;
-    int length = 0;
-    const TString token = XmlReadToken(source, quoted, length, entityAtStart);
-    if (length == 0 && !quoted) break;
-    TXmlNode* current = open.back();
-    if (quoted || entityAtStart || token.CharAt(0) != '<') {
-      current->OnText(token, length);
-      continue;
-    }
-    const size_t tagStart = source.Position() - 1;
-    const size_t childrenBefore = current->GetChildCount();
-    bool isEndTag = false;
-    TXmlNode* child = XmlParseTag(current, source, isEndTag);
-    if (current->GetChildCount() > childrenBefore)
-      mOffsets[current->GetChild(current->GetChildCount() - 1)] = tagStart;
-    if (child != nullptr) open.push_back(child);
-    if (!isEndTag) continue;
-    // An end tag with nothing open ends the reading.
-    if (open.size() == 1) return;
-    open.pop_back();
-  }
+  XmlParse(&mDocument, source,
+           [this](const TXmlNode* node, size_t offset) { mOffsets[node] = offset; });
 }
 
 const TXmlNode* TXmlLocatedDocument::Root() const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/platform/text/string.h"
+#include "core/platform/xml/xml_content.h"
 #include "core/platform/xml/xmlnode.h"
 
 // Where something is in a text: line and column (in bytes), both from 1; 0
@@ -49,7 +50,9 @@ class TXmlLocatedDocument {
   static bool IsElement(const TXmlNode* node);
 
  private:
-  void Parse(const std::string& text);
+  // Reads the tree and the places from a file's text, or keeps why there
+  // is none.
+  void Take(XmlContent content);
   TXmlPosition PositionAt(size_t offset) const;
 
   TXmlNode mDocument;

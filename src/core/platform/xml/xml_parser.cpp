@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/xml/getcharstring.h"
 #include "core/platform/xml/xmlnode.h"
 #include "core/platform/xml/xml_escape.h"
 
@@ -138,7 +139,12 @@ TXmlNode* XmlParseTag(TXmlNode* sink, TGetChar& source, bool& isEndTag) {
   }
 }
 
-void XmlParse(TXmlNode* sink, TGetChar& source) {
+namespace {
+
+// The reading loop of XmlParse; with a hook, `positioned` is the source
+// itself, read for the offset of each tag.
+void ParseContent(TXmlNode* sink, TGetChar& source, const TGetCharString* positioned,
+                  const XmlNodeOffsetHook* onNode) {
   // The open elements, innermost last; the sink itself is the outermost.
   std::vector<TXmlNode*> open{sink};
   for (;;) {
@@ -153,12 +159,24 @@ void XmlParse(TXmlNode* sink, TGetChar& source) {
       current->OnText(token, length);
       continue;
     }
+    const size_t tagStart = positioned != nullptr ? positioned->Position() - 1 : 0;
+    const size_t childrenBefore = current->GetChildCount();
     bool isEndTag = false;
     TXmlNode* child = XmlParseTag(current, source, isEndTag);
+    if (onNode != nullptr && current->GetChildCount() > childrenBefore)
+      (*onNode)(current->GetChild(current->GetChildCount() - 1), tagStart);
     if (child != nullptr) open.push_back(child);
     if (isEndTag) {
       if (open.size() == 1) return;
       open.pop_back();
     }
   }
+}
+
+}  // namespace
+
+void XmlParse(TXmlNode* sink, TGetChar& source) { ParseContent(sink, source, nullptr, nullptr); }
+
+void XmlParse(TXmlNode* sink, TGetCharString& source, const XmlNodeOffsetHook& onNode) {
+  ParseContent(sink, source, &source, onNode ? &onNode : nullptr);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+
 #include "core/platform/text/string.h"
 #include "core/platform/xml/getchar.h"
 
+class TGetCharString;
 class TXmlNode;
 
 // The XML reader: token-based and forgiving rather than a full parser. It
@@ -36,3 +40,11 @@ TXmlNode* XmlParseTag(TXmlNode* sink, TGetChar& source, bool& isEndTag);
 // end tag closes the innermost open element; elements still open at the end
 // of the input are simply left. Nesting depth costs heap, not stack.
 void XmlParse(TXmlNode* sink, TGetChar& source);
+
+// Told of every node a tag adds to the tree (an element, a declaration or a
+// comment, at any depth) with the offset of the tag's "<" in the text.
+using XmlNodeOffsetHook = std::function<void(const TXmlNode* node, size_t offset)>;
+
+// XmlParse over a text in memory, telling `onNode` where each node's tag
+// begins (for readers that say where an element stands).
+void XmlParse(TXmlNode* sink, TGetCharString& source, const XmlNodeOffsetHook& onNode);

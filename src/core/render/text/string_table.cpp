@@ -4,14 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/platform/files/file.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/platform/xml/xml_check.h"
+#include "core/platform/xml/xml_content.h"
 #include "core/platform/xml/xml_escape.h"
-#include "core/platform/xml/zxml_block.h"
 
 namespace {
 
@@ -19,8 +18,9 @@ constexpr std::string_view kRowStart = "<Row";
 constexpr std::string_view kCellStart = "<Data";
 constexpr const char* kMissingText = "#####";
 // The largest string-table file read: far above any real table, and a bound
-// on what a damaged size could make the reader allocate.
-constexpr int kMaxFileSize = 64 << 20;
+// on what a damaged size could make the reader allocate. The text ends at its
+// first zero byte, as a C string would.
+constexpr XmlContentRules kContentRules{XmlRules::kForgiving, 64u << 20, true};
 
 std::optional<size_t> FindFrom(std::string_view text, std::string_view what, size_t from) {
   const size_t at = text.find(what, from);
@@ -38,56 +38,40 @@ bool TStringTable::LoadAll(const TString& path) {
 }
 
 bool TStringTable::LoadFile(const TString& path) {
-  TFile file;
-  if (!file.Open(path, kFileReadBinary)) return false;
-  const int size = file.GetSize();
-  if (size < 0 || size > kMaxFileSize) {
-    ReportContentError(path, 0, 0,
-                       TString::Format("the string table is too large to read (%d bytes)", size));
-    return true;
-  }
-  std::string bytes(static_cast<size_t>(size), '\0');
-  const int got = size > 0 ? file.Read(bytes.data(), size) : 0;
-  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  file.Close();
-  std::string plain;
-  const std::optional<std::string_view> text = PlainText(bytes.data(), bytes.size(), plain);
-  if (!text) {
-    ReportContentError(path, 0, 0, "the compressed string table is damaged and gives no strings");
-    return true;
+  const XmlContent content = ReadXmlContentFile(path, kContentRules);
+  switch (content.fault) {
+    case XmlContentFault::kNone:
+      break;
+    case XmlContentFault::kCannotOpen:
+      return false;
+    case XmlContentFault::kTooLarge:
+      ReportContentError(path, 0, 0,
+                         TString::Format("the string table is too large to read (%zu bytes)",
+                                         content.fileSize));
+      return true;
+    case XmlContentFault::kDamagedBlock:
+      ReportContentError(path, 0, 0, "the compressed string table is damaged and gives no strings");
+      return true;
   }
   // A damaged file gives the rows that end before the damage; the place and
   // the kind of damage are reported, once.
-  std::string_view kept = *text;
-  const std::optional<XmlError> error = FindXmlError(*text);
+  std::string_view kept = content.text;
+  const std::optional<XmlError>& error = content.error;
   if (error) {
     ReportContentError(path, error->line, error->column, TString(error->reason.c_str()));
     kept = kept.substr(0, EndOfLastElementBefore(kept, "Row", error->offset));
   }
   // A file that gives no row at all is damaged or not a string table: every
   // text of the game would show its label, so the player is told why.
-  if (ScanRows(kept) == 0 && !error && !bytes.empty())
+  if (ScanRows(kept) == 0 && !error && content.fileSize > 0)
     ReportContentError(path, 0, 0,
                        "the string table holds no strings: it is damaged or not a string table");
   return true;
 }
 
-std::optional<std::string_view> TStringTable::PlainText(const char* data, size_t size,
-                                                        std::string& plain) {
-  std::string_view text(data, size);
-  if (IsZxmlBlock(data, size)) {
-    // A damaged block gives nothing; the inflater has logged why.
-    if (!InflateZxmlBlock(data, size, plain)) return std::nullopt;
-    text = plain;
-  }
-  // The text ends at its first zero byte, as a C string would.
-  return text.substr(0, std::min(text.size(), text.find('\0')));
-}
-
 size_t TStringTable::LoadText(const char* data, size_t size) {
-  std::string plain;
-  const std::optional<std::string_view> text = PlainText(data, size, plain);
-  return text ? ScanRows(*text) : 0;
+  const XmlContent content = ReadXmlContent(std::string_view(data, size), kContentRules);
+  return content.fault == XmlContentFault::kNone ? ScanRows(content.text) : 0;
 }
 
 size_t TStringTable::ScanRows(std::string_view text) {

@@ -78,10 +78,6 @@ class TStringTable {
   bool ExpandToken(std::string_view token, bool allDigits, int count, const TString* arguments,
                    TString& result) const;
   bool AppendArgument(const TString& argument, TString& result) const;
-  // The text of a file or block: inflated when it is "ZXML" (none when the
-  // block is damaged), up to its first zero byte.
-  static std::optional<std::string_view> PlainText(const char* data, size_t size,
-                                                   std::string& plain);
   // Adds every row of the text; answers how many.
   size_t ScanRows(std::string_view text);
   void LogMissingOnce(const TString& label) const;

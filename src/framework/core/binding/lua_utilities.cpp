@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "core/platform/files/file.h"
@@ -65,19 +66,25 @@ bool RunLoadedChunk(lua_State* L, int loadStatus, TString* errorOut) {
 
 }  // namespace
 
+int LuaLoadScriptFile(lua_State* L, const TString& path, const TString& chunkName) {
+  TFile file;
+  if (!file.Open(path, kFileReadBinary)) return LUA_ERRFILE;
+  std::vector<char> bytes(static_cast<size_t>(std::max(file.GetSize(), 0)));
+  const int read = bytes.empty() ? 0 : file.Read(bytes.data(), static_cast<int>(bytes.size()));
+  file.Close();
+  const TString& name = chunkName.IsEmpty() ? path : chunkName;
+  return luaL_loadbuffer(L, bytes.data(), static_cast<size_t>(std::max(read, 0)), name.CStr());
+}
+
 bool LuaRunScriptFile(lua_State* L, const TString& path, TString* errorOut) {
   if (!L) return false;
-  TFile file;
-  if (!file.Open(path, kFileReadBinary)) {
+  const int status = LuaLoadScriptFile(L, path);
+  if (status == LUA_ERRFILE) {
     const TString error = TString::Format("Failed to open script file: %s", path.CStr());
     Log("Runscript Error: %s", error.CStr());
     if (errorOut) *errorOut = error;
     return false;
   }
-  std::vector<char> bytes(static_cast<size_t>(std::max(file.GetSize(), 0)));
-  const int read = bytes.empty() ? 0 : file.Read(bytes.data(), static_cast<int>(bytes.size()));
-  file.Close();
-  const int status = luaL_loadbuffer(L, bytes.data(), static_cast<size_t>(std::max(read, 0)), path.CStr());
   return RunLoadedChunk(L, status, errorOut);
 }
 
@@ -99,21 +106,22 @@ bool LuaRunString(lua_State* L, const TString& text, TString* errorOut) {
 namespace {
 
 // Walks one description table; `depth` bounds "parent" chains that loop.
-void RunTableFunctions(lua_State* L, int depth) {
+void RunTableFunctions(lua_State* L, int depth,
+                       const std::function<void(const TString& error)>* onFailure) {
   if (!lua_istable(L, -1) || depth > 64) return;
   const int table = lua_gettop(L);
   lua_pushnil(L);
   while (lua_next(L, table)) {
     if (lua_type(L, -2) == LUA_TNUMBER && lua_isfunction(L, -1)) {
       lua_pushvalue(L, -1);
-      lua_pushcfunction(L, LuaTracebackHandler);
-      lua_insert(L, -2);
-      if (lua_pcall(L, 0, 0, -2) != 0) lua_pop(L, 1);
-      lua_pop(L, 1);  // the handler
+      if (LuaPCall(L, 0, 0, false) != 0) {
+        if (onFailure != nullptr) (*onFailure)(LuaToText(L, -1));
+        lua_pop(L, 1);
+      }
     } else if (lua_type(L, -2) == LUA_TSTRING && TString(lua_tostring(L, -2)) == "parent" &&
                lua_istable(L, -1)) {
       lua_pushvalue(L, -1);
-      RunTableFunctions(L, depth + 1);
+      RunTableFunctions(L, depth + 1, onFailure);
       lua_pop(L, 1);
     }
     lua_pop(L, 1);
@@ -123,8 +131,12 @@ void RunTableFunctions(lua_State* L, int depth) {
 }  // namespace
 
 int LuaRunTableFunctions(lua_State* L) {
-  RunTableFunctions(L, 0);
+  RunTableFunctions(L, 0, nullptr);
   return 0;
+}
+
+void LuaRunTableFunctions(lua_State* L, const std::function<void(const TString& error)>& onFailure) {
+  RunTableFunctions(L, 0, onFailure ? &onFailure : nullptr);
 }
 
 int LuaPopInt(lua_State* L, int defaultValue) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "core/platform/text/string.h"
@@ -21,6 +22,11 @@ int LuaTracebackHandler(lua_State* L);
 // failure the error text stays on top for the caller.
 int LuaPCall(lua_State* L, int nargs, int nresults, bool logError);
 
+// Loads a script file through the file layer as a function on top of the
+// stack, named `chunkName` in Lua's messages (the path when empty). Answers
+// the load's status, its error text on top instead of the function; or
+// LUA_ERRFILE, with nothing pushed, when the file cannot be opened.
+int LuaLoadScriptFile(lua_State* L, const TString& path, const TString& chunkName = TString());
 // Loads and runs a script file through the file layer; failures are logged
 // as "Runscript Error: %s" and given to `errorOut` when it is not null.
 bool LuaRunScriptFile(lua_State* L, const TString& path, TString* errorOut = nullptr);
@@ -32,6 +38,9 @@ bool LuaRunString(lua_State* L, const TString& text, TString* errorOut = nullptr
 // function at a number key of the table on top, and does the same for a
 // table under "parent". The table stays on top.
 int LuaRunTableFunctions(lua_State* L);
+// The same, telling `onFailure` the error text of each function that fails
+// (the others still run).
+void LuaRunTableFunctions(lua_State* L, const std::function<void(const TString& error)>& onFailure);
 
 // The top value, popped: a number (or numeric text) truncated toward zero,
 // else `defaultValue` (also for a number beyond the 32-bit range). A null

@@ -1,8 +1,5 @@
 #include "framework/core/binding/script.h"
 
-#include <algorithm>
-
-#include "core/platform/files/file.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/binding/lua_package.h"
 #include "framework/core/binding/lua_utilities.h"
@@ -167,18 +164,14 @@ bool VScript::RunString(const TString& text, TString* errorOut) {
 
 bool VScript::LoadFile(const TString& path, TString* errorOut) {
   if (!mState) return false;
-  TFile file;
-  if (!file.Open(path, kFileReadBinary)) {
+  const int base = lua_gettop(mState);
+  int status = LuaLoadScriptFile(mState, path);
+  if (status == LUA_ERRFILE) {
     const TString error = TString::Format("Failed to load script file: %s", path.CStr());
     if (errorOut) *errorOut = error;
     SetLastError(error);
     return false;
   }
-  std::vector<char> bytes(static_cast<size_t>(std::max(file.GetSize(), 0)));
-  const int read = bytes.empty() ? 0 : file.Read(bytes.data(), static_cast<int>(bytes.size()));
-  file.Close();
-  const int base = lua_gettop(mState);
-  int status = luaL_loadbuffer(mState, bytes.data(), static_cast<size_t>(std::max(read, 0)), path.CStr());
   if (status == 0) status = LuaPCall(mState, 0, 1, true);
   return FinishRun(base, status, errorOut);
 }

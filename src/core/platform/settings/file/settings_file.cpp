@@ -1,13 +1,12 @@
 #include "core/platform/settings/file/settings_file.h"
 
-#include <string>
+#include <optional>
 #include <string_view>
 
 #include "core/platform/log/content_error.h"
-#include "core/platform/xml/getcharfile.h"
 #include "core/platform/xml/xml_check.h"
+#include "core/platform/xml/xml_content.h"
 #include "core/platform/xml/xmlnode.h"
-#include "core/platform/xml/zxml_block.h"
 
 namespace {
 
@@ -20,22 +19,17 @@ TString ShownSettingsName(const char* name) {
 }  // namespace
 
 bool LoadSettingsFile(TSettingsStore& store, const char* name) {
-  TGetCharFile source(name);
-  std::string bytes;
-  if (!source.IsOpen() || !source.ReadWhole(bytes)) return false;
-  std::string plain;
-  std::string_view text = bytes;
-  if (IsZxmlBlock(bytes.data(), bytes.size())) {
-    if (!InflateZxmlBlock(bytes.data(), bytes.size(), plain)) {
-      ReportContentError(ShownSettingsName(name), 0, 0,
-                         "the compressed settings file is damaged; the game runs on its defaults");
-      return false;
-    }
-    text = plain;
+  const XmlContent content = ReadXmlContentFile(name);
+  if (content.fault == XmlContentFault::kCannotOpen) return false;
+  if (content.fault == XmlContentFault::kDamagedBlock) {
+    ReportContentError(ShownSettingsName(name), 0, 0,
+                       "the compressed settings file is damaged; the game runs on its defaults");
+    return false;
   }
   // A damaged file gives the settings that end before the damage; the rest
   // keep their defaults.
-  const std::optional<XmlError> error = FindXmlError(text);
+  std::string_view text = content.text;
+  const std::optional<XmlError>& error = content.error;
   if (error) {
     ReportContentError(
         ShownSettingsName(name), error->line, error->column,

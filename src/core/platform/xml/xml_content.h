@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/platform/text/string.h"
+#include "core/platform/xml/xml_check.h"
+
+// The text of an XML content file (settings, string tables, level files,
+// sound pools, ...), taken the one way every such reader takes it: read
+// whole through the file layer, inflated when it is a compressed document
+// ("ZXML", see zxml_block.h), and checked for the first fault of its
+// structure (FindXmlError), so that the reader can say why and where the
+// file cannot be taken. Each reader words its own reports.
+
+// Why a file gave no text.
+enum class XmlContentFault {
+  kNone,
+  kCannotOpen,    // the file cannot be opened
+  kTooLarge,      // it holds more bytes than the reader takes
+  kDamagedBlock,  // a compressed document that does not inflate (the inflater logs why)
+};
+
+struct XmlContentRules {
+  XmlRules check = XmlRules::kForgiving;
+  // A file that holds more bytes is refused (kTooLarge), unread where its
+  // size tells.
+  size_t maxBytes = std::numeric_limits<size_t>::max();
+  // The text ends at its first zero byte, as a C string would (otherwise a
+  // zero byte is part of the text, and a fault of it for the check).
+  bool endAtZero = false;
+};
+
+struct XmlContent {
+  XmlContentFault fault = XmlContentFault::kNone;
+  // The bytes the file holds (for kTooLarge, at least as many as found).
+  size_t fileSize = 0;
+  // The plain text, when there is no fault.
+  std::string text;
+  // The first fault of the text's structure, when there is text.
+  std::optional<XmlError> error;
+};
+
+// Reads a file (an engine path).
+XmlContent ReadXmlContentFile(const TString& path, const XmlContentRules& rules = {});
+// Takes the bytes of a file already in memory (plain or compressed) the
+// same way; they are never too large.
+XmlContent ReadXmlContent(std::string_view bytes, const XmlContentRules& rules = {});
