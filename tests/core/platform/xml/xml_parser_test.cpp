@@ -116,6 +116,18 @@ TEST(XmlReadToken, SplitsAtWhiteSpaceAndDelimiters) {
   }
 }
 
+TEST(XmlParse, TheHookIsToldWhereEveryNodesTagBegins) {
+  const std::string text = "<?xml v=\"1\"?>\n<a>x <b k='<'/>\n <!-- c --><c>t</c></a><d/>";
+  TXmlNode document;
+  TGetCharString source(text.data(), text.size());
+  std::string seen;
+  XmlParse(&document, source, [&](const TXmlNode* node, size_t offset) {
+    seen += std::string(node->GetName().CStr()) + "@" + std::to_string(offset) + " ";
+  });
+  EXPECT_EQ(seen, "?xml@0 a@14 b@19 !--@31 c@41 d@53 ");
+  EXPECT_EQ(DumpXml(document), ParseAndDump(text));
+}
+
 TEST(XmlParse, DeepNestingNeedsNoStack) {
   std::string text;
   const int depth = 50000;

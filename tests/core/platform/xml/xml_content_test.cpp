@@ -1,0 +1,81 @@
+#include "core/platform/xml/xml_content.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/files/data_folders.h"
+#include "support/platform_test.h"
+#include "support/zxml_block_builder.h"
+
+namespace {
+
+using test_support::ZxmlOf;
+
+class XmlContentTest : public test_support::PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    SetDataFolders(mRoot.c_str(), "", "");
+  }
+};
+
+struct ContentCase {
+  const char* name;
+  std::string bytes;  // the file's bytes; empty for a file that is not there
+  XmlContentRules rules;
+  XmlContentFault fault;
+  std::string text;
+  const char* reason;  // the structure's first fault, or null
+  size_t offset;
+};
+
+TEST_F(XmlContentTest, ReadsInflatesAndChecksAFile) {
+  std::string damaged = ZxmlOf("<a>b</a>");
+  damaged.resize(damaged.size() - 3);
+  const std::string zeroed("<a>b</a>\0<", 10);
+  const ContentCase cases[] = {
+      {"plain.xml", "<a>b</a>", {}, XmlContentFault::kNone, "<a>b</a>", nullptr, 0},
+      {"packed.xml", ZxmlOf("<a><b/></a>"), {}, XmlContentFault::kNone, "<a><b/></a>", nullptr, 0},
+      {"missing.xml", "", {}, XmlContentFault::kCannotOpen, "", nullptr, 0},
+      {"damaged.xml", damaged, {}, XmlContentFault::kDamagedBlock, "", nullptr, 0},
+      {"large.xml", "<a>bcd</a>", {XmlRules::kForgiving, 9}, XmlContentFault::kTooLarge, "",
+       nullptr, 0},
+      {"limit.xml", "<a>bcd</a>", {XmlRules::kForgiving, 10}, XmlContentFault::kNone,
+       "<a>bcd</a>", nullptr, 0},
+      {"open.xml", "<a><b>", {}, XmlContentFault::kNone, "<a><b>",
+       "the file ends inside <b> (opened at line 1, column 4)", 6},
+      // A zero byte ends the text only where the rules say so.
+      {"zeroed.xml", zeroed, {XmlRules::kForgiving, 100, true}, XmlContentFault::kNone,
+       "<a>b</a>", nullptr, 0},
+      {"zero.xml", zeroed, {}, XmlContentFault::kNone, zeroed, "text outside the document's element",
+       8},
+      {"strict.xml", "<a b=1/>", {XmlRules::kStrict}, XmlContentFault::kNone, "<a b=1/>",
+       "the value of the attribute b is not quoted", 5},
+  };
+  for (const ContentCase& c : cases) {
+    if (!c.bytes.empty()) Put(c.name, c.bytes);
+    const XmlContent content = ReadXmlContentFile(TString("user:") + c.name, c.rules);
+    EXPECT_EQ(content.fault, c.fault) << c.name;
+    EXPECT_EQ(content.text, c.text) << c.name;
+    ASSERT_EQ(content.error.has_value(), c.reason != nullptr) << c.name;
+    if (c.reason != nullptr) {
+      EXPECT_EQ(content.error->reason, c.reason) << c.name;
+      EXPECT_EQ(content.error->offset, c.offset) << c.name;
+    }
+    if (c.fault == XmlContentFault::kTooLarge) {
+      EXPECT_EQ(content.fileSize, c.bytes.size()) << c.name;
+    }
+  }
+}
+
+TEST_F(XmlContentTest, TakesBytesInMemoryTheSameWay) {
+  const XmlContent packed = ReadXmlContent(ZxmlOf("<a>b</a>"));
+  EXPECT_EQ(packed.fault, XmlContentFault::kNone);
+  EXPECT_EQ(packed.text, "<a>b</a>");
+  EXPECT_FALSE(packed.error.has_value());
+  EXPECT_EQ(ReadXmlContent("ZXML\x05").fault, XmlContentFault::kDamagedBlock);
+}
+
+}  // namespace
