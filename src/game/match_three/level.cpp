@@ -75,8 +75,8 @@ bool R3Level::Read(std::string_view text, const std::optional<XmlError>& error,
   if (error) {
     fault.reason =
         TString("the match-three level is not well-formed XML: ") + error->reason.c_str();
-    // The place as every reader of a whole file counts it, a byte-order mark
-    // taking a column.
+    // Counted from the file's first byte, so a byte-order mark takes a
+    // column here (the check's own place leaves it out).
     fault.SetPlace(text, error->offset);
     ReportContentError(fault);
     mError = fault;
