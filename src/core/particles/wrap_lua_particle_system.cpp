@@ -20,6 +20,7 @@
 #include "core/particles/particle_functions.h"
 #include "core/particles/particle_renderer.h"
 #include "core/particles/particle_services.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/script/script.h"
 #include "lua/lauxlib.h"
 
@@ -301,11 +302,22 @@ constexpr BoundFunction kBoundFunctions[] = {
     {"Done", Done},
 };
 
+// "_ALERT" of a particle state. An effect's script runs every frame, so a
+// fault in its Update would otherwise be logged once a frame for as long as
+// the effect lives: it is reported as a content error instead, which names
+// each fault once ("<file>:<line>: <reason>").
+int ReportParticleScriptError(lua_State* L) {
+  const char* text = lua_tostring(L, 1);
+  ReportLuaError(TString(text != nullptr ? text : "(error object is not a string)"));
+  return 0;
+}
+
 }  // namespace
 
 void TLuaParticleSystem::RegisterGlobals() {
   lua_State* L = GetState();
   const int top = lua_gettop(L);
+  lua_register(L, "_ALERT", ReportParticleScriptError);
   SetGlobalClosure(L, "RandomRange", RandomRange, *mServices, 0);
   SetGlobalClosure(L, "RandomFloat", RandomFloat, *mServices, 0);
   for (const BoundFunction& bound : kBoundFunctions)

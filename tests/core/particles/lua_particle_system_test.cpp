@@ -202,6 +202,21 @@ TEST_F(ParticleTest, ScriptsLoadFromFilesAndText) {
   EXPECT_EQ(system->GetAlpha(), 0.0f);
 }
 
+TEST_F(ParticleTest, AFailingUpdateIsReportedOnceWithItsPlace) {
+  // Update runs every frame: its fault is named once, with the script's
+  // file and line, not once a frame.
+  AddFile("fx/broken.lua", "SetNumParticles(1)\nfunction Update(s)\n  local v = nil\n  v.x = s\nend\n");
+  auto system = MakeSystem();
+  ASSERT_TRUE(system->LoadScript("fx/broken.lua"));
+  for (int frame = 0; frame < 5; ++frame) system->Update(16);
+  const std::string log = LogText();
+  const std::string place = "fx/broken.lua:4:";
+  const size_t first = log.find(place);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(place, first + 1), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error:"), std::string::npos) << log;
+}
+
 TEST_F(ParticleTest, OwnStatesKeepTheirGlobalsApart) {
   auto a = MakeSystem("x = 1; function Update(s) seconds = s end");
   auto b = MakeSystem("x = 2");
