@@ -52,7 +52,8 @@ bool R3Level::LoadFromFile(const TString& name, VValueManager* values) {
           TString::Format("the match-three level is larger than %zu bytes", kMaxFileBytes);
       break;
     case XmlContentFault::kDamagedBlock:
-      fault.reason = "the match-three level's compressed block is damaged";
+      fault.reason = TString::Format("the match-three level's compressed block is damaged: %s",
+                                     content.damage.c_str());
       break;
   }
   ReportContentError(fault);

@@ -13,7 +13,7 @@ XmlContent TakeBytes(std::string bytes, const XmlContentRules& rules) {
   XmlContent content;
   content.fileSize = bytes.size();
   if (IsZxmlBlock(bytes.data(), bytes.size())) {
-    if (!InflateZxmlBlock(bytes.data(), bytes.size(), content.text)) {
+    if (!InflateZxmlBlock(bytes.data(), bytes.size(), content.text, &content.damage)) {
       content.fault = XmlContentFault::kDamagedBlock;
       return content;
     }

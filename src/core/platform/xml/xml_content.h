@@ -21,7 +21,7 @@ enum class XmlContentFault {
   kNone,
   kCannotOpen,    // the file cannot be opened
   kTooLarge,      // it holds more bytes than the reader takes
-  kDamagedBlock,  // a compressed document that does not inflate (the inflater logs why)
+  kDamagedBlock,  // a compressed document that does not inflate (`damage` says why)
 };
 
 struct XmlContentRules {
@@ -40,6 +40,8 @@ struct XmlContent {
   size_t fileSize = 0;
   // The plain text, when there is no fault.
   std::string text;
+  // Why a compressed document does not inflate, for kDamagedBlock.
+  std::string damage;
   // The first fault of the text's structure, when there is text.
   std::optional<XmlError> error;
 };

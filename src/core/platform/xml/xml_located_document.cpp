@@ -22,7 +22,7 @@ void TXmlLocatedDocument::LoadText(const char* data, size_t size) {
 void TXmlLocatedDocument::Take(XmlContent content) {
   mLineStarts = {0};
   if (content.fault == XmlContentFault::kDamagedBlock) {
-    mFaultReason = "the compressed document is damaged";
+    mFaultReason = TString::Format("the compressed document is damaged: %s", content.damage.c_str());
     mFaultPosition = {1, 1};
     return;
   }

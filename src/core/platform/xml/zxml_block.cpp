@@ -7,11 +7,23 @@
 
 #include "base/bytes/byte_order.h"
 #include "core/platform/log/log.h"
+#include "core/platform/text/string.h"
 
 namespace {
 
 // First output buffer size; it doubles as the stream produces more.
 constexpr size_t kInitialOutput = 64u << 10;
+
+// Hands the reason a block is refused to the caller that asked for it, or
+// else to the log.
+bool Refuse(std::string* reason, const TString& text) {
+  if (reason != nullptr) {
+    reason->assign(text.CStr(), text.Length());
+  } else {
+    Log("ZXML: %s", text.CStr());
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -19,29 +31,27 @@ bool IsZxmlBlock(const void* data, size_t size) {
   return data != nullptr && size >= 4 && std::memcmp(data, "ZXML", 4) == 0;
 }
 
-bool InflateZxmlBlock(const void* data, size_t size, std::string& plain) {
+bool InflateZxmlBlock(const void* data, size_t size, std::string& plain, std::string* reason) {
   plain.clear();
+  if (reason != nullptr) reason->clear();
   if (!IsZxmlBlock(data, size) || size < kZxmlHeaderSize) {
-    Log("ZXML: header truncated (%zu bytes)", size);
-    return false;
+    return Refuse(reason, TString::Format("header truncated (%zu bytes)", size));
   }
   const auto* bytes = static_cast<const uint8_t*>(data);
   const uint32_t packedSize = base::LoadLittleEndian32(bytes + 4);
   const uint32_t plainSize = base::LoadLittleEndian32(bytes + 8);
   if (packedSize > size - kZxmlHeaderSize) {
-    Log("ZXML: packed size %u runs past the %zu bytes present", packedSize,
-        size - kZxmlHeaderSize);
-    return false;
+    return Refuse(reason, TString::Format("packed size %u runs past the %zu bytes present",
+                                          packedSize, size - kZxmlHeaderSize));
   }
   if (plainSize > kZxmlMaxPlainSize) {
-    Log("ZXML: plain size %u is above the limit of %u bytes", plainSize, kZxmlMaxPlainSize);
-    return false;
+    return Refuse(reason, TString::Format("plain size %u is above the limit of %u bytes",
+                                          plainSize, kZxmlMaxPlainSize));
   }
 
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) {
-    Log("ZXML: cannot start inflating");
-    return false;
+    return Refuse(reason, TString("cannot start inflating"));
   }
   stream.next_in = const_cast<Bytef*>(bytes + kZxmlHeaderSize);
   stream.avail_in = packedSize;
@@ -68,14 +78,14 @@ bool InflateZxmlBlock(const void* data, size_t size, std::string& plain) {
   inflateEnd(&stream);
 
   if (produced > plainSize) {
-    Log("ZXML: stream inflates to more than the plain size of %u bytes", plainSize);
     plain.clear();
-    return false;
+    return Refuse(reason, TString::Format(
+                              "stream inflates to more than the plain size of %u bytes", plainSize));
   }
   if (status != Z_STREAM_END) {
-    Log("ZXML: damaged or truncated stream (%s)", message != nullptr ? message : "ends early");
     plain.clear();
-    return false;
+    return Refuse(reason, TString::Format("damaged or truncated stream (%s)",
+                                          message != nullptr ? message : "ends early"));
   }
   plain.resize(produced);
   return true;

@@ -16,9 +16,11 @@ inline constexpr uint32_t kZxmlMaxPlainSize = 256u << 20;
 // True when the data begins with the magic "ZXML".
 bool IsZxmlBlock(const void* data, size_t size);
 
-// Inflates a block of `size` bytes into `plain`. False, with a log line, when
-// the header is truncated, the packed size runs past the data, the plain
-// size is above the limit, or the stream is damaged, ends early or inflates
-// to more than the plain size. Output memory grows with what the stream
-// really produces, never to a size merely claimed by the header.
-bool InflateZxmlBlock(const void* data, size_t size, std::string& plain);
+// Inflates a block of `size` bytes into `plain`. False when the header is
+// truncated, the packed size runs past the data, the plain size is above the
+// limit, or the stream is damaged, ends early or inflates to more than the
+// plain size; the reason goes to `reason` when one is given (for a caller
+// that reports it itself), else to the log. Output memory grows with what
+// the stream really produces, never to a size merely claimed by the header.
+bool InflateZxmlBlock(const void* data, size_t size, std::string& plain,
+                      std::string* reason = nullptr);

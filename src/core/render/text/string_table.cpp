@@ -50,7 +50,10 @@ bool TStringTable::LoadFile(const TString& path) {
                                          content.fileSize));
       return true;
     case XmlContentFault::kDamagedBlock:
-      ReportContentError(path, 0, 0, "the compressed string table is damaged and gives no strings");
+      ReportContentError(path, 0, 0,
+                         TString::Format("the compressed string table is damaged (%s) and gives no "
+                                         "strings",
+                                         content.damage.c_str()));
       return true;
   }
   // A damaged file gives the rows that end before the damage; the place and

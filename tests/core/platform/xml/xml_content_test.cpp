@@ -75,7 +75,11 @@ TEST_F(XmlContentTest, TakesBytesInMemoryTheSameWay) {
   EXPECT_EQ(packed.fault, XmlContentFault::kNone);
   EXPECT_EQ(packed.text, "<a>b</a>");
   EXPECT_FALSE(packed.error.has_value());
-  EXPECT_EQ(ReadXmlContent("ZXML\x05").fault, XmlContentFault::kDamagedBlock);
+  // A damaged block's reason comes back to the reader, which names it with
+  // the file, instead of going to the log on its own.
+  const XmlContent cut = ReadXmlContent("ZXML\x05");
+  EXPECT_EQ(cut.fault, XmlContentFault::kDamagedBlock);
+  EXPECT_EQ(cut.damage, "header truncated (5 bytes)");
 }
 
 }  // namespace

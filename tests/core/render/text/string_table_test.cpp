@@ -172,7 +172,8 @@ TEST_F(StringTableTest, LoadsFilesPlainAndCompressed) {
     const char* reported;
   } damaged_files[] = {
       {"strings_bad.xml",
-       "strings_bad.xml: the compressed string table is damaged and gives no strings\n"},
+       "strings_bad.xml: the compressed string table is damaged (stream inflates to more than "
+       "the plain size of 4 bytes) and gives no strings\n"},
       {"strings_junk.xml", "strings_junk.xml:1:1: text outside the document's element\n"},
   };
   for (const auto& c : damaged_files) {

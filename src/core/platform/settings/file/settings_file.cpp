@@ -23,7 +23,9 @@ bool LoadSettingsFile(TSettingsStore& store, const char* name) {
   if (content.fault == XmlContentFault::kCannotOpen) return false;
   if (content.fault == XmlContentFault::kDamagedBlock) {
     ReportContentError(ShownSettingsName(name), 0, 0,
-                       "the compressed settings file is damaged; the game runs on its defaults");
+                       TString::Format("the compressed settings file is damaged (%s); the game "
+                                       "runs on its defaults",
+                                       content.damage.c_str()));
     return false;
   }
   // A damaged file gives the settings that end before the damage; the rest
