@@ -859,12 +859,7 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         vmnext();
     }
     vm_OP_CALL:
-    vm_OP_TAILCALL: {
-        StkId firstResult;
-        int b = GETARG_B(i);
-        int nresults;
-        savepc();  // save `pc' to return later (and for errors and hooks)
-        if (GET_OPCODE(i) == OP_CALL && ttisfunction(ra) && !clvalue(ra)->c.isC) {
+        if (ttisfunction(ra) && !clvalue(ra)->c.isC) {
             // A call of a Lua function with fixed parameters and room on the
             // stack: its frame is opened here and run by this same loop.
             LClosure* ncl = &clvalue(ra)->l;
@@ -875,8 +870,10 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
             if (!p->is_vararg && ci + 1 != L->end_ci && ntop < L->stack_last) [[likely]] {
                 // The registers past the parameters start as nil, and so do
                 // missing arguments; extra arguments are dropped (cleared).
+                int b = GETARG_B(i);
                 StkId clear = nbase + p->numparams;
                 StkId argend = (b != 0) ? ra + b : L->top;
+                savepc();  // where to return to (and for errors and hooks)
                 if (argend < clear) clear = argend < nbase ? nbase : argend;
                 ci->state = (CI_SAVEDPC | CI_CALLING);
                 CallInfo* nci = ci + 1;
@@ -907,6 +904,13 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
                 vmnext();
             }
         }
+        goto vm_anycall;
+    vm_OP_TAILCALL:
+    vm_anycall: {  // any call but one of a Lua function opened above
+        StkId firstResult;
+        int b = GETARG_B(i);
+        int nresults;
+        savepc();  // save `pc' to return later (and for errors and hooks)
         if (b != 0) L->top = ra + b;  // else previous instruction set top
         nresults = GETARG_C(i) - 1;
         firstResult = luaD_precall(L, ra);
