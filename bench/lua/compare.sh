@@ -43,17 +43,18 @@ CASE_AIMS = {"binarytrees_game": 2.0, "fib": 3.0, "methods": 3.0}
 # What the profile (callgrind on the release luarun) says about a case that
 # stays below its aim.
 CASE_NOTES = {
-    "fib": "about 290 instructions per call of fib, all in the interpreter loop: the call and the "
-           "return of a Lua function (checks, opening and closing its call record, clearing its "
-           "registers, moving the result) are half of them, fetching and dispatching instructions "
-           "a quarter, telling register from constant operands a sixth; nothing is allocated or "
-           "collected. Python 3.11 specialises each call site; three times its speed needs a "
-           "leaner call frame here, not tuning.",
-    "methods": "about 1900 instructions per turn of four method calls: the table look-ups (five for "
-               "a method found through two metatables, one for each field) are 23% of them, the "
-               "calls, returns and instruction dispatch most of the rest. Python 3.11 caches "
-               "attribute look-ups at each site; a cache here would have to be dropped on every "
-               "write to a table on the chain.",
+    "fib": "about 240 instructions per call of fib (290 before the leaner call), all in the "
+           "interpreter loop: opening and closing the call record, clearing the new frame and "
+           "moving the result are about 45% of them, fetching and dispatching instructions a "
+           "quarter, telling register from constant operands a sixth (every operand is decoded "
+           "and tested as it runs); nothing is allocated or collected. Python 3.11 specialises "
+           "each instruction for what it meets; the next step here is the same: instructions "
+           "specialised for their operand kinds when a function is loaded.",
+    "methods": "about 1430 instructions per turn of four method calls (1900 before the look-up "
+               "cache): a method found along the __index chain is now remembered at its call "
+               "site, so each call costs the object's own look-up and a check of the cache; "
+               "the table look-ups left are 11% of the instructions, the calls, returns and "
+               "instruction dispatch most of the rest.",
 }
 
 

@@ -502,7 +502,10 @@ int lua_setmetatable(lua_State* L, int objindex) {
         res = 0;
     } else {
         switch (ttype(obj)) {
-            case LUA_TTABLE: hvalue(obj)->metatable = hvalue(mt); break;
+            case LUA_TTABLE:
+                hvalue(obj)->metatable = hvalue(mt);
+                if (hvalue(obj)->watched) G(L)->cachestamp++;  // a chain of `__index' tables changes
+                break;
             case LUA_TUSERDATA: uvalue(obj)->uv.metatable = hvalue(mt); break;
             default: res = 0; break;  // cannot set
         }

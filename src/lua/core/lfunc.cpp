@@ -82,6 +82,7 @@ Proto* luaF_newproto(lua_State* L) {
     f->lineDefined = 0;
     f->source = NULL;
     f->gclist = NULL;
+    f->icache = NULL;
     return f;
 }
 
@@ -92,6 +93,7 @@ void luaF_freeproto(lua_State* L, Proto* f) {
     luaM_freearray(L, f->lineinfo, f->sizelineinfo, int);
     luaM_freearray(L, f->locvars, f->sizelocvars, struct LocVar);
     luaM_freearray(L, f->upvalues, f->sizeupvalues, TString*);
+    if (f->icache != NULL) luaM_freearray(L, f->icache, f->sizecode, IndexCache);
     luaM_freelem(L, f);
 }
 

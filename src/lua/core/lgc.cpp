@@ -483,6 +483,9 @@ static size_t mark(lua_State* L) {
 void luaC_collectgarbage(lua_State* L) {
     size_t deadmem = mark(L);
     luaC_sweep(L, 0);
+    // Look-up caches hold tables by address and values that weak tables may
+    // have dropped: a collection invalidates them all.
+    G(L)->cachestamp++;
     checkSizes(L, deadmem);
     luaC_callGCTM(L);
 }

@@ -105,7 +105,12 @@ typedef TObject* StkId;  // index to the stack elements
       i_o->value.gc = reinterpret_cast<lua::GCObject*>(x); }
 #define setnilvalue(obj) ((obj)->tt = LUA_TNIL)
 
-#define setobj(obj1, obj2) (*(obj1) = *(obj2))
+// Copies the tag and the value apart: a 16-byte copy of a slot just written
+// by two narrower stores (a number, say) would wait for both to reach memory
+// instead of taking them straight from the store buffer.
+#define setobj(obj1, obj2) \
+    { lua::TObject* o1_ = (obj1); const lua::TObject* o2_ = (obj2); \
+      o1_->tt = o2_->tt; o1_->value = o2_->value; }
 
 // Copies by destination (all the same here; kept apart to say where values go).
 #define setobjs2s setobj     // from stack to same stack
@@ -147,6 +152,17 @@ union Udata {
     } uv;
 };
 
+// What a method call or a field read with a constant string key found along
+// the chain of `__index' tables when the object's own table missed: valid
+// while the object's metatable is `mt' and the global cache stamp is still
+// `stamp' (the stamp moves on with every write to a table on any such chain,
+// every metatable change of one, and every collection).
+struct IndexCache {
+    struct Table* mt;
+    lu_mem stamp;
+    TObject value;
+};
+
 // Function prototypes.
 struct Proto {
     CommonHeader;
@@ -165,6 +181,7 @@ struct Proto {
     int sizelocvars;
     int lineDefined;
     GCObject* gclist;
+    IndexCache* icache;  // one entry per instruction, made at the first need (else null)
     lu_byte nups;  // number of upvalues
     lu_byte numparams;
     lu_byte is_vararg;
@@ -223,6 +240,10 @@ struct Table {
     CommonHeader;
     lu_byte flags;  // 1<<p means tagmethod(p) is not present
     lu_byte lsizenode;  // log2 of size of `node' array
+    // 1 once the table lies on a chain of `__index' tables that a look-up
+    // cache of the interpreter has followed (see IndexCache): writing to it
+    // or changing its metatable then invalidates every such cache.
+    lu_byte watched;
     struct Table* metatable;
     TObject* array;  // array part
     Node* node;

@@ -172,6 +172,7 @@ lua_State* lua::luaE_newstate(lua_Allocator f, void* ud, const CompilerOps* comp
     for (int i = 0; i < TM_N; i++) g->tmname[i] = NULL;
     for (int i = 0; i < NUM_TYPE_SLOTS; i++) setnilvalue(&g->mt[i]);
     g->nprotected = 0;
+    g->cachestamp = 1;  // above the stamp of a fresh cache entry
     g->compiler = compiler;
     g->ownallocator = NULL;
     if (luaD_rawrunprotected(L, f_luaopen, NULL) != 0) {

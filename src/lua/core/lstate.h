@@ -102,6 +102,7 @@ struct global_State {
     TString* tmname[TM_N];  // array with tag-method names
     TObject mt[NUM_TYPE_SLOTS];  // per-type metatables, indexed by type tag
     int nprotected;  // active recovery points of all threads
+    lu_mem cachestamp;  // the stamp of valid look-up caches (see IndexCache)
     const CompilerOps* compiler;  // null: the state loads precompiled chunks only
 
     SmallBlockAllocator* ownallocator;  // the allocator made by lua_open (else null)
@@ -172,6 +173,14 @@ union GCObject {
 
 // Macro to convert any value into a GCObject.
 #define valtogco(v) (reinterpret_cast<lua::GCObject*>(v))
+
+// Records a write to table t: the absence of tag methods it remembered is
+// forgotten, and the look-up caches are invalidated when t is on a chain
+// that one of them followed.
+inline void luaH_written(::lua_State* L, Table* t) {
+    t->flags = 0;
+    if (t->watched) G(L)->cachestamp++;
+}
 
 // Opens a state with the allocator `f' and the compiler `compiler' (which may
 // be null); null when memory runs out. lua_newstate and lua_open are this

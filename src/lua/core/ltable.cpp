@@ -270,6 +270,7 @@ Table* luaH_new(lua_State* L, int narray, int lnhash) {
     const TObject* typemeta = &G(L)->mt[LUA_TTABLE];
     t->metatable = ttistable(typemeta) ? hvalue(typemeta) : NULL;
     t->flags = cast(lu_byte, ~0);
+    t->watched = 0;
     // an empty table first, so that a failing allocation below leaves nothing half made
     t->array = NULL;
     t->sizearray = 0;
@@ -389,7 +390,7 @@ const TObject* luaH_get(Table* t, const TObject* key) {
 
 TObject* luaH_set(lua_State* L, Table* t, const TObject* key) {
     const TObject* p = luaH_get(t, key);
-    t->flags = 0;
+    luaH_written(L, t);
     if (p != luaO_nilobject) return const_cast<TObject*>(p);
     if (ttisnil(key)) luaG_runerror(L, "table index is nil");
     else if (ttisnumber(key) && nvalue(key) != nvalue(key)) luaG_runerror(L, "table index is NaN");

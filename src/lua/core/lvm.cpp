@@ -10,6 +10,7 @@
 #include "lua/core/ldo.h"
 #include "lua/core/lfunc.h"
 #include "lua/core/lgc.h"
+#include "lua/core/lmem.h"
 #include "lua/core/lobject.h"
 #include "lua/core/lopcodes.h"
 #include "lua/core/lstate.h"
@@ -140,6 +141,60 @@ static void finishget(lua_State* L, const TObject* t, TObject* key, StkId val, b
 }
 
 void luaV_gettable(lua_State* L, const TObject* t, TObject* key, StkId val) { finishget(L, t, key, val, false); }
+
+// The cache entry of the instruction before `pc' of p, made with the first
+// need; null when there is no memory for it (the look-up then goes uncached).
+static IndexCache* cacheentry(lua_State* L, Proto* p, const Instruction* pc) {
+    if (p->icache == NULL) {
+        void* block = luaM_tryrealloc(L, NULL, 0, cast(lu_mem, p->sizecode) * sizeof(IndexCache));
+        if (block == NULL) return NULL;
+        IndexCache* entries = static_cast<IndexCache*>(block);
+        for (int n = 0; n < p->sizecode; n++) {
+            entries[n].mt = NULL;
+            entries[n].stamp = 0;  // below every stamp of the state
+            setnilvalue(&entries[n].value);
+        }
+        p->icache = entries;
+    }
+    return &p->icache[pc - 1 - p->code];
+}
+
+// t[key] for a table t whose own look-up of the string key has missed: the
+// chain of `__index' tables is followed here, and an `__index' function or
+// value of another type is left to finishget. What a chain of tables gives
+// (nil at its end included) is remembered in c (when not null), and every
+// metatable and `__index' table consulted is marked as watched, so that a
+// write to any of them invalidates the entry.
+[[gnu::noinline]] static void indexchain(lua_State* L, const TObject* t, TObject* key, StkId val, IndexCache* c) {
+    Table* objectmeta = hvalue(t)->metatable;
+    TString* name = tsvalue(key);
+    for (int loop = 0; loop < MAXTAGLOOP; loop++) {
+        Table* h = hvalue(t);
+        const TObject* v = (loop == 0) ? luaO_nilobject : luaH_getstr(h, name);
+        if (ttisnil(v)) {
+            Table* mt = h->metatable;
+            const TObject* tm = fasttm(L, mt, TM_INDEX);
+            mt->watched = 1;
+            if (tm != NULL) {
+                if (!ttistable(tm)) {
+                    finishget(L, t, key, val, true, loop);
+                    return;
+                }
+                hvalue(tm)->watched = 1;
+                t = tm;
+                continue;
+            }
+        }
+        if (c != NULL) {
+            c->mt = objectmeta;
+            c->stamp = G(L)->cachestamp;
+            setobj(&c->value, v);
+        }
+        setobj2s(val, v);
+        return;
+    }
+    luaG_runerror(L, "loop in gettable");
+}
 
 void luaV_settable(lua_State* L, const TObject* t, TObject* key, const TObject* val) {
     for (int loop = 0; loop < MAXTAGLOOP; loop++) {
@@ -433,26 +488,30 @@ static inline lua_Number bitwise(OpCode op, lua_Number x, lua_Number y) {
 // have moved).
 #define savepc() (L->ci->u.l.savedpc = pc)
 
-// Fetches the next instruction and jumps to its code; a count or line hook
-// runs first (at vm_hook).
+// Fetches the next instruction and jumps to its code through `disp': the
+// table of the instructions' code, or, while a count or line hook is set, a
+// table that sends every instruction to vm_hook first. The hooks change only
+// while something runs outside this loop, so `disp' is chosen again after
+// every call out (Protect, calls and returns, the hooks themselves).
 #define vmnext()                                                                 \
     do {                                                                         \
         i = *pc++;                                                               \
-        if (L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) [[unlikely]] {         \
-            goto vm_hook;                                                        \
-        }                                                                        \
         ra = RA(i);                                                              \
         lua_assert(L->ci->state & CI_HASFRAME);                                  \
         lua_assert(base == L->ci->base && base == L->base);                      \
         lua_assert(L->top <= L->stack + L->stacksize && L->top >= base);         \
-        goto* jumptable[GET_OPCODE(i)];                                          \
+        goto* disp[GET_OPCODE(i)];                                               \
     } while (0)
+#define choosedisp() \
+    (disp = (L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) ? hooktable : jumptable)
 #define VM_INVALID5 &&vm_invalid, &&vm_invalid, &&vm_invalid, &&vm_invalid, &&vm_invalid,
+#define VM_HOOK8 &&vm_hook, &&vm_hook, &&vm_hook, &&vm_hook, &&vm_hook, &&vm_hook, &&vm_hook, &&vm_hook,
 #define Protect(x) \
     { \
         savepc(); \
         x; \
         base = L->base; \
+        choosedisp(); \
     }
 
 // Array size of a new table from the floating byte B, kept within what a
@@ -493,6 +552,8 @@ StkId luaV_execute(lua_State* L) {
 #undef LUA_OPCODE_LABEL
         VM_INVALID5 VM_INVALID5 VM_INVALID5 VM_INVALID5 VM_INVALID5};
     static_assert(NUM_OPCODES + 25 == 64, "every 6-bit opcode has an entry");
+    static const void* const hooktable[64] = {VM_HOOK8 VM_HOOK8 VM_HOOK8 VM_HOOK8 VM_HOOK8 VM_HOOK8 VM_HOOK8 VM_HOOK8};
+    const void* const* disp;
     Instruction i;
     StkId ra;
 callentry:  // entry point when calling new functions
@@ -504,12 +565,15 @@ retentry:  // entry point when returning to old functions
     base = L->base;
     cl = &L->ci->func->l;
     k = cl->p->k;
+    choosedisp();
     // Main loop of the interpreter: every instruction ends by fetching and
     // jumping to the next one itself (vmnext), so that each has its own
     // indirect jump, which predicts far better than one shared jump.
     vmnext();
 vm_hook:  // count or line hook set: run it before the fetched instruction
-    if (--L->hookcount == 0 || L->hookmask & LUA_MASKLINE) {
+    if (!(L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT))) {
+        disp = jumptable;  // the hook is gone
+    } else if (--L->hookcount == 0 || L->hookmask & LUA_MASKLINE) {
         traceexec(L, pc);
         if (L->ci->state & CI_YIELD) {  // did hook yield?
             L->ci->u.l.savedpc = pc - 1;
@@ -517,6 +581,7 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
             return NULL;
         }
         base = L->base;
+        choosedisp();
     }
     ra = RA(i);
     goto* jumptable[GET_OPCODE(i)];
@@ -573,6 +638,18 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
                 setobj2s(ra, v);
                 vmnext();
             }
+            if (ttisstring(rc) && GETARG_C(i) >= MAXSTACK) {  // a field name: as OP_SELF
+                IndexCache* c = cl->p->icache;
+                if (c != NULL) {
+                    c += pc - 1 - cl->p->code;
+                    if (c->mt == h->metatable && c->stamp == G(L)->cachestamp) {
+                        setobj2s(ra, &c->value);
+                        vmnext();
+                    }
+                }
+                Protect(indexchain(L, rb, rc, ra, cacheentry(L, cl->p, pc)));
+                vmnext();
+            }
             Protect(finishget(L, rb, rc, ra, true));
             vmnext();
         }
@@ -585,7 +662,7 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         TObject* slot = const_cast<TObject*>(luaH_getstr(h, tsvalue(KBx(i))));
         if (!ttisnil(slot)) {  // an existing global: store it at once
             setobj2t(slot, ra);
-            h->flags = 0;
+            luaH_written(L, h);
         } else {
             Protect(luaV_settable(L, &cl->g, KBx(i), ra));
         }
@@ -609,7 +686,7 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
             }
             if (slot != NULL && !ttisnil(slot)) {
                 setobj2t(slot, rc);
-                h->flags = 0;
+                luaH_written(L, h);
                 vmnext();
             }
         }
@@ -627,31 +704,25 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         TObject* rc = RKC(i);
         setobjs2s(ra + 1, rb);
         if (ttistable(rb) && ttisstring(rc)) {
-            // The method is in the table or along its chain of `__index'
-            // tables (what finishget does, without leaving the loop); an
-            // `__index' function is left to finishget.
-            TString* key = tsvalue(rc);
-            const TObject* t = ra + 1;
-            for (int loop = 0; loop < MAXTAGLOOP; loop++) {
-                Table* h = hvalue(t);
-                const TObject* v = luaH_getstr(h, key);
-                if (!ttisnil(v)) {
-                    setobj2s(ra, v);
-                    vmnext();
-                }
-                const TObject* tm = fasttm(L, h->metatable, TM_INDEX);
-                if (tm == NULL) {
-                    setnilvalue(ra);
-                    vmnext();
-                }
-                if (!ttistable(tm)) {
-                    Protect(finishget(L, t, rc, ra, true, loop));
-                    vmnext();
-                }
-                t = tm;
+            // The method is in the object's own table, or where this
+            // instruction found it the last time (see IndexCache), or along
+            // the chain of `__index' tables.
+            Table* h = hvalue(ra + 1);
+            const TObject* v = luaH_getstr(h, tsvalue(rc));
+            if (!ttisnil(v)) {
+                setobj2s(ra, v);
+                vmnext();
             }
-            savepc();
-            luaG_runerror(L, "loop in gettable");
+            IndexCache* c = cl->p->icache;
+            if (c != NULL) {
+                c += pc - 1 - cl->p->code;
+                if (c->mt == h->metatable && c->stamp == G(L)->cachestamp) {
+                    setobj2s(ra, &c->value);
+                    vmnext();
+                }
+            }
+            Protect(indexchain(L, ra + 1, rc, ra, GETARG_C(i) >= MAXSTACK ? cacheentry(L, cl->p, pc) : NULL));
+            vmnext();
         }
         Protect(luaV_gettable(L, ra + 1, rc, ra));
         vmnext();
@@ -788,47 +859,62 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         vmnext();
     }
     vm_OP_CALL:
-    vm_OP_TAILCALL: {
-        StkId firstResult;
-        int b = GETARG_B(i);
-        int nresults;
-        if (b != 0) L->top = ra + b;  // else previous instruction set top
-        nresults = GETARG_C(i) - 1;
-        savepc();  // save `pc' to return later (and for errors and hooks)
-        if (GET_OPCODE(i) == OP_CALL && ttisfunction(ra) && !clvalue(ra)->c.isC) {
-            // A call of a Lua function with fixed parameters and room
-            // on the stack: open its frame here.
-            Proto* p = clvalue(ra)->l.p;
-            if (!p->is_vararg && L->ci + 1 != L->end_ci &&
-                L->stack_last - L->top > cast(ptrdiff_t, p->maxstacksize)) {
-                StkId nbase = ra + 1;
-                if (L->top > nbase + p->numparams) L->top = nbase + p->numparams;
-                else if (L->top < nbase) L->top = nbase;
-                (L->ci)->state = (CI_SAVEDPC | CI_CALLING);
-                CallInfo* nci = ++L->ci;
-                nci->func = clvalue(ra);
+        if (ttisfunction(ra) && !clvalue(ra)->c.isC) {
+            // A call of a Lua function with fixed parameters and room on the
+            // stack: its frame is opened here and run by this same loop.
+            LClosure* ncl = &clvalue(ra)->l;
+            Proto* p = ncl->p;
+            StkId nbase = ra + 1;
+            StkId ntop = nbase + p->maxstacksize;
+            CallInfo* ci = L->ci;
+            if (!p->is_vararg && ci + 1 != L->end_ci && ntop < L->stack_last) [[likely]] {
+                // The registers past the parameters start as nil, and so do
+                // missing arguments; extra arguments are dropped (cleared).
+                int b = GETARG_B(i);
+                StkId clear = nbase + p->numparams;
+                StkId argend = (b != 0) ? ra + b : L->top;
+                savepc();  // where to return to (and for errors and hooks)
+                if (argend < clear) clear = argend < nbase ? nbase : argend;
+                ci->state = (CI_SAVEDPC | CI_CALLING);
+                CallInfo* nci = ci + 1;
+                L->ci = nci;
+                nci->func = reinterpret_cast<Closure*>(ncl);
                 L->base = nci->base = nbase;
-                nci->top = nbase + p->maxstacksize;
+                L->top = nci->top = ntop;
                 nci->u.l.savedpc = p->code;  // starting point
                 nci->u.l.tailcalls = 0;
-                nci->state = CI_SAVEDPC;
-                // clear the registers past the arguments (a local pointer:
-                // stores through the stack then need no reload of L->top)
-                StkId clear = L->top;
-                StkId ntop = nci->top;
-                while (clear < ntop) setnilvalue(clear++);
-                L->top = ntop;
-                if (L->hookmask & LUA_MASKCALL) goto callentry;
+                // four at a time: up to three slots above the new top are
+                // cleared too, which the room checked above allows
+                for (; clear < ntop; clear += 4) {
+                    setnilvalue(clear);
+                    setnilvalue(clear + 1);
+                    setnilvalue(clear + 2);
+                    setnilvalue(clear + 3);
+                }
+                if (L->hookmask & LUA_MASKCALL) [[unlikely]] {
+                    nci->state = CI_SAVEDPC;
+                    goto callentry;
+                }
                 // no call hook: run the new frame from what is at hand
                 nci->state = CI_HASFRAME;
-                cl = &nci->func->l;
+                cl = ncl;
                 pc = p->code;
                 base = nbase;
                 k = p->k;
                 vmnext();
             }
         }
+        goto vm_anycall;
+    vm_OP_TAILCALL:
+    vm_anycall: {  // any call but one of a Lua function opened above
+        StkId firstResult;
+        int b = GETARG_B(i);
+        int nresults;
+        savepc();  // save `pc' to return later (and for errors and hooks)
+        if (b != 0) L->top = ra + b;  // else previous instruction set top
+        nresults = GETARG_C(i) - 1;
         firstResult = luaD_precall(L, ra);
+        choosedisp();
         if (firstResult) {
             if (firstResult > L->top) {  // yield?
                 lua_assert(L->ci->state == (CI_C | CI_YIELD));
@@ -864,44 +950,51 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
     vm_OP_RETURN: {
         CallInfo* ci = L->ci - 1;  // previous function frame
         int b = GETARG_B(i);
-        if (b != 0) L->top = ra + b - 1;
         lua_assert(L->ci->state & CI_HASFRAME);
         if (L->openupval && ngcotouv(L->openupval)->v >= base) luaF_close(L, base);
-        L->ci->state = CI_SAVEDPC;  // deactivate current function
-        L->ci->u.l.savedpc = pc;
-        // previous function was running `here'?
-        if (!(ci->state & CI_CALLING)) {
-            return ra;  // no: return
-        } else {  // yes: continue its execution
-            int nresults;
+        if ((ci->state & CI_CALLING) && !(L->hookmask & LUA_MASKRET)) [[likely]] {
+            // The caller runs in this loop too: move the results into place
+            // and run it on from what is at hand. The returning frame's call
+            // record is dead from here on, and nothing reads it again.
             lua_assert(ci->state & CI_SAVEDPC);
-            lua_assert(GET_OPCODE(*(ci->u.l.savedpc - 1)) == OP_CALL);
-            nresults = GETARG_C(*(ci->u.l.savedpc - 1)) - 1;
-            if (L->hookmask & LUA_MASKRET) {
-                luaD_poscall(L, nresults, ra);
-            } else {  // move the results into place here
-                StkId res = base - 1;
-                StkId top = L->top;
-                L->ci = ci;
-                L->base = ci->base;
+            const Instruction* cpc = ci->u.l.savedpc;
+            lua_assert(GET_OPCODE(*(cpc - 1)) == OP_CALL);
+            int nresults = GETARG_C(*(cpc - 1)) - 1;
+            StkId res = base - 1;
+            if (b == 2 && nresults == 1) {  // one result, one wanted
+                setobjs2s(res, ra);
+                res++;
+            } else {
+                StkId top = (b != 0) ? ra + b - 1 : L->top;
                 int wanted = nresults;
                 while (wanted != 0 && ra < top) {
                     setobjs2s(res++, ra++);
                     wanted--;
                 }
                 while (wanted-- > 0) setnilvalue(res++);
-                L->top = nresults >= 0 ? ci->top : res;
-                // run the caller on from what is at hand
-                ci->state = CI_HASFRAME;
-                pc = ci->u.l.savedpc;
-                base = ci->base;
-                cl = &ci->func->l;
-                k = cl->p->k;
-                vmnext();
             }
-            if (nresults >= 0) L->top = L->ci->top;
-            goto retentry;
+            L->ci = ci;
+            base = ci->base;
+            L->base = base;
+            L->top = nresults >= 0 ? ci->top : res;
+            ci->state = CI_HASFRAME;
+            pc = cpc;
+            cl = &ci->func->l;
+            k = cl->p->k;
+            vmnext();
         }
+        if (b != 0) L->top = ra + b - 1;
+        L->ci->state = CI_SAVEDPC;  // deactivate current function
+        L->ci->u.l.savedpc = pc;
+        // previous function was running `here'?
+        if (!(ci->state & CI_CALLING)) return ra;  // no: return
+        // yes: a return hook runs first, then the caller continues
+        lua_assert(ci->state & CI_SAVEDPC);
+        lua_assert(GET_OPCODE(*(ci->u.l.savedpc - 1)) == OP_CALL);
+        int nresults = GETARG_C(*(ci->u.l.savedpc - 1)) - 1;
+        luaD_poscall(L, nresults, ra);
+        if (nresults >= 0) L->top = L->ci->top;
+        goto retentry;
     }
     vm_OP_FORLOOP: {
         lua_Number step, idx, limit;

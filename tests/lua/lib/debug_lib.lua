@@ -134,6 +134,22 @@ local cases = {
     local f2, mask2, count2 = debug.gethook()
     return f == h, mask, count, f2, mask2, count2
   end},
+  {"count hook set and removed inside one function", function()
+    local n = 0
+    debug.sethook(function() n = n + 1 end, "", 10)
+    for i = 1, 100 do end
+    debug.sethook()
+    local after = n
+    for i = 1, 100 do end
+    return n > 5, n == after
+  end},
+  {"line hook that removes itself", function()
+    local n = 0
+    debug.sethook(function() n = n + 1; debug.sethook() end, "l")
+    local x = 1
+    x = x + 1
+    return n, x
+  end},
   {"sethook bad", function() return debug.sethook(1, "l") end},
 }
 
