@@ -121,7 +121,7 @@ int main() {
   SdlScene sdl;
   const bool same = CompareWithSdl([&] { single.Draw(); }, [&] { parallel.Draw(); }, sdl,
                                    [&] { return single.Pixels() == parallel.Pixels(); }, threads,
-                                   [&] { return parallel.device->LastFinishBandTimes(); });
+                                   [&] { return parallel.device->LastFinishWorkTimes(); });
 
   // Presenting: the memory presenter copies the front buffer out.
   auto presenter = std::make_shared<memory::MemoryPresenter>(2);

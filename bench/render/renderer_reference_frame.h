@@ -38,7 +38,7 @@ class RendererReferenceFrame {
   // frame's primitives together when its pixels are needed).
   void Finish() { renderer->Display().Context().GetDevice()->Finish(); }
   // The processor time of each band of rows drawn in the last frame.
-  std::vector<double> BandTimes() { return renderer->Display().Context().GetDevice()->LastFinishBandTimes(); }
+  std::vector<double> BandTimes() { return renderer->Display().Context().GetDevice()->LastFinishWorkTimes(); }
   // The display device's drawing threads (1: the calling thread only).
   void SetThreads(unsigned threads) { renderer->Display().Context().GetDevice()->SetThreadCount(threads); }
 

@@ -7,11 +7,9 @@ RowWorkers::RowWorkers(unsigned threads) {
 }
 
 RowWorkers::~RowWorkers() {
-  {
-    std::lock_guard lock(mMutex);
-    mStop = true;
-  }
-  mWake.notify_all();
+  mStop = true;
+  mGeneration.fetch_add(1, std::memory_order_release);
+  mGeneration.notify_all();
   for (std::thread& t : mThreads) t.join();
 }
 
@@ -20,35 +18,30 @@ void RowWorkers::RunEach(const std::function<void(unsigned)>& job) {
     job(0);
     return;
   }
-  {
-    std::lock_guard lock(mMutex);
-    mJob = &job;
-    mPending = static_cast<unsigned>(mThreads.size());
-    ++mGeneration;
-  }
-  mWake.notify_all();
+  mJob = &job;
+  mPending.store(static_cast<uint32_t>(mThreads.size()), std::memory_order_relaxed);
+  mGeneration.fetch_add(1, std::memory_order_release);
+  mGeneration.notify_all();
   job(0);
-  std::unique_lock lock(mMutex);
-  mDone.wait(lock, [this] { return mPending == 0; });
+  for (uint32_t left = mPending.load(std::memory_order_acquire); left != 0;
+       left = mPending.load(std::memory_order_acquire)) {
+    mPending.wait(left, std::memory_order_acquire);
+  }
   mJob = nullptr;
 }
 
 void RowWorkers::Loop(unsigned index) {
-  uint64_t seen = 0;
+  uint32_t seen = 0;
   for (;;) {
-    const std::function<void(unsigned)>* job;
-    {
-      std::unique_lock lock(mMutex);
-      mWake.wait(lock, [&] { return mStop || mGeneration != seen; });
-      if (mStop) return;
-      seen = mGeneration;
-      job = mJob;
+    uint32_t now = mGeneration.load(std::memory_order_acquire);
+    while (now == seen) {
+      mGeneration.wait(seen, std::memory_order_acquire);
+      now = mGeneration.load(std::memory_order_acquire);
     }
-    (*job)(index);
-    {
-      std::lock_guard lock(mMutex);
-      if (--mPending == 0) mDone.notify_one();
-    }
+    seen = now;
+    if (mStop) return;
+    (*mJob)(index);
+    if (mPending.fetch_sub(1, std::memory_order_acq_rel) == 1) mPending.notify_one();
   }
 }
 

@@ -1,17 +1,17 @@
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace host::display::raster {
 
-// A few threads that draw together with the calling thread. Each thread
-// writes its own rows only, and every pixel is computed by the same code
-// whichever thread draws it, so the picture is the same as with one thread.
+// A few threads that work together with the calling thread. They sleep
+// between jobs on atomic waits (no lock for them to crowd onto as they wake),
+// and the calling thread starts on the job at once, so work is taken by
+// whoever is ready first.
 class RowWorkers {
  public:
   explicit RowWorkers(unsigned threads);
@@ -19,21 +19,19 @@ class RowWorkers {
   RowWorkers(const RowWorkers&) = delete;
   RowWorkers& operator=(const RowWorkers&) = delete;
 
-  unsigned Threads() const { return mThreads.size() + 1; }
+  unsigned Threads() const { return static_cast<unsigned>(mThreads.size()) + 1; }
   // Calls job(index) once on every thread, index 0 on the calling one, and
-  // returns when all are done.
+  // returns when all are done. Not to be called by two threads at once.
   void RunEach(const std::function<void(unsigned)>& job);
 
  private:
   void Loop(unsigned index);
 
   std::vector<std::thread> mThreads;
-  std::mutex mMutex;
-  std::condition_variable mWake, mDone;
-  const std::function<void(unsigned)>* mJob = nullptr;
-  uint64_t mGeneration = 0;
-  unsigned mPending = 0;
-  bool mStop = false;
+  const std::function<void(unsigned)>* mJob = nullptr;  // set before mGeneration moves on
+  bool mStop = false;                                   // likewise
+  alignas(64) std::atomic<uint32_t> mGeneration{0};     // a new job, or stop
+  alignas(64) std::atomic<uint32_t> mPending{0};        // the workers still on the job
 };
 
 }  // namespace host::display::raster

@@ -1,0 +1,173 @@
+#include "host/display/raster/draw_queue.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <utility>
+
+#include <time.h>
+
+#include "host/display/raster/prepared_draw.h"
+#include "host/display/raster/primitive_drawer.h"
+#include "host/display/raster/raster_device.h"
+#include "host/display/raster/row_workers.h"
+
+namespace host::display::raster {
+
+struct DrawQueue::Entry {
+  DrawState state;
+  Held held;
+  PrimitiveType type = PrimitiveType::TRIANGLELIST;
+  uint32_t vertexFormat = 0, vertexCount = 0;
+  std::vector<uint8_t> vertices;
+  std::vector<uint16_t> indices;  // empty: not indexed
+  PreparedDraw prepared;
+};
+
+namespace {
+
+// The queue is drawn once this many draws are waiting, or this many bytes
+// of vertices, so that a program that never reads its pictures does not
+// pile them up.
+constexpr size_t kMaxQueuedDraws = 4096;
+constexpr size_t kMaxQueuedBytes = size_t{16} << 20;
+// Draws are set up this many at a time by one thread.
+constexpr size_t kSetUpChunk = 8;
+constexpr size_t kMaxChunks = (kMaxQueuedDraws + kSetUpChunk - 1) / kSetUpChunk;
+// Fewer draws are set up on the calling thread; if their primitives then
+// cover fewer pixels than this (bounds added up), they are drawn there too:
+// waking the other threads would cost more than it saves.
+constexpr size_t kSharedSetUpDraws = 16;
+constexpr uint64_t kSmallWork = 32768;
+// Bands per thread, and their least height: the threads take the next free
+// band, so that a crowded part of the picture does not leave the others
+// idle, and a thread woken late finds work left.
+constexpr int32_t kBandsPerThread = 6;
+constexpr int32_t kMinBandRows = 16;
+
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double WallMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+DrawQueue::DrawQueue(unsigned threads)
+    : mWorkers(std::make_unique<RowWorkers>(std::max(threads, 1u))),
+      mChunkReady(std::make_unique<std::atomic<uint32_t>[]>(kMaxChunks)) {
+  for (unsigned i = 0; i < mWorkers->Threads(); ++i) mDrawers.push_back(std::make_unique<PrimitiveDrawer>());
+}
+
+DrawQueue::~DrawQueue() = default;
+
+unsigned DrawQueue::Threads() const { return mWorkers->Threads(); }
+
+bool DrawQueue::Add(const DrawState& state, Held held, PrimitiveType type, uint32_t vertexFormat,
+                    const uint8_t* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount) {
+  if (mCount == mEntries.size()) mEntries.push_back(std::make_unique<Entry>());
+  Entry& e = *mEntries[mCount++];
+  e.state = state;
+  e.held = std::move(held);
+  e.type = type;
+  e.vertexFormat = vertexFormat;
+  e.vertexCount = vertexCount;
+  e.vertices.assign(vertices, vertices + static_cast<size_t>(RasterDevice::VertexStride(vertexFormat)) * vertexCount);
+  if (indices != nullptr) {
+    e.indices.assign(indices, indices + indexCount);
+  } else {
+    e.indices.clear();
+  }
+  mBytes += e.vertices.size() + e.indices.size() * sizeof(uint16_t);
+  mRows = std::max(mRows, state.scissor.bottom);
+  return mCount >= kMaxQueuedDraws || mBytes >= kMaxQueuedBytes;
+}
+
+void DrawQueue::DrawAll() {
+  if (mCount == 0) return;
+  mWorkTimes.clear();
+  // A short queue is set up here; with little to draw, drawn here as well.
+  const bool setUpHere = mCount < kSharedSetUpDraws || mWorkers->Threads() == 1;
+  bool bandsLeft = true;
+  if (setUpHere) {
+    PrimitiveDrawer& drawer = *mDrawers[0];
+    uint64_t area = 0;
+    for (size_t i = 0; i < mCount; ++i) {
+      Entry& e = *mEntries[i];
+      drawer.Prepare(e.state, e.type, e.vertexFormat, e.vertices.data(), e.vertexCount,
+                     e.indices.empty() ? nullptr : e.indices.data(), static_cast<uint32_t>(e.indices.size()),
+                     e.prepared);
+      area += e.prepared.area;
+    }
+    if (area < kSmallWork || mWorkers->Threads() == 1) {
+      for (size_t i = 0; i < mCount; ++i) {
+        drawer.Raster(mEntries[i]->prepared, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+      }
+      bandsLeft = false;
+    }
+  }
+  if (bandsLeft) {
+    const size_t chunks = setUpHere ? 0 : (mCount + kSetUpChunk - 1) / kSetUpChunk;
+    const int32_t rows = std::max(mRows, 1);
+    const int32_t bands = std::clamp((rows + kMinBandRows - 1) / kMinBandRows, 1,
+                                     static_cast<int32_t>(mWorkers->Threads()) * kBandsPerThread);
+    const int32_t bandRows = (rows + bands - 1) / bands;
+    for (size_t c = 0; c < chunks; ++c) mChunkReady[c].store(0, std::memory_order_relaxed);
+    mNextChunk.store(0, std::memory_order_relaxed);
+    mNextBand.store(0, std::memory_order_relaxed);
+    mWorkTimes.assign(chunks + static_cast<size_t>(bands), 0.0);
+    mWorkers->RunEach([&](unsigned thread) { Work(thread, !setUpHere, chunks, bands, bandRows); });
+  }
+  for (size_t i = 0; i < mCount; ++i) mEntries[i]->held = Held{};
+  mCount = 0;
+  mBytes = 0;
+  mRows = 0;
+}
+
+// One thread's part: chunks of set-up while there are any, then bands. A
+// band waits for a chunk that another thread is still setting up.
+void DrawQueue::Work(unsigned thread, bool setUp, size_t chunks, int32_t bands, int32_t bandRows) {
+  PrimitiveDrawer& drawer = *mDrawers[thread];
+  const double cpuStart = ThreadCpuMs(), wallStart = WallMs();
+  // The wall-clock time of each piece this thread took, by its place in
+  // mWorkTimes; made processor time at the end, by the share of the time
+  // the thread ran (the steady clock costs far less to read per piece).
+  std::vector<std::pair<size_t, double>> pieces;
+  if (setUp) {
+    for (size_t c = mNextChunk.fetch_add(1, std::memory_order_relaxed); c < chunks;
+         c = mNextChunk.fetch_add(1, std::memory_order_relaxed)) {
+      const double start = WallMs();
+      for (size_t i = c * kSetUpChunk; i < std::min(mCount, (c + 1) * kSetUpChunk); ++i) {
+        Entry& e = *mEntries[i];
+        drawer.Prepare(e.state, e.type, e.vertexFormat, e.vertices.data(), e.vertexCount,
+                       e.indices.empty() ? nullptr : e.indices.data(), static_cast<uint32_t>(e.indices.size()),
+                       e.prepared);
+      }
+      mChunkReady[c].store(1, std::memory_order_release);
+      mChunkReady[c].notify_all();
+      pieces.emplace_back(c, WallMs() - start);
+    }
+  }
+  for (int32_t band = mNextBand.fetch_add(1, std::memory_order_relaxed); band < bands;
+       band = mNextBand.fetch_add(1, std::memory_order_relaxed)) {
+    const double start = WallMs();
+    const int32_t top = band * bandRows, bottom = top + bandRows - 1;
+    for (size_t i = 0; i < mCount; ++i) {
+      if (setUp && i % kSetUpChunk == 0) {
+        std::atomic<uint32_t>& ready = mChunkReady[i / kSetUpChunk];
+        while (ready.load(std::memory_order_acquire) == 0) ready.wait(0, std::memory_order_acquire);
+      }
+      drawer.Raster(mEntries[i]->prepared, top, bottom);
+    }
+    pieces.emplace_back(chunks + static_cast<size_t>(band), WallMs() - start);
+  }
+  const double wall = WallMs() - wallStart, cpu = ThreadCpuMs() - cpuStart;
+  const double ran = wall > 0.0 ? std::min(1.0, cpu / wall) : 1.0;
+  for (const auto& [index, ms] : pieces) mWorkTimes[index] = ms * ran;
+}
+
+}  // namespace host::display::raster
