@@ -56,22 +56,54 @@ void Corners(const Placement& p, float w, float h, float out[4][2]) {
   }
 }
 
+namespace {
+
+// The machine's load average over the last minute, 0 where it cannot be read.
+double LoadAverage() {
+  double load = 0;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
+  return load;
+}
+
+}  // namespace
+
 void FreeCoresLine(unsigned threads, const std::vector<double>& parallelCpu,
-                   const std::vector<std::vector<double>>& bandTimes, const std::vector<double>& singleCpu) {
-  std::vector<double> freeCores;
+                   const std::vector<std::vector<double>>& bandTimes, const std::vector<double>& singleCpu,
+                   double wallMs, double wallRatio, const char* frame) {
+  std::vector<double> freeCores, own, shared, longest;
+  size_t pieces = 0;
   for (size_t i = 0; i < parallelCpu.size() && i < bandTimes.size(); ++i) {
     std::vector<double> busy(std::max(threads, 1u), 0.0);
-    double sum = 0;
+    double sum = 0, most = 0;
     for (double t : bandTimes[i]) {
       sum += t;
+      most = std::max(most, t);
       *std::min_element(busy.begin(), busy.end()) += t;
     }
-    freeCores.push_back(std::max(0.0, parallelCpu[i] - sum) + *std::max_element(busy.begin(), busy.end()));
+    own.push_back(std::max(0.0, parallelCpu[i] - sum));
+    shared.push_back(sum);
+    longest.push_back(most);
+    pieces = bandTimes[i].size();
+    freeCores.push_back(own.back() + *std::max_element(busy.begin(), busy.end()));
   }
   const double one = bench::Median(singleCpu), free = bench::Median(freeCores);
   std::printf("  (processor time: %u threads together %.3f ms, one core %.3f ms; on free cores about %.3f ms, "
               "ratio %.2f)\n",
               threads, bench::Median(parallelCpu), one, free, free / one);
+  if (wallRatio <= kThreadsAim) return;
+  // Why, from this run's own times.
+  const double ownMs = bench::Median(own), sharedMs = bench::Median(shared);
+  std::printf("NOTE frame on %u threads (%s) below its aim of %.2f in this run\n", threads, frame, kThreadsAim);
+  std::printf("     profile: on free cores about %.3f ms, ratio %.2f, where the wall clock gave %.3f ms (load average "
+              "%.1f: the other programs on the machine hold cores the threads wait for); the calling thread's own "
+              "part (building and queueing the draws, waking and joining the threads) %.3f ms, %.0f%% of one "
+              "core's frame; the work the threads share (each draw set up once, then bands of rows: %zu pieces, "
+              "the longest %.3f ms) %.3f ms; in all %+.0f%% processor time against one core's frame\n",
+              free, free / one, wallMs, LoadAverage(), ownMs, 100.0 * ownMs / one, pieces,
+              bench::Median(longest), sharedMs, 100.0 * (sharedMs + ownMs - one) / one);
 }
 
 bool CompareWithSdl(const std::function<void()>& single, const std::function<void()>& parallel, SdlScene& sdl,
@@ -111,7 +143,8 @@ bool CompareWithSdl(const std::function<void()>& single, const std::function<voi
     parallelCpu.push_back(bench::CpuTimeOf(parallel));
     parallelThreads.push_back(bandTimes());
   }
-  FreeCoresLine(threads, parallelCpu, parallelThreads, singleCpu);
+  FreeCoresLine(threads, parallelCpu, parallelThreads, singleCpu, parallelMs, parallelMs / singleMs,
+                "reference frame");
   return same;
 }
 

@@ -480,11 +480,11 @@ int main() {
     scene.Replay();
     manyMs.push_back(bench::TimeOf([&] { scene.Replay(); }));
     manyCpu.push_back(bench::CpuTimeOf([&] { scene.Replay(); }));
-    manyThreads.push_back(reference.BandTimes());
+    manyThreads.push_back(reference.WorkTimes());
   }
   const double oneMedian = bench::Median(oneMs), manyMedian = bench::Median(manyMs);
   std::printf("frame on %u threads: %.3f ms, one core %.3f ms, ratio %.2f (hidden-object scene%s)\n", threads,
               manyMedian, oneMedian, manyMedian / oneMedian, sameThreaded ? "" : "; the picture DIFFERS");
-  FreeCoresLine(threads, manyCpu, manyThreads, oneCpu);
+  FreeCoresLine(threads, manyCpu, manyThreads, oneCpu, manyMedian, manyMedian / oneMedian, "hidden-object scene");
   return samePicture && sameThreaded ? 0 : 1;
 }

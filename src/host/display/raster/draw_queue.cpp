@@ -42,7 +42,7 @@ constexpr uint64_t kSmallWork = 32768;
 // Bands per thread, and their least height: the threads take the next free
 // band, so that a crowded part of the picture does not leave the others
 // idle, and a thread woken late finds work left.
-constexpr int32_t kBandsPerThread = 6;
+constexpr int32_t kBandsPerThread = 12;
 constexpr int32_t kMinBandRows = 16;
 
 double ThreadCpuMs() {
@@ -119,8 +119,22 @@ void DrawQueue::DrawAll() {
     for (size_t c = 0; c < chunks; ++c) mChunkReady[c].store(0, std::memory_order_relaxed);
     mNextChunk.store(0, std::memory_order_relaxed);
     mNextBand.store(0, std::memory_order_relaxed);
+    if (mBandOrder.size() != static_cast<size_t>(bands) || mBandRows != bandRows) {
+      mBandOrder.resize(static_cast<size_t>(bands));
+      for (int32_t band = 0; band < bands; ++band) mBandOrder[static_cast<size_t>(band)] = band;
+      mBandRows = bandRows;
+    }
     mWorkTimes.assign(chunks + static_cast<size_t>(bands), 0.0);
     mWorkers->RunEach([&](unsigned thread) { Work(thread, !setUpHere, chunks, bands, bandRows); });
+    // The next drawing takes the bands that took longest here first, so
+    // that a crowded band is not left for the end while the other threads
+    // wait (the frames that follow each other are much alike).
+    std::vector<std::pair<double, int32_t>> cost;
+    for (int32_t k = 0; k < bands; ++k) {
+      cost.emplace_back(mWorkTimes[chunks + static_cast<size_t>(k)], mBandOrder[static_cast<size_t>(k)]);
+    }
+    std::stable_sort(cost.begin(), cost.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (int32_t k = 0; k < bands; ++k) mBandOrder[static_cast<size_t>(k)] = cost[static_cast<size_t>(k)].second;
   }
   for (size_t i = 0; i < mCount; ++i) mEntries[i]->held = Held{};
   mCount = 0;
@@ -152,9 +166,10 @@ void DrawQueue::Work(unsigned thread, bool setUp, size_t chunks, int32_t bands, 
       pieces.emplace_back(c, WallMs() - start);
     }
   }
-  for (int32_t band = mNextBand.fetch_add(1, std::memory_order_relaxed); band < bands;
-       band = mNextBand.fetch_add(1, std::memory_order_relaxed)) {
+  for (int32_t taken = mNextBand.fetch_add(1, std::memory_order_relaxed); taken < bands;
+       taken = mNextBand.fetch_add(1, std::memory_order_relaxed)) {
     const double start = WallMs();
+    const int32_t band = mBandOrder[static_cast<size_t>(taken)];
     const int32_t top = band * bandRows, bottom = top + bandRows - 1;
     for (size_t i = 0; i < mCount; ++i) {
       if (setUp && i % kSetUpChunk == 0) {
@@ -163,7 +178,7 @@ void DrawQueue::Work(unsigned thread, bool setUp, size_t chunks, int32_t bands, 
       }
       drawer.Raster(mEntries[i]->prepared, top, bottom);
     }
-    pieces.emplace_back(chunks + static_cast<size_t>(band), WallMs() - start);
+    pieces.emplace_back(chunks + static_cast<size_t>(taken), WallMs() - start);
   }
   const double wall = WallMs() - wallStart, cpu = ThreadCpuMs() - cpuStart;
   const double ran = wall > 0.0 ? std::min(1.0, cpu / wall) : 1.0;

@@ -66,6 +66,10 @@ class DrawQueue {
   size_t mCount = 0;
   size_t mBytes = 0;
   int32_t mRows = 0;  // below every kept draw's scissor rectangle
+  // The order the bands are taken in: the slowest of the last drawing
+  // first.
+  std::vector<int32_t> mBandOrder;
+  int32_t mBandRows = 0;
   // Set when a chunk of draws is set up, for the bands that wait for it.
   std::unique_ptr<std::atomic<uint32_t>[]> mChunkReady;
   // The next chunk and band to take, each on its own cache line.

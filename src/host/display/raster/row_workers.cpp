@@ -21,7 +21,10 @@ void RowWorkers::RunEach(const std::function<void(unsigned)>& job) {
   mJob = &job;
   mPending.store(static_cast<uint32_t>(mThreads.size()), std::memory_order_relaxed);
   mGeneration.fetch_add(1, std::memory_order_release);
-  mGeneration.notify_all();
+  // One worker is woken here, and it wakes the others: waking a sleeping
+  // thread is a system call that can take tens of microseconds on a
+  // virtual machine, and the calling thread has the job to start on.
+  mGeneration.notify_one();
   job(0);
   for (uint32_t left = mPending.load(std::memory_order_acquire); left != 0;
        left = mPending.load(std::memory_order_acquire)) {
@@ -39,6 +42,7 @@ void RowWorkers::Loop(unsigned index) {
       now = mGeneration.load(std::memory_order_acquire);
     }
     seen = now;
+    mGeneration.notify_all();  // the workers still asleep (nothing when none is)
     if (mStop) return;
     (*mJob)(index);
     if (mPending.fetch_sub(1, std::memory_order_acq_rel) == 1) mPending.notify_one();
