@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/display/raster/render_states.h"
@@ -24,9 +26,13 @@ struct DrawState;
 // the next free band each time, and draw their band through every draw in
 // order, from the shared set-up, which they only read. A band writes its own
 // rows only, and every pixel is computed from the same set-up by the same
-// code, so the picture is that of drawing each draw as it came. A short
-// queue with little to draw is drawn on the calling thread alone, without
-// waking the others. Not thread-safe: its owner serialises the calls.
+// code, so the picture is that of drawing each draw as it came.
+//
+// Once the queue is long the other threads are woken while draws still come
+// in, and set up each chunk as it fills: waking a sleeping thread takes a
+// while, and they are then awake when the queue is drawn. A short queue with
+// little to draw is drawn on the calling thread alone, without waking them.
+// Not thread-safe: its owner serialises the calls.
 class DrawQueue {
  public:
   explicit DrawQueue(unsigned threads);
@@ -57,21 +63,32 @@ class DrawQueue {
 
  private:
   struct Entry;
-  void Work(unsigned thread, bool setUp, size_t chunks, int32_t bands, int32_t bandRows);
+  void StartWorkers(bool setUp);
+  void Work(unsigned thread);
+  bool SetUpChunks(unsigned thread, std::vector<std::pair<size_t, double>>& pieces);
 
   std::unique_ptr<RowWorkers> mWorkers;
   std::vector<std::unique_ptr<PrimitiveDrawer>> mDrawers;  // one per thread
+  std::function<void(unsigned)> mJob;                      // Work
   // The kept draws: the first mCount entries; the rest keep their memory.
+  // Sized once, so that the workers can read published entries while more
+  // are added.
   std::vector<std::unique_ptr<Entry>> mEntries;
   size_t mCount = 0;
   size_t mBytes = 0;
-  int32_t mRows = 0;  // below every kept draw's scissor rectangle
+  int32_t mRows = 0;        // below every kept draw's scissor rectangle
+  bool mStarted = false;    // the workers are on this queue
+  bool mSharedSetUp = false;  // the workers set the draws up
+  // The bands of this drawing, fixed before the queue is closed.
+  int32_t mBands = 0, mBandRows = 0;
+  size_t mChunks = 0;
   // The order the bands are taken in: the slowest of the last drawing
   // first.
   std::vector<int32_t> mBandOrder;
-  int32_t mBandRows = 0;
   // Set when a chunk of draws is set up, for the bands that wait for it.
   std::unique_ptr<std::atomic<uint32_t>[]> mChunkReady;
+  // The draws published to the workers, and kClosed once no more will come.
+  alignas(64) std::atomic<uint64_t> mProgress{0};
   // The next chunk and band to take, each on its own cache line.
   alignas(64) std::atomic<size_t> mNextChunk{0};
   alignas(64) std::atomic<int32_t> mNextBand{0};

@@ -14,18 +14,24 @@ RowWorkers::~RowWorkers() {
 }
 
 void RowWorkers::RunEach(const std::function<void(unsigned)>& job) {
-  if (mThreads.empty()) {
-    job(0);
-    return;
-  }
+  Start(job);
+  job(0);
+  Join();
+}
+
+void RowWorkers::Start(const std::function<void(unsigned)>& job) {
+  if (mThreads.empty()) return;
   mJob = &job;
   mPending.store(static_cast<uint32_t>(mThreads.size()), std::memory_order_relaxed);
   mGeneration.fetch_add(1, std::memory_order_release);
   // One worker is woken here, and it wakes the others: waking a sleeping
   // thread is a system call that can take tens of microseconds on a
-  // virtual machine, and the calling thread has the job to start on.
+  // virtual machine, and the calling thread has work of its own.
   mGeneration.notify_one();
-  job(0);
+}
+
+void RowWorkers::Join() {
+  if (mThreads.empty()) return;
   for (uint32_t left = mPending.load(std::memory_order_acquire); left != 0;
        left = mPending.load(std::memory_order_acquire)) {
     mPending.wait(left, std::memory_order_acquire);

@@ -23,6 +23,12 @@ class RowWorkers {
   // Calls job(index) once on every thread, index 0 on the calling one, and
   // returns when all are done. Not to be called by two threads at once.
   void RunEach(const std::function<void(unsigned)>& job);
+  // The same in two steps: Start wakes the workers on job(1..n-1) and
+  // returns at once (`job` must live until Join); Join waits for them. The
+  // caller runs job(0) itself, if it wants, in between. Each Start is
+  // followed by one Join before the next Start.
+  void Start(const std::function<void(unsigned)>& job);
+  void Join();
 
  private:
   void Loop(unsigned index);
