@@ -121,7 +121,8 @@ int main() {
   SdlScene sdl;
   const bool same = CompareWithSdl([&] { single.Draw(); }, [&] { parallel.Draw(); }, sdl,
                                    [&] { return single.Pixels() == parallel.Pixels(); }, threads,
-                                   [&] { return parallel.device->LastFinishWorkTimes(); });
+                                   [&] { return parallel.device->LastFinishWorkTimes(); },
+                                   [&] { return parallel.device->LastFinishWakeDelays(); });
 
   // Presenting: the memory presenter copies the front buffer out.
   auto presenter = std::make_shared<memory::MemoryPresenter>(2);

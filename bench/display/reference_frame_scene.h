@@ -92,10 +92,12 @@ class SdlScene {
 // ("frame on <n> threads: <ms> ms, one core <ms> ms, ratio <r>"). Several
 // cores count only when `samePicture` says both drew the same pixels;
 // answers that. `bandTimes` gives the processor time of each piece of work
-// the threads shared in the last parallel frame (see FreeCoresLine).
+// the threads shared in the last parallel frame, `wakeDelays` how long the
+// woken threads took to start on it (see FreeCoresLine).
 bool CompareWithSdl(const std::function<void()>& single, const std::function<void()>& parallel, SdlScene& sdl,
                     const std::function<bool()>& samePicture, unsigned threads,
-                    const std::function<std::vector<double>()>& bandTimes);
+                    const std::function<std::vector<double>()>& bandTimes,
+                    const std::function<std::vector<double>()>& wakeDelays);
 
 // The most a frame on several threads may take against one core's.
 constexpr double kThreadsAim = 0.4;
@@ -109,9 +111,11 @@ constexpr double kThreadsAim = 0.4;
 // and, when the wall-clock ratio `wallRatio` (of `wallMs`) misses
 // kThreadsAim, a NOTE that says so and a profile line with this run's
 // times: the calling thread's own part, the shared work, the longest piece,
-// the free-cores estimate and the machine's load.
+// the free-cores estimate, how long the woken threads took to start
+// (`wakeDelays`, each frame's) and the machine's load.
 void FreeCoresLine(unsigned threads, const std::vector<double>& parallelCpu,
                    const std::vector<std::vector<double>>& bandTimes, const std::vector<double>& singleCpu,
-                   double wallMs, double wallRatio, const char* frame);
+                   const std::vector<std::vector<double>>& wakeDelays, double wallMs, double wallRatio,
+                   const char* frame);
 
 }  // namespace reference_frame

@@ -470,7 +470,7 @@ int main() {
   scene.Replay();
   const bool sameThreaded = reference.Pixels() == onePixels;
   std::vector<double> oneMs, manyMs, oneCpu, manyCpu;
-  std::vector<std::vector<double>> manyThreads;
+  std::vector<std::vector<double>> manyThreads, manyWakes;
   for (int i = 0; i < kFrames; ++i) {
     reference.SetThreads(1);
     scene.Replay();
@@ -481,10 +481,11 @@ int main() {
     manyMs.push_back(bench::TimeOf([&] { scene.Replay(); }));
     manyCpu.push_back(bench::CpuTimeOf([&] { scene.Replay(); }));
     manyThreads.push_back(reference.WorkTimes());
+    manyWakes.push_back(reference.WakeDelays());
   }
   const double oneMedian = bench::Median(oneMs), manyMedian = bench::Median(manyMs);
   std::printf("frame on %u threads: %.3f ms, one core %.3f ms, ratio %.2f (hidden-object scene%s)\n", threads,
               manyMedian, oneMedian, manyMedian / oneMedian, sameThreaded ? "" : "; the picture DIFFERS");
-  FreeCoresLine(threads, manyCpu, manyThreads, oneCpu, manyMedian, manyMedian / oneMedian, "hidden-object scene");
+  FreeCoresLine(threads, manyCpu, manyThreads, oneCpu, manyWakes, manyMedian, manyMedian / oneMedian, "hidden-object scene");
   return samePicture && sameThreaded ? 0 : 1;
 }

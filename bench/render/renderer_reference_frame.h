@@ -40,6 +40,8 @@ class RendererReferenceFrame {
   // The processor time of each piece of work the display device's threads
   // shared in the last frame (set-up chunks, then bands of rows).
   std::vector<double> WorkTimes() { return renderer->Display().Context().GetDevice()->LastFinishWorkTimes(); }
+  // How long the woken threads took to start on the last frame.
+  std::vector<double> WakeDelays() { return renderer->Display().Context().GetDevice()->LastFinishWakeDelays(); }
   // The display device's drawing threads (1: the calling thread only).
   void SetThreads(unsigned threads) { renderer->Display().Context().GetDevice()->SetThreadCount(threads); }
 

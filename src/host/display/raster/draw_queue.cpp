@@ -119,12 +119,15 @@ void DrawQueue::StartWorkers(bool setUp) {
   mNextChunk.store(0, std::memory_order_relaxed);
   mNextBand.store(0, std::memory_order_relaxed);
   mStarted = true;
+  mWakeDelays.assign(mWorkers->Threads() - 1, 0.0);
+  mStartMs = WallMs();
   mWorkers->Start(mJob);
 }
 
 void DrawQueue::DrawAll() {
   if (mCount == 0 && !mStarted) return;
   mWorkTimes.clear();
+  if (!mStarted) mWakeDelays.clear();  // else the woken workers fill it in
   bool bandsLeft = true;
   if (!mStarted) {
     // A short queue is set up here; with little to draw, drawn here as well.
@@ -227,6 +230,7 @@ bool DrawQueue::SetUpChunks(unsigned thread, std::vector<std::pair<size_t, doubl
 // One thread's part: chunks of set-up while there are any, then bands. A
 // band waits for a chunk that another thread is still setting up.
 void DrawQueue::Work(unsigned thread) {
+  if (thread > 0) mWakeDelays[thread - 1] = WallMs() - mStartMs;
   std::vector<std::pair<size_t, double>> pieces;
   if (mSharedSetUp) SetUpChunks(thread, pieces);
   // From here on the queue is closed (seen above, or before the workers

@@ -60,6 +60,9 @@ class DrawQueue {
   // then the bands of rows. Empty when it was all done on the calling
   // thread.
   const std::vector<double>& LastWorkTimes() const { return mWorkTimes; }
+  // How long (ms, wall clock) each of the other threads took to start on
+  // the last drawing after it was woken. Empty when none was woken.
+  const std::vector<double>& LastWakeDelays() const { return mWakeDelays; }
 
  private:
   struct Entry;
@@ -93,6 +96,8 @@ class DrawQueue {
   alignas(64) std::atomic<size_t> mNextChunk{0};
   alignas(64) std::atomic<int32_t> mNextBand{0};
   alignas(64) std::vector<double> mWorkTimes;
+  std::vector<double> mWakeDelays;
+  double mStartMs = 0;  // when the workers were woken
 };
 
 }  // namespace host::display::raster

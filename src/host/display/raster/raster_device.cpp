@@ -176,11 +176,17 @@ std::vector<double> RasterDevice::LastFinishWorkTimes() {
   return mFinishWorkTimes;
 }
 
+std::vector<double> RasterDevice::LastFinishWakeDelays() {
+  std::lock_guard lock(mQueueMutex);
+  return mFinishWakeDelays;
+}
+
 void RasterDevice::Finish() {
   std::lock_guard lock(mQueueMutex);
   if (!mQueue || mQueue->Empty()) return;
   mQueue->DrawAll();
   mFinishWorkTimes = mQueue->LastWorkTimes();
+  mFinishWakeDelays = mQueue->LastWakeDelays();
   mShared->RemovePendingQueue();
 }
 

@@ -127,6 +127,10 @@ class RasterDevice {
   // them whatever else the machine runs. Empty when the calling thread drew
   // it alone.
   std::vector<double> LastFinishWorkTimes();
+  // How long (ms, wall clock) each of the other threads took to start on
+  // the last drawing of the queue after it was woken: time the drawing
+  // waits that no processor time shows. Empty when none was woken.
+  std::vector<double> LastFinishWakeDelays();
   static unsigned DefaultThreadCount();
 
  private:
@@ -153,7 +157,7 @@ class RasterDevice {
              std::shared_ptr<const std::vector<uint32_t>> texels);
   std::mutex mQueueMutex;  // the queue, and drawing it
   std::unique_ptr<DrawQueue> mQueue;  // with several threads
-  std::vector<double> mFinishWorkTimes;
+  std::vector<double> mFinishWorkTimes, mFinishWakeDelays;
 };
 
 }  // namespace host::display::raster
