@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
-#include <thread>
 #include <utility>
 
 #include <time.h>
@@ -51,13 +50,6 @@ constexpr uint64_t kClosed = uint64_t{1} << 63;
 // (each look a pause of the processor, tens of nanoseconds).
 constexpr int kIdleSpins = 2000;
 
-void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
 
 double ThreadCpuMs() {
   timespec now{};
@@ -119,7 +111,7 @@ void DrawQueue::StartWorkers(bool setUp) {
   mNextChunk.store(0, std::memory_order_relaxed);
   mNextBand.store(0, std::memory_order_relaxed);
   mStarted = true;
-  mWakeDelays.assign(mWorkers->Threads() - 1, 0.0);
+  mWakeDelays.assign(mWorkers->Threads() - 1, -1.0);
   mStartMs = WallMs();
   mWorkers->Start(mJob);
 }
@@ -169,6 +161,9 @@ void DrawQueue::DrawAll() {
     }
     mJob(0);
     mWorkers->Join();
+    // A worker that had not started by the end is counted as starting then.
+    const double joined = WallMs() - mStartMs;
+    for (double& delay : mWakeDelays) delay = delay < 0.0 ? joined : delay;
     // The next drawing takes the bands that took longest here first, so
     // that a crowded band is not left for the end while the other threads
     // wait (the frames that follow each other are much alike).
@@ -212,14 +207,14 @@ bool DrawQueue::SetUpChunks(unsigned thread, std::vector<std::pair<size_t, doubl
       mChunkReady[c].store(1, std::memory_order_release);
       mChunkReady[c].notify_all();
       pieces.emplace_back(c, WallMs() - start);
-      idle = 0;
+        idle = 0;
       continue;
     }
     if (closed) return false;
     // Nothing to take yet: the draws come in a few microseconds apart while
     // a frame is made; a longer pause is slept through.
     if (++idle < kIdleSpins) {
-      CpuRelax();
+      SpinPause();
     } else {
       mProgress.wait(progress, std::memory_order_acquire);
       idle = 0;
@@ -228,7 +223,9 @@ bool DrawQueue::SetUpChunks(unsigned thread, std::vector<std::pair<size_t, doubl
 }
 
 // One thread's part: chunks of set-up while there are any, then bands. A
-// band waits for a chunk that another thread is still setting up.
+// band waits for a chunk that another thread is still setting up. Any
+// number of the workers may come (one that wakes late does not), so all
+// the work is taken from the shared counters.
 void DrawQueue::Work(unsigned thread) {
   if (thread > 0) mWakeDelays[thread - 1] = WallMs() - mStartMs;
   std::vector<std::pair<size_t, double>> pieces;
@@ -246,7 +243,14 @@ void DrawQueue::Work(unsigned thread) {
     for (size_t i = 0; i < count; ++i) {
       if (mSharedSetUp && i % kSetUpChunk == 0) {
         std::atomic<uint32_t>& ready = mChunkReady[i / kSetUpChunk];
-        while (ready.load(std::memory_order_acquire) == 0) ready.wait(0, std::memory_order_acquire);
+        // Another thread is setting the chunk up: it is soon there.
+        for (int spins = 0; ready.load(std::memory_order_acquire) == 0; ++spins) {
+          if (spins < kIdleSpins) {
+            SpinPause();
+          } else {
+            ready.wait(0, std::memory_order_acquire);
+          }
+        }
       }
       drawer.Raster(mEntries[i]->prepared, top, bottom);
     }

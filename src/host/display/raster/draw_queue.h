@@ -61,7 +61,8 @@ class DrawQueue {
   // thread.
   const std::vector<double>& LastWorkTimes() const { return mWorkTimes; }
   // How long (ms, wall clock) each of the other threads took to start on
-  // the last drawing after it was woken. Empty when none was woken.
+  // the last drawing after it was woken (one that had not started when the
+  // drawing was done: until then). Empty when none was woken.
   const std::vector<double>& LastWakeDelays() const { return mWakeDelays; }
 
  private:

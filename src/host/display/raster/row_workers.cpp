@@ -2,12 +2,19 @@
 
 namespace host::display::raster {
 
+namespace {
+
+// How many pauses Join spins through before it sleeps: a millisecond or so.
+constexpr int kJoinSpins = 1 << 15;
+
+}  // namespace
+
 RowWorkers::RowWorkers(unsigned threads) {
   for (unsigned i = 1; i < threads; ++i) mThreads.emplace_back([this, i] { Loop(i); });
 }
 
 RowWorkers::~RowWorkers() {
-  mStop = true;
+  mStop.store(true, std::memory_order_relaxed);
   mGeneration.fetch_add(1, std::memory_order_release);
   mGeneration.notify_all();
   for (std::thread& t : mThreads) t.join();
@@ -22,19 +29,24 @@ void RowWorkers::RunEach(const std::function<void(unsigned)>& job) {
 void RowWorkers::Start(const std::function<void(unsigned)>& job) {
   if (mThreads.empty()) return;
   mJob = &job;
-  mPending.store(static_cast<uint32_t>(mThreads.size()), std::memory_order_relaxed);
-  mGeneration.fetch_add(1, std::memory_order_release);
-  // One worker is woken here, and it wakes the others: waking a sleeping
-  // thread is a system call that can take tens of microseconds on a
-  // virtual machine, and the calling thread has work of its own.
-  mGeneration.notify_one();
+  const uint32_t generation = mGeneration.load(std::memory_order_relaxed) + 1;
+  mEntry.store(static_cast<uint64_t>(generation) << 32, std::memory_order_relaxed);
+  mGeneration.store(generation, std::memory_order_release);
+  // All woken at once: one worker woken to wake the others is measurably
+  // worse, as the one may be the processor that is slow to wake.
+  mGeneration.notify_all();
 }
 
 void RowWorkers::Join() {
   if (mThreads.empty()) return;
-  for (uint32_t left = mPending.load(std::memory_order_acquire); left != 0;
-       left = mPending.load(std::memory_order_acquire)) {
-    mPending.wait(left, std::memory_order_acquire);
+  uint64_t entry = mEntry.fetch_or(kJoined, std::memory_order_acq_rel) | kJoined;
+  for (int spins = 0; (entry & kCountMask) != 0 && spins < kJoinSpins; ++spins) {
+    SpinPause();
+    entry = mEntry.load(std::memory_order_acquire);
+  }
+  while ((entry & kCountMask) != 0) {
+    mEntry.wait(entry, std::memory_order_acquire);
+    entry = mEntry.load(std::memory_order_acquire);
   }
   mJob = nullptr;
 }
@@ -48,10 +60,20 @@ void RowWorkers::Loop(unsigned index) {
       now = mGeneration.load(std::memory_order_acquire);
     }
     seen = now;
-    mGeneration.notify_all();  // the workers still asleep (nothing when none is)
-    if (mStop) return;
+    if (mStop.load(std::memory_order_relaxed)) return;
+    // On the job only while it is this generation's and not yet joined.
+    uint64_t entry = mEntry.load(std::memory_order_acquire);
+    bool entered = false;
+    while ((entry >> 32) == now && (entry & kJoined) == 0) {
+      if (mEntry.compare_exchange_weak(entry, entry + 1, std::memory_order_acquire, std::memory_order_acquire)) {
+        entered = true;
+        break;
+      }
+    }
+    if (!entered) continue;
     (*mJob)(index);
-    if (mPending.fetch_sub(1, std::memory_order_acq_rel) == 1) mPending.notify_one();
+    const uint64_t before = mEntry.fetch_sub(1, std::memory_order_acq_rel);
+    if ((before & kJoined) != 0 && (before & kCountMask) == 1) mEntry.notify_all();
   }
 }
 
