@@ -18,6 +18,9 @@
 // and the scene's draws on several threads against one core, on the wall
 // clock (the threads' processor time adds up):
 //   frame on <n> threads: <ms> ms, one core <ms> ms, ratio <r>
+// with what the frame would take on free cores, and, when the ratio misses
+// its aim of 0.4, a NOTE and this run's profile of the threaded frame (see
+// FreeCoresLine).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

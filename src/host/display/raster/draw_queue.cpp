@@ -50,7 +50,6 @@ constexpr uint64_t kClosed = uint64_t{1} << 63;
 // (each look a pause of the processor, tens of nanoseconds).
 constexpr int kIdleSpins = 2000;
 
-
 double ThreadCpuMs() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -184,9 +183,9 @@ void DrawQueue::DrawAll() {
 
 // Takes chunks of draws to set up while there are any: while the queue is
 // open the full ones as they are published, waiting for them a little
-// before sleeping; once it is closed the rest. False when the queue is
+// before sleeping; once it is closed the rest. Returns when the queue is
 // closed and every chunk is taken.
-bool DrawQueue::SetUpChunks(unsigned thread, std::vector<std::pair<size_t, double>>& pieces) {
+void DrawQueue::SetUpChunks(unsigned thread, std::vector<std::pair<size_t, double>>& pieces) {
   PrimitiveDrawer& drawer = *mDrawers[thread];
   int idle = 0;
   for (;;) {
@@ -207,10 +206,10 @@ bool DrawQueue::SetUpChunks(unsigned thread, std::vector<std::pair<size_t, doubl
       mChunkReady[c].store(1, std::memory_order_release);
       mChunkReady[c].notify_all();
       pieces.emplace_back(c, WallMs() - start);
-        idle = 0;
+      idle = 0;
       continue;
     }
-    if (closed) return false;
+    if (closed) return;
     // Nothing to take yet: the draws come in a few microseconds apart while
     // a frame is made; a longer pause is slept through.
     if (++idle < kIdleSpins) {

@@ -69,7 +69,7 @@ class DrawQueue {
   struct Entry;
   void StartWorkers(bool setUp);
   void Work(unsigned thread);
-  bool SetUpChunks(unsigned thread, std::vector<std::pair<size_t, double>>& pieces);
+  void SetUpChunks(unsigned thread, std::vector<std::pair<size_t, double>>& pieces);
 
   std::unique_ptr<RowWorkers> mWorkers;
   std::vector<std::unique_ptr<PrimitiveDrawer>> mDrawers;  // one per thread

@@ -69,6 +69,8 @@ struct LineSetup {
   ScreenVertex a, b;
 };
 
+// A draw's primitives on the screen, in the order they are drawn. Made by
+// PrimitiveDrawer::Prepare; drawn by PrimitiveDrawer::Raster, band by band.
 struct PreparedDraw {
   enum class Kind : uint8_t { kTriangle, kRectangle, kLine, kPoint };
   // A primitive, in the order of the draw: its kind, where it is in the

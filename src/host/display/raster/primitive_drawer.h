@@ -103,7 +103,6 @@ class PrimitiveDrawer {
   void BindTexture(const std::shared_ptr<Surface>& texture, TextureSampler& sampler,
                    std::shared_ptr<const std::vector<uint32_t>>* keep = nullptr);
 
-
  private:
   void ProcessVertices(uint32_t vertexFormat, const uint8_t* vertices, uint32_t count);
   void LightVertex(const float* position, const float* normal, const uint32_t* diffuse, const uint32_t* specular,
@@ -138,8 +137,8 @@ class PrimitiveDrawer {
   bool mTransformed = false;
   std::vector<ClipVertex> mClip;
   std::vector<ScreenVertex> mScreen;
-  PreparedDraw* mPrepared = nullptr;              // the draw being set up
-  std::unique_ptr<PreparedDraw> mImmediate;       // Draw's, kept for its memory
+  PreparedDraw* mPrepared = nullptr;         // the draw being set up
+  std::unique_ptr<PreparedDraw> mImmediate;  // Draw's, kept for its memory
   int32_t mBandTop = std::numeric_limits<int32_t>::min(), mBandBottom = std::numeric_limits<int32_t>::max();
   struct TextureCache {
     std::weak_ptr<Surface> surface;
