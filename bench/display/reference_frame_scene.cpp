@@ -110,8 +110,8 @@ void FreeCoresLine(unsigned threads, const std::vector<double>& parallelCpu,
               "woken thread started %.3f ms after it was woken (median; %.3f ms at the 90th percentile), time no "
               "processor time shows (a sleeping thread's processor must be woken, slow where idle processors "
               "halt, as on a virtual machine, or be taken from the machine's other programs: load average "
-              "%.1f); the calling thread's own part (building and queueing the draws, waking and joining the "
-              "threads) %.3f ms, %.0f%% of one core's frame; the work the threads share (each draw set up once, "
+              "%.1f); the work outside the shared pieces (building and queueing the draws, waking the threads, "
+              "waiting for them) %.3f ms, %.0f%% of one core's frame; the work the threads share (each draw set up once, "
               "then bands of rows: %zu pieces, the longest %.3f ms) %.3f ms; in all %+.0f%% processor time "
               "against one core's frame\n",
               free, free / one, wallMs, startMedian, startP90, LoadAverage(), ownMs, 100.0 * ownMs / one, pieces,

@@ -110,7 +110,7 @@ constexpr double kThreadsAim = 0.4;
 //   (processor time: <n> threads together <ms> ms, one core <ms> ms; on free cores about <ms> ms, ratio <r>)
 // and, when the wall-clock ratio `wallRatio` (of `wallMs`) misses
 // kThreadsAim, a NOTE that says so and a profile line with this run's
-// times: the calling thread's own part, the shared work, the longest piece,
+// times: the work outside the shared pieces, the shared work, the longest piece,
 // the free-cores estimate, how long the woken threads took to start
 // (`wakeDelays`, each frame's) and the machine's load.
 void FreeCoresLine(unsigned threads, const std::vector<double>& parallelCpu,
