@@ -47,7 +47,7 @@ constexpr int32_t kMinBandRows = 16;
 // Marks the queue closed in the published count.
 constexpr uint64_t kClosed = uint64_t{1} << 63;
 // How often a worker with nothing to set up looks again before it sleeps
-// (each look a pause of the processor, tens of nanoseconds).
+// (each look a pause of the processor, some 20 ns: about 0.05 ms in all).
 constexpr int kIdleSpins = 2000;
 
 double ThreadCpuMs() {

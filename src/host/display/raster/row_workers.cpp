@@ -4,8 +4,10 @@ namespace host::display::raster {
 
 namespace {
 
-// How many pauses Join spins through before it sleeps: a millisecond or so.
-constexpr int kJoinSpins = 1 << 15;
+// How many pauses Join spins through before it sleeps: about 0.2 ms (a
+// pause is some 20 ns), a piece or two of a job's work; longer would take
+// the processor from a worker that shares it on a busy machine.
+constexpr int kJoinSpins = 1 << 13;
 
 }  // namespace
 
