@@ -3,7 +3,9 @@
 // degrees and scaled 1.5 times. Drawn through the display device as the
 // renderer draws (pre-transformed quads through DrawPrimitive, 2-D block
 // states) and through SDL2's software renderer with the same textures and
-// blend; prints the medians and their ratio, then the cost of presenting.
+// blend; prints the medians and their ratio, the frame on several threads
+// against one core (with a NOTE and this run's profile when it misses its
+// aim of 0.4), then the cost of presenting.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -121,7 +123,8 @@ int main() {
   SdlScene sdl;
   const bool same = CompareWithSdl([&] { single.Draw(); }, [&] { parallel.Draw(); }, sdl,
                                    [&] { return single.Pixels() == parallel.Pixels(); }, threads,
-                                   [&] { return parallel.device->LastFinishBandTimes(); });
+                                   [&] { return parallel.device->LastFinishWorkTimes(); },
+                                   [&] { return parallel.device->LastFinishWakeDelays(); });
 
   // Presenting: the memory presenter copies the front buffer out.
   auto presenter = std::make_shared<memory::MemoryPresenter>(2);

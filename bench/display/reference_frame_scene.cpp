@@ -56,27 +56,72 @@ void Corners(const Placement& p, float w, float h, float out[4][2]) {
   }
 }
 
+namespace {
+
+// The machine's load average over the last minute, 0 where it cannot be read.
+double LoadAverage() {
+  double load = 0;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
+  return load;
+}
+
+}  // namespace
+
 void FreeCoresLine(unsigned threads, const std::vector<double>& parallelCpu,
-                   const std::vector<std::vector<double>>& bandTimes, const std::vector<double>& singleCpu) {
-  std::vector<double> freeCores;
+                   const std::vector<std::vector<double>>& bandTimes, const std::vector<double>& singleCpu,
+                   const std::vector<std::vector<double>>& wakeDelays, double wallMs, double wallRatio,
+                   const char* frame) {
+  std::vector<double> freeCores, own, shared, longest;
+  size_t pieces = 0;
   for (size_t i = 0; i < parallelCpu.size() && i < bandTimes.size(); ++i) {
     std::vector<double> busy(std::max(threads, 1u), 0.0);
-    double sum = 0;
+    double sum = 0, most = 0;
     for (double t : bandTimes[i]) {
       sum += t;
+      most = std::max(most, t);
       *std::min_element(busy.begin(), busy.end()) += t;
     }
-    freeCores.push_back(std::max(0.0, parallelCpu[i] - sum) + *std::max_element(busy.begin(), busy.end()));
+    own.push_back(std::max(0.0, parallelCpu[i] - sum));
+    shared.push_back(sum);
+    longest.push_back(most);
+    pieces = bandTimes[i].size();
+    freeCores.push_back(own.back() + *std::max_element(busy.begin(), busy.end()));
   }
   const double one = bench::Median(singleCpu), free = bench::Median(freeCores);
   std::printf("  (processor time: %u threads together %.3f ms, one core %.3f ms; on free cores about %.3f ms, "
               "ratio %.2f)\n",
               threads, bench::Median(parallelCpu), one, free, free / one);
+  if (wallRatio <= kThreadsAim) return;
+  // Why, from this run's own times.
+  const double ownMs = bench::Median(own), sharedMs = bench::Median(shared);
+  // The last of the woken threads to start, in each frame.
+  std::vector<double> lastStart;
+  for (const std::vector<double>& delays : wakeDelays) {
+    if (!delays.empty()) lastStart.push_back(*std::max_element(delays.begin(), delays.end()));
+  }
+  std::sort(lastStart.begin(), lastStart.end());
+  const double startMedian = bench::Median(lastStart);
+  const double startP90 = lastStart.empty() ? 0.0 : lastStart[lastStart.size() * 9 / 10];
+  std::printf("NOTE frame on %u threads (%s) below its aim of %.2f in this run\n", threads, frame, kThreadsAim);
+  std::printf("     profile: on free cores about %.3f ms, ratio %.2f, where the wall clock gave %.3f ms: the last "
+              "woken thread started %.3f ms after it was woken (median; %.3f ms at the 90th percentile), time no "
+              "processor time shows (a sleeping thread's processor must be woken, slow where idle processors "
+              "halt, as on a virtual machine, or be taken from the machine's other programs: load average "
+              "%.1f); the work outside the shared pieces (building and queueing the draws, waking the threads, "
+              "waiting for them) %.3f ms, %.0f%% of one core's frame; the work the threads share (each draw set up once, "
+              "then bands of rows: %zu pieces, the longest %.3f ms) %.3f ms; in all %+.0f%% processor time "
+              "against one core's frame\n",
+              free, free / one, wallMs, startMedian, startP90, LoadAverage(), ownMs, 100.0 * ownMs / one, pieces,
+              bench::Median(longest), sharedMs, 100.0 * (sharedMs + ownMs - one) / one);
 }
 
 bool CompareWithSdl(const std::function<void()>& single, const std::function<void()>& parallel, SdlScene& sdl,
                     const std::function<bool()>& samePicture, unsigned threads,
-                    const std::function<std::vector<double>()>& bandTimes) {
+                    const std::function<std::vector<double>()>& bandTimes,
+                    const std::function<std::vector<double>()>& wakeDelays) {
   SdlScene nearest(SdlFilter::kDefault);
   std::vector<double> singleTimes, parallelTimes, sdlTimes, nearestTimes;
   single();
@@ -105,13 +150,15 @@ bool CompareWithSdl(const std::function<void()>& single, const std::function<voi
   // The work the threads do together against one core's, in processor
   // time: what the split costs, whatever the other programs leave free.
   std::vector<double> singleCpu, parallelCpu;
-  std::vector<std::vector<double>> parallelThreads;
+  std::vector<std::vector<double>> parallelThreads, parallelWakes;
   for (int i = 0; i < kFrames; ++i) {
     singleCpu.push_back(bench::CpuTimeOf(single));
     parallelCpu.push_back(bench::CpuTimeOf(parallel));
     parallelThreads.push_back(bandTimes());
+    parallelWakes.push_back(wakeDelays());
   }
-  FreeCoresLine(threads, parallelCpu, parallelThreads, singleCpu);
+  FreeCoresLine(threads, parallelCpu, parallelThreads, singleCpu, parallelWakes, parallelMs, parallelMs / singleMs,
+                "reference frame");
   return same;
 }
 

@@ -91,19 +91,31 @@ class SdlScene {
 // SDL2 software <ms> ms, ratio <r>"), and `threads` against one core
 // ("frame on <n> threads: <ms> ms, one core <ms> ms, ratio <r>"). Several
 // cores count only when `samePicture` says both drew the same pixels;
-// answers that. `bandTimes` gives the processor time of each band of rows
-// in the last parallel frame (see FreeCoresLine).
+// answers that. `bandTimes` gives the processor time of each piece of work
+// the threads shared in the last parallel frame, `wakeDelays` how long the
+// woken threads took to start on it (see FreeCoresLine).
 bool CompareWithSdl(const std::function<void()>& single, const std::function<void()>& parallel, SdlScene& sdl,
                     const std::function<bool()>& samePicture, unsigned threads,
-                    const std::function<std::vector<double>()>& bandTimes);
+                    const std::function<std::vector<double>()>& bandTimes,
+                    const std::function<std::vector<double>()>& wakeDelays);
+
+// The most a frame on several threads may take against one core's.
+constexpr double kThreadsAim = 0.4;
 
 // What a frame on `threads` threads takes on free cores, from processor
 // times that a loaded machine disturbs little: the frame's work outside the
-// bands (`parallelCpu` less the bands' sum) plus the bands dealt to the
-// threads as they come free, in order (as the device's threads take them),
-// against one core's `singleCpu`. Prints
+// threads' shared pieces (`parallelCpu` less the pieces' sum) plus the
+// pieces dealt to the threads as they come free, in order (as the device's
+// threads take them), against one core's `singleCpu`. Prints
 //   (processor time: <n> threads together <ms> ms, one core <ms> ms; on free cores about <ms> ms, ratio <r>)
+// and, when the wall-clock ratio `wallRatio` (of `wallMs`) misses
+// kThreadsAim, a NOTE that says so and a profile line with this run's
+// times: the work outside the shared pieces, the shared work, the longest piece,
+// the free-cores estimate, how long the woken threads took to start
+// (`wakeDelays`, each frame's) and the machine's load.
 void FreeCoresLine(unsigned threads, const std::vector<double>& parallelCpu,
-                   const std::vector<std::vector<double>>& bandTimes, const std::vector<double>& singleCpu);
+                   const std::vector<std::vector<double>>& bandTimes, const std::vector<double>& singleCpu,
+                   const std::vector<std::vector<double>>& wakeDelays, double wallMs, double wallRatio,
+                   const char* frame);
 
 }  // namespace reference_frame

@@ -18,6 +18,9 @@
 // and the scene's draws on several threads against one core, on the wall
 // clock (the threads' processor time adds up):
 //   frame on <n> threads: <ms> ms, one core <ms> ms, ratio <r>
+// with what the frame would take on free cores, and, when the ratio misses
+// its aim of 0.4, a NOTE and this run's profile of the threaded frame (see
+// FreeCoresLine).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -470,7 +473,7 @@ int main() {
   scene.Replay();
   const bool sameThreaded = reference.Pixels() == onePixels;
   std::vector<double> oneMs, manyMs, oneCpu, manyCpu;
-  std::vector<std::vector<double>> manyThreads;
+  std::vector<std::vector<double>> manyThreads, manyWakes;
   for (int i = 0; i < kFrames; ++i) {
     reference.SetThreads(1);
     scene.Replay();
@@ -480,11 +483,12 @@ int main() {
     scene.Replay();
     manyMs.push_back(bench::TimeOf([&] { scene.Replay(); }));
     manyCpu.push_back(bench::CpuTimeOf([&] { scene.Replay(); }));
-    manyThreads.push_back(reference.BandTimes());
+    manyThreads.push_back(reference.WorkTimes());
+    manyWakes.push_back(reference.WakeDelays());
   }
   const double oneMedian = bench::Median(oneMs), manyMedian = bench::Median(manyMs);
   std::printf("frame on %u threads: %.3f ms, one core %.3f ms, ratio %.2f (hidden-object scene%s)\n", threads,
               manyMedian, oneMedian, manyMedian / oneMedian, sameThreaded ? "" : "; the picture DIFFERS");
-  FreeCoresLine(threads, manyCpu, manyThreads, oneCpu);
+  FreeCoresLine(threads, manyCpu, manyThreads, oneCpu, manyWakes, manyMedian, manyMedian / oneMedian, "hidden-object scene");
   return samePicture && sameThreaded ? 0 : 1;
 }

@@ -38,7 +38,7 @@ int main() {
   SdlScene sdl;
   const bool same = CompareWithSdl([&] { single.Draw(false); }, [&] { parallel.Draw(false); }, sdl,
                                    [&] { return single.Pixels() == parallel.Pixels(); }, threads,
-                                   [&] { return parallel.BandTimes(); });
+                                   [&] { return parallel.WorkTimes(); }, [&] { return parallel.WakeDelays(); });
 
   // Presenting through the renderer.
   auto presentMs = [](RendererScene& scene) {

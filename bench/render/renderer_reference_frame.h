@@ -37,8 +37,11 @@ class RendererReferenceFrame {
   // Draws what the display device has queued (several threads draw a
   // frame's primitives together when its pixels are needed).
   void Finish() { renderer->Display().Context().GetDevice()->Finish(); }
-  // The processor time of each band of rows drawn in the last frame.
-  std::vector<double> BandTimes() { return renderer->Display().Context().GetDevice()->LastFinishBandTimes(); }
+  // The processor time of each piece of work the display device's threads
+  // shared in the last frame (set-up chunks, then bands of rows).
+  std::vector<double> WorkTimes() { return renderer->Display().Context().GetDevice()->LastFinishWorkTimes(); }
+  // How long the woken threads took to start on the last frame.
+  std::vector<double> WakeDelays() { return renderer->Display().Context().GetDevice()->LastFinishWakeDelays(); }
   // The display device's drawing threads (1: the calling thread only).
   void SetThreads(unsigned threads) { renderer->Display().Context().GetDevice()->SetThreadCount(threads); }
 

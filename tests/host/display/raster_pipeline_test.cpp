@@ -529,6 +529,134 @@ TEST(RasterPipeline, QueuedDrawsAreDoneInOrderBeforeTheirPixelsAreUsed) {
   EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
+// With several threads each draw is set up once and every band of rows is
+// drawn from that one set-up: sprites given in world coordinates through a
+// projection (as the renderer's 2-D draws are), scaled and turned, as strips
+// and fans, with lines and points, cut by the target's edges and crossing
+// the bands' edges, give the one-thread picture. The queue is drawn whole
+// by the threads (many draws), set up on the calling thread and drawn in
+// bands (few large draws), or drawn on the calling thread alone (few small
+// draws).
+TEST(RasterPipeline, DrawsSetUpOnceGiveTheSamePixelsInEveryBand) {
+  struct Vertex {
+    float x, y, z;
+    uint32_t reserved, diffuse, specular;
+    float u, v;
+  };
+  struct Case {
+    const char* name;
+    int sprites;
+    float size;
+  };
+  const Case cases[] = {{"many draws", 40, 40}, {"few large draws", 5, 150}, {"few small draws", 5, 12}};
+  std::vector<uint32_t> texels(32 * 32);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint32_t>(i * 0x9E3779B1u) | 0x40000000u;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> pictures[2];
+    for (unsigned threads : {1u, 4u}) {
+      DeviceFixture f(301, 203);
+      f.device->SetThreadCount(threads);
+      f.device->SetRenderState(RenderState::ZENABLE, 0);
+      f.device->SetRenderState(RenderState::LIGHTING, 0);
+      f.device->SetRenderState(RenderState::CULLMODE, static_cast<uint32_t>(raster::Cull::NONE));
+      f.device->SetRenderState(RenderState::ALPHABLENDENABLE, 1);
+      f.device->SetRenderState(RenderState::SRCBLEND, static_cast<uint32_t>(Blend::SRCALPHA));
+      f.device->SetRenderState(RenderState::DESTBLEND, static_cast<uint32_t>(Blend::INVSRCALPHA));
+      f.device->SetTextureStageState(0, TextureStageState::MAGFILTER, 2);
+      f.device->SetTextureStageState(0, TextureStageState::MINFILTER, 2);
+      f.device->SetTextureStageState(0, TextureStageState::ALPHAOP, Op(TextureOp::MODULATE));
+      f.device->SetTextureStageState(0, TextureStageState::ALPHAARG2, arg::kDiffuse);
+      f.device->SetTransform(raster::TransformType::PROJECTION,
+                             d3dx::MatrixOrthoOffCenterLH(-0.5f, 300.5f, 202.5f, -0.5f, 0, 10));
+      auto texture = f.MakeTexture(32, 32, texels);
+      f.device->Clear({}, clear_flags::kTarget, 0xFF102030u, 0, 0);
+      f.device->BeginScene();
+      for (int i = 0; i < c.sprites; ++i) {
+        const float cx = static_cast<float>((i * 73) % 330) - 15, cy = static_cast<float>((i * 41) % 230) - 15;
+        const float angle = static_cast<float>(i) * 0.37f, scale = 0.6f + static_cast<float>(i % 5) * 0.2f;
+        const float h = c.size * scale / 2, cs = std::cos(angle) * h, sn = std::sin(angle) * h;
+        const uint32_t colour = 0xC0FFFFFFu - static_cast<uint32_t>(i) * 0x01030507u;
+        // Corners: top-left, top-right, bottom-right, bottom-left.
+        const Vertex corner[4] = {{cx - cs + sn, cy - sn - cs, 1, 0, colour, 0, 0, 0},
+                                  {cx + cs + sn, cy + sn - cs, 1, 0, colour, 0, 1, 0},
+                                  {cx + cs - sn, cy + sn + cs, 1, 0, colour, 0, 1, 1},
+                                  {cx - cs - sn, cy - sn + cs, 1, 0, colour, 0, 0, 1}};
+        const Vertex strip[4] = {corner[0], corner[1], corner[3], corner[2]};
+        f.device->SetTexture(0, i % 3 == 2 ? nullptr : texture);
+        f.device->SetTextureStageState(0, TextureStageState::COLORARG1, i % 3 == 2 ? arg::kDiffuse : arg::kTexture);
+        const bool asFan = i % 2 == 0;
+        ASSERT_EQ(f.device->DrawPrimitive(asFan ? PrimitiveType::TRIANGLEFAN : PrimitiveType::TRIANGLESTRIP,
+                                          raster::fvf::kLVertex, {asFan ? corner : strip, sizeof corner}, 4),
+                  Result::DD_OK);
+        if (i % 4 == 1) {
+          const Vertex line[2] = {corner[0], corner[2]};
+          ASSERT_EQ(f.device->DrawPrimitive(PrimitiveType::LINELIST, raster::fvf::kLVertex, {line, sizeof line}, 2),
+                    Result::DD_OK);
+          ASSERT_EQ(f.device->DrawPrimitive(PrimitiveType::POINTLIST, raster::fvf::kLVertex, {corner, sizeof corner}, 4),
+                    Result::DD_OK);
+        }
+      }
+      f.device->EndScene();
+      pictures[threads == 1 ? 0 : 1] = f.target->ReadArgb();
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+    // Something was drawn over the clear colour.
+    EXPECT_NE(std::count(pictures[0].begin(), pictures[0].end(), 0xFF102030u), static_cast<ptrdiff_t>(pictures[0].size()));
+  }
+}
+
+// A horizontal line whose ends carry the same colour is shaded in runs; it
+// gives what shading each step's pixel gives (the same line with ends that
+// differ only in a colour that is not used): leftwards and rightwards, cut
+// by the target's edges, and with steps that round to the same pixel, which
+// is then blended twice.
+TEST(RasterPipeline, HorizontalLinesOfOneColourDrawWhatTheirStepsDraw) {
+  struct Case {
+    const char* name;
+    float x0, x1, y;
+  };
+  const Case cases[] = {
+      {"rightwards", 2.0f, 40.0f, 3.0f},       {"leftwards", 40.5f, 3.25f, 5.0f},
+      {"cut by the edges", -9.5f, 70.0f, 7.0f}, {"a pixel stepped twice", 0.6f, 2.1f, 9.0f},
+      {"short steps", 10.3f, 14.9f, 11.0f},    {"shorter than a pixel", 20.2f, 20.7f, 13.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> pictures[2];
+    for (int differing = 0; differing < 2; ++differing) {
+      DeviceFixture f(64, 16);
+      f.PlainStates();
+      f.device->SetRenderState(RenderState::ALPHABLENDENABLE, 1);
+      f.device->SetRenderState(RenderState::SRCBLEND, static_cast<uint32_t>(Blend::SRCALPHA));
+      f.device->SetRenderState(RenderState::DESTBLEND, static_cast<uint32_t>(Blend::INVSRCALPHA));
+      f.device->Clear({}, clear_flags::kTarget, 0xFF000000u, 0, 0);
+      f.device->BeginScene();
+      ASSERT_EQ(f.DrawTL(PrimitiveType::LINELIST, {{c.x0, c.y, 0.5f, 1, 0x80FF4020u, 0, 0, 0},
+                                                   {c.x1, c.y, 0.5f, 1, 0x80FF4020u, differing ? 0x00010101u : 0u,
+                                                    0, 0}}),
+                Result::DD_OK);
+      f.device->EndScene();
+      pictures[differing] = f.target->ReadArgb();
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+  }
+  // The pixel two steps round to is blended twice: brighter than once.
+  DeviceFixture f(8, 4);
+  f.PlainStates();
+  f.device->SetRenderState(RenderState::ALPHABLENDENABLE, 1);
+  f.device->SetRenderState(RenderState::SRCBLEND, static_cast<uint32_t>(Blend::SRCALPHA));
+  f.device->SetRenderState(RenderState::DESTBLEND, static_cast<uint32_t>(Blend::INVSRCALPHA));
+  f.device->Clear({}, clear_flags::kTarget, 0xFF000000u, 0, 0);
+  f.device->BeginScene();
+  f.DrawTL(PrimitiveType::LINELIST, {{0.6f, 1, 0.5f, 1, 0x80FF0000u, 0, 0, 0}, {2.1f, 1, 0.5f, 1, 0x80FF0000u, 0, 0, 0}});
+  f.DrawTL(PrimitiveType::LINELIST, {{4.0f, 2, 0.5f, 1, 0x80FF0000u, 0, 0, 0}, {5.0f, 2, 0.5f, 1, 0x80FF0000u, 0, 0, 0}});
+  f.device->EndScene();
+  EXPECT_GT(f.Pixel(1, 1) & 0xFF0000u, f.Pixel(4, 2) & 0xFF0000u);
+  EXPECT_EQ(f.Pixel(0, 1) & 0xFFFFFFu, 0u);
+  EXPECT_EQ(f.Pixel(2, 1) & 0xFFFFFFu, 0u);
+}
+
 // A rectangle drawn as a four-corner fan (which the drawer may draw row by
 // row as one piece) gives the same pixels as the same two triangles drawn
 // as a list: sprites at whole and half pixels, scaled, flipped, tinted,

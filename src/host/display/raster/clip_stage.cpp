@@ -43,7 +43,7 @@ bool PrimitiveDrawer::ToScreen(const ClipVertex& v, ScreenVertex& out) const {
   return Finite(out.x) && Finite(out.y) && Finite(out.z) && Finite(out.rhw);
 }
 
-void PrimitiveDrawer::DrawTriangle(uint32_t a, uint32_t b, uint32_t c) {
+void PrimitiveDrawer::PrepareTriangle(uint32_t a, uint32_t b, uint32_t c) {
   const ClipVertex* cv[3] = {&mClip[a], &mClip[b], &mClip[c]};
   if (!cv[0]->valid || !cv[1]->valid || !cv[2]->valid) return;
   if (mTransformed) {
@@ -55,7 +55,7 @@ void PrimitiveDrawer::DrawTriangle(uint32_t a, uint32_t b, uint32_t c) {
       inGuard = inGuard && std::fabs(v->x) < kGuardBand && std::fabs(v->y) < kGuardBand;
     }
     if (inGuard) {
-      RasterTriangle(*sv[0], *sv[1], *sv[2], flat);
+      AddTriangle(*sv[0], *sv[1], *sv[2], flat);
       return;
     }
     // Huge pre-transformed triangles: clip to the scissor rectangle (one
@@ -67,16 +67,16 @@ void PrimitiveDrawer::DrawTriangle(uint32_t a, uint32_t b, uint32_t c) {
     ClipAgainst(next, poly, [&](const ScreenVertex& v) { return r - v.x; });
     ClipAgainst(poly, next, [&](const ScreenVertex& v) { return v.y - t; });
     ClipAgainst(next, poly, [&](const ScreenVertex& v) { return btm - v.y; });
-    for (size_t i = 1; i + 1 < poly.size(); ++i) RasterTriangle(poly[0], poly[i], poly[i + 1], flat);
+    for (size_t i = 1; i + 1 < poly.size(); ++i) AddTriangle(poly[0], poly[i], poly[i + 1], flat);
     return;
   }
-  const std::vector<ClipPlane> planes = ClipPlanes(mState->viewport);
+  const ClipPlaneSet planes = ClipPlanes(mState->viewport);
   // The flat-shading colour is the first vertex's, wherever clipping cuts.
   ScreenVertex flat;
   std::copy(mClip[a].attr, mClip[a].attr + kAttributes, flat.attr);
   if (Inside(*cv[0], planes) && Inside(*cv[1], planes) && Inside(*cv[2], planes)) {
     ScreenVertex s0, s1, s2;
-    if (ToScreen(*cv[0], s0) && ToScreen(*cv[1], s1) && ToScreen(*cv[2], s2)) RasterTriangle(s0, s1, s2, flat);
+    if (ToScreen(*cv[0], s0) && ToScreen(*cv[1], s1) && ToScreen(*cv[2], s2)) AddTriangle(s0, s1, s2, flat);
     return;
   }
   std::vector<ClipVertex> poly = {*cv[0], *cv[1], *cv[2]}, next;
@@ -92,7 +92,7 @@ void PrimitiveDrawer::DrawTriangle(uint32_t a, uint32_t b, uint32_t c) {
   for (size_t i = 0; i < poly.size(); ++i) {
     if (!ToScreen(poly[i], screen[i])) return;
   }
-  for (size_t i = 1; i + 1 < screen.size(); ++i) RasterTriangle(screen[0], screen[i], screen[i + 1], flat);
+  for (size_t i = 1; i + 1 < screen.size(); ++i) AddTriangle(screen[0], screen[i], screen[i + 1], flat);
 }
 
 }  // namespace host::display::raster

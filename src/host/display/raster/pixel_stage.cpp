@@ -172,33 +172,34 @@ bool PrimitiveDrawer::ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t 
 // The simple run with its texture coordinates already in the sampler's
 // fixed point: (u0, v0) at the first pixel, (du, dv) from one pixel to the
 // next.
-bool PrimitiveDrawer::ShadeAffineRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n, int64_t u0, int64_t v0,
-                                     int64_t du, int64_t dv) const {
+bool PrimitiveDrawer::AffineRunApplies(const TriangleSetup& t) const {
   const DrawState& s = *mState;
-  const TextureSampler& sampler = t.sampler;
-  if (s.depth != nullptr || s.specular || t.gouraud || t.perspective || !s.usesTexture || sampler.texels == nullptr ||
-      !mTargetWords) {
+  if (s.depth != nullptr || s.specular || t.gouraud || t.perspective || !s.usesTexture ||
+      t.sampler.texels == nullptr || !mTargetWords) {
     return false;
   }
-  SpanBlend blend;
-  switch (t.blend) {
-    case BlendKind::kReplace: blend = SpanBlend::kReplace; break;
-    case BlendKind::kNormal: blend = SpanBlend::kNormal; break;
-    case BlendKind::kAdditive: blend = SpanBlend::kAdditive; break;
-    default: return false;
-  }
-  uint32_t tint;
+  const bool blend = t.blend == BlendKind::kReplace || t.blend == BlendKind::kNormal || t.blend == BlendKind::kAdditive;
+  const bool combine = t.combine == CombineKind::kTexture || t.combine == CombineKind::kModulate ||
+                       t.combine == CombineKind::kModulateColourFactorAlpha;
+  return blend && combine;
+}
+
+bool PrimitiveDrawer::ShadeAffineRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n, int64_t u0, int64_t v0,
+                                     int64_t du, int64_t dv) const {
+  if (!AffineRunApplies(t)) return false;
+  const DrawState& s = *mState;
+  const TextureSampler& sampler = t.sampler;
+  SpanBlend blend = SpanBlend::kReplace;
+  if (t.blend == BlendKind::kNormal) blend = SpanBlend::kNormal;
+  if (t.blend == BlendKind::kAdditive) blend = SpanBlend::kAdditive;
+  uint32_t tint = 0xFFFFFFFFu;
   // The constant alpha of every source pixel, when the stage takes it from
   // the texture factor instead of the texel.
   std::optional<uint32_t> factorAlpha;
-  switch (t.combine) {
-    case CombineKind::kTexture: tint = 0xFFFFFFFFu; break;
-    case CombineKind::kModulate: tint = t.flatDiffuse; break;
-    case CombineKind::kModulateColourFactorAlpha:
-      tint = t.flatDiffuse | 0xFF000000u;
-      factorAlpha = s.textureFactor & 0xFF000000u;
-      break;
-    default: return false;
+  if (t.combine == CombineKind::kModulate) tint = t.flatDiffuse;
+  if (t.combine == CombineKind::kModulateColourFactorAlpha) {
+    tint = t.flatDiffuse | 0xFF000000u;
+    factorAlpha = s.textureFactor & 0xFF000000u;
   }
   constexpr int kBits = TextureSampler::kFractionBits;
   constexpr int64_t kFraction = (int64_t{1} << kBits) - 1;

@@ -1,8 +1,9 @@
-// Points and lines: clipped, then drawn pixel by pixel through the pixel
-// stage with constant attribute planes.
+// Points and lines: clipped and kept on the screen, then drawn pixel by pixel
+// through the pixel stage with constant attribute planes.
 #include "host/display/raster/primitive_drawer.h"
 
 #include "host/display/raster/pixel_ops.h"
+#include "host/display/raster/prepared_draw.h"
 #include "host/display/raster/primitive_stages.h"
 
 namespace host::display::raster {
@@ -12,7 +13,7 @@ using namespace stages;
 namespace {
 
 // A set-up whose planes are constant: the values of one vertex.
-void ConstantSetup(PrimitiveDrawer::TriangleSetup& t, const ScreenVertex& v, const DrawState& s) {
+void ConstantSetup(TriangleSetup& t, const ScreenVertex& v, const DrawState& s) {
   t.z = {0, 0, v.z};
   t.perspective = false;
   const double w = v.rhw != 0 ? 1.0 / v.rhw : 1.0;
@@ -31,7 +32,7 @@ void ConstantSetup(PrimitiveDrawer::TriangleSetup& t, const ScreenVertex& v, con
 
 }  // namespace
 
-void PrimitiveDrawer::DrawPoint(uint32_t a) {
+void PrimitiveDrawer::PreparePoint(uint32_t a) {
   if (!mClip[a].valid) return;
   ScreenVertex v;
   if (mTransformed) {
@@ -43,13 +44,21 @@ void PrimitiveDrawer::DrawPoint(uint32_t a) {
   if (!Finite(v.x) || !Finite(v.y) || std::fabs(v.x) > kGuardBand || std::fabs(v.y) > kGuardBand) return;
   const int32_t x = static_cast<int32_t>(std::floor(v.x + 0.5)), y = static_cast<int32_t>(std::floor(v.y + 0.5));
   const TRect& sc = mState->scissor;
-  if (x < sc.left || x >= sc.right || y < sc.top || y >= sc.bottom || y < mBandTop || y > mBandBottom) return;
+  if (x < sc.left || x >= sc.right || y < sc.top || y >= sc.bottom) return;
+  PreparedDraw& out = *mPrepared;
+  out.points.push_back(v);
+  out.Add(PreparedDraw::Kind::kPoint, static_cast<uint32_t>(out.points.size() - 1), y, y, 1);
+}
+
+void PrimitiveDrawer::RasterPoint(const ScreenVertex& v) {
+  const int32_t x = static_cast<int32_t>(std::floor(v.x + 0.5)), y = static_cast<int32_t>(std::floor(v.y + 0.5));
+  if (y < mBandTop || y > mBandBottom) return;
   TriangleSetup t;
   ConstantSetup(t, v, *mState);
   ShadePixelRun(t, y, x, x + 1);
 }
 
-void PrimitiveDrawer::DrawLine(uint32_t a, uint32_t b) {
+void PrimitiveDrawer::PrepareLine(uint32_t a, uint32_t b) {
   if (!mClip[a].valid || !mClip[b].valid) return;
   ScreenVertex sa, sb;
   if (mTransformed) {
@@ -66,7 +75,21 @@ void PrimitiveDrawer::DrawLine(uint32_t a, uint32_t b) {
     if (seg[0].w < kMinW || seg[1].w < kMinW) return;
     if (!ToScreen(seg[0], sa) || !ToScreen(seg[1], sb)) return;
   }
-  RasterLine(sa, sb);
+  for (const ScreenVertex* v : {&sa, &sb}) {
+    if (!Finite(v->x) || !Finite(v->y) || std::fabs(v->x) > kGuardBand || std::fabs(v->y) > kGuardBand) return;
+  }
+  // The rows its pixels can fall on (a row wider for rounding), inside the
+  // scissor rectangle.
+  const TRect& sc = mState->scissor;
+  const double low = std::min(sa.y, sb.y), high = std::max(sa.y, sb.y);
+  const int32_t top = std::max(sc.top, static_cast<int32_t>(std::floor(low + 0.5)) - 1);
+  const int32_t bottom = std::min(sc.bottom - 1, static_cast<int32_t>(std::floor(high + 0.5)) + 1);
+  if (top > bottom) return;
+  const double width = std::ceil(std::fabs(sb.x - sa.x)) + 1.0;
+  PreparedDraw& out = *mPrepared;
+  out.lines.push_back({sa, sb});
+  out.Add(PreparedDraw::Kind::kLine, static_cast<uint32_t>(out.lines.size() - 1), top, bottom,
+          static_cast<uint64_t>(std::max(width, static_cast<double>(bottom - top + 1))));
 }
 
 void PrimitiveDrawer::RasterLine(const ScreenVertex& a, const ScreenVertex& b) {
@@ -78,6 +101,10 @@ void PrimitiveDrawer::RasterLine(const ScreenVertex& a, const ScreenVertex& b) {
   const int64_t steps = static_cast<int64_t>(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
   if (steps <= 0) return;
   // The last pixel is left out, so that strips do not draw joints twice.
+  if (dy == 0 && a.z == b.z && a.rhw == b.rhw && std::equal(a.attr, a.attr + kAttributes, b.attr)) {
+    RasterFlatRow(a, b, steps);
+    return;
+  }
   for (int64_t k = 0; k < steps; ++k) {
     const double f = static_cast<double>(k) / static_cast<double>(steps);
     const int32_t x = static_cast<int32_t>(std::floor(a.x + dx * f + 0.5));
@@ -95,6 +122,40 @@ void PrimitiveDrawer::RasterLine(const ScreenVertex& a, const ScreenVertex& b) {
     }
     ShadePixelRun(t, y, x, x + 1);
   }
+}
+
+// A row of a horizontal line whose ends carry the same values, where every
+// pixel is shaded alike: the pixels the steps round to are shaded as runs,
+// which gives what shading them one by one gives. A pixel two steps round
+// to is shaded twice, as one by one.
+void PrimitiveDrawer::RasterFlatRow(const ScreenVertex& a, const ScreenVertex& b, int64_t steps) {
+  const TRect& sc = mState->scissor;
+  const int32_t y = static_cast<int32_t>(std::floor(a.y + 0.5));
+  if (y < sc.top || y >= sc.bottom || y < mBandTop || y > mBandBottom) return;
+  TriangleSetup t;
+  ConstantSetup(t, a, *mState);
+  const double dx = b.x - a.x;
+  int32_t start = 0, end = 0;  // the run so far: start..end-1
+  auto shade = [&] {
+    if (end > start) ShadePixelRun(t, y, start, end);
+    start = end = 0;
+  };
+  for (int64_t k = 0; k < steps; ++k) {
+    const double f = static_cast<double>(k) / static_cast<double>(steps);
+    const int32_t x = static_cast<int32_t>(std::floor(a.x + dx * f + 0.5));
+    if (x < sc.left || x >= sc.right) {
+      shade();
+    } else if (end > start && x == end) {
+      ++end;
+    } else if (end > start && x == start - 1) {
+      --start;
+    } else {
+      shade();
+      start = x;
+      end = x + 1;
+    }
+  }
+  shade();
 }
 
 }  // namespace host::display::raster

@@ -19,6 +19,9 @@ class Surface;
 namespace host::display::raster {
 
 class RasterDevice;
+struct PreparedDraw;
+struct TriangleSetup;
+struct RectangleSetup;
 
 // The attributes a vertex carries through clipping and rasterising: diffuse
 // and specular colour (0..255) and one texture coordinate pair.
@@ -71,44 +74,56 @@ struct DrawState {
   std::vector<Light> lights;  // enabled lights, in camera space
 };
 
-// Draws primitives for a RasterDevice: vertex processing, clipping,
-// triangle set-up with the fill convention, and the per-pixel pipeline.
+// Draws primitives for a RasterDevice in two steps: setting a draw up
+// (vertex processing, clipping, triangle set-up with the fill convention)
+// into a PreparedDraw, then drawing rows of it through the per-pixel
+// pipeline. The rows can be drawn in bands, each by its own drawer on its
+// own thread, from the one set-up: every pixel is computed by the same code
+// from the same values, so the picture is that of drawing all rows at once.
 class PrimitiveDrawer {
  public:
   PrimitiveDrawer();
   ~PrimitiveDrawer();
 
-  // Draws only the rows top..bottom (inclusive) of the target, with the
-  // same pixels there as a draw of all rows: the band one thread draws.
-  void SetBand(int32_t top, int32_t bottom) {
-    mBandTop = top;
-    mBandBottom = bottom;
-  }
-  // Draws with the state already checked by the device.
+  // Draws with the state already checked by the device: sets it up and
+  // draws all its rows.
   void Draw(const DrawState& state, PrimitiveType type, uint32_t vertexFormat, const uint8_t* vertices,
             uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount);
+  // Sets a draw up into `out` (emptied first). `state` must stay alive
+  // while `out` is drawn.
+  void Prepare(const DrawState& state, PrimitiveType type, uint32_t vertexFormat, const uint8_t* vertices,
+               uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, PreparedDraw& out);
+  // Draws the rows top..bottom (inclusive) of a prepared draw, with the
+  // same pixels there as a drawing of all rows: the band one thread draws.
+  // Reads `draw` only.
+  void Raster(const PreparedDraw& draw, int32_t top, int32_t bottom);
   // The 0xAARRGGBB texels of a texture surface (16-bit formats converted,
   // kept until the surface changes). A converted copy stays alive while
   // `keep` holds it, for drawing that is done later.
   void BindTexture(const std::shared_ptr<Surface>& texture, TextureSampler& sampler,
                    std::shared_ptr<const std::vector<uint32_t>>* keep = nullptr);
 
-  struct TriangleSetup;
-
  private:
   void ProcessVertices(uint32_t vertexFormat, const uint8_t* vertices, uint32_t count);
   void LightVertex(const float* position, const float* normal, const uint32_t* diffuse, const uint32_t* specular,
                    ClipVertex& out) const;
-  void DrawTriangle(uint32_t a, uint32_t b, uint32_t c);
-  void DrawLine(uint32_t a, uint32_t b);
-  void DrawPoint(uint32_t a);
+  // The set-up stages: each primitive that can touch a pixel is added to
+  // mPrepared.
+  void PrepareTriangle(uint32_t a, uint32_t b, uint32_t c);
+  void PrepareLine(uint32_t a, uint32_t b);
+  void PreparePoint(uint32_t a);
   bool ToScreen(const ClipVertex& v, ScreenVertex& out) const;
-  void RasterTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& flat);
+  void AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& flat);
   bool SetUpTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& flat,
                      TriangleSetup& t) const;
-  void RasterRows(const TriangleSetup& t);
-  bool DrawRectangleFan(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+  bool PrepareRectangleFan(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+  // The drawing stages, over the rows of the band.
+  void RasterRows(const TriangleSetup& t, int32_t top, int32_t bottom);
+  void RasterRectangle(const RectangleSetup& r);
   void RasterLine(const ScreenVertex& a, const ScreenVertex& b);
+  void RasterFlatRow(const ScreenVertex& a, const ScreenVertex& b, int64_t steps);
+  void RasterPoint(const ScreenVertex& v);
+  bool AffineRunApplies(const TriangleSetup& t) const;
   void ShadePixelRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t x1) const;
   bool ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n) const;
   bool ShadeAffineRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n, int64_t u0, int64_t v0, int64_t du,
@@ -122,6 +137,8 @@ class PrimitiveDrawer {
   bool mTransformed = false;
   std::vector<ClipVertex> mClip;
   std::vector<ScreenVertex> mScreen;
+  PreparedDraw* mPrepared = nullptr;         // the draw being set up
+  std::unique_ptr<PreparedDraw> mImmediate;  // Draw's, kept for its memory
   int32_t mBandTop = std::numeric_limits<int32_t>::min(), mBandBottom = std::numeric_limits<int32_t>::max();
   struct TextureCache {
     std::weak_ptr<Surface> surface;

@@ -2,13 +2,14 @@
 
 // What the stages of the primitive drawer share: the fixed-point and
 // guard-band limits, the small conversions, the clip planes, how a draw's
-// texture stage and blend are classified, and the set-up of one triangle
-// that the rows and the pixel pipeline read. Internal to the drawer.
+// texture stage and blend are classified. Internal to the drawer.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "host/display/raster/prepared_draw.h"
 #include "host/display/raster/primitive_drawer.h"
 
 namespace host::display::raster::stages {
@@ -70,16 +71,17 @@ inline ScreenVertex Lerp(const ScreenVertex& a, const ScreenVertex& b, double t)
 
 // The clip-space planes: w > 0 (slightly), 0 <= z <= w, and a guard band
 // in x and y that keeps screen coordinates inside the fixed-point range.
-inline std::vector<ClipPlane> ClipPlanes(const Viewport& vp) {
+using ClipPlaneSet = std::array<ClipPlane, 7>;
+
+inline ClipPlaneSet ClipPlanes(const Viewport& vp) {
   const double gx = 2.0 * kGuardBand / std::max<uint32_t>(vp.width, 1);
   const double gy = 2.0 * kGuardBand / std::max<uint32_t>(vp.height, 1);
-  return {{0, 0, 0, 1},  {0, 0, 1, 0},  {0, 0, -1, 1}, {1, 0, 0, gx},
-          {-1, 0, 0, gx}, {0, 1, 0, gy}, {0, -1, 0, gy}};
+  return {{{0, 0, 0, 1}, {0, 0, 1, 0}, {0, 0, -1, 1}, {1, 0, 0, gx}, {-1, 0, 0, gx}, {0, 1, 0, gy}, {0, -1, 0, gy}}};
 }
 
 constexpr double kMinW = 1e-7;
 
-inline bool Inside(const ClipVertex& v, const std::vector<ClipPlane>& planes) {
+inline bool Inside(const ClipVertex& v, const ClipPlaneSet& planes) {
   if (v.w < kMinW) return false;
   for (const ClipPlane& p : planes) {
     if (p.Distance(v) < 0) return false;
@@ -87,46 +89,7 @@ inline bool Inside(const ClipVertex& v, const std::vector<ClipPlane>& planes) {
   return true;
 }
 
-// How the stage combines, decided once per draw.
-enum class CombineKind {
-  kGeneral,
-  kTexture,
-  kModulate,
-  kModulateColourTextureAlpha,
-  kModulateColourFactorAlpha,
-  kDiffuse
-};
-
-// How a run meets the target.
-enum class BlendKind { kReplace, kNormal, kAdditive, kGeneral };
-
 CombineKind ClassifyCombine(const DrawState& s);
 BlendKind ClassifyBlend(const DrawState& s);
 
 }  // namespace host::display::raster::stages
-
-namespace host::display::raster {
-
-struct PrimitiveDrawer::TriangleSetup {
-  struct Plane {
-    double dx = 0, dy = 0, c = 0;
-    double At(double x, double y) const { return c + dx * x + dy * y; }
-  };
-  Plane z, rhw, u, v;
-  Plane colour[8];
-  TextureSampler sampler;
-  // Without perspective: the texture coordinates' steps from one pixel to
-  // the next along a row, in the sampler's fixed point.
-  int64_t du = 0, dv = 0;
-  bool perspective = false;
-  bool gouraud = false;
-  uint32_t flatDiffuse = 0, flatSpecular = 0;
-  // Edge functions: E(X) = k + a X at row Y, with k = k0 + kY Y; a pixel is
-  // inside when E >= bias for all three edges.
-  int64_t a[3] = {}, k0[3] = {}, kY[3] = {}, bias[3] = {};
-  int32_t xmin = 0, xmax = -1, ymin = 0, ymax = -1;
-  stages::CombineKind combine = stages::CombineKind::kGeneral;
-  stages::BlendKind blend = stages::BlendKind::kReplace;
-};
-
-}  // namespace host::display::raster

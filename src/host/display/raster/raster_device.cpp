@@ -1,31 +1,17 @@
 #include "host/display/raster/raster_device.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
 
-#include <time.h>
-
 #include "host/display/caps.h"
 #include "host/display/device_shared.h"
+#include "host/display/raster/draw_queue.h"
 #include "host/display/raster/primitive_drawer.h"
-#include "host/display/raster/row_workers.h"
 #include "host/display/surface.h"
 
 namespace host::display::raster {
-
-struct RasterDevice::QueuedDraw {
-  DrawState state;
-  std::shared_ptr<Surface> target, depth, texture;
-  std::shared_ptr<const std::vector<uint32_t>> texels;
-  PrimitiveType type = PrimitiveType::TRIANGLELIST;
-  uint32_t vertexFormat = 0, vertexCount = 0;
-  std::vector<uint8_t> vertices;
-  std::vector<uint16_t> indices;  // empty: not indexed
-  int32_t top = 0, bottom = -1;
-};
 
 namespace {
 
@@ -152,22 +138,9 @@ RasterDevice::~RasterDevice() { SetThreadCount(1); }
 
 unsigned RasterDevice::DefaultThreadCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
 
-namespace {
-
-// Queued draws are drawn once this many are waiting, or this many bytes of
-// vertices, so that a program that never reads its pictures does not pile
-// them up.
-constexpr size_t kMaxQueuedDraws = 4096;
-constexpr size_t kMaxQueuedBytes = size_t{16} << 20;
-// Bands per thread: the threads take the next free band, so that one
-// crowded part of the picture does not leave the others idle.
-constexpr int32_t kBandsPerThread = 2;
-
-}  // namespace
-
 void RasterDevice::SetThreadCount(unsigned threads) {
   threads = std::max(threads, 1u);
-  if (threads == (mWorkers ? mWorkers->Threads() : 1u)) return;
+  if (threads == (mQueue ? mQueue->Threads() : 1u)) return;
   // Taken away before the queue's lock (a surface operation on another
   // thread finishes the queue under the shared lock, then takes the
   // queue's); it waits for such a run to end.
@@ -175,12 +148,8 @@ void RasterDevice::SetThreadCount(unsigned threads) {
   Finish();
   {
     std::lock_guard lock(mQueueMutex);
-    mWorkers.reset();
-    mBandDrawers.clear();
-    if (threads > 1) {
-      mWorkers = std::make_unique<RowWorkers>(threads);
-      for (unsigned i = 0; i < threads; ++i) mBandDrawers.push_back(std::make_unique<PrimitiveDrawer>());
-    }
+    mQueue.reset();
+    if (threads > 1) mQueue = std::make_unique<DrawQueue>(threads);
   }
   if (threads > 1) mShared->SetPendingWork(this, [this] { Finish(); });
 }
@@ -188,90 +157,36 @@ void RasterDevice::SetThreadCount(unsigned threads) {
 void RasterDevice::Queue(const DrawState& state, PrimitiveType type, uint32_t vertexFormat, const uint8_t* vertices,
                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                          std::shared_ptr<const std::vector<uint32_t>> texels) {
-  QueuedDraw q;
-  q.state = state;
-  q.target = mTarget;
-  if (state.depth != nullptr) q.depth = mTarget->AttachedZBuffer();
-  if (state.usesTexture) q.texture = mTextures[0];
-  q.texels = std::move(texels);
-  q.type = type;
-  q.vertexFormat = vertexFormat;
-  q.vertexCount = vertexCount;
-  const uint32_t stride = VertexStride(vertexFormat);
-  q.vertices.assign(vertices, vertices + static_cast<size_t>(stride) * vertexCount);
-  if (indices != nullptr) q.indices.assign(indices, indices + indexCount);
-  // The rows it can reach: the scissor's, narrowed to the corners' for
-  // pre-transformed vertices (a pixel or two wider, for rounding).
-  q.top = state.scissor.top;
-  q.bottom = state.scissor.bottom - 1;
-  if ((vertexFormat & fvf::kPositionMask) == fvf::kXyzRhw) {
-    float low = 0, high = 0;
-    bool finite = true;
-    for (uint32_t i = 0; i < vertexCount && finite; ++i) {
-      float y;
-      std::memcpy(&y, q.vertices.data() + static_cast<size_t>(i) * stride + 4, sizeof y);
-      finite = std::isfinite(y);
-      low = i == 0 ? y : std::min(low, y);
-      high = i == 0 ? y : std::max(high, y);
-    }
-    if (finite && low > -1e9f && high < 1e9f) {
-      q.top = std::max(q.top, static_cast<int32_t>(std::floor(low)) - 2);
-      q.bottom = std::min(q.bottom, static_cast<int32_t>(std::ceil(high)) + 2);
-    }
-  }
-  if (q.top > q.bottom) return;
+  DrawQueue::Held held;
+  held.target = mTarget;
+  if (state.depth != nullptr) held.depth = mTarget->AttachedZBuffer();
+  if (state.usesTexture) held.texture = mTextures[0];
+  held.texels = std::move(texels);
   bool full;
   {
     std::lock_guard lock(mQueueMutex);
-    if (mQueue.empty()) mShared->AddPendingQueue();
-    mQueuedBytes += q.vertices.size() + q.indices.size() * sizeof(uint16_t);
-    mQueue.push_back(std::move(q));
-    full = mQueue.size() >= kMaxQueuedDraws || mQueuedBytes >= kMaxQueuedBytes;
+    if (mQueue->Empty()) mShared->AddPendingQueue();
+    full = mQueue->Add(state, std::move(held), type, vertexFormat, vertices, vertexCount, indices, indexCount);
   }
   if (full) Finish();
 }
 
-std::vector<double> RasterDevice::LastFinishBandTimes() {
+std::vector<double> RasterDevice::LastFinishWorkTimes() {
   std::lock_guard lock(mQueueMutex);
-  return mFinishBandTimes;
+  return mFinishWorkTimes;
 }
 
-namespace {
-
-double ThreadMs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+std::vector<double> RasterDevice::LastFinishWakeDelays() {
+  std::lock_guard lock(mQueueMutex);
+  return mFinishWakeDelays;
 }
-
-}  // namespace
 
 void RasterDevice::Finish() {
   std::lock_guard lock(mQueueMutex);
-  if (mQueue.empty()) return;
-  int32_t rows = 0;
-  for (const QueuedDraw& q : mQueue) rows = std::max(rows, q.bottom + 1);
-  const int32_t bands = static_cast<int32_t>(mWorkers->Threads()) * kBandsPerThread;
-  const int32_t height = std::max<int32_t>(1, (rows + bands - 1) / bands);
-  std::atomic<int32_t> next{0};
-  mFinishBandTimes.assign(static_cast<size_t>(bands), 0.0);
-  mWorkers->RunEach([&](unsigned index) {
-    PrimitiveDrawer& drawer = *mBandDrawers[index];
-    for (int32_t band = next++; band < bands; band = next++) {
-      const int32_t top = band * height, bottom = std::min(rows - 1, top + height - 1);
-      if (top > bottom) break;
-      const double start = ThreadMs();
-      drawer.SetBand(top, bottom);
-      for (const QueuedDraw& q : mQueue) {
-        if (q.bottom < top || q.top > bottom) continue;
-        drawer.Draw(q.state, q.type, q.vertexFormat, q.vertices.data(), q.vertexCount,
-                    q.indices.empty() ? nullptr : q.indices.data(), static_cast<uint32_t>(q.indices.size()));
-      }
-      mFinishBandTimes[static_cast<size_t>(band)] = ThreadMs() - start;
-    }
-  });
-  mQueue.clear();
-  mQueuedBytes = 0;
+  if (!mQueue || mQueue->Empty()) return;
+  mQueue->DrawAll();
+  mFinishWorkTimes = mQueue->LastWorkTimes();
+  mFinishWakeDelays = mQueue->LastWakeDelays();
   mShared->RemovePendingQueue();
 }
 
@@ -611,7 +526,7 @@ Result RasterDevice::Draw(PrimitiveType type, uint32_t vertexFormat, VertexData 
       s.lights.push_back(light);
     }
   }
-  if (mWorkers) {
+  if (mQueue) {
     Queue(s, type, vertexFormat, static_cast<const uint8_t*>(vertices.bytes), vertexCount, indices, indexCount,
           std::move(texels));
   } else {

@@ -24,8 +24,8 @@ class Surface;
 
 namespace host::display::raster {
 
+class DrawQueue;
 class PrimitiveDrawer;
-class RowWorkers;
 struct DrawState;
 
 // The vertices of one draw: the bytes and how many of them there are, so
@@ -114,17 +114,23 @@ class RasterDevice {
   // Rendering threads: 1 draws each primitive when it is drawn, on the
   // calling thread. More queue the draws, and draw the queue when anything
   // reads or changes a surface's pixels (locks, blits, flips, reads, clears),
-  // when the render target changes, or when the queue is long: each thread
-  // draws its own bands of rows of the target through the whole queue, in
-  // the order of the draws, so the picture is the same. The default is the
-  // machine's cores, up to four.
+  // when the render target changes, or when the queue is long: each draw is
+  // set up once, then each thread draws bands of rows of the target through
+  // the whole queue, in the order of the draws, so the picture is the same
+  // (see DrawQueue). The default is the machine's cores, up to four.
   void SetThreadCount(unsigned threads);
   // Draws what is queued.
   void Finish();
-  // The processor time (ms) each band of rows took in the last drawing of
-  // the queue, in the order the threads took them: what the drawing takes
-  // on free cores follows from them whatever else the machine runs.
-  std::vector<double> LastFinishBandTimes();
+  // The processor time (ms) of each piece of work the threads shared in the
+  // last drawing of the queue (chunks of set-up, then bands of rows), in the
+  // order they were taken: what the drawing takes on free cores follows from
+  // them whatever else the machine runs. Empty when the calling thread drew
+  // it alone.
+  std::vector<double> LastFinishWorkTimes();
+  // How long (ms, wall clock) each of the other threads took to start on
+  // the last drawing of the queue after it was woken: time the drawing
+  // waits that no processor time shows. Empty when none was woken.
+  std::vector<double> LastFinishWakeDelays();
   static unsigned DefaultThreadCount();
 
  private:
@@ -146,18 +152,12 @@ class RasterDevice {
   std::map<uint32_t, bool> mLightEnabled;
   std::unique_ptr<PrimitiveDrawer> mDrawer;
 
-  // A draw kept for later: its state and copies of its vertices and
-  // indices, the surfaces it uses held alive, and the rows it can reach.
-  struct QueuedDraw;
   void Queue(const DrawState& state, PrimitiveType type, uint32_t vertexFormat, const uint8_t* vertices,
              uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
              std::shared_ptr<const std::vector<uint32_t>> texels);
   std::mutex mQueueMutex;  // the queue, and drawing it
-  std::vector<QueuedDraw> mQueue;
-  size_t mQueuedBytes = 0;
-  std::vector<double> mFinishBandTimes;
-  std::unique_ptr<RowWorkers> mWorkers;
-  std::vector<std::unique_ptr<PrimitiveDrawer>> mBandDrawers;
+  std::unique_ptr<DrawQueue> mQueue;  // with several threads
+  std::vector<double> mFinishWorkTimes, mFinishWakeDelays;
 };
 
 }  // namespace host::display::raster

@@ -2,53 +2,80 @@
 
 namespace host::display::raster {
 
+namespace {
+
+// How many pauses Join spins through before it sleeps: about 0.2 ms (a
+// pause is some 20 ns), a piece or two of a job's work; longer would take
+// the processor from a worker that shares it on a busy machine.
+constexpr int kJoinSpins = 1 << 13;
+
+}  // namespace
+
 RowWorkers::RowWorkers(unsigned threads) {
   for (unsigned i = 1; i < threads; ++i) mThreads.emplace_back([this, i] { Loop(i); });
 }
 
 RowWorkers::~RowWorkers() {
-  {
-    std::lock_guard lock(mMutex);
-    mStop = true;
-  }
-  mWake.notify_all();
+  mStop.store(true, std::memory_order_relaxed);
+  mGeneration.fetch_add(1, std::memory_order_release);
+  mGeneration.notify_all();
   for (std::thread& t : mThreads) t.join();
 }
 
 void RowWorkers::RunEach(const std::function<void(unsigned)>& job) {
-  if (mThreads.empty()) {
-    job(0);
-    return;
-  }
-  {
-    std::lock_guard lock(mMutex);
-    mJob = &job;
-    mPending = static_cast<unsigned>(mThreads.size());
-    ++mGeneration;
-  }
-  mWake.notify_all();
+  Start(job);
   job(0);
-  std::unique_lock lock(mMutex);
-  mDone.wait(lock, [this] { return mPending == 0; });
+  Join();
+}
+
+void RowWorkers::Start(const std::function<void(unsigned)>& job) {
+  if (mThreads.empty()) return;
+  mJob = &job;
+  const uint32_t generation = mGeneration.load(std::memory_order_relaxed) + 1;
+  mEntry.store(static_cast<uint64_t>(generation) << 32, std::memory_order_relaxed);
+  mGeneration.store(generation, std::memory_order_release);
+  // All woken at once: one worker woken to wake the others is measurably
+  // worse, as the one may be the processor that is slow to wake.
+  mGeneration.notify_all();
+}
+
+void RowWorkers::Join() {
+  if (mThreads.empty()) return;
+  uint64_t entry = mEntry.fetch_or(kJoined, std::memory_order_acq_rel) | kJoined;
+  for (int spins = 0; (entry & kCountMask) != 0 && spins < kJoinSpins; ++spins) {
+    SpinPause();
+    entry = mEntry.load(std::memory_order_acquire);
+  }
+  while ((entry & kCountMask) != 0) {
+    mEntry.wait(entry, std::memory_order_acquire);
+    entry = mEntry.load(std::memory_order_acquire);
+  }
   mJob = nullptr;
 }
 
 void RowWorkers::Loop(unsigned index) {
-  uint64_t seen = 0;
+  uint32_t seen = 0;
   for (;;) {
-    const std::function<void(unsigned)>* job;
-    {
-      std::unique_lock lock(mMutex);
-      mWake.wait(lock, [&] { return mStop || mGeneration != seen; });
-      if (mStop) return;
-      seen = mGeneration;
-      job = mJob;
+    uint32_t now = mGeneration.load(std::memory_order_acquire);
+    while (now == seen) {
+      mGeneration.wait(seen, std::memory_order_acquire);
+      now = mGeneration.load(std::memory_order_acquire);
     }
-    (*job)(index);
-    {
-      std::lock_guard lock(mMutex);
-      if (--mPending == 0) mDone.notify_one();
+    seen = now;
+    if (mStop.load(std::memory_order_relaxed)) return;
+    // On the job only while it is this generation's and not yet joined.
+    uint64_t entry = mEntry.load(std::memory_order_acquire);
+    bool entered = false;
+    while ((entry >> 32) == now && (entry & kJoined) == 0) {
+      if (mEntry.compare_exchange_weak(entry, entry + 1, std::memory_order_acquire, std::memory_order_acquire)) {
+        entered = true;
+        break;
+      }
     }
+    if (!entered) continue;
+    (*mJob)(index);
+    const uint64_t before = mEntry.fetch_sub(1, std::memory_order_acq_rel);
+    if ((before & kJoined) != 0 && (before & kCountMask) == 1) mEntry.notify_all();
   }
 }
 

@@ -1,17 +1,30 @@
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace host::display::raster {
 
-// A few threads that draw together with the calling thread. Each thread
-// writes its own rows only, and every pixel is computed by the same code
-// whichever thread draws it, so the picture is the same as with one thread.
+// One short pause of a thread that waits, spinning, for another that is
+// working: cheaper to look again after than going to sleep and being woken.
+inline void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// A few threads that work together with the calling thread. They sleep
+// between jobs on atomic waits (no lock for them to crowd onto as they
+// wake), and the calling thread starts on the job at once, so the job must
+// share its work out to whoever comes: a worker that wakes only after the
+// job is joined leaves it alone, and the join does not wait for it (on a
+// virtual machine a sleeping thread's processor can take a millisecond to
+// wake).
 class RowWorkers {
  public:
   explicit RowWorkers(unsigned threads);
@@ -19,21 +32,33 @@ class RowWorkers {
   RowWorkers(const RowWorkers&) = delete;
   RowWorkers& operator=(const RowWorkers&) = delete;
 
-  unsigned Threads() const { return mThreads.size() + 1; }
-  // Calls job(index) once on every thread, index 0 on the calling one, and
-  // returns when all are done.
+  unsigned Threads() const { return static_cast<unsigned>(mThreads.size()) + 1; }
+  // Calls job(0) on the calling thread and job(index) on each worker that
+  // wakes in time (index 1..Threads()-1, each at most once), and returns
+  // when all that started are done. Not to be called by two threads at once.
   void RunEach(const std::function<void(unsigned)>& job);
+  // The same in two steps: Start wakes the workers on the job and returns at
+  // once (`job` must live until Join); Join stops further workers from
+  // starting on it and waits for those that did (spinning a while first:
+  // they are at work, and a thread put to sleep can be slow to wake). The caller runs job(0)
+  // itself, if it wants, in between. Each Start is followed by one Join
+  // before the next Start.
+  void Start(const std::function<void(unsigned)>& job);
+  void Join();
 
  private:
   void Loop(unsigned index);
 
+  // The job's generation (high half), whether it is joined, and how many
+  // workers are on it.
+  static constexpr uint64_t kJoined = uint64_t{1} << 31;
+  static constexpr uint64_t kCountMask = kJoined - 1;
+
   std::vector<std::thread> mThreads;
-  std::mutex mMutex;
-  std::condition_variable mWake, mDone;
-  const std::function<void(unsigned)>* mJob = nullptr;
-  uint64_t mGeneration = 0;
-  unsigned mPending = 0;
-  bool mStop = false;
+  const std::function<void(unsigned)>* mJob = nullptr;  // set before mGeneration moves on
+  std::atomic<bool> mStop{false};  // read by a worker that wakes late, too
+  alignas(64) std::atomic<uint32_t> mGeneration{0};     // a new job, or stop
+  alignas(64) std::atomic<uint64_t> mEntry{0};
 };
 
 }  // namespace host::display::raster

@@ -1,6 +1,6 @@
 // Triangle set-up: corners snapped to the sub-pixel grid, edge functions with
-// the fill convention, attribute planes, and the rows handed to the pixel
-// stage (split across the workers for large triangles).
+// the fill convention, attribute planes; sprites' rectangles set up as one
+// piece; and the rows of both handed to the pixel stage.
 #include "host/display/raster/primitive_drawer.h"
 
 #include "host/display/raster/pixel_ops.h"
@@ -13,8 +13,8 @@ using namespace stages;
 
 namespace {
 
-PrimitiveDrawer::TriangleSetup::Plane MakePlane(const double* x, const double* y, const double* f, double det) {
-  PrimitiveDrawer::TriangleSetup::Plane p;
+TriangleSetup::Plane MakePlane(const double* x, const double* y, const double* f, double det) {
+  TriangleSetup::Plane p;
   const double f10 = f[1] - f[0], f20 = f[2] - f[0];
   const double x10 = x[1] - x[0], x20 = x[2] - x[0], y10 = y[1] - y[0], y20 = y[2] - y[0];
   p.dx = (f10 * y20 - f20 * y10) / det;
@@ -37,10 +37,16 @@ BlendKind ClassifyBlend(const DrawState& s) {
 
 }  // namespace stages
 
-void PrimitiveDrawer::RasterTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
-                                     const ScreenVertex& flat) {
-  TriangleSetup t;
-  if (SetUpTriangle(v0, v1, v2, flat, t)) RasterRows(t);
+void PrimitiveDrawer::AddTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+                                  const ScreenVertex& flat) {
+  PreparedDraw& out = *mPrepared;
+  TriangleSetup& t = out.triangles.emplace_back();
+  if (!SetUpTriangle(v0, v1, v2, flat, t)) {
+    out.triangles.pop_back();
+    return;
+  }
+  const uint64_t pixels = static_cast<uint64_t>(t.xmax - t.xmin + 1) * static_cast<uint64_t>(t.ymax - t.ymin + 1);
+  out.Add(PreparedDraw::Kind::kTriangle, static_cast<uint32_t>(out.triangles.size() - 1), t.ymin, t.ymax, pixels);
 }
 
 // The edge functions, planes and pixel bounds of one triangle; false when
@@ -138,7 +144,7 @@ bool PrimitiveDrawer::SetUpTriangle(const ScreenVertex& v0, const ScreenVertex& 
   return true;
 }
 
-void PrimitiveDrawer::RasterRows(const TriangleSetup& t) {
+void PrimitiveDrawer::RasterRows(const TriangleSetup& t, int32_t top, int32_t bottom) {
   auto rows = [this, &t](int32_t y0, int32_t y1) {
     for (int32_t y = y0; y <= y1; ++y) {
       int64_t lo = t.xmin, hi = t.xmax;
@@ -156,7 +162,7 @@ void PrimitiveDrawer::RasterRows(const TriangleSetup& t) {
       if (lo <= hi) ShadePixelRun(t, y, static_cast<int32_t>(lo), static_cast<int32_t>(hi) + 1);
     }
   };
-  rows(std::max(t.ymin, mBandTop), std::min(t.ymax, mBandBottom));
+  rows(std::max(t.ymin, top), std::min(t.ymax, bottom));
 }
 
 // A pre-transformed fan of four corners that is an axis-aligned rectangle,
@@ -166,13 +172,13 @@ void PrimitiveDrawer::RasterRows(const TriangleSetup& t) {
 // exactly the rectangle's pixels, each once; both triangles take the simple
 // pixel path with the same colours, blend and filter; and at every pixel
 // both would compute the same fixed-point texture coordinates as the
-// rectangle's single affine map. False, with nothing drawn, otherwise.
-bool PrimitiveDrawer::DrawRectangleFan(uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
+// rectangle's single affine map. False, with nothing added, otherwise.
+bool PrimitiveDrawer::PrepareRectangleFan(uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
   const uint32_t index[4] = {i0, i1, i2, i3};
   // The corners on the screen, as the clip stage would hand them over
   // without cutting anything.
   ScreenVertex screen[4], flat;
-  std::vector<ClipPlane> planes;
+  ClipPlaneSet planes{};
   if (!mTransformed) planes = ClipPlanes(mState->viewport);
   int64_t X[4], Y[4];
   for (int i = 0; i < 4; ++i) {
@@ -266,16 +272,26 @@ bool PrimitiveDrawer::DrawRectangleFan(uint32_t i0, uint32_t i1, uint32_t i2, ui
   const bool clamped = sampler.addressU == TextureAddress::CLAMP && sampler.addressV == TextureAddress::CLAMP;
   if (!(exact ? inside : clamped || (inside && ub < sampler.width - 1 && vb < sampler.height - 1))) return false;
 
-  // The rows of the band being drawn; none: the two triangles would draw
-  // none there either.
-  const int32_t first = std::max(ys, mBandTop), last = std::min(ye, mBandBottom);
-  if (first > last) return true;
-  // The first row tells whether the state takes the simple path at all
-  // (nothing else differs from row to row); if not, nothing is drawn yet.
+  // The state must take the simple path (nothing else differs from row to
+  // row but the texture-range test, which the whole rectangle passed).
+  if (!AffineRunApplies(a)) return false;
+  PreparedDraw& out = *mPrepared;
   const int32_t n = xe - xs + 1;
-  if (!ShadeAffineRun(a, first, xs, n, u0, v0 + dvRow * (first - ys), du, 0)) return false;
-  for (int32_t y = first + 1; y <= last; ++y) ShadeAffineRun(a, y, xs, n, u0, v0 + dvRow * (y - ys), du, 0);
+  out.rectangles.push_back({a, b, xs, n, ys, ye, u0, v0, du, dvRow});
+  out.Add(PreparedDraw::Kind::kRectangle, static_cast<uint32_t>(out.rectangles.size() - 1), ys, ye,
+          static_cast<uint64_t>(n) * static_cast<uint64_t>(ye - ys + 1));
   return true;
+}
+
+// The rows of the band: each one run of the simple path, or, should the
+// path not take a row after all, that row of the two triangles.
+void PrimitiveDrawer::RasterRectangle(const RectangleSetup& r) {
+  const int32_t first = std::max(r.ys, mBandTop), last = std::min(r.ye, mBandBottom);
+  for (int32_t y = first; y <= last; ++y) {
+    if (ShadeAffineRun(r.first, y, r.xs, r.n, r.u0, r.v0 + r.dvRow * (y - r.ys), r.du, 0)) continue;
+    RasterRows(r.first, y, y);
+    RasterRows(r.second, y, y);
+  }
 }
 
 }  // namespace host::display::raster
