@@ -105,7 +105,7 @@ void FreeCoresLine(unsigned threads, const std::vector<double>& parallelCpu,
   std::sort(lastStart.begin(), lastStart.end());
   const double startMedian = bench::Median(lastStart);
   const double startP90 = lastStart.empty() ? 0.0 : lastStart[lastStart.size() * 9 / 10];
-  std::printf("NOTE frame on %u threads (%s) below its aim of %.2f in this run\n", threads, frame, kThreadsAim);
+  std::printf("NOTE frame on %u threads (%s) misses its aim of at most %.2f in this run\n", threads, frame, kThreadsAim);
   std::printf("     profile: on free cores about %.3f ms, ratio %.2f, where the wall clock gave %.3f ms: the last "
               "woken thread started %.3f ms after it was woken (median; %.3f ms at the 90th percentile), time no "
               "processor time shows (a sleeping thread's processor must be woken, slow where idle processors "
