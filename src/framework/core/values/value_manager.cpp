@@ -39,7 +39,6 @@ VValueManager::VValueManager(lua_State* mainState, IStringTable* strings, VConso
     : ICommandHandler(console),
       ILuaPackage(mainState, "value"),
       mMainState(mainState),
-      mConsole(console),
       mRoot(VValueGroup::Create(TString(), '.', TString())),
       mContext(std::make_shared<VValueContext>()) {
   mContext->mainState = mainState;

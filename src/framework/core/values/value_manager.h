@@ -88,7 +88,6 @@ class VValueManager final : public ICommandHandler, public ILuaPackage {
   std::shared_ptr<VValueGroup> GroupForListing(const TString& path);
 
   lua_State* mMainState;
-  VConsoleManager* mConsole;
   std::map<TString, VValue::Creator> mDeclarators;
   TString mGroupPrefix;
   std::shared_ptr<VValueGroup> mRoot;

@@ -90,7 +90,7 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   void SetTopModalOnly(bool on) { mTopModalOnly = on; }
   // Walks every node of every stacked layer, bottom to top, with the label
   // reset visitor (set by the text subsystem; nothing without one).
-  void ResetLabels();
+  void ResetLabels() override;
   void SetLabelResetSpider(std::function<std::unique_ptr<VSceneSpider>()> make) { mMakeLabelReset = std::move(make); }
   // How MakeDialog declares nodes: runs a table's declarations with a node
   // as the current parent (the scene controller's; nothing without one).

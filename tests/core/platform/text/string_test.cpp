@@ -98,7 +98,8 @@ TEST(TStringTest, MakeLowerOnASharedStringGivesAnExactCopy) {
 
 TEST(TStringTest, AssignmentHandlesAliasing) {
   TString s("abcdef");
-  s = s;
+  const TString& same = s;  // named apart, so that the compiler takes the self-assignment as meant
+  s = same;
   EXPECT_STREQ(s.CStr(), "abcdef");
   s = s.CStr() + 2;  // points into its own text
   EXPECT_STREQ(s.CStr(), "cdef");

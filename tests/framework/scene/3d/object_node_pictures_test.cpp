@@ -107,7 +107,7 @@ class ObjectNodePictures : public SceneDisplayFixture {
     return true;
   }
 
-  const displayfixtures::LitObjectSetup setup;
+  const displayfixtures::LitObjectSetup setup{};
   std::shared_ptr<LitRoot> root;
 };
 
