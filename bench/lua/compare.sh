@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times every bench/lua/<name>.lua against bench/python/<name>.py (same algorithm,
 # same printed result): the best of three wall-clock runs of the release luarun
-# of <build-dir> and of python3. Prints each ratio (python time / lua time) and
+# of <build-dir> and of the python3 on PATH (named, with its version, in the header
+# line). Prints each ratio (python time / lua time) and
 # their geometric mean, the peak resident memory of both sides of the
 # allocation-heavy cases, then runs the collector soak (gc_soak.lua) and checks
 # its peak resident memory.
@@ -25,6 +26,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 exec python3 - "$luarun" "$here/lua" "$here/python" <<'PY'
 import math
 import os
+import platform
 import subprocess
 import sys
 import textwrap
@@ -43,18 +45,21 @@ CASE_AIMS = {"binarytrees_game": 2.0, "fib": 3.0, "methods": 3.0}
 # What the profile (callgrind on the release luarun) says about a case that
 # stays below its aim.
 CASE_NOTES = {
-    "fib": "about 240 instructions per call of fib (290 before the leaner call), all in the "
-           "interpreter loop: opening and closing the call record, clearing the new frame and "
-           "moving the result are about 45% of them, fetching and dispatching instructions a "
-           "quarter, telling register from constant operands a sixth (every operand is decoded "
-           "and tested as it runs); nothing is allocated or collected. Python 3.11 specialises "
-           "each instruction for what it meets; the next step here is the same: instructions "
-           "specialised for their operand kinds when a function is loaded.",
-    "methods": "about 1430 instructions per turn of four method calls (1900 before the look-up "
-               "cache): a method found along the __index chain is now remembered at its call "
-               "site, so each call costs the object's own look-up and a check of the cache; "
-               "the table look-ups left are 11% of the instructions, the calls, returns and "
-               "instruction dispatch most of the rest.",
+    "fib": "about 200 instructions per call of fib (235 before the operand-kind variants, 290 "
+           "before the leaner call), all in the interpreter loop: opening and closing the call "
+           "record, clearing the new frame and moving the result are about 44% of them, fetching "
+           "and dispatching instructions a quarter, the comparison and arithmetic (variants chosen "
+           "for their operand kinds when the function is loaded, so no operand is tested for "
+           "register or constant) a quarter, reading fib from its upvalue 5%; nothing is allocated "
+           "or collected. The variants took 14% of the instructions but about 5% of the time: the "
+           "time left is probably spent in the chains of dependent loads in the call and return "
+           "(closure, prototype, frame size; call record, calling instruction, results wanted), "
+           "which the next step would have to shorten.",
+    "methods": "about 1340 instructions per turn of four method calls (1430 before the "
+               "operand-kind variants, 1900 before the look-up cache): a method found along the "
+               "__index chain is now remembered at its call site, so each call costs the object's "
+               "own look-up and a check of the cache; the table look-ups left are 11% of the "
+               "instructions, the calls, returns and instruction dispatch most of the rest.",
 }
 
 
@@ -115,7 +120,8 @@ for name in names:
     if ratio < 1.0:
         failures.append("%s: Lua is slower than Python (ratio %.2f)" % (name, ratio))
 
-print("%-16s %9s %9s %7s" % ("benchmark", "lua s", "python s", "ratio"))
+print("%-16s %9s %9s %7s  python: %s (Python %s)"
+      % ("benchmark", "lua s", "python s", "ratio", sys.executable, platform.python_version()))
 below = []
 for name, lua_time, py_time, ratio in rows:
     aim = CASE_AIMS.get(name)

@@ -244,13 +244,13 @@ static int precheck(const Proto* pt) {
     check(pt->sizelineinfo == pt->sizecode || pt->sizelineinfo == 0);
     check(pt->numparams + pt->is_vararg <= pt->maxstacksize);
     check(pt->sizeupvalues == 0 || pt->sizeupvalues == pt->nups);
-    check(GET_OPCODE(pt->code[pt->sizecode - 1]) == OP_RETURN);
+    check(GET_OPCODE(luaP_standard(pt->code[pt->sizecode - 1])) == OP_RETURN);
     return 1;
 }
 
 static int checkopenop(const Proto* pt, int pc) {
     if (pc + 1 >= pt->sizecode) return 0;
-    Instruction i = pt->code[pc + 1];
+    Instruction i = luaP_standard(pt->code[pc + 1]);
     switch (GET_OPCODE(i)) {
         case OP_CALL:
         case OP_TAILCALL:
@@ -274,7 +274,7 @@ static Instruction luaG_symbexec(const Proto* pt, int lastpc, int reg) {
     last = pt->sizecode - 1;  // points to final return (a `neutral' instruction)
     if (lastpc > pt->sizecode) lastpc = pt->sizecode;
     for (pc = 0; pc < lastpc; pc++) {
-        const Instruction i = pt->code[pc];
+        const Instruction i = luaP_standard(pt->code[pc]);
         int opn = GET_OPCODE(i);
         check(opn < NUM_OPCODES);
         OpCode op = cast(OpCode, opn);
@@ -385,7 +385,7 @@ static Instruction luaG_symbexec(const Proto* pt, int lastpc, int reg) {
                 nup = pt->p[b]->nups;
                 check(pc + nup < pt->sizecode);
                 for (; nup > 0; nup--) {
-                    OpCode op1 = GET_OPCODE(pt->code[pc + nup]);
+                    OpCode op1 = GET_OPCODE(luaP_standard(pt->code[pc + nup]));
                     check(op1 == OP_GETUPVAL || op1 == OP_MOVE);
                 }
                 break;
@@ -393,7 +393,7 @@ static Instruction luaG_symbexec(const Proto* pt, int lastpc, int reg) {
             default: break;
         }
     }
-    return pt->code[last];
+    return luaP_standard(pt->code[last]);
 }
 
 // A failed check answers 0; a valid function answers its final return
@@ -448,7 +448,7 @@ static const char* getfuncname(CallInfo* ci, const char** name) {
     Instruction i;
     if ((isLua(ci) && ci->u.l.tailcalls > 0) || !isLua(ci - 1)) return NULL;  // calling function is not Lua (or is unknown)
     ci--;  // calling function
-    i = ci_func(ci)->l.p->code[currentpc(ci)];
+    i = luaP_standard(ci_func(ci)->l.p->code[currentpc(ci)]);
     if (GET_OPCODE(i) == OP_CALL || GET_OPCODE(i) == OP_TAILCALL || GET_OPCODE(i) == OP_TFORLOOP) {
         return getobjname(ci, GETARG_A(i), name);
     }

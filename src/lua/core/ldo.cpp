@@ -466,6 +466,7 @@ static void f_parser(lua_State* L, void* ud) {
         }
         tf = compiler->parse(L, p->z, &p->buff);
     }
+    luaV_specialise(tf);
     // Anchor the prototype while the closure and its upvalues are made.
     setptvalue(L->top, tf);
     incr_top(L);

@@ -82,7 +82,9 @@ static void DumpFunction(const Proto* f, const TString* p, DumpState* D);
 
 static void DumpCode(const Proto* f, DumpState* D) {
     DumpInt(f->sizecode, D);
-    DumpWords(f->code, cast(size_t, f->sizecode), D);
+    std::vector<Instruction> code(f->code, f->code + f->sizecode);  // loaded code may hold variants
+    for (Instruction& i : code) i = luaP_standard(i);
+    DumpWords(code.data(), code.size(), D);
 }
 
 static void DumpLocals(const Proto* f, DumpState* D) {

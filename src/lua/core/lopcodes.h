@@ -6,6 +6,8 @@
 #ifndef LUA_CORE_LOPCODES_H
 #define LUA_CORE_LOPCODES_H
 
+#include <array>
+
 #include "lua/core/llimits.h"
 
 namespace lua {
@@ -127,6 +129,45 @@ enum OpCode {
 
 #define LUA_OPCODE_COUNT(name, t, b, bk, ck, sa, k, mode) +1
 #define NUM_OPCODES (0 LUA_OPCODE_LIST(LUA_OPCODE_COUNT))
+
+// Variants of some instructions for the operand kinds they were written with:
+// R a register, K a constant (a number for arithmetic and order); RETURN_1
+// returns one value from a function that makes no closures (so has no
+// upvalues of its own to close). They are
+// chosen for each function as it is loaded (luaV_specialise), so that the
+// interpreter does not decode and test those kinds as it runs. They exist only
+// in loaded code: whatever reads, checks or writes code sees the standard
+// instruction (luaP_standard), and a chunk is dumped with standard opcodes.
+//   name     standard
+#define LUA_XOPCODE_LIST(X) \
+    X(ADD_RR, ADD) X(ADD_RK, ADD) \
+    X(SUB_RR, SUB) X(SUB_RK, SUB) \
+    X(MUL_RR, MUL) X(MUL_RK, MUL) \
+    X(DIV_RR, DIV) X(DIV_RK, DIV) \
+    X(EQ_RR, EQ) X(EQ_RK, EQ) \
+    X(LT_RR, LT) X(LT_RK, LT) X(LT_KR, LT) \
+    X(LE_RR, LE) X(LE_RK, LE) X(LE_KR, LE) \
+    X(RETURN_1, RETURN)
+
+enum XOpCode {
+    OP_XFIRST = NUM_OPCODES - 1,
+#define LUA_XOPCODE_ENUM(name, std) OP_##name,
+    LUA_XOPCODE_LIST(LUA_XOPCODE_ENUM)
+#undef LUA_XOPCODE_ENUM
+    OP_XEND
+};
+
+#define NUM_XOPCODES (OP_XEND - NUM_OPCODES)
+static_assert(OP_XEND <= (1 << SIZE_OP), "every variant has an opcode");
+
+// The standard opcode of each of the 64 opcodes (itself for the standard ones;
+// the numbers no instruction uses map to themselves).
+extern const std::array<lu_byte, 1 << SIZE_OP> luaP_stdop;
+
+// An instruction with the standard opcode in place of a variant's.
+inline Instruction luaP_standard(Instruction i) {
+    return (i & MASK0(SIZE_OP, 0)) | cast(Instruction, luaP_stdop[i & MASK1(SIZE_OP, 0)]);
+}
 
 // Notes:
 // (1) In OP_CALL, if (B == 0) then B = top. C is the number of returns - 1,

@@ -470,6 +470,9 @@ static inline lua_Number bitwise(OpCode op, lua_Number x, lua_Number y) {
 #define RC(i) (base + GETARG_C(i))
 #define RKC(i) ((GETARG_C(i) < MAXSTACK) ? RC(i) : k + GETARG_C(i) - MAXSTACK)
 #define KBx(i) (k + GETARG_Bx(i))
+// The constant operands of the variants, known to be constants.
+#define KB(i) (k + (GETARG_B(i) - MAXSTACK))
+#define KC(i) (k + (GETARG_C(i) - MAXSTACK))
 
 // A jump; a backward one (every loop makes one) first takes a pending
 // interrupt request, so that code that never ends can still be stopped.
@@ -505,6 +508,7 @@ static inline lua_Number bitwise(OpCode op, lua_Number x, lua_Number y) {
 #define choosedisp() \
     (disp = (L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) ? hooktable : jumptable)
 #define VM_INVALID5 &&vm_invalid, &&vm_invalid, &&vm_invalid, &&vm_invalid, &&vm_invalid,
+#define VM_INVALID3 &&vm_invalid, &&vm_invalid, &&vm_invalid,
 #define VM_HOOK8 &&vm_hook, &&vm_hook, &&vm_hook, &&vm_hook, &&vm_hook, &&vm_hook, &&vm_hook, &&vm_hook,
 #define Protect(x) \
     { \
@@ -541,6 +545,44 @@ static inline int newtableArraySize(int b) {
     return (b & 7) << e;
 }
 
+// The variant of a standard arithmetic or comparison instruction for the kinds
+// of its operands, or the instruction itself where there is none.
+static Instruction specialised(const Proto* p, Instruction i) {
+    OpCode op = GET_OPCODE(i);
+    if (op == OP_RETURN && GETARG_B(i) == 2 && p->sizep == 0) {
+        SET_OPCODE(i, OP_RETURN_1);
+        return i;
+    }
+    if (op != OP_ADD && op != OP_SUB && op != OP_MUL && op != OP_DIV && op != OP_EQ && op != OP_LT && op != OP_LE) {
+        return i;
+    }
+    int b = GETARG_B(i);
+    int c = GETARG_C(i);
+    bool rb = b < MAXSTACK;
+    bool rc = c < MAXSTACK;
+    bool nb = !rb && ttisnumber(&p->k[b - MAXSTACK]);  // a number constant
+    bool nc = !rc && ttisnumber(&p->k[c - MAXSTACK]);
+    int x = -1;
+    switch (op) {
+        case OP_ADD: x = (rb && rc) ? OP_ADD_RR : (rb && nc) ? OP_ADD_RK : -1; break;
+        case OP_SUB: x = (rb && rc) ? OP_SUB_RR : (rb && nc) ? OP_SUB_RK : -1; break;
+        case OP_MUL: x = (rb && rc) ? OP_MUL_RR : (rb && nc) ? OP_MUL_RK : -1; break;
+        case OP_DIV: x = (rb && rc) ? OP_DIV_RR : (rb && nc) ? OP_DIV_RK : -1; break;
+        case OP_EQ: x = (rb && rc) ? OP_EQ_RR : rb ? OP_EQ_RK : -1; break;
+        case OP_LT: x = (rb && rc) ? OP_LT_RR : (rb && nc) ? OP_LT_RK : (nb && rc) ? OP_LT_KR : -1; break;
+        case OP_LE: x = (rb && rc) ? OP_LE_RR : (rb && nc) ? OP_LE_RK : (nb && rc) ? OP_LE_KR : -1; break;
+        default: break;
+    }
+    if (x < 0) return i;
+    SET_OPCODE(i, x);
+    return i;
+}
+
+void luaV_specialise(Proto* p) {
+    for (int pc = 0; pc < p->sizecode; pc++) p->code[pc] = specialised(p, p->code[pc]);
+    for (int n = 0; n < p->sizep; n++) luaV_specialise(p->p[n]);
+}
+
 StkId luaV_execute(lua_State* L) {
     LClosure* cl;
     TObject* k;
@@ -550,8 +592,11 @@ StkId luaV_execute(lua_State* L) {
 #define LUA_OPCODE_LABEL(name, t, b, bk, ck, sa, k, mode) &&vm_OP_##name,
         LUA_OPCODE_LIST(LUA_OPCODE_LABEL)
 #undef LUA_OPCODE_LABEL
-        VM_INVALID5 VM_INVALID5 VM_INVALID5 VM_INVALID5 VM_INVALID5};
-    static_assert(NUM_OPCODES + 25 == 64, "every 6-bit opcode has an entry");
+#define LUA_XOPCODE_LABEL(name, std) &&vm_OP_##name,
+        LUA_XOPCODE_LIST(LUA_XOPCODE_LABEL)
+#undef LUA_XOPCODE_LABEL
+        VM_INVALID5 VM_INVALID3};
+    static_assert(OP_XEND + 8 == 64, "every 6-bit opcode has an entry");
     static const void* const hooktable[64] = {VM_HOOK8 VM_HOOK8 VM_HOOK8 VM_HOOK8 VM_HOOK8 VM_HOOK8 VM_HOOK8 VM_HOOK8};
     const void* const* disp;
     Instruction i;
@@ -848,6 +893,92 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         else dojump(pc, GETARG_sBx(*pc) + 1);
         vmnext();
     }
+    // The variants of arithmetic and comparison (see lopcodes.h): RR both
+    // operands registers, RK a register and a number constant (any constant
+    // for EQ_RK), KR a number constant and a register. What is not a number
+    // takes the standard instruction's slow path.
+#define VM_ARITH_VARIANTS(op, tm, expr)                                   \
+    vm_OP_##op##_RR: {                                                    \
+        TObject* rb = RB(i);                                              \
+        TObject* rc = RC(i);                                              \
+        if (ttisnumber(rb) && ttisnumber(rc)) {                           \
+            lua_Number x = nvalue(rb), y = nvalue(rc);                    \
+            setnvalue(ra, expr);                                          \
+        } else {                                                          \
+            Protect(Arith(L, ra, rb, rc, tm));                            \
+        }                                                                 \
+        vmnext();                                                         \
+    }                                                                     \
+    vm_OP_##op##_RK: {                                                    \
+        TObject* rb = RB(i);                                              \
+        TObject* kc = KC(i);                                              \
+        if (ttisnumber(rb)) {                                             \
+            lua_Number x = nvalue(rb), y = nvalue(kc);                    \
+            setnvalue(ra, expr);                                          \
+        } else {                                                          \
+            Protect(Arith(L, ra, rb, kc, tm));                            \
+        }                                                                 \
+        vmnext();                                                         \
+    }
+    VM_ARITH_VARIANTS(ADD, TM_ADD, x + y)
+    VM_ARITH_VARIANTS(SUB, TM_SUB, x - y)
+    VM_ARITH_VARIANTS(MUL, TM_MUL, x * y)
+    VM_ARITH_VARIANTS(DIV, TM_DIV, x / y)
+#undef VM_ARITH_VARIANTS
+    // a comparison's result `res' against A: skip the jump that follows, or take it
+#define VM_COMPARE_END(res)                          \
+    {                                                \
+        if ((res) != GETARG_A(i)) pc++;              \
+        else dojump(pc, GETARG_sBx(*pc) + 1);        \
+        vmnext();                                    \
+    }
+#define VM_ORDER_VARIANTS(op, cmp, slow)                                                \
+    vm_OP_##op##_RR: {                                                                  \
+        TObject* rb = RB(i);                                                            \
+        TObject* rc = RC(i);                                                            \
+        int res;                                                                        \
+        if (ttisnumber(rb) && ttisnumber(rc)) res = nvalue(rb) cmp nvalue(rc);          \
+        else Protect(res = slow(L, rb, rc));                                            \
+        VM_COMPARE_END(res)                                                             \
+    }                                                                                   \
+    vm_OP_##op##_RK: {                                                                  \
+        TObject* rb = RB(i);                                                            \
+        TObject* kc = KC(i);                                                            \
+        int res;                                                                        \
+        if (ttisnumber(rb)) res = nvalue(rb) cmp nvalue(kc);                            \
+        else Protect(res = slow(L, rb, kc));                                            \
+        VM_COMPARE_END(res)                                                             \
+    }                                                                                   \
+    vm_OP_##op##_KR: {                                                                  \
+        TObject* kb = KB(i);                                                            \
+        TObject* rc = RC(i);                                                            \
+        int res;                                                                        \
+        if (ttisnumber(rc)) res = nvalue(kb) cmp nvalue(rc);                            \
+        else Protect(res = slow(L, kb, rc));                                            \
+        VM_COMPARE_END(res)                                                             \
+    }
+    VM_ORDER_VARIANTS(LT, <, luaV_lessthan)
+    VM_ORDER_VARIANTS(LE, <=, luaV_lessequal)
+#undef VM_ORDER_VARIANTS
+    vm_OP_EQ_RR: {
+        TObject* rb = RB(i);
+        TObject* rc = RC(i);
+        int eq;
+        if (ttype(rb) != ttype(rc)) eq = 0;
+        else if (ttisnumber(rb)) eq = nvalue(rb) == nvalue(rc);
+        else Protect(eq = luaV_equalval(L, rb, rc));
+        VM_COMPARE_END(eq)
+    }
+    vm_OP_EQ_RK: {  // a constant is never a table or userdata: no tag method
+        TObject* rb = RB(i);
+        TObject* kc = KC(i);
+        int eq;
+        if (ttype(rb) != ttype(kc)) eq = 0;
+        else if (ttisnumber(rb)) eq = nvalue(rb) == nvalue(kc);
+        else eq = luaO_rawequalObj(rb, kc);
+        VM_COMPARE_END(eq)
+    }
+#undef VM_COMPARE_END
     vm_OP_TEST: {
         TObject* rb = RB(i);
         if (l_isfalse(rb) == GETARG_C(i)) {
@@ -995,6 +1126,27 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         luaD_poscall(L, nresults, ra);
         if (nresults >= 0) L->top = L->ci->top;
         goto retentry;
+    }
+    vm_OP_RETURN_1: {  // one value from a function that makes no closures
+        CallInfo* ci = L->ci - 1;  // previous function frame
+        lua_assert(!L->openupval || ngcotouv(L->openupval)->v < base);
+        if ((ci->state & CI_CALLING) && !(L->hookmask & LUA_MASKRET)) [[likely]] {
+            const Instruction* cpc = ci->u.l.savedpc;
+            lua_assert(GET_OPCODE(*(cpc - 1)) == OP_CALL);
+            if (GETARG_C(*(cpc - 1)) == 2) [[likely]] {  // one result wanted: as OP_RETURN
+                setobjs2s(base - 1, ra);
+                L->ci = ci;
+                base = ci->base;
+                L->base = base;
+                L->top = ci->top;
+                ci->state = CI_HASFRAME;
+                pc = cpc;
+                cl = &ci->func->l;
+                k = cl->p->k;
+                vmnext();
+            }
+        }
+        goto vm_OP_RETURN;
     }
     vm_OP_FORLOOP: {
         lua_Number step, idx, limit;

@@ -25,6 +25,9 @@ void luaV_gettable(lua_State* L, const TObject* t, TObject* key, StkId val);
 // t[key] = val, with tag methods.
 void luaV_settable(lua_State* L, const TObject* t, TObject* key, const TObject* val);
 StkId luaV_execute(lua_State* L);
+// Chooses the variants of instructions for their operand kinds in p and in the
+// functions nested in it (see lopcodes.h); done once, as p is loaded.
+void luaV_specialise(Proto* p);
 void luaV_concat(lua_State* L, int total, int last);
 
 }  // namespace lua

@@ -98,7 +98,7 @@ protected:
 
     static std::vector<std::string> code(const Proto* f) {
         std::vector<std::string> out;
-        for (int i = 0; i < f->sizecode; ++i) out.push_back(show(f->code[i]));
+        for (int i = 0; i < f->sizecode; ++i) out.push_back(show(luaP_standard(f->code[i])));
         return out;
     }
 
