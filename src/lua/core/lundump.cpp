@@ -199,6 +199,17 @@ static void LoadCode(LoadState* S, Proto* f) {
     });
 }
 
+// A chunk holds standard instructions only. The interpreter's variants of
+// an instruction are chosen after loading, from what its operands are; one
+// named in the chunk itself would skip that choice and read its operands
+// the way the variant assumes (a register as a constant, say).
+static bool HoldsStandardCode(const Proto* f) {
+    for (int pc = 0; pc < f->sizecode; pc++) {
+        if (cast(int, GET_OPCODE(f->code[pc])) >= NUM_OPCODES) return false;
+    }
+    return true;
+}
+
 static Proto* LoadFunction(LoadState* S, TString* p) {
     if (++S->depth > LUA_MAXPARSERLEVEL) luaG_runerror(S->L, "functions nested too deeply in %s", S->name);
     Proto* f = luaF_newproto(S->L);
@@ -214,7 +225,7 @@ static Proto* LoadFunction(LoadState* S, TString* p) {
     LoadUpvalues(S, f);
     LoadConstants(S, f);
     LoadCode(S, f);
-    if (!luaG_checkcode(f)) luaG_runerror(S->L, "bad code in %s", S->name);
+    if (!HoldsStandardCode(f) || !luaG_checkcode(f)) luaG_runerror(S->L, "bad code in %s", S->name);
     S->depth--;
     return f;
 }

@@ -314,6 +314,10 @@ TEST(LuaChunk, HostileFunctionsAreRefused) {
     add("too large frame", [](F& f) { f.maxstack = 251; }, "bad code in test");
     add("parameters beyond the frame", [](F& f) { f.numparams = 5; }, "bad code in test");
     add("unknown opcode", [](F& f) { f.code[0] = 50; }, "bad code in test");
+    // The interpreter's own variants are chosen after loading; a chunk that
+    // names one (here an addition of a register and a constant whose "constant"
+    // is a register) is refused like any other unknown opcode.
+    add("interpreter variant", [](F& f) { f.code[0] = ABC(static_cast<lua::OpCode>(lua::OP_ADD_RK), 0, 0, 0); }, "bad code in test");
     add("closure of a missing prototype", [](F& f) { f.code[0] = ABx(lua::OP_CLOSURE, 0, 0); }, "bad code in test");
     add("line information of the wrong length", [](F& f) { f.lines = {1}; }, "bad code in test");
     add("open call result not consumed",
