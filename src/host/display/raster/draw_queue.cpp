@@ -94,14 +94,24 @@ bool DrawQueue::Add(const DrawState& state, Held held, PrimitiveType type, uint3
   mBytes += e.vertices.size() + e.indices.size() * sizeof(uint16_t);
   mRows = std::max(mRows, state.scissor.bottom);
   if (mStarted) {
-    mProgress.store(mCount, std::memory_order_release);
-    // A worker that found nothing to do waits for a full chunk.
-    if (mCount % kSetUpChunk == 0) mProgress.notify_all();
+    // The workers take full chunks only while the queue is open: the draws
+    // are published a chunk at a time, not to pull the shared line away
+    // from the threads that look at it for every draw.
+    if (mCount % kSetUpChunk == 0) PublishProgress(mCount);
   } else if (mCount >= kSharedSetUpDraws && mWorkers->Threads() > 1) {
     mProgress.store(mCount, std::memory_order_release);
     StartWorkers(true);
   }
   return mCount >= kMaxQueuedDraws || mBytes >= kMaxQueuedBytes;
+}
+
+// Publishes the draws, waking the workers that sleep for them. The store and
+// the look at the sleepers are sequentially consistent, as are a sleeper's
+// count and its look at the progress (SetUpChunks): either the sleeper sees
+// the new progress and does not sleep, or it is seen and woken.
+void DrawQueue::PublishProgress(uint64_t progress) {
+  mProgress.store(progress, std::memory_order_seq_cst);
+  if (mProgressSleepers.load(std::memory_order_seq_cst) != 0) mProgress.notify_all();
 }
 
 void DrawQueue::StartWorkers(bool setUp) {
@@ -152,8 +162,7 @@ void DrawQueue::DrawAll() {
     }
     mWorkTimes.assign(mChunks + static_cast<size_t>(mBands), 0.0);
     if (mStarted) {
-      mProgress.store(mCount | kClosed, std::memory_order_release);
-      mProgress.notify_all();
+      PublishProgress(mCount | kClosed);
     } else {
       mProgress.store(mCount | kClosed, std::memory_order_relaxed);
       StartWorkers(false);
@@ -203,8 +212,8 @@ void DrawQueue::SetUpChunks(unsigned thread, std::vector<std::pair<size_t, doubl
                        e.indices.empty() ? nullptr : e.indices.data(), static_cast<uint32_t>(e.indices.size()),
                        e.prepared);
       }
-      mChunkReady[c].store(1, std::memory_order_release);
-      mChunkReady[c].notify_all();
+      mChunkReady[c].store(1, std::memory_order_seq_cst);
+      if (mChunkSleepers.load(std::memory_order_seq_cst) != 0) mChunkReady[c].notify_all();
       pieces.emplace_back(c, WallMs() - start);
       idle = 0;
       continue;
@@ -215,7 +224,9 @@ void DrawQueue::SetUpChunks(unsigned thread, std::vector<std::pair<size_t, doubl
     if (++idle < kIdleSpins) {
       SpinPause();
     } else {
-      mProgress.wait(progress, std::memory_order_acquire);
+      mProgressSleepers.fetch_add(1, std::memory_order_seq_cst);
+      if (mProgress.load(std::memory_order_seq_cst) == progress) mProgress.wait(progress, std::memory_order_acquire);
+      mProgressSleepers.fetch_sub(1, std::memory_order_relaxed);
       idle = 0;
     }
   }
@@ -247,7 +258,9 @@ void DrawQueue::Work(unsigned thread) {
           if (spins < kIdleSpins) {
             SpinPause();
           } else {
-            ready.wait(0, std::memory_order_acquire);
+            mChunkSleepers.fetch_add(1, std::memory_order_seq_cst);
+            if (ready.load(std::memory_order_seq_cst) == 0) ready.wait(0, std::memory_order_acquire);
+            mChunkSleepers.fetch_sub(1, std::memory_order_relaxed);
           }
         }
       }

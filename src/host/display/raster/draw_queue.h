@@ -68,6 +68,7 @@ class DrawQueue {
  private:
   struct Entry;
   void StartWorkers(bool setUp);
+  void PublishProgress(uint64_t progress);
   void Work(unsigned thread);
   void SetUpChunks(unsigned thread, std::vector<std::pair<size_t, double>>& pieces);
 
@@ -93,6 +94,12 @@ class DrawQueue {
   std::unique_ptr<std::atomic<uint32_t>[]> mChunkReady;
   // The draws published to the workers, and kClosed once no more will come.
   alignas(64) std::atomic<uint64_t> mProgress{0};
+  // How many threads sleep, or are about to, on mProgress and on a chunk
+  // that is not ready: a notification is made only when there is one, as
+  // it costs a system call (the library's own check is shared with other
+  // atomics, such as those the sleeping workers wait on between queues).
+  alignas(64) std::atomic<uint32_t> mProgressSleepers{0};
+  std::atomic<uint32_t> mChunkSleepers{0};
   // The next chunk and band to take, each on its own cache line.
   alignas(64) std::atomic<size_t> mNextChunk{0};
   alignas(64) std::atomic<int32_t> mNextBand{0};

@@ -117,11 +117,15 @@ TColorF ColourFromArgb(uint32_t c) {
 RasterDevice::RasterDevice(std::shared_ptr<DeviceShared> shared, const Device3DDesc& desc,
                            std::shared_ptr<Surface> target)
     : mShared(std::move(shared)), mDesc(desc), mTarget(std::move(target)), mDrawer(std::make_unique<PrimitiveDrawer>()) {
-#define HOST_RASTER_RENDER_STATE_DEFAULT(name, number, value) mRenderStates[number] = value;
+#define HOST_RASTER_RENDER_STATE_DEFAULT(name, number, value) \
+  static_assert(number < kRenderStateSlots);                   \
+  mRenderStates[number] = value;
   HOST_RASTER_RENDER_STATE_LIST(HOST_RASTER_RENDER_STATE_DEFAULT)
 #undef HOST_RASTER_RENDER_STATE_DEFAULT
   for (uint32_t stage = 0; stage < kStages; ++stage) {
-#define HOST_RASTER_STAGE_STATE_DEFAULT(name, number, value) mStageStates[stage][number] = value;
+#define HOST_RASTER_STAGE_STATE_DEFAULT(name, number, value) \
+  static_assert(number < kStageStateSlots);                   \
+  mStageStates[stage][number] = value;
     HOST_RASTER_STAGE_STATE_LIST(HOST_RASTER_STAGE_STATE_DEFAULT)
 #undef HOST_RASTER_STAGE_STATE_DEFAULT
     if (stage > 0) {
@@ -254,15 +258,15 @@ Result RasterDevice::SetRenderState(RenderState state, uint32_t value) {
 }
 
 Result RasterDevice::GetRenderState(RenderState state, uint32_t& value) const {
-  const auto it = mRenderStates.find(static_cast<uint32_t>(state));
-  if (it == mRenderStates.end()) return Result::E_INVALIDARG;
-  value = it->second;
+  const uint32_t number = static_cast<uint32_t>(state);
+  if (!KnownRenderState(number)) return Result::E_INVALIDARG;
+  value = mRenderStates[number];
   return Result::DD_OK;
 }
 
 uint32_t RasterDevice::RenderStateValue(RenderState state) const {
-  const auto it = mRenderStates.find(static_cast<uint32_t>(state));
-  return it == mRenderStates.end() ? 0 : it->second;
+  const uint32_t number = static_cast<uint32_t>(state);
+  return number < kRenderStateSlots ? mRenderStates[number] : 0;
 }
 
 Result RasterDevice::SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) {
@@ -279,9 +283,9 @@ Result RasterDevice::SetTextureStageState(uint32_t stage, TextureStageState stat
 
 Result RasterDevice::GetTextureStageState(uint32_t stage, TextureStageState state, uint32_t& value) const {
   if (stage >= kStages) return Result::E_INVALIDARG;
-  const auto it = mStageStates[stage].find(static_cast<uint32_t>(state));
-  if (it == mStageStates[stage].end()) return Result::E_INVALIDARG;
-  value = it->second;
+  const uint32_t number = static_cast<uint32_t>(state);
+  if (!KnownStageState(number)) return Result::E_INVALIDARG;
+  value = mStageStates[stage][number];
   return Result::DD_OK;
 }
 
@@ -483,7 +487,7 @@ Result RasterDevice::Draw(PrimitiveType type, uint32_t vertexFormat, VertexData 
   s.textureFactor = rs(RenderState::TEXTUREFACTOR);
 
   const auto& stage = mStageStates[0];
-  auto ts = [&stage](TextureStageState st) { return stage.at(static_cast<uint32_t>(st)); };
+  auto ts = [&stage](TextureStageState st) { return stage[static_cast<uint32_t>(st)]; };
   s.colorOp = static_cast<TextureOp>(ts(TextureStageState::COLOROP));
   s.alphaOp = static_cast<TextureOp>(ts(TextureStageState::ALPHAOP));
   s.colorArg1 = ts(TextureStageState::COLORARG1);
