@@ -16,7 +16,6 @@ namespace host::display::raster {
 
 struct DrawQueue::Entry {
   DrawState state;
-  Held held;
   PrimitiveType type = PrimitiveType::TRIANGLELIST;
   uint32_t vertexFormat = 0, vertexCount = 0;
   std::vector<uint8_t> vertices;
@@ -75,12 +74,25 @@ DrawQueue::~DrawQueue() { DrawAll(); }
 
 unsigned DrawQueue::Threads() const { return mWorkers->Threads(); }
 
-bool DrawQueue::Add(const DrawState& state, Held held, PrimitiveType type, uint32_t vertexFormat,
+namespace {
+
+// Keeps `p` alive in `held` unless it is null or the last one kept there.
+template <typename T>
+void Hold(std::vector<std::shared_ptr<T>>& held, const std::shared_ptr<T>* p) {
+  if (p != nullptr && *p && (held.empty() || held.back() != *p)) held.push_back(*p);
+}
+
+}  // namespace
+
+bool DrawQueue::Add(const DrawState& state, const Held& held, PrimitiveType type, uint32_t vertexFormat,
                     const uint8_t* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount) {
+  Hold(mHeldSurfaces[0], held.target);
+  Hold(mHeldSurfaces[1], held.depth);
+  Hold(mHeldSurfaces[2], held.texture);
+  Hold(mHeldTexels, held.texels);
   if (!mEntries[mCount]) mEntries[mCount] = std::make_unique<Entry>();
   Entry& e = *mEntries[mCount];
   e.state = state;
-  e.held = std::move(held);
   e.type = type;
   e.vertexFormat = vertexFormat;
   e.vertexCount = vertexCount;
@@ -182,7 +194,8 @@ void DrawQueue::DrawAll() {
     std::stable_sort(cost.begin(), cost.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (int32_t k = 0; k < mBands; ++k) mBandOrder[static_cast<size_t>(k)] = cost[static_cast<size_t>(k)].second;
   }
-  for (size_t i = 0; i < mCount; ++i) mEntries[i]->held = Held{};
+  for (auto& surfaces : mHeldSurfaces) surfaces.clear();
+  mHeldTexels.clear();
   mCount = 0;
   mBytes = 0;
   mRows = 0;

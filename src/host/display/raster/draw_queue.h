@@ -44,15 +44,19 @@ class DrawQueue {
   bool Empty() const { return mCount == 0; }
 
   // What a kept draw holds alive until it is drawn: the surfaces it reads
-  // and writes, and the converted texels of a 16-bit texture.
+  // and writes, and the converted texels of a 16-bit texture (any may be
+  // null). The queue keeps its own reference to each, once while the draws
+  // that follow each other use the same.
   struct Held {
-    std::shared_ptr<Surface> target, depth, texture;
-    std::shared_ptr<const std::vector<uint32_t>> texels;
+    const std::shared_ptr<Surface>* target = nullptr;
+    const std::shared_ptr<Surface>* depth = nullptr;
+    const std::shared_ptr<Surface>* texture = nullptr;
+    const std::shared_ptr<const std::vector<uint32_t>>* texels = nullptr;
   };
   // Keeps a draw (its state and copies of its vertices and indices; no
   // indices: not indexed). True when the queue is full and should be drawn.
-  bool Add(const DrawState& state, Held held, PrimitiveType type, uint32_t vertexFormat, const uint8_t* vertices,
-           uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount);
+  bool Add(const DrawState& state, const Held& held, PrimitiveType type, uint32_t vertexFormat,
+           const uint8_t* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount);
   // Draws every kept draw, in order, and empties the queue.
   void DrawAll();
   // The processor time (ms) of each piece of the last DrawAll's work that
@@ -81,6 +85,9 @@ class DrawQueue {
   std::vector<std::unique_ptr<Entry>> mEntries;
   size_t mCount = 0;
   size_t mBytes = 0;
+  // What the kept draws hold alive (see Held), each kind's last one last.
+  std::vector<std::shared_ptr<Surface>> mHeldSurfaces[3];
+  std::vector<std::shared_ptr<const std::vector<uint32_t>>> mHeldTexels;
   int32_t mRows = 0;        // below every kept draw's scissor rectangle
   bool mStarted = false;    // the workers are on this queue
   bool mSharedSetUp = false;  // the workers set the draws up

@@ -161,16 +161,20 @@ void RasterDevice::SetThreadCount(unsigned threads) {
 void RasterDevice::Queue(const DrawState& state, PrimitiveType type, uint32_t vertexFormat, const uint8_t* vertices,
                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                          std::shared_ptr<const std::vector<uint32_t>> texels) {
+  std::shared_ptr<Surface> depth;
   DrawQueue::Held held;
-  held.target = mTarget;
-  if (state.depth != nullptr) held.depth = mTarget->AttachedZBuffer();
-  if (state.usesTexture) held.texture = mTextures[0];
-  held.texels = std::move(texels);
+  held.target = &mTarget;
+  if (state.depth != nullptr) {
+    depth = mTarget->AttachedZBuffer();
+    held.depth = &depth;
+  }
+  if (state.usesTexture) held.texture = &mTextures[0];
+  held.texels = &texels;
   bool full;
   {
     std::lock_guard lock(mQueueMutex);
     if (mQueue->Empty()) mShared->AddPendingQueue();
-    full = mQueue->Add(state, std::move(held), type, vertexFormat, vertices, vertexCount, indices, indexCount);
+    full = mQueue->Add(state, held, type, vertexFormat, vertices, vertexCount, indices, indexCount);
   }
   if (full) Finish();
 }
@@ -305,11 +309,13 @@ Result RasterDevice::SetTransform(TransformType type, const TMatrix4& matrix) {
   if (auto fault = mShared->Fault(DeviceCall::SetTransform)) return *fault;
   if (!FiniteMatrix(matrix)) return Result::E_INVALIDARG;
   switch (type) {
-    case TransformType::WORLD: mWorld = matrix; return Result::DD_OK;
-    case TransformType::VIEW: mView = matrix; return Result::DD_OK;
-    case TransformType::PROJECTION: mProjection = matrix; return Result::DD_OK;
+    case TransformType::WORLD: mWorld = matrix; break;
+    case TransformType::VIEW: mView = matrix; break;
+    case TransformType::PROJECTION: mProjection = matrix; break;
+    default: return Result::E_INVALIDARG;
   }
-  return Result::E_INVALIDARG;
+  mTransformsChanged = true;
+  return Result::DD_OK;
 }
 
 Result RasterDevice::GetTransform(TransformType type, TMatrix4& out) const {
@@ -507,8 +513,13 @@ Result RasterDevice::Draw(PrimitiveType type, uint32_t vertexFormat, VertexData 
   if (s.usesTexture) mDrawer->BindTexture(mTextures[0], s.sampler, &texels);
 
   s.view = mView;
-  s.worldView = TMatrix4::Multiply(mWorld, mView);
-  s.worldViewProjection = TMatrix4::Multiply(s.worldView, mProjection);
+  if (mTransformsChanged) {
+    mWorldView = TMatrix4::Multiply(mWorld, mView);
+    mWorldViewProjection = TMatrix4::Multiply(mWorldView, mProjection);
+    mTransformsChanged = false;
+  }
+  s.worldView = mWorldView;
+  s.worldViewProjection = mWorldViewProjection;
   s.lighting = rs(RenderState::LIGHTING) != 0;
   s.normalize = rs(RenderState::NORMALIZENORMALS) != 0;
   s.localViewer = rs(RenderState::LOCALVIEWER) != 0;

@@ -149,6 +149,10 @@ class RasterDevice {
   std::array<std::array<uint32_t, kStageStateSlots>, kStages> mStageStates{};
   std::array<std::shared_ptr<Surface>, kStages> mTextures;
   TMatrix4 mWorld, mView, mProjection;
+  // World times view, and that times projection, made again by the first
+  // draw after a transform changes.
+  TMatrix4 mWorldView, mWorldViewProjection;
+  bool mTransformsChanged = true;
   Viewport mViewport;
   Material mMaterial;
   std::map<uint32_t, Light> mLights;
