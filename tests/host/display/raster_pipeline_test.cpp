@@ -529,6 +529,30 @@ TEST(RasterPipeline, QueuedDrawsAreDoneInOrderBeforeTheirPixelsAreUsed) {
   EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
+// A queued draw keeps the texture it reads, and a 16-bit texture's
+// converted texels, alive until it is drawn: here each texture is let go of
+// by its only other owner right after its draw, with enough draws that the
+// threads set them up while more come in.
+TEST(RasterPipeline, QueuedDrawsKeepTheTexturesTheyRead) {
+  DeviceFixture f(64, 64);
+  f.device->SetThreadCount(4);
+  f.PlainStates();
+  f.device->SetTextureStageState(0, TextureStageState::COLORARG1, arg::kTexture);
+  const uint32_t colours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+  for (PixelFormat format : {PixelFormat::kA8R8G8B8, PixelFormat::kR5G6B5}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    f.device->BeginScene();
+    for (int i = 0; i < 32; ++i) {
+      f.device->SetTexture(0, f.MakeTexture(2, 2, std::vector<uint32_t>(4, colours[i % 3]), format));
+      const float top = static_cast<float>(i * 2);
+      f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, top, 64, top + 2));
+      f.device->SetTexture(0, nullptr);
+    }
+    f.device->EndScene();
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(f.Pixel(i * 2, i * 2 + 1), colours[i % 3]) << i;
+  }
+}
+
 // With several threads each draw is set up once and every band of rows is
 // drawn from that one set-up: sprites given in world coordinates through a
 // projection (as the renderer's 2-D draws are), scaled and turned, as strips

@@ -16,7 +16,6 @@ namespace host::display::raster {
 
 struct DrawQueue::Entry {
   DrawState state;
-  Held held;
   PrimitiveType type = PrimitiveType::TRIANGLELIST;
   uint32_t vertexFormat = 0, vertexCount = 0;
   std::vector<uint8_t> vertices;
@@ -75,12 +74,25 @@ DrawQueue::~DrawQueue() { DrawAll(); }
 
 unsigned DrawQueue::Threads() const { return mWorkers->Threads(); }
 
-bool DrawQueue::Add(const DrawState& state, Held held, PrimitiveType type, uint32_t vertexFormat,
+namespace {
+
+// Keeps `p` alive in `held` unless it is null or the last one kept there.
+template <typename T>
+void Hold(std::vector<std::shared_ptr<T>>& held, const std::shared_ptr<T>* p) {
+  if (p != nullptr && *p && (held.empty() || held.back() != *p)) held.push_back(*p);
+}
+
+}  // namespace
+
+bool DrawQueue::Add(const DrawState& state, const Held& held, PrimitiveType type, uint32_t vertexFormat,
                     const uint8_t* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount) {
+  Hold(mHeldSurfaces[0], held.target);
+  Hold(mHeldSurfaces[1], held.depth);
+  Hold(mHeldSurfaces[2], held.texture);
+  Hold(mHeldTexels, held.texels);
   if (!mEntries[mCount]) mEntries[mCount] = std::make_unique<Entry>();
   Entry& e = *mEntries[mCount];
   e.state = state;
-  e.held = std::move(held);
   e.type = type;
   e.vertexFormat = vertexFormat;
   e.vertexCount = vertexCount;
@@ -94,14 +106,24 @@ bool DrawQueue::Add(const DrawState& state, Held held, PrimitiveType type, uint3
   mBytes += e.vertices.size() + e.indices.size() * sizeof(uint16_t);
   mRows = std::max(mRows, state.scissor.bottom);
   if (mStarted) {
-    mProgress.store(mCount, std::memory_order_release);
-    // A worker that found nothing to do waits for a full chunk.
-    if (mCount % kSetUpChunk == 0) mProgress.notify_all();
+    // The workers take full chunks only while the queue is open: the draws
+    // are published a chunk at a time, not to pull the shared line away
+    // from the threads that look at it for every draw.
+    if (mCount % kSetUpChunk == 0) PublishProgress(mCount);
   } else if (mCount >= kSharedSetUpDraws && mWorkers->Threads() > 1) {
     mProgress.store(mCount, std::memory_order_release);
     StartWorkers(true);
   }
   return mCount >= kMaxQueuedDraws || mBytes >= kMaxQueuedBytes;
+}
+
+// Publishes the draws, waking the workers that sleep for them. The store and
+// the look at the sleepers are sequentially consistent, as are a sleeper's
+// count and its look at the progress (SetUpChunks): either the sleeper sees
+// the new progress and does not sleep, or it is seen and woken.
+void DrawQueue::PublishProgress(uint64_t progress) {
+  mProgress.store(progress, std::memory_order_seq_cst);
+  if (mProgressSleepers.load(std::memory_order_seq_cst) != 0) mProgress.notify_all();
 }
 
 void DrawQueue::StartWorkers(bool setUp) {
@@ -152,8 +174,7 @@ void DrawQueue::DrawAll() {
     }
     mWorkTimes.assign(mChunks + static_cast<size_t>(mBands), 0.0);
     if (mStarted) {
-      mProgress.store(mCount | kClosed, std::memory_order_release);
-      mProgress.notify_all();
+      PublishProgress(mCount | kClosed);
     } else {
       mProgress.store(mCount | kClosed, std::memory_order_relaxed);
       StartWorkers(false);
@@ -173,7 +194,8 @@ void DrawQueue::DrawAll() {
     std::stable_sort(cost.begin(), cost.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (int32_t k = 0; k < mBands; ++k) mBandOrder[static_cast<size_t>(k)] = cost[static_cast<size_t>(k)].second;
   }
-  for (size_t i = 0; i < mCount; ++i) mEntries[i]->held = Held{};
+  for (auto& surfaces : mHeldSurfaces) surfaces.clear();
+  mHeldTexels.clear();
   mCount = 0;
   mBytes = 0;
   mRows = 0;
@@ -203,8 +225,8 @@ void DrawQueue::SetUpChunks(unsigned thread, std::vector<std::pair<size_t, doubl
                        e.indices.empty() ? nullptr : e.indices.data(), static_cast<uint32_t>(e.indices.size()),
                        e.prepared);
       }
-      mChunkReady[c].store(1, std::memory_order_release);
-      mChunkReady[c].notify_all();
+      mChunkReady[c].store(1, std::memory_order_seq_cst);
+      if (mChunkSleepers.load(std::memory_order_seq_cst) != 0) mChunkReady[c].notify_all();
       pieces.emplace_back(c, WallMs() - start);
       idle = 0;
       continue;
@@ -215,7 +237,9 @@ void DrawQueue::SetUpChunks(unsigned thread, std::vector<std::pair<size_t, doubl
     if (++idle < kIdleSpins) {
       SpinPause();
     } else {
-      mProgress.wait(progress, std::memory_order_acquire);
+      mProgressSleepers.fetch_add(1, std::memory_order_seq_cst);
+      if (mProgress.load(std::memory_order_seq_cst) == progress) mProgress.wait(progress, std::memory_order_acquire);
+      mProgressSleepers.fetch_sub(1, std::memory_order_relaxed);
       idle = 0;
     }
   }
@@ -247,7 +271,9 @@ void DrawQueue::Work(unsigned thread) {
           if (spins < kIdleSpins) {
             SpinPause();
           } else {
-            ready.wait(0, std::memory_order_acquire);
+            mChunkSleepers.fetch_add(1, std::memory_order_seq_cst);
+            if (ready.load(std::memory_order_seq_cst) == 0) ready.wait(0, std::memory_order_acquire);
+            mChunkSleepers.fetch_sub(1, std::memory_order_relaxed);
           }
         }
       }

@@ -44,15 +44,19 @@ class DrawQueue {
   bool Empty() const { return mCount == 0; }
 
   // What a kept draw holds alive until it is drawn: the surfaces it reads
-  // and writes, and the converted texels of a 16-bit texture.
+  // and writes, and the converted texels of a 16-bit texture (any may be
+  // null). The queue keeps its own reference to each, once while the draws
+  // that follow each other use the same.
   struct Held {
-    std::shared_ptr<Surface> target, depth, texture;
-    std::shared_ptr<const std::vector<uint32_t>> texels;
+    const std::shared_ptr<Surface>* target = nullptr;
+    const std::shared_ptr<Surface>* depth = nullptr;
+    const std::shared_ptr<Surface>* texture = nullptr;
+    const std::shared_ptr<const std::vector<uint32_t>>* texels = nullptr;
   };
   // Keeps a draw (its state and copies of its vertices and indices; no
   // indices: not indexed). True when the queue is full and should be drawn.
-  bool Add(const DrawState& state, Held held, PrimitiveType type, uint32_t vertexFormat, const uint8_t* vertices,
-           uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount);
+  bool Add(const DrawState& state, const Held& held, PrimitiveType type, uint32_t vertexFormat,
+           const uint8_t* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount);
   // Draws every kept draw, in order, and empties the queue.
   void DrawAll();
   // The processor time (ms) of each piece of the last DrawAll's work that
@@ -68,6 +72,7 @@ class DrawQueue {
  private:
   struct Entry;
   void StartWorkers(bool setUp);
+  void PublishProgress(uint64_t progress);
   void Work(unsigned thread);
   void SetUpChunks(unsigned thread, std::vector<std::pair<size_t, double>>& pieces);
 
@@ -80,6 +85,9 @@ class DrawQueue {
   std::vector<std::unique_ptr<Entry>> mEntries;
   size_t mCount = 0;
   size_t mBytes = 0;
+  // What the kept draws hold alive (see Held), each kind's last one last.
+  std::vector<std::shared_ptr<Surface>> mHeldSurfaces[3];
+  std::vector<std::shared_ptr<const std::vector<uint32_t>>> mHeldTexels;
   int32_t mRows = 0;        // below every kept draw's scissor rectangle
   bool mStarted = false;    // the workers are on this queue
   bool mSharedSetUp = false;  // the workers set the draws up
@@ -93,6 +101,12 @@ class DrawQueue {
   std::unique_ptr<std::atomic<uint32_t>[]> mChunkReady;
   // The draws published to the workers, and kClosed once no more will come.
   alignas(64) std::atomic<uint64_t> mProgress{0};
+  // How many threads sleep, or are about to, on mProgress and on a chunk
+  // that is not ready: a notification is made only when there is one, as
+  // it costs a system call (the library's own check is shared with other
+  // atomics, such as those the sleeping workers wait on between queues).
+  alignas(64) std::atomic<uint32_t> mProgressSleepers{0};
+  std::atomic<uint32_t> mChunkSleepers{0};
   // The next chunk and band to take, each on its own cache line.
   alignas(64) std::atomic<size_t> mNextChunk{0};
   alignas(64) std::atomic<int32_t> mNextBand{0};

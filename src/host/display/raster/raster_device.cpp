@@ -117,11 +117,15 @@ TColorF ColourFromArgb(uint32_t c) {
 RasterDevice::RasterDevice(std::shared_ptr<DeviceShared> shared, const Device3DDesc& desc,
                            std::shared_ptr<Surface> target)
     : mShared(std::move(shared)), mDesc(desc), mTarget(std::move(target)), mDrawer(std::make_unique<PrimitiveDrawer>()) {
-#define HOST_RASTER_RENDER_STATE_DEFAULT(name, number, value) mRenderStates[number] = value;
+#define HOST_RASTER_RENDER_STATE_DEFAULT(name, number, value) \
+  static_assert(number < kRenderStateSlots);                   \
+  mRenderStates[number] = value;
   HOST_RASTER_RENDER_STATE_LIST(HOST_RASTER_RENDER_STATE_DEFAULT)
 #undef HOST_RASTER_RENDER_STATE_DEFAULT
   for (uint32_t stage = 0; stage < kStages; ++stage) {
-#define HOST_RASTER_STAGE_STATE_DEFAULT(name, number, value) mStageStates[stage][number] = value;
+#define HOST_RASTER_STAGE_STATE_DEFAULT(name, number, value) \
+  static_assert(number < kStageStateSlots);                   \
+  mStageStates[stage][number] = value;
     HOST_RASTER_STAGE_STATE_LIST(HOST_RASTER_STAGE_STATE_DEFAULT)
 #undef HOST_RASTER_STAGE_STATE_DEFAULT
     if (stage > 0) {
@@ -157,16 +161,20 @@ void RasterDevice::SetThreadCount(unsigned threads) {
 void RasterDevice::Queue(const DrawState& state, PrimitiveType type, uint32_t vertexFormat, const uint8_t* vertices,
                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                          std::shared_ptr<const std::vector<uint32_t>> texels) {
+  std::shared_ptr<Surface> depth;
   DrawQueue::Held held;
-  held.target = mTarget;
-  if (state.depth != nullptr) held.depth = mTarget->AttachedZBuffer();
-  if (state.usesTexture) held.texture = mTextures[0];
-  held.texels = std::move(texels);
+  held.target = &mTarget;
+  if (state.depth != nullptr) {
+    depth = mTarget->AttachedZBuffer();
+    held.depth = &depth;
+  }
+  if (state.usesTexture) held.texture = &mTextures[0];
+  held.texels = &texels;
   bool full;
   {
     std::lock_guard lock(mQueueMutex);
     if (mQueue->Empty()) mShared->AddPendingQueue();
-    full = mQueue->Add(state, std::move(held), type, vertexFormat, vertices, vertexCount, indices, indexCount);
+    full = mQueue->Add(state, held, type, vertexFormat, vertices, vertexCount, indices, indexCount);
   }
   if (full) Finish();
 }
@@ -254,15 +262,15 @@ Result RasterDevice::SetRenderState(RenderState state, uint32_t value) {
 }
 
 Result RasterDevice::GetRenderState(RenderState state, uint32_t& value) const {
-  const auto it = mRenderStates.find(static_cast<uint32_t>(state));
-  if (it == mRenderStates.end()) return Result::E_INVALIDARG;
-  value = it->second;
+  const uint32_t number = static_cast<uint32_t>(state);
+  if (!KnownRenderState(number)) return Result::E_INVALIDARG;
+  value = mRenderStates[number];
   return Result::DD_OK;
 }
 
 uint32_t RasterDevice::RenderStateValue(RenderState state) const {
-  const auto it = mRenderStates.find(static_cast<uint32_t>(state));
-  return it == mRenderStates.end() ? 0 : it->second;
+  const uint32_t number = static_cast<uint32_t>(state);
+  return number < kRenderStateSlots ? mRenderStates[number] : 0;
 }
 
 Result RasterDevice::SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) {
@@ -279,9 +287,9 @@ Result RasterDevice::SetTextureStageState(uint32_t stage, TextureStageState stat
 
 Result RasterDevice::GetTextureStageState(uint32_t stage, TextureStageState state, uint32_t& value) const {
   if (stage >= kStages) return Result::E_INVALIDARG;
-  const auto it = mStageStates[stage].find(static_cast<uint32_t>(state));
-  if (it == mStageStates[stage].end()) return Result::E_INVALIDARG;
-  value = it->second;
+  const uint32_t number = static_cast<uint32_t>(state);
+  if (!KnownStageState(number)) return Result::E_INVALIDARG;
+  value = mStageStates[stage][number];
   return Result::DD_OK;
 }
 
@@ -301,11 +309,13 @@ Result RasterDevice::SetTransform(TransformType type, const TMatrix4& matrix) {
   if (auto fault = mShared->Fault(DeviceCall::SetTransform)) return *fault;
   if (!FiniteMatrix(matrix)) return Result::E_INVALIDARG;
   switch (type) {
-    case TransformType::WORLD: mWorld = matrix; return Result::DD_OK;
-    case TransformType::VIEW: mView = matrix; return Result::DD_OK;
-    case TransformType::PROJECTION: mProjection = matrix; return Result::DD_OK;
+    case TransformType::WORLD: mWorld = matrix; break;
+    case TransformType::VIEW: mView = matrix; break;
+    case TransformType::PROJECTION: mProjection = matrix; break;
+    default: return Result::E_INVALIDARG;
   }
-  return Result::E_INVALIDARG;
+  mTransformsChanged = true;
+  return Result::DD_OK;
 }
 
 Result RasterDevice::GetTransform(TransformType type, TMatrix4& out) const {
@@ -483,7 +493,7 @@ Result RasterDevice::Draw(PrimitiveType type, uint32_t vertexFormat, VertexData 
   s.textureFactor = rs(RenderState::TEXTUREFACTOR);
 
   const auto& stage = mStageStates[0];
-  auto ts = [&stage](TextureStageState st) { return stage.at(static_cast<uint32_t>(st)); };
+  auto ts = [&stage](TextureStageState st) { return stage[static_cast<uint32_t>(st)]; };
   s.colorOp = static_cast<TextureOp>(ts(TextureStageState::COLOROP));
   s.alphaOp = static_cast<TextureOp>(ts(TextureStageState::ALPHAOP));
   s.colorArg1 = ts(TextureStageState::COLORARG1);
@@ -503,8 +513,13 @@ Result RasterDevice::Draw(PrimitiveType type, uint32_t vertexFormat, VertexData 
   if (s.usesTexture) mDrawer->BindTexture(mTextures[0], s.sampler, &texels);
 
   s.view = mView;
-  s.worldView = TMatrix4::Multiply(mWorld, mView);
-  s.worldViewProjection = TMatrix4::Multiply(s.worldView, mProjection);
+  if (mTransformsChanged) {
+    mWorldView = TMatrix4::Multiply(mWorld, mView);
+    mWorldViewProjection = TMatrix4::Multiply(mWorldView, mProjection);
+    mTransformsChanged = false;
+  }
+  s.worldView = mWorldView;
+  s.worldViewProjection = mWorldViewProjection;
   s.lighting = rs(RenderState::LIGHTING) != 0;
   s.normalize = rs(RenderState::NORMALIZENORMALS) != 0;
   s.localViewer = rs(RenderState::LOCALVIEWER) != 0;

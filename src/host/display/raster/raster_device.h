@@ -142,10 +142,17 @@ class RasterDevice {
   Device3DDesc mDesc;
   std::shared_ptr<Surface> mTarget;
   bool mInScene = false;
-  std::map<uint32_t, uint32_t> mRenderStates;
-  std::array<std::map<uint32_t, uint32_t>, kStages> mStageStates;
+  // The states by number (only the known numbers are ever set; the others
+  // stay 0): a draw reads some forty of them.
+  static constexpr uint32_t kRenderStateSlots = 149, kStageStateSlots = 22;
+  std::array<uint32_t, kRenderStateSlots> mRenderStates{};
+  std::array<std::array<uint32_t, kStageStateSlots>, kStages> mStageStates{};
   std::array<std::shared_ptr<Surface>, kStages> mTextures;
   TMatrix4 mWorld, mView, mProjection;
+  // World times view, and that times projection, made again by the first
+  // draw after a transform changes.
+  TMatrix4 mWorldView, mWorldViewProjection;
+  bool mTransformsChanged = true;
   Viewport mViewport;
   Material mMaterial;
   std::map<uint32_t, Light> mLights;
