@@ -45,16 +45,17 @@ CASE_AIMS = {"binarytrees_game": 2.0, "fib": 3.0, "methods": 3.0}
 # What the profile (callgrind on the release luarun) says about a case that
 # stays below its aim.
 CASE_NOTES = {
-    "fib": "about 200 instructions per call of fib (235 before the operand-kind variants, 290 "
-           "before the leaner call), all in the interpreter loop: opening and closing the call "
-           "record, clearing the new frame and moving the result are about 44% of them, fetching "
-           "and dispatching instructions a quarter, the comparison and arithmetic (variants chosen "
-           "for their operand kinds when the function is loaded, so no operand is tested for "
-           "register or constant) a quarter, reading fib from its upvalue 5%; nothing is allocated "
-           "or collected. The variants took 14% of the instructions but about 5% of the time: the "
-           "time left is probably spent in the chains of dependent loads in the call and return "
-           "(closure, prototype, frame size; call record, calling instruction, results wanted), "
-           "which the next step would have to shorten.",
+    "fib": "about 185 instructions per call of fib (203 before the one-result call variant, 235 "
+           "before the operand-kind variants, 290 before the leaner call), all in the interpreter "
+           "loop, run at about four instructions a cycle, so the time follows the count: opening "
+           "the call record and clearing the new frame about 50 of them, the return about 23, "
+           "fetching and dispatching instructions about 45, the comparison about 22 (decoding its "
+           "operands, testing the kind, setting and testing the result against A, the jump), the "
+           "arithmetic and reading fib from its upvalue the rest; nothing is allocated or "
+           "collected. The aim of 3 is met against the python3 on PATH in a quiet run and missed "
+           "against a faster one (/usr/bin/python3 here); the next steps would be comparison "
+           "variants for each sense of A and fewer duplicated stores (the stack base and top are "
+           "kept both in the thread and in the call record).",
     "methods": "about 1340 instructions per turn of four method calls (1430 before the "
                "operand-kind variants, 1900 before the look-up cache): a method found along the "
                "__index chain is now remembered at its call site, so each call costs the object's "

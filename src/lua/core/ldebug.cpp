@@ -152,7 +152,7 @@ int lua_getstack(lua_State* L, int level, lua_Debug* ar) {
     CallInfo* ci;
     for (ci = L->ci; level > 0 && ci > L->base_ci; ci--) {
         level--;
-        if (!(ci->state & CI_C)) level -= ci->u.l.tailcalls;  // Lua function? skip lost tail calls
+        if (!(ci->state & CI_C)) level -= ci->tailcalls;  // Lua function? skip lost tail calls
     }
     if (level > 0 || ci == L->base_ci) {
         status = 0;  // there is no such level
@@ -446,7 +446,7 @@ static const char* getobjname(CallInfo* ci, int stackpos, const char** name) {
 
 static const char* getfuncname(CallInfo* ci, const char** name) {
     Instruction i;
-    if ((isLua(ci) && ci->u.l.tailcalls > 0) || !isLua(ci - 1)) return NULL;  // calling function is not Lua (or is unknown)
+    if ((isLua(ci) && ci->tailcalls > 0) || !isLua(ci - 1)) return NULL;  // calling function is not Lua (or is unknown)
     ci--;  // calling function
     i = luaP_standard(ci_func(ci)->l.p->code[currentpc(ci)]);
     if (GET_OPCODE(i) == OP_CALL || GET_OPCODE(i) == OP_TAILCALL || GET_OPCODE(i) == OP_TFORLOOP) {

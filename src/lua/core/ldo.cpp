@@ -237,7 +237,7 @@ StkId luaD_precall(lua_State* L, StkId func) {
         L->base = L->ci->base = restorestack(L, funcr) + 1;
         ci->top = L->base + p->maxstacksize;
         ci->u.l.savedpc = p->code;  // starting point
-        ci->u.l.tailcalls = 0;
+        ci->tailcalls = 0;
         ci->state = CI_SAVEDPC;
         while (L->top < ci->top) setnilvalue(L->top++);
         L->top = ci->top;
@@ -262,7 +262,7 @@ static StkId callrethooks(lua_State* L, StkId firstResult) {
     ptrdiff_t fr = savestack(L, firstResult);  // next call may change stack
     luaD_callhook(L, LUA_HOOKRET, -1);
     if (!(L->ci->state & CI_C)) {  // Lua function?
-        while (L->ci->u.l.tailcalls--) luaD_callhook(L, LUA_HOOKTAILRET, -1);  // call hook for eventual tail calls
+        while (L->ci->tailcalls--) luaD_callhook(L, LUA_HOOKTAILRET, -1);  // call hook for eventual tail calls
     }
     return restorestack(L, fr);
 }
@@ -344,7 +344,7 @@ static void resume(lua_State* L, void* ud) {
             // finish interrupted execution of `OP_CALL'
             int nresults;
             lua_assert((ci - 1)->state & CI_SAVEDPC);
-            lua_assert(GET_OPCODE(*((ci - 1)->u.l.savedpc - 1)) == OP_CALL ||
+            lua_assert(GET_OPCODE(luaP_standard(*((ci - 1)->u.l.savedpc - 1))) == OP_CALL ||
                        GET_OPCODE(*((ci - 1)->u.l.savedpc - 1)) == OP_TAILCALL);
             nresults = GETARG_C(*((ci - 1)->u.l.savedpc - 1)) - 1;
             luaD_poscall(L, nresults, L->top - nargs);  // complete it

@@ -133,7 +133,9 @@ enum OpCode {
 // Variants of some instructions for the operand kinds they were written with:
 // R a register, K a constant (a number for arithmetic and order); RETURN_1
 // returns one value from a function that makes no closures (so has no
-// upvalues of its own to close). They are
+// upvalues of its own to close); CALL_1 is a call that wants one result, which
+// its call record then tells the returning function without a look at the
+// calling instruction. They are
 // chosen for each function as it is loaded (luaV_specialise), so that the
 // interpreter does not decode and test those kinds as it runs. They exist only
 // in loaded code: whatever reads, checks or writes code sees the standard
@@ -147,7 +149,8 @@ enum OpCode {
     X(EQ_RR, EQ) X(EQ_RK, EQ) \
     X(LT_RR, LT) X(LT_RK, LT) X(LT_KR, LT) \
     X(LE_RR, LE) X(LE_RK, LE) X(LE_KR, LE) \
-    X(RETURN_1, RETURN)
+    X(RETURN_1, RETURN) \
+    X(CALL_1, CALL)
 
 enum XOpCode {
     OP_XFIRST = NUM_OPCODES - 1,

@@ -45,11 +45,12 @@ struct CallInfo {
     // (base - 1): code may overwrite that slot while the function runs.
     union Closure* func;
     int state;  // bit fields; see below
+    // Lua functions: the number of tail calls lost under this entry (beside
+    // `state', so that a call sets both with one store).
+    int tailcalls;
     union {
         struct {  // for Lua functions
             const Instruction* savedpc;
-            const Instruction** pc;  // points to `pc' variable in `luaV_execute'
-            int tailcalls;  // number of tail calls lost under this entry
         } l;
         struct {  // for C functions
             int dummy;  // just to avoid an empty struct
@@ -66,6 +67,8 @@ struct CallInfo {
 #define CI_CALLING (1 << 2)
 #define CI_SAVEDPC (1 << 3)  // 1 if `savedpc' is updated
 #define CI_YIELD (1 << 4)  // 1 if thread is suspended
+// Set with CI_CALLING: the call in progress wants exactly one result.
+#define CI_CALLONE (1 << 5)
 
 #define ci_func(ci) ((ci)->func)
 

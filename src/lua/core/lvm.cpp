@@ -508,7 +508,7 @@ static inline lua_Number bitwise(OpCode op, lua_Number x, lua_Number y) {
 #define choosedisp() \
     (disp = (L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) ? hooktable : jumptable)
 #define VM_INVALID5 &&vm_invalid, &&vm_invalid, &&vm_invalid, &&vm_invalid, &&vm_invalid,
-#define VM_INVALID3 &&vm_invalid, &&vm_invalid, &&vm_invalid,
+#define VM_INVALID2 &&vm_invalid, &&vm_invalid,
 #define VM_HOOK8 &&vm_hook, &&vm_hook, &&vm_hook, &&vm_hook, &&vm_hook, &&vm_hook, &&vm_hook, &&vm_hook,
 #define Protect(x) \
     { \
@@ -553,6 +553,10 @@ static Instruction specialised(const Proto* p, Instruction i) {
         SET_OPCODE(i, OP_RETURN_1);
         return i;
     }
+    if (op == OP_CALL && GETARG_C(i) == 2) {
+        SET_OPCODE(i, OP_CALL_1);
+        return i;
+    }
     if (op != OP_ADD && op != OP_SUB && op != OP_MUL && op != OP_DIV && op != OP_EQ && op != OP_LT && op != OP_LE) {
         return i;
     }
@@ -595,8 +599,8 @@ StkId luaV_execute(lua_State* L) {
 #define LUA_XOPCODE_LABEL(name, std) &&vm_OP_##name,
         LUA_XOPCODE_LIST(LUA_XOPCODE_LABEL)
 #undef LUA_XOPCODE_LABEL
-        VM_INVALID5 VM_INVALID3};
-    static_assert(OP_XEND + 8 == 64, "every 6-bit opcode has an entry");
+        VM_INVALID5 VM_INVALID2};
+    static_assert(OP_XEND + 7 == 64, "every 6-bit opcode has an entry");
     static const void* const hooktable[64] = {VM_HOOK8 VM_HOOK8 VM_HOOK8 VM_HOOK8 VM_HOOK8 VM_HOOK8 VM_HOOK8 VM_HOOK8};
     const void* const* disp;
     Instruction i;
@@ -604,7 +608,7 @@ StkId luaV_execute(lua_State* L) {
 callentry:  // entry point when calling new functions
     if (L->hookmask & LUA_MASKCALL) luaD_callhook(L, LUA_HOOKCALL, -1);
 retentry:  // entry point when returning to old functions
-    lua_assert(L->ci->state == CI_SAVEDPC || L->ci->state == (CI_SAVEDPC | CI_CALLING));
+    lua_assert(L->ci->state == CI_SAVEDPC || (L->ci->state & ~CI_CALLONE) == (CI_SAVEDPC | CI_CALLING));
     L->ci->state = CI_HASFRAME;  // activate frame
     pc = L->ci->u.l.savedpc;
     base = L->base;
@@ -989,53 +993,61 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         }
         vmnext();
     }
+    // A call of a Lua function with fixed parameters and room on the stack:
+    // its frame is opened here and run by this same loop, and the caller's call
+    // record takes `callerstate'. The registers past the parameters start as
+    // nil, and so do missing arguments; extra arguments are dropped (cleared).
+    // The clearing goes four at a time, at least once: up to four slots above
+    // the new top are cleared too, which the room checked allows. Anything
+    // else is left to vm_anycall.
+#define VM_LUACALL(callerstate)                                                             \
+    if (ttisfunction(ra) && !clvalue(ra)->c.isC) {                                          \
+        LClosure* ncl = &clvalue(ra)->l;                                                    \
+        Proto* p = ncl->p;                                                                  \
+        StkId nbase = ra + 1;                                                               \
+        StkId ntop = nbase + p->maxstacksize;                                               \
+        CallInfo* ci = L->ci;                                                               \
+        if (!p->is_vararg && ci + 1 != L->end_ci && ntop < L->stack_last) [[likely]] {      \
+            int nargs = GETARG_B(i) - 1; /* -1: up to the top */                            \
+            if (nargs < 0) [[unlikely]] {                                                   \
+                nargs = L->top < nbase ? 0 : cast(int, L->top - nbase);                     \
+            }                                                                               \
+            StkId clear = nbase + (nargs < p->numparams ? nargs : p->numparams);            \
+            savepc(); /* where to return to (and for errors and hooks) */                   \
+            ci->state = (callerstate);                                                      \
+            CallInfo* nci = ci + 1;                                                         \
+            L->ci = nci;                                                                    \
+            nci->func = reinterpret_cast<Closure*>(ncl);                                    \
+            L->base = nci->base = nbase;                                                    \
+            L->top = nci->top = ntop;                                                       \
+            nci->u.l.savedpc = p->code; /* starting point */                                \
+            nci->state = CI_HASFRAME; /* as it runs without a call hook */                  \
+            nci->tailcalls = 0;                                                             \
+            do {                                                                            \
+                setnilvalue(clear);                                                         \
+                setnilvalue(clear + 1);                                                     \
+                setnilvalue(clear + 2);                                                     \
+                setnilvalue(clear + 3);                                                     \
+                clear += 4;                                                                 \
+            } while (clear < ntop);                                                         \
+            if (L->hookmask & LUA_MASKCALL) [[unlikely]] {                                  \
+                nci->state = CI_SAVEDPC;                                                    \
+                goto callentry;                                                             \
+            }                                                                               \
+            /* no call hook: run the new frame from what is at hand */                      \
+            cl = ncl;                                                                       \
+            pc = p->code;                                                                   \
+            base = nbase;                                                                   \
+            k = p->k;                                                                       \
+            vmnext();                                                                       \
+        }                                                                                   \
+    }                                                                                       \
+    goto vm_anycall;
+    vm_OP_CALL_1:
+        VM_LUACALL(CI_SAVEDPC | CI_CALLING | CI_CALLONE)
     vm_OP_CALL:
-        if (ttisfunction(ra) && !clvalue(ra)->c.isC) {
-            // A call of a Lua function with fixed parameters and room on the
-            // stack: its frame is opened here and run by this same loop.
-            LClosure* ncl = &clvalue(ra)->l;
-            Proto* p = ncl->p;
-            StkId nbase = ra + 1;
-            StkId ntop = nbase + p->maxstacksize;
-            CallInfo* ci = L->ci;
-            if (!p->is_vararg && ci + 1 != L->end_ci && ntop < L->stack_last) [[likely]] {
-                // The registers past the parameters start as nil, and so do
-                // missing arguments; extra arguments are dropped (cleared).
-                int b = GETARG_B(i);
-                StkId clear = nbase + p->numparams;
-                StkId argend = (b != 0) ? ra + b : L->top;
-                savepc();  // where to return to (and for errors and hooks)
-                if (argend < clear) clear = argend < nbase ? nbase : argend;
-                ci->state = (CI_SAVEDPC | CI_CALLING);
-                CallInfo* nci = ci + 1;
-                L->ci = nci;
-                nci->func = reinterpret_cast<Closure*>(ncl);
-                L->base = nci->base = nbase;
-                L->top = nci->top = ntop;
-                nci->u.l.savedpc = p->code;  // starting point
-                nci->u.l.tailcalls = 0;
-                // four at a time: up to three slots above the new top are
-                // cleared too, which the room checked above allows
-                for (; clear < ntop; clear += 4) {
-                    setnilvalue(clear);
-                    setnilvalue(clear + 1);
-                    setnilvalue(clear + 2);
-                    setnilvalue(clear + 3);
-                }
-                if (L->hookmask & LUA_MASKCALL) [[unlikely]] {
-                    nci->state = CI_SAVEDPC;
-                    goto callentry;
-                }
-                // no call hook: run the new frame from what is at hand
-                nci->state = CI_HASFRAME;
-                cl = ncl;
-                pc = p->code;
-                base = nbase;
-                k = p->k;
-                vmnext();
-            }
-        }
-        goto vm_anycall;
+        VM_LUACALL(CI_SAVEDPC | CI_CALLING)
+#undef VM_LUACALL
     vm_OP_TAILCALL:
     vm_anycall: {  // any call but one of a Lua function opened above
         StkId firstResult;
@@ -1057,7 +1069,7 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
             if (nresults >= 0) L->top = L->ci->top;
             base = L->base;
         } else {  // it is a Lua function
-            if (GET_OPCODE(i) == OP_CALL) {  // regular call?
+            if (GET_OPCODE(i) != OP_TAILCALL) {  // regular call?
                 (L->ci - 1)->state = (CI_SAVEDPC | CI_CALLING);
             } else {  // tail call: put new frame in place of previous one
                 int aux;
@@ -1069,7 +1081,7 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
                 lua_assert(L->ci->state & CI_SAVEDPC);
                 (L->ci - 1)->u.l.savedpc = L->ci->u.l.savedpc;
                 (L->ci - 1)->func = L->ci->func;
-                (L->ci - 1)->u.l.tailcalls++;  // one more call lost
+                (L->ci - 1)->tailcalls++;  // one more call lost
                 (L->ci - 1)->state = CI_SAVEDPC;
                 L->ci--;  // remove new frame
                 L->base = L->ci->base;
@@ -1089,7 +1101,7 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
             // record is dead from here on, and nothing reads it again.
             lua_assert(ci->state & CI_SAVEDPC);
             const Instruction* cpc = ci->u.l.savedpc;
-            lua_assert(GET_OPCODE(*(cpc - 1)) == OP_CALL);
+            lua_assert(GET_OPCODE(luaP_standard(*(cpc - 1))) == OP_CALL);
             int nresults = GETARG_C(*(cpc - 1)) - 1;
             StkId res = base - 1;
             if (b == 2 && nresults == 1) {  // one result, one wanted
@@ -1121,7 +1133,7 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         if (!(ci->state & CI_CALLING)) return ra;  // no: return
         // yes: a return hook runs first, then the caller continues
         lua_assert(ci->state & CI_SAVEDPC);
-        lua_assert(GET_OPCODE(*(ci->u.l.savedpc - 1)) == OP_CALL);
+        lua_assert(GET_OPCODE(luaP_standard(*(ci->u.l.savedpc - 1))) == OP_CALL);
         int nresults = GETARG_C(*(ci->u.l.savedpc - 1)) - 1;
         luaD_poscall(L, nresults, ra);
         if (nresults >= 0) L->top = L->ci->top;
@@ -1130,21 +1142,20 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
     vm_OP_RETURN_1: {  // one value from a function that makes no closures
         CallInfo* ci = L->ci - 1;  // previous function frame
         lua_assert(!L->openupval || ngcotouv(L->openupval)->v < base);
-        if ((ci->state & CI_CALLING) && !(L->hookmask & LUA_MASKRET)) [[likely]] {
+        // The caller runs in this loop and wants one result: as OP_RETURN.
+        if ((ci->state & CI_CALLONE) && !(L->hookmask & LUA_MASKRET)) [[likely]] {
             const Instruction* cpc = ci->u.l.savedpc;
-            lua_assert(GET_OPCODE(*(cpc - 1)) == OP_CALL);
-            if (GETARG_C(*(cpc - 1)) == 2) [[likely]] {  // one result wanted: as OP_RETURN
-                setobjs2s(base - 1, ra);
-                L->ci = ci;
-                base = ci->base;
-                L->base = base;
-                L->top = ci->top;
-                ci->state = CI_HASFRAME;
-                pc = cpc;
-                cl = &ci->func->l;
-                k = cl->p->k;
-                vmnext();
-            }
+            lua_assert(GET_OPCODE(*(cpc - 1)) == OP_CALL_1 && (ci->state & CI_CALLING));
+            setobjs2s(base - 1, ra);
+            L->ci = ci;
+            base = ci->base;
+            L->base = base;
+            L->top = ci->top;
+            ci->state = CI_HASFRAME;
+            pc = cpc;
+            cl = &ci->func->l;
+            k = cl->p->k;
+            vmnext();
         }
         goto vm_OP_RETURN;
     }
