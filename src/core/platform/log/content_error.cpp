@@ -90,8 +90,20 @@ ContentError ParseLuaError(const TString& message, const TString& file) {
   // A number too large for a line (a script may raise any text) is no place.
   int line = 0;
   if (end == std::string_view::npos ||
-      std::from_chars(text.data() + nameEnd + 1, text.data() + end, line).ec != std::errc())
+      std::from_chars(text.data() + nameEnd + 1, text.data() + end, line).ec != std::errc()) {
+    // The script loader's own failure ("cannot read <file>: <why>") names
+    // the file it could not read.
+    constexpr std::string_view kCannotRead = "cannot read ";
+    const size_t why = text.find(": ", kCannotRead.size());
+    if (file.IsEmpty() && text.starts_with(kCannotRead) && why != std::string_view::npos) {
+      const std::string_view name = text.substr(kCannotRead.size(), why - kCannotRead.size());
+      const std::string_view reason = text.substr(why + 2);
+      return ContentError{TString(name.data(), static_cast<int>(name.size())), 0, 0,
+                          "the file cannot be read: " +
+                              TString(reason.data(), static_cast<int>(reason.size()))};
+    }
     return ContentError{file, 0, 0, TString(text.data(), static_cast<int>(text.size()))};
+  }
   const TString chunk(text.data(), static_cast<int>(nameEnd));
   size_t reason = end + 1;
   if (reason < text.size() && text[reason] == ' ') ++reason;
