@@ -901,34 +901,30 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
     // operands registers, RK a register and a number constant (any constant
     // for EQ_RK), KR a number constant and a register. What is not a number
     // takes the standard instruction's slow path.
-#define VM_ARITH_VARIANTS(op, tm, expr)                                   \
-    vm_OP_##op##_RR: {                                                    \
-        TObject* rb = RB(i);                                              \
-        TObject* rc = RC(i);                                              \
-        if (ttisnumber(rb) && ttisnumber(rc)) {                           \
-            lua_Number x = nvalue(rb), y = nvalue(rc);                    \
+    // One variant: `getb'/`getc' fetch the operands as b and c, `numbers'
+    // tells whether the fast path applies (a constant operand is a number
+    // already).
+#define VM_ARITH_VARIANT(label, getb, getc, numbers, tm, expr)            \
+    vm_OP_##label: {                                                      \
+        TObject* b = getb(i);                                             \
+        TObject* c = getc(i);                                             \
+        if (numbers) {                                                    \
+            lua_Number x = nvalue(b), y = nvalue(c);                      \
             setnvalue(ra, expr);                                          \
         } else {                                                          \
-            Protect(Arith(L, ra, rb, rc, tm));                            \
-        }                                                                 \
-        vmnext();                                                         \
-    }                                                                     \
-    vm_OP_##op##_RK: {                                                    \
-        TObject* rb = RB(i);                                              \
-        TObject* kc = KC(i);                                              \
-        if (ttisnumber(rb)) {                                             \
-            lua_Number x = nvalue(rb), y = nvalue(kc);                    \
-            setnvalue(ra, expr);                                          \
-        } else {                                                          \
-            Protect(Arith(L, ra, rb, kc, tm));                            \
+            Protect(Arith(L, ra, b, c, tm));                              \
         }                                                                 \
         vmnext();                                                         \
     }
+#define VM_ARITH_VARIANTS(op, tm, expr)                                               \
+    VM_ARITH_VARIANT(op##_RR, RB, RC, ttisnumber(b) && ttisnumber(c), tm, expr)        \
+    VM_ARITH_VARIANT(op##_RK, RB, KC, ttisnumber(b), tm, expr)
     VM_ARITH_VARIANTS(ADD, TM_ADD, x + y)
     VM_ARITH_VARIANTS(SUB, TM_SUB, x - y)
     VM_ARITH_VARIANTS(MUL, TM_MUL, x * y)
     VM_ARITH_VARIANTS(DIV, TM_DIV, x / y)
 #undef VM_ARITH_VARIANTS
+#undef VM_ARITH_VARIANT
     // a comparison's result `res' against A: skip the jump that follows, or take it
 #define VM_COMPARE_END(res)                          \
     {                                                \
@@ -936,34 +932,23 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         else dojump(pc, GETARG_sBx(*pc) + 1);        \
         vmnext();                                    \
     }
-#define VM_ORDER_VARIANTS(op, cmp, slow)                                                \
-    vm_OP_##op##_RR: {                                                                  \
-        TObject* rb = RB(i);                                                            \
-        TObject* rc = RC(i);                                                            \
-        int res;                                                                        \
-        if (ttisnumber(rb) && ttisnumber(rc)) res = nvalue(rb) cmp nvalue(rc);          \
-        else Protect(res = slow(L, rb, rc));                                            \
-        VM_COMPARE_END(res)                                                             \
-    }                                                                                   \
-    vm_OP_##op##_RK: {                                                                  \
-        TObject* rb = RB(i);                                                            \
-        TObject* kc = KC(i);                                                            \
-        int res;                                                                        \
-        if (ttisnumber(rb)) res = nvalue(rb) cmp nvalue(kc);                            \
-        else Protect(res = slow(L, rb, kc));                                            \
-        VM_COMPARE_END(res)                                                             \
-    }                                                                                   \
-    vm_OP_##op##_KR: {                                                                  \
-        TObject* kb = KB(i);                                                            \
-        TObject* rc = RC(i);                                                            \
-        int res;                                                                        \
-        if (ttisnumber(rc)) res = nvalue(kb) cmp nvalue(rc);                            \
-        else Protect(res = slow(L, kb, rc));                                            \
-        VM_COMPARE_END(res)                                                             \
+#define VM_ORDER_VARIANT(label, getb, getc, numbers, cmp, slow)  \
+    vm_OP_##label: {                                             \
+        TObject* b = getb(i);                                    \
+        TObject* c = getc(i);                                    \
+        int res;                                                 \
+        if (numbers) res = nvalue(b) cmp nvalue(c);              \
+        else Protect(res = slow(L, b, c));                       \
+        VM_COMPARE_END(res)                                      \
     }
+#define VM_ORDER_VARIANTS(op, cmp, slow)                                             \
+    VM_ORDER_VARIANT(op##_RR, RB, RC, ttisnumber(b) && ttisnumber(c), cmp, slow)     \
+    VM_ORDER_VARIANT(op##_RK, RB, KC, ttisnumber(b), cmp, slow)                      \
+    VM_ORDER_VARIANT(op##_KR, KB, RC, ttisnumber(c), cmp, slow)
     VM_ORDER_VARIANTS(LT, <, luaV_lessthan)
     VM_ORDER_VARIANTS(LE, <=, luaV_lessequal)
 #undef VM_ORDER_VARIANTS
+#undef VM_ORDER_VARIANT
     vm_OP_EQ_RR: {
         TObject* rb = RB(i);
         TObject* rc = RC(i);
