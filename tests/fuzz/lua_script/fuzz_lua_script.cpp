@@ -23,6 +23,7 @@
 #include "lua/lua.h"
 #include "lua/lualib.h"
 #include "support/limited_allocator.h"
+#include "support/lua_instruction_budget.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ constexpr size_t kBytesPerInstruction = 256;
 // The resources of the running script; the fuzzer runs one input at a time.
 struct ScriptRun {
     test_support::LimitedAllocator memory{kMemoryLimit};
-    long instructionsLeft = kInstructionBudget;
+    test_support::LuaInstructionBudget budget{kInstructionBudget, kHookInterval};
 };
 ScriptRun* gRun = nullptr;
 
@@ -47,21 +48,12 @@ ScriptRun* gRun = nullptr;
 void* LimitedAllocate(void* ud, void* block, size_t oldsize, size_t newsize, int tag, int hint) {
     auto* run = static_cast<ScriptRun*>(ud);
     if (newsize > oldsize && run->memory.Used() - oldsize + newsize <= kMemoryLimit) {
-        run->instructionsLeft -= static_cast<long>((newsize - oldsize) / kBytesPerInstruction);
+        run->budget.Spend(static_cast<long>((newsize - oldsize) / kBytesPerInstruction));
     }
     return test_support::LimitedAllocator::Allocate(&run->memory, block, oldsize, newsize, tag, hint);
 }
 
-void BudgetHook(lua_State* L, lua_Debug*) {
-    if (gRun->instructionsLeft > 0) {
-        gRun->instructionsLeft -= kHookInterval;
-        if (gRun->instructionsLeft > 0) return;
-    }
-    lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "instruction budget spent");
-}
-
-void SetBudgetHook(lua_State* thread) { lua_sethook(thread, BudgetHook, LUA_MASKCOUNT, kHookInterval); }
+void SetBudgetHook(lua_State* thread) { gRun->budget.Install(thread); }
 
 // Calls the library function in upvalue 1 with the arguments and gives the
 // new coroutine it makes the budget hook: coroutine.create answers the

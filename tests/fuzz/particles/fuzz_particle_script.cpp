@@ -19,6 +19,7 @@
 #include "lua/lauxlib.h"
 #include "lua/lua.h"
 #include "support/limited_allocator.h"
+#include "support/lua_instruction_budget.h"
 
 namespace {
 
@@ -28,18 +29,8 @@ constexpr int kHookInterval = 100;
 
 struct ScriptRun {
   test_support::LimitedAllocator memory{kMemoryLimit};
-  long instructionsLeft = kInstructionBudget;
+  test_support::LuaInstructionBudget budget{kInstructionBudget, kHookInterval};
 };
-ScriptRun* gRun = nullptr;
-
-void BudgetHook(lua_State* L, lua_Debug*) {
-  if (gRun->instructionsLeft > 0) {
-    gRun->instructionsLeft -= kHookInterval;
-    if (gRun->instructionsLeft > 0) return;
-  }
-  lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
-  luaL_error(L, "instruction budget spent");
-}
 
 }  // namespace
 
@@ -47,14 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Precompiled chunks belong to the chunk reader's target.
   if (size > 0 && data[0] == 0x1B) return 0;
   ScriptRun run;
-  gRun = &run;
   {
     TSettingsStore settings;
     auto services = std::make_shared<TParticleServices>(settings, nullptr);
     services->SetParticleLimit(500);
     services->SetStateFactory([&run]() {
       lua_State* L = lua_newstate(test_support::LimitedAllocator::Allocate, &run.memory);
-      if (L != nullptr) lua_sethook(L, BudgetHook, LUA_MASKCOUNT, kHookInterval);
+      if (L != nullptr) run.budget.Install(L);
       return L;
     });
     TLuaParticleSystem system(services);
@@ -73,7 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int i = 0; i < 5; ++i) system.Update(16);
     }
   }
-  gRun = nullptr;
   if (run.memory.Used() != 0) {
     std::fprintf(stderr, "the closed state kept %zu bytes\n", run.memory.Used());
     std::abort();

@@ -12,6 +12,7 @@
 #include "lua/lauxlib.h"
 #include "lua/lua.h"
 #include "support/limited_allocator.h"
+#include "support/lua_instruction_budget.h"
 
 namespace {
 
@@ -21,25 +22,8 @@ constexpr int kHookInterval = 100;
 
 struct ZoneRun {
   test_support::LimitedAllocator memory{kMemoryLimit};
-  long instructionsLeft = kInstructionBudget;
+  test_support::LuaInstructionBudget budget{kInstructionBudget, kHookInterval};
 };
-ZoneRun* gRun = nullptr;
-
-void* LimitedAllocate(void* ud, void* block, size_t oldsize, size_t newsize, int tag, int hint) {
-  return test_support::LimitedAllocator::Allocate(&static_cast<ZoneRun*>(ud)->memory, block, oldsize, newsize,
-                                                  tag, hint);
-}
-
-// Raises an error once the budget is spent, and from then on at every
-// instruction, so a script that catches it cannot keep running.
-void BudgetHook(lua_State* L, lua_Debug*) {
-  if (gRun->instructionsLeft > 0) {
-    gRun->instructionsLeft -= kHookInterval;
-    if (gRun->instructionsLeft > 0) return;
-  }
-  lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
-  luaL_error(L, "instruction budget spent");
-}
 
 }  // namespace
 
@@ -47,10 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Precompiled chunks belong to the chunk reader's target.
   if (size > 0 && data[0] == 0x1B) return 0;
   ZoneRun run;
-  gRun = &run;
-  lua_State* L = lua_newstate(LimitedAllocate, &run);
+  lua_State* L = lua_newstate(test_support::LimitedAllocator::Allocate, &run.memory);
   if (L != nullptr) {
-    lua_sethook(L, BudgetHook, LUA_MASKCOUNT, kHookInterval);
+    run.budget.Install(L);
     RegisterMemoryFileAs("zones/fuzz.lua", data, static_cast<unsigned>(size));
     {
       StderrQuiet quiet;
@@ -66,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RegisterMemoryFileAs("zones/fuzz.lua", nullptr, 0);
     lua_close(L);
   }
-  gRun = nullptr;
   if (run.memory.Used() != 0) {
     std::fprintf(stderr, "the closed state kept %zu bytes\n", run.memory.Used());
     std::abort();
