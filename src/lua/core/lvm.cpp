@@ -776,46 +776,33 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         Protect(luaV_gettable(L, ra + 1, rc, ra));
         vmnext();
     }
-    vm_OP_ADD: {
-        TObject* rb = RKB(i);
-        TObject* rc = RKC(i);
-        if (ttisnumber(rb) && ttisnumber(rc)) {
-            setnvalue(ra, nvalue(rb) + nvalue(rc));
-        } else {
-            Protect(Arith(L, ra, rb, rc, TM_ADD));
-        }
-        vmnext();
+    // Arithmetic, as the standard instruction (either operand a register or
+    // a constant) and its variants (see lopcodes.h): `getb'/`getc' fetch the
+    // operands as b and c, `numbers' tells whether the fast path applies (a
+    // constant operand of a variant is a number already); anything else takes
+    // the slow path, with its tag methods and coercions.
+#define VM_ARITH_FORM(label, getb, getc, numbers, tm, expr)               \
+    vm_OP_##label: {                                                      \
+        TObject* b = getb(i);                                             \
+        TObject* c = getc(i);                                             \
+        if (numbers) {                                                    \
+            lua_Number x = nvalue(b), y = nvalue(c);                      \
+            setnvalue(ra, expr);                                          \
+        } else {                                                          \
+            Protect(Arith(L, ra, b, c, tm));                              \
+        }                                                                 \
+        vmnext();                                                         \
     }
-    vm_OP_SUB: {
-        TObject* rb = RKB(i);
-        TObject* rc = RKC(i);
-        if (ttisnumber(rb) && ttisnumber(rc)) {
-            setnvalue(ra, nvalue(rb) - nvalue(rc));
-        } else {
-            Protect(Arith(L, ra, rb, rc, TM_SUB));
-        }
-        vmnext();
-    }
-    vm_OP_MUL: {
-        TObject* rb = RKB(i);
-        TObject* rc = RKC(i);
-        if (ttisnumber(rb) && ttisnumber(rc)) {
-            setnvalue(ra, nvalue(rb) * nvalue(rc));
-        } else {
-            Protect(Arith(L, ra, rb, rc, TM_MUL));
-        }
-        vmnext();
-    }
-    vm_OP_DIV: {
-        TObject* rb = RKB(i);
-        TObject* rc = RKC(i);
-        if (ttisnumber(rb) && ttisnumber(rc)) {
-            setnvalue(ra, nvalue(rb) / nvalue(rc));
-        } else {
-            Protect(Arith(L, ra, rb, rc, TM_DIV));
-        }
-        vmnext();
-    }
+#define VM_ARITH_FORMS(op, tm, expr)                                                  \
+    VM_ARITH_FORM(op, RKB, RKC, ttisnumber(b) && ttisnumber(c), tm, expr)              \
+    VM_ARITH_FORM(op##_RR, RB, RC, ttisnumber(b) && ttisnumber(c), tm, expr)           \
+    VM_ARITH_FORM(op##_RK, RB, KC, ttisnumber(b), tm, expr)
+    VM_ARITH_FORMS(ADD, TM_ADD, x + y)
+    VM_ARITH_FORMS(SUB, TM_SUB, x - y)
+    VM_ARITH_FORMS(MUL, TM_MUL, x * y)
+    VM_ARITH_FORMS(DIV, TM_DIV, x / y)
+#undef VM_ARITH_FORMS
+#undef VM_ARITH_FORM
     vm_OP_BAND:
     vm_OP_BOR:
     vm_OP_SHL:
@@ -897,34 +884,10 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         else dojump(pc, GETARG_sBx(*pc) + 1);
         vmnext();
     }
-    // The variants of arithmetic and comparison (see lopcodes.h): RR both
-    // operands registers, RK a register and a number constant (any constant
-    // for EQ_RK), KR a number constant and a register. What is not a number
+    // The variants of comparison (see lopcodes.h): RR both operands
+    // registers, RK a register and a number constant (any constant for
+    // EQ_RK), KR a number constant and a register. What is not a number
     // takes the standard instruction's slow path.
-    // One variant: `getb'/`getc' fetch the operands as b and c, `numbers'
-    // tells whether the fast path applies (a constant operand is a number
-    // already).
-#define VM_ARITH_VARIANT(label, getb, getc, numbers, tm, expr)            \
-    vm_OP_##label: {                                                      \
-        TObject* b = getb(i);                                             \
-        TObject* c = getc(i);                                             \
-        if (numbers) {                                                    \
-            lua_Number x = nvalue(b), y = nvalue(c);                      \
-            setnvalue(ra, expr);                                          \
-        } else {                                                          \
-            Protect(Arith(L, ra, b, c, tm));                              \
-        }                                                                 \
-        vmnext();                                                         \
-    }
-#define VM_ARITH_VARIANTS(op, tm, expr)                                               \
-    VM_ARITH_VARIANT(op##_RR, RB, RC, ttisnumber(b) && ttisnumber(c), tm, expr)        \
-    VM_ARITH_VARIANT(op##_RK, RB, KC, ttisnumber(b), tm, expr)
-    VM_ARITH_VARIANTS(ADD, TM_ADD, x + y)
-    VM_ARITH_VARIANTS(SUB, TM_SUB, x - y)
-    VM_ARITH_VARIANTS(MUL, TM_MUL, x * y)
-    VM_ARITH_VARIANTS(DIV, TM_DIV, x / y)
-#undef VM_ARITH_VARIANTS
-#undef VM_ARITH_VARIANT
     // a comparison's result `res' against A: skip the jump that follows, or take it
 #define VM_COMPARE_END(res)                          \
     {                                                \
