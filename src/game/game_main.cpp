@@ -133,7 +133,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   std::unique_ptr<TEngineWindows> windows = AssembleGameWindows(platform, sceneServices);
   if (windows) {
     sceneRenderer.SetWindows(windows.get());
-    RegisterEngineDialogGlobal(scenes.GetScript()->GetState(), *windows, *scenes.GetScript());
+    RegisterEngineDialogGlobal(scenes.GetScript()->GetState(), *windows);
     const int splashMs =
         TSettingsStore::Global().GetConfig(kSplashTimeSetting, TString::Format("%d", kSplashMs)).ToInt();
     if (splashMs > 0) windows->ShowSplash(kSplashImage, splashMs, {});

@@ -4,15 +4,14 @@
 #include "core/app/platform.h"
 #include "core/app/platform_impl.h"
 #include "core/windows/kinds/engine_windows.h"
-#include "framework/core/binding/script.h"
+#include "framework/core/binding/lua_wrapper.h"
 #include "game/game_scene_services.h"
-#include "lua/lauxlib.h"
+#include "lua/lua.h"
 
 namespace {
 
 struct DialogGlobal {
   TEngineWindows* windows;
-  VScript* script;
 };
 
 // EngineDialog(file, callback): upvalue 1 is the DialogGlobal.
@@ -23,28 +22,27 @@ int EngineDialog(lua_State* state) {
     return 1;
   }
   const TString file = lua_tostring(state, 1);
-  int callback = LUA_NOREF;
+  // The callback is held by a value handle, as every Lua value the game
+  // keeps: it lives in its world's root state, and a world that closes
+  // before the answer leaves a handle that calls nothing.
+  std::shared_ptr<VLuaFunction> callback;
   if (lua_isfunction(state, 2)) {
     lua_pushvalue(state, 2);
-    callback = luaL_ref(state, LUA_REGISTRYINDEX);
+    callback = VLuaFunction::FromStack(state);
   }
-  VScript* script = global->script;
   const bool opened =
-      global->windows->OpenDialog(file, [script, callback](const std::optional<TString>& answer) {
-        if (callback == LUA_NOREF) return;
-        lua_State* L = script->GetState();
+      global->windows->OpenDialog(file, [callback](const std::optional<TString>& answer) {
+        if (!callback || !callback->IsValid()) return;
+        lua_State* L = callback->GetState();
         const int top = lua_gettop(L);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, callback);
-        luaL_unref(L, LUA_REGISTRYINDEX, callback);
         // No answer (no button closed the dialog, or its script failed) is nil.
         if (answer)
           lua_pushstring(L, answer->CStr());
         else
           lua_pushnil(L);
-        script->CallFunction(1, 0);
+        callback->Call(1, 0);
         lua_settop(L, top);
       });
-  if (!opened && callback != LUA_NOREF) luaL_unref(state, LUA_REGISTRYINDEX, callback);
   lua_pushboolean(state, opened ? 1 : 0);
   return 1;
 }
@@ -64,11 +62,10 @@ std::unique_ptr<TEngineWindows> AssembleGameWindows(TPlatform& platform, TGameSc
                                 services.Fonts(), sound != nullptr ? sound->Manager() : nullptr});
 }
 
-void RegisterEngineDialogGlobal(lua_State* state, TEngineWindows& windows, VScript& script) {
+void RegisterEngineDialogGlobal(lua_State* state, TEngineWindows& windows) {
   lua_pushstring(state, "EngineDialog");
   auto* global = static_cast<DialogGlobal*>(lua_newuserdata(state, sizeof(DialogGlobal)));
   global->windows = &windows;
-  global->script = &script;
   // The block lives as the function's upvalue, as long as the function.
   lua_pushcclosure(state, EngineDialog, 1);
   lua_settable(state, LUA_GLOBALSINDEX);

@@ -8,7 +8,6 @@
 class TEngineWindows;
 class TGameSceneServices;
 class TPlatform;
-class VScript;
 
 // The scene's drawing with the engine's windows drawn over each frame
 // before it is presented.
@@ -28,7 +27,7 @@ std::unique_ptr<TEngineWindows> AssembleGameWindows(TPlatform& platform, TGameSc
 
 // The main Lua state's EngineDialog(file, callback): opens the dialog file
 // as an engine dialog and calls callback(answer) when it closes, with the
-// name of the button that closed it ("" for none). Answers false when
-// another dialog is open. `script` runs the callbacks; both outlive the
-// state's use of the function.
-void RegisterEngineDialogGlobal(lua_State* state, TEngineWindows& windows, VScript& script);
+// name of the button that closed it (nil for none). Answers false when
+// another dialog is open. `windows` outlives the state's use of the
+// function.
+void RegisterEngineDialogGlobal(lua_State* state, TEngineWindows& windows);

@@ -570,3 +570,194 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
         << name << "\n"
         << second;
 }
+
+
+// Every answer of every Escape dialog, and the title's ways after them: the
+// M and H keys and every button of the title still open their screens, and
+// the log holds no script error. A screen that ends by itself while the
+// dialog is open (a won board, the room's "Well done!") waits for the
+// answer under it.
+namespace {
+
+// The fixture's step, for the lists below.
+struct StepAccess : RunningGameTest {
+  using RunningGameTest::Step;
+};
+using PlayStep = StepAccess::Step;
+
+// The title's "Leave the game?" dialog: its panel's light gold rim, 360 x
+// 180 and centred.
+bool QuitDialogShown(TPlatformImpl& impl) {
+  const uint32_t rim = FramePixel(impl, 400, 217);
+  return ((rim >> 16) & 0xFF) > 150 && ((rim >> 8) & 0xFF) > 110;
+}
+bool NoDialogShown(TPlatformImpl& impl) { return !QuitDialogShown(impl) && !LeaveDialogShown(impl); }
+bool TitleAlone(TPlatformImpl& impl) {
+  return TitleMenuShown(impl) && NoDialogShown(impl) && !RoomReady(impl) && !BoardShown(impl);
+}
+bool BoardAlone(TPlatformImpl& impl) { return BoardShown(impl) && NoDialogShown(impl); }
+bool RoomAlone(TPlatformImpl& impl) { return RoomReady(impl) && NoDialogShown(impl); }
+bool GardenAlone(TPlatformImpl& impl) { return GardenShown(impl) && NoDialogShown(impl); }
+bool BoardUnderDialog(TPlatformImpl& impl) { return BoardShown(impl) && LeaveDialogShown(impl); }
+bool RoomUnderDialog(TPlatformImpl& impl) { return RoomReady(impl) && LeaveDialogShown(impl); }
+
+// Holds once `what` has held for `ms` of frames without a break.
+std::function<bool(TPlatformImpl&)> HeldFor(std::function<bool(TPlatformImpl&)> what, uint32_t ms) {
+  return [what = std::move(what), ms, since = uint32_t{0}](TPlatformImpl& impl) mutable {
+    if (!what(impl)) {
+      since = 0;
+      return false;
+    }
+    if (since == 0) since = impl.GetTime();
+    return impl.GetTime() >= since + ms;
+  };
+}
+
+std::function<void(TPlatformImpl&)> Press(std::uintptr_t key, char typed = 0) {
+  return [key, typed](TPlatformImpl& impl) { PostKey(impl, key, typed); };
+}
+
+// The sample's match-three game, while a board is dealt and settled.
+R3Game* SettledBoard() {
+  const VSceneEditor* editor = VSceneEditor::Current();
+  const VSceneController* controller = editor ? editor->Controller() : nullptr;
+  lua_State* L = controller ? controller->GetMainState() : nullptr;
+  auto* game = dynamic_cast<R3Game*>(ILuaPackage::FindPackage(L, "r3"));
+  if (game == nullptr || game->GetBoard() == nullptr || game->Pieces().empty() || game->IsBlocked() ||
+      game->AreMatchesPending())
+    return nullptr;
+  return game;
+}
+
+// Wins the open board at once by the game's own rules: every lock and mark
+// hit, then rubies counted towards the goal until it is met. (Played out by
+// the mouse a win takes a minute of the sanitized game; the whole game's
+// test plays one.)
+void WinTheBoard(TPlatformImpl&) {
+  R3Game* game = SettledBoard();
+  if (game == nullptr) return;
+  R3Board& board = *game->GetBoard();
+  R3GridPos ruby{-1, -1};
+  for (const auto& [pos, piece] : game->Pieces()) {
+    const R3Cell* cell = board.CellAt(pos);
+    for (int hits = 0; hits < 16 && cell != nullptr && (cell->locks != 0 || cell->marks != 0); ++hits)
+      game->HitCell(pos);
+    if (piece && piece->GetType() == "ruby") ruby = pos;
+  }
+  for (int i = 0; i < 100 && ruby.x >= 0 && !game->IsWon(); ++i) game->CountPieceForGoal(ruby);
+}
+bool BoardWon(TPlatformImpl& impl) {
+  const R3Game* game = SettledBoard();
+  return BoardAlone(impl) && game != nullptr && game->IsWon();
+}
+
+// Where things are: the title's buttons, the screens' ways back, the
+// dialogs' answers.
+constexpr int32_t kTitleX = 400;
+constexpr int32_t kRoomButtonY = 235, kBoardButtonY = 295, kGardenButtonY = 355, kOptionsButtonY = 415,
+                  kPlayersButtonY = 535;
+std::function<void(TPlatformImpl&)> TitleButton(int32_t y) { return ClickAt(kTitleX, y); }
+const auto kQuitDialogNo = ClickAt(470, 348);
+const auto kLeaveForTheTitle = ClickAt(400, 290);
+const auto kLeaveStay = ClickAt(505, 370);
+const auto kBoardBack = ClickAt(110, 28);
+const auto kRoomBack = ClickAt(105, 20);
+const auto kGardenBack = ClickAt(110, 30);
+const auto kOptionsBack = ClickAt(400, 500);
+const auto kPlayersBack = ClickAt(310, 440);
+
+// What says a script failed, in the log.
+void ExpectNoScriptError(const std::string& log) {
+  for (const char* sign : {"stack trace", "Error in '", "attempt to ", "Runscript Error", ".lua:"})
+    EXPECT_EQ(log.find(sign), std::string::npos) << sign << " in:\n" << log;
+}
+
+}  // namespace
+
+// Each answer of the title's dialog (No; Yes is EngineDialogTest's) and of
+// the leave dialog over the board, the room and the garden (its Quit from
+// the garden is the whole game's, from the board here: the same dialog and
+// answer), the board left by its dialog, and a board opened with the
+// title's button won while the dialog is open, as the room's "Well done!"
+// is: each waits under the dialog for the answer. After each answer the
+// game goes on through a key or a button that opens a screen; after the
+// last one M, H and every title button open their screens.
+TEST_F(SamplePlayTest, AfterEachDialogAnswerEveryWayStillOpens) {
+  int roomGold = -1;
+  const auto findAll = [&roomGold](TPlatformImpl& impl) {
+    roomGold = WellDoneGold(impl);
+    VHOGGame* game = VHOGGame::Current();
+    if (game == nullptr) return;
+    for (const auto& object : game->GetRemaining()) {
+      const TVec2 at = object->GetAbsPosition();
+      PostClick(impl, static_cast<int>(at.x), static_cast<int>(at.y));
+    }
+  };
+  const auto wellDone = [&roomGold](TPlatformImpl& impl) {
+    return RoomAlone(impl) && roomGold >= 0 && WellDoneGold(impl) > roomGold + 200;
+  };
+  const std::vector<PlayStep> steps = {
+      {TitleAlone, Press(0x1B)},
+      {QuitDialogShown, kQuitDialogNo},               // the title's No
+      {TitleAlone, Press('M', 'm')},
+      {BoardAlone, Press(0x1B)},
+      {BoardUnderDialog, kLeaveForTheTitle},          // the board's Back to the title
+      {TitleAlone, TitleButton(kOptionsButtonY)},
+      {OptionsShown, kOptionsBack},
+      {TitleAlone, Press('H', 'h')},
+      {RoomAlone, Press(0x1B)},
+      {RoomUnderDialog, kLeaveForTheTitle},           // the room's Back to the title
+      {TitleAlone, TitleButton(kGardenButtonY)},
+      {GardenAlone, Press(0x1B)},
+      {LeaveDialogShown, kLeaveStay},                 // the garden's Stay
+      {GardenAlone, Press('H', 'h')},                 // the room over the garden
+      {RoomAlone, Press(0x1B)},
+      {RoomUnderDialog, Press(0x1B)},                 // the room's Stay
+      {RoomAlone, findAll},
+      {wellDone, Press(0x1B)},                        // "Well done!", then Escape
+      {HeldFor(RoomUnderDialog, 2500), kLeaveStay},   // the room waits for Stay
+      {GardenAlone, Press(0x1B)},
+      {LeaveDialogShown, kLeaveForTheTitle},          // the garden's Back to the title
+      {TitleAlone, TitleButton(kBoardButtonY)},
+      {BoardAlone, WinTheBoard},
+      {BoardWon, Press(0x1B)},                        // "You won!", then Escape
+      {HeldFor(BoardUnderDialog, 2000), kLeaveStay},  // the board waits for Stay
+      // Every way from the title.
+      {TitleAlone, Press('M', 'm')},
+      {BoardAlone, kBoardBack},
+      {TitleAlone, Press('H', 'h')},
+      {RoomAlone, kRoomBack},
+      {TitleAlone, TitleButton(kRoomButtonY)},
+      {RoomAlone, kRoomBack},
+      {TitleAlone, TitleButton(kOptionsButtonY)},
+      {OptionsShown, kOptionsBack},
+      {TitleAlone, TitleButton(kPlayersButtonY)},
+      {NameBoxShown, kPlayersBack},
+      {TitleAlone, TitleButton(kGardenButtonY)},
+      {GardenAlone, kGardenBack},
+      {TitleAlone, TitleButton(kBoardButtonY)},
+      {BoardAlone, Press(0x1B)},
+      {BoardUnderDialog, Press(0x0D)},                // the board's Quit
+  };
+  size_t reached = 0;
+  const std::string printed = PlaySteps(steps, "answers", &reached);
+  EXPECT_EQ(reached, steps.size()) << printed;
+  ExpectNotesInOrder(
+      printed,
+      {"quit dialog: no",
+       "match3 shown", "quit dialog: title", "back to the title", "match3 closed",
+       "menu options", "options closed",
+       "hog room shown", "quit dialog: title", "back to the title", "hog room closed: title",
+       "title closed: play", "garden shown", "quit dialog: no",
+       "hog room shown", "quit dialog: no", "hog room complete", "hog room well done", "quit dialog: no",
+       "hog room closed: found",
+       "quit dialog: title", "back to the title", "garden closed", "title shown",
+       "menu opens scenes/match3.lua", "match3 shown", "match3 won", "quit dialog: no", "match3 closed",
+       // every way from the title
+       "match3 shown", "match3 closed", "hog room shown", "hog room closed: title",
+       "hog room shown", "hog room closed: title", "menu options", "options closed",
+       "menu players", "players closed", "title closed: play", "garden shown", "garden closed", "title shown",
+       "menu opens scenes/match3.lua", "match3 shown", "quit dialog: yes"});
+  EXPECT_EQ(CountOf(printed, "sample: hog found "), 5u) << printed;
+  ExpectNoScriptError(Log());
+}

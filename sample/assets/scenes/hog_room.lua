@@ -176,12 +176,13 @@ room.events = {
     sample.note("hog room complete")
     -- The next visit is a new level.
     value.SetTable("hog.room_progress", {}, true)
-    -- Well done, said for a moment, then back to the layer below.
+    -- Well done, said for a moment, then back to the layer below (once
+    -- Escape's dialog, when open, is answered).
     local done = scene.GetNode("hog_room", "welldone")
     if done then done.SetVisible(true) end
     sample.note("hog room well done")
     hadex.StartTimer(2000, function()
-      room.Close("found")
+      sample.WhenNoDialog(function() room.Close("found") end)
       return false
     end)
   end,

@@ -76,9 +76,10 @@ m3.events = {
   OnGameOver = function()
     goal.SetText("You won!")
     sample.note("match3 won")
-    -- A moment to see it, then back to the title.
+    -- A moment to see it, then back to the title (once Escape's dialog,
+    -- when open, is answered).
     hadex.StartTimer(1500, function()
-      m3.Close()
+      sample.WhenNoDialog(m3.Close)
       return false
     end)
   end,

@@ -25,14 +25,18 @@ function sample.AskToLeave()
   end
   local onTitle = sample.TopLayer() == "title" or sample.TopLayer() == "options" or sample.TopLayer() == "players"
   local file = onTitle and "dialogs/engine_quit.lua" or "dialogs/engine_leave.lua"
-  EngineDialog(file, function(answer)
+  sample.dialogOpen = true
+  local opened = EngineDialog(file, function(answer)
     sample.note("quit dialog: " .. tostring(answer))
     if answer == "yes" then
       platform.Exit(0)
     elseif answer == "title" then
       sample.BackToTitle()
     end
+    sample.DialogClosed()
   end)
+  -- Refused (another dialog is open, or the file cannot open one).
+  if not opened then sample.dialogOpen = false end
 end
 
 -- Opens the hidden-object room over whatever is shown, one room at a time.

@@ -49,6 +49,30 @@ function sample.BackToTitle()
   if scene and scene.FindModalByName and scene.FindModalByName("garden") then PopModal("garden") end
 end
 
+-- Escape's dialog (sample.AskToLeave, scripts/mainloop.lua) is open: the
+-- game waits for its answer. A screen that would close by itself meanwhile
+-- (the room at its end, a won board) closes once the dialog is answered, so
+-- no dialog outlives the screen it was opened over.
+sample.dialogOpen = false
+sample.afterDialog = {}
+
+-- Runs `action` now, or once the open dialog is answered.
+function sample.WhenNoDialog(action)
+  if sample.dialogOpen then
+    table.insert(sample.afterDialog, action)
+  else
+    action()
+  end
+end
+
+-- The dialog is answered (and its answer acted on): what waited for it runs.
+function sample.DialogClosed()
+  sample.dialogOpen = false
+  local waiting = sample.afterDialog
+  sample.afterDialog = {}
+  for i, action in ipairs(waiting) do action() end
+end
+
 -- Commands waiting to run, oldest first: functions queued by the engine
 -- (scene.InjectCommand, RunScript) and by the scripts.
 gCommandQueue = {}

@@ -14,9 +14,13 @@
 #include "lua/core/ltable.h"
 #include "lua/lua.h"
 
-// Registry slots reserved by the auxiliary library.
-#define FREELIST_REF 1  // free list of references
-#define ARRAYSIZE_REF 2  // array sizes
+// Slots reserved by the auxiliary library. The free list of references
+// lives at t[0], never at t[1]: the engine's script states keep their root
+// state's pointer at registry[1], and a freed reference must not overwrite
+// it. References start above RESERVED_REFS, so slots 1 and 2 are never handed
+// out.
+#define FREELIST_REF 0  // free list of references
+#define ARRAYSIZE_REF 2  // array sizes (registry)
 #define RESERVED_REFS 2  // reserved references
 
 #define abs_index(L, i) ((i) > 0 || (i) <= LUA_REGISTRYINDEX ? (i) : lua_gettop(L) + (i) + 1)

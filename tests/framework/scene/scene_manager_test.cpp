@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/binding/script.h"
+#include "lua/lauxlib.h"
 #include "scene_manager_fixture.h"
 
 namespace {
@@ -52,6 +53,22 @@ TEST_F(SceneManagerTest, InjectCommandRefusesWhatCannotRunHere) {
   lua_getglobal(other->GetState(), "f");
   EXPECT_FALSE(manager->InjectFunction(VLuaFunction::FromStack(other->GetState())));
   other->Destroy();
+}
+
+// Code that keeps a Lua value by a numbered registry reference and frees it
+// (as the game's dialog glue did for a dialog's callback) leaves the world
+// whole: functions made afterwards still count as the main state's, so
+// InjectCommand takes them and they run in the command threads.
+TEST_F(SceneManagerTest, FreedRegistryReferencesLeaveFunctionsInjectable) {
+  lua_State* S = L();
+  for (int round = 0; round < 2; ++round) {
+    lua_pushstring(S, "held for a while");
+    const int held = luaL_ref(S, LUA_REGISTRYINDEX);
+    luaL_unref(S, LUA_REGISTRYINDEX, held);
+    EXPECT_EQ(Run(S, "scene.InjectCommand(function() gInjected = (gInjected or 0) + 1 end)"), "") << round;
+    Tick();
+    EXPECT_EQ(Global(S, "gInjected"), std::to_string(round + 1));
+  }
 }
 
 // The modal flow: a command opens a layer whose script runs in the layer's

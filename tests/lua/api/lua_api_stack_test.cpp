@@ -294,6 +294,31 @@ TEST(LuaApiStack, ReferencesAreReused) {
     EXPECT_STREQ(lua_tostring(L, -1), "c");
 }
 
+// Registry slot 1 is not the auxiliary library's: the engine's script
+// states mark their root state there, and references made and freed around
+// it leave it as it was.
+TEST(LuaApiStack, ReferencesLeaveRegistrySlotOneAlone) {
+    LuaTestState s(false);
+    lua_State* L = s.L;
+    lua_pushlightuserdata(L, L);
+    lua_rawseti(L, LUA_REGISTRYINDEX, 1);
+    lua_pushstring(L, "a");
+    const int a = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushstring(L, "b");
+    const int b = luaL_ref(L, LUA_REGISTRYINDEX);
+    EXPECT_GT(a, 2);
+    EXPECT_GT(b, 2);
+    luaL_unref(L, LUA_REGISTRYINDEX, a);
+    luaL_unref(L, LUA_REGISTRYINDEX, b);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, 1);
+    EXPECT_EQ(lua_touserdata(L, -1), static_cast<void*>(L));
+    lua_pop(L, 1);
+    lua_pushstring(L, "c");
+    EXPECT_EQ(luaL_ref(L, LUA_REGISTRYINDEX), b);  // the last freed comes back first
+    lua_rawgeti(L, LUA_REGISTRYINDEX, 1);
+    EXPECT_EQ(lua_touserdata(L, -1), static_cast<void*>(L));
+}
+
 TEST(LuaApiStack, BaseLibraryRecordsTypeMetatablesInTheRegistry) {
     LuaTestState s(false);
     lua_State* L = s.L;
