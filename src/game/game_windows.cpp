@@ -1,8 +1,8 @@
 #include "game/game_windows.h"
 
-#include "core/app/platform_sound.h"
 #include "core/app/platform.h"
 #include "core/app/platform_impl.h"
+#include "core/app/platform_sound.h"
 #include "core/windows/kinds/engine_windows.h"
 #include "framework/core/binding/lua_wrapper.h"
 #include "game/game_scene_services.h"

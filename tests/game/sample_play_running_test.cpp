@@ -571,7 +571,6 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
         << second;
 }
 
-
 // Every answer of every Escape dialog, and the title's ways after them: the
 // M and H keys and every button of the title still open their screens, and
 // the log holds no script error. A screen that ends by itself while the
@@ -591,7 +590,9 @@ bool QuitDialogShown(TPlatformImpl& impl) {
   const uint32_t rim = FramePixel(impl, 400, 217);
   return ((rim >> 16) & 0xFF) > 150 && ((rim >> 8) & 0xFF) > 110;
 }
-bool NoDialogShown(TPlatformImpl& impl) { return !QuitDialogShown(impl) && !LeaveDialogShown(impl); }
+bool NoDialogShown(TPlatformImpl& impl) {
+  return !QuitDialogShown(impl) && !LeaveDialogShown(impl);
+}
 bool TitleAlone(TPlatformImpl& impl) {
   return TitleMenuShown(impl) && NoDialogShown(impl) && !RoomReady(impl) && !BoardShown(impl);
 }
@@ -623,8 +624,8 @@ R3Game* SettledBoard() {
   const VSceneController* controller = editor ? editor->Controller() : nullptr;
   lua_State* L = controller ? controller->GetMainState() : nullptr;
   auto* game = dynamic_cast<R3Game*>(ILuaPackage::FindPackage(L, "r3"));
-  if (game == nullptr || game->GetBoard() == nullptr || game->Pieces().empty() || game->IsBlocked() ||
-      game->AreMatchesPending())
+  if (game == nullptr || game->GetBoard() == nullptr || game->Pieces().empty() ||
+      game->IsBlocked() || game->AreMatchesPending())
     return nullptr;
   return game;
 }
@@ -640,7 +641,8 @@ void WinTheBoard(TPlatformImpl&) {
   R3GridPos ruby{-1, -1};
   for (const auto& [pos, piece] : game->Pieces()) {
     const R3Cell* cell = board.CellAt(pos);
-    for (int hits = 0; hits < 16 && cell != nullptr && (cell->locks != 0 || cell->marks != 0); ++hits)
+    for (int hits = 0; hits < 16 && cell != nullptr && (cell->locks != 0 || cell->marks != 0);
+         ++hits)
       game->HitCell(pos);
     if (piece && piece->GetType() == "ruby") ruby = pos;
   }
@@ -654,8 +656,8 @@ bool BoardWon(TPlatformImpl& impl) {
 // Where things are: the title's buttons, the screens' ways back, the
 // dialogs' answers.
 constexpr int32_t kTitleX = 400;
-constexpr int32_t kRoomButtonY = 235, kBoardButtonY = 295, kGardenButtonY = 355, kOptionsButtonY = 415,
-                  kPlayersButtonY = 535;
+constexpr int32_t kRoomButtonY = 235, kBoardButtonY = 295, kGardenButtonY = 355,
+                  kOptionsButtonY = 415, kPlayersButtonY = 535;
 std::function<void(TPlatformImpl&)> TitleButton(int32_t y) { return ClickAt(kTitleX, y); }
 const auto kQuitDialogNo = ClickAt(470, 348);
 const auto kLeaveForTheTitle = ClickAt(400, 290);
@@ -698,26 +700,26 @@ TEST_F(SamplePlayTest, AfterEachDialogAnswerEveryWayStillOpens) {
   };
   const std::vector<PlayStep> steps = {
       {TitleAlone, Press(0x1B)},
-      {QuitDialogShown, kQuitDialogNo},               // the title's No
+      {QuitDialogShown, kQuitDialogNo},  // the title's No
       {TitleAlone, Press('M', 'm')},
       {BoardAlone, Press(0x1B)},
-      {BoardUnderDialog, kLeaveForTheTitle},          // the board's Back to the title
+      {BoardUnderDialog, kLeaveForTheTitle},  // the board's Back to the title
       {TitleAlone, TitleButton(kOptionsButtonY)},
       {OptionsShown, kOptionsBack},
       {TitleAlone, Press('H', 'h')},
       {RoomAlone, Press(0x1B)},
-      {RoomUnderDialog, kLeaveForTheTitle},           // the room's Back to the title
+      {RoomUnderDialog, kLeaveForTheTitle},  // the room's Back to the title
       {TitleAlone, TitleButton(kGardenButtonY)},
       {GardenAlone, Press(0x1B)},
-      {LeaveDialogShown, kLeaveStay},                 // the garden's Stay
-      {GardenAlone, Press('H', 'h')},                 // the room over the garden
+      {LeaveDialogShown, kLeaveStay},  // the garden's Stay
+      {GardenAlone, Press('H', 'h')},  // the room over the garden
       {RoomAlone, Press(0x1B)},
-      {RoomUnderDialog, Press(0x1B)},                 // the room's Stay
+      {RoomUnderDialog, Press(0x1B)},  // the room's Stay
       {RoomAlone, findAll},
-      {wellDone, Press(0x1B)},                        // "Well done!", then Escape
-      {HeldFor(RoomUnderDialog, 2500), kLeaveStay},   // the room waits for Stay
+      {wellDone, Press(0x1B)},                       // "Well done!", then Escape
+      {HeldFor(RoomUnderDialog, 2500), kLeaveStay},  // the room waits for Stay
       {GardenAlone, Press(0x1B)},
-      {LeaveDialogShown, kLeaveForTheTitle},          // the garden's Back to the title
+      {LeaveDialogShown, kLeaveForTheTitle},  // the garden's Back to the title
       {TitleAlone, TitleButton(kBoardButtonY)},
       {BoardAlone, WinTheBoard},
       {BoardWon, Press(0x1B)},                        // "You won!", then Escape
@@ -737,26 +739,24 @@ TEST_F(SamplePlayTest, AfterEachDialogAnswerEveryWayStillOpens) {
       {GardenAlone, kGardenBack},
       {TitleAlone, TitleButton(kBoardButtonY)},
       {BoardAlone, Press(0x1B)},
-      {BoardUnderDialog, Press(0x0D)},                // the board's Quit
+      {BoardUnderDialog, Press(0x0D)},  // the board's Quit
   };
   size_t reached = 0;
   const std::string printed = PlaySteps(steps, "answers", &reached);
   EXPECT_EQ(reached, steps.size()) << printed;
   ExpectNotesInOrder(
       printed,
-      {"quit dialog: no",
-       "match3 shown", "quit dialog: title", "back to the title", "match3 closed",
-       "menu options", "options closed",
-       "hog room shown", "quit dialog: title", "back to the title", "hog room closed: title",
-       "title closed: play", "garden shown", "quit dialog: no",
-       "hog room shown", "quit dialog: no", "hog room complete", "hog room well done", "quit dialog: no",
-       "hog room closed: found",
-       "quit dialog: title", "back to the title", "garden closed", "title shown",
-       "menu opens scenes/match3.lua", "match3 shown", "match3 won", "quit dialog: no", "match3 closed",
+      {"quit dialog: no", "match3 shown", "quit dialog: title", "back to the title",
+       "match3 closed", "menu options", "options closed", "hog room shown", "quit dialog: title",
+       "back to the title", "hog room closed: title", "title closed: play", "garden shown",
+       "quit dialog: no", "hog room shown", "quit dialog: no", "hog room complete",
+       "hog room well done", "quit dialog: no", "hog room closed: found", "quit dialog: title",
+       "back to the title", "garden closed", "title shown", "menu opens scenes/match3.lua",
+       "match3 shown", "match3 won", "quit dialog: no", "match3 closed",
        // every way from the title
        "match3 shown", "match3 closed", "hog room shown", "hog room closed: title",
-       "hog room shown", "hog room closed: title", "menu options", "options closed",
-       "menu players", "players closed", "title closed: play", "garden shown", "garden closed", "title shown",
+       "hog room shown", "hog room closed: title", "menu options", "options closed", "menu players",
+       "players closed", "title closed: play", "garden shown", "garden closed", "title shown",
        "menu opens scenes/match3.lua", "match3 shown", "quit dialog: yes"});
   EXPECT_EQ(CountOf(printed, "sample: hog found "), 5u) << printed;
   ExpectNoScriptError(Log());

@@ -19,7 +19,7 @@
 // state's pointer at registry[1], and a freed reference must not overwrite
 // it. References start above RESERVED_REFS, so slots 1 and 2 are never handed
 // out.
-#define FREELIST_REF 0  // free list of references
+#define FREELIST_REF 0   // free list of references
 #define ARRAYSIZE_REF 2  // array sizes (registry)
 #define RESERVED_REFS 2  // reserved references
 

@@ -65,7 +65,8 @@ TEST_F(SceneManagerTest, FreedRegistryReferencesLeaveFunctionsInjectable) {
     lua_pushstring(S, "held for a while");
     const int held = luaL_ref(S, LUA_REGISTRYINDEX);
     luaL_unref(S, LUA_REGISTRYINDEX, held);
-    EXPECT_EQ(Run(S, "scene.InjectCommand(function() gInjected = (gInjected or 0) + 1 end)"), "") << round;
+    EXPECT_EQ(Run(S, "scene.InjectCommand(function() gInjected = (gInjected or 0) + 1 end)"), "")
+        << round;
     Tick();
     EXPECT_EQ(Global(S, "gInjected"), std::to_string(round + 1));
   }
