@@ -46,6 +46,7 @@ UpVal* luaF_findupval(lua_State* L, StkId level) {
     v->v = level;  // current value lives in the stack
     setnilvalue(&v->value);
     v->next = *pp;  // chain it in the proper position
+    if (pp == &L->openupval) L->openupvaltop = level;  // the highest now
     *pp = valtogco(v);
     return v;
 }
@@ -58,6 +59,7 @@ void luaF_close(lua_State* L, StkId level) {
         L->openupval = p->next;  // remove from `open' list
         luaC_link(L, valtogco(p), LUA_TUPVAL);
     }
+    L->openupvaltop = (L->openupval != NULL) ? ngcotouv(L->openupval)->v : L->stack;
 }
 
 Proto* luaF_newproto(lua_State* L) {

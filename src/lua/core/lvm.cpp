@@ -1044,7 +1044,7 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         CallInfo* ci = L->ci - 1;  // previous function frame
         int b = GETARG_B(i);
         lua_assert(L->ci->state & CI_HASFRAME);
-        if (L->openupval && ngcotouv(L->openupval)->v >= base) luaF_close(L, base);
+        if (L->openupvaltop >= base) luaF_close(L, base);
         if ((ci->state & CI_CALLING) && !(L->hookmask & LUA_MASKRET)) [[likely]] {
             // The caller runs in this loop too: move the results into place
             // and run it on from what is at hand. The returning frame's call
@@ -1096,9 +1096,8 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         // opens none of its own, but a damaged chunk may call with the
         // function register below a local that the caller's closure captured;
         // that upvalue then lies in this frame, and OP_RETURN closes it.
-        GCObject* open = L->openupval;
-        if ((ci->state & CI_CALLONE) && !(L->hookmask & LUA_MASKRET) &&
-            (open == NULL || ngcotouv(open)->v < base)) [[likely]] {
+        lua_assert(L->openupvaltop == (L->openupval ? ngcotouv(L->openupval)->v : L->stack));
+        if ((ci->state & CI_CALLONE) && !(L->hookmask & LUA_MASKRET) && L->openupvaltop < base) [[likely]] {
             const Instruction* cpc = ci->u.l.savedpc;
             lua_assert(GET_OPCODE(*(cpc - 1)) == OP_CALL_1 && (ci->state & CI_CALLING));
             setobjs2s(base - 1, ra);
