@@ -1025,7 +1025,7 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
                 int aux;
                 base = (L->ci - 1)->base;  // `luaD_precall' may change the stack
                 ra = RA(i);
-                if (L->openupval) luaF_close(L, base);
+                if (L->openupvaltop >= base) luaF_close(L, base);
                 for (aux = 0; ra + aux < L->top; aux++) setobjs2s(base + aux - 1, ra + aux);  // move frame down
                 (L->ci - 1)->top = L->top = base + aux;  // correct top
                 lua_assert(L->ci->state & CI_SAVEDPC);
