@@ -94,6 +94,7 @@ static void correctstack(lua_State* L, TObject* oldstack) {
         return reinterpret_cast<TObject*>(reinterpret_cast<uintptr_t>(p) - from + to);
     };
     L->top = move(L->top);
+    L->openupvaltop = move(L->openupvaltop);
     for (GCObject* up = L->openupval; up != NULL; up = up->gch.next) gcotouv(up)->v = move(gcotouv(up)->v);
     for (CallInfo* ci = L->base_ci; ci <= L->ci; ci++) {
         ci->top = move(ci->top);

@@ -46,18 +46,27 @@ UpVal* luaF_findupval(lua_State* L, StkId level) {
     v->v = level;  // current value lives in the stack
     setnilvalue(&v->value);
     v->next = *pp;  // chain it in the proper position
+    if (level > L->openupvaltop) L->openupvaltop = level;  // the highest now
     *pp = valtogco(v);
     return v;
 }
 
 void luaF_close(lua_State* L, StkId level) {
-    UpVal* p;
-    while (L->openupval != NULL && (p = ngcotouv(L->openupval))->v >= level) {
+    StkId top = L->stack;  // the highest slot still open, when any stays
+    GCObject* open = L->openupval;
+    while (open != NULL) {
+        UpVal* p = ngcotouv(open);
+        if (p->v < level) {
+            top = p->v;
+            break;
+        }
         setobj(&p->value, p->v);  // save current value
         p->v = &p->value;  // now current value lives here
-        L->openupval = p->next;  // remove from `open' list
+        open = p->next;  // remove from `open' list
         luaC_link(L, valtogco(p), LUA_TUPVAL);
     }
+    L->openupval = open;
+    L->openupvaltop = top;
 }
 
 Proto* luaF_newproto(lua_State* L) {

@@ -29,6 +29,7 @@ static void stack_init(lua_State* L1, lua_State* L) {
     }
     for (int i = 0; i < L1->stacksize; i++) setnilvalue(L1->stack + i);
     L1->top = L1->stack;
+    L1->openupvaltop = L1->stack;
     L1->stack_last = L1->stack + (L1->stacksize - EXTRA_STACK) - 1;
     L1->ci = L1->base_ci;
     L1->ci->state = CI_C;  // not a Lua function
@@ -60,6 +61,7 @@ static void preinit_state(lua_State* L) {
     L->allowhook = 1;
     resethookcount(L);
     L->openupval = NULL;
+    L->openupvaltop = NULL;
     L->gclist = NULL;
     L->size_ci = 0;
     L->nCcalls = 0;

@@ -143,7 +143,11 @@ struct lua_State {
     int hookcount;
     lua_Hook hook;
     lua::TObject _gt;  // table of globals
-    lua::GCObject* openupval;  // list of open upvalues in this stack
+    lua::GCObject* openupval;  // list of open upvalues in this stack, the highest first
+    // The stack slot of the highest open upvalue, or the stack's first slot
+    // (below every frame) when none is open: a return closes upvalues only
+    // when this is at or above its base.
+    lua::StkId openupvaltop;
     lua::GCObject* gclist;
     ptrdiff_t errfunc;  // current error handling function (stack index)
     int allocflag;  // allocation kind passed to the allocator

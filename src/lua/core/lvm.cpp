@@ -1005,17 +1005,19 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         if (b != 0) L->top = ra + b;  // else previous instruction set top
         nresults = GETARG_C(i) - 1;
         firstResult = luaD_precall(L, ra);
-        choosedisp();
         if (firstResult) {
             if (firstResult > L->top) {  // yield?
                 lua_assert(L->ci->state == (CI_C | CI_YIELD));
                 (L->ci - 1)->state = CI_SAVEDPC;
                 return NULL;
             }
-            // it was a C function (`precall' called it); adjust results
+            // it was a C function (`precall' called it); adjust results. Its
+            // return hook runs here, and a hook that it (or the function
+            // itself) sets applies from the next instruction on.
             luaD_poscall(L, nresults, firstResult);
             if (nresults >= 0) L->top = L->ci->top;
             base = L->base;
+            choosedisp();
         } else {  // it is a Lua function
             if (GET_OPCODE(i) != OP_TAILCALL) {  // regular call?
                 (L->ci - 1)->state = (CI_SAVEDPC | CI_CALLING);
@@ -1023,7 +1025,7 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
                 int aux;
                 base = (L->ci - 1)->base;  // `luaD_precall' may change the stack
                 ra = RA(i);
-                if (L->openupval) luaF_close(L, base);
+                if (L->openupvaltop >= base) luaF_close(L, base);
                 for (aux = 0; ra + aux < L->top; aux++) setobjs2s(base + aux - 1, ra + aux);  // move frame down
                 (L->ci - 1)->top = L->top = base + aux;  // correct top
                 lua_assert(L->ci->state & CI_SAVEDPC);
@@ -1042,7 +1044,7 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         CallInfo* ci = L->ci - 1;  // previous function frame
         int b = GETARG_B(i);
         lua_assert(L->ci->state & CI_HASFRAME);
-        if (L->openupval && ngcotouv(L->openupval)->v >= base) luaF_close(L, base);
+        if (L->openupvaltop >= base) luaF_close(L, base);
         if ((ci->state & CI_CALLING) && !(L->hookmask & LUA_MASKRET)) [[likely]] {
             // The caller runs in this loop too: move the results into place
             // and run it on from what is at hand. The returning frame's call
@@ -1089,9 +1091,13 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
     }
     vm_OP_RETURN_1: {  // one value from a function that makes no closures
         CallInfo* ci = L->ci - 1;  // previous function frame
-        lua_assert(!L->openupval || ngcotouv(L->openupval)->v < base);
-        // The caller runs in this loop and wants one result: as OP_RETURN.
-        if ((ci->state & CI_CALLONE) && !(L->hookmask & LUA_MASKRET)) [[likely]] {
+        // The caller runs in this loop and wants one result, and no upvalue is
+        // open in this frame: as OP_RETURN. A function that makes no closures
+        // opens none of its own, but a damaged chunk may call with the
+        // function register below a local that the caller's closure captured;
+        // that upvalue then lies in this frame, and OP_RETURN closes it.
+        lua_assert(L->openupvaltop == (L->openupval ? ngcotouv(L->openupval)->v : L->stack));
+        if ((ci->state & CI_CALLONE) && !(L->hookmask & LUA_MASKRET) && L->openupvaltop < base) [[likely]] {
             const Instruction* cpc = ci->u.l.savedpc;
             lua_assert(GET_OPCODE(*(cpc - 1)) == OP_CALL_1 && (ci->state & CI_CALLING));
             setobjs2s(base - 1, ra);

@@ -473,4 +473,33 @@ TEST(LuaChunk, WriterAnswerDoesNotStopTheOutput) {
     EXPECT_EQ(seen, whole);
 }
 
+// A call whose function register lies below a local that a closure captured
+// (the checker lets such a chunk through): the called function's frame then
+// holds that local, and its return closes the upvalue with the value it left
+// there, as every return closes what is open at or above its base. The
+// caller's later write to its own register is no longer seen by the closure.
+TEST(LuaChunk, ReturnClosesACallersUpvalueInsideTheCalledFrame) {
+    LuaTestState s;
+    std::string chunk = dumpSource(s.L,
+                                   "local f = function() local a, b = 7, 8 return a end\n"
+                                   "local x = 1\n"
+                                   "get = function() return x end\n"
+                                   "local r = f()\n"
+                                   "x = 99\n"
+                                   "return get()");
+    // `local r = f()' is CALL 2 1 2 (f moved to register 2); A becomes 0, so
+    // that f's frame starts at register 1, where x lives.
+    const Instruction call = ABC(lua::OP_CALL, 2, 1, 2);
+    std::string word(reinterpret_cast<const char*>(&call), sizeof(call));
+    size_t at = chunk.find(word);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(chunk.find(word, at + 1), std::string::npos);
+    const Instruction patched = ABC(lua::OP_CALL, 0, 1, 2);
+    chunk.replace(at, sizeof(patched), reinterpret_cast<const char*>(&patched), sizeof(patched));
+    LuaTestState t;
+    ASSERT_EQ(load(t.L, chunk), "");
+    ASSERT_EQ(lua_pcall(t.L, 0, 1, 0), 0) << lua_tostring(t.L, -1);
+    EXPECT_EQ(lua_tonumber(t.L, -1), 7);
+}
+
 }  // namespace

@@ -46,4 +46,59 @@ TEST(LuaDebug, LineHookSeesEveryLine) {
     EXPECT_EQ(lines, (std::vector<int>{2, 3, 4, 3, 4, 3, 5}));
 }
 
+// A hook that a C hook sets through the C API when a C function returns is in
+// force from the next instruction on: a count hook stops a loop that makes no
+// call after about its count of instructions, and a line hook reports the
+// lines that follow the call.
+TEST(LuaDebug, HookSetByAReturnHookTakesEffectAtOnce) {
+    static std::vector<int> lines;
+    static int hookToSet;
+    struct Case {
+        int mask;
+        const char* script;
+    };
+    const Case cases[] = {
+        {LUA_MASKCOUNT, "turns = 0\nlocal v = math.abs(-1)\nwhile turns < 100000 do turns = turns + 1 end\n"},
+        {LUA_MASKLINE, "local v = math.abs(-1)\nlocal a = 1\nlocal b = 2\nlocal c = 3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        LuaTestState s;
+        lua_State* L = s.L;
+        lines.clear();
+        hookToSet = c.mask;
+        lua_sethook(
+            L,
+            [](lua_State* L, lua_Debug* ar) {
+                lua_getinfo(L, "S", ar);
+                if (std::string(ar->what) != "C") return;
+                if (hookToSet == LUA_MASKCOUNT) {
+                    lua_sethook(
+                        L,
+                        [](lua_State* L, lua_Debug*) {
+                            lua_pushstring(L, "budget spent");
+                            lua_error(L);
+                        },
+                        LUA_MASKCOUNT, 1000);
+                } else {
+                    lua_sethook(
+                        L, [](lua_State*, lua_Debug* ar) { lines.push_back(ar->currentline); }, LUA_MASKLINE, 0);
+                }
+            },
+            LUA_MASKRET, 0);
+        std::string error = s.run(c.script);
+        lua_sethook(L, nullptr, 0, 0);
+        if (c.mask == LUA_MASKCOUNT) {
+            EXPECT_EQ(error, "budget spent");
+            // 7 instructions a turn
+            int turns = std::stoi(s.eval("turns"));
+            EXPECT_GT(turns, 100);
+            EXPECT_LT(turns, 200);
+        } else {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(lines, (std::vector<int>{3, 4}));
+        }
+    }
+}
+
 }  // namespace

@@ -154,3 +154,56 @@ local cases = {
 }
 
 for _, c in ipairs(cases) do check(c[1], c[2]) end
+
+-- A hook set from inside a return hook is in force from the next instruction
+-- on, whether the function that returned was called plainly, in a tail call
+-- or by a C function: a count hook spends its budget in a loop that makes no
+-- call, and a line hook reports the lines that follow at once.
+
+-- A return hook that runs `set' when math.abs returns.
+local function onReturnOfAbs(set)
+  return function()
+    if debug.getinfo(2, "f").func == math.abs then set() end
+  end
+end
+
+local places = {
+  {"plain call", function() local v = math.abs(-1) return v end},
+  {"call for no result", function() math.abs(-1) end},
+  {"tail call", function() return math.abs(-1) end},
+  {"call from C", function() pcall(math.abs, -1) end},
+}
+
+-- A count hook of 1000 instructions that raises "budget spent", set when
+-- math.abs returns inside callAbs; answers the error and whether the loop that
+-- follows was stopped after about 1000 instructions (7 a turn).
+local function budgetAfter(callAbs)
+  local turns = 0
+  local ok, err = pcall(function()
+    debug.sethook(onReturnOfAbs(function()
+      debug.sethook(function() error("budget spent", 0) end, "", 1000)
+    end), "r")
+    callAbs()
+    while turns < 100000 do turns = turns + 1 end
+  end)
+  debug.sethook()
+  return err, turns > 100 and turns < 200
+end
+
+-- The lines reported by a line hook set when math.abs returns inside callAbs.
+local function linesAfter(callAbs)
+  local lines = {}
+  debug.sethook(onReturnOfAbs(function()
+    debug.sethook(function(_, line) table.insert(lines, line) end, "l")
+  end), "r")
+  callAbs()
+  local a = 1
+  a = a + 1
+  debug.sethook()
+  return table.concat(lines, " ")
+end
+
+for _, p in ipairs(places) do
+  check("count hook set on return, " .. p[1], function() return budgetAfter(p[2]) end)
+  check("line hook set on return, " .. p[1], function() return linesAfter(p[2]) end)
+end

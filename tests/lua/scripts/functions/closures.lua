@@ -71,3 +71,24 @@ local a1, a2, a3, a4, a5, a6, a7, a8 = 1, 2, 3, 4, 5, 6, 7, 8
 local function sum8() return a1 + a2 + a3 + a4 + a5 + a6 + a7 + a8 end
 a8 = 80
 print(sum8())
+
+-- upvalues opened before the stack grows (and moves) are still closed when
+-- their block ends or their function returns, at the values of that moment
+local function deep(n) if n == 0 then return 0 end return 1 + deep(n - 1) end
+local function grows()
+  local before = 1
+  local f = function() return before end
+  local g
+  do
+    local inner = 2
+    g = function() return inner end
+    deep(1000)
+    inner = 20
+  end
+  local depth = deep(2000)
+  before = 10
+  return f, g, depth
+end
+local f, g, depth = grows()
+deep(100)
+print(f(), g(), depth)
