@@ -71,8 +71,9 @@ TString LoadErrorOf(lua_State* L, const char* path) {
 // game this long before the game must have ended.
 constexpr std::chrono::milliseconds kShutDownShare{1500};
 
-// A close asked for by a signal before the game's loop runs: the start gives
-// up and the game shuts down in order.
+// A close asked for by a signal while the engine started: the game does not
+// start, and the engine shuts down in order. (One that comes later is the
+// loop's to take.)
 bool CloseAskedWhileStarting(TCloseSignals& signals) {
   if (!signals.TakeRequest()) return false;
   Log("Close requested by a signal");
@@ -183,10 +184,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
         std::string_view(error.CStr()).starts_with(mainLoopPlace))
       mainLoopFailed = true;
   });
-  // A close asked for while the game started leaves the main loop script unrun.
-  const bool closedWhileStarting = CloseAskedWhileStarting(signals);
-  if (closedWhileStarting) {
-  } else if (const TString error = LoadErrorOf(mainState, kMainLoopScript); !error.IsEmpty()) {
+  if (const TString error = LoadErrorOf(mainState, kMainLoopScript); !error.IsEmpty()) {
     ReportScriptError(error);
     mainLoopFailed = true;
   } else if (!scenes.RunScript(kMainLoopScript)) {
@@ -203,7 +201,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
   // are let go before the engine shuts down.
   std::shared_ptr<TSound> startSound;
   std::shared_ptr<TSoundInstance> startPlayback;
-  if (TPlatformSound* sound = closedWhileStarting ? nullptr : impl.Sound()) {
+  if (TPlatformSound* sound = impl.Sound()) {
     startSound = TSound::Get(sound->Manager(), kStartSound, false, -1);
     if (startSound) startPlayback = startSound->Play(false);
   }
@@ -216,7 +214,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
   std::optional<std::chrono::steady_clock::time_point> signalDeadline;
   signals.SetLoopTakesSignals(true);
   TPlatformEvent event;
-  while (!mainLoopFailed && !closedWhileStarting) {
+  while (!mainLoopFailed) {
     watchdog.Beat();
     if (signals.TakeRequest()) {
       watchdog.NoteClosing();

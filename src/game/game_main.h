@@ -24,8 +24,8 @@ inline constexpr int kFirstDisplayHeight = 600;
 
 // The game's main routine: sets up the framework core and the game, then
 // hands every platform event to the core until the quit event, then takes
-// the game down. A close signal (`signals`) that came before the loop runs
-// ends the game before its scripts start.
+// the game down. A close signal (`signals`) that came while the engine
+// started ends the game before anything of it is made.
 void GameMain(TPlatform& platform, const char* commandLine, TCloseSignals& signals);
 // The same with close signals of its own, taken while it runs.
 void GameMain(TPlatform& platform, const char* commandLine);

@@ -44,20 +44,20 @@ TEST(CloseSignalsTest, ASignalIsARequestTakenOnceWithADeadlineFromItsArrival) {
   TCloseSignals signals(ended.Hook(), 60s);
   EXPECT_FALSE(signals.Pending());
   EXPECT_FALSE(signals.Deadline());
+  signals.SetLoopTakesSignals(true);  // the second one is the loop's
+  const auto before = std::chrono::steady_clock::now();
   for (const int signal : {SIGTERM, SIGINT}) {
-    const auto before = std::chrono::steady_clock::now();
     raise(signal);
-    const auto after = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(signals.Pending());
     EXPECT_TRUE(signals.Pending()) << "asking does not take it";
     EXPECT_TRUE(signals.TakeRequest());
     EXPECT_FALSE(signals.TakeRequest());
     EXPECT_FALSE(signals.Pending());
-    signals.SetLoopTakesSignals(true);  // the second one is the loop's
-    ASSERT_TRUE(signals.Deadline());
     // The deadline counts from the first signal, however late it is taken.
+    ASSERT_TRUE(signals.Deadline());
     EXPECT_GE(*signals.Deadline(), before + 60s);
-    EXPECT_LE(*signals.Deadline(), after + 60s);
+    EXPECT_LE(*signals.Deadline(), before + 60s + 20ms);
   }
   EXPECT_TRUE(ended.WaitFor(100ms).empty()) << "the loop takes the second signal";
 }

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -359,9 +358,10 @@ TEST_F(QevProcessTest, ASignalAtTheVeryStartClosesTheGameCleanly) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!Catches(pid, c.signal) && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::microseconds(500));
-    if (c.afterCaught.count() == 0)
+    if (c.afterCaught.count() == 0) {
       EXPECT_EQ(Log().find("version"), std::string::npos) << "the handler came after the start:\n"
                                                            << Log();
+    }
     std::this_thread::sleep_for(c.afterCaught);
     kill(pid, c.signal);
     const int code = WaitFor(pid, std::chrono::seconds(20));
@@ -375,18 +375,18 @@ TEST_F(QevProcessTest, ASignalAtTheVeryStartClosesTheGameCleanly) {
   }
 }
 
-// A start held up in a read (a settings file that is a pipe nobody writes
-// to) still ends within the 5 s after SIGTERM that the README promises,
-// not by the signal: in order if it can, otherwise at the limit, saying so.
+// A start that does not come to an end (its value definitions, run before
+// the game's loop, never return) still ends within the 5 s after SIGTERM that
+// the README promises, not by the signal: in order if it can, otherwise at
+// the limit, saying so.
 TEST_F(QevProcessTest, ASignalDuringALongStartEndsTheGameWithinTheLimit) {
-  const std::string game = CopySampleWith(mRoot, {});
-  const fs::path settings = mRoot / "game" / "assets" / "settings.xml";
-  fs::remove(settings);
-  ASSERT_EQ(mkfifo(settings.c_str(), 0644), 0);
+  const std::string game =
+      CopySampleWith(mRoot, {{"scripts/game/values.lua", "while true do end\n"}});
   const fs::path errors = mRoot / "stderr.txt";
   const pid_t pid = Start({"--multiple", game}, {}, errors);
   ASSERT_GT(pid, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the start waits on the pipe
+  ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(20))) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the start spins
   const auto sent = std::chrono::steady_clock::now();
   kill(pid, SIGTERM);
   const int code = WaitFor(pid, std::chrono::seconds(15));
@@ -409,7 +409,7 @@ TEST_F(QevProcessTest, ASignalDuringALongStartEndsTheGameWithinTheLimit) {
 // reason, and none of ALSA's own lines; the log has the same.
 TEST_F(QevProcessTest, NoSoundDeviceAndAMissingGameFolderAreSaidOnceInWords) {
   const fs::path errors = mRoot / "stderr.txt";
-  const std::string missing = (mRoot / "no game here").string();
+  const std::string missing = (mRoot / "no-game-here").string();
   const pid_t pid = Start({"--multiple", "-wd=" + missing},
                           {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=alsa",
                            "AUDIODEV=no_such_sound_device"},

@@ -62,13 +62,13 @@ TEST(SdlSoundDeviceTest, AnAlsaDeviceThatCannotOpenSaysWhyAndKeepsTheTerminalCle
   setenv("AUDIODEV", "no_such_sound_device", 1);
   Result result = Result::DS_OK;
   std::string why;
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   {
     auto device = CreateSoundDevice(DeviceKind::Sdl);
     result = device->Open();
     why = device->WhyNotOpen();
   }
-  const std::string terminal = testing::internal::GetCapturedStderr();
+  const std::string terminal = ::testing::internal::GetCapturedStderr();
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("AUDIODEV");
   if (why.find("ALSA") == std::string::npos) GTEST_SKIP() << "SDL has no ALSA driver here: " << why;

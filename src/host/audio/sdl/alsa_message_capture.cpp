@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace host::audio {
 namespace {
@@ -18,10 +19,15 @@ constexpr const char* kSetHandlerSymbol = "snd_lib_error_set_handler";
 
 std::mutex gCapturedMutex;
 std::string gFirstCaptured;
+// The thread whose messages count: the one that opens the device. (SDL's
+// device-watching thread looks at every card as it starts and has its own
+// complaints, which are kept off the terminal as well, but say nothing of
+// the device being opened.)
+std::thread::id gCapturingThread;
 
 // ALSA's error-handler type: the source place, the error number (0 when the
 // message has none) and the printf-style message. ALSA may call it from
-// SDL's threads as well as the main one.
+// SDL's threads as well as the opening one.
 void KeepAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*/, int error,
                      const char* format, ...) {
   char text[256];
@@ -30,20 +36,14 @@ void KeepAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   std::lock_guard lock(gCapturedMutex);
-  if (!gFirstCaptured.empty()) return;
+  if (!gFirstCaptured.empty() || std::this_thread::get_id() != gCapturingThread) return;
   gFirstCaptured = text;
   if (error != 0) gFirstCaptured += std::string(": ") + std::strerror(error > 0 ? error : -error);
 }
 
 }  // namespace
 
-AlsaMessageCapture::AlsaMessageCapture() {
-  {
-    std::lock_guard lock(gCapturedMutex);
-    gFirstCaptured.clear();
-  }
-  Attach();
-}
+AlsaMessageCapture::AlsaMessageCapture() { Attach(); }
 
 AlsaMessageCapture::~AlsaMessageCapture() {
   if (mSetHandler != nullptr) mSetHandler(nullptr);
@@ -51,6 +51,11 @@ AlsaMessageCapture::~AlsaMessageCapture() {
 }
 
 void AlsaMessageCapture::Attach() {
+  {
+    std::lock_guard lock(gCapturedMutex);
+    gFirstCaptured.clear();
+    gCapturingThread = std::this_thread::get_id();
+  }
   if (mSetHandler != nullptr) return;
   // Only a library already in the process: the capture never loads ALSA.
   void* library = dlopen(kAlsaLibrary, RTLD_LAZY | RTLD_NOLOAD);

@@ -19,12 +19,13 @@ class AlsaMessageCapture {
   AlsaMessageCapture(const AlsaMessageCapture&) = delete;
   AlsaMessageCapture& operator=(const AlsaMessageCapture&) = delete;
 
-  // Takes the messages if ALSA was loaded since (SDL may load it only as its
-  // audio starts); nothing when they are taken already.
+  // From here on: takes the messages if ALSA was loaded since (SDL may load
+  // it only as its audio starts), and the first message counts from now.
   void Attach();
   // Whether ALSA's messages are being kept.
   bool Attached() const { return mSetHandler != nullptr; }
-  // The first message kept (without ALSA's source place), empty when none.
+  // The first message of the thread that made the capture (without ALSA's
+  // source place), empty when none.
   std::string First() const;
 
  private:

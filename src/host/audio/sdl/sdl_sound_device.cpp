@@ -33,6 +33,7 @@ Result SdlSoundDevice::OpenOutput(std::string& whyNot) {
     return failed();
   }
   mSubsystemStarted = true;
+  // (what ALSA said as SDL looked at the cards is no reason of the open)
   alsaMessages.Attach();
   SDL_AudioSpec wanted{};
   wanted.freq = static_cast<int>(kOutputRate);
