@@ -19,10 +19,9 @@ constexpr const char* kSetHandlerSymbol = "snd_lib_error_set_handler";
 
 std::mutex gCapturedMutex;
 std::string gFirstCaptured;
-// The thread whose messages count: the one that opens the device. (SDL's
-// device-watching thread looks at every card as it starts and has its own
-// complaints, which are kept off the terminal as well, but say nothing of
-// the device being opened.)
+// The thread whose messages count: the one that opens the device. (What
+// other threads of SDL's make ALSA say is kept off the terminal as well,
+// but says nothing of the device being opened.)
 std::thread::id gCapturingThread;
 
 // ALSA's error-handler type: the source place, the error number (0 when the

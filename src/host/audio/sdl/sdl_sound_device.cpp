@@ -33,7 +33,9 @@ Result SdlSoundDevice::OpenOutput(std::string& whyNot) {
     return failed();
   }
   mSubsystemStarted = true;
-  // (what ALSA said as SDL looked at the cards is no reason of the open)
+  // What ALSA said as SDL looked at the cards is no reason of the open (ALSA
+  // keeps most of it quiet itself, through a handler of its own that a
+  // replaced one bypasses): the reason counts from here.
   alsaMessages.Attach();
   SDL_AudioSpec wanted{};
   wanted.freq = static_cast<int>(kOutputRate);
