@@ -56,14 +56,15 @@ fuzz: fuzz-configure
 # Every test that runs threads, under ThreadSanitizer (not part of CI, like
 # fuzz): the sound manager's and the sound device's threads, the cursor
 # thread, the display's row workers, the single-instance listener, the
-# window system's cross-thread messages, and the running game, which has
-# them all at once (in the test process, and as the program that the
-# process tests start, with SDL audio). Built with clang, whose
-# ThreadSanitizer understands the timed mutex waits of the cursor thread.
+# close signals' watcher, the window system's cross-thread messages, and
+# the running game, which has them all at once (in the test process, and as
+# the program that the process tests start, with SDL audio). Built with
+# clang, whose ThreadSanitizer understands the timed mutex waits of the
+# cursor thread.
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
 TSAN_TARGETS = test_core_sound test_host_audio test_core_app test_host_display test_host_os \
   test_host_window test_game
-TSAN_TESTS = ^(ThreadedSoundTest|SdlSoundDeviceTest|CursorThread|PlatformCursorTest|PlatformDisplayTest|RasterPipeline|RowWorkers|SingleInstanceTest|QueueTest|RunningGame|QevProcessTest|StartupTest|TestHarnessStartupTest|HOGRoomTest|EngineDialogTest|PlayerListTest|SamplePlayTest)
+TSAN_TESTS = ^(ThreadedSoundTest|CloseSignalsTest|SdlSoundDeviceTest|CursorThread|PlatformCursorTest|PlatformDisplayTest|RasterPipeline|RowWorkers|SingleInstanceTest|QueueTest|RunningGame|QevProcessTest|StartupTest|TestHarnessStartupTest|HOGRoomTest|EngineDialogTest|PlayerListTest|SamplePlayTest)
 tsan: setup
 	CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g $(TSAN_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="-O1 -g $(TSAN_FLAGS)" \

@@ -179,13 +179,14 @@ function(engine_fuzz name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()
 
-# engine_bench(<name> SOURCES <files>... [DEPS ...]): a Google Benchmark program.
+# engine_bench(<name> SOURCES <files>... [DEPS ...]): a Google Benchmark program,
+# with the helpers every benchmark shares (bench/: the timing, the reporter).
 function(engine_bench name)
   if(NOT ENGINE_BENCH)
     return()
   endif()
   engine_program(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE benchmark::benchmark bench_median)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 

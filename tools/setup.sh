@@ -12,9 +12,15 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
 )
 
+# One query for all of them: every make target runs this check first, and a
+# query per package took most of the time of a build with nothing to do.
+declare -A installed=()
+while read -r name want ok state; do
+  if [ "$ok" = ok ] && [ "$state" = installed ]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if [ -z "${installed[$p]:-}" ]; then
     missing+=("$p")
   fi
 done

@@ -3,14 +3,12 @@
 #include <cstdio>
 
 #include "audio_bench.h"
+#include "figures_reporter.h"
 
 // The summary lines first, then the detailed benchmarks.
 int main(int argc, char** argv) {
   PrintMixFactor();
   PrintOggFactor();
   std::fflush(stdout);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunBenchmarks(argc, argv);
 }

@@ -23,7 +23,7 @@ class BenchSoundDevice : public SoundDevice {
   void Mix(std::int16_t* out, std::size_t frames) { GetMixer().Mix(out, frames); }
 
  protected:
-  Result OpenOutput() override { return Result::DS_OK; }
+  Result OpenOutput(std::string&) override { return Result::DS_OK; }
 };
 
 // One callback's worth of output.

@@ -141,7 +141,7 @@ int main() {
   std::printf("present 1024x768 (flip into the memory presenter): %.3f ms\n", presentMs);
 
   // The SDL2 presenter, when there is a display to show a window on.
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+  if (DisplayIsNamed() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
     SDL_Window* window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
     std::shared_ptr<sdl::SdlPresenter> sdlPresenter = window ? sdl::SdlPresenter::Create(window) : nullptr;
     if (sdlPresenter) {

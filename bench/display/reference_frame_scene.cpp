@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "median.h"
 
@@ -160,6 +161,14 @@ bool CompareWithSdl(const std::function<void()>& single, const std::function<voi
   FreeCoresLine(threads, parallelCpu, parallelThreads, singleCpu, parallelWakes, parallelMs, parallelMs / singleMs,
                 "reference frame");
   return same;
+}
+
+bool DisplayIsNamed() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
 }
 
 }  // namespace reference_frame

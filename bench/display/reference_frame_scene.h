@@ -27,6 +27,11 @@ std::vector<Placement> Placements();
 // bottom-right, bottom-left), rotated about its centre.
 void Corners(const Placement& p, float w, float h, float out[4][2]);
 
+// Whether a display is named (DISPLAY or WAYLAND_DISPLAY) for SDL2's window,
+// as the game decides. Without one SDL2 is not asked to look for a display:
+// its search prints the display libraries' complaints amid the figures.
+bool DisplayIsNamed();
+
 // The frame through SDL2's software renderer on a memory surface, its
 // textures filtered linearly or (SDL2's default settings) sampled nearest.
 enum class SdlFilter { kLinear, kDefault };

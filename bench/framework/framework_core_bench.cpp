@@ -14,6 +14,7 @@
 #include "framework/core/binding/script.h"
 #include "framework/core/events/lua_event_dispatcher.h"
 #include "framework/core/events/updateable.h"
+#include "figures_reporter.h"
 
 namespace {
 
@@ -96,4 +97,4 @@ BENCHMARK(BM_FrameOfThousandUpdates);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ENGINE_BENCHMARK_MAIN();

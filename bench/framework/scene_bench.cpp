@@ -15,6 +15,7 @@
 #include "framework/scene/manager/scene_input.h"
 #include "framework/scene/nodes/v2d_node.h"
 #include "framework/scene/scene_assembly.h"
+#include "figures_reporter.h"
 
 namespace {
 
@@ -131,4 +132,4 @@ BENCHMARK(BM_DeclareScene500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ENGINE_BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include "framework/core/binding/lua_table_text.h"
 #include "framework/core/events/integrator.h"
 #include "lua/lua.h"
+#include "figures_reporter.h"
 
 namespace {
 
@@ -16,7 +17,10 @@ lua_State* TableState() {
   lua_State* L = lua_open();
   lua_newtable(L);
   for (int i = 0; i < 10000; ++i) {
-    const std::string key = "k" + std::to_string(i);
+    // (built by appending: GCC 12 warns falsely of overlapping copies in
+    // `"k" + std::to_string(i)` at -O2)
+    std::string key = "k";
+    key += std::to_string(i);
     lua_pushstring(L, key.c_str());
     switch (i % 3) {
       case 0: lua_pushnumber(L, i * 0.25); break;
@@ -65,4 +69,4 @@ BENCHMARK(BM_IntegratorRead);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ENGINE_BENCHMARK_MAIN();

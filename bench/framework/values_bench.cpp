@@ -9,6 +9,7 @@
 #include "core/platform/files/data_folders.h"
 #include "core/platform/prefs/prefs.h"
 #include "framework/core/values/value_manager.h"
+#include "figures_reporter.h"
 
 namespace {
 
@@ -60,4 +61,4 @@ BENCHMARK(BM_SavePreferencesOfAUserWith1000Values)->Unit(benchmark::kMillisecond
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ENGINE_BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/platform/text/string.h"
+#include "figures_reporter.h"
 
 namespace {
 
@@ -63,4 +64,4 @@ BENCHMARK(BM_ReplaceAll);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ENGINE_BENCHMARK_MAIN();

@@ -16,6 +16,7 @@
 #include "host/os/folders.h"
 #include "pack_writer.h"
 #include "support/temp_folder.h"
+#include "figures_reporter.h"
 
 namespace {
 
@@ -109,4 +110,4 @@ BENCHMARK(BM_ReadPackedEntry);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ENGINE_BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 
 #include "core/platform/xml/xmlnode.h"
 #include "support/zxml_block_builder.h"
+#include "figures_reporter.h"
 
 namespace {
 
@@ -54,4 +55,4 @@ BENCHMARK(BM_ZxmlInflateAndParse);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ENGINE_BENCHMARK_MAIN();

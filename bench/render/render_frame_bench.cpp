@@ -46,7 +46,7 @@ int main() {
                              bench::MedianTime(kFrames, [&] { scene.EmptyFrame(false); }));
   };
   std::printf("present 1024x768 through the renderer (memory presenter): %.3f ms\n", presentMs(parallel));
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+  if (DisplayIsNamed() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
     SDL_Window* window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
     std::shared_ptr<host::display::sdl::SdlPresenter> sdlPresenter =
         window ? host::display::sdl::SdlPresenter::Create(window) : nullptr;

@@ -4,7 +4,11 @@
 // without drawing.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +19,7 @@
 #include "host/display/memory/memory_presenter.h"
 #include "host/os/folders.h"
 #include "host/window/memory/memory_window_backend.h"
+#include "figures_reporter.h"
 
 namespace {
 
@@ -24,6 +29,34 @@ std::unique_ptr<host::window::WindowSystem> MemoryWindows() {
   return std::make_unique<host::window::WindowSystem>(
       std::make_unique<host::window::MemoryWindowBackend>());
 }
+
+// The sample prints what its scripts see ("sample: ...") on standard output;
+// while it runs here its lines go nowhere, so that the benchmark's output is
+// its figures.
+class SilencedStandardOutput {
+ public:
+  SilencedStandardOutput() {
+    std::fflush(stdout);
+    mSaved = dup(STDOUT_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere >= 0) {
+      dup2(nowhere, STDOUT_FILENO);
+      close(nowhere);
+    }
+  }
+  ~SilencedStandardOutput() {
+    std::fflush(stdout);
+    if (mSaved >= 0) {
+      dup2(mSaved, STDOUT_FILENO);
+      close(mSaved);
+    }
+  }
+  SilencedStandardOutput(const SilencedStandardOutput&) = delete;
+  SilencedStandardOutput& operator=(const SilencedStandardOutput&) = delete;
+
+ private:
+  int mSaved = -1;
+};
 
 void UseScratchDataFolders() {
   const fs::path root = fs::temp_directory_path() / "bench-startup";
@@ -78,6 +111,7 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
   UseScratchDataFolders();
   const std::string start = host::os::CurrentFolder();
   const std::string commandLine = "qev --multiple -wd=" + start + "/sample";
+  const SilencedStandardOutput quiet;
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point presented = begin;
@@ -120,4 +154,4 @@ BENCHMARK(BM_IdleFrame);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ENGINE_BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "figures_reporter.h"
 #include "text_bench.h"
 
 // The summary lines first, then the detailed benchmarks.
@@ -9,8 +10,5 @@ int main(int argc, char** argv) {
   PrintGlyphRatios();
   PrintParagraphFigures();
   std::fflush(stdout);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunBenchmarks(argc, argv);
 }

@@ -27,6 +27,7 @@
 #include "imagefixtures/png_fixture_writer.h"
 #include "median.h"
 #include "support/idle_display_host.h"
+#include "figures_reporter.h"
 
 namespace {
 
@@ -175,8 +176,5 @@ int main(int argc, char** argv) {
       "ratio %.2f\n",
       kSide, kSide, texture, decode, libpng, texture / libpng);
   std::fflush(stdout);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunBenchmarks(argc, argv);
 }

@@ -2,14 +2,36 @@
 
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+
 // Turns SIGTERM and SIGINT into close requests while it lives: the handler
-// only notes the signal, and the game's loop takes the note and asks the
-// game window to close, so the game shuts down as it does when the player
-// closes the window. The previous handlers come back on destruction. One at
-// a time per process.
+// only notes the signal, and the game takes the note (its loop asks the game
+// window to close, so the game shuts down as it does when the player closes
+// the window; a start that is still under way gives up and shuts down). The
+// game's entry makes it first thing, so no moment of a start is left to the
+// signals' default.
+//
+// It also keeps the promise that a game asked to close has ended kCloseLimit
+// after the first signal, whatever it is busy with: a thread of its own ends
+// the process when the limit passes, and at once on a second signal while
+// the game's loop does not take the signals (during the start and the
+// shut-down). The previous handlers come back on destruction. One at a time
+// per process.
 class TCloseSignals {
  public:
-  TCloseSignals();
+  // How long a game asked to close by a signal may take to end.
+  static constexpr std::chrono::milliseconds kCloseLimit{5000};
+
+  // What ends the process when the game overruns, given the reason. The
+  // default says it on standard error and in the log and ends the process
+  // with 1 at once, without shutting down in order.
+  using EndNow = std::function<void(const char* reason)>;
+
+  explicit TCloseSignals(EndNow endNow = {}, std::chrono::milliseconds limit = kCloseLimit);
   ~TCloseSignals();
   TCloseSignals(const TCloseSignals&) = delete;
   TCloseSignals& operator=(const TCloseSignals&) = delete;
@@ -18,8 +40,22 @@ class TCloseSignals {
   bool TakeRequest();
   // True when a signal arrived that was not taken yet (the request stays).
   bool Pending() const;
+  // When the game must have ended: the first signal's arrival plus the
+  // limit; nothing before a signal came.
+  std::optional<std::chrono::steady_clock::time_point> Deadline() const;
+  // While set, the game's loop takes the signals, a second one included;
+  // otherwise a second signal ends the process at once.
+  void SetLoopTakesSignals(bool takes) { mLoopTakesSignals.store(takes); }
 
  private:
+  void Watch();
+  void End(const char* reason);
+
+  EndNow mEndNow;
+  std::chrono::milliseconds mLimit;
+  std::atomic<bool> mLoopTakesSignals{false};
+  int mWakeRead = -1;
   struct sigaction mPreviousTerminate {};
   struct sigaction mPreviousInterrupt {};
+  std::thread mWatcher;
 };

@@ -66,14 +66,29 @@ TString LoadErrorOf(lua_State* L, const char* path) {
   return error;
 }
 
-// How long the game has to close after a close signal before the loop ends
-// without it.
-constexpr std::chrono::milliseconds kSignalCloseLimit{5000};
+// Of the time a close signal leaves the game, what its loop keeps for the
+// shut-down in order: the loop stops waiting for the scripts to close the
+// game this long before the game must have ended.
+constexpr std::chrono::milliseconds kShutDownShare{1500};
+
+// A close asked for by a signal while the engine started: the game does not
+// start, and the engine shuts down in order. (One that comes later is the
+// loop's to take.)
+bool CloseAskedWhileStarting(TCloseSignals& signals) {
+  if (!signals.TakeRequest()) return false;
+  Log("Close requested by a signal");
+  return true;
+}
 }  // namespace
 
-void GameMain(TPlatform& platform, const char* /*commandLine*/) {
+void GameMain(TPlatform& platform, const char* commandLine) {
   // SIGTERM and SIGINT close the game as the window's close button does.
   TCloseSignals signals;
+  GameMain(platform, commandLine, signals);
+}
+
+void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& signals) {
+  if (CloseAskedWhileStarting(signals)) return;
   TPlatformImpl& impl = platform.Impl();
   TRenderer& renderer = *platform.GetRenderer();
   for (const char* hint : {"new_subtractive", "new_render_blend", "texture_rectangle"})
@@ -192,10 +207,12 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
   }
 
   // A signal asks the game to close as the window's close button does; when
-  // the game has not closed a few seconds later (its quit script failed or
-  // asks a question nobody answers), or a second signal comes, the loop
-  // ends here and the game shuts down in order all the same.
+  // the game has not closed a few seconds after the signal came (its quit
+  // script failed or asks a question nobody answers), or a second signal
+  // comes, the loop ends here and the game shuts down in order all the same,
+  // within the time the signal leaves it.
   std::optional<std::chrono::steady_clock::time_point> signalDeadline;
+  signals.SetLoopTakesSignals(true);
   TPlatformEvent event;
   while (!mainLoopFailed) {
     watchdog.Beat();
@@ -206,12 +223,14 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
         break;
       }
       Log("Close requested by a signal");
-      signalDeadline = std::chrono::steady_clock::now() + kSignalCloseLimit;
+      signalDeadline = signals.Deadline().value_or(std::chrono::steady_clock::now() +
+                                                    TCloseSignals::kCloseLimit) -
+                       kShutDownShare;
       impl.Windows().PostMessage(impl.MainWindow(), host::window::MessageId::kClose, 0, 0);
     }
     if (signalDeadline && std::chrono::steady_clock::now() >= *signalDeadline) {
       LogError("The game did not close within %lld ms of a close signal; it ends now",
-               static_cast<long long>(kSignalCloseLimit.count()));
+               static_cast<long long>((TCloseSignals::kCloseLimit - kShutDownShare).count()));
       break;
     }
     platform.GetEvent(event);
@@ -220,6 +239,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
     hadex->HandleMessage(event);
   }
 
+  signals.SetLoopTakesSignals(false);
   watchdog.NoteClosing();
   scenes.SetScriptErrorReporter({});
   startPlayback.reset();
@@ -238,10 +258,14 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/) {
 }
 
 int GameEntry(int argc, const char* const* argv) {
+  // The signals first: a close asked for at any moment of the start ends
+  // the game in order, or within its time all the same.
+  TCloseSignals signals;
   SetGameDefaults();
   const std::string commandLine = JoinArguments(argc - 1, argv + 1);
-  const int code = PlatformMain(commandLine, GameMain, false, [](std::string& whyNot) {
-    return host::window::CreateWindowSystem(&whyNot);
-  });
+  const int code = PlatformMain(
+      commandLine,
+      [&signals](TPlatform& platform, const char* line) { GameMain(platform, line, signals); },
+      false, [](std::string& whyNot) { return host::window::CreateWindowSystem(&whyNot); });
   return code != 0 ? code : gGameExitCode;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/platform.h"
+#include "game/close_signals.h"
 
 // The game's cursor image, looked up through the file layer.
 inline constexpr const char* kGameCursor = "cursor/qev_cursor.png";
@@ -23,7 +24,10 @@ inline constexpr int kFirstDisplayHeight = 600;
 
 // The game's main routine: sets up the framework core and the game, then
 // hands every platform event to the core until the quit event, then takes
-// the game down.
+// the game down. A close signal (`signals`) that came while the engine
+// started ends the game before anything of it is made.
+void GameMain(TPlatform& platform, const char* commandLine, TCloseSignals& signals);
+// The same with close signals of its own, taken while it runs.
 void GameMain(TPlatform& platform, const char* commandLine);
 
 // The game's process entry: the defaults, then the engine with GameMain.

@@ -1,6 +1,7 @@
 // The game's executable as a player starts it: one copy per installation,
 // and the exit codes of the early ends.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -32,7 +33,9 @@ class QevProcessTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(mRoot); }
 
-  pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+  // Starts the game; its standard error goes to `errorFile` when one is named.
+  pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+              const fs::path& errorFile = {}) {
     std::vector<std::string> env = extraEnv;
     env.insert(env.end(), {"ENGINE_WINDOW_BACKEND=memory",
                                  "ENGINE_USER_DIR=" + (mRoot / "user").string(),
@@ -47,9 +50,25 @@ class QevProcessTest : public testing::Test {
     std::vector<char*> argp;
     for (auto& a : argv) argp.push_back(a.data());
     argp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errorFile.empty())
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
-    if (posix_spawn(&pid, QEV_PROGRAM, nullptr, nullptr, argp.data(), envp.data()) != 0) return -1;
-    return pid;
+    const int failed = posix_spawn(&pid, QEV_PROGRAM, &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed != 0 ? -1 : pid;
+  }
+
+  // Whether the process has a handler of its own for the signal (its
+  // "SigCgt" mask).
+  static bool Catches(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("SigCgt:", 0) == 0)
+        return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+    return false;
   }
 
   // The exit code, or -1000 when the process did not end in time.
@@ -309,6 +328,108 @@ TEST_F(QevProcessTest, MainLoopScriptErrorsAreReportedAndEndTheGame) {
     EXPECT_EQ(code, 1) << c.label << "\n" << Log();
     EXPECT_NE(Log().find(c.reported), std::string::npos) << c.label << "\n" << Log();
   }
+}
+
+std::string FileText(const fs::path& path) {
+  std::stringstream text;
+  text << std::ifstream(path, std::ios::binary).rdbuf();
+  return text.str();
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// A close signal at any moment of a start ends the game in order with 0: the
+// handlers are in place before the game does anything else (its log has not
+// started), and a start that finds the request gives up.
+TEST_F(QevProcessTest, ASignalAtTheVeryStartClosesTheGameCleanly) {
+  const struct {
+    int signal;
+    std::chrono::milliseconds afterCaught;
+  } cases[] = {{SIGTERM, std::chrono::milliseconds(0)}, {SIGINT, std::chrono::milliseconds(150)}};
+  for (const auto& c : cases) {
+    fs::remove(mRoot / "user" / "logfile.txt");
+    const pid_t pid = Start({"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"});
+    ASSERT_GT(pid, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Catches(pid, c.signal) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    if (c.afterCaught.count() == 0) {
+      EXPECT_EQ(Log().find("version"), std::string::npos) << "the handler came after the start:\n"
+                                                           << Log();
+    }
+    std::this_thread::sleep_for(c.afterCaught);
+    kill(pid, c.signal);
+    const int code = WaitFor(pid, std::chrono::seconds(20));
+    if (code == -1000) {
+      kill(pid, SIGKILL);
+      WaitFor(pid, std::chrono::seconds(10));
+    }
+    EXPECT_EQ(code, 0) << c.signal << "\n" << Log();
+    EXPECT_NE(Log().find("Close requested by a signal"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Renderer destroyed"), std::string::npos) << Log();
+  }
+}
+
+// A start that does not come to an end (its value definitions, run before
+// the game's loop, never return) still ends within the 5 s after SIGTERM that
+// the README promises, not by the signal: in order if it can, otherwise at
+// the limit, saying so.
+TEST_F(QevProcessTest, ASignalDuringALongStartEndsTheGameWithinTheLimit) {
+  const std::string game =
+      CopySampleWith(mRoot, {{"scripts/game/values.lua", "while true do end\n"}});
+  const fs::path errors = mRoot / "stderr.txt";
+  const pid_t pid = Start({"--multiple", game}, {}, errors);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(20))) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the start spins
+  const auto sent = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  const int code = WaitFor(pid, std::chrono::seconds(15));
+  const auto took = std::chrono::steady_clock::now() - sent;
+  if (code == -1000) {
+    kill(pid, SIGKILL);
+    WaitFor(pid, std::chrono::seconds(10));
+  }
+  EXPECT_TRUE(code == 0 || code == 1) << code << "\n" << Log();
+  EXPECT_LT(took, std::chrono::milliseconds(6500));
+  if (code == 1) {
+    const std::string said = "The game did not end within 5000 ms of a close signal";
+    EXPECT_EQ(Occurrences(FileText(errors), said), 1) << FileText(errors);
+    EXPECT_EQ(Occurrences(Log(), said), 1) << Log();
+  }
+}
+
+// Without a sound device (ALSA finds none), and with a "-wd=" folder that is
+// not there, standard error has one line in words for each, with the
+// reason, and none of ALSA's own lines; the log has the same.
+TEST_F(QevProcessTest, NoSoundDeviceAndAMissingGameFolderAreSaidOnceInWords) {
+  const fs::path errors = mRoot / "stderr.txt";
+  const std::string missing = (mRoot / "no-game-here").string();
+  const pid_t pid = Start({"--multiple", "-wd=" + missing},
+                          {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=alsa",
+                           "AUDIODEV=no_such_sound_device"},
+                          errors);
+  ASSERT_GT(pid, 0);
+  const int code = WaitFor(pid, std::chrono::seconds(30));
+  if (code == -1000) {
+    kill(pid, SIGKILL);
+    WaitFor(pid, std::chrono::seconds(10));
+  }
+  EXPECT_EQ(code, 1) << "nothing to play in the executable's folder";
+  const std::string terminal = FileText(errors);
+  const std::string folder = "Could not switch to \"" + missing + "\": No such file or directory";
+  const std::string silent = "no sound device: the game runs without sound (";
+  EXPECT_EQ(Occurrences(terminal, folder), 1) << terminal;
+  EXPECT_EQ(Occurrences(terminal, silent), 1) << terminal;
+  EXPECT_NE(terminal.find("Unknown PCM no_such_sound_device"), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.find(":(snd_"), std::string::npos) << "ALSA's own lines:\n" << terminal;
+  EXPECT_EQ(Occurrences(Log(), folder), 1) << Log();
+  EXPECT_EQ(Occurrences(Log(), silent), 1) << Log();
 }
 
 }  // namespace

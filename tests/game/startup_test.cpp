@@ -222,4 +222,29 @@ TEST_F(StartupTest, AUserFolderThatCannotBeMadeIsReported) {
       << printed;
 }
 
+// A "-wd=" folder that cannot be entered is named on standard error and in
+// the log (which starts only after the switch), with the reason; the game
+// goes on in the executable's folder.
+TEST_F(StartupTest, AWorkingFolderThatCannotBeEnteredIsNamed) {
+  const fs::path missing = mRoot / "no such game";
+  std::string folder;
+  SetGameDefaults();
+  testing::internal::CaptureStderr();
+  const int code = PlatformMain(
+      "qev --multiple -wd=\"" + missing.string() + "\"",
+      [&](TPlatform&, const char*) { folder = host::os::CurrentFolder(); }, false, MemoryWindows);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(folder, host::os::ExecutableFolder());
+  const std::string said = "Could not switch to \"" + missing.string() +
+                           "\": No such file or directory; staying in " +
+                           host::os::ExecutableFolder();
+  EXPECT_EQ(printed, said + "\n");
+  std::stringstream log;
+  log << std::ifstream(mRoot / "user" / "logfile.txt").rdbuf();
+  EXPECT_NE(log.str().find("Switching current directory to: " + missing.string()), std::string::npos)
+      << log.str();
+  EXPECT_NE(log.str().find(said), std::string::npos) << log.str();
+}
+
 }  // namespace

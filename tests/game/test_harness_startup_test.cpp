@@ -102,7 +102,7 @@ TEST_F(TestHarnessStartupTest, StartUpReadsTheHarnessCommandLineAndTellsItsWindo
   EXPECT_TRUE(deliveries[0].gameReturned);
   EXPECT_TRUE(deliveries[0].platformAlive);
   const std::string log = mData.Read("user/logfile.txt");
-  EXPECT_EQ(log.find("harness"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Test harness"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -73,12 +73,24 @@ struct DataFolders {
   std::string common;
   std::string desktop;
   std::string unmadeUser;  // the user folder asked for when it could not be made
+  // The "-wd=" folder, and why it could not be entered: logged once the log
+  // runs (it starts in the user folder, after the switch).
+  std::string workingFolder;
+  std::string workingFolderError;
 };
+
+// Logs the switch of folder made before the log was started, and says on
+// standard error as well when it failed.
+void ReportFolderSwitch(const DataFolders& folders) {
+  if (!folders.workingFolder.empty())
+    Log("Switching current directory to: %s", folders.workingFolder.c_str());
+  if (!folders.workingFolderError.empty()) LogError("%s", folders.workingFolderError.c_str());
+}
 
 DataFolders SwitchCurrentDirectory(const TPlatformImpl::Options& options,
                                    const std::string& exeFolder, const std::string& startupFolder,
                                    const std::string& gameName) {
-  DataFolders folders{exeFolder, exeFolder, exeFolder, {}};
+  DataFolders folders{exeFolder, exeFolder, exeFolder, {}, {}, {}};
   // An embedded game outside a host program keeps everything beside the executable.
   if (!options.embedded || options.hostedByProgram) {
     const std::string publisher = TPlatform::GetConfig(kSettingPublisher).CStr();
@@ -100,10 +112,13 @@ DataFolders SwitchCurrentDirectory(const TPlatformImpl::Options& options,
   if (!workingFolder.empty() && workingFolder.front() != '/')
     workingFolder = startupFolder + "/" + workingFolder;
   if (HasSwitch(options.commandLine, "-wd=")) {
-    Log("Switching current directory to: %s", workingFolder.c_str());
-    if (!host::os::SetCurrentFolder(workingFolder))
-      Log("Could not switch to %s; staying in %s", workingFolder.c_str(),
-          host::os::CurrentFolder().c_str());
+    folders.workingFolder = workingFolder;
+    if (!host::os::SetCurrentFolder(workingFolder)) {
+      const std::string reason =
+          workingFolder.empty() ? "no folder is named" : std::strerror(errno);
+      folders.workingFolderError = "Could not switch to \"" + workingFolder + "\": " + reason +
+                                   "; staying in " + host::os::CurrentFolder();
+    }
   }
   return folders;
 }
@@ -222,6 +237,7 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
     const DataFolders folders =
         SwitchCurrentDirectory(options, exeFolder, startupFolder, StartupProductName());
     SetLogFile(folders.user.c_str());
+    ReportFolderSwitch(folders);
     LogError("%s", windowError.empty() ? "No window system could be started" : windowError.c_str());
     SetLogFile(nullptr);
     instance.Release();
@@ -258,6 +274,7 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
 
   const DataFolders folders = SwitchCurrentDirectory(options, exeFolder, startupFolder, productName);
   if (!options.embedded || options.hostedByProgram) SetLogFile(folders.user.c_str());
+  ReportFolderSwitch(folders);
   // Without its user folder the game keeps its log and saves beside the
   // executable, and without a writable one it keeps none: the player is told
   // (on the terminal as well, where the log may not be).

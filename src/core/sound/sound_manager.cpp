@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
+#include "core/platform/log/log.h"
 #include "core/sound/dx_error.h"
 #include "core/sound/sound_stream.h"
 
@@ -32,6 +34,12 @@ void ReleaseStreams(std::list<std::shared_ptr<TSoundStream>>& streams) {
     doomed.pop_front();
     stream.reset();
   }
+}
+
+// The game goes on silent without its device: the player hears why, once,
+// on the terminal and in the log, in words.
+void ReportSilence(const std::string& reason) {
+  LogError("no sound device: the game runs without sound (%s)", reason.c_str());
 }
 
 }  // namespace
@@ -91,9 +99,11 @@ bool TSoundManager::Init() {
   }
   if (mDevice == nullptr) {
     CheckDx(host::audio::Result::DSERR_NODRIVER, kSoundManagerFile, __LINE__);
+    ReportSilence("no sound device was made");
     return false;
   }
   if (!CheckDx(mDevice->Open(), kSoundManagerFile, __LINE__)) {
+    ReportSilence(mDevice->WhyNotOpen());
     return false;
   }
   // The primary format is a request; the device mixes at its own if refused.

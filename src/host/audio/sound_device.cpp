@@ -13,13 +13,16 @@ SoundDevice::~SoundDevice() = default;
 
 Result SoundDevice::Open() {
   if (Result planned = mFaults->Take(Operation::Open); !Succeeded(planned)) {
+    mWhyNotOpen = "the device was made to fail";
     return planned;
   }
   if (mOpen) {
     return Result::DS_OK;
   }
-  const Result result = OpenOutput();
+  std::string whyNot;
+  const Result result = OpenOutput(whyNot);
   mOpen = Succeeded(result);
+  mWhyNotOpen = mOpen ? std::string() : whyNot.empty() ? std::string("the output did not open") : whyNot;
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "host/audio/audio_result.h"
 #include "host/audio/fault_plan.h"
@@ -30,6 +31,9 @@ class SoundDevice {
   // when there is no output to open.
   Result Open();
   bool IsOpen() const { return mOpen; }
+  // Why the last Open failed, in the output's own words (empty after a
+  // success).
+  const std::string& WhyNotOpen() const { return mWhyNotOpen; }
 
   // The format asked of the output. Any playable format is accepted; the
   // mixer keeps producing 44100 Hz 16-bit stereo. DSERR_BADFORMAT for a
@@ -58,8 +62,9 @@ class SoundDevice {
   virtual DeviceKind Kind() const = 0;
 
  protected:
-  // Starts the backend's output; its result is Open's.
-  virtual Result OpenOutput() = 0;
+  // Starts the backend's output; its result is Open's. A failure says why in
+  // `whyNot`.
+  virtual Result OpenOutput(std::string& whyNot) = 0;
   Mixer& GetMixer() { return *mMixer; }
 
  private:
@@ -67,6 +72,7 @@ class SoundDevice {
   std::shared_ptr<FaultPlan> mFaults;
   WaveFormat mPrimaryFormat;
   bool mOpen = false;
+  std::string mWhyNotOpen;
 };
 
 // The kind named by "sdl", "memory" or "none"; `fallback` for anything else

@@ -13,9 +13,16 @@ TEST_F(SoundTest, InitOpensTheDeviceOnce) {
 }
 
 TEST_F(SoundTest, WithoutADeviceInitLogsOneErrorAndSoundsEndByTheClock) {
+  testing::internal::CaptureStderr();
   StartManager(/*withDevice=*/false);
+  const std::string terminal = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(mReady);
   EXPECT_EQ(LogLinesWith("DX Error:  (0x88780078), File soundmanager, Line "), 1);
+  // Said once in words, with the device's reason, in the log and on the terminal.
+  const std::string said =
+      "no sound device: the game runs without sound (the sound device \"none\" has no output)";
+  EXPECT_EQ(LogLinesWith(said), 1);
+  EXPECT_EQ(terminal, said + "\n");
 
   PutTone("music.ogg", 22050, 1, 3.2);
   for (bool loop : {false, true}) {

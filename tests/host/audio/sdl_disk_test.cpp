@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,6 +52,30 @@ TEST(SdlSoundDeviceTest, DiskDriverWritesTheMix) {
     matching += sample == 12345;
   }
   EXPECT_GE(matching, 2048u) << "the buffer's samples reached the file";
+}
+
+// A device that ALSA cannot open (as on a machine without a sound card)
+// fails with SDL's reason and ALSA's first word, and none of ALSA's own lines
+// reaches standard error.
+TEST(SdlSoundDeviceTest, AnAlsaDeviceThatCannotOpenSaysWhyAndKeepsTheTerminalClean) {
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("AUDIODEV", "no_such_sound_device", 1);
+  Result result = Result::DS_OK;
+  std::string why;
+  ::testing::internal::CaptureStderr();
+  {
+    auto device = CreateSoundDevice(DeviceKind::Sdl);
+    result = device->Open();
+    why = device->WhyNotOpen();
+  }
+  const std::string terminal = ::testing::internal::GetCapturedStderr();
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("AUDIODEV");
+  if (why.find("ALSA") == std::string::npos) GTEST_SKIP() << "SDL has no ALSA driver here: " << why;
+  EXPECT_EQ(result, Result::DSERR_NODRIVER);
+  EXPECT_NE(why.find("Couldn't open audio device"), std::string::npos) << why;
+  EXPECT_NE(why.find("ALSA lib: Unknown PCM no_such_sound_device"), std::string::npos) << why;
+  EXPECT_EQ(terminal, "");
 }
 
 }  // namespace

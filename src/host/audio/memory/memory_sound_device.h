@@ -27,7 +27,7 @@ class MemorySoundDevice : public SoundDevice {
   std::uint64_t FramesMixed() const;
 
  protected:
-  Result OpenOutput() override { return Result::DS_OK; }
+  Result OpenOutput(std::string&) override { return Result::DS_OK; }
 
  private:
   mutable std::mutex mMutex;

@@ -11,7 +11,10 @@ class NoSoundDevice : public SoundDevice {
   DeviceKind Kind() const override { return DeviceKind::None; }
 
  protected:
-  Result OpenOutput() override { return Result::DSERR_NODRIVER; }
+  Result OpenOutput(std::string& whyNot) override {
+    whyNot = "the sound device \"none\" has no output";
+    return Result::DSERR_NODRIVER;
+  }
 };
 
 }  // namespace host::audio

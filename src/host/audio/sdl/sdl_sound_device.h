@@ -18,8 +18,9 @@ class SdlSoundDevice : public SoundDevice {
   DeviceKind Kind() const override { return DeviceKind::Sdl; }
 
  protected:
-  // DSERR_NODRIVER when SDL's audio cannot start or no device opens.
-  Result OpenOutput() override;
+  // DSERR_NODRIVER when SDL's audio cannot start or no device opens, with
+  // SDL's reason and the first word of the system's sound library.
+  Result OpenOutput(std::string& whyNot) override;
 
  private:
   static void Callback(void* self, std::uint8_t* stream, int length);
