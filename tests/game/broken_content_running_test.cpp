@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/app/platform_impl.h"
+#include "core/render/text/string_table.h"
 #include "running_game_fixture.h"
 
 namespace {

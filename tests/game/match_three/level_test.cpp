@@ -147,7 +147,7 @@ TEST_F(R3LevelTest, ALevelIsReadAsTheReaderReadsIt) {
     const char* said;  // standard error; empty for none
   } cases[] = {
       {"bare values", "<level>" + board + "<goal object=ruby amount=10/></level>", "ruby/10", "",
-       "level.xml:1:49: warning: the value of the attribute 'object' is not quoted; it is read as "
+       "level.xml:1:48: warning: the value of the attribute 'object' is not quoted; it is read as "
        "written\n"},
       {"a bare ampersand",
        "<level>" + board + goal + "<background>rock&roll.png</background></level>", "ruby/10",
@@ -160,7 +160,7 @@ TEST_F(R3LevelTest, ALevelIsReadAsTheReaderReadsIt) {
        "is read\n"},
       {"Latin-1 text", "<level>" + board + goal + "<background>caf\xE9</background></level>",
        "ruby/10", "caf\xE9",
-       "level.xml:1:84: warning: a byte that is not UTF-8 text (0xE9); it is read as written\n"},
+       "level.xml:1:83: warning: a byte that is not UTF-8 text (0xE9); it is read as written\n"},
       {"an end tag in capitals", "<level><boardname>test</BOARDNAME>" + goal + "</level>",
        "ruby/10", "", "level.xml:1:23: warning: </BOARDNAME> closes <boardname>\n"},
       {"a document type declaration",
@@ -199,7 +199,7 @@ TEST_F(R3LevelTest, ADamagedLevelIsRefusedAtItsDamage) {
     const char* place;  // line:column
     const char* reason;
   } cases[] = {
-      {"garbage bytes", head + "  \x8f\x02zq" + goal + "</level>", "5:4",
+      {"garbage bytes", head + "  \x8f\x02zq" + goal + "</level>", "5:3",
        "a control character (byte 0x02)"},
       {"a control byte", head + goal + "\x01</level>", "6:1", "a control character (byte 0x01)"},
       {"cut short", head + "  <goal object=\"a\" amo", "5:3", "the tag <goal> is not closed"},

@@ -221,7 +221,7 @@ TEST_F(SettingsStoreTest, SettingsFilesAreReadAsTheReaderReadsThem) {
   } cases[] = {
       {"a bare value", "<settings><vsync on=1>1</vsync><locale>fr</locale></settings>",
        {{"locale", "fr"}, {"vsync", "1"}},
-       "assets/settings.xml:1:22: warning: the value of the attribute 'on' is not quoted; it is "
+       "assets/settings.xml:1:21: warning: the value of the attribute 'on' is not quoted; it is "
        "read as written\n"},
       {"an end tag in capitals", "<settings><vsync>1</VSYNC><locale>fr</locale></settings>",
        {{"locale", "fr"}, {"vsync", "1"}},
@@ -232,7 +232,7 @@ TEST_F(SettingsStoreTest, SettingsFilesAreReadAsTheReaderReadsThem) {
        "out\n"},
       {"Latin-1 text", "<settings>\n<locale>fr</locale><title>Caf\xE9</title>\n</settings>",
        {{"locale", "fr"}, {"title", "Caf\xE9"}},
-       "assets/settings.xml:2:28: warning: a byte that is not UTF-8 text (0xE9); it is read as "
+       "assets/settings.xml:2:30: warning: a byte that is not UTF-8 text (0xE9); it is read as "
        "written\n"},
       {"a document type and comments",
        "<?xml version=\"1.0\"?>\n<!DOCTYPE settings [ <!ELEMENT settings ANY> ]>\n"

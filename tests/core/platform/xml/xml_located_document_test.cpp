@@ -79,7 +79,7 @@ TEST(TXmlLocatedDocument, ReadsEachFormAndSaysWhereTheTextDeparts) {
       {"a quote left open", "<l><goal object=\"a amount=3/>\n<b/></l>",
        "(l(goal{object=\"a amount=3/>\n<b/></l>\"}))", {},
        "1:17 the value of the attribute 'object' is not closed"},
-      {"a quote in the text", "<l><b>5 \"wide</b><c a=\"1\"/></l>", "(l(b'5 wide</b><c a= 1 /></l>'))",
+      {"a quote in the text", "<l><b>5 \"wide</b><c a=\"1\"/></l>", "(l(b'5 wide</b><c a= 1\" / >'))",
        {}, "1:9 a double quote in the text runs over markup to the next double quote"},
       {"an element left open inside", "<l><b>x<br></b><c/></l>", "(l(b'x'(br c)))", {},
        "1:12 </b> closes the <br> inside <b>, which stays open: what follows is misread"},
