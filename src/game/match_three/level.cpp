@@ -86,12 +86,14 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
       ReadElement(element, node, values);
     });
   }
-  // The first fault that leaves nothing to play alone is named: a board
-  // that cannot be read, or a level that names no board or no goal (the
-  // pieces' kinds). A board cut by a bad entry is played as far as it
-  // goes, and its fault named.
+  // What leaves nothing to play is named first, the first such fault
+  // alone: an element that cannot be taken, a board that cannot be read,
+  // or a level that names no board or no goal (the pieces' kinds). A board
+  // cut by a bad entry is played as far as it goes, and its fault named.
   if (fault.IsSet()) {
     // No root: nothing else to say.
+  } else if (mError.IsSet()) {
+    fault = mError;
   } else if (!mBoard && mBoardFault.IsSet()) {
     fault = mBoardFault;
   } else if (mBoardname.IsEmpty()) {
