@@ -178,11 +178,9 @@ bool R3Board::ReadFile(const TString& path, ContentError& fault) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const bool read = Parse(text, &fault);
     fault.file = path;
-    if (fault.IsSet())
-      fault.reason = (read ? TString("the match-three board ends at a bad entry (the cells before "
-                                     "it are kept): ")
-                           : TString("the match-three board is refused: ")) +
-                     fault.reason;
+    // A bad entry leaves the cells before it, but the board is not the one
+    // its author wrote: it is refused for play all the same.
+    if (fault.IsSet()) fault.reason = "the match-three board is refused: " + fault.reason;
     return read;
   }
   return false;

@@ -50,9 +50,10 @@ class R3Board {
   // Reads the board file through the file layer. False when it cannot be
   // read or its header is malformed: the board is left as it was. A
   // trailing comma or blank ends the list of entries; a bad entry ends it
-  // too, the cells before it kept (true). A fault (the file, the line and
-  // column of the header or entry, and why) is reported on standard error
-  // and in the log, and written to `error` when given.
+  // too, the cells before it kept (true), and is a fault like the others.
+  // A fault (the file, the line and column of the header or entry, and why)
+  // is reported on standard error and in the log, and written to `error`
+  // when given.
   bool LoadFile(const TString& path, ContentError* error = nullptr);
   // The same without the report: `error` says what was wrong (for a reader
   // that names only the first fault of several files).

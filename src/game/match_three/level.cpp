@@ -86,28 +86,25 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
       ReadElement(element, node, values);
     });
   }
-  // What leaves nothing to play is named first, the first such fault
-  // alone: an element that cannot be taken, a board that cannot be read,
-  // or a level that names no board or no goal (the pieces' kinds). A board
-  // cut by a bad entry is played as far as it goes, and its fault named.
+  // The first fault that leaves nothing to play alone is named: an element
+  // that cannot be taken, a board that cannot be read or that a bad entry
+  // cuts (the level keeps the cells before it, but does not play them), or
+  // a level that names no board or no goal (the pieces' kinds).
   if (fault.IsSet()) {
     // No root: nothing else to say.
   } else if (mError.IsSet()) {
     fault = mError;
-  } else if (!mBoard && mBoardFault.IsSet()) {
+  } else if (mBoardFault.IsSet()) {
     fault = mBoardFault;
   } else if (mBoardname.IsEmpty()) {
     fault.reason = "the match-three level names no board (no <boardname> element)";
   } else if (mGoals.empty()) {
     fault.reason = "the match-three level names no goal, so its pieces would have no kind";
   }
-  if (fault.IsSet()) {
-    report.Add(fault);
-    mError = fault;
-    return false;
-  }
-  if (mBoardFault.IsSet()) report.Add(mBoardFault);
-  return true;
+  if (!fault.IsSet()) return true;
+  report.Add(fault);
+  mError = fault;
+  return false;
 }
 
 void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueManager* values) {
@@ -116,7 +113,8 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
     mBoardname =
         ReadValue(values, "r3.boards_root") + text + ReadValue(values, "r3.boards_extension");
     // A board whose header cannot be read leaves the level without one; a
-    // bad entry ends the board's list, the cells before it kept.
+    // bad entry ends the board's list, the cells before it kept. Either is
+    // the board's fault.
     auto board = std::make_unique<R3Board>();
     mBoardFault = ContentError();
     mBoard = board->ReadFile(mBoardname, mBoardFault) ? std::move(board) : nullptr;

@@ -31,13 +31,14 @@ class R3Level {
   // be played: a file that cannot be read or is damaged (cut short, binary
   // bytes, a CDATA section, ...) leaves the defaults; a board file that
   // cannot be read or whose header is malformed leaves the level without a
-  // board; a level may also name no board or no goal. The first such fault
-  // is reported on standard error and in the log, and kept (GetError).
-  // Forms well-formed XML would not allow but the reader takes as their
-  // authors meant them (bare values, Latin-1 text, any end tag closing the
-  // innermost element, a repeated attribute, whose first value counts) are
-  // read, each reported once as a warning. A board whose list a bad entry
-  // cuts is played with the cells before it, the entry reported.
+  // board, and one whose list a bad entry cuts leaves it with the cells
+  // before the entry; a level may also name no board or no goal. The first
+  // such fault is reported on standard error and in the log, and kept
+  // (GetError). A trailing comma or blank ends a board's list without a
+  // fault. Forms well-formed XML would not allow but the reader takes as
+  // their authors meant them (bare values, Latin-1 text, any end tag
+  // closing the innermost element, a repeated attribute, whose first value
+  // counts) are read, each reported once as a warning.
   bool LoadFromFile(const TString& name, VValueManager* values);
   // The same from XML text already in memory; `name` is only recorded.
   bool LoadFromText(const TString& name, const TString& xml, VValueManager* values);

@@ -51,14 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   R3Level level;
   const bool playable = level.LoadFromFile("fuzz/level.xml", values);
   // A refusal is named exactly once, and it is the level's fault; a level
-  // that plays has no error of its own (warnings aside), at most one of a
-  // board cut short by a bad entry.
+  // that plays has no error (warnings aside).
   if (gNamedErrors > 1) std::abort();
   if (playable) {
     if (level.GetBoard() == nullptr || level.Goals().empty() || level.GetError().IsSet())
       std::abort();
-    if (gLevelErrors != 0 || (gNamedErrors == 1 && !(gReported.file == "fuzz/board.txt")))
-      std::abort();
+    if (gLevelErrors != 0 || gNamedErrors != 0) std::abort();
   } else {
     if (gNamedErrors != 1) std::abort();
     const ContentError& error = level.GetError();

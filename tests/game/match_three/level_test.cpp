@@ -64,10 +64,10 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 }
 
 // A board whose header cannot be read leaves the level without one; a bad
-// entry ends the board's list, the cells before it kept and the level
-// played on them. Either fault is named once, on standard error and in the
-// log, with its file and place; an unplayable level answers it to the
-// scripts.
+// entry ends the board's list, the cells before it kept, and the level is
+// not played either. Either fault is named once, on standard error and in
+// the log, with its file and place, and answered to the scripts. A
+// trailing comma or blank ends the list without a fault.
 TEST_F(R3LevelTest, ABadBoardIsNamedOnceWithItsPlace) {
   const struct {
     const char* label;
@@ -80,9 +80,9 @@ TEST_F(R3LevelTest, ABadBoardIsNamedOnceWithItsPlace) {
       {"a bad header", "10:10:30,0:0:0:0", false, 0, 0,
        "boards/test.txt:1:1: the match-three board is refused: the header has 3 fields where "
        "four numbers are needed: \"10:10:30\""},
-      {"a bad entry", "10:10:30:30,0:0:0:0,\n1:0,1:1:0:0", true, 3, 1,
-       "boards/test.txt:2:1: the match-three board ends at a bad entry (the cells before it are "
-       "kept): entry 3 has 2 fields where four numbers are needed: \"1:0\""},
+      {"a bad entry", "10:10:30:30,0:0:0:0,\n1:0,1:1:0:0", false, 3, 1,
+       "boards/test.txt:2:1: the match-three board is refused: entry 3 has 2 fields where four "
+       "numbers are needed: \"1:0\""},
       {"a trailing comma", "60:60:480:420,0:0:1:0,7:6:0:2,", true, 8, 2, nullptr},
       {"a trailing blank", "60:60:480:420,0:0:1:0,7:6:0:2,\n \n", true, 8, 2, nullptr},
   };
