@@ -6,8 +6,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/app/platform_impl.h"
+#include "core/render/text/string_table.h"
 #include "running_game_fixture.h"
 
 namespace {
@@ -97,6 +99,32 @@ TEST_F(BrokenContentTest, AStringTableCutInARowKeepsTheRowsBeforeIt) {
   EXPECT_EQ(title, "Qev: Sample Game");
   EXPECT_EQ(CountOf(errors, "strings.xml:10:"), 1u) << errors;
   EXPECT_NE(errors.find("the tag <Da> is not closed"), std::string::npos) << errors;
+}
+
+// Markup in the text of the string table's second row leaves that row out:
+// every other row is kept, those after it too, and the place is named once.
+TEST_F(BrokenContentTest, AStringTableWithADamagedRowKeepsEveryOtherRow) {
+  std::string strings = SampleFile("strings.xml");
+  const std::size_t text = strings.find("Leave the game?");
+  ASSERT_NE(text, std::string::npos);
+  strings.replace(text, 15, "Line one<br>Line two");
+  const std::string game = BreakSample("strings.xml", strings);
+  std::string title;
+  std::vector<std::string> kept;
+  Play(game, [&](TPlatform& platform, uint32_t ms) {
+    auto& impl = platform.Impl();
+    title = impl.Windows().GetTitle(impl.MainWindow());
+    kept.clear();
+    for (const char* label : {"quit_question", "localizer_number_tens_format",
+                              "localizer_number_billions_format"})
+      if (platform.GetStringTable()->Find(label) != nullptr) kept.push_back(label);
+    return ms < 3000 || !TitleMenuShown(impl);
+  });
+  EXPECT_EQ(title, "Qev: Sample Game");
+  EXPECT_EQ(kept, (std::vector<std::string>{"localizer_number_tens_format",
+                                            "localizer_number_billions_format"}));
+  EXPECT_EQ(CountOf(errors, "strings.xml:8:"), 1u) << errors;
+  EXPECT_NE(errors.find("</Data> where <br>"), std::string::npos) << errors;
 }
 
 // A string table of garbage is named once with its first fault; the labels

@@ -288,8 +288,8 @@ TEST_F(RunningGameTest, ADamagedBoardOrLevelSaysWhyAndGoesBackToTheTitle) {
        "boards/match3.txt:5:1: the match-three board is refused: entry 26 has 3 fields"},
       {"level with garbage", "levels/match3.xml",
        level.substr(0, garbage) + "  \x8f\x02\xe9<goal object=\"ruby",
-       "levels/match3.xml:7:3: the match-three level is not well-formed XML: a byte that is not "
-       "UTF-8 text (0x8F)"},
+       "levels/match3.xml:7:3: the match-three level is not well-formed XML: a control "
+       "character (byte 0x02)"},
   };
   for (const auto& c : cases) {
     const std::string game = mData / "game";

@@ -546,6 +546,8 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
   EXPECT_EQ(CountOf(first, "sample: back to the title"), 0u) << first;
   const std::vector<std::string> firstLevel = NamesAfter(first, "hog room to find: ");
   EXPECT_EQ(firstLevel.size(), 5u) << first;
+  // The sample's own content reads without a warning or an error.
+  EXPECT_EQ(Log().find(": warning: "), std::string::npos) << Log();
 
   const std::string second =
       PlaySteps({{TitleMenuShown, ClickAt(400, 415)},   // Options

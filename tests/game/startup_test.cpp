@@ -162,7 +162,7 @@ TEST_F(StartupTest, ABrokenSettingsFileIsSkipped) {
       {"no settings element", "<other><automergemask>0</automergemask></other>", "1", "",
        "assets/settings.xml: the settings file holds no <settings> element and is ignored\n"},
       {"binary junk", std::string("\x89PNG\r\n\x1A\n\0\xFF<\xFE>=\"", 15), "1", "",
-       "assets/settings.xml:1:1: text outside the document's element; the settings after it keep "
+       "assets/settings.xml:2:1: a control character (byte 0x1A); the settings after it keep "
        "their defaults\n"},
       {"a folder", "", "1", "", ""},
   };

@@ -1,5 +1,7 @@
 #include "base/text/utf.h"
 
+#include <algorithm>
+
 namespace base {
 namespace {
 
@@ -81,19 +83,57 @@ std::string Utf16ToUtf8(std::u16string_view text, UnpairedSurrogate unpaired) {
   return out;
 }
 
+namespace {
+
+// Bytes of a leading byte-order mark, which is no part of the text.
+size_t Utf8MarkLength(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+// The columns that the bytes [from, to) of one line add.
+int ColumnsBetween(std::string_view text, size_t from, size_t to) {
+  int columns = 0;
+  for (size_t i = from; i < to; ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0u) != 0x80u) ++columns;
+  return columns;
+}
+
+}  // namespace
+
 TextPlace PlaceInUtf8Text(std::string_view text, size_t offset) {
   TextPlace place;
   const size_t end = offset < text.size() ? offset : text.size();
-  for (size_t i = 0; i < end; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
+  size_t lineStart = Utf8MarkLength(text);
+  for (size_t i = lineStart; i < end; ++i) {
+    if (text[i] == '\n') {
       ++place.line;
-      place.column = 1;
-    } else if ((c & 0xC0u) != 0x80u) {
-      ++place.column;
+      lineStart = i + 1;
     }
   }
+  place.column = 1 + ColumnsBetween(text, std::min(lineStart, end), end);
   return place;
+}
+
+Utf8TextPlaces::Utf8TextPlaces(std::string_view text) : mText(text) {
+  mLineStarts.push_back(Utf8MarkLength(text));
+  for (size_t i = mLineStarts.front(); i < text.size(); ++i)
+    if (text[i] == '\n') mLineStarts.push_back(i + 1);
+}
+
+TextPlace Utf8TextPlaces::At(size_t offset) const {
+  const size_t end = offset < mText.size() ? offset : mText.size();
+  size_t line = 1;
+  for (size_t low = 1, high = mLineStarts.size(); low < high;) {
+    const size_t middle = (low + high) / 2;
+    if (mLineStarts[middle] <= end) {
+      line = middle + 1;
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  const size_t lineStart = std::min(mLineStarts[line - 1], end);
+  return {static_cast<int>(line), 1 + ColumnsBetween(mText, lineStart, end)};
 }
 
 }  // namespace base

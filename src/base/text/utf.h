@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -43,7 +44,21 @@ struct TextPlace {
 
 // The place of byte `offset` of a UTF-8 text (an offset past the end is the
 // end). Columns count characters: the continuation bytes of a sequence add
-// none, and every other byte, a malformed one too, adds one.
+// none, and every other byte, a malformed one too, adds one. A UTF-8
+// byte-order mark at the start takes no column. Every report of a place in
+// a content file counts this way.
 TextPlace PlaceInUtf8Text(std::string_view text, size_t offset);
+
+// The same places for many offsets of one text, each counted from the start
+// of its line. The text must outlive it.
+class Utf8TextPlaces {
+ public:
+  explicit Utf8TextPlaces(std::string_view text);
+  TextPlace At(size_t offset) const;
+
+ private:
+  std::string_view mText;
+  std::vector<size_t> mLineStarts;
+};
 
 }  // namespace base

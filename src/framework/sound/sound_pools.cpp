@@ -40,7 +40,7 @@ void VSoundPools::Load(const TString& path) {
   const auto addFault = [&](TXmlPosition at, const TString& reason) {
     report.Add({path, at.line, at.column, reason});
   };
-  if (document.HasFault()) addFault(document.FaultPosition(), document.FaultReason());
+  document.AddFaultsTo(report, path);
   // The root is the document's first element, whatever its tag.
   const TXmlNode* root = document.Root();
   if (root == nullptr) {

@@ -298,7 +298,7 @@ class DeclarationSiteScope {
  public:
   DeclarationSiteScope(ZoneController& controller, lua_State* L)
       : mController(controller), mOuter(controller.mSite) {
-    if (lua_type(L, 3) == LUA_TSTRING) controller.mSite.source = LuaToText(L, 3);
+    if (lua_type(L, 3) == LUA_TSTRING) controller.mSite.source = controller.FileOfChunk(LuaToText(L, 3));
     if (lua_type(L, 4) == LUA_TNUMBER) controller.mSite.line = static_cast<int>(lua_tonumber(L, 4));
   }
   ~DeclarationSiteScope() { mController.mSite = mOuter; }
@@ -336,7 +336,9 @@ void ZoneController::ReportDeclarationFault(const TString& reason) {
 void ZoneController::RunDeclarationTable(lua_State* L, ZoneController& controller) {
   LuaRunTableFunctions(L, [&controller](const TString& error) {
     // A declaration that failed is left out; the others are kept.
-    controller.AddFault(ParseLuaError(FirstLine(error), controller.mSite.source));
+    ContentError fault = ParseLuaError(FirstLine(error), controller.mSite.source);
+    fault.file = controller.FileOfChunk(fault.file);
+    controller.AddFault(fault);
   });
 }
 
@@ -344,17 +346,26 @@ bool ZoneController::InitializeZones(const TString& file) {
   lua_State* L = mState;
   if (!L) return false;
   FaultScope scope(*this);
-  // "@" makes the file's name the place Lua's messages give.
-  int status = LuaLoadScriptFile(L, file, TString("@") + file);
-  if (status == LUA_ERRFILE) {
+  // Run as every script file is, under its path as the chunk name, the
+  // failure logged as "Runscript Error: ..."; the report names the file.
+  TString error;
+  mRunningFiles.push_back(file);
+  const bool ran = LuaRunScriptFile(L, file, &error);
+  if (!ran && error == TString::Format("Failed to open script file: %s", file.CStr())) {
     AddFault(ContentError{file, 0, 0, "the zone file cannot be opened"});
-    return false;
+  } else if (!ran) {
+    ContentError fault = ParseLuaError(FirstLine(error), file);
+    fault.file = FileOfChunk(fault.file);
+    AddFault(fault);
   }
-  if (status == 0) status = LuaPCall(L, 0, 0, false);
-  if (status == 0) return true;
-  AddFault(ParseLuaError(FirstLine(LuaToText(L, -1)), file));
-  lua_pop(L, 1);
-  return false;
+  mRunningFiles.pop_back();
+  return ran;
+}
+
+TString ZoneController::FileOfChunk(const TString& chunk) const {
+  for (const TString& file : mRunningFiles)
+    if (chunk == TString::Format("[string \"%s\"]", file.CStr())) return file;
+  return chunk;
 }
 
 int ZoneController::Lua_MakeZone(lua_State* L) {

@@ -167,9 +167,13 @@ class ZoneController : public ILuaPackage {
     int line = 0;
   };
   friend class DeclarationSiteScope;
+  // The file a Lua chunk name stands for: a zone file runs under its path,
+  // which Lua's messages show as [string "path"].
+  TString FileOfChunk(const TString& chunk) const;
 
   lua_State* mState;
   DeclarationSite mSite;
+  std::vector<TString> mRunningFiles;  // the zone files running, innermost last
   int mFaultScopes = 0;
   ContentErrorList mFaults;
   int mReportedFaults = 0;

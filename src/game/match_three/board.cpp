@@ -122,8 +122,7 @@ bool ReadEntry(std::string_view text, size_t begin, size_t end, const TString& w
   size_t first = begin;
   while (first < end && IsBlank(text[first])) ++first;
   if (first == end) {
-    const bool afterComma = begin > 0 && end == text.size();
-    fault = {first, what + (afterComma ? " is missing: the text ends after a comma" : " is empty")};
+    fault = {first, what + " is empty"};
     return false;
   }
   size_t count = 1;
@@ -160,10 +159,10 @@ R3Mechanic R3Board::ParseMechanic(const TString& text) {
 
 bool R3Board::LoadFile(const TString& path, ContentError* error) {
   ContentError fault;
-  if (ReadFile(path, fault)) return true;
+  const bool read = ReadFile(path, fault);
   ReportContentError(fault);
   if (error != nullptr) *error = fault;
-  return false;
+  return read;
 }
 
 bool R3Board::ReadFile(const TString& path, ContentError& fault) {
@@ -177,19 +176,25 @@ bool R3Board::ReadFile(const TString& path, ContentError& fault) {
   } else {
     // Every byte counts: a NUL is a fault of the text, not its end.
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (Parse(text, &fault)) return true;
+    const bool read = Parse(text, &fault);
     fault.file = path;
-    fault.reason = "the match-three board is refused: " + fault.reason;
+    // A bad entry leaves the cells before it, but the board is not the one
+    // its author wrote: it is refused for play all the same.
+    if (fault.IsSet()) fault.reason = "the match-three board is refused: " + fault.reason;
+    return read;
   }
   return false;
 }
 
 bool R3Board::Parse(std::string_view view, ContentError* error) {
-  const auto fail = [&](const ParseFault& fault) {
+  const auto place = [&](const ParseFault& fault) {
     if (error != nullptr) {
       error->reason = fault.reason;
       error->SetPlace(view, fault.offset);
     }
+  };
+  const auto fail = [&](const ParseFault& fault) {
+    place(fault);
     return false;
   };
   if (view.empty()) {
@@ -197,8 +202,8 @@ bool R3Board::Parse(std::string_view view, ContentError* error) {
     return false;
   }
 
-  // The whole text is read into a new board first: a fault anywhere leaves
-  // this board as it was.
+  // The text is read into a new board first: a header that cannot be read
+  // leaves this board as it was.
   R3Board board;
   ParseFault fault;
   std::array<int32_t, 4> header{};
@@ -221,18 +226,26 @@ bool R3Board::Parse(std::string_view view, ContentError* error) {
   board.mColumns.assign(static_cast<size_t>(columns),
                         std::vector<R3Cell>(static_cast<size_t>(rows)));
 
+  // A trailing comma or blank ends the list; a bad entry ends it too, the
+  // cells before it kept and the entry named.
   int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = 0, maxY = 0;
+  bool cut = false;
   for (size_t entry = 2; end < view.size(); ++entry) {
     const size_t begin = end + 1;
+    if (std::all_of(view.begin() + static_cast<std::ptrdiff_t>(begin), view.end(), IsBlank)) break;
     end = std::min(view.find(',', begin), view.size());
     std::array<int32_t, 4> cell{};
-    if (!ReadEntry(view, begin, end, TString::Format("entry %zu", entry), cell, starts, fault))
-      return fail(fault);
+    if (!ReadEntry(view, begin, end, TString::Format("entry %zu", entry), cell, starts, fault)) {
+      cut = true;
+      break;
+    }
     const auto [x, y, marks, locks] = cell;
-    if (marks < 0 || marks > kMaxCellCount || locks < 0 || locks > kMaxCellCount)
-      return fail(
-          {starts[marks < 0 || marks > kMaxCellCount ? 2 : 3],
-           TString::Format("entry %zu has marks or locks outside 0 to %d", entry, kMaxCellCount)});
+    if (marks < 0 || marks > kMaxCellCount || locks < 0 || locks > kMaxCellCount) {
+      fault = {starts[marks < 0 || marks > kMaxCellCount ? 2 : 3],
+               TString::Format("entry %zu has marks or locks outside 0 to %d", entry, kMaxCellCount)};
+      cut = true;
+      break;
+    }
     R3Cell* target = board.CellAt({x, y});
     if (target == nullptr) continue;
     target->present = 1;
@@ -247,6 +260,7 @@ bool R3Board::Parse(std::string_view view, ContentError* error) {
                    static_cast<float>(minY + (static_cast<double>(maxY) - minY) * 0.5)};
   board.ComputeTotals();
   *this = std::move(board);
+  if (cut) place(fault);
   return true;
 }
 

@@ -47,16 +47,20 @@ class R3Board {
   static R3Gravity ParseGravity(const TString& text);
   static R3Mechanic ParseMechanic(const TString& text);
 
-  // Reads the board file through the file layer. A file that cannot be
-  // read or is malformed leaves the board as it was; the fault (the file,
-  // the line and column of the first bad entry, and why) is reported on
-  // standard error and in the log, and written to `error` when given.
+  // Reads the board file through the file layer. False when it cannot be
+  // read or its header is malformed: the board is left as it was. A
+  // trailing comma or blank ends the list of entries; a bad entry ends it
+  // too, the cells before it kept (true), and is a fault like the others.
+  // A fault (the file, the line and column of the header or entry, and why)
+  // is reported on standard error and in the log, and written to `error`
+  // when given.
   bool LoadFile(const TString& path, ContentError* error = nullptr);
   // The same without the report: `error` says what was wrong (for a reader
   // that names only the first fault of several files).
   bool ReadFile(const TString& path, ContentError& error);
-  // Parses board text. On failure the board is unchanged and `error` (when
-  // given) says where and what was wrong (its file is left alone).
+  // Parses board text, as above. False, the board unchanged, when there is
+  // no usable header; `error` (when given) says where and what was wrong,
+  // also for a bad entry that ended a board read (its file is left alone).
   bool Parse(std::string_view text, ContentError* error = nullptr);
   bool Parse(const char* text, ContentError* error = nullptr) {
     return Parse(std::string_view(text), error);

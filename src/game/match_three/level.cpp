@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "core/platform/xml/xml_check.h"
 #include "core/platform/xml/xml_content.h"
+#include "core/platform/xml/xml_located_document.h"
 #include "core/platform/xml/xmlnode.h"
 #include "framework/core/values/value_manager.h"
 
@@ -16,17 +16,8 @@ TString ReadValue(VValueManager* values, const char* name) {
   return values != nullptr ? values->GetString(name, TString()) : TString();
 }
 
-void LoadDocument(const TXmlNode& document,
+void LoadDocument(const TXmlNode* root,
                   const std::function<void(const TString&, const TXmlNode&)>& read) {
-  // The first child element is the root, whatever its name; the reader
-  // keeps declarations and comments as children too, which are passed over.
-  const TXmlNode* root = nullptr;
-  for (size_t i = 0; i < document.GetChildCount() && root == nullptr; ++i) {
-    const TXmlNode* child = document.GetChild(i);
-    const char first = child != nullptr ? child->GetName().CharAt(0) : '?';
-    if (first != '?' && first != '!') root = child;
-  }
-  if (root == nullptr) return;
   for (size_t i = 0; i < root->GetChildCount(); ++i) {
     const TXmlNode* element = root->GetChild(i);
     if (element != nullptr) read(element->GetName(), *element);
@@ -37,13 +28,12 @@ void LoadDocument(const TXmlNode& document,
 
 bool R3Level::LoadFromFile(const TString& name, VValueManager* values) {
   mFilename = name;
-  const XmlContent content =
-      ReadXmlContentFile(name, XmlContentRules{XmlRules::kStrict, kMaxFileBytes});
+  const XmlContent content = ReadXmlContentFile(name, XmlContentRules{kMaxFileBytes});
   ContentError fault;
   fault.file = name;
   switch (content.fault) {
     case XmlContentFault::kNone:
-      return Read(content.text, content.error, values);
+      return Read(content.text, values);
     case XmlContentFault::kCannotOpen:
       fault.reason = "the match-three level cannot be read";
       break;
@@ -63,42 +53,56 @@ bool R3Level::LoadFromFile(const TString& name, VValueManager* values) {
 
 bool R3Level::LoadFromText(const TString& name, const TString& xml, VValueManager* values) {
   mFilename = name;
-  const std::string_view text(xml.CStr(), xml.Length());
-  return Read(text, FindXmlError(text, XmlRules::kStrict), values);
+  return Read(std::string_view(xml.CStr(), xml.Length()), values);
 }
 
-bool R3Level::Read(std::string_view text, const std::optional<XmlError>& error,
-                   VValueManager* values) {
+bool R3Level::Read(std::string_view text, VValueManager* values) {
+  TXmlLocatedDocument document;
+  document.LoadText(text.data(), text.size());
   ContentError fault;
   fault.file = mFilename;
   // A damaged file is refused whole: the level keeps its defaults rather
-  // than whatever part of the file the reader could make sense of.
-  if (error) {
-    fault.reason =
-        TString("the match-three level is not well-formed XML: ") + error->reason.c_str();
-    // Counted from the file's first byte, so a byte-order mark takes a
-    // column here (the check's own place leaves it out).
-    fault.SetPlace(text, error->offset);
+  // than whatever part of the file the reader could make sense of. Forms
+  // the reader takes as their authors meant them (a bare value, Latin-1
+  // text, a mismatched end tag, ...) are read, each named once as a
+  // warning.
+  if (const auto& damage = document.Damage()) {
+    fault.reason = TString("the match-three level is not well-formed XML: ") + damage->reason;
+    fault.line = damage->at.line;
+    fault.column = damage->at.column;
     ReportContentError(fault);
     mError = fault;
     return false;
   }
-  TXmlNode document;
-  document.LoadString(text.data(), text.size());
-  LoadDocument(document, [&](const TString& element, const TXmlNode& node) {
-    ReadElement(element, node, values);
-  });
-  // The first fault alone is named: a board that cannot be read, or a
-  // level that names no board or no goal (the pieces' kinds).
-  if (mError.IsSet()) {
+  ContentErrorList report;
+  document.AddFaultsTo(report, mFilename);
+  // The first element is the root, whatever its name; declarations and
+  // comments before it are passed over.
+  const TXmlNode* root = document.Root();
+  if (root == nullptr) {
+    fault.reason = "the match-three level holds no element";
+  } else {
+    LoadDocument(root, [&](const TString& element, const TXmlNode& node) {
+      ReadElement(element, node, values);
+    });
+  }
+  // The first fault that leaves nothing to play alone is named: an element
+  // that cannot be taken, a board that cannot be read or that a bad entry
+  // cuts (the level keeps the cells before it, but does not play them), or
+  // a level that names no board or no goal (the pieces' kinds).
+  if (fault.IsSet()) {
+    // No root: nothing else to say.
+  } else if (mError.IsSet()) {
     fault = mError;
+  } else if (mBoardFault.IsSet()) {
+    fault = mBoardFault;
   } else if (mBoardname.IsEmpty()) {
     fault.reason = "the match-three level names no board (no <boardname> element)";
   } else if (mGoals.empty()) {
     fault.reason = "the match-three level names no goal, so its pieces would have no kind";
   }
   if (!fault.IsSet()) return true;
-  ReportContentError(fault);
+  report.Add(fault);
   mError = fault;
   return false;
 }
@@ -108,12 +112,12 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
   if (element == "boardname") {
     mBoardname =
         ReadValue(values, "r3.boards_root") + text + ReadValue(values, "r3.boards_extension");
-    // A board that cannot be read leaves the level without one rather than
-    // with a half-read grid.
+    // A board whose header cannot be read leaves the level without one; a
+    // bad entry ends the board's list, the cells before it kept. Either is
+    // the board's fault.
     auto board = std::make_unique<R3Board>();
-    ContentError fault;
-    mBoard = board->ReadFile(mBoardname, fault) ? std::move(board) : nullptr;
-    if (!mBoard && !mError.IsSet()) mError = fault;
+    mBoardFault = ContentError();
+    mBoard = board->ReadFile(mBoardname, mBoardFault) ? std::move(board) : nullptr;
   } else if (element == "gravity") {
     mGravity = R3Board::ParseGravity(text);
   } else if (element == "mechanic") {

@@ -2,13 +2,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "core/platform/log/content_error.h"
 #include "core/platform/text/string.h"
-#include "core/platform/xml/xml_check.h"
 #include "game/match_three/board.h"
 #include "game/match_three/goal.h"
 
@@ -30,11 +28,17 @@ class R3Level {
   // or compressed XML). The board is named from the values
   // "r3.boards_root" and "r3.boards_extension" around the "boardname" text
   // (`values` may be null: both read as ""). False when the level cannot
-  // be played: a file that cannot be read or is not well-formed XML leaves
-  // the defaults; a board file that cannot be read or is malformed leaves
-  // the level without a board; a level may also name no board or no goal.
-  // The first such fault is reported on standard error and in the log, and
-  // kept (GetError).
+  // be played: a file that cannot be read or is damaged (cut short, binary
+  // bytes, a CDATA section, ...) leaves the defaults; a board file that
+  // cannot be read or whose header is malformed leaves the level without a
+  // board, and one whose list a bad entry cuts leaves it with the cells
+  // before the entry; a level may also name no board or no goal. The first
+  // such fault is reported on standard error and in the log, and kept
+  // (GetError). A trailing comma or blank ends a board's list without a
+  // fault. Forms well-formed XML would not allow but the reader takes as
+  // their authors meant them (bare values, Latin-1 text, any end tag
+  // closing the innermost element, a repeated attribute, whose first value
+  // counts) are read, each reported once as a warning.
   bool LoadFromFile(const TString& name, VValueManager* values);
   // The same from XML text already in memory; `name` is only recorded.
   bool LoadFromText(const TString& name, const TString& xml, VValueManager* values);
@@ -77,9 +81,8 @@ class R3Level {
   bool HasMastery() const { return mHasMastery; }
 
  private:
-  // Reads the level from its text, refused whole where `error` (the text's
-  // first fault of structure) is set.
-  bool Read(std::string_view text, const std::optional<XmlError>& error, VValueManager* values);
+  // Reads the level from its text, refused whole where it is damaged.
+  bool Read(std::string_view text, VValueManager* values);
   void ReadElement(const TString& element, const TXmlNode& node, VValueManager* values);
 
   TString mFilename;
@@ -95,4 +98,7 @@ class R3Level {
   TString mBackground;
   bool mHasMastery = false;
   ContentError mError;
+  // What went wrong with the board of the last "boardname": without a
+  // board, why there is none; with one, the bad entry that cut its list.
+  ContentError mBoardFault;
 };

@@ -54,8 +54,9 @@ TEST_F(SoundManagerTest, AMissingOrBrokenPoolsFileGivesNoPools) {
 }
 
 // A broken pools file is named once on standard error and in the log, with
-// the file, line and column of the first fault and the reason, and the
-// pools that can be read are kept.
+// the file, line and column of the first fault and the reason (an end tag of
+// another name, which closes the innermost element all the same, as a
+// warning), and the pools that can be read are kept.
 TEST_F(SoundManagerTest, ABrokenPoolsFileIsNamedWithItsPlaceAndWhatCanBeReadIsKept) {
   PutTone("sfx/a.ogg", 0.2);
   PutTone("sfx/b.ogg", 0.2);
@@ -68,11 +69,11 @@ TEST_F(SoundManagerTest, ABrokenPoolsFileIsNamedWithItsPlaceAndWhatCanBeReadIsKe
       {"an end tag that names another element",
        "<pools>\n  <doors>\n    <sound>sfx/a.ogg</sond>\n  </doors>\n  "
        "<birds><sound>sfx/b.ogg</sound></birds>\n</pools>\n",
-       "xml/soundpools.xml:3:21: </sond> where <sound> (opened at line 3, column 5) should close",
+       "xml/soundpools.xml:3:21: warning: </sond> closes <sound>",
        {{"doors", "sfx/a.ogg"}, {"birds", "sfx/b.ogg"}}},
       {"a file that ends inside a pool",
        "<pools>\n<doors>\n<sound>sfx/a.ogg</sound>\n",
-       "xml/soundpools.xml:4:1: the file ends inside <doors> (opened at line 2, column 1)",
+       "xml/soundpools.xml:4:1: the file ends before <doors> is closed",
        {{"doors", "sfx/a.ogg"}}},
       {"a sound that names no file",
        "<pools>\n  <doors>\n    <sound> </sound>\n    <sound>sfx/a.ogg</sound>\n  "

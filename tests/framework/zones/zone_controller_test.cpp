@@ -186,30 +186,34 @@ TEST_F(ZoneControllerTest, ABrokenZoneFileIsNamedWithItsLineAndWhatCanBeReadIsKe
     const char* text;
     const char* said;  // the line on standard error begins with it
     std::vector<std::pair<const char*, const char*>> kept;  // zone, point
+    const char* runscript;  // the script runner's own log line, or null
   } cases[] = {
       {"Lua that does not compile",
        "MakeZones{\n  Zone{ name = 'yard',\n    ZonePoint{ name = 'a' }\n    ZonePoint{ name = 'b' },\n  },\n}\n",
-       "zones/bad.lua:4: ", {}},
+       "zones/bad.lua:4: ", {}, "Runscript Error: [string \"zones/bad.lua\"]:4: "},
       {"a connection to a point that is not there",
        "MakeZones{\n  Zone{\n    name = 'yard',\n    ZonePoint{ name = 'gate' },\n    ZonePoint{ name = 'bench', x = 10 },\n"
        "    ZonePointConnection{ point1 = 'gate', point2 = 'bnech' },\n"
        "    BezierConnection{ point1 = 'bench', point2 = 'gate', control = { 'dip' } },\n  },\n}\n",
        "zones/bad.lua:6: ZonePointConnection names no point 'bnech' of zone 'yard' (point2); it is left out",
-       {{"yard", "gate"}, {"yard", "bench"}}},
+       {{"yard", "gate"}, {"yard", "bench"}}, nullptr},
       {"a misspelt declaration after a good table",
        "MakeZones{ Zone{ name = 'yard', ZonePoint{ name = 'gate' } } }\n"
        "MakeZones{\n  Zone{ name = 'field',\n    ZonePiont{ name = 'well' },\n  },\n}\n",
-       "zones/bad.lua:4: attempt to call global `ZonePiont'", {{"yard", "gate"}}},
+       "zones/bad.lua:4: attempt to call global `ZonePiont'", {{"yard", "gate"}},
+       "Runscript Error: [string \"zones/bad.lua\"]:4: attempt to call global `ZonePiont'"},
       {"a point outside a zone",
        "MakeZones{\n  ZonePoint{ name = 'lost' },\n  Zone{ name = 'yard', ZonePoint{ name = 'gate' } },\n}\n",
-       "zones/bad.lua:2: ZonePoint 'lost' is not inside a Zone; it is left out", {{"yard", "gate"}}},
+       "zones/bad.lua:2: ZonePoint 'lost' is not inside a Zone; it is left out", {{"yard", "gate"}},
+       nullptr},
       {"a declaration that fails",
        "MakeZones{\n  Zone{ name = 'yard',\n    function() error('no well here') end,\n    ZonePoint{ name = 'gate' },\n  },\n}\n",
-       "zones/bad.lua:3: no well here", {{"yard", "gate"}}},
+       "zones/bad.lua:3: no well here", {{"yard", "gate"}}, nullptr},
       {"a second point of the same name",
        "MakeZones{ Zone{ name = 'yard',\n  ZonePoint{ name = 'gate' },\n  ZonePoint{ name = 'gate', x = 5 },\n} }\n",
-       "zones/bad.lua:3: zone 'yard' has a second point named 'gate'", {{"yard", "gate"}}},
-      {"no file", nullptr, "zones/bad.lua: the zone file cannot be opened", {}},
+       "zones/bad.lua:3: zone 'yard' has a second point named 'gate'", {{"yard", "gate"}}, nullptr},
+      {"no file", nullptr, "zones/bad.lua: the zone file cannot be opened", {},
+       "Runscript Error: Failed to open script file: zones/bad.lua"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -229,6 +233,13 @@ TEST_F(ZoneControllerTest, ABrokenZoneFileIsNamedWithItsLineAndWhatCanBeReadIsKe
     EXPECT_EQ(times, 1u) << "named once in the log: " << log;
     for (const auto& [zoneName, pointName] : c.kept)
       EXPECT_NE(zones->FindPoint(zoneName, pointName), nullptr) << zoneName << "/" << pointName;
+    // The script runner's own line, the file run under its path as the chunk
+    // name, beside the report.
+    if (c.runscript != nullptr) {
+      EXPECT_NE(log.find(c.runscript), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log.find("Runscript Error"), std::string::npos) << log;
+    }
   }
   // What was kept of the connections: the good one joins its points.
   Put("assets/zones/bad.lua",

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!board.Parse("10:10:20:20,1:1:2:1")) std::abort();
   ContentError error;
   if (board.Parse(std::string_view(text, size), &error)) {
-    if (error.IsSet()) std::abort();
+    // A bad entry ends the list: it is named where it stands.
+    if (error.IsSet()) CheckPlace(error, text, size);
     CheckBoard(board);
     board.ResetCells();
     CheckBoard(board);

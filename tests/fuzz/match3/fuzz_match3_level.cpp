@@ -10,11 +10,15 @@
 
 namespace {
 
-int gReports = 0;
-ContentError gReported;
+int gNamedErrors = 0;    // errors said on standard error
+int gLevelErrors = 0;    // errors of the level file, anywhere
+ContentError gReported;  // the last error said on standard error
 
-void Count(const ContentError& error, ContentErrorOutput) {
-  ++gReports;
+void Count(const ContentError& error, ContentErrorOutput output) {
+  if (error.severity != ContentSeverity::kError) return;
+  if (error.file == "fuzz/level.xml") ++gLevelErrors;
+  if (output != ContentErrorOutput::kNamed) return;
+  ++gNamedErrors;
   gReported = error;
 }
 
@@ -43,15 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RegisterMemoryFileAs("fuzz/level.xml", input.data(), static_cast<unsigned>(input.size()));
   RegisterMemoryFileAs("fuzz/board.txt", board.data(), static_cast<unsigned>(board.size()));
 
-  gReports = 0;
+  gNamedErrors = gLevelErrors = 0;
   R3Level level;
   const bool playable = level.LoadFromFile("fuzz/level.xml", values);
-  // A refusal is named exactly once, and it is the level's fault.
-  if (playable != (gReports == 0) || gReports > 1) std::abort();
+  // A refusal is named exactly once, and it is the level's fault; a level
+  // that plays has no error (warnings aside).
+  if (gNamedErrors > 1) std::abort();
   if (playable) {
     if (level.GetBoard() == nullptr || level.Goals().empty() || level.GetError().IsSet())
       std::abort();
+    if (gLevelErrors != 0 || gNamedErrors != 0) std::abort();
   } else {
+    if (gNamedErrors != 1) std::abort();
     const ContentError& error = level.GetError();
     if (!error.IsSet() || error.Describe() != gReported.Describe()) std::abort();
     if (error.line < 0 || error.column < 0 || (error.line == 0 && error.column != 0)) std::abort();

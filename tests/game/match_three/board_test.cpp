@@ -1,6 +1,9 @@
 // Board files, the keyword tables and the tile-back frames.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "game/match_three/board.h"
 #include "game/match_three/goal.h"
 
@@ -46,88 +49,101 @@ TEST(R3BoardTest, ABoardWithoutCellsCentresOnTheBoxStart) {
   EXPECT_NEAR(board.GetCentre().y, 1073741823.5f, 1.0f);
 }
 
-// A malformed board is refused as a whole: the board keeps what it had.
-TEST(R3BoardTest, MalformedBoardsAreRefusedWithoutHalfStoringThem) {
+// A board whose header cannot be read is refused: the board keeps what it
+// had. A trailing comma or blank ends the list of entries; so does a bad
+// entry, the cells before it kept, the centre and totals counted over them,
+// and the entry named with its line and column (in characters).
+TEST(R3BoardTest, TheListEndsAtATrailingCommaOrABadEntry) {
   const struct {
     const char* label;
-    const char* text;
+    std::string_view text;
+    int columns;  // 0: refused
+    const char* kept;  // the present cells, "x:y" each
+    int line, column;  // of the fault; 0 for none
+    const char* reason;
   } cases[] = {
-      {"empty", ""},
-      {"trailing comma", "10:10:30:30,0:0:0:0,"},
-      {"short entry", "10:10:30:30,0:0:0"},
-      {"long entry", "10:10:30:30,0:0:0:0:0"},
-      {"letters", "10:10:30:30,a:0:0:0"},
-      {"letters after digits", "10:10:30:30,1x:0:0:0"},
-      {"zero cell width", "0:10:30:30,0:0:0:0"},
-      {"negative cell height", "10:-10:30:30,0:0:0:0"},
-      {"negative pixel width", "10:10:-30:30"},
-      {"too many columns", "1:1:100000:10"},
-      {"number past the int range", "10:10:30:30,0:0:0:99999999999"},
-      {"negative locks", "10:10:30:30,0:0:0:-1"},
-      {"too many marks", "10:10:30:30,0:0:200:0"},
+      {"every entry", "60:60:480:420,0:0:1:0,7:6:0:2", 8, "0:0 7:6", 0, 0, ""},
+      {"a trailing comma", "60:60:480:420,0:0:1:0,7:6:0:2,", 8, "0:0 7:6", 0, 0, ""},
+      {"a trailing blank", "60:60:480:420,\n0:0:1:0,\n7:6:0:2,\n\t \r\n", 8, "0:0 7:6", 0, 0, ""},
+      {"a header alone", "10:10:30:30,", 3, "", 0, 0, ""},
+      {"cut inside an entry", "52:52:520:520,\n1:1:0:0,2:1:0:0,\n1:2:0", 10, "1:1 2:1", 3, 1,
+       "entry 4 has 3 fields where four numbers are needed: \"1:2:0\""},
+      {"an entry with five fields", "10:10:30:30,0:0:0:0:0,1:1:0:0", 3, "", 1, 13,
+       "entry 2 has 5 fields where four numbers are needed: \"0:0:0:0:0\""},
+      {"an empty entry inside", "10:10:30:30,0:0:0:0,,1:1:0:0", 3, "0:0", 1, 21,
+       "entry 3 is empty"},
+      {"letters in a field", "10:10:30:30,1:1:0:0,\n 0:zz:0:0", 3, "1:1", 2, 4,
+       "field 2 of entry 3: \"zz\" is not an integer"},
+      {"letters after digits", "10:10:30:30,1x:0:0:0", 3, "", 1, 13,
+       "field 1 of entry 2: \"1x\" is not an integer"},
+      {"after a wide character", "10:10:30:30,\n\xC3\xA9:0:0:0", 3, "", 2, 1,
+       "field 1 of entry 2: \"\\xC3\\xA9\" is not an integer"},
+      {"out of the int range", "10:10:30:30,0:0:0:99999999999", 3, "", 1, 19,
+       "field 4 of entry 2: \"99999999999\" is outside the integer range"},
+      {"locks out of range", "10:10:30:30,2:2:0:0,\n0:0:0:300", 3, "2:2", 2, 7,
+       "entry 3 has marks or locks outside 0 to 127"},
+      {"negative locks", "10:10:30:30,0:0:0:-1", 3, "", 1, 19,
+       "entry 2 has marks or locks outside 0 to 127"},
+      // A NUL byte is a fault of the text like any other, not its end.
+      {"a NUL byte", std::string_view("10:10:30:30,\n0:0:0:0\0zz", 23), 3, "", 2, 7,
+       "field 4 of entry 2: \"0\\x00zz\" is not an integer"},
+      {"empty", "", 0, "", 0, 0, "the board is empty"},
+      {"header fields", "10:10:30", 0, "", 1, 1,
+       "the header has 3 fields where four numbers are needed: \"10:10:30\""},
+      {"zero cell width", "0:10:30:30,0:0:0:0", 0, "", 1, 1,
+       "the header's cell size is not positive"},
+      {"negative cell height", "10:-10:30:30,0:0:0:0", 0, "", 1, 4,
+       "the header's cell size is not positive"},
+      {"negative pixel width", "10:10:-30:30", 0, "", 1, 7, "the header's pixel size is negative"},
+      {"too many columns", "1:1:100000:10", 0, "", 1, 5,
+       "the header asks for more than 64 columns or rows"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
     R3Board board;
     ASSERT_TRUE(board.Parse("10:10:20:20,1:1:1:1"));
     ContentError error;
-    EXPECT_FALSE(board.Parse(c.text, &error)) << c.label;
-    EXPECT_TRUE(error.IsSet()) << c.label;
-    EXPECT_EQ(board.ColumnCount(), 2) << c.label;
-    EXPECT_TRUE(board.IsPresent({1, 1})) << c.label;
-    EXPECT_EQ(board.GetTotalLocks(), 1) << c.label;
+    EXPECT_EQ(board.Parse(c.text, &error), c.columns > 0);
+    EXPECT_EQ(error.reason, c.reason);
+    EXPECT_EQ(error.line, c.line);
+    EXPECT_EQ(error.column, c.column);
+    if (c.columns == 0) {
+      // Refused: the board read before stays.
+      EXPECT_EQ(board.ColumnCount(), 2);
+      EXPECT_TRUE(board.IsPresent({1, 1}));
+      EXPECT_EQ(board.GetTotalLocks(), 1);
+      continue;
+    }
+    EXPECT_EQ(board.ColumnCount(), c.columns);
+    std::string kept;
+    for (int x = 0; x < board.ColumnCount(); ++x)
+      for (int y = 0; y < board.RowCount(); ++y)
+        if (board.IsPresent({x, y}))
+          kept += (kept.empty() ? "" : " ") + std::to_string(x) + ":" + std::to_string(y);
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(board.GetTotalMarks(), board.SumMarks());
+    EXPECT_EQ(board.GetTotalLocks(), board.SumLocks());
   }
-}
-
-// The first fault of a board names its line, its column (in characters)
-// and what is wrong there.
-TEST(R3BoardTest, AFaultNamesItsLineColumnAndReason) {
-  const struct {
-    const char* label;
-    const char* text;
-    int line, column;
-    const char* reason;
-  } cases[] = {
-      {"cut inside an entry", "52:52:520:520,\n1:1:0:0,2:1:0:0,\n1:2:0", 3, 1,
-       "entry 4 has 3 fields where four numbers are needed: \"1:2:0\""},
-      {"cut after a comma", "52:52:520:520,\n1:1:0:0,\n", 3, 1,
-       "entry 3 is missing: the text ends after a comma"},
-      {"empty entry inside", "10:10:30:30,0:0:0:0,,1:1:0:0", 1, 21, "entry 3 is empty"},
-      {"letters in a field", "10:10:30:30,\n 0:zz:0:0", 2, 4,
-       "field 2 of entry 2: \"zz\" is not an integer"},
-      {"after a wide character", "10:10:30:30,\n\xC3\xA9:0:0:0", 2, 1,
-       "field 1 of entry 2: \"\\xC3\\xA9\" is not an integer"},
-      {"out of the int range", "10:10:30:30,0:0:0:99999999999", 1, 19,
-       "field 4 of entry 2: \"99999999999\" is outside the integer range"},
-      {"locks out of range", "10:10:30:30,\n0:0:0:300", 2, 7,
-       "entry 2 has marks or locks outside 0 to 127"},
-      {"header cell size", "10:0:30:30", 1, 4, "the header's cell size is not positive"},
-      {"header fields", "10:10:30", 1, 1,
-       "the header has 3 fields where four numbers are needed: \"10:10:30\""},
-      {"empty", "", 0, 0, "the board is empty"},
-  };
-  for (const auto& c : cases) {
-    R3Board board;
-    ContentError error;
-    EXPECT_FALSE(board.Parse(c.text, &error)) << c.label;
-    EXPECT_EQ(error.line, c.line) << c.label;
-    EXPECT_EQ(error.column, c.column) << c.label;
-    EXPECT_EQ(error.reason, c.reason) << c.label;
-  }
-  // A NUL byte is a fault of the text like any other, not its end.
-  R3Board board;
-  ContentError fault;
-  EXPECT_FALSE(board.Parse(std::string_view("10:10:30:30,\n0:0:0:0\0zz", 23), &fault));
-  EXPECT_EQ(fault.line, 2);
-  EXPECT_EQ(fault.column, 7);
-  EXPECT_EQ(fault.reason, "field 4 of entry 2: \"0\\x00zz\" is not an integer");
+  // The centre and totals of a board cut by a bad entry are those of the
+  // cells kept.
+  R3Board cut;
   ContentError error;
+  ASSERT_TRUE(cut.Parse("60:60:480:420,0:0:1:0,7:6:0:2,4:4:x:0", &error));
+  EXPECT_FLOAT_EQ(cut.GetCentre().x, 3.5f);
+  EXPECT_FLOAT_EQ(cut.GetCentre().y, 3.0f);
+  EXPECT_EQ(cut.GetTotalMarks(), 1);
+  EXPECT_EQ(cut.GetTotalLocks(), 2);
+
   error.file = "boards/b.txt";
   error.reason = "why";
+  error.line = error.column = 0;
   EXPECT_EQ(error.Describe(), "boards/b.txt: why");
   error.line = 3;
   EXPECT_EQ(error.Describe(), "boards/b.txt:3: why");
   error.column = 7;
   EXPECT_EQ(error.Describe(), "boards/b.txt:3:7: why");
+  error.severity = ContentSeverity::kWarning;
+  EXPECT_EQ(error.Describe(), "boards/b.txt:3:7: warning: why");
 }
 
 TEST(R3BoardTest, GravityAndMechanicWords) {

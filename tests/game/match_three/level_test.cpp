@@ -63,24 +63,58 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-// A board that cannot be read leaves the level without one; its fault is
-// named once, on standard error and in the log, with its file and place,
-// and RegisterLevel answers it to the scripts.
-TEST_F(R3LevelTest, ABadBoardIsNamedOnceWithItsPlaceAndLeavesNoBoard) {
-  const char* const expected =
-      "boards/test.txt:2:1: the match-three board is refused: entry 3 has 2 fields where four "
-      "numbers are needed: \"1:0\"";
-  Put("assets/boards/test.txt", "10:10:30:30,0:0:0:0,\n1:0");
+// A board whose header cannot be read leaves the level without one; a bad
+// entry ends the board's list, the cells before it kept, and the level is
+// not played either. Either fault is named once, on standard error and in
+// the log, with its file and place, and answered to the scripts. A
+// trailing comma or blank ends the list without a fault.
+TEST_F(R3LevelTest, ABadBoardIsNamedOnceWithItsPlace) {
+  const struct {
+    const char* label;
+    const char* board;
+    bool playable;
+    int columns;  // 0: no board
+    int present;
+    const char* said;
+  } cases[] = {
+      {"a bad header", "10:10:30,0:0:0:0", false, 0, 0,
+       "boards/test.txt:1:1: the match-three board is refused: the header has 3 fields where "
+       "four numbers are needed: \"10:10:30\""},
+      {"a bad entry", "10:10:30:30,0:0:0:0,\n1:0,1:1:0:0", false, 3, 1,
+       "boards/test.txt:2:1: the match-three board is refused: entry 3 has 2 fields where four "
+       "numbers are needed: \"1:0\""},
+      {"a trailing comma", "60:60:480:420,0:0:1:0,7:6:0:2,", true, 8, 2, nullptr},
+      {"a trailing blank", "60:60:480:420,0:0:1:0,7:6:0:2,\n \n", true, 8, 2, nullptr},
+  };
   Put("assets/level.xml",
       "<level><boardname>test</boardname><goal object=\"a\" amount=\"1\"/></level>");
-  testing::internal::CaptureStderr();
-  ASSERT_EQ(Run(lua.get(), "ok, why = r3.RegisterLevel('level.xml')"), "");
-  const std::string printed = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(game->GetBoard(), nullptr);
-  EXPECT_EQ(Occurrences(printed, expected), 1u) << printed;
-  EXPECT_EQ(Occurrences(LogText(), expected), 1u) << LogText();
-  EXPECT_EQ(Global(lua.get(), "ok"), "false");
-  EXPECT_EQ(Global(lua.get(), "why"), expected);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Put("assets/boards/test.txt", c.board);
+    const std::string logBefore = LogText();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Run(lua.get(), "ok, why = r3.RegisterLevel('level.xml')"), "");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    const std::string logged = LogText().substr(logBefore.size());
+    EXPECT_EQ(Global(lua.get(), "ok"), c.playable ? "true" : "false");
+    ASSERT_EQ(game->GetBoard() != nullptr, c.columns > 0);
+    if (game->GetBoard() != nullptr) {
+      const R3Board& board = *game->GetBoard();
+      EXPECT_EQ(board.ColumnCount(), c.columns);
+      int present = 0;
+      for (int x = 0; x < board.ColumnCount(); ++x)
+        for (int y = 0; y < board.RowCount(); ++y) present += board.IsPresent({x, y}) ? 1 : 0;
+      EXPECT_EQ(present, c.present);
+      EXPECT_EQ(board.GetTotalMarks(), board.SumMarks());
+    }
+    if (c.said == nullptr) {
+      EXPECT_EQ(printed, "");
+      continue;
+    }
+    EXPECT_EQ(printed, std::string(c.said) + "\n");
+    EXPECT_EQ(Occurrences(logged, c.said), 1u) << logged;
+    EXPECT_EQ(Global(lua.get(), "why"), c.playable ? "nil" : c.said);
+  }
 
   game->RegisterLevel("missing.xml");
   EXPECT_EQ(game->GetLevel()->GetFilename(), "missing.xml");
@@ -93,18 +127,68 @@ TEST_F(R3LevelTest, ABadBoardIsNamedOnceWithItsPlaceAndLeavesNoBoard) {
   EXPECT_TRUE(view->made.empty());
   EXPECT_TRUE(game->IsUpdating("removematches"));
   EXPECT_TRUE(game->IsUpdating("mousemove"));
-
-  Put("assets/boards/test.txt", Rectangle(2, 2));
-  ASSERT_EQ(Run(lua.get(), "ok, why = r3.RegisterLevel('level.xml')"), "");
-  EXPECT_EQ(Global(lua.get(), "ok"), "true");
-  EXPECT_EQ(Global(lua.get(), "why"), "nil");
-  EXPECT_FALSE(game->GetLevel()->GetError().IsSet());
 }
 
-// A level file that is not well-formed is refused whole, at its first
-// fault: the level keeps its defaults (no board, no goals), whatever part
-// of the file the forgiving XML reader could have used.
-TEST_F(R3LevelTest, ADamagedLevelIsRefusedAtItsFirstFault) {
+// A level file written for the original is read as its reader reads it:
+// bare values, an "&" that begins no entity, an attribute given twice (the
+// first value counts), Latin-1 text (the bytes as written), an end tag of
+// another name (it closes the innermost element) and a document type
+// declaration. Each such form is named once, as a warning with its place,
+// and the level is played.
+TEST_F(R3LevelTest, ALevelIsReadAsTheReaderReadsIt) {
+  Put("assets/boards/test.txt", Rectangle(3, 3));
+  const std::string board = "<boardname>test</boardname>";
+  const std::string goal = "<goal object=\"ruby\" amount=\"10\"/>";
+  const struct {
+    const char* label;
+    std::string text;
+    const char* goal;  // object/amount
+    const char* background;
+    const char* said;  // standard error; empty for none
+  } cases[] = {
+      {"bare values", "<level>" + board + "<goal object=ruby amount=10/></level>", "ruby/10", "",
+       "level.xml:1:48: warning: the value of the attribute 'object' is not quoted; it is read as "
+       "written\n"},
+      {"a bare ampersand",
+       "<level>" + board + goal + "<background>rock&roll.png</background></level>", "ruby/10",
+       "rock&roll.png",
+       "level.xml:1:84: warning: an '&' that begins no known entity; it is read as written\n"},
+      {"an attribute twice",
+       "<level>" + board + "<goal object=\"ruby\" amount=\"10\" object=\"pearl\"/></level>",
+       "ruby/10", "",
+       "level.xml:1:74: warning: the attribute 'object' of <goal> is given again; the first value "
+       "is read\n"},
+      {"Latin-1 text", "<level>" + board + goal + "<background>caf\xE9</background></level>",
+       "ruby/10", "caf\xE9",
+       "level.xml:1:83: warning: a byte that is not UTF-8 text (0xE9); it is read as written\n"},
+      {"an end tag in capitals", "<level><boardname>test</BOARDNAME>" + goal + "</level>",
+       "ruby/10", "", "level.xml:1:23: warning: </BOARDNAME> closes <boardname>\n"},
+      {"a document type declaration",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE level [ <!ELEMENT level ANY> ]>\n<level>" + board +
+           goal + "</level>\n",
+       "ruby/10", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Put("assets/level.xml", c.text);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(game->RegisterLevel("level.xml"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    const R3Level& level = *game->GetLevel();
+    EXPECT_NE(level.GetBoard(), nullptr);
+    ASSERT_EQ(level.Goals().size(), 1u);
+    EXPECT_EQ(std::string(level.Goals()[0].object.CStr()) + "/" +
+                  std::to_string(level.Goals()[0].amount),
+              c.goal);
+    EXPECT_EQ(level.GetBackground(), c.background);
+  }
+}
+
+// A damaged level file is refused whole, at its damage: the level keeps its
+// defaults (no board, no goals), whatever part of the file the reader could
+// have used. Damage is a file cut short, binary bytes, or a form the reader
+// would turn into something else than it says.
+TEST_F(R3LevelTest, ADamagedLevelIsRefusedAtItsDamage) {
   Put("assets/boards/test.txt", Rectangle(3, 3));
   const std::string head =
       "<?xml version=\"1.0\"?>\n<!-- a level -->\n<level>\n  <boardname>test</boardname>\n";
@@ -116,41 +200,41 @@ TEST_F(R3LevelTest, ADamagedLevelIsRefusedAtItsFirstFault) {
     const char* reason;
   } cases[] = {
       {"garbage bytes", head + "  \x8f\x02zq" + goal + "</level>", "5:3",
-       "a byte that is not UTF-8 text (0x8F)"},
+       "a control character (byte 0x02)"},
       {"a control byte", head + goal + "\x01</level>", "6:1", "a control character (byte 0x01)"},
       {"cut short", head + "  <goal object=\"a\" amo", "5:3", "the tag <goal> is not closed"},
       {"unclosed root", head + goal, "6:1", "the file ends before <level> is closed"},
-      {"crossed tags", head + "  <time>3</gravity>" + goal + "</level>", "5:10",
-       "the end tag </gravity> where </time> is expected"},
-      {"a bare ampersand", head + "  <background>a & b</background>" + goal + "</level>", "5:17",
-       "an '&' that begins no known entity"},
-      {"an unquoted value", head + "  <goal object=a amount=\"3\"/>\n</level>", "5:16",
-       "the value of the attribute object is not quoted"},
-      {"an attribute twice", head + "  <goal object=\"a\" object=\"b\"/>\n</level>", "5:20",
-       "the attribute object appears twice"},
-      {"text after the root", head + goal + "</level>\nzz", "7:1", "text outside the root element"},
-      {"a second root", head + goal + "</level><level/>", "6:9", "a second root element <level>"},
-      {"no element", "<?xml version=\"1.0\"?>\n", "2:1", "the file holds no element"},
+      {"a CDATA section", head + "  <background><![CDATA[a<b]]></background>" + goal + "</level>",
+       "5:15", "a CDATA section, which the game's reader does not take"},
+      {"a quote left open", head + "  <goal object=\"a amount=3/>\n</level>", "5:16",
+       "the value of the attribute 'object' is not closed"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
     Put("assets/level.xml", c.text);
-    EXPECT_FALSE(game->RegisterLevel("level.xml")) << c.label;
+    EXPECT_FALSE(game->RegisterLevel("level.xml"));
     const R3Level& level = *game->GetLevel();
     EXPECT_EQ(std::string(level.GetError().Describe().CStr()),
               std::string("level.xml:") + c.place +
-                  ": the match-three level is not well-formed XML: " + c.reason)
-        << c.label;
-    EXPECT_EQ(level.GetBoard(), nullptr) << c.label;
-    EXPECT_TRUE(level.Goals().empty()) << c.label;
+                  ": the match-three level is not well-formed XML: " + c.reason);
+    EXPECT_EQ(level.GetBoard(), nullptr);
+    EXPECT_TRUE(level.Goals().empty());
   }
   // Entities, character references, comments and single quotes are fine.
   Put("assets/level.xml",
       head + "  <background>a &amp; b&#33; \xC3\xA9</background>\n" +
           "  <!-- a goal -->\n  <goal object='a' amount = \"3\" />\n</level>\n");
+  testing::internal::CaptureStderr();
   EXPECT_TRUE(game->RegisterLevel("level.xml")) << game->GetLevel()->GetError().Describe().CStr();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_NE(game->GetBoard(), nullptr);
   EXPECT_EQ(game->GetLevel()->GetBackground(), "a & b! \xC3\xA9");
   EXPECT_EQ(game->GetLevel()->Goals().size(), 1u);
+  // A file without an element has nothing to play.
+  Put("assets/level.xml", "<?xml version=\"1.0\"?>\n");
+  EXPECT_FALSE(game->RegisterLevel("level.xml"));
+  EXPECT_EQ(game->GetLevel()->GetError().Describe(),
+            "level.xml: the match-three level holds no element");
 }
 
 // A well-formed level that names no board or no goal cannot be played

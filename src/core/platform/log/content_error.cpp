@@ -50,7 +50,9 @@ TString ContentError::Describe() const {
     text += TString::Format(":%d", line);
     if (column > 0) text += TString::Format(":%d", column);
   }
-  return text + ": " + reason;
+  text += ": ";
+  if (severity == ContentSeverity::kWarning) text += "warning: ";
+  return text + reason;
 }
 
 bool ReportContentError(const ContentError& error, ContentErrorOutput output) {
@@ -123,6 +125,11 @@ size_t ContentErrorList::Report() {
                      [](const ContentError& a, const ContentError& b) {
                        return std::make_pair(a.line, a.column) < std::make_pair(b.line, b.column);
                      });
+  // The first error is named, or the first warning when there is none.
+  const auto named = std::find_if(errors.begin(), errors.end(), [](const ContentError& error) {
+    return error.severity == ContentSeverity::kError;
+  });
+  if (named != errors.end()) std::rotate(errors.begin(), named, named + 1);
   for (size_t i = 0; i < errors.size(); ++i)
     ReportContentError(errors[i],
                        i == 0 ? ContentErrorOutput::kNamed : ContentErrorOutput::kLogOnly);

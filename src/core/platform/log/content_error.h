@@ -15,6 +15,11 @@
 // is written once per run: a reader called every frame over the same damaged
 // file does not repeat it.
 
+// How bad a fault is: an error costs the player something of the file (the
+// file, or a part of it, is not taken); a warning is text the reader takes
+// as its author meant, in a form the author should mend.
+enum class ContentSeverity { kError, kWarning };
+
 // A fault of a content file: where it is (line and column from 1; 0 where
 // the reader cannot tell) and the reader's own reason. Empty while nothing
 // is wrong.
@@ -23,13 +28,15 @@ struct ContentError {
   int line = 0;
   int column = 0;
   TString reason;
+  ContentSeverity severity = ContentSeverity::kError;
 
   bool IsSet() const { return !reason.IsEmpty(); }
-  // Sets line and column from a byte offset into the file's text (columns
-  // count characters, so a UTF-8 sequence is one column; a byte-order mark
-  // is a character like any other here).
+  // Sets line and column from a byte offset into the file's text as every
+  // report counts them (base::PlaceInUtf8Text: columns count characters, a
+  // byte-order mark takes none).
   void SetPlace(std::string_view text, size_t offset);
-  // "file:line:column: reason", leaving out what is not known.
+  // "file:line:column: reason", leaving out what is not known; a warning's
+  // reason begins "warning: ".
   TString Describe() const;
 };
 
@@ -55,8 +62,8 @@ bool ReportLuaError(const TString& message, const TString& file = TString(),
                     ContentErrorOutput output = ContentErrorOutput::kNamed);
 
 // The faults met while one file is read, reported together when the reading
-// is done (by Report, or else when the list goes): the first named, the
-// others in the log only. Readers that find them out of order ask for them
+// is done (by Report, or else when the list goes): the first error named
+// (the first warning when there is no error), the others in the log only. Readers that find them out of order ask for them
 // in the order of their places in the file (those without a line first).
 class ContentErrorList {
  public:

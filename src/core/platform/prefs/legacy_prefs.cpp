@@ -41,7 +41,7 @@ bool DecipherLegacyDocument(const TXmlNode& outer, TCipher& cipher, TXmlNode& in
   if (data1 == nullptr || data2 == nullptr) return false;
   const TString text = cipher.DecryptString(data1->GetAttribute("data"));
   if (LegacyCheckValue(text) != data2->GetAttribute("data").ToInt()) return false;
-  inner.LoadString(text.CStr());
+  inner.LoadString(text.CStr(), text.Length());
   return true;
 }
 

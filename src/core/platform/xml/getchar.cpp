@@ -9,6 +9,13 @@ int TGetChar::GetUtf8Char(uint8_t bytes[4], int& count) {
   for (int i = 0; i < further; ++i) {
     const int c = GetChar();
     if (c < 0) break;
+    // A byte that cannot continue the character (text that is not UTF-8,
+    // such as a Latin-1 letter before a "<") starts the next one: taking it
+    // here would swallow markup.
+    if ((c & 0xC0) != 0x80) {
+      UnGetChar(c);
+      break;
+    }
     bytes[count++] = static_cast<uint8_t>(c);
   }
   return lead;

@@ -8,7 +8,7 @@
 
 namespace {
 
-// Turns the file's bytes into its checked text.
+// Turns the file's bytes into its text.
 XmlContent TakeBytes(std::string bytes, const XmlContentRules& rules) {
   XmlContent content;
   content.fileSize = bytes.size();
@@ -21,7 +21,6 @@ XmlContent TakeBytes(std::string bytes, const XmlContentRules& rules) {
     content.text = std::move(bytes);
   }
   if (rules.endAtZero) content.text.resize(std::min(content.text.size(), content.text.find('\0')));
-  content.error = FindXmlError(content.text, rules.check);
   return content;
 }
 

@@ -2,18 +2,15 @@
 
 #include <cstddef>
 #include <limits>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/platform/text/string.h"
-#include "core/platform/xml/xml_check.h"
 
 // The text of an XML content file (settings, string tables, level files,
 // sound pools, ...), taken the one way every such reader takes it: read
-// whole through the file layer, inflated when it is a compressed document
-// ("ZXML", see zxml_block.h), and checked for the first fault of its
-// structure (FindXmlError), so that the reader can say why and where the
+// whole through the file layer and inflated when it is a compressed
+// document ("ZXML", see zxml_block.h), so that the reader can say why the
 // file cannot be taken. Each reader words its own reports.
 
 // Why a file gave no text.
@@ -25,12 +22,11 @@ enum class XmlContentFault {
 };
 
 struct XmlContentRules {
-  XmlRules check = XmlRules::kForgiving;
   // A file that holds more bytes is refused (kTooLarge), unread where its
   // size tells.
   size_t maxBytes = std::numeric_limits<size_t>::max();
   // The text ends at its first zero byte, as a C string would (otherwise a
-  // zero byte is part of the text, and a fault of it for the check).
+  // zero byte is part of the text).
   bool endAtZero = false;
 };
 
@@ -42,8 +38,6 @@ struct XmlContent {
   std::string text;
   // Why a compressed document does not inflate, for kDamagedBlock.
   std::string damage;
-  // The first fault of the text's structure, when there is text.
-  std::optional<XmlError> error;
 };
 
 // Reads a file (an engine path).

@@ -120,3 +120,23 @@ void XmlUnescape(TString& text, int& length, bool* entityAtStart) {
   if (decoded != text.Length()) text = TString(buffer.data(), static_cast<int>(decoded));
   length = static_cast<int>(decoded);
 }
+
+XmlAmpersand ReadXmlAmpersand(std::string_view bytes, size_t at) {
+  const char* data = bytes.data();
+  if (at + 1 < bytes.size() && bytes[at + 1] == '#') {
+    const size_t semicolon = bytes.find(';', at + 2);
+    if (semicolon == std::string_view::npos) return {XmlAmpersand::Kind::kPlain, at + 1, '&'};
+    const int value = ReadDecimal(data + at + 2, data + bytes.size());
+    const std::string_view digits = bytes.substr(at + 2, semicolon - at - 2);
+    bool plain = !digits.empty();
+    for (const char d : digits) plain = plain && d >= '0' && d <= '9';
+    plain = plain && value >= 1 && value <= 255;
+    return {plain ? XmlAmpersand::Kind::kByteReference : XmlAmpersand::Kind::kOtherReference,
+            semicolon + 1, static_cast<char>(value & 0xFF)};
+  }
+  const std::string_view rest = bytes.substr(at + 1);
+  for (const Entity& e : kEntities)
+    if (rest.substr(0, e.name.size()) == e.name)
+      return {XmlAmpersand::Kind::kEntity, at + 1 + e.name.size(), e.character};
+  return {XmlAmpersand::Kind::kPlain, at + 1, '&'};
+}

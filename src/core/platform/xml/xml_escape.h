@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "core/platform/text/string.h"
 
@@ -22,3 +23,20 @@ size_t XmlUnescapeBytes(char* bytes, size_t length, bool* entityAtStart);
 // The same on a string: decodes its first `length` bytes (at most its
 // length) and sets `length` to the decoded length.
 void XmlUnescape(TString& text, int& length, bool* entityAtStart = nullptr);
+
+// How XmlUnescapeBytes takes the "&" at `at` of a token's bytes.
+struct XmlAmpersand {
+  enum class Kind {
+    kEntity,          // one of the five named entities
+    kByteReference,   // "&#n;", n a decimal number from 1 to 255: the byte n
+    kOtherReference,  // any other "&#" with a ";" later in the token (a
+                      // hexadecimal one, 0, a number above 255, letters
+                      // before the ";"): the byte of the leading decimal
+                      // number's low 8 bits, all up to the ";" taken
+    kPlain,           // an "&" that stays as written
+  };
+  Kind kind;
+  size_t end;  // just past what it takes
+  char byte;   // what it gives
+};
+XmlAmpersand ReadXmlAmpersand(std::string_view bytes, size_t at);

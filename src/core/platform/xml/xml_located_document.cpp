@@ -1,12 +1,33 @@
 #include "core/platform/xml/xml_located_document.h"
 
 #include <algorithm>
-#include <string>
+#include <set>
 #include <string_view>
 #include <utility>
 
+#include "base/text/utf.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/xml/getcharstring.h"
-#include "core/platform/xml/xml_parser.h"
+
+// Collects what the reader tells: node offsets, the first departure of each
+// kind and the first damage.
+class TXmlLocatedDocument::Observer : public XmlReadObserver {
+ public:
+  explicit Observer(TXmlLocatedDocument& document) : mDocument(document) {}
+
+  void OnNode(const TXmlNode& node, size_t offset) override { mDocument.mOffsets[&node] = offset; }
+  void OnDeparture(XmlDeparture kind, size_t offset, std::string reason) override {
+    if (mKinds.insert(kind).second)
+      mDocument.mDepartures.push_back({offset, {}, TString(reason.c_str())});
+  }
+  void OnDamage(size_t offset, std::string reason) override {
+    if (!mDocument.mDamage) mDocument.mDamage = TXmlFault{offset, {}, TString(reason.c_str())};
+  }
+
+ private:
+  TXmlLocatedDocument& mDocument;
+  std::set<XmlDeparture> mKinds;
+};
 
 bool TXmlLocatedDocument::LoadFile(const char* path) {
   XmlContent content = ReadXmlContentFile(path);
@@ -20,22 +41,21 @@ void TXmlLocatedDocument::LoadText(const char* data, size_t size) {
 }
 
 void TXmlLocatedDocument::Take(XmlContent content) {
-  mLineStarts = {0};
   if (content.fault == XmlContentFault::kDamagedBlock) {
-    mFaultReason = TString::Format("the compressed document is damaged: %s", content.damage.c_str());
-    mFaultPosition = {1, 1};
+    mDamage = TXmlFault{
+        0, {1, 1},
+        TString::Format("the compressed document is damaged: %s", content.damage.c_str())};
     return;
   }
-  const std::string& text = content.text;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n') mLineStarts.push_back(i + 1);
-  if (content.error) {
-    mFaultReason = content.error->reason.c_str();
-    mFaultPosition = {content.error->line, content.error->column};
-  }
-  TGetCharString source(text.data(), text.size());
-  XmlParse(&mDocument, source,
-           [this](const TXmlNode* node, size_t offset) { mOffsets[node] = offset; });
+  mText = std::move(content.text);
+  mPlaces.emplace(mText);
+  Observer observer(*this);
+  TGetCharString source(mText.data(), mText.size());
+  XmlParse(&mDocument, source, observer);
+  std::stable_sort(mDepartures.begin(), mDepartures.end(),
+                   [](const TXmlFault& a, const TXmlFault& b) { return a.offset < b.offset; });
+  for (TXmlFault& departure : mDepartures) departure.at = PositionAt(departure.offset);
+  if (mDamage) mDamage->at = PositionAt(mDamage->offset);
 }
 
 const TXmlNode* TXmlLocatedDocument::Root() const {
@@ -50,10 +70,22 @@ TXmlPosition TXmlLocatedDocument::PositionOf(const TXmlNode* node) const {
 }
 
 TXmlPosition TXmlLocatedDocument::PositionAt(size_t offset) const {
-  if (mLineStarts.empty()) return {};
-  const auto after = std::upper_bound(mLineStarts.begin(), mLineStarts.end(), offset);
-  const size_t line = static_cast<size_t>(after - mLineStarts.begin());
-  return {static_cast<int>(line), static_cast<int>(offset - mLineStarts[line - 1] + 1)};
+  if (!mPlaces) return {};
+  const base::TextPlace place = mPlaces->At(offset);
+  return {place.line, place.column};
+}
+
+void TXmlLocatedDocument::AddFaultsTo(ContentErrorList& report, const TString& file,
+                                      const TString& damagePrefix,
+                                      const TString& damageSuffix) const {
+  if (mDamage) {
+    report.Add({file, mDamage->at.line, mDamage->at.column,
+                damagePrefix + mDamage->reason + damageSuffix});
+    return;
+  }
+  for (const TXmlFault& departure : mDepartures)
+    report.Add({file, departure.at.line, departure.at.column, departure.reason,
+                ContentSeverity::kWarning});
 }
 
 bool TXmlLocatedDocument::IsElement(const TXmlNode* node) {

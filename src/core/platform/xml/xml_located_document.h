@@ -1,27 +1,42 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "base/text/utf.h"
 #include "core/platform/text/string.h"
 #include "core/platform/xml/xml_content.h"
+#include "core/platform/xml/xml_parser.h"
 #include "core/platform/xml/xmlnode.h"
 
-// Where something is in a text: line and column (in bytes), both from 1; 0
-// when unknown.
+class ContentErrorList;
+
+// Where something is in a text: line and column, both from 1, counted as
+// every content report counts them (base::PlaceInUtf8Text: columns count
+// characters, a byte-order mark takes none); 0 when unknown.
 struct TXmlPosition {
   int line = 0;
   int column = 0;
 };
 
+// What the reader met at a place of the text.
+struct TXmlFault {
+  size_t offset = 0;
+  TXmlPosition at;
+  TString reason;
+};
+
 // A document read by the engine's forgiving XML reader, with the position
-// of every element and the first fault of the text's structure as
-// FindXmlError finds it (the reader itself passes over such faults), or a
-// damaged compressed document. Readers of content files use it to say where
-// each element they cannot take is, and where the file is broken; the tree
-// is the one TXmlNode::LoadFile builds from the same bytes.
+// of every element, the places where the text departs from well-formed XML
+// (the reader reads them its own way, as their authors meant them) and the
+// first place where it is damaged (cut short, binary bytes, or a form the
+// reader would misread, such as a CDATA section), or a damaged compressed
+// document. Readers of content files use it to say where each element they
+// cannot take is and where the file is wrong; the tree is the one
+// TXmlNode::LoadFile builds from the same bytes.
 class TXmlLocatedDocument {
  public:
   // Reads a file (an engine path, plain or "ZXML"). False when it cannot be
@@ -39,25 +54,34 @@ class TXmlLocatedDocument {
   // Where the element's "<" is; unknown for nodes not read from the text.
   TXmlPosition PositionOf(const TXmlNode* node) const;
 
-  // The first fault of the structure, and where it is (the column counted
-  // in characters); empty when none.
-  const TString& FaultReason() const { return mFaultReason; }
-  TXmlPosition FaultPosition() const { return mFaultPosition; }
-  bool HasFault() const { return !mFaultReason.IsEmpty(); }
+  // The first place of each kind where the text departs from well-formed
+  // XML, in the order of the text.
+  const std::vector<TXmlFault>& Departures() const { return mDepartures; }
+  // The first damage, when the file is damaged.
+  const std::optional<TXmlFault>& Damage() const { return mDamage; }
+
+  // Adds what a reader of `file` reports of the text to `report`: the
+  // damage, as an error whose reason is `damagePrefix` followed by the
+  // damage and `damageSuffix`; or else each departure, as a warning.
+  void AddFaultsTo(ContentErrorList& report, const TString& file, const TString& damagePrefix = {},
+                   const TString& damageSuffix = {}) const;
 
   // Whether a node is an element: declarations ("?xml") and comments ("!--")
   // are kept as nodes too.
   static bool IsElement(const TXmlNode* node);
 
  private:
+  class Observer;
+
   // Reads the tree and the places from a file's text, or keeps why there
   // is none.
   void Take(XmlContent content);
   TXmlPosition PositionAt(size_t offset) const;
 
   TXmlNode mDocument;
+  std::string mText;
+  std::optional<base::Utf8TextPlaces> mPlaces;  // over mText
   std::unordered_map<const TXmlNode*, size_t> mOffsets;
-  std::vector<size_t> mLineStarts;
-  TString mFaultReason;
-  TXmlPosition mFaultPosition;
+  std::vector<TXmlFault> mDepartures;
+  std::optional<TXmlFault> mDamage;
 };

@@ -1,12 +1,15 @@
 #include "core/platform/xml/xml_parser.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/platform/xml/getcharstring.h"
-#include "core/platform/xml/xmlnode.h"
 #include "core/platform/xml/xml_escape.h"
+#include "core/platform/xml/xmlnode.h"
 
 namespace {
 
@@ -24,114 +27,347 @@ void AppendToToken(std::string& token, const uint8_t* bytes, int count) {
 bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDelimiter(int c) { return c == '<' || c == '>' || c == '='; }
 
-bool IsEndOfInput(int length, bool quoted) { return length == 0 && !quoted; }
-
-// A token that stands for markup: written as such, not quoted and not made by
-// an entity.
-bool IsMarkup(const TString& token, bool quoted, bool entityAtStart, char c) {
-  return !quoted && !entityAtStart && token.CharAt(0) == c;
-}
-
-bool IsDeclarationOrComment(const TString& name) {
+bool IsDeclaration(const TString& name) {
   const char* text = name.CStr();
-  return std::strcmp(text, "?xml") == 0 || std::strcmp(text, "!DOCTYPE") == 0 ||
-         std::strncmp(text, "!--", 3) == 0;
+  return std::strcmp(text, "?xml") == 0 || std::strcmp(text, "!DOCTYPE") == 0;
 }
 
-}  // namespace
+bool StartsWith(const TString& text, const char* prefix) {
+  return std::strncmp(text.CStr(), prefix, std::strlen(prefix)) == 0;
+}
 
-TString XmlReadToken(TGetChar& source, bool& quoted, int& length, bool& entityAtStart, XmlQuotes quotes) {
-  quoted = false;
-  length = 0;
-  entityAtStart = false;
+std::string Quoted(const TString& name) { return std::string(name.CStr(), name.Length()); }
+
+std::string ByteReason(const char* what, unsigned char byte) {
+  char text[96];
+  std::snprintf(text, sizeof text, what, byte);
+  return text;
+}
+
+// The offset of the first byte of `text` that is not part of well-formed
+// UTF-8, or npos.
+size_t FirstNonUtf8Byte(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    }
+    bool good = length != 0 && i + length <= text.size();
+    for (size_t k = 1; good && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      good = k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
+    }
+    if (!good) return i;
+    i += length;
+  }
+  return std::string_view::npos;
+}
+
+// Whether a "<" at `at` of a quoted text begins what looks like a tag: a
+// name, an end tag, a declaration or a comment.
+bool BeginsTag(std::string_view text, size_t at) {
+  if (at + 1 >= text.size()) return false;
+  const auto c = static_cast<unsigned char>(text[at + 1]);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '/' || c == '!' ||
+         c == '?' || c >= 0x80;
+}
+
+// A token as read: its decoded text and where its bytes stand.
+struct Token {
+  TString text;
+  int length = 0;
+  bool quoted = false;
+  bool entityAtStart = false;
+  bool unclosed = false;      // a quoted token that the end of the input cut
+  bool lessThan = false;      // a quoted token holding a "<"
+  bool markupInside = false;  // ... that begins what looks like a tag
+  size_t start = 0;           // its first byte (the opening quote), with a positioned source
+
+  bool IsEnd() const { return length == 0 && !quoted; }
+  // A single markup character as written (not quoted, not from an entity).
+  bool Is(char c) const { return Begins(c) && length == 1; }
+  bool Begins(char c) const { return !quoted && !entityAtStart && text.CharAt(0) == c; }
+};
+
+// One reading of a text. Without an observer it is the plain reader; with
+// one (and a source in memory, for the offsets) it also says where the
+// text departs from well-formed XML and where it is damaged.
+class XmlReader {
+ public:
+  XmlReader(TGetChar& source, const TGetCharString* positioned, XmlReadObserver* observer)
+      : mSource(source), mPositioned(positioned), mObserver(observer) {}
+
+  Token ReadToken(XmlQuotes quotes);
+  TXmlNode* ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, TString& endName);
+  void ParseContent(TXmlNode* sink);
+
+ private:
+  struct Open {
+    TXmlNode* node;
+    size_t offset;
+  };
+
+  size_t Offset() const { return mPositioned != nullptr ? mPositioned->Position() : 0; }
+  void Departure(XmlDeparture kind, size_t offset, std::string reason) {
+    if (mObserver != nullptr) mObserver->OnDeparture(kind, offset, std::move(reason));
+  }
+  void Damage(size_t offset, std::string reason) {
+    if (mObserver != nullptr) mObserver->OnDamage(offset, std::move(reason));
+  }
+  void CheckTokenBytes(std::string_view raw, size_t base);
+  void CheckValue(const Token& value, const TXmlNode* child, const TString& attribute,
+                  size_t tagStart);
+  void CheckEndTag(const std::vector<Open>& open, const TString& endName, size_t tagStart);
+  // Reads past a "<!...>" declaration: to its ">", brackets of an
+  // internal subset and quotes taken into account.
+  void SkipDeclaration(size_t tagStart);
+  // Reads a comment after its first word: to its "-->", its name=value
+  // pairs becoming attributes of `comment`.
+  void ReadComment(TXmlNode* comment, const TString& firstWord, size_t tagStart);
+
+  TGetChar& mSource;
+  const TGetCharString* mPositioned;
+  XmlReadObserver* mObserver;
+};
+
+Token XmlReader::ReadToken(XmlQuotes quotes) {
+  Token token;
   // One buffer per thread, reused from token to token.
-  thread_local std::string token;
-  token.clear();
-  if (token.capacity() > (1u << 16)) token.shrink_to_fit();  // let a huge token go
-  token.reserve(256);
+  thread_local std::string raw;
+  raw.clear();
+  if (raw.capacity() > (1u << 16)) raw.shrink_to_fit();  // let a huge token go
+  raw.reserve(256);
 
   uint8_t bytes[4];
   int count = 0;
-  int c = source.GetUtf8Char(bytes, count);
-  while (c >= 0 && IsSpace(c)) c = source.GetUtf8Char(bytes, count);
-  if (c < 0) return TString();
+  size_t at = Offset();
+  int c = mSource.GetUtf8Char(bytes, count);
+  while (c >= 0 && IsSpace(c)) {
+    if (mObserver != nullptr && (c == '\v' || c == '\f'))
+      Damage(at, ByteReason("a control character (byte 0x%02X)", static_cast<unsigned char>(c)));
+    at = Offset();
+    c = mSource.GetUtf8Char(bytes, count);
+  }
+  token.start = at;
+  if (c < 0) return token;
 
+  size_t contentStart = at;
   if (IsDelimiter(c)) {
-    token += static_cast<char>(c);
+    raw += static_cast<char>(c);
   } else if (c == '"' || (c == '\'' && quotes == XmlQuotes::kDoubleOrSingle)) {
-    quoted = true;
+    token.quoted = true;
+    contentStart = Offset();
     const int closing = c;
-    for (c = source.GetUtf8Char(bytes, count); c >= 0 && c != closing;
-         c = source.GetUtf8Char(bytes, count)) {
-      AppendToToken(token, bytes, count);
+    for (c = mSource.GetUtf8Char(bytes, count); c >= 0 && c != closing;
+         c = mSource.GetUtf8Char(bytes, count)) {
+      AppendToToken(raw, bytes, count);
     }
+    token.unclosed = c < 0;
   } else {
-    AppendToToken(token, bytes, count);
-    for (c = source.GetUtf8Char(bytes, count); c >= 0; c = source.GetUtf8Char(bytes, count)) {
+    AppendToToken(raw, bytes, count);
+    for (c = mSource.GetUtf8Char(bytes, count); c >= 0; c = mSource.GetUtf8Char(bytes, count)) {
       if (IsSpace(c) || IsDelimiter(c)) {
-        source.UnGetBuffer(bytes, count);
+        mSource.UnGetBuffer(bytes, count);
         // "a/" before ">" is the word "a" and then "/".
-        if (c == '>' && token.size() > 1 && token.back() == '/') {
-          source.UnGetChar('/');
-          token.pop_back();
+        if (c == '>' && raw.size() > 1 && raw.back() == '/') {
+          mSource.UnGetChar('/');
+          raw.pop_back();
         }
         break;
       }
-      AppendToToken(token, bytes, count);
+      AppendToToken(raw, bytes, count);
     }
   }
 
-  const size_t decoded = XmlUnescapeBytes(token.data(), token.size(), &entityAtStart);
-  length = static_cast<int>(decoded);
-  return TString(token.data(), length);
+  if (mObserver != nullptr) {
+    CheckTokenBytes(raw, contentStart);
+    if (token.quoted) {
+      for (size_t i = raw.find('<'); i != std::string::npos && !token.markupInside;
+           i = raw.find('<', i + 1)) {
+        token.lessThan = true;
+        token.markupInside = BeginsTag(raw, i);
+      }
+    }
+  }
+  const size_t decoded = XmlUnescapeBytes(raw.data(), raw.size(), &token.entityAtStart);
+  token.length = static_cast<int>(decoded);
+  token.text = TString(raw.data(), token.length);
+  return token;
 }
 
-TXmlNode* XmlParseTag(TXmlNode* sink, TGetChar& source, bool& isEndTag) {
+void XmlReader::CheckTokenBytes(std::string_view raw, size_t base) {
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const auto c = static_cast<unsigned char>(raw[i]);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      Damage(base + i, ByteReason("a control character (byte 0x%02X)", c));
+      break;
+    }
+  }
+  const size_t bad = FirstNonUtf8Byte(raw);
+  if (bad != std::string_view::npos)
+    Departure(XmlDeparture::kNotUtf8, base + bad,
+              ByteReason("a byte that is not UTF-8 text (0x%02X); it is read as written",
+                         static_cast<unsigned char>(raw[bad])));
+  // Where the last ";" stands keeps a run of "&#" without one from searching
+  // the rest of the token again and again.
+  const size_t lastSemicolon = raw.rfind(';');
+  bool bare = false;
+  for (size_t i = raw.find('&'); i != std::string_view::npos; i = raw.find('&', i)) {
+    const bool reference = i + 1 < raw.size() && raw[i + 1] == '#';
+    const XmlAmpersand taken =
+        reference && (lastSemicolon == std::string_view::npos || lastSemicolon < i + 2)
+            ? XmlAmpersand{XmlAmpersand::Kind::kPlain, i + 1, '&'}
+            : ReadXmlAmpersand(raw, i);
+    if (taken.kind == XmlAmpersand::Kind::kPlain && !bare) {
+      bare = true;
+      Departure(XmlDeparture::kBareAmpersand, base + i,
+                "an '&' that begins no known entity; it is read as written");
+    } else if (taken.kind == XmlAmpersand::Kind::kOtherReference) {
+      const std::string written(raw.substr(i, std::min<size_t>(taken.end - i, 24)));
+      char reason[160];
+      std::snprintf(reason, sizeof reason,
+                    "the character reference '%s' is read as the byte 0x%02X (only decimal "
+                    "references to the bytes 1 to 255 are read as written)",
+                    written.c_str(), static_cast<unsigned char>(taken.byte));
+      Damage(base + i, reason);
+    }
+    i = taken.end;
+  }
+}
+
+TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, TString& endName) {
   enum class State { kName, kAttributeName, kValue };
   State state = State::kName;
   TXmlNode* child = nullptr;
   bool declaration = false;
+  bool cdata = false;  // read as the reader reads it, but already damage
+  TString name;
   TString pendingName;
+  size_t pendingAt = 0;
   TString lastName;  // the last name read while expecting attributes
+  // Attributes of start tags are checked; those of declarations and end
+  // tags are the reader's business alone.
+  const auto checked = [&] {
+    return mObserver != nullptr && !isEndTag && !declaration && !cdata;
+  };
+  const auto valueless = [&](const TString& attribute, size_t at) {
+    Departure(XmlDeparture::kValuelessAttribute, at,
+              "the attribute '" + Quoted(attribute) + "' of <" + Quoted(name) +
+                  "> has no value; it is left out");
+  };
 
   for (;;) {
-    bool quoted = false;
-    bool entityAtStart = false;
-    int length = 0;
-    TString token = XmlReadToken(source, quoted, length, entityAtStart,
-                                 state == State::kValue ? XmlQuotes::kDoubleOrSingle : XmlQuotes::kDoubleOnly);
-    if (IsEndOfInput(length, quoted)) return child;
+    const Token token =
+        ReadToken(state == State::kValue ? XmlQuotes::kDoubleOrSingle : XmlQuotes::kDoubleOnly);
+    if (token.IsEnd()) {
+      if (mObserver != nullptr) {
+        if (isEndTag) {
+          Damage(tagStart, "the end tag </" + Quoted(endName) + "> is not closed");
+        } else if (state == State::kName) {
+          Damage(tagStart, "the file ends inside a tag");
+        } else {
+          Damage(tagStart, "the tag <" + Quoted(name) + "> is not closed");
+        }
+      }
+      return child;
+    }
 
-    if (IsMarkup(token, quoted, entityAtStart, '>') && length == 1) {
+    if (token.Is('>')) {
       const char first = lastName.CharAt(0);
+      if (checked()) {
+        if (state == State::kName) {
+          Departure(XmlDeparture::kTagName, tagStart, "'<>' names no element; it is left out");
+        } else if (state == State::kValue) {
+          valueless(pendingName, pendingAt);
+        } else if (!pendingName.IsEmpty() && !(pendingName == "/") && !(pendingName == "?")) {
+          valueless(pendingName, pendingAt);
+        }
+      }
       if (first == '/' || first == '?' || declaration) {
         sink->OnEndChild(child != nullptr ? child->GetName() : lastName);
         return nullptr;
       }
+      if (checked() && child != nullptr && name.CharAt(0) == '?')
+        Damage(tagStart, "the processing instruction <" + Quoted(name) +
+                             "> does not end with \"?>\": what follows is read as its content");
       return child;
     }
 
     switch (state) {
       case State::kName:
-        if (IsMarkup(token, quoted, entityAtStart, '/')) {
+        if (token.Begins('/')) {
           isEndTag = true;
-          sink->OnEndChild(token);
+          endName = token.text.Substr(1);
+          sink->OnEndChild(token.text);
         } else {
-          child = sink->OnAddChild(token);
-          declaration = IsDeclarationOrComment(token);
+          name = token.text;
+          if (mObserver != nullptr) {
+            if (token.Is('<') || token.Is('=')) {
+              Damage(tagStart, "'<' starts no tag");
+            } else if (token.quoted || token.start > tagStart + 1) {
+              Departure(XmlDeparture::kTagName, tagStart,
+                        "the tag <" + Quoted(name) + "> has a blank or a quote after its '<'");
+            }
+            cdata = StartsWith(name, "![CDATA[");
+            if (cdata) Damage(tagStart, "a CDATA section, which the game's reader does not take");
+          }
+          const bool markup = !token.quoted && !token.entityAtStart;
+          if (markup && StartsWith(name, "!--")) {
+            child = sink->OnAddChild(name);
+            ReadComment(child, name, tagStart);
+            sink->OnEndChild(name);
+            return nullptr;
+          }
+          if (markup && name.CharAt(0) == '!' && !StartsWith(name, "![CDATA[")) {
+            if (mObserver != nullptr && !(name == "!DOCTYPE"))
+              Departure(XmlDeparture::kTagName, tagStart,
+                        "<" + Quoted(name) + "> is read as a declaration and left out");
+            child = sink->OnAddChild(name);
+            SkipDeclaration(tagStart);
+            sink->OnEndChild(name);
+            return nullptr;
+          }
+          child = sink->OnAddChild(name);
+          declaration = IsDeclaration(name);
         }
         state = State::kAttributeName;
         break;
       case State::kAttributeName:
-        if (IsMarkup(token, quoted, entityAtStart, '=') && length == 1) {
+        if (token.Is('=')) {
+          if (checked() && pendingName.IsEmpty())
+            Departure(XmlDeparture::kEmptyAttributeName, token.start,
+                      "an '=' without an attribute name in <" + Quoted(name) + ">");
           state = State::kValue;
-        } else {
-          pendingName = token;
-          lastName = token;
+          break;
         }
+        if (isEndTag && endName.IsEmpty()) endName = token.text;
+        if (mObserver != nullptr && token.Is('<')) {
+          Damage(tagStart, isEndTag ? "the end tag </" + Quoted(endName) + "> is not closed"
+                                    : "the tag <" + Quoted(name) + "> is not closed");
+        } else if (checked() && !pendingName.IsEmpty() && !(pendingName == "/")) {
+          valueless(pendingName, pendingAt);
+        }
+        pendingName = token.text;
+        pendingAt = token.start;
+        lastName = token.text;
         break;
       case State::kValue:
-        if (child != nullptr) child->OnAttribute(pendingName, token, quoted);
+        if (checked()) CheckValue(token, child, pendingName, tagStart);
+        if (child != nullptr) child->OnAttribute(pendingName, token.text, token.quoted);
         pendingName = TString();
         state = State::kAttributeName;
         break;
@@ -139,35 +375,169 @@ TXmlNode* XmlParseTag(TXmlNode* sink, TGetChar& source, bool& isEndTag) {
   }
 }
 
-namespace {
+void XmlReader::CheckValue(const Token& value, const TXmlNode* child, const TString& attribute,
+                           size_t tagStart) {
+  const std::string quoted = "'" + Quoted(attribute) + "'";
+  if (value.Is('<')) {
+    Damage(tagStart, "the tag <" + Quoted(child != nullptr ? child->GetName() : TString()) +
+                         "> is not closed");
+  } else if (value.unclosed) {
+    Damage(value.start, "the value of the attribute " + quoted + " is not closed");
+  } else if (value.markupInside) {
+    Damage(value.start, "the value of the attribute " + quoted +
+                            " runs over markup: its closing quote is missing");
+  } else if (value.lessThan) {
+    Departure(XmlDeparture::kLessThanInValue, value.start,
+              "a '<' in the value of the attribute " + quoted + "; it is read as written");
+  } else if (!value.quoted) {
+    Departure(XmlDeparture::kUnquotedValue, value.start,
+              "the value of the attribute " + quoted + " is not quoted; it is read as written");
+  }
+  if (child != nullptr && child->HasAttribute(attribute.CStr()))
+    Departure(XmlDeparture::kRepeatedAttribute, value.start,
+              "the attribute " + quoted + " of <" + Quoted(child->GetName()) +
+                  "> is given again; the first value is read");
+}
 
-// The reading loop of XmlParse; with a hook, `positioned` is the source
-// itself, read for the offset of each tag.
-void ParseContent(TXmlNode* sink, TGetChar& source, const TGetCharString* positioned,
-                  const XmlNodeOffsetHook* onNode) {
-  // The open elements, innermost last; the sink itself is the outermost.
-  std::vector<TXmlNode*> open{sink};
+void XmlReader::CheckEndTag(const std::vector<Open>& open, const TString& endName,
+                            size_t tagStart) {
+  const TString& innermost = open.back().node->GetName();
+  if (endName == innermost) return;
+  for (size_t i = 1; i + 1 < open.size(); ++i) {
+    if (open[i].node->GetName() == endName) {
+      Damage(tagStart, "</" + Quoted(endName) + "> closes the <" + Quoted(innermost) +
+                           "> inside <" + Quoted(endName) +
+                           ">, which stays open: what follows is misread");
+      return;
+    }
+  }
+  Departure(XmlDeparture::kEndTagName, tagStart,
+            "</" + Quoted(endName) + "> closes <" + Quoted(innermost) + ">");
+}
+
+void XmlReader::SkipDeclaration(size_t tagStart) {
+  int brackets = 0;
+  int quote = 0;
+  for (int c = mSource.GetChar(); c >= 0; c = mSource.GetChar()) {
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '[') {
+      ++brackets;
+    } else if (c == ']') {
+      --brackets;
+    } else if (c == '>' && brackets <= 0) {
+      return;
+    }
+  }
+  Damage(tagStart, "the declaration (<!) is not closed");
+}
+
+void XmlReader::ReadComment(TXmlNode* comment, const TString& firstWord, size_t tagStart) {
+  // The first word may already hold the "--" of the end ("<!--x-->").
+  const std::string_view word(firstWord.CStr() + 3, firstWord.Length() - 3);
+  std::string body;
+  std::string window(word.substr(word.size() >= 2 ? word.size() - 2 : 0));
+  for (;;) {
+    const int c = mSource.GetChar();
+    if (c < 0) {
+      Damage(tagStart, "a comment (<!--) is not closed");
+      break;
+    }
+    body += static_cast<char>(c);
+    window += static_cast<char>(c);
+    if (window.size() > 3) window.erase(0, window.size() - 3);
+    if (window == "-->") {
+      body.resize(body.size() >= 3 ? body.size() - 3 : 0);
+      break;
+    }
+  }
+  // The name=value pairs of the comment's text.
+  TGetCharString text(body.data(), body.size());
+  TString pending;
+  bool value = false;
   for (;;) {
     bool quoted = false;
     bool entityAtStart = false;
     int length = 0;
-    TString token = XmlReadToken(source, quoted, length, entityAtStart);
-    if (IsEndOfInput(length, quoted)) return;
+    const TString token = XmlReadToken(text, quoted, length, entityAtStart);
+    if (length == 0 && !quoted) break;
+    if (value) {
+      comment->OnAttribute(pending, token, quoted);
+      pending = TString();
+      value = false;
+    } else if (!quoted && !entityAtStart && length == 1 && token.CharAt(0) == '=') {
+      value = !pending.IsEmpty();
+    } else {
+      pending = token;
+    }
+  }
+}
 
-    TXmlNode* current = open.back();
-    if (!IsMarkup(token, quoted, entityAtStart, '<')) {
-      current->OnText(token, length);
+void XmlReader::ParseContent(TXmlNode* sink) {
+  // The open elements, innermost last; the sink itself is the outermost.
+  std::vector<Open> open{{sink, 0}};
+  bool rootSeen = false;
+  for (;;) {
+    const Token token = ReadToken(XmlQuotes::kDoubleOnly);
+    if (token.IsEnd()) {
+      if (open.size() > 1)
+        Damage(token.start,
+               "the file ends before <" + Quoted(open.back().node->GetName()) + "> is closed");
+      return;
+    }
+
+    TXmlNode* current = open.back().node;
+    if (!token.Begins('<')) {
+      if (mObserver != nullptr) {
+        if (token.quoted && token.unclosed) {
+          Damage(token.start, "a double quote in the text is not closed");
+        } else if (token.quoted && token.markupInside) {
+          Damage(token.start, "a double quote in the text runs over markup to the next double quote");
+        }
+        const bool byteOrderMark = token.start == 0 && token.text == "\xEF\xBB\xBF";
+        if (open.size() == 1 && token.length > 0 && !byteOrderMark)
+          Departure(XmlDeparture::kTextOutsideRoot, token.start,
+                    "text outside the document's element; it is left out");
+      }
+      current->OnText(token.text, token.length);
       continue;
     }
-    const size_t tagStart = positioned != nullptr ? positioned->Position() - 1 : 0;
+    const size_t tagStart = token.start;
     const size_t childrenBefore = current->GetChildCount();
     bool isEndTag = false;
-    TXmlNode* child = XmlParseTag(current, source, isEndTag);
-    if (onNode != nullptr && current->GetChildCount() > childrenBefore)
-      (*onNode)(current->GetChild(current->GetChildCount() - 1), tagStart);
-    if (child != nullptr) open.push_back(child);
+    TString endName;
+    TXmlNode* child = ParseTag(current, isEndTag, tagStart, endName);
+    if (mObserver != nullptr && current->GetChildCount() > childrenBefore) {
+      const TXmlNode& added = *current->GetChild(current->GetChildCount() - 1);
+      mObserver->OnNode(added, tagStart);
+      const char first = added.GetName().CharAt(0);
+      if (open.size() == 1 && first != '?' && first != '!') {
+        if (rootSeen)
+          Departure(XmlDeparture::kSecondRoot, tagStart,
+                    "a second element <" + Quoted(added.GetName()) +
+                        "> at the top of the document");
+        rootSeen = true;
+      }
+    }
+    if (child != nullptr) open.push_back({child, tagStart});
     if (isEndTag) {
-      if (open.size() == 1) return;
+      if (open.size() == 1) {
+        // The reading ends here: anything after it is not read.
+        if (mObserver != nullptr) {
+          if (ReadToken(XmlQuotes::kDoubleOnly).IsEnd()) {
+            Departure(XmlDeparture::kStrayEndTag, tagStart,
+                      "</" + Quoted(endName) + "> closes no element");
+          } else {
+            Damage(tagStart, "</" + Quoted(endName) +
+                                 "> closes no element, and the reader stops there: the rest of "
+                                 "the file is not read");
+          }
+        }
+        return;
+      }
+      if (mObserver != nullptr) CheckEndTag(open, endName, tagStart);
       open.pop_back();
     }
   }
@@ -175,8 +545,24 @@ void ParseContent(TXmlNode* sink, TGetChar& source, const TGetCharString* positi
 
 }  // namespace
 
-void XmlParse(TXmlNode* sink, TGetChar& source) { ParseContent(sink, source, nullptr, nullptr); }
+TString XmlReadToken(TGetChar& source, bool& quoted, int& length, bool& entityAtStart,
+                     XmlQuotes quotes) {
+  Token token = XmlReader(source, nullptr, nullptr).ReadToken(quotes);
+  quoted = token.quoted;
+  length = token.length;
+  entityAtStart = token.entityAtStart;
+  return token.text;
+}
 
-void XmlParse(TXmlNode* sink, TGetCharString& source, const XmlNodeOffsetHook& onNode) {
-  ParseContent(sink, source, &source, onNode ? &onNode : nullptr);
+TXmlNode* XmlParseTag(TXmlNode* sink, TGetChar& source, bool& isEndTag) {
+  TString endName;
+  return XmlReader(source, nullptr, nullptr).ParseTag(sink, isEndTag, 0, endName);
+}
+
+void XmlParse(TXmlNode* sink, TGetChar& source) {
+  XmlReader(source, nullptr, nullptr).ParseContent(sink);
+}
+
+void XmlParse(TXmlNode* sink, TGetCharString& source, XmlReadObserver& observer) {
+  XmlReader(source, &source, &observer).ParseContent(sink);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <string>
 
 #include "core/platform/text/string.h"
 #include "core/platform/xml/getchar.h"
@@ -11,11 +11,12 @@ class TXmlNode;
 
 // The XML reader: token-based and forgiving rather than a full parser. It
 // accepts elements, double-quoted, single-quoted and bare attribute values,
-// text, the five
-// named entities and decimal byte references; declarations and comments
-// become elements without content; text is cut at white space and joined
-// again with single blanks. Malformed input never fails: it yields whatever
-// tree the rules build, and reading stops quietly at the end of the input.
+// text, the five named entities and decimal byte references; declarations
+// and comments become elements without content (a comment runs to its
+// "-->", a document type declaration to its ">", its internal subset
+// included); text is cut at white space and joined again with single
+// blanks. Malformed input never fails: it yields whatever tree the rules
+// build, and reading stops quietly at the end of the input.
 
 // Which quote characters open a quoted token. Single quotes count only
 // where an attribute value is expected; in text they are ordinary letters.
@@ -41,10 +42,40 @@ TXmlNode* XmlParseTag(TXmlNode* sink, TGetChar& source, bool& isEndTag);
 // of the input are simply left. Nesting depth costs heap, not stack.
 void XmlParse(TXmlNode* sink, TGetChar& source);
 
-// Told of every node a tag adds to the tree (an element, a declaration or a
-// comment, at any depth) with the offset of the tag's "<" in the text.
-using XmlNodeOffsetHook = std::function<void(const TXmlNode* node, size_t offset)>;
+// The ways a text departs from well-formed XML that the reader reads its
+// own way, each as its authors meant it.
+enum class XmlDeparture {
+  kUnquotedValue,       // a=b: the word is the value
+  kValuelessAttribute,  // <a b>: the name is left out
+  kRepeatedAttribute,   // the first value counts
+  kEmptyAttributeName,  // <a ="1">
+  kLessThanInValue,     // a="<": the value holds it
+  kBareAmpersand,       // an "&" that begins no entity stays as written
+  kNotUtf8,             // bytes that are not UTF-8 are kept as written
+  kEndTagName,          // any end tag closes the innermost open element
+  kStrayEndTag,         // an end tag at the top closes nothing
+  kTagName,             // "< a>" or "<>"
+  kTextOutsideRoot,     // text beside the document's element
+  kSecondRoot,          // a second element at the top of the document
+};
 
-// XmlParse over a text in memory, telling `onNode` where each node's tag
-// begins (for readers that say where an element stands).
-void XmlParse(TXmlNode* sink, TGetCharString& source, const XmlNodeOffsetHook& onNode);
+// Told what the reader meets in a text in memory; offsets are bytes of the
+// text. A departure is text that well-formed XML would not allow but that
+// the reader reads as its author meant (a warning for the author); damage
+// is a file cut short, binary bytes, or text that the reader would turn
+// into something else than it says (a CDATA section, a reference to a
+// character it has no byte for, markup swallowed by a stray quote, an end
+// tag that closes an element the author did not mean): what is read from
+// there on is not the file's content.
+class XmlReadObserver {
+ public:
+  virtual ~XmlReadObserver() = default;
+  // A node a tag adds to the tree (an element, a declaration or a comment,
+  // at any depth), with the offset of the tag's "<".
+  virtual void OnNode(const TXmlNode& node, size_t offset) = 0;
+  virtual void OnDeparture(XmlDeparture kind, size_t offset, std::string reason) = 0;
+  virtual void OnDamage(size_t offset, std::string reason) = 0;
+};
+
+// XmlParse over a text in memory, telling `observer` what it meets.
+void XmlParse(TXmlNode* sink, TGetCharString& source, XmlReadObserver& observer);

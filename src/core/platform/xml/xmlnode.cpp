@@ -139,6 +139,12 @@ TString TXmlNode::GetAttribute(const char* name, bool* quoted) const {
   return TString("");
 }
 
+bool TXmlNode::HasAttribute(const char* name) const {
+  for (const auto& attribute : mAttributes)
+    if (std::strcmp(attribute->name.CStr(), name) == 0) return true;
+  return false;
+}
+
 bool TXmlNode::NextAttribute(TString& name, TString& value) {
   if (mAttributeCursor >= mAttributes.size()) return false;
   const TXmlAttribute& attribute = *mAttributes[mAttributeCursor++];

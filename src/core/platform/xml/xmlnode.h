@@ -34,8 +34,8 @@ class TXmlNode {
   // opened or a compressed document is damaged (logged); the node then gains
   // no children.
   bool LoadFile(const char* name);
-  // Parses a NUL-terminated text; one that begins with "ZXML" is taken as a
-  // compressed block of strlen bytes.
+  // Parses a NUL-terminated text. A compressed block holds zero bytes in
+  // its header, so it is read only through the form with a size.
   bool LoadString(const char* text);
   // Parses `size` bytes, plain XML or a "ZXML" block.
   bool LoadString(const char* data, size_t size);
@@ -60,6 +60,7 @@ class TXmlNode {
   // The value of the first attribute of that name (bytes compared), or an
   // empty string; `quoted` is written only when the attribute exists.
   TString GetAttribute(const char* name, bool* quoted = nullptr) const;
+  bool HasAttribute(const char* name) const;
   void ResetAttributeIterator() { mAttributeCursor = 0; }
   bool NextAttribute(TString& name, TString& value);
   size_t GetAttributeCount() const { return mAttributes.size(); }

@@ -17,10 +17,12 @@ namespace {
 constexpr std::string_view kRowStart = "<Row";
 constexpr std::string_view kCellStart = "<Data";
 constexpr const char* kMissingText = "#####";
+// The damaged rows of one file named one by one; the rest are counted.
+constexpr size_t kReportedRows = 10;
 // The largest string-table file read: far above any real table, and a bound
 // on what a damaged size could make the reader allocate. The text ends at its
 // first zero byte, as a C string would.
-constexpr XmlContentRules kContentRules{XmlRules::kForgiving, 64u << 20, true};
+constexpr XmlContentRules kContentRules{64u << 20, true};
 
 std::optional<size_t> FindFrom(std::string_view text, std::string_view what, size_t from) {
   const size_t at = text.find(what, from);
@@ -56,17 +58,31 @@ bool TStringTable::LoadFile(const TString& path) {
                                          content.damage.c_str()));
       return true;
   }
-  // A damaged file gives the rows that end before the damage; the place and
-  // the kind of damage are reported, once.
-  std::string_view kept = content.text;
-  const std::optional<XmlError>& error = content.error;
-  if (error) {
-    ReportContentError(path, error->line, error->column, TString(error->reason.c_str()));
-    kept = kept.substr(0, EndOfLastElementBefore(kept, "Row", error->offset));
-  }
+  // Each row is checked on its own: a damaged row (markup in a text, a row
+  // cut short) is left out and named with its place, once; every other row
+  // is kept. What comes before the first row (the rows' enclosing elements)
+  // is checked too; a file without rows is checked whole.
+  const std::string_view text = content.text;
+  const base::Utf8TextPlaces places(text);
+  ContentErrorList report;
+  size_t damagedRows = 0;
+  const auto damaged = [&](const std::optional<XmlError>& error) {
+    // A file of garbage may hold many: the first few are enough to say.
+    if (error && ++damagedRows <= kReportedRows)
+      report.Add({path, error->line, error->column, TString(error->reason.c_str())});
+    return error.has_value();
+  };
+  const std::optional<size_t> first = FindFrom(text, kRowStart, 0);
+  damaged(first ? FindXmlFragmentError(text, 0, *first, true, &places) : FindXmlError(text));
+  const size_t rows = ScanRows(text, [&](size_t row, std::optional<size_t> next) {
+    return !damaged(FindXmlFragmentError(text, row, next.value_or(text.size()), false, &places));
+  });
+  if (damagedRows > kReportedRows)
+    report.Add({path, 0, 0,
+                TString::Format("%zu more damaged rows are left out", damagedRows - kReportedRows)});
   // A file that gives no row at all is damaged or not a string table: every
   // text of the game would show its label, so the player is told why.
-  if (ScanRows(kept) == 0 && !error && content.fileSize > 0)
+  if (rows == 0 && report.Report() == 0 && content.fileSize > 0)
     ReportContentError(path, 0, 0,
                        "the string table holds no strings: it is damaged or not a string table");
   return true;
@@ -77,11 +93,11 @@ size_t TStringTable::LoadText(const char* data, size_t size) {
   return content.fault == XmlContentFault::kNone ? ScanRows(content.text) : 0;
 }
 
-size_t TStringTable::ScanRows(std::string_view text) {
+size_t TStringTable::ScanRows(std::string_view text, const RowFilter& keep) {
   size_t rows = 0;
-  std::optional<size_t> row = FindFrom(text, kRowStart, 0);
-  while (row) {
-    const std::optional<size_t> next = FindFrom(text, kRowStart, *row + kRowStart.size());
+  for (std::optional<size_t> row = FindFrom(text, kRowStart, 0), next; row; row = next) {
+    next = FindFrom(text, kRowStart, *row + kRowStart.size());
+    if (keep && !keep(*row, next)) continue;
     TString label;
     TString value;
     const std::optional<size_t> afterLabel = ReadRow(text, next, *row, label);
@@ -90,7 +106,6 @@ size_t TStringTable::ScanRows(std::string_view text) {
       mEntries[label] = value;
       ++rows;
     }
-    row = next;
   }
   return rows;
 }

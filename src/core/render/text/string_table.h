@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -28,11 +29,11 @@ class TStringTable {
   // Empties the table, then loads one file; the result of LoadFile.
   bool LoadAll(const TString& path);
   // Adds the rows of one file, a later text of a label replacing the earlier
-  // one. False only when the file cannot be opened. A damaged file (one that
-  // is not well-formed XML) gives the rows that end before the damage, and
-  // its file, line, column and the kind of damage are reported on standard
-  // error and in the log (ReportContentError); so is a file that gives no
-  // row.
+  // one. False only when the file cannot be opened. A damaged row (one that
+  // is not well-formed XML: markup in a text, a row cut short) is left out
+  // and every other row kept; the file, line, column and the kind of damage
+  // are reported on standard error and in the log (ReportContentError), the
+  // first once named, the others logged; so is a file that gives no row.
   bool LoadFile(const TString& path);
   // Adds the rows of a text already in memory (plain or "ZXML"); answers
   // how many rows it read.
@@ -78,8 +79,12 @@ class TStringTable {
   bool ExpandToken(std::string_view token, bool allDigits, int count, const TString* arguments,
                    TString& result) const;
   bool AppendArgument(const TString& argument, TString& result) const;
-  // Adds every row of the text; answers how many.
-  size_t ScanRows(std::string_view text);
+  // Whether a row, from its "<Row" to the next one's (none for the last), is
+  // read.
+  using RowFilter = std::function<bool(size_t row, std::optional<size_t> next)>;
+  // Adds every row of the text that `keep` (when given) keeps; answers how
+  // many.
+  size_t ScanRows(std::string_view text, const RowFilter& keep = {});
   void LogMissingOnce(const TString& label) const;
 
   const TSettingsStore& mSettings;

@@ -76,12 +76,15 @@ TXSellWindow::List TXSellWindow::ReadList(const TString& file) {
   const auto addFault = [&](TXmlPosition at, const TString& reason) {
     report.Add({file, at.line, at.column, reason});
   };
+  const auto addWarning = [&](TXmlPosition at, const TString& reason) {
+    report.Add({file, at.line, at.column, reason, ContentSeverity::kWarning});
+  };
   const bool loaded = document.LoadFile(file.CStr());
   if (!loaded) {
     addFault({}, "the cross-promotion list cannot be opened; it shows no games");
     return list;
   }
-  if (document.HasFault()) addFault(document.FaultPosition(), document.FaultReason());
+  document.AddFaultsTo(report, file);
   // The list is the document's "xsell" element.
   const TXmlNode* entries = document.Document().FindChild("xsell");
   if (entries == nullptr) {
@@ -107,6 +110,11 @@ TXSellWindow::List TXSellWindow::ReadList(const TString& file) {
                          static_cast<int>(list.games.size() + 1), game.link.CStr()));
       list.games.push_back(std::move(game));
     } else if (kind == "sitelink") {
+      // The first one counts, as the list has always been read.
+      if (list.hasSiteLink) {
+        addWarning(at, "a second <sitelink> is left out: the first one counts");
+        continue;
+      }
       list.hasSiteLink = true;
       list.siteLink = entry->GetAttribute("link");
       if (!IsOpenableLink(list.siteLink))
@@ -114,7 +122,11 @@ TXSellWindow::List TXSellWindow::ReadList(const TString& file) {
                          "the site link '%s' is not an http or https address; it is not opened",
                          list.siteLink.CStr()));
     } else if (kind == "centertext") {
-      list.centerTexts.push_back({entry->GetAttribute("text1"), entry->GetAttribute("text2")});
+      if (list.centerText) {
+        addWarning(at, "a second <centertext> is left out: the first one counts");
+        continue;
+      }
+      list.centerText = {entry->GetAttribute("text1"), entry->GetAttribute("text2")};
     } else {
       addFault(at, TString::Format("<%s> is not part of a cross-promotion list; it is left out",
                                    kind.CStr()));
@@ -138,10 +150,10 @@ void TXSellWindow::SetupXSell() {
     mGameLinks[static_cast<size_t>(count - 1)] = game.link;
   }
   if (list.hasSiteLink) mSiteLink = list.siteLink;
-  for (const auto& texts : list.centerTexts) {
+  if (const auto& texts = list.centerText) {
     for (int n = 1; n <= 2; ++n) {
       TWindow* text = FindChild(TString::Format("centertext%d", n), -1);
-      if (IWindowText* target = text != nullptr ? text->AsText() : nullptr) target->SetLabel(texts[n - 1]);
+      if (IWindowText* target = text != nullptr ? text->AsText() : nullptr) target->SetLabel((*texts)[static_cast<size_t>(n - 1)]);
     }
   }
   if (list.found && !list.hasSiteLink) Disable("gamesite");

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/windows/window.h"
@@ -36,7 +37,7 @@ class TXSellWindow : public TWindow {
     std::vector<Game> games;  // at most kGameCount
     bool hasSiteLink = false;
     TString siteLink;
-    std::vector<std::array<TString, 2>> centerTexts;
+    std::optional<std::array<TString, 2>> centerText;  // the first "centertext"
   };
   // Reads a list file, saying what is wrong with it (see SetupXSell).
   static List ReadList(const TString& file);

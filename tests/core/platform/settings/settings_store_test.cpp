@@ -9,6 +9,7 @@
 
 #include "core/platform/settings/cheat_code.h"
 #include "core/platform/settings/file/settings_file.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -204,6 +205,57 @@ TEST_F(SettingsStoreTest, SettingsFileWritesEachChildInOrder) {
                                   {"locale", "fr"},
                                   {"vsync", "1"}}));
   EXPECT_EQ(effects.calls, (std::vector<std::string>{"vsync on"}));
+}
+
+// A settings file is read as the reader reads it: a bare value, an end tag
+// of another name, a value without a name, Latin-1 text and a document
+// type declaration are taken as their authors meant them, each said once as
+// a warning with its place; a damaged file gives the settings before the
+// damage, the others keep their defaults.
+TEST_F(SettingsStoreTest, SettingsFilesAreReadAsTheReaderReadsThem) {
+  const struct {
+    const char* label;
+    std::string text;
+    Entries_t read;
+    const char* said;  // standard error
+  } cases[] = {
+      {"a bare value", "<settings><vsync on=1>1</vsync><locale>fr</locale></settings>",
+       {{"locale", "fr"}, {"vsync", "1"}},
+       "assets/settings.xml:1:21: warning: the value of the attribute 'on' is not quoted; it is "
+       "read as written\n"},
+      {"an end tag in capitals", "<settings><vsync>1</VSYNC><locale>fr</locale></settings>",
+       {{"locale", "fr"}, {"vsync", "1"}},
+       "assets/settings.xml:1:19: warning: </VSYNC> closes <vsync>\n"},
+      {"a value without a name", "<settings><vsync on>1</vsync><locale>fr</locale></settings>",
+       {{"locale", "fr"}, {"vsync", "1"}},
+       "assets/settings.xml:1:18: warning: the attribute 'on' of <vsync> has no value; it is left "
+       "out\n"},
+      {"Latin-1 text", "<settings>\n<locale>fr</locale><title>Caf\xE9</title>\n</settings>",
+       {{"locale", "fr"}, {"title", "Caf\xE9"}},
+       "assets/settings.xml:2:30: warning: a byte that is not UTF-8 text (0xE9); it is read as "
+       "written\n"},
+      {"a document type and comments",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE settings [ <!ELEMENT settings ANY> ]>\n"
+       "<settings><!-- the language --><locale>fr</locale></settings>\n",
+       {{"locale", "fr"}}, ""},
+      {"a CDATA section", "<settings><vsync>1</vsync><locale><![CDATA[fr]]></locale></settings>",
+       {{"vsync", "1"}},
+       "assets/settings.xml:1:35: a CDATA section, which the game's reader does not take; the "
+       "settings after it keep their defaults\n"},
+  };
+  test_support::TempFolder folder("settings-file");
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    folder.Write("assets/settings.xml", c.text);
+    store.Clear();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(LoadSettingsFile(store));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    EXPECT_EQ(Entries(), c.read);
+  }
+  std::filesystem::current_path(previous);
 }
 
 }  // namespace

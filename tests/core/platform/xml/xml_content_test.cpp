@@ -27,43 +27,29 @@ struct ContentCase {
   XmlContentRules rules;
   XmlContentFault fault;
   std::string text;
-  const char* reason;  // the structure's first fault, or null
-  size_t offset;
 };
 
-TEST_F(XmlContentTest, ReadsInflatesAndChecksAFile) {
+TEST_F(XmlContentTest, ReadsAndInflatesAFile) {
   std::string damaged = ZxmlOf("<a>b</a>");
   damaged.resize(damaged.size() - 3);
   const std::string zeroed("<a>b</a>\0<", 10);
   const ContentCase cases[] = {
-      {"plain.xml", "<a>b</a>", {}, XmlContentFault::kNone, "<a>b</a>", nullptr, 0},
-      {"packed.xml", ZxmlOf("<a><b/></a>"), {}, XmlContentFault::kNone, "<a><b/></a>", nullptr, 0},
-      {"missing.xml", "", {}, XmlContentFault::kCannotOpen, "", nullptr, 0},
-      {"damaged.xml", damaged, {}, XmlContentFault::kDamagedBlock, "", nullptr, 0},
-      {"large.xml", "<a>bcd</a>", {XmlRules::kForgiving, 9}, XmlContentFault::kTooLarge, "",
-       nullptr, 0},
-      {"limit.xml", "<a>bcd</a>", {XmlRules::kForgiving, 10}, XmlContentFault::kNone,
-       "<a>bcd</a>", nullptr, 0},
-      {"open.xml", "<a><b>", {}, XmlContentFault::kNone, "<a><b>",
-       "the file ends inside <b> (opened at line 1, column 4)", 6},
+      {"plain.xml", "<a>b</a>", {}, XmlContentFault::kNone, "<a>b</a>"},
+      {"packed.xml", ZxmlOf("<a><b/></a>"), {}, XmlContentFault::kNone, "<a><b/></a>"},
+      {"missing.xml", "", {}, XmlContentFault::kCannotOpen, ""},
+      {"damaged.xml", damaged, {}, XmlContentFault::kDamagedBlock, ""},
+      {"large.xml", "<a>bcd</a>", {9}, XmlContentFault::kTooLarge, ""},
+      {"limit.xml", "<a>bcd</a>", {10}, XmlContentFault::kNone, "<a>bcd</a>"},
+      {"open.xml", "<a><b>", {}, XmlContentFault::kNone, "<a><b>"},
       // A zero byte ends the text only where the rules say so.
-      {"zeroed.xml", zeroed, {XmlRules::kForgiving, 100, true}, XmlContentFault::kNone,
-       "<a>b</a>", nullptr, 0},
-      {"zero.xml", zeroed, {}, XmlContentFault::kNone, zeroed, "text outside the document's element",
-       8},
-      {"strict.xml", "<a b=1/>", {XmlRules::kStrict}, XmlContentFault::kNone, "<a b=1/>",
-       "the value of the attribute b is not quoted", 5},
+      {"zeroed.xml", zeroed, {100, true}, XmlContentFault::kNone, "<a>b</a>"},
+      {"zero.xml", zeroed, {}, XmlContentFault::kNone, zeroed},
   };
   for (const ContentCase& c : cases) {
     if (!c.bytes.empty()) Put(c.name, c.bytes);
     const XmlContent content = ReadXmlContentFile(TString("user:") + c.name, c.rules);
     EXPECT_EQ(content.fault, c.fault) << c.name;
     EXPECT_EQ(content.text, c.text) << c.name;
-    ASSERT_EQ(content.error.has_value(), c.reason != nullptr) << c.name;
-    if (c.reason != nullptr) {
-      EXPECT_EQ(content.error->reason, c.reason) << c.name;
-      EXPECT_EQ(content.error->offset, c.offset) << c.name;
-    }
     if (c.fault == XmlContentFault::kTooLarge) {
       EXPECT_EQ(content.fileSize, c.bytes.size()) << c.name;
     }
@@ -74,7 +60,6 @@ TEST_F(XmlContentTest, TakesBytesInMemoryTheSameWay) {
   const XmlContent packed = ReadXmlContent(ZxmlOf("<a>b</a>"));
   EXPECT_EQ(packed.fault, XmlContentFault::kNone);
   EXPECT_EQ(packed.text, "<a>b</a>");
-  EXPECT_FALSE(packed.error.has_value());
   // A damaged block's reason comes back to the reader, which names it with
   // the file, instead of going to the log on its own.
   const XmlContent cut = ReadXmlContent("ZXML\x05");

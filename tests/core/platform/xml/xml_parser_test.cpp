@@ -64,6 +64,15 @@ TEST(XmlParse, BuildsTheTreeTheRulesGive) {
       {"<a></a></b><c/>", "(a)"},
       {"<>", ""},
       {"<a>>=</a>", "(a'> =')"},
+      // Bytes that are not UTF-8 are read as written, never taking the
+      // markup after them.
+      {"<a>caf\xE9</a><b>\xF0</b>", "(a'caf\xE9' b'\xF0')"},
+      {"<a x=\"\xC3\"/>", "(a{x=\"\xC3\"})"},
+      // A declaration is read to its ">", its internal subset included; a
+      // comment to its "-->", markup inside it included.
+      {"<!DOCTYPE l [ <!ELEMENT l ANY> <!ATTLIST l a CDATA 'x>'> ]><l>x</l>", "(!DOCTYPE l'x')"},
+      {"<a><!-- <b> and > c --> t</a>", "(a't'(!--))"},
+      {"<a><!--x-->t<!---->u</a>", "(a't u'(!--x-- !----))"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseAndDump(c.input), c.tree) << c.input;
@@ -118,13 +127,18 @@ TEST(XmlReadToken, SplitsAtWhiteSpaceAndDelimiters) {
 
 TEST(XmlParse, TheHookIsToldWhereEveryNodesTagBegins) {
   const std::string text = "<?xml v=\"1\"?>\n<a>x <b k='<'/>\n <!-- c --><c>t</c></a><d/>";
+  struct Seen : XmlReadObserver {
+    std::string nodes;
+    void OnNode(const TXmlNode& node, size_t offset) override {
+      nodes += std::string(node.GetName().CStr()) + "@" + std::to_string(offset) + " ";
+    }
+    void OnDeparture(XmlDeparture, size_t, std::string) override {}
+    void OnDamage(size_t, std::string) override {}
+  } seen;
   TXmlNode document;
   TGetCharString source(text.data(), text.size());
-  std::string seen;
-  XmlParse(&document, source, [&](const TXmlNode* node, size_t offset) {
-    seen += std::string(node->GetName().CStr()) + "@" + std::to_string(offset) + " ";
-  });
-  EXPECT_EQ(seen, "?xml@0 a@14 b@19 !--@31 c@41 d@53 ");
+  XmlParse(&document, source, seen);
+  EXPECT_EQ(seen.nodes, "?xml@0 a@14 b@19 !--@31 c@41 d@53 ");
   EXPECT_EQ(DumpXml(document), ParseAndDump(text));
 }
 

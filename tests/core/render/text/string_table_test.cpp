@@ -217,6 +217,50 @@ TEST_F(StringTableTest, ACutFileKeepsTheRowsBeforeTheCutAndSaysWhere) {
   RegisterMemoryFileAs("strings_cut.xml", nullptr, 0);
 }
 
+// A damaged row is left out and named with its place; every intact row is
+// kept, those after the damage too. Several damaged rows are each left out,
+// the first named on standard error, the others in the log.
+TEST_F(StringTableTest, ADamagedRowIsLeftOutAndTheOthersKept) {
+  const std::string head = "<?xml version=\"1.0\"?>\n<Workbook>\n<Worksheet><Table>\n";
+  const std::string tail = "</Table></Worksheet>\n</Workbook>\n";
+  const struct {
+    const char* label;
+    std::string text;
+    const char* missing;  // the rows left out, in label order
+    const char* said;     // standard error
+    const char* logged;   // further in the log, or null
+  } cases[] = {
+      {"markup in a text",
+       head + Row("r1", "one") + Row("r2", "Line one<br>Line two") + Row("r3", "three") +
+           Row("r4", "four") + Row("r5", "five") + Row("r6", "six") + tail,
+       "r2", "strings_rows.xml:5:68: </Data> where <br> (opened at line 5, column 55) should close\n",
+       nullptr},
+      {"two damaged rows",
+       head + Row("r1", "one") + Row("r2", "a<b") + Row("r3", "three") +
+           "<Row><Cell><Data>r4</Data></Cell><Cell><Data x=1>four</Data></Cell></Row>\n" +
+           Row("r5", "five") + Row("r6", "six") + tail,
+       "r2 r4", "strings_rows.xml:5:56: the tag <b> is not closed\n",
+       "strings_rows.xml:7:53: the value of the attribute 'x' is not quoted"},
+      {"cut in the last row", head + Row("r1", "one") + Row("r2", "two") + "<Row><Cell><Da", "r3 r4 r5 r6",
+       "strings_rows.xml:6:12: the tag <Da> is not closed\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    RegisterMemoryFileAs("strings_rows.xml", c.text.data(), static_cast<unsigned>(c.text.size()));
+    const size_t logBefore = log.Text().size();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(table.LoadAll("strings_rows.xml"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    std::string missing;
+    for (const char* label : {"r1", "r2", "r3", "r4", "r5", "r6"})
+      if (table.Find(label) == nullptr) missing += (missing.empty() ? "" : " ") + std::string(label);
+    EXPECT_EQ(missing, c.missing);
+    if (const TString* kept = table.Find("r3")) EXPECT_STREQ(kept->CStr(), "three");
+    if (c.logged != nullptr) EXPECT_NE(log.Text().find(c.logged, logBefore), std::string::npos);
+  }
+  RegisterMemoryFileAs("strings_rows.xml", nullptr, 0);
+}
+
 TEST_F(StringTableTest, FlashLabels) {
   Load(Row("flash01_02", "") + Row("flash7", "") + Row("flashy", "") + Row("other", "") +
        Row("flash", "") + Row("flash -3_x", ""));

@@ -386,8 +386,8 @@ TEST_F(WindowKindsTest, ABrokenCrossPromotionListIsNamedAndWhatCanBeReadIsKept) 
   const std::string log = LogText().substr(logBefore.size());
   for (const char* fault :
        {"xsell/xsell.xml:4:3: game 2's link", "xsell/xsell.xml:5:3: <banner> is not part",
-        "xsell/xsell.xml:7:1: </xsell> where <gameinfo> (opened at line 6, column 3) should "
-        "close"}) {
+        "xsell/xsell.xml:7:1: </xsell> closes the <gameinfo> inside <xsell>, which stays open: "
+        "what follows is misread"}) {
     size_t times = 0;
     for (size_t at = log.find(fault); at != std::string::npos; at = log.find(fault, at + 1)) ++times;
     EXPECT_EQ(times, 1u) << fault << " in " << log;
@@ -397,6 +397,60 @@ TEST_F(WindowKindsTest, ABrokenCrossPromotionListIsNamedAndWhatCanBeReadIsKept) 
   EXPECT_FALSE(Enabled(fourth));
   Run("LaunchGameLink(2) LaunchGameLink(3)");
   EXPECT_EQ(mHost.mOpened, (std::vector<std::string>{"https://three.example/"}));
+}
+
+// A list is read as the reader reads it: bare values, an end tag of another
+// name and Latin-1 text are taken as written, each named once as a warning;
+// of <sitelink> and <centertext> the first one counts.
+TEST_F(WindowKindsTest, ACrossPromotionListIsReadAsTheReaderReadsIt) {
+  const struct {
+    const char* label;
+    std::string text;
+    const char* games;  // description|link of each
+    const char* siteLink;
+    const char* centerText;  // text1|text2, or empty for none
+    const char* said;
+  } cases[] = {
+      {"the first of each",
+       "<xsell>\n  <sitelink link=\"https://first.example/\"/>\n"
+       "  <centertext text1=\"One\" text2=\"Two\"/>\n  <sitelink link=\"https://second.example/\"/>\n"
+       "  <centertext text1=\"Three\" text2=\"Four\"/>\n</xsell>\n",
+       "", "https://first.example/", "One|Two",
+       "xsell/xsell.xml:4:3: warning: a second <sitelink> is left out: the first one counts\n"},
+      {"bare values",
+       "<xsell>\n  <gameinfo description=Caves link=https://caves.example/ linktext=Play/>\n"
+       "</xsell>\n",
+       "Caves|https://caves.example/ ", "", "",
+       "xsell/xsell.xml:2:25: warning: the value of the attribute 'description' is not quoted; "
+       "it is read as written\n"},
+      {"an end tag of another name and Latin-1 text",
+       "<xsell>\n  <gameinfo description=\"Caf\xE9\" link=\"https://cafe.example/\"></GameInfo>\n"
+       "</xsell>\n",
+       "Caf\xE9|https://cafe.example/ ", "", "",
+       "xsell/xsell.xml:2:29: warning: a byte that is not UTF-8 text (0xE9); it is read as "
+       "written\n"},
+      {"a document type declaration",
+       "<!DOCTYPE xsell [ <!ELEMENT xsell ANY> ]>\n<xsell><sitelink link=\"https://a.example/\"/>"
+       "</xsell>\n",
+       "", "https://a.example/", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Put("assets/xsell/xsell.xml", c.text);
+    IndexAssetFolder("assets", "");
+    testing::internal::CaptureStderr();
+    const TXSellWindow::List list = TXSellWindow::ReadList("xsell/xsell.xml");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    std::string games;
+    for (const TXSellWindow::Game& game : list.games)
+      games += std::string(game.description.CStr()) + "|" + game.link.CStr() + " ";
+    EXPECT_EQ(games, c.games);
+    EXPECT_EQ(list.siteLink, c.siteLink);
+    EXPECT_EQ(list.centerText ? std::string((*list.centerText)[0].CStr()) + "|" +
+                                    (*list.centerText)[1].CStr()
+                              : std::string(),
+              c.centerText);
+  }
 }
 
 TEST_F(WindowKindsTest, TheMouseGoesToTheDeepestEnabledWindowUnderIt) {

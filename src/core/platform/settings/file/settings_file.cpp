@@ -1,12 +1,11 @@
 #include "core/platform/settings/file/settings_file.h"
 
-#include <optional>
 #include <string_view>
 
 #include "core/platform/log/content_error.h"
 #include "core/platform/xml/xml_check.h"
 #include "core/platform/xml/xml_content.h"
-#include "core/platform/xml/xmlnode.h"
+#include "core/platform/xml/xml_located_document.h"
 
 namespace {
 
@@ -19,39 +18,43 @@ TString ShownSettingsName(const char* name) {
 }  // namespace
 
 bool LoadSettingsFile(TSettingsStore& store, const char* name) {
+  const TString shown = ShownSettingsName(name);
   const XmlContent content = ReadXmlContentFile(name);
   if (content.fault == XmlContentFault::kCannotOpen) return false;
   if (content.fault == XmlContentFault::kDamagedBlock) {
-    ReportContentError(ShownSettingsName(name), 0, 0,
+    ReportContentError(shown, 0, 0,
                        TString::Format("the compressed settings file is damaged (%s); the game "
                                        "runs on its defaults",
                                        content.damage.c_str()));
     return false;
   }
-  // A damaged file gives the settings that end before the damage; the rest
-  // keep their defaults.
-  std::string_view text = content.text;
-  const std::optional<XmlError>& error = content.error;
-  if (error) {
-    ReportContentError(
-        ShownSettingsName(name), error->line, error->column,
-        TString(error->reason.c_str()) + "; the settings after it keep their defaults");
-    text = text.substr(0, EndOfLastElementBefore(text, "", error->offset));
+  // The settings are read as the reader reads them, forms that well-formed
+  // XML would not allow (a bare value, a mismatched end tag, Latin-1 text)
+  // included, each said once as a warning. A damaged file gives the
+  // settings that end before the damage; the rest keep their defaults.
+  ContentErrorList report;
+  TXmlLocatedDocument whole;
+  whole.LoadText(content.text.data(), content.text.size());
+  whole.AddFaultsTo(report, shown, TString(), "; the settings after it keep their defaults");
+  TXmlLocatedDocument kept;
+  const TXmlLocatedDocument* document = &whole;
+  if (const auto& damage = whole.Damage()) {
+    const size_t end = EndOfLastElementBefore(content.text, "", damage->offset);
+    kept.LoadText(content.text.data(), end);
+    document = &kept;
   }
-  TXmlNode document;
-  document.LoadString(text.data(), text.size());
-  const TXmlNode* settings = document.FindChild("settings");
+  const TXmlNode* settings = document->Document().FindChild("settings");
   if (!settings) {
     // The file is there but is no settings file: the game runs on its
     // defaults, and says so.
-    if (!error)
-      ReportContentError(ShownSettingsName(name), 0, 0,
-                         "the settings file holds no <settings> element and is ignored");
+    if (!whole.Damage())
+      report.Add({shown, 0, 0, "the settings file holds no <settings> element and is ignored"});
     return false;
   }
   for (size_t i = 0; i < settings->GetChildCount(); ++i) {
     const TXmlNode* entry = settings->GetChild(i);
-    store.SetConfig(entry->GetName(), entry->GetText());
+    // Comments and declarations are kept as nodes too; they set nothing.
+    if (TXmlLocatedDocument::IsElement(entry)) store.SetConfig(entry->GetName(), entry->GetText());
   }
   return true;
 }

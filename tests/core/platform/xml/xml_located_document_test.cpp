@@ -1,0 +1,139 @@
+#include "core/platform/xml/xml_located_document.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+#include "xml_test_util.h"
+
+namespace {
+
+std::string Placed(const TXmlFault& fault) {
+  return std::to_string(fault.at.line) + ":" + std::to_string(fault.at.column) + " " +
+         fault.reason.CStr();
+}
+
+struct ReadingCase {
+  const char* label;
+  std::string text;
+  const char* tree;                     // DumpXml of the document
+  std::vector<std::string> departures;  // "line:column reason", in the text's order
+  const char* damage;                   // "line:column reason", or null
+};
+
+// What the reader makes of a text, and what it says of the forms well-formed
+// XML would not allow: read as their authors meant them (a departure), or
+// read as something else than they say, or cut short (damage).
+TEST(TXmlLocatedDocument, ReadsEachFormAndSaysWhereTheTextDeparts) {
+  const ReadingCase cases[] = {
+      {"a sound document",
+       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!DOCTYPE l [ <!ELEMENT l ANY> <!ATTLIST l a CDATA "
+       "#IMPLIED> ]>\n<!-- <b> and > c -->\n<l a='1' b=\"it's\">x &amp; y &#233;<e/></l>\n",
+       "'\xEF\xBB\xBF'(?xml{version=\"1.0\"} !DOCTYPE !-- l{a=\"1\",b=\"it's\"}'x & y \xE9'(e))",
+       {},
+       nullptr},
+      {"bare values", "<l><goal object=ruby amount=10/></l>",
+       "(l(goal{object=ruby,amount=10}))",
+       {"1:17 the value of the attribute 'object' is not quoted; it is read as written"},
+       nullptr},
+      {"a bare ampersand", "<l><b>rock&roll.png</b></l>", "(l(b'rock&roll.png'))",
+       {"1:11 an '&' that begins no known entity; it is read as written"}, nullptr},
+      {"an attribute twice", "<l><goal object=\"a\" object=\"b\"/></l>",
+       "(l(goal{object=\"a\",object=\"b\"}))",
+       {"1:28 the attribute 'object' of <goal> is given again; the first value is read"},
+       nullptr},
+      {"Latin-1 text", "<l>\n<b>caf\xE9</b><c>na\xEFve x</c></l>", "(l(b'caf\xE9' c'na\xEFve x'))",
+       {"2:7 a byte that is not UTF-8 text (0xE9); it is read as written"}, nullptr},
+      {"an end tag of another name", "<l><boardname>m</BOARDNAME></l>", "(l(boardname'm'))",
+       {"1:16 </BOARDNAME> closes <boardname>"}, nullptr},
+      {"a value without a name", "<settings><vsync on>1</vsync></settings>",
+       "(settings(vsync'1'))",
+       {"1:18 the attribute 'on' of <vsync> has no value; it is left out"}, nullptr},
+      {"text and a second element at the top", "junk<l/>\n<m/>", "'junk'(l m)",
+       {"1:1 text outside the document's element; it is left out",
+        "2:1 a second element <m> at the top of the document"},
+       nullptr},
+      {"an end tag too many at the end", "<l></l></l>\n", "(l)",
+       {"1:8 </l> closes no element"}, nullptr},
+      {"each kind once", "<l a=1 b=2><m c=3/>\xE9 \xE9</l>", "(l{a=1,b=2}'\xE9 \xE9'(m{c=3}))",
+       {"1:6 the value of the attribute 'a' is not quoted; it is read as written",
+        "1:20 a byte that is not UTF-8 text (0xE9); it is read as written"},
+       nullptr},
+      // Damage: cut short, binary bytes, or read as something else.
+      {"cut inside a tag", "<l>\n  <goal object=\"a\" amo", "(l(goal{object=\"a\"}))", {},
+       "2:3 the tag <goal> is not closed"},
+      {"cut inside an element", "<l><b>x</b>\n", "(l(b'x'))", {},
+       "2:1 the file ends before <l> is closed"},
+      {"a control byte", "<l>a\x01</l>", "(l'a\x01')", {}, "1:5 a control character (byte 0x01)"},
+      {"a CDATA section", "<l><![CDATA[<b>]]></l>", "(l(![CDATA[']] >'))", {},
+       "1:4 a CDATA section, which the game's reader does not take"},
+      {"a hexadecimal reference", "<l>&#x41;B</l>", "(l)", {},
+       "1:4 the character reference '&#x41;' is read as the byte 0x00 (only decimal references "
+       "to the bytes 1 to 255 are read as written)"},
+      {"a reference above 255", "<l>&#8364;</l>", "(l'\xAC')", {},
+       "1:4 the character reference '&#8364;' is read as the byte 0xAC (only decimal references "
+       "to the bytes 1 to 255 are read as written)"},
+      {"a quote left open", "<l><goal object=\"a amount=3/>\n<b/></l>",
+       "(l(goal{object=\"a amount=3/>\n<b/></l>\"}))", {},
+       "1:17 the value of the attribute 'object' is not closed"},
+      {"a quote in the text", "<l><b>5 \"wide</b><c a=\"1\"/></l>", "(l(b'5 wide</b><c a= 1\" / >'))",
+       {}, "1:9 a double quote in the text runs over markup to the next double quote"},
+      {"an element left open inside", "<l><b>x<br></b><c/></l>", "(l(b'x'(br c)))", {},
+       "1:12 </b> closes the <br> inside <b>, which stays open: what follows is misread"},
+      {"an end tag before the rest", "</x><l/>", "", {},
+       "1:1 </x> closes no element, and the reader stops there: the rest of the file is not read"},
+  };
+  for (const ReadingCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    TXmlLocatedDocument document;
+    document.LoadText(c.text.data(), c.text.size());
+    EXPECT_EQ(DumpXml(document.Document()), c.tree);
+    std::vector<std::string> departures;
+    for (const TXmlFault& departure : document.Departures()) departures.push_back(Placed(departure));
+    EXPECT_EQ(departures, c.departures);
+    EXPECT_EQ(document.Damage() ? Placed(*document.Damage()) : std::string("none"),
+              c.damage != nullptr ? c.damage : "none");
+  }
+}
+
+// Places count characters, the byte-order mark none, for the elements as
+// for the faults.
+TEST(TXmlLocatedDocument, ElementsAndFaultsArePlacedAlike) {
+  const std::string text = "\xEF\xBB\xBF<pools>\n  <p>\xC3\xA9<sound a=1/></p></pools>";
+  TXmlLocatedDocument document;
+  document.LoadText(text.data(), text.size());
+  const TXmlNode* sound = document.Root()->GetChild(0)->GetChild(0);
+  EXPECT_EQ(document.PositionOf(document.Root()).column, 1);
+  EXPECT_EQ(document.PositionOf(sound).line, 2);
+  EXPECT_EQ(document.PositionOf(sound).column, 7);
+  ASSERT_EQ(document.Departures().size(), 1u);
+  EXPECT_EQ(Placed(document.Departures()[0]),
+            "2:16 the value of the attribute 'a' is not quoted; it is read as written");
+}
+
+}  // namespace
+
+namespace {
+
+// The sample game's own XML files read without a warning.
+TEST(TXmlLocatedDocument, TheSampleContentReadsWithoutAWarning) {
+  size_t files = 0;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(ENGINE_SOURCE_DIR "/sample/assets")) {
+    if (entry.path().extension() != ".xml") continue;
+    SCOPED_TRACE(entry.path().string());
+    const std::string text = test_support::ReadWholeFile(entry.path().string());
+    TXmlLocatedDocument document;
+    document.LoadText(text.data(), text.size());
+    EXPECT_TRUE(document.Departures().empty()) << Placed(document.Departures().front());
+    EXPECT_FALSE(document.Damage()) << Placed(*document.Damage());
+    EXPECT_NE(document.Root(), nullptr);
+    ++files;
+  }
+  EXPECT_GE(files, 5u);
+}
+
+}  // namespace
