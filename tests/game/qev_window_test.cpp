@@ -134,14 +134,26 @@ void RequestClose(Display* x, Window window) {
   XSync(x, False);
 }
 
+// The window's title as the server has it ("" when it has none).
+std::string TitleOf(Display* x, Window window) {
+  char* name = nullptr;
+  if (!XFetchName(x, window, &name) || name == nullptr) return "";
+  std::string title(name);
+  XFree(name);
+  return title;
+}
+
 // Start after start on an X server without a window manager, the window
 // appears, and its close button ends the game with 0. (The game once chose
 // its backend by opening and closing SDL's video before opening it for
 // good; the server now and then dropped the second connection, SDL went on
-// to its off-screen driver, and the game ran in a window nobody saw.)
+// to its off-screen driver, and the game ran in a window nobody saw.) The
+// window appears as the game made it: 800 x 600 with the game's title, on
+// a screen larger than that (the stored display mode of a new player is
+// full screen, which the sample's main loop changes to a window).
 TEST_F(QevWindowTest, EveryStartShowsTheWindowAndClosesOnItsCloseButton) {
   if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-  test_support::XvfbServer server;
+  test_support::XvfbServer server("1024x768x24");
   ASSERT_TRUE(server.IsRunning()) << "Xvfb is installed but did not start";
   // One connection for the whole test: opening and closing connections in
   // quick turns is what the server handles badly.
@@ -179,6 +191,11 @@ TEST_F(QevWindowTest, EveryStartShowsTheWindowAndClosesOnItsCloseButton) {
         FAIL() << "a start of round " << round << " showed no window\n"
                << Read(mRoot / ("stderr-" + std::to_string(i) + ".txt"));
       }
+      XWindowAttributes shown{};
+      XGetWindowAttributes(x, window, &shown);
+      EXPECT_EQ(TitleOf(x, window), "Qev: Sample Game") << "round " << round;
+      EXPECT_EQ(shown.width, 800) << "round " << round;
+      EXPECT_EQ(shown.height, 600) << "round " << round;
       RequestClose(x, window);
     }
     for (int i = 0; i < kAtOnce; ++i) {

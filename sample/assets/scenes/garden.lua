@@ -53,7 +53,9 @@ MakeScene{
   },
 }
 
--- Clicking the lantern switches it between its two states.
+-- Clicking the lantern switches it between its two states; the caption
+-- says what the next click does.
+local captions = { dark = "Click the lantern to light it", lit = "Click the lantern to put it out" }
 local lantern = scene.GetNode("garden", "lantern")
 if lantern then
   lantern.AddInputListener(function(node, code)
@@ -65,6 +67,8 @@ if lantern then
         local sparks = scene.GetNode("garden", "lanternsparks")
         if sparks then sparks.AddParticleSystem{ name = "sparks", file = "fx/sparks.lua", vars = { burst = 50 } } end
       end
+      local caption = scene.GetNode("garden", "caption")
+      if caption then caption.SetText(captions[node.GetCurrentState()] or captions.dark) end
       sample.note("lantern " .. node.GetCurrentState())
     end
   end)

@@ -35,8 +35,10 @@ MakeScene{
       command = function() sample.BackToTitle() end,
     },
     ClearStyle(),
-    SpriteText{ name = "hintkey", x = 690, y = 20, w = 200, h = 28, layer = 30,
-                font = { "", 20, { 1, 0.95, 0.8, 1 } }, shadow = { { 0, 0, 0, 0.7 }, 1, 1 }, flags = 5 },
+    -- How often Space gives a hint, on one line between the gauge and the
+    -- window's edge, whatever the choice.
+    SpriteText{ name = "hintkey", x = 678, y = 20, w = 224, h = 28, layer = 30,
+                font = { "", 18, { 1, 0.95, 0.8, 1 } }, shadow = { { 0, 0, 0, 0.7 }, 1, 1 }, flags = 5 },
     SpriteText{ name = "welldone", x = 400, y = 280, w = 700, h = 110, layer = 40, visible = false,
                 font = { "", 72, { 1.0, 0.86, 0.5, 1.0 } }, shadow = { { 0, 0, 0, 0.8 }, 4, 4 }, flags = 5,
                 label = "#Well done!" },

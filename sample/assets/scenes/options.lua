@@ -84,6 +84,8 @@ local function FullScreenLabel()
   if state.IsFullScreen() then return "#Full screen: on" end
   return "#Full screen: off"
 end
+-- The label the full-screen button shows.
+local shownFullScreenLabel = FullScreenLabel()
 
 local music = LevelRow("music", "#Music", 160, Share(sound.GetMusicLevel()))
 local effects = LevelRow("sound", "#Sound effects", 235, Share(sound.GetSoundLevel()))
@@ -123,12 +125,22 @@ MakeScene{
     Hint("rarely", 400, "#Rarely"),
     Hint("never", 530, "#Never"),
     EndRadioGroup(),
+    -- The label follows the display however it changes (this button,
+    -- Alt+Enter): it is looked at before every frame is drawn.
     SpriteButton{
       name = "fullscreen", x = 400, y = 440, w = 260, label = FullScreenLabel(),
+      update_draw = true,
+      onupdate = function(button)
+        local label = FullScreenLabel()
+        if label ~= shownFullScreenLabel then
+          shownFullScreenLabel = label
+          button.SetLabel(label)
+          sample.note("options full screen " .. (state.IsFullScreen() and "on" or "off"))
+        end
+        return true
+      end,
       command = function()
         local done = state.ToggleFullScreen()
-        local button = scene.GetNode("options", "fullscreen")
-        if button then button.SetLabel(FullScreenLabel()) end
         sample.note("full screen " .. (state.IsFullScreen() and "on" or "off") .. (done and "" or " (refused)"))
       end,
     },

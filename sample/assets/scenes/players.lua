@@ -15,6 +15,55 @@ local function Literal(text)
   return (string.gsub(text, "([<\\])", "\\%1"))
 end
 
+-- The name box: a white frame with the typed text inside a margin, clipped
+-- to it. A name may take as much of the box as fits: the list's rows and
+-- the current player's line, in type no larger, then show it whole too.
+local nameBox = { x = 230, y = 268, w = 300, h = 36, margin = 10 }
+local nameFont = { "", 24, { 0.1, 0.1, 0.25, 1 } }
+-- The text box starts its text one pixel in and draws its cursor bar two
+-- pixels wide after it.
+local nameRoom = nameBox.w - 2 * nameBox.margin - 3
+
+-- Says why a name was not taken, under the box ("" clears it).
+local function Warn(text)
+  local label = scene and scene.GetNode("players", "namewarning")
+  if label then label.SetText(text) end
+end
+
+-- How wide a name shows in the box's type (0 for one the font has no
+-- letters for).
+local function NameWidth(text)
+  if text == "" or not GetTextSize then return 0 end
+  return (GetTextSize{ font = nameFont, flags = 4, label = "#" .. Literal(text) })
+end
+
+-- What the box last showed whole, kept to undo a change that would run
+-- past it.
+local nameShown = ""
+
+-- After a key or a character: a change that made the name wider than the
+-- box is undone, the cursor back where the change was made.
+local function KeepNameInBox(box)
+  local text = box.GetText()
+  if text == nameShown then return end
+  if NameWidth(text) <= nameRoom then
+    nameShown = text
+    Warn("")
+    return
+  end
+  local at = 0
+  while at < string.len(nameShown) and string.byte(nameShown, at + 1) == string.byte(text, at + 1) do
+    at = at + 1
+  end
+  -- Back to the start of a character.
+  while at > 0 and (string.byte(nameShown, at + 1) or 0) >= 128 and (string.byte(nameShown, at + 1) or 0) < 192 do
+    at = at - 1
+  end
+  box.SetText(nameShown)
+  box.SetCursorPos(at, 0)
+  if sample.note then sample.note("name box full") end
+end
+
 local function CurrentName()
   if state and state.GetCurrentUser and state.GetCurrentUser() >= 0 then return state.GetCurrentUserName() end
   return ""
@@ -36,11 +85,30 @@ local function ReloadValues()
   end
 end
 
+-- A new player starts from the options of the player before: the state
+-- package gives the new user the sound levels and the mute switch of the
+-- current one, and the hint choice comes along here, so that the options
+-- stay one set.
+local function CreatePlayer(name)
+  local hints = value and value.GetString and value.GetString("options.hints")
+  state.CreateNewUser(name)
+  ReloadValues()
+  if type(hints) == "string" and hints ~= "" then value.SetString("options.hints", hints, true) end
+end
+
 local function Accept()
   local box = scene and scene.GetNode("players", "namebox")
   if not box or not state then return end
   local name = string.gsub(box.GetText(), "^%s*(.-)%s*$", "%1")
   if name == "" then return end
+  -- A name made only of characters the font has no letters for would
+  -- show as nothing in the list and as the current player.
+  if NameWidth(name) <= 0 then
+    Warn("The game cannot show that name.")
+    if sample.note then sample.note("name refused") end
+    return
+  end
+  Warn("")
   local chosen = false
   if state.IsNameInUse(name) then
     for i = 0, state.GetNumUsers() - 1 do
@@ -51,8 +119,11 @@ local function Accept()
       end
     end
   end
-  if not chosen then state.CreateNewUser(name) end
-  ReloadValues()
+  if chosen then
+    ReloadValues()
+  else
+    CreatePlayer(name)
+  end
   if sample.note then sample.note("player " .. CurrentName()) end
   ShowCurrent()
   sample.playerList.Fill("players")
@@ -85,17 +156,31 @@ MakeScene{
       flags = 4,
       label = "#Your name:",
     },
-    SpriteTextEdit{
-      name = "namebox",
-      x = 230, y = 268, w = 300, h = 36,
+    UISprite{
+      name = "nameframe",
+      x = nameBox.x, y = nameBox.y, w = nameBox.w, h = nameBox.h,
       bgcolor = { 1, 1, 1, 1 },
       border = { { 0.2, 0.25, 0.4, 1 }, 2 },
-      font = { "", 24, { 0.1, 0.1, 0.25, 1 } },
+    },
+    SpriteTextEdit{
+      name = "namebox",
+      x = nameBox.x, y = nameBox.y, w = nameBox.w - 2 * nameBox.margin, h = nameBox.h,
+      clip = true,
+      font = nameFont,
       cursorcolor = { 0.1, 0.1, 0.25, 1 },
       highlightcolor = { 0.3, 0.5, 0.9, 0.35 },
       multiline = false,
       length = 16,
       focus = true,
+      onchar = function(box) KeepNameInBox(box) end,
+      onkeydown = function(box) KeepNameInBox(box) end,
+    },
+    SpriteText{
+      name = "namewarning",
+      x = 80, y = 396, w = 300, h = 26,
+      font = { "", 18, { 1.0, 0.6, 0.45, 1.0 } },
+      flags = 4,
+      label = "#",
     },
     SpriteText{
       name = "currentlabel",

@@ -8,7 +8,8 @@
 -- space goes back up. The edit lock (switched with L by
 -- scripts/editor/editor_key.lua) lets the mouse through to the game when off.
 local kLines = 5
-local kDeleteKey = -1
+-- The Delete key's engine code (-1), as the platform package names it.
+local kDeleteKey = (platform and platform.KEYS and platform.KEYS.kDelete) or -1
 
 MakeScene{
   w = 800, h = 600,

@@ -80,6 +80,8 @@ function players.Fill(sceneName)
       center = { 150, -4 },
       opacity = 0, type = 1, flags = 5,
       font = { "", 22, { 1, 1, 1, 1 } }, shadow = { { 0, 0, 0, 0.6 }, 1, 1 },
+      -- A name never runs out of its row.
+      clip = true,
       label = "#" .. Literal(name),
       StateBlock{
         { state = "default", image = "images/ui_button.png" },

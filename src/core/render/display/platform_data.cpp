@@ -354,7 +354,12 @@ void TPlatformData::OnCreated(const Request& request) {
     if (!request.fullScreen && placed.left == 0 && placed.top == 0) {
       CenterWindow(mGameWindow, kFitCentre);
     }
-    mHost.ShowGameWindow(request.fullScreen);
+    if (mFirstShow == FirstShow::kDone) {
+      mHost.ShowGameWindow(request.fullScreen);
+    } else {
+      mFirstShow = FirstShow::kWithNextFrame;
+      mFirstShowActivates = request.fullScreen;
+    }
   }
   const host::display::Device3DDesc& desc = mContext->DeviceDesc();
   mSeparateTextureMemories = (desc.deviceCaps & host::display::device_caps::kSeparateTextureMemories) != 0;
@@ -622,6 +627,10 @@ void TPlatformData::EndDraw(bool present) {
     Report(result, __LINE__);
   }
   if (present && !mHost.IsMovieShown() && !host::display::Failed(result)) {
+    if (mFirstShow == FirstShow::kWithNextFrame) {
+      mFirstShow = FirstShow::kDone;
+      mHost.ShowGameWindow(mFirstShowActivates);
+    }
     result = mContext->UpdateFrame();
   }
   if (result == Result::DDERR_SURFACELOST) {

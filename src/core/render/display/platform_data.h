@@ -286,6 +286,14 @@ class TPlatformData {
   bool mSquareTexturesOnly = false;
   uint32_t mWorkingCount = 0;
   bool mWasFullScreen = false;
+  // The game window stays hidden until the first frame is presented, so
+  // that the player first sees it at the size and with the title the game
+  // gave it (the stored display mode opens the display during start-up,
+  // before the game's scripts set theirs); from then on every display
+  // shows it at once.
+  enum class FirstShow { kWaiting, kWithNextFrame, kDone };
+  FirstShow mFirstShow = FirstShow::kWaiting;
+  bool mFirstShowActivates = false;
   bool mLowMemoryVideo = false;
   bool mInSetDisplay = false;
   bool mInRestore = false;

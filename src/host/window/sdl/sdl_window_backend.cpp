@@ -252,30 +252,67 @@ Monitor SdlWindowBackend::GetMonitorNearest(const Rect& rect) {
   return best;
 }
 
+// Asked of the X server where there is one: SDL answers the place of the
+// last raw motion it was told of, which a server need not send (the pointer
+// then seems to rest where it was first seen), and nothing tells it of a
+// window that moves under a resting pointer (a switch to or from full
+// screen).
+bool SdlWindowBackend::ReadPointer(SDL_Window* window, PointerPlace& place) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+    return QueryPointer(info.info.x11.display, info.info.x11.window, place);
+  int left = 0, top = 0;
+  SDL_GetWindowPosition(window, &left, &top);
+  SDL_GetGlobalMouseState(&place.rootX, &place.rootY);
+  place.windowX = place.rootX - left;
+  place.windowY = place.rootY - top;
+  return true;
+}
+
 bool SdlWindowBackend::GetCursorPosition(int& x, int& y) {
-  int globalX = 0;
-  int globalY = 0;
-  SDL_GetGlobalMouseState(&globalX, &globalY);
-  x = globalX;
-  y = globalY;
-  // Over one of our windows whose frames are scaled into it (full screen),
-  // the client area counts in the frame's pixels, as its mouse messages do.
+  const std::uint32_t now = SDL_GetTicks();
+  if (mPointer.known && now - mPointer.readAt < kPointerRereadMs) {
+    x = mPointer.x;
+    y = mPointer.y;
+    return true;
+  }
+  bool known = false;
   for (const auto& [handle, window] : mWindows) {
-    int left = 0, top = 0, width = 0, height = 0;
-    SDL_GetWindowPosition(window.get(), &left, &top);
+    PointerPlace place;
+    if (!ReadPointer(window.get(), place)) continue;
+    known = true;
+    x = place.rootX;
+    y = place.rootY;
+    int width = 0, height = 0;
     SDL_GetWindowSize(window.get(), &width, &height);
-    if (globalX < left || globalY < top || globalX >= left + width || globalY >= top + height)
+    if (place.windowX < 0 || place.windowY < 0 || place.windowX >= width || place.windowY >= height)
       continue;
-    SDL_Renderer* renderer = SDL_GetRenderer(window.get());
-    if (!renderer) break;
-    float logicalX = 0;
-    float logicalY = 0;
-    SDL_RenderWindowToLogical(renderer, globalX - left, globalY - top, &logicalX, &logicalY);
-    x = left + static_cast<int>(logicalX);
-    y = top + static_cast<int>(logicalY);
+    // Over one of our windows whose frames are scaled into it (full screen),
+    // the client area counts in the frame's pixels, as its mouse messages do.
+    int left = 0, top = 0;
+    SDL_GetWindowPosition(window.get(), &left, &top);
+    x = left + place.windowX;
+    y = top + place.windowY;
+    if (SDL_Renderer* renderer = SDL_GetRenderer(window.get())) {
+      float logicalX = 0;
+      float logicalY = 0;
+      SDL_RenderWindowToLogical(renderer, place.windowX, place.windowY, &logicalX, &logicalY);
+      x = left + static_cast<int>(logicalX);
+      y = top + static_cast<int>(logicalY);
+    }
     break;
   }
+  if (!known) SDL_GetGlobalMouseState(&x, &y);
+  Remember(now, x, y);
   return true;
+}
+
+void SdlWindowBackend::Remember(std::uint32_t now, int x, int y) {
+  mPointer.known = true;
+  mPointer.readAt = now;
+  mPointer.x = x;
+  mPointer.y = y;
 }
 
 bool SdlWindowBackend::AttachHostWindow(std::uint64_t nativeId) {

@@ -78,6 +78,9 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
  private:
   SdlWindowBackend();
   SDL_Window* SdlWindow(WindowHandle window) const;
+  // Where the pointer is, on the screen and in the window.
+  static bool ReadPointer(SDL_Window* window, PointerPlace& place);
+  void Remember(std::uint32_t now, int x, int y);
   void ApplyCursor();
   void HandleHostMessage(const SDL_Event& event);
 
@@ -93,6 +96,17 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   };
   using CursorPtr = std::unique_ptr<SDL_Cursor, CursorDeleter>;
   using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
+
+  // The pointer's place, asked of the server at most this often: the
+  // message pump reads it each time it waits.
+  static constexpr std::uint32_t kPointerRereadMs = 4;
+  struct PointerReading {
+    bool known = false;
+    std::uint32_t readAt = 0;
+    int x = 0;
+    int y = 0;
+  };
+  PointerReading mPointer;
 
   WindowSystem* mSystem = nullptr;
   SdlEventTranslator mTranslator{*this};

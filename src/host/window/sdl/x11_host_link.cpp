@@ -65,6 +65,17 @@ void CoverRect(Display* display, std::uint64_t window, const Rect& rect) {
   });
 }
 
+bool QueryPointer(Display* display, std::uint64_t window, PointerPlace& place) {
+  bool sameScreen = false;
+  const bool asked = RunTrappingXErrors(display, [&] {
+    Window root = None, child = None;
+    unsigned int buttons = 0;
+    sameScreen = XQueryPointer(display, static_cast<Window>(window), &root, &child, &place.rootX,
+                               &place.rootY, &place.windowX, &place.windowY, &buttons) == True;
+  });
+  return asked && sameScreen;
+}
+
 void DestroyEmbeddedWindow(Display* display, std::uint64_t window,
                            const std::function<void()>& destroy) {
   RunTrappingXErrors(display, [&] {

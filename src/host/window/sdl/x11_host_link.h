@@ -40,6 +40,17 @@ bool HasWindowManager(Display* display);
 // SDL takes it for the monitor's.
 void CoverRect(Display* display, std::uint64_t window, const Rect& rect);
 
+// Where the pointer is, asked of the server: in the root window's
+// coordinates and relative to the window's inside. False when it is on
+// another screen than the window's (or the window is gone).
+struct PointerPlace {
+  int rootX = 0;
+  int rootY = 0;
+  int windowX = 0;
+  int windowY = 0;
+};
+bool QueryPointer(Display* display, std::uint64_t window, PointerPlace& place);
+
 // A connection of our own to the X server, for the windows of a hosting
 // program: checking that one exists, making the game window its child, and
 // sending it messages. Opened on first use; closed with the object.

@@ -71,6 +71,28 @@ TEST_F(TPlatformDataTest, AWindowedDisplayOpensReadyAndTheSameModeAgainRebuildsN
   EXPECT_TRUE(Boxes().empty());
 }
 
+// The display opened during start-up (the stored mode) and the game's own
+// may differ: the window shows with the first frame presented, in the mode
+// of that moment, and from then on each display shows it at once (made
+// active in full screen).
+TEST_F(TPlatformDataTest, TheWindowShowsWithTheFirstFramePresentedThenWithEachDisplay) {
+  auto display = MakeDisplay();
+  display->SetDisplay(800, 600, true, false, false, false);
+  display->SetDisplay(640, 480, false, false, false, false);
+  EXPECT_TRUE(mHost.shows.empty());
+  ASSERT_TRUE(display->BeginDraw(false));
+  display->EndDraw(false);
+  EXPECT_TRUE(mHost.shows.empty()) << "a frame that is not presented shows nothing";
+  ASSERT_TRUE(display->BeginDraw(false));
+  display->EndDraw(true);
+  EXPECT_EQ(mHost.shows, std::vector<bool>{false});
+  ASSERT_TRUE(display->BeginDraw(false));
+  display->EndDraw(true);
+  EXPECT_EQ(mHost.shows.size(), 1u);
+  display->SetDisplay(800, 600, true, false, false, false);
+  EXPECT_EQ(mHost.shows, (std::vector<bool>{false, true}));
+}
+
 TEST_F(TPlatformDataTest, TheDesktopForcesFullScreenOrEndsAHostedGame) {
   struct Case {
     const char* label;

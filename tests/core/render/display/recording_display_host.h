@@ -28,6 +28,8 @@ struct RecordingHost : IDisplayHost {
   int displayChanged = 0;
   int lowMemoryWrites = 0;
   int cursorsRestored = 0;
+  // Each showing of the game window: whether it was made active too.
+  std::vector<bool> shows;
 
   bool IsWindowUsable() override { return usable; }
   bool IsForeground() override { return foreground; }
@@ -45,7 +47,7 @@ struct RecordingHost : IDisplayHost {
   void RestoreAssets() override { ++restored; }
   void InvalidateScreen() override {}
   void SetDisplayChanged() override { ++displayChanged; }
-  void ShowGameWindow(bool) override {}
+  void ShowGameWindow(bool activate) override { shows.push_back(activate); }
   void RestoreCursors() override { ++cursorsRestored; }
   void ExitProcess(int code) override { exits.push_back(code); }
   void PostQuit(int code) override { quits.push_back(code); }

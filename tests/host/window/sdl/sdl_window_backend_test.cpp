@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -226,6 +227,56 @@ TEST_F(SdlWindowBackendTest, TheDesktopMonitorFullScreenAndPointerAreTheServers)
   int x = 0, y = 0;
   EXPECT_TRUE(PumpUntil([&] { return mSystem->GetCursorPosition(x, y) && x == 123 && y == 45; }))
       << x << "," << y;
+}
+
+// The pointer is where the server has it, each time it is asked: after
+// every move, a warp too, and when the window moves under it without a
+// move of its own (a switch to full screen). Over the window it counts in the pixels of the
+// frame the window shows scaled, in screen coordinates.
+TEST_F(SdlWindowBackendTest, ThePointerIsReadAgainAfterItsMovesAndTheWindowsMoves) {
+  RecordingProcedure procedure;
+  const WindowHandle window = MakeWindow(procedure, WindowHandle::kNone, true);
+  ASSERT_NE(window, WindowHandle::kNone);
+  // A frame of 400 x 300 scaled into the window, as the display shows it
+  // (SDL may make the window again for its renderer: its X11 id is read
+  // after).
+  auto* sdl = static_cast<SDL_Window*>(mSystem->NativeWindow(window));
+  SDL_Renderer* renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE);
+  ASSERT_NE(renderer, nullptr) << SDL_GetError();
+  SDL_RenderSetLogicalSize(renderer, 400, 300);
+  const auto xid = static_cast<Window>(mSdl->X11WindowOf(window));
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(xid); }));
+  mSystem->SetPlacement(window, {100, 50, 580, 410});
+  XWindowAttributes real{};
+  ASSERT_TRUE(PumpUntil([&] {
+    return XGetWindowAttributes(mX, xid, &real) && real.x == 100 && real.y == 50;
+  })) << real.x << "," << real.y;
+  int x = 0, y = 0;
+  // Within a pixel: SDL's scale is a float.
+  const auto pointerAt = [&](int wantX, int wantY) {
+    return PumpUntil([&] {
+      return mSystem->GetCursorPosition(x, y) && std::abs(x - wantX) <= 1 && std::abs(y - wantY) <= 1;
+    });
+  };
+  // The window's middle, moved there as a mouse does, then its first
+  // quarter, warped there as a program (or the toolkit, as it switches to
+  // and from full screen) does: no device moved, so SDL hears of no
+  // motion. 1.2 window pixels a frame pixel.
+  XTestFakeMotionEvent(mX, -1, 340, 230, CurrentTime);
+  XSync(mX, False);
+  EXPECT_TRUE(pointerAt(100 + 200, 50 + 150)) << x << "," << y;
+  // Everything the move caused is taken in, and the pointer read again.
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  PumpUntil([&] { return !mSystem->GetCursorPosition(x, y) || std::chrono::steady_clock::now() > settled; });
+  XWarpPointer(mX, None, DefaultRootWindow(mX), 0, 0, 0, 0, 220, 140);
+  XSync(mX, False);
+  EXPECT_TRUE(pointerAt(100 + 100, 50 + 75)) << x << "," << y;
+  // Full screen covers the 800 x 600 screen from its corner: 2 screen
+  // pixels a frame pixel, and the resting pointer over frame pixel
+  // (110, 70).
+  ASSERT_TRUE(mSystem->SetFullScreen(window, true));
+  EXPECT_TRUE(pointerAt(110, 70)) << x << "," << y;
+  SDL_DestroyRenderer(renderer);
 }
 
 // SDL's display events (a monitor that came, went or turned) tell the
