@@ -32,7 +32,8 @@ class R3Level {
   // (`values` may be null: both read as ""). False when the level cannot
   // be played: a file that cannot be read or is not well-formed XML leaves
   // the defaults; a board file that cannot be read or is malformed leaves
-  // the level without a board; a level may also name no board or no goal.
+  // the level without a board; a level may also name no board or no goal,
+  // or give a goal amount, a time or a minimum of pieces below zero.
   // The first such fault is reported on standard error and in the log, and
   // kept (GetError).
   bool LoadFromFile(const TString& name, VValueManager* values);

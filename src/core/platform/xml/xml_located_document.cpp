@@ -8,9 +8,15 @@
 #include "core/platform/xml/getcharstring.h"
 #include "core/platform/xml/xml_parser.h"
 
-bool TXmlLocatedDocument::LoadFile(const char* path) {
-  XmlContent content = ReadXmlContentFile(path);
+bool TXmlLocatedDocument::LoadFile(const char* path, size_t maxBytes) {
+  XmlContent content = ReadXmlContentFile(path, XmlContentRules{XmlRules::kForgiving, maxBytes});
   if (content.fault == XmlContentFault::kCannotOpen) return false;
+  if (content.fault == XmlContentFault::kTooLarge) {
+    mLineStarts = {0};
+    mFaultReason = TString::Format("the file is larger than %zu bytes and is not read", maxBytes);
+    mFaultPosition = {};
+    return true;
+  }
   Take(std::move(content));
   return true;
 }

@@ -76,7 +76,7 @@ TXSellWindow::List TXSellWindow::ReadList(const TString& file) {
   const auto addFault = [&](TXmlPosition at, const TString& reason) {
     report.Add({file, at.line, at.column, reason});
   };
-  const bool loaded = document.LoadFile(file.CStr());
+  const bool loaded = document.LoadFile(file.CStr(), kMaxListBytes);
   if (!loaded) {
     addFault({}, "the cross-promotion list cannot be opened; it shows no games");
     return list;
