@@ -48,13 +48,11 @@ namespace {
 // The process's exit code: 0, or 1 when the main loop script could not run.
 int gGameExitCode = 0;
 
-// A script error, in the log and (once, as one line with its file and line)
-// on standard error, so that a player who started the game from a terminal
-// sees it too.
-void ReportScriptError(const TString& error) {
-  Log("Runscript Error: %s", error.CStr());
-  ReportLuaError(error);
-}
+// A script error (a button's command, a layer's script), named once with its
+// file and line on standard error and in the log, so that a player who
+// started the game from a terminal sees it too; the stack trace follows in
+// the log. A command that fails on every click is not named again.
+void ReportScriptError(const TString& error) { ReportLuaError(error); }
 
 // The error of loading a script file (a syntax error, a file that is no
 // script), with its file and line; empty when it loads.

@@ -2,6 +2,7 @@
 // backends: the first error is named once, on standard error and in the log,
 // with its file and line, what can be kept is kept, and the player is never
 // left on a screen without a way on.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -185,6 +186,116 @@ TEST_F(BrokenContentTest, ADialogWhoseScriptFailsAnswersNilAndLetsTheGameGoOn) {
   EXPECT_EQ(CountOf(errors, "dialogs/engine_quit.lua:3:"), 1u) << errors;
   EXPECT_EQ(CountOf(errors, "\n"), 1u) << errors;  // one line
   EXPECT_NE(Log().find("dialogs/engine_quit.lua:3:"), std::string::npos) << Log();
+}
+
+
+// A button whose command fails on every click: the error is named once,
+// with its line, in the log as on standard error, and the title stays.
+TEST_F(BrokenContentTest, AButtonCommandThatFailsIsNamedOnce) {
+  std::string title = SampleFile("scenes/title.lua");
+  const std::string options = "if sample then sample.note(\"menu options\") end";
+  const std::size_t at = title.find(options);
+  ASSERT_NE(at, std::string::npos);
+  title.replace(at, options.size(), "local broken = nil; broken.field = 1");
+  const int line = 1 + static_cast<int>(std::count(title.begin(), title.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  const std::string place = "scenes/title.lua:" + std::to_string(line) + ": attempt to index";
+  const std::string game = BreakSample("scenes/title.lua", title);
+  int clicks = 0;
+  uint32_t due = 0;
+  Play(game, [&](TPlatform& platform, uint32_t ms) {
+    if (!TitleMenuShown(platform.Impl()) || ms < due) return true;
+    if (clicks == 3) return false;
+    PostClick(platform.Impl(), 400, 415);  // "Options"
+    ++clicks;
+    due = ms + 1000;
+    return true;
+  });
+  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(CountOf(errors, place), 1u) << errors;
+  EXPECT_EQ(CountOf(Log(), place), 1u) << Log();
+}
+
+// A damaged sound is named once with why, however often it plays, and is
+// not said to be missing: its file is there.
+TEST_F(BrokenContentTest, ADamagedSoundIsNamedOnceAndNotCalledMissing) {
+  const std::string game = BreakSample("sounds/click.ogg", std::string("OggS\0\x02 no stream here", 22));
+  int clicks = 0;
+  uint32_t due = 0;
+  Play(game, [&](TPlatform& platform, uint32_t ms) {
+    if (!TitleMenuShown(platform.Impl()) || ms < due) return true;
+    if (clicks == 3) return false;
+    PostClick(platform.Impl(), 760, 20);  // nothing there: only the click's sound
+    ++clicks;
+    due = ms + 500;
+    return true;
+  });
+  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(CountOf(errors, "sounds/click.ogg: OGG file could not be opened: "), 1u) << errors;
+  EXPECT_EQ(CountOf(Log(), "sounds/click.ogg: OGG file could not be opened: "), 1u) << Log();
+  EXPECT_EQ(Log().find("Asset Missing (sounds/click"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("No valid sound file found"), std::string::npos) << Log();
+}
+
+// A cut image that every button of the title uses is named once, with why.
+TEST_F(BrokenContentTest, ACutImageIsNamedOnceForAllItsSprites) {
+  const std::string whole = SampleFile("images/ui_button.png");
+  const std::string game = BreakSample("images/ui_button.png", whole.substr(0, whole.size() / 2));
+  Play(game, [&](TPlatform&, uint32_t ms) { return ms < 3000; });
+  const std::string named = "images/ui_button.png: the PNG file ends before its image does";
+  EXPECT_EQ(CountOf(errors, named), 1u) << errors;
+  EXPECT_EQ(CountOf(Log(), "images/ui_button.png"), 1u) << Log();
+}
+
+// Files far larger than any of their kind are refused before they are
+// read, and named once: the start is not held up by reading them.
+class BrokenContentOversizedTest : public BrokenContentTest {
+ protected:
+  void PlayWithOversized(const std::string& file, const std::string& named) {
+    const std::string game = BreakSample(file, "<big>");
+    // A sparse tail: 200 MB that take no time to write.
+    fs::resize_file(fs::path(game) / "assets" / file, 200u << 20);
+    Play(game, [&](TPlatform& platform, uint32_t ms) {
+      return ms < 4000 && !TitleMenuShown(platform.Impl());
+    });
+    EXPECT_EQ(CountOf(errors, named), 1u) << errors;
+    EXPECT_EQ(CountOf(errors, "\n"), 1u) << errors;
+    EXPECT_EQ(CountOf(Log(), named), 1u) << Log();
+  }
+};
+
+TEST_F(BrokenContentOversizedTest, SoundPoolsAreRefusedUnreadAndNamedOnce) {
+  PlayWithOversized("xml/soundpools.xml",
+                    "xml/soundpools.xml: the file is larger than 1048576 bytes and is not read");
+}
+
+TEST_F(BrokenContentOversizedTest, SettingsAreRefusedUnreadAndNamedOnce) {
+  PlayWithOversized("settings.xml",
+                    "assets/settings.xml: the settings file is larger than 1048576 bytes and is "
+                    "not read");
+}
+
+// A particle script whose Update fails with a new text every frame is named
+// once, with its line; the garden goes on.
+TEST_F(BrokenContentTest, AParticleUpdateFailingEveryFrameIsNamedOnce) {
+  std::string fireflies = SampleFile("fx/fireflies.lua");
+  const std::string update = "function Update(seconds)\n";
+  const std::size_t at = fireflies.find(update);
+  ASSERT_NE(at, std::string::npos);
+  fireflies.insert(at + update.size(), "  frames = (frames or 0) + 1\n  error(\"frame \" .. frames)\n");
+  const std::ptrdiff_t updateEnd = static_cast<std::ptrdiff_t>(at + update.size());
+  const int line = 2 + static_cast<int>(std::count(fireflies.begin(), fireflies.begin() + updateEnd, '\n'));
+  const std::string place = "fx/fireflies.lua:" + std::to_string(line) + ": frame ";
+  const std::string game = BreakSample("fx/fireflies.lua", fireflies);
+  bool clicked = false;
+  Play(game, [&](TPlatform& platform, uint32_t ms) {
+    if (!clicked && TitleMenuShown(platform.Impl())) {
+      PostClick(platform.Impl(), 400, 355);  // "Garden"
+      clicked = true;
+    }
+    return !clicked || ms < 5000;
+  });
+  EXPECT_EQ(CountOf(errors, place), 1u) << errors;
+  EXPECT_EQ(CountOf(Log(), place), 1u) << Log();
 }
 
 }  // namespace

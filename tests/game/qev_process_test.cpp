@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -309,11 +310,11 @@ TEST_F(QevProcessTest, MainLoopScriptErrorsAreReportedAndEndTheGame) {
     std::string script;
     const char* reported;
   } cases[] = {
-      {"syntax error", "local a = 1\nlocal b = = 2\n", "Runscript Error: scripts/mainloop.lua:2:"},
-      {"runtime error", "local t\n\nt.field = 1\n", "Runscript Error: scripts/mainloop.lua:3:"},
+      {"syntax error", "local a = 1\nlocal b = = 2\n", "scripts/mainloop.lua:2: unexpected symbol"},
+      {"runtime error", "local t\n\nt.field = 1\n", "scripts/mainloop.lua:3: attempt to index"},
       {"error called", "error(\"no garden today\")\n", "scripts/mainloop.lua:1: no garden today"},
       {"binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18),
-       "Runscript Error: scripts/mainloop.lua"},
+       "scripts/mainloop.lua"},
   };
   for (const auto& c : cases) {
     fs::remove(mRoot / "user" / "logfile.txt");
@@ -326,7 +327,13 @@ TEST_F(QevProcessTest, MainLoopScriptErrorsAreReportedAndEndTheGame) {
       WaitFor(pid, std::chrono::seconds(10));
     }
     EXPECT_EQ(code, 1) << c.label << "\n" << Log();
-    EXPECT_NE(Log().find(c.reported), std::string::npos) << c.label << "\n" << Log();
+    const std::string log = Log();
+    const size_t first = log.find(c.reported);
+    EXPECT_NE(first, std::string::npos) << c.label << "\n" << log;
+    // Once: the stack trace may follow it, the same error does not.
+    if (std::string_view(c.reported).find(':') != std::string_view::npos) {
+      EXPECT_EQ(log.find(c.reported, first + 1), std::string::npos) << c.label << "\n" << log;
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 #include "core/sound/ogg_data_source.h"
 
-#include "core/platform/log/log.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/sound/mem_data_source.h"
@@ -25,61 +25,92 @@ TOggDataSource::~TOggDataSource() {
 
 bool TOggDataSource::Open(const TString& name, bool streamFromFile) {
   auto file = std::make_unique<TFile>();
-  if (!file->Open(name, kFileReadBinary) && !file->Open(name + ".ogg", kFileReadBinary)) {
-    return false;
+  TString opened = name;
+  if (!file->Open(name, kFileReadBinary)) {
+    opened = name + ".ogg";
+    if (!file->Open(opened, kFileReadBinary)) return false;
   }
   if (streamFromFile) {
     mFileInput = std::make_unique<OggFileInput>();
     mFileInput->file = std::move(file);
-    return OpenDecoder(mFileInput.get(), OggFileCallbacks());
+    return OpenDecoder(mFileInput.get(), OggFileCallbacks(), opened);
   }
   file->Seek(0, kSeekEnd);
   const int size = file->Tell();
   file->Seek(0, kSeekStart);
+  if (static_cast<uint64_t>(std::max(size, 0)) > kOggMaxMemoryCopyBytes) {
+    return Refuse(opened, TString::Format("the file holds %d bytes, more than the %llu a sound "
+                                          "read into memory may hold",
+                                          size, static_cast<unsigned long long>(kOggMaxMemoryCopyBytes)));
+  }
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max(size, 0)));
   const int got = bytes.empty() ? 0 : file->Read(bytes.data(), size);
   bytes.resize(static_cast<size_t>(std::max(got, 0)));
   file.reset();
-  return OpenMemory(std::move(bytes));
+  return OpenMemory(std::move(bytes), opened);
 }
 
-bool TOggDataSource::OpenMemory(std::vector<uint8_t> bytes) {
+bool TOggDataSource::OpenMemory(std::vector<uint8_t> bytes, const TString& file) {
   mMemoryInput = std::make_unique<OggMemoryInput>();
   mMemoryInput->bytes = std::move(bytes);
-  return OpenDecoder(mMemoryInput.get(), OggMemoryCallbacks());
+  return OpenDecoder(mMemoryInput.get(), OggMemoryCallbacks(), file);
 }
 
-bool TOggDataSource::OpenDecoder(void* input, ov_callbacks callbacks) {
+namespace {
+
+// Why vorbisfile refuses a stream, from its result.
+const char* OpenFailure(int result) {
+  switch (result) {
+    case OV_EREAD: return "the file cannot be read";
+    case OV_ENOTVORBIS: return "it holds no Ogg Vorbis stream";
+    case OV_EVERSION: return "its Vorbis version is not known";
+    case OV_EBADHEADER: return "its Vorbis header is damaged";
+    default: return "its stream is damaged";
+  }
+}
+
+}  // namespace
+
+bool TOggDataSource::OpenDecoder(void* input, ov_callbacks callbacks, const TString& file) {
   *mDecoder = OggVorbis_File{};
-  bool accepted = ov_open_callbacks(input, mDecoder.get(), nullptr, 0, callbacks) >= 0;
-  mDecoderOpen = accepted;
-  if (accepted) {
-    const vorbis_info* info = ov_info(mDecoder.get(), -1);
-    const ogg_int64_t frames = ov_pcm_total(mDecoder.get(), -1);
-    const double length = ov_time_total(mDecoder.get(), -1);
-    accepted = info != nullptr && info->channels >= 1 && static_cast<uint32_t>(info->channels) <= kOggMaxChannels &&
-               info->rate >= kOggMinSampleRate && info->rate <= kOggMaxSampleRate && frames >= 0 &&
-               length >= 0.0 &&
-               static_cast<uint64_t>(frames) <= kOggMaxDecodedBytes / (2 * static_cast<uint64_t>(info->channels));
-    if (accepted) {
-      mSampleRate = static_cast<uint32_t>(info->rate);
-      mChannels = static_cast<uint32_t>(info->channels);
-      mLength = length;
-      mSize = static_cast<uint64_t>(frames) * mChannels * 2;
-      accepted = ov_pcm_seek(mDecoder.get(), 0) == 0;
-      mPosition = 0;
-    }
+  const int opened = ov_open_callbacks(input, mDecoder.get(), nullptr, 0, callbacks);
+  mDecoderOpen = opened >= 0;
+  if (!mDecoderOpen) return Refuse(file, OpenFailure(opened));
+  const vorbis_info* info = ov_info(mDecoder.get(), -1);
+  const ogg_int64_t frames = ov_pcm_total(mDecoder.get(), -1);
+  const double length = ov_time_total(mDecoder.get(), -1);
+  if (info == nullptr || info->channels < 1 || static_cast<uint32_t>(info->channels) > kOggMaxChannels)
+    return Refuse(file, TString::Format("its stream has %d channels (1 or 2 play)",
+                                        info != nullptr ? info->channels : 0));
+  if (info->rate < static_cast<long>(kOggMinSampleRate) || info->rate > static_cast<long>(kOggMaxSampleRate))
+    return Refuse(file, TString::Format("its sample rate of %ld Hz is outside %u to %u Hz", info->rate,
+                                        kOggMinSampleRate, kOggMaxSampleRate));
+  if (frames < 0 || length < 0.0)
+    return Refuse(file, "its length cannot be found");
+  if (static_cast<uint64_t>(frames) > kOggMaxDecodedBytes / (2 * static_cast<uint64_t>(info->channels)))
+    return Refuse(file, "it decodes to more than 4 GiB");
+  mSampleRate = static_cast<uint32_t>(info->rate);
+  mChannels = static_cast<uint32_t>(info->channels);
+  mLength = length;
+  mSize = static_cast<uint64_t>(frames) * mChannels * 2;
+  mPosition = 0;
+  if (ov_pcm_seek(mDecoder.get(), 0) != 0) return Refuse(file, "its start cannot be found again");
+  return true;
+}
+
+bool TOggDataSource::Refuse(const TString& file, const TString& why) {
+  ReportContentError(file, 0, 0, "OGG file could not be opened: " + why);
+  if (mDecoderOpen) {
+    ov_clear(mDecoder.get());
+    mDecoderOpen = false;
   }
-  if (!accepted) {
-    Log("OGG file could not be opened");
-    if (mDecoderOpen) {
-      ov_clear(mDecoder.get());
-      mDecoderOpen = false;
-    }
-    mFileInput.reset();
-    mMemoryInput.reset();
-  }
-  return accepted;
+  mSampleRate = 0;
+  mChannels = 0;
+  mLength = 0.0;
+  mSize = 0;
+  mFileInput.reset();
+  mMemoryInput.reset();
+  return false;
 }
 
 uint32_t TOggDataSource::Read(void* destination, uint32_t position, uint32_t count) {

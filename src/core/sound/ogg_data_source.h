@@ -13,14 +13,20 @@ inline constexpr uint32_t kOggMinSampleRate = 100;
 inline constexpr uint32_t kOggMaxSampleRate = 200000;
 inline constexpr uint32_t kOggMaxChannels = 2;
 inline constexpr uint64_t kOggMaxDecodedBytes = 0xFFFFFFFFu;
+// The largest Ogg file copied whole into memory (a preloaded sound): far
+// above any sound of a game (an hour of music is about 60 MB), and a bound
+// on what a stray file in a sound's place makes the reader allocate.
+inline constexpr uint64_t kOggMaxMemoryCopyBytes = uint64_t{128} << 20;
 
 // An Ogg Vorbis file decoded on demand, reading either straight from the
 // engine's file layer or from a copy of the compressed file in memory.
 //
 // Hostile input: a stream that the decoder refuses, or whose header claims
 // no channels, more than two, a rate outside [100, 200000] Hz or a decoded
-// size past 4 GiB, is refused with "OGG file could not be opened"; damaged
-// pages while playing end the data early.
+// size past 4 GiB, is refused and named once per file (ReportContentError:
+// "<file>: OGG file could not be opened: <why>"), as is a file too large to
+// copy into memory (kOggMaxMemoryCopyBytes), before it is read; damaged pages
+// while playing end the data early.
 class TOggDataSource : public TSoundDataSource {
  public:
   explicit TOggDataSource(TSoundMutex mutex);
@@ -34,16 +40,19 @@ class TOggDataSource : public TSoundDataSource {
 
   // Opens `name` (or, failing that, name + ".ogg") from the file layer:
   // decoding from the file as it plays, or from a memory copy of it. False
-  // when no file opens (silently) or the stream is refused (logged).
+  // when no file opens (silently) or the stream is refused (named).
   bool Open(const TString& name, bool streamFromFile);
   // True when the compressed bytes are kept in memory.
   bool ReadsFromMemory() const { return mMemoryInput != nullptr; }
 
-  // Opens a stream held in memory (the fuzz target's and tests' way in).
-  bool OpenMemory(std::vector<uint8_t> bytes);
+  // Opens a stream held in memory (the fuzz target's and tests' way in);
+  // `file` names it in a report.
+  bool OpenMemory(std::vector<uint8_t> bytes, const TString& file = TString("(memory)"));
 
  private:
-  bool OpenDecoder(void* input, ov_callbacks callbacks);
+  bool OpenDecoder(void* input, ov_callbacks callbacks, const TString& file);
+  // Names the file and why its stream is refused; false.
+  bool Refuse(const TString& file, const TString& why);
 
   TSoundMutex mMutex;
   uint32_t mSampleRate = 0;

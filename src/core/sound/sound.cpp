@@ -116,7 +116,8 @@ std::shared_ptr<TSound> TSound::Get(const std::shared_ptr<TSoundManager>& manage
   std::shared_ptr<TSoundDataSource> source =
       TSoundDataSource::CreateForFile(base, !preload, manager ? manager->GetMutex() : nullptr);
   if (!source) {
-    Log("TSound::Get: No valid sound file found: %s", base.CStr());
+    // A file that is there but cannot be played was named by its reader.
+    if (!TSoundDataSource::HasFile(base)) Log("TSound::Get: No valid sound file found: %s", base.CStr());
     return {};
   }
   sound->mData->mSource = std::move(source);

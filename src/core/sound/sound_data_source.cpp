@@ -37,3 +37,11 @@ std::shared_ptr<TSoundDataSource> TSoundDataSource::CreateForFile(const TString&
   }
   return {};
 }
+
+bool TSoundDataSource::HasFile(const TString& name) {
+  if (FileExists(name)) return true;
+  for (const auto& entry : Registry()) {
+    if (FileExists(name + "." + entry.first)) return true;
+  }
+  return false;
+}

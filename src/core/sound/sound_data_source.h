@@ -35,6 +35,10 @@ class TSoundDataSource {
   // sound lock the source takes (null: none).
   static std::shared_ptr<TSoundDataSource> CreateForFile(const TString& name, bool streamFromFile,
                                                          const TSoundMutex& mutex);
+  // Whether a file for the sound is there, as CreateForFile and its builders
+  // look for it: the name itself, or the name with a registered extension.
+  // Where one is and no source comes of it, its reader named why.
+  static bool HasFile(const TString& name);
 };
 
 // Makes the source for one file type.

@@ -7,6 +7,7 @@
 #include "core/platform/log/log.h"
 #include "core/platform/tasks/task_list.h"
 #include "core/sound/sound.h"
+#include "core/sound/sound_data_source.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/core/values/app_state.h"
 #include "framework/sound/sound.h"
@@ -58,6 +59,16 @@ VSoundManager* VSoundManager::Get() { return gCurrent; }
 
 // Assets and sounds.
 
+namespace {
+
+// A sound's name without the "?group=..." that may follow it.
+TString WithoutQuery(const TString& name) {
+  const int query = name.FindChar('?');
+  return query >= 0 ? name.Substr(0, static_cast<unsigned>(query)) : name;
+}
+
+}  // namespace
+
 std::shared_ptr<TSound> VSoundManager::GetSoundAsset(const TString& name, int32_t group) {
   std::shared_ptr<TSound> sound;
   if (!name.IsEmpty()) {
@@ -66,7 +77,10 @@ std::shared_ptr<TSound> VSoundManager::GetSoundAsset(const TString& name, int32_
       sound = AssetCast<TSound>(asset.get());
     }
   }
-  if (!sound) Log("VSoundManager: Asset Missing (%s)", name.CStr());
+  // A sound whose file is there but cannot be played was named once by its
+  // reader; only a sound without a file is missing.
+  if (!sound && !TSoundDataSource::HasFile(WithoutQuery(name)))
+    Log("VSoundManager: Asset Missing (%s)", name.CStr());
   return sound;
 }
 

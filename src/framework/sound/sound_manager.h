@@ -38,7 +38,8 @@ class VSoundManagerUpdate;
 //   if (VSoundManager* sound = VSoundManager::Get()) sound->PlaySFX("sounds/click", false);
 //
 // or simply PlaySoundEffect("sounds/click"). A missing sound logs
-// "VSoundManager: Asset Missing (<name>)" and plays nothing.
+// "VSoundManager: Asset Missing (<name>)" and plays nothing; a sound file
+// that is there but cannot be played is named once by its reader instead.
 //
 // One manager runs at a time (the core object makes it); main thread only.
 class VSoundManager final : public ILuaPackage {

@@ -35,16 +35,18 @@ void VSoundPools::Load(const TString& path) {
   if (path.IsEmpty()) return;
   TXmlLocatedDocument document;
   // A game without a pools file has no pools.
-  if (!document.LoadFile(path.CStr())) return;
+  if (!document.LoadFile(path.CStr(), kMaxFileBytes)) return;
   ContentErrorList report(ContentErrorList::Order::kByPlace);
   const auto addFault = [&](TXmlPosition at, const TString& reason) {
     report.Add({path, at.line, at.column, reason});
   };
-  document.AddFaultsTo(report, path);
-  // The root is the document's first element, whatever its tag.
+  // The root is the document's first element, whatever its tag. A file
+  // that gives none is named once, by its damage where it has one.
   const TXmlNode* root = document.Root();
+  document.AddFaultsTo(report, path, {},
+                       root != nullptr ? TString() : TString("; there are no sound pools"));
   if (root == nullptr) {
-    addFault({}, "no element in the file: there are no sound pools");
+    if (!document.Damage()) addFault({}, "no element in the file: there are no sound pools");
     return;
   }
   std::map<TString, int> poolLines;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -20,6 +21,9 @@ class VSoundPools {
   // the log; everything that can be read is kept (a sound naming a missing
   // file too).
   void Load(const TString& path);
+  // Pools files larger than this are refused unread (and named): a game's
+  // pools are a few kilobytes.
+  static constexpr size_t kMaxFileBytes = size_t{1} << 20;
 
   // False when the pool exists.
   bool AddPool(const TString& name);

@@ -169,9 +169,10 @@ bool R3Board::ReadFile(const TString& path, ContentError& fault) {
   fault = ContentError();
   fault.file = path;
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) {
+  const WholeFileRead read = ReadWholeFile(path, bytes, kMaxFileBytes);
+  if (read == WholeFileRead::kCannotOpen) {
     fault.reason = "the match-three board cannot be read";
-  } else if (bytes.size() > kMaxFileBytes) {
+  } else if (read == WholeFileRead::kTooLarge) {
     fault.reason = TString::Format("the match-three board is larger than %zu bytes", kMaxFileBytes);
   } else {
     // Every byte counts: a NUL is a fault of the text, not its end.

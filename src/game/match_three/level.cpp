@@ -109,6 +109,15 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
 
 void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueManager* values) {
   const TString text = node.GetText();
+  // Counts and times below zero make no level (a goal of -10 rubies would
+  // open a board that is won before it is played): the first one is the
+  // level's fault, as a damaged file is.
+  const auto refuseNegative = [&](int32_t value, const TString& what) {
+    if (value < 0 && !mError.IsSet())
+      mError = ContentError{mFilename, 0, 0,
+                            TString::Format("the match-three level's %s is negative (%d)",
+                                            what.CStr(), static_cast<int>(value))};
+  };
   if (element == "boardname") {
     mBoardname =
         ReadValue(values, "r3.boards_root") + text + ReadValue(values, "r3.boards_extension");
@@ -128,6 +137,7 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
     R3Goal goal;
     goal.object = node.GetAttribute("object");
     goal.amount = goal.remaining = node.GetAttribute("amount").ToInt();
+    refuseNegative(goal.amount, "amount of <goal object=\"" + goal.object + "\">");
     const int32_t mastery = node.GetAttribute("mastery").ToInt();
     if (mastery > 0) {
       goal.mastery = mastery;
@@ -136,11 +146,13 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
     mGoals.push_back(goal);
   } else if (element == "time") {
     mTime = text.ToInt();
+    refuseNegative(mTime, "<time>");
   } else if (element == "wild_frequency") {
     const float frequency = text.ToFloat();
     mWildFrequency = frequency > 0.0f ? std::min(frequency, 1.0f) : 0.0f;
   } else if (element == "min_pieces") {
     mMinimumPieces = text.ToInt();
+    refuseNegative(mMinimumPieces, "<min_pieces>");
   } else if (element == "background") {
     mBackground = text;
   }

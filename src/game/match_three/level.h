@@ -32,7 +32,8 @@ class R3Level {
   // bytes, a CDATA section, ...) leaves the defaults; a board file that
   // cannot be read or whose header is malformed leaves the level without a
   // board, and one whose list a bad entry cuts leaves it with the cells
-  // before the entry; a level may also name no board or no goal. The first
+  // before the entry; a level may also name no board or no goal, or give a
+  // goal amount, a time or a minimum of pieces below zero. The first
   // such fault is reported on standard error and in the log, and kept
   // (GetError). A trailing comma or blank ends a board's list without a
   // fault. Forms well-formed XML would not allow but the reader takes as

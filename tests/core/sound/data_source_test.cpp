@@ -1,11 +1,14 @@
 #include "sound_fixture.h"
 
 #include <cstring>
+#include <filesystem>
 
+#include "core/platform/log/content_error.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/sound/mem_data_source.h"
 #include "core/sound/stream_spooler.h"
+#include "support/largest_allocation.h"
 
 namespace {
 
@@ -149,7 +152,10 @@ std::vector<uint8_t> WithHeader(std::vector<uint8_t> bytes, int channels, uint32
   return bytes;
 }
 
-TEST_F(SoundTest, HostileOggFilesAreRefusedWithALogLine) {
+// A sound file that is there but cannot be played is named once, with the
+// file and why, on standard error and in the log, however often it is asked
+// for; it is not also said to be missing.
+TEST_F(SoundTest, HostileOggFilesAreNamedOnceWithTheirReason) {
   OggTone tone;
   tone.rate = 22050;
   tone.channels = 1;
@@ -162,33 +168,62 @@ TEST_F(SoundTest, HostileOggFilesAreRefusedWithALogLine) {
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
+    const char* reason;
   } cases[] = {
-      {"not Ogg", garbage},
-      {"empty", {}},
-      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
-      {"zero channels", WithHeader(good, 0, 22050)},
-      {"rate 0", WithHeader(good, -1, 0)},
-      {"rate 10 MHz", WithHeader(good, -1, 10000000)},
-      {"six channels", WithHeader(good, 6, 22050)},
+      {"not Ogg", garbage, "it holds no Ogg Vorbis stream"},
+      {"empty", {}, ""},
+      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 40), ""},
+      {"zero channels", WithHeader(good, 0, 22050), ""},
+      {"rate 0", WithHeader(good, -1, 0), ""},
+      {"rate 10 MHz", WithHeader(good, -1, 10000000),
+       "its sample rate of 10000000 Hz is outside 100 to 200000 Hz"},
+      {"six channels", WithHeader(good, 6, 22050), "its stream has 6 channels (1 or 2 play)"},
       {"damaged checksum", [&] {
          auto b = good;
          b[22] ^= 0xFF;
          return b;
-       }()},
+       }(), ""},
   };
   StartManager();
-  int expectedLines = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    ForgetContentErrors();  // each case is another file of the same name
     PutAsset("bad.ogg", c.bytes);
-    for (bool preload : {false, true}) {
-      mAssets.Remove(TString::Format("bad.ogg;%d;1000", preload ? 1 : 0));
-      EXPECT_FALSE(TSound::Get(mManager, "bad.ogg", preload, 1000));
-      ++expectedLines;
-      EXPECT_EQ(LogLinesWith("OGG file could not be opened"), expectedLines);
-      EXPECT_EQ(LogLinesWith("TSound::Get: No valid sound file found: bad.ogg"), expectedLines);
+    testing::internal::CaptureStderr();
+    const int before = LogLinesWith("bad.ogg: OGG file could not be opened: ");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      for (bool preload : {false, true}) {
+        mAssets.Remove(TString::Format("bad.ogg;%d;1000", preload ? 1 : 0));
+        EXPECT_FALSE(TSound::Get(mManager, "bad.ogg", preload, 1000));
+      }
     }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.rfind("bad.ogg: OGG file could not be opened: ", 0), 0u) << errors;
+    EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(LogLinesWith("bad.ogg: OGG file could not be opened: "), before + 1);
   }
+  EXPECT_EQ(LogLinesWith("No valid sound file found"), 0) << "the file is there";
+}
+
+// A file too large for a sound read into memory is refused before it is
+// read.
+TEST_F(SoundTest, AFileTooLargeToCopyIntoMemoryIsRefusedUnread) {
+  PutTone("huge.ogg", 22050, 1, 1.0);
+  // Its tail is a hole: nothing of that size is written.
+  std::filesystem::resize_file("assets/huge.ogg", kOggMaxMemoryCopyBytes + 1);
+  testing::internal::CaptureStderr();
+  test_support::LargestAllocation largest;
+  EXPECT_FALSE(TSoundDataSource::CreateForFile("huge.ogg", false, nullptr));
+  if (test_support::LargestAllocation::Supported()) {
+    EXPECT_LT(largest.Bytes(), 1u << 20);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            TString::Format("huge.ogg: OGG file could not be opened: the file holds %llu bytes, more "
+                            "than the %llu a sound read into memory may hold\n",
+                            static_cast<unsigned long long>(kOggMaxMemoryCopyBytes + 1),
+                            static_cast<unsigned long long>(kOggMaxMemoryCopyBytes))
+                .CStr());
 }
 
 TEST_F(SoundTest, ATruncatedStreamPlaysWhatItHasAndEnds) {
@@ -200,7 +235,7 @@ TEST_F(SoundTest, ATruncatedStreamPlaysWhatItHasAndEnds) {
     SCOPED_TRACE(preload ? "preloaded" : "streamed");
     auto sound = TSound::Get(mManager, "cut.ogg", preload, 1000);
     if (!sound) {
-      EXPECT_GE(LogLinesWith("OGG file could not be opened"), 1);
+      EXPECT_GE(LogLinesWith("cut.ogg: OGG file could not be opened"), 1);
       continue;
     }
     CountingCallBack callback;

@@ -43,20 +43,31 @@ TEST_F(SoundManagerTest, StopSFXStopsOnlyTheOldestSoundOfThatName) {
   EXPECT_FALSE(Sound().IsSoundPlaying("sfx/loop.ogg"));
 }
 
-// Missing, empty and broken files, and a file that decodes to nothing: a
-// log line, silence, and the lists stay as they were.
+// Missing, empty and broken files, and a file that decodes to nothing:
+// silence, and the lists stay as they were. A missing sound is logged as
+// missing each time; an empty or broken file, which is there, is named
+// once by its reader (file and why) and not called missing.
 TEST_F(SoundManagerTest, MissingEmptyAndBrokenSoundsAreLoggedAndPlayNothing) {
   Put("assets/sfx/empty.ogg", "");
   Put("assets/sfx/broken.ogg", std::string("OggS") + std::string(300, '\x7f'));
   PutTone("music/theme.ogg", 3.0);
   Sound().PlayMusic("music/theme.ogg", true, false);
-  for (const char* name : {"sfx/none.ogg", "sfx/empty.ogg", "sfx/broken.ogg", ""}) {
-    SCOPED_TRACE(name);
-    const int before = LogLinesWith(std::string("VSoundManager: Asset Missing (") + name + ")");
-    EXPECT_FALSE(Sound().PlaySFX(name, true));
-    EXPECT_FALSE(Sound().PlayMusic(name, true, true));
-    Sound().PlayVO(name, true, false);
-    EXPECT_EQ(LogLinesWith(std::string("VSoundManager: Asset Missing (") + name + ")"), before + 3);
+  const struct {
+    const char* name;
+    bool there;
+  } cases[] = {{"sfx/none.ogg", false}, {"sfx/empty.ogg", true}, {"sfx/broken.ogg", true}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string missing = std::string("VSoundManager: Asset Missing (") + c.name + ")";
+    const std::string named = std::string(c.name) + ": OGG file could not be opened: ";
+    const int before = LogLinesWith(missing);
+    EXPECT_FALSE(Sound().PlaySFX(c.name, true));
+    EXPECT_FALSE(Sound().PlayMusic(c.name, true, true));
+    Sound().PlayVO(c.name, true, false);
+    EXPECT_EQ(LogLinesWith(missing), c.there ? 0 : before + 3);
+    if (c.there) {
+      EXPECT_EQ(LogLinesWith(named), 1);
+    }
   }
   EXPECT_EQ(MusicName(), "music/theme.ogg") << "the track goes on";
   EXPECT_TRUE(Sound().GetMusic()->IsPlaying());

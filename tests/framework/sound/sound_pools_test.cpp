@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/platform/log/content_error.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -90,11 +91,15 @@ TEST_F(SoundManagerTest, ABrokenPoolsFileIsNamedWithItsPlaceAndWhatCanBeReadIsKe
        "<doors><sound>sfx/b.ogg</sound></doors>\n</pools>\n",
        "xml/soundpools.xml:3:2: Pool doors is declared again (first at line 2)",
        {{"doors", "sfx/a.ogg"}}},
-      {"no XML at all", "not xml at all", "xml/soundpools.xml: no element in the file", {}},
+      // Named once, at its first fault, with what it means.
+      {"no XML at all", "not xml at all",
+       "xml/soundpools.xml:1:1: text outside the document's element; there are no sound pools", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Put("assets/xml/soundpools.xml", c.text);
+    // Each case is another file under the same name: its faults are new.
+    ForgetContentErrors();
     const std::string logBefore = LogText();
     testing::internal::CaptureStderr();
     Restart();

@@ -252,6 +252,37 @@ TEST_F(R3LevelTest, ALevelWithoutBoardOrGoalsIsNamed) {
   EXPECT_NE(game->GetBoard(), nullptr);
 }
 
+// Negative counts and times are refused and named as the other level
+// faults are; zero is a value like any other.
+TEST_F(R3LevelTest, NegativeAmountsAndTimesAreRefusedAndNamed) {
+  Put("assets/boards/test.txt", Rectangle(3, 3));
+  const std::string head = "<level><boardname>test</boardname>";
+  const struct {
+    const char* elements;
+    const char* reason;
+  } cases[] = {
+      {"<goal object=\"rubies\" amount=\"-10\"/>",
+       "the match-three level's amount of <goal object=\"rubies\"> is negative (-10)"},
+      {"<goal object=\"a\" amount=\"3\"/><goal object=\"b\" amount=\"-2147483648\"/>",
+       "the match-three level's amount of <goal object=\"b\"> is negative (-2147483648)"},
+      {"<goal object=\"a\" amount=\"3\"/><time>-5</time>",
+       "the match-three level's <time> is negative (-5)"},
+      {"<goal object=\"a\" amount=\"3\"/><min_pieces>-1</min_pieces><time>-5</time>",
+       "the match-three level's <min_pieces> is negative (-1)"},
+  };
+  for (const auto& c : cases) {
+    Put("assets/level.xml", head + c.elements + "</level>");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(game->RegisterLevel("level.xml")) << c.elements;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("level.xml: ") + c.reason + "\n");
+    EXPECT_EQ(std::string(game->GetLevel()->GetError().Describe().CStr()),
+              std::string("level.xml: ") + c.reason);
+    ForgetContentErrors();
+  }
+  Put("assets/level.xml", head + "<goal object=\"a\" amount=\"0\"/><time>0</time></level>");
+  EXPECT_TRUE(game->RegisterLevel("level.xml")) << game->GetLevel()->GetError().Describe().CStr();
+}
+
 TEST_F(R3LevelTest, LuaCallsWithoutALevelOrBoardNode) {
   // No level yet: GetLevelData answers no value at all.
   ASSERT_EQ(Run(lua.get(), "local function count(...) return arg.n end\n"

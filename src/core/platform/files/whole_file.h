@@ -1,11 +1,29 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "core/platform/text/string.h"
 
+// How reading a whole file ended.
+enum class WholeFileRead {
+  kRead,        // `bytes` holds the file
+  kCannotOpen,  // the file cannot be opened
+  kTooLarge,    // it holds more than the reader takes (left unread where its size tells)
+};
+
 // Reads the whole of a game file (disk, memory block or pack entry) into
-// `bytes`; false when it cannot be opened. A file that reads short keeps
-// what was read: the callers check their own formats' sizes.
+// `bytes`. A file of more than `maxBytes` bytes is refused (kTooLarge) before
+// it is read where its size says so, and as soon as the reading passes the
+// limit otherwise. A file that reads short keeps what was read: the callers
+// check their own formats' sizes.
+WholeFileRead ReadWholeFile(const TString& name, std::vector<uint8_t>& bytes, std::size_t maxBytes);
+
+// The same without a limit; false when the file cannot be opened.
 bool ReadWholeFile(const TString& name, std::vector<uint8_t>& bytes);
+
+// The size of a game file as its back end tells it, or -1 when it cannot be
+// opened: for readers that refuse a file too large before reading it.
+long long GameFileSize(const TString& name);

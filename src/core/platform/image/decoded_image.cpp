@@ -5,7 +5,7 @@
 #include <new>
 
 #include "base/bytes/byte_order.h"
-#include "core/platform/log/log.h"
+#include "core/platform/log/content_error.h"
 
 std::uint32_t TDecodedImage::PixelAt(int x, int y) const {
   const std::uint8_t* p = pixels.get() + static_cast<std::size_t>(y) * RowBytes() + static_cast<std::size_t>(x) * 4;
@@ -43,14 +43,35 @@ bool IsDecodableSize(long long width, long long height) {
   return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide;
 }
 
-void ReportImageTooLarge(const char* loader, const char* path, long long width, long long height) {
-  LogError("%s: %s: image too large (%lld x %lld; a side may be at most %d pixels)", loader, path,
-           width, height, kMaxImageSide);
+void ReportImageFault(const char* path, const TString& reason, bool named) {
+  ReportContentError(ContentError{TString(path), 0, 0, reason},
+                     named ? ContentErrorOutput::kNamed : ContentErrorOutput::kLogOnly);
 }
 
-void ReportImageRefused(const char* loader, const char* path, long long width, long long height) {
-  LogError("%s: %s: the display cannot use an image of this size (%lld x %lld)", loader, path,
-           width, height);
+void ReportImageTooLarge(const char* path, long long width, long long height) {
+  ReportImageFault(path, TString::Format("the image is too large (%lld x %lld; a side may be at "
+                                         "most %d pixels)",
+                                         width, height, kMaxImageSide));
+}
+
+void ReportImageRefused(const char* path, long long width, long long height) {
+  ReportImageFault(path, TString::Format("the display cannot use an image of this size (%lld x %lld)",
+                                         width, height));
+}
+
+bool MayAllocateSquare(const TDecodedImage& header, std::uint64_t describablePixels) {
+  const auto edge = static_cast<std::uint64_t>(header.edge);
+  const std::uint64_t pixels = edge * edge;
+  const std::uint64_t imagePixels =
+      static_cast<std::uint64_t>(header.width) * static_cast<std::uint64_t>(header.height);
+  return pixels * static_cast<std::uint64_t>(header.channels) <= kImageSquareAnyFileBytes ||
+         pixels <= describablePixels || pixels <= 4 * imagePixels;
+}
+
+TString SquareTooLargeReason(const TDecodedImage& header) {
+  return TString::Format("the image (%d x %d) pads to a square of %d x %d pixels, more than its "
+                         "data could fill",
+                         header.width, header.height, header.edge, header.edge);
 }
 
 std::unique_ptr<std::uint8_t[]> AllocatePixels(std::size_t bytes, bool zeroed) {

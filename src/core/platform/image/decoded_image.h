@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/platform/text/string.h"
+
 // A decoded image as the decoders hand it to textures: a square buffer whose
 // edge is the smallest power of two not below the larger image side, rows of
 // `edge` pixels, top row first, the image in the top-left corner. Each pixel
@@ -38,10 +40,14 @@ int SquareEdge(int width, int height);
 // True when both sides are in 1..kMaxImageSide.
 bool IsDecodableSize(long long width, long long height);
 
-// Says why an image is refused for its size, in the log and on standard
-// error: "<loader>: <path>: image too large (W x H; a side may be at most
-// 8192 pixels)".
-void ReportImageTooLarge(const char* loader, const char* path, long long width, long long height);
+// Says once per file (ReportContentError: standard error and the log) why a
+// decoder could not read an image: "<path>: <reason>". A warning about an
+// image that still decodes goes to the log alone (`named` false).
+void ReportImageFault(const char* path, const TString& reason, bool named = true);
+
+// Says why an image is refused for its size: "<path>: the image is too
+// large (W x H; a side may be at most 8192 pixels)".
+void ReportImageTooLarge(const char* path, long long width, long long height);
 
 // Asked by a decoder once it knows an image's size, before it allocates
 // anything of that size: `header` has width, height and edge but no pixels.
@@ -49,9 +55,29 @@ void ReportImageTooLarge(const char* loader, const char* path, long long width, 
 using TImageSizeCheck = std::function<bool(const TDecodedImage& header)>;
 
 // Says that the caller cannot use an image of this size (the display's
-// texture limits), in the log and on standard error: "<loader>: <path>: the
-// display cannot use an image of this size (W x H)".
-void ReportImageRefused(const char* loader, const char* path, long long width, long long height);
+// texture limits): "<path>: the display cannot use an image of this size
+// (W x H)".
+void ReportImageRefused(const char* path, long long width, long long height);
+
+// What a decoder allocates is the square, not the image: a 4100 x 2 image
+// pads to 8192 x 8192 (256 MiB). A square buffer up to this size may be
+// allocated for any image; a larger one only where the image fills a
+// quarter of it or more (as any image does whose sides both pass half the
+// edge), or where the file's data could describe an image as large as the
+// square (MayAllocateSquare).
+constexpr std::uint64_t kImageSquareAnyFileBytes = std::uint64_t{16} << 20;
+
+// Whether a decoder may allocate the square buffer of `header` (edge x
+// edge pixels of `header.channels` bytes) for a file whose data can
+// describe at most `describablePixels` pixels (see above): so a file of a
+// hundred bytes that declares 4100 x 2 pixels is refused before anything
+// is allocated, while an image of any size up to kMaxImageSide that its
+// data can describe still decodes.
+bool MayAllocateSquare(const TDecodedImage& header, std::uint64_t describablePixels);
+
+// The reason a decoder gives when MayAllocateSquare refuses: "the image
+// (W x H) pads to a square of E x E pixels, more than its data could fill".
+TString SquareTooLargeReason(const TDecodedImage& header);
 
 // Zeroes the buffer outside the image's top-left width x height corner:
 // the end of each image row and every row below the image.

@@ -220,7 +220,7 @@ class Jp2Loader {
     mImage.Reset();
     FileHandle file(FileOpen(mPath.CStr(), kFileReadBinary));
     if (!file) {
-      return Fail("cannot open the file");
+      return Fail("the file cannot be opened");
     }
     unsigned char head[12] = {};
     const int headLength = FileRead(file.get(), head, sizeof head);
@@ -259,7 +259,7 @@ class Jp2Loader {
     }
     if (decoded->x1 <= decoded->x0 || decoded->y1 <= decoded->y0 ||
         !IsDecodableSize(decoded->x1 - decoded->x0, decoded->y1 - decoded->y0)) {
-      ReportImageTooLarge("LoadJp2Image", mPath.CStr(),
+      ReportImageTooLarge(mPath.CStr(),
                           static_cast<long long>(decoded->x1) - decoded->x0,
                           static_cast<long long>(decoded->y1) - decoded->y0);
       mImage.Reset();
@@ -285,11 +285,9 @@ class Jp2Loader {
 
  private:
   bool Fail(const char* reason) {
-    if (mMessage.empty()) {
-      Log("LoadJp2Image: %s: %s", mPath.CStr(), reason);
-    } else {
-      Log("LoadJp2Image: %s: %s (%s)", mPath.CStr(), reason, mMessage.c_str());
-    }
+    TString text = TString("the JPEG-2000 image cannot be read: ") + reason;
+    if (!mMessage.empty()) text += TString::Format(" (%s)", mMessage.c_str());
+    ReportImageFault(mPath.CStr(), text);
     mImage.Reset();
     return false;
   }
@@ -307,7 +305,7 @@ class Jp2Loader {
   // anything; each refusal is logged.
   bool AcceptSize(const TJp2StreamSize& size) {
     if (!IsDecodableSize(size.width, size.height)) {
-      ReportImageTooLarge("LoadJp2Image", mPath.CStr(), size.width, size.height);
+      ReportImageTooLarge(mPath.CStr(), size.width, size.height);
       mImage.Reset();
       return false;
     }
@@ -326,7 +324,7 @@ class Jp2Loader {
       return Fail("image too large (too many components)");
     }
     if (mAcceptSize && !mAcceptSize(Header(size.width, size.height))) {
-      ReportImageRefused("LoadJp2Image", mPath.CStr(), size.width, size.height);
+      ReportImageRefused(mPath.CStr(), size.width, size.height);
       mImage.Reset();
       return false;
     }

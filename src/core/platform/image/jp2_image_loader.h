@@ -42,8 +42,8 @@ const std::vector<TJpeg2000Format>& GetJpeg2000Formats();
 // when p > 8; signed samples are offset into the unsigned range first.
 // Components sampled at a coarser grid than the image count as missing.
 //
-// Unknown, damaged, truncated and oversized streams give false and one log
-// line naming the file and the reason. The size segment is read and checked
+// Unknown, damaged, truncated and oversized streams give false, the file
+// and the reason named once per file (ReportImageFault). The size segment is read and checked
 // before the decoder sees the stream: a side above kMaxImageSide, a tile
 // grid or component count whose decoding parameters alone would take more
 // than 128 MiB, or an image that `acceptSize` (when given) refuses fails

@@ -38,6 +38,9 @@ struct JpegErrorTrap {
   jpeg_error_mgr manager;  // first: libjpeg sees only this part
   std::jmp_buf resume;
   char message[JMSG_LENGTH_MAX];
+  // The first warning, said once the image has decoded (a failure says
+  // why instead).
+  char warning[JMSG_LENGTH_MAX];
   const char* path;
 };
 
@@ -59,9 +62,9 @@ struct JpegSession {
 
 void JpegOutputMessage(j_common_ptr common) {
   auto* trap = reinterpret_cast<JpegErrorTrap*>(common->err);
-  char text[JMSG_LENGTH_MAX];
-  (*common->err->format_message)(common, text);
-  Log("LoadJpegImage: %s: %s", trap->path, text);
+  // A warning: the image may still decode (a file cut inside its data ends
+  // with a made-up end marker). The first is kept for the log.
+  if (trap->warning[0] == '\0') (*common->err->format_message)(common, trap->warning);
 }
 
 bool RunJpegStep(JpegSession& session, void (*step)(JpegSession&)) {
@@ -93,6 +96,13 @@ void StepDecompress(JpegSession& s) {
     jpeg_read_scanlines(&s.decompressor, &row, 1);
   }
   jpeg_finish_decompress(&s.decompressor);
+}
+
+// Pixels of one MCU, the unit a Huffman-coded scan spends at least one bit
+// on.
+std::uint64_t McuPixels(const jpeg_decompress_struct& d) {
+  return std::uint64_t{8u * static_cast<unsigned>(d.max_h_samp_factor)} *
+         (8u * static_cast<unsigned>(d.max_v_samp_factor));
 }
 
 // Every block of a Huffman-coded scan takes at least one bit, so a file
@@ -145,7 +155,7 @@ class JpegLoader {
     mImage.Reset();
     FileHandle file(FileOpen(mPath.CStr(), kFileReadBinary));
     if (!file) {
-      return Fail("cannot open the file");
+      return Fail("the file cannot be opened");
     }
     mSession.file = file.get();
     if (!RunJpegStep(mSession, StepReadHeader)) {
@@ -153,7 +163,7 @@ class JpegLoader {
     }
     const jpeg_decompress_struct& d = mSession.decompressor;
     if (!IsDecodableSize(d.output_width, d.output_height)) {
-      ReportImageTooLarge("LoadJpegImage", mPath.CStr(), d.output_width, d.output_height);
+      ReportImageTooLarge(mPath.CStr(), d.output_width, d.output_height);
       mImage.Reset();
       return false;
     }
@@ -163,12 +173,18 @@ class JpegLoader {
     header.edge = SquareEdge(header.width, header.height);
     header.channels = 4;
     if (mAcceptSize && !mAcceptSize(header)) {
-      ReportImageRefused("LoadJpegImage", mPath.CStr(), header.width, header.height);
+      ReportImageRefused(mPath.CStr(), header.width, header.height);
       mImage.Reset();
       return false;
     }
-    if (MinimumJpegBytes(d) > static_cast<std::uint64_t>(std::max(file->GetSize(), 0))) {
+    const auto fileBytes = static_cast<std::uint64_t>(std::max(file->GetSize(), 0));
+    if (MinimumJpegBytes(d) > fileBytes) {
       return Fail("image larger than its data");
+    }
+    // The square is what is allocated, not the image: a file must be able
+    // to describe an image as large as a large square.
+    if (!MayAllocateSquare(header, fileBytes * 8 * McuPixels(d))) {
+      return Fail(SquareTooLargeReason(header));
     }
     const std::uint64_t coefficients = WholeImageCoefficientBytes(mSession);
     if (coefficients > kJpegCoefficientCeiling) {
@@ -185,13 +201,18 @@ class JpegLoader {
     if (!RunJpegStep(mSession, StepDecompress)) {
       return Fail(mSession.errors.message);
     }
+    // Damage the decoder got past goes to the log, once for the file.
+    if (mSession.errors.warning[0] != '\0') {
+      ReportImageFault(mPath.CStr(), TString("the JPEG image is damaged: ") + mSession.errors.warning,
+                       false);
+    }
     mImage = std::move(decoded);
     return true;
   }
 
  private:
-  bool Fail(const char* reason) {
-    Log("LoadJpegImage: %s: %s", mPath.CStr(), reason);
+  bool Fail(const TString& reason) {
+    ReportImageFault(mPath.CStr(), "the JPEG image cannot be read: " + reason);
     mImage.Reset();
     return false;
   }

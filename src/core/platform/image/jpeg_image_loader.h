@@ -14,12 +14,13 @@
 // image whose coefficients would take more than 256 MiB fails with "image
 // needs too much memory" before its pixel buffer is allocated.
 //
-// Errors of the library come back as a false result with one log line
-// naming the file and libjpeg's message; its first warning (such as
-// "Premature end of JPEG file" for a file cut inside its image data, which
-// still decodes) is logged too. Oversized images and images whose header
-// claims more blocks than the file could hold fail before the pixel buffer
-// is allocated. `acceptSize`, when given, is asked once the header is read;
+// Errors of the library come back as a false result, the file and
+// libjpeg's message named once per file (ReportImageFault); its first
+// warning (such as "Premature end of JPEG file" for a file cut inside its
+// image data, which still decodes) goes to the log, once. Oversized images,
+// images whose header claims more blocks than the file could hold and
+// images whose padded square the file could not describe
+// (MayAllocateSquare) fail before the pixel buffer is allocated. `acceptSize`, when given, is asked once the header is read;
 // an image it refuses fails there too (see TImageSizeCheck).
 bool LoadJpegImage(const TString& path, TDecodedImage& image,
                    const TImageSizeCheck& acceptSize = {});

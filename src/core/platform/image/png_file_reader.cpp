@@ -39,6 +39,8 @@ struct PngReadSession {
   // The largest block libpng may have (see PngAllocate).
   std::uint64_t allocationLimit = 0;
   bool allocationRefused = false;
+  // The file ended before libpng had what it asked for.
+  bool cutShort = false;
   std::jmp_buf resume;
   char message[200] = {};
 
@@ -75,6 +77,7 @@ void PngReadCallback(png_structp png, png_bytep data, png_size_t length) {
   auto* session = static_cast<PngReadSession*>(png_get_io_ptr(png));
   if (length > static_cast<png_size_t>(INT_MAX) ||
       FileRead(session->file, data, static_cast<int>(length)) != static_cast<int>(length)) {
+    session->cutShort = true;
     png_error(png, "Read Error");
   }
 }
@@ -89,8 +92,11 @@ png_voidp PngAllocate(png_structp png, png_alloc_size_t bytes) {
   auto* session = static_cast<PngReadSession*>(png_get_mem_ptr(png));
   if (bytes > session->allocationLimit) {
     if (!session->allocationRefused) {
-      Log("ReadPngFile: %s: refused a block of %llu bytes, more than the file can hold", session->path,
-          static_cast<unsigned long long>(bytes));
+      ReportImageFault(session->path,
+                       TString::Format("the PNG file declares a block of %llu bytes, more than it "
+                                       "can hold; the block is refused",
+                                       static_cast<unsigned long long>(bytes)),
+                       false);
     }
     session->allocationRefused = true;
     return nullptr;
@@ -228,9 +234,8 @@ void StepReadImage(PngReadSession& s) {
   png_read_end(s.png, nullptr);
 }
 
-// The least number of bytes of image rows that a file with this header must
-// inflate to (pixels only; filter bytes and interlacing add to it).
-std::uint64_t MinimumImageBytes(const PngReadSession& s) {
+// Bits per pixel of the file's image rows.
+std::uint64_t FileBitsPerPixel(const PngReadSession& s) {
   int channels = 1;
   switch (s.colorType) {
     case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
@@ -238,9 +243,20 @@ std::uint64_t MinimumImageBytes(const PngReadSession& s) {
     case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
     default: break;
   }
-  const std::uint64_t bits = std::uint64_t{s.width} * s.height * static_cast<std::uint64_t>(channels) *
-                             static_cast<std::uint64_t>(s.bitDepth);
+  return static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(std::max(s.bitDepth, 1));
+}
+
+// The least number of bytes of image rows that a file with this header must
+// inflate to (pixels only; filter bytes and interlacing add to it).
+std::uint64_t MinimumImageBytes(const PngReadSession& s) {
+  const std::uint64_t bits = std::uint64_t{s.width} * s.height * FileBitsPerPixel(s);
   return (bits + 7) / 8;
+}
+
+// The most pixels that a file of `fileBytes` bytes can describe with this
+// header: its data inflated as far as deflate goes.
+std::uint64_t DescribablePixels(const PngReadSession& s, std::uint64_t fileBytes) {
+  return fileBytes * kMaxInflateRatio * 8 / FileBitsPerPixel(s);
 }
 
 // Colours of a RIFF palette file ("RIFF", size, form and chunk name, chunk
@@ -286,7 +302,7 @@ class PngReader {
     }
     FileHandle file(FileOpen(mPath.CStr(), kFileReadBinary));
     if (!file) {
-      return Fail("cannot open the file");
+      return Fail("the file cannot be opened");
     }
     png_byte signature[8];
     if (FileRead(file.get(), signature, 8) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
@@ -301,7 +317,7 @@ class PngReader {
       return Fail(mSession.message);
     }
     if (!IsDecodableSize(mSession.width, mSession.height)) {
-      ReportImageTooLarge("ReadPngFile", mPath.CStr(), mSession.width, mSession.height);
+      ReportImageTooLarge(mPath.CStr(), mSession.width, mSession.height);
       mImage.Reset();
       return false;
     }
@@ -349,7 +365,7 @@ class PngReader {
     if (mChooseTarget != nullptr && channels == 4) {
       target = (*mChooseTarget)(decoded);
       if (target.refuse) {
-        ReportImageRefused("ReadPngFile", mPath.CStr(), width, height);
+        ReportImageRefused(mPath.CStr(), width, height);
         mImage.Reset();
         return false;
       }
@@ -360,6 +376,11 @@ class PngReader {
         rows[y] = target.rows + y * target.pitch;
       }
     } else {
+      // The square is what is allocated and cleared, not the image: a file
+      // must be able to fill a large one.
+      if (!MayAllocateSquare(decoded, DescribablePixels(mSession, fileBytes))) {
+        return Fail(SquareTooLargeReason(decoded));
+      }
       // libpng writes every byte of the image's rows; only the rest of the
       // square is cleared (clearing all of it would touch the buffer twice).
       decoded.pixels = AllocatePixels(decoded.ByteCount(), false);
@@ -383,8 +404,11 @@ class PngReader {
   }
 
  private:
-  bool Fail(const char* reason) {
-    Log("ReadPngFile: %s: %s", mPath.CStr(), reason);
+  bool Fail(const TString& reason) {
+    // A file cut short says so; libpng's own words for it are "Read Error".
+    ReportImageFault(mPath.CStr(), mSession.cutShort
+                                       ? "the PNG file ends before its image does (" + reason + ")"
+                                       : "the PNG image cannot be read: " + reason);
     mImage.Reset();
     return false;
   }

@@ -26,13 +26,16 @@
 // transparency chunk), or, for kept palette indices with the palette asked
 // for, some transparency value is below 255.
 //
-// On failure `image` is empty (no pixels), one log line names the file and
-// the reason ("Visual PNG: out of memory" when the buffer cannot be had),
-// and the result is false. Damaged, truncated and oversized files fail this
-// way; nothing is allocated for an image that the file's data cannot fill.
+// On failure `image` is empty (no pixels), the result is false, and the file
+// and the reason are named once per file (ReportImageFault: "the PNG file
+// ends before its image does (Read Error)" for a file cut short, "Visual
+// PNG: out of memory" when the buffer cannot be had). Damaged, truncated
+// and oversized files fail this way; nothing is allocated for an image, or
+// a padded square, that the file's data cannot fill (MayAllocateSquare).
 // libpng may not allocate any block larger than the file plus 1 MiB: a
-// chunk declaring more is refused with a log line (and a compressed text or
-// profile chunk inflating to more is dropped, which changes no pixel).
+// chunk declaring more is refused, said once in the log (and a compressed
+// text or profile chunk inflating to more is dropped, which changes no
+// pixel).
 bool ReadPngFile(const TString& path, TDecodedImage& image, const TString& paletteFile = TString(),
                  std::vector<std::uint8_t>* palette = nullptr, bool keepPalette = false);
 

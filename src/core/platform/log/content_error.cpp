@@ -13,6 +13,9 @@
 
 namespace {
 
+// What a traceback handler puts after a Lua error message.
+constexpr std::string_view kStackTrace = "\nstack trace:";
+
 std::mutex gReportedMutex;
 std::set<std::string> gReported;
 ContentErrorSink gSink = nullptr;
@@ -34,6 +37,19 @@ size_t LuaPositionEnd(std::string_view text, size_t& nameEnd) {
     }
   }
   return found;
+}
+
+// What makes two reports the same fault: the file and the place in it,
+// whatever the reason says, so that a script failing at one line with a new
+// text each time (a counter in its message) is named once, and what is kept
+// grows with the places of a game's files, not with the texts. A fault
+// without a line counts once per file; the reason tells faults apart only
+// where the file is unknown.
+std::string ReportKey(const ContentError& error) {
+  std::string key(error.file.CStr(), error.file.Length());
+  key += ':' + std::to_string(error.line) + ':' + std::to_string(error.column);
+  if (error.file.IsEmpty()) key += ": " + std::string(error.reason.CStr(), error.reason.Length());
+  return key;
 }
 
 }  // namespace
@@ -61,16 +77,16 @@ bool ReportContentError(const ContentError& error, ContentErrorOutput output) {
     gSink(error, output);
     return true;
   }
-  const TString text = error.Describe();
   {
     // A fault written to the log alone may still be named later; a named
     // one is not written again in either form.
-    const std::string key = std::string(text.CStr(), text.Length());
+    const std::string key = ReportKey(error);
     std::lock_guard lock(gReportedMutex);
     if (gReported.count("named:" + key) != 0) return false;
     const char* kind = output == ContentErrorOutput::kNamed ? "named:" : "logged:";
     if (!gReported.insert(kind + key).second) return false;
   }
+  const TString text = error.Describe();
   if (output == ContentErrorOutput::kNamed) {
     LogError("%s", text.CStr());
   } else {
@@ -86,7 +102,7 @@ bool ReportContentError(const TString& file, int line, int column, const TString
 ContentError ParseLuaError(const TString& message, const TString& file) {
   // One line for the player: a stack trace the handler added stays out.
   std::string_view text(message.CStr(), message.Length());
-  text = text.substr(0, text.find("\nstack trace:"));
+  text = text.substr(0, text.find(kStackTrace));
   size_t nameEnd = 0;
   const size_t end = LuaPositionEnd(text, nameEnd);
   // A number too large for a line (a script may raise any text) is no place.
@@ -114,7 +130,15 @@ ContentError ParseLuaError(const TString& message, const TString& file) {
 }
 
 bool ReportLuaError(const TString& message, const TString& file, ContentErrorOutput output) {
-  return ReportContentError(ParseLuaError(message, file), output);
+  if (!ReportContentError(ParseLuaError(message, file), output)) return false;
+  // The calls that led to the fault, when the handler gave them, follow in
+  // the log (only) the first time.
+  const std::string_view text(message.CStr(), message.Length());
+  const size_t trace = text.find(kStackTrace);
+  if (gSink == nullptr && trace != std::string_view::npos &&
+      text.find_first_not_of(" \t\r\n", trace + kStackTrace.size()) != std::string_view::npos)
+    Log("%s", std::string(text.substr(trace + 1)).c_str());
+  return true;
 }
 
 size_t ContentErrorList::Report() {

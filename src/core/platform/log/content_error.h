@@ -11,9 +11,11 @@
 // tables, settings, particle scripts, dialogs, level files, zone files,
 // sound pools, ...) to say why a file could not be read:
 // "<file>:<line>:<column>: <reason>" goes to the log and to standard error
-// (LogError), the line and column left out where they are 0. The same report
-// is written once per run: a reader called every frame over the same damaged
-// file does not repeat it.
+// (LogError), the line and column left out where they are 0. A fault is
+// written once per run for its file and place (once per file where the
+// reader cannot place it), whatever its reason says: a reader called every
+// frame over the same damaged file, or a script failing at one line with a
+// different text each frame, does not repeat it.
 
 // How bad a fault is: an error costs the player something of the file (the
 // file, or a part of it, is not taken); a warning is text the reader takes
@@ -45,7 +47,8 @@ struct ContentError {
 enum class ContentErrorOutput { kNamed, kLogOnly };
 
 // Reports an error of `file` at `line` and `column` (counted from 1; 0 for
-// unknown). Answers whether the report was written (false for a repeat).
+// unknown). Answers whether the report was written (false for a repeat of
+// the file and place).
 bool ReportContentError(const TString& file, int line, int column, const TString& reason);
 bool ReportContentError(const ContentError& error,
                         ContentErrorOutput output = ContentErrorOutput::kNamed);
@@ -56,8 +59,9 @@ bool ReportContentError(const ContentError& error,
 // of `file` (when given).
 ContentError ParseLuaError(const TString& message, const TString& file = TString());
 
-// Reports a Lua error message (see ParseLuaError). Answers what
-// ReportContentError answers.
+// Reports a Lua error message (see ParseLuaError); a stack trace after it
+// follows in the log the first time. Answers what ReportContentError
+// answers.
 bool ReportLuaError(const TString& message, const TString& file = TString(),
                     ContentErrorOutput output = ContentErrorOutput::kNamed);
 

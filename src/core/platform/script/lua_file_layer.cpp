@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "core/platform/files/file.h"
+#include "core/platform/log/content_error.h"
 #include "lua/lauxlib.h"
 
 namespace {
@@ -16,6 +17,11 @@ void* Open(void*, const char* name, int mode) {
   // The loader reports the C library's text for errno; a name that does not
   // resolve leaves errno untouched, so say what happened.
   if (file == nullptr && errno == 0) errno = ENOENT;
+  if (file != nullptr && !AcceptScriptFileSize(name, file->GetSize())) {
+    FileClose(file);
+    errno = EFBIG;
+    return nullptr;
+  }
   return file;
 }
 
@@ -40,3 +46,11 @@ const luaL_FileOps kEngineFileOps = {Open, GetChar, StepBack, Read, Eof, Failed,
 }  // namespace
 
 void InstallLuaFileLayer() { luaL_setfileopener(&kEngineFileOps); }
+
+bool AcceptScriptFileSize(const TString& name, long long size) {
+  if (size <= static_cast<long long>(kMaxScriptFileBytes)) return true;
+  ReportContentError(name, 0, 0,
+                     TString::Format("the script file is larger than %zu bytes and is not read",
+                                     kMaxScriptFileBytes));
+  return false;
+}

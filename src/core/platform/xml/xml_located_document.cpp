@@ -29,9 +29,14 @@ class TXmlLocatedDocument::Observer : public XmlReadObserver {
   std::set<XmlDeparture> mKinds;
 };
 
-bool TXmlLocatedDocument::LoadFile(const char* path) {
-  XmlContent content = ReadXmlContentFile(path);
+bool TXmlLocatedDocument::LoadFile(const char* path, size_t maxBytes) {
+  XmlContent content = ReadXmlContentFile(path, XmlContentRules{.maxBytes = maxBytes});
   if (content.fault == XmlContentFault::kCannotOpen) return false;
+  if (content.fault == XmlContentFault::kTooLarge) {
+    mDamage = TXmlFault{
+        0, {}, TString::Format("the file is larger than %zu bytes and is not read", maxBytes)};
+    return true;
+  }
   Take(std::move(content));
   return true;
 }

@@ -40,8 +40,10 @@ struct TXmlFault {
 class TXmlLocatedDocument {
  public:
   // Reads a file (an engine path, plain or "ZXML"). False when it cannot be
-  // opened, with nothing said; a damaged file is read as far as it goes.
-  bool LoadFile(const char* path);
+  // opened, with nothing said; a damaged file is read as far as it goes. A
+  // file of more than `maxBytes` bytes is not read: the document is empty,
+  // and its fault says so (at no place).
+  bool LoadFile(const char* path, size_t maxBytes);
   // Reads `size` bytes of text (plain or "ZXML").
   void LoadText(const char* data, size_t size);
 

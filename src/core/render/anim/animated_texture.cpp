@@ -5,6 +5,7 @@
 #include "core/platform/assets/asset_manager.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/whole_file.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/xml/xmlnode.h"
 #include "core/render/anim/animation_readers.h"
 
@@ -60,6 +61,14 @@ bool TAnimatedTexture::Load(const TString& imageOverride, const TString& maskOve
     }
   }
   if (file.IsEmpty()) return false;
+  // An animation is a list of frames: a file far larger is no animation,
+  // and is not read.
+  if (GameFileSize(file) > static_cast<long long>(kMaxAnimationFileBytes)) {
+    ReportContentError(file, 0, 0,
+                       TString::Format("the animation file is larger than %zu bytes and is not read",
+                                       kMaxAnimationFileBytes));
+    return false;
+  }
   bool read = false;
   if (file.Find(".xml", TString::kIgnoreCase) >= 0) {
     TXmlNode document;

@@ -30,8 +30,10 @@ class TAnimatedTexture : public TTexture {
                                                   const TString& image, const TString& mask);
 
   // Reads the animation file: the name itself, else with ".xml", else with
-  // ".anm".
+  // ".anm". A file larger than kMaxAnimationFileBytes is named once and not
+  // read.
   bool Load(const TString& imageOverride, const TString& maskOverride);
+  static constexpr size_t kMaxAnimationFileBytes = size_t{4} << 20;
   // Loads the frame sheet (with alpha), beside the animation file first,
   // then by the image name alone.
   bool LoadImage();

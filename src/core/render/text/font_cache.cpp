@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/platform/files/whole_file.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 
 TFontCache::TFontCache(std::span<const uint8_t> builtIn) : mBuiltIn(builtIn) {}
@@ -19,10 +20,25 @@ TVecFont* TFontCache::GetFont(const TString& name) {
   return result;
 }
 
+namespace {
+
+// Reads a font file whole; one too large to be a font is named once and
+// taken as missing.
+bool ReadFontFile(const TString& name, std::vector<uint8_t>& bytes) {
+  const WholeFileRead read = ReadWholeFile(name, bytes, TFontCache::kMaxFontFileBytes);
+  if (read == WholeFileRead::kTooLarge)
+    ReportContentError(name, 0, 0,
+                       TString::Format("the font file is larger than %zu bytes and is not read",
+                                       TFontCache::kMaxFontFileBytes));
+  return read == WholeFileRead::kRead;
+}
+
+}  // namespace
+
 std::unique_ptr<TVecFont> TFontCache::Load(const TString& name) const {
   std::vector<uint8_t> bytes;
   const bool fromFile = !(name == kBuiltInName) &&
-                        (ReadWholeFile(name, bytes) || ReadWholeFile(kDefaultFontFile, bytes));
+                        (ReadFontFile(name, bytes) || ReadFontFile(kDefaultFontFile, bytes));
   if (!fromFile) {
     if (mBuiltIn.empty()) return nullptr;
     bytes.assign(mBuiltIn.begin(), mBuiltIn.end());

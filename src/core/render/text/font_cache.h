@@ -17,6 +17,9 @@ class TFontCache {
  public:
   static constexpr const char* kBuiltInName = "__DEFAULT";
   static constexpr const char* kDefaultFontFile = "fonts/default.mvec";
+  // Font files larger than this are refused unread (named once) and taken as
+  // missing: far above a font of every 16-bit character.
+  static constexpr size_t kMaxFontFileBytes = size_t{16} << 20;
 
   // `builtIn` is the image of the built-in font; the caller keeps it alive
   // as long as the cache.

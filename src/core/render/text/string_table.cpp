@@ -131,7 +131,7 @@ std::optional<size_t> TStringTable::ReadRow(std::string_view text, std::optional
 void TStringTable::LogMissingOnce(const TString& label) const {
   // A text drawn every frame asks every frame: one line per label is enough.
   if (!mReportedMissing.insert(label).second) return;
-  Log(" ##### : Missing string for label '%s'", label.CStr());
+  Log("##### : Missing string for label '%s'", label.CStr());
 }
 
 const TString* TStringTable::Find(const TString& label) const {

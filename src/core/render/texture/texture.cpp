@@ -4,6 +4,7 @@
 #include <cinttypes>
 
 #include "core/platform/assets/asset_manager.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/render/display/vertex_set.h"
 #include "core/render/renderer/renderer.h"
@@ -73,6 +74,15 @@ std::shared_ptr<TTexture> TTexture::LoadNew(TTextureContext& context, const TStr
   data.SetFlag(setFlags, true);
   if (!data.Load(name.CStr(), maskName.IsEmpty() ? nullptr : maskName.CStr())) return {};
   return texture;
+}
+
+bool TTexture::HasImageFile(const TString& name) {
+  const int question = name.FindChar('?', TString::kBackward);
+  const TString file = question >= 0 ? name.Substr(0, static_cast<unsigned>(question)) : name;
+  if (FileExists(file)) return true;
+  for (const char* extension : {".png", ".jpg", ".jp2"})
+    if (file.Find(extension) >= 0) return false;
+  return FileExists(file + ".png") || FileExists(file + ".jpg") || FileExists(file + ".jp2");
 }
 
 std::shared_ptr<TTexture> TTexture::Get(TTextureContext& context, const TString& name,

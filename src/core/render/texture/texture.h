@@ -60,6 +60,11 @@ class TTexture : public TAsset {
                                bool simple);
   // "%x:tex:r" of the texture's address.
   static TString MakeRenderTargetKey(const void* texture);
+  // Whether the image file of `name` is there, as loading looks for it (the
+  // options after "?" left out; a name without ".png", ".jpg" or ".jp2"
+  // also with each of them). An image that is there and does not load was
+  // named by its decoder.
+  static bool HasImageFile(const TString& name);
 
   // Gives up the surface before a display reset / makes it again after.
   void Release() override { ReleaseSurface(); }

@@ -79,7 +79,7 @@ TXSellWindow::List TXSellWindow::ReadList(const TString& file) {
   const auto addWarning = [&](TXmlPosition at, const TString& reason) {
     report.Add({file, at.line, at.column, reason, ContentSeverity::kWarning});
   };
-  const bool loaded = document.LoadFile(file.CStr());
+  const bool loaded = document.LoadFile(file.CStr(), kMaxListBytes);
   if (!loaded) {
     addFault({}, "the cross-promotion list cannot be opened; it shows no games");
     return list;

@@ -17,6 +17,8 @@ class TXSellWindow : public TWindow {
   DECLARE_KIND_MADE_BY(TXSellWindow, TWindow, Create)
 
   static constexpr int kGameCount = 7;
+  // List files larger than this are refused unread (and named).
+  static constexpr size_t kMaxListBytes = size_t{1} << 20;
 
   explicit TXSellWindow(TWindowManager& manager);
   ~TXSellWindow() override;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/platform/files/file.h"
+#include "core/platform/log/content_error.h"
+#include "core/platform/script/lua_file_layer.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/framework_platform.h"
@@ -45,21 +47,24 @@ int LuaPCall(lua_State* L, int nargs, int nresults, bool logError) {
   lua_insert(L, handler);
   const int status = lua_pcall(L, nargs, nresults, handler);
   lua_remove(L, handler);
-  if (status != 0 && logError) Log("%s", LuaToText(L, -1).CStr());
+  if (status != 0 && logError) ReportLuaError(LuaToText(L, -1));
   return status;
 }
 
 namespace {
 
 // Runs the chunk that was just loaded (status of the load given), reporting
-// failures as "Runscript Error: %s".
+// a chunk that does not load or fails once, with its file and line.
 bool RunLoadedChunk(lua_State* L, int loadStatus, TString* errorOut) {
   int status = loadStatus;
-  if (status == 0) status = LuaPCall(L, 0, 0, true);
+  if (status == 0) {
+    status = LuaPCall(L, 0, 0, true);
+  } else {
+    ReportLuaError(LuaToText(L, -1));
+  }
   if (status == 0) return true;
   const TString error = LuaToText(L, -1);
   if (errorOut) *errorOut = error;
-  Log("Runscript Error: %s", error.CStr());
   lua_pop(L, 1);
   return false;
 }
@@ -69,6 +74,7 @@ bool RunLoadedChunk(lua_State* L, int loadStatus, TString* errorOut) {
 int LuaLoadScriptFile(lua_State* L, const TString& path, const TString& chunkName) {
   TFile file;
   if (!file.Open(path, kFileReadBinary)) return LUA_ERRFILE;
+  if (!AcceptScriptFileSize(path, file.GetSize())) return LUA_ERRFILE;
   std::vector<char> bytes(static_cast<size_t>(std::max(file.GetSize(), 0)));
   const int read = bytes.empty() ? 0 : file.Read(bytes.data(), static_cast<int>(bytes.size()));
   file.Close();

@@ -18,17 +18,22 @@ TString LuaTraceback(lua_State* L, int level);
 int LuaTracebackHandler(lua_State* L);
 
 // Calls the function below `nargs` arguments with the trace handler; on
-// failure with `logError` the error text is logged. Answers the status; on
-// failure the error text stays on top for the caller.
+// failure with `logError` the error is reported once with its file and line
+// (ReportLuaError: standard error and the log, the stack trace in the log).
+// Answers the status; on failure the error text stays on top for the
+// caller.
 int LuaPCall(lua_State* L, int nargs, int nresults, bool logError);
 
 // Loads a script file through the file layer as a function on top of the
 // stack, named `chunkName` in Lua's messages (the path when empty). Answers
 // the load's status, its error text on top instead of the function; or
-// LUA_ERRFILE, with nothing pushed, when the file cannot be opened.
+// LUA_ERRFILE, with nothing pushed, when the file cannot be opened or is
+// larger than kMaxScriptFileBytes (named once).
 int LuaLoadScriptFile(lua_State* L, const TString& path, const TString& chunkName = TString());
-// Loads and runs a script file through the file layer; failures are logged
-// as "Runscript Error: %s" and given to `errorOut` when it is not null.
+// Loads and runs a script file through the file layer; a script that does
+// not load or fails is reported once (ReportLuaError), a file that cannot be
+// opened is logged as "Runscript Error: %s"; the error is given to
+// `errorOut` when it is not null.
 bool LuaRunScriptFile(lua_State* L, const TString& path, TString* errorOut = nullptr);
 // Loads and runs text (the text is also the chunk name).
 bool LuaRunBuffer(lua_State* L, const char* text, size_t length, TString* errorOut = nullptr);

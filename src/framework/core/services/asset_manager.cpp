@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/platform/files/whole_file.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/xml/xmlnode.h"
 #include "framework/core/binding/lua_table.h"
@@ -167,6 +169,12 @@ TString VAssetManager::WithDirectory(const TString& file) const {
 
 void VAssetManager::LoadFile(const TString& file) {
   mDefaultDirectory = TString();
+  if (GameFileSize(file) > static_cast<long long>(kMaxListFileBytes)) {
+    ReportContentError(file, 0, 0,
+                       TString::Format("the asset list is larger than %zu bytes and is not read",
+                                       kMaxListFileBytes));
+    return;
+  }
   TXmlNode document;
   document.LoadFile(file.CStr());
   for (size_t i = 0; i < document.GetChildCount(); ++i) {

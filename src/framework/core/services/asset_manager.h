@@ -34,6 +34,8 @@ class VAssetManager final : public ILuaPackage, public IMessageHook {
  public:
   // Asset lists nested deeper than this are not read further.
   static constexpr int kMaxListDepth = 32;
+  // Asset list files larger than this are named once and not read.
+  static constexpr size_t kMaxListFileBytes = size_t{4} << 20;
 
   // Publishes "asset" and the convenience globals on `mainState` (may be
   // null); loads through `loaders`, which must outlive the manager.

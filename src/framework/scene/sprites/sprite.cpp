@@ -221,7 +221,10 @@ bool VSprite::LoadDescribedTexture(const VLuaTable& table, std::shared_ptr<TText
                            : TTexture::GetMasked(*context->textures, image, mask, 0);
     }
   }
-  if (!out) Log("Sprite '%s' could not load its image '%s'.", GetName().c_str(), (animated ? anim : image).CStr());
+  // An image that is there and does not load was named once, with why, by
+  // its decoder; a missing one is told for each sprite that asks.
+  if (!out && (animated || !TTexture::HasImageFile(image)))
+    Log("Sprite '%s' could not load its image '%s'.", GetName().c_str(), (animated ? anim : image).CStr());
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/platform/files/asset_lookup.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 
 ImageFixtureFiles::ImageFixtureFiles() {
@@ -30,13 +31,19 @@ MemoryImageFile::MemoryImageFile(const std::string& name, std::string bytes)
 
 MemoryImageFile::~MemoryImageFile() { RegisterMemoryFileAs(TString(mName.c_str()), nullptr, 0); }
 
-LogCapture::LogCapture() { SetLogFile(mFolder.Path().c_str()); }
+LogCapture::LogCapture() {
+  ForgetContentErrors();
+  SetLogFile(mFolder.Path().c_str());
+}
 
-LogCapture::~LogCapture() { SetLogFile(nullptr); }
+LogCapture::~LogCapture() {
+  SetLogFile(nullptr);
+  ForgetContentErrors();
+}
 
 std::string LogCapture::Text() const { return mFolder.Read("logfile.txt"); }
 
-void ImageDecoderTest::ExpectRefused(const char* function, const std::vector<RefusedImage>& files,
+void ImageDecoderTest::ExpectRefused(const std::vector<RefusedImage>& files,
                                      const std::function<bool(const TString& name, TDecodedImage& image)>& load) {
   for (const RefusedImage& refused : files) {
     SCOPED_TRACE(refused.file);
@@ -44,8 +51,13 @@ void ImageDecoderTest::ExpectRefused(const char* function, const std::vector<Ref
     image.pixels = AllocatePixels(4, true);
     EXPECT_FALSE(load(ImageFixtureFiles::Name(refused.file), image));
     EXPECT_EQ(image.pixels, nullptr);
-    const std::string line = std::string(function) + ": fixtures/" + refused.file + ": " + refused.reason;
-    EXPECT_NE(mLog.Text().find(line), std::string::npos) << line;
+    const std::string log = mLog.Text();
+    const std::string named = std::string("fixtures/") + refused.file + ": ";
+    const size_t at = log.find(named);
+    ASSERT_NE(at, std::string::npos) << named << " in " << log;
+    EXPECT_EQ(log.find(named, at + 1), std::string::npos) << "named twice: " << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find(refused.reason), std::string::npos) << line;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/platform/image/decoded_image.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/text/string.h"
 #include "support/temp_folder.h"
 
@@ -43,7 +44,8 @@ class MemoryImageFile {
   std::string mBytes;
 };
 
-// The engine log, written to a fresh folder while the object lives.
+// The engine log, written to a fresh folder while the object lives; the
+// content errors already named are forgotten, so each test names its own.
 class LogCapture {
  public:
   LogCapture();
@@ -68,8 +70,8 @@ struct RefusedImage {
 class ImageDecoderTest : public ::testing::Test {
  protected:
   // Checks that `load` refuses every file, leaving an image that held pixels
-  // without any, and logs "<function>: fixtures/<file>: <reason>".
-  void ExpectRefused(const char* function, const std::vector<RefusedImage>& files,
+  // without any, and names it once: "fixtures/<file>: ...<reason>".
+  void ExpectRefused(const std::vector<RefusedImage>& files,
                      const std::function<bool(const TString& name, TDecodedImage& image)>& load);
 
   ImageFixtureFiles mFixtures;

@@ -83,7 +83,7 @@ TEST_F(Jp2ImageLoaderTest, FormatTableHoldsJp2AndCodeStream) {
   ClearJpeg2000Formats();
   TDecodedImage image;
   EXPECT_FALSE(LoadJp2Image(ImageFixtureFiles::Name("rgb_3x2.jp2"), image));
-  EXPECT_THAT(mLog.Text(), HasSubstr("LoadJp2Image: fixtures/rgb_3x2.jp2: unknown image format"));
+  EXPECT_THAT(mLog.Text(), HasSubstr("fixtures/rgb_3x2.jp2: the JPEG-2000 image cannot be read: unknown image format"));
   RegisterJpeg2000Formats();
   EXPECT_TRUE(LoadJp2Image(ImageFixtureFiles::Name("rgb_3x2.jp2"), image));
 }
@@ -91,16 +91,14 @@ TEST_F(Jp2ImageLoaderTest, FormatTableHoldsJp2AndCodeStream) {
 TEST_F(Jp2ImageLoaderTest, DamagedOrOversizedStreamsFailCleanlyWithLogLine) {
   // A code stream cut inside its tile data decodes only partly: that is a
   // failure, not an image with holes.
-  ExpectRefused(
-      "LoadJp2Image",
-      {{"truncated.jp2", ""},
+  ExpectRefused({{"truncated.jp2", ""},
        {"truncated_tile.j2k", "cannot decode the image"},
        {"garbage.jp2", ""},
-       {"huge_dims.j2k", "image too large (60000 x 60000; a side may be at most 8192 pixels)"},
+       {"huge_dims.j2k", "the image is too large (60000 x 60000; a side may be at most 8192 pixels)"},
        {"not_an_image.png", "unknown image format"},
        {"empty.jpg", "unknown image format"},
        {"colour_16x8.jpg", "unknown image format"},
-       {"no_such_file.jp2", "cannot open the file"}},
+       {"no_such_file.jp2", "the file cannot be opened"}},
       [](const TString& name, TDecodedImage& image) { return LoadJp2Image(name, image); });
 }
 
@@ -156,13 +154,13 @@ TEST_F(Jp2ImageLoaderTest, ClaimedSizesAreRefusedBeforeAnythingOfThatSizeIsAlloc
     const char* reason;
   } cases[] = {
       {"large grid", CodestreamHeader(60000, 60000, 256, 1),
-       "image too large (60000 x 60000; a side may be at most 8192 pixels)"},
+       "the image is too large (60000 x 60000; a side may be at most 8192 pixels)"},
       {"large grid in a JP2 file", InJp2File(CodestreamHeader(60000, 60000, 256, 1)),
-       "image too large (60000 x 60000; a side may be at most 8192 pixels)"},
+       "the image is too large (60000 x 60000; a side may be at most 8192 pixels)"},
       {"tiny tiles", CodestreamHeader(8192, 8192, 33, 1),
-       "image too large (62001 tiles of 1 components)"},
+       "the JPEG-2000 image cannot be read: image too large (62001 tiles of 1 components)"},
       {"many components", CodestreamHeader(8192, 8192, 8192, 16384),
-       "image too large (too many components)"},
+       "the JPEG-2000 image cannot be read: image too large (too many components)"},
       {"caller's check", CodestreamHeader(4000, 3000, 4000, 3),
        "the display cannot use an image of this size (4000 x 3000)"},
   };
@@ -176,7 +174,8 @@ TEST_F(Jp2ImageLoaderTest, ClaimedSizesAreRefusedBeforeAnythingOfThatSizeIsAlloc
       EXPECT_LT(largest.Bytes(), 1u << 20);
     }
     EXPECT_EQ(image.pixels, nullptr);
-    EXPECT_THAT(mLog.Text(), HasSubstr(std::string("LoadJp2Image: big/claim.jp2: ") + c.reason));
+    EXPECT_THAT(mLog.Text(), HasSubstr(std::string("big/claim.jp2: ") + c.reason));
+    ForgetContentErrors();  // the next case is another file of the same name
   }
 }
 
@@ -199,7 +198,7 @@ TEST_F(Jp2ImageLoaderTest, TheSizeCheckSeesTheHeaderAndDecidesTheLoad) {
       EXPECT_EQ(seen.edge, 4);
       EXPECT_EQ(image.pixels != nullptr, accept);
     }
-    EXPECT_THAT(mLog.Text(), HasSubstr(std::string("LoadJp2Image: fixtures/") + name +
+    EXPECT_THAT(mLog.Text(), HasSubstr(std::string("fixtures/") + name +
                                        ": the display cannot use an image of this size (3 x 2)"));
   }
 }

@@ -111,7 +111,7 @@ TEST_F(JpegImageLoaderTest, ProgressiveImageBeyondTheMemoryCeilingFailsBeforeDec
   TDecodedImage image;
   EXPECT_FALSE(LoadJpegImage(file.Name(), image));
   EXPECT_EQ(image.pixels, nullptr);
-  EXPECT_THAT(mLog.Text(), HasSubstr("LoadJpegImage: big/claim.jpg: image needs too much memory"));
+  EXPECT_THAT(mLog.Text(), HasSubstr("big/claim.jpg: the JPEG image cannot be read: image needs too much memory"));
 }
 
 // An 8 x 8 baseline file whose frame header claims `width` x `height`.
@@ -142,7 +142,7 @@ TEST_F(JpegImageLoaderTest, ClaimedSizesAreRefusedBeforeAnythingOfThatSizeIsAllo
     const char* reason;
   } cases[] = {
       {"side limit", 60000, 60000,
-       "image too large (60000 x 60000; a side may be at most 8192 pixels)"},
+       "the image is too large (60000 x 60000; a side may be at most 8192 pixels)"},
       {"caller's check", 4000, 3000, "the display cannot use an image of this size (4000 x 3000)"},
       {"caller's check, one side", 1025, 8,
        "the display cannot use an image of this size (1025 x 8)"},
@@ -157,7 +157,8 @@ TEST_F(JpegImageLoaderTest, ClaimedSizesAreRefusedBeforeAnythingOfThatSizeIsAllo
       EXPECT_LT(largest.Bytes(), 1u << 20);
     }
     EXPECT_EQ(image.pixels, nullptr);
-    EXPECT_THAT(mLog.Text(), HasSubstr(std::string("LoadJpegImage: big/claim.jpg: ") + c.reason));
+    EXPECT_THAT(mLog.Text(), HasSubstr(std::string("big/claim.jpg: ") + c.reason));
+    ForgetContentErrors();  // the next case is another file of the same name
   }
 
   // The check sees the header's size; what it accepts decodes.
@@ -188,22 +189,20 @@ TEST_F(JpegImageLoaderTest, FileCutInsideImageDataDecodesWhatItHasAndLogsWarning
   for (int x = 0; x < 48; ++x) {
     ASSERT_EQ(cut.PixelAt(x, 0), whole.PixelAt(x, 0)) << "first row at " << x;
   }
-  EXPECT_THAT(mLog.Text(), HasSubstr("LoadJpegImage: fixtures/truncated_scan.jpg: Premature end of JPEG file"));
+  EXPECT_THAT(mLog.Text(), HasSubstr("fixtures/truncated_scan.jpg: the JPEG image is damaged: Premature end of JPEG file"));
 }
 
 TEST_F(JpegImageLoaderTest, DamagedOrOversizedFilesFailCleanlyWithLogLine) {
   // The reason is pinned where the loader itself refuses the file; an image
   // that its data cannot fill is refused before its buffer is allocated.
-  ExpectRefused(
-      "LoadJpegImage",
-      {{"empty.jpg", "Empty input file"},
+  ExpectRefused({{"empty.jpg", "Empty input file"},
        {"truncated_header.jpg", ""},
        {"garbage.jpg", ""},
-       {"huge_dims.jpg", "image too large (60000 x 60000; a side may be at most 8192 pixels)"},
+       {"huge_dims.jpg", "the image is too large (60000 x 60000; a side may be at most 8192 pixels)"},
        {"big_claim.jpg", "image larger than its data"},
        {"not_an_image.png", "Not a JPEG file"},
        {"rgba_5x3.png", "Not a JPEG file"},
-       {"no_such_file.jpg", "cannot open the file"}},
+       {"no_such_file.jpg", "the file cannot be opened"}},
       [](const TString& name, TDecodedImage& image) {
         const bool loaded = LoadJpegImage(name, image);
         EXPECT_EQ(image.edge, 0);

@@ -10,6 +10,7 @@
 
 #include "image_test_support.h"
 #include "imagefixtures/png_fixture_writer.h"
+#include "support/largest_allocation.h"
 
 namespace {
 
@@ -126,14 +127,13 @@ TEST_F(PngFileReaderTest, RiffPaletteReplacesLeadingEntries) {
 TEST_F(PngFileReaderTest, DamagedOrOversizedFilesFailCleanlyWithLogLine) {
   // The reason is pinned where the reader itself refuses the file; an image
   // that its data cannot fill is refused before its buffer is allocated.
-  ExpectRefused("ReadPngFile",
-                {{"truncated.png", "Read Error"},
+  ExpectRefused({{"truncated.png", "Read Error"},
                  {"bad_crc.png", ""},
                  {"not_an_image.png", "not a PNG file"},
                  {"empty.jpg", "not a PNG file"},
                  {"huge_dims.png", ""},
                  {"big_claim.png", "image larger than its data"},
-                 {"no_such_file.png", "cannot open the file"}},
+                 {"no_such_file.png", "the file cannot be opened"}},
                 [](const TString& name, TDecodedImage& image) {
                   std::vector<std::uint8_t> palette(1024);
                   const bool loaded = ReadPngFile(name, image, TString(), &palette, false);
@@ -161,8 +161,65 @@ TEST_F(PngFileReaderTest, ChunkLongerThanTheFileCouldHoldIsRefusedUnallocated) {
   TDecodedImage image;
   EXPECT_FALSE(ReadPngFile(file.Name(), image));
   EXPECT_EQ(image.pixels, nullptr);
-  EXPECT_THAT(mLog.Text(), HasSubstr("ReadPngFile: hostile/splt.png: refused a block of 1400000001 bytes"));
-  EXPECT_THAT(mLog.Text(), HasSubstr("ReadPngFile: hostile/splt.png: Read Error"));
+  EXPECT_THAT(mLog.Text(), HasSubstr("hostile/splt.png: the PNG file declares a block of 1400000001 bytes"));
+  EXPECT_THAT(mLog.Text(), HasSubstr("hostile/splt.png: the PNG file ends before its image does (Read Error)"));
+}
+
+// A blank 1-bit grey picture of `width` x `height` pixels: a file of a few
+// dozen bytes, whatever its size.
+std::string BlankGreyPng(int width, int height) {
+  PngPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.colorType = 0;  // grey
+  picture.bitDepth = 1;
+  picture.rows.assign(static_cast<std::size_t>(height),
+                      std::vector<std::uint8_t>(static_cast<std::size_t>((width + 7) / 8), 0));
+  const std::vector<std::uint8_t> bytes = EncodePng(picture);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// What the reader allocates is the square the image pads to: a file of a
+// hundred bytes declaring 4100 x 2 (or 4 x 4097) pixels would have it
+// allocate and clear 8192 x 8192 x 4 bytes. Such a square is refused before
+// anything near its size is allocated; a thin image whose square is small,
+// or a large image that fills its square, still decodes.
+TEST_F(PngFileReaderTest, ASquareTheFileCannotFillIsRefusedUnallocated) {
+  const struct {
+    int width, height;
+    int edge;
+  } refused[] = {{4100, 2, 8192}, {4, 4097, 8192}, {2, 2049, 4096}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::string bytes = BlankGreyPng(c.width, c.height);
+    ASSERT_LT(bytes.size(), 200u);
+    MemoryImageFile file("thin/claim.png", bytes);
+    for (const bool keepPalette : {false, true}) {
+      TDecodedImage image;
+      test_support::LargestAllocation largest;
+      EXPECT_FALSE(ReadPngFile(file.Name(), image, TString(), nullptr, keepPalette));
+      if (test_support::LargestAllocation::Supported()) {
+        EXPECT_LT(largest.Bytes(), 2u << 20);
+      }
+      EXPECT_EQ(image.pixels, nullptr);
+    }
+    EXPECT_THAT(mLog.Text(),
+                HasSubstr("thin/claim.png: the PNG image cannot be read: the image (" +
+                          std::to_string(c.width) + " x " + std::to_string(c.height) +
+                          ") pads to a square of " + std::to_string(c.edge) + " x " +
+                          std::to_string(c.edge) + " pixels, more than its data could fill"));
+    ForgetContentErrors();  // the next case is another file of the same name
+  }
+  const struct {
+    int width, height;
+  } decoded[] = {{1, 2048}, {2048, 3}, {2049, 2049}};
+  for (const auto& c : decoded) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    MemoryImageFile file("thin/fine.png", BlankGreyPng(c.width, c.height));
+    TDecodedImage image;
+    ASSERT_TRUE(LoadPngImage(file.Name(), image)) << mLog.Text();
+    EXPECT_EQ(image.PixelAt(c.width - 1, c.height - 1), Argb(255, 0, 0, 0));
+  }
 }
 
 TEST_F(PngFileReaderTest, ReadsFromDiskThroughTheFileLayer) {

@@ -47,6 +47,27 @@ TEST_F(ContentErrorTest, AnErrorIsNamedOnceWithItsPlaceOnStandardErrorAndInTheLo
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "strings.xml:9:40: the row is cut off\n");
 }
 
+// A script failing at one line with a new text each time (a frame counter
+// in its message) is named once; a file the reader cannot place is named
+// once whatever it says; only an unknown file is told apart by its reason.
+TEST_F(ContentErrorTest, AFaultIsNamedOncePerFileAndPlaceWhateverItsText) {
+  testing::internal::CaptureStderr();
+  for (int frame = 1; frame <= 50; ++frame)
+    ReportLuaError(TString::Format("fx/sparks.lua:12: frame %d", frame));
+  ReportLuaError("fx/sparks.lua:13: another line");
+  ReportContentError("images/cut.png", 0, 0, "Read Error");
+  ReportContentError("images/cut.png", 0, 0, "the file cannot be opened");
+  ReportLuaError("no place given");
+  ReportLuaError("no place given either");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "fx/sparks.lua:12: frame 1\n"
+            "fx/sparks.lua:13: another line\n"
+            "images/cut.png: Read Error\n"
+            "(unknown file): no place given\n"
+            "(unknown file): no place given either\n");
+  EXPECT_EQ(ReadLog().find("frame 2"), std::string::npos) << ReadLog();
+}
+
 TEST_F(ContentErrorTest, LuaMessagesAreSplitIntoFileLineAndReason) {
   const struct {
     const char* message;

@@ -99,7 +99,9 @@ TEST_F(StringTableTest, UnclosedPercentIsLoggedAndTheRestLookedUp) {
   const std::string only = Row("sale", "50% off");
   other.LoadText(only.data(), only.size());
   EXPECT_STREQ(other.GetString("sale").CStr(), "#####");
-  EXPECT_NE(log.Text().find(" ##### : Missing string for label 'sale'"), std::string::npos);
+  // The line is the log's time, ": " and the message, without a blank before it.
+  EXPECT_NE(log.Text().find(": ##### : Missing string for label 'sale'"), std::string::npos)
+      << log.Text();
 }
 
 TEST_F(StringTableTest, StringTestMasksEveryByteButBlanks) {
@@ -211,7 +213,7 @@ TEST_F(StringTableTest, ACutFileKeepsTheRowsBeforeTheCutAndSaysWhere) {
   EXPECT_EQ(table.Size(), 2u);
   for (int frame = 0; frame < 5; ++frame) EXPECT_STREQ(Get("c").CStr(), "#####");
   const std::string text = log.Text();
-  const std::string missing = " ##### : Missing string for label 'c'";
+  const std::string missing = ": ##### : Missing string for label 'c'";
   ASSERT_NE(text.find(missing), std::string::npos) << text;
   EXPECT_EQ(text.find(missing, text.find(missing) + 1), std::string::npos) << text;
   RegisterMemoryFileAs("strings_cut.xml", nullptr, 0);

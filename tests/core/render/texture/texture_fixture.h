@@ -11,6 +11,7 @@
 #include "../display/recording_display_host.h"
 #include "core/platform/assets/asset_manager.h"
 #include "core/platform/files/asset_lookup.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/render/renderer/renderer.h"
 #include "core/render/texture/texture.h"
@@ -27,9 +28,12 @@ class TextureFixture : public DisplayFixture {
 
   void SetUp() override {
     DisplayFixture::SetUp();
+    // Each test names the faults of its own files.
+    ForgetContentErrors();
     MakeRenderer();
   }
   void TearDown() override {
+    ForgetContentErrors();
     context.reset();
     renderer.reset();
     for (const auto& [name, bytes] : mFiles)

@@ -174,16 +174,50 @@ TEST_F(TTextureTest, JpegSidesTheSurfaceCannotHaveAreRefusedBeforeDecoding) {
   }
   const std::string log = ReadLog();
   EXPECT_NE(
-      log.find("LoadJpegImage: huge.jpg: the display cannot use an image of this size (4097 x 8)"),
+      log.find("huge.jpg: the display cannot use an image of this size (4097 x 8)"),
       std::string::npos)
       << log;
   EXPECT_NE(
-      log.find("LoadJpegImage: long.jpg: the display cannot use an image of this size (1025 x 8)"),
+      log.find("long.jpg: the display cannot use an image of this size (1025 x 8)"),
       std::string::npos)
       << log;
   std::shared_ptr<TTexture> slow = Get("long.jpg?slow");
   ASSERT_TRUE(slow);
   EXPECT_EQ(slow->GetWidth(), 1025);
+}
+
+// A damaged image that a dozen sprites ask for is named once, with why;
+// so is one refused for its size.
+TEST_F(TTextureTest, AnImageThatCannotLoadIsNamedOncePerFile) {
+  PngPicture picture;
+  picture.width = 40;
+  picture.height = 30;
+  picture.colorType = 2;  // RGB
+  for (int y = 0; y < picture.height; ++y) {
+    std::vector<uint8_t> row;
+    for (int x = 0; x < picture.width; ++x)
+      row.insert(row.end(), {static_cast<uint8_t>(x * 6), static_cast<uint8_t>(y * 8), 7});
+    picture.rows.push_back(row);
+  }
+  const std::vector<uint8_t> whole = EncodePng(picture);
+  AddFile("cut.png", std::string(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+  AddSolidPng("huge.png", 4097, 1, kTextureRed);
+  testing::internal::CaptureStderr();
+  for (int sprite = 0; sprite < 12; ++sprite) {
+    EXPECT_FALSE(Get("cut.png"));
+    EXPECT_FALSE(Get("cut.png", TTexture::kTextureMipmap));
+    EXPECT_FALSE(Get("huge.png?slow"));
+  }
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors,
+            "cut.png: the PNG file ends before its image does (Read Error)\n"
+            "huge.png: the display cannot use an image of this size (4097 x 1)\n");
+  const std::string log = ReadLog();
+  for (const char* file : {"cut.png", "huge.png"}) {
+    const std::string named = std::string(": ") + file + ": ";
+    ASSERT_NE(log.find(named), std::string::npos) << log;
+    EXPECT_EQ(log.find(named, log.find(named) + 1), std::string::npos) << log;
+  }
 }
 
 TEST_F(TTextureTest, ImagesAboveTheLimitLoadOnlySlowAndThenNeverDraw) {

@@ -19,8 +19,16 @@ TString ShownSettingsName(const char* name) {
 
 bool LoadSettingsFile(TSettingsStore& store, const char* name) {
   const TString shown = ShownSettingsName(name);
-  const XmlContent content = ReadXmlContentFile(name);
+  const XmlContent content =
+      ReadXmlContentFile(name, XmlContentRules{.maxBytes = kMaxSettingsFileBytes});
   if (content.fault == XmlContentFault::kCannotOpen) return false;
+  if (content.fault == XmlContentFault::kTooLarge) {
+    ReportContentError(shown, 0, 0,
+                       TString::Format("the settings file is larger than %zu bytes and is not "
+                                       "read; the game runs on its defaults",
+                                       kMaxSettingsFileBytes));
+    return false;
+  }
   if (content.fault == XmlContentFault::kDamagedBlock) {
     ReportContentError(shown, 0, 0,
                        TString::Format("the compressed settings file is damaged (%s); the game "
