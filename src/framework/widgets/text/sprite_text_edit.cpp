@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core/render/sprites/text_sprite.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_wrapper.h"
 #include "framework/core/services/hadex.h"
@@ -247,11 +248,10 @@ void VSpriteTextEdit::MoveCursor(Position position, bool collapse) {
 
 int VSpriteTextEdit::SetCursorPos(lua_State* L) {
   Operation operation(*this);
-  if (lua_type(L, 1) != LUA_TNUMBER || lua_type(L, 2) != LUA_TNUMBER)
-    luaL_error(L, "%s", kSetCursorPosError);
-  MoveCursor(
-      Position{static_cast<int32_t>(lua_tonumber(L, 1)), static_cast<int32_t>(lua_tonumber(L, 2))},
-      true);
+  // Numbers by the language's rules: a string that reads as a number is one.
+  if (!lua_isnumber(L, 1) || !lua_isnumber(L, 2)) luaL_error(L, "%s", kSetCursorPosError);
+  // Positions past the text are clamped by MoveCursor, also those past 32 bits.
+  MoveCursor(Position{lua_binding::ReadInt(L, 1), lua_binding::ReadInt(L, 2)}, true);
   mPreferredX = mCursorPixel.x;
   if (lua_type(L, 3) == LUA_TBOOLEAN && lua_toboolean(L, 3) != 0) ScrollCursorIntoView();
   return 0;
