@@ -176,7 +176,7 @@ TEST_F(UISpriteTest, LuaMethods) {
   // A string that reads as a number is a number; numbers past 32 bits clamp.
   EXPECT_EQ(Run("s.SetBorder('2')"), "");
   EXPECT_EQ(sprite->GetBorderWidth(), 2);
-  EXPECT_EQ(Run("s.SetBorder(1e10) s.SetSize(-1/0, 2^31)"), "");
+  EXPECT_EQ(Run("s.SetBorder(1e10) s.SetSize(-1/0, 2147483648)"), "");
   EXPECT_EQ(sprite->GetBorderWidth(), INT32_MAX);
   EXPECT_EQ(sprite->GetWidth(), INT32_MIN);
   EXPECT_EQ(sprite->GetHeight(), INT32_MAX);
