@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "base/math/clamped_integer.h"
 #include "core/render/sprites/text_sprite.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
@@ -142,7 +143,7 @@ void VSpriteTextEdit::RemeasureAll() {
     mWidestLine = std::max(mWidestLine, line.width);
   }
   mCursorPixel = TVec2(ColumnX(*mCursorIt, mCursor.column),
-                       static_cast<float>((mCursor.line - mTopLine) * LineHeight()));
+                       static_cast<float>(mCursor.line - mTopLine) * static_cast<float>(LineHeight()));
   mHighlightStartX = ColumnX(*LineAt(mHighlightStart.line), mHighlightStart.column);
   mHighlightEndX = ColumnX(*LineAt(mHighlightEnd.line), mHighlightEnd.column);
   MarkDirty();
@@ -151,7 +152,7 @@ void VSpriteTextEdit::RemeasureAll() {
 void VSpriteTextEdit::ReadRect() { mRect = GetLocalRect(); }
 
 void VSpriteTextEdit::CountVisibleLines() {
-  mVisibleLines = std::max(mRect.bottom - mRect.top, 0) / LineHeight();
+  mVisibleLines = SaturatedInt32(std::max<int64_t>(int64_t{mRect.bottom} - mRect.top, 0) / LineHeight());
 }
 
 void VSpriteTextEdit::SetSize(int32_t width, int32_t height) {
@@ -164,7 +165,7 @@ void VSpriteTextEdit::SetSize(int32_t width, int32_t height) {
 void VSpriteTextEdit::SetLineHeight(int32_t height) {
   ITextRenderable::SetLineHeight(height);
   CountVisibleLines();
-  mCursorPixel.y = static_cast<float>((mCursor.line - mTopLine) * LineHeight());
+  mCursorPixel.y = static_cast<float>(mCursor.line - mTopLine) * static_cast<float>(LineHeight());
   MarkDirty();
 }
 
@@ -199,15 +200,15 @@ void VSpriteTextEdit::ScrollToLine(int32_t line) {
   }
 }
 
-void VSpriteTextEdit::PageUp() { ScrollToLine(mTopLine - mVisibleLines); }
-void VSpriteTextEdit::PageDown() { ScrollToLine(mTopLine + mVisibleLines); }
+void VSpriteTextEdit::PageUp() { ScrollToLine(SaturatedInt32(int64_t{mTopLine} - mVisibleLines)); }
+void VSpriteTextEdit::PageDown() { ScrollToLine(SaturatedInt32(int64_t{mTopLine} + mVisibleLines)); }
 void VSpriteTextEdit::LineUp() { ScrollToLine(mTopLine - 1); }
 void VSpriteTextEdit::LineDown() { ScrollToLine(mTopLine + 1); }
 
 void VSpriteTextEdit::ScrollCursorIntoView() {
   if (mCursor.line < mTopLine) {
     ScrollToLine(mCursor.line);
-  } else if (mCursor.line >= mTopLine + mVisibleLines) {
+  } else if (mCursor.line >= int64_t{mTopLine} + mVisibleLines) {
     ScrollToLine(mCursor.line - mVisibleLines + 1);
   }
 }
@@ -237,7 +238,7 @@ void VSpriteTextEdit::MoveCursor(Position position, bool collapse) {
   mCursor.line = line;
   const int32_t column = SnapColumn(mCursorIt->text, position.column);
   mCursorPixel =
-      TVec2(ColumnX(*mCursorIt, column), static_cast<float>((line - mTopLine) * LineHeight()));
+      TVec2(ColumnX(*mCursorIt, column), static_cast<float>(line - mTopLine) * static_cast<float>(LineHeight()));
   if (collapse) {
     mHighlightStart = mHighlightEnd = Position{column, line};
     mHighlightStartX = mHighlightEndX = mCursorPixel.x;
