@@ -12,8 +12,12 @@ target_include_directories(engine_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(engine_options INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
 
 if(ENGINE_SANITIZE)
-  set(ENGINE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
-      -fno-omit-frame-pointer)
+  # -fsanitize=undefined leaves out float-cast-overflow: a floating-point
+  # value converted to an integer type it does not fit (a script's 1e10 or
+  # 1/0 taken for a pixel count) is undefined behaviour, so it is asked for
+  # by name.
+  set(ENGINE_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow
+      -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${ENGINE_SANITIZER_FLAGS})
   add_link_options(${ENGINE_SANITIZER_FLAGS})
 endif()

@@ -118,8 +118,10 @@ int main() {
     std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
     return 1;
   }
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-  DeviceScene single(1), parallel(threads);
+  const unsigned asked = RasterDevice::DefaultThreadCount();
+  DeviceScene single(1), parallel(asked);
+  const unsigned threads = parallel.device->ThreadCount();
+  PrintDisplayThreads(threads, asked);
   SdlScene sdl;
   const bool same = CompareWithSdl([&] { single.Draw(); }, [&] { parallel.Draw(); }, sdl,
                                    [&] { return single.Pixels() == parallel.Pixels(); }, threads,

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/display/raster/thread_count.h"
+#include "host/os/processors.h"
 #include "median.h"
 
 namespace reference_frame {
@@ -117,6 +119,21 @@ void FreeCoresLine(unsigned threads, const std::vector<double>& parallelCpu,
               "against one core's frame\n",
               free, free / one, wallMs, startMedian, startP90, LoadAverage(), ownMs, 100.0 * ownMs / one, pieces,
               bench::Median(longest), sharedMs, 100.0 * (sharedMs + ownMs - one) / one);
+}
+
+void PrintDisplayThreads(unsigned threads, unsigned asked) {
+  using host::display::raster::kDisplayThreadsVariable;
+  const char* setting = std::getenv(kDisplayThreadsVariable);
+  const bool set = setting != nullptr && host::display::raster::ChooseDisplayThreadCount().ignoredSetting.empty();
+  char source[160];
+  if (set) {
+    std::snprintf(source, sizeof source, "%s=%s", kDisplayThreadsVariable, setting);
+  } else {
+    std::snprintf(source, sizeof source, "%u processors usable by this process, up to %u",
+                  host::os::UsableProcessorCount(), host::display::raster::kMostDefaultDisplayThreads);
+  }
+  std::printf("display threads: %u (%s%s)\n", threads, source,
+              threads < asked ? "; the system refused the others" : "");
 }
 
 bool CompareWithSdl(const std::function<void()>& single, const std::function<void()>& parallel, SdlScene& sdl,

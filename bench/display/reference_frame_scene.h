@@ -104,6 +104,12 @@ bool CompareWithSdl(const std::function<void()>& single, const std::function<voi
                     const std::function<std::vector<double>()>& bandTimes,
                     const std::function<std::vector<double>()>& wakeDelays);
 
+// Prints "display threads: <n> (<where the number came from>)": `threads`
+// is what the parallel device runs with; `asked` what it was given, chosen
+// as a game's display chooses it (ENGINE_DISPLAY_THREADS, else the
+// processors this process may use, up to four).
+void PrintDisplayThreads(unsigned threads, unsigned asked);
+
 // The most a frame on several threads may take against one core's.
 constexpr double kThreadsAim = 0.4;
 

@@ -422,13 +422,15 @@ class HiddenObjectScene {
 }  // namespace
 
 int main() {
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  const unsigned asked = host::display::raster::RasterDevice::DefaultThreadCount();
   auto memory = std::make_shared<host::display::memory::MemoryPresenter>(2);
-  RendererReferenceFrame reference(memory, threads);
+  RendererReferenceFrame reference(memory, asked);
   if (!reference.Ready()) {
     std::fprintf(stderr, "the display did not open\n");
     return 1;
   }
+  const unsigned threads = reference.Threads();
+  PrintDisplayThreads(threads, asked);
   HiddenObjectScene scene(reference.Renderer(), reference.Settings());
   scene.RecordFrame();
   const std::vector<uint32_t> scenePixels = reference.Pixels();

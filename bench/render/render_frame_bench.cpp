@@ -28,13 +28,15 @@ int main() {
     std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
     return 1;
   }
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  const unsigned asked = host::display::raster::RasterDevice::DefaultThreadCount();
   auto memory = std::make_shared<host::display::memory::MemoryPresenter>(2);
-  RendererScene single(memory, 1), parallel(memory, threads);
+  RendererScene single(memory, 1), parallel(memory, asked);
   if (!single.Ready() || !parallel.Ready()) {
     std::fprintf(stderr, "the display did not open\n");
     return 1;
   }
+  const unsigned threads = parallel.Threads();
+  PrintDisplayThreads(threads, asked);
   SdlScene sdl;
   const bool same = CompareWithSdl([&] { single.Draw(false); }, [&] { parallel.Draw(false); }, sdl,
                                    [&] { return single.Pixels() == parallel.Pixels(); }, threads,

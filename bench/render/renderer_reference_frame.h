@@ -44,6 +44,9 @@ class RendererReferenceFrame {
   std::vector<double> WakeDelays() { return renderer->Display().Context().GetDevice()->LastFinishWakeDelays(); }
   // The display device's drawing threads (1: the calling thread only).
   void SetThreads(unsigned threads) { renderer->Display().Context().GetDevice()->SetThreadCount(threads); }
+  // The threads the display device draws on now (fewer than set when the
+  // system refused some).
+  unsigned Threads() const { return renderer->Display().Context().GetDevice()->ThreadCount(); }
 
  private:
   static host::display::DisplayConfig Machine();

@@ -31,5 +31,13 @@ struct TRect {
              std::max(a.bottom, b.bottom)};
   }
 
+  // The rectangle moved by (dx, dy), each edge held to the 32-bit range.
+  TRect Moved(int64_t dx, int64_t dy) const {
+    const auto held = [](int64_t v) {
+      return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return {held(left + dx), held(top + dy), held(right + dx), held(bottom + dy)};
+  }
+
   bool operator==(const TRect& o) const = default;
 };

@@ -21,6 +21,7 @@
 #include "core/particles/particle_renderer.h"
 #include "core/particles/particle_services.h"
 #include "core/platform/log/content_error.h"
+#include "core/platform/script/lua_values.h"
 #include "core/platform/script/script.h"
 #include "lua/lauxlib.h"
 
@@ -39,13 +40,7 @@ TLuaParticleSystem& SystemOf(lua_State* L) {
   return *system;
 }
 
-int32_t ToInt(lua_State* L, int index) {
-  const double value = lua_tonumber(L, index);
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
+int32_t ToInt(lua_State* L, int index) { return LuaToInt(L, index); }
 
 void PushMember(lua_State* L, uint32_t word) {
   lua_pushboxeduserdata(L, reinterpret_cast<void*>(static_cast<uintptr_t>(word)));

@@ -191,7 +191,7 @@ bool TWindowScript::DeferCall() {
 
 int TWindowScript::HandleGetMessage(lua_State* state) {
   if (lua_gettop(state) == 1) {
-    Schedule(static_cast<int32_t>(lua_tonumber(state, 1)), true, true, false);
+    Schedule(LuaToInt(state, 1), true, true, false);
   } else {
     Stop();
   }

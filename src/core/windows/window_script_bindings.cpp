@@ -19,7 +19,7 @@ TWindowScript& Script(lua_State* state) {
 
 TString String(lua_State* state, int index) { return LuaToEngineString(state, index); }
 
-int32_t Integer(lua_State* state, int index) { return static_cast<int32_t>(lua_tonumber(state, index)); }
+int32_t Integer(lua_State* state, int index) { return LuaToInt(state, index); }
 
 bool Boolean(lua_State* state, int index) { return lua_toboolean(state, index) != 0; }
 
@@ -91,8 +91,8 @@ double Entry(TLuaTable* table, int index) { return table != nullptr ? table->Get
 int FillRect(lua_State* state) {
   std::unique_ptr<TLuaTable> rect = lua_istable(state, 1) ? Table(state, 1) : nullptr;
   std::unique_ptr<TLuaTable> colour = lua_istable(state, 2) ? Table(state, 2) : nullptr;
-  const TRect area(static_cast<int32_t>(Entry(rect.get(), 1)), static_cast<int32_t>(Entry(rect.get(), 2)),
-                   static_cast<int32_t>(Entry(rect.get(), 3)), static_cast<int32_t>(Entry(rect.get(), 4)));
+  const TRect area(ClampedInt32(Entry(rect.get(), 1)), ClampedInt32(Entry(rect.get(), 2)),
+                   ClampedInt32(Entry(rect.get(), 3)), ClampedInt32(Entry(rect.get(), 4)));
   const TColorF fill(static_cast<float>(Entry(colour.get(), 1)), static_cast<float>(Entry(colour.get(), 2)),
                      static_cast<float>(Entry(colour.get(), 3)), static_cast<float>(Entry(colour.get(), 4)));
   Script(state).FillRect(area, fill);
@@ -170,7 +170,7 @@ int GenericCreate(lua_State* state) {
 }
 
 int CreateNamedMessage(lua_State* state) {
-  PushNewLuaMessage(state, std::make_unique<TWindowMessage>(static_cast<uint32_t>(lua_tonumber(state, 1)),
+  PushNewLuaMessage(state, std::make_unique<TWindowMessage>(LuaToInteger<uint32_t>(state, 1),
                                                             String(state, 2), nullptr));
   return 1;
 }

@@ -54,7 +54,7 @@ void V2DParticleNode::RegisterLuaMethods(VLuaMethodTable& methods) {
       const int count = lua_gettop(L) - 2;
       for (int i = 0; i < count && i < source->GetWidth(); ++i) {
         const float value =
-            lua_type(L, 3 + i) == LUA_TNUMBER ? static_cast<float>(lua_tonumber(L, 3 + i)) : 0.0f;
+            lua_isnumber(L, 3 + i) ? static_cast<float>(lua_tonumber(L, 3 + i)) : 0.0f;
         source->SetValue(static_cast<uint32_t>(i), value);
       }
     }

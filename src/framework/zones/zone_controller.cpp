@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/core/binding/lua_table.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/scene/nodes/draw_state.h"
 #include "framework/zones/bezier_connection.h"
@@ -299,7 +300,7 @@ class DeclarationSiteScope {
   DeclarationSiteScope(ZoneController& controller, lua_State* L)
       : mController(controller), mOuter(controller.mSite) {
     if (lua_type(L, 3) == LUA_TSTRING) controller.mSite.source = controller.FileOfChunk(LuaToText(L, 3));
-    if (lua_type(L, 4) == LUA_TNUMBER) controller.mSite.line = static_cast<int>(lua_tonumber(L, 4));
+    if (lua_type(L, 4) == LUA_TNUMBER) controller.mSite.line = lua_binding::ReadInt(L, 4);
   }
   ~DeclarationSiteScope() { mController.mSite = mOuter; }
   DeclarationSiteScope(const DeclarationSiteScope&) = delete;

@@ -49,7 +49,8 @@ namespace host::display {
   X(DrawPrimitive)                \
   X(DrawIndexedPrimitive)         \
   X(CreateTexture)                \
-  X(LoadTextureFromMemory)
+  X(LoadTextureFromMemory)        \
+  X(StartThread)
 
 enum class DeviceCall {
 #define HOST_DISPLAY_CALL_ENUM(name) name,

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <concepts>
+#include <cstdint>
 #include <string>
+
+#include "base/math/clamped_integer.h"
 
 #include "core/platform/text/string.h"
 #include "lua/lua.h"
@@ -18,6 +22,17 @@ void LuaPushEngineString(lua_State* state, TString text);
 // The top value as text (empty when it is not convertible), popped. An empty
 // stack gives an empty string and pops nothing.
 TString LuaPopString(lua_State* state);
+
+// The value at `index` as an integer, by the language's number rules (a
+// number, or a string that reads as one; anything else is 0): truncated
+// toward zero and clamped to the type's range (ClampedInteger), so that
+// 1e10 or 1/0 from a script never reaches a plain cast. The one reader of
+// integer arguments for every binding, the engine's and the framework's.
+template <std::integral Int>
+Int LuaToInteger(lua_State* state, int index) {
+  return ClampedInteger<Int>(lua_tonumber(state, index));
+}
+inline int32_t LuaToInt(lua_State* state, int index) { return LuaToInteger<int32_t>(state, index); }
 
 // The top value as a number (0 when it is not convertible), popped. An empty
 // stack gives 0 and pops nothing.

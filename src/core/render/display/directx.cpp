@@ -8,6 +8,7 @@
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_keys.h"
 #include "host/display/caps.h"
+#include "host/display/raster/thread_count.h"
 
 using host::display::Device3DDesc;
 using host::display::PixelFormat;
@@ -204,6 +205,31 @@ bool TDXContext::HasBrokenIndexedVertices(const std::string& description) {
   return false;
 }
 
+void TDXContext::ReportDrawingThreads() {
+  using host::display::raster::ChooseDisplayThreadCount;
+  using host::display::raster::kDisplayThreadsVariable;
+  if (!mThreadSettingReported) {
+    const std::string ignored = ChooseDisplayThreadCount().ignoredSetting;
+    if (!ignored.empty()) {
+      mThreadSettingReported = true;
+      Log("%s=\"%s\" is not a thread count (a whole number from 1): the display draws on %u threads", kDisplayThreadsVariable,
+          ignored.c_str(), mDevice->ThreadCount());
+    }
+  }
+  const unsigned refused = mDevice->RefusedThreads();
+  if (refused > 0 && !mRefusedThreadsReported) {
+    mRefusedThreadsReported = true;
+    const unsigned threads = mDevice->ThreadCount();
+    if (threads > 1) {
+      Log("The system refused %u of the display's %u drawing threads: it draws on %u threads", refused,
+          threads + refused, threads);
+    } else {
+      Log("The system refused %u of the display's %u drawing threads: it draws on the calling thread alone", refused,
+          threads + refused);
+    }
+  }
+}
+
 bool TDXContext::Choose3DDevice(size_t& index) {
   namespace device_caps = host::display::device_caps;
   const uint32_t wanted = RenderDepthFlag(mDisplayModeDesc.pixelFormat.bitCount);
@@ -341,6 +367,7 @@ bool TDXContext::CreateLocked(host::window::WindowHandle window, bool fullScreen
   if (!Report(result, __LINE__)) {
     return false;
   }
+  ReportDrawingThreads();
   mMouse.Reset();
 
   if (mDeviceDesc.maxTextureWidth < kMinTextureSide || mDeviceDesc.maxTextureHeight < kMinTextureSide) {

@@ -151,6 +151,9 @@ class TDXContext {
   bool Report(host::display::Result result, int line) const;
   // The 3-D device to draw with, by the display mode's depth; false for none.
   bool Choose3DDevice(size_t& index);
+  // Logs, once for the context, a drawing-thread setting that is no count
+  // and threads the system refused to the new 3-D device.
+  void ReportDrawingThreads();
   bool ChooseZBufferFormat(host::display::PixelFormat& format) const;
 
   host::display::DisplaySystem& mSystem;
@@ -176,6 +179,8 @@ class TDXContext {
   bool mRequestedLowMemoryVideo = false;
   bool mVSync = false;
   bool mLowDepthTargetsFail = false;
+  bool mThreadSettingReported = false;
+  bool mRefusedThreadsReported = false;
   int32_t mDesktopColours = -1;
   int32_t mDesktopWidth = 0;
   int32_t mDesktopHeight = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/math/clamped_integer.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
@@ -16,7 +17,7 @@ constexpr uint32_t kSoftHyphen = 0xAD;
 constexpr uint32_t kLineFeed = 10;
 
 // Rounds half away from zero.
-int32_t RoundToInt(float value) { return static_cast<int32_t>(std::lround(value)); }
+int32_t RoundToInt(float value) { return ClampedInt32(std::round(value)); }
 
 // A quarter-pixel pen position as whole pixels.
 int32_t PenPixels(float pen) { return RoundToInt(pen) / 4; }
@@ -66,7 +67,8 @@ TTextRun::TTextRun(const TTextMarkup& markup, int32_t startIndex, TVecFont* fall
     scale = boxHeight > 0.0f
                 ? TVecFont::GetStyleFactor() * static_cast<float>(size) * 4.0f / boxHeight
                 : 0.0f;
-    ascent = static_cast<int32_t>((font->ComputeLineMetrics(true) + font->GetTopOffset()) * scale);
+    // A script's absurd font size makes metrics past 32 bits: held to the ends.
+    ascent = ClampedInt32((font->ComputeLineMetrics(true) + font->GetTopOffset()) * scale);
   }
   color = level.color;
   bold = markup.bold;
@@ -456,7 +458,7 @@ int TTextLayout::GetLastPageFirstLine(float scale, int32_t lineSpacing) const {
 
 TString TTextLayout::GetLinkAt(int32_t x, int32_t y, int32_t lineSpacing) const {
   float top = static_cast<float>(mVerticalAnchor) + mVerticalOffset;
-  const size_t first = firstShownLine > 0.0f ? static_cast<size_t>(firstShownLine) : 0;
+  const size_t first = ClampedInteger<size_t>(firstShownLine);
   for (size_t index = first; index < mLines.size(); ++index) {
     const TTextLine& line = *mLines[index];
     const float py = static_cast<float>(y);
@@ -487,7 +489,7 @@ TRect TTextLayout::GetTextBounds(float scale) const {
   bool any = false;
   float left = 0.0f;
   float right = 0.0f;
-  const size_t first = firstShownLine > 0.0f ? static_cast<size_t>(firstShownLine) : 0;
+  const size_t first = ClampedInteger<size_t>(firstShownLine);
   for (size_t index = first; index < mLines.size(); ++index) {
     const TTextLine& line = *mLines[index];
     if (line.runs.empty()) continue;
@@ -498,10 +500,9 @@ TRect TTextLayout::GetTextBounds(float scale) const {
     right = any ? std::max(right, r) : r;
     any = true;
   }
-  bounds.left = static_cast<int32_t>(left);
-  bounds.right = static_cast<int32_t>(right);
-  bounds.top = mVerticalAnchor + static_cast<int32_t>(mVerticalOffset * scale);
-  bounds.bottom = static_cast<int32_t>(static_cast<float>(mTotalHeight) * scale +
-                                       static_cast<float>(bounds.top));
+  bounds.left = ClampedInt32(left);
+  bounds.right = ClampedInt32(right);
+  bounds.top = ClampedInt32(static_cast<double>(mVerticalAnchor) + std::trunc(mVerticalOffset * scale));
+  bounds.bottom = ClampedInt32(static_cast<float>(mTotalHeight) * scale + static_cast<float>(bounds.top));
   return bounds;
 }

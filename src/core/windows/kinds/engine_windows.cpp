@@ -3,6 +3,7 @@
 #include "core/platform/log/log.h"
 #include "core/platform/script/embedded_script.h"
 #include "core/platform/script/lua_stack_guard.h"
+#include "core/platform/script/lua_values.h"
 #include "core/windows/kinds/button.h"
 #include "core/windows/kinds/image.h"
 #include "core/windows/kinds/slider.h"
@@ -28,7 +29,7 @@ constexpr const char* kReportFunction = "ReportEngineDialog";
 // ReportEngineDialog(request, answer): upvalue 1 is the toolkit.
 int ReportEngineDialog(lua_State* state) {
   auto* windows = static_cast<TEngineWindows*>(lua_touserdata(state, lua_upvalueindex(1)));
-  const int request = static_cast<int>(lua_tonumber(state, 1));
+  const int request = LuaToInt(state, 1);
   std::optional<TString> answer;
   if (lua_isstring(state, 2)) answer = TString(lua_tostring(state, 2));
   if (windows != nullptr) windows->Report(request, answer);

@@ -6,6 +6,7 @@
 
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
+#include "core/platform/script/lua_values.h"
 #include "core/platform/script/window_style.h"
 #include "core/platform/xml/xml_located_document.h"
 #include "core/windows/kinds/window_kind_services.h"
@@ -32,7 +33,7 @@ int LuaSetupXSell(lua_State* state) {
 }
 
 int LuaLaunchGameLink(lua_State* state) {
-  if (TXSellWindow* window = CurrentOf(state)) window->LaunchGameLink(static_cast<int>(lua_tonumber(state, 1)));
+  if (TXSellWindow* window = CurrentOf(state)) window->LaunchGameLink(LuaToInt(state, 1));
   return 0;
 }
 

@@ -2,19 +2,13 @@
 
 #include <new>
 
+#include "core/platform/script/lua_values.h"
 #include "framework/core/binding/lua_mappable.h"
 #include "framework/core/binding/lua_utilities.h"
 
 namespace lua_binding {
 
-int32_t ReadInt(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TNUMBER && !lua_isnumber(L, index)) return 0;
-  const double number = lua_tonumber(L, index);
-  if (!std::isfinite(number)) return 0;
-  if (number >= 2147483647.0) return INT32_MAX;
-  if (number <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(number);
-}
+int32_t ReadInt(lua_State* L, int index) { return LuaToInt(L, index); }
 
 TString ReadText(lua_State* L, int index) { return LuaToText(L, index); }
 

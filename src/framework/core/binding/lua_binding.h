@@ -31,8 +31,9 @@ struct VLuaMethodBinding {
 };
 
 // Typed conversions of the call adapters. There are no type checks: an
-// integer takes a number truncated toward zero (else 0), a bool the
-// argument's truthiness, a text the string (a number converted, else "").
+// integer takes a number (or a string that reads as one) truncated toward
+// zero and clamped to its range (else 0; LuaToInt), a bool the argument's
+// truthiness, a text the string (a number converted, else "").
 namespace lua_binding {
 
 int32_t ReadInt(lua_State* L, int index);

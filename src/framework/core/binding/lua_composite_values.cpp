@@ -1,18 +1,8 @@
 #include "framework/core/binding/lua_composite_values.h"
 
-#include <cmath>
-
+#include "core/platform/script/lua_values.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "lua/lua.h"
-
-namespace {
-
-int32_t TruncatedInt(double number) {
-  if (!std::isfinite(number) || number <= -2147483649.0 || number >= 2147483648.0) return 0;
-  return static_cast<int32_t>(number);
-}
-
-}  // namespace
 
 bool LuaPushNumberTable(lua_State* L, int count, const double* values, const char* const* names) {
   if (!L) return false;
@@ -92,7 +82,7 @@ bool LuaPopIntArray(lua_State* L, int count, int32_t* out) {
     for (int i = 0; i < count; ++i) {
       lua_pushnumber(L, i + 1);
       LuaProtectedGet(L, -2);
-      out[i] = lua_isnumber(L, -1) ? TruncatedInt(lua_tonumber(L, -1)) : 0;
+      out[i] = lua_isnumber(L, -1) ? LuaToInt(L, -1) : 0;
       lua_pop(L, 1);
     }
   }

@@ -39,7 +39,7 @@ int VScript::LuaYield(lua_State* L) {
   VScript* target = ObjectOfCallingState(L);
   if (target) {
     VUpdateTask* task = target->FindUpdate("resume");
-    const int32_t ms = lua_type(L, 1) == LUA_TNUMBER ? lua_binding::ReadInt(L, 1) : target->mDelay;
+    const int32_t ms = lua_isnumber(L, 1) ? lua_binding::ReadInt(L, 1) : target->mDelay;
     if (ms >= 0) {
       if (task) {
         task->Schedule(ms, false, true, false);
@@ -56,7 +56,7 @@ int VScript::LuaYield(lua_State* L) {
 }
 
 int VScript::LuaSetDelay(lua_State* L) {
-  if (lua_type(L, 1) != LUA_TNUMBER) return 0;
+  if (!lua_isnumber(L, 1)) return 0;
   VScript* target = ObjectOfCallingState(L);
   if (!target) return 0;
   const bool repeat = !(lua_isboolean(L, 2) && !lua_toboolean(L, 2));

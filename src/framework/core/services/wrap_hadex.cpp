@@ -8,7 +8,7 @@ namespace {
 
 // "SetDisplay" reads its own arguments: width and height must be numbers.
 int SetDisplay(lua_State* L, IFrameworkPlatform& platform) {
-  if (lua_type(L, 1) != LUA_TNUMBER || lua_type(L, 2) != LUA_TNUMBER)
+  if (!lua_isnumber(L, 1) || !lua_isnumber(L, 2))
     return luaL_error(L, "bad arguments to 'SetDisplay', expected 'width', 'height' [,'fullscreen'] [,'offsetX'] [,'offsetY']");
   const int32_t width = lua_binding::ReadInt(L, 1);
   const int32_t height = lua_binding::ReadInt(L, 2);
@@ -41,7 +41,7 @@ void Hadex::RegisterLuaMethods(VLuaMethodTable& methods) {
 }
 
 int Hadex::StartTimer(lua_State* L) {
-  if (lua_type(L, 1) != LUA_TNUMBER || !lua_isfunction(L, 2))
+  if (!lua_isnumber(L, 1) || !lua_isfunction(L, 2))
     return luaL_error(L, "Invalid parameters to 'StartTimer'. Expected 'number, function'.");
   lua_pushvalue(L, 2);
   HadexTimer* timer = mPlatform.GetTaskList().Add(std::make_unique<HadexTimer>(*this, VLuaFunction::FromStack(L)));
@@ -52,7 +52,7 @@ int Hadex::StartTimer(lua_State* L) {
 }
 
 int Hadex::EndTimer(lua_State* L) {
-  if (lua_type(L, 1) != LUA_TNUMBER) return luaL_error(L, "Invalid parameter to 'EndTimer'. Expected 'number'.");
+  if (!lua_isnumber(L, 1)) return luaL_error(L, "Invalid parameter to 'EndTimer'. Expected 'number'.");
   const auto it = mTimers.find(static_cast<uint32_t>(lua_binding::ReadInt(L, 1)));
   if (it == mTimers.end()) return 0;
   HadexTimer* timer = it->second;
@@ -62,7 +62,7 @@ int Hadex::EndTimer(lua_State* L) {
 }
 
 int Hadex::GetTimer(lua_State* L) {
-  if (lua_type(L, 1) != LUA_TNUMBER) return luaL_error(L, "Invalid parameter to 'GetTimer'. Expected 'number'.");
+  if (!lua_isnumber(L, 1)) return luaL_error(L, "Invalid parameter to 'GetTimer'. Expected 'number'.");
   HadexTimer* timer = FindTimer(static_cast<uint32_t>(lua_binding::ReadInt(L, 1)));
   if (!timer) return 0;
   return timer->PushSelf(L);

@@ -14,7 +14,7 @@ void V3DNode::RegisterLuaMethods(VLuaMethodTable& methods) {
     return 0;
   });
   methods.AddRaw("SetTint", [this](lua_State* L) {
-    SetTint(ColourArg(L, 1), static_cast<int>(NumberArg(L, 2)));
+    SetTint(ColourArg(L, 1), lua_binding::ReadInt(L, 2));
     return 0;
   });
   methods.AddRaw("GetAlpha", [this](lua_State* L) {

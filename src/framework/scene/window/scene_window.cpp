@@ -278,11 +278,9 @@ void VSceneWindow::OnAddedToScene(const VLuaTable& table) {
   ReadPositionLayout(table);
   const TVec2 currentScale = mDrawSpec.GetScaleVector();
   TVec2 scale = currentScale;
+  // Only a pair {sx, sy} scales a window; a plain number is ignored.
   if (const std::shared_ptr<VLuaTable> pair = table.GetTable("scale", false); pair && pair->IsTable()) {
     scale = {TableNumberAt(*pair, 1, currentScale.x), TableNumberAt(*pair, 2, currentScale.y)};
-  } else if (table.HasField("scale")) {
-    const float both = table.GetFloat("scale", 1.0f);
-    scale = {both, both};
   }
   const float rotation = table.GetFloat("rotation", mDrawSpec.GetRotation());
   const float x = table.GetFloat("x", mDrawSpec.transform.m[3][0]);

@@ -60,12 +60,12 @@ void VSceneWindow::RegisterLuaMethods(VLuaMethodTable& methods) {
     return 0;
   });
   methods.AddRaw("SetScale", [this](lua_State* L) {
-    if (lua_type(L, 1) != LUA_TNUMBER || lua_type(L, 2) != LUA_TNUMBER) {
+    if (!lua_isnumber(L, 1) || !lua_isnumber(L, 2)) {
       luaL_error(L, "Invalid parameters to 'SetScale'. Expected 'number','number' [,'number'].");
       return 0;
     }
     SetScale(NumberArg(L, 1), NumberArg(L, 2),
-             lua_type(L, 3) == LUA_TNUMBER ? NumberArg(L, 3) : 1.0f);
+             lua_isnumber(L, 3) ? NumberArg(L, 3) : 1.0f);
     return 0;
   });
   methods.AddRaw("SetBgColor", [this](lua_State* L) {

@@ -1,5 +1,6 @@
 #include "framework/widgets/controls/sprite_gradient.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/math/color_f.h"
@@ -8,6 +9,7 @@
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/drawing/texture_refresh_handler.h"
 #include "framework/widgets/description_keys.h"
+#include "host/display/surface.h"
 
 class VSpriteGradient::TextureRefresh : public ITextureRefreshHandler {
  public:
@@ -152,9 +154,14 @@ void VSpriteGradient::RebuildGradient() {
   const auto at = [&](int32_t x, int32_t y) -> uint32_t& {
     return pixels[static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(x)];
   };
+  // The surface can be smaller than asked (the device's largest texture):
+  // only its own pixels are written.
+  const std::shared_ptr<host::display::Surface>& surface = texture->GetSurface();
+  const int32_t columns = surface ? std::min<int32_t>(w, static_cast<int32_t>(std::min<uint32_t>(surface->Width(), INT32_MAX))) : 0;
+  const int32_t rows = surface ? std::min<int32_t>(h, static_cast<int32_t>(std::min<uint32_t>(surface->Height(), INT32_MAX))) : 0;
   // An axis that drives nothing copies its neighbour instead of converting.
-  for (int32_t x = 0; x < w; ++x) {
-    for (int32_t y = 0; y < h; ++y) {
+  for (int32_t x = 0; x < columns; ++x) {
+    for (int32_t y = 0; y < rows; ++y) {
       if (mHMode == 0 && x > 0) {
         at(x, y) = at(x - 1, y);
       } else if (mVMode == 0 && y > 0) {

@@ -120,9 +120,10 @@ void VSpriteScrollable::UpdateScrollableArea() {
 }
 
 TVec2 VSpriteScrollable::Travel() const {
-  const int32_t w = (mContent.right - mContent.left) - GetWidth();
-  const int32_t h = (mContent.bottom - mContent.top) - GetHeight();
-  return TVec2(static_cast<float>(std::max(w, 0)), static_cast<float>(std::max(h, 0)));
+  // Worked wide: sizes set by scripts may lie at either end of the range.
+  const int64_t w = (int64_t{mContent.right} - mContent.left) - GetWidth();
+  const int64_t h = (int64_t{mContent.bottom} - mContent.top) - GetHeight();
+  return TVec2(static_cast<float>(std::max<int64_t>(w, 0)), static_cast<float>(std::max<int64_t>(h, 0)));
 }
 
 TVec2 VSpriteScrollable::Placement(float x, float y) const {
@@ -130,8 +131,8 @@ TVec2 VSpriteScrollable::Placement(float x, float y) const {
   const TVec2 travel = Travel();
   const float cx = std::clamp(x, 0.0f, 1.0f);
   const float cy = std::clamp(y, 0.0f, 1.0f);
-  return TVec2(static_cast<float>(r.left - mContent.left) - travel.x * cx,
-               static_cast<float>(r.top - mContent.top) - travel.y * cy);
+  return TVec2(static_cast<float>(int64_t{r.left} - mContent.left) - travel.x * cx,
+               static_cast<float>(int64_t{r.top} - mContent.top) - travel.y * cy);
 }
 
 void VSpriteScrollable::SetScrollPosition(float x, float y) {

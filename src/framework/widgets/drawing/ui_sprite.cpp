@@ -1,5 +1,6 @@
 #include "framework/widgets/drawing/ui_sprite.h"
 
+#include "base/math/clamped_integer.h"
 #include "core/render/renderer/renderer.h"
 #include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_table.h"
@@ -80,13 +81,14 @@ void VUISprite::OnPlayComplete(const TString& name) {
 }
 
 TRect VUISprite::SizeRect() const {
+  // Sizes and centres may come from scripts at either end of the range.
   int32_t dx = mWidth / 2;
   int32_t dy = mHeight / 2;
   if (DrawSpec().HasFlag(DrawFlag::kCenter)) {
-    dx = static_cast<int32_t>(DrawSpec().centre.x);
-    dy = static_cast<int32_t>(DrawSpec().centre.y);
+    dx = ClampedInt32(DrawSpec().centre.x);
+    dy = ClampedInt32(DrawSpec().centre.y);
   }
-  return TRect(-dx, -dy, mWidth - dx, mHeight - dy);
+  return TRect(0, 0, mWidth, mHeight).Moved(-int64_t{dx}, -int64_t{dy});
 }
 
 TRect VUISprite::GetLocalRect() const {
@@ -102,10 +104,9 @@ TRect VUISprite::GetLocalRect() const {
 
 VSceneNode::NodePtr VUISprite::HitTest(VScenePoint point, const VDrawSpec& parentState, VDrawSpec* hitState) {
   if (mClip) {
-    const auto dx = static_cast<int32_t>(DrawSpec().transform.m[3][0] + parentState.transform.m[3][0]);
-    const auto dy = static_cast<int32_t>(DrawSpec().transform.m[3][1] + parentState.transform.m[3][1]);
-    const TRect local = GetLocalRect();
-    const TRect rect(local.left + dx, local.top + dy, local.right + dx, local.bottom + dy);
+    const int32_t dx = ClampedInt32(DrawSpec().transform.m[3][0] + parentState.transform.m[3][0]);
+    const int32_t dy = ClampedInt32(DrawSpec().transform.m[3][1] + parentState.transform.m[3][1]);
+    const TRect rect = GetLocalRect().Moved(dx, dy);
     if (point.x < rect.left || point.x >= rect.right || point.y < rect.top || point.y >= rect.bottom) return {};
   }
   return VSpriteObject::HitTest(point, parentState, hitState);
@@ -119,11 +120,10 @@ TRenderer* VUISprite::ClipRenderer() const {
 void VUISprite::PushClip(const VDrawSpec& state) {
   TRenderer* renderer = ClipRenderer();
   if (!renderer || mClipPushed) return;
-  const auto dx = static_cast<int32_t>(state.transform.m[3][0]);
-  const auto dy = static_cast<int32_t>(state.transform.m[3][1]);
-  const TRect local = GetLocalRect();
+  const int32_t dx = ClampedInt32(state.transform.m[3][0]);
+  const int32_t dy = ClampedInt32(state.transform.m[3][1]);
   TRect clip;
-  clip.Intersect(TRect(local.left + dx, local.top + dy, local.right + dx, local.bottom + dy), renderer->GetViewport());
+  clip.Intersect(GetLocalRect().Moved(dx, dy), renderer->GetViewport());
   renderer->PushViewport(clip);
   mClipPushed = renderer;
 }

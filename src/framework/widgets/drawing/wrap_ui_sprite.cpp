@@ -38,7 +38,7 @@ void VUISprite::RegisterLuaMethods(VLuaMethodTable& methods) {
     return 1;
   });
   methods.AddRaw("SetBorder", [this](lua_State* L) {
-    if (lua_type(L, 1) != LUA_TNUMBER)
+    if (!lua_isnumber(L, 1))
       luaL_error(L, "Invalid parameters to 'SetBorder'. Expected 'number' [,'color' [,'boolean'] ]");
     const bool inside = lua_type(L, 3) == LUA_TBOOLEAN ? lua_toboolean(L, 3) != 0 : IsBorderInside();
     SetBorder(lua_binding::ReadInt(L, 1), ColourArgument(L, 2, GetBorderColor()), inside);

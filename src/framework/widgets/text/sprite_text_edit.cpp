@@ -8,7 +8,9 @@
 
 #include <algorithm>
 
+#include "base/math/clamped_integer.h"
 #include "core/render/sprites/text_sprite.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_wrapper.h"
 #include "framework/core/services/hadex.h"
@@ -141,7 +143,7 @@ void VSpriteTextEdit::RemeasureAll() {
     mWidestLine = std::max(mWidestLine, line.width);
   }
   mCursorPixel = TVec2(ColumnX(*mCursorIt, mCursor.column),
-                       static_cast<float>((mCursor.line - mTopLine) * LineHeight()));
+                       static_cast<float>(mCursor.line - mTopLine) * static_cast<float>(LineHeight()));
   mHighlightStartX = ColumnX(*LineAt(mHighlightStart.line), mHighlightStart.column);
   mHighlightEndX = ColumnX(*LineAt(mHighlightEnd.line), mHighlightEnd.column);
   MarkDirty();
@@ -150,7 +152,7 @@ void VSpriteTextEdit::RemeasureAll() {
 void VSpriteTextEdit::ReadRect() { mRect = GetLocalRect(); }
 
 void VSpriteTextEdit::CountVisibleLines() {
-  mVisibleLines = std::max(mRect.bottom - mRect.top, 0) / LineHeight();
+  mVisibleLines = SaturatedInt32(std::max<int64_t>(int64_t{mRect.bottom} - mRect.top, 0) / LineHeight());
 }
 
 void VSpriteTextEdit::SetSize(int32_t width, int32_t height) {
@@ -163,7 +165,7 @@ void VSpriteTextEdit::SetSize(int32_t width, int32_t height) {
 void VSpriteTextEdit::SetLineHeight(int32_t height) {
   ITextRenderable::SetLineHeight(height);
   CountVisibleLines();
-  mCursorPixel.y = static_cast<float>((mCursor.line - mTopLine) * LineHeight());
+  mCursorPixel.y = static_cast<float>(mCursor.line - mTopLine) * static_cast<float>(LineHeight());
   MarkDirty();
 }
 
@@ -198,15 +200,15 @@ void VSpriteTextEdit::ScrollToLine(int32_t line) {
   }
 }
 
-void VSpriteTextEdit::PageUp() { ScrollToLine(mTopLine - mVisibleLines); }
-void VSpriteTextEdit::PageDown() { ScrollToLine(mTopLine + mVisibleLines); }
+void VSpriteTextEdit::PageUp() { ScrollToLine(SaturatedInt32(int64_t{mTopLine} - mVisibleLines)); }
+void VSpriteTextEdit::PageDown() { ScrollToLine(SaturatedInt32(int64_t{mTopLine} + mVisibleLines)); }
 void VSpriteTextEdit::LineUp() { ScrollToLine(mTopLine - 1); }
 void VSpriteTextEdit::LineDown() { ScrollToLine(mTopLine + 1); }
 
 void VSpriteTextEdit::ScrollCursorIntoView() {
   if (mCursor.line < mTopLine) {
     ScrollToLine(mCursor.line);
-  } else if (mCursor.line >= mTopLine + mVisibleLines) {
+  } else if (mCursor.line >= int64_t{mTopLine} + mVisibleLines) {
     ScrollToLine(mCursor.line - mVisibleLines + 1);
   }
 }
@@ -236,7 +238,7 @@ void VSpriteTextEdit::MoveCursor(Position position, bool collapse) {
   mCursor.line = line;
   const int32_t column = SnapColumn(mCursorIt->text, position.column);
   mCursorPixel =
-      TVec2(ColumnX(*mCursorIt, column), static_cast<float>((line - mTopLine) * LineHeight()));
+      TVec2(ColumnX(*mCursorIt, column), static_cast<float>(line - mTopLine) * static_cast<float>(LineHeight()));
   if (collapse) {
     mHighlightStart = mHighlightEnd = Position{column, line};
     mHighlightStartX = mHighlightEndX = mCursorPixel.x;
@@ -247,11 +249,10 @@ void VSpriteTextEdit::MoveCursor(Position position, bool collapse) {
 
 int VSpriteTextEdit::SetCursorPos(lua_State* L) {
   Operation operation(*this);
-  if (lua_type(L, 1) != LUA_TNUMBER || lua_type(L, 2) != LUA_TNUMBER)
-    luaL_error(L, "%s", kSetCursorPosError);
-  MoveCursor(
-      Position{static_cast<int32_t>(lua_tonumber(L, 1)), static_cast<int32_t>(lua_tonumber(L, 2))},
-      true);
+  // Numbers by the language's rules: a string that reads as a number is one.
+  if (!lua_isnumber(L, 1) || !lua_isnumber(L, 2)) luaL_error(L, "%s", kSetCursorPosError);
+  // Positions past the text are clamped by MoveCursor, also those past 32 bits.
+  MoveCursor(Position{lua_binding::ReadInt(L, 1), lua_binding::ReadInt(L, 2)}, true);
   mPreferredX = mCursorPixel.x;
   if (lua_type(L, 3) == LUA_TBOOLEAN && lua_toboolean(L, 3) != 0) ScrollCursorIntoView();
   return 0;

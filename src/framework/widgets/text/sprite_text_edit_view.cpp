@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/math/clamped_integer.h"
 #include "framework/core/binding/lua_composite_values.h"
 #include "framework/core/framework_platform.h"
 #include "framework/core/services/hadex.h"
@@ -68,27 +69,29 @@ void VSpriteTextEdit::ColumnAtX(const std::string& text, int32_t targetX, int32_
 }
 
 VSpriteTextEdit::Position VSpriteTextEdit::PositionAtPoint(const TVec2& point, TVec2& pixel) {
-  const auto px = static_cast<int32_t>(point.x);
-  const auto py = static_cast<int32_t>(point.y);
+  // Worked wide: the box's rectangle may reach either end of the range.
+  const int32_t px = ClampedInt32(point.x);
+  const int32_t py = ClampedInt32(point.y);
   const int32_t lineHeight = LineHeight();
-  const int32_t line = (py - mRect.top - kOriginY) / lineHeight + mTopLine;
+  const int32_t line =
+      SaturatedInt32((int64_t{py} - mRect.top - kOriginY) / lineHeight + mTopLine);
   const int32_t last = GetNumLines() - 1;
   if (line > last) {
     const Line& record = mLines.back();
     pixel =
-        TVec2(static_cast<float>(record.width), static_cast<float>((last - mTopLine) * lineHeight));
+        TVec2(static_cast<float>(record.width), static_cast<float>(last - mTopLine) * static_cast<float>(lineHeight));
     return Position{static_cast<int32_t>(record.text.size()), last};
   }
   if (line < 0) {
-    pixel = TVec2(0.0f, static_cast<float>(-mTopLine * lineHeight));
+    pixel = TVec2(0.0f, -static_cast<float>(mTopLine) * static_cast<float>(lineHeight));
     return Position{};
   }
   Position position{0, line};
-  pixel = TVec2(0.0f, static_cast<float>((line - mTopLine) * lineHeight));
+  pixel = TVec2(0.0f, static_cast<float>(line - mTopLine) * static_cast<float>(lineHeight));
   const std::string& text = LineAt(line)->text;
   if (!text.empty() && px >= mRect.left) {
     float x = 0.0f;
-    ColumnAtX(text, px - mRect.left - kOriginX, position.column, x);
+    ColumnAtX(text, SaturatedInt32(int64_t{px} - mRect.left - kOriginX), position.column, x);
     pixel.x = x;
   }
   return position;
@@ -166,7 +169,7 @@ void VSpriteTextEdit::OnMouseUp(TVec2& pos, uint32_t buttons) {
     mCursorIt = LineAt(p.line);
     mCursor = p;
     mCursorPixel = TVec2(toStart ? mHighlightStartX : mHighlightEndX,
-                         static_cast<float>((p.line - mTopLine) * LineHeight()));
+                         static_cast<float>(p.line - mTopLine) * static_cast<float>(LineHeight()));
   }
   mPreferredX = mCursorPixel.x;
 }
@@ -176,8 +179,8 @@ void VSpriteTextEdit::OnMouseUp(TVec2& pos, uint32_t buttons) {
 void VSpriteTextEdit::OnDraw(const VDrawSpec& state) {
   VUISprite::OnDraw(state);
   VDrawSpec offset;
-  offset.SetTranslation(
-      TVec2(static_cast<float>(mRect.left + kOriginX), static_cast<float>(mRect.top + kOriginY)));
+  offset.SetTranslation(TVec2(static_cast<float>(int64_t{mRect.left} + kOriginX),
+                              static_cast<float>(int64_t{mRect.top} + kOriginY)));
   const VDrawSpec origin = offset.Combine(state);
   DrawHighlight(origin);
   DrawLines(origin);
@@ -186,23 +189,20 @@ void VSpriteTextEdit::OnDraw(const VDrawSpec& state) {
 
 void VSpriteTextEdit::DrawHighlight(const VDrawSpec& state) {
   if (mHighlightStart == mHighlightEnd) return;
-  const int32_t bottomLine = mTopLine + mVisibleLines;
+  const int64_t bottomLine = int64_t{mTopLine} + mVisibleLines;
   if (mHighlightStart.line >= bottomLine || mHighlightEnd.line < mTopLine) return;
   const int32_t lineHeight = LineHeight();
   auto it = LineAt(mHighlightStart.line);
   for (int32_t i = mHighlightStart.line; i <= mHighlightEnd.line; ++i, ++it) {
     if (i < mTopLine) continue;
     if (i >= bottomLine) break;
-    TRect rect;
-    rect.left = i == mHighlightStart.line ? static_cast<int32_t>(mHighlightStartX) : 0;
-    rect.right = i == mHighlightEnd.line ? static_cast<int32_t>(mHighlightEndX) : it->width;
-    rect.top = (i - mTopLine) * lineHeight;
-    rect.bottom = (i - mTopLine + 1) * lineHeight;
-    if (rect.right == rect.left) rect.right += kEmptyLineMark;
-    rect.left += 1;
-    rect.right += 1;
-    rect.top -= 1;
-    rect.bottom -= 1;
+    // Worked wide and held to the range: a script may set any line height.
+    int64_t left = i == mHighlightStart.line ? ClampedInt32(mHighlightStartX) : 0;
+    int64_t right = i == mHighlightEnd.line ? ClampedInt32(mHighlightEndX) : it->width;
+    if (right == left) right += kEmptyLineMark;
+    const int64_t top = int64_t{i - mTopLine} * lineHeight;
+    const TRect rect(SaturatedInt32(left + 1), SaturatedInt32(top - 1), SaturatedInt32(right + 1),
+                     SaturatedInt32(top + lineHeight - 1));
     VWidgetDrawing::FillRect(DrawRenderer(), rect, mHighlightColour, state);
   }
 }
@@ -230,7 +230,7 @@ void VSpriteTextEdit::DrawLines(const VDrawSpec& state) {
 
 void VSpriteTextEdit::DrawCursor(const VDrawSpec& state) {
   if (!mCursorActive || !mCursorShown) return;
-  if (mCursor.line < mTopLine || mCursor.line >= mTopLine + mVisibleLines) return;
+  if (mCursor.line < mTopLine || mCursor.line >= int64_t{mTopLine} + mVisibleLines) return;
   VDrawSpec bar;
   bar.SetTranslation(TVec2(mCursorPixel.x + 1.0f, mCursorPixel.y - 1.0f));
   VWidgetDrawing::FillRect(DrawRenderer(), TRect(0, 0, kCursorBarWidth, LineHeight()),

@@ -12,7 +12,7 @@ void VSpriteText::RegisterLuaMethods(VLuaMethodTable& methods) {
 }
 
 int VSpriteText::SetMonitor(lua_State* L) {
-  const uint32_t period = lua_type(L, 2) == LUA_TNUMBER
+  const uint32_t period = lua_isnumber(L, 2)
                               ? static_cast<uint32_t>(std::max(lua_binding::ReadInt(L, 2), 0))
                               : kDefaultMonitorDelay;
   if (lua_type(L, 1) == LUA_TFUNCTION) {

@@ -61,8 +61,8 @@ double WallMs() {
 
 }  // namespace
 
-DrawQueue::DrawQueue(unsigned threads)
-    : mWorkers(std::make_unique<RowWorkers>(std::max(threads, 1u))),
+DrawQueue::DrawQueue(unsigned threads, const RowWorkers::ThreadStarter& start)
+    : mWorkers(std::make_unique<RowWorkers>(std::max(threads, 1u), start)),
       mJob([this](unsigned thread) { Work(thread); }),
       mEntries(kMaxQueuedDraws),
       mChunkReady(std::make_unique<std::atomic<uint32_t>[]>(kMaxChunks)) {
@@ -73,6 +73,8 @@ DrawQueue::DrawQueue(unsigned threads)
 DrawQueue::~DrawQueue() { DrawAll(); }
 
 unsigned DrawQueue::Threads() const { return mWorkers->Threads(); }
+
+unsigned DrawQueue::Refused() const { return mWorkers->Refused(); }
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/display/raster/render_states.h"
+#include "host/display/raster/row_workers.h"
 
 namespace host::display {
 class Surface;
@@ -17,7 +18,6 @@ class Surface;
 namespace host::display::raster {
 
 class PrimitiveDrawer;
-class RowWorkers;
 struct DrawState;
 
 // Draws kept to be drawn together later, on several threads. Each draw is
@@ -35,12 +35,17 @@ struct DrawState;
 // Not thread-safe: its owner serialises the calls.
 class DrawQueue {
  public:
-  explicit DrawQueue(unsigned threads);
+  // `threads` counts the calling thread; the threads are started through
+  // `start` (std::thread's when empty), and those the system refuses are
+  // done without.
+  explicit DrawQueue(unsigned threads, const RowWorkers::ThreadStarter& start = {});
   ~DrawQueue();
   DrawQueue(const DrawQueue&) = delete;
   DrawQueue& operator=(const DrawQueue&) = delete;
 
   unsigned Threads() const;
+  // How many of the threads asked for the system refused.
+  unsigned Refused() const;
   bool Empty() const { return mCount == 0; }
 
   // What a kept draw holds alive until it is drawn: the surfaces it reads

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "host/display/caps.h"
 #include "host/display/device_shared.h"
 #include "host/display/raster/draw_queue.h"
 #include "host/display/raster/primitive_drawer.h"
+#include "host/display/raster/thread_count.h"
 #include "host/display/surface.h"
 
 namespace host::display::raster {
@@ -140,22 +143,51 @@ RasterDevice::RasterDevice(std::shared_ptr<DeviceShared> shared, const Device3DD
 
 RasterDevice::~RasterDevice() { SetThreadCount(1); }
 
-unsigned RasterDevice::DefaultThreadCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+unsigned RasterDevice::DefaultThreadCount() { return ChooseDisplayThreadCount().threads; }
 
 void RasterDevice::SetThreadCount(unsigned threads) {
   threads = std::max(threads, 1u);
-  if (threads == (mQueue ? mQueue->Threads() : 1u)) return;
+  if (threads == ThreadCount()) {
+    std::lock_guard lock(mQueueMutex);
+    mRefusedThreads = 0;
+    return;
+  }
   // Taken away before the queue's lock (a surface operation on another
   // thread finishes the queue under the shared lock, then takes the
   // queue's); it waits for such a run to end.
   mShared->SetPendingWork(this, nullptr);
   Finish();
+  // Threads are started through the device's planned faults, so that tests
+  // can have the system refuse them.
+  const RowWorkers::ThreadStarter start = [shared = mShared](std::function<void()> body) {
+    if (shared->Fault(DeviceCall::StartThread))
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(std::move(body));
+  };
+  bool queued = false;
   {
     std::lock_guard lock(mQueueMutex);
     mQueue.reset();
-    if (threads > 1) mQueue = std::make_unique<DrawQueue>(threads);
+    mRefusedThreads = 0;
+    if (threads > 1) {
+      auto queue = std::make_unique<DrawQueue>(threads, start);
+      mRefusedThreads = queue->Refused();
+      // Without a thread of its own the queue would only delay the drawing.
+      if (queue->Threads() > 1) mQueue = std::move(queue);
+    }
+    queued = mQueue != nullptr;
   }
-  if (threads > 1) mShared->SetPendingWork(this, [this] { Finish(); });
+  if (queued) mShared->SetPendingWork(this, [this] { Finish(); });
+}
+
+unsigned RasterDevice::ThreadCount() {
+  std::lock_guard lock(mQueueMutex);
+  return mQueue ? mQueue->Threads() : 1u;
+}
+
+unsigned RasterDevice::RefusedThreads() {
+  std::lock_guard lock(mQueueMutex);
+  return mRefusedThreads;
 }
 
 void RasterDevice::Queue(const DrawState& state, PrimitiveType type, uint32_t vertexFormat, const uint8_t* vertices,

@@ -117,8 +117,15 @@ class RasterDevice {
   // when the render target changes, or when the queue is long: each draw is
   // set up once, then each thread draws bands of rows of the target through
   // the whole queue, in the order of the draws, so the picture is the same
-  // (see DrawQueue). The default is the machine's cores, up to four.
+  // (see DrawQueue). A new device takes ChooseDisplayThreadCount's number
+  // (thread_count.h). Threads the system refuses are done without: the
+  // device draws on those it got, or on the calling thread alone
+  // (ThreadCount and RefusedThreads say how it went).
   void SetThreadCount(unsigned threads);
+  // The threads the device draws on now, counting the calling thread.
+  unsigned ThreadCount();
+  // How many threads the system refused to the last SetThreadCount.
+  unsigned RefusedThreads();
   // Draws what is queued.
   void Finish();
   // The processor time (ms) of each piece of work the threads shared in the
@@ -131,6 +138,7 @@ class RasterDevice {
   // the last drawing of the queue after it was woken: time the drawing
   // waits that no processor time shows. Empty when none was woken.
   std::vector<double> LastFinishWakeDelays();
+  // The thread count a new device takes (ChooseDisplayThreadCount).
   static unsigned DefaultThreadCount();
 
  private:
@@ -165,6 +173,7 @@ class RasterDevice {
   std::mutex mQueueMutex;  // the queue, and drawing it
   std::unique_ptr<DrawQueue> mQueue;  // with several threads
   std::vector<double> mFinishWorkTimes, mFinishWakeDelays;
+  unsigned mRefusedThreads = 0;
 };
 
 }  // namespace host::display::raster

@@ -1,5 +1,9 @@
 #include "host/display/raster/row_workers.h"
 
+#include <new>
+#include <system_error>
+#include <utility>
+
 namespace host::display::raster {
 
 namespace {
@@ -11,8 +15,24 @@ constexpr int kJoinSpins = 1 << 13;
 
 }  // namespace
 
-RowWorkers::RowWorkers(unsigned threads) {
-  for (unsigned i = 1; i < threads; ++i) mThreads.emplace_back([this, i] { Loop(i); });
+RowWorkers::RowWorkers(unsigned threads, const ThreadStarter& start) {
+  if (threads <= 1) return;
+  // A refused thread ends the starting: the threads already running stay
+  // (a std::thread left running when the constructor threw would end the
+  // process), and the room for all of them is made first, so that nothing
+  // can fail between a thread's start and its keeping.
+  unsigned started = 0;
+  try {
+    mThreads.reserve(threads - 1);
+    for (unsigned i = 1; i < threads; ++i) {
+      std::function<void()> body = [this, i] { Loop(i); };
+      mThreads.push_back(start ? start(std::move(body)) : std::thread(std::move(body)));
+      ++started;
+    }
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  mRefused = threads - 1 - started;
 }
 
 RowWorkers::~RowWorkers() {

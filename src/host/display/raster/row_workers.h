@@ -25,14 +25,25 @@ inline void SpinPause() {
 // job is joined leaves it alone, and the join does not wait for it (on a
 // virtual machine a sleeping thread's processor can take a millisecond to
 // wake).
+//
+// When the system refuses a thread (a thread or process limit, no memory),
+// the workers are those it gave, down to none: the job then runs on the
+// calling thread alone.
 class RowWorkers {
  public:
-  explicit RowWorkers(unsigned threads);
+  // Starts one thread running `body`, as std::thread does, throwing
+  // std::system_error when the system refuses it.
+  using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
+  // `threads` counts the calling thread; an empty starter is std::thread's.
+  explicit RowWorkers(unsigned threads, const ThreadStarter& start = {});
   ~RowWorkers();
   RowWorkers(const RowWorkers&) = delete;
   RowWorkers& operator=(const RowWorkers&) = delete;
 
   unsigned Threads() const { return static_cast<unsigned>(mThreads.size()) + 1; }
+  // How many of the threads asked for the system refused.
+  unsigned Refused() const { return mRefused; }
   // Calls job(0) on the calling thread and job(index) on each worker that
   // wakes in time (index 1..Threads()-1, each at most once), and returns
   // when all that started are done. Not to be called by two threads at once.
@@ -55,6 +66,7 @@ class RowWorkers {
   static constexpr uint64_t kCountMask = kJoined - 1;
 
   std::vector<std::thread> mThreads;
+  unsigned mRefused = 0;
   const std::function<void(unsigned)>* mJob = nullptr;  // set before mGeneration moves on
   std::atomic<bool> mStop{false};  // read by a worker that wakes late, too
   alignas(64) std::atomic<uint32_t> mGeneration{0};     // a new job, or stop

@@ -3,6 +3,8 @@
 #include "core/platform/settings/settings_keys.h"
 #include "display_fixture.h"
 #include "host/display/caps.h"
+#include "host/display/raster/thread_count.h"
+#include "support/scoped_env.h"
 
 using host::display::AdapterConfig;
 using host::display::DeviceCall;
@@ -228,6 +230,40 @@ TEST_F(TDXContextTest, EachCreationAppendsItsCapabilityDumpsToTheDeviceText) {
   // The text is never cleared: a second creation adds its own lines.
   ASSERT_TRUE(Windowed(*context));
   EXPECT_NE(context->DeviceText().find("DDCAPS: ", text.size()), std::string::npos);
+}
+
+// Drawing threads the system refuses are done without: the device draws on
+// those it got, and the log says so once for the context, however often the
+// device is made again. A setting that is no count is named once as well.
+TEST_F(TDXContextTest, RefusedDrawingThreadsAreLoggedOnce) {
+  test_support::ScopedEnv threads(host::display::raster::kDisplayThreadsVariable, "4");
+  mSystem->Faults().Inject(DeviceCall::StartThread, Result::E_OUTOFMEMORY, FaultPlan::kAlways, 1);
+  auto context = MakeContext();
+  ASSERT_TRUE(Windowed(*context));
+  EXPECT_EQ(context->GetDevice()->ThreadCount(), 2u);
+  ASSERT_TRUE(Windowed(*context));
+  const std::string line = "The system refused 2 of the display's 4 drawing threads: it draws on 2 threads";
+  EXPECT_TRUE(Logged(line)) << ReadLog();
+  const std::string log = ReadLog();
+  EXPECT_EQ(log.find(line), log.rfind(line)) << log;
+
+  // Every thread refused: the calling thread draws alone.
+  mSystem->Faults().Inject(DeviceCall::StartThread, Result::E_OUTOFMEMORY, FaultPlan::kAlways);
+  auto alone = MakeContext();
+  ASSERT_TRUE(Windowed(*alone));
+  EXPECT_EQ(alone->GetDevice()->ThreadCount(), 1u);
+  EXPECT_TRUE(Logged("The system refused 3 of the display's 4 drawing threads: it draws on the calling thread alone"))
+      << ReadLog();
+  mSystem->Faults().ClearAll();
+
+  test_support::ScopedEnv wrong(host::display::raster::kDisplayThreadsVariable, "many");
+  auto unset = MakeContext();
+  ASSERT_TRUE(Windowed(*unset));
+  ASSERT_TRUE(Windowed(*unset));
+  const std::string named = "ENGINE_DISPLAY_THREADS=\"many\" is not a thread count (a whole number from 1): the display draws on";
+  const std::string after = ReadLog();
+  EXPECT_NE(after.find(named), std::string::npos) << after;
+  EXPECT_EQ(after.find(named), after.rfind(named)) << after;
 }
 
 TEST(FormatHexBytesTest, BytesBecomeUpperCaseDigitPairs) {

@@ -15,12 +15,14 @@ class Counter : public ILuaMappable {
     methods.Bind("Flag", this, &Counter::Flag);
     methods.Bind("Where", this, &Counter::Where);
     methods.Bind("Twice", &Twice);
+    methods.Bind("Echo", this, &Counter::Echo);
   }
   int32_t Add(int32_t n) { return total += n; }
   TString Name(TString prefix) { return prefix + "counter"; }
   bool Flag(bool b) { return !b; }
   VPoint Where() { return VPoint{3, -4}; }
   static int32_t Twice(int32_t n) { return 2 * n; }
+  int32_t Echo(int32_t n) { return n; }
   int32_t total = 0;
 };
 
@@ -49,6 +51,26 @@ TEST_F(BindingTest, TypedAdaptersConvertWithoutChecks) {
   EXPECT_EQ(Global(world.get(), "px") + "," + Global(world.get(), "py"), "3,-4");
   EXPECT_EQ(Global(world.get(), "t"), "-6");
   EXPECT_EQ(Global(world.get(), "colon"), "2");
+}
+
+// An integer argument follows the language's number rules (a string that
+// reads as a number is one) and is clamped to 32 bits: a script's 1e10 or
+// 1/0 never reaches a plain conversion.
+TEST_F(BindingTest, IntegerArgumentsReadNumericStringsAndClamp) {
+  Counter counter;
+  Publish("c", counter);
+  const struct {
+    const char* argument;
+    const char* result;
+  } cases[] = {
+      {"'7'", "7"},           {"' -3.9 '", "-3"},      {"'1e10'", "2147483647"}, {"2147483648", "2147483647"},
+      {"1e10", "2147483647"}, {"-1e10", "-2147483648"}, {"1/0", "2147483647"},  {"-1/0", "-2147483648"},
+      {"0/0", "0"},           {"'x'", "0"},             {"{}", "0"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run(world.get(), std::string("r = c.Echo(") + c.argument + ")"), "") << c.argument;
+    EXPECT_EQ(Global(world.get(), "r"), c.result) << c.argument;
+  }
 }
 
 TEST_F(BindingTest, ProxiesAreCachedWeaklyAndCompareByObject) {

@@ -132,6 +132,9 @@ TEST_F(HadexTest, SetDisplayAndCursor) {
   EXPECT_EQ(platform.mode.height, 768);
   EXPECT_FALSE(platform.mode.fullScreen);
   EXPECT_NE(Run(L(), "hadex.SetDisplay('a', 2)").find("bad arguments to 'SetDisplay'"), std::string::npos);
+  ASSERT_EQ(Run(L(), "hadex.SetDisplay('640', ' 480 ')"), "");
+  EXPECT_EQ(platform.mode.width, 640);
+  EXPECT_EQ(platform.mode.height, 480);
   ASSERT_EQ(Run(L(), "hadex.SetCursor('missing', {3, 4}, true); p = hadex.GetMousePosition(); px = p.x"), "");
   EXPECT_EQ(platform.cursor, "cursor/cursor");
   EXPECT_EQ(Global(L(), "px"), "0");

@@ -64,6 +64,13 @@ TEST_F(HadexTimerTest, PauseSetDelayAndBadArguments) {
   EXPECT_NE(Run(L(), "hadex.EndTimer('x')").find("Invalid parameter to 'EndTimer'. Expected 'number'."),
             std::string::npos);
   EXPECT_NE(Run(L(), "hadex.GetTimer({})"), "");
+  // A string that reads as a number is a number; a delay past 32 bits is
+  // clamped (the timer waits, it does not fire at once).
+  ASSERT_EQ(Run(L(), "m = 0; far = hadex.StartTimer('1e10', function() m = m + 1 end); "
+                     "assert(hadex.GetTimer(tostring(far))); hadex.EndTimer(' ' .. far)"),
+            "");
+  Step(1000);
+  EXPECT_EQ(Global(L(), "m"), "0");
   // An error in the function ends the timer; destroying the core ends the rest.
   ASSERT_EQ(Run(L(), "hadex.StartTimer(0, function() error('x') end)"), "");
   Step(0);

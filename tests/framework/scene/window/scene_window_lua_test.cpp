@@ -96,6 +96,29 @@ TEST_F(SceneWindowLua, MethodsFromLua) {
             std::string::npos);
 }
 
+// Only a pair {sx, sy} scales a window (and so the rectangle it covers and
+// its children's hit test); a plain number leaves the scale as it was.
+TEST_F(SceneWindowLua, OnlyAPairScalesTheWindow) {
+  auto scaled = VSceneModal::CreateShared(&platform);
+  ASSERT_TRUE(Scene(scaled,
+                    "MakeScene{"
+                    "  Window2D{ name = 'number', w = 100, h = 100, scale = 2 },"
+                    "  Window2D{ name = 'pair', w = 100, h = 100, scale = {2, 3} },"
+                    "}"));
+  auto number = VSceneWindow::CastFrom(scaled->FindChildByName("number"));
+  auto pair = VSceneWindow::CastFrom(scaled->FindChildByName("pair"));
+  ASSERT_TRUE(number && pair);
+  EXPECT_EQ(number->DrawSpec().GetScaleVector(), TVec2(1, 1));
+  EXPECT_EQ(pair->DrawSpec().GetScaleVector(), TVec2(2, 3));
+  EXPECT_EQ(number->GetAbsRect(VDrawSpec(), 0), TRect(0, 0, 100, 100));
+  EXPECT_EQ(pair->GetAbsRect(VDrawSpec(), 0), TRect(0, 0, 200, 300));
+  // A numeric string is a number to "SetScale".
+  Publish("gNumber", *number);
+  EXPECT_EQ(Run(L(), "gNumber.SetScale('2', ' 3 ', '4')"), "");
+  EXPECT_EQ(number->DrawSpec().GetScaleVector(), TVec2(2, 3));
+  EXPECT_EQ(number->DrawSpec().transform.m[2][2], 4.0f);
+}
+
 TEST_F(SceneWindowLua, ADescriptionRunOnAWindowKeepsItsNameUnlessItGivesOne) {
   Publish("gWin", *flat);
   EXPECT_EQ(Run(L(), "scene.RunTable(gWin, { bgcolor = {0, 1, 0, 1} })"), "");

@@ -173,6 +173,13 @@ TEST_F(UISpriteTest, LuaMethods) {
   EXPECT_NE(Run("s.SetBorder('wide')").find("Invalid parameters to 'SetBorder'. Expected 'number' [,'color' [,'boolean'] ]"),
             std::string::npos);
   EXPECT_EQ(sprite->GetBorderWidth(), 4);
+  // A string that reads as a number is a number; numbers past 32 bits clamp.
+  EXPECT_EQ(Run("s.SetBorder('2')"), "");
+  EXPECT_EQ(sprite->GetBorderWidth(), 2);
+  EXPECT_EQ(Run("s.SetBorder(1e10) s.SetSize(-1/0, 2147483648)"), "");
+  EXPECT_EQ(sprite->GetBorderWidth(), INT32_MAX);
+  EXPECT_EQ(sprite->GetWidth(), INT32_MIN);
+  EXPECT_EQ(sprite->GetHeight(), INT32_MAX);
 }
 
 TEST_F(UISpriteTest, FocusGoesThroughTheSceneInput) {

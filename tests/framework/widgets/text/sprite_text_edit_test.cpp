@@ -337,6 +337,22 @@ TEST_F(SpriteTextEditTest, SetCursorPosClampsFiresAndChecksItsArguments) {
   for (const char* call : {"box.SetCursorPos('x', 1)", "box.SetCursorPos(1)"})
     EXPECT_NE(Run(call).find(VSpriteTextEdit::kSetCursorPosError), std::string::npos) << call;
 
+  // Any number is a position, clamped to the text, also one past 32 bits;
+  // a string that reads as a number is a number.
+  const struct {
+    const char* arguments;
+    const char* cursor;
+  } positions[] = {
+      {"2147483648, 0", "3,0"},   {"1e10, 1e10", "5,1"}, {"1/0, 0", "3,0"},    {"0, 1/0", "0,1"},
+      {"-1/0, 1", "0,1"},   {"-2147483649, 0", "0,0"}, {"0/0, 1", "0,1"},  {"'1', 0", "1,0"},
+      {"' 2 ', '1'", "2,1"},
+  };
+  for (const auto& p : positions) {
+    box->MoveCursor(Position{1, 1}, true);
+    ASSERT_EQ(Run(std::string("box.SetCursorPos(") + p.arguments + ")"), "") << p.arguments;
+    EXPECT_EQ(Pos(box->GetCursor()), p.cursor) << p.arguments;
+  }
+
   // Scrolling into view only when asked.
   std::string text;
   for (int i = 0; i < 30; ++i) text += "x\n";
