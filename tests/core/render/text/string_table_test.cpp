@@ -257,8 +257,12 @@ TEST_F(StringTableTest, ADamagedRowIsLeftOutAndTheOthersKept) {
     for (const char* label : {"r1", "r2", "r3", "r4", "r5", "r6"})
       if (table.Find(label) == nullptr) missing += (missing.empty() ? "" : " ") + std::string(label);
     EXPECT_EQ(missing, c.missing);
-    if (const TString* kept = table.Find("r3")) EXPECT_STREQ(kept->CStr(), "three");
-    if (c.logged != nullptr) EXPECT_NE(log.Text().find(c.logged, logBefore), std::string::npos);
+    if (const TString* kept = table.Find("r3")) {
+      EXPECT_STREQ(kept->CStr(), "three");
+    }
+    if (c.logged != nullptr) {
+      EXPECT_NE(log.Text().find(c.logged, logBefore), std::string::npos);
+    }
   }
   RegisterMemoryFileAs("strings_rows.xml", nullptr, 0);
 }
