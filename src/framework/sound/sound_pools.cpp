@@ -43,12 +43,18 @@ void VSoundPools::Load(const TString& path) {
   // The root is the document's first element, whatever its tag. A file
   // that gives none is named once, by its damage where it has one.
   const TXmlNode* root = document.Root();
-  document.AddFaultsTo(report, path, {},
-                       root != nullptr ? TString() : TString("; there are no sound pools"));
   if (root == nullptr) {
-    if (!document.Damage()) addFault({}, "no element in the file: there are no sound pools");
+    if (document.Damage()) {
+      document.AddFaultsTo(report, path, {}, "; there are no sound pools");
+    } else if (!document.Departures().empty()) {
+      const TXmlFault& first = document.Departures().front();
+      addFault(first.at, first.reason + "; there are no sound pools");
+    } else {
+      addFault({}, "no element in the file: there are no sound pools");
+    }
     return;
   }
+  document.AddFaultsTo(report, path);
   std::map<TString, int> poolLines;
   for (size_t i = 0; i < root->GetChildCount(); ++i) {
     const TXmlNode* pool = root->GetChild(i);

@@ -93,7 +93,7 @@ TEST_F(SoundManagerTest, ABrokenPoolsFileIsNamedWithItsPlaceAndWhatCanBeReadIsKe
        {{"doors", "sfx/a.ogg"}}},
       // Named once, at its first fault, with what it means.
       {"no XML at all", "not xml at all",
-       "xml/soundpools.xml:1:1: text outside the document's element; there are no sound pools", {}},
+       "xml/soundpools.xml:1:1: text outside the document's element; it is left out; there are no sound pools", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/platform/log/content_error.h"
 #include "zones_fixture.h"
 
 namespace {
@@ -218,6 +219,8 @@ TEST_F(ZoneControllerTest, ABrokenZoneFileIsNamedWithItsLineAndWhatCanBeReadIsKe
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(Run(L(), "zone.ClearZones()"), "");
+    // Each case is another file under the same name: its faults are new.
+    ForgetContentErrors();
     std::filesystem::remove(mRoot + "/assets/zones/bad.lua");
     if (c.text != nullptr) Put("assets/zones/bad.lua", c.text);
     const std::string logBefore = LogText();

@@ -53,18 +53,24 @@ int LuaPCall(lua_State* L, int nargs, int nresults, bool logError) {
 
 namespace {
 
-// Runs the chunk that was just loaded (status of the load given), reporting
-// a chunk that does not load or fails once, with its file and line.
+// Runs the chunk that was just loaded (status of the load given). A chunk
+// that does not load or fails is reported once, with its file and line; a
+// caller that takes the error names it itself, and the log keeps the
+// runner's own "Runscript Error: %s" line beside that report.
 bool RunLoadedChunk(lua_State* L, int loadStatus, TString* errorOut) {
+  const bool reportHere = errorOut == nullptr;
   int status = loadStatus;
   if (status == 0) {
-    status = LuaPCall(L, 0, 0, true);
-  } else {
+    status = LuaPCall(L, 0, 0, reportHere);
+  } else if (reportHere) {
     ReportLuaError(LuaToText(L, -1));
   }
   if (status == 0) return true;
   const TString error = LuaToText(L, -1);
-  if (errorOut) *errorOut = error;
+  if (errorOut) {
+    *errorOut = error;
+    Log("Runscript Error: %s", error.CStr());
+  }
   lua_pop(L, 1);
   return false;
 }

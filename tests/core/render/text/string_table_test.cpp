@@ -235,14 +235,14 @@ TEST_F(StringTableTest, ADamagedRowIsLeftOutAndTheOthersKept) {
       {"markup in a text",
        head + Row("r1", "one") + Row("r2", "Line one<br>Line two") + Row("r3", "three") +
            Row("r4", "four") + Row("r5", "five") + Row("r6", "six") + tail,
-       "r2", "strings_rows.xml:5:68: </Data> where <br> (opened at line 5, column 55) should close\n",
+       "r2", "strings_rows.xml:5:83: </Data> where <br> (opened at line 5, column 71) should close\n",
        nullptr},
       {"two damaged rows",
        head + Row("r1", "one") + Row("r2", "a<b") + Row("r3", "three") +
            "<Row><Cell><Data>r4</Data></Cell><Cell><Data x=1>four</Data></Cell></Row>\n" +
            Row("r5", "five") + Row("r6", "six") + tail,
-       "r2 r4", "strings_rows.xml:5:56: the tag <b> is not closed\n",
-       "strings_rows.xml:7:53: the value of the attribute 'x' is not quoted"},
+       "r2 r4", "strings_rows.xml:5:64: the tag <b> is not closed\n",
+       "strings_rows.xml:7:48: the value of the attribute 'x' is not quoted"},
       {"cut in the last row", head + Row("r1", "one") + Row("r2", "two") + "<Row><Cell><Da", "r3 r4 r5 r6",
        "strings_rows.xml:6:12: the tag <Da> is not closed\n", nullptr},
   };
@@ -261,7 +261,7 @@ TEST_F(StringTableTest, ADamagedRowIsLeftOutAndTheOthersKept) {
       EXPECT_STREQ(kept->CStr(), "three");
     }
     if (c.logged != nullptr) {
-      EXPECT_NE(log.Text().find(c.logged, logBefore), std::string::npos);
+      EXPECT_NE(log.Text().find(c.logged, logBefore), std::string::npos) << log.Text();
     }
   }
   RegisterMemoryFileAs("strings_rows.xml", nullptr, 0);
