@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/platform/log/content_error.h"
 #include "zones_fixture.h"
 
 namespace {
@@ -216,6 +217,8 @@ TEST_F(ZoneControllerTest, ABrokenZoneFileIsNamedWithItsLineAndWhatCanBeReadIsKe
     ASSERT_EQ(Run(L(), "zone.ClearZones()"), "");
     std::filesystem::remove(mRoot + "/assets/zones/bad.lua");
     if (c.text != nullptr) Put("assets/zones/bad.lua", c.text);
+    // Each case is another file under the same name: its faults are new.
+    ForgetContentErrors();
     const std::string logBefore = LogText();
     testing::internal::CaptureStderr();
     ASSERT_EQ(Run(L(), "zone.InitializeZones('zones/bad.lua')"), "");
