@@ -219,10 +219,10 @@ TEST_F(ZoneControllerTest, ABrokenZoneFileIsNamedWithItsLineAndWhatCanBeReadIsKe
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(Run(L(), "zone.ClearZones()"), "");
-    // Each case is another file under the same name: its faults are new.
-    ForgetContentErrors();
     std::filesystem::remove(mRoot + "/assets/zones/bad.lua");
     if (c.text != nullptr) Put("assets/zones/bad.lua", c.text);
+    // Each case is another file under the same name: its faults are new.
+    ForgetContentErrors();
     const std::string logBefore = LogText();
     testing::internal::CaptureStderr();
     ASSERT_EQ(Run(L(), "zone.InitializeZones('zones/bad.lua')"), "");

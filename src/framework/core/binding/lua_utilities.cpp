@@ -47,7 +47,10 @@ int LuaPCall(lua_State* L, int nargs, int nresults, bool logError) {
   lua_insert(L, handler);
   const int status = lua_pcall(L, nargs, nresults, handler);
   lua_remove(L, handler);
-  if (status != 0 && logError) ReportLuaError(LuaToText(L, -1));
+  if (status != 0 && logError) {
+    const TString error = LuaToText(L, -1);
+    ReportLuaError(error.IsEmpty() ? TString("(error object is not a string)") : error);
+  }
   return status;
 }
 

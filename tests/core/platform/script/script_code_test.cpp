@@ -1,6 +1,10 @@
 #include "core/platform/files/data_folders.h"
 #include "core/platform/script/script_code.h"
 
+#include "core/platform/log/content_error.h"
+#include "core/platform/script/lua_file_layer.h"
+
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -135,6 +139,22 @@ TEST_F(ScriptCodeTest, AFailedCompileIsReportedAndTriedAgainNextTime) {
 
   Put("assets/scripts/broken.lua", "x = 1");
   EXPECT_TRUE(TScriptCode::Load("scripts/broken.lua", ""));
+}
+
+// A file far larger than any script is named once and not read; the
+// loader fails as for a file it cannot read.
+TEST_F(ScriptCodeTest, AScriptFileLargerThanTheCapIsRefusedUnread) {
+  Put("assets/scripts/huge.lua", "x = 1\n");
+  // A hole: nothing of that size is written or read.
+  std::filesystem::resize_file(Path("assets/scripts/huge.lua"), kMaxScriptFileBytes + 1);
+  BuildAssetIndex();
+  testing::internal::CaptureStderr();
+  TString error;
+  EXPECT_FALSE(TScriptCode::Load("scripts/huge.lua", "", &error));
+  EXPECT_EQ(std::string(error.CStr()), "cannot read scripts/huge.lua: File too large");
+  EXPECT_EQ(ReportLuaError(error), false) << "the file was named already";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "scripts/huge.lua: the script file is larger than 16777216 bytes and is not read\n");
 }
 
 TEST_F(ScriptCodeTest, EmptyNameAndMissingManager) {
