@@ -287,12 +287,16 @@ TEST_F(BrokenContentTest, AParticleUpdateFailingEveryFrameIsNamedOnce) {
   const std::string place = "fx/fireflies.lua:" + std::to_string(line) + ": frame ";
   const std::string game = BreakSample("fx/fireflies.lua", fireflies);
   bool clicked = false;
+  uint32_t clickedAt = 0;
   Play(game, [&](TPlatform& platform, uint32_t ms) {
     if (!clicked && TitleMenuShown(platform.Impl())) {
       PostClick(platform.Impl(), 400, 355);  // "Garden"
       clicked = true;
+      clickedAt = ms;
     }
-    return !clicked || ms < 5000;
+    // Some seconds of the garden, counted from the click: a loaded machine
+    // may show the title late.
+    return !clicked || ms < clickedAt + 4000;
   });
   EXPECT_EQ(CountOf(errors, place), 1u) << errors;
   EXPECT_EQ(CountOf(Log(), place), 1u) << Log();
