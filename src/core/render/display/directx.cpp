@@ -221,10 +221,11 @@ void TDXContext::ReportDrawingThreads() {
     mRefusedThreadsReported = true;
     const unsigned threads = mDevice->ThreadCount();
     if (threads > 1) {
-      Log("The system refused %u of the display's %u drawing threads: it draws on %u threads", refused,
-          threads + refused, threads);
+      Log("The system refused the display a drawing thread: it draws on %u threads instead of %u", threads,
+          threads + refused);
     } else {
-      Log("The system refused %u of the display's %u drawing threads: it draws on the calling thread alone", refused,
+      Log("The system refused the display a drawing thread: it draws on the calling thread alone instead of %u "
+          "threads",
           threads + refused);
     }
   }
