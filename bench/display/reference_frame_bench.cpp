@@ -118,7 +118,7 @@ int main() {
     std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
     return 1;
   }
-  const unsigned asked = RasterDevice::DefaultThreadCount();
+  const unsigned asked = raster::RasterDevice::DefaultThreadCount();
   DeviceScene single(1), parallel(asked);
   const unsigned threads = parallel.device->ThreadCount();
   PrintDisplayThreads(threads, asked);

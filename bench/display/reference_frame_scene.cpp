@@ -124,13 +124,15 @@ void FreeCoresLine(unsigned threads, const std::vector<double>& parallelCpu,
 void PrintDisplayThreads(unsigned threads, unsigned asked) {
   using host::display::raster::kDisplayThreadsVariable;
   const char* setting = std::getenv(kDisplayThreadsVariable);
-  const bool set = setting != nullptr && host::display::raster::ChooseDisplayThreadCount().ignoredSetting.empty();
+  const bool set = setting != nullptr &&
+                   host::display::raster::ChooseDisplayThreadCount().ignoredSetting.empty();
   char source[160];
   if (set) {
     std::snprintf(source, sizeof source, "%s=%s", kDisplayThreadsVariable, setting);
   } else {
     std::snprintf(source, sizeof source, "%u processors usable by this process, up to %u",
-                  host::os::UsableProcessorCount(), host::display::raster::kMostDefaultDisplayThreads);
+                  host::os::UsableProcessorCount(),
+                  host::display::raster::kMostDefaultDisplayThreads);
   }
   std::printf("display threads: %u (%s%s)\n", threads, source,
               threads < asked ? "; the system refused the others" : "");

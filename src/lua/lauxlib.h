@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "base/math/clamped_integer.h"
 #include "lua/lua.h"
 
 #define LUALIB_API extern
@@ -75,10 +76,12 @@ LUALIB_API const luaL_FileOps* luaL_setfileopener(const luaL_FileOps* ops);
 #define luaL_optstring(L, n, d) (luaL_optlstring(L, (n), (d), NULL))
 #define luaL_checkwstring(L, n) (luaL_checklwstring(L, (n), NULL))
 #define luaL_optwstring(L, n, d) (luaL_optlwstring(L, (n), (d), NULL))
-#define luaL_checkint(L, n) ((int)luaL_checknumber(L, n))
-#define luaL_checklong(L, n) ((long)luaL_checknumber(L, n))
-#define luaL_optint(L, n, d) ((int)luaL_optnumber(L, n, (lua_Number)(d)))
-#define luaL_optlong(L, n, d) ((long)luaL_optnumber(L, n, (lua_Number)(d)))
+// Integer arguments are truncated and held to the type's range: a plain cast
+// of a number that does not fit (1e10, 1/0) is undefined behaviour.
+#define luaL_checkint(L, n) (ClampedInteger<int>(luaL_checknumber(L, n)))
+#define luaL_checklong(L, n) (ClampedInteger<long>(luaL_checknumber(L, n)))
+#define luaL_optint(L, n, d) (ClampedInteger<int>(luaL_optnumber(L, n, (lua_Number)(d))))
+#define luaL_optlong(L, n, d) (ClampedInteger<long>(luaL_optnumber(L, n, (lua_Number)(d))))
 
 // Buffers: text built piece by piece. A byte buffer collects chars, a wide
 // buffer (luaL_wbuffinit) collects 16-bit characters in the same area.

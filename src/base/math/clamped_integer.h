@@ -26,5 +26,7 @@ constexpr int32_t ClampedInt32(double number) { return ClampedInteger<int32_t>(n
 // A sum or difference worked out in 64 bits, held to the 32-bit range: for
 // pixel arithmetic on values that scripts may have set to either end.
 constexpr int32_t SaturatedInt32(int64_t value) {
-  return static_cast<int32_t>(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
+  return static_cast<int32_t>(value < INT32_MIN   ? INT32_MIN
+                              : value > INT32_MAX ? INT32_MAX
+                                                  : value);
 }

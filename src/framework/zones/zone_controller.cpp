@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/scene/nodes/draw_state.h"
 #include "framework/zones/bezier_connection.h"

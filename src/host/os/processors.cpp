@@ -20,7 +20,8 @@ constexpr int kMostProcessorsRead = 1 << 16;
 unsigned UsableProcessorCount() {
   for (int processors = 1024; processors <= kMostProcessorsRead; processors *= 2) {
     const size_t bytes = CPU_ALLOC_SIZE(processors);
-    std::unique_ptr<cpu_set_t, void (*)(cpu_set_t*)> set(CPU_ALLOC(processors), [](cpu_set_t* s) { CPU_FREE(s); });
+    std::unique_ptr<cpu_set_t, void (*)(cpu_set_t*)> set(CPU_ALLOC(processors),
+                                                         [](cpu_set_t* s) { CPU_FREE(s); });
     if (!set) break;
     CPU_ZERO_S(bytes, set.get());
     if (sched_getaffinity(0, bytes, set.get()) == 0) {

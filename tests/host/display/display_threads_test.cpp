@@ -30,14 +30,15 @@ TEST(DisplayThreadCount, TheVariableSetsItElseTheUsableProcessorsUpToFour) {
     unsigned threads;
     const char* ignored;
   } cases[] = {
-      {nullptr, 8, 4, ""},  {nullptr, 2, 2, ""},      {nullptr, 1, 1, ""},      {nullptr, 0, 1, ""},
-      {"1", 8, 1, ""},      {"6", 2, 6, ""},          {" 3 ", 8, 3, ""},        {"99999999999", 2, 64, ""},
-      {"0", 8, 4, "0"},     {"-2", 2, 2, "-2"},       {"two", 3, 3, "two"},     {"", 8, 4, ""},
-      {"2x", 8, 4, "2x"},   {"1.5", 8, 4, "1.5"},
+      {nullptr, 8, 4, ""}, {nullptr, 2, 2, ""},  {nullptr, 1, 1, ""},  {nullptr, 0, 1, ""},
+      {"1", 8, 1, ""},     {"6", 2, 6, ""},      {" 3 ", 8, 3, ""},    {"99999999999", 2, 64, ""},
+      {"0", 8, 4, "0"},    {"-2", 2, 2, "-2"},   {"two", 3, 3, "two"}, {"", 8, 4, ""},
+      {"2x", 8, 4, "2x"},  {"1.5", 8, 4, "1.5"},
   };
   for (const auto& c : cases) {
     const auto count = ChooseDisplayThreadCount(c.setting, c.processors);
-    const std::string label = std::string(c.setting ? c.setting : "(unset)") + " / " + std::to_string(c.processors);
+    const std::string label =
+        std::string(c.setting ? c.setting : "(unset)") + " / " + std::to_string(c.processors);
     EXPECT_EQ(count.threads, c.threads) << label;
     EXPECT_EQ(count.ignoredSetting, c.ignored) << label;
   }
@@ -59,7 +60,8 @@ TEST(DisplayThreadCount, ANewDeviceTakesTheProcessorsThisProcessMayUse) {
       cpu_set_t set;
       CPU_ZERO(&set);
       for (size_t i = 0; i < count; ++i) CPU_SET(allowed[i], &set);
-      if (sched_setaffinity(0, sizeof set, &set) == 0) threads = raster::RasterDevice::DefaultThreadCount();
+      if (sched_setaffinity(0, sizeof set, &set) == 0)
+        threads = raster::RasterDevice::DefaultThreadCount();
     });
     held.join();
     return threads;
@@ -119,7 +121,8 @@ TEST(RasterThreads, ADeviceRefusedThreadsDrawsOnThoseItGot) {
     f.device->BeginScene();
     for (int i = 0; i < 40; ++i) {
       f.DrawTL(raster::PrimitiveType::TRIANGLEFAN,
-               DeviceFixture::Quad(float(i), float(2 * i), float(60 + i), float(90 + i), 0xFF102030u * (i + 1)));
+               DeviceFixture::Quad(float(i), float(2 * i), float(60 + i), float(90 + i),
+                                   0xFF102030u * (i + 1)));
     }
     f.device->EndScene();
     return f.target->ReadArgb();
@@ -135,7 +138,8 @@ TEST(RasterThreads, ADeviceRefusedThreadsDrawsOnThoseItGot) {
   for (const auto& c : cases) {
     DeviceFixture f(128, 128);
     f.device->SetThreadCount(1);
-    f.system.Faults().Inject(DeviceCall::StartThread, Result::E_OUTOFMEMORY, FaultPlan::kAlways, c.allowed);
+    f.system.Faults().Inject(DeviceCall::StartThread, Result::E_OUTOFMEMORY, FaultPlan::kAlways,
+                             c.allowed);
     f.device->SetThreadCount(4);
     EXPECT_EQ(f.device->ThreadCount(), c.threads);
     EXPECT_EQ(f.device->RefusedThreads(), 4 - c.threads);

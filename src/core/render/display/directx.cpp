@@ -212,8 +212,9 @@ void TDXContext::ReportDrawingThreads() {
     const std::string ignored = ChooseDisplayThreadCount().ignoredSetting;
     if (!ignored.empty()) {
       mThreadSettingReported = true;
-      Log("%s=\"%s\" is not a thread count (a whole number from 1): the display draws on %u threads", kDisplayThreadsVariable,
-          ignored.c_str(), mDevice->ThreadCount());
+      Log("%s=\"%s\" is not a thread count (a whole number from 1): "
+          "the display draws on %u threads",
+          kDisplayThreadsVariable, ignored.c_str(), mDevice->ThreadCount());
     }
   }
   const unsigned refused = mDevice->RefusedThreads();
@@ -221,10 +222,11 @@ void TDXContext::ReportDrawingThreads() {
     mRefusedThreadsReported = true;
     const unsigned threads = mDevice->ThreadCount();
     if (threads > 1) {
-      Log("The system refused %u of the display's %u drawing threads: it draws on %u threads", refused,
-          threads + refused, threads);
+      Log("The system refused the display a drawing thread: it draws on %u threads instead of %u",
+          threads, threads + refused);
     } else {
-      Log("The system refused %u of the display's %u drawing threads: it draws on the calling thread alone", refused,
+      Log("The system refused the display a drawing thread: "
+          "it draws on the calling thread alone instead of %u threads",
           threads + refused);
     }
   }

@@ -502,7 +502,9 @@ TRect TTextLayout::GetTextBounds(float scale) const {
   }
   bounds.left = ClampedInt32(left);
   bounds.right = ClampedInt32(right);
-  bounds.top = ClampedInt32(static_cast<double>(mVerticalAnchor) + std::trunc(mVerticalOffset * scale));
-  bounds.bottom = ClampedInt32(static_cast<float>(mTotalHeight) * scale + static_cast<float>(bounds.top));
+  bounds.top =
+      ClampedInt32(static_cast<double>(mVerticalAnchor) + std::trunc(mVerticalOffset * scale));
+  bounds.bottom =
+      ClampedInt32(static_cast<float>(mTotalHeight) * scale + static_cast<float>(bounds.top));
   return bounds;
 }

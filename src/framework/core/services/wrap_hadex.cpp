@@ -52,7 +52,8 @@ int Hadex::StartTimer(lua_State* L) {
 }
 
 int Hadex::EndTimer(lua_State* L) {
-  if (!lua_isnumber(L, 1)) return luaL_error(L, "Invalid parameter to 'EndTimer'. Expected 'number'.");
+  if (!lua_isnumber(L, 1))
+    return luaL_error(L, "Invalid parameter to 'EndTimer'. Expected 'number'.");
   const auto it = mTimers.find(static_cast<uint32_t>(lua_binding::ReadInt(L, 1)));
   if (it == mTimers.end()) return 0;
   HadexTimer* timer = it->second;
@@ -62,7 +63,8 @@ int Hadex::EndTimer(lua_State* L) {
 }
 
 int Hadex::GetTimer(lua_State* L) {
-  if (!lua_isnumber(L, 1)) return luaL_error(L, "Invalid parameter to 'GetTimer'. Expected 'number'.");
+  if (!lua_isnumber(L, 1))
+    return luaL_error(L, "Invalid parameter to 'GetTimer'. Expected 'number'.");
   HadexTimer* timer = FindTimer(static_cast<uint32_t>(lua_binding::ReadInt(L, 1)));
   if (!timer) return 0;
   return timer->PushSelf(L);

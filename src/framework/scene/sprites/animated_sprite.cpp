@@ -29,7 +29,8 @@ int32_t VAnimatedSprite::GetFrameCount() const {
 
 void VAnimatedSprite::SetCurrentFrame(int32_t frame) {
   // Counted from 1 by scripts; worked wide so that any number stays in range.
-  const int64_t index = std::clamp<int64_t>(int64_t{frame} - 1, 0, std::max<int64_t>(GetFrameCount() - 1, 0));
+  const int64_t index =
+      std::clamp<int64_t>(int64_t{frame} - 1, 0, std::max<int64_t>(GetFrameCount() - 1, 0));
   SetFrame(static_cast<int32_t>(index));
 }
 

@@ -64,8 +64,7 @@ void VSceneWindow::RegisterLuaMethods(VLuaMethodTable& methods) {
       luaL_error(L, "Invalid parameters to 'SetScale'. Expected 'number','number' [,'number'].");
       return 0;
     }
-    SetScale(NumberArg(L, 1), NumberArg(L, 2),
-             lua_isnumber(L, 3) ? NumberArg(L, 3) : 1.0f);
+    SetScale(NumberArg(L, 1), NumberArg(L, 2), lua_isnumber(L, 3) ? NumberArg(L, 3) : 1.0f);
     return 0;
   });
   methods.AddRaw("SetBgColor", [this](lua_State* L) {

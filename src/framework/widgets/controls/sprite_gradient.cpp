@@ -5,8 +5,8 @@
 
 #include "base/math/color_f.h"
 #include "core/render/texture/texture.h"
-#include "framework/core/services/color_conversion.h"
 #include "framework/core/binding/lua_table.h"
+#include "framework/core/services/color_conversion.h"
 #include "framework/scene/drawing/texture_refresh_handler.h"
 #include "framework/widgets/description_keys.h"
 #include "host/display/surface.h"
@@ -157,8 +157,11 @@ void VSpriteGradient::RebuildGradient() {
   // The surface can be smaller than asked (the device's largest texture):
   // only its own pixels are written.
   const std::shared_ptr<host::display::Surface>& surface = texture->GetSurface();
-  const int32_t columns = surface ? std::min<int32_t>(w, static_cast<int32_t>(std::min<uint32_t>(surface->Width(), INT32_MAX))) : 0;
-  const int32_t rows = surface ? std::min<int32_t>(h, static_cast<int32_t>(std::min<uint32_t>(surface->Height(), INT32_MAX))) : 0;
+  const auto held = [](uint32_t n) {
+    return static_cast<int32_t>(std::min<uint32_t>(n, INT32_MAX));
+  };
+  const int32_t columns = surface ? std::min(w, held(surface->Width())) : 0;
+  const int32_t rows = surface ? std::min(h, held(surface->Height())) : 0;
   // An axis that drives nothing copies its neighbour instead of converting.
   for (int32_t x = 0; x < columns; ++x) {
     for (int32_t y = 0; y < rows; ++y) {

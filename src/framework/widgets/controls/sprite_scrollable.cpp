@@ -123,7 +123,8 @@ TVec2 VSpriteScrollable::Travel() const {
   // Worked wide: sizes set by scripts may lie at either end of the range.
   const int64_t w = (int64_t{mContent.right} - mContent.left) - GetWidth();
   const int64_t h = (int64_t{mContent.bottom} - mContent.top) - GetHeight();
-  return TVec2(static_cast<float>(std::max<int64_t>(w, 0)), static_cast<float>(std::max<int64_t>(h, 0)));
+  return TVec2(static_cast<float>(std::max<int64_t>(w, 0)),
+               static_cast<float>(std::max<int64_t>(h, 0)));
 }
 
 TVec2 VSpriteScrollable::Placement(float x, float y) const {

@@ -142,8 +142,9 @@ void VSpriteTextEdit::RemeasureAll() {
     Measure(line);
     mWidestLine = std::max(mWidestLine, line.width);
   }
-  mCursorPixel = TVec2(ColumnX(*mCursorIt, mCursor.column),
-                       static_cast<float>(mCursor.line - mTopLine) * static_cast<float>(LineHeight()));
+  mCursorPixel =
+      TVec2(ColumnX(*mCursorIt, mCursor.column),
+            static_cast<float>(mCursor.line - mTopLine) * static_cast<float>(LineHeight()));
   mHighlightStartX = ColumnX(*LineAt(mHighlightStart.line), mHighlightStart.column);
   mHighlightEndX = ColumnX(*LineAt(mHighlightEnd.line), mHighlightEnd.column);
   MarkDirty();
@@ -152,7 +153,8 @@ void VSpriteTextEdit::RemeasureAll() {
 void VSpriteTextEdit::ReadRect() { mRect = GetLocalRect(); }
 
 void VSpriteTextEdit::CountVisibleLines() {
-  mVisibleLines = SaturatedInt32(std::max<int64_t>(int64_t{mRect.bottom} - mRect.top, 0) / LineHeight());
+  mVisibleLines =
+      SaturatedInt32(std::max<int64_t>(int64_t{mRect.bottom} - mRect.top, 0) / LineHeight());
 }
 
 void VSpriteTextEdit::SetSize(int32_t width, int32_t height) {
@@ -201,7 +203,9 @@ void VSpriteTextEdit::ScrollToLine(int32_t line) {
 }
 
 void VSpriteTextEdit::PageUp() { ScrollToLine(SaturatedInt32(int64_t{mTopLine} - mVisibleLines)); }
-void VSpriteTextEdit::PageDown() { ScrollToLine(SaturatedInt32(int64_t{mTopLine} + mVisibleLines)); }
+void VSpriteTextEdit::PageDown() {
+  ScrollToLine(SaturatedInt32(int64_t{mTopLine} + mVisibleLines));
+}
 void VSpriteTextEdit::LineUp() { ScrollToLine(mTopLine - 1); }
 void VSpriteTextEdit::LineDown() { ScrollToLine(mTopLine + 1); }
 
@@ -237,8 +241,8 @@ void VSpriteTextEdit::MoveCursor(Position position, bool collapse) {
   mCursorIt = LineAt(line);
   mCursor.line = line;
   const int32_t column = SnapColumn(mCursorIt->text, position.column);
-  mCursorPixel =
-      TVec2(ColumnX(*mCursorIt, column), static_cast<float>(line - mTopLine) * static_cast<float>(LineHeight()));
+  mCursorPixel = TVec2(ColumnX(*mCursorIt, column),
+                       static_cast<float>(line - mTopLine) * static_cast<float>(LineHeight()));
   if (collapse) {
     mHighlightStart = mHighlightEnd = Position{column, line};
     mHighlightStartX = mHighlightEndX = mCursorPixel.x;

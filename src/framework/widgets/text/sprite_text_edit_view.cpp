@@ -73,13 +73,12 @@ VSpriteTextEdit::Position VSpriteTextEdit::PositionAtPoint(const TVec2& point, T
   const int32_t px = ClampedInt32(point.x);
   const int32_t py = ClampedInt32(point.y);
   const int32_t lineHeight = LineHeight();
-  const int32_t line =
-      SaturatedInt32((int64_t{py} - mRect.top - kOriginY) / lineHeight + mTopLine);
+  const int32_t line = SaturatedInt32((int64_t{py} - mRect.top - kOriginY) / lineHeight + mTopLine);
   const int32_t last = GetNumLines() - 1;
   if (line > last) {
     const Line& record = mLines.back();
-    pixel =
-        TVec2(static_cast<float>(record.width), static_cast<float>(last - mTopLine) * static_cast<float>(lineHeight));
+    pixel = TVec2(static_cast<float>(record.width),
+                  static_cast<float>(last - mTopLine) * static_cast<float>(lineHeight));
     return Position{static_cast<int32_t>(record.text.size()), last};
   }
   if (line < 0) {

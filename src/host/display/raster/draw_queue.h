@@ -44,7 +44,7 @@ class DrawQueue {
   DrawQueue& operator=(const DrawQueue&) = delete;
 
   unsigned Threads() const;
-  // How many of the threads asked for the system refused.
+  // How many of the threads asked for did not start (RowWorkers::Refused).
   unsigned Refused() const;
   bool Empty() const { return mCount == 0; }
 

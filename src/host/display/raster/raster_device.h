@@ -124,7 +124,8 @@ class RasterDevice {
   void SetThreadCount(unsigned threads);
   // The threads the device draws on now, counting the calling thread.
   unsigned ThreadCount();
-  // How many threads the system refused to the last SetThreadCount.
+  // How many of the threads the last SetThreadCount asked for did not start
+  // (once the system refuses one, no more are asked for).
   unsigned RefusedThreads();
   // Draws what is queued.
   void Finish();

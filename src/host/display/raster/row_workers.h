@@ -42,7 +42,8 @@ class RowWorkers {
   RowWorkers& operator=(const RowWorkers&) = delete;
 
   unsigned Threads() const { return static_cast<unsigned>(mThreads.size()) + 1; }
-  // How many of the threads asked for the system refused.
+  // How many of the threads asked for did not start: once the system
+  // refuses one, no more are asked for.
   unsigned Refused() const { return mRefused; }
   // Calls job(0) on the calling thread and job(index) on each worker that
   // wakes in time (index 1..Threads()-1, each at most once), and returns

@@ -18,7 +18,8 @@ unsigned ReadCount(const std::string& text) {
   unsigned long long value = 0;
   for (size_t i = first; i <= last; ++i) {
     if (text[i] < '0' || text[i] > '9') return 0;
-    value = std::min<unsigned long long>(value * 10 + static_cast<unsigned>(text[i] - '0'), kMostDisplayThreads);
+    value = std::min<unsigned long long>(value * 10 + static_cast<unsigned>(text[i] - '0'),
+                                         kMostDisplayThreads);
   }
   return static_cast<unsigned>(value);
 }
@@ -40,7 +41,8 @@ DisplayThreadCount ChooseDisplayThreadCount(const char* setting, unsigned usable
 }
 
 DisplayThreadCount ChooseDisplayThreadCount() {
-  return ChooseDisplayThreadCount(std::getenv(kDisplayThreadsVariable), host::os::UsableProcessorCount());
+  return ChooseDisplayThreadCount(std::getenv(kDisplayThreadsVariable),
+                                  host::os::UsableProcessorCount());
 }
 
 }  // namespace host::display::raster

@@ -242,7 +242,8 @@ TEST_F(TDXContextTest, RefusedDrawingThreadsAreLoggedOnce) {
   ASSERT_TRUE(Windowed(*context));
   EXPECT_EQ(context->GetDevice()->ThreadCount(), 2u);
   ASSERT_TRUE(Windowed(*context));
-  const std::string line = "The system refused 2 of the display's 4 drawing threads: it draws on 2 threads";
+  const std::string line =
+      "The system refused the display a drawing thread: it draws on 2 threads instead of 4";
   EXPECT_TRUE(Logged(line)) << ReadLog();
   const std::string log = ReadLog();
   EXPECT_EQ(log.find(line), log.rfind(line)) << log;
@@ -252,7 +253,8 @@ TEST_F(TDXContextTest, RefusedDrawingThreadsAreLoggedOnce) {
   auto alone = MakeContext();
   ASSERT_TRUE(Windowed(*alone));
   EXPECT_EQ(alone->GetDevice()->ThreadCount(), 1u);
-  EXPECT_TRUE(Logged("The system refused 3 of the display's 4 drawing threads: it draws on the calling thread alone"))
+  EXPECT_TRUE(Logged("The system refused the display a drawing thread: "
+                     "it draws on the calling thread alone instead of 4 threads"))
       << ReadLog();
   mSystem->Faults().ClearAll();
 
@@ -260,7 +262,9 @@ TEST_F(TDXContextTest, RefusedDrawingThreadsAreLoggedOnce) {
   auto unset = MakeContext();
   ASSERT_TRUE(Windowed(*unset));
   ASSERT_TRUE(Windowed(*unset));
-  const std::string named = "ENGINE_DISPLAY_THREADS=\"many\" is not a thread count (a whole number from 1): the display draws on";
+  const std::string named =
+      "ENGINE_DISPLAY_THREADS=\"many\" is not a thread count (a whole number from 1): "
+      "the display draws on";
   const std::string after = ReadLog();
   EXPECT_NE(after.find(named), std::string::npos) << after;
   EXPECT_EQ(after.find(named), after.rfind(named)) << after;

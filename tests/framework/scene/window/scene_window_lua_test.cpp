@@ -100,11 +100,10 @@ TEST_F(SceneWindowLua, MethodsFromLua) {
 // its children's hit test); a plain number leaves the scale as it was.
 TEST_F(SceneWindowLua, OnlyAPairScalesTheWindow) {
   auto scaled = VSceneModal::CreateShared(&platform);
-  ASSERT_TRUE(Scene(scaled,
-                    "MakeScene{"
-                    "  Window2D{ name = 'number', w = 100, h = 100, scale = 2 },"
-                    "  Window2D{ name = 'pair', w = 100, h = 100, scale = {2, 3} },"
-                    "}"));
+  ASSERT_TRUE(Scene(scaled, "MakeScene{"
+                            "  Window2D{ name = 'number', w = 100, h = 100, scale = 2 },"
+                            "  Window2D{ name = 'pair', w = 100, h = 100, scale = {2, 3} },"
+                            "}"));
   auto number = VSceneWindow::CastFrom(scaled->FindChildByName("number"));
   auto pair = VSceneWindow::CastFrom(scaled->FindChildByName("pair"));
   ASSERT_TRUE(number && pair);

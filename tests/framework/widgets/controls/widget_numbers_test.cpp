@@ -48,15 +48,16 @@ end
 )";
 
 TEST_F(WidgetNumbers, EdgeNumbersReachEveryMethodSafely) {
-  const char* const types[] = {"UISprite",     "SpriteText",       "SpriteTextEdit", "SpriteButton",
-                               "SpriteSlider", "SpriteScrollable", "SlideList",      "BarGauge",
-                               "SweepGauge",   "SpriteGradient",   "Sprite",         "AnimatedSprite",
-                               "SpriteObject", "MeshSprite"};
+  const char* const types[] = {
+      "UISprite",         "SpriteText",     "SpriteTextEdit", "SpriteButton", "SpriteSlider",
+      "SpriteScrollable", "SlideList",      "BarGauge",       "SweepGauge",   "SpriteGradient",
+      "Sprite",           "AnimatedSprite", "SpriteObject",   "MeshSprite"};
   std::string declarations, names = "names = {";
   int index = 0;
   for (const char* type : types) {
     const std::string name = "n" + std::to_string(index++);
-    declarations += std::string(type) + "{ name = '" + name + "', x = 10, y = 10, w = 40, h = 30, label = 'ab' },";
+    declarations += std::string(type) + "{ name = '" + name +
+                    "', x = 10, y = 10, w = 40, h = 30, label = 'ab' },";
     names += "'" + name + "',";
   }
   Declare(declarations);
