@@ -18,6 +18,7 @@
 #include "framework/scene/controller/scene_controller.h"
 #include "game/game_defaults.h"
 #include "game/game_main.h"
+#include "game/hidden_object/hog_game.h"
 #include "game/match_three/game.h"
 #include "game/match_three/sprites/piece.h"
 #include "game_folders_test.h"
@@ -44,6 +45,29 @@ inline uint32_t FramePixel(TPlatformImpl& impl, uint32_t x, uint32_t y) {
   const host::display::memory::Picture frame = presenter.LastFrame();
   if (x >= frame.width || y >= frame.height) return 0;
   return frame.At(x, y) & 0xFFFFFF;
+}
+
+// How many pixels of a rectangle of the last presented frame pass `test`
+// (given r, g, b).
+inline int CountPixels(TPlatformImpl& impl, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+                       const std::function<bool(uint32_t, uint32_t, uint32_t)>& test) {
+  if (!impl.DisplaySystem()) return 0;
+  auto& presenter =
+      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
+  const host::display::memory::Picture frame = presenter.LastFrame();
+  int count = 0;
+  for (uint32_t y = y0; y < y1 && y < frame.height; ++y)
+    for (uint32_t x = x0; x < x1 && x < frame.width; ++x) {
+      const uint32_t c = frame.At(x, y);
+      if (test((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF)) ++count;
+    }
+  return count;
+}
+
+// Whether the hidden-object room is open and ready to be played.
+inline bool HogRoomReady(TPlatformImpl&) {
+  VHOGGame* game = VHOGGame::Current();
+  return game != nullptr && game->IsReady();
 }
 
 // Whether the sample's title menu is shown: its "Options" button is blue.

@@ -34,12 +34,8 @@ bool BoardShown(TPlatformImpl& impl) {
   return ((c >> 16) & 0xFF) < 30 && ((c >> 8) & 0xFF) < 35 && (c & 0xFF) > 35 && (c & 0xFF) < 60;
 }
 bool BackButtonShown(TPlatformImpl& impl) { return (FramePixel(impl, 30, 30) & 0xFF) > 150; }
-bool RoomReady(TPlatformImpl&) {
-  VHOGGame* game = VHOGGame::Current();
-  return game != nullptr && game->IsReady();
-}
 bool GardenShown(TPlatformImpl& impl) {
-  return BackButtonShown(impl) && !TitleMenuShown(impl) && !BoardShown(impl) && !RoomReady(impl);
+  return BackButtonShown(impl) && !TitleMenuShown(impl) && !BoardShown(impl) && !HogRoomReady(impl);
 }
 // The dialog Escape opens away from the title: its panel's light gold rim,
 // 540 x 270 and centred, over the scene.
@@ -76,22 +72,6 @@ uint64_t RegionDigest(TPlatformImpl& impl, uint32_t x0, uint32_t y0, uint32_t x1
     for (uint32_t x = x0; x < x1 && x < frame.width; ++x)
       digest = (digest ^ (frame.At(x, y) & 0xFFFFFF)) * 1099511628211ull;
   return digest;
-}
-
-// How many pixels of a rectangle of the frame pass `test` (given r, g, b).
-int CountPixels(TPlatformImpl& impl, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
-                const std::function<bool(uint32_t, uint32_t, uint32_t)>& test) {
-  if (!impl.DisplaySystem()) return 0;
-  auto& presenter =
-      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
-  const host::display::memory::Picture frame = presenter.LastFrame();
-  int count = 0;
-  for (uint32_t y = y0; y < y1 && y < frame.height; ++y)
-    for (uint32_t x = x0; x < x1 && x < frame.width; ++x) {
-      const uint32_t c = frame.At(x, y);
-      if (test((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF)) ++count;
-    }
-  return count;
 }
 
 // An options slider's gold knob around x on the track at y.
@@ -269,8 +249,8 @@ TEST_F(SamplePlayTest, OptionsKeepLevelsAndTheHintChoiceWhichTheRoomFollows) {
           {TitleMenuShown, ClickAt(400, 415)},  // Options again
           {OptionsShown, ClickAt(400, 500)},    // Back
           {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'H', 'h'); }},
-          {RoomReady, [](TPlatformImpl& impl) { PostKey(impl, ' ', ' '); }},
-          {RoomReady, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
+          {HogRoomReady, [](TPlatformImpl& impl) { PostKey(impl, ' ', ' '); }},
+          {HogRoomReady, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
           {LeaveDialogShown, ClickAt(400, 290)},  // Back to the title
           {TitleMenuShown, ClickAt(400, 475)},    // Quit
       },
@@ -433,7 +413,7 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
     return roomGold >= 0 && WellDoneGold(impl) > roomGold + 200;
   };
   const auto titleOnly = [](TPlatformImpl& impl) {
-    return TitleMenuShown(impl) && !RoomReady(impl) && !BoardShown(impl);
+    return TitleMenuShown(impl) && !HogRoomReady(impl) && !BoardShown(impl);
   };
   // The board played by a bot's mouse until it is won, the won board
   // still on the screen.
@@ -494,11 +474,11 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
       {bothAtAQuarter, ClickAt(400, 378)},        // Hints: Rarely
       {optionsAsChosen, ClickAt(400, 500)},       // Back
       {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'H', 'h'); }},
-      {RoomReady, findOne},
-      {RoomReady, findOne},
-      {RoomReady, findOne},
-      {RoomReady, findOne},
-      {RoomReady, findOne},
+      {HogRoomReady, findOne},
+      {HogRoomReady, findOne},
+      {HogRoomReady, findOne},
+      {HogRoomReady, findOne},
+      {HogRoomReady, findOne},
       {wellDoneShown, nothing},
       {titleOnly, ClickAt(400, 295)},  // Match-three board
       {boardWon, nothing, 300000},
@@ -555,7 +535,7 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
                  {TitleMenuShown, ClickAt(400, 535)},   // Players
                  {lit(3), ClickAt(310, 440)},           // Back
                  {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'H', 'h'); }},
-                 {RoomReady, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
+                 {HogRoomReady, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
                  {LeaveDialogShown, ClickAt(400, 290)},  // Back to the title
                  {titleOnly, ClickAt(400, 475)}},        // Quit
                 "whole-again", &reached);
@@ -596,13 +576,13 @@ bool NoDialogShown(TPlatformImpl& impl) {
   return !QuitDialogShown(impl) && !LeaveDialogShown(impl);
 }
 bool TitleAlone(TPlatformImpl& impl) {
-  return TitleMenuShown(impl) && NoDialogShown(impl) && !RoomReady(impl) && !BoardShown(impl);
+  return TitleMenuShown(impl) && NoDialogShown(impl) && !HogRoomReady(impl) && !BoardShown(impl);
 }
 bool BoardAlone(TPlatformImpl& impl) { return BoardShown(impl) && NoDialogShown(impl); }
-bool RoomAlone(TPlatformImpl& impl) { return RoomReady(impl) && NoDialogShown(impl); }
+bool RoomAlone(TPlatformImpl& impl) { return HogRoomReady(impl) && NoDialogShown(impl); }
 bool GardenAlone(TPlatformImpl& impl) { return GardenShown(impl) && NoDialogShown(impl); }
 bool BoardUnderDialog(TPlatformImpl& impl) { return BoardShown(impl) && LeaveDialogShown(impl); }
-bool RoomUnderDialog(TPlatformImpl& impl) { return RoomReady(impl) && LeaveDialogShown(impl); }
+bool RoomUnderDialog(TPlatformImpl& impl) { return HogRoomReady(impl) && LeaveDialogShown(impl); }
 
 // Holds once `what` has held for `ms` of frames without a break.
 std::function<bool(TPlatformImpl&)> HeldFor(std::function<bool(TPlatformImpl&)> what, uint32_t ms) {

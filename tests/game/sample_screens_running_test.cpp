@@ -55,24 +55,12 @@ bool LeaveQuestionShown(TPlatformImpl& impl) {
   const uint32_t rim = FramePixel(impl, 400, 173);
   return ((rim >> 16) & 0xFF) > 150 && ((rim >> 8) & 0xFF) > 110;
 }
-bool HogRoomReady(TPlatformImpl&) {
-  VHOGGame* game = VHOGGame::Current();
-  return game != nullptr && game->IsReady();
-}
 
 // Pixels of the name box's dark text colour in a rectangle of the frame.
 int NameTextPixels(TPlatformImpl& impl, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
-  auto& presenter =
-      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
-  const host::display::memory::Picture frame = presenter.LastFrame();
-  int count = 0;
-  for (uint32_t y = y0; y < y1 && y < frame.height; ++y)
-    for (uint32_t x = x0; x < x1 && x < frame.width; ++x) {
-      const uint32_t c = frame.At(x, y);
-      const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-      if (r < 45 && g < 45 && b < 90 && b > r + 20) ++count;
-    }
-  return count;
+  return CountPixels(impl, x0, y0, x1, y1, [](uint32_t r, uint32_t g, uint32_t b) {
+    return r < 45 && g < 45 && b < 90 && b > r + 20;
+  });
 }
 
 // The room's line on hints: "<lines> <text width> <left> <right>", its box
