@@ -188,6 +188,8 @@ static void callallgcTM(lua_State* L, void* ud) {
     luaC_callGCTM(L);  // call GC metamethods for all udata
 }
 
+int lua_isrunning(lua_State* L) { return G(L)->nprotected > 0; }
+
 void lua_close(lua_State* L) {
     L = G(L)->mainthread;  // only the main thread can be closed
     luaF_close(L, L->stack);  // close all upvalues for this thread
