@@ -91,7 +91,8 @@ class BrokenContentTest : public RunningGameTest {
 };
 
 // A title scene that does not compile: the error is named with its line, the
-// empty title layer goes, and the main loop goes on to the garden.
+// empty title layer goes, and the main loop goes on (to the screen that says
+// so, whose way on is the garden).
 TEST_F(BrokenContentTest, ATitleSceneThatDoesNotCompileIsReportedAndTheGameGoesOn) {
   const std::string game = BreakSample("scenes/title.lua", "MakeScene{\n  x = = 1,\n}\n");
   Play(game, UntilLogged("closes again"));

@@ -100,6 +100,7 @@ static void f_luaopen(lua_State* L, void* ud) {
 
 static void close_state(lua_State* L) {
     global_State* g = G(L);
+    luaG_leaveinterrupts(g);
     luaF_close(L, L->stack);  // close all upvalues for this thread
     luaC_sweep(L, 1);  // collect all elements
     lua_assert(g->rootgc == NULL);
@@ -179,6 +180,8 @@ lua_State* lua::luaE_newstate(lua_Allocator f, void* ud, const CompilerOps* comp
         // memory allocation error: free partial state
         close_state(L);
         L = NULL;
+    } else {
+        luaG_joininterrupts(g);
     }
     return L;
 }
