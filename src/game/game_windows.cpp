@@ -1,5 +1,7 @@
 #include "game/game_windows.h"
 
+#include <memory>
+
 #include "core/app/platform_sound.h"
 #include "core/app/platform.h"
 #include "core/app/platform_impl.h"
@@ -23,19 +25,29 @@ int EngineDialog(lua_State* state) {
     return 1;
   }
   const TString file = lua_tostring(state, 1);
-  int callback = LUA_NOREF;
+  // The callback waits in the registry under a key of its own, the address
+  // of a block the answer holds: the registry's integer keys are no place
+  // for it (reference lists keep their free list at key 1, where the state
+  // names itself).
+  std::shared_ptr<const char> callback;
   if (lua_isfunction(state, 2)) {
+    callback = std::make_shared<const char>('\0');
+    lua_pushlightuserdata(state, const_cast<char*>(callback.get()));
     lua_pushvalue(state, 2);
-    callback = luaL_ref(state, LUA_REGISTRYINDEX);
+    lua_rawset(state, LUA_REGISTRYINDEX);
   }
   VScript* script = global->script;
   const bool opened =
       global->windows->OpenDialog(file, [script, callback](const std::optional<TString>& answer) {
-        if (callback == LUA_NOREF) return;
+        if (!callback) return;
         lua_State* L = script->GetState();
         const int top = lua_gettop(L);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, callback);
-        luaL_unref(L, LUA_REGISTRYINDEX, callback);
+        void* key = const_cast<char*>(callback.get());
+        lua_pushlightuserdata(L, key);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        lua_pushlightuserdata(L, key);
+        lua_pushnil(L);
+        lua_rawset(L, LUA_REGISTRYINDEX);
         // No answer (no button closed the dialog, or its script failed) is nil.
         if (answer)
           lua_pushstring(L, answer->CStr());
@@ -44,7 +56,11 @@ int EngineDialog(lua_State* state) {
         script->CallFunction(1, 0);
         lua_settop(L, top);
       });
-  if (!opened && callback != LUA_NOREF) luaL_unref(state, LUA_REGISTRYINDEX, callback);
+  if (!opened && callback) {
+    lua_pushlightuserdata(state, const_cast<char*>(callback.get()));
+    lua_pushnil(state);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+  }
   lua_pushboolean(state, opened ? 1 : 0);
   return 1;
 }

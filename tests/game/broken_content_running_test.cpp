@@ -183,7 +183,8 @@ TEST_F(BrokenContentTest, ADialogWhoseScriptFailsAnswersNilAndLetsTheGameGoOn) {
 // and the way on, and is never retried by itself: the game waits on that
 // screen for the player. With the menus' shared style script broken neither
 // the title nor the garden opens: a key goes on from the title's screen to
-// the garden's, and from there, with no screen left, leaves the game. With
+// the garden's, and from there, with no screen left, leaves the game; the
+// Escape question answered No on the way leaves that way on working. With
 // the options broken, the title's "Options" says so and a key goes back to
 // the title's menu.
 TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
@@ -207,6 +208,8 @@ TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
     const std::string game = BreakSample(c.path, c.text);
     std::vector<std::string> seen;  // "<what> | <reason> | <way on>" of each screen met
     uint32_t shownSince = 0;
+    // On the first screen: Escape asks whether to leave, Escape answers No.
+    int escapes = c.screens.size() == 2 ? 2 : 0;
     bool optionsClicked = false, titleAgain = false;
     Play(game, [&](TPlatform& platform, uint32_t ms) {
       TPlatformImpl& impl = platform.Impl();
@@ -226,6 +229,12 @@ TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
       if (shownSince == 0) shownSince = ms;
       // A while on the screen: nothing opens or closes by itself.
       if (ms < shownSince + 1500) return true;
+      if (escapes > 0) {
+        PostKey(impl, 0x1B);
+        --escapes;
+        shownSince = ms;
+        return true;
+      }
       SaveTestFrame(impl, std::string(c.label) + "-" + std::to_string(seen.size()) + ".png");
       seen.push_back(LuaValue("scene.GetNode('cannot_open', 'what').GetText()") + " | " +
                      LuaValue("scene.GetNode('cannot_open', 'why').GetText()") + " | " +
@@ -241,6 +250,7 @@ TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
     }
     EXPECT_EQ(CountOf(errors, c.fault), 1u) << errors;
     if (c.screens.size() == 2) {
+      EXPECT_EQ(CountOf(printed, "sample: quit dialog: no\n"), 1u) << printed;
       // Each screen was tried once; with neither left the game ended.
       EXPECT_EQ(CountOf(printed, "sample: title closed: nil\n"), 1u) << printed;
       EXPECT_NE(seen[1].find("to leave the game"), std::string::npos) << seen[1];
