@@ -184,7 +184,8 @@ TEST_F(BrokenContentTest, ADialogWhoseScriptFailsAnswersNilAndLetsTheGameGoOn) {
 // screen for the player. With the menus' shared style script broken neither
 // the title nor the garden opens: a key goes on from the title's screen to
 // the garden's, and from there, with no screen left, leaves the game; the
-// Escape question answered No on the way leaves that way on working. With
+// Escape question answered No on the way leaves that way on working, and the
+// pause screen, which cannot open either, is said over it. With
 // the options broken, the title's "Options" says so and a key goes back to
 // the title's menu.
 TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
@@ -198,7 +199,7 @@ TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
   } cases[] = {
       {"the menus' style", "broken-style", "scripts/menu/menu_style.lua", "menu_style = {\n  button = = 1,\n}\n",
        "scripts/menu/menu_style.lua:2: unexpected symbol near `='",
-       {"The title cannot be shown", "The garden cannot be shown either"}},
+       {"The pause screen cannot be shown", "The title cannot be shown", "The garden cannot be shown either"}},
       {"the options", "broken-options", "scenes/options.lua", "local t\n\nt.x = 1\n",
        "scenes/options.lua:3: attempt to index local `t' (a nil value)", {"The options cannot be shown"}},
   };
@@ -208,8 +209,11 @@ TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
     const std::string game = BreakSample(c.path, c.text);
     std::vector<std::string> seen;  // "<what> | <reason> | <way on>" of each screen met
     uint32_t shownSince = 0;
-    // On the first screen: Escape asks whether to leave, Escape answers No.
-    int escapes = c.screens.size() == 2 ? 2 : 0;
+    // On the first screen: Escape asks whether to leave, Escape answers No,
+    // then the game loses the focus and gets it back.
+    const bool style = c.screens.size() == 3;
+    int escapes = style ? 2 : 0;
+    bool focusLost = !style;
     bool optionsClicked = false, titleAgain = false;
     Play(game, [&](TPlatform& platform, uint32_t ms) {
       TPlatformImpl& impl = platform.Impl();
@@ -222,7 +226,7 @@ TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
         optionsClicked = true;
         return true;
       }
-      if (LuaValue("sample.TopLayer()") != "cannot_open") {
+      if (LuaValue("sample.TopLayer()").rfind("cannot_open_", 0) != 0) {
         shownSince = 0;
         return true;
       }
@@ -235,10 +239,19 @@ TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
         shownSince = ms;
         return true;
       }
+      if (!focusLost) {
+        for (const bool active : {false, true})
+          for (const auto& message : host::window::ActivationMessages(impl.MainWindow(), active))
+            impl.Windows().PostInput(message);
+        focusLost = true;
+        shownSince = ms;
+        return true;
+      }
       SaveTestFrame(impl, std::string(c.label) + "-" + std::to_string(seen.size()) + ".png");
-      seen.push_back(LuaValue("scene.GetNode('cannot_open', 'what').GetText()") + " | " +
-                     LuaValue("scene.GetNode('cannot_open', 'why').GetText()") + " | " +
-                     LuaValue("scene.GetNode('cannot_open', 'wayon').GetText()"));
+      // The texts of the screen on top.
+      seen.push_back(LuaValue("scene.GetNode('', 'what').GetText()") + " | " +
+                     LuaValue("scene.GetNode('', 'why').GetText()") + " | " +
+                     LuaValue("scene.GetNode('', 'wayon').GetText()"));
       PostKey(impl, 0x0D);
       shownSince = 0;
       return true;
@@ -249,11 +262,13 @@ TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
       EXPECT_EQ(CountOf(printed, "sample: cannot open: " + c.screens[i] + "\n"), 1u) << printed;
     }
     EXPECT_EQ(CountOf(errors, c.fault), 1u) << errors;
-    if (c.screens.size() == 2) {
+    if (style) {
       EXPECT_EQ(CountOf(printed, "sample: quit dialog: no\n"), 1u) << printed;
       // Each screen was tried once; with neither left the game ended.
       EXPECT_EQ(CountOf(printed, "sample: title closed: nil\n"), 1u) << printed;
-      EXPECT_NE(seen[1].find("to leave the game"), std::string::npos) << seen[1];
+      EXPECT_EQ(CountOf(printed, "sample: paused\n"), 1u) << printed;
+      EXPECT_NE(seen[0].find("to go on"), std::string::npos) << seen[0];
+      EXPECT_NE(seen[2].find("to leave the game"), std::string::npos) << seen[2];
       EXPECT_FALSE(titleAgain);
     } else {
       EXPECT_NE(seen[0].find("to go back"), std::string::npos) << seen[0];

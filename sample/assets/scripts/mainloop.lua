@@ -24,7 +24,7 @@ function sample.AskToLeave()
     return
   end
   local top = sample.TopLayer()
-  local onTitle = top == "title" or top == "options" or top == "players" or top == "cannot_open"
+  local onTitle = top == "title" or top == "options" or top == "players" or string.find(top, "^cannot_open_") ~= nil
   local file = onTitle and "dialogs/engine_quit.lua" or "dialogs/engine_leave.lua"
   EngineDialog(file, function(answer)
     sample.note("quit dialog: " .. tostring(answer))
@@ -41,8 +41,13 @@ end
 -- cannot take it down too): what cannot be shown, the reason, and the way
 -- on, which a key (Escape still asks whether to leave) or a click takes.
 -- It waits until the player has read it; it is never retried by itself.
+-- Each such layer has a name of its own ("cannot_open_<n>"): one may come
+-- over another (the pause screen over the title's), and a key takes only
+-- the one on top.
 function sample.CannotOpen(what, why, wayOn)
   sample.note("cannot open: " .. what)
+  sample.cannotOpenCount = (sample.cannotOpenCount or 0) + 1
+  local layer = "cannot_open_" .. sample.cannotOpenCount
   -- The reason is shown as it stands, not read as markup.
   local shown = string.gsub(why or "", "([<\\])", "\\%1")
   local keys
@@ -52,20 +57,20 @@ function sample.CannotOpen(what, why, wayOn)
     keys = nil
     scene.InjectCommand(function()
       __gModalReturn = "on"
-      PopModal("cannot_open")
+      PopModal(layer)
     end)
   end
   keys = {
     onkeydown = function(key)
-      if key ~= platform.KEYS.kEscape and sample.TopLayer() == "cannot_open" then Close() end
+      if key ~= platform.KEYS.kEscape and sample.TopLayer() == layer then Close() end
     end,
     onmousedown = function()
-      if sample.TopLayer() == "cannot_open" then Close() end
+      if sample.TopLayer() == layer then Close() end
     end,
   }
   hadex.RegisterCallbackTable(keys)
   local answer = DisplayDialog{
-    name = "cannot_open",
+    name = layer,
     pause = false,
     Window2D{
       name = "cannot_open_window",
