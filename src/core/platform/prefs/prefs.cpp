@@ -207,9 +207,10 @@ void TPrefs::Load() {
   TByteArray payload;
   char tag[4] = {};
   auto stop = [&](const char* why) {
-    LogError("The saved preferences and progress \"%s\" are damaged at byte %zu (%s): the game keeps what "
-             "came before and keeps the file aside when it next saves",
-             DisplayName().CStr(), in.position, why);
+    LogError("The saved preferences and progress \"%s\" are damaged at byte %zu (%s): the game %s, and keeps "
+             "the file aside when it next saves",
+             DisplayName().CStr(), in.position, why,
+             in.position == 0 ? "starts from the first run's settings" : "keeps what came before");
     mLoadState = LoadState::kDamaged;
     mPreserveOriginal = true;
   };
