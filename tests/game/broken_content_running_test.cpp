@@ -79,8 +79,8 @@ class BrokenContentTest : public RunningGameTest {
     const int top = lua_gettop(L);
     const std::string chunk = "return tostring(" + expression + ")";
     std::string value;
-    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=test") == 0 && lua_pcall(L, 0, 1, 0) == 0 &&
-        lua_isstring(L, -1))
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=test") == 0 &&
+        lua_pcall(L, 0, 1, 0) == 0 && lua_isstring(L, -1))
       value = lua_tostring(L, -1);
     lua_settop(L, top);
     return value;
@@ -194,14 +194,22 @@ TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
     const char* label;  // of the frames written
     const char* path;
     const char* text;
-    const char* fault;  // as named on standard error and on the screen
+    const char* fault;                 // as named on standard error and on the screen
     std::vector<std::string> screens;  // the cannot-open screens met, in order
   } cases[] = {
-      {"the menus' style", "broken-style", "scripts/menu/menu_style.lua", "menu_style = {\n  button = = 1,\n}\n",
+      {"the menus' style",
+       "broken-style",
+       "scripts/menu/menu_style.lua",
+       "menu_style = {\n  button = = 1,\n}\n",
        "scripts/menu/menu_style.lua:2: unexpected symbol near `='",
-       {"The pause screen cannot be shown", "The title cannot be shown", "The garden cannot be shown either"}},
-      {"the options", "broken-options", "scenes/options.lua", "local t\n\nt.x = 1\n",
-       "scenes/options.lua:3: attempt to index local `t' (a nil value)", {"The options cannot be shown"}},
+       {"The pause screen cannot be shown", "The title cannot be shown",
+        "The garden cannot be shown either"}},
+      {"the options",
+       "broken-options",
+       "scenes/options.lua",
+       "local t\n\nt.x = 1\n",
+       "scenes/options.lua:3: attempt to index local `t' (a nil value)",
+       {"The options cannot be shown"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -258,7 +266,8 @@ TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
     });
     ASSERT_EQ(seen.size(), c.screens.size()) << printed;
     for (size_t i = 0; i < seen.size(); ++i) {
-      EXPECT_EQ(seen[i].find(c.screens[i] + " | " + c.fault + " | Press a key or click to "), 0u) << seen[i];
+      EXPECT_EQ(seen[i].find(c.screens[i] + " | " + c.fault + " | Press a key or click to "), 0u)
+          << seen[i];
       EXPECT_EQ(CountOf(printed, "sample: cannot open: " + c.screens[i] + "\n"), 1u) << printed;
     }
     EXPECT_EQ(CountOf(errors, c.fault), 1u) << errors;

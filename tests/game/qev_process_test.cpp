@@ -255,23 +255,27 @@ TEST_F(QevProcessTest, AScriptThatNeverReturnsIsStoppedWhenTheGameIsAskedToClose
   std::string title = SampleScript("scenes/title.lua");
   const std::string runsLabel = "    SpriteText{\n      name = \"runslabel\",";
   ASSERT_NE(title.find(runsLabel), std::string::npos);
-  title.insert(title.find(runsLabel),
-               "    SpriteObject{ name = \"busy\", include = \"scripts/busy.lua\", play = \"Spin\" },\n");
+  title.insert(
+      title.find(runsLabel),
+      "    SpriteObject{ name = \"busy\", include = \"scripts/busy.lua\", play = \"Spin\" },\n");
   const struct {
     const char* label;
     std::vector<std::pair<std::string, std::string>> files;
     const char* stopped;
   } cases[] = {
-      {"main loop", {{"scripts/mainloop.lua", "local n = 0\nwhile true do n = n + 1 end\n"}},
+      {"main loop",
+       {{"scripts/mainloop.lua", "local n = 0\nwhile true do n = n + 1 end\n"}},
        "scripts/mainloop.lua"},
       {"timer callback",
-       {{"scripts/mainloop.lua", "hadex.StartTimer(100, function() while true do pcall(function() repeat "
-                                 "until false end) end end)\n" +
-                                     mainLoop}},
+       {{"scripts/mainloop.lua",
+         "hadex.StartTimer(100, function() while true do pcall(function() repeat "
+         "until false end) end end)\n" +
+             mainLoop}},
        "scripts/mainloop.lua"},
       {"scene object's own script",
        {{"scenes/title.lua", title},
-        {"scripts/busy.lua", "function Spin()\n  local n = 0\n  while true do n = n + 1 end\nend\n"}},
+        {"scripts/busy.lua",
+         "function Spin()\n  local n = 0\n  while true do n = n + 1 end\nend\n"}},
        "scripts/busy.lua"},
   };
   for (const auto& c : cases) {

@@ -239,9 +239,10 @@ class UnwritableFolder {
       mImmutable = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
     }
     if (fd >= 0) close(fd);
-    if (!mImmutable) fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write |
-                                                 fs::perms::others_write,
-                                     fs::perm_options::remove);
+    if (!mImmutable)
+      fs::permissions(folder,
+                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
   }
   ~UnwritableFolder() {
     if (mImmutable) {
@@ -288,11 +289,12 @@ TEST_F(StartupTest, AnUnwritableUserFolderIsReportedAsItIs) {
     std::stringstream log;
     log << std::ifstream(user / "logfile.txt").rdbuf();
     if (earlierLog) {
-      EXPECT_NE(printed.find("The user folder \"" + user.string() +
-                             "\" cannot be written: the game saves nothing; its log is written over "
-                             "the earlier run's \"" +
-                             (user / "logfile.txt").string() + "\""),
-                std::string::npos)
+      EXPECT_NE(
+          printed.find("The user folder \"" + user.string() +
+                       "\" cannot be written: the game saves nothing; its log is written over "
+                       "the earlier run's \"" +
+                       (user / "logfile.txt").string() + "\""),
+          std::string::npos)
           << printed;
       EXPECT_NE(log.str().find("this run's line"), std::string::npos) << log.str();
       EXPECT_EQ(log.str().find("an earlier run's line"), std::string::npos) << log.str();

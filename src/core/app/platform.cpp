@@ -268,8 +268,8 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
   if (!host::os::FolderExists(folders.user) || !host::os::IsReadWritable(folders.user)) {
     const TString log = GetLogFilePath();
     if (!log.IsEmpty() && host::os::FileExists(log.CStr()) && host::os::IsReadWritable(log.CStr()))
-      LogError("The user folder \"%s\" cannot be written: the game saves nothing; its log is written over "
-               "the earlier run's \"%s\", which it cannot remove",
+      LogError("The user folder \"%s\" cannot be written: the game saves nothing; its log is "
+               "written over the earlier run's \"%s\", which it cannot remove",
                folders.user.c_str(), log.CStr());
     else
       LogError("The user folder \"%s\" cannot be written: the game keeps no log and saves nothing",

@@ -137,7 +137,8 @@ std::shared_ptr<TSoundInstance> VSoundManager::StartMusic(const TString& name,
   mMusic = sound;
   // A track an earlier change replaced and that still sounds stops now: only
   // the track this change replaces fades out.
-  if (const std::shared_ptr<VSound> earlier = mOutgoing.lock(); earlier && earlier != sound && earlier != old) {
+  if (const std::shared_ptr<VSound> earlier = mOutgoing.lock();
+      earlier && earlier != sound && earlier != old) {
     const bool listed = std::find(mPlaying.begin(), mPlaying.end(), earlier) != mPlaying.end();
     if (listed) RemoveAndStop(earlier);
     DropFades(earlier.get());
@@ -266,7 +267,8 @@ bool VSoundManager::MakeFade(const std::shared_ptr<VSound>& sound, bool fadeIn, 
   }
   if (!mServices.tasks) return false;
   DropFades(sound.get());
-  auto task = std::make_unique<VSoundFade>(sound, fadeIn, kFadeMs, finishAtEnd, mServices.engine.lock());
+  auto task =
+      std::make_unique<VSoundFade>(sound, fadeIn, kFadeMs, finishAtEnd, mServices.engine.lock());
   mServices.tasks->AddBorrowed(task.get());
   mFades.push_back({sound, std::move(task)});
   return true;

@@ -6,12 +6,14 @@ namespace host::os {
 
 // How ReplaceFileDurably ended.
 enum class ReplaceResult {
-  kReplaced,           // the new contents are in place and on the disk
-  kWriteFailed,        // the new file could not be written or flushed; the old file is untouched
-  kKeepOldFailed,      // the old file could not be moved aside (or every name for it is taken); it is untouched
-  kRenameFailed,       // the new file could not take the old one's place; the old file stays
-                       // (under the name it was kept as, when it was moved aside)
-  kFolderFlushFailed,  // in place, but the folder could not be flushed: a power cut may undo the rename
+  kReplaced,       // the new contents are in place and on the disk
+  kWriteFailed,    // the new file could not be written or flushed; the old file is untouched
+  kKeepOldFailed,  // the old file could not be moved aside (or every name for it is taken); it is
+                   // untouched
+  kRenameFailed,   // the new file could not take the old one's place; the old file stays
+                   // (under the name it was kept as, when it was moved aside)
+  kFolderFlushFailed,  // in place, but the folder could not be flushed: a power cut may undo the
+                       // rename
 };
 
 // Replaces the file at `path` with `contents` so that a killed process or a

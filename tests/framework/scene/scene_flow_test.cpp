@@ -16,7 +16,8 @@ namespace {
 
 std::size_t CountOf(const std::string& text, const std::string& what) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
   return count;
 }
 
@@ -167,10 +168,12 @@ TEST_F(SceneFlowTest, AThousandFailedOpensLeaveTheMemoryWhereItWas) {
   sceneContext->platform = &platform;
   Put("assets/scripts/menu/menu_style.lua", "menu_style = {\n  button = = 1,\n}\n");
   Put("assets/scripts/menu/run_style.lua", "local t\nt.x = 1\n");
-  Put("assets/scenes/runs.lua", "dofile('scripts/menu/run_style.lua')\nMakeScene{ name = 'runs' }\n");
+  Put("assets/scenes/runs.lua",
+      "dofile('scripts/menu/run_style.lua')\nMakeScene{ name = 'runs' }\n");
   Put("assets/scripts/walker.lua", "function Walk() while true do Yield(10) end end\n");
   Put("assets/scenes/late.lua",
-      "MakeScene{ name = 'late', pause = false, Window2D{ name = 'w', x = 0, y = 0, w = 800, h = 600,\n"
+      "MakeScene{ name = 'late', pause = false, Window2D{ name = 'w', x = 0, y = 0, w = 800, h = "
+      "600,\n"
       "  SpriteObject{ name = 'walker', include = 'scripts/walker.lua', play = 'Walk' },\n"
       "  SpriteButton{ name = 'b', x = 10, y = 10, w = 50, h = 20, label = '#Back',\n"
       "    command = function() end },\n"
@@ -223,9 +226,8 @@ TEST_F(SceneFlowTest, ASceneThatCannotOpenAnswersNilAndTheReason) {
   Put("assets/scenes/broken.lua", "MakeScene{ name = 'broken' }\nlocal t\nt.x = 1\n");
   Put("assets/scripts/broken_layer.lua", "error('no layer today')\n");
   testing::internal::CaptureStderr();
-  manager->QueueCommand(
-      "gValue, gWhy = DoModal('scenes/broken.lua') "
-      "gScriptValue, gScriptWhy = DoModal('scripts/broken_layer.lua')");
+  manager->QueueCommand("gValue, gWhy = DoModal('scenes/broken.lua') "
+                        "gScriptValue, gScriptWhy = DoModal('scripts/broken_layer.lua')");
   Tick();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(Global(L(), "gValue"), "nil");

@@ -156,7 +156,8 @@ TEST_F(SoundManagerTest, MusicChangedManyTimesBetweenTicksKeepsTwoTracks) {
   std::vector<std::shared_ptr<TSoundInstance>> instances;
   for (int i = 0; i < 200; ++i) {
     // As the sample's title (at once) and garden (cross-faded) change it.
-    instances.push_back(Sound().PlayMusic(i % 2 == 0 ? "music/a.ogg" : "music/b.ogg", true, i % 2 == 1));
+    instances.push_back(
+        Sound().PlayMusic(i % 2 == 0 ? "music/a.ogg" : "music/b.ogg", true, i % 2 == 1));
     ASSERT_TRUE(instances.back());
     EXPECT_LE(Sound().GetPlaying().size(), 2u) << i;
   }

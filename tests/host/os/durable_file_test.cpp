@@ -85,12 +85,14 @@ TEST(ReplaceFileDurably, KeptFilesNeverReplaceEachOther) {
   EXPECT_EQ(Read(file), "four");
   // A folder in the file's place is kept the same way.
   ASSERT_TRUE(CreateFolders(folder / "other.dat/inside"));
-  EXPECT_EQ(ReplaceFileDurably(folder / "other.dat", "new", folder / "other.old", &keptAs), ReplaceResult::kReplaced);
+  EXPECT_EQ(ReplaceFileDurably(folder / "other.dat", "new", folder / "other.old", &keptAs),
+            ReplaceResult::kReplaced);
   EXPECT_EQ(keptAs, folder / "other.old");
   EXPECT_TRUE(FolderExists(folder / "other.old/inside"));
   EXPECT_EQ(Read(folder / "other.dat"), "new");
   // Nothing to keep: no name.
-  EXPECT_EQ(ReplaceFileDurably(folder / "fresh.dat", "new", folder / "fresh.old", &keptAs), ReplaceResult::kReplaced);
+  EXPECT_EQ(ReplaceFileDurably(folder / "fresh.dat", "new", folder / "fresh.old", &keptAs),
+            ReplaceResult::kReplaced);
   EXPECT_EQ(keptAs, "");
 }
 

@@ -98,7 +98,7 @@ TEST(LuaInterrupt, InterruptAllStopsTheCodeOfAnyStateThroughTheDefaultHandler) {
     EXPECT_EQ(gHandlerCalls.load(), 101);
     lua_setdefaultinterrupt(nullptr);
     EXPECT_EQ(quiet.run("for i = 1, 10 do end"), "");  // no handler: the request is dropped
-    lua_interruptall();  // the closed state is not touched
+    lua_interruptall();                                // the closed state is not touched
     lua_setdefaultinterrupt(nullptr);
 }
 

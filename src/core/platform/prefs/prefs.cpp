@@ -169,8 +169,8 @@ void TPrefs::Load() {
 
   if (const TString path = ResolvePath(mFileName, false);
       path.Length() > 0 && host::os::FolderExists(path.CStr())) {
-    LogError("The saved preferences and progress \"%s\" are a folder, not a file: the game starts from the "
-             "first run's settings, and keeps the folder aside when it next saves",
+    LogError("The saved preferences and progress \"%s\" are a folder, not a file: the game starts "
+             "from the first run's settings, and keeps the folder aside when it next saves",
              path.CStr());
     mLoadState = LoadState::kUnreadable;
     mPreserveOriginal = true;
@@ -180,8 +180,8 @@ void TPrefs::Load() {
   if (!ReadWholeFile(mFileName.CStr(), contents)) {
     const TString path = ResolvePath(mFileName, false);
     if (path.Length() > 0 && host::os::FileExists(path.CStr())) {
-      LogError("The saved preferences and progress \"%s\" cannot be read: the game starts from the first "
-               "run's settings, and keeps the file aside when it next saves",
+      LogError("The saved preferences and progress \"%s\" cannot be read: the game starts from the "
+               "first run's settings, and keeps the file aside when it next saves",
                path.CStr());
       mLoadState = LoadState::kUnreadable;
       mPreserveOriginal = true;
@@ -191,7 +191,8 @@ void TPrefs::Load() {
   if (contents.empty()) {
     // Nothing the game writes is empty: an empty file is progress lost (a
     // disk that filled up, a copy cut short). There is nothing in it to keep.
-    LogError("The saved preferences and progress \"%s\" are empty: the game starts from the first run's settings",
+    LogError("The saved preferences and progress \"%s\" are empty: the game starts from the first "
+             "run's settings",
              DisplayName().CStr());
     mLoadState = LoadState::kDamaged;
     return;
@@ -207,8 +208,8 @@ void TPrefs::Load() {
   TByteArray payload;
   char tag[4] = {};
   auto stop = [&](const char* why) {
-    LogError("The saved preferences and progress \"%s\" are damaged at byte %zu (%s): the game %s, and keeps "
-             "the file aside when it next saves",
+    LogError("The saved preferences and progress \"%s\" are damaged at byte %zu (%s): the game %s, "
+             "and keeps the file aside when it next saves",
              DisplayName().CStr(), in.position, why,
              in.position == 0 ? "starts from the first run's settings" : "keeps what came before");
     mLoadState = LoadState::kDamaged;
@@ -309,8 +310,8 @@ void TPrefs::LoadLegacy() {
   if (readable) {
     mLoadState = LoadState::kComplete;
   } else {
-    LogError("The saved preferences and progress \"%s\" (an older form) could not be read completely: the game "
-             "keeps what it read and keeps the file aside when it next saves",
+    LogError("The saved preferences and progress \"%s\" (an older form) could not be read "
+             "completely: the game keeps what it read and keeps the file aside when it next saves",
              DisplayName().CStr());
     mLoadState = LoadState::kDamaged;
     mPreserveOriginal = true;
@@ -372,7 +373,8 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
   // Every damaged file is kept, each under a name of its own ("prefs.dat.damaged",
   // "prefs.dat.damaged.2", ...): an earlier copy may hold the player's
   // earlier progress.
-  const bool keepOld = mPreserveOriginal && (host::os::FileExists(target) || host::os::FolderExists(target));
+  const bool keepOld =
+      mPreserveOriginal && (host::os::FileExists(target) || host::os::FolderExists(target));
   const std::string aside = target + ".damaged";
   const std::string bytes(contents.begin(), contents.end());
   using host::os::ReplaceResult;
@@ -380,7 +382,8 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
   const ReplaceResult result =
       host::os::ReplaceFileDurably(target, bytes, keepOld ? aside : std::string(), &keptAs);
   if (!keptAs.empty()) {
-    LogError("The damaged preferences file \"%s\" is kept as \"%s\"", target.c_str(), keptAs.c_str());
+    LogError("The damaged preferences file \"%s\" is kept as \"%s\"", target.c_str(),
+             keptAs.c_str());
     mKeptAs = TString(keptAs.c_str());
     mPreserveOriginal = false;
   }
@@ -392,7 +395,8 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
       Log("ERROR: preferences not saved: cannot write %s.new", target.c_str());
       return false;
     case ReplaceResult::kKeepOldFailed:
-      LogError("The preferences are not saved: the damaged \"%s\" cannot be kept aside", target.c_str());
+      LogError("The preferences are not saved: the damaged \"%s\" cannot be kept aside",
+               target.c_str());
       return false;
     case ReplaceResult::kRenameFailed:
       Log("ERROR: preferences not saved: cannot replace %s", target.c_str());

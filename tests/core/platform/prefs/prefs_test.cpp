@@ -266,7 +266,8 @@ TEST_F(TPrefsTest, DamagedPreferencesAreSaidOnStandardError) {
     EXPECT_EQ(ReadFile("prefs.dat").substr(0, 4), "IKEY");
     if (c.kept) {
       EXPECT_STREQ(prefs.GetKeptCopy().CStr(), PathOf("prefs.dat.damaged").c_str());
-      EXPECT_NE(saving.find("is kept as \"" + PathOf("prefs.dat.damaged") + "\""), std::string::npos)
+      EXPECT_NE(saving.find("is kept as \"" + PathOf("prefs.dat.damaged") + "\""),
+                std::string::npos)
           << saving;
       if (c.folder) {
         EXPECT_TRUE(std::filesystem::is_directory(PathOf("prefs.dat.damaged") + "/inside"));
@@ -287,9 +288,9 @@ TEST_F(TPrefsTest, EveryDamagedCopyIsKept) {
   TCipher cipher(kKey);
   std::vector<std::string> originals;
   for (const char* value : {"first", "second", "third"}) {
-    const std::string damaged =
-        BuildPrefsFile(cipher, {InstallChunk(kInstall), UserChunk(0), ValueChunk("progress", value)}) +
-        "KVP";
+    const std::string damaged = BuildPrefsFile(cipher, {InstallChunk(kInstall), UserChunk(0),
+                                                        ValueChunk("progress", value)}) +
+                                "KVP";
     originals.push_back(damaged);
     WriteFile("prefs.dat", damaged);
     testing::internal::CaptureStderr();
