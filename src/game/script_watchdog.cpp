@@ -21,7 +21,10 @@ TScriptWatchdog::TScriptWatchdog(lua_State* L, std::function<bool()> closePendin
     : mState(L), mClosePending(std::move(closePending)), mLastBeat(NowTicks()) {
   gActive = this;
   if (mState != nullptr) {
+    // The main state, and every other state (a scene object's own script, a
+    // particle script, an engine window's) that has no handler of its own.
     lua_setinterrupt(mState, &TScriptWatchdog::OnInterrupt);
+    lua_setdefaultinterrupt(&TScriptWatchdog::OnInterrupt);
     mThread = std::thread([this] { Watch(); });
   }
 }
@@ -35,7 +38,10 @@ TScriptWatchdog::~TScriptWatchdog() {
     mWake.notify_all();
     mThread.join();
   }
-  if (mState != nullptr) lua_setinterrupt(mState, nullptr);
+  if (mState != nullptr) {
+    lua_setinterrupt(mState, nullptr);
+    lua_setdefaultinterrupt(nullptr);
+  }
   if (gActive == this) gActive = nullptr;
 }
 
@@ -53,9 +59,10 @@ bool TScriptWatchdog::Stalled() const {
 void TScriptWatchdog::Watch() {
   std::unique_lock lock(mMutex);
   while (!mWake.wait_for(lock, std::chrono::milliseconds(kCheckMs), [this] { return mQuit; })) {
-    // (a state that runs no script takes the request at its next loop, where
-    // the handler finds the game's loop beating again)
-    if (Stalled()) lua_interrupt(mState);
+    // The stalled script may run in any state of the game, not only the
+    // main one (a state that runs no script takes the request at its next
+    // loop, where the handler finds the game's loop beating again).
+    if (Stalled()) lua_interruptall();
   }
 }
 

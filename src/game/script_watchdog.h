@@ -12,7 +12,8 @@ struct lua_State;
 // Keeps the game closable while one of its scripts runs for ever (a scene, a
 // timer callback or an animation script in an endless loop). The game's loop
 // beats once for each event it takes; when no beat came for kStallMs, the
-// watchdog's thread asks the watched Lua state for an interrupt. The state's
+// watchdog's thread asks every Lua state of the game for an interrupt (the
+// stalled script may be a scene object's own, in a state of its own). The
 // interrupt handler then runs inside the stalled script, on the game's
 // thread: when a close is pending (a termination signal, a close request in
 // the window queue, or a shut-down under way) it logs which script it stops

@@ -72,6 +72,10 @@ LUA_API lua_State* lua_newstate(lua_Allocator f, void* ud);
 LUA_API void lua_close(lua_State* L);
 LUA_API lua_State* lua_newthread(lua_State* L);
 LUA_API lua_CFunction lua_atpanic(lua_State* L, lua_CFunction panicf);
+// Whether code of L's state (any of its threads) runs now, inside a
+// protected call or a resume (an extension): a state whose code does not
+// run may be closed at once, also from a call of another state.
+LUA_API int lua_isrunning(lua_State* L);
 
 // Basic stack manipulation.
 LUA_API int lua_gettop(lua_State* L);

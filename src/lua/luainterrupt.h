@@ -14,4 +14,12 @@ typedef void (*lua_Interrupt)(lua_State* L);
 LUA_API void lua_setinterrupt(lua_State* L, lua_Interrupt handler);
 LUA_API void lua_interrupt(lua_State* L);
 
+// Every state of the process at once (an extension): after
+// lua_interruptall, the code running in any open state calls that state's
+// handler, or the default handler (lua_setdefaultinterrupt; null: none)
+// where the state has none of its own, as lua_interrupt does for one state.
+// Both may be called from any thread, not from a signal handler.
+LUA_API void lua_setdefaultinterrupt(lua_Interrupt handler);
+LUA_API void lua_interruptall(void);
+
 #endif

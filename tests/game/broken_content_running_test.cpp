@@ -11,6 +11,8 @@
 
 #include "core/app/platform_impl.h"
 #include "core/render/text/string_table.h"
+#include "core/platform/log/content_error.h"
+#include "lua/lauxlib.h"
 #include "running_game_fixture.h"
 
 namespace {
@@ -70,12 +72,30 @@ class BrokenContentTest : public RunningGameTest {
     };
   }
 
+  // The value of a Lua expression in the game's main state, as text ("" when
+  // it cannot be had).
+  static std::string LuaValue(const std::string& expression) {
+    const VSceneEditor* editor = VSceneEditor::Current();
+    const VSceneController* controller = editor ? editor->Controller() : nullptr;
+    lua_State* L = controller ? controller->GetMainState() : nullptr;
+    if (L == nullptr) return "";
+    const int top = lua_gettop(L);
+    const std::string chunk = "return tostring(" + expression + ")";
+    std::string value;
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=test") == 0 &&
+        lua_pcall(L, 0, 1, 0) == 0 && lua_isstring(L, -1))
+      value = lua_tostring(L, -1);
+    lua_settop(L, top);
+    return value;
+  }
+
   std::string printed;
   std::string errors;
 };
 
 // A title scene that does not compile: the error is named with its line, the
-// empty title layer goes, and the main loop goes on to the garden.
+// empty title layer goes, and the main loop goes on (to the screen that says
+// so, whose way on is the garden).
 TEST_F(BrokenContentTest, ATitleSceneThatDoesNotCompileIsReportedAndTheGameGoesOn) {
   const std::string game = BreakSample("scenes/title.lua", "MakeScene{\n  x = = 1,\n}\n");
   Play(game, UntilLogged("closes again"));
@@ -188,7 +208,6 @@ TEST_F(BrokenContentTest, ADialogWhoseScriptFailsAnswersNilAndLetsTheGameGoOn) {
   EXPECT_NE(Log().find("dialogs/engine_quit.lua:3:"), std::string::npos) << Log();
 }
 
-
 // A button whose command fails on every click: the error is named once,
 // with its line, in the log as on standard error, and the title stays.
 TEST_F(BrokenContentTest, AButtonCommandThatFailsIsNamedOnce) {
@@ -300,6 +319,113 @@ TEST_F(BrokenContentTest, AParticleUpdateFailingEveryFrameIsNamedOnce) {
   });
   EXPECT_EQ(CountOf(errors, place), 1u) << errors;
   EXPECT_EQ(CountOf(Log(), place), 1u) << Log();
+}
+
+// A screen that cannot open is said on screen, with what it is, the reason
+// and the way on, and is never retried by itself: the game waits on that
+// screen for the player. With the menus' shared style script broken neither
+// the title nor the garden opens: a key goes on from the title's screen to
+// the garden's, and from there, with no screen left, leaves the game; the
+// Escape question answered No on the way leaves that way on working, and the
+// pause screen, which cannot open either, is said over it. With
+// the options broken, the title's "Options" says so and a key goes back to
+// the title's menu.
+TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
+  const struct {
+    const char* what;
+    const char* label;  // of the frames written
+    const char* path;
+    const char* text;
+    const char* fault;                 // as named on standard error and on the screen
+    std::vector<std::string> screens;  // the cannot-open screens met, in order
+  } cases[] = {
+      {"the menus' style",
+       "broken-style",
+       "scripts/menu/menu_style.lua",
+       "menu_style = {\n  button = = 1,\n}\n",
+       "scripts/menu/menu_style.lua:2: unexpected symbol near `='",
+       {"The pause screen cannot be shown", "The title cannot be shown",
+        "The garden cannot be shown either"}},
+      {"the options",
+       "broken-options",
+       "scenes/options.lua",
+       "local t\n\nt.x = 1\n",
+       "scenes/options.lua:3: attempt to index local `t' (a nil value)",
+       {"The options cannot be shown"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetContentErrors();
+    const std::string game = BreakSample(c.path, c.text);
+    std::vector<std::string> seen;  // "<what> | <reason> | <way on>" of each screen met
+    uint32_t shownSince = 0;
+    // On the first screen: Escape asks whether to leave, Escape answers No,
+    // then the game loses the focus and gets it back.
+    const bool style = c.screens.size() == 3;
+    int escapes = style ? 2 : 0;
+    bool focusLost = !style;
+    bool optionsClicked = false, titleAgain = false;
+    Play(game, [&](TPlatform& platform, uint32_t ms) {
+      TPlatformImpl& impl = platform.Impl();
+      if (seen.size() == c.screens.size() && TitleMenuShown(impl)) {
+        titleAgain = true;  // back on the title's menu: done
+        return false;
+      }
+      if (!optionsClicked && std::string(c.path) == "scenes/options.lua" && TitleMenuShown(impl)) {
+        PostClick(impl, 400, 415);  // "Options"
+        optionsClicked = true;
+        return true;
+      }
+      if (LuaValue("sample.TopLayer()").rfind("cannot_open_", 0) != 0) {
+        shownSince = 0;
+        return true;
+      }
+      if (shownSince == 0) shownSince = ms;
+      // A while on the screen: nothing opens or closes by itself.
+      if (ms < shownSince + 1500) return true;
+      if (escapes > 0) {
+        PostKey(impl, 0x1B);
+        --escapes;
+        shownSince = ms;
+        return true;
+      }
+      if (!focusLost) {
+        for (const bool active : {false, true})
+          for (const auto& message : host::window::ActivationMessages(impl.MainWindow(), active))
+            impl.Windows().PostInput(message);
+        focusLost = true;
+        shownSince = ms;
+        return true;
+      }
+      SaveTestFrame(impl, std::string(c.label) + "-" + std::to_string(seen.size()) + ".png");
+      // The texts of the screen on top.
+      seen.push_back(LuaValue("scene.GetNode('', 'what').GetText()") + " | " +
+                     LuaValue("scene.GetNode('', 'why').GetText()") + " | " +
+                     LuaValue("scene.GetNode('', 'wayon').GetText()"));
+      PostKey(impl, 0x0D);
+      shownSince = 0;
+      return true;
+    });
+    ASSERT_EQ(seen.size(), c.screens.size()) << printed;
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].find(c.screens[i] + " | " + c.fault + " | Press a key or click to "), 0u)
+          << seen[i];
+      EXPECT_EQ(CountOf(printed, "sample: cannot open: " + c.screens[i] + "\n"), 1u) << printed;
+    }
+    EXPECT_EQ(CountOf(errors, c.fault), 1u) << errors;
+    if (style) {
+      EXPECT_EQ(CountOf(printed, "sample: quit dialog: no\n"), 1u) << printed;
+      // Each screen was tried once; with neither left the game ended.
+      EXPECT_EQ(CountOf(printed, "sample: title closed: nil\n"), 1u) << printed;
+      EXPECT_EQ(CountOf(printed, "sample: paused\n"), 1u) << printed;
+      EXPECT_NE(seen[0].find("to go on"), std::string::npos) << seen[0];
+      EXPECT_NE(seen[2].find("to leave the game"), std::string::npos) << seen[2];
+      EXPECT_FALSE(titleAgain);
+    } else {
+      EXPECT_NE(seen[0].find("to go back"), std::string::npos) << seen[0];
+      EXPECT_TRUE(titleAgain) << printed;
+    }
+  }
 }
 
 }  // namespace

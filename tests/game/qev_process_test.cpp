@@ -268,21 +268,39 @@ std::string SampleScript(const std::string& path) {
 
 // A script that never returns does not keep the game from closing: the
 // termination signal stops it, the log names it, and the game closes cleanly.
+// That holds for a script of the game's main Lua state and for a scene
+// object's own script, which runs in a Lua state of its own.
 TEST_F(QevProcessTest, AScriptThatNeverReturnsIsStoppedWhenTheGameIsAskedToClose) {
   const std::string mainLoop = SampleScript("scripts/mainloop.lua");
+  std::string title = SampleScript("scenes/title.lua");
+  const std::string runsLabel = "    SpriteText{\n      name = \"runslabel\",";
+  ASSERT_NE(title.find(runsLabel), std::string::npos);
+  title.insert(
+      title.find(runsLabel),
+      "    SpriteObject{ name = \"busy\", include = \"scripts/busy.lua\", play = \"Spin\" },\n");
   const struct {
     const char* label;
-    std::string script;
+    std::vector<std::pair<std::string, std::string>> files;
+    const char* stopped;
   } cases[] = {
-      {"main loop", "local n = 0\nwhile true do n = n + 1 end\n"},
-      {"timer callback", "hadex.StartTimer(100, function() while true do pcall(function() repeat "
-                         "until false end) end end)\n" +
-                             mainLoop},
+      {"main loop",
+       {{"scripts/mainloop.lua", "local n = 0\nwhile true do n = n + 1 end\n"}},
+       "scripts/mainloop.lua"},
+      {"timer callback",
+       {{"scripts/mainloop.lua",
+         "hadex.StartTimer(100, function() while true do pcall(function() repeat "
+         "until false end) end end)\n" +
+             mainLoop}},
+       "scripts/mainloop.lua"},
+      {"scene object's own script",
+       {{"scenes/title.lua", title},
+        {"scripts/busy.lua",
+         "function Spin()\n  local n = 0\n  while true do n = n + 1 end\nend\n"}},
+       "scripts/busy.lua"},
   };
   for (const auto& c : cases) {
     fs::remove(mRoot / "user" / "logfile.txt");
-    const pid_t pid =
-        Start({"--multiple", CopySampleWith(mRoot, {{"scripts/mainloop.lua", c.script}})});
+    const pid_t pid = Start({"--multiple", CopySampleWith(mRoot, c.files)});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(20))) << c.label << Log();
     // the script spins (a loaded machine may take seconds to reach the timer)
@@ -294,7 +312,7 @@ TEST_F(QevProcessTest, AScriptThatNeverReturnsIsStoppedWhenTheGameIsAskedToClose
       WaitFor(pid, std::chrono::seconds(10));
     }
     EXPECT_EQ(code, 0) << c.label << "\n" << Log();
-    EXPECT_NE(Log().find("Script stopped: \"scripts/mainloop.lua\""), std::string::npos)
+    EXPECT_NE(Log().find(std::string("Script stopped: \"") + c.stopped + "\""), std::string::npos)
         << c.label << "\n"
         << Log();
     EXPECT_NE(Log().find("Framework core destroyed"), std::string::npos) << c.label;

@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -245,6 +249,88 @@ TEST_F(StartupTest, AWorkingFolderThatCannotBeEnteredIsNamed) {
   EXPECT_NE(log.str().find("Switching current directory to: " + missing.string()), std::string::npos)
       << log.str();
   EXPECT_NE(log.str().find(said), std::string::npos) << log.str();
+}
+
+// Makes a folder one that nothing may be made in or removed from, while it
+// lives: immutable where the file system allows it (that holds for root as
+// well), else without write permission. Writable() tells whether that took.
+class UnwritableFolder {
+ public:
+  explicit UnwritableFolder(const fs::path& folder) : mFolder(folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      mImmutable = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0) close(fd);
+    if (!mImmutable)
+      fs::permissions(folder,
+                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+  }
+  ~UnwritableFolder() {
+    if (mImmutable) {
+      const int fd = open(mFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      int flags = 0;
+      if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      }
+      if (fd >= 0) close(fd);
+    } else {
+      fs::permissions(mFolder, fs::perms::owner_write, fs::perm_options::add);
+    }
+  }
+  bool Writable() const { return access(mFolder.c_str(), W_OK) == 0; }
+
+ private:
+  fs::path mFolder;
+  bool mImmutable = false;
+};
+
+// A user folder the game cannot write: it saves nothing, and says where its
+// log really goes: over the earlier run's log file (emptied first) when that
+// file can still be written, and nowhere when there is none.
+TEST_F(StartupTest, AnUnwritableUserFolderIsReportedAsItIs) {
+  for (const bool earlierLog : {true, false}) {
+    SCOPED_TRACE(earlierLog ? "with an earlier log" : "without a log");
+    const fs::path user = mRoot / (earlierLog ? "user-with-log" : "user-without-log");
+    fs::create_directories(user);
+    if (earlierLog) std::ofstream(user / "logfile.txt") << "an earlier run's line\n";
+    setenv("ENGINE_USER_DIR", user.c_str(), 1);
+    std::string printed;
+    {
+      const UnwritableFolder locked(user);
+      if (locked.Writable()) GTEST_SKIP() << "no way to make a folder unwritable here";
+      SetGameDefaults();
+      testing::internal::CaptureStderr();
+      PlatformMain(
+          "qev --multiple -wd=\"" + mGame.string() + "\"",
+          [](TPlatform&, const char*) { Log("this run's line"); }, false, MemoryWindows);
+      printed = testing::internal::GetCapturedStderr();
+      SetLogFile(nullptr);
+    }
+    std::stringstream log;
+    log << std::ifstream(user / "logfile.txt").rdbuf();
+    if (earlierLog) {
+      EXPECT_NE(
+          printed.find("The user folder \"" + user.string() +
+                       "\" cannot be written: the game saves nothing; its log is written over "
+                       "the earlier run's \"" +
+                       (user / "logfile.txt").string() + "\""),
+          std::string::npos)
+          << printed;
+      EXPECT_NE(log.str().find("this run's line"), std::string::npos) << log.str();
+      EXPECT_EQ(log.str().find("an earlier run's line"), std::string::npos) << log.str();
+    } else {
+      EXPECT_NE(printed.find("The user folder \"" + user.string() +
+                             "\" cannot be written: the game keeps no log and saves nothing"),
+                std::string::npos)
+          << printed;
+      EXPECT_FALSE(fs::exists(user / "logfile.txt"));
+    }
+  }
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ MakeScene{
         -- As the H key does: one room at a time.
         if sample.hogRoomOpen then return end
         sample.hogRoomOpen = true
-        local result = DoModal("scenes/hog_room.lua")
+        local result = sample.OpenScreen("scenes/hog_room.lua", "The hidden-object room")
         sample.hogRoomOpen = false
         sample.note("hog room closed: " .. tostring(result))
       end,
@@ -51,7 +51,7 @@ MakeScene{
     SpriteButton{
       name = "match3", x = 400, y = 295, label = "#Match-three board",
       disabled = not menu_style.HasScene("scenes/match3.lua"),
-      command = function() menu_style.OpenScene("scenes/match3.lua") end,
+      command = function() menu_style.OpenScene("scenes/match3.lua", "The match-three board") end,
     },
     SpriteButton{
       name = "garden", x = 400, y = 355, label = "#Garden",
@@ -66,7 +66,7 @@ MakeScene{
       name = "options", x = 400, y = 415, label = "#Options",
       command = function()
         if sample then sample.note("menu options") end
-        DoModal("scenes/options.lua")
+        sample.OpenScreen("scenes/options.lua", "The options")
         if sample then sample.note("options closed") end
       end,
     },
@@ -83,7 +83,7 @@ MakeScene{
       command = function()
         if not menu_style.HasScene("scenes/players.lua") then return end
         if sample then sample.note("menu players") end
-        DoModal("scenes/players.lua")
+        sample.OpenScreen("scenes/players.lua", "The players")
         if sample then sample.note("players closed") end
       end,
     },

@@ -23,7 +23,8 @@ function sample.AskToLeave()
     platform.Exit(0)
     return
   end
-  local onTitle = sample.TopLayer() == "title" or sample.TopLayer() == "options" or sample.TopLayer() == "players"
+  local top = sample.TopLayer()
+  local onTitle = top == "title" or top == "options" or top == "players" or string.find(top, "^cannot_open_") ~= nil
   local file = onTitle and "dialogs/engine_quit.lua" or "dialogs/engine_leave.lua"
   sample.dialogOpen = true
   local opened = EngineDialog(file, function(answer)
@@ -39,12 +40,86 @@ function sample.AskToLeave()
   if not opened then sample.dialogOpen = false end
 end
 
+-- A screen that cannot open is said on a plain layer of its own, made
+-- here from the engine's own node types (so that a broken shared script
+-- cannot take it down too): what cannot be shown, the reason, and the way
+-- on, which a key (Escape still asks whether to leave) or a click takes.
+-- It waits until the player has read it; it is never retried by itself.
+-- Each such layer has a name of its own ("cannot_open_<n>"): one may come
+-- over another (the pause screen over the title's), and a key takes only
+-- the one on top.
+function sample.CannotOpen(what, why, wayOn)
+  sample.note("cannot open: " .. what)
+  sample.cannotOpenCount = (sample.cannotOpenCount or 0) + 1
+  local layer = "cannot_open_" .. sample.cannotOpenCount
+  -- The reason is shown as it stands, not read as markup.
+  local shown = string.gsub(why or "", "([<\\])", "\\%1")
+  local keys
+  local function Close()
+    if not keys then return end
+    hadex.UnregisterCallbackTable(keys)
+    keys = nil
+    scene.InjectCommand(function()
+      __gModalReturn = "on"
+      PopModal(layer)
+    end)
+  end
+  keys = {
+    onkeydown = function(key)
+      if key ~= platform.KEYS.kEscape and sample.TopLayer() == layer then Close() end
+    end,
+    onmousedown = function()
+      if sample.TopLayer() == layer then Close() end
+    end,
+  }
+  hadex.RegisterCallbackTable(keys)
+  local answer = DisplayDialog{
+    name = layer,
+    pause = false,
+    Window2D{
+      name = "cannot_open_window",
+      x = 0, y = 0, w = 800, h = 600,
+      bgcolor = { 0.1, 0.08, 0.12, 1 },
+      SpriteText{
+        name = "what", x = 400, y = 200, w = 760, h = 50,
+        font = { "", 30, { 1.0, 0.86, 0.5, 1.0 } },
+        flags = 1, label = "#" .. what,
+      },
+      SpriteText{
+        name = "why", x = 400, y = 300, w = 760, h = 120,
+        font = { "", 18, { 1.0, 0.7, 0.6, 1.0 } },
+        flags = 1, label = "#" .. shown,
+      },
+      SpriteText{
+        name = "wayon", x = 400, y = 420, w = 760, h = 40,
+        font = { "", 20, { 0.85, 0.9, 1.0, 1.0 } },
+        flags = 1, label = "#" .. wayOn,
+      },
+    },
+  }
+  if keys then hadex.UnregisterCallbackTable(keys) end
+  keys = nil
+  sample.note("cannot open closed: " .. what)
+  return answer == "on"
+end
+
+-- Opens a screen over whatever is shown (DoModal) and answers its value;
+-- one that cannot open is said on screen, with "go back" as the way on, and
+-- answers nil and the reason.
+function sample.OpenScreen(path, what)
+  local result, why = DoModal(path)
+  if why then
+    sample.CannotOpen(what .. " cannot be shown", why, "Press a key or click to go back")
+  end
+  return result, why
+end
+
 -- Opens the hidden-object room over whatever is shown, one room at a time.
 function sample.OpenHogRoom()
   if sample.hogRoomOpen then return end
   sample.hogRoomOpen = true
   _InjectCommand(function()
-    local result = DoModal("scenes/hog_room.lua")
+    local result = sample.OpenScreen("scenes/hog_room.lua", "The hidden-object room")
     sample.hogRoomOpen = false
     sample.note("hog room closed: " .. tostring(result))
   end)
@@ -84,12 +159,33 @@ value.LoadValueFile("scripts/menu/menu_values.lua")
 sample.menuValuesLoaded = true
 
 -- The title, then the garden; leaving the garden (or the room or board
--- over it) for the title shows the title again.
+-- over it) for the title shows the title again. A title or garden that
+-- cannot open is said on screen, and the player goes on to the other one;
+-- when neither can open, the only way on is to leave the game.
+local titleFault, gardenFault
 while true do
-  local choice = DoModal("scenes/title.lua")
+  local choice, why = DoModal("scenes/title.lua")
   if sample then sample.note("title closed: " .. tostring(choice)) end
+  if why then
+    titleFault = why
+    if gardenFault then
+      sample.CannotOpen("The title cannot be shown either", why, "Press a key or click to leave the game")
+      platform.Exit(0)
+      return
+    end
+    sample.CannotOpen("The title cannot be shown", why, "Press a key or click to go on to the garden")
+  end
   if sampleSound then sampleSound.OnGarden() end
-  DoModal("scenes/garden.lua")
+  local _, whyNot = DoModal("scenes/garden.lua")
+  if whyNot then
+    gardenFault = whyNot
+    if titleFault then
+      sample.CannotOpen("The garden cannot be shown either", whyNot, "Press a key or click to leave the game")
+      platform.Exit(0)
+      return
+    end
+    sample.CannotOpen("The garden cannot be shown", whyNot, "Press a key or click to go back to the title")
+  end
   -- The garden's keys and paths go with it.
   if sample.gardenKeys then hadex.UnregisterCallbackTable(sample.gardenKeys) end
   sample.gardenKeys = nil

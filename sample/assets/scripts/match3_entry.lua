@@ -10,7 +10,11 @@ m3.titleKeys = m3.titleKeys or {
   onkeydown = function(key, shift, ctrl, alt)
     if key == 77 and not m3.open and sample.HotKey(ctrl, alt) and sample.TopLayer() == "title" then
       m3.open = true
-      scene.InjectCommand(function() DoModal("scenes/match3.lua") end)
+      scene.InjectCommand(function()
+        -- A board that cannot open is said on screen and leaves the key free.
+        local _, why = sample.OpenScreen("scenes/match3.lua", "The match-three board")
+        if why then m3.open = false end
+      end)
     end
   end,
 }

@@ -3,10 +3,14 @@
 -- defines what the engine calls later. It keeps a log of what the engine told
 -- it and prints each note, so a run can be followed in the terminal.
 sample = sample or {}
+-- The latest notes, oldest first (tests read them); a long session keeps
+-- only the last kKeptNotes.
 sample.events = {}
+local kKeptNotes = 1000
 
 function sample.note(text)
   table.insert(sample.events, text)
+  if table.getn(sample.events) > kKeptNotes then table.remove(sample.events, 1) end
   print("sample: " .. text)
   -- Line by line, also when standard output is a pipe.
   if io and io.flush then io.flush() end

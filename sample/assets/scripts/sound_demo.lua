@@ -14,9 +14,11 @@ end
 
 function sampleSound.OnGarden()
   sound.PlayMusic("sounds/garden_theme.ogg", true, true)
+  -- The first line stops the lines of an earlier visit that still play or
+  -- wait, so that coming back to the garden does not pile them up.
   local voices = sound.GetPoolSounds("voices")
   for i = 1, table.getn(voices) do
-    sound.PlayVO(voices[i], false, false)
+    sound.PlayVO(voices[i], i == 1, false)
   end
   sample.note("music garden, " .. table.getn(voices) .. " voice-overs queued")
 end

@@ -276,14 +276,22 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
   if (!options.embedded || options.hostedByProgram) SetLogFile(folders.user.c_str());
   ReportFolderSwitch(folders);
   // Without its user folder the game keeps its log and saves beside the
-  // executable, and without a writable one it keeps none: the player is told
-  // (on the terminal as well, where the log may not be).
+  // executable, and without a writable one it saves nothing: the player is
+  // told (on the terminal as well, where the log may not be). A log file
+  // left there by an earlier run may still take this run's log.
   if (!folders.unmadeUser.empty())
     LogError("The user folder \"%s\" cannot be made: the log and saves go to \"%s\"",
              folders.unmadeUser.c_str(), folders.user.c_str());
-  if (!host::os::FolderExists(folders.user) || !host::os::IsReadWritable(folders.user))
-    LogError("The user folder \"%s\" cannot be written: the game keeps no log and saves nothing",
-             folders.user.c_str());
+  if (!host::os::FolderExists(folders.user) || !host::os::IsReadWritable(folders.user)) {
+    const TString log = GetLogFilePath();
+    if (!log.IsEmpty() && host::os::FileExists(log.CStr()) && host::os::IsReadWritable(log.CStr()))
+      LogError("The user folder \"%s\" cannot be written: the game saves nothing; its log is "
+               "written over the earlier run's \"%s\", which it cannot remove",
+               folders.user.c_str(), log.CStr());
+    else
+      LogError("The user folder \"%s\" cannot be written: the game keeps no log and saves nothing",
+               folders.user.c_str());
+  }
 
   auto platform = std::make_unique<TPlatform>(std::move(impl));
   TPlatformImpl& core = platform->Impl();

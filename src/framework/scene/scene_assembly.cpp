@@ -38,7 +38,9 @@ void VSceneServices::RunDeclarationsOf(VSceneManager& scenes) {
       });
   // A layer whose scene file fails goes again instead of waiting empty.
   controller->SetSceneScriptFailureHandler(
-      [&scenes](const VSceneManager::NodePtr& node) { scenes.NoteFailedSceneScript(node); });
+      [&scenes](const VSceneManager::NodePtr& node, const TString& error) {
+        scenes.NoteFailedSceneScript(node, error);
+      });
   mDeclaringScenes = &scenes;
 }
 

@@ -12,7 +12,8 @@ VSoundFade::VSoundFade(std::shared_ptr<VSound> sound, bool fadeIn, int32_t durat
       mDuration(durationMs),
       mFinishAtEnd(finishAtEnd) {
   mClock.Resume();
-  const std::shared_ptr<TSoundInstance> instance = mSound ? mSound->GetInstance() : nullptr;
+  const std::shared_ptr<VSound> faded = mSound.lock();
+  const std::shared_ptr<TSoundInstance> instance = faded ? faded->GetInstance() : nullptr;
   if (instance) {
     if (engine) mLevel = engine->GetGroupVolume(instance->GetGroup());
     if (mFadeIn) instance->SetVolume(0.0f);
@@ -21,11 +22,12 @@ VSoundFade::VSoundFade(std::shared_ptr<VSound> sound, bool fadeIn, int32_t durat
 }
 
 bool VSoundFade::Step() {
-  if (!mSound || mSound->IsFinished()) return false;
-  const std::shared_ptr<TSoundInstance>& instance = mSound->GetInstance();
+  const std::shared_ptr<VSound> sound = mSound.lock();
+  if (!sound || sound->IsFinished()) return false;
+  const std::shared_ptr<TSoundInstance>& instance = sound->GetInstance();
   if (!instance || !instance->IsPlaying()) {
     // A fade-out that was to end its sound ends it now: the sound is over.
-    if (!mFadeIn && mFinishAtEnd) mSound->SetFinished(true);
+    if (!mFadeIn && mFinishAtEnd) sound->SetFinished(true);
     return false;
   }
   const int32_t now = mClock.GetTime();
@@ -34,6 +36,6 @@ bool VSoundFade::Step() {
   float t = mDuration > 0 ? static_cast<float>(elapsed) / static_cast<float>(mDuration) : 1.0f;
   if (t > 1.0f) t = 1.0f;
   instance->SetVolume(mFadeIn ? mLevel * t : mLevel - mLevel * t);
-  if (mFinishAtEnd && !mFadeIn && t >= 1.0f) mSound->SetFinished(true);
+  if (mFinishAtEnd && !mFadeIn && t >= 1.0f) sound->SetFinished(true);
   return t < 1.0f;
 }

@@ -17,8 +17,9 @@ class VSound;
 // 0 and the last sets the final volume exactly. With finish at end, a
 // completed fade-out marks the sound finished. A fade whose sound has
 // stopped sounding, or was marked finished meanwhile, ends at its next step
-// without touching the volume. The task list owns it and deletes it when it
-// ends.
+// without touching the volume, as does one whose sound is gone (a fade does
+// not keep its sound). The sound manager owns it (one fade per sound) and
+// lends it to the task list.
 class VSoundFade : public TAnimTask {
  public:
   static constexpr int32_t kStepMs = 16;
@@ -35,7 +36,7 @@ class VSoundFade : public TAnimTask {
   bool IsFadeIn() const { return mFadeIn; }
 
  private:
-  std::shared_ptr<VSound> mSound;
+  std::weak_ptr<VSound> mSound;
   bool mFadeIn;
   float mLevel = 0.0f;
   int32_t mDuration;

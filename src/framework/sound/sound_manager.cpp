@@ -44,6 +44,9 @@ VSoundManager::VSoundManager(Services services)
 VSoundManager::~VSoundManager() {
   if (mServices.tasks) mServices.tasks->Remove(mUpdate.get());
   mUpdate.reset();
+  for (Fade& fade : mFades)
+    if (mServices.tasks) mServices.tasks->Remove(fade.task.get());
+  mFades.clear();
   PurgeSounds();
   PurgeVOQueue();
   if (mServices.mainState) Unregister(mServices.mainState, TString());
@@ -146,6 +149,15 @@ std::shared_ptr<TSoundInstance> VSoundManager::StartMusic(const TString& name,
   std::shared_ptr<TSoundInstance> instance = PlayListed(sound, loop);
   std::shared_ptr<VSound> old = std::move(mMusic);
   mMusic = sound;
+  // A track an earlier change replaced and that still sounds stops now: only
+  // the track this change replaces fades out.
+  if (const std::shared_ptr<VSound> earlier = mOutgoing.lock();
+      earlier && earlier != sound && earlier != old) {
+    const bool listed = std::find(mPlaying.begin(), mPlaying.end(), earlier) != mPlaying.end();
+    if (listed) RemoveAndStop(earlier);
+    DropFades(earlier.get());
+  }
+  mOutgoing = old;
   if (old) {
     // The replaced track's following track must not undo this request.
     if (VSoundCallBack* oldCallBack = old->GetCallBack()) oldCallBack->OnReplaced();
@@ -244,6 +256,7 @@ void VSoundManager::PurgeSounds() {
 
 void VSoundManager::PlayNextVoiceOver() {
   StartNextVoiceOver();
+  DropFades(nullptr);
   // The finished sounds as they are now; each stop may change the list.
   std::vector<std::shared_ptr<VSound>> finished;
   for (const auto& sound : mPlaying)
@@ -267,9 +280,29 @@ bool VSoundManager::MakeFade(const std::shared_ptr<VSound>& sound, bool fadeIn, 
     return false;
   }
   if (!mServices.tasks) return false;
-  mServices.tasks->Add(
-      std::make_unique<VSoundFade>(sound, fadeIn, kFadeMs, finishAtEnd, mServices.engine.lock()));
+  DropFades(sound.get());
+  auto task =
+      std::make_unique<VSoundFade>(sound, fadeIn, kFadeMs, finishAtEnd, mServices.engine.lock());
+  mServices.tasks->AddBorrowed(task.get());
+  mFades.push_back({sound, std::move(task)});
   return true;
+}
+
+void VSoundManager::DropFades(const VSound* sound) {
+  if (!mServices.tasks) return;
+  // Out of the list first: the fades go once the loop is done.
+  std::vector<std::unique_ptr<VSoundFade>> dropped;
+  for (auto it = mFades.begin(); it != mFades.end();) {
+    const std::shared_ptr<VSound> faded = it->sound.lock();
+    const bool ended = !mServices.tasks->Contains(it->task.get());
+    if (!faded || ended || faded.get() == sound) {
+      mServices.tasks->Remove(it->task.get());
+      dropped.push_back(std::move(it->task));
+      it = mFades.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 // Levels and mute.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "core/platform/text/string.h"
 #include "framework/core/binding/lua_package.h"
@@ -17,6 +18,7 @@ class TTaskList;
 class VAssetManager;
 class VSound;
 class VSoundCallBack;
+class VSoundFade;
 class VSoundManagerUpdate;
 
 // The framework's front end to sound, the Lua package "sound": effects (many
@@ -115,9 +117,10 @@ class VSoundManager final : public ILuaPackage {
   // The 16 ms tick: starts the next voice-over, stops and drops the
   // finished sounds.
   void PlayNextVoiceOver();
-  // A 1000 ms fade of the sound added to the task list; false (and no fade)
-  // for an empty sound or while muted, when a fade-out ends the sound at
-  // once and a fade-in clears its finished mark.
+  // A 1000 ms fade of the sound added to the task list, in place of a fade
+  // the sound had; false (and no fade) for an empty sound or while muted,
+  // when a fade-out ends the sound at once and a fade-in clears its
+  // finished mark.
   bool MakeFade(const std::shared_ptr<VSound>& sound, bool fadeIn, bool finishAtEnd);
 
   // Levels and mute, stored in the preferences when the state has them.
@@ -164,11 +167,24 @@ class VSoundManager final : public ILuaPackage {
   void StartNextVoiceOver();
   // Stops a sound taken out of the playing list (its callback may re-enter).
   void RemoveAndStop(const std::shared_ptr<VSound>& sound);
+  // Takes the fade of `sound` (all ended fades and those of sounds gone
+  // too; null: only those) off the task list and deletes it.
+  void DropFades(const VSound* sound);
 
   Services mServices;
   std::list<std::shared_ptr<VSound>> mPlaying;
   std::list<std::shared_ptr<VSound>> mVoiceOverQueue;
   std::shared_ptr<VSound> mMusic;
+  // The track the last change of music replaced (fading out, or marked to
+  // stop at the next tick). A further change stops it at once, so that
+  // music changed many times between two ticks keeps two tracks at most.
+  std::weak_ptr<VSound> mOutgoing;
+  // The fades, one per sound at most, lent to the task list.
+  struct Fade {
+    std::weak_ptr<VSound> sound;
+    std::unique_ptr<VSoundFade> task;
+  };
+  std::vector<Fade> mFades;
   std::shared_ptr<VSound> mCurrentVoiceOver;
   std::unique_ptr<VSoundManagerUpdate> mUpdate;
   VSoundPools mPools;

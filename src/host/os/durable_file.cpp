@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +66,32 @@ bool FlushFolder(const std::string& folder) {
   return handle.Close() && flushed;
 }
 
+// Renames `from` to `to` unless `to` exists, in one step where the file
+// system can (so that two games never keep their copies under one name);
+// errno EEXIST when `to` exists.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the one-step form: look, then rename.
+  struct stat info {};
+  if (lstat(to.c_str(), &info) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Moves `target` to the first free name of the series "<base>", "<base>.2",
+// ...; answers the name, or empty when it could not be moved.
+std::string KeepAside(const std::string& target, const std::string& base) {
+  for (int copy = 1; copy <= kMaxKeptCopies; ++copy) {
+    const std::string name = copy == 1 ? base : base + "." + std::to_string(copy);
+    if (RenameWithoutReplacing(target, name)) return name;
+    if (errno != EEXIST) return std::string();
+  }
+  return std::string();
+}
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -74,7 +101,8 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& contents,
-                                 const std::string& keepOldAs) {
+                                 const std::string& keepOldAs, std::string* keptAs) {
+  if (keptAs != nullptr) keptAs->clear();
   const std::string target = ResolvePathCase(path);
   if (target.empty()) return ReplaceResult::kWriteFailed;
   const std::string temporary = target + ".new";
@@ -83,10 +111,13 @@ ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& con
     return ReplaceResult::kWriteFailed;
   }
   struct stat info {};
-  if (!keepOldAs.empty() && lstat(target.c_str(), &info) == 0 &&
-      std::rename(target.c_str(), ResolvePathCase(keepOldAs).c_str()) != 0) {
-    unlink(temporary.c_str());
-    return ReplaceResult::kKeepOldFailed;
+  if (!keepOldAs.empty() && lstat(target.c_str(), &info) == 0) {
+    const std::string kept = KeepAside(target, ResolvePathCase(keepOldAs));
+    if (kept.empty()) {
+      unlink(temporary.c_str());
+      return ReplaceResult::kKeepOldFailed;
+    }
+    if (keptAs != nullptr) *keptAs = kept;
   }
   if (std::rename(temporary.c_str(), target.c_str()) != 0) {
     unlink(temporary.c_str());

@@ -6,12 +6,14 @@ namespace host::os {
 
 // How ReplaceFileDurably ended.
 enum class ReplaceResult {
-  kReplaced,           // the new contents are in place and on the disk
-  kWriteFailed,        // the new file could not be written or flushed; the old file is untouched
-  kKeepOldFailed,      // the old file could not be moved aside; it is untouched
-  kRenameFailed,       // the new file could not take the old one's place; the old file stays
-                       // (under `keepOldAs` when it was moved aside)
-  kFolderFlushFailed,  // in place, but the folder could not be flushed: a power cut may undo the rename
+  kReplaced,       // the new contents are in place and on the disk
+  kWriteFailed,    // the new file could not be written or flushed; the old file is untouched
+  kKeepOldFailed,  // the old file could not be moved aside (or every name for it is taken); it is
+                   // untouched
+  kRenameFailed,   // the new file could not take the old one's place; the old file stays
+                   // (under the name it was kept as, when it was moved aside)
+  kFolderFlushFailed,  // in place, but the folder could not be flushed: a power cut may undo the
+                       // rename
 };
 
 // Replaces the file at `path` with `contents` so that a killed process or a
@@ -19,10 +21,17 @@ enum class ReplaceResult {
 // empty or partial file: the bytes go to "<path>.new", which is flushed to
 // the disk before it is renamed over `path`, and the folder is flushed after
 // the rename so that the rename itself is on the disk. With `keepOldAs` not
-// empty, a file at `path` is first renamed to that name (in the same folder).
-// Every failing step is reported; on any failure before the rename the
-// ".new" file is removed and the old file is not changed.
+// empty, a file at `path` is first kept: renamed (in the same folder) to the
+// first free name of "<keepOldAs>", "<keepOldAs>.2", "<keepOldAs>.3", ...
+// (never over a file kept before), which `keptAs` (when given) receives;
+// nothing is kept when there is no file at `path`. Every failing step is
+// reported; on any failure before the rename the ".new" file is removed and
+// the old file is not changed.
 ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& contents,
-                                 const std::string& keepOldAs = std::string());
+                                 const std::string& keepOldAs = std::string(),
+                                 std::string* keptAs = nullptr);
+
+// How many kept copies of one file the series of names above allows.
+inline constexpr int kMaxKeptCopies = 1000;
 
 }  // namespace host::os

@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "lua/core/lapi.h"
 #include "lua/core/ldo.h"
@@ -138,9 +140,38 @@ void lua_setinterrupt(lua_State* L, lua_Interrupt handler) { G(L)->interrupthand
 
 void lua_interrupt(lua_State* L) { G(L)->interruptrequest.store(1, std::memory_order_relaxed); }
 
+namespace {
+
+// Every open state of the process, for lua_interruptall (which may run on
+// another thread than the states), and the handler of states without one.
+std::mutex gOpenStatesMutex;
+std::set<lua::global_State*> gOpenStates;
+std::atomic<lua_Interrupt> gDefaultInterrupt{nullptr};
+
+}  // namespace
+
+void lua::luaG_joininterrupts(global_State* g) {
+    std::lock_guard lock(gOpenStatesMutex);
+    gOpenStates.insert(g);
+}
+
+void lua::luaG_leaveinterrupts(global_State* g) {
+    std::lock_guard lock(gOpenStatesMutex);
+    gOpenStates.erase(g);
+}
+
+void lua_setdefaultinterrupt(lua_Interrupt handler) { gDefaultInterrupt.store(handler); }
+
+void lua_interruptall(void) {
+    std::lock_guard lock(gOpenStatesMutex);
+    for (lua::global_State* g : gOpenStates) g->interruptrequest.store(1, std::memory_order_relaxed);
+}
+
 void lua::luaG_interrupt(lua_State* L) {
     G(L)->interruptrequest.store(0, std::memory_order_relaxed);
-    if (lua_Interrupt handler = G(L)->interrupthandler) handler(L);
+    lua_Interrupt handler = G(L)->interrupthandler;
+    if (handler == nullptr) handler = gDefaultInterrupt.load();
+    if (handler != nullptr) handler(L);
 }
 
 int lua_gethookmask(lua_State* L) { return L->hookmask; }

@@ -15,6 +15,10 @@ namespace lua {
 
 // Takes a pending interrupt request: calls the state's interrupt handler.
 void luaG_interrupt(lua_State* L);
+// The states that lua_interruptall reaches: a state joins when it opens and
+// leaves when it closes.
+void luaG_joininterrupts(global_State* g);
+void luaG_leaveinterrupts(global_State* g);
 [[noreturn]] void luaG_typeerror(lua_State* L, const TObject* o, const char* opname);
 [[noreturn]] void luaG_concaterror(lua_State* L, StkId p1, StkId p2);
 [[noreturn]] void luaG_aritherror(lua_State* L, const TObject* p1, const TObject* p2);

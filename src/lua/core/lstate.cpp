@@ -102,6 +102,7 @@ static void f_luaopen(lua_State* L, void* ud) {
 
 static void close_state(lua_State* L) {
     global_State* g = G(L);
+    luaG_leaveinterrupts(g);
     luaF_close(L, L->stack);  // close all upvalues for this thread
     luaC_sweep(L, 1);  // collect all elements
     lua_assert(g->rootgc == NULL);
@@ -181,6 +182,8 @@ lua_State* lua::luaE_newstate(lua_Allocator f, void* ud, const CompilerOps* comp
         // memory allocation error: free partial state
         close_state(L);
         L = NULL;
+    } else {
+        luaG_joininterrupts(g);
     }
     return L;
 }
@@ -189,6 +192,8 @@ static void callallgcTM(lua_State* L, void* ud) {
     (void)ud;
     luaC_callGCTM(L);  // call GC metamethods for all udata
 }
+
+int lua_isrunning(lua_State* L) { return G(L)->nprotected > 0; }
 
 void lua_close(lua_State* L) {
     L = G(L)->mainthread;  // only the main thread can be closed

@@ -10,8 +10,16 @@
 #include "framework/scene/scene_assembly.h"
 #include "framework/widgets/widgets_assembly.h"
 #include "scene_manager_fixture.h"
+#include "support/allocated_bytes.h"
 
 namespace {
+
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
+  return count;
+}
 
 std::string SampleFile(const std::string& name) {
   std::ifstream in(std::string(ENGINE_SOURCE_DIR) + "/sample/assets/" + name);
@@ -145,6 +153,88 @@ TEST_F(SceneFlowTest, ASceneThatCannotOpenClosesAndItsCallerGoesOn) {
     EXPECT_EQ(Global(L(), "gAfter"), "true") << c.text;
     EXPECT_EQ(Global(L(), "gValue"), "nil") << c.text;
   }
+}
+
+// Opening a scene that fails and closing it again leaves nothing behind,
+// also when a script opens failing scenes in a loop that never yields (no
+// tick, no pass of the task list comes between): after a thousand failed
+// opens, a third of each kind (a scene whose shared style script does not compile,
+// one whose style fails as it runs, and one that fails after its nodes, a
+// scripted object with its own Lua state among them, were made) the layers,
+// the command threads and the program's allocations, Lua's among them, are
+// where they were.
+TEST_F(SceneFlowTest, AThousandFailedOpensLeaveTheMemoryWhereItWas) {
+  scene->JoinChain(*hadex);
+  sceneContext->platform = &platform;
+  Put("assets/scripts/menu/menu_style.lua", "menu_style = {\n  button = = 1,\n}\n");
+  Put("assets/scripts/menu/run_style.lua", "local t\nt.x = 1\n");
+  Put("assets/scenes/runs.lua",
+      "dofile('scripts/menu/run_style.lua')\nMakeScene{ name = 'runs' }\n");
+  Put("assets/scripts/walker.lua", "function Walk() while true do Yield(10) end end\n");
+  Put("assets/scenes/late.lua",
+      "MakeScene{ name = 'late', pause = false, Window2D{ name = 'w', x = 0, y = 0, w = 800, h = "
+      "600,\n"
+      "  SpriteObject{ name = 'walker', include = 'scripts/walker.lua', play = 'Walk' },\n"
+      "  SpriteButton{ name = 'b', x = 10, y = 10, w = 50, h = 20, label = '#Back',\n"
+      "    command = function() end },\n"
+      "  SpriteText{ name = 't', x = 10, y = 40, w = 200, h = 20, label = '#A line' } } }\n"
+      "local broken\nbroken.x = 1\n");
+  // One command of the base level: `times` rounds of three failed opens,
+  // each answering nil and the reason.
+  const auto openFailing = [&](int times) {
+    manager->QueueCommand(TString::Format(
+        "for i = 1, %d do\n"
+        "  for _, path in ipairs({ 'scenes/title.lua', 'scenes/runs.lua', 'scenes/late.lua' }) do\n"
+        "    local value, why = DoModal(path)\n"
+        "    if value == nil and type(why) == 'string' then gFailed = gFailed + 1 end\n"
+        "  end\n"
+        "end",
+        times));
+    Tick();
+  };
+  struct Measure {
+    size_t allocated, threads, layers;
+  };
+  const auto measure = [&] {
+    lua_setgcthreshold(L(), 0);  // a full collection
+    std::vector<std::shared_ptr<VScript>> threads;
+    manager->GetScript()->GetThreads(threads);
+    return Measure{test_support::AllocatedBytes(), threads.size(), manager->GetModalCount()};
+  };
+  ASSERT_EQ(Run(L(), "gFailed = 0"), "");
+  testing::internal::CaptureStderr();
+  openFailing(10);  // what is made once: caches, interned names, the errors named
+  const Measure before = measure();
+  openFailing(334);
+  const Measure after = measure();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Global(L(), "gFailed"), "1032");
+  EXPECT_EQ(after.layers, 0u);
+  EXPECT_EQ(after.threads, before.threads);
+  // Less than 8 bytes for each open.
+  EXPECT_LT(after.allocated, before.allocated + 8000)
+      << "allocations grew by " << after.allocated - before.allocated << " bytes";
+  // Each fault is named once however often it is met.
+  EXPECT_EQ(CountOf(errors, "scripts/menu/menu_style.lua:2:"), 1u) << errors;
+  EXPECT_EQ(CountOf(errors, "scripts/menu/run_style.lua:2:"), 1u) << errors;
+  EXPECT_EQ(CountOf(errors, "scenes/late.lua:7:"), 1u) << errors;
+}
+
+// DoModal on a scene that cannot open answers nil and the reason in one
+// line, so that the caller can say why on screen.
+TEST_F(SceneFlowTest, ASceneThatCannotOpenAnswersNilAndTheReason) {
+  Put("assets/scenes/broken.lua", "MakeScene{ name = 'broken' }\nlocal t\nt.x = 1\n");
+  Put("assets/scripts/broken_layer.lua", "error('no layer today')\n");
+  testing::internal::CaptureStderr();
+  manager->QueueCommand("gValue, gWhy = DoModal('scenes/broken.lua') "
+                        "gScriptValue, gScriptWhy = DoModal('scripts/broken_layer.lua')");
+  Tick();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Global(L(), "gValue"), "nil");
+  EXPECT_EQ(Global(L(), "gWhy"), "scenes/broken.lua:3: attempt to index local `t' (a nil value)");
+  EXPECT_EQ(Global(L(), "gScriptValue"), "nil");
+  EXPECT_EQ(Global(L(), "gScriptWhy"), "scripts/broken_layer.lua:1: no layer today");
+  EXPECT_EQ(manager->GetModalCount(), 0u);
 }
 
 // A sprite declared in a scene file with an update delay is called every

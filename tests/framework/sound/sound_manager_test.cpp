@@ -158,6 +158,31 @@ TEST_F(SoundManagerTest, WithoutCrossFadeTheOldTrackStopsOnTheNextTick) {
   EXPECT_EQ(PlayingNames(), (std::vector<std::string>{"music/b.ogg"}));
 }
 
+// Music changed again and again between two ticks (a script that loops
+// without waiting) keeps two tracks at most: the current one and the one it
+// replaced, fading out; each earlier one stops at once, and its fade goes.
+TEST_F(SoundManagerTest, MusicChangedManyTimesBetweenTicksKeepsTwoTracks) {
+  PutTone("music/a.ogg", 3.0);
+  PutTone("music/b.ogg", 3.0, 660.0);
+  std::vector<std::shared_ptr<TSoundInstance>> instances;
+  for (int i = 0; i < 200; ++i) {
+    // As the sample's title (at once) and garden (cross-faded) change it.
+    instances.push_back(
+        Sound().PlayMusic(i % 2 == 0 ? "music/a.ogg" : "music/b.ogg", true, i % 2 == 1));
+    ASSERT_TRUE(instances.back());
+    EXPECT_LE(Sound().GetPlaying().size(), 2u) << i;
+  }
+  size_t sounding = 0;
+  for (const auto& instance : instances) sounding += instance->IsPlaying() ? 1 : 0;
+  EXPECT_EQ(sounding, 2u);
+  EXPECT_EQ(MusicName(), "music/b.ogg");
+  // The last change still cross-fades.
+  Play(1100, 16);
+  EXPECT_TRUE(instances.back()->IsPlaying());
+  EXPECT_FALSE(instances[instances.size() - 2]->IsPlaying());
+  EXPECT_EQ(PlayingNames(), (std::vector<std::string>{"music/b.ogg"}));
+}
+
 TEST_F(SoundManagerTest, AFollowingTrackPlaysWhenTheFirstEnds) {
   PutTone("music/intro.ogg", 0.4);
   PutTone("music/loop.ogg", 1.0);

@@ -63,6 +63,39 @@ TEST(ReplaceFileDurably, FailuresAreReportedAndLeaveTheOldFile) {
   }
 }
 
+// An old file kept aside never takes the place of one kept before: it goes
+// to the next free name of the series, which the caller is told.
+TEST(ReplaceFileDurably, KeptFilesNeverReplaceEachOther) {
+  TempFolder folder;
+  const std::string file = folder / "save.dat";
+  const std::string kept = folder / "save.old";
+  ASSERT_TRUE(WriteWholeFile(file, "one"));
+  std::string keptAs = "stale";
+  EXPECT_EQ(ReplaceFileDurably(file, "two", kept, &keptAs), ReplaceResult::kReplaced);
+  EXPECT_EQ(keptAs, kept);
+  EXPECT_EQ(ReplaceFileDurably(file, "three", kept, &keptAs), ReplaceResult::kReplaced);
+  EXPECT_EQ(keptAs, kept + ".2");
+  ASSERT_TRUE(WriteWholeFile(kept + ".3", "someone else's"));
+  EXPECT_EQ(ReplaceFileDurably(file, "four", kept, &keptAs), ReplaceResult::kReplaced);
+  EXPECT_EQ(keptAs, kept + ".4");
+  EXPECT_EQ(Read(kept), "one");
+  EXPECT_EQ(Read(kept + ".2"), "two");
+  EXPECT_EQ(Read(kept + ".3"), "someone else's");
+  EXPECT_EQ(Read(kept + ".4"), "three");
+  EXPECT_EQ(Read(file), "four");
+  // A folder in the file's place is kept the same way.
+  ASSERT_TRUE(CreateFolders(folder / "other.dat/inside"));
+  EXPECT_EQ(ReplaceFileDurably(folder / "other.dat", "new", folder / "other.old", &keptAs),
+            ReplaceResult::kReplaced);
+  EXPECT_EQ(keptAs, folder / "other.old");
+  EXPECT_TRUE(FolderExists(folder / "other.old/inside"));
+  EXPECT_EQ(Read(folder / "other.dat"), "new");
+  // Nothing to keep: no name.
+  EXPECT_EQ(ReplaceFileDurably(folder / "fresh.dat", "new", folder / "fresh.old", &keptAs),
+            ReplaceResult::kReplaced);
+  EXPECT_EQ(keptAs, "");
+}
+
 TEST(ReplaceFileDurably, ATargetThatIsAFolderIsNotReplaced) {
   TempFolder folder;
   ASSERT_TRUE(CreateFolders(folder / "save.dat/inside"));

@@ -75,4 +75,31 @@ TEST(LuaInterrupt, AHandlerThatReturnsLetsTheCodeGoOnAndNoHandlerIgnoresRequests
     EXPECT_EQ(s.run("for i = 1, 10 do end"), "");
 }
 
+// lua_interruptall reaches whichever state runs the endless code; a state
+// without a handler of its own takes the default one, and one with its own
+// keeps it. Closed states are no longer reached.
+TEST(LuaInterrupt, InterruptAllStopsTheCodeOfAnyStateThroughTheDefaultHandler) {
+    LuaTestState quiet;
+    LuaTestState own;
+    gHandlerCalls = 0;
+    lua_setinterrupt(own.L, [](lua_State*) { gHandlerCalls += 100; });
+    lua_setdefaultinterrupt(StopHandler);
+    {
+        LuaTestState busy;
+        std::thread asker([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            lua_interruptall();
+        });
+        const std::string error = busy.run("while true do end");
+        asker.join();
+        EXPECT_EQ(error.rfind("test:1: stopped", 0), 0u) << error;
+    }
+    EXPECT_EQ(own.run("for i = 1, 10 do end"), "");  // its own handler: it goes on
+    EXPECT_EQ(gHandlerCalls.load(), 101);
+    lua_setdefaultinterrupt(nullptr);
+    EXPECT_EQ(quiet.run("for i = 1, 10 do end"), "");  // no handler: the request is dropped
+    lua_interruptall();                                // the closed state is not touched
+    lua_setdefaultinterrupt(nullptr);
+}
+
 }  // namespace

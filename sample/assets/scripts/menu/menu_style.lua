@@ -35,10 +35,11 @@ function menu_style.HasScene(path)
   return file ~= nil and file.Exists ~= nil and file.Exists(path)
 end
 
--- Opens a scene over the menu when the game holds it.
-function menu_style.OpenScene(path)
+-- Opens a scene over the menu when the game holds it; one that cannot
+-- open is said on screen (sample.OpenScreen).
+function menu_style.OpenScene(path, what)
   if menu_style.HasScene(path) then
     if sample then sample.note("menu opens " .. path) end
-    DoModal(path)
+    sample.OpenScreen(path, what)
   end
 end

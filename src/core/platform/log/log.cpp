@@ -57,6 +57,9 @@ void SetLogFile(const char* folder) {
   if (!host::os::FolderExists(folder)) host::os::CreateFolder(folder);
   gLogPath = TString(folder) + "/logfile.txt";
   host::os::DeleteFile(gLogPath.CStr());
+  // A folder that cannot be written keeps the old file: emptied, it holds
+  // this run's lines alone.
+  if (host::os::FileExists(gLogPath.CStr())) host::os::OpenFile(gLogPath.CStr(), "wb");
   gLogSize = 0;
 }
 

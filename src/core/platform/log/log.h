@@ -11,8 +11,8 @@
 // banner; the file is not truncated.
 
 // Starts the log in `folder` (created when missing, one level): the old
-// "logfile.txt" there is deleted and writing starts at offset 0. Null stops
-// logging.
+// "logfile.txt" there is deleted (emptied, where the folder does not let it
+// go) and writing starts at offset 0. Null stops logging.
 void SetLogFile(const char* folder);
 
 // The path of the log file; empty while nothing is logged.

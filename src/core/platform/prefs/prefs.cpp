@@ -70,6 +70,11 @@ TPrefs::TPrefs(bool saveEnabled, const TString& keyText, const TString& installK
 
 TPrefs::~TPrefs() = default;
 
+TString TPrefs::DisplayName() const {
+  const TString path = ResolvePath(mFileName, false);
+  return path.Length() > 0 ? path : mFileName;
+}
+
 InstallRecord& TPrefs::SelectInstall(const TString& installKey) { return mInstalls[installKey]; }
 
 TString TPrefs::GetPref(const TString& key, const TString& defaultValue, int user) const {
@@ -162,14 +167,34 @@ void TPrefs::Load() {
   mInstallKey.MakeLower();
   mCurrent = &SelectInstall(mInstallKey);
 
+  if (const TString path = ResolvePath(mFileName, false);
+      path.Length() > 0 && host::os::FolderExists(path.CStr())) {
+    LogError("The saved preferences and progress \"%s\" are a folder, not a file: the game starts "
+             "from the first run's settings, and keeps the folder aside when it next saves",
+             path.CStr());
+    mLoadState = LoadState::kUnreadable;
+    mPreserveOriginal = true;
+    return;
+  }
   std::string contents;
   if (!ReadWholeFile(mFileName.CStr(), contents)) {
     const TString path = ResolvePath(mFileName, false);
     if (path.Length() > 0 && host::os::FileExists(path.CStr())) {
-      Log("ERROR: preferences file %s exists but cannot be read", path.CStr());
+      LogError("The saved preferences and progress \"%s\" cannot be read: the game starts from the "
+               "first run's settings, and keeps the file aside when it next saves",
+               path.CStr());
       mLoadState = LoadState::kUnreadable;
       mPreserveOriginal = true;
     }
+    return;
+  }
+  if (contents.empty()) {
+    // Nothing the game writes is empty: an empty file is progress lost (a
+    // disk that filled up, a copy cut short). There is nothing in it to keep.
+    LogError("The saved preferences and progress \"%s\" are empty: the game starts from the first "
+             "run's settings",
+             DisplayName().CStr());
+    mLoadState = LoadState::kDamaged;
     return;
   }
 
@@ -183,8 +208,10 @@ void TPrefs::Load() {
   TByteArray payload;
   char tag[4] = {};
   auto stop = [&](const char* why) {
-    Log("ERROR: preferences file %s is damaged at byte %zu (%s); keeping what came before",
-        mFileName.CStr(), in.position, why);
+    LogError("The saved preferences and progress \"%s\" are damaged at byte %zu (%s): the game %s, "
+             "and keeps the file aside when it next saves",
+             DisplayName().CStr(), in.position, why,
+             in.position == 0 ? "starts from the first run's settings" : "keeps what came before");
     mLoadState = LoadState::kDamaged;
     mPreserveOriginal = true;
   };
@@ -283,7 +310,9 @@ void TPrefs::LoadLegacy() {
   if (readable) {
     mLoadState = LoadState::kComplete;
   } else {
-    Log("ERROR: legacy preferences file %s could not be read completely", mFileName.CStr());
+    LogError("The saved preferences and progress \"%s\" (an older form) could not be read "
+             "completely: the game keeps what it read and keeps the file aside when it next saves",
+             DisplayName().CStr());
     mLoadState = LoadState::kDamaged;
     mPreserveOriginal = true;
   }
@@ -341,15 +370,21 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
 
   // Only once the new file is complete does a file that could not be read
   // make way for it.
-  const bool keepOld = mPreserveOriginal && host::os::FileExists(target);
+  // Every damaged file is kept, each under a name of its own ("prefs.dat.damaged",
+  // "prefs.dat.damaged.2", ...): an earlier copy may hold the player's
+  // earlier progress.
+  const bool keepOld =
+      mPreserveOriginal && (host::os::FileExists(target) || host::os::FolderExists(target));
   const std::string aside = target + ".damaged";
   const std::string bytes(contents.begin(), contents.end());
   using host::os::ReplaceResult;
-  const ReplaceResult result = host::os::ReplaceFileDurably(target, bytes, keepOld ? aside : std::string());
-  const bool movedAside =
-      keepOld && result != ReplaceResult::kWriteFailed && result != ReplaceResult::kKeepOldFailed;
-  if (movedAside) {
-    Log("Preferences: kept the unreadable %s as %s", target.c_str(), aside.c_str());
+  std::string keptAs;
+  const ReplaceResult result =
+      host::os::ReplaceFileDurably(target, bytes, keepOld ? aside : std::string(), &keptAs);
+  if (!keptAs.empty()) {
+    LogError("The damaged preferences file \"%s\" is kept as \"%s\"", target.c_str(),
+             keptAs.c_str());
+    mKeptAs = TString(keptAs.c_str());
     mPreserveOriginal = false;
   }
   switch (result) {
@@ -360,7 +395,8 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
       Log("ERROR: preferences not saved: cannot write %s.new", target.c_str());
       return false;
     case ReplaceResult::kKeepOldFailed:
-      Log("ERROR: preferences not saved: cannot move the unreadable %s aside", target.c_str());
+      LogError("The preferences are not saved: the damaged \"%s\" cannot be kept aside",
+               target.c_str());
       return false;
     case ReplaceResult::kRenameFailed:
       Log("ERROR: preferences not saved: cannot replace %s", target.c_str());

@@ -33,7 +33,11 @@ struct InstallRecord {
 // renamed over the old one, and the folder is flushed after the rename, so
 // that neither a killed process nor a power cut leaves an empty or partial
 // file (host::os::ReplaceFileDurably). A file that could not be read
-// completely is first moved aside to "<name>.damaged" rather than replaced.
+// completely is first moved aside rather than replaced, to "<name>.damaged"
+// or, when that name is taken by an earlier copy, "<name>.damaged.2", ...:
+// every damaged copy is kept. Damage, and the copy's name, are said on
+// standard error as well as in the log (LogError): a player whose progress
+// falls back to the first run's needs to hear it.
 // Main thread only.
 class TPrefs {
  public:
@@ -88,6 +92,8 @@ class TPrefs {
   };
   LoadState GetLoadState() const { return mLoadState; }
   const TString& GetInstallKey() const { return mInstallKey; }
+  // The path the damaged file was last kept under; empty when none was.
+  const TString& GetKeptCopy() const { return mKeptAs; }
 
  private:
   struct ChunkReader;
@@ -98,6 +104,8 @@ class TPrefs {
   void WriteUserChunks(const TPrefSlot& slot, TByteArray& out);
   TByteArray BuildFile();
   bool WriteFile(const TByteArray& contents);
+  // The file's path for a player, or its name where it has none.
+  TString DisplayName() const;
   // Reads "install.txt": false when it does not open; `text` is its content.
   static bool ReadInstallText(TString& text);
 
@@ -112,4 +120,5 @@ class TPrefs {
   // Set while the file on disk holds data the store could not read; the
   // next save moves it aside before writing.
   bool mPreserveOriginal = false;
+  TString mKeptAs;
 };

@@ -68,7 +68,12 @@ void VScript::Destroy() {
     world->RemoveScript(mState);
   mWorld.reset();
   if (mCoroutine) {
-    GetTaskList().Add(std::make_unique<VSafeCloseState>(std::move(mCoroutine)));
+    // A coroutine that runs no code (it ended, never started, or waits while
+    // its world runs nothing) is let go at once, so that threads made and
+    // ended in a loop that never yields keep nothing; one that may be
+    // running now is let go on the next pass.
+    if (CoroutineActive() && lua_isrunning(mState))
+      GetTaskList().Add(std::make_unique<VSafeCloseState>(std::move(mCoroutine)));
     mCoroutine.reset();
   } else if (mState) {
     const auto threads = std::move(mThreads);
@@ -78,7 +83,13 @@ void VScript::Destroy() {
       thread->Destroy();
     }
     VLuaWrapper::InvalidateRootState(mState);
-    GetTaskList().Add(std::make_unique<VSafeCloseState>(mState));
+    // A state whose code runs now (it may be ending itself from inside one
+    // of its calls) is closed on the next pass; any other at once, so that
+    // worlds made and let go in a loop that never yields keep nothing.
+    if (lua_isrunning(mState))
+      GetTaskList().Add(std::make_unique<VSafeCloseState>(mState));
+    else
+      lua_close(mState);
   }
   StopUpdate(TString());
   mState = nullptr;

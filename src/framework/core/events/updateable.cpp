@@ -19,12 +19,25 @@ VUpdateTask* IUpdateable::StartUpdate(const TString& name, uint32_t intervalMs, 
 
 void IUpdateable::StopUpdate(const TString& name) {
   if (!name.IsEmpty()) {
-    if (VUpdateTask* task = FindUpdate(name)) task->Stop();
+    if (VUpdateTask* task = FindUpdate(name)) {
+      task->Stop();
+      Discard(task);
+    }
     return;
   }
   const std::map<uint32_t, Registration> updates = std::move(mUpdates);
   mUpdates.clear();
-  for (const auto& [hash, registration] : updates) registration.task->Detach();
+  for (const auto& [hash, registration] : updates) {
+    registration.task->Detach();
+    Discard(registration.task);
+  }
+}
+
+void IUpdateable::Discard(VUpdateTask* task) {
+  // Outside a pass no task runs, so a stopped one goes at once (objects made
+  // and let go in a loop that never yields keep nothing); during a pass it
+  // may be the one running, and the pass deletes it when it ends.
+  if (!mTasks.IsRunning()) mTasks.Remove(task);
 }
 
 void IUpdateable::ForgetUpdate(uint32_t hash, const VUpdateTask* task) {

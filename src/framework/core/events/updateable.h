@@ -52,6 +52,8 @@ class IUpdateable {
 
   // Drops the entry of `hash` while it is still `task`'s.
   void ForgetUpdate(uint32_t hash, const VUpdateTask* task);
+  // Deletes a stopped task now where that is safe (see the .cpp).
+  void Discard(VUpdateTask* task);
 
   TTaskList& mTasks;
   // The running updates by the hash of their name; the task list owns the

@@ -269,6 +269,13 @@ bool VSceneController::HandleMessage(const TPlatformEvent& event) {
 
 // Scene files.
 
+bool VSceneController::IsWithin(const NodePtr& node, const NodePtr& root) {
+  for (NodePtr at = node; at; at = at->GetParent()) {
+    if (at == root) return true;
+  }
+  return false;
+}
+
 bool VSceneController::RunSceneScript(const NodePtr& node,
                                       const std::function<bool(lua_State*, TString* error)>& run) {
   lua_State* L = GetMainState();
@@ -286,9 +293,14 @@ bool VSceneController::RunSceneScript(const NodePtr& node,
   lua_pushnil(L);
   lua_settable(L, LUA_GLOBALSINDEX);
   if (!ok) {
+    // What the failed script declared into the node is held by the node
+    // while it lives and goes with it (a layer that cannot open goes at
+    // once): it needs no keeping until the next tick, and a script that
+    // opens failing scenes in a loop keeps nothing.
+    std::erase_if(mKeptAlive, [&node](const NodePtr& kept) { return IsWithin(kept, node); });
     // The error carries the scene file's name and line.
     if (!error.IsEmpty()) ReportLuaError(error);
-    if (mSceneScriptFailed) mSceneScriptFailed(node);
+    if (mSceneScriptFailed) mSceneScriptFailed(node, error);
   }
   return ok;
 }

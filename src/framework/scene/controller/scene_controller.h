@@ -81,9 +81,9 @@ class VSceneController : public ILuaPackage,
   // (ReportLuaError) and the failure handler is told the node.
   bool MakeSceneFromFile(const NodePtr& node, const TString& path);
   bool DoLuaString(const NodePtr& node, const TString& text);
-  // Told the node a scene script failed in (the scene manager, which lets a
-  // layer that cannot open go); empty: nobody.
-  using SceneScriptFailure = std::function<void(const NodePtr& node)>;
+  // Told the node a scene script failed in and the script's error (the
+  // scene manager, which lets a layer that cannot open go); empty: nobody.
+  using SceneScriptFailure = std::function<void(const NodePtr& node, const TString& error)>;
   void SetSceneScriptFailureHandler(SceneScriptFailure handler) {
     mSceneScriptFailed = std::move(handler);
   }
@@ -157,6 +157,8 @@ class VSceneController : public ILuaPackage,
   ILuaMappable* mManagerMethods;
   SceneScriptFailure mSceneScriptFailed;
   std::set<NodePtr> mKeptAlive;
+  // Whether `node` is `root` or lies below it.
+  static bool IsWithin(const NodePtr& node, const NodePtr& root);
   std::shared_ptr<VSceneContext> mContext;
   std::list<NodePtr> mParents;
   std::list<TablePtr> mStyles;

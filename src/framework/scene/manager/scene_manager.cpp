@@ -175,7 +175,8 @@ void VSceneManager::PopTopLevel() {
   const ModalPtr top = mModals.back();  // kept until the level is gone
   top->SetActive(false);
   mModals.pop_back();
-  std::erase(mFailedLayers, top.get());
+  std::erase_if(mFailedLayers,
+                [&top](const FailedLayer& failed) { return failed.layer == top.get(); });
   // The base level's entry always stays.
   if (mThreads.size() > 1) {
     DestroyThread(mThreads.back());
@@ -298,18 +299,24 @@ void VSceneManager::ProcessCommandQueue() {
   ReportScriptError(thread, thread->ResumeCoroutine(0));
 }
 
-void VSceneManager::NoteFailedSceneScript(const NodePtr& node) {
+void VSceneManager::NoteFailedSceneScript(const NodePtr& node, const TString& error) {
   for (const ModalPtr& layer : mModals) {
-    if (layer == node) {
-      mFailedLayers.push_back(layer.get());
-      return;
-    }
+    if (layer != node) continue;
+    // One note a layer: the first failure is the reason.
+    const bool noted =
+        std::any_of(mFailedLayers.begin(), mFailedLayers.end(),
+                    [&layer](const FailedLayer& failed) { return failed.layer == layer.get(); });
+    if (!noted) mFailedLayers.push_back({layer.get(), error});
+    return;
   }
 }
 
-bool VSceneManager::TakeFailure(const ModalPtr& layer) {
-  const auto found = std::find(mFailedLayers.begin(), mFailedLayers.end(), layer.get());
+bool VSceneManager::TakeFailure(const ModalPtr& layer, TString* reason) {
+  const auto found =
+      std::find_if(mFailedLayers.begin(), mFailedLayers.end(),
+                   [&layer](const FailedLayer& failed) { return failed.layer == layer.get(); });
   if (found == mFailedLayers.end()) return false;
+  if (reason != nullptr) *reason = found->reason;
   mFailedLayers.erase(found);
   return true;
 }

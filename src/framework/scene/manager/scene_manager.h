@@ -112,11 +112,12 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   void SetScriptErrorReporter(ScriptErrorReporter reporter) {
     mReportScriptError = std::move(reporter);
   }
-  // A scene script run into `node` failed (the error is reported): when the
-  // node is a layer that is opening, the layer goes again and its caller
-  // goes on at once (DoModal answers nil), so that a scene that cannot open
-  // leaves no empty screen to wait on.
-  void NoteFailedSceneScript(const NodePtr& node);
+  // A scene script run into `node` failed with `error` (already reported):
+  // when the node is a layer that is opening, the layer goes again and its
+  // caller goes on at once (DoModal answers nil and the reason, one line
+  // "<file>:<line>: <reason>"), so that a scene that cannot open leaves no
+  // empty screen to wait on and the caller can say why.
+  void NoteFailedSceneScript(const NodePtr& node, const TString& error);
   // Queues Lua source as the body of a function; false when it does not
   // compile or run.
   bool QueueCommand(const TString& text) override;
@@ -180,10 +181,16 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   std::shared_ptr<VScript> mMainScript;
   std::vector<std::shared_ptr<VScript>> mThreads;  // one per level; back: current
   bool mResumeLowerLevel = false;
-  // Layers whose scene script failed while they opened.
-  std::vector<const VSceneNode*> mFailedLayers;
-  // Whether `layer` was noted failed (the note is taken).
-  bool TakeFailure(const ModalPtr& layer);
+  // Layers whose scene script failed while they opened, with the reason;
+  // a note goes with its layer (taken, or the layer removed).
+  struct FailedLayer {
+    const VSceneNode* layer;
+    TString reason;
+  };
+  std::vector<FailedLayer> mFailedLayers;
+  // Whether `layer` was noted failed (the note is taken); `reason` (when
+  // given) receives why.
+  bool TakeFailure(const ModalPtr& layer, TString* reason = nullptr);
   ScriptErrorReporter mReportScriptError;
   // Reports the error of `thread` when `status` says its run failed.
   void ReportScriptError(const std::shared_ptr<VScript>& thread, int status);

@@ -1,6 +1,7 @@
 // The scene manager's Lua side: the globals of the main state (DoModal and
 // the other layer functions, the settings functions) and the functions it
 // adds to the "scene" package.
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/binding/lua_binding.h"
@@ -64,6 +65,14 @@ void PushSubTable(lua_State* L, int table, const char* name) {
   lua_rawset(L, table);
 }
 
+// A script's error as one line for a player: "<file>:<line>: <reason>"
+// without the stack trace.
+TString OneLineReason(const TString& error) {
+  if (error.IsEmpty()) return TString("the layer's script did not run");
+  const ContentError parsed = ParseLuaError(error);
+  return parsed.file.IsEmpty() ? parsed.reason : parsed.Describe();
+}
+
 }  // namespace
 
 void VSceneManager::RegisterGlobals(lua_State* L) {
@@ -101,6 +110,7 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function) {
   const std::shared_ptr<VScript> thread = mMainScript ? mMainScript->NewThread() : nullptr;
   mThreads.back() = thread;
   int status = VScript::kStatusNoState;
+  TString reason;
   if (thread) {
     lua_State* T = thread->GetState();
     lua_settop(T, 0);
@@ -109,16 +119,21 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function) {
     lua_xmove(L, T, 1);
     status = thread->ResumeCoroutine(1);
     ReportScriptError(thread, status);
+    if (status != 0) reason = thread->GetLastError();
   }
   // A scene file that failed leaves a layer without its scene: nothing on
   // it could close it.
-  const bool sceneFailed = TakeFailure(modal);
+  const bool sceneFailed = TakeFailure(modal, &reason);
   if (status == 0 && !sceneFailed) return lua_yield(L, 0);
   // The layer's script failed: the layer goes again (unless that script
-  // already replaced it) and the caller goes on at once.
+  // already replaced it) and the caller goes on at once, told why in one
+  // line, so that it can say so.
   if (sceneFailed) Log("A layer whose scene failed closes again; the game goes on without it");
   if (GetTopModal() == modal) RemoveModal(TString());
-  return 0;
+  const TString shown = OneLineReason(reason);
+  lua_pushnil(L);
+  lua_pushlstring(L, shown.CStr(), shown.Length());
+  return 2;
 }
 
 int VSceneManager::LuaDoModal(lua_State* L) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -222,12 +223,86 @@ TEST_F(TPrefsTest, AWrongKeyLosesNothing) {
   EXPECT_EQ(ReadFile("prefs.dat.damaged"), original);
 }
 
-TEST_F(TPrefsTest, AnEmptyFileIsAnEmptyStore) {
-  WriteFile("prefs.dat", "");
-  TPrefs prefs(true, kKey, kInstall);
-  EXPECT_EQ(prefs.GetLoadState(), TPrefs::LoadState::kComplete);
-  ASSERT_TRUE(prefs.SetPref("a", "b", -1, true));
-  EXPECT_FALSE(Exists("prefs.dat.damaged"));
+// Preferences that fall back, wholly or in part, to the first run's are
+// said on standard error as well as in the log, with the file's path; the
+// save that follows keeps what was there (an empty file holds nothing to
+// keep) and says under which name.
+TEST_F(TPrefsTest, DamagedPreferencesAreSaidOnStandardError) {
+  TCipher cipher(kKey);
+  const std::string whole =
+      BuildPrefsFile(cipher, {InstallChunk(kInstall), UserChunk(0), ValueChunk("kept", "g")});
+  const struct {
+    const char* what;
+    std::string bytes;  // none: a folder in the file's place
+    bool folder;
+    const char* said;
+    bool kept;
+  } cases[] = {
+      {"cut", whole.substr(0, whole.size() - 5), false, "are damaged at byte", true},
+      {"garbage", "\x89 not preferences \x01\x02", false, "are damaged at byte", true},
+      {"a folder", "", true, "are a folder, not a file", true},
+      {"empty", "", false, "are empty", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(PathOf("prefs.dat"));
+    std::filesystem::remove_all(PathOf("prefs.dat.damaged"));
+    if (c.folder) {
+      std::filesystem::create_directories(PathOf("prefs.dat") + "/inside");
+    } else {
+      WriteFile("prefs.dat", c.bytes);
+    }
+    testing::internal::CaptureStderr();
+    TPrefs prefs(true, kKey, kInstall);
+    const std::string loading = testing::internal::GetCapturedStderr();
+    EXPECT_NE(prefs.GetLoadState(), TPrefs::LoadState::kComplete);
+    EXPECT_NE(loading.find(PathOf("prefs.dat")), std::string::npos) << loading;
+    EXPECT_NE(loading.find(c.said), std::string::npos) << loading;
+    EXPECT_EQ(std::count(loading.begin(), loading.end(), '\n'), 1) << loading;
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(prefs.SetPref("a", "b", -1, true));
+    const std::string saving = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile("prefs.dat").substr(0, 4), "IKEY");
+    if (c.kept) {
+      EXPECT_STREQ(prefs.GetKeptCopy().CStr(), PathOf("prefs.dat.damaged").c_str());
+      EXPECT_NE(saving.find("is kept as \"" + PathOf("prefs.dat.damaged") + "\""),
+                std::string::npos)
+          << saving;
+      if (c.folder) {
+        EXPECT_TRUE(std::filesystem::is_directory(PathOf("prefs.dat.damaged") + "/inside"));
+      } else {
+        EXPECT_EQ(ReadFile("prefs.dat.damaged"), c.bytes);
+      }
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(PathOf("prefs.dat.damaged")));
+      EXPECT_EQ(saving, "");
+    }
+  }
+}
+
+// A second damaged file does not take the place of the first one's copy,
+// which may hold the player's earlier progress: each is kept under a name
+// of its own.
+TEST_F(TPrefsTest, EveryDamagedCopyIsKept) {
+  TCipher cipher(kKey);
+  std::vector<std::string> originals;
+  for (const char* value : {"first", "second", "third"}) {
+    const std::string damaged = BuildPrefsFile(cipher, {InstallChunk(kInstall), UserChunk(0),
+                                                        ValueChunk("progress", value)}) +
+                                "KVP";
+    originals.push_back(damaged);
+    WriteFile("prefs.dat", damaged);
+    testing::internal::CaptureStderr();
+    TPrefs prefs(true, kKey, kInstall);
+    EXPECT_STREQ(prefs.GetPref("progress", "", -1).CStr(), value);
+    ASSERT_TRUE(prefs.Save());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(prefs.GetKeptCopy().CStr()), std::string::npos) << said;
+  }
+  EXPECT_EQ(ReadFile("prefs.dat.damaged"), originals[0]);
+  EXPECT_EQ(ReadFile("prefs.dat.damaged.2"), originals[1]);
+  EXPECT_EQ(ReadFile("prefs.dat.damaged.3"), originals[2]);
 }
 
 TEST_F(TPrefsTest, WithSavingOffNothingIsWritten) {
