@@ -255,14 +255,32 @@ TEST_F(BrokenContentTest, ADamagedSoundIsNamedOnceAndNotCalledMissing) {
   EXPECT_EQ(Log().find("No valid sound file found"), std::string::npos) << Log();
 }
 
-// A cut image that every button of the title uses is named once, with why.
-TEST_F(BrokenContentTest, ACutImageIsNamedOnceForAllItsSprites) {
+// An image that every button of the title uses, cut or missing, is named
+// once, with why, however many sprites ask for it.
+TEST_F(BrokenContentTest, ABrokenImageIsNamedOnceForAllItsSprites) {
   const std::string whole = SampleFile("images/ui_button.png");
-  const std::string game = BreakSample("images/ui_button.png", whole.substr(0, whole.size() / 2));
-  Play(game, [&](TPlatform&, uint32_t ms) { return ms < 3000; });
-  const std::string named = "images/ui_button.png: the PNG file ends before its image does";
-  EXPECT_EQ(CountOf(errors, named), 1u) << errors;
-  EXPECT_EQ(CountOf(Log(), "images/ui_button.png"), 1u) << Log();
+  const struct {
+    const char* what;
+    bool missing;
+    const char* named;
+  } cases[] = {
+      {"cut", false, "images/ui_button.png: the PNG file ends before its image does"},
+      {"missing", true, "images/ui_button.png: the image file is not there"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetContentErrors();
+    const std::string game = BreakSample("images/ui_button.png", whole.substr(0, whole.size() / 2));
+    if (c.missing) fs::remove(fs::path(game) / "assets/images/ui_button.png");
+    Play(game, [&](TPlatform&, uint32_t ms) { return ms < 3000; });
+    EXPECT_EQ(CountOf(errors, c.named), 1u) << errors;
+    EXPECT_EQ(CountOf(Log(), c.named), 1u) << Log();
+    // A missing image is there for each sprite that goes without, in the
+    // log alone; a cut one needs no more than its one line.
+    if (!c.missing) {
+      EXPECT_EQ(CountOf(Log(), "images/ui_button.png"), 1u) << Log();
+    }
+  }
 }
 
 // Files far larger than any of their kind are refused before they are

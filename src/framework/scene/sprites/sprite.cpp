@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/math/matrix3.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/render/anim/animated_texture.h"
 #include "core/render/renderer/renderer.h"
@@ -222,9 +223,13 @@ bool VSprite::LoadDescribedTexture(const VLuaTable& table, std::shared_ptr<TText
     }
   }
   // An image that is there and does not load was named once, with why, by
-  // its decoder; a missing one is told for each sprite that asks.
-  if (!out && (animated || !TTexture::HasImageFile(image)))
-    Log("Sprite '%s' could not load its image '%s'.", GetName().c_str(), (animated ? anim : image).CStr());
+  // its decoder. A missing one is named once as well, however many sprites
+  // ask for it; the log tells each sprite that goes without.
+  if (!out && (animated || !TTexture::HasImageFile(image))) {
+    const TString& missing = animated ? anim : image;
+    if (!animated) ReportContentError(missing, 0, 0, "the image file is not there");
+    Log("Sprite '%s' could not load its image '%s'.", GetName().c_str(), missing.CStr());
+  }
   return true;
 }
 
