@@ -233,7 +233,7 @@ TEST_F(SdlWindowBackendTest, TheDesktopMonitorFullScreenAndPointerAreTheServers)
 // every move, a warp too, and when the window moves under it without a
 // move of its own (a switch to full screen). Over the window it counts in the pixels of the
 // frame the window shows scaled, in screen coordinates.
-TEST_F(SdlWindowBackendTest, DISABLED_ThePointerIsReadAgainAfterItsMovesAndTheWindowsMoves) {
+TEST_F(SdlWindowBackendTest, ThePointerIsReadAgainAfterItsMovesAndTheWindowsMoves) {
   RecordingProcedure procedure;
   const WindowHandle window = MakeWindow(procedure, WindowHandle::kNone, true);
   ASSERT_NE(window, WindowHandle::kNone);
@@ -272,10 +272,21 @@ TEST_F(SdlWindowBackendTest, DISABLED_ThePointerIsReadAgainAfterItsMovesAndTheWi
   XSync(mX, False);
   EXPECT_TRUE(pointerAt(100 + 100, 50 + 75)) << x << "," << y;
   // Full screen covers the 800 x 600 screen from its corner: 2 screen
-  // pixels a frame pixel, and the resting pointer over frame pixel
-  // (110, 70).
+  // pixels a frame pixel, the resting pointer (at 220, 140) over frame pixel
+  // (110, 70). The toolkit may put the pointer back where it last saw it
+  // move as it switches, so the place expected is read from the server once
+  // the window covers the screen.
   ASSERT_TRUE(mSystem->SetFullScreen(window, true));
-  EXPECT_TRUE(pointerAt(110, 70)) << x << "," << y;
+  ASSERT_TRUE(PumpUntil([&] {
+    return XGetWindowAttributes(mX, xid, &real) && real.x == 0 && real.y == 0 &&
+           real.width == 800 && real.height == 600;
+  })) << real.x << "," << real.y << " " << real.width << "x" << real.height;
+  Window root = None, child = None;
+  int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+  unsigned buttons = 0;
+  ASSERT_TRUE(XQueryPointer(mX, DefaultRootWindow(mX), &root, &child, &rootX, &rootY, &windowX,
+                            &windowY, &buttons));
+  EXPECT_TRUE(pointerAt(rootX / 2, rootY / 2)) << x << "," << y << " for " << rootX << "," << rootY;
   SDL_DestroyRenderer(renderer);
 }
 
