@@ -158,6 +158,18 @@ if pause then pause.SetPauseAvailable(true) end
 value.LoadValueFile("scripts/menu/menu_values.lua")
 sample.menuValuesLoaded = true
 
+-- Says on screen that a screen cannot open, with the way on; with the
+-- other one gone too, that way is to leave the game. Answers false then.
+local function SayCannotOpen(what, why, otherFault, wayOn)
+  if otherFault then
+    sample.CannotOpen(what .. " cannot be shown either", why, "Press a key or click to leave the game")
+    platform.Exit(0)
+    return false
+  end
+  sample.CannotOpen(what .. " cannot be shown", why, "Press a key or click to " .. wayOn)
+  return true
+end
+
 -- The title, then the garden; leaving the garden (or the room or board
 -- over it) for the title shows the title again. A title or garden that
 -- cannot open is said on screen, and the player goes on to the other one;
@@ -168,23 +180,13 @@ while true do
   if sample then sample.note("title closed: " .. tostring(choice)) end
   if why then
     titleFault = why
-    if gardenFault then
-      sample.CannotOpen("The title cannot be shown either", why, "Press a key or click to leave the game")
-      platform.Exit(0)
-      return
-    end
-    sample.CannotOpen("The title cannot be shown", why, "Press a key or click to go on to the garden")
+    if not SayCannotOpen("The title", why, gardenFault, "go on to the garden") then return end
   end
   if sampleSound then sampleSound.OnGarden() end
   local _, whyNot = DoModal("scenes/garden.lua")
   if whyNot then
     gardenFault = whyNot
-    if titleFault then
-      sample.CannotOpen("The garden cannot be shown either", whyNot, "Press a key or click to leave the game")
-      platform.Exit(0)
-      return
-    end
-    sample.CannotOpen("The garden cannot be shown", whyNot, "Press a key or click to go back to the title")
+    if not SayCannotOpen("The garden", whyNot, titleFault, "go back to the title") then return end
   end
   -- The garden's keys and paths go with it.
   if sample.gardenKeys then hadex.UnregisterCallbackTable(sample.gardenKeys) end
