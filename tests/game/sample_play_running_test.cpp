@@ -14,6 +14,7 @@
 #include "game/hidden_object/hog_game.h"
 #include "game/hidden_object/hog_object.h"
 #include "host/display/memory/memory_presenter.h"
+#include "lua/lauxlib.h"
 #include "running_game_fixture.h"
 
 namespace {
@@ -635,6 +636,20 @@ bool BoardWon(TPlatformImpl& impl) {
   return BoardAlone(impl) && game != nullptr && game->IsWon();
 }
 
+// Runs a chunk of Lua in the game's main state, as its scripts do.
+void RunInGame(const char* chunk) {
+  const VSceneEditor* editor = VSceneEditor::Current();
+  const VSceneController* controller = editor ? editor->Controller() : nullptr;
+  lua_State* L = controller ? controller->GetMainState() : nullptr;
+  ASSERT_NE(L, nullptr);
+  const int top = lua_gettop(L);
+  EXPECT_EQ(luaL_loadbuffer(L, chunk, std::char_traits<char>::length(chunk), "=test") == 0 &&
+                lua_pcall(L, 0, 0, 0) == 0,
+            true)
+      << lua_tostring(L, -1);
+  lua_settop(L, top);
+}
+
 // Where things are: the title's buttons, the screens' ways back, the
 // dialogs' answers.
 constexpr int32_t kTitleX = 400;
@@ -742,4 +757,36 @@ TEST_F(SamplePlayTest, AfterEachDialogAnswerEveryWayStillOpens) {
        "menu opens scenes/match3.lua", "match3 shown", "quit dialog: yes"});
   EXPECT_EQ(CountOf(printed, "sample: hog found "), 5u) << printed;
   ExpectNoScriptError(Log());
+}
+
+// An answer whose action fails (here the way back to the title) still
+// closes the dialog: the room found whole under it closes by itself
+// afterwards, as it does after any answer, and the error is named once.
+TEST_F(SamplePlayTest, AnAnswerWhoseActionFailsStillClosesTheDialog) {
+  const auto findAll = [](TPlatformImpl& impl) {
+    VHOGGame* game = VHOGGame::Current();
+    if (game == nullptr) return;
+    for (const auto& object : game->GetRemaining()) {
+      const TVec2 at = object->GetAbsPosition();
+      PostClick(impl, static_cast<int>(at.x), static_cast<int>(at.y));
+    }
+  };
+  const auto breakTheWayBack = [](TPlatformImpl& impl) {
+    RunInGame("sample.BackToTitle = function() error('no way back') end");
+    PostKey(impl, 0x1B);
+  };
+  const std::vector<PlayStep> steps = {
+      {TitleAlone, Press('H', 'h')},
+      {RoomAlone, breakTheWayBack},
+      {RoomUnderDialog, kLeaveForTheTitle},  // fails
+      {RoomAlone, findAll},
+      {TitleAlone, Press(0x1B)},  // the room closed by itself
+      {QuitDialogShown, ClickAt(330, 348)},
+  };
+  size_t reached = 0;
+  const std::string printed = PlaySteps(steps, "failing-answer", &reached);
+  EXPECT_EQ(reached, steps.size()) << printed;
+  ExpectNotesInOrder(printed, {"hog room shown", "quit dialog: title", "hog room complete",
+                               "hog room closed: found", "quit dialog: yes"});
+  EXPECT_EQ(CountOf(Log(), "no way back"), 1u) << Log();
 }

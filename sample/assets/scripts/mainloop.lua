@@ -29,12 +29,17 @@ function sample.AskToLeave()
   sample.dialogOpen = true
   local opened = EngineDialog(file, function(answer)
     sample.note("quit dialog: " .. tostring(answer))
-    if answer == "yes" then
-      platform.Exit(0)
-    elseif answer == "title" then
-      sample.BackToTitle()
-    end
+    local acted, fault = pcall(function()
+      if answer == "yes" then
+        platform.Exit(0)
+      elseif answer == "title" then
+        sample.BackToTitle()
+      end
+    end)
+    -- The dialog is closed whatever came of its answer: what waits for it
+    -- (a screen that ended under it) still goes on.
     sample.DialogClosed()
+    if not acted then error(fault, 0) end
   end)
   -- Refused (another dialog is open, or the file cannot open one).
   if not opened then sample.dialogOpen = false end
