@@ -1,10 +1,22 @@
 #include "core/app/cursor_thread.h"
 
 #include <chrono>
+#include <new>
+#include <system_error>
 #include <utility>
 
-TCursorThread::TCursorThread(std::function<bool()> move) : mMove(std::move(move)) {
-  mThread = std::thread([this] { Loop(); });
+#include "core/platform/log/log.h"
+
+TCursorThread::TCursorThread(std::function<bool()> move, const host::os::ThreadStarter& start)
+    : mMove(std::move(move)) {
+  try {
+    mThread = host::os::StartThread(start, [this] { Loop(); });
+  } catch (const std::system_error& refused) {
+    Log("The pointer's image moves with the frames alone: its thread cannot start (%s)",
+        refused.what());
+  } catch (const std::bad_alloc&) {
+    Log("The pointer's image moves with the frames alone: its thread cannot start (out of memory)");
+  }
 }
 
 TCursorThread::~TCursorThread() { Stop(); }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "core/platform/log/log.h"
 #include "core/sound/dx_error.h"
@@ -46,8 +49,12 @@ void ReportSilence(const std::string& reason) {
 
 TSoundManagerData::TSoundManagerData() : mutex(host::os::OpenNamedMutex(kMutexName)) {}
 
-TSoundManager::TSoundManager(host::audio::SoundDevice* device, TSoundServiceMode mode)
-    : mData(std::make_unique<TSoundManagerData>()), mDevice(device), mMode(mode) {}
+TSoundManager::TSoundManager(host::audio::SoundDevice* device, TSoundServiceMode mode,
+                             host::os::ThreadStarter start)
+    : mData(std::make_unique<TSoundManagerData>()),
+      mDevice(device),
+      mMode(mode),
+      mStartThread(std::move(start)) {}
 
 TSoundManager::~TSoundManager() {
   if (mDevice != nullptr && mMode == TSoundServiceMode::Thread) {
@@ -85,7 +92,15 @@ bool TSoundManager::Init() {
     mClock.Resume();
   }
   if (mMode == TSoundServiceMode::Thread && !mData->serviceThread.joinable()) {
-    mData->serviceThread = std::thread([this] { ServiceThreadProc(); });
+    try {
+      mData->serviceThread = host::os::StartThread(mStartThread, [this] { ServiceThreadProc(); });
+    } catch (const std::system_error& refused) {
+      ReportSilence(std::string("the system refused the sound its thread: ") + refused.what());
+      return false;
+    } catch (const std::bad_alloc&) {
+      ReportSilence("the system refused the sound its thread: out of memory");
+      return false;
+    }
     if (mDevice != nullptr) {
       // Every mixed block wakes the service thread, which then sees a stream
       // that has played its last byte within one mixing period.

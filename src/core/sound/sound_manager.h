@@ -13,6 +13,7 @@
 #include "core/platform/tasks/clock.h"
 #include "host/audio/sound_device.h"
 #include "host/os/named_mutex.h"
+#include "host/os/thread_starter.h"
 
 class TSoundStream;
 
@@ -71,8 +72,10 @@ struct TSoundManagerData {
 // thread, held by a shared pointer so that sounds can tell when it is gone.
 class TSoundManager {
  public:
+  // The service thread starts through `start` (std::thread's when empty).
   explicit TSoundManager(host::audio::SoundDevice* device,
-                         TSoundServiceMode mode = TSoundServiceMode::Thread);
+                         TSoundServiceMode mode = TSoundServiceMode::Thread,
+                         host::os::ThreadStarter start = {});
   // Stops the service thread, then releases every stream without calling
   // end-of-sound callbacks.
   virtual ~TSoundManager();
@@ -81,8 +84,8 @@ class TSoundManager {
 
   // Starts the service thread (Thread mode) and opens the device with a
   // 44100 Hz 16-bit stereo primary format. True when the device is ready;
-  // a failure is logged and leaves the manager silent. True at once when
-  // already ready.
+  // a failure (the system refusing the service thread included) is logged
+  // and leaves the manager silent. True at once when already ready.
   bool Init();
   // Main thread, once per frame: releases the streams that ended, which
   // delivers their end-of-sound notifications.
@@ -147,6 +150,7 @@ class TSoundManager {
   std::atomic<bool> mStop{false};
   host::audio::SoundDevice* mDevice;
   TSoundServiceMode mMode;
+  host::os::ThreadStarter mStartThread;
 };
 
 // Holds the sound lock for a scope: the manager's (nothing without one), or

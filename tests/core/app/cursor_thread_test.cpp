@@ -5,6 +5,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -50,6 +53,23 @@ TEST(CursorThread, StoppingEndsAnIdlePauseAtOnce) {
   counter.WaitFor(1);
   thread.reset();
   EXPECT_GE(counter.Moves(), 1);
+}
+
+// A system that refuses the thread leaves the image to the frames: nothing
+// throws, nothing moves it, and stopping is harmless.
+TEST(CursorThread, ARefusedThreadLeavesTheImageToTheFrames) {
+  for (const bool noMemory : {false, true}) {
+    MoveCounter counter;
+    TCursorThread thread([&] { return counter.Move(true); },
+                         [noMemory](std::function<void()>) -> std::thread {
+                           if (noMemory) throw std::bad_alloc();
+                           throw std::system_error(
+                               std::make_error_code(std::errc::resource_unavailable_try_again));
+                         });
+    EXPECT_FALSE(thread.IsRunning());
+    thread.Stop();
+    EXPECT_EQ(counter.Moves(), 0);
+  }
 }
 
 }  // namespace

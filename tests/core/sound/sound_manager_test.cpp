@@ -2,6 +2,9 @@
 
 #include "core/sound/stream_spooler.h"
 
+#include <system_error>
+#include <thread>
+
 namespace {
 
 TEST_F(SoundTest, InitOpensTheDeviceOnce) {
@@ -41,6 +44,26 @@ TEST_F(SoundTest, WithoutADeviceInitLogsOneErrorAndSoundsEndByTheClock) {
     EXPECT_LE(callback.endTime - start, 3800u);
   }
   EXPECT_EQ(LogLinesWith("DX Error"), 1) << "silent play logs nothing more";
+}
+
+// A system that refuses the service thread leaves the game silent, said
+// once in words, and the manager still closes cleanly.
+TEST_F(SoundTest, ARefusedServiceThreadLeavesTheGameSilent) {
+  StartManager();
+  mManager.reset();
+  testing::internal::CaptureStderr();
+  auto manager = std::make_shared<TSoundManager>(
+      mDevice.get(), TSoundServiceMode::Thread, [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      });
+  EXPECT_FALSE(manager->Init());
+  EXPECT_FALSE(manager->IsReady());
+  const std::string terminal = testing::internal::GetCapturedStderr();
+  const std::string said =
+      "no sound device: the game runs without sound (the system refused the sound its thread: ";
+  EXPECT_EQ(terminal.rfind(said, 0), 0u) << terminal;
+  EXPECT_EQ(LogLinesWith(said), 1);
+  manager.reset();
 }
 
 TEST_F(SoundTest, PausingADevicelessStreamMovesItsEnd) {

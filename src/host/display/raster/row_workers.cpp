@@ -26,7 +26,7 @@ RowWorkers::RowWorkers(unsigned threads, const ThreadStarter& start) {
     mThreads.reserve(threads - 1);
     for (unsigned i = 1; i < threads; ++i) {
       std::function<void()> body = [this, i] { Loop(i); };
-      mThreads.push_back(start ? start(std::move(body)) : std::thread(std::move(body)));
+      mThreads.push_back(host::os::StartThread(start, std::move(body)));
       ++started;
     }
   } catch (const std::system_error&) {

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/os/thread_starter.h"
+
 namespace host::display::raster {
 
 // One short pause of a thread that waits, spinning, for another that is
@@ -31,9 +33,7 @@ inline void SpinPause() {
 // calling thread alone.
 class RowWorkers {
  public:
-  // Starts one thread running `body`, as std::thread does, throwing
-  // std::system_error when the system refuses it.
-  using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+  using ThreadStarter = host::os::ThreadStarter;
 
   // `threads` counts the calling thread; an empty starter is std::thread's.
   explicit RowWorkers(unsigned threads, const ThreadStarter& start = {});
