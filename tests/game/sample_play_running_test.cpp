@@ -239,13 +239,14 @@ TEST_F(SamplePlayTest, GameKeysKeepStillWhileTheyTypeOrWithOtherModifiers) {
   EXPECT_EQ(CountOf(printed, "sample: match3 rubies "), 1u) << printed;
 }
 
-TEST_F(SamplePlayTest, OptionsKeepLevelsAndTheHintChoiceWhichTheRoomFollows) {
+TEST_F(SamplePlayTest, OptionsKeepLevelsTheDisplayAndTheHintChoiceWhichTheRoomFollows) {
   size_t reached = 0;
   const std::string first = PlaySteps(
       {
           {TitleMenuShown, ClickAt(400, 415)},  // Options
           {OptionsShown, ClickAt(400, 199)},    // the middle of the music slider
           {OptionsShown, ClickAt(530, 378)},    // Hints: Never
+          {OptionsShown, ClickAt(400, 440)},    // Full screen
           {OptionsShown, ClickAt(400, 500)},    // Back
           {TitleMenuShown, ClickAt(400, 415)},  // Options again
           {OptionsShown, ClickAt(400, 500)},    // Back
@@ -256,9 +257,10 @@ TEST_F(SamplePlayTest, OptionsKeepLevelsAndTheHintChoiceWhichTheRoomFollows) {
           {TitleMenuShown, ClickAt(400, 475)},    // Quit
       },
       "options", &reached);
-  EXPECT_EQ(reached, 11u) << first;
-  ExpectNotesInOrder(first, {"options shown: music 75, sound 75, hints often", "music level 50", "hints never",
-                             "options closed", "options shown: music 50, sound 75, hints never",
+  EXPECT_EQ(reached, 12u) << first;
+  ExpectNotesInOrder(first, {"options shown: music 75, sound 75, hints often, full screen off",
+                             "music level 50", "hints never", "full screen on", "options closed",
+                             "options shown: music 50, sound 75, hints never, full screen on",
                              "hog room shown, hints never", "hog hint off", "quit dialog: title",
                              "back to the title", "hog room closed: title", "menu quit"});
   EXPECT_EQ(first.find("sample: hog hint\n"), std::string::npos) << first;
@@ -269,7 +271,9 @@ TEST_F(SamplePlayTest, OptionsKeepLevelsAndTheHintChoiceWhichTheRoomFollows) {
                                         {TitleMenuShown, ClickAt(400, 475)}},
                                        "options-again", &reached);
   EXPECT_EQ(reached, 3u) << second;
-  ExpectNotesInOrder(second, {"options shown: music 50, sound 75, hints never", "menu quit"});
+  // The display chosen is the display the game starts with.
+  ExpectNotesInOrder(second, {"options shown: music 50, sound 75, hints never, full screen on",
+                              "menu quit"});
 }
 
 // The room: the first object found, then a press and release where it was

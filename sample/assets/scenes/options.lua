@@ -141,6 +141,7 @@ MakeScene{
       end,
       command = function()
         local done = state.ToggleFullScreen()
+        sample.KeepDisplayChoice()
         sample.note("full screen " .. (state.IsFullScreen() and "on" or "off") .. (done and "" or " (refused)"))
       end,
     },
@@ -153,4 +154,5 @@ MakeScene{
 }
 
 sample.note("options shown: music " .. Percent(Share(sound.GetMusicLevel())) .. ", sound " ..
-            Percent(Share(sound.GetSoundLevel())) .. ", hints " .. HintChoice())
+            Percent(Share(sound.GetSoundLevel())) .. ", hints " .. HintChoice() .. ", full screen " ..
+            (state.IsFullScreen() and "on" or "off"))

@@ -5,13 +5,30 @@
 -- or to go back to the title), then shows the title layer and, once it
 -- closes, the garden; leaving the garden shows the title again.
 if sample then sample.note("main loop") end
+
+-- The options (the hint choice, the display) are the player's values.
+value.LoadValueFile("scripts/menu/menu_values.lua")
+sample.menuValuesLoaded = true
+
+-- A window for a new player; full screen for one who chose it (with the
+-- options' switch or Alt+Enter) when the game last ran.
 local setDisplay = SetDisplay or (hadex and hadex.SetDisplay)
-if setDisplay then setDisplay(800, 600, false) end
+if setDisplay then setDisplay(800, 600, value.GetBool("options.fullscreen")) end
+
+-- Keeps the display as it is now as the player's choice for the next start.
+function sample.KeepDisplayChoice()
+  local fullScreen = state.IsFullScreen()
+  if fullScreen ~= value.GetBool("options.fullscreen") then
+    value.SetBool("options.fullscreen", fullScreen, true)
+  end
+end
 
 sample.seconds = 0
 sample.timer = hadex.StartTimer(1000, function(id, sinceLast, sinceStart, count)
   sample.seconds = count
   sample.note("timer " .. count)
+  -- Alt+Enter changes the display without a word to the scripts.
+  sample.KeepDisplayChoice()
   return true
 end)
 
@@ -159,9 +176,6 @@ value.RunScript("scripts/editor/editor_key.lua")
 -- Losing the focus pauses the game behind scripts/pause.lua.
 if pause then pause.SetPauseAvailable(true) end
 
--- The options (the hint choice) are the player's values.
-value.LoadValueFile("scripts/menu/menu_values.lua")
-sample.menuValuesLoaded = true
 
 -- Says on screen that a screen cannot open, with the way on; with the
 -- other one gone too, that way is to leave the game. Answers false then.
