@@ -167,8 +167,10 @@ void TPrefs::Load() {
   mInstallKey.MakeLower();
   mCurrent = &SelectInstall(mInstallKey);
 
-  if (const TString path = ResolvePath(mFileName, false);
-      path.Length() > 0 && host::os::FolderExists(path.CStr())) {
+  // The file's path, when the file layer finds something under its name.
+  const TString path = ResolvePath(mFileName, false);
+  const bool found = path.Length() > 0;
+  if (found && host::os::FolderExists(path.CStr())) {
     LogError("The saved preferences and progress \"%s\" are a folder, not a file: the game starts "
              "from the first run's settings, and keeps the folder aside when it next saves",
              path.CStr());
@@ -178,8 +180,7 @@ void TPrefs::Load() {
   }
   std::string contents;
   if (!ReadWholeFile(mFileName.CStr(), contents)) {
-    const TString path = ResolvePath(mFileName, false);
-    if (path.Length() > 0 && host::os::FileExists(path.CStr())) {
+    if (found && host::os::FileExists(path.CStr())) {
       LogError("The saved preferences and progress \"%s\" cannot be read: the game starts from the "
                "first run's settings, and keeps the file aside when it next saves",
                path.CStr());
