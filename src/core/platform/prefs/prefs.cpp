@@ -370,8 +370,7 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
   if (!folder.empty()) host::os::CreateFolders(folder);
 
   // Only once the new file is complete does a file that could not be read
-  // make way for it.
-  // Every damaged file is kept, each under a name of its own ("prefs.dat.damaged",
+  // make way for it, kept under a name of its own ("prefs.dat.damaged",
   // "prefs.dat.damaged.2", ...): an earlier copy may hold the player's
   // earlier progress.
   const bool keepOld =
