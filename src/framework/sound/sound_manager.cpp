@@ -42,10 +42,12 @@ VSoundManager::VSoundManager(Services services)
 }
 
 VSoundManager::~VSoundManager() {
-  if (mServices.tasks) mServices.tasks->Remove(mUpdate.get());
+  // The tick and the fades leave the task list before they go.
+  if (mServices.tasks) {
+    mServices.tasks->Remove(mUpdate.get());
+    for (const Fade& fade : mFades) mServices.tasks->Remove(fade.task.get());
+  }
   mUpdate.reset();
-  for (Fade& fade : mFades)
-    if (mServices.tasks) mServices.tasks->Remove(fade.task.get());
   mFades.clear();
   PurgeSounds();
   PurgeVOQueue();
