@@ -35,22 +35,21 @@ std::int64_t MonotonicNs() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// Puts one byte in the watcher's pipe (write(2) may be called from a signal
+// handler).
+void SendToWatcher(int fd, char byte) {
+  while (write(fd, &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
 void NoteCloseRequest(int) {
   const int savedErrno = errno;
   std::int64_t none = 0;
   gFirstArrivalNs.compare_exchange_strong(none, MonotonicNs());
   gSignalsArrived.fetch_add(1);
   gCloseRequested.store(true);
-  if (const int fd = gWakeWrite.load(); fd >= 0) {
-    const char byte = kSignalByte;
-    [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
-  }
+  if (const int fd = gWakeWrite.load(); fd >= 0) SendToWatcher(fd, kSignalByte);
   errno = savedErrno;
-}
-
-void SendToWatcher(int fd, char byte) {
-  while (write(fd, &byte, 1) < 0 && errno == EINTR) {
-  }
 }
 }  // namespace
 

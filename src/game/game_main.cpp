@@ -48,12 +48,6 @@ namespace {
 // The process's exit code: 0, or 1 when the main loop script could not run.
 int gGameExitCode = 0;
 
-// A script error (a button's command, a layer's script), named once with its
-// file and line on standard error and in the log, so that a player who
-// started the game from a terminal sees it too; the stack trace follows in
-// the log. A command that fails on every click is not named again.
-void ReportScriptError(const TString& error) { ReportLuaError(error); }
-
 // The error of loading a script file (a syntax error, a file that is no
 // script), with its file and line; empty when it loads.
 TString LoadErrorOf(lua_State* L, const char* path) {
@@ -176,14 +170,18 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
   bool mainLoopFailed = false;
   bool mainLoopStarting = true;
   const std::string mainLoopPlace = std::string(kMainLoopScript) + ":";
+  // A script error (a button's command, a layer's script) is named once with
+  // its file and line on standard error and in the log, so that a player who
+  // started the game from a terminal sees it too; the stack trace follows in
+  // the log. A command that fails on every click is not named again.
   scenes.SetScriptErrorReporter([&](const TString& error) {
-    ReportScriptError(error);
+    ReportLuaError(error);
     if (mainLoopStarting && !watchdog.Stopping() &&
         std::string_view(error.CStr()).starts_with(mainLoopPlace))
       mainLoopFailed = true;
   });
   if (const TString error = LoadErrorOf(mainState, kMainLoopScript); !error.IsEmpty()) {
-    ReportScriptError(error);
+    ReportLuaError(error);
     mainLoopFailed = true;
   } else if (!scenes.RunScript(kMainLoopScript)) {
     LogError("The game cannot start: the scene manager script failed, so nothing runs \"%s\"",

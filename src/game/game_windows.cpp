@@ -10,14 +10,10 @@
 
 namespace {
 
-struct DialogGlobal {
-  TEngineWindows* windows;
-};
-
-// EngineDialog(file, callback): upvalue 1 is the DialogGlobal.
+// EngineDialog(file, callback): upvalue 1 is the engine windows.
 int EngineDialog(lua_State* state) {
-  auto* global = static_cast<DialogGlobal*>(lua_touserdata(state, lua_upvalueindex(1)));
-  if (global == nullptr || !lua_isstring(state, 1)) {
+  auto* windows = static_cast<TEngineWindows*>(lua_touserdata(state, lua_upvalueindex(1)));
+  if (windows == nullptr || !lua_isstring(state, 1)) {
     lua_pushboolean(state, 0);
     return 1;
   }
@@ -31,7 +27,7 @@ int EngineDialog(lua_State* state) {
     callback = VLuaFunction::FromStack(state);
   }
   const bool opened =
-      global->windows->OpenDialog(file, [callback](const std::optional<TString>& answer) {
+      windows->OpenDialog(file, [callback](const std::optional<TString>& answer) {
         if (!callback || !callback->IsValid()) return;
         lua_State* L = callback->GetState();
         const int top = lua_gettop(L);
@@ -64,9 +60,7 @@ std::unique_ptr<TEngineWindows> AssembleGameWindows(TPlatform& platform, TGameSc
 
 void RegisterEngineDialogGlobal(lua_State* state, TEngineWindows& windows) {
   lua_pushstring(state, "EngineDialog");
-  auto* global = static_cast<DialogGlobal*>(lua_newuserdata(state, sizeof(DialogGlobal)));
-  global->windows = &windows;
-  // The block lives as the function's upvalue, as long as the function.
+  lua_pushlightuserdata(state, &windows);
   lua_pushcclosure(state, EngineDialog, 1);
   lua_settable(state, LUA_GLOBALSINDEX);
 }

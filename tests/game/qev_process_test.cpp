@@ -25,6 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string FileText(const fs::path& path) {
+  std::stringstream text;
+  text << std::ifstream(path, std::ios::binary).rdbuf();
+  return text.str();
+}
+
 class QevProcessTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -83,11 +89,17 @@ class QevProcessTest : public testing::Test {
     return -1000;
   }
 
-  std::string Log() const {
-    std::stringstream text;
-    text << std::ifstream(mRoot / "user" / "logfile.txt").rdbuf();
-    return text.str();
+  // WaitFor, and a process that did not end in time is killed and reaped.
+  static int WaitOrKill(pid_t pid, std::chrono::milliseconds limit) {
+    const int code = WaitFor(pid, limit);
+    if (code == -1000) {
+      kill(pid, SIGKILL);
+      WaitFor(pid, std::chrono::seconds(10));
+    }
+    return code;
   }
+
+  std::string Log() const { return FileText(mRoot / "user" / "logfile.txt"); }
 
   bool LogShows(const std::string& line, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -162,11 +174,7 @@ TEST_F(QevProcessTest, SigtermEndsTheGameWhateverItsScriptsDo) {
     ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(20))) << c.script << "\n"
                                                                               << Log();
     kill(pid, SIGTERM);
-    const int code = WaitFor(pid, std::chrono::seconds(20));
-    if (code == -1000) {
-      kill(pid, SIGKILL);
-      WaitFor(pid, std::chrono::seconds(10));
-    }
+    const int code = WaitOrKill(pid, std::chrono::seconds(20));
     EXPECT_EQ(code, 0) << c.script;
     const std::string log = Log();
     EXPECT_NE(log.find(c.logLine), std::string::npos) << c.script << "\n" << log;
@@ -306,11 +314,7 @@ TEST_F(QevProcessTest, AScriptThatNeverReturnsIsStoppedWhenTheGameIsAskedToClose
     // the script spins (a loaded machine may take seconds to reach the timer)
     std::this_thread::sleep_for(std::chrono::milliseconds(4000));
     kill(pid, SIGTERM);
-    const int code = WaitFor(pid, std::chrono::seconds(15));
-    if (code == -1000) {
-      kill(pid, SIGKILL);
-      WaitFor(pid, std::chrono::seconds(10));
-    }
+    const int code = WaitOrKill(pid, std::chrono::seconds(15));
     EXPECT_EQ(code, 0) << c.label << "\n" << Log();
     EXPECT_NE(Log().find(std::string("Script stopped: \"") + c.stopped + "\""), std::string::npos)
         << c.label << "\n"
@@ -339,11 +343,7 @@ TEST_F(QevProcessTest, MainLoopScriptErrorsAreReportedAndEndTheGame) {
     const pid_t pid =
         Start({"--multiple", CopySampleWith(mRoot, {{"scripts/mainloop.lua", c.script}})});
     ASSERT_GT(pid, 0);
-    const int code = WaitFor(pid, std::chrono::seconds(30));
-    if (code == -1000) {
-      kill(pid, SIGKILL);
-      WaitFor(pid, std::chrono::seconds(10));
-    }
+    const int code = WaitOrKill(pid, std::chrono::seconds(30));
     EXPECT_EQ(code, 1) << c.label << "\n" << Log();
     const std::string log = Log();
     const size_t first = log.find(c.reported);
@@ -353,12 +353,6 @@ TEST_F(QevProcessTest, MainLoopScriptErrorsAreReportedAndEndTheGame) {
       EXPECT_EQ(log.find(c.reported, first + 1), std::string::npos) << c.label << "\n" << log;
     }
   }
-}
-
-std::string FileText(const fs::path& path) {
-  std::stringstream text;
-  text << std::ifstream(path, std::ios::binary).rdbuf();
-  return text.str();
 }
 
 int Occurrences(const std::string& text, const std::string& part) {
@@ -389,11 +383,7 @@ TEST_F(QevProcessTest, ASignalAtTheVeryStartClosesTheGameCleanly) {
     }
     std::this_thread::sleep_for(c.afterCaught);
     kill(pid, c.signal);
-    const int code = WaitFor(pid, std::chrono::seconds(20));
-    if (code == -1000) {
-      kill(pid, SIGKILL);
-      WaitFor(pid, std::chrono::seconds(10));
-    }
+    const int code = WaitOrKill(pid, std::chrono::seconds(20));
     EXPECT_EQ(code, 0) << c.signal << "\n" << Log();
     EXPECT_NE(Log().find("Close requested by a signal"), std::string::npos) << Log();
     EXPECT_NE(Log().find("Renderer destroyed"), std::string::npos) << Log();
@@ -414,12 +404,8 @@ TEST_F(QevProcessTest, ASignalDuringALongStartEndsTheGameWithinTheLimit) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the start spins
   const auto sent = std::chrono::steady_clock::now();
   kill(pid, SIGTERM);
-  const int code = WaitFor(pid, std::chrono::seconds(15));
+  const int code = WaitOrKill(pid, std::chrono::seconds(15));
   const auto took = std::chrono::steady_clock::now() - sent;
-  if (code == -1000) {
-    kill(pid, SIGKILL);
-    WaitFor(pid, std::chrono::seconds(10));
-  }
   EXPECT_TRUE(code == 0 || code == 1) << code << "\n" << Log();
   EXPECT_LT(took, std::chrono::milliseconds(6500));
   if (code == 1) {
@@ -440,11 +426,7 @@ TEST_F(QevProcessTest, NoSoundDeviceAndAMissingGameFolderAreSaidOnceInWords) {
                            "AUDIODEV=no_such_sound_device"},
                           errors);
   ASSERT_GT(pid, 0);
-  const int code = WaitFor(pid, std::chrono::seconds(30));
-  if (code == -1000) {
-    kill(pid, SIGKILL);
-    WaitFor(pid, std::chrono::seconds(10));
-  }
+  const int code = WaitOrKill(pid, std::chrono::seconds(30));
   EXPECT_EQ(code, 1) << "nothing to play in the executable's folder";
   const std::string terminal = FileText(errors);
   const std::string folder = "Could not switch to \"" + missing + "\": No such file or directory";

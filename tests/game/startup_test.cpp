@@ -251,42 +251,44 @@ TEST_F(StartupTest, AWorkingFolderThatCannotBeEnteredIsNamed) {
   EXPECT_NE(log.str().find(said), std::string::npos) << log.str();
 }
 
+// Sets or clears a folder's immutable flag; false where the file system or
+// the user's rights do not allow it.
+bool SetImmutable(const fs::path& folder, bool immutable) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (set) {
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    set = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return set;
+}
+
 // Makes a folder one that nothing may be made in or removed from, while it
 // lives: immutable where the file system allows it (that holds for root as
 // well), else without write permission. Writable() tells whether that took.
 class UnwritableFolder {
  public:
-  explicit UnwritableFolder(const fs::path& folder) : mFolder(folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int flags = 0;
-    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags |= FS_IMMUTABLE_FL;
-      mImmutable = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    if (fd >= 0) close(fd);
+  explicit UnwritableFolder(const fs::path& folder)
+      : mFolder(folder), mImmutable(SetImmutable(folder, true)) {
     if (!mImmutable)
       fs::permissions(folder,
                       fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                       fs::perm_options::remove);
   }
   ~UnwritableFolder() {
-    if (mImmutable) {
-      const int fd = open(mFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      int flags = 0;
-      if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-        flags &= ~FS_IMMUTABLE_FL;
-        ioctl(fd, FS_IOC_SETFLAGS, &flags);
-      }
-      if (fd >= 0) close(fd);
-    } else {
+    if (mImmutable)
+      SetImmutable(mFolder, false);
+    else
       fs::permissions(mFolder, fs::perms::owner_write, fs::perm_options::add);
-    }
   }
   bool Writable() const { return access(mFolder.c_str(), W_OK) == 0; }
 
  private:
   fs::path mFolder;
-  bool mImmutable = false;
+  bool mImmutable;
 };
 
 // A user folder the game cannot write: it saves nothing, and says where its

@@ -12,6 +12,17 @@ constexpr int kMaxDecodeErrors = 16;
 // Preloaded sounds shorter than this are decoded into memory at load time.
 constexpr double kDecodeAtLoadSeconds = 2.0;
 
+// Why vorbisfile refuses a stream, from its result.
+const char* OpenFailure(int result) {
+  switch (result) {
+    case OV_EREAD: return "the file cannot be read";
+    case OV_ENOTVORBIS: return "it holds no Ogg Vorbis stream";
+    case OV_EVERSION: return "its Vorbis version is not known";
+    case OV_EBADHEADER: return "its Vorbis header is damaged";
+    default: return "its stream is damaged";
+  }
+}
+
 }  // namespace
 
 TOggDataSource::TOggDataSource(TSoundMutex mutex)
@@ -39,9 +50,10 @@ bool TOggDataSource::Open(const TString& name, bool streamFromFile) {
   const int size = file->Tell();
   file->Seek(0, kSeekStart);
   if (static_cast<uint64_t>(std::max(size, 0)) > kOggMaxMemoryCopyBytes) {
-    return Refuse(opened, TString::Format("the file holds %d bytes, more than the %llu a sound "
-                                          "read into memory may hold",
-                                          size, static_cast<unsigned long long>(kOggMaxMemoryCopyBytes)));
+    return Refuse(opened,
+                  TString::Format("the file holds %d bytes, more than the %llu a sound "
+                                  "read into memory may hold",
+                                  size, static_cast<unsigned long long>(kOggMaxMemoryCopyBytes)));
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max(size, 0)));
   const int got = bytes.empty() ? 0 : file->Read(bytes.data(), size);
@@ -56,21 +68,6 @@ bool TOggDataSource::OpenMemory(std::vector<uint8_t> bytes, const TString& file)
   return OpenDecoder(mMemoryInput.get(), OggMemoryCallbacks(), file);
 }
 
-namespace {
-
-// Why vorbisfile refuses a stream, from its result.
-const char* OpenFailure(int result) {
-  switch (result) {
-    case OV_EREAD: return "the file cannot be read";
-    case OV_ENOTVORBIS: return "it holds no Ogg Vorbis stream";
-    case OV_EVERSION: return "its Vorbis version is not known";
-    case OV_EBADHEADER: return "its Vorbis header is damaged";
-    default: return "its stream is damaged";
-  }
-}
-
-}  // namespace
-
 bool TOggDataSource::OpenDecoder(void* input, ov_callbacks callbacks, const TString& file) {
   *mDecoder = OggVorbis_File{};
   const int opened = ov_open_callbacks(input, mDecoder.get(), nullptr, 0, callbacks);
@@ -79,15 +76,17 @@ bool TOggDataSource::OpenDecoder(void* input, ov_callbacks callbacks, const TStr
   const vorbis_info* info = ov_info(mDecoder.get(), -1);
   const ogg_int64_t frames = ov_pcm_total(mDecoder.get(), -1);
   const double length = ov_time_total(mDecoder.get(), -1);
-  if (info == nullptr || info->channels < 1 || static_cast<uint32_t>(info->channels) > kOggMaxChannels)
+  if (info == nullptr || info->channels < 1 ||
+      static_cast<uint32_t>(info->channels) > kOggMaxChannels)
     return Refuse(file, TString::Format("its stream has %d channels (1 or 2 play)",
                                         info != nullptr ? info->channels : 0));
-  if (info->rate < static_cast<long>(kOggMinSampleRate) || info->rate > static_cast<long>(kOggMaxSampleRate))
-    return Refuse(file, TString::Format("its sample rate of %ld Hz is outside %u to %u Hz", info->rate,
-                                        kOggMinSampleRate, kOggMaxSampleRate));
-  if (frames < 0 || length < 0.0)
-    return Refuse(file, "its length cannot be found");
-  if (static_cast<uint64_t>(frames) > kOggMaxDecodedBytes / (2 * static_cast<uint64_t>(info->channels)))
+  if (info->rate < static_cast<long>(kOggMinSampleRate) ||
+      info->rate > static_cast<long>(kOggMaxSampleRate))
+    return Refuse(file, TString::Format("its sample rate of %ld Hz is outside %u to %u Hz",
+                                        info->rate, kOggMinSampleRate, kOggMaxSampleRate));
+  if (frames < 0 || length < 0.0) return Refuse(file, "its length cannot be found");
+  if (static_cast<uint64_t>(frames) >
+      kOggMaxDecodedBytes / (2 * static_cast<uint64_t>(info->channels)))
     return Refuse(file, "it decodes to more than 4 GiB");
   mSampleRate = static_cast<uint32_t>(info->rate);
   mChannels = static_cast<uint32_t>(info->channels);

@@ -42,10 +42,12 @@ VSoundManager::VSoundManager(Services services)
 }
 
 VSoundManager::~VSoundManager() {
-  if (mServices.tasks) mServices.tasks->Remove(mUpdate.get());
+  // The tick and the fades leave the task list before they go.
+  if (mServices.tasks) {
+    mServices.tasks->Remove(mUpdate.get());
+    for (const Fade& fade : mFades) mServices.tasks->Remove(fade.task.get());
+  }
   mUpdate.reset();
-  for (Fade& fade : mFades)
-    if (mServices.tasks) mServices.tasks->Remove(fade.task.get());
   mFades.clear();
   PurgeSounds();
   PurgeVOQueue();
@@ -153,8 +155,7 @@ std::shared_ptr<TSoundInstance> VSoundManager::StartMusic(const TString& name,
   // the track this change replaces fades out.
   if (const std::shared_ptr<VSound> earlier = mOutgoing.lock();
       earlier && earlier != sound && earlier != old) {
-    const bool listed = std::find(mPlaying.begin(), mPlaying.end(), earlier) != mPlaying.end();
-    if (listed) RemoveAndStop(earlier);
+    RemoveAndStop(earlier);
     DropFades(earlier.get());
   }
   mOutgoing = old;
@@ -242,7 +243,8 @@ void VSoundManager::RemoveAndStop(const std::shared_ptr<VSound>& listed) {
   // play, stop or drop sounds of the list.
   const std::shared_ptr<VSound> sound = listed;
   const auto it = std::find(mPlaying.begin(), mPlaying.end(), sound);
-  if (it != mPlaying.end()) mPlaying.erase(it);
+  if (it == mPlaying.end()) return;
+  mPlaying.erase(it);
   const StopScope stopping(mStopping);
   sound->Stop();
 }
@@ -261,10 +263,7 @@ void VSoundManager::PlayNextVoiceOver() {
   std::vector<std::shared_ptr<VSound>> finished;
   for (const auto& sound : mPlaying)
     if (sound->IsFinished()) finished.push_back(sound);
-  for (const auto& sound : finished) {
-    if (std::find(mPlaying.begin(), mPlaying.end(), sound) == mPlaying.end()) continue;
-    RemoveAndStop(sound);
-  }
+  for (const auto& sound : finished) RemoveAndStop(sound);
 }
 
 // Fades.

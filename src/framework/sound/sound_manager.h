@@ -165,7 +165,8 @@ class VSoundManager final : public ILuaPackage {
   std::shared_ptr<TSoundInstance> PlayListed(const std::shared_ptr<VSound>& sound, bool loop);
   // Starts the first queued voice-over when none plays.
   void StartNextVoiceOver();
-  // Stops a sound taken out of the playing list (its callback may re-enter).
+  // Takes a sound out of the playing list and stops it (its callback may
+  // re-enter); a sound no longer listed is left alone.
   void RemoveAndStop(const std::shared_ptr<VSound>& sound);
   // Takes the fade of `sound` (all ended fades and those of sounds gone
   // too; null: only those) off the task list and deletes it.

@@ -22,7 +22,10 @@ Result SoundDevice::Open() {
   std::string whyNot;
   const Result result = OpenOutput(whyNot);
   mOpen = Succeeded(result);
-  mWhyNotOpen = mOpen ? std::string() : whyNot.empty() ? std::string("the output did not open") : whyNot;
+  if (mOpen)
+    mWhyNotOpen.clear();
+  else
+    mWhyNotOpen = whyNot.empty() ? "the output did not open" : whyNot;
   return result;
 }
 

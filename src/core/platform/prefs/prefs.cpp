@@ -167,8 +167,10 @@ void TPrefs::Load() {
   mInstallKey.MakeLower();
   mCurrent = &SelectInstall(mInstallKey);
 
-  if (const TString path = ResolvePath(mFileName, false);
-      path.Length() > 0 && host::os::FolderExists(path.CStr())) {
+  // The file's path, when the file layer finds something under its name.
+  const TString path = ResolvePath(mFileName, false);
+  const bool found = path.Length() > 0;
+  if (found && host::os::FolderExists(path.CStr())) {
     LogError("The saved preferences and progress \"%s\" are a folder, not a file: the game starts "
              "from the first run's settings, and keeps the folder aside when it next saves",
              path.CStr());
@@ -178,8 +180,7 @@ void TPrefs::Load() {
   }
   std::string contents;
   if (!ReadWholeFile(mFileName.CStr(), contents)) {
-    const TString path = ResolvePath(mFileName, false);
-    if (path.Length() > 0 && host::os::FileExists(path.CStr())) {
+    if (found && host::os::FileExists(path.CStr())) {
       LogError("The saved preferences and progress \"%s\" cannot be read: the game starts from the "
                "first run's settings, and keeps the file aside when it next saves",
                path.CStr());
@@ -369,8 +370,7 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
   if (!folder.empty()) host::os::CreateFolders(folder);
 
   // Only once the new file is complete does a file that could not be read
-  // make way for it.
-  // Every damaged file is kept, each under a name of its own ("prefs.dat.damaged",
+  // make way for it, kept under a name of its own ("prefs.dat.damaged",
   // "prefs.dat.damaged.2", ...): an earlier copy may hold the player's
   // earlier progress.
   const bool keepOld =
