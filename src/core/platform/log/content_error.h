@@ -67,8 +67,9 @@ bool ReportLuaError(const TString& message, const TString& file = TString(),
 
 // The faults met while one file is read, reported together when the reading
 // is done (by Report, or else when the list goes): the first error named
-// (the first warning when there is no error), the others in the log only. Readers that find them out of order ask for them
-// in the order of their places in the file (those without a line first).
+// (the first warning when there is no error), the others in the log only.
+// Readers that find them out of order ask for them in the order of their
+// places in the file (those without a line first).
 class ContentErrorList {
  public:
   enum class Order { kAsAdded, kByPlace };
