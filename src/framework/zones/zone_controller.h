@@ -135,6 +135,9 @@ class ZoneController : public ILuaPackage {
   };
   // Adds a fault of the file or table being read.
   void AddFault(const ContentError& fault);
+  // Adds the fault a Lua error message names (its first line), placed in
+  // `file` unless the message names its own chunk.
+  void AddLuaFault(const TString& error, const TString& file);
   // Runs the declarations at the number keys of the table on top of the
   // stack (each protected: one that fails is said and left out), then
   // those of its "parent" tables.
