@@ -222,16 +222,10 @@ void XmlReader::CheckTokenBytes(std::string_view raw, size_t base) {
     Departure(XmlDeparture::kNotUtf8, base + bad,
               ByteReason("a byte that is not UTF-8 text (0x%02X); it is read as written",
                          static_cast<unsigned char>(raw[bad])));
-  // Where the last ";" stands keeps a run of "&#" without one from searching
-  // the rest of the token again and again.
-  const size_t lastSemicolon = raw.rfind(';');
+  const XmlAmpersandReader ampersands(raw);
   bool bare = false;
   for (size_t i = raw.find('&'); i != std::string_view::npos; i = raw.find('&', i)) {
-    const bool reference = i + 1 < raw.size() && raw[i + 1] == '#';
-    const XmlAmpersand taken =
-        reference && (lastSemicolon == std::string_view::npos || lastSemicolon < i + 2)
-            ? XmlAmpersand{XmlAmpersand::Kind::kPlain, i + 1, '&'}
-            : ReadXmlAmpersand(raw, i);
+    const XmlAmpersand taken = ampersands.At(i);
     if (taken.kind == XmlAmpersand::Kind::kPlain && !bare) {
       bare = true;
       Departure(XmlDeparture::kBareAmpersand, base + i,
