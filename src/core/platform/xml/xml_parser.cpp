@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text/utf.h"
 #include "core/platform/xml/getcharstring.h"
 #include "core/platform/xml/xml_escape.h"
 #include "core/platform/xml/xmlnode.h"
@@ -45,36 +46,16 @@ std::string ByteReason(const char* what, unsigned char byte) {
 }
 
 // The offset of the first byte of `text` that is not part of well-formed
-// UTF-8, or npos.
-size_t FirstNonUtf8Byte(std::string_view text) {
+// UTF-8, or npos. The string's terminating NUL ends a sequence cut short.
+size_t FirstNonUtf8Byte(const std::string& text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
+  char32_t decoded = 0;
   for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    }
-    bool good = length != 0 && i + length <= text.size();
-    for (size_t k = 1; good && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      good = k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
-    }
-    if (!good) return i;
-    i += length;
+    const int length = base::DecodeUtf8(bytes + i, decoded);
+    if (length == 0) return i;
+    i += static_cast<size_t>(length);
   }
-  return std::string_view::npos;
+  return std::string::npos;
 }
 
 // Whether a "<" at `at` of a quoted text begins what looks like a tag: a
@@ -128,7 +109,7 @@ class XmlReader {
   void Damage(size_t offset, std::string reason) {
     if (mObserver != nullptr) mObserver->OnDamage(offset, std::move(reason));
   }
-  void CheckTokenBytes(std::string_view raw, size_t base);
+  void CheckTokenBytes(const std::string& raw, size_t base);
   void CheckValue(const Token& value, const TXmlNode* child, const TString& attribute,
                   size_t tagStart);
   void CheckEndTag(const std::vector<Open>& open, const TString& endName, size_t tagStart);
@@ -209,7 +190,7 @@ Token XmlReader::ReadToken(XmlQuotes quotes) {
   return token;
 }
 
-void XmlReader::CheckTokenBytes(std::string_view raw, size_t base) {
+void XmlReader::CheckTokenBytes(const std::string& raw, size_t base) {
   for (size_t i = 0; i < raw.size(); ++i) {
     const auto c = static_cast<unsigned char>(raw[i]);
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
