@@ -86,9 +86,7 @@ std::string Utf16ToUtf8(std::u16string_view text, UnpairedSurrogate unpaired) {
 namespace {
 
 // Bytes of a leading byte-order mark, which is no part of the text.
-size_t Utf8MarkLength(std::string_view text) {
-  return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-}
+size_t Utf8MarkLength(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
 
 // The columns that the bytes [from, to) of one line add.
 int ColumnsBetween(std::string_view text, size_t from, size_t to) {

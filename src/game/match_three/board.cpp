@@ -177,8 +177,7 @@ bool R3Board::ReadFile(const TString& path, ContentError& fault) {
       fault.reason =
           TString::Format("the match-three board is larger than %zu bytes", kMaxFileBytes);
       return false;
-    case WholeFileRead::kRead:
-      break;
+    case WholeFileRead::kRead: break;
   }
   // Every byte counts: a NUL is a fault of the text, not its end.
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -242,9 +241,9 @@ bool R3Board::Parse(std::string_view view, ContentError* error) {
       break;
     const auto [x, y, marks, locks] = cell;
     if (marks < 0 || marks > kMaxCellCount || locks < 0 || locks > kMaxCellCount) {
-      fault = {starts[marks < 0 || marks > kMaxCellCount ? 2 : 3],
-               TString::Format("entry %zu has marks or locks outside 0 to %d", entry,
-                               kMaxCellCount)};
+      fault = {
+          starts[marks < 0 || marks > kMaxCellCount ? 2 : 3],
+          TString::Format("entry %zu has marks or locks outside 0 to %d", entry, kMaxCellCount)};
       break;
     }
     R3Cell* target = board.CellAt({x, y});

@@ -23,8 +23,7 @@ bool R3Level::LoadFromFile(const TString& name, VValueManager* values) {
   ContentError fault;
   fault.file = name;
   switch (content.fault) {
-    case XmlContentFault::kNone:
-      return Read(content.text, values);
+    case XmlContentFault::kNone: return Read(content.text, values);
     case XmlContentFault::kCannotOpen:
       fault.reason = "the match-three level cannot be read";
       break;

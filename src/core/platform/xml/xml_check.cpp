@@ -18,8 +18,12 @@ class XmlChecker {
  public:
   XmlChecker(std::string_view text, size_t begin, size_t end, bool mayLeaveOpen, bool isDocument,
              const base::Utf8TextPlaces* places)
-      : mWhole(text), mText(text.substr(0, end)), mAt(begin), mMayLeaveOpen(mayLeaveOpen),
-        mIsDocument(isDocument), mPlaces(places) {
+      : mWhole(text),
+        mText(text.substr(0, end)),
+        mAt(begin),
+        mMayLeaveOpen(mayLeaveOpen),
+        mIsDocument(isDocument),
+        mPlaces(places) {
     // A byte-order mark is no part of the document.
     if (mAt == 0 && mText.starts_with("\xEF\xBB\xBF")) mAt = 3;
   }
@@ -54,9 +58,8 @@ class XmlChecker {
     }
     if (!mOpen.empty() && !mMayLeaveOpen) {
       const std::string opened = Opened(mOpen.back());
-      return Fail(mText.size(), mText.size() == mWhole.size()
-                                    ? "the file ends inside " + opened
-                                    : opened + " is not closed");
+      return Fail(mText.size(), mText.size() == mWhole.size() ? "the file ends inside " + opened
+                                                              : opened + " is not closed");
     }
     if (mIsDocument && !sawRoot) return Fail(mText.size(), "the file holds no XML element");
     return std::nullopt;
@@ -202,7 +205,8 @@ std::optional<XmlError> FindXmlError(std::string_view text) {
 }
 
 std::optional<XmlError> FindXmlFragmentError(std::string_view text, size_t begin, size_t end,
-                                             bool mayLeaveOpen, const base::Utf8TextPlaces* places) {
+                                             bool mayLeaveOpen,
+                                             const base::Utf8TextPlaces* places) {
   end = std::min(end, text.size());
   return XmlChecker(text, std::min(begin, end), end, mayLeaveOpen, false, places).Run();
 }

@@ -48,7 +48,8 @@ void TXmlLocatedDocument::LoadText(const char* data, size_t size) {
 void TXmlLocatedDocument::Take(XmlContent content) {
   if (content.fault == XmlContentFault::kDamagedBlock) {
     mDamage = TXmlFault{
-        0, {1, 1},
+        0,
+        {1, 1},
         TString::Format("the compressed document is damaged: %s", content.damage.c_str())};
     return;
   }

@@ -236,9 +236,7 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
   TString lastName;  // the last name read while expecting attributes
   // Attributes of start tags are checked; those of declarations and end
   // tags are the reader's business alone.
-  const auto checked = [&] {
-    return mObserver != nullptr && !isEndTag && !declaration && !cdata;
-  };
+  const auto checked = [&] { return mObserver != nullptr && !isEndTag && !declaration && !cdata; };
   const auto valueless = [&](const TString& attribute, size_t at) {
     Departure(XmlDeparture::kValuelessAttribute, at,
               "the attribute '" + Quoted(attribute) + "' of <" + Quoted(name) +
@@ -469,7 +467,8 @@ void XmlReader::ParseContent(TXmlNode* sink) {
         if (token.quoted && token.unclosed) {
           Damage(token.start, "a double quote in the text is not closed");
         } else if (token.quoted && token.markupInside) {
-          Damage(token.start, "a double quote in the text runs over markup to the next double quote");
+          Damage(token.start,
+                 "a double quote in the text runs over markup to the next double quote");
         }
         const bool byteOrderMark = token.start == 0 && token.text == "\xEF\xBB\xBF";
         if (open.size() == 1 && token.length > 0 && !byteOrderMark)
@@ -490,9 +489,9 @@ void XmlReader::ParseContent(TXmlNode* sink) {
       const char first = added.GetName().CharAt(0);
       if (open.size() == 1 && first != '?' && first != '!') {
         if (rootSeen)
-          Departure(XmlDeparture::kSecondRoot, tagStart,
-                    "a second element <" + Quoted(added.GetName()) +
-                        "> at the top of the document");
+          Departure(
+              XmlDeparture::kSecondRoot, tagStart,
+              "a second element <" + Quoted(added.GetName()) + "> at the top of the document");
         rootSeen = true;
       }
     }

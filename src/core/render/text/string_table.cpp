@@ -78,8 +78,9 @@ bool TStringTable::LoadFile(const TString& path) {
     return !damaged(FindXmlFragmentError(text, row, next.value_or(text.size()), false, &places));
   });
   if (damagedRows > kReportedRows)
-    report.Add({path, 0, 0,
-                TString::Format("%zu more damaged rows are left out", damagedRows - kReportedRows)});
+    report.Add(
+        {path, 0, 0,
+         TString::Format("%zu more damaged rows are left out", damagedRows - kReportedRows)});
   // A file that gives no row at all is damaged or not a string table: every
   // text of the game would show its label, so the player is told why.
   if (rows == 0 && report.Report() == 0 && content.fileSize > 0)
