@@ -45,6 +45,14 @@ std::string ByteReason(const char* what, unsigned char byte) {
   return text;
 }
 
+// A byte below 32 that XML text may not hold: all but tab, line feed and
+// carriage return.
+bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+std::string ControlCharacterReason(unsigned char c) {
+  return ByteReason("a control character (byte 0x%02X)", c);
+}
+
 // The offset of the first byte of `text` that is not part of well-formed
 // UTF-8, or npos. The string's terminating NUL ends a sequence cut short.
 size_t FirstNonUtf8Byte(const std::string& text) {
@@ -138,8 +146,9 @@ Token XmlReader::ReadToken(XmlQuotes quotes) {
   size_t at = Offset();
   int c = mSource.GetUtf8Char(bytes, count);
   while (c >= 0 && IsSpace(c)) {
-    if (mObserver != nullptr && (c == '\v' || c == '\f'))
-      Damage(at, ByteReason("a control character (byte 0x%02X)", static_cast<unsigned char>(c)));
+    const auto blank = static_cast<unsigned char>(c);
+    if (mObserver != nullptr && IsForbiddenControl(blank))
+      Damage(at, ControlCharacterReason(blank));
     at = Offset();
     c = mSource.GetUtf8Char(bytes, count);
   }
@@ -193,8 +202,8 @@ Token XmlReader::ReadToken(XmlQuotes quotes) {
 void XmlReader::CheckTokenBytes(const std::string& raw, size_t base) {
   for (size_t i = 0; i < raw.size(); ++i) {
     const auto c = static_cast<unsigned char>(raw[i]);
-    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-      Damage(base + i, ByteReason("a control character (byte 0x%02X)", c));
+    if (IsForbiddenControl(c)) {
+      Damage(base + i, ControlCharacterReason(c));
       break;
     }
   }
