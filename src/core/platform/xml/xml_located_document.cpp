@@ -82,11 +82,9 @@ TXmlPosition TXmlLocatedDocument::PositionAt(size_t offset) const {
 }
 
 void TXmlLocatedDocument::AddFaultsTo(ContentErrorList& report, const TString& file,
-                                      const TString& damagePrefix,
                                       const TString& damageSuffix) const {
   if (mDamage) {
-    report.Add({file, mDamage->at.line, mDamage->at.column,
-                damagePrefix + mDamage->reason + damageSuffix});
+    report.Add({file, mDamage->at.line, mDamage->at.column, mDamage->reason + damageSuffix});
     return;
   }
   for (const TXmlFault& departure : mDepartures)
