@@ -19,7 +19,7 @@ TString ReadValue(VValueManager* values, const char* name) {
 
 bool R3Level::LoadFromFile(const TString& name, VValueManager* values) {
   mFilename = name;
-  const XmlContent content = ReadXmlContentFile(name, XmlContentRules{kMaxFileBytes});
+  const XmlContent content = ReadXmlContentFile(name, XmlContentRules{.maxBytes = kMaxFileBytes});
   ContentError fault;
   fault.file = name;
   switch (content.fault) {
