@@ -437,22 +437,19 @@ void XmlReader::ReadComment(TXmlNode* comment, const TString& firstWord, size_t 
   }
   // The name=value pairs of the comment's text.
   TGetCharString text(body.data(), body.size());
+  XmlReader words(text, nullptr, nullptr);
   TString pending;
   bool value = false;
-  for (;;) {
-    bool quoted = false;
-    bool entityAtStart = false;
-    int length = 0;
-    const TString token = XmlReadToken(text, quoted, length, entityAtStart);
-    if (length == 0 && !quoted) break;
+  for (Token token = words.ReadToken(XmlQuotes::kDoubleOnly); !token.IsEnd();
+       token = words.ReadToken(XmlQuotes::kDoubleOnly)) {
     if (value) {
-      comment->OnAttribute(pending, token, quoted);
+      comment->OnAttribute(pending, token.text, token.quoted);
       pending = TString();
       value = false;
-    } else if (!quoted && !entityAtStart && length == 1 && token.CharAt(0) == '=') {
+    } else if (token.Is('=')) {
       value = !pending.IsEmpty();
     } else {
-      pending = token;
+      pending = token.text;
     }
   }
 }
