@@ -37,7 +37,8 @@ bool StartsWith(const TString& text, const char* prefix) {
   return std::strncmp(text.CStr(), prefix, std::strlen(prefix)) == 0;
 }
 
-std::string Quoted(const TString& name) { return std::string(name.CStr(), name.Length()); }
+// The bytes of a string, for the reasons put together here.
+std::string StdString(const TString& text) { return std::string(text.CStr(), text.Length()); }
 
 std::string ByteReason(const char* what, unsigned char byte) {
   char text[96];
@@ -248,7 +249,7 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
   const auto checked = [&] { return mObserver != nullptr && !isEndTag && !declaration && !cdata; };
   const auto valueless = [&](const TString& attribute, size_t at) {
     Departure(XmlDeparture::kValuelessAttribute, at,
-              "the attribute '" + Quoted(attribute) + "' of <" + Quoted(name) +
+              "the attribute '" + StdString(attribute) + "' of <" + StdString(name) +
                   "> has no value; it is left out");
   };
 
@@ -258,11 +259,11 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
     if (token.IsEnd()) {
       if (mObserver != nullptr) {
         if (isEndTag) {
-          Damage(tagStart, "the end tag </" + Quoted(endName) + "> is not closed");
+          Damage(tagStart, "the end tag </" + StdString(endName) + "> is not closed");
         } else if (state == State::kName) {
           Damage(tagStart, "the file ends inside a tag");
         } else {
-          Damage(tagStart, "the tag <" + Quoted(name) + "> is not closed");
+          Damage(tagStart, "the tag <" + StdString(name) + "> is not closed");
         }
       }
       return child;
@@ -284,7 +285,7 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
         return nullptr;
       }
       if (checked() && child != nullptr && name.CharAt(0) == '?')
-        Damage(tagStart, "the processing instruction <" + Quoted(name) +
+        Damage(tagStart, "the processing instruction <" + StdString(name) +
                              "> does not end with \"?>\": what follows is read as its content");
       return child;
     }
@@ -302,7 +303,7 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
               Damage(tagStart, "'<' starts no tag");
             } else if (token.quoted || token.start > tagStart + 1) {
               Departure(XmlDeparture::kTagName, tagStart,
-                        "the tag <" + Quoted(name) + "> has a blank or a quote after its '<'");
+                        "the tag <" + StdString(name) + "> has a blank or a quote after its '<'");
             }
             cdata = StartsWith(name, "![CDATA[");
             if (cdata) Damage(tagStart, "a CDATA section, which the game's reader does not take");
@@ -317,7 +318,7 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
           if (markup && name.CharAt(0) == '!' && !StartsWith(name, "![CDATA[")) {
             if (mObserver != nullptr && !(name == "!DOCTYPE"))
               Departure(XmlDeparture::kTagName, tagStart,
-                        "<" + Quoted(name) + "> is read as a declaration and left out");
+                        "<" + StdString(name) + "> is read as a declaration and left out");
             child = sink->OnAddChild(name);
             SkipDeclaration(tagStart);
             sink->OnEndChild(name);
@@ -332,14 +333,14 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
         if (token.Is('=')) {
           if (checked() && pendingName.IsEmpty())
             Departure(XmlDeparture::kEmptyAttributeName, token.start,
-                      "an '=' without an attribute name in <" + Quoted(name) + ">");
+                      "an '=' without an attribute name in <" + StdString(name) + ">");
           state = State::kValue;
           break;
         }
         if (isEndTag && endName.IsEmpty()) endName = token.text;
         if (mObserver != nullptr && token.Is('<')) {
-          Damage(tagStart, isEndTag ? "the end tag </" + Quoted(endName) + "> is not closed"
-                                    : "the tag <" + Quoted(name) + "> is not closed");
+          Damage(tagStart, isEndTag ? "the end tag </" + StdString(endName) + "> is not closed"
+                                    : "the tag <" + StdString(name) + "> is not closed");
         } else if (checked() && !pendingName.IsEmpty() && !(pendingName == "/")) {
           valueless(pendingName, pendingAt);
         }
@@ -359,9 +360,9 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
 
 void XmlReader::CheckValue(const Token& value, const TXmlNode* child, const TString& attribute,
                            size_t tagStart) {
-  const std::string quoted = "'" + Quoted(attribute) + "'";
+  const std::string quoted = "'" + StdString(attribute) + "'";
   if (value.Is('<')) {
-    Damage(tagStart, "the tag <" + Quoted(child != nullptr ? child->GetName() : TString()) +
+    Damage(tagStart, "the tag <" + StdString(child != nullptr ? child->GetName() : TString()) +
                          "> is not closed");
   } else if (value.unclosed) {
     Damage(value.start, "the value of the attribute " + quoted + " is not closed");
@@ -377,7 +378,7 @@ void XmlReader::CheckValue(const Token& value, const TXmlNode* child, const TStr
   }
   if (child != nullptr && child->HasAttribute(attribute.CStr()))
     Departure(XmlDeparture::kRepeatedAttribute, value.start,
-              "the attribute " + quoted + " of <" + Quoted(child->GetName()) +
+              "the attribute " + quoted + " of <" + StdString(child->GetName()) +
                   "> is given again; the first value is read");
 }
 
@@ -387,14 +388,14 @@ void XmlReader::CheckEndTag(const std::vector<Open>& open, const TString& endNam
   if (endName == innermost) return;
   for (size_t i = 1; i + 1 < open.size(); ++i) {
     if (open[i].node->GetName() == endName) {
-      Damage(tagStart, "</" + Quoted(endName) + "> closes the <" + Quoted(innermost) +
-                           "> inside <" + Quoted(endName) +
+      Damage(tagStart, "</" + StdString(endName) + "> closes the <" + StdString(innermost) +
+                           "> inside <" + StdString(endName) +
                            ">, which stays open: what follows is misread");
       return;
     }
   }
   Departure(XmlDeparture::kEndTagName, tagStart,
-            "</" + Quoted(endName) + "> closes <" + Quoted(innermost) + ">");
+            "</" + StdString(endName) + "> closes <" + StdString(innermost) + ">");
 }
 
 void XmlReader::SkipDeclaration(size_t tagStart) {
@@ -463,7 +464,7 @@ void XmlReader::ParseContent(TXmlNode* sink) {
     if (token.IsEnd()) {
       if (open.size() > 1)
         Damage(token.start,
-               "the file ends before <" + Quoted(open.back().node->GetName()) + "> is closed");
+               "the file ends before <" + StdString(open.back().node->GetName()) + "> is closed");
       return;
     }
 
@@ -497,7 +498,7 @@ void XmlReader::ParseContent(TXmlNode* sink) {
         if (rootSeen)
           Departure(
               XmlDeparture::kSecondRoot, tagStart,
-              "a second element <" + Quoted(added.GetName()) + "> at the top of the document");
+              "a second element <" + StdString(added.GetName()) + "> at the top of the document");
         rootSeen = true;
       }
     }
@@ -508,9 +509,9 @@ void XmlReader::ParseContent(TXmlNode* sink) {
         if (mObserver != nullptr) {
           if (ReadToken(XmlQuotes::kDoubleOnly).IsEnd()) {
             Departure(XmlDeparture::kStrayEndTag, tagStart,
-                      "</" + Quoted(endName) + "> closes no element");
+                      "</" + StdString(endName) + "> closes no element");
           } else {
-            Damage(tagStart, "</" + Quoted(endName) +
+            Damage(tagStart, "</" + StdString(endName) +
                                  "> closes no element, and the reader stops there: the rest of "
                                  "the file is not read");
           }
