@@ -86,9 +86,7 @@ std::string Utf16ToUtf8(std::u16string_view text, UnpairedSurrogate unpaired) {
 namespace {
 
 // Bytes of a leading byte-order mark, which is no part of the text.
-size_t Utf8MarkLength(std::string_view text) {
-  return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-}
+size_t Utf8MarkLength(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
 
 // The columns that the bytes [from, to) of one line add.
 int ColumnsBetween(std::string_view text, size_t from, size_t to) {
@@ -122,16 +120,11 @@ Utf8TextPlaces::Utf8TextPlaces(std::string_view text) : mText(text) {
 
 TextPlace Utf8TextPlaces::At(size_t offset) const {
   const size_t end = offset < mText.size() ? offset : mText.size();
-  size_t line = 1;
-  for (size_t low = 1, high = mLineStarts.size(); low < high;) {
-    const size_t middle = (low + high) / 2;
-    if (mLineStarts[middle] <= end) {
-      line = middle + 1;
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
+  // The line is the number of line starts at or before the offset (the
+  // first line's start, which a byte-order mark may put after it, counts
+  // always).
+  const size_t line = static_cast<size_t>(
+      std::upper_bound(mLineStarts.begin() + 1, mLineStarts.end(), end) - mLineStarts.begin());
   const size_t lineStart = std::min(mLineStarts[line - 1], end);
   return {static_cast<int>(line), 1 + ColumnsBetween(mText, lineStart, end)};
 }

@@ -41,11 +41,12 @@ void VSoundPools::Load(const TString& path) {
     report.Add({path, at.line, at.column, reason});
   };
   // The root is the document's first element, whatever its tag. A file
-  // that gives none is named once, by its damage where it has one.
+  // that gives none is named once, by its damage, or else by its first
+  // departure from well-formed XML, where it has one.
   const TXmlNode* root = document.Root();
   if (root == nullptr) {
-    if (document.Damage()) {
-      document.AddFaultsTo(report, path, {}, "; there are no sound pools");
+    if (const auto& damage = document.Damage()) {
+      addFault(damage->at, damage->reason + "; there are no sound pools");
     } else if (!document.Departures().empty()) {
       const TXmlFault& first = document.Departures().front();
       addFault(first.at, first.reason + "; there are no sound pools");

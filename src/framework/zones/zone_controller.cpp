@@ -299,7 +299,8 @@ class DeclarationSiteScope {
  public:
   DeclarationSiteScope(ZoneController& controller, lua_State* L)
       : mController(controller), mOuter(controller.mSite) {
-    if (lua_type(L, 3) == LUA_TSTRING) controller.mSite.source = controller.FileOfChunk(LuaToText(L, 3));
+    if (lua_type(L, 3) == LUA_TSTRING)
+      controller.mSite.source = controller.FileOfChunk(LuaToText(L, 3));
     if (lua_type(L, 4) == LUA_TNUMBER) controller.mSite.line = lua_binding::ReadInt(L, 4);
   }
   ~DeclarationSiteScope() { mController.mSite = mOuter; }
@@ -337,10 +338,14 @@ void ZoneController::ReportDeclarationFault(const TString& reason) {
 void ZoneController::RunDeclarationTable(lua_State* L, ZoneController& controller) {
   LuaRunTableFunctions(L, [&controller](const TString& error) {
     // A declaration that failed is left out; the others are kept.
-    ContentError fault = ParseLuaError(FirstLine(error), controller.mSite.source);
-    fault.file = controller.FileOfChunk(fault.file);
-    controller.AddFault(fault);
+    controller.AddLuaFault(error, controller.mSite.source);
   });
+}
+
+void ZoneController::AddLuaFault(const TString& error, const TString& file) {
+  ContentError fault = ParseLuaError(FirstLine(error), file);
+  fault.file = FileOfChunk(fault.file);
+  AddFault(fault);
 }
 
 bool ZoneController::InitializeZones(const TString& file) {
@@ -355,9 +360,7 @@ bool ZoneController::InitializeZones(const TString& file) {
   if (!ran && error == TString::Format("Failed to open script file: %s", file.CStr())) {
     AddFault(ContentError{file, 0, 0, "the zone file cannot be opened"});
   } else if (!ran) {
-    ContentError fault = ParseLuaError(FirstLine(error), file);
-    fault.file = FileOfChunk(fault.file);
-    AddFault(fault);
+    AddLuaFault(error, file);
   }
   mRunningFiles.pop_back();
   return ran;

@@ -135,6 +135,10 @@ class ZoneController : public ILuaPackage {
   };
   // Adds a fault of the file or table being read.
   void AddFault(const ContentError& fault);
+  // Adds the fault of a Lua error message's first line (ParseLuaError, a
+  // message without a place counting for `file`); a running zone file's
+  // chunk name stands for that file.
+  void AddLuaFault(const TString& error, const TString& file);
   // Runs the declarations at the number keys of the table on top of the
   // stack (each protected: one that fails is said and left out), then
   // those of its "parent" tables.

@@ -169,22 +169,24 @@ bool R3Board::ReadFile(const TString& path, ContentError& fault) {
   fault = ContentError();
   fault.file = path;
   std::vector<uint8_t> bytes;
-  const WholeFileRead read = ReadWholeFile(path, bytes, kMaxFileBytes);
-  if (read == WholeFileRead::kCannotOpen) {
-    fault.reason = "the match-three board cannot be read";
-  } else if (read == WholeFileRead::kTooLarge) {
-    fault.reason = TString::Format("the match-three board is larger than %zu bytes", kMaxFileBytes);
-  } else {
-    // Every byte counts: a NUL is a fault of the text, not its end.
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const bool read = Parse(text, &fault);
-    fault.file = path;
-    // A bad entry leaves the cells before it, but the board is not the one
-    // its author wrote: it is refused for play all the same.
-    if (fault.IsSet()) fault.reason = "the match-three board is refused: " + fault.reason;
-    return read;
+  switch (ReadWholeFile(path, bytes, kMaxFileBytes)) {
+    case WholeFileRead::kCannotOpen:
+      fault.reason = "the match-three board cannot be read";
+      return false;
+    case WholeFileRead::kTooLarge:
+      fault.reason =
+          TString::Format("the match-three board is larger than %zu bytes", kMaxFileBytes);
+      return false;
+    case WholeFileRead::kRead: break;
   }
-  return false;
+  // Every byte counts: a NUL is a fault of the text, not its end.
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const bool parsed = Parse(text, &fault);
+  fault.file = path;
+  // A bad entry leaves the cells before it, but the board is not the one
+  // its author wrote: it is refused for play all the same.
+  if (fault.IsSet()) fault.reason = "the match-three board is refused: " + fault.reason;
+  return parsed;
 }
 
 bool R3Board::Parse(std::string_view view, ContentError* error) {
@@ -230,21 +232,18 @@ bool R3Board::Parse(std::string_view view, ContentError* error) {
   // A trailing comma or blank ends the list; a bad entry ends it too, the
   // cells before it kept and the entry named.
   int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = 0, maxY = 0;
-  bool cut = false;
   for (size_t entry = 2; end < view.size(); ++entry) {
     const size_t begin = end + 1;
     if (std::all_of(view.begin() + static_cast<std::ptrdiff_t>(begin), view.end(), IsBlank)) break;
     end = std::min(view.find(',', begin), view.size());
     std::array<int32_t, 4> cell{};
-    if (!ReadEntry(view, begin, end, TString::Format("entry %zu", entry), cell, starts, fault)) {
-      cut = true;
+    if (!ReadEntry(view, begin, end, TString::Format("entry %zu", entry), cell, starts, fault))
       break;
-    }
     const auto [x, y, marks, locks] = cell;
     if (marks < 0 || marks > kMaxCellCount || locks < 0 || locks > kMaxCellCount) {
-      fault = {starts[marks < 0 || marks > kMaxCellCount ? 2 : 3],
-               TString::Format("entry %zu has marks or locks outside 0 to %d", entry, kMaxCellCount)};
-      cut = true;
+      fault = {
+          starts[marks < 0 || marks > kMaxCellCount ? 2 : 3],
+          TString::Format("entry %zu has marks or locks outside 0 to %d", entry, kMaxCellCount)};
       break;
     }
     R3Cell* target = board.CellAt({x, y});
@@ -261,7 +260,9 @@ bool R3Board::Parse(std::string_view view, ContentError* error) {
                    static_cast<float>(minY + (static_cast<double>(maxY) - minY) * 0.5)};
   board.ComputeTotals();
   *this = std::move(board);
-  if (cut) place(fault);
+  // The header was read without a fault: one set now is the entry that
+  // ended the list.
+  if (!fault.reason.IsEmpty()) place(fault);
   return true;
 }
 

@@ -1,7 +1,6 @@
 #include "game/match_three/level.h"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,24 +15,15 @@ TString ReadValue(VValueManager* values, const char* name) {
   return values != nullptr ? values->GetString(name, TString()) : TString();
 }
 
-void LoadDocument(const TXmlNode* root,
-                  const std::function<void(const TString&, const TXmlNode&)>& read) {
-  for (size_t i = 0; i < root->GetChildCount(); ++i) {
-    const TXmlNode* element = root->GetChild(i);
-    if (element != nullptr) read(element->GetName(), *element);
-  }
-}
-
 }  // namespace
 
 bool R3Level::LoadFromFile(const TString& name, VValueManager* values) {
   mFilename = name;
-  const XmlContent content = ReadXmlContentFile(name, XmlContentRules{kMaxFileBytes});
+  const XmlContent content = ReadXmlContentFile(name, XmlContentRules{.maxBytes = kMaxFileBytes});
   ContentError fault;
   fault.file = name;
   switch (content.fault) {
-    case XmlContentFault::kNone:
-      return Read(content.text, values);
+    case XmlContentFault::kNone: return Read(content.text, values);
     case XmlContentFault::kCannotOpen:
       fault.reason = "the match-three level cannot be read";
       break;
@@ -82,24 +72,24 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
   if (root == nullptr) {
     fault.reason = "the match-three level holds no element";
   } else {
-    LoadDocument(root, [&](const TString& element, const TXmlNode& node) {
-      ReadElement(element, node, values);
-    });
-  }
-  // The first fault that leaves nothing to play alone is named: an element
-  // that cannot be taken, a board that cannot be read or that a bad entry
-  // cuts (the level keeps the cells before it, but does not play them), or
-  // a level that names no board or no goal (the pieces' kinds).
-  if (fault.IsSet()) {
-    // No root: nothing else to say.
-  } else if (mError.IsSet()) {
-    fault = mError;
-  } else if (mBoardFault.IsSet()) {
-    fault = mBoardFault;
-  } else if (mBoardname.IsEmpty()) {
-    fault.reason = "the match-three level names no board (no <boardname> element)";
-  } else if (mGoals.empty()) {
-    fault.reason = "the match-three level names no goal, so its pieces would have no kind";
+    for (size_t i = 0; i < root->GetChildCount(); ++i) {
+      const TXmlNode* element = root->GetChild(i);
+      if (element != nullptr) ReadElement(element->GetName(), *element, values);
+    }
+    // The first fault that leaves nothing to play alone is named: an
+    // element that cannot be taken, a board that cannot be read or that a
+    // bad entry cuts (the level keeps the cells before it, but does not
+    // play them), or a level that names no board or no goal (the pieces'
+    // kinds).
+    if (mError.IsSet()) {
+      fault = mError;
+    } else if (mBoardFault.IsSet()) {
+      fault = mBoardFault;
+    } else if (mBoardname.IsEmpty()) {
+      fault.reason = "the match-three level names no board (no <boardname> element)";
+    } else if (mGoals.empty()) {
+      fault.reason = "the match-three level names no goal, so its pieces would have no kind";
+    }
   }
   if (!fault.IsSet()) return true;
   report.Add(fault);

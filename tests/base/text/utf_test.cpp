@@ -64,4 +64,28 @@ TEST(Utf8Test, UnpairedSurrogatesAreReplacedOrKeptAsAsked) {
   EXPECT_EQ(base::Utf16ToUtf8(lone, base::UnpairedSurrogate::kEncode), "\xED\xB0\x80x\xED\xA0\x80");
 }
 
+// A place counts lines from 1 and characters from 1: a byte-order mark takes
+// no column, a UTF-8 sequence one, and an offset past the end is the end.
+// The counter made for many offsets gives every place the single count gives.
+TEST(Utf8Test, PlacesCountLinesAndCharactersAlikeForOneOffsetOrMany) {
+  const std::string text = "\xEF\xBB\xBF" "ab\nc\xC3\xA9" "d\n";
+  const struct {
+    size_t offset;
+    int line, column;
+  } cases[] = {
+      {0, 1, 1}, {1, 1, 1}, {3, 1, 1}, {4, 1, 2}, {5, 1, 3}, {6, 2, 1},
+      {8, 2, 3}, {9, 2, 3}, {10, 2, 4}, {11, 3, 1}, {100, 3, 1},
+  };
+  const base::Utf8TextPlaces places(text);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    const base::TextPlace once = base::PlaceInUtf8Text(text, c.offset);
+    EXPECT_EQ(once.line, c.line);
+    EXPECT_EQ(once.column, c.column);
+    const base::TextPlace many = places.At(c.offset);
+    EXPECT_EQ(many.line, c.line);
+    EXPECT_EQ(many.column, c.column);
+  }
+}
+
 }  // namespace

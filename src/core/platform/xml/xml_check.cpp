@@ -16,10 +16,14 @@ bool EndsXmlName(char c) { return IsXmlBlank(c) || c == '/' || c == '>' || c == 
 // is not closed.
 class XmlChecker {
  public:
-  XmlChecker(std::string_view text, size_t begin, size_t end, bool mayLeaveOpen, bool whole,
+  XmlChecker(std::string_view text, size_t begin, size_t end, bool mayLeaveOpen, bool isDocument,
              const base::Utf8TextPlaces* places)
-      : mWhole(text), mText(text.substr(0, end)), mAt(begin), mMayLeaveOpen(mayLeaveOpen),
-        mIsDocument(whole), mPlaces(places) {
+      : mWhole(text),
+        mText(text.substr(0, end)),
+        mAt(begin),
+        mMayLeaveOpen(mayLeaveOpen),
+        mIsDocument(isDocument),
+        mPlaces(places) {
     // A byte-order mark is no part of the document.
     if (mAt == 0 && mText.starts_with("\xEF\xBB\xBF")) mAt = 3;
   }
@@ -53,13 +57,9 @@ class XmlChecker {
       }
     }
     if (!mOpen.empty() && !mMayLeaveOpen) {
-      const Open& open = mOpen.back();
-      const std::string opened =
-          "<" + open.name + "> (opened at line " + std::to_string(open.line) + ", column " +
-          std::to_string(open.column) + ")";
-      return Fail(mText.size(), mText.size() == mWhole.size()
-                                    ? "the file ends inside " + opened
-                                    : opened + " is not closed");
+      const std::string opened = Opened(mOpen.back());
+      return Fail(mText.size(), mText.size() == mWhole.size() ? "the file ends inside " + opened
+                                                              : opened + " is not closed");
     }
     if (mIsDocument && !sawRoot) return Fail(mText.size(), "the file holds no XML element");
     return std::nullopt;
@@ -71,6 +71,12 @@ class XmlChecker {
     int line;
     int column;
   };
+
+  // "<name> (opened at line L, column C)".
+  static std::string Opened(const Open& open) {
+    return "<" + open.name + "> (opened at line " + std::to_string(open.line) + ", column " +
+           std::to_string(open.column) + ")";
+  }
 
   bool Starts(std::string_view what) const { return mText.substr(mAt, what.size()) == what; }
 
@@ -100,7 +106,7 @@ class XmlChecker {
     return false;
   }
 
-std::string ReadName(size_t& at) const {
+  std::string ReadName(size_t& at) const {
     const size_t start = at;
     while (at < mText.size() && !EndsXmlName(mText[at])) ++at;
     return std::string(mText.substr(start, at - start));
@@ -160,11 +166,8 @@ std::string ReadName(size_t& at) const {
       mAt = at + 1;
       return std::nullopt;
     }
-    const Open& open = mOpen.back();
-    if (open.name != name)
-      return Fail(tag, "</" + name + "> where <" + open.name + "> (opened at line " +
-                           std::to_string(open.line) + ", column " + std::to_string(open.column) +
-                           ") should close");
+    if (mOpen.back().name != name)
+      return Fail(tag, "</" + name + "> where " + Opened(mOpen.back()) + " should close");
     mOpen.pop_back();
     mAt = at + 1;
     return std::nullopt;
@@ -202,7 +205,8 @@ std::optional<XmlError> FindXmlError(std::string_view text) {
 }
 
 std::optional<XmlError> FindXmlFragmentError(std::string_view text, size_t begin, size_t end,
-                                             bool mayLeaveOpen, const base::Utf8TextPlaces* places) {
+                                             bool mayLeaveOpen,
+                                             const base::Utf8TextPlaces* places) {
   end = std::min(end, text.size());
   return XmlChecker(text, std::min(begin, end), end, mayLeaveOpen, false, places).Run();
 }

@@ -63,46 +63,17 @@ TString XmlEscape(const char* text) {
 
 size_t XmlUnescapeBytes(char* bytes, size_t length, bool* entityAtStart) {
   if (entityAtStart != nullptr) *entityAtStart = false;
-  size_t read = 0;
+  // The bytes from `read` on are still as given: the result is written
+  // behind them.
+  const XmlAmpersandReader ampersands(std::string_view(bytes, length));
   size_t write = 0;
-  const char* end = bytes + length;
-  // Knowing where the last ";" stands keeps a run of "&#" without one from
-  // searching the rest of the text again and again.
-  size_t lastSemicolon = length;
-  for (size_t i = length; i > 0; --i) {
-    if (bytes[i - 1] == ';') {
-      lastSemicolon = i - 1;
-      break;
-    }
-  }
-  while (read < length) {
+  for (size_t read = 0; read < length;) {
     if (bytes[read] == '&') {
-      bool replaced = false;
-      char decoded = 0;
-      size_t next = read;
-      if (read + 1 < length && bytes[read + 1] == '#' && lastSemicolon < length &&
-          lastSemicolon >= read + 2) {
-        const void* semicolon = std::memchr(bytes + read + 2, ';', lastSemicolon + 1 - (read + 2));
-        if (semicolon != nullptr) {
-          decoded = static_cast<char>(ReadDecimal(bytes + read + 2, end) & 0xFF);
-          next = static_cast<const char*>(semicolon) - bytes + 1;
-          replaced = true;
-        }
-      } else {
-        const std::string_view rest(bytes + read + 1, length - read - 1);
-        for (const Entity& e : kEntities) {
-          if (rest.substr(0, e.name.size()) == e.name) {
-            decoded = e.character;
-            next = read + 1 + e.name.size();
-            replaced = true;
-            break;
-          }
-        }
-      }
-      if (replaced) {
+      const XmlAmpersand taken = ampersands.At(read);
+      if (taken.kind != XmlAmpersand::Kind::kPlain) {
         if (read == 0 && entityAtStart != nullptr) *entityAtStart = true;
-        bytes[write++] = decoded;
-        read = next;
+        bytes[write++] = taken.byte;
+        read = taken.end;
         continue;
       }
     }
@@ -121,11 +92,16 @@ void XmlUnescape(TString& text, int& length, bool* entityAtStart) {
   length = static_cast<int>(decoded);
 }
 
-XmlAmpersand ReadXmlAmpersand(std::string_view bytes, size_t at) {
+XmlAmpersandReader::XmlAmpersandReader(std::string_view bytes)
+    : mBytes(bytes), mLastSemicolon(bytes.rfind(';')) {}
+
+XmlAmpersand XmlAmpersandReader::At(size_t at) const {
+  const std::string_view bytes = mBytes;
   const char* data = bytes.data();
   if (at + 1 < bytes.size() && bytes[at + 1] == '#') {
+    if (mLastSemicolon == std::string_view::npos || mLastSemicolon < at + 2)
+      return {XmlAmpersand::Kind::kPlain, at + 1, '&'};
     const size_t semicolon = bytes.find(';', at + 2);
-    if (semicolon == std::string_view::npos) return {XmlAmpersand::Kind::kPlain, at + 1, '&'};
     const int value = ReadDecimal(data + at + 2, data + bytes.size());
     const std::string_view digits = bytes.substr(at + 2, semicolon - at - 2);
     bool plain = !digits.empty();

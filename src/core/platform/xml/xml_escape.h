@@ -39,4 +39,18 @@ struct XmlAmpersand {
   size_t end;  // just past what it takes
   char byte;   // what it gives
 };
-XmlAmpersand ReadXmlAmpersand(std::string_view bytes, size_t at);
+
+// Reads the "&"s of one token's bytes as XmlUnescapeBytes takes them.
+class XmlAmpersandReader {
+ public:
+  explicit XmlAmpersandReader(std::string_view bytes);
+  // How the "&" at `at` is taken.
+  XmlAmpersand At(size_t at) const;
+
+ private:
+  std::string_view mBytes;
+  // Where the last ";" stands (npos for none): a "&#" after it has no ";" to
+  // end it and stays as written, known without searching the rest of the
+  // bytes again for each "&#" of a long run.
+  size_t mLastSemicolon;
+};

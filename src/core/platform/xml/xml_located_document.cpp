@@ -48,7 +48,8 @@ void TXmlLocatedDocument::LoadText(const char* data, size_t size) {
 void TXmlLocatedDocument::Take(XmlContent content) {
   if (content.fault == XmlContentFault::kDamagedBlock) {
     mDamage = TXmlFault{
-        0, {1, 1},
+        0,
+        {1, 1},
         TString::Format("the compressed document is damaged: %s", content.damage.c_str())};
     return;
   }
@@ -81,11 +82,9 @@ TXmlPosition TXmlLocatedDocument::PositionAt(size_t offset) const {
 }
 
 void TXmlLocatedDocument::AddFaultsTo(ContentErrorList& report, const TString& file,
-                                      const TString& damagePrefix,
                                       const TString& damageSuffix) const {
   if (mDamage) {
-    report.Add({file, mDamage->at.line, mDamage->at.column,
-                damagePrefix + mDamage->reason + damageSuffix});
+    report.Add({file, mDamage->at.line, mDamage->at.column, mDamage->reason + damageSuffix});
     return;
   }
   for (const TXmlFault& departure : mDepartures)

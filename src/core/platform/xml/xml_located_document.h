@@ -63,9 +63,9 @@ class TXmlLocatedDocument {
   const std::optional<TXmlFault>& Damage() const { return mDamage; }
 
   // Adds what a reader of `file` reports of the text to `report`: the
-  // damage, as an error whose reason is `damagePrefix` followed by the
-  // damage and `damageSuffix`; or else each departure, as a warning.
-  void AddFaultsTo(ContentErrorList& report, const TString& file, const TString& damagePrefix = {},
+  // damage, as an error whose reason is the damage followed by
+  // `damageSuffix`; or else each departure, as a warning.
+  void AddFaultsTo(ContentErrorList& report, const TString& file,
                    const TString& damageSuffix = {}) const;
 
   // Whether a node is an element: declarations ("?xml") and comments ("!--")

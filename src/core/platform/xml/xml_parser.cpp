@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text/utf.h"
 #include "core/platform/xml/getcharstring.h"
 #include "core/platform/xml/xml_escape.h"
 #include "core/platform/xml/xmlnode.h"
@@ -36,7 +37,8 @@ bool StartsWith(const TString& text, const char* prefix) {
   return std::strncmp(text.CStr(), prefix, std::strlen(prefix)) == 0;
 }
 
-std::string Quoted(const TString& name) { return std::string(name.CStr(), name.Length()); }
+// The bytes of a string, for the reasons put together here.
+std::string StdString(const TString& text) { return std::string(text.CStr(), text.Length()); }
 
 std::string ByteReason(const char* what, unsigned char byte) {
   char text[96];
@@ -44,37 +46,25 @@ std::string ByteReason(const char* what, unsigned char byte) {
   return text;
 }
 
+// A byte below 32 that XML text may not hold: all but tab, line feed and
+// carriage return.
+bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+std::string ControlCharacterReason(unsigned char c) {
+  return ByteReason("a control character (byte 0x%02X)", c);
+}
+
 // The offset of the first byte of `text` that is not part of well-formed
-// UTF-8, or npos.
-size_t FirstNonUtf8Byte(std::string_view text) {
+// UTF-8, or npos. The string's terminating NUL ends a sequence cut short.
+size_t FirstNonUtf8Byte(const std::string& text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
+  char32_t decoded = 0;
   for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    }
-    bool good = length != 0 && i + length <= text.size();
-    for (size_t k = 1; good && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      good = k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
-    }
-    if (!good) return i;
-    i += length;
+    const int length = base::DecodeUtf8(bytes + i, decoded);
+    if (length == 0) return i;
+    i += static_cast<size_t>(length);
   }
-  return std::string_view::npos;
+  return std::string::npos;
 }
 
 // Whether a "<" at `at` of a quoted text begins what looks like a tag: a
@@ -128,7 +118,7 @@ class XmlReader {
   void Damage(size_t offset, std::string reason) {
     if (mObserver != nullptr) mObserver->OnDamage(offset, std::move(reason));
   }
-  void CheckTokenBytes(std::string_view raw, size_t base);
+  void CheckTokenBytes(const std::string& raw, size_t base);
   void CheckValue(const Token& value, const TXmlNode* child, const TString& attribute,
                   size_t tagStart);
   void CheckEndTag(const std::vector<Open>& open, const TString& endName, size_t tagStart);
@@ -157,8 +147,9 @@ Token XmlReader::ReadToken(XmlQuotes quotes) {
   size_t at = Offset();
   int c = mSource.GetUtf8Char(bytes, count);
   while (c >= 0 && IsSpace(c)) {
-    if (mObserver != nullptr && (c == '\v' || c == '\f'))
-      Damage(at, ByteReason("a control character (byte 0x%02X)", static_cast<unsigned char>(c)));
+    const auto blank = static_cast<unsigned char>(c);
+    if (mObserver != nullptr && IsForbiddenControl(blank))
+      Damage(at, ControlCharacterReason(blank));
     at = Offset();
     c = mSource.GetUtf8Char(bytes, count);
   }
@@ -209,11 +200,11 @@ Token XmlReader::ReadToken(XmlQuotes quotes) {
   return token;
 }
 
-void XmlReader::CheckTokenBytes(std::string_view raw, size_t base) {
+void XmlReader::CheckTokenBytes(const std::string& raw, size_t base) {
   for (size_t i = 0; i < raw.size(); ++i) {
     const auto c = static_cast<unsigned char>(raw[i]);
-    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-      Damage(base + i, ByteReason("a control character (byte 0x%02X)", c));
+    if (IsForbiddenControl(c)) {
+      Damage(base + i, ControlCharacterReason(c));
       break;
     }
   }
@@ -222,16 +213,10 @@ void XmlReader::CheckTokenBytes(std::string_view raw, size_t base) {
     Departure(XmlDeparture::kNotUtf8, base + bad,
               ByteReason("a byte that is not UTF-8 text (0x%02X); it is read as written",
                          static_cast<unsigned char>(raw[bad])));
-  // Where the last ";" stands keeps a run of "&#" without one from searching
-  // the rest of the token again and again.
-  const size_t lastSemicolon = raw.rfind(';');
+  const XmlAmpersandReader ampersands(raw);
   bool bare = false;
   for (size_t i = raw.find('&'); i != std::string_view::npos; i = raw.find('&', i)) {
-    const bool reference = i + 1 < raw.size() && raw[i + 1] == '#';
-    const XmlAmpersand taken =
-        reference && (lastSemicolon == std::string_view::npos || lastSemicolon < i + 2)
-            ? XmlAmpersand{XmlAmpersand::Kind::kPlain, i + 1, '&'}
-            : ReadXmlAmpersand(raw, i);
+    const XmlAmpersand taken = ampersands.At(i);
     if (taken.kind == XmlAmpersand::Kind::kPlain && !bare) {
       bare = true;
       Departure(XmlDeparture::kBareAmpersand, base + i,
@@ -261,12 +246,10 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
   TString lastName;  // the last name read while expecting attributes
   // Attributes of start tags are checked; those of declarations and end
   // tags are the reader's business alone.
-  const auto checked = [&] {
-    return mObserver != nullptr && !isEndTag && !declaration && !cdata;
-  };
+  const auto checked = [&] { return mObserver != nullptr && !isEndTag && !declaration && !cdata; };
   const auto valueless = [&](const TString& attribute, size_t at) {
     Departure(XmlDeparture::kValuelessAttribute, at,
-              "the attribute '" + Quoted(attribute) + "' of <" + Quoted(name) +
+              "the attribute '" + StdString(attribute) + "' of <" + StdString(name) +
                   "> has no value; it is left out");
   };
 
@@ -276,11 +259,11 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
     if (token.IsEnd()) {
       if (mObserver != nullptr) {
         if (isEndTag) {
-          Damage(tagStart, "the end tag </" + Quoted(endName) + "> is not closed");
+          Damage(tagStart, "the end tag </" + StdString(endName) + "> is not closed");
         } else if (state == State::kName) {
           Damage(tagStart, "the file ends inside a tag");
         } else {
-          Damage(tagStart, "the tag <" + Quoted(name) + "> is not closed");
+          Damage(tagStart, "the tag <" + StdString(name) + "> is not closed");
         }
       }
       return child;
@@ -302,7 +285,7 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
         return nullptr;
       }
       if (checked() && child != nullptr && name.CharAt(0) == '?')
-        Damage(tagStart, "the processing instruction <" + Quoted(name) +
+        Damage(tagStart, "the processing instruction <" + StdString(name) +
                              "> does not end with \"?>\": what follows is read as its content");
       return child;
     }
@@ -320,7 +303,7 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
               Damage(tagStart, "'<' starts no tag");
             } else if (token.quoted || token.start > tagStart + 1) {
               Departure(XmlDeparture::kTagName, tagStart,
-                        "the tag <" + Quoted(name) + "> has a blank or a quote after its '<'");
+                        "the tag <" + StdString(name) + "> has a blank or a quote after its '<'");
             }
             cdata = StartsWith(name, "![CDATA[");
             if (cdata) Damage(tagStart, "a CDATA section, which the game's reader does not take");
@@ -335,7 +318,7 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
           if (markup && name.CharAt(0) == '!' && !StartsWith(name, "![CDATA[")) {
             if (mObserver != nullptr && !(name == "!DOCTYPE"))
               Departure(XmlDeparture::kTagName, tagStart,
-                        "<" + Quoted(name) + "> is read as a declaration and left out");
+                        "<" + StdString(name) + "> is read as a declaration and left out");
             child = sink->OnAddChild(name);
             SkipDeclaration(tagStart);
             sink->OnEndChild(name);
@@ -350,14 +333,14 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
         if (token.Is('=')) {
           if (checked() && pendingName.IsEmpty())
             Departure(XmlDeparture::kEmptyAttributeName, token.start,
-                      "an '=' without an attribute name in <" + Quoted(name) + ">");
+                      "an '=' without an attribute name in <" + StdString(name) + ">");
           state = State::kValue;
           break;
         }
         if (isEndTag && endName.IsEmpty()) endName = token.text;
         if (mObserver != nullptr && token.Is('<')) {
-          Damage(tagStart, isEndTag ? "the end tag </" + Quoted(endName) + "> is not closed"
-                                    : "the tag <" + Quoted(name) + "> is not closed");
+          Damage(tagStart, isEndTag ? "the end tag </" + StdString(endName) + "> is not closed"
+                                    : "the tag <" + StdString(name) + "> is not closed");
         } else if (checked() && !pendingName.IsEmpty() && !(pendingName == "/")) {
           valueless(pendingName, pendingAt);
         }
@@ -377,9 +360,9 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
 
 void XmlReader::CheckValue(const Token& value, const TXmlNode* child, const TString& attribute,
                            size_t tagStart) {
-  const std::string quoted = "'" + Quoted(attribute) + "'";
+  const std::string quoted = "'" + StdString(attribute) + "'";
   if (value.Is('<')) {
-    Damage(tagStart, "the tag <" + Quoted(child != nullptr ? child->GetName() : TString()) +
+    Damage(tagStart, "the tag <" + StdString(child != nullptr ? child->GetName() : TString()) +
                          "> is not closed");
   } else if (value.unclosed) {
     Damage(value.start, "the value of the attribute " + quoted + " is not closed");
@@ -395,7 +378,7 @@ void XmlReader::CheckValue(const Token& value, const TXmlNode* child, const TStr
   }
   if (child != nullptr && child->HasAttribute(attribute.CStr()))
     Departure(XmlDeparture::kRepeatedAttribute, value.start,
-              "the attribute " + quoted + " of <" + Quoted(child->GetName()) +
+              "the attribute " + quoted + " of <" + StdString(child->GetName()) +
                   "> is given again; the first value is read");
 }
 
@@ -405,14 +388,14 @@ void XmlReader::CheckEndTag(const std::vector<Open>& open, const TString& endNam
   if (endName == innermost) return;
   for (size_t i = 1; i + 1 < open.size(); ++i) {
     if (open[i].node->GetName() == endName) {
-      Damage(tagStart, "</" + Quoted(endName) + "> closes the <" + Quoted(innermost) +
-                           "> inside <" + Quoted(endName) +
+      Damage(tagStart, "</" + StdString(endName) + "> closes the <" + StdString(innermost) +
+                           "> inside <" + StdString(endName) +
                            ">, which stays open: what follows is misread");
       return;
     }
   }
   Departure(XmlDeparture::kEndTagName, tagStart,
-            "</" + Quoted(endName) + "> closes <" + Quoted(innermost) + ">");
+            "</" + StdString(endName) + "> closes <" + StdString(innermost) + ">");
 }
 
 void XmlReader::SkipDeclaration(size_t tagStart) {
@@ -455,22 +438,19 @@ void XmlReader::ReadComment(TXmlNode* comment, const TString& firstWord, size_t 
   }
   // The name=value pairs of the comment's text.
   TGetCharString text(body.data(), body.size());
+  XmlReader words(text, nullptr, nullptr);
   TString pending;
   bool value = false;
-  for (;;) {
-    bool quoted = false;
-    bool entityAtStart = false;
-    int length = 0;
-    const TString token = XmlReadToken(text, quoted, length, entityAtStart);
-    if (length == 0 && !quoted) break;
+  for (Token token = words.ReadToken(XmlQuotes::kDoubleOnly); !token.IsEnd();
+       token = words.ReadToken(XmlQuotes::kDoubleOnly)) {
     if (value) {
-      comment->OnAttribute(pending, token, quoted);
+      comment->OnAttribute(pending, token.text, token.quoted);
       pending = TString();
       value = false;
-    } else if (!quoted && !entityAtStart && length == 1 && token.CharAt(0) == '=') {
+    } else if (token.Is('=')) {
       value = !pending.IsEmpty();
     } else {
-      pending = token;
+      pending = token.text;
     }
   }
 }
@@ -484,7 +464,7 @@ void XmlReader::ParseContent(TXmlNode* sink) {
     if (token.IsEnd()) {
       if (open.size() > 1)
         Damage(token.start,
-               "the file ends before <" + Quoted(open.back().node->GetName()) + "> is closed");
+               "the file ends before <" + StdString(open.back().node->GetName()) + "> is closed");
       return;
     }
 
@@ -494,7 +474,8 @@ void XmlReader::ParseContent(TXmlNode* sink) {
         if (token.quoted && token.unclosed) {
           Damage(token.start, "a double quote in the text is not closed");
         } else if (token.quoted && token.markupInside) {
-          Damage(token.start, "a double quote in the text runs over markup to the next double quote");
+          Damage(token.start,
+                 "a double quote in the text runs over markup to the next double quote");
         }
         const bool byteOrderMark = token.start == 0 && token.text == "\xEF\xBB\xBF";
         if (open.size() == 1 && token.length > 0 && !byteOrderMark)
@@ -515,9 +496,9 @@ void XmlReader::ParseContent(TXmlNode* sink) {
       const char first = added.GetName().CharAt(0);
       if (open.size() == 1 && first != '?' && first != '!') {
         if (rootSeen)
-          Departure(XmlDeparture::kSecondRoot, tagStart,
-                    "a second element <" + Quoted(added.GetName()) +
-                        "> at the top of the document");
+          Departure(
+              XmlDeparture::kSecondRoot, tagStart,
+              "a second element <" + StdString(added.GetName()) + "> at the top of the document");
         rootSeen = true;
       }
     }
@@ -528,9 +509,9 @@ void XmlReader::ParseContent(TXmlNode* sink) {
         if (mObserver != nullptr) {
           if (ReadToken(XmlQuotes::kDoubleOnly).IsEnd()) {
             Departure(XmlDeparture::kStrayEndTag, tagStart,
-                      "</" + Quoted(endName) + "> closes no element");
+                      "</" + StdString(endName) + "> closes no element");
           } else {
-            Damage(tagStart, "</" + Quoted(endName) +
+            Damage(tagStart, "</" + StdString(endName) +
                                  "> closes no element, and the reader stops there: the rest of "
                                  "the file is not read");
           }

@@ -22,7 +22,7 @@ constexpr size_t kReportedRows = 10;
 // The largest string-table file read: far above any real table, and a bound
 // on what a damaged size could make the reader allocate. The text ends at its
 // first zero byte, as a C string would.
-constexpr XmlContentRules kContentRules{64u << 20, true};
+constexpr XmlContentRules kContentRules{.maxBytes = 64u << 20, .endAtZero = true};
 
 std::optional<size_t> FindFrom(std::string_view text, std::string_view what, size_t from) {
   const size_t at = text.find(what, from);
@@ -78,8 +78,9 @@ bool TStringTable::LoadFile(const TString& path) {
     return !damaged(FindXmlFragmentError(text, row, next.value_or(text.size()), false, &places));
   });
   if (damagedRows > kReportedRows)
-    report.Add({path, 0, 0,
-                TString::Format("%zu more damaged rows are left out", damagedRows - kReportedRows)});
+    report.Add(
+        {path, 0, 0,
+         TString::Format("%zu more damaged rows are left out", damagedRows - kReportedRows)});
   // A file that gives no row at all is damaged or not a string table: every
   // text of the game would show its label, so the player is told why.
   if (rows == 0 && report.Report() == 0 && content.fileSize > 0)

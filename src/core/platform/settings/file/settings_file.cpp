@@ -43,7 +43,7 @@ bool LoadSettingsFile(TSettingsStore& store, const char* name) {
   ContentErrorList report;
   TXmlLocatedDocument whole;
   whole.LoadText(content.text.data(), content.text.size());
-  whole.AddFaultsTo(report, shown, TString(), "; the settings after it keep their defaults");
+  whole.AddFaultsTo(report, shown, "; the settings after it keep their defaults");
   TXmlLocatedDocument kept;
   const TXmlLocatedDocument* document = &whole;
   if (const auto& damage = whole.Damage()) {
