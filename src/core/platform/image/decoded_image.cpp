@@ -53,8 +53,9 @@ void ReportImageTooLarge(const char* path, long long width, long long height) {
 }
 
 void ReportImageRefused(const char* path, long long width, long long height) {
-  ReportImageFault(path, TString::Format("the display cannot use an image of this size (%lld x %lld)",
-                                         width, height));
+  ReportImageFault(
+      path,
+      TString::Format("the display cannot use an image of this size (%lld x %lld)", width, height));
 }
 
 bool MayAllocateSquare(const TDecodedImage& header, std::uint64_t describablePixels) {

@@ -154,7 +154,8 @@ void TXSellWindow::SetupXSell() {
   if (const auto& texts = list.centerText) {
     for (int n = 1; n <= 2; ++n) {
       TWindow* text = FindChild(TString::Format("centertext%d", n), -1);
-      if (IWindowText* target = text != nullptr ? text->AsText() : nullptr) target->SetLabel((*texts)[static_cast<size_t>(n - 1)]);
+      if (IWindowText* target = text != nullptr ? text->AsText() : nullptr)
+        target->SetLabel((*texts)[static_cast<size_t>(n - 1)]);
     }
   }
   if (list.found && !list.hasSiteLink) Disable("gamesite");
