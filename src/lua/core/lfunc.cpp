@@ -52,21 +52,18 @@ UpVal* luaF_findupval(lua_State* L, StkId level) {
 }
 
 void luaF_close(lua_State* L, StkId level) {
-    StkId top = L->stack;  // the highest slot still open, when any stays
-    GCObject* open = L->openupval;
-    while (open != NULL) {
-        UpVal* p = ngcotouv(open);
-        if (p->v < level) {
-            top = p->v;
-            break;
-        }
+    UpVal* p;
+    while (L->openupval != NULL && (p = ngcotouv(L->openupval))->v >= level) {
         setobj(&p->value, p->v);  // save current value
         p->v = &p->value;  // now current value lives here
-        open = p->next;  // remove from `open' list
+        L->openupval = p->next;  // remove from `open' list
         luaC_link(L, valtogco(p), LUA_TUPVAL);
     }
-    L->openupval = open;
-    L->openupvaltop = top;
+    L->openupvaltop = luaF_highestopen(L);
+}
+
+StkId luaF_highestopen(lua_State* L) {
+    return L->openupval != NULL ? ngcotouv(L->openupval)->v : L->stack;
 }
 
 Proto* luaF_newproto(lua_State* L) {

@@ -133,11 +133,11 @@ enum OpCode {
 // Variants of some instructions for the operand kinds they were written with:
 // R a register, K a constant (a number for arithmetic and order); RETURN_1
 // returns one value from a function that makes no closures (so has no
-// upvalues of its own to close; one of a caller's that a damaged chunk's call
-// leaves inside its frame sends it to the standard return); CALL_1 is a call that wants one result, which
-// its call record then tells the returning function without a look at the
-// calling instruction. They are
-// chosen for each function as it is loaded (luaV_specialise), so that the
+// upvalues of its own to close; one of a caller's that a damaged chunk's
+// call leaves inside its frame sends it to the standard return); CALL_1 is a
+// call that wants one result, which its call record then tells the returning
+// function without a look at the calling instruction. They are chosen for
+// each function as it is loaded (luaV_specialise), so that the
 // interpreter does not decode and test those kinds as it runs. They exist only
 // in loaded code: whatever reads, checks or writes code sees the standard
 // instruction (luaP_standard), and a chunk is dumped with standard opcodes.

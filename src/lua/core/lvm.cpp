@@ -1096,7 +1096,7 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         // opens none of its own, but a damaged chunk may call with the
         // function register below a local that the caller's closure captured;
         // that upvalue then lies in this frame, and OP_RETURN closes it.
-        lua_assert(L->openupvaltop == (L->openupval ? ngcotouv(L->openupval)->v : L->stack));
+        lua_assert(L->openupvaltop == luaF_highestopen(L));
         if ((ci->state & CI_CALLONE) && !(L->hookmask & LUA_MASKRET) && L->openupvaltop < base) [[likely]] {
             const Instruction* cpc = ci->u.l.savedpc;
             lua_assert(GET_OPCODE(*(cpc - 1)) == OP_CALL_1 && (ci->state & CI_CALLING));

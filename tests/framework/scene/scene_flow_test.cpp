@@ -11,15 +11,9 @@
 #include "framework/widgets/widgets_assembly.h"
 #include "scene_manager_fixture.h"
 #include "support/allocated_bytes.h"
+#include "support/temp_folder.h"
 
 namespace {
-
-std::size_t CountOf(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++count;
-  return count;
-}
 
 std::string SampleFile(const std::string& name) {
   std::ifstream in(std::string(ENGINE_SOURCE_DIR) + "/sample/assets/" + name);
@@ -215,9 +209,9 @@ TEST_F(SceneFlowTest, AThousandFailedOpensLeaveTheMemoryWhereItWas) {
   EXPECT_LT(after.allocated, before.allocated + 8000)
       << "allocations grew by " << after.allocated - before.allocated << " bytes";
   // Each fault is named once however often it is met.
-  EXPECT_EQ(CountOf(errors, "scripts/menu/menu_style.lua:2:"), 1u) << errors;
-  EXPECT_EQ(CountOf(errors, "scripts/menu/run_style.lua:2:"), 1u) << errors;
-  EXPECT_EQ(CountOf(errors, "scenes/late.lua:7:"), 1u) << errors;
+  EXPECT_EQ(test_support::CountOccurrences(errors, "scripts/menu/menu_style.lua:2:"), 1) << errors;
+  EXPECT_EQ(test_support::CountOccurrences(errors, "scripts/menu/run_style.lua:2:"), 1) << errors;
+  EXPECT_EQ(test_support::CountOccurrences(errors, "scenes/late.lua:7:"), 1) << errors;
 }
 
 // DoModal on a scene that cannot open answers nil and the reason in one

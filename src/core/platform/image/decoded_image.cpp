@@ -5,7 +5,6 @@
 #include <new>
 
 #include "base/bytes/byte_order.h"
-#include "core/platform/log/content_error.h"
 
 std::uint32_t TDecodedImage::PixelAt(int x, int y) const {
   const std::uint8_t* p = pixels.get() + static_cast<std::size_t>(y) * RowBytes() + static_cast<std::size_t>(x) * 4;
@@ -43,9 +42,8 @@ bool IsDecodableSize(long long width, long long height) {
   return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide;
 }
 
-void ReportImageFault(const char* path, const TString& reason, bool named) {
-  ReportContentError(ContentError{TString(path), 0, 0, reason},
-                     named ? ContentErrorOutput::kNamed : ContentErrorOutput::kLogOnly);
+void ReportImageFault(const char* path, const TString& reason, ContentErrorOutput output) {
+  ReportContentError(ContentError{TString(path), 0, 0, reason}, output);
 }
 
 void ReportImageTooLarge(const char* path, long long width, long long height) {
@@ -55,8 +53,9 @@ void ReportImageTooLarge(const char* path, long long width, long long height) {
 }
 
 void ReportImageRefused(const char* path, long long width, long long height) {
-  ReportImageFault(path, TString::Format("the display cannot use an image of this size (%lld x %lld)",
-                                         width, height));
+  ReportImageFault(
+      path,
+      TString::Format("the display cannot use an image of this size (%lld x %lld)", width, height));
 }
 
 bool MayAllocateSquare(const TDecodedImage& header, std::uint64_t describablePixels) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/platform/log/content_error.h"
 #include "core/platform/text/string.h"
 
 // A decoded image as the decoders hand it to textures: a square buffer whose
@@ -42,8 +43,9 @@ bool IsDecodableSize(long long width, long long height);
 
 // Says once per file (ReportContentError: standard error and the log) why a
 // decoder could not read an image: "<path>: <reason>". A warning about an
-// image that still decodes goes to the log alone (`named` false).
-void ReportImageFault(const char* path, const TString& reason, bool named = true);
+// image that still decodes goes to the log alone (kLogOnly).
+void ReportImageFault(const char* path, const TString& reason,
+                      ContentErrorOutput output = ContentErrorOutput::kNamed);
 
 // Says why an image is refused for its size: "<path>: the image is too
 // large (W x H; a side may be at most 8192 pixels)".

@@ -259,8 +259,7 @@ class Jp2Loader {
     }
     if (decoded->x1 <= decoded->x0 || decoded->y1 <= decoded->y0 ||
         !IsDecodableSize(decoded->x1 - decoded->x0, decoded->y1 - decoded->y0)) {
-      ReportImageTooLarge(mPath.CStr(),
-                          static_cast<long long>(decoded->x1) - decoded->x0,
+      ReportImageTooLarge(mPath.CStr(), static_cast<long long>(decoded->x1) - decoded->x0,
                           static_cast<long long>(decoded->y1) - decoded->y0);
       mImage.Reset();
       return false;

@@ -43,10 +43,10 @@ const std::vector<TJpeg2000Format>& GetJpeg2000Formats();
 // Components sampled at a coarser grid than the image count as missing.
 //
 // Unknown, damaged, truncated and oversized streams give false, the file
-// and the reason named once per file (ReportImageFault). The size segment is read and checked
-// before the decoder sees the stream: a side above kMaxImageSide, a tile
-// grid or component count whose decoding parameters alone would take more
-// than 128 MiB, or an image that `acceptSize` (when given) refuses fails
-// before anything of its size is allocated.
+// and the reason named once per file (ReportImageFault). The size segment
+// is read and checked before the decoder sees the stream: a side above
+// kMaxImageSide, a tile grid or component count whose decoding parameters
+// alone would take more than 128 MiB, or an image that `acceptSize` (when
+// given) refuses fails before anything of its size is allocated.
 bool LoadJp2Image(const TString& path, TDecodedImage& image,
                   const TImageSizeCheck& acceptSize = {});

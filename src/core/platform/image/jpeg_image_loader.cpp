@@ -203,8 +203,9 @@ class JpegLoader {
     }
     // Damage the decoder got past goes to the log, once for the file.
     if (mSession.errors.warning[0] != '\0') {
-      ReportImageFault(mPath.CStr(), TString("the JPEG image is damaged: ") + mSession.errors.warning,
-                       false);
+      ReportImageFault(mPath.CStr(),
+                       TString("the JPEG image is damaged: ") + mSession.errors.warning,
+                       ContentErrorOutput::kLogOnly);
     }
     mImage = std::move(decoded);
     return true;

@@ -20,7 +20,8 @@
 // image data, which still decodes) goes to the log, once. Oversized images,
 // images whose header claims more blocks than the file could hold and
 // images whose padded square the file could not describe
-// (MayAllocateSquare) fail before the pixel buffer is allocated. `acceptSize`, when given, is asked once the header is read;
-// an image it refuses fails there too (see TImageSizeCheck).
+// (MayAllocateSquare) fail before the pixel buffer is allocated.
+// `acceptSize`, when given, is asked once the header is read; an image it
+// refuses fails there too (see TImageSizeCheck).
 bool LoadJpegImage(const TString& path, TDecodedImage& image,
                    const TImageSizeCheck& acceptSize = {});

@@ -96,7 +96,7 @@ png_voidp PngAllocate(png_structp png, png_alloc_size_t bytes) {
                        TString::Format("the PNG file declares a block of %llu bytes, more than it "
                                        "can hold; the block is refused",
                                        static_cast<unsigned long long>(bytes)),
-                       false);
+                       ContentErrorOutput::kLogOnly);
     }
     session->allocationRefused = true;
     return nullptr;

@@ -99,6 +99,12 @@ bool ReportContentError(const TString& file, int line, int column, const TString
   return ReportContentError(ContentError{file, line, column, reason});
 }
 
+bool ReportFileTooLarge(const TString& file, const char* what, std::size_t maxBytes) {
+  return ReportContentError(
+      file, 0, 0,
+      TString::Format("the %s is larger than %zu bytes and is not read", what, maxBytes));
+}
+
 ContentError ParseLuaError(const TString& message, const TString& file) {
   // One line for the player: a stack trace the handler added stays out.
   std::string_view text(message.CStr(), message.Length());

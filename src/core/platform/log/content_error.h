@@ -52,6 +52,9 @@ enum class ContentErrorOutput { kNamed, kLogOnly };
 bool ReportContentError(const TString& file, int line, int column, const TString& reason);
 bool ReportContentError(const ContentError& error,
                         ContentErrorOutput output = ContentErrorOutput::kNamed);
+// Reports a file refused unread for its size: "<file>: the <what> is larger
+// than <maxBytes> bytes and is not read".
+bool ReportFileTooLarge(const TString& file, const char* what, std::size_t maxBytes);
 
 // A Lua error message as the language gives it ("<chunk>:<line>:
 // <reason>"; a "stack trace:" after it is left out): the chunk name is the

@@ -64,9 +64,7 @@ bool TAnimatedTexture::Load(const TString& imageOverride, const TString& maskOve
   // An animation is a list of frames: a file far larger is no animation,
   // and is not read.
   if (GameFileSize(file) > static_cast<long long>(kMaxAnimationFileBytes)) {
-    ReportContentError(file, 0, 0,
-                       TString::Format("the animation file is larger than %zu bytes and is not read",
-                                       kMaxAnimationFileBytes));
+    ReportFileTooLarge(file, "animation file", kMaxAnimationFileBytes);
     return false;
   }
   bool read = false;

@@ -27,9 +27,7 @@ namespace {
 bool ReadFontFile(const TString& name, std::vector<uint8_t>& bytes) {
   const WholeFileRead read = ReadWholeFile(name, bytes, TFontCache::kMaxFontFileBytes);
   if (read == WholeFileRead::kTooLarge)
-    ReportContentError(name, 0, 0,
-                       TString::Format("the font file is larger than %zu bytes and is not read",
-                                       TFontCache::kMaxFontFileBytes));
+    ReportFileTooLarge(name, "font file", TFontCache::kMaxFontFileBytes);
   return read == WholeFileRead::kRead;
 }
 

@@ -80,9 +80,11 @@ bool TTexture::HasImageFile(const TString& name) {
   const int question = name.FindChar('?', TString::kBackward);
   const TString file = question >= 0 ? name.Substr(0, static_cast<unsigned>(question)) : name;
   if (FileExists(file)) return true;
-  for (const char* extension : {".png", ".jpg", ".jp2"})
-    if (file.Find(extension) >= 0) return false;
-  return FileExists(file + ".png") || FileExists(file + ".jpg") || FileExists(file + ".jp2");
+  // A name with an image extension of its own is looked for as it stands.
+  constexpr const char* kExtensions[] = {".png", ".jpg", ".jp2"};
+  const auto named = [&file](const char* extension) { return file.Find(extension) >= 0; };
+  const auto there = [&file](const char* extension) { return FileExists(file + extension); };
+  return std::ranges::none_of(kExtensions, named) && std::ranges::any_of(kExtensions, there);
 }
 
 std::shared_ptr<TTexture> TTexture::Get(TTextureContext& context, const TString& name,

@@ -10,6 +10,10 @@ namespace lua_binding {
 
 int32_t ReadInt(lua_State* L, int index) { return LuaToInt(L, index); }
 
+int32_t ReadIntOr(lua_State* L, int index, int32_t fallback) {
+  return lua_isnumber(L, index) ? ReadInt(L, index) : fallback;
+}
+
 TString ReadText(lua_State* L, int index) { return LuaToText(L, index); }
 
 VPoint ReadPoint(lua_State* L, int index) {

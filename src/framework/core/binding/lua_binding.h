@@ -37,6 +37,9 @@ struct VLuaMethodBinding {
 namespace lua_binding {
 
 int32_t ReadInt(lua_State* L, int index);
+// An optional integer: ReadInt's where the argument is a number (or a
+// string that reads as one), else `fallback`.
+int32_t ReadIntOr(lua_State* L, int index, int32_t fallback);
 TString ReadText(lua_State* L, int index);
 VPoint ReadPoint(lua_State* L, int index);
 void PushPoint(lua_State* L, const VPoint& point);

@@ -82,7 +82,7 @@ bool LuaPopIntArray(lua_State* L, int count, int32_t* out) {
     for (int i = 0; i < count; ++i) {
       lua_pushnumber(L, i + 1);
       LuaProtectedGet(L, -2);
-      out[i] = lua_isnumber(L, -1) ? LuaToInt(L, -1) : 0;
+      out[i] = LuaToInt(L, -1);  // 0 for what is no number
       lua_pop(L, 1);
     }
   }

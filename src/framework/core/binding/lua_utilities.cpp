@@ -7,8 +7,8 @@
 
 #include "core/platform/files/file.h"
 #include "core/platform/log/content_error.h"
-#include "core/platform/script/lua_file_layer.h"
 #include "core/platform/log/log.h"
+#include "core/platform/script/lua_file_layer.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/framework_platform.h"
 #include "lua/lauxlib.h"
@@ -57,9 +57,9 @@ int LuaPCall(lua_State* L, int nargs, int nresults, bool logError) {
 namespace {
 
 // Runs the chunk that was just loaded (status of the load given). A chunk
-// that does not load or fails is reported once, with its file and line; a
-// caller that takes the error names it itself, and the log keeps the
-// runner's own "Runscript Error: %s" line beside that report.
+// that does not load or fails is reported here once, with its file and
+// line (ReportLuaError), unless the caller takes the error: the caller then
+// reports it, and the log gets the "Runscript Error: %s" line.
 bool RunLoadedChunk(lua_State* L, int loadStatus, TString* errorOut) {
   const bool reportHere = errorOut == nullptr;
   int status = loadStatus;

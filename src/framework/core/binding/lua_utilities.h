@@ -30,10 +30,11 @@ int LuaPCall(lua_State* L, int nargs, int nresults, bool logError);
 // LUA_ERRFILE, with nothing pushed, when the file cannot be opened or is
 // larger than kMaxScriptFileBytes (named once).
 int LuaLoadScriptFile(lua_State* L, const TString& path, const TString& chunkName = TString());
-// Loads and runs a script file through the file layer; a script that does
-// not load or fails is reported once (ReportLuaError), a file that cannot be
-// opened is logged as "Runscript Error: %s"; the error is given to
-// `errorOut` when it is not null.
+// Loads and runs a script file through the file layer. A file that cannot
+// be opened is logged as "Runscript Error: %s". A script that does not load
+// or fails is reported once (ReportLuaError) when `errorOut` is null; else
+// the error is given to `errorOut` for the caller to report, and logged as
+// "Runscript Error: %s".
 bool LuaRunScriptFile(lua_State* L, const TString& path, TString* errorOut = nullptr);
 // Loads and runs text (the text is also the chunk name).
 bool LuaRunBuffer(lua_State* L, const char* text, size_t length, TString* errorOut = nullptr);

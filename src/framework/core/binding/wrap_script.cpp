@@ -39,7 +39,7 @@ int VScript::LuaYield(lua_State* L) {
   VScript* target = ObjectOfCallingState(L);
   if (target) {
     VUpdateTask* task = target->FindUpdate("resume");
-    const int32_t ms = lua_isnumber(L, 1) ? lua_binding::ReadInt(L, 1) : target->mDelay;
+    const int32_t ms = lua_binding::ReadIntOr(L, 1, target->mDelay);
     if (ms >= 0) {
       if (task) {
         task->Schedule(ms, false, true, false);

@@ -170,9 +170,7 @@ TString VAssetManager::WithDirectory(const TString& file) const {
 void VAssetManager::LoadFile(const TString& file) {
   mDefaultDirectory = TString();
   if (GameFileSize(file) > static_cast<long long>(kMaxListFileBytes)) {
-    ReportContentError(file, 0, 0,
-                       TString::Format("the asset list is larger than %zu bytes and is not read",
-                                       kMaxListFileBytes));
+    ReportFileTooLarge(file, "asset list", kMaxListFileBytes);
     return;
   }
   TXmlNode document;

@@ -25,6 +25,14 @@ constexpr float kLayoutTolerance = kCentredOffset * 0.5f - 100.0f;
 // Fall-back chains of styles are followed at most this far (they may loop).
 constexpr int kMaxStyleChain = 32;
 
+// Whether `node` is `root` or lies below it.
+bool IsWithin(const VSceneNode::NodePtr& node, const VSceneNode::NodePtr& root) {
+  for (VSceneNode::NodePtr at = node; at; at = at->GetParent()) {
+    if (at == root) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 VSceneController::VSceneController(IMainSceneManager& manager, ILuaMappable* managerMethods)
@@ -268,13 +276,6 @@ bool VSceneController::HandleMessage(const TPlatformEvent& event) {
 }
 
 // Scene files.
-
-bool VSceneController::IsWithin(const NodePtr& node, const NodePtr& root) {
-  for (NodePtr at = node; at; at = at->GetParent()) {
-    if (at == root) return true;
-  }
-  return false;
-}
 
 bool VSceneController::RunSceneScript(const NodePtr& node,
                                       const std::function<bool(lua_State*, TString* error)>& run) {

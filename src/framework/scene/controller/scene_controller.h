@@ -157,8 +157,6 @@ class VSceneController : public ILuaPackage,
   ILuaMappable* mManagerMethods;
   SceneScriptFailure mSceneScriptFailed;
   std::set<NodePtr> mKeptAlive;
-  // Whether `node` is `root` or lies below it.
-  static bool IsWithin(const NodePtr& node, const NodePtr& root);
   std::shared_ptr<VSceneContext> mContext;
   std::list<NodePtr> mParents;
   std::list<TablePtr> mStyles;

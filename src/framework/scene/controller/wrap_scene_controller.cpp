@@ -179,9 +179,9 @@ int VSceneController::LuaCreateNode(lua_State* L) {
 int VSceneController::LuaSaveNodeToString(lua_State* L) {
   const NodePtr node = VSceneNode::FromLuaValue(L, 1);
   if (!node) luaL_argerror(L, 1, "Object is not a 'VSceneNode'.");
-  const int depth = lua_isnumber(L, 2) ? lua_binding::ReadInt(L, 2) : -1;
+  const int depth = lua_binding::ReadIntOr(L, 2, -1);
   const bool pretty = lua_isboolean(L, 3) ? lua_toboolean(L, 3) != 0 : false;
-  const int precision = lua_isnumber(L, 4) ? lua_binding::ReadInt(L, 4) : -1;
+  const int precision = lua_binding::ReadIntOr(L, 4, -1);
   const TString text = SaveNode(*node, depth, pretty, precision);
   lua_pushlstring(L, text.CStr(), text.Length());
   return 1;

@@ -175,8 +175,7 @@ void VSceneManager::PopTopLevel() {
   const ModalPtr top = mModals.back();  // kept until the level is gone
   top->SetActive(false);
   mModals.pop_back();
-  std::erase_if(mFailedLayers,
-                [&top](const FailedLayer& failed) { return failed.layer == top.get(); });
+  TakeFailure(top);  // a layer's note goes with it
   // The base level's entry always stays.
   if (mThreads.size() > 1) {
     DestroyThread(mThreads.back());
@@ -303,18 +302,19 @@ void VSceneManager::NoteFailedSceneScript(const NodePtr& node, const TString& er
   for (const ModalPtr& layer : mModals) {
     if (layer != node) continue;
     // One note a layer: the first failure is the reason.
-    const bool noted =
-        std::any_of(mFailedLayers.begin(), mFailedLayers.end(),
-                    [&layer](const FailedLayer& failed) { return failed.layer == layer.get(); });
-    if (!noted) mFailedLayers.push_back({layer.get(), error});
+    if (FindFailure(layer) == mFailedLayers.end()) mFailedLayers.push_back({layer.get(), error});
     return;
   }
 }
 
+std::vector<VSceneManager::FailedLayer>::iterator VSceneManager::FindFailure(
+    const ModalPtr& layer) {
+  return std::find_if(mFailedLayers.begin(), mFailedLayers.end(),
+                      [&layer](const FailedLayer& failed) { return failed.layer == layer.get(); });
+}
+
 bool VSceneManager::TakeFailure(const ModalPtr& layer, TString* reason) {
-  const auto found =
-      std::find_if(mFailedLayers.begin(), mFailedLayers.end(),
-                   [&layer](const FailedLayer& failed) { return failed.layer == layer.get(); });
+  const auto found = FindFailure(layer);
   if (found == mFailedLayers.end()) return false;
   if (reason != nullptr) *reason = found->reason;
   mFailedLayers.erase(found);

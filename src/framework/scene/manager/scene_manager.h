@@ -188,6 +188,8 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
     TString reason;
   };
   std::vector<FailedLayer> mFailedLayers;
+  // The note of `layer`, or the end.
+  std::vector<FailedLayer>::iterator FindFailure(const ModalPtr& layer);
   // Whether `layer` was noted failed (the note is taken); `reason` (when
   // given) receives why.
   bool TakeFailure(const ModalPtr& layer, TString* reason = nullptr);

@@ -31,7 +31,7 @@ int PushNode(lua_State* L, const VSceneNode::NodePtr& node) {
 }
 
 int DepthArgument(lua_State* L, int index) {
-  return lua_isnumber(L, index) ? lua_binding::ReadInt(L, index) : -1;
+  return lua_binding::ReadIntOr(L, index, -1);
 }
 
 // Calls the function with each child's proxy in order, then walks each

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/math/clamped_integer.h"
 #include "base/math/color_f.h"
 #include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_table.h"
@@ -157,11 +158,8 @@ void VSpriteGradient::RebuildGradient() {
   // The surface can be smaller than asked (the device's largest texture):
   // only its own pixels are written.
   const std::shared_ptr<host::display::Surface>& surface = texture->GetSurface();
-  const auto held = [](uint32_t n) {
-    return static_cast<int32_t>(std::min<uint32_t>(n, INT32_MAX));
-  };
-  const int32_t columns = surface ? std::min(w, held(surface->Width())) : 0;
-  const int32_t rows = surface ? std::min(h, held(surface->Height())) : 0;
+  const int32_t columns = surface ? std::min(w, SaturatedInt32(surface->Width())) : 0;
+  const int32_t rows = surface ? std::min(h, SaturatedInt32(surface->Height())) : 0;
   // An axis that drives nothing copies its neighbour instead of converting.
   for (int32_t x = 0; x < columns; ++x) {
     for (int32_t y = 0; y < rows; ++y) {

@@ -119,6 +119,10 @@ int32_t VSpriteTextEdit::GetLineWidth(int32_t index) const {
 
 int32_t VSpriteTextEdit::LineHeight() const { return std::max(GetLineHeight(), 1); }
 
+float VSpriteTextEdit::LineY(int32_t line) const {
+  return static_cast<float>(line - mTopLine) * static_cast<float>(LineHeight());
+}
+
 int32_t VSpriteTextEdit::MeasureTextWidth(const std::string& text) {
   if (text.empty()) return 0;
   const std::shared_ptr<TTextSprite> sprite = GetTextSprite();
@@ -142,9 +146,7 @@ void VSpriteTextEdit::RemeasureAll() {
     Measure(line);
     mWidestLine = std::max(mWidestLine, line.width);
   }
-  mCursorPixel =
-      TVec2(ColumnX(*mCursorIt, mCursor.column),
-            static_cast<float>(mCursor.line - mTopLine) * static_cast<float>(LineHeight()));
+  mCursorPixel = TVec2(ColumnX(*mCursorIt, mCursor.column), LineY(mCursor.line));
   mHighlightStartX = ColumnX(*LineAt(mHighlightStart.line), mHighlightStart.column);
   mHighlightEndX = ColumnX(*LineAt(mHighlightEnd.line), mHighlightEnd.column);
   MarkDirty();
@@ -167,7 +169,7 @@ void VSpriteTextEdit::SetSize(int32_t width, int32_t height) {
 void VSpriteTextEdit::SetLineHeight(int32_t height) {
   ITextRenderable::SetLineHeight(height);
   CountVisibleLines();
-  mCursorPixel.y = static_cast<float>(mCursor.line - mTopLine) * static_cast<float>(LineHeight());
+  mCursorPixel.y = LineY(mCursor.line);
   MarkDirty();
 }
 
@@ -241,8 +243,7 @@ void VSpriteTextEdit::MoveCursor(Position position, bool collapse) {
   mCursorIt = LineAt(line);
   mCursor.line = line;
   const int32_t column = SnapColumn(mCursorIt->text, position.column);
-  mCursorPixel = TVec2(ColumnX(*mCursorIt, column),
-                       static_cast<float>(line - mTopLine) * static_cast<float>(LineHeight()));
+  mCursorPixel = TVec2(ColumnX(*mCursorIt, column), LineY(line));
   if (collapse) {
     mHighlightStart = mHighlightEnd = Position{column, line};
     mHighlightStartX = mHighlightEndX = mCursorPixel.x;

@@ -189,6 +189,9 @@ class VSpriteTextEdit : public VUISprite, public ITextRenderable {
   // The text of the highlight, lines ended by line feeds when it spans several.
   std::string HighlightedText();
   int32_t LineHeight() const;
+  // The pixel y of a line's top, counted from the top line shown (worked in
+  // floats: a script may set any line height).
+  float LineY(int32_t line) const;
   void ReadRect();
   void CountVisibleLines();
   // Brings the cursor line into view.

@@ -121,9 +121,7 @@ void VSpriteTextEdit::SetText(const TString& text) {
   mCursorIt = std::prev(mLines.end());
   mCursor = Position{static_cast<int32_t>(mCursorIt->text.size()), count - 1};
   mHighlightStart = mHighlightEnd = mCursor;
-  mCursorPixel =
-      TVec2(static_cast<float>(mCursorIt->width),
-            static_cast<float>(mCursor.line - mTopLine) * static_cast<float>(LineHeight()));
+  mCursorPixel = TVec2(static_cast<float>(mCursorIt->width), LineY(mCursor.line));
   mHighlightStartX = mHighlightEndX = mCursorPixel.x;
   MarkDirty();
   if (mAutoWidth) SetSize(mWidestLine + 10, GetHeight());
@@ -293,8 +291,7 @@ void VSpriteTextEdit::ClearHighlight(bool deleteText) {
   mHighlightEnd = start;
   mHighlightEndX = mHighlightStartX;
   Measure(*startIt);
-  mCursorPixel = TVec2(mHighlightStartX, static_cast<float>(start.line - mTopLine) *
-                                             static_cast<float>(LineHeight()));
+  mCursorPixel = TVec2(mHighlightStartX, LineY(start.line));
   MarkDirty();
   UpdateAutoWidth(-1);
 }

@@ -77,16 +77,15 @@ VSpriteTextEdit::Position VSpriteTextEdit::PositionAtPoint(const TVec2& point, T
   const int32_t last = GetNumLines() - 1;
   if (line > last) {
     const Line& record = mLines.back();
-    pixel = TVec2(static_cast<float>(record.width),
-                  static_cast<float>(last - mTopLine) * static_cast<float>(lineHeight));
+    pixel = TVec2(static_cast<float>(record.width), LineY(last));
     return Position{static_cast<int32_t>(record.text.size()), last};
   }
   if (line < 0) {
-    pixel = TVec2(0.0f, -static_cast<float>(mTopLine) * static_cast<float>(lineHeight));
+    pixel = TVec2(0.0f, LineY(0));
     return Position{};
   }
   Position position{0, line};
-  pixel = TVec2(0.0f, static_cast<float>(line - mTopLine) * static_cast<float>(lineHeight));
+  pixel = TVec2(0.0f, LineY(line));
   const std::string& text = LineAt(line)->text;
   if (!text.empty() && px >= mRect.left) {
     float x = 0.0f;
@@ -167,8 +166,7 @@ void VSpriteTextEdit::OnMouseUp(TVec2& pos, uint32_t buttons) {
     const Position p = toStart ? mHighlightStart : mHighlightEnd;
     mCursorIt = LineAt(p.line);
     mCursor = p;
-    mCursorPixel = TVec2(toStart ? mHighlightStartX : mHighlightEndX,
-                         static_cast<float>(p.line - mTopLine) * static_cast<float>(LineHeight()));
+    mCursorPixel = TVec2(toStart ? mHighlightStartX : mHighlightEndX, LineY(p.line));
   }
   mPreferredX = mCursorPixel.x;
 }

@@ -304,15 +304,8 @@ bool SdlWindowBackend::GetCursorPosition(int& x, int& y) {
     break;
   }
   if (!known) SDL_GetGlobalMouseState(&x, &y);
-  Remember(now, x, y);
+  mPointer = PointerReading{true, now, x, y};
   return true;
-}
-
-void SdlWindowBackend::Remember(std::uint32_t now, int x, int y) {
-  mPointer.known = true;
-  mPointer.readAt = now;
-  mPointer.x = x;
-  mPointer.y = y;
 }
 
 bool SdlWindowBackend::AttachHostWindow(std::uint64_t nativeId) {

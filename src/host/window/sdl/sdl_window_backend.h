@@ -80,7 +80,6 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   SDL_Window* SdlWindow(WindowHandle window) const;
   // Where the pointer is, on the screen and in the window.
   static bool ReadPointer(SDL_Window* window, PointerPlace& place);
-  void Remember(std::uint32_t now, int x, int y);
   void ApplyCursor();
   void HandleHostMessage(const SDL_Event& event);
 

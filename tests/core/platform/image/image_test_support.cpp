@@ -43,8 +43,9 @@ LogCapture::~LogCapture() {
 
 std::string LogCapture::Text() const { return mFolder.Read("logfile.txt"); }
 
-void ImageDecoderTest::ExpectRefused(const std::vector<RefusedImage>& files,
-                                     const std::function<bool(const TString& name, TDecodedImage& image)>& load) {
+void ImageDecoderTest::ExpectRefused(
+    const std::vector<RefusedImage>& files,
+    const std::function<bool(const TString& name, TDecodedImage& image)>& load) {
   for (const RefusedImage& refused : files) {
     SCOPED_TRACE(refused.file);
     TDecodedImage image;

@@ -83,7 +83,9 @@ TEST_F(Jp2ImageLoaderTest, FormatTableHoldsJp2AndCodeStream) {
   ClearJpeg2000Formats();
   TDecodedImage image;
   EXPECT_FALSE(LoadJp2Image(ImageFixtureFiles::Name("rgb_3x2.jp2"), image));
-  EXPECT_THAT(mLog.Text(), HasSubstr("fixtures/rgb_3x2.jp2: the JPEG-2000 image cannot be read: unknown image format"));
+  EXPECT_THAT(
+      mLog.Text(),
+      HasSubstr("fixtures/rgb_3x2.jp2: the JPEG-2000 image cannot be read: unknown image format"));
   RegisterJpeg2000Formats();
   EXPECT_TRUE(LoadJp2Image(ImageFixtureFiles::Name("rgb_3x2.jp2"), image));
 }
@@ -91,10 +93,12 @@ TEST_F(Jp2ImageLoaderTest, FormatTableHoldsJp2AndCodeStream) {
 TEST_F(Jp2ImageLoaderTest, DamagedOrOversizedStreamsFailCleanlyWithLogLine) {
   // A code stream cut inside its tile data decodes only partly: that is a
   // failure, not an image with holes.
-  ExpectRefused({{"truncated.jp2", ""},
+  ExpectRefused(
+      {{"truncated.jp2", ""},
        {"truncated_tile.j2k", "cannot decode the image"},
        {"garbage.jp2", ""},
-       {"huge_dims.j2k", "the image is too large (60000 x 60000; a side may be at most 8192 pixels)"},
+       {"huge_dims.j2k",
+        "the image is too large (60000 x 60000; a side may be at most 8192 pixels)"},
        {"not_an_image.png", "unknown image format"},
        {"empty.jpg", "unknown image format"},
        {"colour_16x8.jpg", "unknown image format"},

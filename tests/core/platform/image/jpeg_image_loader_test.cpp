@@ -111,7 +111,9 @@ TEST_F(JpegImageLoaderTest, ProgressiveImageBeyondTheMemoryCeilingFailsBeforeDec
   TDecodedImage image;
   EXPECT_FALSE(LoadJpegImage(file.Name(), image));
   EXPECT_EQ(image.pixels, nullptr);
-  EXPECT_THAT(mLog.Text(), HasSubstr("big/claim.jpg: the JPEG image cannot be read: image needs too much memory"));
+  EXPECT_THAT(
+      mLog.Text(),
+      HasSubstr("big/claim.jpg: the JPEG image cannot be read: image needs too much memory"));
 }
 
 // An 8 x 8 baseline file whose frame header claims `width` x `height`.
@@ -189,25 +191,29 @@ TEST_F(JpegImageLoaderTest, FileCutInsideImageDataDecodesWhatItHasAndLogsWarning
   for (int x = 0; x < 48; ++x) {
     ASSERT_EQ(cut.PixelAt(x, 0), whole.PixelAt(x, 0)) << "first row at " << x;
   }
-  EXPECT_THAT(mLog.Text(), HasSubstr("fixtures/truncated_scan.jpg: the JPEG image is damaged: Premature end of JPEG file"));
+  EXPECT_THAT(
+      mLog.Text(),
+      HasSubstr(
+          "fixtures/truncated_scan.jpg: the JPEG image is damaged: Premature end of JPEG file"));
 }
 
 TEST_F(JpegImageLoaderTest, DamagedOrOversizedFilesFailCleanlyWithLogLine) {
   // The reason is pinned where the loader itself refuses the file; an image
   // that its data cannot fill is refused before its buffer is allocated.
   ExpectRefused({{"empty.jpg", "Empty input file"},
-       {"truncated_header.jpg", ""},
-       {"garbage.jpg", ""},
-       {"huge_dims.jpg", "the image is too large (60000 x 60000; a side may be at most 8192 pixels)"},
-       {"big_claim.jpg", "image larger than its data"},
-       {"not_an_image.png", "Not a JPEG file"},
-       {"rgba_5x3.png", "Not a JPEG file"},
-       {"no_such_file.jpg", "the file cannot be opened"}},
-      [](const TString& name, TDecodedImage& image) {
-        const bool loaded = LoadJpegImage(name, image);
-        EXPECT_EQ(image.edge, 0);
-        return loaded;
-      });
+                 {"truncated_header.jpg", ""},
+                 {"garbage.jpg", ""},
+                 {"huge_dims.jpg",
+                  "the image is too large (60000 x 60000; a side may be at most 8192 pixels)"},
+                 {"big_claim.jpg", "image larger than its data"},
+                 {"not_an_image.png", "Not a JPEG file"},
+                 {"rgba_5x3.png", "Not a JPEG file"},
+                 {"no_such_file.jpg", "the file cannot be opened"}},
+                [](const TString& name, TDecodedImage& image) {
+                  const bool loaded = LoadJpegImage(name, image);
+                  EXPECT_EQ(image.edge, 0);
+                  return loaded;
+                });
 }
 
 }  // namespace

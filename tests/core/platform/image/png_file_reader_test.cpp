@@ -161,8 +161,10 @@ TEST_F(PngFileReaderTest, ChunkLongerThanTheFileCouldHoldIsRefusedUnallocated) {
   TDecodedImage image;
   EXPECT_FALSE(ReadPngFile(file.Name(), image));
   EXPECT_EQ(image.pixels, nullptr);
-  EXPECT_THAT(mLog.Text(), HasSubstr("hostile/splt.png: the PNG file declares a block of 1400000001 bytes"));
-  EXPECT_THAT(mLog.Text(), HasSubstr("hostile/splt.png: the PNG file ends before its image does (Read Error)"));
+  EXPECT_THAT(mLog.Text(),
+              HasSubstr("hostile/splt.png: the PNG file declares a block of 1400000001 bytes"));
+  EXPECT_THAT(mLog.Text(),
+              HasSubstr("hostile/splt.png: the PNG file ends before its image does (Read Error)"));
 }
 
 // A blank 1-bit grey picture of `width` x `height` pixels: a file of a few
@@ -210,9 +212,7 @@ TEST_F(PngFileReaderTest, ASquareTheFileCannotFillIsRefusedUnallocated) {
                           std::to_string(c.edge) + " pixels, more than its data could fill"));
     ForgetContentErrors();  // the next case is another file of the same name
   }
-  const struct {
-    int width, height;
-  } decoded[] = {{1, 2048}, {2048, 3}, {2049, 2049}};
+  const struct { int width, height; } decoded[] = {{1, 2048}, {2048, 3}, {2049, 2049}};
   for (const auto& c : decoded) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     MemoryImageFile file("thin/fine.png", BlankGreyPng(c.width, c.height));

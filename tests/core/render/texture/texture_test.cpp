@@ -173,13 +173,11 @@ TEST_F(TTextureTest, JpegSidesTheSurfaceCannotHaveAreRefusedBeforeDecoding) {
     }
   }
   const std::string log = ReadLog();
-  EXPECT_NE(
-      log.find("huge.jpg: the display cannot use an image of this size (4097 x 8)"),
-      std::string::npos)
+  EXPECT_NE(log.find("huge.jpg: the display cannot use an image of this size (4097 x 8)"),
+            std::string::npos)
       << log;
-  EXPECT_NE(
-      log.find("long.jpg: the display cannot use an image of this size (1025 x 8)"),
-      std::string::npos)
+  EXPECT_NE(log.find("long.jpg: the display cannot use an image of this size (1025 x 8)"),
+            std::string::npos)
       << log;
   std::shared_ptr<TTexture> slow = Get("long.jpg?slow");
   ASSERT_TRUE(slow);
@@ -200,7 +198,8 @@ TEST_F(TTextureTest, AnImageThatCannotLoadIsNamedOncePerFile) {
     picture.rows.push_back(row);
   }
   const std::vector<uint8_t> whole = EncodePng(picture);
-  AddFile("cut.png", std::string(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+  AddFile("cut.png",
+          std::string(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
   AddSolidPng("huge.png", 4097, 1, kTextureRed);
   testing::internal::CaptureStderr();
   for (int sprite = 0; sprite < 12; ++sprite) {
@@ -209,9 +208,8 @@ TEST_F(TTextureTest, AnImageThatCannotLoadIsNamedOncePerFile) {
     EXPECT_FALSE(Get("huge.png?slow"));
   }
   const std::string errors = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(errors,
-            "cut.png: the PNG file ends before its image does (Read Error)\n"
-            "huge.png: the display cannot use an image of this size (4097 x 1)\n");
+  EXPECT_EQ(errors, "cut.png: the PNG file ends before its image does (Read Error)\n"
+                    "huge.png: the display cannot use an image of this size (4097 x 1)\n");
   const std::string log = ReadLog();
   for (const char* file : {"cut.png", "huge.png"}) {
     const std::string named = std::string(": ") + file + ": ";

@@ -413,7 +413,8 @@ TEST_F(WindowKindsTest, ACrossPromotionListIsReadAsTheReaderReadsIt) {
   } cases[] = {
       {"the first of each",
        "<xsell>\n  <sitelink link=\"https://first.example/\"/>\n"
-       "  <centertext text1=\"One\" text2=\"Two\"/>\n  <sitelink link=\"https://second.example/\"/>\n"
+       "  <centertext text1=\"One\" text2=\"Two\"/>\n  <sitelink "
+       "link=\"https://second.example/\"/>\n"
        "  <centertext text1=\"Three\" text2=\"Four\"/>\n</xsell>\n",
        "", "https://first.example/", "One|Two",
        "xsell/xsell.xml:4:3: warning: a second <sitelink> is left out: the first one counts\n"},
@@ -446,9 +447,9 @@ TEST_F(WindowKindsTest, ACrossPromotionListIsReadAsTheReaderReadsIt) {
       games += std::string(game.description.CStr()) + "|" + game.link.CStr() + " ";
     EXPECT_EQ(games, c.games);
     EXPECT_EQ(list.siteLink, c.siteLink);
-    EXPECT_EQ(list.centerText ? std::string((*list.centerText)[0].CStr()) + "|" +
-                                    (*list.centerText)[1].CStr()
-                              : std::string(),
+    EXPECT_EQ(list.centerText
+                  ? std::string((*list.centerText)[0].CStr()) + "|" + (*list.centerText)[1].CStr()
+                  : std::string(),
               c.centerText);
   }
 }

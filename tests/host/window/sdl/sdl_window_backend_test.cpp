@@ -250,12 +250,14 @@ TEST_F(SdlWindowBackendTest, ThePointerIsReadAgainAfterItsMovesAndTheWindowsMove
   XWindowAttributes real{};
   ASSERT_TRUE(PumpUntil([&] {
     return XGetWindowAttributes(mX, xid, &real) && real.x == 100 && real.y == 50;
-  })) << real.x << "," << real.y;
+  })) << real.x
+      << "," << real.y;
   int x = 0, y = 0;
   // Within a pixel: SDL's scale is a float.
   const auto pointerAt = [&](int wantX, int wantY) {
     return PumpUntil([&] {
-      return mSystem->GetCursorPosition(x, y) && std::abs(x - wantX) <= 1 && std::abs(y - wantY) <= 1;
+      return mSystem->GetCursorPosition(x, y) && std::abs(x - wantX) <= 1 &&
+             std::abs(y - wantY) <= 1;
     });
   };
   // The window's middle, moved there as a mouse does, then its first
@@ -267,7 +269,9 @@ TEST_F(SdlWindowBackendTest, ThePointerIsReadAgainAfterItsMovesAndTheWindowsMove
   EXPECT_TRUE(pointerAt(100 + 200, 50 + 150)) << x << "," << y;
   // Everything the move caused is taken in, and the pointer read again.
   const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-  PumpUntil([&] { return !mSystem->GetCursorPosition(x, y) || std::chrono::steady_clock::now() > settled; });
+  PumpUntil([&] {
+    return !mSystem->GetCursorPosition(x, y) || std::chrono::steady_clock::now() > settled;
+  });
   XWarpPointer(mX, None, DefaultRootWindow(mX), 0, 0, 0, 0, 220, 140);
   XSync(mX, False);
   EXPECT_TRUE(pointerAt(100 + 100, 50 + 75)) << x << "," << y;
@@ -280,7 +284,8 @@ TEST_F(SdlWindowBackendTest, ThePointerIsReadAgainAfterItsMovesAndTheWindowsMove
   ASSERT_TRUE(PumpUntil([&] {
     return XGetWindowAttributes(mX, xid, &real) && real.x == 0 && real.y == 0 &&
            real.width == 800 && real.height == 600;
-  })) << real.x << "," << real.y << " " << real.width << "x" << real.height;
+  })) << real.x
+      << "," << real.y << " " << real.width << "x" << real.height;
   Window root = None, child = None;
   int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
   unsigned buttons = 0;
