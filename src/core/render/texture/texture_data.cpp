@@ -100,8 +100,17 @@ bool TTextureData::Load(const char* fileName, const char* maskName) {
            Load((file + ".jp2" + options).CStr(), maskArgument);
   }
   if (!mask.IsEmpty() && !FileExists(mask)) {
-    if (Contains(mask, ".png") || Contains(mask, ".jpg")) return false;
-    return Load(file.CStr(), (mask + ".jpg").CStr()) || Load(file.CStr(), (mask + ".png").CStr());
+    // A mask named without its extension is a JPEG or a PNG file.
+    bool found = false;
+    if (!Contains(mask, ".png") && !Contains(mask, ".jpg")) {
+      for (const char* extension : {".jpg", ".png"}) {
+        if (!FileExists(mask + extension)) continue;
+        found = true;
+        if (Load(file.CStr(), (mask + extension).CStr())) return true;
+      }
+    }
+    if (!found) ReportImageFault(mask.CStr(), "the mask image file is not there");
+    return false;
   }
   return LoadDecoded(name, file, mask);
 }
@@ -246,7 +255,9 @@ bool TTextureData::LoadDecoded(const TString& fileName, const TString& file, TSt
       decoded = LoadJp2Image(file, image, fitsSurface);
       if (decoded && HasFlag(kTexAutoAlpha)) SetFlag(kTexAlpha, image.hasAlpha);
       break;
-    case ImageKind::kUnknown: break;
+    case ImageKind::kUnknown:
+      ReportImageFault(file.CStr(), "the file is no image the engine reads (PNG, JPEG or JPEG-2000)");
+      return false;
   }
   if (!decoded || image.channels != 4) return false;
 

@@ -201,17 +201,24 @@ TEST_F(TTextureTest, AnImageThatCannotLoadIsNamedOncePerFile) {
   AddFile("cut.png",
           std::string(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
   AddSolidPng("huge.png", 4097, 1, kTextureRed);
+  AddSolidPng("pic.png", 4, 4, kTextureRed);
+  AddFile("picture.bmp", "BM not read here");
   testing::internal::CaptureStderr();
   for (int sprite = 0; sprite < 12; ++sprite) {
     EXPECT_FALSE(Get("cut.png"));
     EXPECT_FALSE(Get("cut.png", TTexture::kTextureMipmap));
     EXPECT_FALSE(Get("huge.png?slow"));
+    EXPECT_FALSE(TTexture::GetMasked(*context, "pic.png", "nomask", 0));
+    EXPECT_FALSE(Get("picture.bmp"));
   }
   const std::string errors = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(errors, "cut.png: the PNG file ends before its image does (Read Error)\n"
-                    "huge.png: the display cannot use an image of this size (4097 x 1)\n");
+  EXPECT_EQ(errors,
+            "cut.png: the PNG file ends before its image does (Read Error)\n"
+            "huge.png: the display cannot use an image of this size (4097 x 1)\n"
+            "nomask: the mask image file is not there\n"
+            "picture.bmp: the file is no image the engine reads (PNG, JPEG or JPEG-2000)\n");
   const std::string log = ReadLog();
-  for (const char* file : {"cut.png", "huge.png"}) {
+  for (const char* file : {"cut.png", "huge.png", "nomask", "picture.bmp"}) {
     const std::string named = std::string(": ") + file + ": ";
     ASSERT_NE(log.find(named), std::string::npos) << log;
     EXPECT_EQ(log.find(named, log.find(named) + 1), std::string::npos) << log;
