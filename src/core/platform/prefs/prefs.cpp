@@ -170,23 +170,22 @@ void TPrefs::Load() {
   // The file's path, when the file layer finds something under its name.
   const TString path = ResolvePath(mFileName, false);
   const bool found = path.Length() > 0;
-  if (found && host::os::FolderExists(path.CStr())) {
-    LogError("The saved preferences and progress \"%s\" are a folder, not a file: the game starts "
-             "from the first run's settings, and keeps the folder aside when it next saves",
-             path.CStr());
+  // Something there that cannot be read: the game starts from the first
+  // run's settings, and what is there is kept aside at the next save.
+  const auto unreadable = [&](const char* what, const char* thing) {
+    LogError("The saved preferences and progress \"%s\" %s: the game starts from the first run's "
+             "settings, and keeps the %s aside when it next saves",
+             path.CStr(), what, thing);
     mLoadState = LoadState::kUnreadable;
     mPreserveOriginal = true;
+  };
+  if (found && host::os::FolderExists(path.CStr())) {
+    unreadable("are a folder, not a file", "folder");
     return;
   }
   std::string contents;
   if (!ReadWholeFile(mFileName.CStr(), contents)) {
-    if (found && host::os::FileExists(path.CStr())) {
-      LogError("The saved preferences and progress \"%s\" cannot be read: the game starts from the "
-               "first run's settings, and keeps the file aside when it next saves",
-               path.CStr());
-      mLoadState = LoadState::kUnreadable;
-      mPreserveOriginal = true;
-    }
+    if (found && host::os::FileExists(path.CStr())) unreadable("cannot be read", "file");
     return;
   }
   if (contents.empty()) {
