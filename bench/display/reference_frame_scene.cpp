@@ -165,8 +165,8 @@ bool CompareWithSdl(const std::function<void()>& single, const std::function<voi
   std::printf("  (linear filtering; one core %.3f ms, %u threads %.3f ms; the %u-thread picture %s the one-core "
               "picture)\n",
               singleMs, threads, parallelMs, threads, same ? "is identical to" : "DIFFERS from");
-  std::printf("frame on %u threads: %.3f ms, one core %.3f ms, ratio %.3f (reference frame 1024x768%s)\n", threads,
-              parallelMs, singleMs, parallelMs / singleMs, same ? "" : "; the picture DIFFERS");
+  std::printf("frame on %u threads: %.3f ms, one core %.3f ms, ratio %.3f (aim: at most %.2f; reference frame 1024x768%s)\n",
+              threads, parallelMs, singleMs, parallelMs / singleMs, kThreadsAim, same ? "" : "; the picture DIFFERS");
   // The work the threads do together against one core's, in processor
   // time: what the split costs, whatever the other programs leave free.
   std::vector<double> singleCpu, parallelCpu;

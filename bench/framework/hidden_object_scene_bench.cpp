@@ -489,8 +489,9 @@ int main() {
     manyWakes.push_back(reference.WakeDelays());
   }
   const double oneMedian = bench::Median(oneMs), manyMedian = bench::Median(manyMs);
-  std::printf("frame on %u threads: %.3f ms, one core %.3f ms, ratio %.2f (hidden-object scene%s)\n", threads,
-              manyMedian, oneMedian, manyMedian / oneMedian, sameThreaded ? "" : "; the picture DIFFERS");
+  std::printf("frame on %u threads: %.3f ms, one core %.3f ms, ratio %.2f (aim: at most %.2f; hidden-object scene%s)\n",
+              threads, manyMedian, oneMedian, manyMedian / oneMedian, kThreadsAim,
+              sameThreaded ? "" : "; the picture DIFFERS");
   FreeCoresLine(threads, manyCpu, manyThreads, oneCpu, manyWakes, manyMedian, manyMedian / oneMedian, "hidden-object scene");
   return samePicture && sameThreaded ? 0 : 1;
 }

@@ -60,6 +60,7 @@ void BM_DrawTraversal2000(benchmark::State& state) {
   auto root = MakeTree();
   const VSceneEvent draw(SceneEventType::kDraw);
   for (auto _ : state) benchmark::DoNotOptimize(root->HandleEvent(draw, VDrawSpec(), true));
+  state.SetLabel("aim: under 1 ms");
 }
 BENCHMARK(BM_DrawTraversal2000)->Unit(benchmark::kMicrosecond);
 

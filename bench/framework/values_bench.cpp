@@ -28,6 +28,7 @@ void BM_ReadValueByPath(benchmark::State& state) {
   ValueWorld world;
   const TString path("game.level7.score507");
   for (auto _ : state) benchmark::DoNotOptimize(world.store.GetReal(path, 0, true));
+  state.SetLabel("aim: under 200 ns");
 }
 BENCHMARK(BM_ReadValueByPath);
 
@@ -37,6 +38,7 @@ void BM_WriteValueByPath(benchmark::State& state) {
   const TString path("game.level7.score507");
   float next = 0;
   for (auto _ : state) world.store.SetNumber(path, next += 1, false);
+  state.SetLabel("aim: under 200 ns");
 }
 BENCHMARK(BM_WriteValueByPath);
 

@@ -151,16 +151,13 @@ int main() {
   const std::shared_ptr<ZonePoint> start = grid.points.front(), target = grid.points.back();
 
   ZoneController::Path path;
-  const float length = zones.FindPath(start, target, path);
+  zones.FindPath(start, target, path);
   std::vector<const ZonePoint*> found{start.get()};
   for (const auto& connection : path) found.push_back(connection->PeekEndPoint(found.back()));
   if (found != LiteralRules(grid, start.get(), target.get())) {
     std::fprintf(stderr, "the search chose another path than its rules do\n");
     return 1;
   }
-  const std::vector<const ZonePoint*> plain = PlainDijkstra(grid, start.get(), target.get());
-  std::fprintf(stderr, "path: %zu connections, %.2f long; plain Dijkstra: %zu connections\n",
-               path.size(), static_cast<double>(length), plain.size() - 1);
 
   // The two take turns run by run, so that a busy machine slows them alike.
   std::vector<double> searchUs, plainUs;

@@ -4,7 +4,7 @@
 // board rests. Pieces arrive at once. A board without a move is dealt again
 // (not counted). Prints
 //   match-three: <us> us per move
-// which must stay far below a frame (16 ms).
+// which must stay far below a frame (16 ms, kFrameUs).
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kSide = 10;
 constexpr int kMoves = 1000;
+// One frame at 60 frames per second.
+constexpr double kFrameUs = 1e6 / 60;
 
 // A piece whose moves end when the board says so.
 class InstantPiece : public IR3BoardPiece {
@@ -135,6 +137,7 @@ int main() {
   const double us =
       std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
       kMoves;
-  std::printf("match-three: %.1f us per move (%d moves, %d new boards)\n", us, moves, deals);
+  std::printf("match-three: %.1f us per move (%d moves, %d new boards; aim: far below a frame of %.0f us)\n", us, moves,
+              deals, kFrameUs);
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "core/app/command_line.h"
 #include "core/app/platform_sound.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_store.h"
@@ -194,10 +195,11 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
   }
 
   // The start tone plays while the loop runs; the sound and its playback
-  // are let go before the engine shuts down.
+  // are let go before the engine shuts down. A game without the tone (it is
+  // the game's own choice) starts silently, with no line about it.
   std::shared_ptr<TSound> startSound;
   std::shared_ptr<TSoundInstance> startPlayback;
-  if (TPlatformSound* sound = impl.Sound()) {
+  if (TPlatformSound* sound = impl.Sound(); sound != nullptr && FileExists(kStartSound)) {
     startSound = TSound::Get(sound->Manager(), kStartSound, false, -1);
     if (startSound) startPlayback = startSound->Play(false);
   }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "tool_command_line.h"
+
 namespace {
 constexpr int kWidth = 16;
 constexpr int kHeight = 24;
@@ -28,11 +30,11 @@ bool OnOutline(int x, int y) {
 }
 }  // namespace
 
+const tool_command_line::ToolDescription kTool{"cursormaker", "<output.cpp>",
+    "Draws the engine's built-in cursor and writes it as a C++ source of its PNG bytes.\n", 1, 1};
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: cursormaker <output.cpp>\n");
-    return 2;
-  }
+  if (const auto status = tool_command_line::Check(kTool, argc, argv)) return *status;
   std::vector<std::uint8_t> rgba(kWidth * kHeight * 4, 0);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {

@@ -6,16 +6,17 @@
 #include <cstdio>
 #include <string>
 
+#include "tool_command_line.h"
 #include "fixture_scenes.h"
 #include "reference_rasterizer.h"
 #include "renderer_scenes.h"
 #include "scene_pictures.h"
 
+const tool_command_line::ToolDescription kTool{"displayfixtures", "<device folder> [<renderer folder> [<scene folder>]]",
+    "Draws the display tests' reference pictures with the plain reference rasteriser\ninto existing folders.\n", 1, 3};
+
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 4) {
-    std::fprintf(stderr, "usage: displayfixtures <device folder> [<renderer folder> [<scene folder>]]\n");
-    return 2;
-  }
+  if (const auto status = tool_command_line::Check(kTool, argc, argv)) return *status;
   const std::string folder = argv[1];
   int status = 0;
   for (const auto& scene : displayfixtures::FixtureScenes()) {

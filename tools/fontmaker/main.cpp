@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "tool_command_line.h"
 #include "mvec_writer.h"
 
 namespace {
@@ -109,9 +110,13 @@ std::string EmbeddedSource(const std::string& image) {
 
 }  // namespace
 
+const tool_command_line::ToolDescription kTool{"fontmaker", "<font file> <out.mvec> [--embed <out.cpp>]",
+    "Converts an outline font into the engine's vector font image; --embed also writes\nthe image as a C++ source.\n", 2, 3, {"--embed"}};
+
 int main(int argc, char** argv) {
+  if (const auto status = tool_command_line::Check(kTool, argc, argv)) return *status;
   if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--embed")) {
-    std::fprintf(stderr, "usage: fontmaker <font file> <out.mvec> [--embed <out.cpp>]\n");
+    tool_command_line::PrintUsage(kTool, stderr);
     return 2;
   }
   FT_Library library;

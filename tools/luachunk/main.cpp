@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "tool_command_line.h"
 #include "lua/lauxlib.h"
 #include "lua/lua.h"
 
@@ -25,11 +26,11 @@ int AppendToChunk(lua_State*, const void* bytes, size_t size, void* data) {
 
 }  // namespace
 
+const tool_command_line::ToolDescription kTool{"luachunk", "<source.lua> <chunkname> <output>",
+    "Compiles a Lua source file into a precompiled chunk.\n", 3, 3};
+
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: luachunk source.lua chunkname output\n");
-    return 2;
-  }
+  if (const auto status = tool_command_line::Check(kTool, argc, argv)) return *status;
   std::ifstream in(argv[1], std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "luachunk: cannot read %s\n", argv[1]);

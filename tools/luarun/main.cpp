@@ -80,14 +80,19 @@ size_t parseSize(const char* text) {
 int main(int argc, char** argv) {
     LimitedAllocator allocator;
     if (const char* env = getenv("LUARUN_MEMORY_LIMIT")) allocator.limit = parseSize(env);
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+        printf("usage: luarun [--memory-limit=BYTES] script.lua|- [args...]\n"
+               "Runs one script file (or standard input, for -) with every standard library open.\n");
+        return 0;
+    }
     int first = 1;
     while (first < argc && strncmp(argv[first], "--memory-limit=", 15) == 0) {
         allocator.limit = parseSize(argv[first] + 15);
         first++;
     }
     if (first >= argc) {
-        fprintf(stderr, "usage: %s [--memory-limit=BYTES] script.lua|- [args...]\n", argv[0]);
-        return 1;
+        fprintf(stderr, "usage: luarun [--memory-limit=BYTES] script.lua|- [args...]\n");
+        return 2;
     }
     const char* script = argv[first];
 

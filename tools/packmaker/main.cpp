@@ -6,19 +6,20 @@
 #include <cstdio>
 #include <string>
 
+#include "tool_command_line.h"
 #include "pack_writer.h"
 
+const tool_command_line::ToolDescription kTool{"packmaker", "<folder> <pack.lvp>",
+    "Packs every file under the folder into a read-only asset pack.\n", 2, 2};
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: packmaker <folder> <pack.lvp>\n");
-    return 2;
-  }
+  if (const auto status = tool_command_line::Check(kTool, argc, argv)) return *status;
   packmaker::PackWriter writer;
-  if (!writer.AddFolder(argv[1])) {
-    std::fprintf(stderr, "packmaker: cannot read every file of %s (names are at most 255 bytes)\n", argv[1]);
+  std::string error;
+  if (!writer.AddFolder(argv[1], &error)) {
+    std::fprintf(stderr, "packmaker: %s\n", error.c_str());
     return 1;
   }
-  std::string error;
   if (!writer.Write(argv[2], &error)) {
     std::fprintf(stderr, "packmaker: %s\n", error.c_str());
     return 1;

@@ -42,17 +42,24 @@ bool PackWriter::AddFile(const std::string& name, const std::string& sourcePath)
   return true;
 }
 
-bool PackWriter::AddFolder(const std::string& folder) {
+bool PackWriter::AddFolder(const std::string& folder, std::string* error) {
   namespace fs = std::filesystem;
   std::error_code failure;
+  if (!fs::is_directory(folder, failure)) {
+    return Fail(error, folder + ": " + (failure ? failure.message() : std::string("not a folder")));
+  }
   std::vector<fs::path> files;
   for (fs::recursive_directory_iterator it(folder, failure), end; !failure && it != end; it.increment(failure)) {
     if (it->is_regular_file()) files.push_back(it->path());
   }
-  if (failure) return false;
+  if (failure) return Fail(error, folder + ": " + failure.message());
   std::sort(files.begin(), files.end());
   for (const fs::path& file : files) {
-    if (!AddFile(fs::relative(file, folder).generic_string(), file.string())) return false;
+    const std::string name = fs::relative(file, folder).generic_string();
+    if (!ValidName(name)) {
+      return Fail(error, file.string() + ": its name in the pack is longer than " + std::to_string(kMaxNameLength) + " bytes");
+    }
+    if (!AddFile(name, file.string())) return Fail(error, file.string() + ": cannot be read");
   }
   return true;
 }

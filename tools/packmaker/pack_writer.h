@@ -18,8 +18,8 @@ class PackWriter {
   bool AddFile(const std::string& name, const std::string& sourcePath);
   // Adds every file below the folder under its path relative to it ("/"
   // separators), in sorted order. False when the folder cannot be read or a
-  // name is too long.
-  bool AddFolder(const std::string& folder);
+  // name is too long; the reason then goes to *error when given.
+  bool AddFolder(const std::string& folder, std::string* error = nullptr);
 
   // The pack as bytes (entries from files are read now).
   bool Build(std::string& pack, std::string* error = nullptr) const;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tool_command_line.h"
 #include "samplescene/picture.h"
 
 using namespace samplescene;
@@ -70,11 +71,11 @@ Picture Stone() {
 
 }  // namespace
 
+const tool_command_line::ToolDescription kTool{"samplecreature", "<images folder>",
+    "Draws the sample garden's beetle and stepping stones (creature.png, stone.png)\ninto an existing folder.\n", 1, 1};
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: samplecreature <images folder>\n");
-    return 2;
-  }
+  if (const auto status = tool_command_line::Check(kTool, argc, argv)) return *status;
   const std::string folder = argv[1];
   return Beetle().Save(folder + "/creature.png") && Stone().Save(folder + "/stone.png") ? 0 : 1;
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "tool_command_line.h"
+
 namespace {
 constexpr int kSide = 32;
 
@@ -24,11 +26,11 @@ bool OnOutline(int x, int y) {
 }
 }  // namespace
 
+const tool_command_line::ToolDescription kTool{"samplecursor", "<output.png>",
+    "Draws the sample game's cursor image and writes it as a PNG file.\n", 1, 1};
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: samplecursor <output.png>\n");
-    return 2;
-  }
+  if (const auto status = tool_command_line::Check(kTool, argc, argv)) return *status;
   std::vector<std::uint8_t> rgba(kSide * kSide * 4, 0);
   for (int y = 0; y < kSide; ++y) {
     for (int x = 0; x < kSide; ++x) {

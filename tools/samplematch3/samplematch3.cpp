@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tool_command_line.h"
 #include "samplescene/picture.h"
 
 using namespace samplescene;
@@ -130,11 +131,11 @@ Picture Lock() {
 
 }  // namespace
 
+const tool_command_line::ToolDescription kTool{"samplematch3", "<images folder>",
+    "Draws the images of the sample game's match-three board into an existing folder.\n", 1, 1};
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: samplematch3 <images folder>\n");
-    return 2;
-  }
+  if (const auto status = tool_command_line::Check(kTool, argc, argv)) return *status;
   const std::string folder = argv[1];
   const double c = kCell / 2.0;
   const Picture pieces[] = {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tool_command_line.h"
+
 namespace samplescene {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -69,7 +71,7 @@ class Picture {
     image.height = uint32_t(mHeight);
     image.format = PNG_FORMAT_RGBA;
     if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) {
-      std::fprintf(stderr, "samplescene: %s: %s\n", path.c_str(), image.message);
+      std::fprintf(stderr, "%s: %s: %s\n", tool_command_line::ProgramName(), path.c_str(), image.message);
       return false;
     }
     return true;

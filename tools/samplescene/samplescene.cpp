@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tool_command_line.h"
 #include "dialog_images.h"
 #include "gauge_images.h"
 #include "hog_room.h"
@@ -88,11 +89,11 @@ Picture Star() {
 
 }  // namespace
 
+const tool_command_line::ToolDescription kTool{"samplescene", "<images folder>",
+    "Draws the images of the sample game's scenes, menus and dialogs into an existing folder.\n", 1, 1};
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: samplescene <images folder>\n");
-    return 2;
-  }
+  if (const auto status = tool_command_line::Check(kTool, argc, argv)) return *status;
   const std::string folder = argv[1];
   const bool ok = Background().Save(folder + "/background.png") && Lantern(false).Save(folder + "/lantern_dark.png") &&
                   Lantern(true).Save(folder + "/lantern_lit.png") && GemStrip().Save(folder + "/gem_strip.png") &&

@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <string>
 
+#include "tool_command_line.h"
 #include "scene_window_pictures.h"
 
+const tool_command_line::ToolDescription kTool{"scenewinfixtures", "<folder>",
+    "Draws the scene window tests' expected pictures into an existing folder.\n", 1, 1};
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: scenewinfixtures <folder>\n");
-    return 2;
-  }
+  if (const auto status = tool_command_line::Check(kTool, argc, argv)) return *status;
   int status = 0;
   for (const auto& picture : scenewinfixtures::SceneQuadPictures()) {
     const std::string path = std::string(argv[1]) + "/" + scenewinfixtures::FixtureName(picture);

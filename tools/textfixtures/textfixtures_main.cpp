@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tool_command_line.h"
 #include "sprite_scenes.h"
 #include "text_scenes.h"
 
@@ -24,11 +25,11 @@ int WriteAll(const std::string& folder, const Scenes& scenes, DrawScene draw) {
 
 }  // namespace
 
+const tool_command_line::ToolDescription kTool{"textfixtures", "<text folder> [<sprite folder>]",
+    "Draws the reference pictures of text and of engine sprites into existing folders.\n", 1, 2};
+
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: textfixtures <text folder> [<sprite folder>]\n");
-    return 2;
-  }
+  if (const auto status = tool_command_line::Check(kTool, argc, argv)) return *status;
   int status = WriteAll(argv[1], textfixtures::TextScenes(), textfixtures::DrawTextScene);
   if (argc == 3) {
     status |= WriteAll(argv[2], textfixtures::SpriteScenes(), textfixtures::DrawSpriteScene);
