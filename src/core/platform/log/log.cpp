@@ -150,6 +150,16 @@ void CapMessage(TString& message) {
   message += kCutMarker;
 }
 
+// Writes an error's message, cut as the log cuts it, to standard error;
+// answers the message.
+TString SayOnStandardError(const char* format, va_list args) {
+  TString message = TString::FormatV(format, args);
+  CapMessage(message);
+  std::fprintf(stderr, "%s\n", message.CStr());
+  std::fflush(stderr);
+  return message;
+}
+
 }  // namespace
 
 void SetLogFile(const char* folder) {
@@ -189,25 +199,16 @@ void Log(const char* format, ...) {
 void LogError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  TString message = TString::FormatV(format, args);
+  const TString message = SayOnStandardError(format, args);
   va_end(args);
-  CapMessage(message);
-  std::fprintf(stderr, "%s\n", message.CStr());
-  std::fflush(stderr);
-  LogV(format, copy);
-  va_end(copy);
+  Log("%s", message.CStr());
 }
 
 void LogErrorEarly(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  TString message = TString::FormatV(format, args);
+  const TString message = SayOnStandardError(format, args);
   va_end(args);
-  CapMessage(message);
-  std::fprintf(stderr, "%s\n", message.CStr());
-  std::fflush(stderr);
   {
     std::lock_guard lock(gLogMutex);
     if (gLogPath.Length() == 0) {
