@@ -73,7 +73,8 @@ TCloseSignals::TCloseSignals(EndNow endNow, std::chrono::milliseconds limit,
   if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
     mWakeRead = wake[0];
     gWakeWrite.store(wake[1]);
-    mWatcher = host::os::StartThreadOrSayWhyNot(start, [this] { Watch(); }, refusal);
+    mWatcher = host::os::StartThreadOrSayWhyNot(
+        start, [this] { Watch(); }, refusal);
   } else {
     refusal = std::strerror(errno);
   }

@@ -28,7 +28,8 @@ TScriptWatchdog::TScriptWatchdog(lua_State* L, std::function<bool()> closePendin
     lua_setinterrupt(mState, &TScriptWatchdog::OnInterrupt);
     lua_setdefaultinterrupt(&TScriptWatchdog::OnInterrupt);
     std::string refusal;
-    mThread = host::os::StartThreadOrSayWhyNot(start, [this] { Watch(); }, refusal);
+    mThread = host::os::StartThreadOrSayWhyNot(
+        start, [this] { Watch(); }, refusal);
     if (!mThread.joinable())
       LogError("A script that never returns keeps the game from closing: the system refused the "
                "script watchdog's thread (%s)",

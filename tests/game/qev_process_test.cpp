@@ -426,17 +426,18 @@ TEST_F(QevProcessTest, ASignalDuringALongStartEndsTheGameWithinTheLimit) {
 // environment variables that the engine does not understand is named.
 TEST_F(QevProcessTest, NoSoundDeviceNoGameAndMisspeltWordsAreSaidOnceInWords) {
   const fs::path errors = mRoot / "stderr.txt";
-  const pid_t pid = Start({"--multiple"},
-                          {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=alsa",
-                           "AUDIODEV=no_such_sound_device", "ENGINE_WINDOW_BACKEND=Memory",
-                           "ENGINE_FRAMES_DIR=" + (mRoot / "frames").string(),
-                           "ENGINE_FRAMES_COUNT=ten"},
-                          errors);
+  const pid_t pid =
+      Start({"--multiple"},
+            {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=alsa", "AUDIODEV=no_such_sound_device",
+             "ENGINE_WINDOW_BACKEND=Memory", "ENGINE_FRAMES_DIR=" + (mRoot / "frames").string(),
+             "ENGINE_FRAMES_COUNT=ten"},
+            errors);
   ASSERT_GT(pid, 0);
   const int code = WaitOrKill(pid, std::chrono::seconds(30));
   EXPECT_EQ(code, 1) << "nothing to play in the executable's folder";
   const std::string terminal = FileText(errors);
-  const std::string noGame = "No game to play in \"" + fs::path(QEV_PROGRAM).parent_path().string() +
+  const std::string noGame = "No game to play in \"" +
+                             fs::path(QEV_PROGRAM).parent_path().string() +
                              "\": it has no \"assets/scripts/mainloop.lua\"; name the game's "
                              "folder with -wd=<folder>\nusage: qev [-wd=<game folder>]";
   const std::string silent = "no sound device: the game runs without sound (";
@@ -466,14 +467,14 @@ TEST_F(QevProcessTest, AMissingGameFolderEndsTheGameBeforeAnyDeviceIsMade) {
   const fs::path errors = mRoot / "stderr.txt";
   const fs::path sound = mRoot / "sound.raw";
   const std::string missing = (mRoot / "no-game-here").string();
-  const pid_t pid = Start({"--multiple", "-wd=" + missing},
-                          {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=disk",
-                           "SDL_DISKAUDIOFILE=" + sound.string()},
-                          errors);
+  const pid_t pid = Start(
+      {"--multiple", "-wd=" + missing},
+      {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()},
+      errors);
   ASSERT_GT(pid, 0);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(30)), 1);
-  const std::string said = "Could not switch to \"" + missing +
-                           "\": No such file or directory; the game does not start";
+  const std::string said =
+      "Could not switch to \"" + missing + "\": No such file or directory; the game does not start";
   EXPECT_EQ(Occurrences(FileText(errors), said), 1) << FileText(errors);
   EXPECT_EQ(Occurrences(Log(), said), 1) << Log();
   EXPECT_FALSE(fs::exists(sound)) << "the sound device was opened";
@@ -486,8 +487,7 @@ TEST_F(QevProcessTest, AGameFolderWithBlanksIsEnteredWhole) {
   const fs::path game = mRoot / "my game" / "sample";
   fs::create_directories(game.parent_path());
   fs::copy(fs::path(ENGINE_SOURCE_DIR) / "sample", game, fs::copy_options::recursive);
-  const pid_t pid =
-      Start({"--multiple", "-wd=" + game.string(), "options=note=two words&vsync=0"});
+  const pid_t pid = Start({"--multiple", "-wd=" + game.string(), "options=note=two words&vsync=0"});
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(30))) << Log();
   kill(pid, SIGTERM);
@@ -502,10 +502,10 @@ TEST_F(QevProcessTest, AGameFolderWithBlanksIsEnteredWhole) {
 TEST_F(QevProcessTest, HelpPrintsTheUsageAndOpensNothing) {
   const fs::path output = mRoot / "stdout.txt";
   const fs::path sound = mRoot / "sound.raw";
-  const pid_t pid = Start({"--help"},
-                          {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=disk",
-                           "SDL_DISKAUDIOFILE=" + sound.string()},
-                          {}, output);
+  const pid_t pid = Start(
+      {"--help"},
+      {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()},
+      {}, output);
   ASSERT_GT(pid, 0);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0);
   EXPECT_EQ(FileText(output).rfind("usage: qev [-wd=<game folder>]", 0), 0u) << FileText(output);
@@ -518,13 +518,12 @@ TEST_F(QevProcessTest, HelpPrintsTheUsageAndOpensNothing) {
 // each said once in words on standard error and in the log.
 TEST_F(QevProcessTest, EveryThreadRefusedTheGameRunsWithoutTheirServices) {
   const fs::path errors = mRoot / "stderr.txt";
-  const pid_t pid =
-      Start({std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"},
-            {"LD_PRELOAD=" REFUSE_THREADS_LIBRARY,
-             "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
-             // a lock of its own, away from the other tests' copies
-             "XDG_RUNTIME_DIR=" + mRoot.string()},
-            errors);
+  const pid_t pid = Start(
+      {std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"},
+      {"LD_PRELOAD=" REFUSE_THREADS_LIBRARY, "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
+       // a lock of its own, away from the other tests' copies
+       "XDG_RUNTIME_DIR=" + mRoot.string()},
+      errors);
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(30))) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames
@@ -534,11 +533,13 @@ TEST_F(QevProcessTest, EveryThreadRefusedTheGameRunsWithoutTheirServices) {
   const std::string lines[] = {
       "nor by a second signal: the system refused the close signals' thread " + refused,
       "A second copy of the game ends without bringing this one to the front: the system refused "
-      "the single-instance listener's thread " + refused,
+      "the single-instance listener's thread " +
+          refused,
       "The pointer's image moves with the frames alone: its thread cannot start " + refused,
       "no sound device: the game runs without sound (the system refused the sound its thread",
       "A script that never returns keeps the game from closing: the system refused the script "
-      "watchdog's thread " + refused,
+      "watchdog's thread " +
+          refused,
   };
   const std::string terminal = FileText(errors);
   const std::string log = Log();

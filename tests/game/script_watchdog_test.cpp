@@ -21,7 +21,8 @@ TEST(ScriptWatchdog, ARefusedThreadIsSaidAndTheGameRunsOn) {
   lua_State* L = lua_open();
   testing::internal::CaptureStderr();
   {
-    TScriptWatchdog watchdog(L, [] { return true; }, test_support::RefusingThreadStarter());
+    TScriptWatchdog watchdog(
+        L, [] { return true; }, test_support::RefusingThreadStarter());
     EXPECT_FALSE(watchdog.Watching());
     watchdog.Beat();
     watchdog.NoteClosing();

@@ -9,7 +9,8 @@
 TCursorThread::TCursorThread(std::function<bool()> move, const host::os::ThreadStarter& start)
     : mMove(std::move(move)) {
   std::string refusal;
-  mThread = host::os::StartThreadOrSayWhyNot(start, [this] { Loop(); }, refusal);
+  mThread = host::os::StartThreadOrSayWhyNot(
+      start, [this] { Loop(); }, refusal);
   // The engine makes this thread before its log starts.
   if (!mThread.joinable())
     LogErrorEarly("The pointer's image moves with the frames alone: its thread cannot start (%s)",

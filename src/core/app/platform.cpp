@@ -256,7 +256,8 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
   std::string windowError;
   auto windows = windowSystems(windowError);
   if (!windows)
-    return endBeforeTheStart(windowError.empty() ? "No window system could be started" : windowError);
+    return endBeforeTheStart(windowError.empty() ? "No window system could be started"
+                                                 : windowError);
   auto impl = std::make_unique<TPlatformImpl>(std::move(windows), options);
   if (!allowMultiple) {
     auto& windowSystem = impl->Windows();

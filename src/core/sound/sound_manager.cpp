@@ -91,8 +91,8 @@ bool TSoundManager::Init() {
   }
   if (mMode == TSoundServiceMode::Thread && !mData->serviceThread.joinable()) {
     std::string refusal;
-    mData->serviceThread =
-        host::os::StartThreadOrSayWhyNot(mStartThread, [this] { ServiceThreadProc(); }, refusal);
+    mData->serviceThread = host::os::StartThreadOrSayWhyNot(
+        mStartThread, [this] { ServiceThreadProc(); }, refusal);
     if (!mData->serviceThread.joinable()) {
       ReportSilence("the system refused the sound its thread: " + refusal);
       return false;

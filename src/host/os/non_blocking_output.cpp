@@ -52,8 +52,7 @@ void NonBlockingOutput::Write(const char* text, std::size_t size) const noexcept
       break;
     }
     case Kind::kFile:
-    case Kind::kReopened:
-      break;
+    case Kind::kReopened: break;
   }
   [[maybe_unused]] const ssize_t written = write(mFd, text, size);
 }

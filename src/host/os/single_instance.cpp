@@ -100,7 +100,8 @@ class SingleInstance::Listener {
            std::string& refusal)
       : mSocket(std::move(socket)), mOnRaise(std::move(onRaise)) {
     MakePipe(mWakeRead, mWakeWrite);
-    mThread = StartThreadOrSayWhyNot(start, [this] { Run(); }, refusal);
+    mThread = StartThreadOrSayWhyNot(
+        start, [this] { Run(); }, refusal);
   }
 
   bool Listening() const { return mThread.joinable(); }

@@ -69,7 +69,8 @@ TEST(Url, AProgramNoThreadWaitsForIsCollectedByTheNextCall) {
   const std::string program = WriteBrowser(root, "\"$$\"", pidFile);
 
   std::string refusal;
-  ASSERT_TRUE(OpenUrl("https://example.com", program, test_support::RefusingThreadStarter(), &refusal));
+  ASSERT_TRUE(
+      OpenUrl("https://example.com", program, test_support::RefusingThreadStarter(), &refusal));
   EXPECT_EQ(refusal, "Resource temporarily unavailable");
   std::string pid;
   for (int i = 0; i < 500 && !ReadWholeFile(pidFile, pid, 64); ++i) SleepMs(10);

@@ -56,7 +56,8 @@ char* PutNumber(char* out, long value, int width, char pad) noexcept {
   char digits[24];
   int count = 0;
   const bool negative = value < 0;
-  unsigned long rest = negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  unsigned long rest =
+      negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
   do {
     digits[count++] = static_cast<char>('0' + rest % 10);
     rest /= 10;
