@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/platform/log/log.h"
 
@@ -27,6 +28,8 @@ static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 // The bytes the pipe carries: a signal came, or the watcher is to stop.
 constexpr char kSignalByte = 's';
 constexpr char kQuitByte = 'q';
+
+constexpr std::string_view kSecondSignalLine = "A second close signal ends the game at once\n";
 
 // The steady clock's reading (CLOCK_MONOTONIC, which signal handlers may read).
 std::int64_t MonotonicNs() {
@@ -53,17 +56,32 @@ void NoteCloseRequest(int) {
 }
 }  // namespace
 
-TCloseSignals::TCloseSignals(EndNow endNow, std::chrono::milliseconds limit)
-    : mEndNow(std::move(endNow)), mLimit(limit) {
+TCloseSignals::TCloseSignals(EndNow endNow, std::chrono::milliseconds limit,
+                             const host::os::ThreadStarter& start)
+    : mEndNow(std::move(endNow)),
+      mLimit(limit),
+      mLimitLine(TString::Format("The game did not end within %lld ms of a close signal; it ends "
+                                 "now without shutting down in order\n",
+                                 static_cast<long long>(limit.count()))
+                     .CStr()),
+      mStandardError(STDERR_FILENO) {
   gCloseRequested.store(false);
   gSignalsArrived.store(0);
   gFirstArrivalNs.store(0);
   int wake[2] = {-1, -1};
+  std::string refusal;
   if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
     mWakeRead = wake[0];
     gWakeWrite.store(wake[1]);
-    mWatcher = std::thread([this] { Watch(); });
+    mWatcher = host::os::StartThreadOrSayWhyNot(
+        start, [this] { Watch(); }, refusal);
+  } else {
+    refusal = std::strerror(errno);
   }
+  if (!mWatcher.joinable())
+    LogErrorEarly("A game asked to close by a signal is not ended after %lld ms, nor by a second "
+                  "signal: the system refused the close signals' thread (%s)",
+                  static_cast<long long>(limit.count()), refusal.c_str());
   struct sigaction action {};
   action.sa_handler = NoteCloseRequest;
   sigemptyset(&action.sa_mask);
@@ -98,22 +116,22 @@ std::optional<std::chrono::steady_clock::time_point> TCloseSignals::Deadline() c
 }
 
 void TCloseSignals::Watch() {
-  // The signals go to the game's threads, never to this one.
-  sigset_t closeSignals;
-  sigemptyset(&closeSignals);
-  sigaddset(&closeSignals, SIGTERM);
-  sigaddset(&closeSignals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
+  // The signals go to the game's threads, never to this one; an output
+  // whose reader is gone answers its last words with an error, not a
+  // signal.
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGINT);
+  sigaddset(&blocked, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
   for (;;) {
     int timeoutMs = -1;
     if (const auto deadline = Deadline()) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(
           *deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
-        End(TString::Format("The game did not end within %lld ms of a close signal; it ends now "
-                            "without shutting down in order",
-                            static_cast<long long>(mLimit.count()))
-                .CStr());
+        End(mLimitLine);
         return;
       }
       timeoutMs = static_cast<int>(left.count());
@@ -125,17 +143,21 @@ void TCloseSignals::Watch() {
     for (ssize_t i = 0; i < count; ++i)
       if (bytes[i] == kQuitByte) return;
     if (gSignalsArrived.load() >= 2 && !mLoopTakesSignals.load()) {
-      End("A second close signal ends the game at once");
+      End(kSecondSignalLine);
       return;
     }
   }
 }
 
-void TCloseSignals::End(const char* reason) {
+void TCloseSignals::End(std::string_view line) {
   if (mEndNow) {
-    mEndNow(reason);
+    mEndNow(std::string(line.substr(0, line.size() - 1)).c_str());
     return;
   }
-  LogError("%s", reason);
+  // The game's threads may hold any lock and wait on anything, standard
+  // error itself included (a pipe nobody reads): the log's line and the
+  // terminal's are each written at once or not at all.
+  LogLastLine(line.data());
+  mStandardError.Write(line.data(), line.size());
   std::_Exit(1);
 }

@@ -6,7 +6,12 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
+
+#include "host/os/non_blocking_output.h"
+#include "host/os/thread_starter.h"
 
 // Turns SIGTERM and SIGINT into close requests while it lives: the handler
 // only notes the signal, and the game takes the note (its loop asks the game
@@ -19,19 +24,26 @@
 // after the first signal, whatever it is busy with: a thread of its own ends
 // the process when the limit passes, and at once on a second signal while
 // the game's loop does not take the signals (during the start and the
-// shut-down). The previous handlers come back on destruction. One at a time
-// per process.
+// shut-down). That last resort takes no lock, allocates nothing and waits on
+// nothing (the game's own threads may hold any lock, or hang writing to an
+// output nobody reads): what it says is made ready beforehand. When the
+// system refuses the thread the game runs without these ends, said on
+// standard error and in the log. The previous handlers come back on
+// destruction. One at a time per process.
 class TCloseSignals {
  public:
   // How long a game asked to close by a signal may take to end.
   static constexpr std::chrono::milliseconds kCloseLimit{5000};
 
   // What ends the process when the game overruns, given the reason. The
-  // default says it on standard error and in the log and ends the process
-  // with 1 at once, without shutting down in order.
+  // default writes it to the log and to standard error, each at once or
+  // not at all, and ends the process with 1 at once, without shutting down
+  // in order.
   using EndNow = std::function<void(const char* reason)>;
 
-  explicit TCloseSignals(EndNow endNow = {}, std::chrono::milliseconds limit = kCloseLimit);
+  // The watching thread starts through `start` (std::thread's when empty).
+  explicit TCloseSignals(EndNow endNow = {}, std::chrono::milliseconds limit = kCloseLimit,
+                         const host::os::ThreadStarter& start = {});
   ~TCloseSignals();
   TCloseSignals(const TCloseSignals&) = delete;
   TCloseSignals& operator=(const TCloseSignals&) = delete;
@@ -46,13 +58,20 @@ class TCloseSignals {
   // While set, the game's loop takes the signals, a second one included;
   // otherwise a second signal ends the process at once.
   void SetLoopTakesSignals(bool takes) { mLoopTakesSignals.store(takes); }
+  // Whether a thread keeps the limit and the second signal (false when the
+  // system refused it).
+  bool Watched() const { return mWatcher.joinable(); }
 
  private:
   void Watch();
-  void End(const char* reason);
+  // Ends the process with `line`, the reason and a line end.
+  void End(std::string_view line);
 
   EndNow mEndNow;
   std::chrono::milliseconds mLimit;
+  // The reason the limit ends the game, with its line end, made ready.
+  std::string mLimitLine;
+  host::os::NonBlockingOutput mStandardError;
   std::atomic<bool> mLoopTakesSignals{false};
   int mWakeRead = -1;
   struct sigaction mPreviousTerminate {};

@@ -2,13 +2,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/app/command_line.h"
+#include "core/app/environment_value.h"
 #include "core/app/platform_sound.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/content_error.h"
@@ -48,6 +51,8 @@
 namespace {
 // The process's exit code: 0, or 1 when the main loop script could not run.
 int gGameExitCode = 0;
+// The name the program was started by, for its usage line.
+std::string gProgramName = "qev";
 
 // The error of loading a script file (a syntax error, a file that is no
 // script), with its file and line; empty when it loads.
@@ -72,6 +77,29 @@ bool CloseAskedWhileStarting(TCloseSignals& signals) {
   Log("Close requested by a signal");
   return true;
 }
+
+// A folder without the game's main loop script holds no game (the program
+// started without "-wd=", or with the wrong folder): the player is told
+// where the game was looked for and how to name it.
+bool GameIsThere() {
+  if (FileExists(kMainLoopScript)) return true;
+  LogError("No game to play in \"%s\": it has no \"assets/%s\"; name the game's folder with "
+           "-wd=<folder>",
+           file::GetCWD().CStr(), kMainLoopScript);
+  std::fprintf(stderr, "%s\n", UsageLine(gProgramName).c_str());
+  return false;
+}
+
+// The window backend the environment forces, as the factory reads it: one
+// it does not know is said, not passed over in silence.
+std::unique_ptr<host::window::WindowSystem> StartWindowSystem(std::string& whyNot) {
+  using host::window::kBackendVariable;
+  if (const char* forced = std::getenv(kBackendVariable);
+      forced != nullptr && *forced != '\0' && !host::window::BackendNamed(forced))
+    SayEnvironmentValueNotUnderstood(kBackendVariable, forced, host::window::kBackendNames,
+                                     "the backend is chosen as without it");
+  return host::window::CreateWindowSystem(&whyNot);
+}
 }  // namespace
 
 void GameMain(TPlatform& platform, const char* commandLine) {
@@ -82,6 +110,10 @@ void GameMain(TPlatform& platform, const char* commandLine) {
 
 void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& signals) {
   if (CloseAskedWhileStarting(signals)) return;
+  if (!GameIsThere()) {
+    gGameExitCode = 1;
+    return;
+  }
   TPlatformImpl& impl = platform.Impl();
   TRenderer& renderer = *platform.GetRenderer();
   for (const char* hint : {"new_subtractive", "new_render_blend", "texture_rectangle"})
@@ -256,6 +288,15 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
 }
 
 int GameEntry(int argc, const char* const* argv) {
+  if (argc > 0 && argv[0] != nullptr && *argv[0] != '\0')
+    gProgramName = std::filesystem::path(argv[0]).filename().string();
+  // The usage alone: nothing is opened, made or written.
+  if (AsksForUsage(argc - 1, argv + 1)) {
+    std::printf("%s\n", UsageLine(gProgramName).c_str());
+    std::printf("Plays the game in <game folder>/assets; without -wd=, the one beside the "
+                "program.\n");
+    return 0;
+  }
   // The signals first: a close asked for at any moment of the start ends
   // the game in order, or within its time all the same.
   TCloseSignals signals;
@@ -264,6 +305,6 @@ int GameEntry(int argc, const char* const* argv) {
   const int code = PlatformMain(
       commandLine,
       [&signals](TPlatform& platform, const char* line) { GameMain(platform, line, signals); },
-      false, [](std::string& whyNot) { return host::window::CreateWindowSystem(&whyNot); });
+      false, StartWindowSystem);
   return code != 0 ? code : gGameExitCode;
 }

@@ -1,6 +1,7 @@
 #include "game/script_watchdog.h"
 
 #include <cstdio>
+#include <string>
 
 #include "core/platform/log/log.h"
 #include "lua/lauxlib.h"
@@ -17,7 +18,8 @@ std::chrono::steady_clock::rep NowTicks() {
 }
 }  // namespace
 
-TScriptWatchdog::TScriptWatchdog(lua_State* L, std::function<bool()> closePending)
+TScriptWatchdog::TScriptWatchdog(lua_State* L, std::function<bool()> closePending,
+                                 const host::os::ThreadStarter& start)
     : mState(L), mClosePending(std::move(closePending)), mLastBeat(NowTicks()) {
   gActive = this;
   if (mState != nullptr) {
@@ -25,7 +27,13 @@ TScriptWatchdog::TScriptWatchdog(lua_State* L, std::function<bool()> closePendin
     // particle script, an engine window's) that has no handler of its own.
     lua_setinterrupt(mState, &TScriptWatchdog::OnInterrupt);
     lua_setdefaultinterrupt(&TScriptWatchdog::OnInterrupt);
-    mThread = std::thread([this] { Watch(); });
+    std::string refusal;
+    mThread = host::os::StartThreadOrSayWhyNot(
+        start, [this] { Watch(); }, refusal);
+    if (!mThread.joinable())
+      LogError("A script that never returns keeps the game from closing: the system refused the "
+               "script watchdog's thread (%s)",
+               refusal.c_str());
   }
 }
 

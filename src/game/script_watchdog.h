@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "host/os/thread_starter.h"
+
 struct lua_State;
 
 // Keeps the game closable while one of its scripts runs for ever (a scene, a
@@ -18,7 +20,9 @@ struct lua_State;
 // thread: when a close is pending (a termination signal, a close request in
 // the window queue, or a shut-down under way) it logs which script it stops
 // and stops it with an error, again at each of its loops until the game's
-// loop beats; otherwise the script goes on. One at a time per process.
+// loop beats; otherwise the script goes on. When the system refuses the
+// thread the game runs without it, said on standard error and in the log.
+// One at a time per process.
 class TScriptWatchdog {
  public:
   // Milliseconds without a beat after which the running script is looked at,
@@ -27,7 +31,9 @@ class TScriptWatchdog {
   static constexpr int kCheckMs = 250;
 
   // `closePending` is asked on the game's thread, from inside the script.
-  TScriptWatchdog(lua_State* L, std::function<bool()> closePending);
+  // The thread starts through `start` (std::thread's when empty).
+  TScriptWatchdog(lua_State* L, std::function<bool()> closePending,
+                  const host::os::ThreadStarter& start = {});
   ~TScriptWatchdog();
   TScriptWatchdog(const TScriptWatchdog&) = delete;
   TScriptWatchdog& operator=(const TScriptWatchdog&) = delete;
@@ -38,6 +44,8 @@ class TScriptWatchdog {
   void NoteClosing() { mClosing = true; }
   // True while scripts are being stopped (from the first stop to the next beat).
   bool Stopping() const { return mStopping; }
+  // Whether the watching thread runs (false when the system refused it).
+  bool Watching() const { return mThread.joinable(); }
 
  private:
   static void OnInterrupt(lua_State* L);

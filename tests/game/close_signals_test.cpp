@@ -2,8 +2,16 @@
 // game asked to close must have ended, kept by a thread of their own.
 #include "game/close_signals.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/platform/log/log.h"
+#include "support/refusing_thread_starter.h"
+#include "support/temp_folder.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -89,6 +97,70 @@ TEST(CloseSignalsTest, ASecondSignalOutsideTheLoopEndsTheGameAtOnce) {
   const std::vector<std::string> reasons = ended.WaitFor(5s);
   ASSERT_EQ(reasons.size(), 1u);
   EXPECT_EQ(reasons[0], "A second close signal ends the game at once");
+}
+
+// The limit ends a game whose output nobody reads, its main thread blocked
+// writing (a script printing in a loop into a pipe): the last words take
+// no lock and wait on no output, and the log has them.
+TEST(CloseSignalsTest, TheLimitEndsAProcessBlockedOnAnOutputNobodyReads) {
+  test_support::TempFolder root;
+  int output[2] = {-1, -1};
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+  std::string program = CLOSE_SIGNALS_PROBE, folder = root.Path(), limit = "200";
+  char* argv[] = {program.data(), folder.data(), limit.data(), nullptr};
+  char options[] = "ASAN_OPTIONS=detect_leaks=0";
+  char* envp[] = {options, nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(output[1]);
+  const auto logText = [&] { return test_support::ReadWholeFile(root / "logfile.txt"); };
+  for (int i = 0; i < 2000 && logText().find("Watching") == std::string::npos; ++i)
+    std::this_thread::sleep_for(10ms);
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 2000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(10ms);
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the process was still running 20 s after the signal";
+  }
+  close(output[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::string log = logText();
+  const std::string said =
+      ": The game did not end within 200 ms of a close signal; it ends now without shutting down "
+      "in order\r\n";
+  EXPECT_NE(log.find(said), std::string::npos) << log;
+}
+
+// Refused its thread, the game still takes the signals as requests and runs
+// without the ends the thread would keep, saying so on standard error at
+// once and in the log when it starts.
+TEST(CloseSignalsTest, ARefusedThreadLeavesTheRequestsAndSaysWhatIsLost) {
+  EndWatch ended;
+  testing::internal::CaptureStderr();
+  TCloseSignals signals(ended.Hook(), 100ms, test_support::RefusingThreadStarter());
+  const std::string said =
+      "A game asked to close by a signal is not ended after 100 ms, nor by a second signal: the "
+      "system refused the close signals' thread (Resource temporarily unavailable)";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), said + "\n");
+  EXPECT_FALSE(signals.Watched());
+  raise(SIGTERM);
+  raise(SIGTERM);
+  EXPECT_TRUE(signals.TakeRequest());
+  EXPECT_TRUE(ended.WaitFor(300ms).empty()) << "nothing keeps the limit";
+
+  test_support::TempFolder logs;
+  SetLogFile(logs.Path().c_str());
+  std::string log = test_support::ReadWholeFile(logs / "logfile.txt");
+  SetLogFile(nullptr);
+  EXPECT_NE(log.find(": " + said + "\r\n"), std::string::npos) << log;
 }
 
 }  // namespace

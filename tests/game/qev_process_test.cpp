@@ -40,9 +40,10 @@ class QevProcessTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(mRoot); }
 
-  // Starts the game; its standard error goes to `errorFile` when one is named.
+  // Starts the game; its standard error goes to `errorFile` and its
+  // standard output to `outputFile` when they are named.
   pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
-              const fs::path& errorFile = {}) {
+              const fs::path& errorFile = {}, const fs::path& outputFile = {}) {
     std::vector<std::string> env = extraEnv;
     env.insert(env.end(), {"ENGINE_WINDOW_BACKEND=memory",
                                  "ENGINE_USER_DIR=" + (mRoot / "user").string(),
@@ -61,6 +62,9 @@ class QevProcessTest : public testing::Test {
     posix_spawn_file_actions_init(&actions);
     if (!errorFile.empty())
       posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!outputFile.empty())
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, QEV_PROGRAM, &actions, nullptr, argp.data(), envp.data());
@@ -415,28 +419,135 @@ TEST_F(QevProcessTest, ASignalDuringALongStartEndsTheGameWithinTheLimit) {
   }
 }
 
-// Without a sound device (ALSA finds none), and with a "-wd=" folder that is
-// not there, standard error has one line in words for each, with the
-// reason, and none of ALSA's own lines; the log has the same.
-TEST_F(QevProcessTest, NoSoundDeviceAndAMissingGameFolderAreSaidOnceInWords) {
+// Without a sound device (ALSA finds none), and with no game beside the
+// program (no "-wd=" names one), standard error has one line in words for
+// each, with the reason and the folder searched, then the usage, and none of
+// ALSA's own lines; the log has the same. A value of the engine's
+// environment variables that the engine does not understand is named.
+TEST_F(QevProcessTest, NoSoundDeviceNoGameAndMisspeltWordsAreSaidOnceInWords) {
   const fs::path errors = mRoot / "stderr.txt";
-  const std::string missing = (mRoot / "no-game-here").string();
-  const pid_t pid = Start({"--multiple", "-wd=" + missing},
-                          {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=alsa",
-                           "AUDIODEV=no_such_sound_device"},
-                          errors);
+  const pid_t pid =
+      Start({"--multiple"},
+            {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=alsa", "AUDIODEV=no_such_sound_device",
+             "ENGINE_WINDOW_BACKEND=Memory", "ENGINE_FRAMES_DIR=" + (mRoot / "frames").string(),
+             "ENGINE_FRAMES_COUNT=ten"},
+            errors);
   ASSERT_GT(pid, 0);
   const int code = WaitOrKill(pid, std::chrono::seconds(30));
   EXPECT_EQ(code, 1) << "nothing to play in the executable's folder";
   const std::string terminal = FileText(errors);
-  const std::string folder = "Could not switch to \"" + missing + "\": No such file or directory";
+  const std::string noGame = "No game to play in \"" +
+                             fs::path(QEV_PROGRAM).parent_path().string() +
+                             "\": it has no \"assets/scripts/mainloop.lua\"; name the game's "
+                             "folder with -wd=<folder>\nusage: qev [-wd=<game folder>]";
   const std::string silent = "no sound device: the game runs without sound (";
-  EXPECT_EQ(Occurrences(terminal, folder), 1) << terminal;
+  const std::string words[] = {
+      "ENGINE_WINDOW_BACKEND=\"Memory\" is not understood (it takes sdl or memory): the backend "
+      "is chosen as without it",
+      "ENGINE_FRAMES_COUNT=\"ten\" is not understood (it takes a whole number from 1): 10 frame "
+      "files are written"};
+  EXPECT_EQ(Occurrences(terminal, noGame), 1) << terminal;
   EXPECT_EQ(Occurrences(terminal, silent), 1) << terminal;
   EXPECT_NE(terminal.find("Unknown PCM no_such_sound_device"), std::string::npos) << terminal;
   EXPECT_EQ(terminal.find(":(snd_"), std::string::npos) << "ALSA's own lines:\n" << terminal;
-  EXPECT_EQ(Occurrences(Log(), folder), 1) << Log();
-  EXPECT_EQ(Occurrences(Log(), silent), 1) << Log();
+  EXPECT_EQ(terminal.find("mainloop.lua: the file cannot be read"), std::string::npos) << terminal;
+  const std::string log = Log();
+  EXPECT_EQ(Occurrences(log, noGame.substr(0, noGame.find('\n'))), 1) << log;
+  EXPECT_EQ(Occurrences(log, silent), 1) << log;
+  for (const std::string& word : words) {
+    EXPECT_EQ(Occurrences(terminal, word), 1) << terminal;
+    EXPECT_EQ(Occurrences(log, word), 1) << log;
+  }
+}
+
+// A "-wd=" folder that cannot be entered ends the game with 1 before any
+// device is made (the sound device would write its file), said once on
+// standard error and in the log.
+TEST_F(QevProcessTest, AMissingGameFolderEndsTheGameBeforeAnyDeviceIsMade) {
+  const fs::path errors = mRoot / "stderr.txt";
+  const fs::path sound = mRoot / "sound.raw";
+  const std::string missing = (mRoot / "no-game-here").string();
+  const pid_t pid = Start(
+      {"--multiple", "-wd=" + missing},
+      {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()},
+      errors);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(30)), 1);
+  const std::string said =
+      "Could not switch to \"" + missing + "\": No such file or directory; the game does not start";
+  EXPECT_EQ(Occurrences(FileText(errors), said), 1) << FileText(errors);
+  EXPECT_EQ(Occurrences(Log(), said), 1) << Log();
+  EXPECT_FALSE(fs::exists(sound)) << "the sound device was opened";
+  EXPECT_EQ(Log().find("Window manager created"), std::string::npos) << Log();
+}
+
+// The game started as a player types it at a shell: a folder with blanks
+// in its quoted "-wd=", and options whose value holds a blank.
+TEST_F(QevProcessTest, AGameFolderWithBlanksIsEnteredWhole) {
+  const fs::path game = mRoot / "my game" / "sample";
+  fs::create_directories(game.parent_path());
+  fs::copy(fs::path(ENGINE_SOURCE_DIR) / "sample", game, fs::copy_options::recursive);
+  const pid_t pid = Start({"--multiple", "-wd=" + game.string(), "options=note=two words&vsync=0"});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(30))) << Log();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
+  EXPECT_NE(Log().find("Switching current directory to: " + game.string() + "\r\n"),
+            std::string::npos)
+      << Log();
+}
+
+// "--help" prints the usage and ends with 0, opening nothing: no log, no
+// device.
+TEST_F(QevProcessTest, HelpPrintsTheUsageAndOpensNothing) {
+  const fs::path output = mRoot / "stdout.txt";
+  const fs::path sound = mRoot / "sound.raw";
+  const pid_t pid = Start(
+      {"--help"},
+      {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()},
+      {}, output);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0);
+  EXPECT_EQ(FileText(output).rfind("usage: qev [-wd=<game folder>]", 0), 0u) << FileText(output);
+  EXPECT_FALSE(fs::exists(mRoot / "user" / "logfile.txt"));
+  EXPECT_FALSE(fs::exists(sound));
+}
+
+// With every thread refused (a process at its thread limit) the game runs
+// and closes cleanly on SIGTERM, without the services those threads keep,
+// each said once in words on standard error and in the log.
+TEST_F(QevProcessTest, EveryThreadRefusedTheGameRunsWithoutTheirServices) {
+  const fs::path errors = mRoot / "stderr.txt";
+  const pid_t pid = Start(
+      {std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"},
+      {"LD_PRELOAD=" REFUSE_THREADS_LIBRARY, "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
+       // a lock of its own, away from the other tests' copies
+       "XDG_RUNTIME_DIR=" + mRoot.string()},
+      errors);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(30))) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << FileText(errors) << Log();
+  const std::string refused = "(Resource temporarily unavailable)";
+  const std::string lines[] = {
+      "nor by a second signal: the system refused the close signals' thread " + refused,
+      "A second copy of the game ends without bringing this one to the front: the system refused "
+      "the single-instance listener's thread " +
+          refused,
+      "The pointer's image moves with the frames alone: its thread cannot start " + refused,
+      "no sound device: the game runs without sound (the system refused the sound its thread",
+      "A script that never returns keeps the game from closing: the system refused the script "
+      "watchdog's thread " +
+          refused,
+  };
+  const std::string terminal = FileText(errors);
+  const std::string log = Log();
+  for (const std::string& line : lines) {
+    EXPECT_EQ(Occurrences(terminal, line), 1) << line << "\n" << terminal;
+    EXPECT_EQ(Occurrences(log, line), 1) << line << "\n" << log;
+  }
+  EXPECT_NE(log.find("Renderer destroyed"), std::string::npos) << log;
 }
 
 }  // namespace

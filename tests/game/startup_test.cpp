@@ -228,21 +228,20 @@ TEST_F(StartupTest, AUserFolderThatCannotBeMadeIsReported) {
 
 // A "-wd=" folder that cannot be entered is named on standard error and in
 // the log (which starts only after the switch), with the reason; the game
-// goes on in the executable's folder.
+// does not start, and ends with 1.
 TEST_F(StartupTest, AWorkingFolderThatCannotBeEnteredIsNamed) {
   const fs::path missing = mRoot / "no such game";
-  std::string folder;
+  bool ran = false;
   SetGameDefaults();
   testing::internal::CaptureStderr();
   const int code = PlatformMain(
       "qev --multiple -wd=\"" + missing.string() + "\"",
-      [&](TPlatform&, const char*) { folder = host::os::CurrentFolder(); }, false, MemoryWindows);
+      [&](TPlatform&, const char*) { ran = true; }, false, MemoryWindows);
   const std::string printed = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(folder, host::os::ExecutableFolder());
+  EXPECT_EQ(code, 1);
+  EXPECT_FALSE(ran);
   const std::string said = "Could not switch to \"" + missing.string() +
-                           "\": No such file or directory; staying in " +
-                           host::os::ExecutableFolder();
+                           "\": No such file or directory; the game does not start";
   EXPECT_EQ(printed, said + "\n");
   std::stringstream log;
   log << std::ifstream(mRoot / "user" / "logfile.txt").rdbuf();

@@ -37,10 +37,33 @@ std::string JoinArguments(int argc, const char* const* argv) {
   for (int i = 0; i < argc; ++i) {
     if (i > 0) text += ' ';
     const std::string_view arg(argv[i]);
-    const bool quote = arg.find(' ') != std::string_view::npos && arg.find('"') == std::string_view::npos;
-    if (quote) text += '"';
-    text += arg;
-    if (quote) text += '"';
+    if (arg.find_first_of(" \t") == std::string_view::npos ||
+        arg.find('"') != std::string_view::npos) {
+      text += arg;
+      continue;
+    }
+    // A switch's value is quoted right after its "=", where its reader
+    // looks for the quote.
+    const std::size_t equals = arg.find('=');
+    const std::size_t valueStart = equals == std::string_view::npos ? 0 : equals + 1;
+    text += arg.substr(0, valueStart);
+    text += '"';
+    text += arg.substr(valueStart);
+    text += '"';
   }
   return text;
+}
+
+bool AsksForUsage(int argc, const char* const* argv) {
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
+std::string UsageLine(std::string_view program) {
+  return "usage: " + std::string(program) +
+         " [-wd=<game folder>] [--multiple] [options=<key>=<value>&...] [-url=<address>] "
+         "[-wnd=<window> [-qrb|-morva|-kix]]";
 }

@@ -1,22 +1,20 @@
 #include "core/app/cursor_thread.h"
 
 #include <chrono>
-#include <new>
-#include <system_error>
+#include <string>
 #include <utility>
 
 #include "core/platform/log/log.h"
 
 TCursorThread::TCursorThread(std::function<bool()> move, const host::os::ThreadStarter& start)
     : mMove(std::move(move)) {
-  try {
-    mThread = host::os::StartThread(start, [this] { Loop(); });
-  } catch (const std::system_error& refused) {
-    Log("The pointer's image moves with the frames alone: its thread cannot start (%s)",
-        refused.what());
-  } catch (const std::bad_alloc&) {
-    Log("The pointer's image moves with the frames alone: its thread cannot start (out of memory)");
-  }
+  std::string refusal;
+  mThread = host::os::StartThreadOrSayWhyNot(
+      start, [this] { Loop(); }, refusal);
+  // The engine makes this thread before its log starts.
+  if (!mThread.joinable())
+    LogErrorEarly("The pointer's image moves with the frames alone: its thread cannot start (%s)",
+                  refusal.c_str());
 }
 
 TCursorThread::~TCursorThread() { Stop(); }

@@ -15,8 +15,8 @@
 // on the thread and must take the display's mouse mutex itself (with a
 // limit, skipping the move when it does not get it). Stopping wakes the
 // thread at once and waits for it to end. When the system refuses the
-// thread the image follows the pointer with the frames alone, and the log
-// says so.
+// thread the image follows the pointer with the frames alone, said on
+// standard error and in the log (once it starts).
 class TCursorThread {
  public:
   static constexpr uint32_t kTrackingPauseMs = 16;

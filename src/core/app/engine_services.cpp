@@ -1,6 +1,9 @@
 #include "core/app/engine_services.h"
 
+#include <cstdlib>
+
 #include "core/app/cursor_thread.h"
+#include "core/app/environment_value.h"
 #include "core/app/frame_files_presenter.h"
 #include "core/app/main_window.h"
 #include "core/app/platform_display.h"
@@ -170,6 +173,11 @@ std::shared_ptr<host::display::Presenter> MakePresenter(host::window::WindowSyst
     host::os::ExitProcess(1);
   }
   if (auto files = TFrameFilesPresenter::FromEnvironment()) {
+    if (const char* count = std::getenv(TFrameFilesPresenter::kCountVariable);
+        count != nullptr && *count != '\0' && !TFrameFilesPresenter::ReadCount(count))
+      SayEnvironmentValueNotUnderstood(
+          TFrameFilesPresenter::kCountVariable, count, "a whole number from 1",
+          TString::Format("%u frame files are written", files->count).CStr());
     Log("Presented frames are written to %s (%u files)", files->folder.c_str(), files->count);
     return std::make_shared<TFrameFilesPresenter>(
         *files, [] { return host::os::TimeMs(); },

@@ -11,12 +11,17 @@ std::optional<TFrameFilesPresenter::Settings> TFrameFilesPresenter::FromEnvironm
   if (folder == nullptr || *folder == '\0') return std::nullopt;
   Settings settings;
   settings.folder = folder;
-  if (const char* count = std::getenv(kCountVariable)) {
-    char* end = nullptr;
-    const long value = std::strtol(count, &end, 10);
-    if (end != count && *end == '\0' && value > 0) settings.count = static_cast<uint32_t>(value);
-  }
+  if (const auto count = ReadCount(std::getenv(kCountVariable))) settings.count = *count;
   return settings;
+}
+
+std::optional<uint32_t> TFrameFilesPresenter::ReadCount(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value <= 0 || value > static_cast<long>(UINT32_MAX))
+    return std::nullopt;
+  return static_cast<uint32_t>(value);
 }
 
 TFrameFilesPresenter::TFrameFilesPresenter(Settings settings, std::function<uint32_t()> clock,

@@ -30,6 +30,8 @@ class TFrameFilesPresenter : public host::display::Presenter {
   // The switch as the environment sets it; none when no folder is named.
   // A count that is not a positive number gives the default.
   static std::optional<Settings> FromEnvironment();
+  // A count as the variable gives it: a whole number from 1, or nothing.
+  static std::optional<uint32_t> ReadCount(const char* text);
 
   // `clock` gives milliseconds; `lastWritten` runs once, after the last file.
   TFrameFilesPresenter(Settings settings, std::function<uint32_t()> clock, std::function<void()> lastWritten);

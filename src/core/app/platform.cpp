@@ -87,6 +87,23 @@ void ReportFolderSwitch(const DataFolders& folders) {
   if (!folders.workingFolderError.empty()) LogError("%s", folders.workingFolderError.c_str());
 }
 
+// The "-wd=" folder, a relative one taken from where the player started the
+// game (so "-wd=sample" from the repository runs its sample game); empty
+// when the switch is absent.
+std::string WorkingFolder(const std::string& commandLine, const std::string& startupFolder) {
+  std::string folder = ReadWorkingFolderSwitch(commandLine);
+  if (!folder.empty() && folder.front() != '/') folder = startupFolder + "/" + folder;
+  return folder;
+}
+
+// Enters `folder`; otherwise says why not: the game is not there.
+bool EnterWorkingFolder(const std::string& folder, std::string& whyNot) {
+  if (host::os::SetCurrentFolder(folder)) return true;
+  const std::string reason = folder.empty() ? "no folder is named" : std::strerror(errno);
+  whyNot = "Could not switch to \"" + folder + "\": " + reason + "; the game does not start";
+  return false;
+}
+
 DataFolders SwitchCurrentDirectory(const TPlatformImpl::Options& options,
                                    const std::string& exeFolder, const std::string& startupFolder,
                                    const std::string& gameName) {
@@ -106,19 +123,9 @@ DataFolders SwitchCurrentDirectory(const TPlatformImpl::Options& options,
     const std::string desktop = host::os::DesktopFolder();
     folders.desktop = host::os::CanonicalPath(desktop).empty() ? folders.user : desktop;
   }
-  // A relative folder is taken from where the player started the game, so
-  // "-wd=sample" from the repository runs its sample game.
-  std::string workingFolder = ReadWorkingFolderSwitch(options.commandLine);
-  if (!workingFolder.empty() && workingFolder.front() != '/')
-    workingFolder = startupFolder + "/" + workingFolder;
   if (HasSwitch(options.commandLine, "-wd=")) {
-    folders.workingFolder = workingFolder;
-    if (!host::os::SetCurrentFolder(workingFolder)) {
-      const std::string reason =
-          workingFolder.empty() ? "no folder is named" : std::strerror(errno);
-      folders.workingFolderError = "Could not switch to \"" + workingFolder + "\": " + reason +
-                                   "; staying in " + host::os::CurrentFolder();
-    }
+    folders.workingFolder = WorkingFolder(options.commandLine, startupFolder);
+    EnterWorkingFolder(folders.workingFolder, folders.workingFolderError);
   }
   return folders;
 }
@@ -222,27 +229,35 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
   TPlatformImpl::Options options;
   options.commandLine = commandLine;
   options.hostedByProgram = HasSwitch(commandLine, "-pq=");
-  std::string windowError;
-  auto windows = windowSystems(windowError);
-
   const std::string exeFolder = host::os::ExecutableFolder();
   const std::string startupFolder = host::os::CurrentFolder();
   host::os::SetCurrentFolder(exeFolder);
-
   host::os::SingleInstance instance(InstanceName());
-  if (!windows) {
-    // Nothing can be shown: the game ends at once, saying why on the
-    // terminal and in its log (a copy already running keeps its log).
+
+  // A game that cannot start ends before any device is made, saying why
+  // on the terminal and in its log (a copy already running keeps its log).
+  const auto endBeforeTheStart = [&](const std::string& why) {
     if (!allowMultiple) host::os::EnsureSingleInstance(instance, [] {});
     const DataFolders folders =
         SwitchCurrentDirectory(options, exeFolder, startupFolder, StartupProductName());
     SetLogFile(folders.user.c_str());
     ReportFolderSwitch(folders);
-    LogError("%s", windowError.empty() ? "No window system could be started" : windowError.c_str());
+    if (!why.empty()) LogError("%s", why.c_str());
     SetLogFile(nullptr);
     instance.Release();
     return 1;
-  }
+  };
+  // A "-wd=" folder that cannot be entered holds no game to play (its
+  // reason is said with the switch).
+  if (std::string whyNot; HasSwitch(commandLine, "-wd=") &&
+                          !EnterWorkingFolder(WorkingFolder(commandLine, startupFolder), whyNot))
+    return endBeforeTheStart({});
+  host::os::SetCurrentFolder(exeFolder);
+  std::string windowError;
+  auto windows = windowSystems(windowError);
+  if (!windows)
+    return endBeforeTheStart(windowError.empty() ? "No window system could be started"
+                                                 : windowError);
   auto impl = std::make_unique<TPlatformImpl>(std::move(windows), options);
   if (!allowMultiple) {
     auto& windowSystem = impl->Windows();
@@ -252,6 +267,10 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
       windowSystem.PostMessage(static_cast<host::window::WindowHandle>(mainWindow->load()),
                                TPlatformImpl::kRaiseRequest, 0, 0);
     });
+    if (!instance.ListenerRefusal().empty())
+      LogErrorEarly("A second copy of the game ends without bringing this one to the front: the "
+                    "system refused the single-instance listener's thread (%s)",
+                    instance.ListenerRefusal().c_str());
   }
 
   const host::os::VersionInfo& version = host::os::ExecutableVersion();

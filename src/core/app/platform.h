@@ -94,8 +94,9 @@ class TPlatform : public TPlatformConfig {
 // Before anything else an optional test harness is looked for at
 // `testHarnessPaths` (the installation's, unless a test names its own); it
 // may replace the command line and hears when the game has quit.
-// Without a window system the game does not start: the reason goes to the
-// log and standard error, and the exit code is 1.
+// A "-wd=" folder that cannot be entered, or no window system, and the game
+// does not start: before any device is made, the reason goes to the log and
+// standard error, and the exit code is 1.
 int PlatformMain(const std::string& commandLine, const GameMainRoutine& gameMain,
                  bool allowMultiple, const WindowSystemStarter& windowSystems,
                  const std::vector<std::string>& testHarnessPaths = TTestHarness::InstallationPaths());

@@ -11,8 +11,16 @@ TPlatformImpl::TPlatformImpl(std::unique_ptr<host::window::WindowSystem> windows
       mOptions(std::move(options)),
       mTick([] { return host::os::TimeMs(); }),
       mSleep([](std::uint32_t ms) { host::os::SleepMs(ms); }),
-      mOpenUrl([](const std::string& address, const std::string& program) {
-        return host::os::OpenUrl(address, program);
+      mOpenUrl([this](const std::string& address, const std::string& program) {
+        std::string refusal;
+        const bool started = host::os::OpenUrl(address, program, {}, &refusal);
+        if (!refusal.empty() && !mUrlCollectingSaid) {
+          mUrlCollectingSaid = true;
+          LogError("A program that opens a web address is collected only when the next one "
+                   "opens: the system refused the thread that waits for it (%s)",
+                   refusal.c_str());
+        }
+        return started;
       }) {
   host::os::BeginTimerResolution(1);
   mStartTime = mTick();

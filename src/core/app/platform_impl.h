@@ -141,6 +141,8 @@ class TPlatformImpl {
   std::function<std::uint32_t()> mTick;
   std::function<void(std::uint32_t)> mSleep;
   UrlOpener mOpenUrl;
+  // Whether the run was told that opened browsers are collected late.
+  bool mUrlCollectingSaid = false;
   std::uint32_t mStartTime = 0;
   TTaskList mTasks;
   // Destroyed in reverse: the pump, the window, then the services.

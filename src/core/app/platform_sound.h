@@ -24,7 +24,8 @@ class TPlatformSound : public IPlatformSound {
   TPlatformSound& operator=(const TPlatformSound&) = delete;
 
   // The device for a window backend's name: SDL2 audio under SDL2 windows,
-  // memory otherwise, unless the environment variable forces one.
+  // memory otherwise, unless the environment variable forces one (a value
+  // that names no device is said and passed over).
   static host::audio::DeviceKind ChooseDevice(const char* windowBackendName);
 
   // Starts the service thread and opens the device; false (logged by the

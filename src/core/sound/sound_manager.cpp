@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <new>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "core/platform/log/log.h"
@@ -92,13 +90,11 @@ bool TSoundManager::Init() {
     mClock.Resume();
   }
   if (mMode == TSoundServiceMode::Thread && !mData->serviceThread.joinable()) {
-    try {
-      mData->serviceThread = host::os::StartThread(mStartThread, [this] { ServiceThreadProc(); });
-    } catch (const std::system_error& refused) {
-      ReportSilence(std::string("the system refused the sound its thread: ") + refused.what());
-      return false;
-    } catch (const std::bad_alloc&) {
-      ReportSilence("the system refused the sound its thread: out of memory");
+    std::string refusal;
+    mData->serviceThread = host::os::StartThreadOrSayWhyNot(
+        mStartThread, [this] { ServiceThreadProc(); }, refusal);
+    if (!mData->serviceThread.joinable()) {
+      ReportSilence("the system refused the sound its thread: " + refusal);
       return false;
     }
     if (mDevice != nullptr) {

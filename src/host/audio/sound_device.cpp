@@ -78,20 +78,16 @@ Result SoundDevice::CreateBuffer(const WaveFormat& format, std::uint32_t bytes,
   return Result::DS_OK;
 }
 
+std::optional<DeviceKind> DeviceKindNamed(const char* name) {
+  if (name == nullptr) return std::nullopt;
+  if (std::strcmp(name, "sdl") == 0) return DeviceKind::Sdl;
+  if (std::strcmp(name, "memory") == 0) return DeviceKind::Memory;
+  if (std::strcmp(name, "none") == 0) return DeviceKind::None;
+  return std::nullopt;
+}
+
 DeviceKind DeviceKindFromName(const char* name, DeviceKind fallback) {
-  if (name == nullptr) {
-    return fallback;
-  }
-  if (std::strcmp(name, "sdl") == 0) {
-    return DeviceKind::Sdl;
-  }
-  if (std::strcmp(name, "memory") == 0) {
-    return DeviceKind::Memory;
-  }
-  if (std::strcmp(name, "none") == 0) {
-    return DeviceKind::None;
-  }
-  return fallback;
+  return DeviceKindNamed(name).value_or(fallback);
 }
 
 }  // namespace host::audio

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/audio/audio_result.h"
@@ -75,8 +76,15 @@ class SoundDevice {
   std::string mWhyNotOpen;
 };
 
-// The kind named by "sdl", "memory" or "none"; `fallback` for anything else
-// (null included). Start-up reads a setting or the environment through it.
+// The names of the kinds, as a player reads them in a message.
+inline constexpr const char* kDeviceKindNames = "sdl, memory or none";
+
+// The kind named by "sdl", "memory" or "none"; nothing for anything else
+// (null included).
+std::optional<DeviceKind> DeviceKindNamed(const char* name);
+
+// DeviceKindNamed, with `fallback` for anything else. Start-up reads a
+// setting or the environment through it.
 DeviceKind DeviceKindFromName(const char* name, DeviceKind fallback);
 
 }  // namespace host::audio

@@ -94,10 +94,17 @@ bool ReceiveText(int fd, const char* expected) {
 // Accepts connections on the instance socket and answers raise requests.
 class SingleInstance::Listener {
  public:
-  Listener(UniqueFd socket, std::function<void()> onRaise) : mSocket(std::move(socket)), mOnRaise(std::move(onRaise)) {
+  // Starts listening; a thread the system refuses leaves Listening false
+  // and says why in `refusal`.
+  Listener(UniqueFd socket, std::function<void()> onRaise, const ThreadStarter& start,
+           std::string& refusal)
+      : mSocket(std::move(socket)), mOnRaise(std::move(onRaise)) {
     MakePipe(mWakeRead, mWakeWrite);
-    mThread = std::thread([this] { Run(); });
+    mThread = StartThreadOrSayWhyNot(
+        start, [this] { Run(); }, refusal);
   }
+
+  bool Listening() const { return mThread.joinable(); }
 
   // Stops the thread; the descriptors close with the members.
   ~Listener() {
@@ -151,8 +158,9 @@ SingleInstance::SingleInstance(const std::string& name) {
 
 SingleInstance::~SingleInstance() { Release(); }
 
-bool SingleInstance::Acquire(std::function<void()> onRaiseRequest) {
+bool SingleInstance::Acquire(std::function<void()> onRaiseRequest, const ThreadStarter& start) {
   Release();
+  mListenerRefusal.clear();
   UniqueFd lock(open(mLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   // Without a lock file there is no way to tell: run as the first copy.
   if (!lock) return true;
@@ -170,7 +178,13 @@ bool SingleInstance::Acquire(std::function<void()> onRaiseRequest) {
       listen(listener.Get(), 4) != 0) {
     return true;
   }
-  mListener = std::make_unique<Listener>(std::move(listener), std::move(onRaiseRequest));
+  mListener = std::make_unique<Listener>(std::move(listener), std::move(onRaiseRequest), start,
+                                         mListenerRefusal);
+  if (!mListener->Listening()) {
+    // Nobody answers on the socket: a later copy finds none and ends at once.
+    mListener.reset();
+    unlink(mSocketPath.c_str());
+  }
   return true;
 }
 
@@ -199,8 +213,9 @@ void SingleInstance::Release() {
 
 bool SingleInstance::IsHeld() const { return mLockFd.IsValid(); }
 
-void EnsureSingleInstance(SingleInstance& instance, std::function<void()> onRaiseRequest) {
-  if (instance.Acquire(std::move(onRaiseRequest))) return;
+void EnsureSingleInstance(SingleInstance& instance, std::function<void()> onRaiseRequest,
+                          const ThreadStarter& start) {
+  if (instance.Acquire(std::move(onRaiseRequest), start)) return;
   instance.RequestRaise();
   ExitProcess(0);
 }

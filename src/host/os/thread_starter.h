@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace host::os {
@@ -16,5 +17,12 @@ using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 inline std::thread StartThread(const ThreadStarter& start, std::function<void()> body) {
   return start ? start(std::move(body)) : std::thread(std::move(body));
 }
+
+// Starts `body` through `start`, for a service that can do without its
+// thread: when the system refuses it, answers no thread (not joinable) and
+// puts why in `refusal`, in the system's words ("out of memory" when the
+// thread's own state could not be allocated).
+std::thread StartThreadOrSayWhyNot(const ThreadStarter& start, std::function<void()> body,
+                                   std::string& refusal);
 
 }  // namespace host::os

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -12,6 +14,25 @@
 extern char** environ;
 
 namespace host::os {
+namespace {
+
+// The started programs that no thread waits for: each call collects those
+// that have ended, so that they do not stay behind as zombies.
+std::mutex gUncollectedMutex;
+std::vector<pid_t> gUncollected;
+
+void CollectEndedPrograms() {
+  std::lock_guard lock(gUncollectedMutex);
+  std::erase_if(gUncollected, [](pid_t child) {
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    return ended != 0;  // collected, or no longer a child of ours
+  });
+}
+
+}  // namespace
 
 bool IsWebAddress(std::string_view address) {
   const std::string lower = AsciiLower(address.substr(0, 8));
@@ -24,18 +45,31 @@ bool IsWebAddress(std::string_view address) {
   return true;
 }
 
-bool OpenUrl(const std::string& address, const std::string& program) {
+bool OpenUrl(const std::string& address, const std::string& program, const ThreadStarter& start,
+             std::string* reaperRefusal) {
+  CollectEndedPrograms();
   if (!IsWebAddress(address)) return false;
   std::string command = program.empty() ? std::string(kDefaultUrlLauncher) : program;
   std::vector<char*> arguments = {command.data(), const_cast<char*>(address.c_str()), nullptr};
   pid_t child = 0;
   if (posix_spawnp(&child, command.c_str(), nullptr, nullptr, arguments.data(), environ) != 0) return false;
   // Collect the child when it ends so that it leaves no zombie behind.
-  std::thread([child] {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  std::string refusal;
+  std::thread reaper = StartThreadOrSayWhyNot(
+      start,
+      [child] {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+      },
+      refusal);
+  if (reaper.joinable()) {
+    reaper.detach();
+  } else {
+    std::lock_guard lock(gUncollectedMutex);
+    gUncollected.push_back(child);
+    if (reaperRefusal != nullptr) *reaperRefusal = refusal;
+  }
   return true;
 }
 

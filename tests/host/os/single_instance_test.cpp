@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 
 #include "host/os/event.h"
 #include "host/os/file_io.h"
 #include "host/os/process_exit.h"
 #include "host/os/single_instance.h"
+#include "support/refusing_thread_starter.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -42,6 +44,22 @@ TEST_F(SingleInstanceTest, SecondCopyAsksTheFirstToRaiseItsWindow) {
   first.Release();
   EXPECT_FALSE(second.RequestRaise());  // nobody listens any more
   EXPECT_TRUE(second.Acquire({}));
+}
+
+// Refused its listener's thread, the first copy still holds the lock and
+// says why; a second copy finds nobody listening and is told so at once.
+TEST_F(SingleInstanceTest, ARefusedListenerKeepsTheLockWithoutListening) {
+  SingleInstance first(mName);
+  ASSERT_TRUE(first.Acquire([] { ADD_FAILURE() << "raised without a listener"; },
+                            test_support::RefusingThreadStarter()));
+  EXPECT_TRUE(first.IsHeld());
+  EXPECT_EQ(first.ListenerRefusal(), "Resource temporarily unavailable");
+  EXPECT_FALSE(std::filesystem::exists(first.SocketPath())) << "nobody listens there";
+
+  SingleInstance second(mName);
+  EXPECT_FALSE(second.Acquire({}));
+  EXPECT_FALSE(second.RequestRaise());
+  EXPECT_TRUE(second.ListenerRefusal().empty());
 }
 
 TEST_F(SingleInstanceTest, StartUpRuleEndsTheSecondCopyWithCodeZero) {

@@ -1,9 +1,18 @@
 #include "core/platform/log/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/os/file_io.h"
 
@@ -21,9 +30,105 @@ constexpr const char* kWrapBanner =
 
 // The log's state: the file's path and the position of the next line.
 TString gLogPath;
-unsigned gLogSize = 0;
+std::atomic<unsigned> gLogSize{0};
 // Lines may come from more than one thread (the main and the cursor thread).
 std::mutex gLogMutex;
+// Errors said before the log started, written when it starts.
+std::vector<std::string> gWaitingLines;
+// What LogLastLine needs ready, since it may take no lock: the log file
+// opened for writing (-1 until the file exists), and the local time's
+// offset from UTC in seconds, as the last line written found it.
+std::atomic<int> gLastLineFd{-1};
+std::atomic<long> gUtcOffsetSeconds{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
+static_assert(std::atomic<long>::is_always_lock_free);
+
+// A line's time, as ctime writes it without its line end
+// ("Sun Dec 13 15:09:27 2026"); written by hand so that LogLastLine can make
+// it without the C library's time-zone lock.
+struct LogTime {
+  char text[32] = "";
+};
+
+// Appends the decimal digits of `value`, at least `width` of them, padded
+// with `pad`.
+char* PutNumber(char* out, long value, int width, char pad) noexcept {
+  char digits[24];
+  int count = 0;
+  const bool negative = value < 0;
+  unsigned long rest =
+      negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (negative) digits[count++] = '-';
+  for (int i = count; i < width; ++i) *out++ = pad;
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+LogTime FormatLogTime(int weekday, int month, int day, int hour, int minute, int second,
+                      long year) noexcept {
+  static constexpr char kDays[] = "SunMonTueWedThuFriSat";
+  static constexpr char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  LogTime time;
+  if (weekday < 0 || weekday > 6 || month < 0 || month > 11) return time;
+  char* out = time.text;
+  out = std::copy_n(kDays + 3 * weekday, 3, out);
+  *out++ = ' ';
+  out = std::copy_n(kMonths + 3 * month, 3, out);
+  out = PutNumber(out, day, 3, ' ');
+  *out++ = ' ';
+  out = PutNumber(out, hour, 2, '0');
+  *out++ = ':';
+  out = PutNumber(out, minute, 2, '0');
+  *out++ = ':';
+  out = PutNumber(out, second, 2, '0');
+  *out++ = ' ';
+  out = PutNumber(out, year, 1, ' ');
+  *out = '\0';
+  return time;
+}
+
+// The local time now, through the C library (which keeps the offset from
+// UTC for LogLastLine).
+LogTime LocalTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return {};
+  gUtcOffsetSeconds.store(local.tm_gmtoff, std::memory_order_relaxed);
+  return FormatLogTime(local.tm_wday, local.tm_mon, local.tm_mday, local.tm_hour, local.tm_min,
+                       local.tm_sec, 1900L + local.tm_year);
+}
+
+// The local time now from the clock and the offset LocalTimeNow last saw:
+// arithmetic alone, as a signal handler may do.
+LogTime LocalTimeNowWithoutLocks() noexcept {
+  using namespace std::chrono;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long local = now.tv_sec + gUtcOffsetSeconds.load(std::memory_order_relaxed);
+  const sys_days day(days(local >= 0 ? local / 86400 : (local - 86399) / 86400));
+  const long long second = local - static_cast<long long>(day.time_since_epoch().count()) * 86400;
+  const year_month_day date{day};
+  return FormatLogTime(static_cast<int>(weekday{day}.c_encoding()),
+                       static_cast<int>(static_cast<unsigned>(date.month())) - 1,
+                       static_cast<int>(static_cast<unsigned>(date.day())),
+                       static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
+                       static_cast<int>(second % 60), static_cast<int>(date.year()));
+}
+
+// Opens the descriptor LogLastLine writes to, once the log file exists.
+void PrepareLastLine(const std::string& path) {
+  if (gLastLineFd.load() >= 0) return;
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) gLastLineFd.store(fd);
+}
+
+void ForgetLastLine() {
+  if (const int fd = gLastLineFd.exchange(-1); fd >= 0) close(fd);
+}
 
 // The file is a text file with CR LF line ends.
 std::string WithCrLf(const char* text) {
@@ -46,21 +151,38 @@ void CapMessage(TString& message) {
   message += kCutMarker;
 }
 
+// Writes an error's message, cut as the log cuts it, to standard error;
+// answers the message.
+TString SayOnStandardError(const char* format, va_list args) {
+  TString message = TString::FormatV(format, args);
+  CapMessage(message);
+  std::fprintf(stderr, "%s\n", message.CStr());
+  std::fflush(stderr);
+  return message;
+}
+
 }  // namespace
 
 void SetLogFile(const char* folder) {
-  std::lock_guard lock(gLogMutex);
-  if (!folder) {
-    gLogPath = TString();
-    return;
+  std::vector<std::string> waiting;
+  {
+    std::lock_guard lock(gLogMutex);
+    ForgetLastLine();
+    if (!folder) {
+      gLogPath = TString();
+      gWaitingLines.clear();
+      return;
+    }
+    if (!host::os::FolderExists(folder)) host::os::CreateFolder(folder);
+    gLogPath = TString(folder) + "/logfile.txt";
+    host::os::DeleteFile(gLogPath.CStr());
+    // A folder that cannot be written keeps the old file: emptied, it holds
+    // this run's lines alone.
+    if (host::os::FileExists(gLogPath.CStr())) host::os::OpenFile(gLogPath.CStr(), "wb");
+    gLogSize = 0;
+    waiting.swap(gWaitingLines);
   }
-  if (!host::os::FolderExists(folder)) host::os::CreateFolder(folder);
-  gLogPath = TString(folder) + "/logfile.txt";
-  host::os::DeleteFile(gLogPath.CStr());
-  // A folder that cannot be written keeps the old file: emptied, it holds
-  // this run's lines alone.
-  if (host::os::FileExists(gLogPath.CStr())) host::os::OpenFile(gLogPath.CStr(), "wb");
-  gLogSize = 0;
+  for (const std::string& line : waiting) Log("%s", line.c_str());
 }
 
 TString GetLogFilePath() {
@@ -78,15 +200,45 @@ void Log(const char* format, ...) {
 void LogError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  TString message = TString::FormatV(format, args);
+  const TString message = SayOnStandardError(format, args);
   va_end(args);
-  CapMessage(message);
-  std::fprintf(stderr, "%s\n", message.CStr());
-  std::fflush(stderr);
-  LogV(format, copy);
-  va_end(copy);
+  Log("%s", message.CStr());
+}
+
+void LogErrorEarly(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const TString message = SayOnStandardError(format, args);
+  va_end(args);
+  {
+    std::lock_guard lock(gLogMutex);
+    if (gLogPath.Length() == 0) {
+      gWaitingLines.emplace_back(message.CStr());
+      return;
+    }
+  }
+  Log("%s", message.CStr());
+}
+
+void LogLastLine(const char* message) noexcept {
+  const int fd = gLastLineFd.load();
+  if (fd < 0) return;
+  char line[512];
+  const LogTime time = LocalTimeNowWithoutLocks();
+  std::size_t length = 0;
+  const auto put = [&](const char* text) {
+    // Room is kept for the line end.
+    for (; *text != '\0' && length < sizeof line - 2; ++text) {
+      if (*text == '\n') continue;
+      line[length++] = *text;
+    }
+  };
+  put(time.text);
+  put(": ");
+  put(message);
+  line[length++] = '\r';
+  line[length++] = '\n';
+  [[maybe_unused]] const ssize_t written = pwrite(fd, line, length, gLogSize.load());
 }
 
 void LogV(const char* format, va_list args) {
@@ -96,11 +248,7 @@ void LogV(const char* format, va_list args) {
   host::os::UniqueFile file = host::os::OpenFile(path, "r+b");
   if (!file) file = host::os::OpenFile(path, "wb");
 
-  char when[32] = "";
-  const std::time_t now = std::time(nullptr);
-  if (!ctime_r(&now, when)) when[0] = '\0';
-  TString line(when);
-  if (line.Length() > 0) line.Erase(line.Length() - 1);  // the newline
+  TString line(LocalTimeNow().text);
   line += ": ";
   TString message = TString::FormatV(format, args);
   CapMessage(message);
@@ -114,11 +262,12 @@ void LogV(const char* format, va_list args) {
     std::fwrite(banner.data(), 1, banner.size(), file.get());
     gLogSize = kWrapTo;
   } else {
-    std::fseek(file.get(), static_cast<long>(gLogSize), SEEK_SET);
+    std::fseek(file.get(), static_cast<long>(gLogSize.load()), SEEK_SET);
   }
   const std::string text = WithCrLf(line.CStr());
   std::fwrite(text.data(), 1, text.size(), file.get());
   const long end = std::ftell(file.get());
   if (end >= 0) gLogSize = static_cast<unsigned>(end);
   std::fflush(file.get());
+  PrepareLastLine(path);
 }

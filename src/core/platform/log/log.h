@@ -28,3 +28,16 @@ void LogV(const char* format, va_list args) __attribute__((format(printf, 1, 0))
 // started from a terminal says why it failed, also when the log itself
 // cannot be written.
 void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// LogError for what happens before the log may have started (a thread the
+// system refuses while the engine starts): standard error at once, and the
+// log now or, while there is none, as soon as SetLogFile starts one.
+// SetLogFile(nullptr) forgets the lines still waiting.
+void LogErrorEarly(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// For a thread that ends the process when nothing else can: writes
+// `message` as one line of the log (the time and the line end added, cut to
+// a few hundred bytes) with a single write, taking no lock, allocating
+// nothing and waiting on nothing but the log file itself; safe in a signal
+// handler too. Nothing happens while no log file exists.
+void LogLastLine(const char* message) noexcept;

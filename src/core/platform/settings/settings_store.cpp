@@ -1,5 +1,6 @@
 #include "core/platform/settings/settings_store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -84,6 +85,10 @@ void TSettingsStore::UpdateCheatMode() {
 void TSettingsStore::ApplyOptions(const char* commandLine) {
   const char* rest = After(commandLine, "options=");
   if (!rest) return;
+  if (*rest == '"') {
+    ApplyQuotedOptions(rest + 1);
+    return;
+  }
   while (*rest && !IsBlank(*rest)) {
     const char* equals = std::strchr(rest, '=');
     if (!equals) break;
@@ -97,6 +102,20 @@ void TSettingsStore::ApplyOptions(const char* commandLine) {
     SetConfig(key, TString(value, static_cast<int>(end - value)));
     if (!*end) break;
     rest = end + 1;  // after the separating "&" or blank
+  }
+}
+
+void TSettingsStore::ApplyQuotedOptions(std::string_view list) {
+  list = list.substr(0, list.find('"'));
+  while (!list.empty()) {
+    const std::size_t equals = list.find('=');
+    if (equals == std::string_view::npos) break;
+    const std::string_view key = list.substr(0, equals);
+    list.remove_prefix(equals + 1);
+    const std::size_t end = std::min(list.find('&'), list.size());
+    SetConfig(TString(key.data(), static_cast<int>(key.size())),
+              TString(list.data(), static_cast<int>(end)));
+    list.remove_prefix(std::min(end + 1, list.size()));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <string_view>
 
 #include "core/platform/settings/settings_effects.h"
 #include "core/platform/text/string.h"
@@ -58,7 +59,10 @@ class TSettingsStore {
   // anywhere in the command line.
   // "options=": key=value pairs, each value ending at the next "&" or, when
   // none follows, at the first blank; reading stops when the rest is empty,
-  // begins with a blank or holds no "=".
+  // begins with a blank or holds no "=". A list in double quotes (as the
+  // game joins an argument holding blanks: options="title=My Game&x=1") is
+  // the text up to the closing quote, blanks belonging to the values; its
+  // pairs are read alike, the closing quote ending the last value.
   void ApplyOptions(const char* commandLine);
   // "--cheat": the text from 8 characters after its start, cut at the first
   // blank, becomes "cheatcode" (nothing when the command line ends earlier).
@@ -76,6 +80,8 @@ class TSettingsStore {
   // Writes without effects.
   void Store(const TString& key, const TString& value);
   bool HasValidCheatCode() const;
+  // The pairs of an "options=" list given in quotes, from after its quote.
+  void ApplyQuotedOptions(std::string_view list);
 
   std::map<TString, TString> mValues;
   bool mLegacyLineWrap = false;

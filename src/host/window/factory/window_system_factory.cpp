@@ -28,11 +28,15 @@ std::string NamedDisplays() {
 
 }  // namespace
 
+std::optional<BackendKind> BackendNamed(const char* name) {
+  if (name == nullptr) return std::nullopt;
+  if (std::string_view(name) == "sdl") return BackendKind::kSdl;
+  if (std::string_view(name) == "memory") return BackendKind::kMemory;
+  return std::nullopt;
+}
+
 BackendKind ChooseBackend() {
-  if (const char* forced = std::getenv(kBackendVariable)) {
-    if (std::string_view(forced) == "sdl") return BackendKind::kSdl;
-    if (std::string_view(forced) == "memory") return BackendKind::kMemory;
-  }
+  if (const auto forced = BackendNamed(std::getenv(kBackendVariable))) return *forced;
   if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return BackendKind::kMemory;
   return BackendKind::kSdl;
 }

@@ -102,6 +102,47 @@ TEST_F(LogTest, ErrorsGoToStandardErrorAsWell) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "still seen\n");
 }
 
+// What is said before the log starts reaches the terminal at once and the
+// log when it starts; stopping the log forgets what still waits.
+TEST_F(LogTest, EarlyErrorsWaitForTheLog) {
+  testing::internal::CaptureStderr();
+  LogErrorEarly("dropped %d", 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "dropped 1\n");
+  SetLogFile(nullptr);
+  testing::internal::CaptureStderr();
+  LogErrorEarly("waits %d", 2);
+  SetLogFile(mFolder.c_str());
+  LogErrorEarly("at once");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "waits 2\nat once\n");
+  const std::string text = ReadLog();
+  EXPECT_EQ(text.find("dropped"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(24, 11), ": waits 2\r\n") << text;
+  EXPECT_EQ(text.substr(text.size() - 11), ": at once\r\n") << text;
+}
+
+// The line of a process that ends at once: written after the others with
+// the time as every line has it, and only where a log file is written.
+TEST_F(LogTest, TheLastLineFollowsTheOthers) {
+  LogLastLine("nowhere");
+  SetLogFile(mFolder.c_str());
+  LogLastLine("before the file");
+  EXPECT_FALSE(fs::exists(LogFile()));
+  Log("first");
+  LogLastLine("the end\n");
+  const std::string text = ReadLog();
+  ASSERT_EQ(text.size(), 2 * 26 + std::string("first\r\nthe end\r\n").size()) << text;
+  EXPECT_TRUE(StartsWithTime(text.substr(33))) << text;
+  // The same local time as the line before (made without the C library's
+  // time-zone services).
+  const auto seconds = [](const std::string& time) {
+    return std::stoi(time.substr(11, 2)) * 3600 + std::stoi(time.substr(14, 2)) * 60 +
+           std::stoi(time.substr(17, 2));
+  };
+  EXPECT_EQ(text.substr(33, 10) + text.substr(33 + 19, 5), text.substr(0, 10) + text.substr(19, 5));
+  EXPECT_LE(seconds(text.substr(33)) - seconds(text), 1) << text;
+  EXPECT_EQ(text.substr(33 + 24), ": the end\r\n");
+}
+
 TEST_F(LogTest, WritingWrapsAroundAfter100KiB) {
   SetLogFile(mFolder.c_str());
   const std::string filler(968, 'x');  // lines of 1000 bytes with the time and CR LF

@@ -147,6 +147,11 @@ TEST_F(SettingsStoreTest, OptionsOnTheCommandLine) {
            {"options=a=&b=x=y", {{"a", ""}, {"b", "x=y"}}},
            {"options=a=1& b=2", {{"a", "1"}}},
            {"options=a=1&noequals", {{"a", "1"}}},
+           // In quotes, blanks belong to the values and the quote ends the list.
+           {"options=\"title=My Game&vsync=1\" -x=2", {{"title", "My Game"}, {"vsync", "1"}}},
+           {"options=\"a= 1 &b\" c=2", {{"a", " 1 "}}},
+           {"options=\"k=v\"&w=2", {{"k", "v"}}},
+           {"options=\"a=1 2", {{"a", "1 2"}}},
        }) {
     store.Clear();
     store.ApplyOptions(c.commandLine);

@@ -1,0 +1,60 @@
+#include "host/os/non_blocking_output.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+namespace host::os {
+
+NonBlockingOutput::NonBlockingOutput(int fd) : mFd(fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || S_ISREG(info.st_mode)) return;
+  if (S_ISSOCK(info.st_mode)) {
+    mKind = Kind::kSocket;
+    return;
+  }
+  // A description of its own, so that making it non-blocking leaves the
+  // shell's and the other writers' as they were; appending, in case it is
+  // a file after all.
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const int reopened = open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (reopened >= 0) {
+    mFd = reopened;
+    mKind = Kind::kReopened;
+  } else {
+    mKind = Kind::kPolled;
+  }
+}
+
+NonBlockingOutput::~NonBlockingOutput() {
+  if (mKind == Kind::kReopened) close(mFd);
+}
+
+void NonBlockingOutput::Write(const char* text, std::size_t size) const noexcept {
+  if (mFd < 0 || size == 0) return;
+  switch (mKind) {
+    case Kind::kSocket: {
+      [[maybe_unused]] const ssize_t sent = send(mFd, text, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+      return;
+    }
+    case Kind::kPolled: {
+      // A pipe that says it takes a write takes at least PIPE_BUF bytes at
+      // once.
+      pollfd ready{mFd, POLLOUT, 0};
+      if (poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) return;
+      size = std::min<std::size_t>(size, PIPE_BUF);
+      break;
+    }
+    case Kind::kFile:
+    case Kind::kReopened: break;
+  }
+  [[maybe_unused]] const ssize_t written = write(mFd, text, size);
+}
+
+}  // namespace host::os
