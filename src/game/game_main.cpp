@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "core/app/command_line.h"
 #include "core/app/environment_value.h"
@@ -62,6 +61,33 @@ TString LoadErrorOf(lua_State* L, const char* path) {
   const TString error = luaL_loadfile(L, path) != 0 ? LuaToText(L, -1) : TString("");
   lua_settop(L, top);
   return error;
+}
+
+// Says why the scene manager script leaves the game without a command loop
+// (the file cannot be read or does not compile, it failed as it ran, or it
+// defines no loop), naming the file; the game cannot start.
+void ReportMissingCommandLoop(const VSceneManager& scenes, lua_State* L) {
+  const TString path(VSceneManager::kScriptPath);
+  if (const TString error = LoadErrorOf(L, path.CStr()); !error.IsEmpty()) {
+    ReportLuaError(error);
+  } else if (!scenes.GetScriptError().IsEmpty()) {
+    ReportLuaError(scenes.GetScriptError(), path);
+  } else {
+    ReportContentError(path, 0, 0,
+                       "the script defines no command loop (the table gCommandQueue and the "
+                       "functions _ProcessCmdQueue and _RunScript)");
+  }
+  LogError("The game cannot start: without the scene manager script's command loop nothing runs "
+           "\"%s\"",
+           kMainLoopScript);
+}
+
+// Whether the game has been asked to end (platform.Exit): its loop takes the
+// request with the next event.
+bool QuitPending(TPlatformImpl& impl) {
+  host::window::Message quit;
+  return impl.Windows().PeekMessage(quit, host::window::PeekMode::kKeep,
+                                    {host::window::MessageId::kQuit, host::window::MessageId::kQuit});
 }
 
 // Of the time a close signal leaves the game, what its loop keeps for the
@@ -197,34 +223,50 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
                                                            {host::window::MessageId::kClose,
                                                             host::window::MessageId::kClose});
   });
-  // The main loop script: one that cannot load, or fails before it first
-  // waits, leaves nothing to show; the error is reported with its file and
-  // line and the game ends with a failure.
+  // The main loop script, run by the base level's command thread: the game
+  // ends with a failure when it cannot load, when that thread ends in an
+  // error (at once or after the player played a while, in the script or in
+  // one it runs), and when it ends without leaving a screen open and without
+  // asking the game to end: a game whose flow is over with nothing on screen
+  // cannot go on. The error is named once with its file and line.
   bool mainLoopFailed = false;
-  bool mainLoopStarting = true;
-  const std::string mainLoopPlace = std::string(kMainLoopScript) + ":";
   // A script error (a button's command, a layer's script) is named once with
   // its file and line on standard error and in the log, so that a player who
   // started the game from a terminal sees it too; the stack trace follows in
   // the log. A command that fails on every click is not named again.
-  scenes.SetScriptErrorReporter([&](const TString& error) {
-    ReportLuaError(error);
-    if (mainLoopStarting && !watchdog.Stopping() &&
-        std::string_view(error.CStr()).starts_with(mainLoopPlace))
-      mainLoopFailed = true;
-  });
+  scenes.SetScriptErrorReporter([](const TString& error) { ReportLuaError(error); });
+  std::shared_ptr<VScript> mainLoop;
   if (const TString error = LoadErrorOf(mainState, kMainLoopScript); !error.IsEmpty()) {
     ReportLuaError(error);
     mainLoopFailed = true;
-  } else if (!scenes.RunScript(kMainLoopScript)) {
-    LogError("The game cannot start: the scene manager script failed, so nothing runs \"%s\"",
-             kMainLoopScript);
+  } else if (scenes.RunScript(kMainLoopScript)) {
+    mainLoop = scenes.GetBaseThread();
+  } else {
+    ReportMissingCommandLoop(scenes, mainState);
+    mainLoopFailed = true;
   }
-  mainLoopStarting = false;
-  if (mainLoopFailed) {
-    Log("The main loop script failed: the game ends");
-    gGameExitCode = 1;
-  }
+  // Whether the main loop has just ended in a way that ends the game (said
+  // once, when its end is first seen).
+  const auto mainLoopEndsGame = [&]() {
+    if (!mainLoop || mainLoop->CoroutineActive()) return false;
+    const std::shared_ptr<VScript> ended = std::move(mainLoop);
+    // A script stopped because the game closes is no failure.
+    if (watchdog.Stopping()) return false;
+    if (ended->EndedInError()) {
+      ReportLuaError(ended->GetEndError());
+      LogError("The main loop script \"%s\" failed: the game ends", kMainLoopScript);
+      return true;
+    }
+    if (scenes.GetModalCount() == 0 && !QuitPending(impl)) {
+      LogError("The main loop script \"%s\" ended without a screen open: the game has nothing to "
+               "show, so it ends",
+               kMainLoopScript);
+      return true;
+    }
+    return false;
+  };
+  if (mainLoopEndsGame()) mainLoopFailed = true;
+  if (mainLoopFailed) gGameExitCode = 1;
 
   // The start tone plays while the loop runs; the sound and its playback
   // are let go before the engine shuts down. A game without the tone (it is
@@ -245,6 +287,10 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
   signals.SetLoopTakesSignals(true);
   TPlatformEvent event;
   while (!mainLoopFailed) {
+    if (mainLoopEndsGame()) {
+      gGameExitCode = 1;
+      break;
+    }
     watchdog.Beat();
     if (signals.TakeRequest()) {
       watchdog.NoteClosing();

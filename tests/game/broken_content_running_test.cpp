@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,6 +103,61 @@ TEST_F(BrokenContentTest, ATitleSceneThatDoesNotCompileIsReportedAndTheGameGoesO
   EXPECT_EQ(CountOf(errors, "scenes/title.lua:2:"), 1u) << errors;
   EXPECT_NE(Log().find("scenes/title.lua:2: unexpected symbol"), std::string::npos) << Log();
   EXPECT_NE(printed.find("sample: title closed: nil\n"), std::string::npos) << printed;
+}
+
+// A scene file that makes no scene (here an empty one) cannot open: no
+// invisible layer is left to take every click; it is said on screen as a
+// broken one is, with the file and the reason, and named once on standard
+// error; a key takes the player on to a screen that answers. The title is
+// the first screen; the garden opens from the title's "Garden", the board
+// with M over the title.
+TEST_F(BrokenContentTest, AnEmptySceneFileIsSaidOnScreenAndTheGameGoesOn) {
+  const struct {
+    const char* path;
+    std::function<void(TPlatformImpl&)> open;  // on the title's menu; none: at the start
+    const char* what;
+    const char* next;  // the layer on top once the player goes on
+  } cases[] = {
+      {"scenes/title.lua", nullptr, "The title cannot be shown", "garden"},
+      {"scenes/garden.lua", [](TPlatformImpl& impl) { PostClick(impl, 400, 355); },
+       "The garden cannot be shown", "title"},
+      {"scenes/match3.lua", [](TPlatformImpl& impl) { PostKey(impl, 'M'); },
+       "The match-three board cannot be shown", "title"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ForgetContentErrors();
+    const std::string game = BreakSample(c.path, "");
+    bool opened = c.open == nullptr;
+    std::string seen;  // "<what> | <reason>" of the screen met
+    bool wentOn = false;
+    Play(game, [&](TPlatform& platform, uint32_t) {
+      TPlatformImpl& impl = platform.Impl();
+      if (!opened) {
+        if (TitleMenuShown(impl)) {
+          c.open(impl);
+          opened = true;
+        }
+        return true;
+      }
+      const std::string top = LuaValue("sample.TopLayer()");
+      if (seen.empty()) {
+        if (top.rfind("cannot_open_", 0) != 0) return true;
+        SaveTestFrame(impl, std::string("empty-") + fs::path(c.path).stem().string() + ".png");
+        seen = LuaValue("scene.GetNode('', 'what').GetText()") + " | " +
+               LuaValue("scene.GetNode('', 'why').GetText()");
+        PostKey(impl, 0x0D);
+        return true;
+      }
+      wentOn = top == c.next && (top != "title" || TitleMenuShown(impl));
+      return !wentOn;
+    });
+    const std::string reason =
+        std::string(c.path) + ": the file makes no scene (it declares no window to show)";
+    EXPECT_EQ(seen, std::string(c.what) + " | " + reason);
+    EXPECT_TRUE(wentOn) << printed;
+    EXPECT_EQ(CountOf(errors, reason), 1u) << errors;
+  }
 }
 
 // A string table cut in the middle of a row keeps the rows before it (the

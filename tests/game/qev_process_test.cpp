@@ -153,18 +153,15 @@ TEST_F(QevProcessTest, TerminationSignalsCloseTheGameCleanly) {
   }
 }
 
-// A copy of the sample with one script replaced still closes on SIGTERM:
-// without a scene manager script there is no command loop to run the quit
-// script, so the close request ends the game at once; a quit script that
-// does not leave is overruled a few seconds after the signal.
+// A copy of the sample with one script replaced still closes on SIGTERM: a
+// quit script that does not leave is overruled a few seconds after the
+// signal.
 TEST_F(QevProcessTest, SigtermEndsTheGameWhateverItsScriptsDo) {
   const struct {
     const char* script;
     const char* text;
     const char* logLine;
   } cases[] = {
-      {"scripts/scenemanager.lua", "this is not Lua (",
-       "No command loop runs \"scripts/quit.lua\""},
       {"scripts/quit.lua", "if sample then sample.note('staying') end", "did not close within"},
   };
   for (const auto& c : cases) {
@@ -327,34 +324,60 @@ TEST_F(QevProcessTest, AScriptThatNeverReturnsIsStoppedWhenTheGameIsAskedToClose
   }
 }
 
-// A main loop script that cannot load or fails as it starts is reported with
-// its file and line, and the game ends with a failure instead of showing an
-// empty screen.
+// A game whose flow cannot run ends with a failure instead of showing an
+// empty screen for ever, and says why, naming the file (with its line where
+// there is one) once: a main loop script that cannot load, that fails as it
+// starts, in a script it runs or after it has waited, or that ends with no
+// screen open; a scene manager script that is missing, empty or broken.
 TEST_F(QevProcessTest, MainLoopScriptErrorsAreReportedAndEndTheGame) {
   const struct {
     const char* label;
-    std::string script;
+    std::vector<std::pair<std::string, std::string>> files;
+    const char* removed;  // a file taken out of the copy, or null
     const char* reported;
   } cases[] = {
-      {"syntax error", "local a = 1\nlocal b = = 2\n", "scripts/mainloop.lua:2: unexpected symbol"},
-      {"runtime error", "local t\n\nt.field = 1\n", "scripts/mainloop.lua:3: attempt to index"},
-      {"error called", "error(\"no garden today\")\n", "scripts/mainloop.lua:1: no garden today"},
-      {"binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18),
-       "scripts/mainloop.lua"},
+      {"syntax error", {{"scripts/mainloop.lua", "local a = 1\nlocal b = = 2\n"}}, nullptr,
+       "scripts/mainloop.lua:2: unexpected symbol"},
+      {"runtime error", {{"scripts/mainloop.lua", "local t\n\nt.field = 1\n"}}, nullptr,
+       "scripts/mainloop.lua:3: attempt to index"},
+      {"error called", {{"scripts/mainloop.lua", "error(\"no garden today\")\n"}}, nullptr,
+       "scripts/mainloop.lua:1: no garden today"},
+      {"binary file",
+       {{"scripts/mainloop.lua", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18)}},
+       nullptr, "scripts/mainloop.lua"},
+      {"error in a script it runs",
+       {{"scripts/mainloop.lua", "dofile(\"scripts/w.lua\")\nFail()\n"},
+        {"scripts/w.lua", "function Fail()\n  error(\"no way on\")\nend\n"}},
+       nullptr, "scripts/w.lua:2: no way on"},
+      {"error after it waited", {{"scripts/mainloop.lua", "Yield(100)\nlocal t\nt.x = 1\n"}},
+       nullptr, "scripts/mainloop.lua:3: attempt to index"},
+      {"no screen opened", {{"scripts/mainloop.lua", ""}}, nullptr,
+       "The main loop script \"scripts/mainloop.lua\" ended without a screen open: the game has "
+       "nothing to show"},
+      {"no scene manager script", {}, "scripts/scenemanager.lua",
+       "scripts/scenemanager.lua: the file cannot be read: No such file or directory"},
+      {"empty scene manager script", {{"scripts/scenemanager.lua", ""}}, nullptr,
+       "scripts/scenemanager.lua: the script defines no command loop"},
+      {"scene manager script that does not compile",
+       {{"scripts/scenemanager.lua", "this is not Lua (\n"}}, nullptr,
+       "scripts/scenemanager.lua:1:"},
   };
+  const fs::path errorFile = mRoot / "stderr.txt";
   for (const auto& c : cases) {
     fs::remove(mRoot / "user" / "logfile.txt");
-    const pid_t pid =
-        Start({"--multiple", CopySampleWith(mRoot, {{"scripts/mainloop.lua", c.script}})});
+    const std::string folder = CopySampleWith(mRoot, c.files);
+    if (c.removed != nullptr) fs::remove(mRoot / "game" / "assets" / c.removed);
+    const pid_t pid = Start({"--multiple", folder}, {}, errorFile);
     ASSERT_GT(pid, 0);
     const int code = WaitOrKill(pid, std::chrono::seconds(30));
     EXPECT_EQ(code, 1) << c.label << "\n" << Log();
-    const std::string log = Log();
-    const size_t first = log.find(c.reported);
-    EXPECT_NE(first, std::string::npos) << c.label << "\n" << log;
-    // Once: the stack trace may follow it, the same error does not.
-    if (std::string_view(c.reported).find(':') != std::string_view::npos) {
-      EXPECT_EQ(log.find(c.reported, first + 1), std::string::npos) << c.label << "\n" << log;
+    for (const std::string& said : {Log(), FileText(errorFile)}) {
+      const size_t first = said.find(c.reported);
+      EXPECT_NE(first, std::string::npos) << c.label << "\n" << said;
+      // Once: the stack trace may follow it, the same error does not.
+      if (std::string_view(c.reported).find(':') != std::string_view::npos) {
+        EXPECT_EQ(said.find(c.reported, first + 1), std::string::npos) << c.label << "\n" << said;
+      }
     }
   }
 }

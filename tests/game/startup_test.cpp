@@ -226,6 +226,26 @@ TEST_F(StartupTest, AUserFolderThatCannotBeMadeIsReported) {
       << printed;
 }
 
+// A folder where the log file should be: the game runs without a log, and
+// says so on standard error with the system's reason.
+TEST_F(StartupTest, AFolderInTheLogFilesPlaceIsReported) {
+  const fs::path log = mRoot / "user" / "logfile.txt";
+  fs::create_directories(log / "inside");
+  bool ran = false;
+  SetGameDefaults();
+  testing::internal::CaptureStderr();
+  PlatformMain(
+      "qev --multiple -wd=\"" + mGame.string() + "\"", [&](TPlatform&, const char*) { ran = true; },
+      false, MemoryWindows);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ran);
+  EXPECT_NE(printed.find("The log \"" + log.string() +
+                         "\" cannot be written (Is a directory): the game keeps no log"),
+            std::string::npos)
+      << printed;
+  EXPECT_TRUE(fs::is_directory(log / "inside"));
+}
+
 // A "-wd=" folder that cannot be entered is named on standard error and in
 // the log (which starts only after the switch), with the reason; the game
 // does not start, and ends with 1.

@@ -16,6 +16,7 @@
 #include "core/platform/log/computer_id.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
+#include "core/platform/log/log_file_check.h"
 #include "core/platform/settings/file/settings_file.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/tasks/platform_time.h"
@@ -310,6 +311,11 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
     else
       LogError("The user folder \"%s\" cannot be written: the game keeps no log and saves nothing",
                folders.user.c_str());
+  } else if (const TString why = LogFileProblem(); !why.IsEmpty()) {
+    // Something in the log file's place (a folder): the game runs without a
+    // log, and says so where it can.
+    LogError("The log \"%s\" cannot be written (%s): the game keeps no log",
+             GetLogFilePath().CStr(), why.CStr());
   }
 
   auto platform = std::make_unique<TPlatform>(std::move(impl));

@@ -17,7 +17,7 @@ VSceneServices::VSceneServices(IMainSceneManager& scenes, TTaskList& tasks,
 
 VSceneServices::~VSceneServices() {
   if (mDeclaringScenes != nullptr) mDeclaringScenes->SetDeclarationRunner({});
-  mController->SetSceneScriptFailureHandler({});
+  mController->SetSceneScriptHandler({});
   mEffects.reset();
   mEffectDeclarations.reset();
   mController.reset();
@@ -36,10 +36,11 @@ void VSceneServices::RunDeclarationsOf(VSceneManager& scenes) {
       [controller](const VSceneManager::NodePtr& parent, const std::shared_ptr<VLuaTable>& table) {
         controller->RunTable(parent, table);
       });
-  // A layer whose scene file fails goes again instead of waiting empty.
-  controller->SetSceneScriptFailureHandler(
-      [&scenes](const VSceneManager::NodePtr& node, const TString& error) {
-        scenes.NoteFailedSceneScript(node, error);
+  // A layer whose scene file fails, or makes no scene, goes again instead of
+  // waiting empty.
+  controller->SetSceneScriptHandler(
+      [&scenes](const VSceneManager::NodePtr& node, bool ran, const TString& error) {
+        scenes.NoteSceneScript(node, ran, error);
       });
   mDeclaringScenes = &scenes;
 }

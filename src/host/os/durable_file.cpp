@@ -53,7 +53,10 @@ bool WriteAndFlush(const std::string& path, const std::string& contents) {
   FileDescriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (file.Get() < 0) return false;
   const bool written = WriteAll(file.Get(), contents) && fsync(file.Get()) == 0;
-  return file.Close() && written;
+  const int writeError = errno;
+  const bool closed = file.Close();
+  if (!written) errno = writeError;  // the reason is the write's, not the close's
+  return closed && written;
 }
 
 // Flushes a folder's entries (names made, renamed or removed) to the disk. A
@@ -63,7 +66,10 @@ bool FlushFolder(const std::string& folder) {
   FileDescriptor handle(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (handle.Get() < 0) return false;
   const bool flushed = fsync(handle.Get()) == 0 || errno == EINVAL;
-  return handle.Close() && flushed;
+  const int flushError = errno;
+  const bool closed = handle.Close();
+  if (!flushed) errno = flushError;
+  return closed && flushed;
 }
 
 // Renames `from` to `to` unless `to` exists, in one step where the file
@@ -101,12 +107,20 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& contents,
-                                 const std::string& keepOldAs, std::string* keptAs) {
+                                 const std::string& keepOldAs, std::string* keptAs,
+                                 int* errorNumber) {
   if (keptAs != nullptr) keptAs->clear();
+  int ignored = 0;
+  int& failure = errorNumber != nullptr ? *errorNumber : ignored;
+  failure = 0;
   const std::string target = ResolvePathCase(path);
-  if (target.empty()) return ReplaceResult::kWriteFailed;
+  if (target.empty()) {
+    failure = ENOENT;
+    return ReplaceResult::kWriteFailed;
+  }
   const std::string temporary = target + ".new";
   if (!WriteAndFlush(temporary, contents)) {
+    failure = errno;
     unlink(temporary.c_str());
     return ReplaceResult::kWriteFailed;
   }
@@ -114,16 +128,20 @@ ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& con
   if (!keepOldAs.empty() && lstat(target.c_str(), &info) == 0) {
     const std::string kept = KeepAside(target, ResolvePathCase(keepOldAs));
     if (kept.empty()) {
+      failure = errno;
       unlink(temporary.c_str());
       return ReplaceResult::kKeepOldFailed;
     }
     if (keptAs != nullptr) *keptAs = kept;
   }
   if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    failure = errno;
     unlink(temporary.c_str());
     return ReplaceResult::kRenameFailed;
   }
-  return FlushFolder(FolderOf(target)) ? ReplaceResult::kReplaced : ReplaceResult::kFolderFlushFailed;
+  if (FlushFolder(FolderOf(target))) return ReplaceResult::kReplaced;
+  failure = errno;
+  return ReplaceResult::kFolderFlushFailed;
 }
 
 }  // namespace host::os

@@ -25,11 +25,12 @@ enum class ReplaceResult {
 // first free name of "<keepOldAs>", "<keepOldAs>.2", "<keepOldAs>.3", ...
 // (never over a file kept before), which `keptAs` (when given) receives;
 // nothing is kept when there is no file at `path`. Every failing step is
-// reported; on any failure before the rename the ".new" file is removed and
-// the old file is not changed.
+// reported, with the system's error number of the step in `errorNumber`
+// (when given; 0 on success); on any failure before the rename the ".new"
+// file is removed and the old file is not changed.
 ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& contents,
                                  const std::string& keepOldAs = std::string(),
-                                 std::string* keptAs = nullptr);
+                                 std::string* keptAs = nullptr, int* errorNumber = nullptr);
 
 // How many kept copies of one file the series of names above allows.
 inline constexpr int kMaxKeptCopies = 1000;

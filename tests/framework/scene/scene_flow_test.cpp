@@ -215,19 +215,38 @@ TEST_F(SceneFlowTest, AThousandFailedOpensLeaveTheMemoryWhereItWas) {
 }
 
 // DoModal on a scene that cannot open answers nil and the reason in one
-// line, so that the caller can say why on screen.
+// line, so that the caller can say why on screen. A scene file that runs
+// but declares no window (an empty file, a scene of no windows) cannot
+// open either: its layer would show nothing and take every click.
 TEST_F(SceneFlowTest, ASceneThatCannotOpenAnswersNilAndTheReason) {
   Put("assets/scenes/broken.lua", "MakeScene{ name = 'broken' }\nlocal t\nt.x = 1\n");
   Put("assets/scripts/broken_layer.lua", "error('no layer today')\n");
+  Put("assets/scenes/empty.lua", "");
+  Put("assets/scenes/bare.lua", "MakeScene{ name = 'bare' }\n");
   testing::internal::CaptureStderr();
   manager->QueueCommand("gValue, gWhy = DoModal('scenes/broken.lua') "
-                        "gScriptValue, gScriptWhy = DoModal('scripts/broken_layer.lua')");
+                        "gScriptValue, gScriptWhy = DoModal('scripts/broken_layer.lua') "
+                        "gEmptyValue, gEmptyWhy = DoModal('scenes/empty.lua') "
+                        "gBareValue, gBareWhy = DoModal('scenes/bare.lua')");
   Tick();
-  testing::internal::GetCapturedStderr();
+  const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Global(L(), "gValue"), "nil");
   EXPECT_EQ(Global(L(), "gWhy"), "scenes/broken.lua:3: attempt to index local `t' (a nil value)");
   EXPECT_EQ(Global(L(), "gScriptValue"), "nil");
   EXPECT_EQ(Global(L(), "gScriptWhy"), "scripts/broken_layer.lua:1: no layer today");
+  const struct {
+    const char* path;
+    const char* value;
+    const char* why;
+  } noScene[] = {{"scenes/empty.lua", "gEmptyValue", "gEmptyWhy"},
+                 {"scenes/bare.lua", "gBareValue", "gBareWhy"}};
+  for (const auto& c : noScene) {
+    const std::string reason =
+        std::string(c.path) + ": the file makes no scene (it declares no window to show)";
+    EXPECT_EQ(Global(L(), c.value), "nil");
+    EXPECT_EQ(Global(L(), c.why), reason);
+    EXPECT_EQ(test_support::CountOccurrences(errors, reason), 1) << errors;
+  }
   EXPECT_EQ(manager->GetModalCount(), 0u);
 }
 

@@ -1,10 +1,12 @@
 #include "core/platform/log/log.h"
+#include "core/platform/log/log_file_check.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -188,6 +190,14 @@ void SetLogFile(const char* folder) {
 TString GetLogFilePath() {
   std::lock_guard lock(gLogMutex);
   return gLogPath;
+}
+
+TString LogFileProblem() {
+  std::lock_guard lock(gLogMutex);
+  if (gLogPath.Length() == 0) return TString();
+  errno = 0;
+  if (host::os::OpenFile(gLogPath.CStr(), "ab")) return TString();
+  return TString(std::strerror(errno != 0 ? errno : EACCES));
 }
 
 void Log(const char* format, ...) {

@@ -1,11 +1,13 @@
 #include "core/platform/prefs/prefs.h"
 
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "base/path/path_components.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/file.h"
+#include "core/platform/files/whole_file.h"
 #include "core/platform/log/log.h"
 #include "core/platform/prefs/legacy_prefs.h"
 #include "core/platform/settings/settings_keys.h"
@@ -22,23 +24,6 @@ constexpr size_t kChunkHeaderSize = 8;
 // The largest plaintext payload whose enciphered form still fits a chunk:
 // (n rounded down to a multiple of 8) + 8 must not pass the length limit.
 constexpr size_t kMaxPlainPayload = TPrefs::kMaxChunkLength - 1;
-
-// Reads a whole file through the file layer; false when it does not open.
-bool ReadWholeFile(const char* name, std::string& contents) {
-  contents.clear();
-  TFile* file = FileOpen(name, kFileReadBinary);
-  if (file == nullptr) return false;
-  FileSeek(file, 0, kSeekEnd);
-  const int size = FileTell(file);
-  FileSeek(file, 0, kSeekStart);
-  if (size > 0) {
-    contents.resize(static_cast<size_t>(size));
-    const int got = FileRead(file, contents.data(), size);
-    contents.resize(static_cast<size_t>(got > 0 ? got : 0));
-  }
-  FileClose(file);
-  return true;
-}
 
 TString Lower(TString text) {
   text.MakeLower();
@@ -125,9 +110,9 @@ void TPrefs::RemoveUser(int user) {
 }
 
 bool TPrefs::ReadInstallText(TString& text) {
-  std::string contents;
+  std::vector<uint8_t> contents;
   if (!ReadWholeFile(kInstallFileName, contents)) return false;
-  text = TString(contents.data(), static_cast<int>(contents.size()));
+  text = TString(reinterpret_cast<const char*>(contents.data()), static_cast<int>(contents.size()));
   return true;
 }
 
@@ -183,10 +168,19 @@ void TPrefs::Load() {
     unreadable("are a folder, not a file", "folder");
     return;
   }
-  std::string contents;
-  if (!ReadWholeFile(mFileName.CStr(), contents)) {
-    if (found && host::os::FileExists(path.CStr())) unreadable("cannot be read", "file");
-    return;
+  std::vector<uint8_t> contents;
+  switch (ReadWholeFile(mFileName, contents, kMaxFileBytes)) {
+    case WholeFileRead::kRead:
+      break;
+    case WholeFileRead::kCannotOpen:
+      if (found && host::os::FileExists(path.CStr())) unreadable("cannot be read", "file");
+      return;
+    case WholeFileRead::kTooLarge:
+      // Far larger than anything the game writes: not read (which would hold
+      // the start up), and kept aside as a damaged file is.
+      unreadable(TString::Format("are larger than %zu bytes and are not read", kMaxFileBytes).CStr(),
+                 "file");
+      return;
   }
   if (contents.empty()) {
     // Nothing the game writes is empty: an empty file is progress lost (a
@@ -204,7 +198,7 @@ void TPrefs::Load() {
     return;
   }
 
-  ChunkReader in{reinterpret_cast<const uint8_t*>(contents.data()), contents.size()};
+  ChunkReader in{contents.data(), contents.size()};
   TByteArray payload;
   char tag[4] = {};
   auto stop = [&](const char* why) {
@@ -355,13 +349,32 @@ TByteArray TPrefs::BuildFile() {
 
 bool TPrefs::Save() {
   if (!mSaveEnabled) return true;
-  return WriteFile(BuildFile());
+  const TByteArray contents = BuildFile();
+  if (contents.size() > kMaxFileBytes) {
+    SaySaveFailure(kTooLargeToSave,
+                   TString::Format("The preferences and progress are not saved: they take %zu "
+                                   "bytes, more than the %zu the game reads back",
+                                   contents.size(), kMaxFileBytes));
+    return false;
+  }
+  return WriteFile(contents);
+}
+
+void TPrefs::SaySaveFailure(int kind, const TString& message) {
+  if (mSaidSaveFailures.insert(kind).second) {
+    LogError("%s", message.CStr());
+  } else {
+    Log("%s", message.CStr());
+  }
 }
 
 bool TPrefs::WriteFile(const TByteArray& contents) {
   const TString resolved = ResolvePath(mFileName, false);
   if (resolved.Length() == 0 || resolved.CharAt(0) == '@' || resolved.CharAt(0) == '&') {
-    Log("ERROR: preferences not saved: %s is not a writable file", mFileName.CStr());
+    SaySaveFailure(kNotAFileToWrite,
+                   TString::Format("The preferences and progress are not saved: \"%s\" is not a "
+                                   "file the game can write",
+                                   mFileName.CStr()));
     return false;
   }
   const std::string target = resolved.CStr();
@@ -378,30 +391,44 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
   const std::string bytes(contents.begin(), contents.end());
   using host::os::ReplaceResult;
   std::string keptAs;
-  const ReplaceResult result =
-      host::os::ReplaceFileDurably(target, bytes, keepOld ? aside : std::string(), &keptAs);
+  int errorNumber = 0;
+  const ReplaceResult result = host::os::ReplaceFileDurably(
+      target, bytes, keepOld ? aside : std::string(), &keptAs, &errorNumber);
   if (!keptAs.empty()) {
     LogError("The damaged preferences file \"%s\" is kept as \"%s\"", target.c_str(),
              keptAs.c_str());
     mKeptAs = TString(keptAs.c_str());
     mPreserveOriginal = false;
   }
+  // A failed save leaves the last saved file whole; the player hears once
+  // for each kind of failure, with the system's reason (a full disk, a file
+  // too large, a folder without rights), that progress is not being kept.
+  const char* why = std::strerror(errorNumber);
+  const int kind = static_cast<int>(result);
   switch (result) {
     case ReplaceResult::kReplaced:
       mPreserveOriginal = false;
       return true;
     case ReplaceResult::kWriteFailed:
-      Log("ERROR: preferences not saved: cannot write %s.new", target.c_str());
+      SaySaveFailure(kind, TString::Format("The preferences and progress are not saved: \"%s.new\" "
+                                           "cannot be written (%s); \"%s\" keeps the last save",
+                                           target.c_str(), why, target.c_str()));
       return false;
     case ReplaceResult::kKeepOldFailed:
-      LogError("The preferences are not saved: the damaged \"%s\" cannot be kept aside",
-               target.c_str());
+      SaySaveFailure(kind, TString::Format("The preferences and progress are not saved: the damaged "
+                                           "\"%s\" cannot be kept aside (%s)",
+                                           target.c_str(), why));
       return false;
     case ReplaceResult::kRenameFailed:
-      Log("ERROR: preferences not saved: cannot replace %s", target.c_str());
+      SaySaveFailure(kind, TString::Format("The preferences and progress are not saved: \"%s.new\" "
+                                           "cannot take the place of \"%s\" (%s); it keeps the "
+                                           "last save",
+                                           target.c_str(), target.c_str(), why));
       return false;
     case ReplaceResult::kFolderFlushFailed:
-      Log("ERROR: preferences may not survive a power cut: cannot flush the folder of %s", target.c_str());
+      SaySaveFailure(kind, TString::Format("The preferences and progress may not survive a power "
+                                           "cut: the folder of \"%s\" cannot be flushed (%s)",
+                                           target.c_str(), why));
       return false;
   }
   return false;

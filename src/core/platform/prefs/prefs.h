@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/platform/prefs/cipher/cipher.h"
@@ -37,7 +38,8 @@ struct InstallRecord {
 // or, when that name is taken by an earlier copy, "<name>.damaged.2", ...:
 // every damaged copy is kept. Damage, and the copy's name, are said on
 // standard error as well as in the log (LogError): a player whose progress
-// falls back to the first run's needs to hear it.
+// falls back to the first run's needs to hear it, as does one whose
+// progress cannot be saved (a full disk), once for each kind of failure.
 // Main thread only.
 class TPrefs {
  public:
@@ -45,6 +47,11 @@ class TPrefs {
   static constexpr int kMaxSlot = 1024;
   // The largest chunk payload, enciphered.
   static constexpr uint32_t kMaxChunkLength = 0x400000;
+  // The largest file read: far above what any game keeps (a few kilobytes),
+  // and a bound on what a stray file in its place holds the start up with.
+  // A larger file is not read and is kept aside as a damaged one; a store
+  // that would need more is not saved (it could not be read back).
+  static constexpr size_t kMaxFileBytes = size_t{16} << 20;
 
   // Keys the cipher from the setting "encryptionkey", takes the install key
   // from the setting "installkey" ("unknown" without one), and loads
@@ -74,7 +81,8 @@ class TPrefs {
   void RemoveUser(int user);
 
   // Writes the whole store. True when written (or when saving is switched
-  // off); false, with a log line, when the file could not be written.
+  // off); false when the file could not be written, said with the system's
+  // reason (SaySaveFailure); the last saved file is then left whole.
   bool Save();
   // Reads the store; the constructor calls it.
   void Load();
@@ -104,6 +112,13 @@ class TPrefs {
   void WriteUserChunks(const TPrefSlot& slot, TByteArray& out);
   TByteArray BuildFile();
   bool WriteFile(const TByteArray& contents);
+  // Says that a save failed: on standard error and in the log the first
+  // time for its kind (the host's ReplaceResult, or one of the kinds
+  // below), in the log alone after that, so that every save does not repeat
+  // it.
+  void SaySaveFailure(int kind, const TString& message);
+  static constexpr int kNotAFileToWrite = -1;
+  static constexpr int kTooLargeToSave = -2;
   // The file's path for a player, or its name where it has none.
   TString DisplayName() const;
   // Reads "install.txt": false when it does not open; `text` is its content.
@@ -121,4 +136,5 @@ class TPrefs {
   // next save moves it aside before writing.
   bool mPreserveOriginal = false;
   TString mKeptAs;
+  std::set<int> mSaidSaveFailures;
 };

@@ -245,7 +245,9 @@ int VScript::ResumeCoroutine(int nargs) {
       error = TString::Format("%s\n%s", error.CStr(), LuaTraceback(mState, 0).CStr());
     lua_pop(mState, 1);
     SetLastError(error);
+    mEndError = error;
   }
+  if (status != 0) mEndedInError = true;
   return status;
 }
 

@@ -63,6 +63,11 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
 
   bool CoroutineActive() const;
   int ResumeCoroutine(int nargs);
+  // Whether a resume of the coroutine ended in an error (it cannot go on),
+  // and that error; kept after the script is destroyed, so that whoever
+  // waits on a coroutine can tell how it ended.
+  bool EndedInError() const { return mEndedInError; }
+  const TString& GetEndError() const { return mEndError; }
   void ForceResume();
   void SetDelay(int32_t ms, bool repeat);
   int32_t GetDelay() const { return mDelay; }
@@ -112,4 +117,6 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
   int32_t mDelay = kDefaultDelayMs;
   TClock* mClock;
   bool mIsThread = false;
+  bool mEndedInError = false;
+  TString mEndError;
 };

@@ -301,8 +301,8 @@ bool VSceneController::RunSceneScript(const NodePtr& node,
     std::erase_if(mKeptAlive, [&node](const NodePtr& kept) { return IsWithin(kept, node); });
     // The error carries the scene file's name and line.
     if (!error.IsEmpty()) ReportLuaError(error);
-    if (mSceneScriptFailed) mSceneScriptFailed(node, error);
   }
+  if (mSceneScriptDone) mSceneScriptDone(node, ok, error);
   return ok;
 }
 

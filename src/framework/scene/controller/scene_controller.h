@@ -81,12 +81,12 @@ class VSceneController : public ILuaPackage,
   // (ReportLuaError) and the failure handler is told the node.
   bool MakeSceneFromFile(const NodePtr& node, const TString& path);
   bool DoLuaString(const NodePtr& node, const TString& text);
-  // Told the node a scene script failed in and the script's error (the
-  // scene manager, which lets a layer that cannot open go); empty: nobody.
-  using SceneScriptFailure = std::function<void(const NodePtr& node, const TString& error)>;
-  void SetSceneScriptFailureHandler(SceneScriptFailure handler) {
-    mSceneScriptFailed = std::move(handler);
-  }
+  // Told each scene script run into a node: whether it ran to its end, and
+  // when it did not, its error (the scene manager, which lets a layer that
+  // cannot open go); empty: nobody.
+  using SceneScriptOutcome =
+      std::function<void(const NodePtr& node, bool ran, const TString& error)>;
+  void SetSceneScriptHandler(SceneScriptOutcome handler) { mSceneScriptDone = std::move(handler); }
   // Reads the table as the node's description and runs its declarations
   // under it; no layout decoding, no style.
   void RunTable(const NodePtr& node, const TablePtr& table) override;
@@ -155,7 +155,7 @@ class VSceneController : public ILuaPackage,
 
   IMainSceneManager& mManager;
   ILuaMappable* mManagerMethods;
-  SceneScriptFailure mSceneScriptFailed;
+  SceneScriptOutcome mSceneScriptDone;
   std::set<NodePtr> mKeptAlive;
   std::shared_ptr<VSceneContext> mContext;
   std::list<NodePtr> mParents;

@@ -64,7 +64,7 @@ std::shared_ptr<VScript> VSceneManager::GetScript() {
   luaopen_debug(L);
   lua_settop(L, 0);
   // The script only defines functions: the globals below do not exist yet.
-  mMainScript->LoadFile(kScriptPath);
+  mMainScript->LoadFile(kScriptPath, &mScriptError);
   RegisterGlobals(L);
   mThreads.push_back(nullptr);
   RegisterLuaUtilityGlobals(L, nullptr);
@@ -298,7 +298,11 @@ void VSceneManager::ProcessCommandQueue() {
   ReportScriptError(thread, thread->ResumeCoroutine(0));
 }
 
-void VSceneManager::NoteFailedSceneScript(const NodePtr& node, const TString& error) {
+void VSceneManager::NoteSceneScript(const NodePtr& node, bool ran, const TString& error) {
+  if (ran) {
+    if (node && node.get() == mOpening.layer) mOpening.sceneRan = true;
+    return;
+  }
   for (const ModalPtr& layer : mModals) {
     if (layer != node) continue;
     // One note a layer: the first failure is the reason.

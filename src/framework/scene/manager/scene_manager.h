@@ -112,12 +112,15 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   void SetScriptErrorReporter(ScriptErrorReporter reporter) {
     mReportScriptError = std::move(reporter);
   }
-  // A scene script run into `node` failed with `error` (already reported):
-  // when the node is a layer that is opening, the layer goes again and its
-  // caller goes on at once (DoModal answers nil and the reason, one line
-  // "<file>:<line>: <reason>"), so that a scene that cannot open leaves no
-  // empty screen to wait on and the caller can say why.
-  void NoteFailedSceneScript(const NodePtr& node, const TString& error);
+  // A scene script was run into `node`; unless it `ran` to its end it failed
+  // with `error` (already reported). When the node is a layer that is
+  // opening and the script failed, or ran but declared no window into it (a
+  // scene file that makes no scene: a layer with nothing to show that would
+  // take every click), the layer goes again and its caller goes on at once
+  // (DoModal answers nil and the reason, one line "<file>:<line>: <reason>"),
+  // so that a scene that cannot open leaves no empty screen to wait on and
+  // the caller can say why.
+  void NoteSceneScript(const NodePtr& node, bool ran, const TString& error);
   // Queues Lua source as the body of a function; false when it does not
   // compile or run.
   bool QueueCommand(const TString& text) override;
@@ -133,6 +136,11 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   bool HasCommandLoop() const;
   // The current level's command thread, or empty.
   std::shared_ptr<VScript> GetCurrentThread() const;
+  // The base level's command thread (the one below every layer), or empty.
+  std::shared_ptr<VScript> GetBaseThread() const { return mThreads.empty() ? nullptr : mThreads.front(); }
+  // The error of loading or running "scripts/scenemanager.lua"; empty when
+  // it ran.
+  const TString& GetScriptError() const { return mScriptError; }
 
   // Adds the manager's functions and the SCENE_EVENT and BUTTON tables to
   // the "scene" package's method table.
@@ -179,6 +187,7 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   std::vector<ModalPtr> mModals;  // front: bottom layer
   ModalPtr mOverlay;
   std::shared_ptr<VScript> mMainScript;
+  TString mScriptError;
   std::vector<std::shared_ptr<VScript>> mThreads;  // one per level; back: current
   bool mResumeLowerLevel = false;
   // Layers whose scene script failed while they opened, with the reason;
@@ -188,6 +197,13 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
     TString reason;
   };
   std::vector<FailedLayer> mFailedLayers;
+  // The layer OpenLayer is opening, and whether a scene script ran into it
+  // to its end.
+  struct OpeningLayer {
+    const VSceneNode* layer = nullptr;
+    bool sceneRan = false;
+  };
+  OpeningLayer mOpening;
   // The note of `layer`, or the end.
   std::vector<FailedLayer>::iterator FindFailure(const ModalPtr& layer);
   // Whether `layer` was noted failed (the note is taken); `reason` (when

@@ -65,6 +65,9 @@ void PushSubTable(lua_State* L, int table, const char* name) {
   lua_rawset(L, table);
 }
 
+// Why a scene file that runs but declares no window cannot open.
+constexpr const char* kNoSceneReason = "the file makes no scene (it declares no window to show)";
+
 // A script's error as one line for a player: "<file>:<line>: <reason>"
 // without the stack trace.
 TString OneLineReason(const TString& error) {
@@ -111,6 +114,8 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function) {
   mThreads.back() = thread;
   int status = VScript::kStatusNoState;
   TString reason;
+  const OpeningLayer outer = mOpening;
+  mOpening = {modal.get(), false};
   if (thread) {
     lua_State* T = thread->GetState();
     lua_settop(T, 0);
@@ -121,16 +126,31 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function) {
     ReportScriptError(thread, status);
     if (status != 0) reason = thread->GetLastError();
   }
+  const bool sceneRan = mOpening.sceneRan;
+  mOpening = outer;
   // A scene file that failed leaves a layer without its scene: nothing on
   // it could close it.
   const bool sceneFailed = TakeFailure(modal, &reason);
-  if (status == 0 && !sceneFailed) return lua_yield(L, 0);
+  // One that ran but declared no window leaves a layer with nothing to show
+  // that takes every click: a scene that cannot open either.
+  const bool sceneEmpty = status == 0 && !sceneFailed && sceneRan && GetTopModal() == modal &&
+                          modal->GetChildren().empty();
+  if (status == 0 && !sceneFailed && !sceneEmpty) return lua_yield(L, 0);
   // The layer's script failed: the layer goes again (unless that script
   // already replaced it) and the caller goes on at once, told why in one
   // line, so that it can say so.
-  if (sceneFailed) Log("A layer whose scene failed closes again; the game goes on without it");
+  if (sceneFailed || sceneEmpty)
+    Log("A layer whose scene failed closes again; the game goes on without it");
   if (GetTopModal() == modal) RemoveModal(TString());
-  const TString shown = OneLineReason(reason);
+  TString shown;
+  if (sceneEmpty) {
+    const ContentError noScene{lua_isstring(L, 1) ? LuaToText(L, 1) : TString("the scene"), 0, 0,
+                               TString(kNoSceneReason)};
+    ReportContentError(noScene);
+    shown = noScene.Describe();
+  } else {
+    shown = OneLineReason(reason);
+  }
   lua_pushnil(L);
   lua_pushlstring(L, shown.CStr(), shown.Length());
   return 2;

@@ -321,18 +321,54 @@ TEST_F(TPrefsTest, WriteFailuresAreReported) {
   EXPECT_FALSE(prefs.Save());
 }
 
-// The new file cannot be written (a full disk): the save says so and the
-// last good file stays as it was.
+// The new file cannot be written (a full disk): the save says so on
+// standard error with the system's reason, once however often the game
+// saves, and the last good file stays as it was.
 TEST_F(TPrefsTest, AFailedWriteLeavesTheSavedFile) {
   TPrefs prefs(true, kKey, kInstall);
   ASSERT_TRUE(prefs.SetPref("level", "3", -1, true));
   const std::string saved = ReadFile("prefs.dat");
-  std::filesystem::create_symlink("/dev/full", PathOf("prefs.dat.new"));
-  EXPECT_FALSE(prefs.SetPref("level", "4", -1, true));
+  testing::internal::CaptureStderr();
+  for (const char* level : {"4", "5"}) {
+    std::filesystem::create_symlink("/dev/full", PathOf("prefs.dat.new"));
+    EXPECT_FALSE(prefs.SetPref("level", level, -1, true));
+    EXPECT_FALSE(std::filesystem::is_symlink(PathOf("prefs.dat.new")));
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "The preferences and progress are not saved: \"" + PathOf("prefs.dat") +
+                      ".new\" cannot be written (No space left on device); \"" +
+                      PathOf("prefs.dat") + "\" keeps the last save\n");
   EXPECT_EQ(ReadFile("prefs.dat"), saved);
-  EXPECT_FALSE(std::filesystem::is_symlink(PathOf("prefs.dat.new")));
   TPrefs again(false, kKey, kInstall);
   EXPECT_STREQ(again.GetPref("level", "", -1).CStr(), "3");
+}
+
+// A file far larger than any the game writes is not read (the start is not
+// held up by it): the game starts from the first run's settings, says so,
+// and keeps the file aside at the next save as it keeps a damaged one.
+TEST_F(TPrefsTest, AFileFarTooLargeIsNotReadAndIsKeptAside) {
+  TCipher cipher(kKey);
+  WriteFile("prefs.dat",
+            BuildPrefsFile(cipher, {InstallChunk(kInstall), UserChunk(0), ValueChunk("kept", "g")}));
+  // A sparse tail: no time to write, and none to read unless it is read.
+  std::filesystem::resize_file(PathOf("prefs.dat"), TPrefs::kMaxFileBytes + 1);
+  testing::internal::CaptureStderr();
+  TPrefs prefs(true, kKey, kInstall);
+  const std::string loading = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(prefs.GetLoadState(), TPrefs::LoadState::kUnreadable);
+  EXPECT_STREQ(prefs.GetPref("kept", "none", -1).CStr(), "none");
+  EXPECT_NE(loading.find("\"" + PathOf("prefs.dat") + "\" are larger than 16777216 bytes and are "
+                         "not read"),
+            std::string::npos)
+      << loading;
+  EXPECT_EQ(std::count(loading.begin(), loading.end(), '\n'), 1) << loading;
+
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(prefs.SetPref("a", "b", -1, true));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::filesystem::file_size(PathOf("prefs.dat.damaged")), TPrefs::kMaxFileBytes + 1);
+  TPrefs again(false, kKey, kInstall);
+  EXPECT_STREQ(again.GetPref("a", "", -1).CStr(), "b");
 }
 
 TEST_F(TPrefsTest, ValuesTheFileCannotHoldAreRefused) {
