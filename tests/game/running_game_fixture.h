@@ -307,9 +307,10 @@ class RunningGameTest : public GameFoldersTest {
   // leaves). The frame each step acts on is written to
   // ENGINE_TEST_FRAMES_DIR as "<label>-<step>.png" when that names a folder.
   // Answers what the scripts printed; `reached` is the number of steps that
-  // acted.
+  // acted. `game` is the game's folder, the sample's by default.
   std::string PlaySteps(const std::vector<Step>& steps, const std::string& label,
-                        size_t* reached = nullptr, const std::string& options = "splashtime=0") {
+                        size_t* reached = nullptr, const std::string& options = "splashtime=0",
+                        const std::string& game = std::string(ENGINE_SOURCE_DIR) + "/sample") {
     size_t done = 0;
     const std::string printed = RunSample(
         [&steps, &label, &done](TPlatform& platform) {
@@ -339,7 +340,7 @@ class RunningGameTest : public GameFoldersTest {
                 return true;
               }));
         },
-        [](TPlatform&) {}, options);
+        [](TPlatform&) {}, options, game);
     if (reached != nullptr) *reached = done;
     return printed;
   }

@@ -79,7 +79,24 @@ void PushBoundClosure(lua_State* L, const char* name, uint32_t ownerId, std::fun
   lua_pushcclosure(L, CallBinding, 1);
 }
 
+namespace {
+VLuaMethodCatalog* gMethodCatalog = nullptr;
+}  // namespace
+
+VLuaMethodCatalog* VLuaMethodCatalog::Installed() {
+  return gMethodCatalog;
+}
+
+VLuaMethodCatalog* VLuaMethodCatalog::Install(VLuaMethodCatalog* catalog) {
+  return std::exchange(gMethodCatalog, catalog);
+}
+
 void VLuaMethodTable::AddRaw(const char* name, std::function<int(lua_State*)> call) {
+  if (gMethodCatalog != nullptr) gMethodCatalog->OnMethod(mOwner, name, std::string());
+  AddUnnoted(name, std::move(call));
+}
+
+void VLuaMethodTable::AddUnnoted(const char* name, std::function<int(lua_State*)> call) {
   lua_pushstring(mState, name);
   PushBoundClosure(mState, name, mOwner, std::move(call));
   lua_rawset(mState, mTable);
@@ -92,6 +109,7 @@ void VLuaMethodTable::AddNumber(const char* name, double value) {
 }
 
 void VLuaMethodTable::AddFunction(const char* name, lua_CFunction function) {
+  if (gMethodCatalog != nullptr) gMethodCatalog->OnMethod(mOwner, name, std::string());
   lua_pushstring(mState, name);
   lua_pushcfunction(mState, function);
   lua_rawset(mState, mTable);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -71,6 +72,30 @@ struct Arg<VPoint> {
   static VPoint Read(lua_State* L, int i) { return ReadPoint(L, i); }
 };
 
+// The Lua type an argument is read as, for the script reference.
+template <typename T>
+constexpr const char* kParameterWord = "value";
+template <>
+inline constexpr const char* kParameterWord<int32_t> = "integer";
+template <>
+inline constexpr const char* kParameterWord<uint32_t> = "integer";
+template <>
+inline constexpr const char* kParameterWord<double> = "number";
+template <>
+inline constexpr const char* kParameterWord<bool> = "boolean";
+template <>
+inline constexpr const char* kParameterWord<TString> = "string";
+template <>
+inline constexpr const char* kParameterWord<VPoint> = "point";
+
+// The parameters as the script reference shows them: "(integer, string)".
+template <typename... A>
+std::string ParameterList() {
+  std::string list = "(";
+  ((list += (list.size() > 1 ? ", " : ""), list += kParameterWord<std::decay_t<A>>), ...);
+  return list + ")";
+}
+
 inline void Push(lua_State* L, int32_t v) { lua_pushnumber(L, v); }
 inline void Push(lua_State* L, uint32_t v) { lua_pushnumber(L, v); }
 inline void Push(lua_State* L, double v) { lua_pushnumber(L, v); }
@@ -95,6 +120,21 @@ int Invoke(lua_State* L, F& function, std::index_sequence<I...>) {
 // Builds a method table on the stack: the table at `tableIndex` of L
 // receives one C closure per method. Closures made for an object (ownerId
 // not 0) refuse calls once the object is gone.
+// What the method tables are filled with while a catalogue is installed:
+// the script reference is made from it. Main thread only; at most one.
+class VLuaMethodCatalog {
+ public:
+  virtual ~VLuaMethodCatalog() = default;
+  // A method of the object `ownerId` (0: a package function of no object):
+  // `parameters` lists what a typed method reads ("(integer, string)"),
+  // empty for a method that reads the stack itself.
+  virtual void OnMethod(uint32_t ownerId, const char* name, const std::string& parameters) = 0;
+
+  static VLuaMethodCatalog* Installed();
+  // Installs `catalog` (null: none) and answers the one installed before.
+  static VLuaMethodCatalog* Install(VLuaMethodCatalog* catalog);
+};
+
 class VLuaMethodTable {
  public:
   VLuaMethodTable(lua_State* L, int tableIndex, uint32_t ownerId) : mState(L), mTable(tableIndex), mOwner(ownerId) {}
@@ -113,27 +153,37 @@ class VLuaMethodTable {
   // A free function with typed parameters.
   template <typename R, typename... A>
   void Bind(const char* name, R (*function)(A...)) {
-    AddRaw(name, [function](lua_State* L) {
+    NoteTyped(name, lua_binding::ParameterList<A...>);
+    AddUnnoted(name, [function](lua_State* L) {
       return lua_binding::Invoke<R, A...>(L, function, std::index_sequence_for<A...>{});
     });
   }
   // A member of `object` with typed parameters.
   template <typename C, typename R, typename... A>
   void Bind(const char* name, C* object, R (C::*member)(A...)) {
-    AddRaw(name, [object, member](lua_State* L) {
+    NoteTyped(name, lua_binding::ParameterList<A...>);
+    AddUnnoted(name, [object, member](lua_State* L) {
       auto call = [object, member](A... args) { return (object->*member)(args...); };
       return lua_binding::Invoke<R, A...>(L, call, std::index_sequence_for<A...>{});
     });
   }
   template <typename C, typename R, typename... A>
   void Bind(const char* name, C* object, R (C::*member)(A...) const) {
-    AddRaw(name, [object, member](lua_State* L) {
+    NoteTyped(name, lua_binding::ParameterList<A...>);
+    AddUnnoted(name, [object, member](lua_State* L) {
       auto call = [object, member](A... args) { return (object->*member)(args...); };
       return lua_binding::Invoke<R, A...>(L, call, std::index_sequence_for<A...>{});
     });
   }
 
  private:
+  // Tells the installed catalogue of a typed method (the list is made only
+  // when one is installed).
+  void NoteTyped(const char* name, std::string (*parameters)()) {
+    if (VLuaMethodCatalog* catalog = VLuaMethodCatalog::Installed()) catalog->OnMethod(mOwner, name, parameters());
+  }
+  void AddUnnoted(const char* name, std::function<int(lua_State*)> call);
+
   lua_State* mState;
   int mTable;
   uint32_t mOwner;

@@ -57,6 +57,12 @@ lua_State* VSceneController::GetMainState() const {
 
 // Registration.
 
+std::vector<std::string> VSceneController::NodeTypeNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, factory] : mTypes) names.push_back(name);
+  return names;
+}
+
 void VSceneController::RegisterNodeType(const std::string& name, VSceneNode::Factory factory) {
   mTypes[name] = factory;
   mNames.Register(base::TypeToken::Of(factory), name);

@@ -58,6 +58,8 @@ class VSceneController : public ILuaPackage,
   // it and redefines its declaration function.
   void RegisterNodeType(const std::string& name, VSceneNode::Factory factory);
   void RegisterDCHook(const std::string& name, Hook hook, int parameterCount);
+  // The names of the registered node types, in order.
+  std::vector<std::string> NodeTypeNames() const;
   // Defines the declaration function of `name` in L; nothing for a null
   // state or a name that is not a plain Lua name.
   static void BuildHookFunction(lua_State* L, const std::string& name, int parameterCount);
