@@ -640,6 +640,34 @@ bool BoardWon(TPlatformImpl& impl) {
   return BoardAlone(impl) && game != nullptr && game->IsWon();
 }
 
+// Clicks every object of the room still to find where it is drawn.
+void ClickEveryObjectLeft(TPlatformImpl& impl) {
+  VHOGGame* game = VHOGGame::Current();
+  if (game == nullptr) return;
+  for (const auto& object : game->GetRemaining()) {
+    const TVec2 at = object->GetAbsPosition();
+    PostClick(impl, static_cast<int>(at.x), static_cast<int>(at.y));
+  }
+}
+
+// The room played to its end: FindAll notes the gold in the middle of the
+// room as it is and finds every object left; WellDone holds once the room
+// alone shows its "Well done!" gold over that.
+struct RoomToItsEnd {
+  int gold = -1;
+  std::function<void(TPlatformImpl&)> FindAll() {
+    return [this](TPlatformImpl& impl) {
+      gold = WellDoneGold(impl);
+      ClickEveryObjectLeft(impl);
+    };
+  }
+  std::function<bool(TPlatformImpl&)> WellDone() const {
+    return [this](TPlatformImpl& impl) {
+      return RoomAlone(impl) && gold >= 0 && WellDoneGold(impl) > gold + 200;
+    };
+  }
+};
+
 // Runs a chunk of Lua in the game's main state, as its scripts do.
 void RunInGame(const char* chunk) {
   const VSceneEditor* editor = VSceneEditor::Current();
@@ -686,19 +714,9 @@ void ExpectNoScriptError(const std::string& log) {
 // game goes on through a key or a button that opens a screen; after the
 // last one M, H and every title button open their screens.
 TEST_F(SamplePlayTest, AfterEachDialogAnswerEveryWayStillOpens) {
-  int roomGold = -1;
-  const auto findAll = [&roomGold](TPlatformImpl& impl) {
-    roomGold = WellDoneGold(impl);
-    VHOGGame* game = VHOGGame::Current();
-    if (game == nullptr) return;
-    for (const auto& object : game->GetRemaining()) {
-      const TVec2 at = object->GetAbsPosition();
-      PostClick(impl, static_cast<int>(at.x), static_cast<int>(at.y));
-    }
-  };
-  const auto wellDone = [&roomGold](TPlatformImpl& impl) {
-    return RoomAlone(impl) && roomGold >= 0 && WellDoneGold(impl) > roomGold + 200;
-  };
+  RoomToItsEnd room;
+  const auto findAll = room.FindAll();
+  const auto wellDone = room.WellDone();
   const std::vector<PlayStep> steps = {
       {TitleAlone, Press(0x1B)},
       {QuitDialogShown, kQuitDialogNo},  // the title's No
@@ -767,14 +785,7 @@ TEST_F(SamplePlayTest, AfterEachDialogAnswerEveryWayStillOpens) {
 // closes the dialog: the room found whole under it closes by itself
 // afterwards, as it does after any answer, and the error is named once.
 TEST_F(SamplePlayTest, AnAnswerWhoseActionFailsStillClosesTheDialog) {
-  const auto findAll = [](TPlatformImpl& impl) {
-    VHOGGame* game = VHOGGame::Current();
-    if (game == nullptr) return;
-    for (const auto& object : game->GetRemaining()) {
-      const TVec2 at = object->GetAbsPosition();
-      PostClick(impl, static_cast<int>(at.x), static_cast<int>(at.y));
-    }
-  };
+  const auto findAll = ClickEveryObjectLeft;
   const auto breakTheWayBack = [](TPlatformImpl& impl) {
     RunInGame("sample.BackToTitle = function() error('no way back') end");
     PostKey(impl, 0x1B);
@@ -848,19 +859,9 @@ TEST_F(SamplePlayTest, LosingTheFocusPausesEveryScreenUntilThePlayerLeavesThePau
   const auto withoutEditor = [](std::function<bool(TPlatformImpl&)> what) {
     return [what](TPlatformImpl& impl) { return what(impl) && !EditorHelpShown(impl); };
   };
-  int roomGold = -1;
-  const auto findAll = [&roomGold](TPlatformImpl& impl) {
-    roomGold = WellDoneGold(impl);
-    VHOGGame* game = VHOGGame::Current();
-    if (game == nullptr) return;
-    for (const auto& object : game->GetRemaining()) {
-      const TVec2 at = object->GetAbsPosition();
-      PostClick(impl, static_cast<int>(at.x), static_cast<int>(at.y));
-    }
-  };
-  const auto wellDone = [&roomGold](TPlatformImpl& impl) {
-    return RoomAlone(impl) && roomGold >= 0 && WellDoneGold(impl) > roomGold + 200;
-  };
+  RoomToItsEnd room;
+  const auto findAll = room.FindAll();
+  const auto wellDone = room.WellDone();
   const std::vector<PlayStep> steps = {
       // The title: Escape over its pause asks the title's question.
       {TitleAlone, LoseFocus},
