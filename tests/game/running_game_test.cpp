@@ -58,8 +58,9 @@ TEST_F(RunningGameTest, StartsWithTheCoreWritesAFrameAndShutsDownInOrder) {
 }
 
 // Keys pressed and characters typed in the running loop reach the sample's callback table
-// through the core object; its timer fires on the platform clock; Escape
-// asks whether to leave the game, and Return answers Yes.
+// through the core object; its timer fires on the platform clock (and says
+// so with "verbosedebug" on); Escape asks whether to leave the game, and
+// Return answers Yes.
 TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
   const std::string printed = RunSample(
       [](TPlatform& platform) {
@@ -86,7 +87,7 @@ TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
           return true;
         }));
       },
-      [](TPlatform&) {});
+      [](TPlatform&) {}, "splashtime=0&verbosedebug=1");
   const std::size_t key = printed.find("sample: key 65\n");
   // The sample runs in UTF-8 mode: the character arrives as a Unicode
   // character, which reaches "onchar" like a single-byte one.

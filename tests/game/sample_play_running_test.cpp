@@ -640,6 +640,34 @@ bool BoardWon(TPlatformImpl& impl) {
   return BoardAlone(impl) && game != nullptr && game->IsWon();
 }
 
+// Clicks every object of the room still to find where it is drawn.
+void ClickEveryObjectLeft(TPlatformImpl& impl) {
+  VHOGGame* game = VHOGGame::Current();
+  if (game == nullptr) return;
+  for (const auto& object : game->GetRemaining()) {
+    const TVec2 at = object->GetAbsPosition();
+    PostClick(impl, static_cast<int>(at.x), static_cast<int>(at.y));
+  }
+}
+
+// The room played to its end: FindAll notes the gold in the middle of the
+// room as it is and finds every object left; WellDone holds once the room
+// alone shows its "Well done!" gold over that.
+struct RoomToItsEnd {
+  int gold = -1;
+  std::function<void(TPlatformImpl&)> FindAll() {
+    return [this](TPlatformImpl& impl) {
+      gold = WellDoneGold(impl);
+      ClickEveryObjectLeft(impl);
+    };
+  }
+  std::function<bool(TPlatformImpl&)> WellDone() const {
+    return [this](TPlatformImpl& impl) {
+      return RoomAlone(impl) && gold >= 0 && WellDoneGold(impl) > gold + 200;
+    };
+  }
+};
+
 // Runs a chunk of Lua in the game's main state, as its scripts do.
 void RunInGame(const char* chunk) {
   const VSceneEditor* editor = VSceneEditor::Current();
@@ -686,19 +714,9 @@ void ExpectNoScriptError(const std::string& log) {
 // game goes on through a key or a button that opens a screen; after the
 // last one M, H and every title button open their screens.
 TEST_F(SamplePlayTest, AfterEachDialogAnswerEveryWayStillOpens) {
-  int roomGold = -1;
-  const auto findAll = [&roomGold](TPlatformImpl& impl) {
-    roomGold = WellDoneGold(impl);
-    VHOGGame* game = VHOGGame::Current();
-    if (game == nullptr) return;
-    for (const auto& object : game->GetRemaining()) {
-      const TVec2 at = object->GetAbsPosition();
-      PostClick(impl, static_cast<int>(at.x), static_cast<int>(at.y));
-    }
-  };
-  const auto wellDone = [&roomGold](TPlatformImpl& impl) {
-    return RoomAlone(impl) && roomGold >= 0 && WellDoneGold(impl) > roomGold + 200;
-  };
+  RoomToItsEnd room;
+  const auto findAll = room.FindAll();
+  const auto wellDone = room.WellDone();
   const std::vector<PlayStep> steps = {
       {TitleAlone, Press(0x1B)},
       {QuitDialogShown, kQuitDialogNo},  // the title's No
@@ -767,14 +785,7 @@ TEST_F(SamplePlayTest, AfterEachDialogAnswerEveryWayStillOpens) {
 // closes the dialog: the room found whole under it closes by itself
 // afterwards, as it does after any answer, and the error is named once.
 TEST_F(SamplePlayTest, AnAnswerWhoseActionFailsStillClosesTheDialog) {
-  const auto findAll = [](TPlatformImpl& impl) {
-    VHOGGame* game = VHOGGame::Current();
-    if (game == nullptr) return;
-    for (const auto& object : game->GetRemaining()) {
-      const TVec2 at = object->GetAbsPosition();
-      PostClick(impl, static_cast<int>(at.x), static_cast<int>(at.y));
-    }
-  };
+  const auto findAll = ClickEveryObjectLeft;
   const auto breakTheWayBack = [](TPlatformImpl& impl) {
     RunInGame("sample.BackToTitle = function() error('no way back') end");
     PostKey(impl, 0x1B);
@@ -793,4 +804,133 @@ TEST_F(SamplePlayTest, AnAnswerWhoseActionFailsStillClosesTheDialog) {
   ExpectNotesInOrder(printed, {"hog room shown", "quit dialog: title", "hog room complete",
                                "hog room closed: found", "quit dialog: yes"});
   EXPECT_EQ(CountOf(Log(), "no way back"), 1u) << Log();
+}
+
+// Losing the focus pauses every screen, and the pause ends whichever way
+// the player leaves it: "Resume", or Escape's question asked about the
+// screen under the pause (the title's Yes/No on the title, "Back to the
+// title" elsewhere), after which losing the focus pauses again. Under an
+// open question losing the focus leaves that question the one screen. A
+// room that ends while the game is paused waits for "Resume"; a room left
+// for the title from over the garden still reports closing, and opens again.
+// The scene editor goes off when the question or the pause screen comes
+// over it: neither is covered by its handles, and "Resume" takes its click.
+// Ordinary play prints no timer lines.
+namespace {
+
+// The pause screen: the gold "Paused" over the panel in the middle.
+bool PauseShown(TPlatformImpl& impl) {
+  const auto gold = [](uint32_t r, uint32_t g, uint32_t b) {
+    return r > 235 && g > 195 && g < 240 && b > 95 && b < 160;
+  };
+  return CountPixels(impl, 300, 225, 500, 275, gold) > 150;
+}
+
+// The window loses the focus and gets it back, as when the player clicks
+// another window and then this one again.
+void LoseFocus(TPlatformImpl& impl) {
+  for (const bool active : {false, true})
+    for (const auto& message : host::window::ActivationMessages(impl.MainWindow(), active))
+      impl.Windows().PostInput(message);
+}
+
+const auto kResume = ClickAt(400, 340);
+
+}  // namespace
+
+TEST_F(SamplePlayTest, LosingTheFocusPausesEveryScreenUntilThePlayerLeavesThePause) {
+  // A question over the pause screen, which dims what is outside it.
+  const auto pausedUnderQuestion = [](TPlatformImpl& impl) {
+    return QuitDialogShown(impl) && !TitleMenuShown(impl);
+  };
+  const auto pausedUnderLeave = [](TPlatformImpl& impl) {
+    return LeaveDialogShown(impl) && !BackButtonShown(impl);
+  };
+  const auto titleUnderQuestion = [](TPlatformImpl& impl) {
+    return QuitDialogShown(impl) && TitleMenuShown(impl);
+  };
+  const auto gardenUnderLeave = [](TPlatformImpl& impl) {
+    return GardenShown(impl) && LeaveDialogShown(impl);
+  };
+  const auto f2 = [](TPlatformImpl& impl) { PostKey(impl, 0x71); };
+  const auto editorShown = [](TPlatformImpl& impl) {
+    return GardenShown(impl) && EditorHelpShown(impl);
+  };
+  const auto withoutEditor = [](std::function<bool(TPlatformImpl&)> what) {
+    return [what](TPlatformImpl& impl) { return what(impl) && !EditorHelpShown(impl); };
+  };
+  RoomToItsEnd room;
+  const auto findAll = room.FindAll();
+  const auto wellDone = room.WellDone();
+  const std::vector<PlayStep> steps = {
+      // The title: Escape over its pause asks the title's question.
+      {TitleAlone, LoseFocus},
+      {PauseShown, Press(0x1B)},
+      {pausedUnderQuestion, kQuitDialogNo},
+      {PauseShown, kResume},
+      {TitleAlone, Press(0x1B)},
+      {QuitDialogShown, LoseFocus},  // under the title's question
+      {HeldFor(titleUnderQuestion, 1500), kQuitDialogNo},
+      {TitleAlone, TitleButton(kGardenButtonY)},
+      // The garden: left for the title from its pause.
+      {GardenAlone, LoseFocus},
+      {PauseShown, Press(0x1B)},
+      {pausedUnderLeave, kLeaveForTheTitle},
+      {TitleAlone, LoseFocus},  // pauses again
+      {PauseShown, kResume},
+      {TitleAlone, TitleButton(kGardenButtonY)},
+      {GardenAlone, Press(0x1B)},
+      {LeaveDialogShown, LoseFocus},  // under the garden's question
+      {HeldFor(gardenUnderLeave, 1500), kLeaveStay},
+      // The editor goes off under the question and the pause screen.
+      {GardenAlone, f2},
+      {editorShown, Press(0x1B)},
+      {withoutEditor(LeaveDialogShown), kLeaveStay},
+      {withoutEditor(GardenAlone), f2},
+      {editorShown, LoseFocus},
+      {withoutEditor(PauseShown), kResume},
+      // The room over the garden: Stay goes back to its pause.
+      {GardenAlone, Press('H', 'h')},
+      {RoomAlone, LoseFocus},
+      {PauseShown, Press(0x1B)},
+      {pausedUnderLeave, kLeaveStay},
+      {PauseShown, kResume},
+      {RoomAlone, Press(0x1B)},
+      {RoomUnderDialog, LoseFocus},  // under the room's question
+      {HeldFor(RoomUnderDialog, 1500), kLeaveForTheTitle},
+      {TitleAlone, Press('H', 'h')},  // the room opens again
+      {RoomAlone, findAll},
+      {wellDone, LoseFocus},  // "Well done!", then the pause
+      {HeldFor(PauseShown, 2500), kResume},  // the room waits for Resume
+      // The board, left for the title from its pause.
+      {TitleAlone, Press('M', 'm')},
+      {BoardAlone, LoseFocus},
+      {PauseShown, Press(0x1B)},
+      {pausedUnderLeave, kLeaveForTheTitle},
+      {TitleAlone, Press('M', 'm')},
+      {BoardAlone, Press(0x1B)},
+      {BoardUnderDialog, LoseFocus},  // under the board's question
+      {HeldFor(BoardUnderDialog, 1500), kLeaveStay},
+      {BoardAlone, kBoardBack},
+      {TitleAlone, Press(0x1B)},
+      {QuitDialogShown, ClickAt(330, 348)},  // Yes
+  };
+  size_t reached = 0;
+  const std::string printed = PlaySteps(steps, "pause", &reached);
+  EXPECT_EQ(reached, steps.size()) << printed;
+  ExpectNotesInOrder(
+      printed,
+      {"paused", "pause shown", "quit dialog: no", "resumed", "quit dialog: no", "garden shown",
+       "paused", "quit dialog: title", "back to the title", "pause closed", "garden closed",
+       "paused", "resumed", "garden shown", "quit dialog: no", "editor on", "editor off",
+       "quit dialog: no", "editor on", "paused", "editor off", "resumed", "hog room shown", "paused",
+       "quit dialog: no", "resumed", "quit dialog: title", "hog room closed: title",
+       "garden closed", "hog room shown", "hog room complete", "paused", "resumed",
+       "hog room closed: found", "match3 shown", "paused",
+       "quit dialog: title", "match3 closed", "pause closed", "match3 shown", "quit dialog: no",
+       "match3 closed", "quit dialog: yes"});
+  // One pause for each loss of the focus away from a question.
+  EXPECT_EQ(CountOf(printed, "sample: paused\n"), 7u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: timer "), 0u) << printed;
+  ExpectNoScriptError(Log());
 }

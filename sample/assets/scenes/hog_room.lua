@@ -198,6 +198,7 @@ function room.Close(result)
   hadex.UnregisterCallbackTable(room.input)
   hoggame.Shutdown()
   sample.hogRoomOpen = false
+  sample.note("hog room closed: " .. tostring(result))
   __gModalReturn = result
   PopModal("hog_room")
 end

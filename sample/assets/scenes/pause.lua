@@ -26,8 +26,11 @@ MakeScene{
     SpriteButton{
       name = "resume", x = 400, y = 340, label = "#Resume",
       command = function()
-        if sample then sample.note("resumed") end
-        pause.SetPaused(false)
+        if sample and sample.Unpause then
+          sample.Unpause("resumed")
+        else
+          pause.SetPaused(false)
+        end
         PopModal("pause")
       end,
     },

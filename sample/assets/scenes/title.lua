@@ -39,14 +39,8 @@ MakeScene{
     SpriteButton{
       name = "hogroom", x = 400, y = 235, label = "#Hidden-object room",
       disabled = not menu_style.HasScene("scenes/hog_room.lua"),
-      command = function()
-        -- As the H key does: one room at a time.
-        if sample.hogRoomOpen then return end
-        sample.hogRoomOpen = true
-        local result = sample.OpenScreen("scenes/hog_room.lua", "The hidden-object room")
-        sample.hogRoomOpen = false
-        sample.note("hog room closed: " .. tostring(result))
-      end,
+      -- As the H key does: one room at a time.
+      command = function() sample.OpenHogRoom() end,
     },
     SpriteButton{
       name = "match3", x = 400, y = 295, label = "#Match-three board",

@@ -1,6 +1,6 @@
 -- The sample game's main loop script, queued at start-up on the scene
 -- manager's command queue and run by its base command thread: it opens an
--- 800 x 600 window, starts a timer that notes every second and a callback
+-- 800 x 600 window, starts a timer that counts the seconds and a callback
 -- table that notes the keys pressed and the characters typed (Escape asks whether to leave the game,
 -- or to go back to the title), then shows the title layer and, once it
 -- closes, the garden; leaving the garden shows the title again.
@@ -23,10 +23,13 @@ function sample.KeepDisplayChoice()
   end
 end
 
+-- The timer's line, once a second, only with the setting "verbosedebug"
+-- on: in ordinary play the terminal keeps to what the player does.
+sample.verbose = IsEnabled and IsEnabled("verbosedebug")
 sample.seconds = 0
 sample.timer = hadex.StartTimer(1000, function(id, sinceLast, sinceStart, count)
   sample.seconds = count
-  sample.note("timer " .. count)
+  if sample.verbose then sample.note("timer " .. count) end
   -- Alt+Enter changes the display without a word to the scripts.
   sample.KeepDisplayChoice()
   return true
@@ -34,17 +37,28 @@ end)
 
 -- Escape asks first: on the title whether to leave the game; in the garden,
 -- the room or the board also whether to go back to the title
--- (dialogs/engine_leave.lua).
+-- (dialogs/engine_leave.lua). Over the pause screen it asks about the screen
+-- the pause covers. While the question is open, losing the focus does not
+-- pause the game: the question already waits for the player, and a pause
+-- screen opened under it could not be reached. The scene editor goes off
+-- first: its handles are not for the question.
 function sample.AskToLeave()
   if not EngineDialog then
     platform.Exit(0)
     return
   end
-  local top = sample.TopLayer()
+  if sampleEditor then sampleEditor.Stop() end
+  local top = sample.PlayedLayer()
   local onTitle = top == "title" or top == "options" or top == "players" or string.find(top, "^cannot_open_") ~= nil
   local file = onTitle and "dialogs/engine_quit.lua" or "dialogs/engine_leave.lua"
   sample.dialogOpen = true
+  local pausable = pause and pause.IsPauseAvailable()
+  local function PausableAgain()
+    if pausable then pause.SetPauseAvailable(true) end
+  end
+  if pausable then pause.SetPauseAvailable(false) end
   local opened = EngineDialog(file, function(answer)
+    PausableAgain()
     sample.note("quit dialog: " .. tostring(answer))
     local acted, fault = pcall(function()
       if answer == "yes" then
@@ -59,7 +73,10 @@ function sample.AskToLeave()
     if not acted then error(fault, 0) end
   end)
   -- Refused (another dialog is open, or the file cannot open one).
-  if not opened then sample.dialogOpen = false end
+  if not opened then
+    sample.dialogOpen = false
+    PausableAgain()
+  end
 end
 
 -- A screen that cannot open is said on a plain layer of its own, made
@@ -137,13 +154,17 @@ function sample.OpenScreen(path, what)
 end
 
 -- Opens the hidden-object room over whatever is shown, one room at a time.
+-- The room itself says that it closed (and frees the way in again): the
+-- layer whose command opened it may go together with the room (the room
+-- left for the title from over the garden), and then this command never
+-- goes on.
 function sample.OpenHogRoom()
   if sample.hogRoomOpen then return end
   sample.hogRoomOpen = true
   _InjectCommand(function()
-    local result = sample.OpenScreen("scenes/hog_room.lua", "The hidden-object room")
+    local _, why = sample.OpenScreen("scenes/hog_room.lua", "The hidden-object room")
     sample.hogRoomOpen = false
-    sample.note("hog room closed: " .. tostring(result))
+    if why then sample.note("hog room closed: nil") end
   end)
 end
 

@@ -38,43 +38,78 @@ function sample.TopLayer()
   return top.GetName() or ""
 end
 
+-- The pause (scripts/pause.lua): the layer its script runs in, under the
+-- pause screen ("pause"), and the layer both cover, which the player was on
+-- when the game paused; nil while the game is not paused.
+sample.pauseLayer = nil
+sample.pausedOver = nil
+
+-- The layer the player is on: the one on top, or the one the pause screen
+-- covers while the game is paused.
+function sample.PlayedLayer()
+  local top = sample.TopLayer()
+  if sample.pauseLayer and (top == "pause" or top == sample.pauseLayer) then
+    return sample.pausedOver or top
+  end
+  return top
+end
+
 -- Leaves the hidden-object room, the match-three board or the garden for
 -- the title: each open one closes (the room and the board keep what they
 -- keep when left), and the main loop shows the title again once the garden
 -- is gone.
 function sample.BackToTitle()
   sample.note("back to the title")
-  if editor and editor.EditingInProgress() then
-    editor.StopEditing()
-    sample.note("editor off")
-  end
+  if sampleEditor then sampleEditor.Stop() end
   if sample.hogRoomOpen and sample.hogRoom and sample.hogRoom.Close then sample.hogRoom.Close("title") end
   if sample.match3 and sample.match3.open and sample.match3.Close then sample.match3.Close() end
   if scene and scene.FindModalByName and scene.FindModalByName("garden") then PopModal("garden") end
+  -- The pause screen over a screen left this way went with it.
+  if sample.pauseLayer and not (scene and scene.FindModalByName(sample.pauseLayer)) then
+    sample.Unpause("pause closed")
+  end
 end
 
--- Escape's dialog (sample.AskToLeave, scripts/mainloop.lua) is open: the
--- game waits for its answer. A screen that would close by itself meanwhile
--- (the room at its end, a won board) closes once the dialog is answered, so
--- no dialog outlives the screen it was opened over.
+-- The game goes on: the pause flag is cleared (so that the next loss of the
+-- focus pauses again), and what waited for the pause to end runs.
+function sample.Unpause(note)
+  if pause then pause.SetPaused(false) end
+  sample.pauseLayer = nil
+  sample.pausedOver = nil
+  sample.note(note)
+  sample.RunWaiting()
+end
+
+-- Escape's dialog (sample.AskToLeave, scripts/mainloop.lua) is open, or the
+-- pause screen is up: the game waits for the player. A screen that would
+-- close by itself meanwhile (the room at its end, a won board) closes once
+-- the dialog is answered and the game resumed, so that neither the dialog
+-- nor the pause screen outlives the screen it was opened over (a pause
+-- screen closed that way would leave the game paused for good).
 sample.dialogOpen = false
 sample.afterDialog = {}
 
--- Runs `action` now, or once the open dialog is answered.
+-- Runs `action` now, or once no dialog is open and the game is not paused.
 function sample.WhenNoDialog(action)
-  if sample.dialogOpen then
+  if sample.dialogOpen or sample.pauseLayer then
     table.insert(sample.afterDialog, action)
   else
     action()
   end
 end
 
--- The dialog is answered (and its answer acted on): what waited for it runs.
-function sample.DialogClosed()
-  sample.dialogOpen = false
+-- What waited for the dialog and the pause runs, when neither is left.
+function sample.RunWaiting()
+  if sample.dialogOpen or sample.pauseLayer then return end
   local waiting = sample.afterDialog
   sample.afterDialog = {}
   for i, action in ipairs(waiting) do action() end
+end
+
+-- The dialog is answered (and its answer acted on): what waited for it runs.
+function sample.DialogClosed()
+  sample.dialogOpen = false
+  sample.RunWaiting()
 end
 
 -- Commands waiting to run, oldest first: functions queued by the engine
@@ -88,6 +123,9 @@ gCommandQueue = {}
 function _ProcessCmdQueue()
   while table.getn(gCommandQueue) > 0 do
     local command = table.remove(gCommandQueue, 1)
+    -- The layer the command starts over: one that opens a layer (the
+    -- pause's) can tell what it covers.
+    sample.commandOver = sample.TopLayer()
     command()
   end
 end

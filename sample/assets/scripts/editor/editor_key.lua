@@ -19,13 +19,24 @@ local function CurrentSceneRoot()
   return layer
 end
 
+-- Stops editing, when it is in progress: before the game leaves the screen
+-- edited, and when the pause screen or Escape's question comes over it
+-- (the handles and the edit lock would stay over them and take their
+-- clicks). F2 starts it again.
+function sampleEditor.Stop()
+  if not (editor and editor.EditingInProgress()) then return end
+  editor.StopEditing()
+  sample.note("editor off")
+end
+
 function sampleEditor.Toggle()
   if not editor then return end
   if editor.EditingInProgress() then
-    editor.StopEditing()
-    sample.note("editor off")
+    sampleEditor.Stop()
     return
   end
+  -- Not over the pause screen nor under Escape's question.
+  if sample.pauseLayer or sample.dialogOpen then return end
   local root = CurrentSceneRoot()
   if not root then return end
   editor.StartEditing(root, "scripts/" .. hadex.GetConfig("hud_script"))
