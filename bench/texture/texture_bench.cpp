@@ -153,6 +153,33 @@ void BM_EngineDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineDecode)->Unit(benchmark::kMillisecond);
 
+// A thin picture from a file of a few dozen bytes, 1529 x 1 grey: its
+// decode costs its own row, not the 2048 x 2048 square it pads to.
+size_t DecodeThinPicture() {
+  static constexpr const char* kThinName = "bench/thin.png";
+  static const std::vector<uint8_t> bytes = [] {
+    PngPicture picture;
+    picture.width = 1529;
+    picture.height = 1;
+    picture.colorType = PNG_COLOR_TYPE_GRAY;
+    picture.bitDepth = 1;
+    picture.rows.assign(1, std::vector<uint8_t>((1529 + 7) / 8, 0));
+    return EncodePng(picture);
+  }();
+  static const bool registered = [] {
+    RegisterMemoryFileAs(kThinName, bytes.data(), static_cast<unsigned>(bytes.size()));
+    return true;
+  }();
+  (void)registered;
+  TDecodedImage image;
+  return LoadPngImage(kThinName, image) ? image.ByteCount() : 0;
+}
+
+void BM_EngineDecodeThinPicture(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(DecodeThinPicture());
+}
+BENCHMARK(BM_EngineDecodeThinPicture)->Unit(benchmark::kMicrosecond);
+
 void BM_LibpngDecode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(DecodeWithLibpng());
 }

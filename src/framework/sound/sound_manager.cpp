@@ -150,22 +150,33 @@ std::shared_ptr<TSoundInstance> VSoundManager::StartMusic(const TString& name,
   mPlaying.push_back(sound);
   std::shared_ptr<TSoundInstance> instance = PlayListed(sound, loop);
   std::shared_ptr<VSound> old = std::move(mMusic);
+  // Whether the track this change replaces started since the last tick.
+  const bool oldUnheard = old && mMusicStartTick == mTicks;
   mMusic = sound;
-  // A track an earlier change replaced and that still sounds stops now: only
-  // the track this change replaces fades out.
-  if (const std::shared_ptr<VSound> earlier = mOutgoing.lock();
-      earlier && earlier != sound && earlier != old) {
-    RemoveAndStop(earlier);
-    DropFades(earlier.get());
+  mMusicStartTick = mTicks;
+  // Changes within one tick merge: a track started and replaced between
+  // two ticks was never heard. One that waits for the tick to drop it goes
+  // at once when the music changes again, and one that a cross-fade
+  // replaces stops at once rather than fade out from full volume, while
+  // the tracks that were heard fade on, each its full time. So music
+  // changed many times between two ticks keeps no more tracks than music
+  // changed once.
+  if (const std::shared_ptr<VSound> waiting = mUnheardReplaced.lock(); waiting && waiting != old) {
+    RemoveAndStop(waiting);
+    DropFades(waiting.get());
   }
-  mOutgoing = old;
+  mUnheardReplaced.reset();
   if (old) {
     // The replaced track's following track must not undo this request.
     if (VSoundCallBack* oldCallBack = old->GetCallBack()) oldCallBack->OnReplaced();
-    if (crossFade) {
+    if (oldUnheard && crossFade) {
+      RemoveAndStop(old);
+      DropFades(old.get());
+    } else if (crossFade) {
       MakeFade(old, false, true);
     } else {
       old->SetFinished(true);
+      if (oldUnheard) mUnheardReplaced = old;
     }
   }
   if (crossFade) MakeFade(sound, true, true);
@@ -257,6 +268,7 @@ void VSoundManager::PurgeSounds() {
 }
 
 void VSoundManager::PlayNextVoiceOver() {
+  ++mTicks;
   StartNextVoiceOver();
   DropFades(nullptr);
   // The finished sounds as they are now; each stop may change the list.

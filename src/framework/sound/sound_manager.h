@@ -176,10 +176,14 @@ class VSoundManager final : public ILuaPackage {
   std::list<std::shared_ptr<VSound>> mPlaying;
   std::list<std::shared_ptr<VSound>> mVoiceOverQueue;
   std::shared_ptr<VSound> mMusic;
-  // The track the last change of music replaced (fading out, or marked to
-  // stop at the next tick). A further change stops it at once, so that
-  // music changed many times between two ticks keeps two tracks at most.
-  std::weak_ptr<VSound> mOutgoing;
+  // The ticks run so far, and the tick at which the current music started:
+  // a track replaced before the next tick was never heard, and stops at
+  // once instead of fading (StartMusic).
+  uint64_t mTicks = 0;
+  uint64_t mMusicStartTick = 0;
+  // A track replaced without a cross-fade before it was heard, waiting for
+  // the tick to drop it; a further change in the same tick drops it at once.
+  std::weak_ptr<VSound> mUnheardReplaced;
   // The fades, one per sound at most, lent to the task list.
   struct Fade {
     std::weak_ptr<VSound> sound;

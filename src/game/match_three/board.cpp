@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/platform/files/whole_file.h"
 #include "core/platform/log/log.h"
@@ -54,7 +56,11 @@ int32_t LookUp(const std::array<Keyword, N>& words, const TString& text) {
   return 0;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// Blanks between and around numbers, as the integer reading skips them: a
+// form feed or vertical tab among them is taken too, with a warning.
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 // Some text of the file for a message: at most a few characters, each
 // byte outside printable ASCII as "\xNN".
@@ -82,13 +88,31 @@ struct ParseFault {
   TString reason;
 };
 
+// The forms the board text may take that are read as their authors meant,
+// each said once as a warning at its first place.
+struct ParseWarnings {
+  std::vector<ParseFault> faults;
+  bool emptyField = false;
+
+  void Add(size_t offset, TString reason) { faults.push_back({offset, std::move(reason)}); }
+};
+
 // One field of an entry: blanks, an optional sign, decimal digits, blanks.
-// Anything else (letters, an empty field, a number past the int range)
+// An empty field (blanks alone) reads as 0, as the integer reading gives
+// it, with a warning. Anything else (letters, a number past the int range)
 // makes the entry malformed; `fault` then says where and why.
-bool ReadField(std::string_view text, size_t begin, size_t end, int32_t& out, ParseFault& fault) {
+bool ReadField(std::string_view text, size_t begin, size_t end, int32_t& out, ParseFault& fault,
+               ParseWarnings& warnings, const TString& what) {
   size_t p = begin;
   while (p < end && IsBlank(text[p])) ++p;
   const size_t start = p;
+  if (start == end) {
+    if (!warnings.emptyField)
+      warnings.Add(start, TString::Format("%s is empty and reads as 0", what.CStr()));
+    warnings.emptyField = true;
+    out = 0;
+    return true;
+  }
   bool negative = false;
   if (p < end && (text[p] == '-' || text[p] == '+')) negative = text[p++] == '-';
   const size_t digits = p;
@@ -101,9 +125,7 @@ bool ReadField(std::string_view text, size_t begin, size_t end, int32_t& out, Pa
   while (p < end && IsBlank(text[p])) ++p;
   const std::string_view field = text.substr(start, last - start);
   if (digits == last || p != end) {
-    const TString what =
-        start == end ? TString("an empty field") : Quote(text.substr(start, end - start));
-    fault = {start, what + " is not an integer"};
+    fault = {start, Quote(text.substr(start, end - start)) + " is not an integer"};
     return false;
   }
   if (negative) value = -value;
@@ -118,7 +140,8 @@ bool ReadField(std::string_view text, size_t begin, size_t end, int32_t& out, Pa
 // The four fields of the entry text[begin, end); false unless there are
 // exactly four integers. `what` names the entry in a message.
 bool ReadEntry(std::string_view text, size_t begin, size_t end, const TString& what,
-               std::array<int32_t, 4>& fields, std::array<size_t, 4>& starts, ParseFault& fault) {
+               std::array<int32_t, 4>& fields, std::array<size_t, 4>& starts, ParseFault& fault,
+               ParseWarnings& warnings) {
   size_t first = begin;
   while (first < end && IsBlank(text[first])) ++first;
   if (first == end) {
@@ -138,8 +161,9 @@ bool ReadEntry(std::string_view text, size_t begin, size_t end, const TString& w
     const size_t colon = i + 1 < fields.size() ? text.find(':', at) : end;
     starts[i] = at;
     while (starts[i] < colon && IsBlank(text[starts[i]])) ++starts[i];
-    if (!ReadField(text, at, colon, fields[i], fault)) {
-      fault.reason = TString::Format("field %zu of %s: ", i + 1, what.CStr()) + fault.reason;
+    const TString field = TString::Format("field %zu of %s", i + 1, what.CStr());
+    if (!ReadField(text, at, colon, fields[i], fault, warnings, field)) {
+      fault.reason = field + ": " + fault.reason;
       return false;
     }
     at = colon + 1;
@@ -159,13 +183,17 @@ R3Mechanic R3Board::ParseMechanic(const TString& text) {
 
 bool R3Board::LoadFile(const TString& path, ContentError* error) {
   ContentError fault;
-  const bool read = ReadFile(path, fault);
-  ReportContentError(fault);
+  std::vector<ContentError> warnings;
+  const bool read = ReadFile(path, fault, &warnings);
+  ContentErrorList report(ContentErrorList::Order::kByPlace);
+  if (fault.IsSet()) report.Add(fault);
+  for (ContentError& warning : warnings) report.Add(std::move(warning));
   if (error != nullptr) *error = fault;
   return read;
 }
 
-bool R3Board::ReadFile(const TString& path, ContentError& fault) {
+bool R3Board::ReadFile(const TString& path, ContentError& fault,
+                       std::vector<ContentError>* warnings) {
   fault = ContentError();
   fault.file = path;
   std::vector<uint8_t> bytes;
@@ -181,21 +209,43 @@ bool R3Board::ReadFile(const TString& path, ContentError& fault) {
   }
   // Every byte counts: a NUL is a fault of the text, not its end.
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const bool parsed = Parse(text, &fault);
+  const size_t firstWarning = warnings != nullptr ? warnings->size() : 0;
+  const bool parsed = Parse(text, &fault, warnings);
   fault.file = path;
+  if (warnings != nullptr)
+    for (size_t i = firstWarning; i < warnings->size(); ++i) (*warnings)[i].file = path;
   // A bad entry leaves the cells before it, but the board is not the one
   // its author wrote: it is refused for play all the same.
   if (fault.IsSet()) fault.reason = "the match-three board is refused: " + fault.reason;
   return parsed;
 }
 
-bool R3Board::Parse(std::string_view view, ContentError* error) {
+bool R3Board::Parse(std::string_view view, ContentError* error,
+                    std::vector<ContentError>* warningsOut) {
   const auto place = [&](const ParseFault& fault) {
     if (error != nullptr) {
       error->reason = fault.reason;
       error->SetPlace(view, fault.offset);
     }
   };
+  ParseWarnings warnings;
+  // Said once the text is read, whatever became of it.
+  struct WarningsOut {
+    ParseWarnings& warnings;
+    std::string_view view;
+    std::vector<ContentError>* out;
+    ~WarningsOut() {
+      if (out == nullptr) return;
+      for (const ParseFault& fault : warnings.faults) {
+        ContentError warning{TString(), 0, 0, fault.reason, ContentSeverity::kWarning};
+        warning.SetPlace(view, fault.offset);
+        out->push_back(std::move(warning));
+      }
+    }
+  } said{warnings, view, warningsOut};
+  if (const size_t odd = view.find_first_of("\f\v"); odd != std::string_view::npos)
+    warnings.Add(odd, view[odd] == '\f' ? "a form feed is read as a blank"
+                                        : "a vertical tab is read as a blank");
   const auto fail = [&](const ParseFault& fault) {
     place(fault);
     return false;
@@ -212,7 +262,7 @@ bool R3Board::Parse(std::string_view view, ContentError* error) {
   std::array<int32_t, 4> header{};
   std::array<size_t, 4> starts{};
   size_t end = std::min(view.find(','), view.size());
-  if (!ReadEntry(view, 0, end, "the header", header, starts, fault)) return fail(fault);
+  if (!ReadEntry(view, 0, end, "the header", header, starts, fault, warnings)) return fail(fault);
   board.mCellWidth = header[0];
   board.mCellHeight = header[1];
   board.mPixelWidth = header[2];
@@ -226,18 +276,30 @@ bool R3Board::Parse(std::string_view view, ContentError* error) {
   if (columns > kMaxSide || rows > kMaxSide)
     return fail({starts[columns > kMaxSide ? 2 : 3],
                  TString::Format("the header asks for more than %d columns or rows", kMaxSide)});
+  // Cells larger than the board leave none to play: such a board is as
+  // empty as an empty file.
+  if (columns == 0 || rows == 0)
+    return fail({starts[columns == 0 ? 2 : 3],
+                 TString::Format("the header leaves no cell (%d columns of %d rows)", columns, rows)});
   board.mColumns.assign(static_cast<size_t>(columns),
                         std::vector<R3Cell>(static_cast<size_t>(rows)));
 
-  // A trailing comma or blank ends the list; a bad entry ends it too, the
-  // cells before it kept and the entry named.
+  // A trailing comma or blank ends the list; so do further trailing commas
+  // (empty entries, passed over with a warning). A bad entry ends it too,
+  // the cells before it kept and the entry named.
   int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = 0, maxY = 0;
   for (size_t entry = 2; end < view.size(); ++entry) {
     const size_t begin = end + 1;
-    if (std::all_of(view.begin() + static_cast<std::ptrdiff_t>(begin), view.end(), IsBlank)) break;
+    const auto rest = view.substr(begin);
+    if (std::all_of(rest.begin(), rest.end(), [](char c) { return IsBlank(c) || c == ','; })) {
+      if (const size_t comma = rest.find(','); comma != std::string_view::npos)
+        warnings.Add(begin + comma, "the board ends with empty entries; they are passed over");
+      break;
+    }
     end = std::min(view.find(',', begin), view.size());
     std::array<int32_t, 4> cell{};
-    if (!ReadEntry(view, begin, end, TString::Format("entry %zu", entry), cell, starts, fault))
+    if (!ReadEntry(view, begin, end, TString::Format("entry %zu", entry), cell, starts, fault,
+                   warnings))
       break;
     const auto [x, y, marks, locks] = cell;
     if (marks < 0 || marks > kMaxCellCount || locks < 0 || locks > kMaxCellCount) {

@@ -48,22 +48,28 @@ class R3Board {
   static R3Mechanic ParseMechanic(const TString& text);
 
   // Reads the board file through the file layer. False when it cannot be
-  // read or its header is malformed: the board is left as it was. A
-  // trailing comma or blank ends the list of entries; a bad entry ends it
-  // too, the cells before it kept (true), and is a fault like the others.
-  // A fault (the file, the line and column of the header or entry, and why)
-  // is reported on standard error and in the log, and written to `error`
-  // when given.
+  // read or its header is malformed or leaves no cell: the board is left as
+  // it was. A trailing comma or blank ends the list of entries; a bad entry
+  // ends it too, the cells before it kept (true), and is a fault like the
+  // others. Forms read as their authors meant are warnings: an empty field
+  // reads as 0, a form feed or vertical tab is a blank, and further
+  // trailing commas end the list. A fault (the file, the line and column
+  // of the header or entry, and why) is reported on standard error and in
+  // the log with the warnings, and written to `error` when given.
   bool LoadFile(const TString& path, ContentError* error = nullptr);
   // The same without the report: `error` says what was wrong (for a reader
-  // that names only the first fault of several files).
-  bool ReadFile(const TString& path, ContentError& error);
+  // that names only the first fault of several files); the warnings are
+  // added to `warnings` when given.
+  bool ReadFile(const TString& path, ContentError& error,
+                std::vector<ContentError>* warnings = nullptr);
   // Parses board text, as above. False, the board unchanged, when there is
   // no usable header; `error` (when given) says where and what was wrong,
   // also for a bad entry that ended a board read (its file is left alone).
-  bool Parse(std::string_view text, ContentError* error = nullptr);
-  bool Parse(const char* text, ContentError* error = nullptr) {
-    return Parse(std::string_view(text), error);
+  bool Parse(std::string_view text, ContentError* error = nullptr,
+             std::vector<ContentError>* warnings = nullptr);
+  bool Parse(const char* text, ContentError* error = nullptr,
+             std::vector<ContentError>* warnings = nullptr) {
+    return Parse(std::string_view(text), error, warnings);
   }
 
   // Every cell's marks and locks back to those the file gave; totals again.

@@ -74,8 +74,11 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
   } else {
     for (size_t i = 0; i < root->GetChildCount(); ++i) {
       const TXmlNode* element = root->GetChild(i);
-      if (element != nullptr) ReadElement(element->GetName(), *element, values);
+      if (element != nullptr)
+        ReadElement(element->GetName(), *element, values, document.PositionOf(element));
     }
+    for (ContentError& warning : mWarnings) report.Add(std::move(warning));
+    mWarnings.clear();
     // The first fault that leaves nothing to play alone is named: an
     // element that cannot be taken, a board that cannot be read or that a
     // bad entry cuts (the level keeps the cells before it, but does not
@@ -97,16 +100,20 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
   return false;
 }
 
-void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueManager* values) {
+void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueManager* values,
+                          TXmlPosition at) {
   const TString text = node.GetText();
-  // Counts and times below zero make no level (a goal of -10 rubies would
-  // open a board that is won before it is played): the first one is the
-  // level's fault, as a damaged file is.
-  const auto refuseNegative = [&](int32_t value, const TString& what) {
-    if (value < 0 && !mError.IsSet())
-      mError = ContentError{mFilename, 0, 0,
-                            TString::Format("the match-three level's %s is negative (%d)",
-                                            what.CStr(), static_cast<int>(value))};
+  // A count or time below zero is read as it is: time and the minimum of
+  // pieces only go to the scripts, and a goal amount below zero is reached
+  // before play, as one of 0 is. Each is likely a slip of the author's, so
+  // it is said as a warning at its element.
+  const auto warnNegative = [&](int32_t value, const TString& what, const char* effect) {
+    if (value < 0)
+      mWarnings.push_back(ContentError{
+          mFilename, at.line, at.column,
+          TString::Format("the match-three level's %s is negative (%d); %s", what.CStr(),
+                          static_cast<int>(value), effect),
+          ContentSeverity::kWarning});
   };
   if (element == "boardname") {
     mBoardname =
@@ -116,7 +123,7 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
     // the board's fault.
     auto board = std::make_unique<R3Board>();
     mBoardFault = ContentError();
-    mBoard = board->ReadFile(mBoardname, mBoardFault) ? std::move(board) : nullptr;
+    mBoard = board->ReadFile(mBoardname, mBoardFault, &mWarnings) ? std::move(board) : nullptr;
   } else if (element == "gravity") {
     mGravity = R3Board::ParseGravity(text);
   } else if (element == "mechanic") {
@@ -127,7 +134,8 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
     R3Goal goal;
     goal.object = node.GetAttribute("object");
     goal.amount = goal.remaining = node.GetAttribute("amount").ToInt();
-    refuseNegative(goal.amount, "amount of <goal object=\"" + goal.object + "\">");
+    warnNegative(goal.amount, "amount of <goal object=\"" + goal.object + "\">",
+                 "the goal counts as reached from the start");
     const int32_t mastery = node.GetAttribute("mastery").ToInt();
     if (mastery > 0) {
       goal.mastery = mastery;
@@ -136,13 +144,13 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
     mGoals.push_back(goal);
   } else if (element == "time") {
     mTime = text.ToInt();
-    refuseNegative(mTime, "<time>");
+    warnNegative(mTime, "<time>", "the scripts get it as it is");
   } else if (element == "wild_frequency") {
     const float frequency = text.ToFloat();
     mWildFrequency = frequency > 0.0f ? std::min(frequency, 1.0f) : 0.0f;
   } else if (element == "min_pieces") {
     mMinimumPieces = text.ToInt();
-    refuseNegative(mMinimumPieces, "<min_pieces>");
+    warnNegative(mMinimumPieces, "<min_pieces>", "the scripts get it as it is");
   } else if (element == "background") {
     mBackground = text;
   }

@@ -7,6 +7,7 @@
 
 #include "core/platform/log/content_error.h"
 #include "core/platform/text/string.h"
+#include "core/platform/xml/xml_located_document.h"
 #include "game/match_three/board.h"
 #include "game/match_three/goal.h"
 
@@ -32,14 +33,15 @@ class R3Level {
   // bytes, a CDATA section, ...) leaves the defaults; a board file that
   // cannot be read or whose header is malformed leaves the level without a
   // board, and one whose list a bad entry cuts leaves it with the cells
-  // before the entry; a level may also name no board or no goal, or give a
-  // goal amount, a time or a minimum of pieces below zero. The first
+  // before the entry; a level may also name no board or no goal. The first
   // such fault is reported on standard error and in the log, and kept
   // (GetError). A trailing comma or blank ends a board's list without a
   // fault. Forms well-formed XML would not allow but the reader takes as
   // their authors meant them (bare values, Latin-1 text, any end tag
   // closing the innermost element, a repeated attribute, whose first value
-  // counts) are read, each reported once as a warning.
+  // counts) are read, each reported once as a warning; so are a goal
+  // amount, a time or a minimum of pieces below zero (read as they are) and
+  // the board's forms that its reader takes with a warning.
   bool LoadFromFile(const TString& name, VValueManager* values);
   // The same from XML text already in memory; `name` is only recorded.
   bool LoadFromText(const TString& name, const TString& xml, VValueManager* values);
@@ -84,7 +86,8 @@ class R3Level {
  private:
   // Reads the level from its text, refused whole where it is damaged.
   bool Read(std::string_view text, VValueManager* values);
-  void ReadElement(const TString& element, const TXmlNode& node, VValueManager* values);
+  void ReadElement(const TString& element, const TXmlNode& node, VValueManager* values,
+                   TXmlPosition at);
 
   TString mFilename;
   TString mBoardname;
@@ -102,4 +105,6 @@ class R3Level {
   // What went wrong with the board of the last "boardname": without a
   // board, why there is none; with one, the bad entry that cut its list.
   ContentError mBoardFault;
+  // Warnings met while the elements are read, reported with the file's.
+  std::vector<ContentError> mWarnings;
 };

@@ -1,6 +1,8 @@
 // The "sound" package over an engine sound manager on the memory device:
 // effects, music with cross-fades and following tracks, the voice-over
 // queue, and end callbacks that come back into the manager.
+#include <algorithm>
+
 #include "sound_fixture.h"
 
 namespace {
@@ -159,8 +161,8 @@ TEST_F(SoundManagerTest, WithoutCrossFadeTheOldTrackStopsOnTheNextTick) {
 }
 
 // Music changed again and again between two ticks (a script that loops
-// without waiting) keeps two tracks at most: the current one and the one it
-// replaced, fading out; each earlier one stops at once, and its fade goes.
+// without waiting) keeps two tracks at most: the changes merge, and the
+// tracks in between, never heard, stop at once, their fades gone.
 TEST_F(SoundManagerTest, MusicChangedManyTimesBetweenTicksKeepsTwoTracks) {
   PutTone("music/a.ogg", 3.0);
   PutTone("music/b.ogg", 3.0, 660.0);
@@ -174,13 +176,46 @@ TEST_F(SoundManagerTest, MusicChangedManyTimesBetweenTicksKeepsTwoTracks) {
   }
   size_t sounding = 0;
   for (const auto& instance : instances) sounding += instance->IsPlaying() ? 1 : 0;
-  EXPECT_EQ(sounding, 2u);
+  EXPECT_EQ(sounding, 1u) << "only the last of the tracks changed within one tick sounds";
   EXPECT_EQ(MusicName(), "music/b.ogg");
   // The last change still cross-fades.
   Play(1100, 16);
   EXPECT_TRUE(instances.back()->IsPlaying());
   EXPECT_FALSE(instances[instances.size() - 2]->IsPlaying());
   EXPECT_EQ(PlayingNames(), (std::vector<std::string>{"music/b.ogg"}));
+}
+
+// Every track that was heard fades its full second, however soon the music
+// changes again: a second cross-fade does not cut the first's outgoing
+// track.
+TEST_F(SoundManagerTest, EachOutgoingTrackFadesItsFullSecond) {
+  PutTone("music/title.ogg", 5.0);
+  PutTone("music/garden.ogg", 5.0, 550.0);
+  PutTone("music/loop.ogg", 5.0, 660.0);
+  const auto title = Sound().PlayMusic("music/title.ogg", true, false);
+  Play(300);
+  const auto garden = Sound().PlayMusic("music/garden.ogg", true, true);
+  const auto titleSound = std::find_if(
+      Sound().GetPlaying().begin(), Sound().GetPlaying().end(),
+      [&](const auto& sound) { return sound->GetInstance() == title; });
+  ASSERT_NE(titleSound, Sound().GetPlaying().end());
+  const std::shared_ptr<VSound> outgoing = *titleSound;
+  Play(16, 16);  // the fades' first step: time 0
+  Play(184, 184);
+  Sound().PlayMusic("music/loop.ogg", true, true);
+  EXPECT_TRUE(title->IsPlaying()) << "not cut by the second change";
+  Play(316, 316);  // 500 ms into the title's fade
+  EXPECT_TRUE(title->IsPlaying());
+  EXPECT_EQ(Attenuation(outgoing), At(0.375f)) << "half-way down, as one cross-fade alone";
+  EXPECT_TRUE(garden->IsPlaying());
+  Play(500, 500);  // the title's fade has ended
+  EXPECT_TRUE(outgoing->IsFinished());
+  Play(16);
+  EXPECT_FALSE(title->IsPlaying()) << "dropped on the tick after its fade";
+  EXPECT_TRUE(garden->IsPlaying()) << "the garden fades its own second from its change";
+  Play(1000);
+  EXPECT_FALSE(garden->IsPlaying());
+  EXPECT_EQ(PlayingNames(), (std::vector<std::string>{"music/loop.ogg"}));
 }
 
 TEST_F(SoundManagerTest, AFollowingTrackPlaysWhenTheFirstEnds) {

@@ -85,11 +85,28 @@ TEST_F(R3LevelTest, ABadBoardIsNamedOnceWithItsPlace) {
        "numbers are needed: \"1:0\""},
       {"a trailing comma", "60:60:480:420,0:0:1:0,7:6:0:2,", true, 8, 2, nullptr},
       {"a trailing blank", "60:60:480:420,0:0:1:0,7:6:0:2,\n \n", true, 8, 2, nullptr},
+      // Cells larger than the board leave none: refused as an empty board.
+      {"a header that leaves no cell", "99999:99999:520:520,", false, 0, 0,
+       "boards/test.txt:1:13: the match-three board is refused: the header leaves no cell (0 "
+       "columns of 0 rows)"},
+      {"a header that leaves no row", "10:10:30:5,0:0:0:0", false, 0, 0,
+       "boards/test.txt:1:10: the match-three board is refused: the header leaves no cell (3 "
+       "columns of 0 rows)"},
+      // Forms read as the integer reading takes them, each said as a warning
+      // at its place.
+      {"trailing empty entries", "10:10:30:30,0:0:0:0,\n,,\n", true, 3, 1,
+       "boards/test.txt:2:1: warning: the board ends with empty entries; they are passed over"},
+      {"an empty field", "10:10:30:30,0:0:1:0,\n2:1::0", true, 3, 2,
+       "boards/test.txt:2:5: warning: field 3 of entry 3 is empty and reads as 0"},
+      {"a form feed", "10:10:30:30,0:0:0:0,\f\n1:1:0:0", true, 3, 2,
+       "boards/test.txt:1:21: warning: a form feed is read as a blank"},
   };
   Put("assets/level.xml",
       "<level><boardname>test</boardname><goal object=\"a\" amount=\"1\"/></level>");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
+    // Each case is another file under the same name: its faults are new.
+    ForgetContentErrors();
     Put("assets/boards/test.txt", c.board);
     const std::string logBefore = LogText();
     testing::internal::CaptureStderr();
@@ -252,35 +269,68 @@ TEST_F(R3LevelTest, ALevelWithoutBoardOrGoalsIsNamed) {
   EXPECT_NE(game->GetBoard(), nullptr);
 }
 
-// Negative counts and times are refused and named as the other level
-// faults are; zero is a value like any other.
-TEST_F(R3LevelTest, NegativeAmountsAndTimesAreRefusedAndNamed) {
+// Negative counts and times are read as they are, each said as a warning
+// at its element, and the level is played: time and the minimum of pieces
+// go to the scripts as they are, and a goal amount below zero is reached
+// from the start, as one of 0 is.
+TEST_F(R3LevelTest, NegativeAmountsAndTimesAreReadWithAWarning) {
   Put("assets/boards/test.txt", Rectangle(3, 3));
   const std::string head = "<level><boardname>test</boardname>";
   const struct {
     const char* elements;
+    const char* at;  // the element warned about first
     const char* reason;
+    const char* read;  // goals' amounts, time, minimum of pieces
   } cases[] = {
-      {"<goal object=\"rubies\" amount=\"-10\"/>",
-       "the match-three level's amount of <goal object=\"rubies\"> is negative (-10)"},
+      {"<goal object=\"rubies\" amount=\"-10\"/>", "<goal",
+       "the match-three level's amount of <goal object=\"rubies\"> is negative (-10); the goal "
+       "counts as reached from the start",
+       "-10|0|0"},
       {"<goal object=\"a\" amount=\"3\"/><goal object=\"b\" amount=\"-2147483648\"/>",
-       "the match-three level's amount of <goal object=\"b\"> is negative (-2147483648)"},
-      {"<goal object=\"a\" amount=\"3\"/><time>-5</time>",
-       "the match-three level's <time> is negative (-5)"},
+       "<goal object=\"b\"",
+       "the match-three level's amount of <goal object=\"b\"> is negative (-2147483648); the goal "
+       "counts as reached from the start",
+       "3 -2147483648|0|0"},
+      {"<goal object=\"a\" amount=\"3\"/><time>-5</time>", "<time>",
+       "the match-three level's <time> is negative (-5); the scripts get it as it is", "3|-5|0"},
       {"<goal object=\"a\" amount=\"3\"/><min_pieces>-1</min_pieces><time>-5</time>",
-       "the match-three level's <min_pieces> is negative (-1)"},
+       "<min_pieces>",
+       "the match-three level's <min_pieces> is negative (-1); the scripts get it as it is",
+       "3|-5|-1"},
   };
   for (const auto& c : cases) {
-    Put("assets/level.xml", head + c.elements + "</level>");
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(game->RegisterLevel("level.xml")) << c.elements;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("level.xml: ") + c.reason + "\n");
-    EXPECT_EQ(std::string(game->GetLevel()->GetError().Describe().CStr()),
-              std::string("level.xml: ") + c.reason);
+    SCOPED_TRACE(c.elements);
     ForgetContentErrors();
+    Put("assets/level.xml", head + c.elements + "</level>");
+    const std::string logBefore = LogText();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(game->RegisterLevel("level.xml")) << game->GetLevel()->GetError().Describe().CStr();
+    const size_t column = head.size() + std::string(c.elements).find(c.at) + 1;
+    const std::string said =
+        "level.xml:1:" + std::to_string(column) + ": warning: " + c.reason;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), said + "\n");
+    EXPECT_EQ(Occurrences(LogText().substr(logBefore.size()), said), 1u);
+    const R3Level& level = *game->GetLevel();
+    std::string read;
+    for (const R3Goal& goal : level.Goals())
+      read += (read.empty() ? "" : " ") + std::to_string(goal.amount);
+    read += "|" + std::to_string(level.GetTime()) + "|" + std::to_string(level.GetMinimumPieces());
+    EXPECT_EQ(read, c.read);
   }
+  // A goal below zero is reached before any piece goes, as one of 0 is.
+  Put("assets/level.xml", head + "<goal object=\"a\" amount=\"-1\"/></level>");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(game->RegisterLevel("level.xml"));
+  testing::internal::GetCapturedStderr();
+  game->GetLevel()->ResetGoals();
+  EXPECT_TRUE(game->GetLevel()->AllGoalsObtained());
+  EXPECT_EQ(game->GetLevel()->DecrementGoal("a"), 0);
+  EXPECT_EQ(game->GetLevel()->Goals()[0].remaining, -1);
+  // Zero is a value like any other, said by nobody.
   Put("assets/level.xml", head + "<goal object=\"a\" amount=\"0\"/><time>0</time></level>");
+  testing::internal::CaptureStderr();
   EXPECT_TRUE(game->RegisterLevel("level.xml")) << game->GetLevel()->GetError().Describe().CStr();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(R3LevelTest, LuaCallsWithoutALevelOrBoardNode) {

@@ -7,6 +7,7 @@
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/dir_iterator.h"
 #include "core/platform/files/file.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 
 namespace {
@@ -136,9 +137,12 @@ bool LoadPackDirectory(TAssetIndex& index, TString path) {
   };
   const TPackDirectoryReport report = ReadPackDirectory(handler.GetBase(), handler.GetSize(), enter);
   store();
+  // The entries read are kept; the damage is named with the pack's file.
   if (!report.Clean()) {
-    Log("Damaged pack file %s: %d entries declared, %zu read, %zu refused%s", path.CStr(), report.declaredCount,
-        report.entriesRead, report.entriesRefused, report.truncated ? ", directory cut short" : "");
+    ReportContentError(path, 0, 0,
+                       TString::Format("damaged pack file: %d entries declared, %zu read, %zu refused%s",
+                                       report.declaredCount, report.entriesRead, report.entriesRefused,
+                                       report.truncated ? ", directory cut short" : ""));
   }
   return report.Clean();
 }

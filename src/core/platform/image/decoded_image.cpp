@@ -7,27 +7,27 @@
 #include "base/bytes/byte_order.h"
 
 std::uint32_t TDecodedImage::PixelAt(int x, int y) const {
+  if (x >= pitch || y >= rows) return 0;
   const std::uint8_t* p = pixels.get() + static_cast<std::size_t>(y) * RowBytes() + static_cast<std::size_t>(x) * 4;
   return base::LoadLittleEndian32(p);
 }
 
-void TDecodedImage::Reset() { *this = TDecodedImage{}; }
-
-void ClearPadding(TDecodedImage& image) {
-  std::uint8_t* pixels = image.pixels.get();
-  if (pixels == nullptr) {
-    return;
-  }
-  const std::size_t rowBytes = image.RowBytes();
-  const std::size_t used = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
-  if (used < rowBytes) {
-    for (int y = 0; y < image.height; ++y) {
-      std::memset(pixels + static_cast<std::size_t>(y) * rowBytes + used, 0, rowBytes - used);
+void TDecodedImage::CopyTo(std::uint32_t* target, std::size_t targetPitch, int targetWidth,
+                           int targetHeight) const {
+  const auto width = static_cast<std::size_t>(targetWidth);
+  const auto copied = static_cast<std::size_t>(std::clamp(pitch, 0, targetWidth));
+  for (int y = 0; y < targetHeight; ++y) {
+    std::uint32_t* row = target + static_cast<std::size_t>(y) * targetPitch;
+    std::size_t from = 0;
+    if (y < rows && pixels != nullptr) {
+      std::memcpy(row, pixels.get() + static_cast<std::size_t>(y) * RowBytes(), copied * 4);
+      from = copied;
     }
+    std::fill(row + from, row + width, 0u);
   }
-  const std::size_t imageBytes = static_cast<std::size_t>(image.height) * rowBytes;
-  std::memset(pixels + imageBytes, 0, image.ByteCount() - imageBytes);
 }
+
+void TDecodedImage::Reset() { *this = TDecodedImage{}; }
 
 int SquareEdge(int width, int height) {
   const int side = std::max(width, height);

@@ -8,23 +8,40 @@
 #include "core/platform/log/content_error.h"
 #include "core/platform/text/string.h"
 
-// A decoded image as the decoders hand it to textures: a square buffer whose
-// edge is the smallest power of two not below the larger image side, rows of
-// `edge` pixels, top row first, the image in the top-left corner. Each pixel
-// is 4 bytes blue, green, red, alpha (a little-endian 0xAARRGGBB), or 1 byte,
-// a palette index, when a PNG palette is kept.
+// A decoded image as the decoders hand it to textures. The image stands in
+// the top-left corner of a square whose edge is the smallest power of two
+// not below its larger side (the texture it is made for); the buffer holds
+// `rows` rows of `pitch` pixels of that square, top row first, and the
+// square outside the buffer reads as zero. The PNG and JPEG decoders hold
+// the image's own rows only (pitch = width, rows = height), so nothing is
+// allocated or cleared for the padding; the JPEG-2000 decoder holds the
+// whole square, its padding repeating the image's last column and row.
+// Each pixel is 4 bytes blue, green, red, alpha (a little-endian
+// 0xAARRGGBB), or 1 byte, a palette index, when a PNG palette is kept.
 struct TDecodedImage {
   std::unique_ptr<std::uint8_t[]> pixels;
   int width = 0;
   int height = 0;
   int edge = 0;
+  int pitch = 0;  // pixels from one row of the buffer to the next
+  int rows = 0;   // rows in the buffer
   int channels = 0;  // bytes per pixel: 4, or 1 for palette indices
   bool hasAlpha = false;
 
-  std::size_t RowBytes() const { return static_cast<std::size_t>(edge) * static_cast<std::size_t>(channels); }
-  std::size_t ByteCount() const { return RowBytes() * static_cast<std::size_t>(edge); }
-  // The pixel at (x, y) of a 4-byte buffer as 0xAARRGGBB.
+  std::size_t RowBytes() const { return static_cast<std::size_t>(pitch) * static_cast<std::size_t>(channels); }
+  // The buffer's size in bytes.
+  std::size_t ByteCount() const { return RowBytes() * static_cast<std::size_t>(rows); }
+  // The buffer holds the image's rows alone, or the whole square.
+  void HoldImageRows() { pitch = width, rows = height; }
+  void HoldSquare() { pitch = rows = edge; }
+  // The pixel at (x, y) of the square (x and y below the edge) of a 4-byte
+  // image as 0xAARRGGBB: 0 outside the buffer.
   std::uint32_t PixelAt(int x, int y) const;
+  // Copies the buffer into `target` (`targetPitch` pixels from one row to
+  // the next) as far as `width` x `height` pixels, zero where the buffer
+  // does not reach: the top-left corner of the square on a surface of its
+  // own size. A 4-byte image only.
+  void CopyTo(std::uint32_t* target, std::size_t targetPitch, int width, int height) const;
   // Empties the image (no buffer, all sizes zero).
   void Reset();
 };
@@ -80,10 +97,6 @@ bool MayAllocateSquare(const TDecodedImage& header, std::uint64_t describablePix
 // The reason a decoder gives when MayAllocateSquare refuses: "the image
 // (W x H) pads to a square of E x E pixels, more than its data could fill".
 TString SquareTooLargeReason(const TDecodedImage& header);
-
-// Zeroes the buffer outside the image's top-left width x height corner:
-// the end of each image row and every row below the image.
-void ClearPadding(TDecodedImage& image);
 
 // A new buffer of `bytes` bytes, zero-filled when asked; null when memory is
 // exhausted. Decoders that write every byte themselves skip the clearing.

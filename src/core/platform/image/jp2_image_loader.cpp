@@ -296,6 +296,7 @@ class Jp2Loader {
     header.width = static_cast<int>(width);
     header.height = static_cast<int>(height);
     header.edge = SquareEdge(header.width, header.height);
+    header.HoldSquare();
     header.channels = 4;
     return header;
   }

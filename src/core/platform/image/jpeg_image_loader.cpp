@@ -41,6 +41,7 @@ struct JpegErrorTrap {
   // The first warning, said once the image has decoded (a failure says
   // why instead).
   char warning[JMSG_LENGTH_MAX];
+  int warningCode;
   const char* path;
 };
 
@@ -64,7 +65,10 @@ void JpegOutputMessage(j_common_ptr common) {
   auto* trap = reinterpret_cast<JpegErrorTrap*>(common->err);
   // A warning: the image may still decode (a file cut inside its data ends
   // with a made-up end marker). The first is kept for the log.
-  if (trap->warning[0] == '\0') (*common->err->format_message)(common, trap->warning);
+  if (trap->warning[0] == '\0') {
+    (*common->err->format_message)(common, trap->warning);
+    trap->warningCode = common->err->msg_code;
+  }
 }
 
 bool RunJpegStep(JpegSession& session, void (*step)(JpegSession&)) {
@@ -171,6 +175,7 @@ class JpegLoader {
     header.width = static_cast<int>(d.output_width);
     header.height = static_cast<int>(d.output_height);
     header.edge = SquareEdge(header.width, header.height);
+    header.HoldImageRows();
     header.channels = 4;
     if (mAcceptSize && !mAcceptSize(header)) {
       ReportImageRefused(mPath.CStr(), header.width, header.height);
@@ -181,8 +186,9 @@ class JpegLoader {
     if (MinimumJpegBytes(d) > fileBytes) {
       return Fail("image larger than its data");
     }
-    // The square is what is allocated, not the image: a file must be able
-    // to describe an image as large as a large square.
+    // The texture made of the image is the square: a file must be able to
+    // describe an image as large as a large square. Only the image's rows,
+    // each written whole by the decoder, are allocated.
     if (!MayAllocateSquare(header, fileBytes * 8 * McuPixels(d))) {
       return Fail(SquareTooLargeReason(header));
     }
@@ -201,8 +207,13 @@ class JpegLoader {
     if (!RunJpegStep(mSession, StepDecompress)) {
       return Fail(mSession.errors.message);
     }
-    // Damage the decoder got past goes to the log, once for the file.
-    if (mSession.errors.warning[0] != '\0') {
+    // A file cut short decodes what it has and is named, as a cut PNG is;
+    // other damage the decoder got past goes to the log. Either once for
+    // the file.
+    if (mSession.errors.warningCode == JWRN_JPEG_EOF) {
+      ReportImageFault(mPath.CStr(), TString("the JPEG file ends before its image does (") +
+                                         mSession.errors.warning + ")");
+    } else if (mSession.errors.warning[0] != '\0') {
       ReportImageFault(mPath.CStr(),
                        TString("the JPEG image is damaged: ") + mSession.errors.warning,
                        ContentErrorOutput::kLogOnly);

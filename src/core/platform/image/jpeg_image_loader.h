@@ -4,9 +4,9 @@
 #include "core/platform/text/string.h"
 
 // Decodes the JPEG file `path` (an engine file name) with libjpeg into
-// `image`: the square buffer of TDecodedImage, 4 bytes per pixel (blue,
-// green, red, alpha 255; grey images with blue = green = red). Bytes outside
-// the image area are not written. hasAlpha is false.
+// `image`: the image's own rows (TDecodedImage: its square reads as zero
+// outside them), 4 bytes per pixel (blue, green, red, alpha 255; grey
+// images with blue = green = red). hasAlpha is false.
 //
 // libjpeg's memory manager is limited to 16 MiB of working buffers plus,
 // for a progressive or multi-scan file, the coefficient blocks of the whole
@@ -15,9 +15,10 @@
 // needs too much memory" before its pixel buffer is allocated.
 //
 // Errors of the library come back as a false result, the file and
-// libjpeg's message named once per file (ReportImageFault); its first
-// warning (such as "Premature end of JPEG file" for a file cut inside its
-// image data, which still decodes) goes to the log, once. Oversized images,
+// libjpeg's message named once per file (ReportImageFault). A file cut
+// inside its image data still decodes and is named once ("the JPEG file
+// ends before its image does"); any other first warning goes to the log,
+// once. Oversized images,
 // images whose header claims more blocks than the file could hold and
 // images whose padded square the file could not describe
 // (MayAllocateSquare) fail before the pixel buffer is allocated.

@@ -359,6 +359,7 @@ class PngReader {
     decoded.width = width;
     decoded.height = height;
     decoded.edge = SquareEdge(width, height);
+    decoded.HoldImageRows();
     decoded.channels = channels;
     decoded.hasAlpha = mSession.outputHasAlpha;
     TPngRowTarget target;
@@ -376,18 +377,17 @@ class PngReader {
         rows[y] = target.rows + y * target.pitch;
       }
     } else {
-      // The square is what is allocated and cleared, not the image: a file
-      // must be able to fill a large one.
+      // The texture made of the image is the square: a file must be able to
+      // fill a large one.
       if (!MayAllocateSquare(decoded, DescribablePixels(mSession, fileBytes))) {
         return Fail(SquareTooLargeReason(decoded));
       }
-      // libpng writes every byte of the image's rows; only the rest of the
-      // square is cleared (clearing all of it would touch the buffer twice).
+      // Only the image's rows are allocated, and libpng writes every byte of
+      // them: the padding of the square is nowhere allocated or cleared.
       decoded.pixels = AllocatePixels(decoded.ByteCount(), false);
       if (decoded.pixels == nullptr) {
         return Fail("Visual PNG: out of memory");
       }
-      ClearPadding(decoded);
       for (std::size_t y = 0; y < rows.size(); ++y) {
         rows[y] = decoded.pixels.get() + y * decoded.RowBytes();
       }

@@ -9,8 +9,8 @@
 #include "core/platform/text/string.h"
 
 // Decodes the PNG file `path` (an engine file name) with libpng into
-// `image`. The output is the square buffer of TDecodedImage, zero outside the
-// image: 4 bytes per pixel (blue, green, red, alpha; alpha 255 where the file
+// `image`. The output is the image's own rows (TDecodedImage: its square
+// reads as zero outside them): 4 bytes per pixel (blue, green, red, alpha; alpha 255 where the file
 // has none), with 16-bit samples cut to 8, low bit depths widened, grey made
 // RGB, the transparency chunk turned into alpha and the file's gamma (when it
 // has one) corrected for a screen gamma of 2.2.
@@ -30,8 +30,9 @@
 // and the reason are named once per file (ReportImageFault: "the PNG file
 // ends before its image does (Read Error)" for a file cut short, "Visual
 // PNG: out of memory" when the buffer cannot be had). Damaged, truncated
-// and oversized files fail this way; nothing is allocated for an image, or
-// a padded square, that the file's data cannot fill (MayAllocateSquare).
+// and oversized files fail this way, as does an image whose padded square
+// (the texture made of it) the file's data cannot fill (MayAllocateSquare):
+// nothing is allocated for them.
 // libpng may not allocate any block larger than the file plus 1 MiB: a
 // chunk declaring more is refused, said once in the log (and a compressed
 // text or profile chunk inflating to more is dropped, which changes no

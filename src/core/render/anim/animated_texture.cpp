@@ -6,6 +6,7 @@
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/whole_file.h"
 #include "core/platform/log/content_error.h"
+#include "core/platform/xml/xml_located_document.h"
 #include "core/platform/xml/xmlnode.h"
 #include "core/render/anim/animation_readers.h"
 
@@ -69,8 +70,14 @@ bool TAnimatedTexture::Load(const TString& imageOverride, const TString& maskOve
   }
   bool read = false;
   if (file.Find(".xml", TString::kIgnoreCase) >= 0) {
-    TXmlNode document;
-    read = document.LoadFile(file.CStr()) && ReadAnimationXml(document, mAnimation);
+    TXmlLocatedDocument document;
+    if (document.LoadFile(file.CStr(), kMaxAnimationFileBytes)) {
+      // A damaged file is named once, with its place; what the reader made
+      // of it is read all the same.
+      ContentErrorList report;
+      document.AddFaultsTo(report, file);
+      read = ReadAnimationXml(document.Document(), mAnimation);
+    }
   } else if (file.Find(".anm", TString::kIgnoreCase) >= 0) {
     std::vector<uint8_t> bytes;
     read = ReadWholeFile(file, bytes) && ReadAnimationAnm(bytes, mAnimation);

@@ -35,13 +35,23 @@ bool ReadFontFile(const TString& name, std::vector<uint8_t>& bytes) {
 
 std::unique_ptr<TVecFont> TFontCache::Load(const TString& name) const {
   std::vector<uint8_t> bytes;
-  const bool fromFile = !(name == kBuiltInName) &&
-                        (ReadFontFile(name, bytes) || ReadFontFile(kDefaultFontFile, bytes));
-  if (!fromFile) {
+  TString file;
+  if (!(name == kBuiltInName)) {
+    if (ReadFontFile(name, bytes)) {
+      file = name;
+    } else if (ReadFontFile(kDefaultFontFile, bytes)) {
+      file = kDefaultFontFile;
+    }
+  }
+  if (file.IsEmpty()) {
     if (mBuiltIn.empty()) return nullptr;
     bytes.assign(mBuiltIn.begin(), mBuiltIn.end());
   }
-  return std::make_unique<TVecFont>(std::move(bytes));
+  auto font = std::make_unique<TVecFont>(std::move(bytes));
+  // A damaged font file is named once, with what is wrong with it.
+  if (!file.IsEmpty() && !font->GetDamage().IsEmpty())
+    ReportContentError(file, 0, 0, font->GetDamage());
+  return font;
 }
 
 void TFontCache::Clear() { mFonts.clear(); }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/platform/log/log.h"
 
 namespace {
 
@@ -19,10 +18,18 @@ int16_t ReadI16(const uint8_t* at) { return static_cast<int16_t>(ReadU16(at)); }
 }  // namespace
 
 TVecFont::TVecFont(std::vector<uint8_t> image) : mImage(std::move(image)) {
-  if (mImage.size() < kVecFontHeaderSize || std::memcmp(mImage.data(), "MVC4", 4) != 0) return;
+  if (mImage.empty()) {
+    mDamage = "the font file is empty";
+    return;
+  }
+  if (mImage.size() < kVecFontHeaderSize || std::memcmp(mImage.data(), "MVC4", 4) != 0) {
+    mDamage = "the file is no font (it does not begin with the font header \"MVC4\")";
+    return;
+  }
   const size_t count = ReadU16(mImage.data() + 4);
   if (kVecFontHeaderSize + count * kVecFontRecordSize > mImage.size()) {
-    Log("Font image: %zu glyph records do not fit in %zu bytes", count, mImage.size());
+    mDamage = TString::Format("the font's %zu glyph records do not fit in its %zu bytes", count,
+                              mImage.size());
     return;
   }
   mCodes.resize(count);
@@ -33,7 +40,9 @@ TVecFont::TVecFont(std::vector<uint8_t> image) : mImage(std::move(image)) {
     mHasOutline[i] = PathLength(ReadRecord(i).offset) > 0;
     broken += mHasOutline[i] ? 0 : 1;
   }
-  if (broken) Log("Font image: %zu glyph outlines are damaged and will not be drawn", broken);
+  if (broken)
+    mDamage = TString::Format("%zu glyph outlines of the font are damaged and will not be drawn",
+                              broken);
 
   const int w = FindGlyph('W');
   if (w >= 0) mTopOffset = -ReadRecord(w).top / kVecFontUnitsPerPixel;

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "core/platform/text/string.h"
+
 #include "core/render/content/vector_path.h"
 
 // A vector font image (".mvec", magic "MVC4"), little-endian:
@@ -32,11 +34,15 @@ class TVecFont {
   static constexpr float kLineBelow = 0.05f;
   static constexpr float kLineAbove = 0.15f;
 
-  // Takes the image. A wrong magic gives a font without glyphs; so does a
-  // glyph table that runs past the image (logged). A glyph whose outline
-  // lies outside the image, or runs off its end without the end command,
-  // keeps its metrics but has no outline (logged).
+  // Takes the image. An empty image or a wrong magic gives a font without
+  // glyphs; so does a glyph table that runs past the image. A glyph whose
+  // outline lies outside the image, or runs off its end without the end
+  // command, keeps its metrics but has no outline. Each of these is the
+  // font's damage (GetDamage), for the loader to name with the file.
   explicit TVecFont(std::vector<uint8_t> image);
+
+  // What is wrong with the image, in a few words; empty for a sound font.
+  const TString& GetDamage() const { return mDamage; }
 
   int GlyphCount() const { return static_cast<int>(mCodes.size()); }
   // The index of the glyph for a character code, or -1.
@@ -81,4 +87,5 @@ class TVecFont {
   float mMaxDescent = 0.0f;
   bool mFlag = false;
   float mScale = 1.0f;
+  TString mDamage;
 };

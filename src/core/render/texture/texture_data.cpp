@@ -270,13 +270,15 @@ bool TTextureData::LoadDecoded(const TString& fileName, const TString& file, TSt
       maskDecoded = LoadJpegImage(maskName, maskImage);
     }
     if (!maskDecoded) return false;
-    // The mask's red byte becomes the image's alpha, over the whole buffer,
-    // when both buffers have the same side; otherwise it is not applied.
+    // The mask's red byte becomes the image's alpha, pixel for pixel of the
+    // square, when both images have the same square; otherwise it is not
+    // applied. Where the mask's buffer does not reach, its red is 0.
     if (maskImage.pixels && maskImage.channels == 4 && maskImage.edge == image.edge) {
       uint8_t* to = image.pixels.get();
-      const uint8_t* from = maskImage.pixels.get();
-      const size_t count = static_cast<size_t>(image.edge) * static_cast<size_t>(image.edge);
-      for (size_t i = 0; i < count; ++i) to[i * 4 + 3] = from[i * 4 + 2];
+      for (int y = 0; y < image.rows; ++y)
+        for (int x = 0; x < image.pitch; ++x)
+          to[(static_cast<size_t>(y) * static_cast<size_t>(image.pitch) + static_cast<size_t>(x)) * 4 + 3] =
+              static_cast<uint8_t>(maskImage.PixelAt(x, y) >> 16);
     }
   }
 
@@ -284,14 +286,15 @@ bool TTextureData::LoadDecoded(const TString& fileName, const TString& file, TSt
   uint32_t surfaceHeight = 0;
   if (!SurfaceSize(*context, image, side, surfaceHeight)) return false;
   PlaceImage(fileName, maskName, image, side, surfaceHeight);
-  // A surface narrower than the decoded square takes its rows closer
-  // together: they move up in place, each to before where it was.
-  if (side < static_cast<uint32_t>(image.edge)) {
-    uint32_t* words = reinterpret_cast<uint32_t*>(image.pixels.get());
-    const auto edge = static_cast<size_t>(image.edge);
-    for (size_t y = 1; y < surfaceHeight; ++y)
-      std::copy_n(words + y * edge, side, words + y * side);
+  if (!GetSurface()) return true;
+  // A buffer of the surface's own shape goes as it is; any other is laid on
+  // a surface-sized one, zero where it does not reach.
+  if (image.pitch == static_cast<int>(side) && image.rows >= static_cast<int>(surfaceHeight)) {
+    LoadPixels(side, surfaceHeight, Words(image));
+  } else {
+    std::vector<uint32_t> surface(static_cast<size_t>(side) * surfaceHeight);
+    image.CopyTo(surface.data(), side, static_cast<int>(side), static_cast<int>(surfaceHeight));
+    LoadPixels(side, surfaceHeight, surface.data());
   }
-  if (GetSurface()) LoadPixels(side, surfaceHeight, Words(image));
   return true;
 }

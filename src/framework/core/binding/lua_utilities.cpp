@@ -10,6 +10,7 @@
 #include "core/platform/log/log.h"
 #include "core/platform/script/lua_file_layer.h"
 #include "core/platform/settings/settings_store.h"
+#include "framework/core/binding/script_error_log.h"
 #include "framework/core/framework_platform.h"
 #include "lua/lauxlib.h"
 
@@ -47,9 +48,13 @@ int LuaPCall(lua_State* L, int nargs, int nresults, bool logError) {
   lua_insert(L, handler);
   const int status = lua_pcall(L, nargs, nresults, handler);
   lua_remove(L, handler);
+  ScriptErrorLog& errors = ScriptErrorLog::Global();
   if (status != 0 && logError) {
     const TString error = LuaToText(L, -1);
-    ReportLuaError(error.IsEmpty() ? TString("(error object is not a string)") : error);
+    errors.Add(error.IsEmpty() ? TString("(error object is not a string)") : error);
+  } else {
+    // Counts of repeated errors are written once their second is over.
+    errors.Flush();
   }
   return status;
 }
@@ -58,8 +63,8 @@ namespace {
 
 // Runs the chunk that was just loaded (status of the load given). A chunk
 // that does not load or fails is reported here once, with its file and
-// line (ReportLuaError), unless the caller takes the error: the caller then
-// reports it, and the log gets the "Runscript Error: %s" line.
+// line (ReportLuaError), unless the caller takes the error to report it
+// itself. Either way the log gets the "Runscript Error: %s" line.
 bool RunLoadedChunk(lua_State* L, int loadStatus, TString* errorOut) {
   const bool reportHere = errorOut == nullptr;
   int status = loadStatus;
@@ -70,10 +75,8 @@ bool RunLoadedChunk(lua_State* L, int loadStatus, TString* errorOut) {
   }
   if (status == 0) return true;
   const TString error = LuaToText(L, -1);
-  if (errorOut) {
-    *errorOut = error;
-    Log("Runscript Error: %s", error.CStr());
-  }
+  if (errorOut) *errorOut = error;
+  Log("Runscript Error: %s", error.CStr());
   lua_pop(L, 1);
   return false;
 }

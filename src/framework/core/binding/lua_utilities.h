@@ -18,8 +18,9 @@ TString LuaTraceback(lua_State* L, int level);
 int LuaTracebackHandler(lua_State* L);
 
 // Calls the function below `nargs` arguments with the trace handler; on
-// failure with `logError` the error is reported once with its file and line
-// (ReportLuaError: standard error and the log, the stack trace in the log).
+// failure with `logError` the error is written to the log, the first at its
+// file and line also named on standard error, and the same error repeated
+// within a second counted (ScriptErrorLog).
 // Answers the status; on failure the error text stays on top for the
 // caller.
 int LuaPCall(lua_State* L, int nargs, int nresults, bool logError);
@@ -33,8 +34,8 @@ int LuaLoadScriptFile(lua_State* L, const TString& path, const TString& chunkNam
 // Loads and runs a script file through the file layer. A file that cannot
 // be opened is logged as "Runscript Error: %s". A script that does not load
 // or fails is reported once (ReportLuaError) when `errorOut` is null; else
-// the error is given to `errorOut` for the caller to report, and logged as
-// "Runscript Error: %s".
+// the error is given to `errorOut` for the caller to report. Either way it
+// is logged as "Runscript Error: %s".
 bool LuaRunScriptFile(lua_State* L, const TString& path, TString* errorOut = nullptr);
 // Loads and runs text (the text is also the chunk name).
 bool LuaRunBuffer(lua_State* L, const char* text, size_t length, TString* errorOut = nullptr);

@@ -5,6 +5,7 @@
 #include "core/platform/files/whole_file.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
+#include "core/platform/xml/xml_located_document.h"
 #include "core/platform/xml/xmlnode.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
@@ -173,8 +174,13 @@ void VAssetManager::LoadFile(const TString& file) {
     ReportFileTooLarge(file, "asset list", kMaxListFileBytes);
     return;
   }
-  TXmlNode document;
-  document.LoadFile(file.CStr());
+  TXmlLocatedDocument located;
+  if (!located.LoadFile(file.CStr(), kMaxListFileBytes)) return;
+  // A damaged list is named once, with its place; what the reader made of
+  // it is loaded all the same.
+  ContentErrorList report;
+  located.AddFaultsTo(report, file);
+  const TXmlNode& document = located.Document();
   for (size_t i = 0; i < document.GetChildCount(); ++i) {
     const TXmlNode* element = document.GetChild(i);
     if (element) LoadAssetElement(element->GetName(), *element, 0);

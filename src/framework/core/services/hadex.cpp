@@ -7,6 +7,7 @@
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/lua_utility_globals.h"
 #include "framework/core/binding/lua_wrapper.h"
+#include "framework/core/binding/script_error_log.h"
 #include "framework/core/binding/script.h"
 #include "framework/core/events/console_manager.h"
 #include "framework/core/events/event_hooks.h"
@@ -113,6 +114,9 @@ Hadex::~Hadex() {
   mHasCursor = false;
   mInputHandlers.clear();
   ClearCallbackTables();
+  // Repeated script errors still being counted are written before the game
+  // ends.
+  ScriptErrorLog::Global().Flush(true);
 }
 
 void Hadex::CreateSoundManager() {

@@ -71,10 +71,16 @@ TEST_F(FileLayerTest, DamagedPackKeepsItsSoundEntriesAndSaysSo) {
   const std::string pack = Header(3) + Entry("Data/Good.TXT", static_cast<std::int64_t>(head.size()), 4) +
                            Entry("evil.txt", 30, 1000) + "good" + "\x20" + "ab";
   Put("assets/bad.lvp", pack);
+  // Named once, on standard error and in the log, however often it is read.
+  const char* said =
+      "::assets/bad.lvp: damaged pack file: 3 entries declared, 1 read, 1 refused, directory cut short";
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(LoadPackDirectory(GetAssetIndex(), "::assets/bad.lvp"));
-  EXPECT_NE(LogText().find("Damaged pack file ::assets/bad.lvp: 3 entries declared, 1 read, 1 refused, directory cut short"),
-            std::string::npos)
-      << LogText();
+  EXPECT_FALSE(LoadPackDirectory(GetAssetIndex(), "::assets/bad.lvp"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(said) + "\n");
+  const std::string log = LogText();
+  EXPECT_NE(log.find(said), std::string::npos) << log;
+  EXPECT_EQ(log.find(said), log.rfind(said)) << log;
   TFile file;
   ASSERT_TRUE(file.Open("data/good.txt", kFileReadBinary));
   char bytes[8] = {};

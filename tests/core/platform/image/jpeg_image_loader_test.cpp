@@ -179,22 +179,28 @@ TEST_F(JpegImageLoaderTest, ClaimedSizesAreRefusedBeforeAnythingOfThatSizeIsAllo
   EXPECT_TRUE(PixelNear(image.PixelAt(7, 7), Argb(255, 128, 128, 128), 3));
 }
 
-TEST_F(JpegImageLoaderTest, FileCutInsideImageDataDecodesWhatItHasAndLogsWarning) {
+// A file cut inside its data decodes what it has and is named once, on
+// standard error and in the log, with its file.
+TEST_F(JpegImageLoaderTest, FileCutInsideImageDataDecodesWhatItHasAndIsNamedOnce) {
   TDecodedImage whole;
   TDecodedImage cut;
   ASSERT_TRUE(LoadJpegImage(ImageFixtureFiles::Name("busy_48x40.jpg"), whole));
   EXPECT_EQ(mLog.Text(), "");
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(LoadJpegImage(ImageFixtureFiles::Name("truncated_scan.jpg"), cut));
+  ASSERT_TRUE(LoadJpegImage(ImageFixtureFiles::Name("truncated_scan.jpg"), cut));
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string line = std::string(ImageFixtureFiles::Name("truncated_scan.jpg").CStr()) +
+                           ": the JPEG file ends before its image does (Premature end of JPEG file)";
+  EXPECT_EQ(said, line + "\n");
+  EXPECT_EQ(mLog.Text().find(line), mLog.Text().rfind(line)) << mLog.Text();
   EXPECT_EQ(cut.width, 48);
   EXPECT_EQ(cut.height, 40);
   EXPECT_EQ(cut.edge, 64);
   for (int x = 0; x < 48; ++x) {
     ASSERT_EQ(cut.PixelAt(x, 0), whole.PixelAt(x, 0)) << "first row at " << x;
   }
-  EXPECT_THAT(
-      mLog.Text(),
-      HasSubstr(
-          "fixtures/truncated_scan.jpg: the JPEG image is damaged: Premature end of JPEG file"));
+  EXPECT_THAT(mLog.Text(), HasSubstr(line));
 }
 
 TEST_F(JpegImageLoaderTest, DamagedOrOversizedFilesFailCleanlyWithLogLine) {

@@ -83,7 +83,7 @@ TEST_F(PngFileReaderTest, KeptPaletteGivesIndicesAndBgraPalette) {
   EXPECT_EQ(image.edge, 4);
   EXPECT_TRUE(image.hasAlpha);
   const std::vector<std::uint8_t> indices(image.pixels.get(), image.pixels.get() + image.ByteCount());
-  EXPECT_EQ(indices, (std::vector<std::uint8_t>{0, 1, 2, 3, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(indices, (std::vector<std::uint8_t>{0, 1, 2, 3, 3, 2, 1, 0}));
   ASSERT_EQ(palette.size(), 1024u);
   const std::vector<std::uint8_t> head(palette.begin(), palette.begin() + 20);
   EXPECT_EQ(head, (std::vector<std::uint8_t>{0, 0, 255, 0, 0, 255, 0, 128, 255, 0, 0, 255, 255, 255, 255, 255,
@@ -219,6 +219,30 @@ TEST_F(PngFileReaderTest, ASquareTheFileCannotFillIsRefusedUnallocated) {
     TDecodedImage image;
     ASSERT_TRUE(LoadPngImage(file.Name(), image)) << mLog.Text();
     EXPECT_EQ(image.PixelAt(c.width - 1, c.height - 1), Argb(255, 0, 0, 0));
+  }
+}
+
+// A thin image below the size limit, from a file of a few dozen bytes, has
+// its own rows allocated and nothing more: the square it pads to (2048 x
+// 2048 here) reads as zero without a byte of it being allocated or cleared.
+TEST_F(PngFileReaderTest, OnlyTheImagesRowsAreAllocated) {
+  const struct { int width, height; } cases[] = {{1529, 1}, {4, 1537}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::string bytes = BlankGreyPng(c.width, c.height);
+    ASSERT_LT(bytes.size(), 100u);
+    MemoryImageFile file("thin/rows.png", bytes);
+    TDecodedImage image;
+    test_support::LargestAllocation largest;
+    ASSERT_TRUE(LoadPngImage(file.Name(), image)) << mLog.Text();
+    if (test_support::LargestAllocation::Supported()) {
+      EXPECT_LT(largest.Bytes(), 256u << 10);
+    }
+    EXPECT_EQ(image.edge, 2048);
+    EXPECT_EQ(image.ByteCount(), static_cast<std::size_t>(c.width) * c.height * 4);
+    EXPECT_EQ(image.PixelAt(c.width - 1, c.height - 1), Argb(255, 0, 0, 0));
+    EXPECT_EQ(image.PixelAt(2047, 0), 0u);
+    EXPECT_EQ(image.PixelAt(0, 2047), 0u);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "core/render/anim/animated_texture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "../texture/texture_fixture.h"
@@ -102,6 +103,18 @@ TEST_F(TAnimatedTextureTest, AFlippedFrameTurnsAboutItsMirroredRegistrationPoint
   walk->SetCurrentFrame(2);
   DrawFrame([&] { walk->DrawAt(400, 100, 1.0f, 1.0f, 0.0f, 0); });
   EXPECT_NE(BackBufferPixel(400, 105), kGreen) << "a frame without width draws nothing";
+}
+
+// A damaged animation file is named once, on standard error and in the
+// log, with its place.
+TEST_F(TAnimatedTextureTest, ADamagedAnimationFileIsNamedOnce) {
+  AddFile("anim/cut.xml", "<sequence name=\"cut\">\n  <img name=\"sheet.png\"/>\n  <framelist>\n    <frame x=\"1");
+  testing::internal::CaptureStderr();
+  TAnimatedTexture::Get(*context, "anim/cut", "", "");
+  TAnimatedTexture::Get(*context, "anim/cut", "", "");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind("anim/cut.xml:4:", 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST_F(TAnimatedTextureTest, AnAnmFileWithAnImageOverrideLoads) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/render/text/default_font.h"
+#include "core/render/text/font_cache.h"
+#include "support/platform_test.h"
 #include "mvec_writer.h"
 
 namespace {
@@ -118,6 +120,53 @@ TEST(VecFontTest, DamagedImagesAreRefusedOrLoseOnlyTheirBrokenOutlines) {
   image[12 + 18 * 2 + 14] = '\xff';
   image[12 + 18 * 2 + 17] = '\x7f';
   EXPECT_TRUE(TVecFont(Bytes(image)).GetGlyphData(2).empty());
+}
+
+using FontCacheTest = test_support::PlatformTest;
+
+// A damaged font file is named once, on standard error and in the log, with
+// the file and what is wrong with it, however often it is loaded.
+TEST_F(FontCacheTest, ADamagedFontFileIsNamedOnceWithItsFile) {
+  MvecWriter writer;
+  MvecGlyph badCommand = Glyph('b', -100, 0);
+  badCommand.path = MvecPath();
+  badCommand.path.Bytes("\x09").End();
+  writer.Add(Glyph('W', -12800, 0));
+  writer.Add(badCommand);
+  const std::string broken = writer.Image();
+  const std::string good = FixtureFont();
+  const struct {
+    const char* file;
+    std::string bytes;
+    const char* said;
+  } cases[] = {
+      {"fonts/empty.mvec", "", "::fonts/empty.mvec: the font file is empty"},
+      {"fonts/garbage.mvec", "<html>not a font</html>",
+       "::fonts/garbage.mvec: the file is no font (it does not begin with the font header \"MVC4\")"},
+      {"fonts/cut.mvec", good.substr(0, 40),
+       "::fonts/cut.mvec: the font's 6 glyph records do not fit in its 40 bytes"},
+      {"fonts/broken.mvec", broken,
+       "::fonts/broken.mvec: 1 glyph outlines of the font are damaged and will not be drawn"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Put(c.file, c.bytes);
+    const std::string before = LogText();
+    testing::internal::CaptureStderr();
+    for (int run = 0; run < 2; ++run) {
+      TFontCache fonts(DefaultFontImage());
+      ASSERT_NE(fonts.GetFont(TString("::") + c.file), nullptr);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.said) + "\n");
+    const std::string log = LogText().substr(before.size());
+    EXPECT_EQ(test_support::CountOccurrences(log, c.said), 1) << log;
+  }
+  // A sound font says nothing.
+  Put("fonts/good.mvec", good);
+  testing::internal::CaptureStderr();
+  TFontCache fonts(DefaultFontImage());
+  ASSERT_NE(fonts.GetFont("::fonts/good.mvec"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(VecFontTest, TheBuiltInFontIsComplete) {

@@ -1,8 +1,15 @@
 #include "framework/core/binding/lua_utilities.h"
 #include "../hadex_fixture.h"
+#include "framework/core/binding/script_error_log.h"
 #include "framework/core/binding/string_hash.h"
 
 namespace {
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
 
 std::string Join(const std::vector<TString>& pieces) {
   std::string text;
@@ -66,6 +73,62 @@ TEST_F(UtilityGlobalsTest, ProtectedCallsTracesAndStringGlobals) {
   EXPECT_FALSE(LuaRunScriptFile(L(), "absent.lua", &error));
   EXPECT_STREQ(error.CStr(), "Failed to open script file: absent.lua");
   EXPECT_NE(LogText().find("Runscript Error: Failed to open script file: absent.lua"), std::string::npos);
+}
+
+// Every error of a protected call is written to the log, different ones at
+// one place each time; the same error again within a second is counted and
+// the count written in one line once the second is over.
+TEST_F(UtilityGlobalsTest, ProtectedCallErrorsAreEachLoggedAndRepeatsCounted) {
+  TSettingsStore::Global().SetConfig("vlua_traceback", "0");
+  uint64_t now = 5000;
+  ScriptErrorLog& errors = ScriptErrorLog::Global();
+  errors.Clear();
+  errors.SetClock([&now] { return now; });
+  ASSERT_EQ(Run(L(), "function Fail(n) error('timer ' .. n .. ' failed') end\n"
+                     "function Same() error('same fault') end\n"
+                     "function Fine() end"),
+            "");
+  const auto call = [&](const char* function, int argument) {
+    lua_getglobal(L(), function);
+    lua_pushnumber(L(), argument);
+    if (LuaPCall(L(), 1, 0, true) != 0) lua_pop(L(), 1);
+  };
+  const size_t before = LogText().size();
+  testing::internal::CaptureStderr();
+  // Five timers failing at one line, each with its own text: five lines.
+  for (int timer = 1; timer <= 5; ++timer) call("Fail", timer);
+  // One error every frame for two seconds: written once, then counted.
+  for (int frame = 0; frame < 120; ++frame, now += 16) call("Same", 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  call("Fine", 0);
+  std::string log = LogText().substr(before);
+  for (int timer = 1; timer <= 5; ++timer)
+    EXPECT_EQ(Occurrences(log, "timer " + std::to_string(timer) + " failed"), 1)
+        << log;
+  EXPECT_EQ(Occurrences(log, "same fault"), 2) << "the error and one count: " << log;
+  EXPECT_NE(log.find("same fault: the same error again 62 times in the last second"),
+            std::string::npos)
+      << log;
+  // Standard error names each place once.
+  EXPECT_EQ(Occurrences(said, "\n"), 2) << said;
+
+  // The rest of the repeats, once their second is over; an error that did
+  // not come again in its second is written in full when it comes back.
+  now += 1000;
+  call("Fine", 0);
+  log = LogText().substr(before);
+  EXPECT_NE(log.find("the same error again 57 times in the last second"), std::string::npos) << log;
+  now += 1000;
+  call("Fine", 0);
+  EXPECT_EQ(errors.CountedErrors(), 0u);
+  call("Same", 0);
+  EXPECT_EQ(Occurrences(LogText().substr(before), "same fault"), 4);
+
+  // Different errors without end keep only a few counted.
+  for (int n = 0; n < 200; ++n) call("Fail", 100 + n);
+  EXPECT_LE(errors.CountedErrors(), ScriptErrorLog::kMaxCounted);
+  errors.Clear();
+  errors.SetClock(nullptr);
 }
 
 TEST_F(UtilityGlobalsTest, TableFunctionsRunThroughParents) {

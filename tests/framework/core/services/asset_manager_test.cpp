@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,36 @@ TEST_F(AssetManagerTest, HostileListsAndCallsAreContained) {
             "");
   EXPECT_EQ(Assets().GetRoot()->FindChild("a"), nullptr);  // the clearing root load replaced the tree
   EXPECT_NE(LogText().find("TEXTURES CACHED"), std::string::npos);
+}
+
+// A damaged list is named once, on standard error and in the log, with its
+// place; what the reader made of it is loaded.
+TEST_F(AssetManagerTest, ADamagedListIsNamedOnceWithItsPlace) {
+  const struct {
+    const char* file;
+    std::string text;
+    const char* said;  // the line on standard error begins with it
+  } cases[] = {
+      {"cut.xml", "<assets>\n<assetgroup name=\"a\">\n<texture image=\"one.png\"/>\n<texture ima",
+       "cut.xml:4:"},
+      {"binary.xml", std::string("<assets>\n\x01\x02\xff\0<x", 13), "binary.xml:2:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Put(std::string("assets/") + c.file, c.text);
+    const size_t before = LogText().size();
+    testing::internal::CaptureStderr();
+    Assets().LoadFile(c.file);
+    Assets().LoadFile(c.file);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    const std::string line = said.substr(0, said.find('\n'));
+    const std::string log = LogText().substr(before);
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << log;
+  }
+  EXPECT_EQ(ItemsOf("a"), 1u) << "the texture before the damage is loaded";
 }
 
 TEST(AssetGroups, PathsUseTheBarAndKeepHeldGroups) {

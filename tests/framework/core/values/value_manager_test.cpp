@@ -78,6 +78,35 @@ TEST_F(ValueStoreTest, ValuesFileDeclaresReadsClampsAndDisplays) {
   EXPECT_EQ(std::string(Values().FindValue("game.levelsbeat")->BlockName().CStr()), "VALUE_game.levelsbeat");
 }
 
+// A values file that does not load, or fails as it runs, is named and
+// leaves the script runner's own line in the log, whether the game or a
+// script ("value.LoadValueFile") runs it.
+TEST_F(ValueStoreTest, AFailingValuesFileLeavesTheRunscriptLine) {
+  const struct {
+    const char* file;
+    const char* text;
+    const char* logged;
+  } cases[] = {
+      {"bad_syntax.lua", "MakeValues{ NumberValue{ name = 'a' }", "Runscript Error: [string \"bad_syntax.lua\"]:1:"},
+      {"bad_run.lua", "MakeValues{}\nerror('no values here')", "Runscript Error: [string \"bad_run.lua\"]:2: no values here"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Put(std::string("assets/") + c.file, c.text);
+    const size_t before = LogText().size();
+    testing::internal::CaptureStderr();
+    Values().LoadValueFile(c.file);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(LogText().find(c.logged, before), std::string::npos) << LogText().substr(before);
+  }
+  const size_t before = LogText().size();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(L(), "value.LoadValueFile('absent_values.lua')"), "");
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(LogText().find("Runscript Error: Failed to open script file: absent_values.lua", before),
+            std::string::npos);
+}
+
 TEST_F(ValueStoreTest, ConversionsDefaultsAndArgumentErrors) {
   struct Case {
     const char* expression;
