@@ -29,6 +29,11 @@ TStringTableScan::TStringTableScan(std::string_view text, Comments comments) : m
 }
 
 size_t TStringTableScan::ReadRows(const RowSink& row) {
+  // A table ends with the end tags of its elements: a text that does not
+  // end at a ">" is cut short, and its last row may have lost its text.
+  const size_t last = mText.find_last_not_of(" \t\r\n");
+  const bool cut = last != std::string_view::npos && mText[last] != '>';
+  if (cut) AddFault(last + 1, "the file ends inside a tag or a text: it is cut short");
   size_t rows = 0;
   std::optional<size_t> next;
   for (std::optional<size_t> start = Find(kRowStart, 0, mText.size()); start; start = next) {
@@ -46,6 +51,8 @@ size_t TStringTableScan::ReadRows(const RowSink& row) {
                "the text of " + Quoted(label.content) + " is not closed; the row is left out");
       continue;
     }
+    // The last row of a cut file without its text lost it to the cut.
+    if (text.state == CellState::kNone && cut && !next) continue;
     if (text.state == CellState::kRead) CheckEnd(text, "the text of " + Quoted(label.content));
     row(label.content, text.state == CellState::kRead ? text.content : TString(""));
     ++rows;

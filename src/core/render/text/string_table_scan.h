@@ -42,7 +42,9 @@ class TStringTableScan {
 
   // Reads every row, handing each label and text to `row` in order; answers
   // how many rows were read. A row whose label or text is not closed is
-  // left out; a row with a label and no second cell has an empty text.
+  // left out; a row with a label and no second cell has an empty text,
+  // unless it is the last row of a text cut short (one that does not end
+  // at a ">"): that row is left out.
   size_t ReadRows(const RowSink& row);
 
   // Reads the next cell from `position` to the end of its row (`rowEnd`,

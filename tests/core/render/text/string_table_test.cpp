@@ -219,6 +219,15 @@ TEST_F(StringTableTest, ACutFileKeepsTheRowsBeforeTheCutAndSaysWhere) {
   const std::string missing = ":  ##### : Missing string for label 'c'";
   ASSERT_NE(text.find(missing), std::string::npos) << text;
   EXPECT_EQ(text.find(missing, text.find(missing) + 1), std::string::npos) << text;
+  // Cut before the text's cell: the last row has lost its text.
+  const std::string before = whole.substr(0, whole.find("three") - 3);
+  RegisterMemoryFileAs("strings_cut.xml", before.data(), static_cast<unsigned>(before.size()));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(table.LoadAll("strings_cut.xml"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "strings_cut.xml:4:59: warning: the file ends inside a tag or a text: it is cut short\n");
+  EXPECT_EQ(table.Find("c"), nullptr);
+  EXPECT_EQ(table.Size(), 2u);
   RegisterMemoryFileAs("strings_cut.xml", nullptr, 0);
 }
 
