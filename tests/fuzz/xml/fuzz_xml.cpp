@@ -21,15 +21,16 @@ void WriteAndReread(TXmlNode& document) {
   back.LoadString(written.CStr());
 }
 
-// The text repeated: a short input becomes a deep or long document ("<a>"
-// a hundred thousand times), which the fuzzer's input size would not reach.
+// The text repeated: a short input becomes a deep document ("<a>" some
+// thousands of times, far past the deepest level read), which the fuzzer's
+// input size would not reach. At most 32 KiB.
 std::string Repeated(const std::string& rest) {
+  constexpr size_t kMaxBytes = 32u << 10;
   if (rest.empty()) return rest;
-  const size_t times = 1 + (static_cast<unsigned char>(rest[0]) << 9);  // up to about 130,000
+  const size_t times = 1 + (static_cast<unsigned char>(rest[0]) << 6);
   const std::string unit = rest.substr(1, 64);
   std::string text;
-  text.reserve(unit.size() * times + rest.size());
-  for (size_t i = 0; i < times; ++i) text += unit;
+  for (size_t i = 0; i < times && text.size() + unit.size() <= kMaxBytes; ++i) text += unit;
   return text + rest.substr(1 + unit.size());
 }
 

@@ -186,7 +186,8 @@ TEST_F(R3LevelTest, ALevelIsReadAsTheReaderReadsIt) {
        "level.xml:1:20: warning: this '>' ends the comment (<!--) before it, without \"--\" before "
        "it; what follows is read as content\n"},
       {"markup in a value",
-       "<level>" + board + "<goal object=\"ruby\" amount=\"10\" note=\"a <b>big</b> one\"/></level>",
+       "<level>" + board +
+           "<goal object=\"ruby\" amount=\"10\" note=\"a <b>big</b> one\"/></level>",
        "ruby/10", "",
        "level.xml:1:72: warning: the value of the attribute 'note' holds markup; it is read as "
        "written\n"},

@@ -112,8 +112,8 @@ XmlAmpersand XmlAmpersandReader::At(size_t at) const {
       taken.kind = XmlAmpersand::Kind::kNoCharacter;
       taken.count = 0;
     } else if (value <= 0xFF) {
-      taken.kind = hexadecimal ? XmlAmpersand::Kind::kOtherReference
-                               : XmlAmpersand::Kind::kByteReference;
+      taken.kind =
+          hexadecimal ? XmlAmpersand::Kind::kOtherReference : XmlAmpersand::Kind::kByteReference;
       taken.bytes[0] = static_cast<char>(value);
     } else {
       taken.kind = XmlAmpersand::Kind::kOtherReference;

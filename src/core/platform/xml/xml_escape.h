@@ -34,17 +34,17 @@ void XmlUnescape(TString& text, int& length, bool* entityAtStart = nullptr);
 // How XmlUnescapeBytes takes the "&" at `at` of a token's bytes.
 struct XmlAmpersand {
   enum class Kind {
-    kEntity,              // one of the five named entities
-    kByteReference,       // "&#n;", n a decimal number from 1 to 255: the byte n
-    kOtherReference,      // a hexadecimal reference, or one above 255: its
-                          // byte or its character
-    kNoCharacter,         // a reference to 0 or to no character: nothing
-    kPlain,               // an "&" that stays as written
+    kEntity,          // one of the five named entities
+    kByteReference,   // "&#n;", n a decimal number from 1 to 255: the byte n
+    kOtherReference,  // a hexadecimal reference, or one above 255: its
+                      // byte or its character
+    kNoCharacter,     // a reference to 0 or to no character: nothing
+    kPlain,           // an "&" that stays as written
   };
   Kind kind;
-  size_t end;       // just past what it takes
-  char bytes[4];    // what it gives
-  int count;        // how many of them
+  size_t end;     // just past what it takes
+  char bytes[4];  // what it gives
+  int count;      // how many of them
 };
 
 // Reads the "&"s of one token's bytes as XmlUnescapeBytes takes them.

@@ -1,11 +1,13 @@
 #include "core/platform/xml/xml_parser.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/text/utf.h"
@@ -60,7 +62,7 @@ std::string ControlCharacterReason(unsigned char c) {
 
 std::string BlankControlReason(unsigned char c) {
   return ByteReason(c == '\f' ? "a form feed (byte 0x%02X) is read as a blank"
-                               : "a vertical tab (byte 0x%02X) is read as a blank",
+                              : "a vertical tab (byte 0x%02X) is read as a blank",
                     c);
 }
 
@@ -68,8 +70,8 @@ std::string BlankControlReason(unsigned char c) {
 bool IsLatin1Name(const TString& encoding) {
   std::string name(encoding.CStr(), encoding.Length());
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name == "iso-8859-1" || name == "iso8859-1" || name == "iso_8859-1" ||
-         name == "latin1" || name == "latin-1" || name == "l1";
+  return name == "iso-8859-1" || name == "iso8859-1" || name == "iso_8859-1" || name == "latin1" ||
+         name == "latin-1" || name == "l1";
 }
 
 // The UTF-8 form of ISO-8859-1 bytes.
@@ -158,6 +160,9 @@ bool EndsComment(const Token& previous, const Token& end, size_t tagStart) {
          end.start >= tagStart + 6;
 }
 
+// How many kinds of departure there are: the last one's number and one.
+constexpr size_t kDepartureKinds = static_cast<size_t>(XmlDeparture::kSecondRoot) + 1;
+
 // One reading of a text. Without an observer it is the plain reader; with
 // one (and a source in memory, for the offsets) it also says where the
 // text departs from well-formed XML and where it is damaged.
@@ -177,8 +182,14 @@ class XmlReader {
   };
 
   size_t Offset() const { return mPositioned != nullptr ? mPositioned->Position() : 0; }
-  void Departure(XmlDeparture kind, size_t offset, std::string reason) {
-    if (mObserver != nullptr) mObserver->OnDeparture(kind, offset, std::move(reason));
+  // Tells the observer of the first departure of each kind; `reason`
+  // makes its text, only then.
+  template <class Reason>
+  void Departure(XmlDeparture kind, size_t offset, const Reason& reason) {
+    const auto bit = static_cast<size_t>(kind);
+    if (mObserver == nullptr || mDeparted.test(bit)) return;
+    mDeparted.set(bit);
+    mObserver->OnDeparture(kind, offset, reason());
   }
   void Damage(size_t offset, std::string reason) {
     mDamaged = true;
@@ -187,8 +198,10 @@ class XmlReader {
   void CheckTokenBytes(const std::string& raw, size_t base);
   // Reads the encoding a "?xml" declaration names.
   void TakeDeclaration(const TXmlNode& declaration);
+  // Says how an attribute's value departs (`repeated`: the attribute was
+  // given before in the tag).
   void CheckValue(const Token& value, const TXmlNode* child, const TString& attribute,
-                  size_t tagStart);
+                  bool repeated, size_t tagStart);
   void CheckEndTag(const std::vector<Open>& open, const TString& endName, size_t tagStart);
   // Reads past a "<!...>" declaration: to its ">", brackets of an
   // internal subset and quotes taken into account.
@@ -201,6 +214,7 @@ class XmlReader {
   bool mLatin1 = false;
   // Damage was met: elements left open at the end are its doing.
   bool mDamaged = false;
+  std::bitset<kDepartureKinds> mDeparted;
 };
 
 Token XmlReader::ReadToken(XmlQuotes quotes) {
@@ -218,7 +232,8 @@ Token XmlReader::ReadToken(XmlQuotes quotes) {
   while (c >= 0 && IsSpace(c)) {
     const auto blank = static_cast<unsigned char>(c);
     if (mObserver != nullptr && IsBlankControl(blank))
-      Departure(XmlDeparture::kBlankControl, at, BlankControlReason(blank));
+      Departure(XmlDeparture::kBlankControl, at,
+                [&] { return std::string(BlankControlReason(blank)); });
     at = Offset();
     c = mSource.GetUtf8Char(bytes, count);
   }
@@ -227,7 +242,12 @@ Token XmlReader::ReadToken(XmlQuotes quotes) {
 
   size_t contentStart = at;
   if (IsDelimiter(c)) {
-    raw += static_cast<char>(c);
+    // Half the tokens of markup are these: one string each, shared.
+    thread_local const TString kDelimiters[] = {TString("<"), TString(">"), TString("=")};
+    token.text = kDelimiters[c == '<' ? 0 : c == '>' ? 1 : 2];
+    token.length = 1;
+    token.end = Offset();
+    return token;
   } else if (c == '"' || (c == '\'' && quotes == XmlQuotes::kDoubleOrSingle)) {
     token.quoted = true;
     contentStart = Offset();
@@ -276,7 +296,8 @@ void XmlReader::CheckTokenBytes(const std::string& raw, size_t base) {
   for (size_t i = 0; i < raw.size(); ++i) {
     const auto c = static_cast<unsigned char>(raw[i]);
     if (IsBlankControl(c)) {
-      Departure(XmlDeparture::kBlankControl, base + i, BlankControlReason(c));
+      Departure(XmlDeparture::kBlankControl, base + i,
+                [&] { return std::string(BlankControlReason(c)); });
     } else if (IsForbiddenControl(c)) {
       Damage(base + i, ControlCharacterReason(c));
       break;
@@ -284,34 +305,39 @@ void XmlReader::CheckTokenBytes(const std::string& raw, size_t base) {
   }
   const size_t bad = mLatin1 ? std::string::npos : FirstNonUtf8Byte(raw);
   if (bad != std::string_view::npos)
-    Departure(XmlDeparture::kNotUtf8, base + bad,
-              ByteReason("a byte that is not UTF-8 text (0x%02X); it is read as written",
-                         static_cast<unsigned char>(raw[bad])));
+    Departure(XmlDeparture::kNotUtf8, base + bad, [&] {
+      return std::string(ByteReason("a byte that is not UTF-8 text (0x%02X); it is read as written",
+                                    static_cast<unsigned char>(raw[bad])));
+    });
   const XmlAmpersandReader ampersands(raw);
   bool bare = false;
   for (size_t i = raw.find('&'); i != std::string_view::npos; i = raw.find('&', i)) {
     const XmlAmpersand taken = ampersands.At(i);
     if (taken.kind == XmlAmpersand::Kind::kPlain && !bare) {
       bare = true;
-      Departure(XmlDeparture::kBareAmpersand, base + i,
-                "an '&' that begins no known entity; it is read as written");
+      Departure(XmlDeparture::kBareAmpersand, base + i, [&] {
+        return std::string("an '&' that begins no known entity; it is read as written");
+      });
     } else if (taken.kind == XmlAmpersand::Kind::kOtherReference ||
                taken.kind == XmlAmpersand::Kind::kNoCharacter) {
-      const std::string written(raw.substr(i, std::min<size_t>(taken.end - i, 24)));
-      char reason[160];
-      if (taken.kind == XmlAmpersand::Kind::kNoCharacter) {
-        std::snprintf(reason, sizeof reason,
-                      "the character reference '%s' names no character; it is left out",
-                      written.c_str());
-      } else if (taken.count == 1) {
-        std::snprintf(reason, sizeof reason, "the character reference '%s' is read as the byte 0x%02X",
-                      written.c_str(), static_cast<unsigned char>(taken.bytes[0]));
-      } else {
-        std::snprintf(reason, sizeof reason,
-                      "the character reference '%s' is read as its character in UTF-8",
-                      written.c_str());
-      }
-      Departure(XmlDeparture::kCharacterReference, base + i, reason);
+      Departure(XmlDeparture::kCharacterReference, base + i, [&] {
+        const std::string written(raw.substr(i, std::min<size_t>(taken.end - i, 24)));
+        char reason[160];
+        if (taken.kind == XmlAmpersand::Kind::kNoCharacter) {
+          std::snprintf(reason, sizeof reason,
+                        "the character reference '%s' names no character; it is left out",
+                        written.c_str());
+        } else if (taken.count == 1) {
+          std::snprintf(reason, sizeof reason,
+                        "the character reference '%s' is read as the byte 0x%02X", written.c_str(),
+                        static_cast<unsigned char>(taken.bytes[0]));
+        } else {
+          std::snprintf(reason, sizeof reason,
+                        "the character reference '%s' is read as its character in UTF-8",
+                        written.c_str());
+        }
+        return std::string(reason);
+      });
     }
     i = taken.end;
   }
@@ -330,6 +356,7 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
   bool comment = false;
   bool cdata = false;  // read as the reader reads it, but already damage
   Token previous;      // the token before the one read
+  std::unordered_set<std::string> attributeNames;  // those given a value, when checked
   TString name;
   TString pendingName;
   size_t pendingAt = 0;
@@ -338,9 +365,10 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
   // tags are the reader's business alone.
   const auto checked = [&] { return mObserver != nullptr && !isEndTag && !declaration && !cdata; };
   const auto valueless = [&](const TString& attribute, size_t at) {
-    Departure(XmlDeparture::kValuelessAttribute, at,
-              "the attribute '" + StdString(attribute) + "' of <" + StdString(name) +
-                  "> has no value; it is left out");
+    Departure(XmlDeparture::kValuelessAttribute, at, [&] {
+      return std::string("the attribute '" + StdString(attribute) + "' of <" + StdString(name) +
+                         "> has no value; it is left out");
+    });
   };
 
   Token token;
@@ -366,13 +394,16 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
     if (token.Is('>')) {
       const char first = lastName.CharAt(0);
       if (comment && mObserver != nullptr && !EndsComment(previous, token, tagStart))
-        Departure(XmlDeparture::kCommentEnd, token.start,
-                  "this '>' ends the comment (<!--) before it, without \"--\" before it; what "
-                  "follows is read as content");
+        Departure(XmlDeparture::kCommentEnd, token.start, [&] {
+          return std::string(
+              "this '>' ends the comment (<!--) before it, without \"--\" before it; what "
+              "follows is read as content");
+        });
       if (declaration && child != nullptr) TakeDeclaration(*child);
       if (checked()) {
         if (state == State::kName) {
-          Departure(XmlDeparture::kTagName, tagStart, "'<>' names no element; it is left out");
+          Departure(XmlDeparture::kTagName, tagStart,
+                    [&] { return std::string("'<>' names no element; it is left out"); });
         } else if (state == State::kValue) {
           valueless(pendingName, pendingAt);
         } else if (!pendingName.IsEmpty() && !(pendingName == "/") && !(pendingName == "?")) {
@@ -401,8 +432,10 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
             if (token.Is('<') || token.Is('=')) {
               Damage(tagStart, "'<' starts no tag");
             } else if (token.quoted || token.start > tagStart + 1) {
-              Departure(XmlDeparture::kTagName, tagStart,
-                        "the tag <" + StdString(name) + "> has a blank or a quote after its '<'");
+              Departure(XmlDeparture::kTagName, tagStart, [&] {
+                return std::string("the tag <" + StdString(name) +
+                                   "> has a blank or a quote after its '<'");
+              });
             }
             cdata = StartsWith(name, "![CDATA[");
             if (cdata) Damage(tagStart, "a CDATA section, which the game's reader does not take");
@@ -418,8 +451,10 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
           }
           if (markup && name.CharAt(0) == '!' && !StartsWith(name, "![CDATA[")) {
             if (mObserver != nullptr && !(name == "!DOCTYPE"))
-              Departure(XmlDeparture::kTagName, tagStart,
-                        "<" + StdString(name) + "> is read as a declaration and left out");
+              Departure(XmlDeparture::kTagName, tagStart, [&] {
+                return std::string("<" + StdString(name) +
+                                   "> is read as a declaration and left out");
+              });
             child = sink->OnAddChild(name);
             SkipDeclaration(tagStart);
             sink->OnEndChild(name);
@@ -433,8 +468,9 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
       case State::kAttributeName:
         if (token.Is('=')) {
           if (checked() && pendingName.IsEmpty())
-            Departure(XmlDeparture::kEmptyAttributeName, token.start,
-                      "an '=' without an attribute name in <" + StdString(name) + ">");
+            Departure(XmlDeparture::kEmptyAttributeName, token.start, [&] {
+              return std::string("an '=' without an attribute name in <" + StdString(name) + ">");
+            });
           state = State::kValue;
           break;
         }
@@ -450,7 +486,12 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
         lastName = token.text;
         break;
       case State::kValue:
-        if (checked()) CheckValue(token, child, pendingName, tagStart);
+        if (checked()) {
+          // A set of the names, not a search of the attributes, so that a
+          // tag of many attributes costs no more than its length.
+          const bool repeated = !attributeNames.insert(StdString(pendingName)).second;
+          CheckValue(token, child, pendingName, repeated, tagStart);
+        }
         if (child != nullptr) child->OnAttribute(pendingName, token.text, token.quoted);
         pendingName = TString();
         state = State::kAttributeName;
@@ -460,7 +501,7 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
 }
 
 void XmlReader::CheckValue(const Token& value, const TXmlNode* child, const TString& attribute,
-                           size_t tagStart) {
+                           bool repeated, size_t tagStart) {
   const std::string quoted = "'" + StdString(attribute) + "'";
   if (value.Is('<')) {
     Damage(tagStart, "the tag <" + StdString(child != nullptr ? child->GetName() : TString()) +
@@ -471,19 +512,26 @@ void XmlReader::CheckValue(const Token& value, const TXmlNode* child, const TStr
     Damage(value.start, "the value of the attribute " + quoted +
                             " runs over markup: its closing quote is missing");
   } else if (value.markupInside) {
-    Departure(XmlDeparture::kMarkupInValue, value.start,
-              "the value of the attribute " + quoted + " holds markup; it is read as written");
+    Departure(XmlDeparture::kMarkupInValue, value.start, [&] {
+      return std::string("the value of the attribute " + quoted +
+                         " holds markup; it is read as written");
+    });
   } else if (value.lessThan) {
-    Departure(XmlDeparture::kLessThanInValue, value.start,
-              "a '<' in the value of the attribute " + quoted + "; it is read as written");
+    Departure(XmlDeparture::kLessThanInValue, value.start, [&] {
+      return std::string("a '<' in the value of the attribute " + quoted +
+                         "; it is read as written");
+    });
   } else if (!value.quoted) {
-    Departure(XmlDeparture::kUnquotedValue, value.start,
-              "the value of the attribute " + quoted + " is not quoted; it is read as written");
+    Departure(XmlDeparture::kUnquotedValue, value.start, [&] {
+      return std::string("the value of the attribute " + quoted +
+                         " is not quoted; it is read as written");
+    });
   }
-  if (child != nullptr && child->HasAttribute(attribute.CStr()))
-    Departure(XmlDeparture::kRepeatedAttribute, value.start,
-              "the attribute " + quoted + " of <" + StdString(child->GetName()) +
-                  "> is given again; the first value is read");
+  if (repeated)
+    Departure(XmlDeparture::kRepeatedAttribute, value.start, [&] {
+      return std::string("the attribute " + quoted + " of <" + StdString(child->GetName()) +
+                         "> is given again; the first value is read");
+    });
 }
 
 void XmlReader::CheckEndTag(const std::vector<Open>& open, const TString& endName,
@@ -498,8 +546,9 @@ void XmlReader::CheckEndTag(const std::vector<Open>& open, const TString& endNam
       return;
     }
   }
-  Departure(XmlDeparture::kEndTagName, tagStart,
-            "</" + StdString(endName) + "> closes <" + StdString(innermost) + ">");
+  Departure(XmlDeparture::kEndTagName, tagStart, [&] {
+    return std::string("</" + StdString(endName) + "> closes <" + StdString(innermost) + ">");
+  });
 }
 
 void XmlReader::SkipDeclaration(size_t tagStart) {
@@ -529,9 +578,10 @@ void XmlReader::ParseContent(TXmlNode* sink) {
     const Token token = ReadToken(XmlQuotes::kDoubleOnly);
     if (token.IsEnd()) {
       if (open.size() > 1 && !mDamaged)
-        Departure(XmlDeparture::kUnclosedAtEnd, token.start,
-                  "the file ends before <" + StdString(open.back().node->GetName()) +
-                      "> is closed; it is read as closed there");
+        Departure(XmlDeparture::kUnclosedAtEnd, token.start, [&] {
+          return std::string("the file ends before <" + StdString(open.back().node->GetName()) +
+                             "> is closed; it is read as closed there");
+        });
       return;
     }
 
@@ -546,8 +596,9 @@ void XmlReader::ParseContent(TXmlNode* sink) {
         }
         const bool byteOrderMark = token.start == 0 && token.text == "\xEF\xBB\xBF";
         if (open.size() == 1 && token.length > 0 && !byteOrderMark)
-          Departure(XmlDeparture::kTextOutsideRoot, token.start,
-                    "text outside the document's element; it is left out");
+          Departure(XmlDeparture::kTextOutsideRoot, token.start, [&] {
+            return std::string("text outside the document's element; it is left out");
+          });
       }
       current->OnText(token.text, token.length);
       continue;
@@ -563,9 +614,10 @@ void XmlReader::ParseContent(TXmlNode* sink) {
       const char first = added.GetName().CharAt(0);
       if (open.size() == 1 && first != '?' && first != '!') {
         if (rootSeen)
-          Departure(
-              XmlDeparture::kSecondRoot, tagStart,
-              "a second element <" + StdString(added.GetName()) + "> at the top of the document");
+          Departure(XmlDeparture::kSecondRoot, tagStart, [&] {
+            return "a second element <" + StdString(added.GetName()) +
+                   "> at the top of the document";
+          });
         rootSeen = true;
       }
     }
@@ -583,13 +635,16 @@ void XmlReader::ParseContent(TXmlNode* sink) {
         // The reading ends here: anything after it is not read.
         if (mObserver != nullptr) {
           if (ReadToken(XmlQuotes::kDoubleOnly).IsEnd()) {
-            Departure(XmlDeparture::kStrayEndTag, tagStart,
-                      "</" + StdString(endName) + "> closes no element");
+            Departure(XmlDeparture::kStrayEndTag, tagStart, [&] {
+              return std::string("</" + StdString(endName) + "> closes no element");
+            });
           } else if (rootSeen) {
-            Departure(XmlDeparture::kStrayEndTag, tagStart,
-                      "</" + StdString(endName) +
-                          "> closes no element, and the reader stops there: what follows the "
-                          "document's element is not read");
+            Departure(XmlDeparture::kStrayEndTag, tagStart, [&] {
+              return std::string(
+                  "</" + StdString(endName) +
+                  "> closes no element, and the reader stops there: what follows the "
+                  "document's element is not read");
+            });
           } else {
             Damage(tagStart, "</" + StdString(endName) +
                                  "> closes no element, and the reader stops there: the rest of "

@@ -86,6 +86,7 @@ class XmlReadObserver {
   // A node a tag adds to the tree (an element, a declaration or a comment,
   // at any depth), with the offset of the tag's "<".
   virtual void OnNode(const TXmlNode& node, size_t offset) = 0;
+  // The first place of each kind of departure.
   virtual void OnDeparture(XmlDeparture kind, size_t offset, std::string reason) = 0;
   virtual void OnDamage(size_t offset, std::string reason) = 0;
 };

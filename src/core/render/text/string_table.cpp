@@ -65,7 +65,8 @@ bool TStringTable::LoadFile(const TString& path) {
   // A file that gives no row at all is damaged or not a string table: every
   // text of the game would show its label, so the player is told why.
   if (rows == 0 && content.fileSize > 0) {
-    report.Add({path, 0, 0, "the string table holds no strings: it is damaged or not a string table"});
+    report.Add({path, 0, 0,
+                "the string table holds no strings: it is damaged or not a string table"});
   } else if (scan.MoreFaults() > 0) {
     report.Add({path, 0, 0, TString::Format("and %zu more such places", scan.MoreFaults()),
                 ContentSeverity::kWarning});
@@ -81,7 +82,8 @@ size_t TStringTable::LoadText(const char* data, size_t size) {
 }
 
 size_t TStringTable::Store(TStringTableScan& scan) {
-  return scan.ReadRows([this](const TString& label, const TString& text) { mEntries[label] = text; });
+  return scan.ReadRows(
+      [this](const TString& label, const TString& text) { mEntries[label] = text; });
 }
 
 std::optional<size_t> TStringTable::ReadRow(std::string_view text, std::optional<size_t> rowEnd,

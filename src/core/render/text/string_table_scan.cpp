@@ -11,7 +11,9 @@ constexpr std::string_view kCellStart = "<Data";
 constexpr std::string_view kCommentStart = "<!--";
 constexpr std::string_view kCommentEnd = "-->";
 
-std::string Quoted(const TString& text) { return "'" + std::string(text.CStr(), text.Length()) + "'"; }
+std::string Quoted(const TString& text) {
+  return "'" + std::string(text.CStr(), text.Length()) + "'";
+}
 
 }  // namespace
 
@@ -66,14 +68,11 @@ std::optional<size_t> TStringTableScan::ReadCell(std::optional<size_t> rowEnd, s
                                                  TString& cell) const {
   Cell found = FindCell(rowEnd, position);
   switch (found.state) {
-    case CellState::kRead:
-      cell = found.content;
-      return found.close + 1;
+    case CellState::kRead: cell = found.content; return found.close + 1;
     case CellState::kNone:
       if (!rowEnd) cell = "";
       return std::nullopt;
-    case CellState::kUnclosed:
-      break;
+    case CellState::kUnclosed: break;
   }
   return std::nullopt;
 }
@@ -103,7 +102,8 @@ std::optional<size_t> TStringTableScan::Find(std::string_view needle, size_t fro
                                              size_t limit) const {
   while (from < limit) {
     // Only as far as an occurrence that begins before the limit reaches.
-    const std::string_view window = mText.substr(0, std::min(limit - 1 + needle.size(), mText.size()));
+    const std::string_view window =
+        mText.substr(0, std::min(limit - 1 + needle.size(), mText.size()));
     const size_t at = window.find(needle, from);
     if (at == std::string_view::npos) return std::nullopt;
     const auto* comment = CommentAt(at);

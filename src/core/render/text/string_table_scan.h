@@ -65,8 +65,8 @@ class TStringTableScan {
   enum class CellState { kRead, kNone, kUnclosed };
   struct Cell {
     CellState state = CellState::kNone;
-    size_t data = 0;    // where its "<Data" is
-    size_t close = 0;   // where the "<" that ends it is
+    size_t data = 0;   // where its "<Data" is
+    size_t close = 0;  // where the "<" that ends it is
     TString content;
   };
 

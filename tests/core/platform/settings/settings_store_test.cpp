@@ -247,7 +247,8 @@ TEST_F(SettingsStoreTest, SettingsFilesAreReadAsTheReaderReadsThem) {
       {"a form feed", "<settings><vsync>1</vsync>\f<locale>fr</locale></settings>",
        {{"locale", "fr"}, {"vsync", "1"}},
        "assets/settings.xml:1:27: warning: a form feed (byte 0x0C) is read as a blank\n"},
-      {"character references", "<settings><title>&#8364;&#x41;</title><locale>fr</locale></settings>",
+      {"character references",
+       "<settings><title>&#8364;&#x41;</title><locale>fr</locale></settings>",
        {{"locale", "fr"}, {"title", "\xE2\x82\xAC" "A"}},
        "assets/settings.xml:1:18: warning: the character reference '&#8364;' is read as its "
        "character in UTF-8\n"},

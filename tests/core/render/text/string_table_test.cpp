@@ -225,7 +225,8 @@ TEST_F(StringTableTest, ACutFileKeepsTheRowsBeforeTheCutAndSaysWhere) {
   testing::internal::CaptureStderr();
   EXPECT_TRUE(table.LoadAll("strings_cut.xml"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "strings_cut.xml:4:59: warning: the file ends inside a tag or a text: it is cut short\n");
+            "strings_cut.xml:4:59: warning: the file ends inside a tag or a text: it is cut "
+            "short\n");
   EXPECT_EQ(table.Find("c"), nullptr);
   EXPECT_EQ(table.Size(), 2u);
   RegisterMemoryFileAs("strings_cut.xml", nullptr, 0);
