@@ -41,6 +41,33 @@ void BM_XmlWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_XmlWrite);
 
+// A hostile document: 100,000 elements each inside the one before (700 KB).
+// Reading stops at the deepest level read, so the cost is that of the bytes.
+void BM_XmlParseDeep(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "<level>";
+  for (auto _ : state) {
+    TXmlNode document;
+    document.LoadString(text.data(), text.size());
+    benchmark::DoNotOptimize(document.GetChildCount());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_XmlParseDeep);
+
+// A tree 30,000 elements deep, built in memory, written out: the indentation
+// stops growing, so the text grows with the elements.
+void BM_XmlWriteDeep(benchmark::State& state) {
+  TXmlNode root("n");
+  TXmlNode* node = &root;
+  for (int i = 0; i < 30000; ++i) node = node->AddChild("n");
+  for (auto _ : state) {
+    const TString out = root.ToString();
+    benchmark::DoNotOptimize(out.CStr());
+  }
+}
+BENCHMARK(BM_XmlWriteDeep)->Unit(benchmark::kMillisecond);
+
 void BM_ZxmlInflateAndParse(benchmark::State& state) {
   const std::string text = StringTable(1 << 20);
   const std::string block = test_support::ZxmlOf(text);

@@ -161,7 +161,8 @@ TEST_F(BrokenContentTest, AnEmptySceneFileIsSaidOnScreenAndTheGameGoesOn) {
 }
 
 // A string table cut in the middle of a row keeps the rows before it (the
-// window's title comes from the first) and says where it was cut.
+// window's title comes from the first), leaves the cut row out and says
+// where it was cut.
 TEST_F(BrokenContentTest, AStringTableCutInARowKeepsTheRowsBeforeIt) {
   const std::string whole = SampleFile("strings.xml");
   const std::size_t cut = whole.find("localizer_number_thousands_format</Data></Cell><Cell><Da");
@@ -175,11 +176,12 @@ TEST_F(BrokenContentTest, AStringTableCutInARowKeepsTheRowsBeforeIt) {
   });
   EXPECT_EQ(title, "Qev: Sample Game");
   EXPECT_EQ(CountOf(errors, "strings.xml:10:"), 1u) << errors;
-  EXPECT_NE(errors.find("the tag <Da> is not closed"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("the file ends inside a tag or a text: it is cut short"), std::string::npos)
+      << errors;
 }
 
-// Markup in the text of the string table's second row leaves that row out:
-// every other row is kept, those after it too, and the place is named once.
+// Markup in the text of the string table's second row cuts that text at its
+// "<": every row is kept, and the place is named once.
 TEST_F(BrokenContentTest, AStringTableWithADamagedRowKeepsEveryOtherRow) {
   std::string strings = SampleFile("strings.xml");
   const std::size_t text = strings.find("Leave the game?");
@@ -198,10 +200,12 @@ TEST_F(BrokenContentTest, AStringTableWithADamagedRowKeepsEveryOtherRow) {
     return ms < 3000 || !TitleMenuShown(impl);
   });
   EXPECT_EQ(title, "Qev: Sample Game");
-  EXPECT_EQ(kept, (std::vector<std::string>{"localizer_number_tens_format",
+  EXPECT_EQ(kept, (std::vector<std::string>{"quit_question", "localizer_number_tens_format",
                                             "localizer_number_billions_format"}));
   EXPECT_EQ(CountOf(errors, "strings.xml:8:"), 1u) << errors;
-  EXPECT_NE(errors.find("</Data> where <br>"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("the text of 'quit_question' ends at a '<' that begins no end tag"),
+            std::string::npos)
+      << errors;
 }
 
 // A string table of garbage is named once with its first fault; the labels
@@ -211,7 +215,7 @@ TEST_F(BrokenContentTest, AStringTableOfGarbageIsNamedOnceAndMissingLabelsLogged
   Play(game, [&](TPlatform& platform, uint32_t ms) {
     return ms < 4000 || !TitleMenuShown(platform.Impl());
   });
-  EXPECT_EQ(CountOf(errors, "strings.xml:1:1: text outside the document's element"), 1u) << errors;
+  EXPECT_EQ(CountOf(errors, "strings.xml: the string table holds no strings"), 1u) << errors;
   const std::string log = Log();
   EXPECT_GE(CountOf(log, "Missing string for label"), 1u) << log;
   for (std::size_t at = log.find("Missing string for label '"); at != std::string::npos;

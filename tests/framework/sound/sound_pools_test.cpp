@@ -74,7 +74,8 @@ TEST_F(SoundManagerTest, ABrokenPoolsFileIsNamedWithItsPlaceAndWhatCanBeReadIsKe
        {{"doors", "sfx/a.ogg"}, {"birds", "sfx/b.ogg"}}},
       {"a file that ends inside a pool",
        "<pools>\n<doors>\n<sound>sfx/a.ogg</sound>\n",
-       "xml/soundpools.xml:4:1: the file ends before <doors> is closed",
+       "xml/soundpools.xml:4:1: warning: the file ends before <doors> is closed; it is read as "
+       "closed there",
        {{"doors", "sfx/a.ogg"}}},
       {"a sound that names no file",
        "<pools>\n  <doors>\n    <sound> </sound>\n    <sound>sfx/a.ogg</sound>\n  "

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/platform/files/asset_lookup.h"
+#include "core/platform/xml/xml_located_document.h"
 #include "core/platform/xml/xmlnode.h"
 #include "support/zxml_block_builder.h"
 
@@ -13,7 +14,6 @@ uint32_t Le32(const uint8_t* bytes) {
          (uint32_t{bytes[3]} << 24);
 }
 
-
 // Writes the tree and reads the text back, for the writer's sake.
 void WriteAndReread(TXmlNode& document) {
   const TString written = document.ToString();
@@ -21,11 +21,24 @@ void WriteAndReread(TXmlNode& document) {
   back.LoadString(written.CStr());
 }
 
+// The text repeated: a short input becomes a deep document ("<a>" some
+// thousands of times, far past the deepest level read), which the fuzzer's
+// input size would not reach. At most 32 KiB.
+std::string Repeated(const std::string& rest) {
+  constexpr size_t kMaxBytes = 32u << 10;
+  if (rest.empty()) return rest;
+  const size_t times = 1 + (static_cast<unsigned char>(rest[0]) << 6);
+  const std::string unit = rest.substr(1, 64);
+  std::string text;
+  for (size_t i = 0; i < times && text.size() + unit.size() <= kMaxBytes; ++i) text += unit;
+  return text + rest.substr(1 + unit.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const uint8_t mode = data[0] % 4;
+  const uint8_t mode = data[0] % 6;
   const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   TXmlNode document;
   switch (mode) {
@@ -49,6 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       document.LoadFile("fuzz/input.xml");
       RegisterMemoryFileAs("fuzz/input.xml", nullptr, 0);
       break;
+    case 4: {  // the reader that places what it meets, as content readers use it
+      TXmlLocatedDocument located;
+      located.LoadText(rest.data(), rest.size());
+      (void)located.Root();
+      break;
+    }
+    case 5: {  // a repeated text, read both ways and written back
+      const std::string text = Repeated(rest);
+      TXmlLocatedDocument located;
+      located.LoadText(text.data(), text.size());
+      document.LoadString(text.data(), text.size());
+      WriteAndReread(document);
+      break;
+    }
   }
   return 0;
 }

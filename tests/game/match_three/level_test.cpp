@@ -184,6 +184,30 @@ TEST_F(R3LevelTest, ALevelIsReadAsTheReaderReadsIt) {
        "<?xml version=\"1.0\"?>\n<!DOCTYPE level [ <!ELEMENT level ANY> ]>\n<level>" + board +
            goal + "</level>\n",
        "ruby/10", "", ""},
+      {"a form feed", "<level>\f" + board + goal + "</level>", "ruby/10", "",
+       "level.xml:1:8: warning: a form feed (byte 0x0C) is read as a blank\n"},
+      {"a reference to a character above 255",
+       "<level>" + board + goal + "<background>&#8364;</background></level>", "ruby/10",
+       "\xE2\x82\xAC",
+       "level.xml:1:80: warning: the character reference '&#8364;' is read as its character in "
+       "UTF-8\n"},
+      {"Latin-1 text declared",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<level>" + board + goal +
+           "<background>caf\xE9</background></level>",
+       "ruby/10", "caf\xC3\xA9", ""},
+      {"no </level>", "<level>" + board + goal + "\n", "ruby/10", "",
+       "level.xml:2:1: warning: the file ends before <level> is closed; it is read as closed "
+       "there\n"},
+      {"a comment that ends at its '>'", "<level><!-- tuning >" + board + goal + "</level>",
+       "ruby/10", "",
+       "level.xml:1:20: warning: this '>' ends the comment (<!--) before it, without \"--\" before "
+       "it; what follows is read as content\n"},
+      {"markup in a value",
+       "<level>" + board +
+           "<goal object=\"ruby\" amount=\"10\" note=\"a <b>big</b> one\"/></level>",
+       "ruby/10", "",
+       "level.xml:1:72: warning: the value of the attribute 'note' holds markup; it is read as "
+       "written\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -220,7 +244,6 @@ TEST_F(R3LevelTest, ADamagedLevelIsRefusedAtItsDamage) {
        "a control character (byte 0x02)"},
       {"a control byte", head + goal + "\x01</level>", "6:1", "a control character (byte 0x01)"},
       {"cut short", head + "  <goal object=\"a\" amo", "5:3", "the tag <goal> is not closed"},
-      {"unclosed root", head + goal, "6:1", "the file ends before <level> is closed"},
       {"a CDATA section", head + "  <background><![CDATA[a<b]]></background>" + goal + "</level>",
        "5:15", "a CDATA section, which the game's reader does not take"},
       {"a quote left open", head + "  <goal object=\"a amount=3/>\n</level>", "5:16",

@@ -1,9 +1,12 @@
 #include "core/platform/xml/xml_escape.h"
 
-#include <climits>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "base/text/utf.h"
 
 namespace {
 
@@ -16,36 +19,33 @@ constexpr Entity kEntities[] = {
     {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''},
 };
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Above the largest code point: a number that names no character.
+constexpr uint32_t kBeyondUnicode = 0x110000;
 
-// The decimal number at `text` as atoi reads it (leading white space, a sign,
-// digits), saturated at the int range. Stops at `end`.
-int ReadDecimal(const char* text, const char* end) {
-  while (text < end && IsSpace(*text)) ++text;
-  bool negative = false;
-  if (text < end && (*text == '+' || *text == '-')) negative = *text++ == '-';
-  long long value = 0;
-  while (text < end && *text >= '0' && *text <= '9') {
-    value = value * 10 + (*text++ - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX) value = INT_MAX;
-  return static_cast<int>(value);
+int DigitValue(char c, bool hexadecimal) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (!hexadecimal) return -1;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 }  // namespace
 
 TString XmlEscape(const char* text) {
   if (text == nullptr) return TString("");
-  const size_t length = std::strlen(text);
   std::string out;
-  out.reserve(2 * length);
-  for (size_t i = 0; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
+  XmlEscapeAppend(out, text);
+  return TString(out.data(), static_cast<int>(out.size()));
+}
+
+void XmlEscapeAppend(std::string& out, std::string_view text) {
+  out.reserve(out.size() + 2 * text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
     const Entity* entity = nullptr;
     for (const Entity& e : kEntities) {
-      if (e.character == text[i]) entity = &e;
+      if (e.character == c) entity = &e;
     }
     if (entity != nullptr) {
       out += '&';
@@ -55,10 +55,9 @@ TString XmlEscape(const char* text) {
       out += std::to_string(byte);
       out += ';';
     } else {
-      out += text[i];
+      out += c;
     }
   }
-  return TString(out.data(), static_cast<int>(out.size()));
 }
 
 size_t XmlUnescapeBytes(char* bytes, size_t length, bool* entityAtStart) {
@@ -72,7 +71,8 @@ size_t XmlUnescapeBytes(char* bytes, size_t length, bool* entityAtStart) {
       const XmlAmpersand taken = ampersands.At(read);
       if (taken.kind != XmlAmpersand::Kind::kPlain) {
         if (read == 0 && entityAtStart != nullptr) *entityAtStart = true;
-        bytes[write++] = taken.byte;
+        // What a reference gives is never longer than the reference.
+        for (int i = 0; i < taken.count; ++i) bytes[write++] = taken.bytes[i];
         read = taken.end;
         continue;
       }
@@ -92,27 +92,46 @@ void XmlUnescape(TString& text, int& length, bool* entityAtStart) {
   length = static_cast<int>(decoded);
 }
 
-XmlAmpersandReader::XmlAmpersandReader(std::string_view bytes)
-    : mBytes(bytes), mLastSemicolon(bytes.rfind(';')) {}
-
 XmlAmpersand XmlAmpersandReader::At(size_t at) const {
   const std::string_view bytes = mBytes;
-  const char* data = bytes.data();
+  XmlAmpersand taken{XmlAmpersand::Kind::kPlain, at + 1, {'&'}, 1};
   if (at + 1 < bytes.size() && bytes[at + 1] == '#') {
-    if (mLastSemicolon == std::string_view::npos || mLastSemicolon < at + 2)
-      return {XmlAmpersand::Kind::kPlain, at + 1, '&'};
-    const size_t semicolon = bytes.find(';', at + 2);
-    const int value = ReadDecimal(data + at + 2, data + bytes.size());
-    const std::string_view digits = bytes.substr(at + 2, semicolon - at - 2);
-    bool plain = !digits.empty();
-    for (const char d : digits) plain = plain && d >= '0' && d <= '9';
-    plain = plain && value >= 1 && value <= 255;
-    return {plain ? XmlAmpersand::Kind::kByteReference : XmlAmpersand::Kind::kOtherReference,
-            semicolon + 1, static_cast<char>(value & 0xFF)};
+    // "&#", an optional "x", digits, ";": anything else is no reference.
+    size_t i = at + 2;
+    const bool hexadecimal = i < bytes.size() && (bytes[i] == 'x' || bytes[i] == 'X');
+    if (hexadecimal) ++i;
+    const size_t digits = i;
+    uint32_t value = 0;
+    for (int d = 0; i < bytes.size() && (d = DigitValue(bytes[i], hexadecimal)) >= 0; ++i)
+      value = std::min<uint32_t>(value * (hexadecimal ? 16 : 10) + static_cast<uint32_t>(d),
+                                 kBeyondUnicode);
+    if (i == digits || i >= bytes.size() || bytes[i] != ';') return taken;
+    taken.end = i + 1;
+    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+    if (value == 0 || value >= kBeyondUnicode || surrogate) {
+      taken.kind = XmlAmpersand::Kind::kNoCharacter;
+      taken.count = 0;
+    } else if (value <= 0xFF) {
+      taken.kind =
+          hexadecimal ? XmlAmpersand::Kind::kOtherReference : XmlAmpersand::Kind::kByteReference;
+      taken.bytes[0] = static_cast<char>(value);
+    } else {
+      taken.kind = XmlAmpersand::Kind::kOtherReference;
+      std::string character;
+      base::AppendUtf8(character, value);
+      taken.count = static_cast<int>(character.size());
+      std::memcpy(taken.bytes, character.data(), character.size());
+    }
+    return taken;
   }
   const std::string_view rest = bytes.substr(at + 1);
-  for (const Entity& e : kEntities)
-    if (rest.substr(0, e.name.size()) == e.name)
-      return {XmlAmpersand::Kind::kEntity, at + 1 + e.name.size(), e.character};
-  return {XmlAmpersand::Kind::kPlain, at + 1, '&'};
+  for (const Entity& e : kEntities) {
+    if (rest.substr(0, e.name.size()) == e.name) {
+      taken.kind = XmlAmpersand::Kind::kEntity;
+      taken.end = at + 1 + e.name.size();
+      taken.bytes[0] = e.character;
+      return taken;
+    }
+  }
+  return taken;
 }

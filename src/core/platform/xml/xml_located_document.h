@@ -32,8 +32,9 @@ struct TXmlFault {
 // A document read by the engine's forgiving XML reader, with the position
 // of every element, the places where the text departs from well-formed XML
 // (the reader reads them its own way, as their authors meant them) and the
-// first place where it is damaged (cut short, binary bytes, or a form the
-// reader would misread, such as a CDATA section), or a damaged compressed
+// first place where it is damaged (cut inside a tag, binary bytes, nesting
+// deeper than kMaxXmlDepth, or a form the reader would misread, such as a
+// CDATA section), or a damaged compressed
 // document. Readers of content files use it to say where each element they
 // cannot take is and where the file is wrong; the tree is the one
 // TXmlNode::LoadFile builds from the same bytes.

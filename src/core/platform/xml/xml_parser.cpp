@@ -1,10 +1,13 @@
 #include "core/platform/xml/xml_parser.h"
 
 #include <algorithm>
+#include <bitset>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/text/utf.h"
@@ -50,8 +53,33 @@ std::string ByteReason(const char* what, unsigned char byte) {
 // carriage return.
 bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
+// The two of them that are blanks all the same.
+bool IsBlankControl(unsigned char c) { return c == '\v' || c == '\f'; }
+
 std::string ControlCharacterReason(unsigned char c) {
   return ByteReason("a control character (byte 0x%02X)", c);
+}
+
+std::string BlankControlReason(unsigned char c) {
+  return ByteReason(c == '\f' ? "a form feed (byte 0x%02X) is read as a blank"
+                              : "a vertical tab (byte 0x%02X) is read as a blank",
+                    c);
+}
+
+// Whether an encoding name is ISO-8859-1, by one of its usual names.
+bool IsLatin1Name(const TString& encoding) {
+  std::string name(encoding.CStr(), encoding.Length());
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "iso-8859-1" || name == "iso8859-1" || name == "iso_8859-1" || name == "latin1" ||
+         name == "latin-1" || name == "l1";
+}
+
+// The UTF-8 form of ISO-8859-1 bytes.
+void Latin1ToUtf8(std::string& bytes) {
+  std::string converted;
+  converted.reserve(bytes.size() * 2);
+  for (const char c : bytes) base::AppendUtf8(converted, static_cast<unsigned char>(c));
+  bytes.swap(converted);
 }
 
 // The offset of the first byte of `text` that is not part of well-formed
@@ -76,6 +104,35 @@ bool BeginsTag(std::string_view text, size_t at) {
          c == '?' || c >= 0x80;
 }
 
+// Whether the markup in a quoted text is its author's: every tag in it
+// closed by its ">", every element opened in it closed in it, and the text
+// not ending in an "=" (a quote that is missing runs to the opening quote
+// of another attribute's value, so what it holds ends in "name=").
+bool HoldsWholeMarkup(std::string_view text) {
+  const size_t last = text.find_last_not_of(" \t\r\n");
+  if (last != std::string_view::npos && text[last] == '=') return false;
+  std::vector<std::string_view> open;
+  for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    if (!BeginsTag(text, at)) continue;
+    const size_t close = text.find('>', at);
+    if (close == std::string_view::npos) return false;
+    std::string_view tag = text.substr(at + 1, close - at - 1);
+    at = close;
+    if (tag.starts_with("!") || tag.starts_with("?")) continue;
+    const bool end = tag.starts_with("/");
+    if (end) tag.remove_prefix(1);
+    const bool empty = tag.ends_with("/");
+    const std::string_view name = tag.substr(0, tag.find_first_of(" \t\r\n/"));
+    if (end) {
+      if (open.empty() || open.back() != name) return false;
+      open.pop_back();
+    } else if (!empty) {
+      open.push_back(name);
+    }
+  }
+  return open.empty();
+}
+
 // A token as read: its decoded text and where its bytes stand.
 struct Token {
   TString text;
@@ -85,13 +142,26 @@ struct Token {
   bool unclosed = false;      // a quoted token that the end of the input cut
   bool lessThan = false;      // a quoted token holding a "<"
   bool markupInside = false;  // ... that begins what looks like a tag
+  bool wholeMarkup = false;   // ... all of it closed in the token (HoldsWholeMarkup)
   size_t start = 0;           // its first byte (the opening quote), with a positioned source
+  size_t end = 0;             // just past its last byte, with a positioned source
 
   bool IsEnd() const { return length == 0 && !quoted; }
   // A single markup character as written (not quoted, not from an entity).
   bool Is(char c) const { return Begins(c) && length == 1; }
   bool Begins(char c) const { return !quoted && !entityAtStart && text.CharAt(0) == c; }
 };
+
+// Whether the ">" token `end` closes the comment that begins at `tagStart`
+// as written: right after a "--" that is not the opening's own.
+bool EndsComment(const Token& previous, const Token& end, size_t tagStart) {
+  const std::string_view word(previous.text.CStr(), previous.text.Length());
+  return !previous.quoted && word.ends_with("--") && previous.end == end.start &&
+         end.start >= tagStart + 6;
+}
+
+// How many kinds of departure there are: the last one's number and one.
+constexpr size_t kDepartureKinds = static_cast<size_t>(XmlDeparture::kSecondRoot) + 1;
 
 // One reading of a text. Without an observer it is the plain reader; with
 // one (and a source in memory, for the offsets) it also says where the
@@ -112,26 +182,39 @@ class XmlReader {
   };
 
   size_t Offset() const { return mPositioned != nullptr ? mPositioned->Position() : 0; }
-  void Departure(XmlDeparture kind, size_t offset, std::string reason) {
-    if (mObserver != nullptr) mObserver->OnDeparture(kind, offset, std::move(reason));
+  // Tells the observer of the first departure of each kind; `reason`
+  // makes its text, only then.
+  template <class Reason>
+  void Departure(XmlDeparture kind, size_t offset, const Reason& reason) {
+    const auto bit = static_cast<size_t>(kind);
+    if (mObserver == nullptr || mDeparted.test(bit)) return;
+    mDeparted.set(bit);
+    mObserver->OnDeparture(kind, offset, reason());
   }
   void Damage(size_t offset, std::string reason) {
+    mDamaged = true;
     if (mObserver != nullptr) mObserver->OnDamage(offset, std::move(reason));
   }
   void CheckTokenBytes(const std::string& raw, size_t base);
+  // Reads the encoding a "?xml" declaration names.
+  void TakeDeclaration(const TXmlNode& declaration);
+  // Says how an attribute's value departs (`repeated`: the attribute was
+  // given before in the tag).
   void CheckValue(const Token& value, const TXmlNode* child, const TString& attribute,
-                  size_t tagStart);
+                  bool repeated, size_t tagStart);
   void CheckEndTag(const std::vector<Open>& open, const TString& endName, size_t tagStart);
   // Reads past a "<!...>" declaration: to its ">", brackets of an
   // internal subset and quotes taken into account.
   void SkipDeclaration(size_t tagStart);
-  // Reads a comment after its first word: to its "-->", its name=value
-  // pairs becoming attributes of `comment`.
-  void ReadComment(TXmlNode* comment, const TString& firstWord, size_t tagStart);
 
   TGetChar& mSource;
   const TGetCharString* mPositioned;
   XmlReadObserver* mObserver;
+  // The document declared ISO-8859-1: its bytes are Latin-1 characters.
+  bool mLatin1 = false;
+  // Damage was met: elements left open at the end are its doing.
+  bool mDamaged = false;
+  std::bitset<kDepartureKinds> mDeparted;
 };
 
 Token XmlReader::ReadToken(XmlQuotes quotes) {
@@ -148,8 +231,9 @@ Token XmlReader::ReadToken(XmlQuotes quotes) {
   int c = mSource.GetUtf8Char(bytes, count);
   while (c >= 0 && IsSpace(c)) {
     const auto blank = static_cast<unsigned char>(c);
-    if (mObserver != nullptr && IsForbiddenControl(blank))
-      Damage(at, ControlCharacterReason(blank));
+    if (mObserver != nullptr && IsBlankControl(blank))
+      Departure(XmlDeparture::kBlankControl, at,
+                [&] { return std::string(BlankControlReason(blank)); });
     at = Offset();
     c = mSource.GetUtf8Char(bytes, count);
   }
@@ -158,7 +242,12 @@ Token XmlReader::ReadToken(XmlQuotes quotes) {
 
   size_t contentStart = at;
   if (IsDelimiter(c)) {
-    raw += static_cast<char>(c);
+    // Half the tokens of markup are these: one string each, shared.
+    thread_local const TString kDelimiters[] = {TString("<"), TString(">"), TString("=")};
+    token.text = kDelimiters[c == '<' ? 0 : c == '>' ? 1 : 2];
+    token.length = 1;
+    token.end = Offset();
+    return token;
   } else if (c == '"' || (c == '\'' && quotes == XmlQuotes::kDoubleOrSingle)) {
     token.quoted = true;
     contentStart = Offset();
@@ -184,6 +273,7 @@ Token XmlReader::ReadToken(XmlQuotes quotes) {
     }
   }
 
+  token.end = Offset();
   if (mObserver != nullptr) {
     CheckTokenBytes(raw, contentStart);
     if (token.quoted) {
@@ -192,8 +282,10 @@ Token XmlReader::ReadToken(XmlQuotes quotes) {
         token.lessThan = true;
         token.markupInside = BeginsTag(raw, i);
       }
+      token.wholeMarkup = token.markupInside && HoldsWholeMarkup(raw);
     }
   }
+  if (mLatin1) Latin1ToUtf8(raw);
   const size_t decoded = XmlUnescapeBytes(raw.data(), raw.size(), &token.entityAtStart);
   token.length = static_cast<int>(decoded);
   token.text = TString(raw.data(), token.length);
@@ -203,43 +295,68 @@ Token XmlReader::ReadToken(XmlQuotes quotes) {
 void XmlReader::CheckTokenBytes(const std::string& raw, size_t base) {
   for (size_t i = 0; i < raw.size(); ++i) {
     const auto c = static_cast<unsigned char>(raw[i]);
-    if (IsForbiddenControl(c)) {
+    if (IsBlankControl(c)) {
+      Departure(XmlDeparture::kBlankControl, base + i,
+                [&] { return std::string(BlankControlReason(c)); });
+    } else if (IsForbiddenControl(c)) {
       Damage(base + i, ControlCharacterReason(c));
       break;
     }
   }
-  const size_t bad = FirstNonUtf8Byte(raw);
+  const size_t bad = mLatin1 ? std::string::npos : FirstNonUtf8Byte(raw);
   if (bad != std::string_view::npos)
-    Departure(XmlDeparture::kNotUtf8, base + bad,
-              ByteReason("a byte that is not UTF-8 text (0x%02X); it is read as written",
-                         static_cast<unsigned char>(raw[bad])));
+    Departure(XmlDeparture::kNotUtf8, base + bad, [&] {
+      return std::string(ByteReason("a byte that is not UTF-8 text (0x%02X); it is read as written",
+                                    static_cast<unsigned char>(raw[bad])));
+    });
   const XmlAmpersandReader ampersands(raw);
   bool bare = false;
   for (size_t i = raw.find('&'); i != std::string_view::npos; i = raw.find('&', i)) {
     const XmlAmpersand taken = ampersands.At(i);
     if (taken.kind == XmlAmpersand::Kind::kPlain && !bare) {
       bare = true;
-      Departure(XmlDeparture::kBareAmpersand, base + i,
-                "an '&' that begins no known entity; it is read as written");
-    } else if (taken.kind == XmlAmpersand::Kind::kOtherReference) {
-      const std::string written(raw.substr(i, std::min<size_t>(taken.end - i, 24)));
-      char reason[160];
-      std::snprintf(reason, sizeof reason,
-                    "the character reference '%s' is read as the byte 0x%02X (only decimal "
-                    "references to the bytes 1 to 255 are read as written)",
-                    written.c_str(), static_cast<unsigned char>(taken.byte));
-      Damage(base + i, reason);
+      Departure(XmlDeparture::kBareAmpersand, base + i, [&] {
+        return std::string("an '&' that begins no known entity; it is read as written");
+      });
+    } else if (taken.kind == XmlAmpersand::Kind::kOtherReference ||
+               taken.kind == XmlAmpersand::Kind::kNoCharacter) {
+      Departure(XmlDeparture::kCharacterReference, base + i, [&] {
+        const std::string written(raw.substr(i, std::min<size_t>(taken.end - i, 24)));
+        char reason[160];
+        if (taken.kind == XmlAmpersand::Kind::kNoCharacter) {
+          std::snprintf(reason, sizeof reason,
+                        "the character reference '%s' names no character; it is left out",
+                        written.c_str());
+        } else if (taken.count == 1) {
+          std::snprintf(reason, sizeof reason,
+                        "the character reference '%s' is read as the byte 0x%02X", written.c_str(),
+                        static_cast<unsigned char>(taken.bytes[0]));
+        } else {
+          std::snprintf(reason, sizeof reason,
+                        "the character reference '%s' is read as its character in UTF-8",
+                        written.c_str());
+        }
+        return std::string(reason);
+      });
     }
     i = taken.end;
   }
+}
+
+void XmlReader::TakeDeclaration(const TXmlNode& declaration) {
+  if (declaration.GetName() == "?xml" && IsLatin1Name(declaration.GetAttribute("encoding")))
+    mLatin1 = true;
 }
 
 TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, TString& endName) {
   enum class State { kName, kAttributeName, kValue };
   State state = State::kName;
   TXmlNode* child = nullptr;
-  bool declaration = false;
+  bool declaration = false;  // a declaration or a comment
+  bool comment = false;
   bool cdata = false;  // read as the reader reads it, but already damage
+  Token previous;      // the token before the one read
+  std::unordered_set<std::string> attributeNames;  // those given a value, when checked
   TString name;
   TString pendingName;
   size_t pendingAt = 0;
@@ -248,17 +365,22 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
   // tags are the reader's business alone.
   const auto checked = [&] { return mObserver != nullptr && !isEndTag && !declaration && !cdata; };
   const auto valueless = [&](const TString& attribute, size_t at) {
-    Departure(XmlDeparture::kValuelessAttribute, at,
-              "the attribute '" + StdString(attribute) + "' of <" + StdString(name) +
-                  "> has no value; it is left out");
+    Departure(XmlDeparture::kValuelessAttribute, at, [&] {
+      return std::string("the attribute '" + StdString(attribute) + "' of <" + StdString(name) +
+                         "> has no value; it is left out");
+    });
   };
 
+  Token token;
   for (;;) {
-    const Token token =
-        ReadToken(state == State::kValue ? XmlQuotes::kDoubleOrSingle : XmlQuotes::kDoubleOnly);
+    if (token.length > 0 || token.quoted) previous = token;
+    token = ReadToken(state == State::kValue && !comment ? XmlQuotes::kDoubleOrSingle
+                                                         : XmlQuotes::kDoubleOnly);
     if (token.IsEnd()) {
       if (mObserver != nullptr) {
-        if (isEndTag) {
+        if (comment) {
+          Damage(tagStart, "a comment (<!--) is not closed");
+        } else if (isEndTag) {
           Damage(tagStart, "the end tag </" + StdString(endName) + "> is not closed");
         } else if (state == State::kName) {
           Damage(tagStart, "the file ends inside a tag");
@@ -271,9 +393,17 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
 
     if (token.Is('>')) {
       const char first = lastName.CharAt(0);
+      if (comment && mObserver != nullptr && !EndsComment(previous, token, tagStart))
+        Departure(XmlDeparture::kCommentEnd, token.start, [&] {
+          return std::string(
+              "this '>' ends the comment (<!--) before it, without \"--\" before it; what "
+              "follows is read as content");
+        });
+      if (declaration && child != nullptr) TakeDeclaration(*child);
       if (checked()) {
         if (state == State::kName) {
-          Departure(XmlDeparture::kTagName, tagStart, "'<>' names no element; it is left out");
+          Departure(XmlDeparture::kTagName, tagStart,
+                    [&] { return std::string("'<>' names no element; it is left out"); });
         } else if (state == State::kValue) {
           valueless(pendingName, pendingAt);
         } else if (!pendingName.IsEmpty() && !(pendingName == "/") && !(pendingName == "?")) {
@@ -302,23 +432,29 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
             if (token.Is('<') || token.Is('=')) {
               Damage(tagStart, "'<' starts no tag");
             } else if (token.quoted || token.start > tagStart + 1) {
-              Departure(XmlDeparture::kTagName, tagStart,
-                        "the tag <" + StdString(name) + "> has a blank or a quote after its '<'");
+              Departure(XmlDeparture::kTagName, tagStart, [&] {
+                return std::string("the tag <" + StdString(name) +
+                                   "> has a blank or a quote after its '<'");
+              });
             }
             cdata = StartsWith(name, "![CDATA[");
             if (cdata) Damage(tagStart, "a CDATA section, which the game's reader does not take");
           }
           const bool markup = !token.quoted && !token.entityAtStart;
           if (markup && StartsWith(name, "!--")) {
+            // A comment is a tag like the others: its words up to its first
+            // ">" are its attributes.
             child = sink->OnAddChild(name);
-            ReadComment(child, name, tagStart);
-            sink->OnEndChild(name);
-            return nullptr;
+            declaration = comment = true;
+            state = State::kAttributeName;
+            break;
           }
           if (markup && name.CharAt(0) == '!' && !StartsWith(name, "![CDATA[")) {
             if (mObserver != nullptr && !(name == "!DOCTYPE"))
-              Departure(XmlDeparture::kTagName, tagStart,
-                        "<" + StdString(name) + "> is read as a declaration and left out");
+              Departure(XmlDeparture::kTagName, tagStart, [&] {
+                return std::string("<" + StdString(name) +
+                                   "> is read as a declaration and left out");
+              });
             child = sink->OnAddChild(name);
             SkipDeclaration(tagStart);
             sink->OnEndChild(name);
@@ -332,13 +468,14 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
       case State::kAttributeName:
         if (token.Is('=')) {
           if (checked() && pendingName.IsEmpty())
-            Departure(XmlDeparture::kEmptyAttributeName, token.start,
-                      "an '=' without an attribute name in <" + StdString(name) + ">");
+            Departure(XmlDeparture::kEmptyAttributeName, token.start, [&] {
+              return std::string("an '=' without an attribute name in <" + StdString(name) + ">");
+            });
           state = State::kValue;
           break;
         }
         if (isEndTag && endName.IsEmpty()) endName = token.text;
-        if (mObserver != nullptr && token.Is('<')) {
+        if (mObserver != nullptr && token.Is('<') && !comment) {
           Damage(tagStart, isEndTag ? "the end tag </" + StdString(endName) + "> is not closed"
                                     : "the tag <" + StdString(name) + "> is not closed");
         } else if (checked() && !pendingName.IsEmpty() && !(pendingName == "/")) {
@@ -349,7 +486,12 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
         lastName = token.text;
         break;
       case State::kValue:
-        if (checked()) CheckValue(token, child, pendingName, tagStart);
+        if (checked()) {
+          // A set of the names, not a search of the attributes, so that a
+          // tag of many attributes costs no more than its length.
+          const bool repeated = !attributeNames.insert(StdString(pendingName)).second;
+          CheckValue(token, child, pendingName, repeated, tagStart);
+        }
         if (child != nullptr) child->OnAttribute(pendingName, token.text, token.quoted);
         pendingName = TString();
         state = State::kAttributeName;
@@ -359,27 +501,37 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
 }
 
 void XmlReader::CheckValue(const Token& value, const TXmlNode* child, const TString& attribute,
-                           size_t tagStart) {
+                           bool repeated, size_t tagStart) {
   const std::string quoted = "'" + StdString(attribute) + "'";
   if (value.Is('<')) {
     Damage(tagStart, "the tag <" + StdString(child != nullptr ? child->GetName() : TString()) +
                          "> is not closed");
   } else if (value.unclosed) {
     Damage(value.start, "the value of the attribute " + quoted + " is not closed");
-  } else if (value.markupInside) {
+  } else if (value.markupInside && !value.wholeMarkup) {
     Damage(value.start, "the value of the attribute " + quoted +
                             " runs over markup: its closing quote is missing");
+  } else if (value.markupInside) {
+    Departure(XmlDeparture::kMarkupInValue, value.start, [&] {
+      return std::string("the value of the attribute " + quoted +
+                         " holds markup; it is read as written");
+    });
   } else if (value.lessThan) {
-    Departure(XmlDeparture::kLessThanInValue, value.start,
-              "a '<' in the value of the attribute " + quoted + "; it is read as written");
+    Departure(XmlDeparture::kLessThanInValue, value.start, [&] {
+      return std::string("a '<' in the value of the attribute " + quoted +
+                         "; it is read as written");
+    });
   } else if (!value.quoted) {
-    Departure(XmlDeparture::kUnquotedValue, value.start,
-              "the value of the attribute " + quoted + " is not quoted; it is read as written");
+    Departure(XmlDeparture::kUnquotedValue, value.start, [&] {
+      return std::string("the value of the attribute " + quoted +
+                         " is not quoted; it is read as written");
+    });
   }
-  if (child != nullptr && child->HasAttribute(attribute.CStr()))
-    Departure(XmlDeparture::kRepeatedAttribute, value.start,
-              "the attribute " + quoted + " of <" + StdString(child->GetName()) +
-                  "> is given again; the first value is read");
+  if (repeated)
+    Departure(XmlDeparture::kRepeatedAttribute, value.start, [&] {
+      return std::string("the attribute " + quoted + " of <" + StdString(child->GetName()) +
+                         "> is given again; the first value is read");
+    });
 }
 
 void XmlReader::CheckEndTag(const std::vector<Open>& open, const TString& endName,
@@ -394,8 +546,9 @@ void XmlReader::CheckEndTag(const std::vector<Open>& open, const TString& endNam
       return;
     }
   }
-  Departure(XmlDeparture::kEndTagName, tagStart,
-            "</" + StdString(endName) + "> closes <" + StdString(innermost) + ">");
+  Departure(XmlDeparture::kEndTagName, tagStart, [&] {
+    return std::string("</" + StdString(endName) + "> closes <" + StdString(innermost) + ">");
+  });
 }
 
 void XmlReader::SkipDeclaration(size_t tagStart) {
@@ -417,44 +570,6 @@ void XmlReader::SkipDeclaration(size_t tagStart) {
   Damage(tagStart, "the declaration (<!) is not closed");
 }
 
-void XmlReader::ReadComment(TXmlNode* comment, const TString& firstWord, size_t tagStart) {
-  // The first word may already hold the "--" of the end ("<!--x-->").
-  const std::string_view word(firstWord.CStr() + 3, firstWord.Length() - 3);
-  std::string body;
-  std::string window(word.substr(word.size() >= 2 ? word.size() - 2 : 0));
-  for (;;) {
-    const int c = mSource.GetChar();
-    if (c < 0) {
-      Damage(tagStart, "a comment (<!--) is not closed");
-      break;
-    }
-    body += static_cast<char>(c);
-    window += static_cast<char>(c);
-    if (window.size() > 3) window.erase(0, window.size() - 3);
-    if (window == "-->") {
-      body.resize(body.size() >= 3 ? body.size() - 3 : 0);
-      break;
-    }
-  }
-  // The name=value pairs of the comment's text.
-  TGetCharString text(body.data(), body.size());
-  XmlReader words(text, nullptr, nullptr);
-  TString pending;
-  bool value = false;
-  for (Token token = words.ReadToken(XmlQuotes::kDoubleOnly); !token.IsEnd();
-       token = words.ReadToken(XmlQuotes::kDoubleOnly)) {
-    if (value) {
-      comment->OnAttribute(pending, token.text, token.quoted);
-      pending = TString();
-      value = false;
-    } else if (token.Is('=')) {
-      value = !pending.IsEmpty();
-    } else {
-      pending = token.text;
-    }
-  }
-}
-
 void XmlReader::ParseContent(TXmlNode* sink) {
   // The open elements, innermost last; the sink itself is the outermost.
   std::vector<Open> open{{sink, 0}};
@@ -462,9 +577,11 @@ void XmlReader::ParseContent(TXmlNode* sink) {
   for (;;) {
     const Token token = ReadToken(XmlQuotes::kDoubleOnly);
     if (token.IsEnd()) {
-      if (open.size() > 1)
-        Damage(token.start,
-               "the file ends before <" + StdString(open.back().node->GetName()) + "> is closed");
+      if (open.size() > 1 && !mDamaged)
+        Departure(XmlDeparture::kUnclosedAtEnd, token.start, [&] {
+          return std::string("the file ends before <" + StdString(open.back().node->GetName()) +
+                             "> is closed; it is read as closed there");
+        });
       return;
     }
 
@@ -479,8 +596,9 @@ void XmlReader::ParseContent(TXmlNode* sink) {
         }
         const bool byteOrderMark = token.start == 0 && token.text == "\xEF\xBB\xBF";
         if (open.size() == 1 && token.length > 0 && !byteOrderMark)
-          Departure(XmlDeparture::kTextOutsideRoot, token.start,
-                    "text outside the document's element; it is left out");
+          Departure(XmlDeparture::kTextOutsideRoot, token.start, [&] {
+            return std::string("text outside the document's element; it is left out");
+          });
       }
       current->OnText(token.text, token.length);
       continue;
@@ -496,20 +614,37 @@ void XmlReader::ParseContent(TXmlNode* sink) {
       const char first = added.GetName().CharAt(0);
       if (open.size() == 1 && first != '?' && first != '!') {
         if (rootSeen)
-          Departure(
-              XmlDeparture::kSecondRoot, tagStart,
-              "a second element <" + StdString(added.GetName()) + "> at the top of the document");
+          Departure(XmlDeparture::kSecondRoot, tagStart, [&] {
+            return "a second element <" + StdString(added.GetName()) +
+                   "> at the top of the document";
+          });
         rootSeen = true;
       }
     }
-    if (child != nullptr) open.push_back({child, tagStart});
+    if (child != nullptr) {
+      if (open.size() > kMaxXmlDepth) {
+        Damage(tagStart, "<" + StdString(child->GetName()) + "> opens inside " +
+                             std::to_string(kMaxXmlDepth) +
+                             " open elements, deeper than the reader goes: it stops here");
+        return;
+      }
+      open.push_back({child, tagStart});
+    }
     if (isEndTag) {
       if (open.size() == 1) {
         // The reading ends here: anything after it is not read.
         if (mObserver != nullptr) {
           if (ReadToken(XmlQuotes::kDoubleOnly).IsEnd()) {
-            Departure(XmlDeparture::kStrayEndTag, tagStart,
-                      "</" + StdString(endName) + "> closes no element");
+            Departure(XmlDeparture::kStrayEndTag, tagStart, [&] {
+              return std::string("</" + StdString(endName) + "> closes no element");
+            });
+          } else if (rootSeen) {
+            Departure(XmlDeparture::kStrayEndTag, tagStart, [&] {
+              return std::string(
+                  "</" + StdString(endName) +
+                  "> closes no element, and the reader stops there: what follows the "
+                  "document's element is not read");
+            });
           } else {
             Damage(tagStart, "</" + StdString(endName) +
                                  "> closes no element, and the reader stops there: the rest of "

@@ -11,12 +11,20 @@ class TXmlNode;
 
 // The XML reader: token-based and forgiving rather than a full parser. It
 // accepts elements, double-quoted, single-quoted and bare attribute values,
-// text, the five named entities and decimal byte references; declarations
-// and comments become elements without content (a comment runs to its
-// "-->", a document type declaration to its ">", its internal subset
-// included); text is cut at white space and joined again with single
-// blanks. Malformed input never fails: it yields whatever tree the rules
-// build, and reading stops quietly at the end of the input.
+// text, the five named entities and character references; declarations
+// and comments become elements without content (a comment ends at its
+// first ">", as every tag does; a document type declaration runs to its
+// ">", its internal subset included); text is cut at white space and
+// joined again with single blanks. A document that declares the encoding
+// ISO-8859-1 has its text turned into UTF-8. Malformed input never fails:
+// it yields whatever tree the rules build, and reading stops quietly at
+// the end of the input, or where elements would nest deeper than
+// kMaxXmlDepth.
+
+// The deepest nesting read: an element that would open inside this many
+// open elements ends the reading (it stays in the tree, without content).
+// Far beyond any content file, and a bound on what a hostile file costs.
+inline constexpr size_t kMaxXmlDepth = 256;
 
 // Which quote characters open a quoted token. Single quotes count only
 // where an attribute value is expected; in text they are ordinary letters.
@@ -50,10 +58,15 @@ enum class XmlDeparture {
   kRepeatedAttribute,   // the first value counts
   kEmptyAttributeName,  // <a ="1">
   kLessThanInValue,     // a="<": the value holds it
+  kMarkupInValue,       // a="x <b>y</b>": the value holds it
   kBareAmpersand,       // an "&" that begins no entity stays as written
+  kCharacterReference,  // "&#x41;", "&#8364;", "&#0;": its byte, its character or nothing
   kNotUtf8,             // bytes that are not UTF-8 are kept as written
+  kBlankControl,        // a form feed or vertical tab is a blank
+  kCommentEnd,          // a comment ends at a ">" without "--" before it
   kEndTagName,          // any end tag closes the innermost open element
-  kStrayEndTag,         // an end tag at the top closes nothing
+  kStrayEndTag,         // an end tag after the document's element closes nothing
+  kUnclosedAtEnd,       // elements still open at the end are closed there
   kTagName,             // "< a>" or "<>"
   kTextOutsideRoot,     // text beside the document's element
   kSecondRoot,          // a second element at the top of the document
@@ -62,17 +75,18 @@ enum class XmlDeparture {
 // Told what the reader meets in a text in memory; offsets are bytes of the
 // text. A departure is text that well-formed XML would not allow but that
 // the reader reads as its author meant (a warning for the author); damage
-// is a file cut short, binary bytes, or text that the reader would turn
-// into something else than it says (a CDATA section, a reference to a
-// character it has no byte for, markup swallowed by a stray quote, an end
-// tag that closes an element the author did not mean): what is read from
-// there on is not the file's content.
+// is a file cut short, binary bytes, nesting beyond kMaxXmlDepth, or text
+// that the reader would turn into something else than it says (a CDATA
+// section, markup swallowed by a stray quote, an end tag that closes an
+// element the author did not mean): what is read from there on is not the
+// file's content.
 class XmlReadObserver {
  public:
   virtual ~XmlReadObserver() = default;
   // A node a tag adds to the tree (an element, a declaration or a comment,
   // at any depth), with the offset of the tag's "<".
   virtual void OnNode(const TXmlNode& node, size_t offset) = 0;
+  // The first place of each kind of departure.
   virtual void OnDeparture(XmlDeparture kind, size_t offset, std::string reason) = 0;
   virtual void OnDamage(size_t offset, std::string reason) = 0;
 };

@@ -1,7 +1,11 @@
 #include "core/platform/xml/xmlnode.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/platform/xml/getcharfile.h"
@@ -164,34 +168,52 @@ TString TXmlNode::ToString() {
 
 namespace {
 
+// Builds the text of a subtree, up to the most bytes one string holds.
 class Writer {
  public:
-  Writer(TString& out, unsigned& position) : mOut(out), mPosition(position) {}
+  explicit Writer(size_t limit) : mLimit(limit) {}
 
-  void Bytes(const char* bytes, size_t count) {
-    mPosition = mOut.WriteAt(mPosition, bytes, static_cast<unsigned>(count), true);
-  }
-  void Text(const char* text) { Bytes(text, std::strlen(text)); }
-  void Text(const TString& text) { Bytes(text.CStr(), text.Length()); }
-  void Blanks(int count) {
-    static const std::string kBlanks(64, ' ');
-    while (count > 0) {
-      const int n = count < 64 ? count : 64;
-      Bytes(kBlanks.data(), static_cast<size_t>(n));
-      count -= n;
+  bool Full() const { return mFull; }
+  const std::string& Text() const { return mText; }
+
+  void Bytes(std::string_view bytes) {
+    if (mFull || bytes.size() > mLimit - mText.size()) {
+      mFull = true;
+      return;
     }
+    mText.append(bytes);
+  }
+  // The escaped form of a text (XmlEscape).
+  void Escaped(const TString& text) {
+    if (mFull) return;
+    mScratch.clear();
+    XmlEscapeAppend(mScratch, text.CStr());
+    Bytes(mScratch);
+  }
+  // Indentation stops growing past the reader's deepest nesting, so that
+  // the text of a deep tree grows with its nodes, not with the square of
+  // its depth.
+  void Indent(int blanks) {
+    static const std::string kBlanks(4 * (kMaxXmlDepth + 1), ' ');
+    const size_t count = std::min(static_cast<size_t>(std::max(blanks, 0)), kBlanks.size());
+    Bytes(std::string_view(kBlanks).substr(0, count));
   }
 
  private:
-  TString& mOut;
-  unsigned& mPosition;
+  size_t mLimit;
+  std::string mText;
+  std::string mScratch;
+  bool mFull = false;
 };
 
 }  // namespace
 
-void TXmlNode::Write(TString& out, unsigned& position, int indent) const {
-  Writer writer(out, position);
+bool TXmlNode::Write(TString& out, unsigned& position, int indent) const {
   if (position == TString::kToEnd) position = out.Length();
+  // A string holds fewer than 2^31 bytes with its NUL.
+  constexpr size_t kMaxStringBytes = static_cast<size_t>(INT32_MAX) - 1;
+  if (position > kMaxStringBytes) return false;
+  Writer writer(kMaxStringBytes - position);
 
   // The elements whose closing tag is still to come, with the next child to
   // write; an explicit stack keeps deep trees off the call stack.
@@ -201,42 +223,49 @@ void TXmlNode::Write(TString& out, unsigned& position, int indent) const {
     size_t nextChild;
   };
   auto openTag = [&writer](const TXmlNode* node, int at) {
-    writer.Blanks(at);
-    writer.Text("<");
-    writer.Text(node->mName);
+    writer.Indent(at);
+    writer.Bytes("<");
+    writer.Bytes(std::string_view(node->mName.CStr(), node->mName.Length()));
     for (const auto& attribute : node->mAttributes) {
-      writer.Text("\n");
-      writer.Blanks(at + 4);
-      writer.Text(XmlEscape(attribute->name.CStr()));
-      writer.Text("=");
-      if (attribute->quoted) writer.Text("\"");
-      writer.Text(XmlEscape(attribute->value.CStr()));
-      if (attribute->quoted) writer.Text("\"");
+      writer.Bytes("\n");
+      writer.Indent(at + 4);
+      writer.Escaped(attribute->name);
+      writer.Bytes("=");
+      if (attribute->quoted) writer.Bytes("\"");
+      writer.Escaped(attribute->value);
+      if (attribute->quoted) writer.Bytes("\"");
     }
-    writer.Text(">\n");
+    writer.Bytes(">\n");
     if (node->mTextLength > 0) {
-      writer.Blanks(at);
-      writer.Text(XmlEscape(node->mText.CStr()));
-      writer.Text("\n");
+      writer.Indent(at);
+      writer.Escaped(node->mText);
+      writer.Bytes("\n");
     }
   };
 
   std::vector<Open> stack;
   openTag(this, indent);
   stack.push_back({this, indent, 0});
-  while (!stack.empty()) {
+  while (!stack.empty() && !writer.Full()) {
     Open& top = stack.back();
     if (top.nextChild < top.node->mChildren.size()) {
       const TXmlNode* child = top.node->mChildren[top.nextChild++].get();
-      const int childIndent = top.indent + 4;
+      // Past the deepest indentation the indent stays where it is, so that
+      // counting it up never overflows either.
+      const int childIndent = std::min(top.indent, 4 * static_cast<int>(kMaxXmlDepth)) + 4;
       openTag(child, childIndent);
       stack.push_back({child, childIndent, 0});
       continue;
     }
-    writer.Blanks(top.indent);
-    writer.Text("</");
-    writer.Text(XmlEscape(top.node->mName.CStr()));
-    writer.Text(">\n");
+    writer.Indent(top.indent);
+    writer.Bytes("</");
+    writer.Escaped(top.node->mName);
+    writer.Bytes(">\n");
     stack.pop_back();
   }
+  if (writer.Full()) return false;
+  const std::string& text = writer.Text();
+  out.EnsureCapacity(static_cast<int>(position + text.size() + 1));
+  position = out.WriteAt(position, text.data(), static_cast<unsigned>(text.size()), true);
+  return true;
 }

@@ -69,10 +69,14 @@ class TXmlNode {
   TString GetText() const { return mText; }
   int GetTextLength() const { return mTextLength; }
 
-  // The node and its subtree as XML text, four blanks of indent per level.
+  // The node and its subtree as XML text, four blanks of indent per level
+  // (up to the depth the reader reads); empty when it is too long for one
+  // string.
   TString ToString();
-  // Appends the subtree's XML text to `out` at `position`, which advances.
-  void Write(TString& out, unsigned& position, int indent) const;
+  // Writes the subtree's XML text into `out` at `position`, which advances.
+  // A text too long for one string is not written: `out` and `position`
+  // stay, and the answer is false.
+  bool Write(TString& out, unsigned& position, int indent) const;
 
  private:
   TString mText;

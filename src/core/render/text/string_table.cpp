@@ -4,31 +4,21 @@
 #include <cstring>
 #include <string>
 
+#include "base/text/utf.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
-#include "core/platform/xml/xml_check.h"
 #include "core/platform/xml/xml_content.h"
-#include "core/platform/xml/xml_escape.h"
+#include "core/render/text/string_table_scan.h"
 
 namespace {
 
-constexpr std::string_view kRowStart = "<Row";
-constexpr std::string_view kCellStart = "<Data";
 constexpr const char* kMissingText = "#####";
-// The damaged rows of one file named one by one; the rest are counted.
-constexpr size_t kReportedRows = 10;
 // The largest string-table file read: far above any real table, and a bound
 // on what a damaged size could make the reader allocate. The text ends at its
 // first zero byte, as a C string would.
 constexpr XmlContentRules kContentRules{.maxBytes = 64u << 20, .endAtZero = true};
-
-std::optional<size_t> FindFrom(std::string_view text, std::string_view what, size_t from) {
-  const size_t at = text.find(what, from);
-  if (at == std::string_view::npos) return std::nullopt;
-  return at;
-}
 
 }  // namespace
 
@@ -58,81 +48,54 @@ bool TStringTable::LoadFile(const TString& path) {
                                          content.damage.c_str()));
       return true;
   }
-  // Each row is checked on its own: a damaged row (markup in a text, a row
-  // cut short) is left out and named with its place, once; every other row
-  // is kept. What comes before the first row (the rows' enclosing elements)
-  // is checked too; a file without rows is checked whole.
-  const std::string_view text = content.text;
-  const base::Utf8TextPlaces places(text);
+  // The rows are read as the scan finds them, in one pass; what it cannot
+  // read whole (a row left out) or reads in a way its author may not have
+  // meant (a text cut at markup) is said with its place, as a warning.
+  TStringTableScan scan(content.text);
+  const size_t rows = Store(scan);
   ContentErrorList report;
-  size_t damagedRows = 0;
-  const auto damaged = [&](const std::optional<XmlError>& error) {
-    // A file of garbage may hold many: the first few are enough to say.
-    if (error && ++damagedRows <= kReportedRows)
-      report.Add({path, error->line, error->column, TString(error->reason.c_str())});
-    return error.has_value();
-  };
-  const std::optional<size_t> first = FindFrom(text, kRowStart, 0);
-  damaged(first ? FindXmlFragmentError(text, 0, *first, true, &places) : FindXmlError(text));
-  const size_t rows = ScanRows(text, [&](size_t row, std::optional<size_t> next) {
-    return !damaged(FindXmlFragmentError(text, row, next.value_or(text.size()), false, &places));
-  });
-  if (damagedRows > kReportedRows)
-    report.Add(
-        {path, 0, 0,
-         TString::Format("%zu more damaged rows are left out", damagedRows - kReportedRows)});
+  if (!scan.Faults().empty()) {
+    const base::Utf8TextPlaces places(content.text);
+    for (const TStringTableScan::Fault& fault : scan.Faults()) {
+      const base::TextPlace place = places.At(fault.offset);
+      report.Add({path, place.line, place.column, TString(fault.reason.c_str()),
+                  ContentSeverity::kWarning});
+    }
+  }
   // A file that gives no row at all is damaged or not a string table: every
   // text of the game would show its label, so the player is told why.
-  if (rows == 0 && report.Report() == 0 && content.fileSize > 0)
-    ReportContentError(path, 0, 0,
-                       "the string table holds no strings: it is damaged or not a string table");
+  if (rows == 0 && content.fileSize > 0) {
+    report.Add({path, 0, 0,
+                "the string table holds no strings: it is damaged or not a string table"});
+  } else if (scan.MoreFaults() > 0) {
+    report.Add({path, 0, 0, TString::Format("and %zu more such places", scan.MoreFaults()),
+                ContentSeverity::kWarning});
+  }
   return true;
 }
 
 size_t TStringTable::LoadText(const char* data, size_t size) {
   const XmlContent content = ReadXmlContent(std::string_view(data, size), kContentRules);
-  return content.fault == XmlContentFault::kNone ? ScanRows(content.text) : 0;
+  if (content.fault != XmlContentFault::kNone) return 0;
+  TStringTableScan scan(content.text);
+  return Store(scan);
 }
 
-size_t TStringTable::ScanRows(std::string_view text, const RowFilter& keep) {
-  size_t rows = 0;
-  for (std::optional<size_t> row = FindFrom(text, kRowStart, 0), next; row; row = next) {
-    next = FindFrom(text, kRowStart, *row + kRowStart.size());
-    if (keep && !keep(*row, next)) continue;
-    TString label;
-    TString value;
-    const std::optional<size_t> afterLabel = ReadRow(text, next, *row, label);
-    if (afterLabel) {
-      ReadRow(text, next, *afterLabel, value);
-      mEntries[label] = value;
-      ++rows;
-    }
-  }
-  return rows;
+size_t TStringTable::Store(TStringTableScan& scan) {
+  return scan.ReadRows(
+      [this](const TString& label, const TString& text) { mEntries[label] = text; });
 }
 
 std::optional<size_t> TStringTable::ReadRow(std::string_view text, std::optional<size_t> rowEnd,
                                             size_t position, TString& cell) {
-  const std::optional<size_t> start = FindFrom(text, kCellStart, position);
-  if (!start) {
-    cell = "";
-    return std::nullopt;
-  }
-  if (rowEnd && *start >= *rowEnd) return std::nullopt;
-  const std::optional<size_t> open = FindFrom(text, ">", *start + kCellStart.size());
-  if (!open) return std::nullopt;
-  const std::optional<size_t> close = FindFrom(text, "<", *open + 1);
-  if (!close) return std::nullopt;
-  cell = TString(text.data() + *open + 1, static_cast<int>(*close - *open - 1));
-  int length = static_cast<int>(cell.Length());
-  XmlUnescape(cell, length);
-  return *close + 1;
+  return TStringTableScan(text, TStringTableScan::Comments::kRead).ReadCell(rowEnd, position, cell);
 }
 
 void TStringTable::LogMissingOnce(const TString& label) const {
   // A text drawn every frame asks every frame: one line per label is enough.
   if (!mReportedMissing.insert(label).second) return;
-  Log("##### : Missing string for label '%s'", label.CStr());
+  // The line begins with a blank: readers of the log match it as it stands.
+  Log(" ##### : Missing string for label '%s'", label.CStr());
 }
 
 const TString* TStringTable::Find(const TString& label) const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -12,6 +11,7 @@
 #include "core/platform/text/string.h"
 
 class TSettingsStore;
+class TStringTableScan;
 
 // The game's table of localised texts: labels mapped to texts, ordered by
 // label. Texts may hold %-escapes that Expand fills in: "%%" is one percent
@@ -19,8 +19,9 @@ class TSettingsStore;
 // another label, inserted as it stands.
 //
 // Files are spreadsheet exports in XML form, plain or "ZXML"-compressed. They
-// are scanned rather than parsed: each "<Row" starts a row, each "<Data" a
-// cell; a row's first cell is the label and its second the text.
+// are scanned rather than parsed (TStringTableScan): each "<Row" starts a
+// row, each "<Data" a cell; a row's first cell is the label and its second
+// the text; rows in comments are not read.
 class TStringTable {
  public:
   // An empty table. "stringtest" is read from `settings` on every expansion.
@@ -29,21 +30,22 @@ class TStringTable {
   // Empties the table, then loads one file; the result of LoadFile.
   bool LoadAll(const TString& path);
   // Adds the rows of one file, a later text of a label replacing the earlier
-  // one. False only when the file cannot be opened. A damaged row (one that
-  // is not well-formed XML: markup in a text, a row cut short) is left out
-  // and every other row kept; the file, line, column and the kind of damage
-  // are reported on standard error and in the log (ReportContentError), the
-  // first once named, the others logged; so is a file that gives no row.
+  // one. False only when the file cannot be opened. A row whose label or
+  // text is not closed is left out and every other row kept; that, and a
+  // text cut at markup, is said as a warning with its file, line and column
+  // (ReportContentError: the first on standard error and in the log, the
+  // others in the log); a file that gives no row is said as an error.
   bool LoadFile(const TString& path);
   // Adds the rows of a text already in memory (plain or "ZXML"); answers
   // how many rows it read.
   size_t LoadText(const char* data, size_t size);
 
   // Reads the next cell of a row from `position`: the text between the ">"
-  // after the next "<Data" and the "<" that follows, XML-unescaped. Returns
-  // the position just after that "<", or none when there is no further cell
-  // (the cell is then emptied when no "<Data" follows at all, and otherwise
-  // left as it was: a cell at or past `rowEnd`, or one without ">" or "<").
+  // after the next "<Data" and the "<" that follows, XML-unescaped, all in
+  // the row (the "<" of the next row's "<Row" ends it too). Returns the
+  // position just after that "<", or none when there is no further cell in
+  // the row (the cell is then emptied for the last row, `rowEnd` none, and
+  // left as it was otherwise) or it has no ">" or "<" (left as it was).
   static std::optional<size_t> ReadRow(std::string_view text, std::optional<size_t> rowEnd,
                                        size_t position, TString& cell);
 
@@ -79,12 +81,8 @@ class TStringTable {
   bool ExpandToken(std::string_view token, bool allDigits, int count, const TString* arguments,
                    TString& result) const;
   bool AppendArgument(const TString& argument, TString& result) const;
-  // Whether a row, from its "<Row" to the next one's (none for the last), is
-  // read.
-  using RowFilter = std::function<bool(size_t row, std::optional<size_t> next)>;
-  // Adds every row of the text that `keep` (when given) keeps; answers how
-  // many.
-  size_t ScanRows(std::string_view text, const RowFilter& keep = {});
+  // Adds every row the scan reads; answers how many.
+  size_t Store(TStringTableScan& scan);
   void LogMissingOnce(const TString& label) const;
 
   const TSettingsStore& mSettings;

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/platform/settings/cheat_code.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/settings/file/settings_file.h"
+#include "core/platform/xml/xml_parser.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -247,6 +249,32 @@ TEST_F(SettingsStoreTest, SettingsFilesAreReadAsTheReaderReadsThem) {
        {{"vsync", "1"}},
        "assets/settings.xml:1:35: a CDATA section, which the game's reader does not take; the "
        "settings after it keep their defaults\n"},
+      {"a form feed", "<settings><vsync>1</vsync>\f<locale>fr</locale></settings>",
+       {{"locale", "fr"}, {"vsync", "1"}},
+       "assets/settings.xml:1:27: warning: a form feed (byte 0x0C) is read as a blank\n"},
+      {"character references",
+       "<settings><title>&#8364;&#x41;</title><locale>fr</locale></settings>",
+       {{"locale", "fr"}, {"title", "\xE2\x82\xAC" "A"}},
+       "assets/settings.xml:1:18: warning: the character reference '&#8364;' is read as its "
+       "character in UTF-8\n"},
+      {"Latin-1 text declared",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<settings><title>Caf\xE9</title>"
+       "<locale>fr</locale></settings>",
+       {{"locale", "fr"}, {"title", "Caf\xC3\xA9"}}, ""},
+      {"no </settings>", "<settings><vsync>1</vsync><locale>fr</locale>\n",
+       {{"locale", "fr"}, {"vsync", "1"}},
+       "assets/settings.xml:2:1: warning: the file ends before <settings> is closed; it is read as "
+       "closed there\n"},
+      {"a comment that ends at its '>'",
+       "<settings><!-- tuning ><vsync>1</vsync><locale>fr</locale></settings>",
+       {{"locale", "fr"}, {"vsync", "1"}},
+       "assets/settings.xml:1:23: warning: this '>' ends the comment (<!--) before it, without "
+       "\"--\" before it; what follows is read as content\n"},
+      {"an end tag after the settings",
+       "<settings><locale>fr</locale></settings></settings>\n<!-- end -->",
+       {{"locale", "fr"}},
+       "assets/settings.xml:1:41: warning: </settings> closes no element, and the reader stops "
+       "there: what follows the document's element is not read\n"},
   };
   test_support::TempFolder folder("settings-file");
   const std::filesystem::path previous = std::filesystem::current_path();
@@ -254,12 +282,26 @@ TEST_F(SettingsStoreTest, SettingsFilesAreReadAsTheReaderReadsThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     folder.Write("assets/settings.xml", c.text);
+    ForgetContentErrors();  // each case is another file under the same name
     store.Clear();
     testing::internal::CaptureStderr();
     EXPECT_TRUE(LoadSettingsFile(store));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
     EXPECT_EQ(Entries(), c.read);
   }
+  // Elements nested deeper than the reader goes end the reading there.
+  std::string deep = "<settings><locale>fr</locale>";
+  for (size_t i = 0; i < kMaxXmlDepth; ++i) deep += "<a>";
+  folder.Write("assets/settings.xml", deep + "<vsync>1</vsync></settings>");
+  store.Clear();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(LoadSettingsFile(store));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "assets/settings.xml:1:" + std::to_string(30 + 3 * (kMaxXmlDepth - 1)) +
+                ": <a> opens inside " + std::to_string(kMaxXmlDepth) +
+                " open elements, deeper than the reader goes: it stops here; the settings after it "
+                "keep their defaults\n");
+  EXPECT_EQ(Entries(), (Entries_t{{"locale", "fr"}}));
   std::filesystem::current_path(previous);
 }
 

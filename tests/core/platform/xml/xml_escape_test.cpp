@@ -32,13 +32,21 @@ TEST(XmlUnescape, DecodesInPlace) {
       {"&lt;b&gt;", "<b>", true},
       {"&#233;", "\xE9", true},
       {"&#195;&#169;", "\xC3\xA9", true},
-      {"&#8364;", "\xAC", true},
-      {"&#-23;", "\xE9", true},
-      {"&#99999999999999;x", "\xFF" "x", true},
-      {"&#x41;", std::string(1, '\0'), true},
-      {"&#;", std::string(1, '\0'), true},
+      // Above 255 a reference is its character; hexadecimal ones count too;
+      // one to no character gives nothing.
+      {"&#8364;", "\xE2\x82\xAC", true},
+      {"&#x20ac;&#X1F600;", "\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+      {"&#x41;&#xe9;", "A\xE9", true},
+      {"&#0;x", "x", true},
+      {"&#99999999999999;x", "x", true},
+      {"&#xD800;x", "x", true},
+      // Without digits, or with anything between them and the ";", the "&"
+      // is no reference.
+      {"&#-23;", "&#-23;", false},
+      {"&#;", "&#;", false},
+      {"&#x;", "&#x;", false},
       {"&#12", "&#12", false},
-      {"a&#12 b;", "a\x0C", false},
+      {"a&#12 b;", "a&#12 b;", false},
       {"&amp", "&amp", false},
       {"&", "&", false},
       {"&&amp;", "&&", false},

@@ -30,8 +30,9 @@ TEST(XmlParse, BuildsTheTreeTheRulesGive) {
       {"<a>&lt;b&gt;</a>", "(a'<b>')"},
       {"<a>&#233;</a>", "(a'\xE9')"},
       {"<a>&#195;&#169;</a>", "(a'\xC3\xA9')"},
-      {"<a>&#8364;</a>", "(a'\xAC')"},
-      {"<a>&#x41;B</a>", "(a)"},  // a hexadecimal reference is the byte 0
+      // A reference above 255 is its character; a hexadecimal one its byte.
+      {"<a>&#8364;</a>", "(a'\xE2\x82\xAC')"},
+      {"<a>&#x41;B</a>", "(a'AB')"},
       {"<a>&#65 no semicolon</a>", "(a'&#65 no semicolon')"},
       {"<a>&quot;&apos;&bogus;</a>", "(a'\"'&bogus;')"},
       {"<a><b></c>text</a>", "(a'text'(b))"},
@@ -69,9 +70,10 @@ TEST(XmlParse, BuildsTheTreeTheRulesGive) {
       {"<a>caf\xE9</a><b>\xF0</b>", "(a'caf\xE9' b'\xF0')"},
       {"<a x=\"\xC3\"/>", "(a{x=\"\xC3\"})"},
       // A declaration is read to its ">", its internal subset included; a
-      // comment to its "-->", markup inside it included.
+      // comment ends at its first ">" like any tag.
       {"<!DOCTYPE l [ <!ELEMENT l ANY> <!ATTLIST l a CDATA 'x>'> ]><l>x</l>", "(!DOCTYPE l'x')"},
-      {"<a><!-- <b> and > c --> t</a>", "(a't'(!--))"},
+      {"<a><!-- <b> and > c --> t</a>", "(a'and > c -- > t'(!--))"},
+      {"<s><!-- tuning ><v>1</v><w>2</w></s>", "(s(!-- v'1' w'2'))"},
       {"<a><!--x-->t<!---->u</a>", "(a't u'(!--x-- !----))"},
   };
   for (const auto& c : cases) {
@@ -142,22 +144,22 @@ TEST(XmlParse, TheHookIsToldWhereEveryNodesTagBegins) {
   EXPECT_EQ(DumpXml(document), ParseAndDump(text));
 }
 
-TEST(XmlParse, DeepNestingNeedsNoStack) {
+// Reading stops at the element that would open one level too deep: it is
+// kept, without content, and nothing after it is read.
+TEST(XmlParse, NestingStopsAtTheDeepestLevelRead) {
   std::string text;
-  const int depth = 50000;
-  for (int i = 0; i < depth; ++i) text += "<a>";
+  for (size_t i = 0; i < 50000; ++i) text += "<a>";
   text += "leaf";
   auto document = std::make_unique<TXmlNode>();
   document->LoadString(text.data(), text.size());
   const TXmlNode* node = document.get();
-  int levels = 0;
+  size_t levels = 0;
   while (node->HasChildren()) {
     node = node->GetChild(0);
     ++levels;
   }
-  EXPECT_EQ(levels, depth);
-  EXPECT_STREQ(node->GetText().CStr(), "leaf");
-  document.reset();  // tears the tree down without recursion
+  EXPECT_EQ(levels, kMaxXmlDepth + 1);
+  EXPECT_EQ(node->GetTextLength(), 0);
 }
 
 }  // namespace

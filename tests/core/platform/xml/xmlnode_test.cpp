@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "core/platform/xml/xml_parser.h"
 #include "xml_test_util.h"
 
 namespace {
@@ -38,6 +43,28 @@ TEST(TXmlNode, WriteAppendsAtThePosition) {
   node.Write(out, position, 2);
   EXPECT_STREQ(out.CStr(), "head:  <n>\n  </n>\n");
   EXPECT_EQ(position, out.Length());
+}
+
+// The indentation of a deep tree stops growing at the deepest level the
+// reader reads, so that the text grows with the nodes, not with the square
+// of the depth; a text too long for one string is not written at all.
+TEST(TXmlNode, WritingStaysLinearAndWithinOneString) {
+  TXmlNode root("n");
+  TXmlNode* node = &root;
+  for (int i = 0; i < 600; ++i) node = node->AddChild("n");
+  const TString text = root.ToString();
+  const std::string_view written(text.CStr(), text.Length());
+  size_t widest = 0;
+  for (size_t line = 0; line < written.size(); line = written.find('\n', line) + 1)
+    widest = std::max(widest, written.find_first_not_of(' ', line) - line);
+  EXPECT_EQ(widest, 4 * (kMaxXmlDepth + 1));
+  EXPECT_TRUE(written.ends_with("\n</n>\n"));
+
+  TString out("head:");
+  unsigned position = static_cast<unsigned>(INT32_MAX) - 8;
+  EXPECT_FALSE(root.Write(out, position, 0));
+  EXPECT_EQ(position, static_cast<unsigned>(INT32_MAX) - 8);
+  EXPECT_STREQ(out.CStr(), "head:");
 }
 
 TEST(TXmlNode, WrittenDocumentReadsBackTheSame) {

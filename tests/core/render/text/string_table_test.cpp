@@ -11,6 +11,7 @@
 
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
@@ -99,8 +100,8 @@ TEST_F(StringTableTest, UnclosedPercentIsLoggedAndTheRestLookedUp) {
   const std::string only = Row("sale", "50% off");
   other.LoadText(only.data(), only.size());
   EXPECT_STREQ(other.GetString("sale").CStr(), "#####");
-  // The line is the log's time, ": " and the message, without a blank before it.
-  EXPECT_NE(log.Text().find(": ##### : Missing string for label 'sale'"), std::string::npos)
+  // The message begins with a blank, after the log's time and ": ".
+  EXPECT_NE(log.Text().find(":  ##### : Missing string for label 'sale'"), std::string::npos)
       << log.Text();
 }
 
@@ -176,7 +177,9 @@ TEST_F(StringTableTest, LoadsFilesPlainAndCompressed) {
       {"strings_bad.xml",
        "strings_bad.xml: the compressed string table is damaged (stream inflates to more than "
        "the plain size of 4 bytes) and gives no strings\n"},
-      {"strings_junk.xml", "strings_junk.xml:1:1: text outside the document's element\n"},
+      {"strings_junk.xml",
+       "strings_junk.xml: the string table holds no strings: it is damaged or not a string "
+       "table\n"},
   };
   for (const auto& c : damaged_files) {
     testing::internal::CaptureStderr();
@@ -206,65 +209,109 @@ TEST_F(StringTableTest, ACutFileKeepsTheRowsBeforeTheCutAndSaysWhere) {
   testing::internal::CaptureStderr();
   EXPECT_TRUE(table.LoadAll("strings_cut.xml"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "strings_cut.xml:4:64: the file ends inside <Data> (opened at line 4, column 56)\n");
+            "strings_cut.xml:4:56: warning: the text of 'c' is not closed; the row is left out\n");
   ASSERT_NE(table.Find("b"), nullptr);
   EXPECT_STREQ(table.Find("b")->CStr(), "two");
   EXPECT_EQ(table.Find("c"), nullptr);
   EXPECT_EQ(table.Size(), 2u);
   for (int frame = 0; frame < 5; ++frame) EXPECT_STREQ(Get("c").CStr(), "#####");
   const std::string text = log.Text();
-  const std::string missing = ": ##### : Missing string for label 'c'";
+  const std::string missing = ":  ##### : Missing string for label 'c'";
   ASSERT_NE(text.find(missing), std::string::npos) << text;
   EXPECT_EQ(text.find(missing, text.find(missing) + 1), std::string::npos) << text;
+  // Cut before the text's cell: the last row has lost its text.
+  const std::string before = whole.substr(0, whole.find("three") - 3);
+  RegisterMemoryFileAs("strings_cut.xml", before.data(), static_cast<unsigned>(before.size()));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(table.LoadAll("strings_cut.xml"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "strings_cut.xml:4:59: warning: the file ends inside a tag or a text: it is cut "
+            "short\n");
+  EXPECT_EQ(table.Find("c"), nullptr);
+  EXPECT_EQ(table.Size(), 2u);
   RegisterMemoryFileAs("strings_cut.xml", nullptr, 0);
 }
 
-// A damaged row is left out and named with its place; every intact row is
-// kept, those after the damage too. Several damaged rows are each left out,
-// the first named on standard error, the others in the log.
-TEST_F(StringTableTest, ADamagedRowIsLeftOutAndTheOthersKept) {
+// Rows are read as the scan finds them, whatever XML around them says:
+// a text stops at its first "<" (said, with its place, when that "<" begins
+// no end tag); a row is left out only when its label or text is not closed.
+TEST_F(StringTableTest, RowsAreReadAsTheScanFindsThem) {
   const std::string head = "<?xml version=\"1.0\"?>\n<Workbook>\n<Worksheet><Table>\n";
   const std::string tail = "</Table></Worksheet>\n</Workbook>\n";
   const struct {
     const char* label;
-    std::string text;
-    const char* missing;  // the rows left out, in label order
-    const char* said;     // standard error
-    const char* logged;   // further in the log, or null
+    std::string row;
+    const char* r2;    // its text, or null when it is left out
+    const char* said;  // standard error
   } cases[] = {
-      {"markup in a text",
-       head + Row("r1", "one") + Row("r2", "Line one<br>Line two") + Row("r3", "three") +
-           Row("r4", "four") + Row("r5", "five") + Row("r6", "six") + tail,
-       "r2", "strings_rows.xml:5:83: </Data> where <br> (opened at line 5, column 71) should close\n",
-       nullptr},
-      {"two damaged rows",
-       head + Row("r1", "one") + Row("r2", "a<b") + Row("r3", "three") +
-           "<Row><Cell><Data>r4</Data></Cell><Cell><Data x=1>four</Data></Cell></Row>\n" +
-           Row("r5", "five") + Row("r6", "six") + tail,
-       "r2 r4", "strings_rows.xml:5:64: the tag <b> is not closed\n",
-       "strings_rows.xml:7:48: the value of the attribute 'x' is not quoted"},
-      {"cut in the last row", head + Row("r1", "one") + Row("r2", "two") + "<Row><Cell><Da", "r3 r4 r5 r6",
-       "strings_rows.xml:6:12: the tag <Da> is not closed\n", nullptr},
+      {"a bare attribute value",
+       "<Row ss:Height=13.5><Cell><Data>r2</Data></Cell><Cell><Data>two</Data></Cell></Row>\n",
+       "two", ""},
+      {"a bare attribute name",
+       "<Row hidden><Cell><Data>r2</Data></Cell><Cell><Data>two</Data></Cell></Row>\n", "two", ""},
+      {"no </Row> and no </Cell>", "<Row><Cell><Data>r2</Data><Cell><Data>two</Data>\n", "two",
+       ""},
+      {"an end tag in another case",
+       "<Row><Cell><Data>r2</data></Cell><Cell><Data>two</DATA></Cell></Row>\n", "two", ""},
+      {"markup in a text", Row("r2", "Line one<br>Line two"), "Line one",
+       "strings_rows.xml:5:71: warning: the text of 'r2' ends at a '<' that begins no end tag; it "
+       "is read up to there\n"},
+      {"a '<' in a text", Row("r2", "a<b"), "a",
+       "strings_rows.xml:5:64: warning: the text of 'r2' ends at a '<' that begins no end tag; it "
+       "is read up to there\n"},
+      {"a text cut by the next row", "<Row><Cell><Data>r2</Data></Cell><Cell><Data>two\n", "two\n",
+       "strings_rows.xml:6:1: warning: the text of 'r2' ends at a '<' that begins no end tag; it "
+       "is read up to there\n"},
+      {"a label without its '>'", "<Row><Cell><Data ss:Type=\"String\"\n", nullptr,
+       "strings_rows.xml:5:12: warning: the first cell of the row is not closed; the row is left "
+       "out\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    RegisterMemoryFileAs("strings_rows.xml", c.text.data(), static_cast<unsigned>(c.text.size()));
-    const size_t logBefore = log.Text().size();
+    ForgetContentErrors();
+    const std::string text = head + Row("r1", "one") + c.row + Row("r3", "three") + tail;
+    RegisterMemoryFileAs("strings_rows.xml", text.data(), static_cast<unsigned>(text.size()));
     testing::internal::CaptureStderr();
     EXPECT_TRUE(table.LoadAll("strings_rows.xml"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
-    std::string missing;
-    for (const char* label : {"r1", "r2", "r3", "r4", "r5", "r6"})
-      if (table.Find(label) == nullptr) missing += (missing.empty() ? "" : " ") + std::string(label);
-    EXPECT_EQ(missing, c.missing);
-    if (const TString* kept = table.Find("r3")) {
-      EXPECT_STREQ(kept->CStr(), "three");
-    }
-    if (c.logged != nullptr) {
-      EXPECT_NE(log.Text().find(c.logged, logBefore), std::string::npos) << log.Text();
-    }
+    ASSERT_NE(table.Find("r1"), nullptr);
+    EXPECT_STREQ(table.Find("r1")->CStr(), "one");
+    ASSERT_NE(table.Find("r3"), nullptr);
+    EXPECT_STREQ(table.Find("r3")->CStr(), "three");
+    const TString* r2 = table.Find("r2");
+    EXPECT_EQ(std::string(r2 != nullptr ? r2->CStr() : "(left out)"),
+              std::string(c.r2 != nullptr ? c.r2 : "(left out)"));
   }
   RegisterMemoryFileAs("strings_rows.xml", nullptr, 0);
+}
+
+// A row commented out is not read: the rows around it keep their texts, a
+// label it names keeps the text of its live row, and nothing is said.
+TEST_F(StringTableTest, RowsInCommentsAreNotRead) {
+  const std::string text =
+      "<Table>" + Row("a", "A") + Row("b", "B") +
+      "<!-- <Row><Cell><Data>c</Data></Cell><Cell><Data>Old</Data></Cell></Row> -->\n" + "<!-- " +
+      Row("a", "Older") + " -->" + "<!--" + Row("d", "D") + "-->" + Row("e", "E") +
+      "<Row><Cell><Data>f</Data></Cell><!-- <Cell><Data>no</Data></Cell> --><Cell><Data>F<!-- x "
+      "-->G</Data></Cell></Row></Table>";
+  RegisterMemoryFileAs("strings_commented.xml", text.data(), static_cast<unsigned>(text.size()));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(table.LoadAll("strings_commented.xml"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  std::string read;
+  for (const TString& label : table.Labels())
+    read += std::string(label.CStr()) + "=" + table.Find(label)->CStr() + " ";
+  EXPECT_EQ(read, "a=A b=B e=E f=FG ");
+  // A comment that is not closed hides nothing, and is said.
+  const std::string open = Row("a", "A") + "<!-- " + Row("b", "B");
+  RegisterMemoryFileAs("strings_commented.xml", open.data(), static_cast<unsigned>(open.size()));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(table.LoadAll("strings_commented.xml"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "strings_commented.xml:2:1: warning: a comment (<!--) is not closed; what follows it "
+            "is read\n");
+  EXPECT_EQ(table.Size(), 2u);
+  RegisterMemoryFileAs("strings_commented.xml", nullptr, 0);
 }
 
 TEST_F(StringTableTest, FlashLabels) {
