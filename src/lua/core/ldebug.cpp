@@ -479,7 +479,11 @@ static const char* getfuncname(CallInfo* ci, const char** name) {
     Instruction i;
     if ((isLua(ci) && ci->tailcalls > 0) || !isLua(ci - 1)) return NULL;  // calling function is not Lua (or is unknown)
     ci--;  // calling function
-    i = luaP_standard(ci_func(ci)->l.p->code[currentpc(ci)]);
+    // A caller that has run no instruction yet (a hook at its entry runs
+    // below it) names nothing.
+    int pc = currentpc(ci);
+    if (pc < 0) return NULL;
+    i = luaP_standard(ci_func(ci)->l.p->code[pc]);
     if (GET_OPCODE(i) == OP_CALL || GET_OPCODE(i) == OP_TAILCALL || GET_OPCODE(i) == OP_TFORLOOP) {
         return getobjname(ci, GETARG_A(i), name);
     }
