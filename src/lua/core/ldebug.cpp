@@ -138,7 +138,23 @@ lua_Hook lua_gethook(lua_State* L) { return L->hook; }
 
 void lua_setinterrupt(lua_State* L, lua_Interrupt handler) { G(L)->interrupthandler = handler; }
 
-void lua_interrupt(lua_State* L) { G(L)->interruptrequest.store(1, std::memory_order_relaxed); }
+std::atomic<int> lua::luaG_pendinginterrupts{0};
+
+// (Only lock-free atomic operations: lua_interrupt may run in a signal handler.)
+static void requestinterrupt(lua::global_State* g) {
+    if (g->interruptrequest.exchange(1, std::memory_order_relaxed) == 0) {
+        lua::luaG_pendinginterrupts.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+// Clears the state's request; answers whether there was one.
+static bool takeinterrupt(lua::global_State* g) {
+    if (g->interruptrequest.exchange(0, std::memory_order_relaxed) == 0) return false;
+    lua::luaG_pendinginterrupts.fetch_sub(1, std::memory_order_relaxed);
+    return true;
+}
+
+void lua_interrupt(lua_State* L) { requestinterrupt(G(L)); }
 
 namespace {
 
@@ -158,17 +174,18 @@ void lua::luaG_joininterrupts(global_State* g) {
 void lua::luaG_leaveinterrupts(global_State* g) {
     std::lock_guard lock(gOpenStatesMutex);
     gOpenStates.erase(g);
+    takeinterrupt(g);  // a closed state leaves no request pending
 }
 
 void lua_setdefaultinterrupt(lua_Interrupt handler) { gDefaultInterrupt.store(handler); }
 
 void lua_interruptall(void) {
     std::lock_guard lock(gOpenStatesMutex);
-    for (lua::global_State* g : gOpenStates) g->interruptrequest.store(1, std::memory_order_relaxed);
+    for (lua::global_State* g : gOpenStates) requestinterrupt(g);
 }
 
 void lua::luaG_interrupt(lua_State* L) {
-    G(L)->interruptrequest.store(0, std::memory_order_relaxed);
+    if (!takeinterrupt(G(L))) return;  // the request pends in another state
     lua_Interrupt handler = G(L)->interrupthandler;
     if (handler == nullptr) handler = gDefaultInterrupt.load();
     if (handler != nullptr) handler(L);

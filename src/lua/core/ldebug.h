@@ -15,6 +15,10 @@ namespace lua {
 
 // Takes a pending interrupt request: calls the state's interrupt handler.
 void luaG_interrupt(lua_State* L);
+// How many open states have an interrupt request not yet taken. Calls test
+// this one word, which costs less than the state's own request; while it is
+// not 0 they take the slow path, where the state's own request is tested.
+extern std::atomic<int> luaG_pendinginterrupts;
 // The states that lua_interruptall reaches: a state joins when it opens and
 // leaves when it closes.
 void luaG_joininterrupts(global_State* g);

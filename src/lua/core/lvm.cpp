@@ -963,8 +963,10 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         StkId nbase = ra + 1;                                                               \
         StkId ntop = nbase + p->maxstacksize;                                               \
         CallInfo* ci = L->ci;                                                               \
-        if (!p->is_vararg && ci + 1 != L->end_ci && ntop < L->stack_last &&                 \
-            G(L)->interruptrequest.load(std::memory_order_relaxed) == 0) [[likely]] {       \
+        if (!p->is_vararg && ci + 1 != L->end_ci && ntop < L->stack_last) [[likely]] {      \
+            if (luaG_pendinginterrupts.load(std::memory_order_relaxed) != 0) [[unlikely]] { \
+                goto vm_anycall;                                                            \
+            }                                                                               \
             int nargs = GETARG_B(i) - 1; /* -1: up to the top */                            \
             if (nargs < 0) [[unlikely]] {                                                   \
                 nargs = L->top < nbase ? 0 : cast(int, L->top - nbase);                     \
