@@ -234,7 +234,7 @@ StkId luaD_precall(lua_State* L, StkId func) {
     // made while hooks are off: those of a hook or a finalizer, which may run
     // where no protected call would catch the handler's error (a collection
     // started by the host, the closing of the state).
-    if (luaG_pendinginterrupts.load(std::memory_order_relaxed) != 0 && L->allowhook) [[unlikely]] {
+    if (luaG_interruptpending(L) && L->allowhook) [[unlikely]] {
         func = interruptcall(L, funcr);
     }
     if (!ttisfunction(func)) func = tryfuncTM(L, func);  // `func' is not a function? check the `function' tag method

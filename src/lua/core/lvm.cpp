@@ -964,7 +964,7 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         StkId ntop = nbase + p->maxstacksize;                                               \
         CallInfo* ci = L->ci;                                                               \
         if (!p->is_vararg && ci + 1 != L->end_ci && ntop < L->stack_last) [[likely]] {      \
-            if (luaG_pendinginterrupts.load(std::memory_order_relaxed) != 0) [[unlikely]] { \
+            if (luaG_interruptpending(L)) [[unlikely]] {                                   \
                 goto vm_anycall;                                                            \
             }                                                                               \
             int nargs = GETARG_B(i) - 1; /* -1: up to the top */                            \
