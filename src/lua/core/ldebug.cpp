@@ -560,7 +560,10 @@ void luaG_errormsg(lua_State* L) {
         setobjs2s(L->top, L->top - 1);  // move argument
         setobjs2s(L->top - 1, errfunc);  // push function
         incr_top(L);
+        lu_byte old = L->inerrorhandler;
+        L->inerrorhandler = 1;  // (an error leaving it is caught where it is set back)
         luaD_call(L, L->top - 2, 1);  // call it
+        L->inerrorhandler = old;
     }
     luaD_throw(L, LUA_ERRRUN);
 }

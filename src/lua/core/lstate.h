@@ -140,6 +140,7 @@ struct lua_State {
     lua::lu_byte hookmask;
     lua::lu_byte allowhook;
     lua::lu_byte hookinit;
+    lua::lu_byte inerrorhandler;  // an error function runs (calls take no interrupt)
     int basehookcount;
     int hookcount;
     lua_Hook hook;

@@ -138,7 +138,8 @@ private:
             const size_t at = mStep > 0 ? count - 1 - n : n;
             const int64_t k = keys[at];
             Move(k);
-            const bool filled = mStep > 0 ? (at > 0 && keys[at - 1] == k - 1) : (at + 1 < count && keys[at + 1] == k + 1);
+            const bool filled =
+                mStep > 0 ? (at > 0 && keys[at - 1] == k - 1) : (at + 1 < count && keys[at + 1] == k + 1);
             if (!filled && k != trailing) {
                 lua_pushnil(mL);
                 RawSet(mL, k);

@@ -71,6 +71,20 @@ TEST(LuaInterrupt, EndlessCodeOfEveryKindIsStopped) {
     }
 }
 
+// The error function of a stopped protected call runs to its end, calls and
+// all, though the stopping handler asks again at once: its result is the
+// error, not an error in error handling.
+TEST(LuaInterrupt, TheErrorFunctionOfAStoppedCallRunsToItsEnd) {
+    LuaTestState s;
+    lua_setinterrupt(s.L, StopHandler);
+    EXPECT_EQ(RunInterrupted(s, "local ok, m = xpcall(function() while true do end end,\n"
+                                "  function(m) return string.upper(m) end)\n"
+                                "result = m"),
+              "");
+    lua_setinterrupt(s.L, nullptr);  // the request left pending is dropped
+    EXPECT_EQ(s.eval("result"), "TEST:1: STOPPED");
+}
+
 TEST(LuaInterrupt, AHandlerThatReturnsLetsTheCodeGoOnAndNoHandlerIgnoresRequests) {
     LuaTestState s;
     gHandlerCalls = 0;
