@@ -6,7 +6,8 @@
 
 // Interrupting running code (an extension). After lua_interrupt, the code
 // running in any thread of the state calls the state's interrupt handler at
-// its next backward jump (every loop makes one); the handler may raise an
+// its next backward jump or call (every loop makes a jump, and code without
+// loops runs on only by calls, tail calls included); the handler may raise an
 // error to stop the code, or return to let it go on. lua_interrupt may be
 // called from any thread and from a signal handler; lua_setinterrupt only
 // where the state runs (a null handler turns interrupts off).

@@ -138,7 +138,23 @@ lua_Hook lua_gethook(lua_State* L) { return L->hook; }
 
 void lua_setinterrupt(lua_State* L, lua_Interrupt handler) { G(L)->interrupthandler = handler; }
 
-void lua_interrupt(lua_State* L) { G(L)->interruptrequest.store(1, std::memory_order_relaxed); }
+std::atomic<int> lua::luaG_pendinginterrupts{0};
+
+// (Only lock-free atomic operations: lua_interrupt may run in a signal handler.)
+static void requestinterrupt(lua::global_State* g) {
+    if (g->interruptrequest.exchange(1, std::memory_order_relaxed) == 0) {
+        lua::luaG_pendinginterrupts.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+// Clears the state's request; answers whether there was one.
+static bool takeinterrupt(lua::global_State* g) {
+    if (g->interruptrequest.exchange(0, std::memory_order_relaxed) == 0) return false;
+    lua::luaG_pendinginterrupts.fetch_sub(1, std::memory_order_relaxed);
+    return true;
+}
+
+void lua_interrupt(lua_State* L) { requestinterrupt(G(L)); }
 
 namespace {
 
@@ -158,17 +174,18 @@ void lua::luaG_joininterrupts(global_State* g) {
 void lua::luaG_leaveinterrupts(global_State* g) {
     std::lock_guard lock(gOpenStatesMutex);
     gOpenStates.erase(g);
+    takeinterrupt(g);  // a closed state leaves no request pending
 }
 
 void lua_setdefaultinterrupt(lua_Interrupt handler) { gDefaultInterrupt.store(handler); }
 
 void lua_interruptall(void) {
     std::lock_guard lock(gOpenStatesMutex);
-    for (lua::global_State* g : gOpenStates) g->interruptrequest.store(1, std::memory_order_relaxed);
+    for (lua::global_State* g : gOpenStates) requestinterrupt(g);
 }
 
 void lua::luaG_interrupt(lua_State* L) {
-    G(L)->interruptrequest.store(0, std::memory_order_relaxed);
+    if (!takeinterrupt(G(L))) return;  // the request pends in another state
     lua_Interrupt handler = G(L)->interrupthandler;
     if (handler == nullptr) handler = gDefaultInterrupt.load();
     if (handler != nullptr) handler(L);
@@ -479,7 +496,11 @@ static const char* getfuncname(CallInfo* ci, const char** name) {
     Instruction i;
     if ((isLua(ci) && ci->tailcalls > 0) || !isLua(ci - 1)) return NULL;  // calling function is not Lua (or is unknown)
     ci--;  // calling function
-    i = luaP_standard(ci_func(ci)->l.p->code[currentpc(ci)]);
+    // A caller that has run no instruction yet (a hook at its entry runs
+    // below it) names nothing.
+    int pc = currentpc(ci);
+    if (pc < 0) return NULL;
+    i = luaP_standard(ci_func(ci)->l.p->code[pc]);
     if (GET_OPCODE(i) == OP_CALL || GET_OPCODE(i) == OP_TAILCALL || GET_OPCODE(i) == OP_TFORLOOP) {
         return getobjname(ci, GETARG_A(i), name);
     }
@@ -539,7 +560,10 @@ void luaG_errormsg(lua_State* L) {
         setobjs2s(L->top, L->top - 1);  // move argument
         setobjs2s(L->top - 1, errfunc);  // push function
         incr_top(L);
+        lu_byte old = L->inerrorhandler;
+        L->inerrorhandler = 1;  // (an error leaving it is caught where it is set back)
         luaD_call(L, L->top - 2, 1);  // call it
+        L->inerrorhandler = old;
     }
     luaD_throw(L, LUA_ERRRUN);
 }

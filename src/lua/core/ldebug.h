@@ -15,6 +15,17 @@ namespace lua {
 
 // Takes a pending interrupt request: calls the state's interrupt handler.
 void luaG_interrupt(lua_State* L);
+// How many open states have an interrupt request not yet taken. Calls test
+// this one word, which costs less than the state's own request; only while
+// it is not 0 do they read the state's own request too.
+extern std::atomic<int> luaG_pendinginterrupts;
+
+// Whether the state of L has an interrupt request not yet taken, tested as
+// calls test it.
+inline bool luaG_interruptpending(lua_State* L) {
+    return luaG_pendinginterrupts.load(std::memory_order_relaxed) != 0 &&
+           G(L)->interruptrequest.load(std::memory_order_relaxed) != 0;
+}
 // The states that lua_interruptall reaches: a state joins when it opens and
 // leaves when it closes.
 void luaG_joininterrupts(global_State* g);

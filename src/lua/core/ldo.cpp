@@ -215,12 +215,31 @@ void luaD_callhook(lua_State* L, int event, int line) {
     return func;
 }
 
+// Takes a pending interrupt request before a call: the handler runs as part
+// of the caller (its errors are the caller's), and may move the stack.
+[[gnu::noinline]] static StkId interruptcall(lua_State* L, ptrdiff_t funcr) {
+    luaG_interrupt(L);
+    return restorestack(L, funcr);
+}
+
 StkId luaD_precall(lua_State* L, StkId func) {
     LClosure* cl;
     ptrdiff_t funcr = savestack(L, func);
     // Code that names its arguments up to a top below the function (possible
     // only in damaged precompiled code) calls with no arguments.
     if (L->top <= func) L->top = func + 1;
+    // Every call takes a pending interrupt request, as every backward jump
+    // does: code that never ends without a loop (endless tail calls,
+    // recursion that fails and is caught again) makes calls. Not so a call
+    // that no protected call surrounds (the host's own lua_call), the calls
+    // made while hooks are off (those of a hook or a finalizer, which may run
+    // where no protected call would catch the handler's error: a collection
+    // started by the host, the closing of the state), nor those of an error
+    // function, whose own error would replace the error it reports.
+    if (luaG_interruptpending(L) && L->allowhook && !L->inerrorhandler &&
+        G(L)->nprotected > 0) [[unlikely]] {
+        func = interruptcall(L, funcr);
+    }
     if (!ttisfunction(func)) func = tryfuncTM(L, func);  // `func' is not a function? check the `function' tag method
     if (L->ci + 1 == L->end_ci) luaD_growCI(L);
     cl = &clvalue(func)->l;
@@ -253,7 +272,8 @@ StkId luaD_precall(lua_State* L, StkId func) {
         ci->top = L->top + LUA_MINSTACK;
         ci->state = CI_C;  // a C function
         if (L->hookmask & LUA_MASKCALL) luaD_callhook(L, LUA_HOOKCALL, -1);
-        n = (*ci->func->c.f)(L);  // do the actual call
+        // (the hook's own calls may have moved the array of call records)
+        n = (*L->ci->func->c.f)(L);  // do the actual call
         if (n < 0) return L->top + 1;  // yielded: a result above the top says so
         return L->top - n;
     }
@@ -371,6 +391,7 @@ static int resume_error(lua_State* L, const char* msg) {
     L->ci = L->base_ci;  // go back to initial level
     L->base = L->ci->base;
     L->nCcalls = 0;
+    L->inerrorhandler = 0;
     luaF_close(L, L->base);  // close eventual pending closures
     seterrorobj(L, status, L->base);
     L->allowhook = old_allowhooks;
@@ -422,10 +443,12 @@ int luaD_pcall(lua_State* L, Pfunc func, void* u, ptrdiff_t old_top, ptrdiff_t e
     unsigned short oldnCcalls = L->nCcalls;
     ptrdiff_t old_ci = saveci(L, L->ci);
     lu_byte old_allowhooks = L->allowhook;
+    lu_byte old_inerrorhandler = L->inerrorhandler;
     ptrdiff_t old_errfunc = L->errfunc;
     L->errfunc = ef;
     status = luaD_rawrunprotected(L, func, u);
     if (status != 0) {  // an error occurred?
+        L->inerrorhandler = old_inerrorhandler;
         StkId oldtop = restorestack(L, old_top);
         luaF_close(L, oldtop);  // close eventual pending closures
         seterrorobj(L, status, oldtop);

@@ -111,6 +111,7 @@ void luaF_freeclosure(lua_State* L, Closure* c) {
 // Look for n-th local variable at line `line' in function `func'.
 // Returns NULL if not found.
 const char* luaF_getlocalname(const Proto* f, int local_number, int pc) {
+    if (local_number <= 0) return NULL;  // locals are numbered from 1
     for (int i = 0; i < f->sizelocvars && f->locvars[i].startpc <= pc; i++) {
         if (pc < f->locvars[i].endpc) {  // is variable active?
             local_number--;

@@ -59,6 +59,7 @@ static void preinit_state(lua_State* L) {
     L->hookmask = L->hookinit = 0;
     L->basehookcount = 0;
     L->allowhook = 1;
+    L->inerrorhandler = 0;
     resethookcount(L);
     L->openupval = NULL;
     L->openupvaltop = NULL;

@@ -109,7 +109,8 @@ struct global_State {
     const CompilerOps* compiler;  // null: the state loads precompiled chunks only
 
     SmallBlockAllocator* ownallocator;  // the allocator made by lua_open (else null)
-    // Set by lua_interrupt (from any thread); taken at the next backward jump.
+    // Set by lua_interrupt (from any thread); taken at the next backward jump
+    // or call (see luaG_pendinginterrupts).
     std::atomic<int> interruptrequest;
     lua_Interrupt interrupthandler;
 };
@@ -139,6 +140,7 @@ struct lua_State {
     lua::lu_byte hookmask;
     lua::lu_byte allowhook;
     lua::lu_byte hookinit;
+    lua::lu_byte inerrorhandler;  // an error function runs (calls take no interrupt)
     int basehookcount;
     int hookcount;
     lua_Hook hook;

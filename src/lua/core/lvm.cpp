@@ -238,17 +238,27 @@ static const TObject* get_compTM(lua_State* L, Table* mt1, Table* mt2, TMS event
     return NULL;
 }
 
+// Calls the comparison tag method tm on p1 and p2 and answers whether its
+// result is true. The operands may lie in the stack, which the slot for the
+// result may move: they are copied out first.
+static int callcompTM(lua_State* L, const TObject* tm, const TObject* p1, const TObject* p2) {
+    TObject a, b;
+    setobj(&a, p1);
+    setobj(&b, p2);
+    ptrdiff_t top = savestack(L, L->top);
+    incr_top(L);  // a slot for the result
+    callTMres(L, restorestack(L, top), tm, &a, &b);
+    L->top = restorestack(L, top);
+    return !l_isfalse(L->top);
+}
+
 static int call_orderTM(lua_State* L, const TObject* p1, const TObject* p2, TMS event) {
     const TObject* tm1 = luaT_gettmbyobj(L, p1, event);
     const TObject* tm2;
     if (ttisnil(tm1)) return -1;  // no metamethod?
     tm2 = luaT_gettmbyobj(L, p2, event);
     if (!luaO_rawequalObj(tm1, tm2)) return -1;  // different metamethods?
-    ptrdiff_t top = savestack(L, L->top);
-    incr_top(L);  // a slot for the result
-    callTMres(L, restorestack(L, top), tm1, p1, p2);
-    L->top = restorestack(L, top);
-    return !l_isfalse(L->top);
+    return callcompTM(L, tm1, p1, p2);
 }
 
 static int luaV_strcmp(const TString* ls, const TString* rs) {
@@ -312,11 +322,7 @@ int luaV_equalval(lua_State* L, const TObject* t1, const TObject* t2) {
         default: return gcvalue(t1) == gcvalue(t2);
     }
     if (tm == NULL) return 0;  // no TM?
-    ptrdiff_t top = savestack(L, L->top);
-    incr_top(L);  // a slot for the result
-    callTMres(L, restorestack(L, top), tm, t1, t2);  // call TM
-    L->top = restorestack(L, top);
-    return !l_isfalse(L->top);
+    return callcompTM(L, tm, t1, t2);
 }
 
 // Concatenation
@@ -475,7 +481,8 @@ static inline lua_Number bitwise(OpCode op, lua_Number x, lua_Number y) {
 #define KC(i) (k + (GETARG_C(i) - MAXSTACK))
 
 // A jump; a backward one (every loop makes one) first takes a pending
-// interrupt request, so that code that never ends can still be stopped.
+// interrupt request, so that code that never ends can still be stopped (code
+// without loops runs on only by calls, and luaD_precall takes it there).
 #define dojump(pc, i)                                                                                  \
     {                                                                                                  \
         const int offset_ = (i);                                                                       \
@@ -947,7 +954,8 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
     // nil, and so do missing arguments; extra arguments are dropped (cleared).
     // The clearing goes four at a time, at least once: up to four slots above
     // the new top are cleared too, which the room checked allows. Anything
-    // else is left to vm_anycall.
+    // else is left to vm_anycall, a pending interrupt request too (luaD_precall
+    // takes it).
 #define VM_LUACALL(callerstate)                                                             \
     if (ttisfunction(ra) && !clvalue(ra)->c.isC) {                                          \
         LClosure* ncl = &clvalue(ra)->l;                                                    \
@@ -956,6 +964,9 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
         StkId ntop = nbase + p->maxstacksize;                                               \
         CallInfo* ci = L->ci;                                                               \
         if (!p->is_vararg && ci + 1 != L->end_ci && ntop < L->stack_last) [[likely]] {      \
+            if (luaG_interruptpending(L)) [[unlikely]] {                                   \
+                goto vm_anycall;                                                            \
+            }                                                                               \
             int nargs = GETARG_B(i) - 1; /* -1: up to the top */                            \
             if (nargs < 0) [[unlikely]] {                                                   \
                 nargs = L->top < nbase ? 0 : cast(int, L->top - nbase);                     \

@@ -208,9 +208,11 @@ void luaL_openlib(lua_State* L, const char* libname, const luaL_reg* l, int nup)
 
 // getn-setn: size for arrays
 
+// The size held by the value on top (a field `n' or an entry of the sizes
+// table), then pops `topop' values; negative when it holds none. A number that
+// no int holds (NaN, an infinity, one past 32 bits) holds none either.
 static int checkint(lua_State* L, int topop) {
-    int n = (int)lua_tonumber(L, -1);
-    if (n == 0 && !lua_isnumber(L, -1)) n = -1;
+    int n = lua_isnumber(L, -1) ? lua::luai_num2int(lua_tonumber(L, -1)) : -1;
     lua_pop(L, topop);
     return n;
 }

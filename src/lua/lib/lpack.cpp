@@ -127,6 +127,11 @@ int LengthFieldWidth(char code) {
 // ---------------------------------------------------------------------------
 // pack
 
+// The largest record size `@' takes. A record is a block of a binary file or
+// message; a larger size is a slip of the format, which would have one call
+// fill gigabytes that nothing can stop.
+constexpr int kMaxRecordSize = 1 << 24;
+
 class Packer {
 public:
     explicit Packer(lua_State* L) : mL(L) {}
@@ -177,6 +182,7 @@ private:
         if (mRecordSize == 0) {
             int size = 0;
             reader.ReadNumber(&size);
+            if (size > kMaxRecordSize) luaL_argerror(mL, 1, "record size too large");
             int fill = 0;
             if (reader.Accept(':')) reader.ReadNumber(&fill);
             mRecordSize = static_cast<size_t>(size);

@@ -1,8 +1,11 @@
 // The table library: sizes (getn/setn), iteration, insert/remove, concat and
 // an in-place quicksort.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <vector>
 
+#include "lua/core/lobject.h"
 #include "lua/lauxlib.h"
 #include "lua/lib/lnumconv.h"
 #include "lua/lua.h"
@@ -68,6 +71,88 @@ int luaB_setn(lua_State* L) {
     return 0;
 }
 
+// Moving the elements t[first..last] (t at index 1) one place up (each
+// t[i + 1] = t[i], from the last down) or down (each t[i - 1] = t[i], from the
+// first up), as insert and remove do. A range wider than the table has slots
+// (a far position, a size that the table's field n makes up) is mostly
+// empty: then only the keys that the table holds are moved, which ends the
+// same, in time that the table's size bounds rather than the range's.
+class Shift {
+public:
+    Shift(lua_State* L, int64_t first, int64_t last, int step) : mL(L), mFirst(first), mLast(last), mStep(step) {}
+
+    void Run() {
+        if (mFirst > mLast) return;
+        const auto* t = static_cast<const lua::Table*>(lua_topointer(mL, 1));
+        const int64_t slots = static_cast<int64_t>(t->sizearray) + sizenode(t);
+        if (mLast - mFirst < slots) {
+            Dense();
+        } else {
+            Sparse();
+        }
+    }
+
+private:
+    void Move(int64_t from) {
+        RawGet(mL, from);
+        RawSet(mL, from + mStep);
+    }
+
+    void Dense() {
+        if (mStep > 0) {
+            for (int64_t i = mLast; i >= mFirst; i--) Move(i);
+        } else {
+            for (int64_t i = mFirst; i <= mLast; i++) Move(i);
+        }
+    }
+
+    // The integer keys of the range that hold a value, in ascending order.
+    std::vector<int64_t> HeldKeys() {
+        std::vector<int64_t> keys;
+        lua_pushnil(mL);
+        while (lua_next(mL, 1) != 0) {
+            lua_pop(mL, 1);  // the value
+            if (lua_type(mL, -1) != LUA_TNUMBER) continue;
+            lua_Number k = lua_tonumber(mL, -1);
+            if (k >= static_cast<lua_Number>(mFirst) && k <= static_cast<lua_Number>(mLast) &&
+                k == static_cast<lua_Number>(static_cast<int64_t>(k))) {
+                keys.push_back(static_cast<int64_t>(k));
+            }
+        }
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+
+    // The place beyond the range takes the value at the range's leading end,
+    // as the dense move gives it; then each held key moves, from the leading
+    // end back, and the place it leaves is cleared unless the held key behind
+    // it moves in, or it is the trailing end (which the dense move leaves as
+    // it is).
+    void Sparse() {
+        const std::vector<int64_t> keys = HeldKeys();
+        const int64_t leading = mStep > 0 ? mLast : mFirst;
+        const int64_t trailing = mStep > 0 ? mFirst : mLast;
+        Move(leading);
+        const size_t count = keys.size();
+        for (size_t n = 0; n < count; n++) {
+            const size_t at = mStep > 0 ? count - 1 - n : n;
+            const int64_t k = keys[at];
+            Move(k);
+            const bool filled =
+                mStep > 0 ? (at > 0 && keys[at - 1] == k - 1) : (at + 1 < count && keys[at + 1] == k + 1);
+            if (!filled && k != trailing) {
+                lua_pushnil(mL);
+                RawSet(mL, k);
+            }
+        }
+    }
+
+    lua_State* mL;
+    int64_t mFirst;
+    int64_t mLast;
+    int mStep;
+};
+
 int luaB_tinsert(lua_State* L) {
     int v = lua_gettop(L);
     int64_t n = static_cast<int64_t>(CheckedSize(L, 1)) + 1;
@@ -81,10 +166,7 @@ int luaB_tinsert(lua_State* L) {
     }
     if (n > INT_MAX) return luaL_error(L, "table overflow");
     luaL_setn(L, 1, static_cast<int>(n));
-    while (--n >= pos) {  // move the elements up
-        RawGet(L, n);
-        RawSet(L, n + 1);
-    }
+    Shift(L, pos, n - 1, 1).Run();  // move the elements up
     lua_pushvalue(L, v);
     RawSet(L, pos);
     return 0;
@@ -96,10 +178,7 @@ int luaB_tremove(lua_State* L) {
     if (n <= 0) return 0;  // the table is empty
     luaL_setn(L, 1, n - 1);
     RawGet(L, pos);  // the result
-    for (; pos < n; pos++) {
-        RawGet(L, pos + 1);
-        RawSet(L, pos);
-    }
+    Shift(L, pos + 1, n, -1).Run();  // move the elements down
     lua_pushnil(L);
     RawSet(L, n);
     return 1;

@@ -5,6 +5,13 @@
 // which would let a script lift its instruction budget. Standard output goes
 // to /dev/null, so print runs but writes nothing.
 //
+// Built with FUZZ_UNDER_HOOKS (the target fuzz_lua_hooks), every thread also
+// has call, return and line hooks, and at each of those events the hook runs
+// a script function that reads every level of the stack (its function, name,
+// lines, every local) and the traceback: the stack and the array of call
+// records grow under the interpreter wherever a hook can run. The levels read
+// draw on the instruction budget, since hooks run outside the count.
+//
 // Each run has a memory limit (allocations beyond it fail, as on a machine
 // without more memory) and an instruction budget: a count hook on every
 // thread raises an error once the budget is spent, and from then on at every
@@ -53,7 +60,60 @@ void* LimitedAllocate(void* ud, void* block, size_t oldsize, size_t newsize, int
     return test_support::LimitedAllocator::Allocate(&run->memory, block, oldsize, newsize, tag, hint);
 }
 
+#if defined(FUZZ_UNDER_HOOKS)
+// The inspecting function, made before the script runs (so that the script
+// cannot change the library functions it uses): reads every level below the
+// hook and answers how many there were.
+constexpr char kInspector[] = R"(
+local getinfo, getlocal, traceback = debug.getinfo, debug.getlocal, debug.traceback
+return function()
+  local level = 2
+  while getinfo(level, "nSluf") do
+    local i = 1
+    while getlocal(level, i) do i = i + 1 end
+    getlocal(level, -1)
+    getlocal(level, -2147483648)
+    level = level + 1
+  end
+  traceback("inspected")
+  return level
+end
+)";
+// The registry key of the inspecting function.
+const char kInspectorKey = 0;
+// What reading one level costs, in instructions of the budget.
+constexpr long kInstructionsPerLevel = 10;
+
+void InspectingHook(lua_State* L, lua_Debug* ar) {
+    if (ar->event == LUA_HOOKCOUNT) {
+        test_support::LuaInstructionBudget::Hook(L, ar);
+        return;
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(&kInspectorKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_call(L, 0, 1);
+    const long levels = static_cast<long>(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    // (count events that fall inside the inspection are lost: the reading
+    // is paid for here)
+    gRun->budget.SpendInHook(L, levels * kInstructionsPerLevel);
+}
+
+void SetBudgetHook(lua_State* thread) {
+    gRun->budget.Install(thread, InspectingHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE);
+}
+
+// Makes the inspecting function; the main thread's hook is set only then.
+void OpenInspector(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kInspectorKey));
+    if (luaL_loadbuffer(L, kInspector, sizeof kInspector - 1, "=inspector") != 0) lua_error(L);
+    lua_call(L, 0, 1);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    SetBudgetHook(L);
+}
+#else
 void SetBudgetHook(lua_State* thread) { gRun->budget.Install(thread); }
+#endif
 
 // Calls the library function in upvalue 1 with the arguments and gives the
 // new coroutine it makes the budget hook: coroutine.create answers the
@@ -102,6 +162,9 @@ int OpenLibraries(lua_State* L) {
         lua_pushnil(L);
         lua_rawset(L, LUA_GLOBALSINDEX);
     }
+#if defined(FUZZ_UNDER_HOOKS)
+    OpenInspector(L);
+#endif
     RemoveField(L, "debug", "debug");
     RemoveField(L, "debug", "sethook");
     HookField(L, "coroutine", "create");
@@ -135,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gRun = &run;
     lua_State* L = lua_newstate(LimitedAllocate, &run);
     if (L != nullptr) {
-        SetBudgetHook(L);
+        run.budget.Install(L);  // (under hooks, the inspecting hook follows once the libraries are open)
         if (lua_cpcall(L, OpenLibraries, nullptr) == 0) {
             Input input{reinterpret_cast<const char*>(data), size};
             if (lua_load(L, ReadInput, &input, "=fuzz") == 0) lua_pcall(L, 0, 0, 0);

@@ -76,6 +76,23 @@ TEST(LuaApiStack, PushesGrowTheStackBeyondTheGuaranteedSlots) {
     EXPECT_EQ(lua_tonumber(L, 997), 996);
 }
 
+// A comparison whose tag method is called when the stack is full up to its
+// last slot: the room for the tag method's result moves the stack, and the
+// operands, read from the old block, must have been taken before.
+TEST(LuaApiStack, ComparisonTagMethodsAtAFullStack) {
+    LuaTestState s;
+    lua_State* L = s.L;
+    ASSERT_EQ(s.run("local mt = {__lt = function(a, b) return a.v < b.v end,"
+                    "              __eq = function(a, b) return a.v == b.v end}\n"
+                    "a = setmetatable({v = 1}, mt) b = setmetatable({v = 2}, mt) c = setmetatable({v = 1}, mt)"),
+              "");
+    for (const char* name : {"a", "b", "c"}) lua_getglobal(L, name);
+    while (L->stack_last - L->top != 1) lua_pushnil(L);
+    EXPECT_TRUE(lua_lessthan(L, 1, 2));
+    while (L->stack_last - L->top != 1) lua_pushnil(L);
+    EXPECT_TRUE(lua_equal(L, 1, 3));
+}
+
 TEST(LuaApiStack, TypeMetatables) {
     LuaTestState s(false);
     lua_State* L = s.L;

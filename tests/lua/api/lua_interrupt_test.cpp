@@ -37,20 +37,27 @@ std::string RunInterrupted(LuaTestState& s, const std::string& code) {
     return error;
 }
 
-TEST(LuaInterrupt, EndlessLoopsOfEveryKindAreStopped) {
+// Loops, and code that runs on without a loop: endless tail calls,
+// recursion that overflows and is caught again without end, a library
+// function that calls a script function again and again.
+TEST(LuaInterrupt, EndlessCodeOfEveryKindIsStopped) {
     struct Case {
         const char* label;
         const char* code;
+        bool placed;  // stopped in a script function, whose place the error names
     };
     const Case cases[] = {
-        {"while", "while true do end"},
-        {"while with a test", "local x = 1 while x > 0 do x = x + 1 end"},
-        {"repeat", "repeat local a = 1 until false"},
-        {"numeric for", "for i = 1, 1e300 do end"},
-        {"generic for", "local function f() return 1 end for k in f do end"},
-        {"calls in a loop", "local function g() end while 1 do g() end"},
-        {"pcall inside", "while true do pcall(function() while true do end end) end"},
-        {"coroutine", "coroutine.wrap(function() while true do end end)()"},
+        {"while", "while true do end", true},
+        {"while with a test", "local x = 1 while x > 0 do x = x + 1 end", true},
+        {"repeat", "repeat local a = 1 until false", true},
+        {"numeric for", "for i = 1, 1e300 do end", true},
+        {"generic for", "local function f() return 1 end for k in f do end", true},
+        {"calls in a loop", "local function g() end while 1 do g() end", true},
+        {"pcall inside", "while true do pcall(function() while true do end end) end", true},
+        {"coroutine", "coroutine.wrap(function() while true do end end)()", true},
+        {"tail calls", "local function f(n) return f(n + 1) end f(0)", true},
+        {"caught overflows", "local function f() pcall(f) pcall(f) end f()", true},
+        {"library loop", "table.foreachi({n = 2147483647}, function() end)", false},
     };
     for (const Case& c : cases) {
         LuaTestState s;
@@ -58,8 +65,24 @@ TEST(LuaInterrupt, EndlessLoopsOfEveryKindAreStopped) {
         const std::string error = RunInterrupted(s, c.code);
         EXPECT_NE(error.find("stopped"), std::string::npos) << c.label << ": " << error;
         // the error carries the place where the code was stopped
-        EXPECT_EQ(error.rfind("test:1:", 0), 0u) << c.label << ": " << error;
+        if (c.placed) {
+            EXPECT_EQ(error.rfind("test:1:", 0), 0u) << c.label << ": " << error;
+        }
     }
+}
+
+// The error function of a stopped protected call runs to its end, calls and
+// all, though the stopping handler asks again at once: its result is the
+// error, not an error in error handling.
+TEST(LuaInterrupt, TheErrorFunctionOfAStoppedCallRunsToItsEnd) {
+    LuaTestState s;
+    lua_setinterrupt(s.L, StopHandler);
+    EXPECT_EQ(RunInterrupted(s, "local ok, m = xpcall(function() while true do end end,\n"
+                                "  function(m) return string.upper(m) end)\n"
+                                "result = m"),
+              "");
+    lua_setinterrupt(s.L, nullptr);  // the request left pending is dropped
+    EXPECT_EQ(s.eval("result"), "TEST:1: STOPPED");
 }
 
 TEST(LuaInterrupt, AHandlerThatReturnsLetsTheCodeGoOnAndNoHandlerIgnoresRequests) {

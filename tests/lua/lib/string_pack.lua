@@ -80,3 +80,11 @@ local cases = {
 }
 
 for _, c in ipairs(cases) do check(c[1], c[2]) end
+
+-- A record of more than 16 MiB is refused, before anything is filled.
+local records = {
+  {"record of the largest size", function() return string.len(string.pack("@16777216 b @", 1)) end},
+  {"record too large", function() return string.pack("@16777217 b @", 1) end},
+  {"record of 2^31 - 1 bytes", function() return string.pack("@2147483647 b @", 1) end},
+}
+for _, c in ipairs(records) do check(c[1], c[2]) end

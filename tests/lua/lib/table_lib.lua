@@ -87,3 +87,28 @@ local cases = {
 }
 
 for _, c in ipairs(cases) do check(c[1], c[2]) end
+
+-- Positions and sizes 2^31 places apart: only what the table holds moves, and
+-- ordinary positions below the start move as before.
+
+-- The entries of t at the given positions, "-" for none.
+local function at(t, ...)
+  local parts = {}
+  for i = 1, arg.n do parts[i] = tostring(t[arg[i]] or "-") end
+  return table.concat(parts, " ")
+end
+
+local far = {
+  {"insert and remove at the lowest position", {"a", "b"}, -2147483648, {-2147483648, 0, 1, 2, 3}},
+  {"insert and remove below the start", {"a", "b", [-1] = "m"}, -2, {-2, -1, 0, 1, 2, 3}},
+  {"insert and remove under a size of 2^31 - 1", {"a", "b", n = 2147483646}, 1, {1, 2, 3, 2147483647}},
+}
+for _, c in ipairs(far) do
+  local t, pos, places = c[2], c[3], c[4]
+  check(c[1], function()
+    table.insert(t, pos, "x")
+    local inserted = at(t, unpack(places)) .. " n=" .. table.getn(t)
+    local removed = table.remove(t, pos)
+    return inserted, removed, at(t, unpack(places)) .. " n=" .. table.getn(t)
+  end)
+end
