@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,6 +14,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,7 +42,8 @@ class QevWindowTest : public testing::Test {
 
   // Starts the game on the display, standard error into a file of the
   // scratch folder. The environment is the test's own: no backend is forced.
-  pid_t Start(const std::string& display, const std::string& errorFile = "stderr.txt") {
+  pid_t Start(const std::string& display, const std::string& errorFile = "stderr.txt",
+              const std::string& outputFile = "") {
     std::vector<std::string> env{"DISPLAY=" + display,
                                  "ENGINE_SOUND_DEVICE=memory",
                                  "ENGINE_USER_DIR=" + (mRoot / "user").string(),
@@ -56,7 +62,9 @@ class QevWindowTest : public testing::Test {
     const std::string errors = (mRoot / errorFile).string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const std::string output = outputFile.empty() ? "/dev/null" : (mRoot / outputFile).string();
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     pid_t pid = 0;
@@ -204,6 +212,130 @@ TEST_F(QevWindowTest, EveryStartShowsTheWindowAndClosesOnItsCloseButton) {
                          << Read(mRoot / ("stderr-" + std::to_string(i) + ".txt"));
     }
   }
+}
+
+// Where a window's inside is on the screen.
+struct ScreenRect {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+ScreenRect PlaceOf(Display* x, Window window) {
+  ScreenRect place;
+  XWindowAttributes attributes{};
+  Window child = 0;
+  if (!XGetWindowAttributes(x, window, &attributes)) return place;
+  XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &place.left, &place.top, &child);
+  place.width = attributes.width;
+  place.height = attributes.height;
+  return place;
+}
+
+// Where the pointer is on the screen.
+void PointerOf(Display* x, int& rootX, int& rootY) {
+  Window root = 0, child = 0;
+  int windowX = 0, windowY = 0;
+  unsigned buttons = 0;
+  XQueryPointer(x, DefaultRootWindow(x), &root, &child, &rootX, &rootY, &windowX, &windowY,
+                &buttons);
+}
+
+// Alt+Enter as a keyboard gives it.
+void PressAltEnter(Display* x) {
+  const KeyCode alt = XKeysymToKeycode(x, XK_Alt_L);
+  const KeyCode enter = XKeysymToKeycode(x, XK_Return);
+  XTestFakeKeyEvent(x, alt, True, CurrentTime);
+  XTestFakeKeyEvent(x, enter, True, CurrentTime);
+  XTestFakeKeyEvent(x, enter, False, CurrentTime);
+  XTestFakeKeyEvent(x, alt, False, CurrentTime);
+  XSync(x, False);
+}
+
+// Whether the screen shows the sample's orange cursor just below and right
+// of a point (the tip of its arrow).
+bool CursorDrawnAt(Display* x, int rootX, int rootY) {
+  XImage* image = XGetImage(x, DefaultRootWindow(x), rootX, rootY, 12, 16, AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  int orange = 0;
+  for (int y = 0; y < image->height; ++y)
+    for (int px = 0; px < image->width; ++px) {
+      const unsigned long c = XGetPixel(image, px, y);
+      if (((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 120 && (c & 0xFF) < 100) ++orange;
+    }
+  XDestroyImage(image);
+  return orange >= 4;
+}
+
+// Polls `done` every 20 ms for at most `limit`.
+bool Within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+  const auto end = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Alt+Enter to full screen and back, the mouse left alone: the pointer
+// stays over the same point of the game (the frame is scaled by 1.28 to
+// cover the 1024 x 768 screen), and the game's cursor is drawn there at
+// once. (SDL put the pointer back by the window's old place: above the
+// window, with no cursor until the mouse moved.)
+TEST_F(QevWindowTest, AltEnterTwiceKeepsThePointerOverTheSamePointOfTheGame) {
+  if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  test_support::XvfbServer server("1024x768x24");
+  ASSERT_TRUE(server.IsRunning()) << "Xvfb is installed but did not start";
+  const std::unique_ptr<Display, int (*)(Display*)> connection(
+      XOpenDisplay(server.Display().c_str()), XCloseDisplay);
+  Display* x = connection.get();
+  ASSERT_NE(x, nullptr);
+  const pid_t pid = Start(server.Display(), "stderr.txt", "stdout.txt");
+  ASSERT_GT(pid, 0);
+  struct EndGame {
+    pid_t pid;
+    ~EndGame() {
+      if (pid > 0) WaitFor(pid, std::chrono::milliseconds(0));
+    }
+  } end{pid};
+  Window window = 0;
+  ASSERT_TRUE(Within(std::chrono::seconds(40), [&] {
+    window = MappedWindowOf(x, pid);
+    return window != 0 && Read(mRoot / "stdout.txt").find("sample: title shown") != std::string::npos;
+  })) << Read(mRoot / "stderr.txt");
+  const ScreenRect windowed = PlaceOf(x, window);
+  ASSERT_EQ(windowed.width, 800);
+  // The pointer on the game's point (100, 50).
+  XTestFakeMotionEvent(x, -1, windowed.left + 100, windowed.top + 50, CurrentTime);
+  XSync(x, False);
+  int rootX = 0, rootY = 0;
+  const auto pointerAt = [&](int wantX, int wantY) {
+    return [&, wantX, wantY] {
+      PointerOf(x, rootX, rootY);
+      return std::abs(rootX - wantX) <= 1 && std::abs(rootY - wantY) <= 1;
+    };
+  };
+
+  PressAltEnter(x);
+  ASSERT_TRUE(Within(std::chrono::seconds(10), [&] { return PlaceOf(x, window).width == 1024; }))
+      << "the game did not go full screen";
+  EXPECT_TRUE(Within(std::chrono::seconds(2), pointerAt(128, 64)))
+      << "full screen: the pointer is at " << rootX << ", " << rootY;
+  EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return CursorDrawnAt(x, rootX, rootY); }))
+      << "full screen: no cursor at " << rootX << ", " << rootY;
+
+  PressAltEnter(x);
+  ScreenRect back;
+  ASSERT_TRUE(Within(std::chrono::seconds(10), [&] {
+    back = PlaceOf(x, window);
+    return back.width == 800 && back.left == windowed.left && back.top == windowed.top;
+  })) << "the game did not go back to its window";
+  EXPECT_TRUE(Within(std::chrono::seconds(2), pointerAt(back.left + 100, back.top + 50)))
+      << "window at " << back.left << ", " << back.top << ": the pointer is at " << rootX << ", "
+      << rootY;
+  EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return CursorDrawnAt(x, rootX, rootY); }))
+      << "window: no cursor at " << rootX << ", " << rootY;
+
+  RequestClose(x, window);
+  end.pid = -1;
+  EXPECT_EQ(WaitFor(pid, std::chrono::seconds(10)), 0) << Read(mRoot / "stderr.txt");
 }
 
 // A named display that cannot be opened is no headless run: the game says

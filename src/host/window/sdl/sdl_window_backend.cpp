@@ -134,6 +134,7 @@ void SdlWindowBackend::SetPlacement(WindowHandle window, const Rect& outer) {
   SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right);
   SDL_SetWindowPosition(sdl, outer.left + left, outer.top + top);
   SDL_SetWindowSize(sdl, outer.Width() - left - right, outer.Height() - top - bottom);
+  if (mKeptPointer.window == window) ReturnPointer(false);
 }
 
 Rect SdlWindowBackend::GetWindowRect(WindowHandle window) {
@@ -192,7 +193,9 @@ void SdlWindowBackend::SetFullScreen(WindowHandle window, bool fullScreen) {
   if (!sdl || mEmbedded.count(window) != 0) return;
   // Full screen keeps the desktop's mode: the window covers its monitor and
   // the presenter scales the frame into it.
+  KeepPointer(window);
   SDL_SetWindowFullscreen(sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  ReturnPointer(true);
   if (!fullScreen) return;
   // SDL asks the window manager to cover the monitor and takes the window
   // for the monitor's size from then on; without a window manager the
@@ -207,6 +210,7 @@ void SdlWindowBackend::SetFullScreen(WindowHandle window, bool fullScreen) {
     return;
   CoverRect(info.info.x11.display, info.info.x11.window,
             {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h});
+  ReturnPointer(false);
 }
 
 bool SdlWindowBackend::IsFullScreen(WindowHandle window) {
@@ -308,6 +312,61 @@ bool SdlWindowBackend::GetCursorPosition(int& x, int& y) {
   return true;
 }
 
+void SdlWindowBackend::KeepPointer(WindowHandle window) {
+  mKeptPointer = KeptPointer{};
+  SDL_Window* sdl = SdlWindow(window);
+  PointerPlace place;
+  if (!sdl || !ReadPointer(sdl, place)) return;
+  mKeptPointer.window = window;
+  mKeptPointer.rootX = place.rootX;
+  mKeptPointer.rootY = place.rootY;
+  mKeptPointer.until = SDL_GetTicks() + kKeepPointerMs;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(sdl, &width, &height);
+  if (place.windowX < 0 || place.windowY < 0 || place.windowX >= width || place.windowY >= height)
+    return;
+  mKeptPointer.inFrame = true;
+  mKeptPointer.frameX = static_cast<float>(place.windowX);
+  mKeptPointer.frameY = static_cast<float>(place.windowY);
+  if (SDL_Renderer* renderer = SDL_GetRenderer(sdl))
+    SDL_RenderWindowToLogical(renderer, place.windowX, place.windowY, &mKeptPointer.frameX,
+                              &mKeptPointer.frameY);
+}
+
+// Puts the kept pointer where its point of the frame now lies, by the
+// window's place as SDL has it (the place asked for, or the one the server
+// reported), when that differs from where it went last; `force` puts it
+// there in any case (SDL has just moved it).
+void SdlWindowBackend::ReturnPointer(bool force) {
+  if (mKeptPointer.window == WindowHandle::kNone) return;
+  SDL_Window* sdl = SdlWindow(mKeptPointer.window);
+  if (!sdl || static_cast<std::int32_t>(SDL_GetTicks() - mKeptPointer.until) > 0) {
+    mKeptPointer = KeptPointer{};
+    return;
+  }
+  int x = mKeptPointer.rootX;
+  int y = mKeptPointer.rootY;
+  if (mKeptPointer.inFrame) {
+    int left = 0, top = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(sdl, &left, &top);
+    SDL_GetWindowSize(sdl, &width, &height);
+    int windowX = static_cast<int>(mKeptPointer.frameX);
+    int windowY = static_cast<int>(mKeptPointer.frameY);
+    if (SDL_Renderer* renderer = SDL_GetRenderer(sdl)) {
+      SDL_RenderLogicalToWindow(renderer, mKeptPointer.frameX, mKeptPointer.frameY, &windowX,
+                                &windowY);
+    }
+    // Inside the window whatever the scaling makes of the point.
+    x = left + std::clamp(windowX, 0, std::max(0, width - 1));
+    y = top + std::clamp(windowY, 0, std::max(0, height - 1));
+  }
+  if (!force && x == mKeptPointer.rootX && y == mKeptPointer.rootY) return;
+  mKeptPointer.rootX = x;
+  mKeptPointer.rootY = y;
+  SDL_WarpMouseGlobal(x, y);
+  mPointer = PointerReading{};
+}
+
 bool SdlWindowBackend::AttachHostWindow(std::uint64_t nativeId) {
   return mHostLink.IsWindow(nativeId);
 }
@@ -367,6 +426,8 @@ bool SdlWindowBackend::PumpEvents(std::uint32_t waitMs) {
   SDL_Event event;
   if (waitMs > 0 && SDL_WaitEventTimeout(&event, static_cast<int>(waitMs))) HandleEvent(event);
   while (SDL_PollEvent(&event)) HandleEvent(event);
+  // A window that switched lately may have its place from the server now.
+  ReturnPointer(false);
   return true;
 }
 

@@ -80,6 +80,11 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   SDL_Window* SdlWindow(WindowHandle window) const;
   // Where the pointer is, on the screen and in the window.
   static bool ReadPointer(SDL_Window* window, PointerPlace& place);
+  // Notes where the pointer is in the window's frame before the window
+  // changes between full screen and a window; ReturnPointer puts it there
+  // again once the window has its new place.
+  void KeepPointer(WindowHandle window);
+  void ReturnPointer(bool force);
   void ApplyCursor();
   void HandleHostMessage(const SDL_Event& event);
 
@@ -106,6 +111,24 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
     int y = 0;
   };
   PointerReading mPointer;
+
+  // The pointer's place kept across a switch to or from full screen: in
+  // the frame's pixels when it was over the window (the same point of the
+  // game then lies under it), otherwise on the screen. SDL puts the pointer
+  // back by its own last reading against the window's old place, which may
+  // be outside the window. Kept while the window settles (its place is
+  // set, then the server reports it), and given up after that.
+  static constexpr std::uint32_t kKeepPointerMs = 1000;
+  struct KeptPointer {
+    WindowHandle window = WindowHandle::kNone;
+    bool inFrame = false;
+    float frameX = 0;
+    float frameY = 0;
+    int rootX = 0;  // where it is to go, or went last
+    int rootY = 0;
+    std::uint32_t until = 0;
+  };
+  KeptPointer mKeptPointer;
 
   WindowSystem* mSystem = nullptr;
   SdlEventTranslator mTranslator{*this};
