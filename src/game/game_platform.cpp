@@ -9,6 +9,7 @@
 #include "core/sound/sound_manager.h"
 #include "core/windows/screen.h"
 #include "core/windows/window_manager.h"
+#include "host/display/display_system.h"
 
 IFrameworkPlatform::DisplayMode TGamePlatform::GetDisplayMode() {
   uint32_t width = 0, height = 0;
@@ -18,7 +19,12 @@ IFrameworkPlatform::DisplayMode TGamePlatform::GetDisplayMode() {
 }
 
 void TGamePlatform::SetDisplay(int32_t width, int32_t height, bool fullScreen) {
-  if (width <= 0 || height <= 0) {
+  // A side no surface of the display can have is refused like a negative
+  // one: the device would fail on every surface of such a display.
+  const host::display::DisplaySystem* system = mPlatform.Impl().DisplaySystem();
+  const uint32_t largest = system ? system->Config().maxSurfaceSide : host::display::DisplayConfig{}.maxSurfaceSide;
+  if (width <= 0 || height <= 0 || static_cast<uint32_t>(width) > largest ||
+      static_cast<uint32_t>(height) > largest) {
     Log("SetDisplay refused: %d x %d is no display size", static_cast<int>(width), static_cast<int>(height));
     return;
   }

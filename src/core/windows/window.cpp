@@ -180,7 +180,7 @@ TWindow* TWindow::FindChild(const TString& name, int depth) {
   if (mName == name) return this;
   if (depth == 0) return nullptr;
   for (const std::unique_ptr<TWindow>& child : mChildren) {
-    if (TWindow* found = child->FindChild(name, depth - 1)) return found;
+    if (TWindow* found = child->FindChild(name, depth < 0 ? -1 : depth - 1)) return found;
   }
   return nullptr;
 }

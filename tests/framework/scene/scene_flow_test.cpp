@@ -112,7 +112,7 @@ TEST_F(SceneFlowTest, InputListenersFromLua) {
   ASSERT_EQ(Run(L(), "gSeen = '' gListener = gWindow.AddInputListener(function(node, code, pos) "
                      "if node == gWindow then gSeen = gSeen .. code .. '@' .. pos.x .. ' ' end end)"),
             "");
-  EXPECT_NE(Run(L(), "gWindow.AddInputListener(1)").find("expected 'funciton'."), std::string::npos);
+  EXPECT_NE(Run(L(), "gWindow.AddInputListener(1)").find("(function expected, got number)"), std::string::npos);
   Event(8, 0, 100, 50);
   EXPECT_EQ(Global(L(), "gSeen"), "5@100 2@100 ");
   EXPECT_EQ(Run(L(), "assert(gWindow.RemoveSceneListener(gListener)) assert(not gWindow.RemoveSceneListener(gListener))"),

@@ -45,7 +45,9 @@ TEST_F(SceneManagerTest, RunScriptAnswersWhetherACommandLoopRunsIt) {
 }
 
 TEST_F(SceneManagerTest, InjectCommandRefusesWhatCannotRunHere) {
-  EXPECT_NE(Run(L(), "scene.InjectCommand({})").find("bad argument #1"), std::string::npos);
+  EXPECT_NE(Run(L(), "local ok, e = pcall(scene.InjectCommand, {}) error(e)")
+                .find("bad argument #1 to `InjectCommand' (string or function expected, got table)"),
+            std::string::npos);
   EXPECT_NE(Run(L(), "scene.InjectCommand('(')").find("Failed to inject command string"), std::string::npos);
   // A function of another Lua world cannot run in the command threads.
   auto other = VScript::Create(mTasks);
@@ -126,6 +128,77 @@ TEST_F(SceneManagerTest, SwapToModalHandsTheValueToTheLevelBelow) {
   Tick();
   EXPECT_EQ(Global(L(), "gResult"), "done");
   EXPECT_EQ(Global(L(), "gSwapperWentOn"), "nil");
+}
+
+// A command that yields with the language's own coroutine.yield (no timed
+// resume of its own) goes on at the next tick also on a layer's level, so
+// the layer's queue keeps running; a timed wait is left to its own resume.
+TEST_F(SceneManagerTest, ABareYieldInALayersCommandGoesOnAtTheNextTick) {
+  Put("assets/scripts/layer.lua", "gLayerRan = true");
+  manager->QueueCommand("gResult = DoModal('scripts/layer.lua')");
+  Tick();
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  EXPECT_EQ(Run(L(), "scene.InjectCommand(function() coroutine.yield() gAfterYield = true end)"), "");
+  Tick();  // the layer's level takes the command, which yields
+  EXPECT_EQ(Global(L(), "gAfterYield"), "nil");
+  EXPECT_EQ(Run(L(), "scene.InjectCommand(function() gNext = true end)"), "");
+  Tick();
+  EXPECT_EQ(Global(L(), "gAfterYield"), "true");
+  EXPECT_EQ(Global(L(), "gNext"), "true");
+
+  EXPECT_EQ(Run(L(), "scene.InjectCommand(function() Yield(1000) gAfterWait = true end)"), "");
+  Tick();
+  Tick();
+  EXPECT_EQ(Global(L(), "gAfterWait"), "nil");
+  Step(1000);
+  EXPECT_EQ(Global(L(), "gAfterWait"), "true");
+
+  EXPECT_EQ(Run(L(), "__gModalReturn = 5 PopModal()"), "");
+  Tick();
+  EXPECT_EQ(Global(L(), "gResult"), "5");
+}
+
+// Whatever the commands of a layer do around its closing (open another
+// layer at once, close every layer, close it twice), and whatever timed
+// resume its caller had armed before, the DoModal that opened it returns
+// once, on the tick after the layer closed, with the layer's value.
+TEST_F(SceneManagerTest, EveryDoModalReturnsWhenItsLayerCloses) {
+  Put("assets/scripts/a.lua", "");
+  Put("assets/scripts/c.lua", "");
+  const char* const closings[] = {
+      "PopModal()",
+      "PopModal() DoModal('scripts/c.lua')",
+      "PopAllModals() DoModal('scripts/c.lua')",
+      "PopModal() PopModal() coroutine.yield()",
+      "SwapToModal('scripts/c.lua')",
+  };
+  for (const char* closing : closings) {
+    SCOPED_TRACE(closing);
+    EXPECT_EQ(Run(L(), "gResult, gReturns = nil, 0"), "");
+    // The caller's own timed resume, armed before it opens the layer, does
+    // not end its wait.
+    manager->QueueCommand("Yield(50) gResult = DoModal('scripts/a.lua') gReturns = gReturns + 1");
+    Tick();
+    Tick();
+    ASSERT_EQ(manager->GetModalCount(), 1u);
+    Step(100);
+    EXPECT_EQ(Global(L(), "gReturns"), "0");
+    manager->QueueCommand(TString::Format("__gModalReturn = 'a' %s", closing));
+    Tick();  // the layer's level runs the command
+    if (std::string(closing).find("Swap") != std::string::npos) {
+      // The new layer stands in for the old one: its closing ends the wait.
+      EXPECT_EQ(Global(L(), "gReturns"), "0");
+      EXPECT_EQ(Run(L(), "__gModalReturn = 'a' PopModal()"), "");
+    }
+    Tick();
+    Tick();
+    EXPECT_EQ(Global(L(), "gReturns"), "1");
+    EXPECT_EQ(Global(L(), "gResult"), "a");
+    EXPECT_EQ(Run(L(), "PopAllModals()"), "");
+    Tick();
+    Tick();
+    EXPECT_EQ(Global(L(), "gReturns"), "1");
+  }
 }
 
 TEST_F(SceneManagerTest, PopModalByNameRemovesDownToTheTopmostMatch) {

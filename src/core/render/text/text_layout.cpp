@@ -183,7 +183,7 @@ int TTextLayout::LineBuilder::Build(int i, TTextLine& line, int32_t& alignmentOv
     line.anchorX = mLayout.mWidth / 2;
     line.offset = -static_cast<float>(ex) * 0.5f;
   } else if (alignment == static_cast<int32_t>(TextAlignment::Right)) {
-    line.anchorX = mLayout.mWidth - RoundToInt(mCurrentOutline) - 1;
+    line.anchorX = SaturatedInt32(int64_t{mLayout.mWidth} - RoundToInt(mCurrentOutline) - 1);
     line.offset = -static_cast<float>(ex);
   } else {
     line.anchorX = RoundToInt(mFirstOutline);
@@ -280,7 +280,7 @@ void TTextLayout::LineBuilder::Step(int& i, TTextLine& line) {
     mRun.end = charStart - 1;
     mLineBreak = true;
   } else if (measured && RoundToInt(mPen + (mFirstOutline + 1.0f + mCurrentOutline) * 4.0f) >
-                             mLayout.mWidth * 4) {
+                             int64_t{mLayout.mWidth} * 4) {
     Wrap(i, charStart, penBeforeChar, line);
     return;
   } else if (measured && code == kSoftHyphen) {

@@ -5,6 +5,7 @@
 #include "core/platform/script/lua_values.h"
 #include "framework/core/binding/lua_mappable.h"
 #include "framework/core/binding/lua_utilities.h"
+#include "lua/lauxlib.h"
 
 namespace lua_binding {
 
@@ -54,6 +55,36 @@ int CallBinding(lua_State* L) {
     ILuaMappable::RaiseDeadObjectError(L, record->name.CStr(), record->ownerId);
   return record->call(L);
 }
+
+}  // namespace
+
+namespace lua_binding {
+
+const char* RunningBindingName(lua_State* L) {
+  lua_Debug frame;
+  if (!lua_getstack(L, 0, &frame) || !lua_getinfo(L, "f", &frame)) return nullptr;
+  const char* name = nullptr;
+  if (lua_tocfunction(L, -1) == CallBinding && lua_getupvalue(L, -1, 1)) {
+    if (const auto* record = static_cast<const VLuaMethodBinding*>(lua_touserdata(L, -1)))
+      name = record->name.CStr();
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  // The record outlives the call: its closure is on the stack being called.
+  return name;
+}
+
+int ArgError(lua_State* L, int narg, const char* expected) {
+  const char* name = RunningBindingName(L);
+  lua_Debug frame;
+  if (name == nullptr && lua_getstack(L, 0, &frame) && lua_getinfo(L, "n", &frame)) name = frame.name;
+  return luaL_error(L, "bad argument #%d to `%s' (%s expected, got %s)", narg, name ? name : "?", expected,
+                    lua_typename(L, lua_type(L, narg)));
+}
+
+}  // namespace lua_binding
+
+namespace {
 
 void PushBindingMetatable(lua_State* L) {
   lua_pushstring(L, "__vlua_binding_meta");

@@ -262,6 +262,10 @@ void VScript::SetDelay(int32_t ms, bool repeat) {
   if (unscheduled) task->TAnimTask::Stop();
 }
 
+void VScript::DisarmResume() {
+  if (VUpdateTask* task = FindUpdate(kResume)) task->TAnimTask::Stop();
+}
+
 void VScript::Pause() {
   VUpdateTask* task = FindUpdate(kResume);
   if (!task) task = StartUpdate(kResume, static_cast<uint32_t>(mDelay), false);

@@ -70,6 +70,10 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
   const TString& GetEndError() const { return mEndError; }
   void ForceResume();
   void SetDelay(int32_t ms, bool repeat);
+  // Disarms the timed resume: the coroutine was (or will be) resumed some
+  // other way, and a resume armed for an earlier wait must not end a later
+  // one.
+  void DisarmResume();
   int32_t GetDelay() const { return mDelay; }
   void Pause();
 

@@ -1,4 +1,5 @@
 // The global table "package": loading and unloading packages by name.
+#include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_package.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "lua/lauxlib.h"
@@ -11,7 +12,7 @@ bool IsNameArgument(lua_State* L) {
 }
 
 int LuaPackageLoad(lua_State* L) {
-  if (!IsNameArgument(L)) luaL_argerror(L, 1, "bad argument");
+  if (!IsNameArgument(L)) lua_binding::ArgError(L, 1, "string");
   const TString name = lua_type(L, 1) == LUA_TWSTRING ? TString(lua_tostring(L, 1)) : LuaToText(L, 1);
   lua_pushstring(L, name.CStr());
   lua_gettable(L, LUA_GLOBALSINDEX);
@@ -36,7 +37,7 @@ int LuaPackageLoad(lua_State* L) {
 }
 
 int LuaPackageUnload(lua_State* L) {
-  if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER) luaL_argerror(L, 1, "bad argument");
+  if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER) lua_binding::ArgError(L, 1, "string");
   ILuaPackage::UnregisterGlobal(L, LuaToText(L, 1));
   return 0;
 }
@@ -48,11 +49,12 @@ void OpenPackageTable(lua_State* L) {
   VLuaWorld::Of(L);  // the registries package.load looks in
   lua_pushstring(L, "package");
   lua_newtable(L);
+  // Bound under their names, which their argument errors say.
   lua_pushstring(L, "load");
-  lua_pushcfunction(L, LuaPackageLoad);
+  PushBoundClosure(L, "load", 0, LuaPackageLoad);
   lua_rawset(L, -3);
   lua_pushstring(L, "unload");
-  lua_pushcfunction(L, LuaPackageUnload);
+  PushBoundClosure(L, "unload", 0, LuaPackageUnload);
   lua_rawset(L, -3);
   lua_settable(L, LUA_GLOBALSINDEX);
 }

@@ -91,8 +91,10 @@ class IGroupNode : public std::enable_shared_from_this<Group> {
   void CollectItems(std::vector<ItemPtr>& out, int depth) const {
     CollectOwnItems(out);
     if (depth == 0) return;
+    // Any negative depth stays negative all the way down.
+    const int childDepth = depth < 0 ? -1 : depth - 1;
     for (const auto& [hash, entry] : mChildren.Entries()) {
-      if (entry.value) entry.value->CollectItems(out, depth - 1);
+      if (entry.value) entry.value->CollectItems(out, childDepth);
     }
   }
   void CollectOwnItems(std::vector<ItemPtr>& out) const {

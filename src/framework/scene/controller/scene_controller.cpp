@@ -7,6 +7,7 @@
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/script/lua_values.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/script.h"
@@ -210,7 +211,7 @@ void VSceneController::ApplyLayout(const VLuaTable& description) {
 }
 
 int VSceneController::NodeCreator(const NodePtr& parent, const TablePtr& style, lua_State* L) {
-  if (!lua_istable(L, 1)) luaL_argerror(L, 1, "Invalid Parameters to Node Creator. Expected 'table.");
+  if (!lua_istable(L, 1)) lua_binding::ArgError(L, 1, "table");
   const std::string typeName = LuaToText(L, -1).CStr();
   if (mParents.size() >= kMaxDeclarationDepth) luaL_error(L, "Scene declarations nest too deeply");
   const void* identity = lua_topointer(L, 1);

@@ -63,6 +63,13 @@ std::shared_ptr<VScript> VSceneManager::GetScript() {
   luaopen_io(L);
   luaopen_debug(L);
   lua_settop(L, 0);
+  lua_getglobal(L, "coroutine");
+  if (lua_istable(L, -1)) {
+    lua_pushstring(L, "yield");
+    lua_rawget(L, -2);
+    mPlainYield = lua_tocfunction(L, -1);
+  }
+  lua_settop(L, 0);
   // The script only defines functions: the globals below do not exist yet.
   mMainScript->LoadFile(kScriptPath, &mScriptError);
   RegisterGlobals(L);
@@ -93,9 +100,18 @@ void VSceneManager::KeepTimedInputUpdates() {
 }
 
 void VSceneManager::OnTick() {
+  const bool resumedCurrent = ResumeClosedLayerWaiters();
   const std::shared_ptr<VScript> current = GetCurrentThread();
-  const bool layerThreadBusy = !mModals.empty() && current && current->CoroutineActive();
-  if (mResumeLowerLevel || !layerThreadBusy) ProcessCommandQueue();
+  // A layer's thread that yielded with the language's own coroutine.yield
+  // (which nothing else resumes) goes on now, as the base level's does on
+  // every tick; one that waits for its time, a layer or an effect is left
+  // to what it waits for.
+  const bool layerThreadBusy =
+      !mModals.empty() && current && current->CoroutineActive() && !SuspendedInPlainYield(current);
+  if (resumedCurrent)
+    mResumeLowerLevel = false;
+  else if (mResumeLowerLevel || !layerThreadBusy)
+    ProcessCommandQueue();
   if (*mScreenInvalid) Render();
 }
 
@@ -171,16 +187,60 @@ void VSceneManager::DestroyThread(std::shared_ptr<VScript>& thread) {
   thread.reset();
 }
 
-void VSceneManager::PopTopLevel() {
+bool VSceneManager::PopTopLevel() {
   const ModalPtr top = mModals.back();  // kept until the level is gone
   top->SetActive(false);
   mModals.pop_back();
   TakeFailure(top);  // a layer's note goes with it
+  const bool waited = ReleaseWaiter(top);
   // The base level's entry always stays.
   if (mThreads.size() > 1) {
     DestroyThread(mThreads.back());
     mThreads.pop_back();
   }
+  return waited;
+}
+
+bool VSceneManager::ReleaseWaiter(const ModalPtr& layer) {
+  const auto found = std::find_if(mWaiters.begin(), mWaiters.end(),
+                                  [&layer](const LayerWaiter& waiter) { return waiter.layer == layer.get(); });
+  if (found == mWaiters.end()) return false;
+  const std::shared_ptr<VScript> thread = found->thread.lock();
+  mWaiters.erase(found);
+  if (!thread || !thread->IsValid()) return false;
+  mClosedLayerWaiters.push_back(thread);
+  return true;
+}
+
+bool VSceneManager::IsLayerWaiter(const std::shared_ptr<VScript>& thread) const {
+  return std::any_of(mWaiters.begin(), mWaiters.end(),
+                     [&thread](const LayerWaiter& waiter) { return waiter.thread.lock() == thread; });
+}
+
+bool VSceneManager::SuspendedInPlainYield(const std::shared_ptr<VScript>& thread) const {
+  lua_State* T = thread->GetState();
+  lua_Debug frame;
+  if (mPlainYield == nullptr || T == nullptr || !lua_getstack(T, 0, &frame) || !lua_getinfo(T, "f", &frame))
+    return false;
+  const bool plain = lua_tocfunction(T, -1) == mPlainYield;
+  lua_pop(T, 1);
+  return plain;
+}
+
+bool VSceneManager::ResumeClosedLayerWaiters() {
+  if (mClosedLayerWaiters.empty() || !mMainScript || !mMainScript->IsValid()) return false;
+  const std::vector<std::weak_ptr<VScript>> waiters = std::move(mClosedLayerWaiters);
+  mClosedLayerWaiters.clear();
+  const std::shared_ptr<VScript> current = GetCurrentThread();
+  bool resumedCurrent = false;
+  for (const std::weak_ptr<VScript>& weak : waiters) {
+    const std::shared_ptr<VScript> thread = weak.lock();
+    // Gone with its own level, ended, or waiting for another open layer.
+    if (!thread || !thread->IsValid() || !thread->CoroutineActive() || IsLayerWaiter(thread)) continue;
+    if (thread == current) resumedCurrent = true;
+    ResumeWithModalReturn(thread);
+  }
+  return resumedCurrent;
 }
 
 void VSceneManager::RemoveModal(const TString& name) {
@@ -196,9 +256,12 @@ void VSceneManager::RemoveModal(const TString& name) {
     }
     if (levels == 0) return;
   }
-  for (size_t i = 0; i < levels && !mModals.empty(); ++i) PopTopLevel();
+  // The waiter of the lowest layer removed is resumed by the next tick; a
+  // layer nobody waits for (pushed by the engine) resumes the level below.
+  bool waited = false;
+  for (size_t i = 0; i < levels && !mModals.empty(); ++i) waited = PopTopLevel();
   if (!mModals.empty()) mModals.back()->SetActive(true);
-  mResumeLowerLevel = true;
+  mResumeLowerLevel = !waited;
   ClearPointerNodes();
 }
 
@@ -207,6 +270,7 @@ void VSceneManager::PopAllModals() {
   for (const ModalPtr& layer : layers) {
     layer->SetActive(false);
     layer->GetClock().Pause();
+    ReleaseWaiter(layer);
     if (mThreads.size() > 1) {
       DestroyThread(mThreads.back());
       mThreads.pop_back();
@@ -269,18 +333,9 @@ std::shared_ptr<VScript> VSceneManager::GetCurrentThread() const {
 void VSceneManager::ProcessCommandQueue() {
   mResumeLowerLevel = false;
   if (mThreads.empty() || !mMainScript || !mMainScript->IsValid()) return;
-  lua_State* main = mMainScript->GetState();
   std::shared_ptr<VScript> thread = mThreads.back();  // alive through its own run
   if (thread && thread->IsValid() && thread->CoroutineActive()) {
-    lua_State* T = thread->GetState();
-    lua_getglobal(main, kModalReturn);
-    lua_pushnil(main);
-    lua_setglobal(main, kModalReturn);
-    lua_xmove(main, T, 1);
-    ReportScriptError(thread, thread->ResumeCoroutine(1));
-    // A scene run into the top layer by this thread failed: the layer goes
-    // and the level below goes on.
-    if (!mModals.empty() && TakeFailure(mModals.back())) RemoveModal(TString());
+    ResumeWithModalReturn(thread);
     return;
   }
   // The level's thread has ended (or never ran): a new one runs the queue.
@@ -296,6 +351,22 @@ void VSceneManager::ProcessCommandQueue() {
     return;
   }
   ReportScriptError(thread, thread->ResumeCoroutine(0));
+}
+
+void VSceneManager::ResumeWithModalReturn(const std::shared_ptr<VScript>& thread) {
+  lua_State* main = mMainScript->GetState();
+  lua_State* T = thread->GetState();
+  // Resumed now: a timed resume armed for the wait that ends here must not
+  // end a later one (a DoModal's).
+  thread->DisarmResume();
+  lua_getglobal(main, kModalReturn);
+  lua_pushnil(main);
+  lua_setglobal(main, kModalReturn);
+  lua_xmove(main, T, 1);
+  ReportScriptError(thread, thread->ResumeCoroutine(1));
+  // A scene run into the top layer by this thread failed: the layer goes
+  // and the level below goes on.
+  if (!mModals.empty() && TakeFailure(mModals.back())) RemoveModal(TString());
 }
 
 void VSceneManager::NoteSceneScript(const NodePtr& node, bool ran, const TString& error) {

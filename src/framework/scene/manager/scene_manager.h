@@ -166,11 +166,28 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   int LuaMakeDialog(lua_State* L);
   int LuaInjectCommand(lua_State* L);
   // Pushes a new layer whose thread runs `function` with the argument on
-  // top of L; yields L when it started, else removes the layer again.
-  int OpenLayer(lua_State* L, const char* function);
+  // top of L; yields L when it started, else removes the layer again. The
+  // layer's waiter (resumed once it closes) is L's thread, or
+  // `inheritedWaiter` when given (a layer that takes another's place).
+  int OpenLayer(lua_State* L, const char* function, const std::weak_ptr<VScript>* inheritedWaiter = nullptr);
   // Removes the top layer and its thread entry (no resume flag, no input
-  // clearing).
-  void PopTopLevel();
+  // clearing); answers whether a live coroutine waited for the layer (it
+  // is resumed by the next tick).
+  bool PopTopLevel();
+  // Moves the waiter of `layer` to those the next tick resumes; answers
+  // whether there was a live one.
+  bool ReleaseWaiter(const ModalPtr& layer);
+  // Whether `thread` waits for a layer that is still open.
+  bool IsLayerWaiter(const std::shared_ptr<VScript>& thread) const;
+  // Whether `thread` is suspended in the language's own coroutine.yield,
+  // which nothing but the command loop resumes (a wait in Yield, DoModal or
+  // for an effect has a resumer of its own).
+  bool SuspendedInPlainYield(const std::shared_ptr<VScript>& thread) const;
+  // Resumes the waiters of the layers closed since the last tick, each with
+  // __gModalReturn; answers whether the current level's thread was one.
+  bool ResumeClosedLayerWaiters();
+  // Resumes a suspended thread with __gModalReturn (read and cleared).
+  void ResumeWithModalReturn(const std::shared_ptr<VScript>& thread);
   void DestroyThread(std::shared_ptr<VScript>& thread);
   void ClearPointerNodes();
   void DrawLayer(VSceneModal& modal);
@@ -190,6 +207,18 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   TString mScriptError;
   std::vector<std::shared_ptr<VScript>> mThreads;  // one per level; back: current
   bool mResumeLowerLevel = false;
+  // The coroutine waiting in DoModal, DisplayDialog or SwapToModal for each
+  // open layer, and those whose layer closed, which the next tick resumes:
+  // every such call returns once its layer closes, whatever else ran or
+  // closed meanwhile.
+  struct LayerWaiter {
+    const VSceneNode* layer;
+    std::weak_ptr<VScript> thread;
+  };
+  std::vector<LayerWaiter> mWaiters;
+  std::vector<std::weak_ptr<VScript>> mClosedLayerWaiters;
+  // The language's coroutine.yield, as the main state had it at the start.
+  lua_CFunction mPlainYield = nullptr;
   // Layers whose scene script failed while they opened, with the reason;
   // a note goes with its layer (taken, or the layer removed).
   struct FailedLayer {

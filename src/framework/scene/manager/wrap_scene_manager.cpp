@@ -1,6 +1,8 @@
 // The scene manager's Lua side: the globals of the main state (DoModal and
 // the other layer functions, the settings functions) and the functions it
 // adds to the "scene" package.
+#include <algorithm>
+
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_store.h"
@@ -107,9 +109,15 @@ void VSceneManager::RegisterGlobals(lua_State* L) {
   });
 }
 
-int VSceneManager::OpenLayer(lua_State* L, const char* function) {
+int VSceneManager::OpenLayer(lua_State* L, const char* function, const std::weak_ptr<VScript>* inheritedWaiter) {
   const ModalPtr modal = VSceneModal::CreateShared(&mPlatform);
   PushModal(modal);
+  // The caller (a command thread, or a thread made with NewThread) waits
+  // for the layer; recorded before the layer's script runs, which may
+  // already close it.
+  const std::shared_ptr<VScript> caller = mMainScript ? mMainScript->GetThread(L) : nullptr;
+  const std::weak_ptr<VScript> waiter = inheritedWaiter ? *inheritedWaiter : std::weak_ptr<VScript>(caller);
+  if (!waiter.expired()) mWaiters.push_back({modal.get(), waiter});
   const std::shared_ptr<VScript> thread = mMainScript ? mMainScript->NewThread() : nullptr;
   mThreads.back() = thread;
   int status = VScript::kStatusNoState;
@@ -135,7 +143,18 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function) {
   // that takes every click: a scene that cannot open either.
   const bool sceneEmpty = status == 0 && !sceneFailed && sceneRan && GetTopModal() == modal &&
                           modal->GetChildren().empty();
-  if (status == 0 && !sceneFailed && !sceneEmpty) return lua_yield(L, 0);
+  if (status == 0 && !sceneFailed && !sceneEmpty) {
+    // Only the layer's closing ends the wait, not a timed resume armed
+    // before it.
+    if (caller) caller->DisarmResume();
+    return lua_yield(L, 0);
+  }
+  // The caller goes on at once: it waits for nothing.
+  if (caller) {
+    std::erase_if(mWaiters, [&caller](const LayerWaiter& entry) { return entry.thread.lock() == caller; });
+    std::erase_if(mClosedLayerWaiters,
+                  [&caller](const std::weak_ptr<VScript>& entry) { return entry.lock() == caller; });
+  }
   // The layer's script failed: the layer goes again (unless that script
   // already replaced it) and the caller goes on at once, told why in one
   // line, so that it can say so.
@@ -164,10 +183,19 @@ int VSceneManager::LuaDoModal(lua_State* L) {
 int VSceneManager::LuaSwapToModal(lua_State* L) {
   if (!lua_isstring(L, 1)) return luaL_error(L, "bad argument to 'SwapToModal', Expected 'string'.");
   // The calling level goes (normally with the calling thread, which then
-  // waits for ever); the level below keeps waiting for the new layer.
+  // waits for ever); whoever waited for it waits for the new layer.
+  std::weak_ptr<VScript> waiter;
+  if (const ModalPtr top = GetTopModal()) {
+    const auto found = std::find_if(mWaiters.begin(), mWaiters.end(),
+                                    [&top](const LayerWaiter& entry) { return entry.layer == top.get(); });
+    if (found != mWaiters.end()) {
+      waiter = found->thread;
+      mWaiters.erase(found);
+    }
+  }
   RemoveModal(TString());
   mResumeLowerLevel = false;
-  return OpenLayer(L, "_RunScript");
+  return OpenLayer(L, "_RunScript", waiter.expired() ? nullptr : &waiter);
 }
 
 int VSceneManager::LuaDisplayDialog(lua_State* L) {
@@ -206,7 +234,7 @@ int VSceneManager::LuaInjectCommand(lua_State* L) {
                         "global state.");
     return 0;
   }
-  return luaL_argerror(L, 1, "expected 'string' or 'function'");
+  return lua_binding::ArgError(L, lua_gettop(L) > 0 ? lua_gettop(L) : 1, "string or function");
 }
 
 void VSceneManager::RegisterLuaMethods(VLuaMethodTable& methods) {

@@ -37,7 +37,7 @@ void PushNamedPair(lua_State* L, const char* key, const TVec2& v) {
   lua_rawset(L, -3);
 }
 
-constexpr const char* kGetVertexArguments = "expected 'table' or 'number,number'";
+constexpr const char* kGetVertexArguments = "table or two numbers from 0";
 
 }  // namespace
 
@@ -88,9 +88,9 @@ void IMeshRenderable::RegisterMeshMethods(VLuaMethodTable& methods) {
       column = IntArg(L, 1);
       row = IntArg(L, 2);
     } else {
-      return luaL_argerror(L, 1, kGetVertexArguments);
+      return lua_binding::ArgError(L, 1, kGetVertexArguments);
     }
-    if (column < 0 || row < 0) return luaL_argerror(L, 1, kGetVertexArguments);
+    if (column < 0 || row < 0) return lua_binding::ArgError(L, 1, kGetVertexArguments);
     const Vertex* vertex = FindVertex(column, row);
     if (!vertex) return 0;
     lua_newtable(L);

@@ -20,8 +20,11 @@ TEST_F(PackageTest, LoadAndUnloadPublishPackagesAndRunFactories) {
   EXPECT_EQ(Global(L(), "same"), "true");
   EXPECT_NE(Run(L(), "package.load('nothing')").find("Attempt to load non-existant package: 'nothing'"),
             std::string::npos);
-  EXPECT_NE(Run(L(), "package.load({})").find("bad argument"), std::string::npos);
-  EXPECT_NE(Run(L(), "package.unload(nil)").find("bad argument"), std::string::npos);
+  EXPECT_NE(Run(L(), "package.load({})").find("bad argument #1 to `load' (string expected, got table)"),
+            std::string::npos);
+  EXPECT_NE(Run(L(), "local ok, e = pcall(package.unload) error(e)")
+                .find("bad argument #1 to `unload' (string expected, got no value)"),
+            std::string::npos);
 }
 
 TEST_F(PackageTest, RegistriesAnswerOnlyTheStoredNameOfAHash) {
