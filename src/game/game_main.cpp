@@ -43,6 +43,7 @@
 #include "game/match_three/game.h"
 #include "game/match_three/sprites/match_three_services.h"
 #include "game/script_watchdog.h"
+#include "host/os/process_setup.h"
 #include "host/window/factory/window_system_factory.h"
 #include "lua/lauxlib.h"
 #include "lua/lib/lcrtrand.h"
@@ -245,9 +246,24 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
     ReportMissingCommandLoop(scenes, mainState);
     mainLoopFailed = true;
   }
+  // Set while the main loop has ended with no screen open: a timer it
+  // started may still open one (or ask the game to end).
+  bool awaitingScreen = false;
   // Whether the main loop has just ended in a way that ends the game (said
   // once, when its end is first seen).
   const auto mainLoopEndsGame = [&]() {
+    if (awaitingScreen) {
+      if (scenes.GetModalCount() > 0 || QuitPending(impl) || watchdog.Stopping()) {
+        awaitingScreen = false;
+        return false;
+      }
+      if (hadex->GetTimerCount() > 0) return false;
+      awaitingScreen = false;
+      LogError("The main loop script \"%s\" ended without a screen open: the game has nothing to "
+               "show, so it ends",
+               kMainLoopScript);
+      return true;
+    }
     if (!mainLoop || mainLoop->CoroutineActive()) return false;
     const std::shared_ptr<VScript> ended = std::move(mainLoop);
     // A script stopped because the game closes is no failure.
@@ -257,12 +273,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
       LogError("The main loop script \"%s\" failed: the game ends", kMainLoopScript);
       return true;
     }
-    if (scenes.GetModalCount() == 0 && !QuitPending(impl)) {
-      LogError("The main loop script \"%s\" ended without a screen open: the game has nothing to "
-               "show, so it ends",
-               kMainLoopScript);
-      return true;
-    }
+    awaitingScreen = scenes.GetModalCount() == 0 && !QuitPending(impl);
     return false;
   };
   if (mainLoopEndsGame()) mainLoopFailed = true;
@@ -334,6 +345,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
 }
 
 int GameEntry(int argc, const char* const* argv) {
+  host::os::PrepareProcess();
   if (argc > 0 && argv[0] != nullptr && *argv[0] != '\0')
     gProgramName = std::filesystem::path(argv[0]).filename().string();
   // The usage alone: nothing is opened, made or written.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,14 +61,26 @@ class QevProcessTest : public testing::Test {
     argp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (mCloseOutputs) {
+      posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+      posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
+    }
     if (!errorFile.empty())
       posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!outputFile.empty())
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The child takes the limit on file sizes the test has as it starts.
+    rlimit sizes{};
+    getrlimit(RLIMIT_FSIZE, &sizes);
+    if (mFileSizeLimit > 0) {
+      const rlimit limited{mFileSizeLimit, sizes.rlim_max};
+      setrlimit(RLIMIT_FSIZE, &limited);
+    }
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, QEV_PROGRAM, &actions, nullptr, argp.data(), envp.data());
+    setrlimit(RLIMIT_FSIZE, &sizes);
     posix_spawn_file_actions_destroy(&actions);
     return failed != 0 ? -1 : pid;
   }
@@ -116,6 +129,10 @@ class QevProcessTest : public testing::Test {
   bool LogShowsStartUp(std::chrono::milliseconds limit) { return LogShows("version", limit); }
 
   fs::path mRoot;
+  // Whether the game starts with its standard output and error closed.
+  bool mCloseOutputs = false;
+  // The largest file the game may write, in bytes; 0 for the test's own.
+  rlim_t mFileSizeLimit = 0;
 };
 
 TEST_F(QevProcessTest, ASecondCopyExitsAtOnceAndTheFirstRunsOn) {
@@ -256,16 +273,22 @@ TEST_F(QevProcessTest, TheSampleGamesMusicIsHeardThroughSdlAudio) {
   EXPECT_TRUE(heard) << "no second of music in " << scanned << " bytes";
 }
 
-// A copy of the sample game in the scratch folder, with the given script
-// files replaced (paths below "assets/"); answers the "-wd=" switch.
-std::string CopySampleWith(const fs::path& root,
-                           const std::vector<std::pair<std::string, std::string>>& files) {
+// A copy of the game in `source` (below the source tree) in the scratch
+// folder, with the given script files replaced (paths below "assets/");
+// answers the "-wd=" switch.
+std::string CopyGameWith(const fs::path& root, const std::string& source,
+                         const std::vector<std::pair<std::string, std::string>>& files) {
   const fs::path game = root / "game";
   fs::remove_all(game);
-  fs::copy(fs::path(ENGINE_SOURCE_DIR) / "sample", game, fs::copy_options::recursive);
+  fs::copy(fs::path(ENGINE_SOURCE_DIR) / source, game, fs::copy_options::recursive);
   for (const auto& [path, text] : files)
     std::ofstream(game / "assets" / path, std::ios::binary) << text;
   return "-wd=" + game.string();
+}
+
+std::string CopySampleWith(const fs::path& root,
+                           const std::vector<std::pair<std::string, std::string>>& files) {
+  return CopyGameWith(root, "sample", files);
 }
 
 std::string SampleScript(const std::string& path) {
@@ -387,6 +410,62 @@ int Occurrences(const std::string& text, const std::string& part) {
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
     ++count;
   return count;
+}
+
+// A main loop may end at once and leave its first screen to a timer it
+// started: the game goes on and shows it, and ends cleanly when asked.
+TEST_F(QevProcessTest, AScreenOpenedByATimerAfterTheMainLoopEndedKeepsTheGame) {
+  const fs::path output = mRoot / "stdout.txt";
+  const pid_t pid = Start(
+      {"--multiple",
+       CopyGameWith(mRoot, "examples/smallest",
+                    {{"scripts/mainloop.lua",
+                      "hadex.SetDisplay(640, 480, false)\n"
+                      "hadex.StartTimer(300, function()\n"
+                      "  print(\"timer: the screen opens\")\n"
+                      "  scene.InjectCommand(\"DoModal('scenes/hello.lua')\")\n"
+                      "  return false\n"
+                      "end)\n"}})},
+      {}, {}, output);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(30))) << Log();
+  // the timer's time and a few frames (a loaded machine may take longer)
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
+  EXPECT_EQ(Log().find("ended without a screen open"), std::string::npos) << Log();
+  EXPECT_NE(FileText(output).find("timer: the screen opens"), std::string::npos) << Log();
+}
+
+// Started with its standard output and error closed ("> &- 2>&-"), the game
+// writes its words to nothing, not into a pipe of its own that it opened in
+// their place: a close signal still ends a start that never returns within
+// the limit, after an error line (one with a "q" in it) was written.
+TEST_F(QevProcessTest, ClosedOutputsLeaveTheCloseLimitInPlace) {
+  const std::string game =
+      CopySampleWith(mRoot, {{"scripts/game/values.lua", "while true do end\n"}});
+  mCloseOutputs = true;
+  const pid_t pid = Start({"--multiple", game}, {"ENGINE_WINDOW_BACKEND=quq"});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(20))) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the start spins
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(15)), 1) << Log();
+  EXPECT_NE(Log().find("The game did not end within 5000 ms of a close signal"), std::string::npos)
+      << Log();
+}
+
+// A limit on the size of files (a log that outgrows it at once) makes the
+// game's writes fail; the game plays on and ends cleanly when asked.
+TEST_F(QevProcessTest, AFileSizeLimitFailsWritesInsteadOfEndingTheGame) {
+  mFileSizeLimit = 1024;
+  const pid_t pid = Start({"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(LogShows("Switching current directory", std::chrono::seconds(20))) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // the log meets the limit
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
+  EXPECT_LE(Log().size(), 1024u);
 }
 
 // A close signal at any moment of a start ends the game in order with 0: the

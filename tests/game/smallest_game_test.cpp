@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,19 @@ namespace {
 
 using test_support::TempFolder;
 
-TEST(SmallestGameTest, TheDocumentedSmallestFolderRunsAndEndsWithACleanLog) {
-  TempFolder folder("smallest-game");
+struct GameRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::string log;
+};
+
+// Runs the game in `game` to its end, with its folders in `folder`.
+GameRun RunGame(const TempFolder& folder, const std::string& game) {
   std::vector<std::string> env = {"ENGINE_WINDOW_BACKEND=memory", "ENGINE_SOUND_DEVICE=memory",
                                   "ENGINE_USER_DIR=" + folder / "user", "ENGINE_COMMON_DIR=" + folder / "common",
                                   "ENGINE_DESKTOP_DIR=" + folder / "user", "ASAN_OPTIONS=detect_leaks=0"};
-  std::vector<std::string> args = {QEV_PROGRAM, "-wd=" ENGINE_SOURCE_DIR "/examples/smallest"};
+  std::vector<std::string> args = {QEV_PROGRAM, "--multiple", "-wd=" + game};
   std::vector<char*> envp, argv;
   for (std::string& e : env) envp.push_back(e.data());
   for (std::string& a : args) argv.push_back(a.data());
@@ -31,22 +39,61 @@ TEST(SmallestGameTest, TheDocumentedSmallestFolderRunsAndEndsWithACleanLog) {
   posix_spawn_file_actions_addopen(&actions, 1, (folder / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, (folder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, QEV_PROGRAM, &actions, nullptr, argv.data(), envp.data()), 0);
+  GameRun run;
+  if (posix_spawn(&pid, QEV_PROGRAM, &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  }
   posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  run.out = folder.Read("out");
+  run.err = folder.Read("err");
+  run.log = folder.Read("user/logfile.txt");
+  return run;
+}
 
-  const std::string out = folder.Read("out");
-  const std::string err = folder.Read("err");
-  const std::string log = folder.Read("user/logfile.txt");
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << out << err;
-  EXPECT_EQ(out,
+int TimesSaid(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(SmallestGameTest, TheDocumentedSmallestFolderRunsAndEndsWithACleanLog) {
+  TempFolder folder("smallest-game");
+  const GameRun run = RunGame(folder, ENGINE_SOURCE_DIR "/examples/smallest");
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out,
             "smallest: the screen opens\nsmallest: second 1\nsmallest: second 2\nsmallest: second 3\n"
             "smallest: the screen closed\n");
-  EXPECT_EQ(err, "");
+  EXPECT_EQ(run.err, "");
   for (const char* fault : {"rror", "Missing", "No valid", "cannot", "failed", "damaged"}) {
-    EXPECT_EQ(log.find(fault), std::string::npos) << fault << " in\n" << log;
+    EXPECT_EQ(run.log.find(fault), std::string::npos) << fault << " in\n" << run.log;
+  }
+}
+
+// An author who breaks the folder's one screen hears why once, with its
+// file and line, and the game ends with 1.
+TEST(SmallestGameTest, ABrokenScreenIsNamedOnceAndEndsTheGame) {
+  const struct {
+    const char* label;
+    const char* scene;  // the screen's text; null for no file
+    const char* said;
+  } cases[] = {
+      {"empty", "", "scenes/hello.lua: the file makes no scene"},
+      {"missing", nullptr, "scenes/hello.lua: the file cannot be read: No such file or directory"},
+      {"syntax error", "MakeScene{ name = (\n", "scenes/hello.lua:2: unexpected symbol"},
+      {"runtime error", "local t\nt.x = 1\n", "scenes/hello.lua:2: attempt to index local `t'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempFolder folder("smallest-broken");
+    std::filesystem::copy(ENGINE_SOURCE_DIR "/examples/smallest", folder / "game",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::remove(folder / "game/assets/scenes/hello.lua");
+    if (c.scene != nullptr) folder.Write("game/assets/scenes/hello.lua", c.scene);
+    const GameRun run = RunGame(folder, folder / "game");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(TimesSaid(run.err, c.said), 1) << run.err;
+    EXPECT_EQ(TimesSaid(run.log, c.said), 1) << run.log;
   }
 }
 

@@ -132,6 +132,46 @@ TEST(ToolCommandLineTest, ValuesATonesCannotHaveAreRefusedBeforeAnythingIsEncode
   EXPECT_TRUE(folder.Exists("t.ogg"));
 }
 
+// A full disk is no success: the bytes a tool writes may reach the disk
+// only as its file closes, and a tool that did not look then said 0.
+TEST(ToolCommandLineTest, AnOutputOnAFullDiskEndsWithOne) {
+  if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no full device";
+  struct Case {
+    const char* tool;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"oggtone", {"/dev/full", "8000", "1", "0.1"}},
+      {"luachunk", {"a.lua", "a", "/dev/full"}},
+      {"cursormaker", {"/dev/full"}},
+      {"packmaker", {"pack", "/dev/full"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    TempFolder folder("tool-full");
+    folder.Write("a.lua", "return 1\n");
+    folder.Write("pack/a.txt", "a");
+    const ToolRun run = RunTool(c.tool, c.arguments, folder);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("/dev/full"), std::string::npos) << run.err;
+    // a failed output is taken away only when it is a file of the tool's
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  }
+}
+
+// A folder with an entry that cannot be looked at (a link to itself) is
+// named with why, not a crash.
+TEST(ToolCommandLineTest, ThePackMakerNamesAnEntryItCannotLookAt) {
+  TempFolder folder("tool-pack");
+  folder.Write("pack/a.txt", "a");
+  fs::create_symlink("loop", fs::path(folder.Path()) / "pack" / "loop");
+  const ToolRun run = RunTool("packmaker", {"pack", "out.lvp"}, folder);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("packmaker: pack/loop: Too many levels of symbolic links"),
+            std::string::npos)
+      << run.err;
+}
+
 TEST(ToolCommandLineTest, ThePackMakerNamesAFolderThatIsNotThere) {
   TempFolder folder("tool-pack");
   const ToolRun run = RunTool("packmaker", {"nonexist", "out.lvp"}, folder);

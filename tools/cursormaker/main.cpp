@@ -72,5 +72,12 @@ int main(int argc, char** argv) {
   for (png_alloc_size_t i = 0; i < size; ++i)
     std::fprintf(out, "%s0x%02x,", i % 16 == 0 ? "\n  " : " ", png[i]);
   std::fprintf(out, "\n};\nconst unsigned kSystemCursorPngSize = %u;\n", static_cast<unsigned>(size));
-  return std::fclose(out) == 0 ? 0 : 1;
+  // A write that failed on the way leaves its mark, whatever the last flush
+  // does.
+  const bool failed = std::ferror(out) != 0;
+  if (std::fclose(out) != 0 || failed) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  return 0;
 }

@@ -89,6 +89,8 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 bool WriteFile(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  // Closed here, so that a write that fails as the file closes is seen.
+  out.close();
   return static_cast<bool>(out);
 }
 

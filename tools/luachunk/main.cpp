@@ -9,9 +9,11 @@
 // A source that does not compile prints the compiler's message to standard
 // error and exits 1; nothing is written then.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 #include "tool_command_line.h"
 #include "lua/lauxlib.h"
@@ -61,7 +63,9 @@ int main(int argc, char** argv) {
   out.close();
   if (!out) {
     std::fprintf(stderr, "luachunk: cannot write %s\n", argv[3]);
-    std::remove(argv[3]);
+    // What the chunk began is taken away; a device or a folder is left.
+    std::error_code unknown;
+    if (std::filesystem::is_regular_file(argv[3], unknown)) std::remove(argv[3]);
     return 1;
   }
   return 0;

@@ -55,10 +55,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   FILE* file = std::fopen(argv[1], "wb");
-  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+  // The bytes may reach the disk only as the file closes: a full disk is
+  // known then.
+  const bool written = file != nullptr &&
+                       std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (file == nullptr || std::fclose(file) != 0 || !written) {
     std::fprintf(stderr, "oggtone: cannot write %s\n", argv[1]);
     return 1;
   }
-  std::fclose(file);
   return 0;
 }

@@ -50,7 +50,9 @@ bool PackWriter::AddFolder(const std::string& folder, std::string* error) {
   }
   std::vector<fs::path> files;
   for (fs::recursive_directory_iterator it(folder, failure), end; !failure && it != end; it.increment(failure)) {
-    if (it->is_regular_file()) files.push_back(it->path());
+    const bool regular = it->is_regular_file(failure);
+    if (failure) return Fail(error, it->path().string() + ": " + failure.message());
+    if (regular) files.push_back(it->path());
   }
   if (failure) return Fail(error, folder + ": " + failure.message());
   std::sort(files.begin(), files.end());

@@ -12,6 +12,8 @@ end)
 
 print("smallest: the screen opens")
 local result, why = DoModal("scenes/hello.lua")
-if why then error("scenes/hello.lua cannot be shown: " .. tostring(why)) end
+-- The engine has already named why the screen cannot be shown (its file,
+-- its line): the game ends without saying it again.
+if why then error("scenes/hello.lua cannot be shown") end
 print("smallest: the screen closed")
 platform.Exit(0)

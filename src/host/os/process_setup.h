@@ -1,0 +1,14 @@
+#pragma once
+
+namespace host::os {
+
+// Readies the process for what its starter may have left it, before
+// anything is opened:
+// - a closed standard input, output or error (started with "2>&-") gets the
+//   null device, so that the first file or pipe the process opens does not
+//   take that number and receive what is written to the terminal;
+// - a limit on the size of files (ulimit -f) makes a write past it fail,
+//   said as any failed write is, instead of ending the process.
+void PrepareProcess() noexcept;
+
+}  // namespace host::os
