@@ -46,6 +46,18 @@ class StartupTest : public testing::Test {
     unsetenv("ENGINE_DESKTOP_DIR");
     fs::remove_all(mRoot);
   }
+  // Starts the platform on the test's game with a main routine that does
+  // nothing; answers what went to standard error, and whether the main
+  // routine ran.
+  std::string StartAndTakeStandardError(bool& ran) {
+    ran = false;
+    SetGameDefaults();
+    testing::internal::CaptureStderr();
+    PlatformMain(
+        "qev --multiple -wd=\"" + mGame.string() + "\"", [&](TPlatform&, const char*) { ran = true; },
+        false, MemoryWindows);
+    return testing::internal::GetCapturedStderr();
+  }
   void WriteSettings(const std::string& body) {
     std::ofstream(mGame / "assets" / "settings.xml") << "<settings>" << body << "</settings>";
   }
@@ -213,12 +225,7 @@ TEST_F(StartupTest, AUserFolderThatCannotBeMadeIsReported) {
   const fs::path user = mRoot / "in the way" / "user";
   setenv("ENGINE_USER_DIR", user.c_str(), 1);
   bool ran = false;
-  SetGameDefaults();
-  testing::internal::CaptureStderr();
-  PlatformMain(
-      "qev --multiple -wd=\"" + mGame.string() + "\"", [&](TPlatform&, const char*) { ran = true; },
-      false, MemoryWindows);
-  const std::string printed = testing::internal::GetCapturedStderr();
+  const std::string printed = StartAndTakeStandardError(ran);
   EXPECT_TRUE(ran);
   EXPECT_NE(printed.find("The user folder \"" + user.string() +
                          "\" cannot be made: the log and saves go to \""),
@@ -232,12 +239,7 @@ TEST_F(StartupTest, AFolderInTheLogFilesPlaceIsReported) {
   const fs::path log = mRoot / "user" / "logfile.txt";
   fs::create_directories(log / "inside");
   bool ran = false;
-  SetGameDefaults();
-  testing::internal::CaptureStderr();
-  PlatformMain(
-      "qev --multiple -wd=\"" + mGame.string() + "\"", [&](TPlatform&, const char*) { ran = true; },
-      false, MemoryWindows);
-  const std::string printed = testing::internal::GetCapturedStderr();
+  const std::string printed = StartAndTakeStandardError(ran);
   EXPECT_TRUE(ran);
   EXPECT_NE(printed.find("The log \"" + log.string() +
                          "\" cannot be written (Is a directory): the game keeps no log"),
