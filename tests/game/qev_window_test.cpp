@@ -42,8 +42,9 @@ class QevWindowTest : public testing::Test {
 
   // Starts the game on the display, standard error into a file of the
   // scratch folder. The environment is the test's own: no backend is forced.
+  // `game` is the game's folder, the sample's when empty.
   pid_t Start(const std::string& display, const std::string& errorFile = "stderr.txt",
-              const std::string& outputFile = "") {
+              const std::string& outputFile = "", const std::string& game = "") {
     std::vector<std::string> env{"DISPLAY=" + display,
                                  "ENGINE_SOUND_DEVICE=memory",
                                  "ENGINE_USER_DIR=" + (mRoot / "user").string(),
@@ -54,8 +55,9 @@ class QevWindowTest : public testing::Test {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argv{QEV_PROGRAM, "--multiple",
-                                  std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"};
+    std::vector<std::string> argv{
+        QEV_PROGRAM, "--multiple",
+        "-wd=" + (game.empty() ? std::string(ENGINE_SOURCE_DIR) + "/sample" : game)};
     std::vector<char*> argp;
     for (auto& a : argv) argp.push_back(a.data());
     argp.push_back(nullptr);
@@ -91,6 +93,28 @@ class QevWindowTest : public testing::Test {
   static bool Running(pid_t pid) {
     int status = 0;
     return waitpid(pid, &status, WNOHANG) == 0;
+  }
+
+  // A copy of the sample in the scratch folder whose main loop runs `probe`
+  // first; `from` in the level file is replaced by `to` when given.
+  // Answers the game's folder.
+  std::string ProbeGame(const std::string& probe, const std::string& from = "",
+                        const std::string& to = "") {
+    const fs::path game = mRoot / "game";
+    fs::remove_all(game);
+    fs::copy(fs::path(ENGINE_SOURCE_DIR) / "sample", game, fs::copy_options::recursive);
+    const fs::path mainLoop = game / "assets" / "scripts" / "mainloop.lua";
+    const std::string loop = Read(mainLoop);
+    std::ofstream(mainLoop, std::ios::trunc) << probe << "\n" << loop;
+    if (!from.empty()) {
+      const fs::path level = game / "assets" / "levels" / "match3.xml";
+      std::string text = Read(level);
+      const std::size_t at = text.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) text.replace(at, from.size(), to);
+      std::ofstream(level, std::ios::trunc) << text;
+    }
+    return game.string();
   }
 
   std::string Read(const fs::path& file) const {
@@ -355,6 +379,202 @@ TEST_F(QevWindowTest, ADisplayThatCannotBeOpenedEndsTheGameWithItsReason) {
       << Read(mRoot / "stderr.txt");
   EXPECT_NE(Read(mRoot / "user" / "logfile.txt").find(reason), std::string::npos)
       << Read(mRoot / "user" / "logfile.txt");
+}
+
+// Ten walkers declared in one scene string at the game's first timer tick,
+// in the layer on top then: each reports its arrival on the point it stands
+// on, and each, sent on to the bench, is seen between the two points. The
+// probe ends the game once all stand on the bench, or after 20 seconds.
+constexpr const char* kWalkersProbe = R"(
+probe = { arrived = {}, between = {} }
+local layer, start, sent
+local function Walker(i) return scene.GetNode(layer, "probewalker" .. i) end
+hadex.StartTimer(1, function(id, sinceLast, sinceStart, count)
+  if not layer then
+    zone.InitializeZones("zones/garden.lua")
+    local walkers = ""
+    for i = 1, 10 do
+      walkers = walkers .. string.format([[PathingNode2D{ name = "probewalker%d", zone = "garden",
+        point = "gate", velocity = 0.2,
+        ondestination = function(node, point)
+          probe.arrived[%d] = (probe.arrived[%d] or "") .. point.name .. ";"
+        end },]], i, i, i)
+    end
+    local top = scene.GetTopModal() or scene.GetNode("overlay")
+    layer = top.GetName()
+    start = sinceStart
+    scene.DoLuaString(top, "MakeScene{ Window2D{ name = 'probewalkers', w = 800, h = 600, " .. walkers .. " } }")
+    print("probe: walkers declared in " .. layer .. " at tick " .. count)
+    return true
+  end
+  local all = true
+  for i = 1, 10 do
+    local arrived = probe.arrived[i] or ""
+    if sent then all = all and string.find(arrived, "bench;") ~= nil else all = all and arrived ~= "" end
+  end
+  if sent then
+    local gate = zone.FindPointByName("garden", "gate").GetPosition()
+    local bench = zone.FindPointByName("garden", "bench").GetPosition()
+    for i = 1, 10 do
+      local at = Walker(i).GetPosition()
+      if (at.x ~= gate.x or at.y ~= gate.y) and (at.x ~= bench.x or at.y ~= bench.y) then
+        probe.between[i] = (probe.between[i] or 0) + 1
+      end
+    end
+  elseif all then
+    sent = true
+    for i = 1, 10 do Walker(i).TravelTo(zone.FindPointByName("garden", "bench")) end
+    return true
+  end
+  if (sent and all) or sinceStart > start + 20000 then
+    for i = 1, 10 do
+      print("probe: walker " .. i .. " arrived " .. (probe.arrived[i] or "") .. " between " .. (probe.between[i] or 0))
+    end
+    platform.Exit(0)
+    return false
+  end
+  return true
+end)
+)";
+
+// Opens the match-three board from the title (as the M key does) and deals
+// it again with the pieces' middle at (214, 214), which puts the board's
+// corner at (-20, -20). From then on, every tenth tick, it writes where the
+// held piece is, where the engine says the mouse is and where the board is;
+// it ends the game 12 seconds after the deal. (Standard output is a file:
+// each line is flushed for the test to read it at once.)
+constexpr const char* kHeldPieceProbe = R"(
+local opened, dealtAt = false, nil
+hadex.StartTimer(1, function(id, sinceLast, sinceStart, count)
+  local top = sample.TopLayer and sample.TopLayer()
+  if not opened then
+    if top == "title" then
+      opened = true
+      scene.InjectCommand(function() sample.OpenScreen("scenes/match3.lua", "The match-three board") end)
+    end
+    return true
+  end
+  if top ~= "match3" then return true end
+  local board = scene.GetNode("match3", "board")
+  if not dealtAt then
+    dealtAt = sinceStart
+    board.RemoveAllChildren()
+    r3.InitGame{ centerx = 214, centery = 214 }
+    return true
+  end
+  if sinceStart > dealtAt + 12000 then
+    platform.Exit(0)
+    return false
+  end
+  if math.mod(count, 10) ~= 0 then return true end
+  local held
+  for _, child in ipairs(board.GetChildren()) do
+    if child.GetLayer() == 1000 then held = child end
+  end
+  local h, m, b = held.GetAbsPosition(), hadex.GetMousePosition(), board.GetAbsPosition()
+  print(string.format("probe: held %d %d mouse %d %d board %d %d", h.x, h.y, m.x, m.y, b.x, b.y))
+  io.flush()
+  return true
+end)
+)";
+
+// The last line of `text` that begins with `start` ("" when none).
+std::string LastLine(const std::string& text, const std::string& start) {
+  std::string last;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(start, 0) == 0) last = line;
+  return last;
+}
+
+// Walkers declared while the game's first frames run, before and while its
+// window first shows, with the pointer resting outside the window or inside
+// it: every one stands on its point and reports it, and every one is seen on
+// its way when sent on.
+TEST_F(QevWindowTest, WalkersDeclaredInTheFirstFramesArriveAndWalkTheirRoutes) {
+  if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  test_support::XvfbServer server("1024x768x24");
+  ASSERT_TRUE(server.IsRunning()) << "Xvfb is installed but did not start";
+  const std::unique_ptr<Display, int (*)(Display*)> connection(
+      XOpenDisplay(server.Display().c_str()), XCloseDisplay);
+  Display* x = connection.get();
+  ASSERT_NE(x, nullptr);
+  const std::string game = ProbeGame(kWalkersProbe);
+  // The window (800 x 600) is centred on the 1024 x 768 screen.
+  for (const auto& [pointerX, pointerY] : {std::pair{1, 1}, std::pair{512, 384}}) {
+    SCOPED_TRACE("pointer at " + std::to_string(pointerX) + ", " + std::to_string(pointerY));
+    XTestFakeMotionEvent(x, -1, pointerX, pointerY, CurrentTime);
+    XSync(x, False);
+    const pid_t pid = Start(server.Display(), "stderr.txt", "stdout.txt", game);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(WaitFor(pid, std::chrono::seconds(60)), 0) << Read(mRoot / "stderr.txt");
+    const std::string printed = Read(mRoot / "stdout.txt");
+    ASSERT_NE(printed.find("probe: walkers declared"), std::string::npos) << printed;
+    for (int i = 1; i <= 10; ++i) {
+      const std::string walker = "probe: walker " + std::to_string(i) + " ";
+      const std::string line = LastLine(printed, walker + "arrived gate;bench; between ");
+      EXPECT_FALSE(line.empty()) << LastLine(printed, walker);
+      const std::size_t count = line.rfind(' ');
+      EXPECT_GE(count == std::string::npos ? 0 : std::atoi(line.c_str() + count + 1), 3) << line;
+    }
+  }
+}
+
+// The match-three board with the swap mechanic, its corner at (-20, -20):
+// the piece the player holds is where the engine says the mouse is, and
+// that is where the pointer is in the window. The pointer rests outside the
+// window while the game starts (the game leaves it there: no mouse message
+// yet, the mouse at (0, 0)); then it moves into the window; then the window
+// moves under the resting pointer, as a window manager or a switch of the
+// display moves it, which tells the game where the pointer now is in it.
+TEST_F(QevWindowTest, TheHeldPieceIsWhereTheEngineSaysTheMouseIsAndThePointerIs) {
+  if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  test_support::XvfbServer server("1024x768x24");
+  ASSERT_TRUE(server.IsRunning()) << "Xvfb is installed but did not start";
+  const std::unique_ptr<Display, int (*)(Display*)> connection(
+      XOpenDisplay(server.Display().c_str()), XCloseDisplay);
+  Display* x = connection.get();
+  ASSERT_NE(x, nullptr);
+  const std::string game =
+      ProbeGame(kHeldPieceProbe, "<mechanic>normal</mechanic>", "<mechanic>swap</mechanic>");
+  XTestFakeMotionEvent(x, -1, 1, 1, CurrentTime);
+  XSync(x, False);
+  const pid_t pid = Start(server.Display(), "stderr.txt", "stdout.txt", game);
+  ASSERT_GT(pid, 0);
+  struct EndGame {
+    pid_t pid;
+    ~EndGame() {
+      if (pid > 0) WaitFor(pid, std::chrono::milliseconds(0));
+    }
+  } end{pid};
+  const auto lastReading = [&] { return LastLine(Read(mRoot / "stdout.txt"), "probe: held "); };
+  Window window = 0;
+  ASSERT_TRUE(Within(std::chrono::seconds(40), [&] {
+    window = MappedWindowOf(x, pid);
+    return window != 0 && !lastReading().empty();
+  })) << Read(mRoot / "stderr.txt");
+  // Some frames after the deal, the pointer still resting where it was.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  int rootX = 0, rootY = 0;
+  PointerOf(x, rootX, rootY);
+  EXPECT_EQ(rootX, 1);
+  EXPECT_EQ(rootY, 1);
+  EXPECT_EQ(lastReading(), "probe: held 0 0 mouse 0 0 board -20 -20");
+
+  const ScreenRect place = PlaceOf(x, window);
+  XTestFakeMotionEvent(x, -1, place.left + 300, place.top + 250, CurrentTime);
+  XSync(x, False);
+  EXPECT_TRUE(Within(std::chrono::seconds(5), [&] {
+    return lastReading() == "probe: held 300 250 mouse 300 250 board -20 -20";
+  })) << lastReading();
+
+  XMoveWindow(x, window, place.left + 40, place.top + 30);
+  XSync(x, False);
+  EXPECT_TRUE(Within(std::chrono::seconds(5), [&] {
+    return lastReading() == "probe: held 260 220 mouse 260 220 board -20 -20";
+  })) << lastReading();
+  end.pid = -1;
+  EXPECT_EQ(WaitFor(pid, std::chrono::seconds(30)), 0) << Read(mRoot / "stderr.txt");
 }
 
 }  // namespace

@@ -315,8 +315,14 @@ bool SdlWindowBackend::GetCursorPosition(int& x, int& y) {
 void SdlWindowBackend::KeepPointer(WindowHandle window) {
   mKeptPointer = KeptPointer{};
   SDL_Window* sdl = SdlWindow(window);
+  // A hidden window (the game's before its first frame) has no point under
+  // the pointer to keep: the pointer is left where the player has it.
+  const auto shown = [](SDL_Window* w) {
+    const std::uint32_t flags = SDL_GetWindowFlags(w);
+    return (flags & SDL_WINDOW_SHOWN) != 0 && (flags & SDL_WINDOW_MINIMIZED) == 0;
+  };
   PointerPlace place;
-  if (!sdl || !ReadPointer(sdl, place)) return;
+  if (!sdl || !shown(sdl) || !ReadPointer(sdl, place)) return;
   mKeptPointer.window = window;
   mKeptPointer.rootX = place.rootX;
   mKeptPointer.rootY = place.rootY;
@@ -419,7 +425,53 @@ void SdlWindowBackend::HandleEvent(const SDL_Event& event) {
     }
     return;
   }
+  if (event.type == SDL_MOUSEMOTION)
+    mToldPointer[event.motion.windowID] = {event.motion.x, event.motion.y};
   for (const Message& message : mTranslator.Translate(event)) mSystem->PostInput(message);
+  if (event.type == SDL_WINDOWEVENT) {
+    switch (event.window.event) {
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_ENTER:
+      case SDL_WINDOWEVENT_MOVED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        TellPointerAtRest(HandleOfSdlWindow(event.window.windowID));
+        break;
+      case SDL_WINDOWEVENT_CLOSE: mToldPointer.erase(event.window.windowID); break;
+      default: break;
+    }
+  }
+}
+
+void SdlWindowBackend::TellPointerAtRest(WindowHandle window) {
+  SDL_Window* sdl = SdlWindow(window);
+  if (!sdl || mEmbedded.count(window) != 0 || (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) == 0)
+    return;
+  PointerPlace place;
+  if (!ReadPointer(sdl, place)) return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(sdl, &width, &height);
+  if (place.windowX < 0 || place.windowY < 0 || place.windowX >= width || place.windowY >= height)
+    return;
+  // In the frame's pixels, as SDL gives the pointer's own moves to a window
+  // whose frames are scaled into it.
+  int x = place.windowX, y = place.windowY;
+  if (SDL_Renderer* renderer = SDL_GetRenderer(sdl)) {
+    float logicalX = 0, logicalY = 0;
+    SDL_RenderWindowToLogical(renderer, place.windowX, place.windowY, &logicalX, &logicalY);
+    x = static_cast<int>(logicalX);
+    y = static_cast<int>(logicalY);
+  }
+  const std::uint32_t id = SDL_GetWindowID(sdl);
+  const auto told = mToldPointer.find(id);
+  if (told != mToldPointer.end() && told->second == std::pair{x, y}) return;
+  SDL_Event motion{};
+  motion.motion.type = SDL_MOUSEMOTION;
+  motion.motion.timestamp = SDL_GetTicks();
+  motion.motion.windowID = id;
+  motion.motion.state = SDL_GetMouseState(nullptr, nullptr);
+  motion.motion.x = x;
+  motion.motion.y = y;
+  HandleEvent(motion);
 }
 
 bool SdlWindowBackend::PumpEvents(std::uint32_t waitMs) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <memory>
 #include <set>
 #include <string>
@@ -85,6 +86,12 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   // again once the window has its new place.
   void KeepPointer(WindowHandle window);
   void ReturnPointer(bool force);
+  // A window that shows, moves or grows under a pointer at rest is told
+  // where the pointer now is in it, with a mouse move, as the pointer's own
+  // moves tell it: what the game takes for the mouse's place is then where
+  // the player sees the pointer. Nothing is told when the window has
+  // already heard of that place, or the pointer is not over it.
+  void TellPointerAtRest(WindowHandle window);
   void ApplyCursor();
   void HandleHostMessage(const SDL_Event& event);
 
@@ -129,6 +136,8 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
     std::uint32_t until = 0;
   };
   KeptPointer mKeptPointer;
+  // The last place each window heard the pointer at, by SDL window id.
+  std::map<std::uint32_t, std::pair<int, int>> mToldPointer;
 
   WindowSystem* mSystem = nullptr;
   SdlEventTranslator mTranslator{*this};
