@@ -126,6 +126,21 @@ class QevWindowTest : public testing::Test {
   fs::path mRoot;
 };
 
+// A window may go between listing it and reading it (the game's own, or
+// one its toolkit makes for a moment): such errors are no reason to end the
+// test, as Xlib's own handler would end the process. Held while a test
+// lists windows.
+class XErrorsIgnored {
+ public:
+  XErrorsIgnored() : mPrevious(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+  ~XErrorsIgnored() { XSetErrorHandler(mPrevious); }
+  XErrorsIgnored(const XErrorsIgnored&) = delete;
+  XErrorsIgnored& operator=(const XErrorsIgnored&) = delete;
+
+ private:
+  XErrorHandler mPrevious;
+};
+
 // The mapped top-level window of the process on the display (the window
 // names its process in _NET_WM_PID); 0 when there is none.
 Window MappedWindowOf(Display* x, pid_t pid) {
@@ -189,13 +204,7 @@ TEST_F(QevWindowTest, EveryStartShowsTheWindowAndClosesOnItsCloseButton) {
   ASSERT_TRUE(server.IsRunning()) << "Xvfb is installed but did not start";
   // One connection for the whole test: opening and closing connections in
   // quick turns is what the server handles badly.
-  // A game's window may go between listing it and reading it: such errors
-  // are no reason to end the test (Xlib's own handler would end the process).
-  const auto previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  struct RestoreHandler {
-    XErrorHandler handler;
-    ~RestoreHandler() { XSetErrorHandler(handler); }
-  } restore{previousHandler};
+  const XErrorsIgnored ignored;
   const std::unique_ptr<Display, int (*)(Display*)> connection(
       XOpenDisplay(server.Display().c_str()), XCloseDisplay);
   Display* x = connection.get();
@@ -307,6 +316,7 @@ TEST_F(QevWindowTest, AltEnterTwiceKeepsThePointerOverTheSamePointOfTheGame) {
   if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   test_support::XvfbServer server("1024x768x24");
   ASSERT_TRUE(server.IsRunning()) << "Xvfb is installed but did not start";
+  const XErrorsIgnored ignored;
   const std::unique_ptr<Display, int (*)(Display*)> connection(
       XOpenDisplay(server.Display().c_str()), XCloseDisplay);
   Display* x = connection.get();
@@ -531,6 +541,7 @@ TEST_F(QevWindowTest, TheHeldPieceIsWhereTheEngineSaysTheMouseIsAndThePointerIs)
   if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   test_support::XvfbServer server("1024x768x24");
   ASSERT_TRUE(server.IsRunning()) << "Xvfb is installed but did not start";
+  const XErrorsIgnored ignored;
   const std::unique_ptr<Display, int (*)(Display*)> connection(
       XOpenDisplay(server.Display().c_str()), XCloseDisplay);
   Display* x = connection.get();
