@@ -396,6 +396,26 @@ Rect SdlWindowBackend::GetHostClientRect(std::uint64_t nativeId) {
 void SdlWindowBackend::HandleHostMessage(const SDL_Event& event) {
   const SDL_SysWMmsg* wm = event.syswm.msg;
   if (!wm || wm->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& x = wm->msg.x11.event;
+  if (x.type == ConfigureNotify) {
+    // SDL reports no move of a window the game placed itself.
+    for (const auto& [handle, window] : mWindows) {
+      if (X11WindowOf(handle) == x.xconfigure.window) TellPointerAtRest(handle);
+    }
+    return;
+  }
+  if (x.type == GenericEvent) {
+    // The pointer's moves come as input extension events. SDL reports no
+    // move to the place it last had the pointer at: a window told of
+    // another place since hears of it here, unless SDL has a move to report.
+    SDL_Event queued;
+    if (SDL_PeepEvents(&queued, 1, SDL_PEEKEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION) > 0) return;
+    for (const auto& [handle, window] : mWindows) {
+      const auto told = mToldPointer.find(SDL_GetWindowID(window.get()));
+      if (told != mToldPointer.end() && !told->second.sdlKnows) TellPointerAtRest(handle);
+    }
+    return;
+  }
   std::uint64_t target = 0;
   Message message;
   if (!mHostLink.ReadMessage(wm->msg.x11.event, target, message)) return;
@@ -425,9 +445,21 @@ void SdlWindowBackend::HandleEvent(const SDL_Event& event) {
     }
     return;
   }
-  if (event.type == SDL_MOUSEMOTION)
-    mToldPointer[event.motion.windowID] = {event.motion.x, event.motion.y};
-  for (const Message& message : mTranslator.Translate(event)) mSystem->PostInput(message);
+  SDL_Event own = event;
+  if (event.type == SDL_MOUSEMOTION) {
+    mToldPointer[event.motion.windowID] = ToldPointer{event.motion.x, event.motion.y, true};
+  } else if (const auto told = mToldPointer.find(
+                 event.type == SDL_MOUSEWHEEL ? event.wheel.windowID : event.button.windowID);
+             told != mToldPointer.end() && !told->second.sdlKnows) {
+    if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+      own.button.x = told->second.x;
+      own.button.y = told->second.y;
+    } else if (event.type == SDL_MOUSEWHEEL) {
+      own.wheel.mouseX = told->second.x;
+      own.wheel.mouseY = told->second.y;
+    }
+  }
+  for (const Message& message : mTranslator.Translate(own)) mSystem->PostInput(message);
   if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_SHOWN:
@@ -452,18 +484,23 @@ void SdlWindowBackend::TellPointerAtRest(WindowHandle window) {
   SDL_GetWindowSize(sdl, &width, &height);
   if (place.windowX < 0 || place.windowY < 0 || place.windowX >= width || place.windowY >= height)
     return;
+  TellPointer(sdl, place.windowX, place.windowY);
+}
+
+void SdlWindowBackend::TellPointer(SDL_Window* sdl, int windowX, int windowY) {
   // In the frame's pixels, as SDL gives the pointer's own moves to a window
   // whose frames are scaled into it.
-  int x = place.windowX, y = place.windowY;
+  int x = windowX, y = windowY;
   if (SDL_Renderer* renderer = SDL_GetRenderer(sdl)) {
     float logicalX = 0, logicalY = 0;
-    SDL_RenderWindowToLogical(renderer, place.windowX, place.windowY, &logicalX, &logicalY);
+    SDL_RenderWindowToLogical(renderer, windowX, windowY, &logicalX, &logicalY);
     x = static_cast<int>(logicalX);
     y = static_cast<int>(logicalY);
   }
   const std::uint32_t id = SDL_GetWindowID(sdl);
   const auto told = mToldPointer.find(id);
-  if (told != mToldPointer.end() && told->second == std::pair{x, y}) return;
+  if (told != mToldPointer.end() && told->second.x == x && told->second.y == y) return;
+  mToldPointer[id] = ToldPointer{x, y, false};
   SDL_Event motion{};
   motion.motion.type = SDL_MOUSEMOTION;
   motion.motion.timestamp = SDL_GetTicks();
@@ -471,7 +508,7 @@ void SdlWindowBackend::TellPointerAtRest(WindowHandle window) {
   motion.motion.state = SDL_GetMouseState(nullptr, nullptr);
   motion.motion.x = x;
   motion.motion.y = y;
-  HandleEvent(motion);
+  for (const Message& message : mTranslator.Translate(motion)) mSystem->PostInput(message);
 }
 
 bool SdlWindowBackend::PumpEvents(std::uint32_t waitMs) {

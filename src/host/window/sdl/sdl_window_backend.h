@@ -92,6 +92,9 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   // the player sees the pointer. Nothing is told when the window has
   // already heard of that place, or the pointer is not over it.
   void TellPointerAtRest(WindowHandle window);
+  // Tells the window, with a mouse move, of the pointer at a place of its
+  // own (in window pixels) unless that is the place it last heard of.
+  void TellPointer(SDL_Window* sdl, int windowX, int windowY);
   void ApplyCursor();
   void HandleHostMessage(const SDL_Event& event);
 
@@ -136,8 +139,17 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
     std::uint32_t until = 0;
   };
   KeptPointer mKeptPointer;
-  // The last place each window heard the pointer at, by SDL window id.
-  std::map<std::uint32_t, std::pair<int, int>> mToldPointer;
+  // The last place each window heard the pointer at, by SDL window id, and
+  // whether SDL has it too. SDL is not told of the places the backend tells
+  // (a window moved under a resting pointer): until the pointer's next move
+  // that SDL reports, SDL gives clicks and wheel turns its own older place,
+  // and passes over a move to that older place as no move at all.
+  struct ToldPointer {
+    int x = 0;
+    int y = 0;
+    bool sdlKnows = true;
+  };
+  std::map<std::uint32_t, ToldPointer> mToldPointer;
 
   WindowSystem* mSystem = nullptr;
   SdlEventTranslator mTranslator{*this};

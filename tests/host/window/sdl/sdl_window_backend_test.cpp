@@ -295,6 +295,69 @@ TEST_F(SdlWindowBackendTest, ThePointerIsReadAgainAfterItsMovesAndTheWindowsMove
   SDL_DestroyRenderer(renderer);
 }
 
+// A window that moves under the resting pointer is told where the pointer
+// now is in it, and what the pointer does next happens there too: a click
+// or a turn of the wheel without a move, and a move back to the place the
+// window had heard of before it moved.
+TEST_F(SdlWindowBackendTest, AfterTheWindowMovesUnderThePointerClicksAndMovesAreWhereItIs) {
+  RecordingProcedure procedure;
+  const WindowHandle window = MakeWindow(procedure, WindowHandle::kNone, true);
+  ASSERT_NE(window, WindowHandle::kNone);
+  const auto xid = static_cast<Window>(mSdl->X11WindowOf(window));
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(xid); }));
+  XWindowAttributes real{};
+  const auto placeAt = [&](int left, int top) {
+    mSystem->SetPlacement(window, {left, top, left + 480, top + 360});
+    return PumpUntil(
+        [&] { return XGetWindowAttributes(mX, xid, &real) && real.x == left && real.y == top; });
+  };
+  const auto last = [&](MessageId id) -> const Message* {
+    for (auto m = procedure.received.rbegin(); m != procedure.received.rend(); ++m)
+      if (m->id == id) return &*m;
+    return nullptr;
+  };
+  const auto lastAt = [&](MessageId id, int x, int y) {
+    const Message* m = last(id);
+    return m && LowHalf(m->lParam) == x && HighHalf(m->lParam) == y;
+  };
+  const auto where = [&](MessageId id) {
+    const Message* m = last(id);
+    return m ? std::to_string(LowHalf(m->lParam)) + "," + std::to_string(HighHalf(m->lParam))
+             : std::string("none");
+  };
+  ASSERT_TRUE(placeAt(100, 50)) << real.x << "," << real.y;
+  XTestFakeMotionEvent(mX, -1, 300, 200, CurrentTime);
+  XSync(mX, False);
+  ASSERT_TRUE(PumpUntil([&] { return lastAt(MessageId::kMouseMove, 200, 150); }))
+      << where(MessageId::kMouseMove);
+
+  // Moved by the game itself: SDL reports no move of its own.
+  ASSERT_TRUE(placeAt(150, 100)) << real.x << "," << real.y;
+  ASSERT_TRUE(PumpUntil([&] { return lastAt(MessageId::kMouseMove, 150, 100); }))
+      << where(MessageId::kMouseMove);
+  XTestFakeButtonEvent(mX, 1, True, CurrentTime);
+  XTestFakeButtonEvent(mX, 1, False, CurrentTime);
+  XTestFakeButtonEvent(mX, 4, True, CurrentTime);
+  XTestFakeButtonEvent(mX, 4, False, CurrentTime);
+  XSync(mX, False);
+  ASSERT_TRUE(PumpUntil([&] { return last(MessageId::kMouseWheel) != nullptr; }));
+  EXPECT_TRUE(lastAt(MessageId::kLeftButtonDown, 150, 100)) << where(MessageId::kLeftButtonDown);
+  EXPECT_TRUE(lastAt(MessageId::kLeftButtonUp, 150, 100)) << where(MessageId::kLeftButtonUp);
+  EXPECT_TRUE(lastAt(MessageId::kMouseWheel, 150, 100)) << where(MessageId::kMouseWheel);
+  EXPECT_TRUE(lastAt(MessageId::kMouseMove, 150, 100)) << where(MessageId::kMouseMove);
+
+  // Back to where the window heard of it before it moved.
+  XTestFakeMotionEvent(mX, -1, 350, 250, CurrentTime);
+  XSync(mX, False);
+  EXPECT_TRUE(PumpUntil([&] { return lastAt(MessageId::kMouseMove, 200, 150); }))
+      << where(MessageId::kMouseMove);
+  XTestFakeButtonEvent(mX, 1, True, CurrentTime);
+  XTestFakeButtonEvent(mX, 1, False, CurrentTime);
+  XSync(mX, False);
+  EXPECT_TRUE(PumpUntil([&] { return lastAt(MessageId::kLeftButtonUp, 200, 150); }))
+      << where(MessageId::kLeftButtonUp);
+}
+
 // SDL's display events (a monitor that came, went or turned) tell the
 // windows the desktop's mode, as a display change.
 TEST_F(SdlWindowBackendTest, ADisplayEventBecomesADisplayChangeWithTheDesktopMode) {
