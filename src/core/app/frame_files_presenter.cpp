@@ -31,8 +31,9 @@ TFrameFilesPresenter::TFrameFilesPresenter(Settings settings, std::function<uint
   std::filesystem::create_directories(mSettings.folder, ignored);
 }
 
-void TFrameFilesPresenter::Show(const host::display::Surface& front, const TRect& area) {
-  mFrames.Show(front, area);
+void TFrameFilesPresenter::Show(const host::display::Surface& front, const TRect& area,
+                                const TRect& whole) {
+  mFrames.Show(front, area, whole);
   if (mWritten >= mSettings.count) return;
   const uint32_t now = mClock();
   if (mWritten > 0 && now - mLastWriteMs < mSettings.intervalMs) return;

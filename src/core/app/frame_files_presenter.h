@@ -36,7 +36,7 @@ class TFrameFilesPresenter : public host::display::Presenter {
   // `clock` gives milliseconds; `lastWritten` runs once, after the last file.
   TFrameFilesPresenter(Settings settings, std::function<uint32_t()> clock, std::function<void()> lastWritten);
 
-  void Show(const host::display::Surface& front, const TRect& area) override;
+  void Show(const host::display::Surface& front, const TRect& area, const TRect& whole) override;
 
   // The frames, as the memory presenter keeps them.
   const host::display::memory::MemoryPresenter& Frames() const { return mFrames; }

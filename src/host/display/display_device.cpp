@@ -179,14 +179,11 @@ void DisplayDevice::OnFrontChanged(Surface& front) {
     return;
   }
   mFramePending = false;
-  TRect area = front.Bounds();
-  if (!mPresentArea.IsEmpty()) {
-    TRect cut;
-    cut.Intersect(mPresentArea, area);
-    if (cut.IsEmpty()) return;
-    area = cut;
-  }
-  mPresenter->Show(front, area);
+  const TRect whole = mPresentArea.IsEmpty() ? front.Bounds() : mPresentArea;
+  TRect area;
+  area.Intersect(whole, front.Bounds());
+  if (area.IsEmpty()) return;
+  mPresenter->Show(front, area, whole);
 }
 
 void DisplayDevice::PresentPending() {

@@ -13,8 +13,12 @@ class Surface;
 class Presenter {
  public:
   virtual ~Presenter() = default;
-  // Shows `area` of the front buffer (inside its bounds).
-  virtual void Show(const Surface& front, const TRect& area) = 0;
+  // Shows `whole`, the rectangle of the front buffer that the window shows
+  // (a window's place on the desktop, which may reach past the front
+  // buffer's bounds when the window is partly off the screen); `area` is the
+  // part of it inside the bounds, and the rest shows black. The window's
+  // pixels are `whole`'s: `area` keeps its place in them.
+  virtual void Show(const Surface& front, const TRect& area, const TRect& whole) = 0;
 };
 
 }  // namespace host::display

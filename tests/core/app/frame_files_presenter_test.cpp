@@ -31,7 +31,7 @@ class FrameFilesPresenterTest : public testing::Test {
   }
   void Show(TFrameFilesPresenter& presenter, uint32_t at) {
     mNow = at;
-    presenter.Show(mSurface, TRect(0, 0, 16, 8));
+    presenter.Show(mSurface, TRect(0, 0, 16, 8), TRect(0, 0, 16, 8));
   }
 
   test_support::TempFolder mFolder{"frame-files"};

@@ -236,6 +236,41 @@ TEST_F(DisplayDeviceTest, ChangesFromAnotherThreadAreShownWhenPending) {
   EXPECT_EQ(presenter->LastFrame().At(0, 0), 0xFF123456u);
 }
 
+// A window shows its place of the desktop-sized primary surface. Partly off
+// the screen, the window's frame keeps the window's size: its part on the
+// screen is at its own place in it, the rest is black, nothing is scaled.
+TEST_F(DisplayDeviceTest, AWindowPartlyOffTheScreenShowsItsPartOnTheScreenInPlace) {
+  ASSERT_EQ(device->SetCooperativeLevel(1, cooperative::kNormal), Result::DD_OK);
+  SurfaceDesc desc;
+  desc.caps = surface_caps::kPrimarySurface;
+  auto front = Create(desc);
+  ASSERT_NE(front, nullptr);
+  ASSERT_EQ(front->Width(), 1024u);
+  // Red where the window's corner lies on the desktop; the window is
+  // 800 x 600 at (900, 700), so 124 x 68 of it is on the 1024 x 768 screen.
+  front->ColorFill(nullptr, 0x000000FF);
+  const TRect corner(900, 700, 1024, 768);
+  device->SetPresentArea(TRect(900, 700, 1700, 1300));
+  front->ColorFill(&corner, 0x00FF0000);
+  const auto frame = presenter->LastFrame();
+  ASSERT_EQ(frame.width, 800u);
+  ASSERT_EQ(frame.height, 600u);
+  EXPECT_EQ(frame.At(0, 0) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(frame.At(123, 67) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(frame.At(124, 0) & 0xFFFFFFu, 0u);
+  EXPECT_EQ(frame.At(0, 68) & 0xFFFFFFu, 0u);
+  EXPECT_EQ(frame.At(799, 599) & 0xFFFFFFu, 0u);
+  // Off the screen to the left and above: the part on it keeps its place
+  // at the window's right and bottom.
+  device->SetPresentArea(TRect(-700, -500, 100, 100));
+  front->ColorFill(nullptr, 0x0000FF00);
+  const auto shifted = presenter->LastFrame();
+  ASSERT_EQ(shifted.width, 800u);
+  EXPECT_EQ(shifted.At(699, 499) & 0xFFFFFFu, 0u);
+  EXPECT_EQ(shifted.At(700, 500) & 0xFFFFFFu, 0x00FF00u);
+  EXPECT_EQ(shifted.At(799, 599) & 0xFFFFFFu, 0x00FF00u);
+}
+
 // Every planned fault answers its code, the planned number of times, after
 // the calls it lets through.
 TEST_F(DisplayDeviceTest, PlannedFaultsAnswerTheChosenCode) {

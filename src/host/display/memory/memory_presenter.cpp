@@ -7,15 +7,18 @@ namespace host::display::memory {
 
 MemoryPresenter::MemoryPresenter(size_t framesKept) : mKeep(framesKept == 0 ? 1 : framesKept) {}
 
-void MemoryPresenter::Show(const Surface& front, const TRect& area) {
+void MemoryPresenter::Show(const Surface& front, const TRect& area, const TRect& whole) {
   Picture frame;
-  frame.width = static_cast<uint32_t>(area.Width());
-  frame.height = static_cast<uint32_t>(area.Height());
-  frame.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
+  frame.width = static_cast<uint32_t>(whole.Width());
+  frame.height = static_cast<uint32_t>(whole.Height());
+  // Black where the window reaches past the front buffer.
+  frame.pixels.assign(static_cast<size_t>(frame.width) * frame.height, 0u);
   const uint32_t bytes = BytesPerPixel(front.Format());
+  const size_t left = static_cast<size_t>(area.left - whole.left);
   for (int32_t y = 0; y < area.Height(); ++y) {
+    const size_t row = static_cast<size_t>(area.top - whole.top + y);
     RowToArgb(front.Format(), front.Row(area.top + y) + static_cast<size_t>(area.left) * bytes,
-              frame.pixels.data() + static_cast<size_t>(y) * frame.width, area.Width());
+              frame.pixels.data() + row * frame.width + left, area.Width());
   }
   std::lock_guard lock(mMutex);
   ++mShown;

@@ -16,7 +16,7 @@ class MemoryPresenter : public Presenter {
  public:
   explicit MemoryPresenter(size_t framesKept = 4);
 
-  void Show(const Surface& front, const TRect& area) override;
+  void Show(const Surface& front, const TRect& area, const TRect& whole) override;
 
   // Frames shown since creation.
   size_t FramesShown() const;

@@ -28,19 +28,25 @@ SdlPresenter::~SdlPresenter() {
   SDL_DestroyRenderer(mRenderer);
 }
 
-void SdlPresenter::Show(const Surface& front, const TRect& area) {
+void SdlPresenter::Show(const Surface& front, const TRect& area, const TRect& whole) {
   const int w = area.Width(), h = area.Height();
-  if (w <= 0 || h <= 0) return;
+  if (w <= 0 || h <= 0 || whole.Width() <= 0 || whole.Height() <= 0) return;
   if (mTexture == nullptr || w != mTextureWidth || h != mTextureHeight) {
     if (mTexture != nullptr) SDL_DestroyTexture(mTexture);
     mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (mTexture == nullptr) return;
     mTextureWidth = w;
     mTextureHeight = h;
+  }
+  if (whole.Width() != mLogicalWidth || whole.Height() != mLogicalHeight) {
     // A window larger than the frame (full screen on the desktop's mode)
     // shows it scaled with its proportions kept, bars around it; SDL then
-    // reports the mouse in the frame's pixels.
-    SDL_RenderSetLogicalSize(mRenderer, w, h);
+    // reports the mouse in the frame's pixels. A window partly off the
+    // screen keeps the frame's size: only its part on the screen has
+    // pixels, shown at their place.
+    SDL_RenderSetLogicalSize(mRenderer, whole.Width(), whole.Height());
+    mLogicalWidth = whole.Width();
+    mLogicalHeight = whole.Height();
   }
   void* pixels = nullptr;
   int pitch = 0;
@@ -55,7 +61,8 @@ void SdlPresenter::Show(const Surface& front, const TRect& area) {
   SDL_UnlockTexture(mTexture);
   SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
   SDL_RenderClear(mRenderer);
-  SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
+  const SDL_Rect place{area.left - whole.left, area.top - whole.top, w, h};
+  SDL_RenderCopy(mRenderer, mTexture, nullptr, &place);
   SDL_RenderPresent(mRenderer);
   ++mShown;
 }

@@ -25,7 +25,7 @@ class SdlPresenter : public Presenter {
   SdlPresenter(const SdlPresenter&) = delete;
   SdlPresenter& operator=(const SdlPresenter&) = delete;
 
-  void Show(const Surface& front, const TRect& area) override;
+  void Show(const Surface& front, const TRect& area, const TRect& whole) override;
 
   // The window's pixels as last presented; false when SDL cannot read them.
   bool ReadBack(memory::Picture& out) const;
@@ -38,6 +38,7 @@ class SdlPresenter : public Presenter {
   SDL_Renderer* mRenderer;
   SDL_Texture* mTexture = nullptr;
   int mTextureWidth = 0, mTextureHeight = 0;
+  int mLogicalWidth = 0, mLogicalHeight = 0;
   size_t mShown = 0;
 };
 
