@@ -269,6 +269,11 @@ TEST_F(DisplayDeviceTest, AWindowPartlyOffTheScreenShowsItsPartOnTheScreenInPlac
   EXPECT_EQ(shifted.At(699, 499) & 0xFFFFFFu, 0u);
   EXPECT_EQ(shifted.At(700, 500) & 0xFFFFFFu, 0x00FF00u);
   EXPECT_EQ(shifted.At(799, 599) & 0xFFFFFFu, 0x00FF00u);
+  // A window far larger than any screen keeps only its part on the screen.
+  device->SetPresentArea(TRect(0, 0, 5000, 5000));
+  front->ColorFill(nullptr, 0x000000FF);
+  EXPECT_EQ(presenter->LastFrame().width, 1024u);
+  EXPECT_EQ(presenter->LastFrame().height, 768u);
 }
 
 // Every planned fault answers its code, the planned number of times, after

@@ -7,7 +7,12 @@ namespace host::display::memory {
 
 MemoryPresenter::MemoryPresenter(size_t framesKept) : mKeep(framesKept == 0 ? 1 : framesKept) {}
 
-void MemoryPresenter::Show(const Surface& front, const TRect& area, const TRect& whole) {
+void MemoryPresenter::Show(const Surface& front, const TRect& area, const TRect& wanted) {
+  // A window far larger than the screen (a script may ask for one) keeps
+  // only its part on the screen: the kept frames stay within memory.
+  const bool tooLarge = static_cast<uint64_t>(wanted.Width()) * static_cast<uint64_t>(wanted.Height()) >
+                        kMaxFramePixels;
+  const TRect whole = tooLarge ? area : wanted;
   Picture frame;
   frame.width = static_cast<uint32_t>(whole.Width());
   frame.height = static_cast<uint32_t>(whole.Height());

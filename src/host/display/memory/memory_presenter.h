@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -15,6 +16,10 @@ namespace host::display::memory {
 class MemoryPresenter : public Presenter {
  public:
   explicit MemoryPresenter(size_t framesKept = 4);
+
+  // The largest frame kept whole (pixels); a larger window keeps its part
+  // on the screen only.
+  static constexpr uint64_t kMaxFramePixels = uint64_t{16} << 20;
 
   void Show(const Surface& front, const TRect& area, const TRect& whole) override;
 
