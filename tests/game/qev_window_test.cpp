@@ -42,9 +42,11 @@ class QevWindowTest : public testing::Test {
 
   // Starts the game on the display, standard error into a file of the
   // scratch folder. The environment is the test's own: no backend is forced.
-  // `game` is the game's folder, the sample's when empty.
+  // `game` is the game's folder, the sample's when empty; `options` the
+  // settings for the command line ("splashtime=0"), none when empty.
   pid_t Start(const std::string& display, const std::string& errorFile = "stderr.txt",
-              const std::string& outputFile = "", const std::string& game = "") {
+              const std::string& outputFile = "", const std::string& game = "",
+              const std::string& options = "") {
     std::vector<std::string> env{"DISPLAY=" + display,
                                  "ENGINE_SOUND_DEVICE=memory",
                                  "ENGINE_USER_DIR=" + (mRoot / "user").string(),
@@ -58,6 +60,7 @@ class QevWindowTest : public testing::Test {
     std::vector<std::string> argv{
         QEV_PROGRAM, "--multiple",
         "-wd=" + (game.empty() ? std::string(ENGINE_SOURCE_DIR) + "/sample" : game)};
+    if (!options.empty()) argv.push_back("options=" + options);
     std::vector<char*> argp;
     for (auto& a : argv) argp.push_back(a.data());
     argp.push_back(nullptr);
@@ -451,8 +454,9 @@ end)
 // it again with the pieces' middle at (214, 214), which puts the board's
 // corner at (-20, -20). From then on, every tenth tick, it writes where the
 // held piece is, where the engine says the mouse is and where the board is;
-// it ends the game 12 seconds after the deal. (Standard output is a file:
-// each line is flushed for the test to read it at once.)
+// it ends the game once the test has written "probe-done" into the game's
+// folder, or 30 seconds after the deal. (Standard output is a file: each
+// line is flushed for the test to read it at once.)
 constexpr const char* kHeldPieceProbe = R"(
 local opened, dealtAt = false, nil
 hadex.StartTimer(1, function(id, sinceLast, sinceStart, count)
@@ -472,7 +476,9 @@ hadex.StartTimer(1, function(id, sinceLast, sinceStart, count)
     r3.InitGame{ centerx = 214, centery = 214 }
     return true
   end
-  if sinceStart > dealtAt + 12000 then
+  local done = io.open("probe-done")
+  if done or sinceStart > dealtAt + 30000 then
+    if done then done:close() end
     platform.Exit(0)
     return false
   end
@@ -550,7 +556,8 @@ TEST_F(QevWindowTest, TheHeldPieceIsWhereTheEngineSaysTheMouseIsAndThePointerIs)
       ProbeGame(kHeldPieceProbe, "<mechanic>normal</mechanic>", "<mechanic>swap</mechanic>");
   XTestFakeMotionEvent(x, -1, 1, 1, CurrentTime);
   XSync(x, False);
-  const pid_t pid = Start(server.Display(), "stderr.txt", "stdout.txt", game);
+  // Without the splash screen, which takes the mouse while it shows.
+  const pid_t pid = Start(server.Display(), "stderr.txt", "stdout.txt", game, "splashtime=0");
   ASSERT_GT(pid, 0);
   struct EndGame {
     pid_t pid;
@@ -584,6 +591,7 @@ TEST_F(QevWindowTest, TheHeldPieceIsWhereTheEngineSaysTheMouseIsAndThePointerIs)
   EXPECT_TRUE(Within(std::chrono::seconds(5), [&] {
     return lastReading() == "probe: held 260 220 mouse 260 220 board -20 -20";
   })) << lastReading();
+  std::ofstream(fs::path(game) / "probe-done") << "done\n";
   end.pid = -1;
   EXPECT_EQ(WaitFor(pid, std::chrono::seconds(30)), 0) << Read(mRoot / "stderr.txt");
 }
