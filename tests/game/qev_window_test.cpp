@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,6 +31,21 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// A window may go between listing it and reading it (the game's own, or
+// one its toolkit makes for a moment): such errors are no reason to end the
+// test, as Xlib's own handler would end the process. Held while a test
+// lists windows.
+class XErrorsIgnored {
+ public:
+  XErrorsIgnored() : mPrevious(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+  ~XErrorsIgnored() { XSetErrorHandler(mPrevious); }
+  XErrorsIgnored(const XErrorsIgnored&) = delete;
+  XErrorsIgnored& operator=(const XErrorsIgnored&) = delete;
+
+ private:
+  XErrorHandler mPrevious;
+};
 
 class QevWindowTest : public testing::Test {
  protected:
@@ -92,6 +108,15 @@ class QevWindowTest : public testing::Test {
     return -1000;
   }
 
+  // Ends (kills) a started game that the test leaves behind when it stops
+  // early; a test that waits for the game's own end sets `pid` to -1 first.
+  struct GameEnder {
+    pid_t pid;
+    ~GameEnder() {
+      if (pid > 0) WaitFor(pid, std::chrono::milliseconds(0));
+    }
+  };
+
   // Whether the process is still running.
   static bool Running(pid_t pid) {
     int status = 0;
@@ -126,22 +151,23 @@ class QevWindowTest : public testing::Test {
     return text.str();
   }
 
+  // A 1024 x 768 virtual screen and one connection to it for the whole test
+  // (opening and closing connections in quick turns is what the server
+  // handles badly), with X errors ignored while they stand. False when the
+  // screen cannot be opened; a test skips first when Xvfb is not installed.
+  bool OpenScreen() {
+    mErrorsIgnored.emplace();
+    mServer.emplace("1024x768x24");
+    if (!mServer->IsRunning()) return false;
+    mX.reset(XOpenDisplay(mServer->Display().c_str()));
+    return mX != nullptr;
+  }
+
   fs::path mRoot;
-};
-
-// A window may go between listing it and reading it (the game's own, or
-// one its toolkit makes for a moment): such errors are no reason to end the
-// test, as Xlib's own handler would end the process. Held while a test
-// lists windows.
-class XErrorsIgnored {
- public:
-  XErrorsIgnored() : mPrevious(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
-  ~XErrorsIgnored() { XSetErrorHandler(mPrevious); }
-  XErrorsIgnored(const XErrorsIgnored&) = delete;
-  XErrorsIgnored& operator=(const XErrorsIgnored&) = delete;
-
- private:
-  XErrorHandler mPrevious;
+  // Destroyed in turn: the connection, the server, then the error handler.
+  std::optional<XErrorsIgnored> mErrorsIgnored;
+  std::optional<test_support::XvfbServer> mServer;
+  std::unique_ptr<Display, int (*)(Display*)> mX{nullptr, XCloseDisplay};
 };
 
 // The mapped top-level window of the process on the display (the window
@@ -203,15 +229,8 @@ std::string TitleOf(Display* x, Window window) {
 // full screen, which the sample's main loop changes to a window).
 TEST_F(QevWindowTest, EveryStartShowsTheWindowAndClosesOnItsCloseButton) {
   if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-  test_support::XvfbServer server("1024x768x24");
-  ASSERT_TRUE(server.IsRunning()) << "Xvfb is installed but did not start";
-  // One connection for the whole test: opening and closing connections in
-  // quick turns is what the server handles badly.
-  const XErrorsIgnored ignored;
-  const std::unique_ptr<Display, int (*)(Display*)> connection(
-      XOpenDisplay(server.Display().c_str()), XCloseDisplay);
-  Display* x = connection.get();
-  ASSERT_NE(x, nullptr);
+  ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
+  Display* x = mX.get();
   // Thirty starts, a few at a time (a loaded server makes the fault no
   // rarer, and the test stays short).
   constexpr int kRounds = 6;
@@ -219,7 +238,7 @@ TEST_F(QevWindowTest, EveryStartShowsTheWindowAndClosesOnItsCloseButton) {
   for (int round = 1; round <= kRounds; ++round) {
     std::vector<pid_t> games;
     for (int i = 0; i < kAtOnce; ++i) {
-      games.push_back(Start(server.Display(), "stderr-" + std::to_string(i) + ".txt"));
+      games.push_back(Start(mServer->Display(), "stderr-" + std::to_string(i) + ".txt"));
       ASSERT_GT(games.back(), 0);
     }
     const auto end = Clock::now() + std::chrono::seconds(40);
@@ -317,21 +336,11 @@ bool Within(std::chrono::milliseconds limit, const std::function<bool()>& done) 
 // window, with no cursor until the mouse moved.)
 TEST_F(QevWindowTest, AltEnterTwiceKeepsThePointerOverTheSamePointOfTheGame) {
   if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-  test_support::XvfbServer server("1024x768x24");
-  ASSERT_TRUE(server.IsRunning()) << "Xvfb is installed but did not start";
-  const XErrorsIgnored ignored;
-  const std::unique_ptr<Display, int (*)(Display*)> connection(
-      XOpenDisplay(server.Display().c_str()), XCloseDisplay);
-  Display* x = connection.get();
-  ASSERT_NE(x, nullptr);
-  const pid_t pid = Start(server.Display(), "stderr.txt", "stdout.txt");
+  ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
+  Display* x = mX.get();
+  const pid_t pid = Start(mServer->Display(), "stderr.txt", "stdout.txt");
   ASSERT_GT(pid, 0);
-  struct EndGame {
-    pid_t pid;
-    ~EndGame() {
-      if (pid > 0) WaitFor(pid, std::chrono::milliseconds(0));
-    }
-  } end{pid};
+  GameEnder end{pid};
   Window window = 0;
   ASSERT_TRUE(Within(std::chrono::seconds(40), [&] {
     window = MappedWindowOf(x, pid);
@@ -509,19 +518,15 @@ std::string LastLine(const std::string& text, const std::string& start) {
 // its way when sent on.
 TEST_F(QevWindowTest, WalkersDeclaredInTheFirstFramesArriveAndWalkTheirRoutes) {
   if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-  test_support::XvfbServer server("1024x768x24");
-  ASSERT_TRUE(server.IsRunning()) << "Xvfb is installed but did not start";
-  const std::unique_ptr<Display, int (*)(Display*)> connection(
-      XOpenDisplay(server.Display().c_str()), XCloseDisplay);
-  Display* x = connection.get();
-  ASSERT_NE(x, nullptr);
+  ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
+  Display* x = mX.get();
   const std::string game = ProbeGame(kWalkersProbe);
   // The window (800 x 600) is centred on the 1024 x 768 screen.
   for (const auto& [pointerX, pointerY] : {std::pair{1, 1}, std::pair{512, 384}}) {
     SCOPED_TRACE("pointer at " + std::to_string(pointerX) + ", " + std::to_string(pointerY));
     XTestFakeMotionEvent(x, -1, pointerX, pointerY, CurrentTime);
     XSync(x, False);
-    const pid_t pid = Start(server.Display(), "stderr.txt", "stdout.txt", game);
+    const pid_t pid = Start(mServer->Display(), "stderr.txt", "stdout.txt", game);
     ASSERT_GT(pid, 0);
     ASSERT_EQ(WaitFor(pid, std::chrono::seconds(60)), 0) << Read(mRoot / "stderr.txt");
     const std::string printed = Read(mRoot / "stdout.txt");
@@ -545,26 +550,16 @@ TEST_F(QevWindowTest, WalkersDeclaredInTheFirstFramesArriveAndWalkTheirRoutes) {
 // display moves it, which tells the game where the pointer now is in it.
 TEST_F(QevWindowTest, TheHeldPieceIsWhereTheEngineSaysTheMouseIsAndThePointerIs) {
   if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-  test_support::XvfbServer server("1024x768x24");
-  ASSERT_TRUE(server.IsRunning()) << "Xvfb is installed but did not start";
-  const XErrorsIgnored ignored;
-  const std::unique_ptr<Display, int (*)(Display*)> connection(
-      XOpenDisplay(server.Display().c_str()), XCloseDisplay);
-  Display* x = connection.get();
-  ASSERT_NE(x, nullptr);
+  ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
+  Display* x = mX.get();
   const std::string game =
       ProbeGame(kHeldPieceProbe, "<mechanic>normal</mechanic>", "<mechanic>swap</mechanic>");
   XTestFakeMotionEvent(x, -1, 1, 1, CurrentTime);
   XSync(x, False);
   // Without the splash screen, which takes the mouse while it shows.
-  const pid_t pid = Start(server.Display(), "stderr.txt", "stdout.txt", game, "splashtime=0");
+  const pid_t pid = Start(mServer->Display(), "stderr.txt", "stdout.txt", game, "splashtime=0");
   ASSERT_GT(pid, 0);
-  struct EndGame {
-    pid_t pid;
-    ~EndGame() {
-      if (pid > 0) WaitFor(pid, std::chrono::milliseconds(0));
-    }
-  } end{pid};
+  GameEnder end{pid};
   const auto lastReading = [&] { return LastLine(Read(mRoot / "stdout.txt"), "probe: held "); };
   Window window = 0;
   ASSERT_TRUE(Within(std::chrono::seconds(40), [&] {

@@ -274,6 +274,22 @@ bool SdlWindowBackend::ReadPointer(SDL_Window* window, PointerPlace& place) {
   return true;
 }
 
+bool SdlWindowBackend::InWindow(SDL_Window* window, const PointerPlace& place) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  return place.windowX >= 0 && place.windowY >= 0 && place.windowX < width && place.windowY < height;
+}
+
+// Over a window whose frames are scaled into it (full screen), the window's
+// points count in the frame's pixels, as its mouse messages do.
+void SdlWindowBackend::WindowToFrame(SDL_Window* window, const PointerPlace& place, float& frameX,
+                                     float& frameY) {
+  frameX = static_cast<float>(place.windowX);
+  frameY = static_cast<float>(place.windowY);
+  if (SDL_Renderer* renderer = SDL_GetRenderer(window))
+    SDL_RenderWindowToLogical(renderer, place.windowX, place.windowY, &frameX, &frameY);
+}
+
 bool SdlWindowBackend::GetCursorPosition(int& x, int& y) {
   const std::uint32_t now = SDL_GetTicks();
   if (mPointer.known && now - mPointer.readAt < kPointerRereadMs) {
@@ -288,23 +304,13 @@ bool SdlWindowBackend::GetCursorPosition(int& x, int& y) {
     known = true;
     x = place.rootX;
     y = place.rootY;
-    int width = 0, height = 0;
-    SDL_GetWindowSize(window.get(), &width, &height);
-    if (place.windowX < 0 || place.windowY < 0 || place.windowX >= width || place.windowY >= height)
-      continue;
-    // Over one of our windows whose frames are scaled into it (full screen),
-    // the client area counts in the frame's pixels, as its mouse messages do.
+    if (!InWindow(window.get(), place)) continue;
     int left = 0, top = 0;
     SDL_GetWindowPosition(window.get(), &left, &top);
-    x = left + place.windowX;
-    y = top + place.windowY;
-    if (SDL_Renderer* renderer = SDL_GetRenderer(window.get())) {
-      float logicalX = 0;
-      float logicalY = 0;
-      SDL_RenderWindowToLogical(renderer, place.windowX, place.windowY, &logicalX, &logicalY);
-      x = left + static_cast<int>(logicalX);
-      y = top + static_cast<int>(logicalY);
-    }
+    float frameX = 0, frameY = 0;
+    WindowToFrame(window.get(), place, frameX, frameY);
+    x = left + static_cast<int>(frameX);
+    y = top + static_cast<int>(frameY);
     break;
   }
   if (!known) SDL_GetGlobalMouseState(&x, &y);
@@ -327,16 +333,9 @@ void SdlWindowBackend::KeepPointer(WindowHandle window) {
   mKeptPointer.rootX = place.rootX;
   mKeptPointer.rootY = place.rootY;
   mKeptPointer.until = SDL_GetTicks() + kKeepPointerMs;
-  int width = 0, height = 0;
-  SDL_GetWindowSize(sdl, &width, &height);
-  if (place.windowX < 0 || place.windowY < 0 || place.windowX >= width || place.windowY >= height)
-    return;
+  if (!InWindow(sdl, place)) return;
   mKeptPointer.inFrame = true;
-  mKeptPointer.frameX = static_cast<float>(place.windowX);
-  mKeptPointer.frameY = static_cast<float>(place.windowY);
-  if (SDL_Renderer* renderer = SDL_GetRenderer(sdl))
-    SDL_RenderWindowToLogical(renderer, place.windowX, place.windowY, &mKeptPointer.frameX,
-                              &mKeptPointer.frameY);
+  WindowToFrame(sdl, place, mKeptPointer.frameX, mKeptPointer.frameY);
 }
 
 // Puts the kept pointer where its point of the frame now lies, by the
@@ -408,9 +407,12 @@ void SdlWindowBackend::HandleHostMessage(const SDL_Event& event) {
     // The pointer's moves come as input extension events. SDL reports no
     // move to the place it last had the pointer at: a window told of
     // another place since hears of it here, unless SDL has a move to report.
+    // Only the window SDL has the pointer over is asked about, so that moves
+    // elsewhere on the screen cost no round trip to the server.
     SDL_Event queued;
     if (SDL_PeepEvents(&queued, 1, SDL_PEEKEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION) > 0) return;
     for (const auto& [handle, window] : mWindows) {
+      if (window.get() != SDL_GetMouseFocus()) continue;
       const auto told = mToldPointer.find(SDL_GetWindowID(window.get()));
       if (told != mToldPointer.end() && !told->second.sdlKnows) TellPointerAtRest(handle);
     }
@@ -479,24 +481,11 @@ void SdlWindowBackend::TellPointerAtRest(WindowHandle window) {
   if (!sdl || mEmbedded.count(window) != 0 || (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) == 0)
     return;
   PointerPlace place;
-  if (!ReadPointer(sdl, place)) return;
-  int width = 0, height = 0;
-  SDL_GetWindowSize(sdl, &width, &height);
-  if (place.windowX < 0 || place.windowY < 0 || place.windowX >= width || place.windowY >= height)
-    return;
-  TellPointer(sdl, place.windowX, place.windowY);
-}
-
-void SdlWindowBackend::TellPointer(SDL_Window* sdl, int windowX, int windowY) {
-  // In the frame's pixels, as SDL gives the pointer's own moves to a window
-  // whose frames are scaled into it.
-  int x = windowX, y = windowY;
-  if (SDL_Renderer* renderer = SDL_GetRenderer(sdl)) {
-    float logicalX = 0, logicalY = 0;
-    SDL_RenderWindowToLogical(renderer, windowX, windowY, &logicalX, &logicalY);
-    x = static_cast<int>(logicalX);
-    y = static_cast<int>(logicalY);
-  }
+  if (!ReadPointer(sdl, place) || !InWindow(sdl, place)) return;
+  // In the frame's pixels, as SDL gives the pointer's own moves.
+  float frameX = 0, frameY = 0;
+  WindowToFrame(sdl, place, frameX, frameY);
+  const int x = static_cast<int>(frameX), y = static_cast<int>(frameY);
   const std::uint32_t id = SDL_GetWindowID(sdl);
   const auto told = mToldPointer.find(id);
   if (told != mToldPointer.end() && told->second.x == x && told->second.y == y) return;

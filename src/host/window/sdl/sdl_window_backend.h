@@ -81,6 +81,11 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   SDL_Window* SdlWindow(WindowHandle window) const;
   // Where the pointer is, on the screen and in the window.
   static bool ReadPointer(SDL_Window* window, PointerPlace& place);
+  // Whether a place read by ReadPointer lies inside the window.
+  static bool InWindow(SDL_Window* window, const PointerPlace& place);
+  // The place's point of the window in the frame's pixels.
+  static void WindowToFrame(SDL_Window* window, const PointerPlace& place, float& frameX,
+                            float& frameY);
   // Notes where the pointer is in the window's frame before the window
   // changes between full screen and a window; ReturnPointer puts it there
   // again once the window has its new place.
@@ -92,9 +97,6 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   // the player sees the pointer. Nothing is told when the window has
   // already heard of that place, or the pointer is not over it.
   void TellPointerAtRest(WindowHandle window);
-  // Tells the window, with a mouse move, of the pointer at a place of its
-  // own (in window pixels) unless that is the place it last heard of.
-  void TellPointer(SDL_Window* sdl, int windowX, int windowY);
   void ApplyCursor();
   void HandleHostMessage(const SDL_Event& event);
 
