@@ -239,16 +239,10 @@ static const TObject* get_compTM(lua_State* L, Table* mt1, Table* mt2, TMS event
 }
 
 // Calls the comparison tag method tm on p1 and p2 and answers whether its
-// result is true. The operands may lie in the stack, which the slot for the
-// result may move: they are copied out first.
+// result is true. The operands may lie in the stack: callTMres pushes them
+// before the stack can grow, and leaves the result just above the top.
 static int callcompTM(lua_State* L, const TObject* tm, const TObject* p1, const TObject* p2) {
-    TObject a, b;
-    setobj(&a, p1);
-    setobj(&b, p2);
-    ptrdiff_t top = savestack(L, L->top);
-    incr_top(L);  // a slot for the result
-    callTMres(L, restorestack(L, top), tm, &a, &b);
-    L->top = restorestack(L, top);
+    callTMres(L, L->top, tm, p1, p2);
     return !l_isfalse(L->top);
 }
 
