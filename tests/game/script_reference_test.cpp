@@ -24,6 +24,7 @@
 #include "lua/lua.h"
 #include "lua/lualib.h"
 #include "running_game_fixture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -142,12 +143,6 @@ std::string ReferenceSection(const std::string& title, const std::set<ReferenceF
   std::string text = "### " + title + "\n\n";
   for (const ReferenceField& field : fields) text += ReferenceEntry(field);
   return text + "\n";
-}
-
-std::string ReadReferenceFile(const std::string& path) {
-  std::stringstream text;
-  text << std::ifstream(path, std::ios::binary).rdbuf();
-  return text.str();
 }
 
 class ScriptReferenceTest : public RunningGameTest {
@@ -290,7 +285,7 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
   if (update != nullptr && std::string(update) == "1") {
     std::ofstream(kReferenceFile, std::ios::binary | std::ios::trunc) << reference;
   }
-  EXPECT_TRUE(ReadReferenceFile(kReferenceFile) == reference)
+  EXPECT_TRUE(test_support::ReadWholeFile(kReferenceFile) == reference)
       << "docs/script-reference.md is not what the bindings register: run this test with "
          "ENGINE_UPDATE_SCRIPT_REFERENCE=1 to write it anew, and look at the difference";
 }
