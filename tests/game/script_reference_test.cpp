@@ -159,9 +159,8 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
     printed = PlaySteps(
         {{[](TPlatformImpl& impl) { return impl.DisplaySystem() != nullptr && VSceneEditor::Current() != nullptr; },
           [&](TPlatformImpl&) {
-            const VSceneEditor* editor = VSceneEditor::Current();
-            const VSceneController* controller = editor ? editor->Controller() : nullptr;
-            lua_State* L = controller ? controller->GetMainState() : nullptr;
+            const VSceneController* controller = RunningController();
+            lua_State* L = MainState();
             ASSERT_NE(L, nullptr);
             nodeTypes = controller->NodeTypeNames();
             // The language's own globals, from a state of its own.
