@@ -76,9 +76,7 @@ class BrokenContentTest : public RunningGameTest {
   // The value of a Lua expression in the game's main state, as text ("" when
   // it cannot be had).
   static std::string LuaValue(const std::string& expression) {
-    const VSceneEditor* editor = VSceneEditor::Current();
-    const VSceneController* controller = editor ? editor->Controller() : nullptr;
-    lua_State* L = controller ? controller->GetMainState() : nullptr;
+    lua_State* L = MainState();
     if (L == nullptr) return "";
     const int top = lua_gettop(L);
     const std::string chunk = "return tostring(" + expression + ")";

@@ -64,6 +64,17 @@ inline int CountPixels(TPlatformImpl& impl, uint32_t x0, uint32_t y0, uint32_t x
   return count;
 }
 
+// The running game's scene controller and its main Lua state; null before
+// the scene editor and its controller are up.
+inline const VSceneController* RunningController() {
+  const VSceneEditor* editor = VSceneEditor::Current();
+  return editor ? editor->Controller() : nullptr;
+}
+inline lua_State* MainState() {
+  const VSceneController* controller = RunningController();
+  return controller ? controller->GetMainState() : nullptr;
+}
+
 // Whether the hidden-object room is open and ready to be played.
 inline bool HogRoomReady(TPlatformImpl&) {
   VHOGGame* game = VHOGGame::Current();
@@ -143,9 +154,7 @@ class MatchThreeBot {
   void Frame(TPlatformImpl& impl) {
     const uint32_t now = impl.GetTime();
     // The packages of the game's Lua world, reached through its scene controller.
-    const VSceneEditor* editor = VSceneEditor::Current();
-    const VSceneController* controller = editor ? editor->Controller() : nullptr;
-    lua_State* L = controller ? controller->GetMainState() : nullptr;
+    lua_State* L = MainState();
     auto* game = dynamic_cast<R3Game*>(ILuaPackage::FindPackage(L, "r3"));
     if (auto* values = dynamic_cast<VValueManager*>(ILuaPackage::FindPackage(L, "value")))
       values->SetNumber("r3.piece_speed", 40, false);

@@ -607,9 +607,7 @@ std::function<void(TPlatformImpl&)> Press(std::uintptr_t key, char typed = 0) {
 
 // The sample's match-three game, while a board is dealt and settled.
 R3Game* SettledBoard() {
-  const VSceneEditor* editor = VSceneEditor::Current();
-  const VSceneController* controller = editor ? editor->Controller() : nullptr;
-  lua_State* L = controller ? controller->GetMainState() : nullptr;
+  lua_State* L = MainState();
   auto* game = dynamic_cast<R3Game*>(ILuaPackage::FindPackage(L, "r3"));
   if (game == nullptr || game->GetBoard() == nullptr || game->Pieces().empty() ||
       game->IsBlocked() || game->AreMatchesPending())
@@ -670,9 +668,7 @@ struct RoomToItsEnd {
 
 // Runs a chunk of Lua in the game's main state, as its scripts do.
 void RunInGame(const char* chunk) {
-  const VSceneEditor* editor = VSceneEditor::Current();
-  const VSceneController* controller = editor ? editor->Controller() : nullptr;
-  lua_State* L = controller ? controller->GetMainState() : nullptr;
+  lua_State* L = MainState();
   ASSERT_NE(L, nullptr);
   const int top = lua_gettop(L);
   EXPECT_EQ(luaL_loadbuffer(L, chunk, std::char_traits<char>::length(chunk), "=test") == 0 &&

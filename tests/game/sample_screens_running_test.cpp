@@ -24,9 +24,7 @@ namespace {
 // Runs a chunk in the game's main Lua state and answers the string (or
 // number) it returns; "" when it fails or returns something else.
 std::string AskTheGame(const std::string& chunk) {
-  const VSceneEditor* editor = VSceneEditor::Current();
-  const VSceneController* controller = editor ? editor->Controller() : nullptr;
-  lua_State* L = controller ? controller->GetMainState() : nullptr;
+  lua_State* L = MainState();
   if (L == nullptr) return "";
   const int top = lua_gettop(L);
   std::string answer;

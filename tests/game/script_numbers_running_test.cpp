@@ -21,12 +21,6 @@
 
 namespace {
 
-lua_State* MainState() {
-  const VSceneEditor* editor = VSceneEditor::Current();
-  const VSceneController* controller = editor ? editor->Controller() : nullptr;
-  return controller ? controller->GetMainState() : nullptr;
-}
-
 // Runs Lua source in `L`; answers the error, or "".
 std::string RunChunk(lua_State* L, const std::string& text) {
   const int top = lua_gettop(L);

@@ -24,6 +24,7 @@
 #include "lua/lua.h"
 #include "lua/lualib.h"
 #include "running_game_fixture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -144,12 +145,6 @@ std::string ReferenceSection(const std::string& title, const std::set<ReferenceF
   return text + "\n";
 }
 
-std::string ReadReferenceFile(const std::string& path) {
-  std::stringstream text;
-  text << std::ifstream(path, std::ios::binary).rdbuf();
-  return text.str();
-}
-
 class ScriptReferenceTest : public RunningGameTest {
  protected:
   ScriptReferenceTest() : RunningGameTest("script-reference") {}
@@ -164,9 +159,8 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
     printed = PlaySteps(
         {{[](TPlatformImpl& impl) { return impl.DisplaySystem() != nullptr && VSceneEditor::Current() != nullptr; },
           [&](TPlatformImpl&) {
-            const VSceneEditor* editor = VSceneEditor::Current();
-            const VSceneController* controller = editor ? editor->Controller() : nullptr;
-            lua_State* L = controller ? controller->GetMainState() : nullptr;
+            const VSceneController* controller = RunningController();
+            lua_State* L = MainState();
             ASSERT_NE(L, nullptr);
             nodeTypes = controller->NodeTypeNames();
             // The language's own globals, from a state of its own.
@@ -290,7 +284,7 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
   if (update != nullptr && std::string(update) == "1") {
     std::ofstream(kReferenceFile, std::ios::binary | std::ios::trunc) << reference;
   }
-  EXPECT_TRUE(ReadReferenceFile(kReferenceFile) == reference)
+  EXPECT_TRUE(test_support::ReadWholeFile(kReferenceFile) == reference)
       << "docs/script-reference.md is not what the bindings register: run this test with "
          "ENGINE_UPDATE_SCRIPT_REFERENCE=1 to write it anew, and look at the difference";
 }

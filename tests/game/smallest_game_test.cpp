@@ -14,6 +14,7 @@
 
 namespace {
 
+using test_support::CountOccurrences;
 using test_support::TempFolder;
 
 struct GameRun {
@@ -51,12 +52,6 @@ GameRun RunGame(const TempFolder& folder, const std::string& game) {
   return run;
 }
 
-int TimesSaid(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 TEST(SmallestGameTest, TheDocumentedSmallestFolderRunsAndEndsWithACleanLog) {
   TempFolder folder("smallest-game");
   const GameRun run = RunGame(folder, ENGINE_SOURCE_DIR "/examples/smallest");
@@ -92,8 +87,8 @@ TEST(SmallestGameTest, ABrokenScreenIsNamedOnceAndEndsTheGame) {
     if (c.scene != nullptr) folder.Write("game/assets/scenes/hello.lua", c.scene);
     const GameRun run = RunGame(folder, folder / "game");
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(TimesSaid(run.err, c.said), 1) << run.err;
-    EXPECT_EQ(TimesSaid(run.log, c.said), 1) << run.log;
+    EXPECT_EQ(CountOccurrences(run.err, c.said), 1) << run.err;
+    EXPECT_EQ(CountOccurrences(run.log, c.said), 1) << run.log;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/tree/depth_limit.h"
 #include "core/platform/script/window_style.h"
 #include "core/windows/modal_window.h"
 #include "core/windows/screen.h"
@@ -180,7 +181,7 @@ TWindow* TWindow::FindChild(const TString& name, int depth) {
   if (mName == name) return this;
   if (depth == 0) return nullptr;
   for (const std::unique_ptr<TWindow>& child : mChildren) {
-    if (TWindow* found = child->FindChild(name, depth < 0 ? -1 : depth - 1)) return found;
+    if (TWindow* found = child->FindChild(name, NextDepth(depth))) return found;
   }
   return nullptr;
 }

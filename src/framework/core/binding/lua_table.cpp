@@ -1,5 +1,6 @@
 #include "framework/core/binding/lua_table.h"
 
+#include "base/tree/depth_limit.h"
 #include "framework/core/binding/lua_table_text.h"
 #include "framework/core/binding/lua_utilities.h"
 
@@ -70,7 +71,7 @@ lua_State* VLuaTable::PushFieldAt(const char* key, int depth, int hops) const {
   // (a chain of handles that loops is cut at kMaxParentDepth).
   if (depth == kOwnDepth) depth = mInheritDepth;
   if (!mParent || depth == 0 || hops >= kMaxParentDepth) return nullptr;
-  return mParent->PushFieldAt(key, depth < 0 ? -1 : depth - 1, hops + 1);
+  return mParent->PushFieldAt(key, NextDepth(depth), hops + 1);
 }
 
 bool VLuaTable::PushInheritedField(const char* key) const {

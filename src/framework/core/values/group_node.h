@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/tree/depth_limit.h"
 #include "core/platform/text/string.h"
 #include "framework/core/binding/hashed_name_table.h"
 
@@ -91,8 +92,7 @@ class IGroupNode : public std::enable_shared_from_this<Group> {
   void CollectItems(std::vector<ItemPtr>& out, int depth) const {
     CollectOwnItems(out);
     if (depth == 0) return;
-    // Any negative depth stays negative all the way down.
-    const int childDepth = depth < 0 ? -1 : depth - 1;
+    const int childDepth = NextDepth(depth);
     for (const auto& [hash, entry] : mChildren.Entries()) {
       if (entry.value) entry.value->CollectItems(out, childDepth);
     }

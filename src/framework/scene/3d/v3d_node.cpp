@@ -1,5 +1,6 @@
 #include "framework/scene/3d/v3d_node.h"
 
+#include "base/tree/depth_limit.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/effects/table_numbers.h"
 
@@ -43,7 +44,7 @@ void V3DNode::SetTint(const VTint& colour, int depth) {
   mDrawSpec.tint.g = colour.g;
   mDrawSpec.tint.b = colour.b;
   if (depth == 0) return;
-  const int next = depth < 1 ? -1 : depth - 1;
+  const int next = NextDepth(depth);
   for (const NodePtr& child : GetChildren()) {
     if (const std::shared_ptr<V3DNode> node = CastFrom(child)) node->SetTint(colour, next);
   }

@@ -2,11 +2,13 @@
 
 #include <vector>
 
+#include "base/tree/depth_limit.h"
+
 void VSceneSaver::DescribeInto(VSceneNode& node, int depth, VSceneDescription& out) const {
   node.WriteDescription(out);
   out.typeName = mNames.GetTypeName(node.GetClassTypeId());
   if (depth == 0) return;
-  const int next = depth < 0 ? -1 : depth - 1;
+  const int next = NextDepth(depth);
   // Held by a copy so that a node's writer cannot pull the list from under us.
   const std::vector<VSceneNode::NodePtr> children(node.GetChildren().begin(), node.GetChildren().end());
   for (const auto& child : children) DescribeInto(*child, next, out.AddChild());

@@ -201,12 +201,17 @@ bool VSceneManager::PopTopLevel() {
   return waited;
 }
 
-bool VSceneManager::ReleaseWaiter(const ModalPtr& layer) {
+std::weak_ptr<VScript> VSceneManager::TakeWaiter(const ModalPtr& layer) {
   const auto found = std::find_if(mWaiters.begin(), mWaiters.end(),
                                   [&layer](const LayerWaiter& waiter) { return waiter.layer == layer.get(); });
-  if (found == mWaiters.end()) return false;
-  const std::shared_ptr<VScript> thread = found->thread.lock();
+  if (found == mWaiters.end()) return {};
+  std::weak_ptr<VScript> thread = std::move(found->thread);
   mWaiters.erase(found);
+  return thread;
+}
+
+bool VSceneManager::ReleaseWaiter(const ModalPtr& layer) {
+  const std::shared_ptr<VScript> thread = TakeWaiter(layer).lock();
   if (!thread || !thread->IsValid()) return false;
   mClosedLayerWaiters.push_back(thread);
   return true;

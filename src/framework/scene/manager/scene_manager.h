@@ -174,6 +174,9 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // clearing); answers whether a live coroutine waited for the layer (it
   // is resumed by the next tick).
   bool PopTopLevel();
+  // Removes the waiter of `layer` and hands it over (empty when the layer
+  // had none).
+  std::weak_ptr<VScript> TakeWaiter(const ModalPtr& layer);
   // Moves the waiter of `layer` to those the next tick resumes; answers
   // whether there was a live one.
   bool ReleaseWaiter(const ModalPtr& layer);

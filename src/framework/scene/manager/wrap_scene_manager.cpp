@@ -185,14 +185,7 @@ int VSceneManager::LuaSwapToModal(lua_State* L) {
   // The calling level goes (normally with the calling thread, which then
   // waits for ever); whoever waited for it waits for the new layer.
   std::weak_ptr<VScript> waiter;
-  if (const ModalPtr top = GetTopModal()) {
-    const auto found = std::find_if(mWaiters.begin(), mWaiters.end(),
-                                    [&top](const LayerWaiter& entry) { return entry.layer == top.get(); });
-    if (found != mWaiters.end()) {
-      waiter = found->thread;
-      mWaiters.erase(found);
-    }
-  }
+  if (const ModalPtr top = GetTopModal()) waiter = TakeWaiter(top);
   RemoveModal(TString());
   mResumeLowerLevel = false;
   return OpenLayer(L, "_RunScript", waiter.expired() ? nullptr : &waiter);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/math/matrix4.h"
+#include "base/tree/depth_limit.h"
 #include "core/platform/tasks/clock.h"
 #include "core/platform/tasks/platform_time.h"
 #include "framework/core/binding/lua_table.h"
@@ -15,8 +16,6 @@ namespace {
 bool SharesSpace(SceneSpace a, SceneSpace b) {
   return (static_cast<uint32_t>(a) & static_cast<uint32_t>(b)) != 0;
 }
-
-int NextDepth(int depth) { return depth < 0 ? -1 : depth - 1; }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/tree/depth_limit.h"
 #include "framework/core/binding/lua_composite_values.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/description/scene_description.h"
@@ -95,7 +96,7 @@ void V2DNode::SetTint(float r, float g, float b, int depth) {
   mDrawSpec.tint.g = g;
   mDrawSpec.tint.b = b;
   if (depth == 0) return;
-  const int next = depth > 0 ? depth - 1 : -1;
+  const int next = NextDepth(depth);
   for (const NodePtr& child : GetChildren()) {
     if (auto node = CastFrom(child)) node->SetTint(r, g, b, next);
   }

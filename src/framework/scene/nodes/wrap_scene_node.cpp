@@ -4,6 +4,7 @@
 // nothing; a node result is the node's proxy or nil.
 #include <vector>
 
+#include "base/tree/depth_limit.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_composite_values.h"
 #include "framework/core/binding/lua_package.h"
@@ -47,7 +48,7 @@ bool ForEachChildCall(VSceneNode& node, const VLuaFunction& function, int depth)
     if (result != nullptr && !LuaPopBool(result, true)) return false;
   }
   if (depth == 0) return true;
-  const int next = depth < 0 ? -1 : depth - 1;
+  const int next = NextDepth(depth);
   for (const auto& child : children) {
     if (!ForEachChildCall(*child, function, next)) return false;
   }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/tree/depth_limit.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/nodes/scene_context.h"
 
@@ -50,7 +51,7 @@ void VSpriteObject::ApplyState(const TString& state, const TString& fallback, in
   // A snapshot: applying a state may run scripts that change the children.
   const std::vector<NodePtr> children(GetChildren().begin(), GetChildren().end());
   for (const NodePtr& child : children) {
-    if (auto object = CastFrom(child)) object->ApplyState(state, fallback, depth < 0 ? -1 : depth - 1);
+    if (auto object = CastFrom(child)) object->ApplyState(state, fallback, NextDepth(depth));
   }
 }
 

@@ -2,14 +2,11 @@
 #include "../hadex_fixture.h"
 #include "framework/core/binding/script_error_log.h"
 #include "framework/core/binding/string_hash.h"
+#include "support/temp_folder.h"
 
 namespace {
 
-int Occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
+using test_support::CountOccurrences;
 
 std::string Join(const std::vector<TString>& pieces) {
   std::string text;
@@ -103,14 +100,13 @@ TEST_F(UtilityGlobalsTest, ProtectedCallErrorsAreEachLoggedAndRepeatsCounted) {
   call("Fine", 0);
   std::string log = LogText().substr(before);
   for (int timer = 1; timer <= 5; ++timer)
-    EXPECT_EQ(Occurrences(log, "timer " + std::to_string(timer) + " failed"), 1)
-        << log;
-  EXPECT_EQ(Occurrences(log, "same fault"), 2) << "the error and one count: " << log;
+    EXPECT_EQ(CountOccurrences(log, "timer " + std::to_string(timer) + " failed"), 1) << log;
+  EXPECT_EQ(CountOccurrences(log, "same fault"), 2) << "the error and one count: " << log;
   EXPECT_NE(log.find("same fault: the same error again 62 times in the last second"),
             std::string::npos)
       << log;
   // Standard error names each place once.
-  EXPECT_EQ(Occurrences(said, "\n"), 2) << said;
+  EXPECT_EQ(CountOccurrences(said, "\n"), 2) << said;
 
   // The rest of the repeats, once their second is over; an error that did
   // not come again in its second is written in full when it comes back.
@@ -122,7 +118,7 @@ TEST_F(UtilityGlobalsTest, ProtectedCallErrorsAreEachLoggedAndRepeatsCounted) {
   call("Fine", 0);
   EXPECT_EQ(errors.CountedErrors(), 0u);
   call("Same", 0);
-  EXPECT_EQ(Occurrences(LogText().substr(before), "same fault"), 4);
+  EXPECT_EQ(CountOccurrences(LogText().substr(before), "same fault"), 4);
 
   // Different errors without end keep only a few counted.
   for (int n = 0; n < 200; ++n) call("Fail", 100 + n);
