@@ -113,10 +113,9 @@ private:
         while (lua_next(mL, 1) != 0) {
             lua_pop(mL, 1);  // the value
             if (lua_type(mL, -1) != LUA_TNUMBER) continue;
-            lua_Number k = lua_tonumber(mL, -1);
-            if (k >= static_cast<lua_Number>(mFirst) && k <= static_cast<lua_Number>(mLast) &&
-                k == static_cast<lua_Number>(static_cast<int64_t>(k))) {
-                keys.push_back(static_cast<int64_t>(k));
+            int k;
+            if (lua::luai_numisint(lua_tonumber(mL, -1), &k) && k >= mFirst && k <= mLast) {
+                keys.push_back(k);
             }
         }
         std::sort(keys.begin(), keys.end());

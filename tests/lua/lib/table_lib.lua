@@ -102,6 +102,9 @@ local far = {
   {"insert and remove at the lowest position", {"a", "b"}, -2147483648, {-2147483648, 0, 1, 2, 3}},
   {"insert and remove below the start", {"a", "b", [-1] = "m"}, -2, {-2, -1, 0, 1, 2, 3}},
   {"insert and remove under a size of 2^31 - 1", {"a", "b", n = 2147483646}, 1, {1, 2, 3, 2147483647}},
+  {"insert and remove beside keys that are no positions",
+    {"a", "b", [-0] = "o", [1.5] = "h", [2147483648] = "big", [-0.5] = "z", [1/0] = "inf"},
+    -2147483648, {-2147483648, 0, 1, 1.5, 2, 3, 2147483648, -0.5, 1/0}},
 }
 for _, c in ipairs(far) do
   local t, pos, places = c[2], c[3], c[4]

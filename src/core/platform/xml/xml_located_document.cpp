@@ -1,7 +1,6 @@
 #include "core/platform/xml/xml_located_document.h"
 
 #include <algorithm>
-#include <set>
 #include <string_view>
 #include <utility>
 
@@ -16,9 +15,9 @@ class TXmlLocatedDocument::Observer : public XmlReadObserver {
   explicit Observer(TXmlLocatedDocument& document) : mDocument(document) {}
 
   void OnNode(const TXmlNode& node, size_t offset) override { mDocument.mOffsets[&node] = offset; }
-  void OnDeparture(XmlDeparture kind, size_t offset, std::string reason) override {
-    if (mKinds.insert(kind).second)
-      mDocument.mDepartures.push_back({offset, {}, TString(reason.c_str())});
+  // The reader tells only the first departure of each kind.
+  void OnDeparture(XmlDeparture, size_t offset, std::string reason) override {
+    mDocument.mDepartures.push_back({offset, {}, TString(reason.c_str())});
   }
   void OnDamage(size_t offset, std::string reason) override {
     if (!mDocument.mDamage) mDocument.mDamage = TXmlFault{offset, {}, TString(reason.c_str())};
@@ -26,7 +25,6 @@ class TXmlLocatedDocument::Observer : public XmlReadObserver {
 
  private:
   TXmlLocatedDocument& mDocument;
-  std::set<XmlDeparture> mKinds;
 };
 
 bool TXmlLocatedDocument::LoadFile(const char* path, size_t maxBytes) {

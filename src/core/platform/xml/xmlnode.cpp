@@ -183,12 +183,16 @@ class Writer {
     }
     mText.append(bytes);
   }
-  // The escaped form of a text (XmlEscape).
+  // The escaped form of a text (XmlEscape), escaped in place; a text that
+  // does not fit is taken back out.
   void Escaped(const TString& text) {
     if (mFull) return;
-    mScratch.clear();
-    XmlEscapeAppend(mScratch, text.CStr());
-    Bytes(mScratch);
+    const size_t before = mText.size();
+    XmlEscapeAppend(mText, text.CStr());
+    if (mText.size() > mLimit) {
+      mText.resize(before);
+      mFull = true;
+    }
   }
   // Indentation stops growing past the reader's deepest nesting, so that
   // the text of a deep tree grows with its nodes, not with the square of
@@ -202,7 +206,6 @@ class Writer {
  private:
   size_t mLimit;
   std::string mText;
-  std::string mScratch;
   bool mFull = false;
 };
 

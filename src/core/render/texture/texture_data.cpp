@@ -288,13 +288,23 @@ bool TTextureData::LoadDecoded(const TString& fileName, const TString& file, TSt
   PlaceImage(fileName, maskName, image, side, surfaceHeight);
   if (!GetSurface()) return true;
   // A buffer of the surface's own shape goes as it is; any other is laid on
-  // a surface-sized one, zero where it does not reach.
+  // the surface's rows, zero where it does not reach: straight into the
+  // surface when it keeps the words as they are, through a surface-sized
+  // copy when it does not.
   if (image.pitch == static_cast<int>(side) && image.rows >= static_cast<int>(surfaceHeight)) {
     LoadPixels(side, surfaceHeight, Words(image));
+    return true;
+  }
+  uint32_t* rows = nullptr;
+  int32_t pitch = 0;
+  if (BeginDirectLoad(side, surfaceHeight, &rows, &pitch)) {
+    image.CopyTo(rows, static_cast<size_t>(pitch), static_cast<int>(side),
+                 static_cast<int>(surfaceHeight));
+    EndDirectLoad();
   } else {
-    std::vector<uint32_t> surface(static_cast<size_t>(side) * surfaceHeight);
-    image.CopyTo(surface.data(), side, static_cast<int>(side), static_cast<int>(surfaceHeight));
-    LoadPixels(side, surfaceHeight, surface.data());
+    std::vector<uint32_t> staging(static_cast<size_t>(side) * surfaceHeight);
+    image.CopyTo(staging.data(), side, static_cast<int>(side), static_cast<int>(surfaceHeight));
+    LoadPixels(side, surfaceHeight, staging.data());
   }
   return true;
 }

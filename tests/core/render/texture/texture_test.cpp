@@ -336,6 +336,34 @@ TEST_F(TTextureTest, PngPixelsFillTheSurfaceCornerAndNothingElse) {
   EXPECT_NE(ReadLog().find("cut.png"), std::string::npos);
 }
 
+// A masked image is merged before it goes to the surface: its pixels fill
+// the corner and the rest of the square is zero, whether they go straight
+// into the surface (plain) or through a buffer (mipmaps).
+TEST_F(TTextureTest, MaskedPixelsFillTheSurfaceCornerAndNothingElse) {
+  const auto pixel = [](int x, int y) {
+    return static_cast<uint32_t>(0xFF000000u | (x * 40) << 16 | (y * 70) << 8 | (x + y));
+  };
+  AddPng("odd.png", 5, 3, pixel, false);
+  AddPng(
+      "odd.mask.png", 5, 3, [](int x, int) { return 0xFF000000u | (x * 50u) << 16; }, false);
+  for (uint32_t flags : {0u, TTexture::kTextureMipmap}) {
+    SCOPED_TRACE(flags);
+    std::shared_ptr<TTexture> texture = TTexture::GetMasked(*context, "odd.png", "odd.mask", flags);
+    ASSERT_TRUE(texture);
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    ASSERT_TRUE(texture->Lock(&pixels, &pitch));
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const uint32_t expected =
+            x < 5 && y < 3 ? (pixel(x, y) & 0x00FFFFFFu) | static_cast<uint32_t>(x * 50) << 24 : 0u;
+        ASSERT_EQ(pixels[y * pitch + x], expected) << x << "," << y;
+      }
+    }
+    texture->Unlock();
+  }
+}
+
 TEST_F(TTextureTest, RenderTargetsAreClearedAndTakeTheirKeyOutOfTheCache) {
   std::shared_ptr<TTexture> target = TTexture::CreateRenderTarget(*context, 100, 60, true);
   ASSERT_TRUE(target);
