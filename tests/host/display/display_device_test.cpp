@@ -276,6 +276,50 @@ TEST_F(DisplayDeviceTest, AWindowPartlyOffTheScreenShowsItsPartOnTheScreenInPlac
   EXPECT_EQ(presenter->LastFrame().height, 768u);
 }
 
+// A window's place may lie anywhere on the 32-bit desktop, its edges
+// further apart than 32 bits count: the frame is its part on the screen
+// (in place when the whole window fits in a frame), and a window wholly
+// off the screen shows nothing.
+TEST_F(DisplayDeviceTest, AWindowAtTheDesktopsFarEdgesShowsItsPartOnTheScreen) {
+  ASSERT_EQ(device->SetCooperativeLevel(1, cooperative::kNormal), Result::DD_OK);
+  SurfaceDesc desc;
+  desc.caps = surface_caps::kPrimarySurface;
+  auto front = Create(desc);
+  ASSERT_NE(front, nullptr);
+  const struct {
+    TRect place;
+    uint32_t width, height;  // 0 x 0: no frame
+    uint32_t redX;           // where the screen's left edge is in the frame
+  } cases[] = {
+      {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 1024, 768, 0},
+      {{INT32_MIN, 0, 100, 100}, 100, 100, 0},
+      {{-5, -5, INT32_MAX, INT32_MAX}, 1024, 768, 0},
+      {{0, 0, INT32_MAX, 10}, 1024, 10, 0},
+      {{-100, 0, 100, 10}, 200, 10, 100},
+      {{INT32_MAX - 1, 0, INT32_MAX, 1}, 0, 0, 0},
+      {{INT32_MIN, 0, INT32_MIN + 10, 768}, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string label = std::to_string(c.place.left) + "," + std::to_string(c.place.top) + " - " +
+                              std::to_string(c.place.right) + "," + std::to_string(c.place.bottom);
+    const size_t shown = presenter->FramesShown();
+    device->SetPresentArea(c.place);
+    front->ColorFill(nullptr, 0x00FF0000);
+    if (c.width == 0) {
+      EXPECT_EQ(presenter->FramesShown(), shown) << label;
+      continue;
+    }
+    const auto frame = presenter->LastFrame();
+    ASSERT_EQ(frame.width, c.width) << label;
+    ASSERT_EQ(frame.height, c.height) << label;
+    EXPECT_EQ(frame.At(c.redX, 0) & 0xFFFFFFu, 0xFF0000u) << label;
+    EXPECT_EQ(frame.At(c.width - 1, c.height - 1) & 0xFFFFFFu, 0xFF0000u) << label;
+    if (c.redX > 0) {
+      EXPECT_EQ(frame.At(c.redX - 1, 0) & 0xFFFFFFu, 0u) << label;
+    }
+  }
+}
+
 // Every planned fault answers its code, the planned number of times, after
 // the calls it lets through.
 TEST_F(DisplayDeviceTest, PlannedFaultsAnswerTheChosenCode) {

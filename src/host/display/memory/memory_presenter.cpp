@@ -9,9 +9,12 @@ MemoryPresenter::MemoryPresenter(size_t framesKept) : mKeep(framesKept == 0 ? 1 
 
 void MemoryPresenter::Show(const Surface& front, const TRect& area, const TRect& wanted) {
   // A window far larger than the screen (a script may ask for one) keeps
-  // only its part on the screen: the kept frames stay within memory.
-  const bool tooLarge = static_cast<uint64_t>(wanted.Width()) * static_cast<uint64_t>(wanted.Height()) >
-                        kMaxFramePixels;
+  // only its part on the screen: the kept frames stay within memory. Its
+  // sides are measured in 64 bits: edges far apart on the 32-bit desktop
+  // are further apart than 32 bits can count.
+  const uint64_t wantedWidth = static_cast<uint64_t>(int64_t{wanted.right} - wanted.left);
+  const uint64_t wantedHeight = static_cast<uint64_t>(int64_t{wanted.bottom} - wanted.top);
+  const bool tooLarge = wantedWidth * wantedHeight > kMaxFramePixels;
   const TRect whole = tooLarge ? area : wanted;
   Picture frame;
   frame.width = static_cast<uint32_t>(whole.Width());

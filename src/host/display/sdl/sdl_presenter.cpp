@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "host/display/pixel_format.h"
@@ -28,9 +30,15 @@ SdlPresenter::~SdlPresenter() {
   SDL_DestroyRenderer(mRenderer);
 }
 
-void SdlPresenter::Show(const Surface& front, const TRect& area, const TRect& whole) {
+void SdlPresenter::Show(const Surface& front, const TRect& area, const TRect& wanted) {
   const int w = area.Width(), h = area.Height();
-  if (w <= 0 || h <= 0 || whole.Width() <= 0 || whole.Height() <= 0) return;
+  if (w <= 0 || h <= 0 || wanted.IsEmpty()) return;
+  // A window whose edges are further apart than an int counts (only a
+  // desktop of 32-bit coordinates has room for one) shows its part on the
+  // screen alone.
+  const int64_t wantedWidth = int64_t{wanted.right} - wanted.left;
+  const int64_t wantedHeight = int64_t{wanted.bottom} - wanted.top;
+  const TRect whole = wantedWidth > INT_MAX || wantedHeight > INT_MAX ? area : wanted;
   if (mTexture == nullptr || w != mTextureWidth || h != mTextureHeight) {
     if (mTexture != nullptr) SDL_DestroyTexture(mTexture);
     mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);

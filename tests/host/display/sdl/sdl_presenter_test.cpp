@@ -51,5 +51,39 @@ TEST(SdlPresenter, FlippedFrameShowsInTheWindow) {
   SDL_Quit();
 }
 
+// A window placed where its edges are further apart than an int counts
+// shows its part on the screen, at the window's corner.
+TEST(SdlPresenter, AWindowAtTheDesktopsFarEdgesShowsItsPartOnTheScreen) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_Window* window = SDL_CreateWindow("display test", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  {
+    std::string error;
+    std::shared_ptr<sdl::SdlPresenter> presenter = sdl::SdlPresenter::Create(window, &error);
+    ASSERT_NE(presenter, nullptr) << error;
+    DisplaySystem system(DefaultDisplayConfig(), presenter);
+    std::unique_ptr<DisplayDevice> device;
+    ASSERT_EQ(system.CreateDevice(0, device), Result::DD_OK);
+    ASSERT_EQ(device->SetCooperativeLevel(1, cooperative::kNormal), Result::DD_OK);
+    std::shared_ptr<Surface> front;
+    ASSERT_EQ(device->CreateSurface({0, 0, PixelFormat::kX8R8G8B8, surface_caps::kPrimarySurface}, front),
+              Result::DD_OK);
+    device->SetPresentArea(TRect(INT32_MIN, 0, 320, 200));
+    front->ColorFill(nullptr, 0x204060);
+    const TRect box(100, 50, 200, 150);
+    front->ColorFill(&box, 0xFF8000);
+    EXPECT_EQ(presenter->FramesShown(), 2u);
+    memory::Picture shown;
+    ASSERT_TRUE(presenter->ReadBack(shown));
+    ASSERT_EQ(shown.width, 320u);
+    EXPECT_EQ(shown.At(10, 10) & 0xFFFFFF, 0x204060u);
+    EXPECT_EQ(shown.At(150, 100) & 0xFFFFFF, 0xFF8000u);
+    EXPECT_EQ(shown.At(200, 150) & 0xFFFFFF, 0x204060u);
+  }
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+}
+
 }  // namespace
 }  // namespace host::display
