@@ -930,3 +930,178 @@ TEST_F(SamplePlayTest, LosingTheFocusPausesEveryScreenUntilThePlayerLeavesThePau
   EXPECT_EQ(CountOf(printed, "sample: timer "), 0u) << printed;
   ExpectNoScriptError(Log());
 }
+
+// What a player meets at the edges of the screens, in one run of a fresh
+// folder: typing stays out of the players panel's name box while the pause
+// screen covers it, and goes there again after "Resume"; a name with a
+// character the font cannot draw is refused whole and the box keeps what it
+// shows, also when such a character comes to a full box; every player sees
+// the run they play in counted, the first one of the folder and one made
+// during the run alike; a won board takes no R; Escape's question answered
+// while the window is not active pauses the game then; and the dialogs'
+// panels hide what lies under them.
+namespace {
+
+// The window loses the focus, or gets it back, alone.
+std::function<void(TPlatformImpl&)> Activate(bool active) {
+  return [active](TPlatformImpl& impl) {
+    for (const auto& message : host::window::ActivationMessages(impl.MainWindow(), active))
+      impl.Windows().PostInput(message);
+  };
+}
+
+// Types the text (UTF-8) as character messages.
+void TypeText(TPlatformImpl& impl, const std::string& text) {
+  for (const auto& message : host::window::CharacterMessages(impl.MainWindow(), text))
+    impl.Windows().PostInput(message);
+}
+
+std::string NameBoxText() { return NodeText("players", "namebox"); }
+
+// How many colours a row of the frame shows between x0 and x1: one where an
+// opaque panel of a vertical gradient lies over whatever is under it.
+size_t RowColours(TPlatformImpl& impl, uint32_t y, uint32_t x0, uint32_t x1) {
+  std::vector<uint32_t> seen;
+  for (uint32_t x = x0; x < x1; ++x) {
+    const uint32_t c = FramePixel(impl, x, y);
+    if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+  }
+  return seen.size();
+}
+
+// Two characters the sample's font has no letters for.
+constexpr const char* kUndrawable = "\xE6\xBC\xA2\xE5\xAD\x97";
+constexpr const char* kZoe = "Zo\xC3\xA9";
+
+}  // namespace
+
+TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
+  std::string runsAtStart, boxUnderPause, boxAfterResume, boxAfterRefusal, madeName, fullBox,
+      fullBoxAfter, runsOfTheNewPlayer;
+  size_t quitPanelRowColours = 0, leavePanelRowColours = 0;
+  const auto typeKeys = [](std::string keys) {
+    return [keys](TPlatformImpl& impl) {
+      for (const char c : keys) PostKey(impl, static_cast<std::uintptr_t>(std::toupper(c)), c);
+    };
+  };
+  const auto boxSays = [](std::string text) {
+    return [text](TPlatformImpl& impl) { return NameBoxShown(impl) && NameBoxText() == text; };
+  };
+  const auto titleUnderQuestion = [](TPlatformImpl& impl) {
+    return QuitDialogShown(impl) && TitleMenuShown(impl);
+  };
+  const auto pausedUnderLeave = [](TPlatformImpl& impl) {
+    return LeaveDialogShown(impl) && !BackButtonShown(impl);
+  };
+  const auto warned = [](TPlatformImpl& impl) {
+    return NameBoxShown(impl) && NodeText("players", "namewarning") == "The game cannot show that name.";
+  };
+  const std::vector<PlayStep> steps = {
+      {TitleAlone,
+       [&](TPlatformImpl& impl) {
+         runsAtStart = NodeText("title", "runs");
+         TitleButton(kPlayersButtonY)(impl);
+       }},
+      {NameBoxShown, typeKeys("Bob")},
+      // The focus goes and comes back: the pause screen stays until Resume,
+      // and what is typed meanwhile reaches no box.
+      {boxSays("Bob"), LoseFocus},
+      {PauseShown,
+       [&](TPlatformImpl& impl) {
+         typeKeys("Pau")(impl);
+         PostKey(impl, 0x08);
+       }},
+      {PauseShown,
+       [&](TPlatformImpl& impl) {
+         boxUnderPause = NameBoxText();
+         kResume(impl);
+       }},
+      {[](TPlatformImpl& impl) { return NameBoxShown(impl) && !PauseShown(impl); }, typeKeys("s")},
+      {NameBoxShown,
+       [&](TPlatformImpl& impl) {
+         boxAfterResume = NameBoxText();
+         for (int i = 0; i < 6; ++i) PostKey(impl, 0x08);
+         TypeText(impl, kUndrawable);
+         PostKey(impl, 0x0D);
+       }},
+      {warned,
+       [&](TPlatformImpl& impl) {
+         boxAfterRefusal = NameBoxText();
+         TypeText(impl, kZoe);
+         PostKey(impl, 0x0D);
+       }},
+      {[](TPlatformImpl& impl) { return NameBoxShown(impl) && NodeText("players", "currentname") != "player"; },
+       [&](TPlatformImpl& impl) {
+         madeName = AskTheGame("return state.GetCurrentUserName()");
+         for (int i = 0; i < 6; ++i) PostKey(impl, 0x08);
+         typeKeys(std::string(16, 'W'))(impl);
+       }},
+      {NameBoxShown,
+       [&](TPlatformImpl& impl) {
+         fullBox = NameBoxText();
+         TypeText(impl, "\xF0\x9F\x98\x80");  // an emoji
+       }},
+      {NameBoxShown,
+       [&](TPlatformImpl& impl) {
+         fullBoxAfter = NameBoxText();
+         kPlayersBack(impl);
+       }},
+      // The title counts the run for the player made during it.
+      {HeldFor(TitleAlone, 800),
+       [&](TPlatformImpl& impl) {
+         runsOfTheNewPlayer = NodeText("title", "runs");
+         Press('M', 'm')(impl);
+       }},
+      {BoardAlone, WinTheBoard},
+      {BoardWon, Press('R', 'r')},  // "You won!" stays
+      {TitleAlone, Press(0x1B)},
+      // Answered while the window is not active: the pause comes then.
+      {QuitDialogShown, Activate(false)},
+      {HeldFor(titleUnderQuestion, 1000),
+       [&](TPlatformImpl& impl) {
+         quitPanelRowColours = RowColours(impl, 368, 232, 568);
+         kQuitDialogNo(impl);
+       }},
+      {PauseShown,
+       [](TPlatformImpl& impl) {
+         Activate(true)(impl);
+         kResume(impl);
+       }},
+      {TitleAlone, TitleButton(kGardenButtonY)},
+      {GardenAlone, LoseFocus},
+      {PauseShown, Press(0x1B)},
+      {pausedUnderLeave,
+       [&](TPlatformImpl& impl) {
+         leavePanelRowColours = RowColours(impl, 245, 140, 270);
+         kLeaveStay(impl);
+       }},
+      {PauseShown, kResume},
+      {GardenAlone, Press(0x1B)},
+      {LeaveDialogShown, ClickAt(295, 370)},  // Quit
+  };
+  size_t reached = 0;
+  const std::string printed = PlaySteps(steps, "edges", &reached);
+  EXPECT_EQ(reached, steps.size()) << printed;
+  // The name box under the pause screen.
+  EXPECT_EQ(boxUnderPause, "Bob");
+  EXPECT_EQ(boxAfterResume, "Bobs");
+  // A name the font cannot show whole.
+  EXPECT_EQ(boxAfterRefusal, "");
+  EXPECT_EQ(madeName, kZoe);
+  EXPECT_EQ(CountOf(printed, std::string("sample: player ") + kZoe + "\n"), 1u) << printed;
+  EXPECT_GE(fullBox.size(), 8u) << fullBox;
+  EXPECT_EQ(fullBoxAfter, fullBox);
+  // One rule for the run count.
+  EXPECT_EQ(runsAtStart, "1");
+  EXPECT_EQ(runsOfTheNewPlayer, "1");
+  // A won board takes no R: no deal after the win.
+  ExpectNotesInOrder(printed, {"match3 shown", "match3 won", "match3 closed", "quit dialog: no", "paused",
+                               "resumed", "garden shown", "paused", "quit dialog: no", "resumed",
+                               "quit dialog: yes"});
+  const size_t won = printed.find("sample: match3 won");
+  EXPECT_EQ(printed.find("sample: match3 rubies", won), std::string::npos) << printed;
+  // The panels hide what is under them.
+  EXPECT_EQ(quitPanelRowColours, 1u);
+  EXPECT_EQ(leavePanelRowColours, 1u);
+  ExpectNoScriptError(Log());
+}
