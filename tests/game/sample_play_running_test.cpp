@@ -545,8 +545,9 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
                  {titleOnly, ClickAt(400, 475)}},        // Quit
                 "whole-again", &reached);
   EXPECT_EQ(reached, 8u) << second;
+  // Pl7 played in the first run, made in it, and plays in this one.
   ExpectNotesInOrder(
-      second, {"runs 1", "options shown: music 25, sound 25, hints rarely", "players shown: Pl7",
+      second, {"runs 2\n", "options shown: music 25, sound 25, hints rarely", "players shown: Pl7",
                "hog room new level", "hog room shown, hints rarely", "hog room closed: title",
                "menu quit"});
   // The room keeps which objects were hidden: its next level hides others.
