@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app/platform_impl.h"
@@ -938,7 +939,8 @@ TEST_F(SamplePlayTest, LosingTheFocusPausesEveryScreenUntilThePlayerLeavesThePau
 // character the font cannot draw is refused whole and the box keeps what it
 // shows, also when such a character comes to a full box; every player sees
 // the run they play in counted, the first one of the folder and one made
-// during the run alike; a won board takes no R; Escape's question answered
+// during the run alike; a drag on the board picks a piece and a click on a
+// neighbour swaps them; a won board takes no R; Escape's question answered
 // while the window is not active pauses the game then; and the dialogs'
 // panels hide what lies under them.
 namespace {
@@ -958,6 +960,8 @@ void TypeText(TPlatformImpl& impl, const std::string& text) {
 }
 
 std::string NameBoxText() { return NodeText("players", "namebox"); }
+// The players panel, read below the name box's text, which may fill it.
+bool PlayersPanelShown(TPlatformImpl& impl) { return FramePixel(impl, 90, 282) == 0xFFFFFF; }
 
 // How many colours a row of the frame shows between x0 and x1: one where an
 // opaque panel of a vertical gradient lies over whatever is under it.
@@ -972,6 +976,36 @@ size_t RowColours(TPlatformImpl& impl, uint32_t y, uint32_t x0, uint32_t x1) {
 
 // Two characters the sample's font has no letters for.
 constexpr const char* kUndrawable = "\xE6\xBC\xA2\xE5\xAD\x97";
+
+// Two neighbouring pieces of the settled board whose swap makes a run.
+std::pair<R3PiecePtr, R3PiecePtr> SwapThatMakesARun() {
+  R3Game* game = SettledBoard();
+  if (game == nullptr) return {};
+  const R3Board& board = *game->GetBoard();
+  for (const auto& [pos, piece] : game->Pieces()) {
+    if (!piece || board.IsLocked(pos)) continue;
+    for (const R3GridPos next : {R3GridPos{pos.x + 1, pos.y}, R3GridPos{pos.x, pos.y + 1}}) {
+      const R3PiecePtr other = game->GetPieceAtPos(next);
+      R3RunVector runs;
+      if (other && !board.IsLocked(next) && game->SwapMakesMatch(piece, other, runs)) return {piece, other};
+    }
+  }
+  return {};
+}
+
+// Where a piece is drawn.
+TVec2 PieceAt(const R3PiecePtr& piece) {
+  return std::dynamic_pointer_cast<R3Piece>(piece)->GetAbsPosition();
+}
+
+// Posts a press of the left button at one point and its release at another.
+void PostDrag(TPlatformImpl& impl, TVec2 from, TVec2 to) {
+  const auto at = [](TVec2 p) { return PackPoint(static_cast<int>(p.x), static_cast<int>(p.y)); };
+  impl.Windows().PostInput({impl.MainWindow(), MessageId::kMouseMove, 0, at(from)});
+  impl.Windows().PostInput({impl.MainWindow(), MessageId::kLeftButtonDown, 1, at(from)});
+  impl.Windows().PostInput({impl.MainWindow(), MessageId::kMouseMove, 1, at(to)});
+  impl.Windows().PostInput({impl.MainWindow(), MessageId::kLeftButtonUp, 0, at(to)});
+}
 constexpr const char* kZoe = "Zo\xC3\xA9";
 
 }  // namespace
@@ -980,6 +1014,9 @@ TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
   std::string runsAtStart, boxUnderPause, boxAfterResume, boxAfterRefusal, madeName, fullBox,
       fullBoxAfter, runsOfTheNewPlayer;
   size_t quitPanelRowColours = 0, leavePanelRowColours = 0;
+  std::pair<R3PiecePtr, R3PiecePtr> pair;
+  R3GridPos firstAt{-1, -1};
+  bool dragOnlyPicked = false, clickSwapped = false;
   const auto typeKeys = [](std::string keys) {
     return [keys](TPlatformImpl& impl) {
       for (const char c : keys) PostKey(impl, static_cast<std::uintptr_t>(std::toupper(c)), c);
@@ -1037,12 +1074,12 @@ TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
          for (int i = 0; i < 6; ++i) PostKey(impl, 0x08);
          typeKeys(std::string(16, 'W'))(impl);
        }},
-      {NameBoxShown,
+      {PlayersPanelShown,
        [&](TPlatformImpl& impl) {
          fullBox = NameBoxText();
          TypeText(impl, "\xF0\x9F\x98\x80");  // an emoji
        }},
-      {NameBoxShown,
+      {PlayersPanelShown,
        [&](TPlatformImpl& impl) {
          fullBoxAfter = NameBoxText();
          kPlayersBack(impl);
@@ -1053,14 +1090,34 @@ TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
          runsOfTheNewPlayer = NodeText("title", "runs");
          Press('M', 'm')(impl);
        }},
-      {BoardAlone, WinTheBoard},
+      // A drag from a piece to a neighbour only picks the first; a click
+      // on the neighbour then swaps them.
+      {[](TPlatformImpl& impl) { return BoardAlone(impl) && SwapThatMakesARun().first; },
+       [&](TPlatformImpl& impl) {
+         pair = SwapThatMakesARun();
+         firstAt = pair.first->GetGridPos();
+         PostDrag(impl, PieceAt(pair.first), PieceAt(pair.second));
+       }},
+      {[](TPlatformImpl& impl) { return BoardAlone(impl) && SettledBoard(); },
+       [&](TPlatformImpl& impl) {
+         const R3GridPos at = pair.first->GetGridPos();
+         dragOnlyPicked = SettledBoard()->GetSelected() == pair.first && at.x == firstAt.x && at.y == firstAt.y;
+         const TVec2 to = PieceAt(pair.second);
+         PostClick(impl, static_cast<int32_t>(to.x), static_cast<int32_t>(to.y));
+       }},
+      {[](TPlatformImpl& impl) { return BoardAlone(impl) && SettledBoard(); },
+       [&](TPlatformImpl& impl) {
+         const R3GridPos at = pair.first->GetGridPos();
+         clickSwapped = at.x != firstAt.x || at.y != firstAt.y;
+         WinTheBoard(impl);
+       }},
       {BoardWon, Press('R', 'r')},  // "You won!" stays
       {TitleAlone, Press(0x1B)},
       // Answered while the window is not active: the pause comes then.
       {QuitDialogShown, Activate(false)},
       {HeldFor(titleUnderQuestion, 1000),
        [&](TPlatformImpl& impl) {
-         quitPanelRowColours = RowColours(impl, 368, 232, 568);
+         quitPanelRowColours = RowColours(impl, 305, 232, 568);
          kQuitDialogNo(impl);
        }},
       {PauseShown,
@@ -1073,7 +1130,7 @@ TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
       {PauseShown, Press(0x1B)},
       {pausedUnderLeave,
        [&](TPlatformImpl& impl) {
-         leavePanelRowColours = RowColours(impl, 245, 140, 270);
+         leavePanelRowColours = RowColours(impl, 245, 150, 300);
          kLeaveStay(impl);
        }},
       {PauseShown, kResume},
@@ -1095,6 +1152,9 @@ TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
   // One rule for the run count.
   EXPECT_EQ(runsAtStart, "1");
   EXPECT_EQ(runsOfTheNewPlayer, "1");
+  // A drag picks, a click swaps.
+  EXPECT_TRUE(dragOnlyPicked);
+  EXPECT_TRUE(clickSwapped);
   // A won board takes no R: no deal after the win.
   ExpectNotesInOrder(printed, {"match3 shown", "match3 won", "match3 closed", "quit dialog: no", "paused",
                                "resumed", "garden shown", "paused", "quit dialog: no", "resumed",
