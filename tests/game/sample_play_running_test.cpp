@@ -976,6 +976,8 @@ size_t RowColours(TPlatformImpl& impl, uint32_t y, uint32_t x0, uint32_t x1) {
 
 // Two characters the sample's font has no letters for.
 constexpr const char* kUndrawable = "\xE6\xBC\xA2\xE5\xAD\x97";
+// A name it draws whole.
+constexpr const char* kZoe = "Zo\xC3\xA9";
 
 // Two neighbouring pieces of the settled board whose swap makes a run.
 std::pair<R3PiecePtr, R3PiecePtr> SwapThatMakesARun() {
@@ -1006,7 +1008,6 @@ void PostDrag(TPlatformImpl& impl, TVec2 from, TVec2 to) {
   impl.Windows().PostInput({impl.MainWindow(), MessageId::kMouseMove, 1, at(to)});
   impl.Windows().PostInput({impl.MainWindow(), MessageId::kLeftButtonUp, 0, at(to)});
 }
-constexpr const char* kZoe = "Zo\xC3\xA9";
 
 }  // namespace
 
