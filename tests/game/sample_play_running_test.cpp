@@ -1035,8 +1035,12 @@ TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
   const auto warned = [](TPlatformImpl& impl) {
     return NameBoxShown(impl) && NodeText("players", "namewarning") == "The game cannot show that name.";
   };
+  // The title's run count once its label follows the player's value.
+  const auto runsShown = [](TPlatformImpl& impl) {
+    return TitleAlone(impl) && NodeText("title", "runs") == AskTheGame("return value.GetInt('demo.runs')");
+  };
   const std::vector<PlayStep> steps = {
-      {TitleAlone,
+      {runsShown,
        [&](TPlatformImpl& impl) {
          runsAtStart = NodeText("title", "runs");
          TitleButton(kPlayersButtonY)(impl);
@@ -1086,7 +1090,7 @@ TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
          kPlayersBack(impl);
        }},
       // The title counts the run for the player made during it.
-      {HeldFor(TitleAlone, 800),
+      {runsShown,
        [&](TPlatformImpl& impl) {
          runsOfTheNewPlayer = NodeText("title", "runs");
          Press('M', 'm')(impl);
