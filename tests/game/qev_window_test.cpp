@@ -224,9 +224,9 @@ std::string TitleOf(Display* x, Window window) {
 // its backend by opening and closing SDL's video before opening it for
 // good; the server now and then dropped the second connection, SDL went on
 // to its off-screen driver, and the game ran in a window nobody saw.) The
-// window appears as the game made it: 800 x 600 with the game's title, on
-// a screen larger than that (the stored display mode of a new player is
-// full screen, which the sample's main loop changes to a window).
+// window appears with the game's title, in the stored display mode of a new
+// player (full screen), and becomes the 800 x 600 window the sample's main
+// loop asks for, on a screen larger than that.
 TEST_F(QevWindowTest, EveryStartShowsTheWindowAndClosesOnItsCloseButton) {
   if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
@@ -254,9 +254,13 @@ TEST_F(QevWindowTest, EveryStartShowsTheWindowAndClosesOnItsCloseButton) {
         FAIL() << "a start of round " << round << " showed no window\n"
                << Read(mRoot / ("stderr-" + std::to_string(i) + ".txt"));
       }
-      XWindowAttributes shown{};
-      XGetWindowAttributes(x, window, &shown);
       EXPECT_EQ(TitleOf(x, window), "Qev: Sample Game") << "round " << round;
+      // A new player's stored mode is full screen; the main loop then asks
+      // for its 800 x 600 window.
+      XWindowAttributes shown{};
+      while (XGetWindowAttributes(x, window, &shown) && (shown.width != 800 || shown.height != 600) &&
+             Clock::now() < end && Running(pid))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
       EXPECT_EQ(shown.width, 800) << "round " << round;
       EXPECT_EQ(shown.height, 600) << "round " << round;
       RequestClose(x, window);
