@@ -160,7 +160,14 @@ struct ReferenceField {
   std::string parameters;  // what a typed method reads, else ""
   const VLuaDoc* doc = nullptr;
   bool operator<(const ReferenceField& other) const { return name < other.name; }
-  bool operator==(const ReferenceField& other) const = default;
+  // Two registrations with the same documentation are one entry.
+  bool operator==(const ReferenceField& other) const {
+    const auto text = [](const VLuaDoc* d) {
+      return d ? std::make_pair(std::string(d->signature), std::string(d->summary)) : std::make_pair(std::string(), std::string());
+    };
+    return name == other.name && luaType == other.luaType && parameters == other.parameters &&
+           text(doc) == text(other.doc);
+  }
 };
 
 std::string ReferenceEntry(const ReferenceField& field) {

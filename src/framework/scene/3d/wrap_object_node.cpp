@@ -20,7 +20,7 @@ namespace {
 
 // For the script reference.
 constexpr VLuaDoc kObjectNodeDocs[] = {
-    {"GetName", "() -> string", "The node's name."},
+    {"GetName", "() -> string", "The node's name (\"\" when it has none)."},
     {"SetMaterialData", "(material: table) -> nothing",
      "Sets the material: ambient, diffuse, specular, emissive (colours) and reflect (the shine)."},
     {"GetMaterialData", "() -> table", "The material as {ambient, diffuse, specular, emissive, reflect}."},

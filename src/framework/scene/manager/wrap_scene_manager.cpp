@@ -110,7 +110,7 @@ constexpr VLuaDoc kSceneManagerDocs[] = {
      "The topmost layer of that name (\"\": the top layer, \"overlay\" the overlay)."},
     {"SetTopModalOnly", "(on: boolean) -> nothing", "Draws only the top layer (and the overlay) while on."},
     {"SetPicking", "(on: boolean) -> nothing",
-     "Turns finding the node under the pointer on or off; while off nothing learns of pointer moves."},
+     "Turns finding the node under the pointer on or off; while off, the node under it stays as it was."},
     {"ClearOverNode", "(notify: boolean) -> nothing",
      "Forgets the node under the pointer, telling it the pointer left with notify."},
     {"ClearDownNode", "(notify: boolean) -> nothing",
