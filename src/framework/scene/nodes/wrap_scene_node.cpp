@@ -82,7 +82,8 @@ constexpr VLuaDoc kSceneNodeDocs[] = {
     {"GetName", "() -> string", "The node's name (\"\" when it has none)."},
     {"GetTime", "() -> integer", "Milliseconds of the node's clock (the platform's when it has none)."},
     {"AddChild", "(child: node) -> nothing",
-     "Attaches the node as the last child (taken from its old parent); one the node refuses is ignored."},
+     "Attaches a node as the last child; one that still has a parent (RemoveChild it first), is an "
+     "ancestor, or is of the other space (2-D, 3-D) is ignored."},
     {"RemoveChild", "(child: node) -> boolean", "Detaches a child; false when it is none of this node's."},
     {"RemoveAllChildren", "() -> nothing", "Detaches every child."},
     {"GetParent", "() -> node or nil", "The parent node."},

@@ -29,7 +29,9 @@ constexpr VLuaDoc kTextDocs[] = {
      "\"#text\" shows text literally."},
     {"SetColor", "(colour: colour) -> nothing", "Sets the text's colour (opaque black for a non-table)."},
     {"SetOutline", "(colour: colour, size: integer) -> nothing", "Outlines the letters in the colour, size pixels wide."},
-    {"SetFont", "(font: string) -> nothing", "Sets the font by name (\"\": the default font)."},
+    {"SetFont", "(font: string) -> nothing",
+     "Sets the font by its file (\"fonts/x.mvec\"); one that cannot be read gives "
+     "fonts/default.mvec, \"__DEFAULT\" the built-in font."},
     {"SetLineHeight", "(height: integer) -> nothing", "Sets the height of a line of text, in pixels."},
     {"SetLinePadding", "(padding: integer) -> nothing", "Sets the extra space between lines, in pixels."},
     {"SetItalics", "(on: boolean) -> nothing", "Sets the text in italics."},
