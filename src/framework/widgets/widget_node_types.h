@@ -12,7 +12,8 @@
     "Declares an interface sprite: a box (w, h) with background, border and the callbacks of "  \
     "its description (onclick, onmousedown, ...).")                                             \
   X("SpriteText", VSpriteText,                                                                   \
-    "Declares a text label: text or label, font, size, color, flags (alignment), autosize.")    \
+    "Declares a text label: label (a string-table label, or \"#text\"), font ({file, size, "      \
+    "colour}), flags (alignment), autosize.")                                                   \
   X("SpriteTextEdit", VSpriteTextEdit,                                                           \
     "Declares a text box the player types into: multiline, length, editable, numeric, ...")     \
   X("SpriteButton", VSpriteButton,                                                               \

@@ -10,9 +10,9 @@ namespace {
 // For the script reference.
 constexpr VLuaDoc kMeasureDocs[] = {
     {"GetTextSize", "(description: table) -> width: number, height: number",
-     "The size of the text laid out as a SpriteText with that description lays it out (its text or "
-     "label, font, size, ...) in an unbounded box; reads only the last argument, which must be a "
-     "table (GetTextSize(\"Hi\", t) measures t alone)."},
+     "The size of the text a SpriteText of that description shows (label: a string-table label or "
+     "\"#text\"; font = {file, size}, bold, ...), laid out in an unbounded box; reads only the last "
+     "argument, which must be a table (GetTextSize(\"Hi\", t) measures t's label alone)."},
 };
 
 }  // namespace
