@@ -55,7 +55,8 @@ class ReferenceCatalog : public VLuaMethodCatalog {
   ReferenceCatalog() : mBefore(Install(this)) {}
   ~ReferenceCatalog() override { Install(mBefore); }
 
-  void OnMethod(uint32_t ownerId, const char* name, const std::string& parameters, const VLuaDoc* doc) override {
+  void OnMethod(uint32_t ownerId, const char* name, const std::string& parameters,
+                const VLuaDoc* doc) override {
     mMethods[{ownerId, name}] = Method{parameters, doc};
     if (doc != nullptr) mUsedDocs.insert(doc);
     if (ownerId != 0 && mClasses.count(ownerId) == 0)
@@ -77,7 +78,8 @@ class ReferenceCatalog : public VLuaMethodCatalog {
   // The methods filled in for an object, by name.
   std::map<std::string, Method> MethodsOf(uint32_t ownerId) const {
     std::map<std::string, Method> methods;
-    for (auto it = mMethods.lower_bound({ownerId, ""}); it != mMethods.end() && it->first.first == ownerId; ++it)
+    for (auto it = mMethods.lower_bound({ownerId, ""});
+         it != mMethods.end() && it->first.first == ownerId; ++it)
       methods[it->first.second] = it->second;
     return methods;
   }
@@ -163,7 +165,8 @@ struct ReferenceField {
   // Two registrations with the same documentation are one entry.
   bool operator==(const ReferenceField& other) const {
     const auto text = [](const VLuaDoc* d) {
-      return d ? std::make_pair(std::string(d->signature), std::string(d->summary)) : std::make_pair(std::string(), std::string());
+      return d ? std::make_pair(std::string(d->signature), std::string(d->summary))
+               : std::make_pair(std::string(), std::string());
     };
     return name == other.name && luaType == other.luaType && parameters == other.parameters &&
            text(doc) == text(other.doc);
@@ -219,13 +222,15 @@ std::string DocumentationFault(const std::string& where, const ReferenceField& f
   const std::string signature = field.doc->signature;
   if (std::string(field.doc->summary).empty()) return where + ": no line of what it does";
   if (field.luaType != "function") {
-    if (signature.rfind(": ", 0) != 0) return where + ": a field's entry is \": <type>\", not \"" + signature + "\"";
+    if (signature.rfind(": ", 0) != 0)
+      return where + ": a field's entry is \": <type>\", not \"" + signature + "\"";
     return "";
   }
   if (signature.empty() || signature[0] != '(' || signature.find(") -> ") == std::string::npos)
     return where + ": the signature is not \"(parameters) -> results\": \"" + signature + "\"";
   if (!field.parameters.empty() && DocumentedTypes(signature) != field.parameters)
-    return where + ": it reads " + field.parameters + " but its entry says " + DocumentedTypes(signature);
+    return where + ": it reads " + field.parameters + " but its entry says " +
+           DocumentedTypes(signature);
   return "";
 }
 
@@ -295,7 +300,8 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
   for (const ReferenceCatalog::GlobalDocs& given : catalog.GlobalDocsGiven())
     if (given.state == mainState || given.state == nullptr)
       for (const VLuaDoc& doc : given.docs) globalDocs[{given.table, doc.name}] = &doc;
-  const auto globalDoc = [&globalDocs](const std::string& table, const std::string& name) -> const VLuaDoc* {
+  const auto globalDoc = [&globalDocs](const std::string& table,
+                                       const std::string& name) -> const VLuaDoc* {
     const auto found = globalDocs.find({table, name});
     return found == globalDocs.end() ? nullptr : found->second;
   };
@@ -361,21 +367,33 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
 
   std::string reference =
       "# Script reference\n\n"
-      "The functions, packages and objects that the engine gives a game's scripts, as its bindings\n"
+      "The functions, packages and objects that the engine gives a game's scripts, as its "
+      "bindings\n"
       "register them, each with what it takes, what it gives back and what it does. Generated:\n"
-      "`ENGINE_UPDATE_SCRIPT_REFERENCE=1 ctest -R ScriptReference` in `build-test` writes this file\n"
+      "`ENGINE_UPDATE_SCRIPT_REFERENCE=1 ctest -R ScriptReference` in `build-test` writes this "
+      "file\n"
       "anew, and `make test` fails while it is not current or while an entry has no documentation\n"
-      "(each binding keeps its entries beside its registration). What a game folder holds and how a\n"
+      "(each binding keeps its entries beside its registration). What a game folder holds and how "
+      "a\n"
       "script calls the engine: [making-a-game.md](making-a-game.md).\n\n"
-      "Methods are called with a dot, not a colon: `hadex.StartTimer(1000, f)`, `node.SetPosition(10, 20)`.\n"
-      "An entry reads `Name(parameter: type, ...) -> results`, then what it does. `[parameter: type]`\n"
-      "may be left out; `nothing` is no result; `nil` is one nil. The types: `integer` (a number, or a\n"
-      "string that reads as one, cut toward zero and kept within 32 bits), `number`, `boolean` (nil and\n"
-      "false are false, anything else true), `string` (a number is taken as its text), `point` (`{x, y}`\n"
-      "or `{x = ..., y = ...}`; one that is answered has `x` and `y`), `colour` (`{r, g, b, a}` with\n"
-      "channels from 0 to 1, or `{r = ..., g = ..., b = ..., a = ...}`), `table`, `function`, `node` (a\n"
-      "scene node's object) and `value` (anything). A method whose parameters are typed reads what it\n"
-      "is given as the type says, without complaint; the others say in their line what they refuse.\n"
+      "Methods are called with a dot, not a colon: `hadex.StartTimer(1000, f)`, "
+      "`node.SetPosition(10, 20)`.\n"
+      "An entry reads `Name(parameter: type, ...) -> results`, then what it does. `[parameter: "
+      "type]`\n"
+      "may be left out; `nothing` is no result; `nil` is one nil. The types: `integer` (a number, "
+      "or a\n"
+      "string that reads as one, cut toward zero and kept within 32 bits), `number`, `boolean` "
+      "(nil and\n"
+      "false are false, anything else true), `string` (a number is taken as its text), `point` "
+      "(`{x, y}`\n"
+      "or `{x = ..., y = ...}`; one that is answered has `x` and `y`), `colour` (`{r, g, b, a}` "
+      "with\n"
+      "channels from 0 to 1, or `{r = ..., g = ..., b = ..., a = ...}`), `table`, `function`, "
+      "`node` (a\n"
+      "scene node's object) and `value` (anything). A method whose parameters are typed reads what "
+      "it\n"
+      "is given as the type says, without complaint; the others say in their line what they "
+      "refuse.\n"
       "An argument a method refuses stops the script with an error naming the method, as the\n"
       "language's own libraries do. A field that is no function reads `Name: type`.\n\n";
   reference += "## Global functions\n\n";
@@ -409,7 +427,8 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
     if (listedClasses.count(className) != 0) continue;
     for (const auto& [name, method] : catalog.MethodsOf(id)) {
       const ReferenceField field{name, "function", method.parameters, method.doc};
-      if (others[className].insert(field).second) faults.push_back(DocumentationFault(className + "." + name, field));
+      if (others[className].insert(field).second)
+        faults.push_back(DocumentationFault(className + "." + name, field));
     }
   }
   reference += "## Other objects\n\nObjects that packages and nodes hand to the scripts, by the engine's name of their class.\n\n";
@@ -426,9 +445,10 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
   std::string report;
   for (const std::string& fault : faults)
     if (!fault.empty() && reported.insert(fault).second) report += "\n  " + fault;
-  EXPECT_TRUE(report.empty()) << "entries of the script reference whose documentation is missing or wrong "
-                                 "(each is kept beside its binding's registration, as a VLuaDoc):"
-                              << report;
+  EXPECT_TRUE(report.empty())
+      << "entries of the script reference whose documentation is missing or wrong "
+         "(each is kept beside its binding's registration, as a VLuaDoc):"
+      << report;
 }
 
 }  // namespace

@@ -7,9 +7,12 @@ namespace {
 // For the script reference.
 constexpr VLuaDoc kGrabberDocs[] = {
     {"GetBoundNode", "() -> node or nil", "The node the grab handle moves."},
-    {"MatchBoundNode", "() -> boolean", "Fits the handle to its node again; false when the node is gone."},
-    {"GetGrabberFlags", "() -> integer", "For a skew handle, the mesh vertex it pulls (column + row × columns); 0 in the other modes."},
-    {"SetMode", "(mode: integer) -> nothing", "What dragging the handle does: an editor.GRABBER_MODE value."},
+    {"MatchBoundNode", "() -> boolean",
+     "Fits the handle to its node again; false when the node is gone."},
+    {"GetGrabberFlags", "() -> integer",
+     "For a skew handle, the mesh vertex it pulls (column + row × columns); 0 in the other modes."},
+    {"SetMode", "(mode: integer) -> nothing",
+     "What dragging the handle does: an editor.GRABBER_MODE value."},
 };
 
 }  // namespace

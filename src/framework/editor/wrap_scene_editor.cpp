@@ -50,9 +50,11 @@ namespace {
 
 // For the script reference.
 constexpr VLuaDoc kEditorDocs[] = {
-    {"GRABBER_MODE", ": table", "The grab handles' modes: kPosition 1, kResize 2, kSkew 3, kRotate 4."},
+    {"GRABBER_MODE", ": table",
+     "The grab handles' modes: kPosition 1, kResize 2, kSkew 3, kRotate 4."},
     {"StartEditing", "(root: node, hud: string) -> nothing",
-     "Starts the scene editor on the node's subtree with the HUD scene file over it (edit lock on)."},
+     "Starts the scene editor on the node's subtree with the HUD scene file over it (edit lock "
+     "on)."},
     {"StopEditing", "() -> nothing", "Stops editing and closes the HUD."},
     {"EditingInProgress", "() -> boolean", "Whether the editor is running."},
     {"GetRootNode", "() -> node or nil", "The node being edited."},
@@ -71,15 +73,19 @@ constexpr VLuaDoc kEditorDocs[] = {
     {"GetGrabberStyle", "() -> table or nil", "How grab handles look."},
     {"GetHUDWindow", "() -> node or nil", "The HUD's scene window."},
     {"ToggleEditLock", "() -> nothing",
-     "Turns the edit lock over: on, the editor takes the mouse and keys; off, they reach the scene."},
-    {"SetEditLock", "(locked: boolean) -> nothing", "Sets the edit lock (fires \"OnEditLockChanged\" on a change)."},
+     "Turns the edit lock over: on, the editor takes the mouse and keys; off, they reach the "
+     "scene."},
+    {"SetEditLock", "(locked: boolean) -> nothing",
+     "Sets the edit lock (fires \"OnEditLockChanged\" on a change)."},
     {"InEditLock", "() -> boolean", "Whether the edit lock is on."},
     {"ClearLog", "() -> nothing", "Empties the editor's log."},
     {"AddLogEntry", "(text: string) -> id: integer", "Adds a line to the editor's log."},
-    {"RemoveLogEntry", "(id: integer) -> boolean", "Removes a line of the log; false when none has that id."},
+    {"RemoveLogEntry", "(id: integer) -> boolean",
+     "Removes a line of the log; false when none has that id."},
     {"GetLogEntry", "(id: integer) -> string", "A line of the log (\"\" when none)."},
     {"GetAllLogEntries", "() -> table", "Every line of the log."},
-    {"Reset", "([root: node]) -> nothing", "Starts the editing state again, on the node when given."},
+    {"Reset", "([root: node]) -> nothing",
+     "Starts the editing state again, on the node when given."},
 };
 
 }  // namespace

@@ -9,7 +9,8 @@ namespace {
 
 // For the script reference: the declaration function of the type.
 constexpr VLuaDoc kParticleTypeDocs[] = {
-#define SCENE_PARTICLE_DOC(name, Class, summary) {name, "(description: table) -> declaration: function", summary},
+#define SCENE_PARTICLE_DOC(name, Class, summary) \
+  {name, "(description: table) -> declaration: function", summary},
     SCENE_PARTICLE_NODE_TYPES(SCENE_PARTICLE_DOC)
 #undef SCENE_PARTICLE_DOC
 };

@@ -14,13 +14,17 @@ namespace {
 
 // For the script reference.
 constexpr VLuaDoc kParticleNodeDocs[] = {
-    {"RemoveParticleSystem", "([name: string]) -> nothing", "Removes the named particle system and its data sources; every one without a name."},
+    {"RemoveParticleSystem", "([name: string]) -> nothing",
+     "Removes the named particle system and its data sources; every one without a name."},
     {"AddParticleSystem", "(description: table) -> nothing",
-     "Adds a particle system: name, file (the particle script), datasources, vars (globals for the script)."},
+     "Adds a particle system: name, file (the particle script), datasources, vars (globals for the "
+     "script)."},
     {"SetParticleSystemValue", "(system: string, global: string, value: value) -> boolean",
-     "Sets a global of the system's script; false when there is no such system. Refuses missing names or value."},
+     "Sets a global of the system's script; false when there is no such system. Refuses missing "
+     "names or value."},
     {"UpdateDataSource", "(system: string, source: string, ...: number) -> boolean",
-     "Stores the numbers into the system's data source; false when there is none. Refuses missing names."},
+     "Stores the numbers into the system's data source; false when there is none. Refuses missing "
+     "names."},
 };
 
 }  // namespace

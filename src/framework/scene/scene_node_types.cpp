@@ -11,7 +11,8 @@ namespace {
 
 // For the script reference: the declaration functions of the types.
 constexpr VLuaDoc kSceneTypeDocs[] = {
-#define SCENE_NODE_TYPE_DOC(name, Class, summary) {name, "(description: table) -> declaration: function", summary},
+#define SCENE_NODE_TYPE_DOC(name, Class, summary) \
+  {name, "(description: table) -> declaration: function", summary},
     SCENE_NODE_TYPES(SCENE_NODE_TYPE_DOC)
 #undef SCENE_NODE_TYPE_DOC
 };
@@ -19,7 +20,8 @@ constexpr VLuaDoc kSceneTypeDocs[] = {
 }  // namespace
 
 void RegisterSceneNodeTypes(VSceneController& controller) {
-#define SCENE_NODE_TYPE_REGISTER(name, Class, summary) controller.RegisterNodeType(name, &Class::Create);
+#define SCENE_NODE_TYPE_REGISTER(name, Class, summary) \
+  controller.RegisterNodeType(name, &Class::Create);
   SCENE_NODE_TYPES(SCENE_NODE_TYPE_REGISTER)
 #undef SCENE_NODE_TYPE_REGISTER
   DocumentGlobals(nullptr, "", kSceneTypeDocs);

@@ -11,7 +11,7 @@ class VSceneController;
 // itself: a scene places a Sprite or a SceneNode.
 #define SCENE_NODE_TYPES(X)                                                                  \
   X("SceneWindow", VSceneWindow,                                                             \
-    "Declares a scene window, the node a layer's nodes are drawn in (Window2D and Window3D "  \
+    "Declares a scene window, the node a layer's nodes are drawn in (Window2D and Window3D " \
     "declare one).")
 
 // Registers every node type of the lists with the controller (the plain

@@ -6,10 +6,13 @@ namespace {
 
 // For the script reference.
 constexpr VLuaDoc kSoundDocs[] = {
-    {"IsSoundPlaying", "(sound: string) -> boolean", "Whether a sound made from that asset is playing."},
+    {"IsSoundPlaying", "(sound: string) -> boolean",
+     "Whether a sound made from that asset is playing."},
     {"PurgeSounds", "() -> nothing", "Forgets every playing sound."},
-    {"PurgeVOQueue", "() -> nothing", "Stops the voice-over that plays and empties the voice-over queue."},
-    {"StopSFX", "(sound: string) -> nothing", "Stops the first playing sound made from that asset."},
+    {"PurgeVOQueue", "() -> nothing",
+     "Stops the voice-over that plays and empties the voice-over queue."},
+    {"StopSFX", "(sound: string) -> nothing",
+     "Stops the first playing sound made from that asset."},
     {"PlaySFX", "([sound: string], [loop: boolean]) -> nil",
      "Plays a sound effect at the effects level, looped with loop; a missing asset is logged and "
      "nothing plays."},
@@ -17,7 +20,8 @@ constexpr VLuaDoc kSoundDocs[] = {
      "Plays a music track in place of the one before (cut, or cross-faded over 1 s); the track "
      "already playing is left as it is."},
     {"PlayMusicWithFollowingTrack",
-     "([track: string], [next: string], [crossFade: boolean], [nextLoop: boolean], [nextCrossFade: boolean]) -> nil",
+     "([track: string], [next: string], [crossFade: boolean], [nextLoop: boolean], [nextCrossFade: "
+     "boolean]) -> nil",
      "Plays a music track once and, when it ends, the next track."},
     {"PlayVO", "(sound: string, interrupt: boolean, onlyWhenIdle: boolean) -> nothing",
      "Queues a voice-over, played after those before it; interrupt stops them first, onlyWhenIdle "
@@ -28,12 +32,15 @@ constexpr VLuaDoc kSoundDocs[] = {
      "Fades the music that plays in or out over 1 s; false when there is none."},
     {"SetSoundLevel", "(level: integer) -> nothing",
      "Sets and keeps the level of effects and voice-overs, in thousandths (750: three quarters)."},
-    {"SetMusicLevel", "(level: integer) -> nothing", "Sets and keeps the music level, in thousandths."},
+    {"SetMusicLevel", "(level: integer) -> nothing",
+     "Sets and keeps the music level, in thousandths."},
     {"GetSoundLevel", "() -> integer", "The level of effects and voice-overs, in thousandths."},
     {"GetMusicLevel", "() -> integer", "The music level, in thousandths."},
-    {"SetSoundMuted", "(muted: boolean) -> nothing", "Mutes or unmutes all sound and keeps the choice."},
+    {"SetSoundMuted", "(muted: boolean) -> nothing",
+     "Mutes or unmutes all sound and keeps the choice."},
     {"GetPoolSounds", "([pool: string]) -> table",
-     "The names of the sounds of a pool of xml/soundpools.xml, in order (empty when no such pool)."},
+     "The names of the sounds of a pool of xml/soundpools.xml, in order (empty when no such "
+     "pool)."},
 };
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace {
 // For the script reference.
 constexpr VLuaDoc kZoneObjectDocs[] = {
     {"AddPoint", "(point: zone point) -> nothing", "Adds the point to the zone."},
-    {"RemovePoint", "(point: zone point) -> nothing", "Takes the point and its connections out of the zone."},
+    {"RemovePoint", "(point: zone point) -> nothing",
+     "Takes the point and its connections out of the zone."},
     {"GetPoints", "() -> table", "The zone's points."},
     {"ClearPoints", "() -> nothing", "Removes every point of the zone."},
     {"ClearConnections", "() -> nothing", "Removes every connection of the zone."},
@@ -18,7 +19,8 @@ constexpr VLuaDoc kZoneObjectDocs[] = {
      "Joins the two named points with a connection of the type (\"ZonePointConnection\", ...)."},
     {"FindPointByName", "(name: string) -> zone point or nil", "The zone's point of that name."},
     {"ResetPathfinding", "() -> nothing", "Clears the path-search state of the zone's points."},
-    {"EnablePoint", "(name: string, enabled: boolean) -> nothing", "Lets paths pass the named point, or not."},
+    {"EnablePoint", "(name: string, enabled: boolean) -> nothing",
+     "Lets paths pass the named point, or not."},
     {"EnableConnection", "(a: string, b: string, enabled: boolean) -> nothing",
      "Lets paths use the connection between the two named points, or not."},
 };

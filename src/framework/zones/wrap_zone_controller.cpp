@@ -60,7 +60,8 @@ int MakeDeclaration(lua_State* L) {
 // For the script reference.
 constexpr VLuaDoc kZoneGlobalDocs[] = {
     {"MakeZones", "(declarations: table) -> nothing",
-     "Runs the zone declarations the table holds (Zone{...}); one that fails is named with its file "
+     "Runs the zone declarations the table holds (Zone{...}); one that fails is named with its "
+     "file "
      "and line and left out."},
     {"Lua_MakeZone", "(type: string, description: table) -> nothing",
      "Makes and registers a zone and runs its declarations; what Zone{...} calls."},
@@ -71,7 +72,8 @@ constexpr VLuaDoc kZoneGlobalDocs[] = {
 };
 
 constexpr VLuaDoc kZoneDocs[] = {
-    {"InitializeZones", "(file: string) -> nothing", "Runs a zone file (MakeZones{...}) in the main script."},
+    {"InitializeZones", "(file: string) -> nothing",
+     "Runs a zone file (MakeZones{...}) in the main script."},
     {"ClearZones", "() -> nothing", "Forgets every zone."},
     {"ResetPathing", "() -> nothing", "Clears the path-search state of every zone's points."},
     {"EnablePoint", "(zone: string, point: string, enabled: boolean) -> nothing",
@@ -79,15 +81,19 @@ constexpr VLuaDoc kZoneDocs[] = {
     {"FindZoneByName", "(name: string) -> zone or nil", "The registered zone of that name."},
     {"AddZone", "(name: string, type: string) -> zone or nil",
      "Makes a zone of a zone type (\"Zone\") and registers it under the name."},
-    {"AddZonePoint", "(zone: string, name: string, position: point, type: string) -> zone point or nil",
+    {"AddZonePoint",
+     "(zone: string, name: string, position: point, type: string) -> zone point or nil",
      "Makes a point of a point type (\"ZonePoint\") at the position into the named zone."},
     {"CreateZone", "(type: string) -> zone or nil", "A new zone of the type, not registered."},
     {"CreatePoint", "(type: string) -> zone point or nil", "A new point of the type, in no zone."},
-    {"CreateConnection", "(type: string) -> connection or nil", "A new connection of the type, joining nothing."},
+    {"CreateConnection", "(type: string) -> connection or nil",
+     "A new connection of the type, joining nothing."},
     {"PointsAreConnected", "(a: zone point, b: zone point) -> boolean",
      "Whether a path of enabled points and connections leads from a to b within their zone."},
-    {"EnableDebug", "(on: boolean) -> nothing", "Draws the zones' points and connections over the game."},
-    {"SetDebugOffset", "(x: number, y: number) -> nothing", "Moves the debug drawing of the zones."},
+    {"EnableDebug", "(on: boolean) -> nothing",
+     "Draws the zones' points and connections over the game."},
+    {"SetDebugOffset", "(x: number, y: number) -> nothing",
+     "Moves the debug drawing of the zones."},
     {"GetZones", "() -> table", "Every registered zone."},
     {"FindPointByName", "(zone: string, [point: string]) -> zone point or nil",
      "The point of that name in the named zone; with one name, the first point of that name in any "

@@ -13,7 +13,8 @@ constexpr VLuaDoc kZonePointDocs[] = {
     {"SetPosition", "(x: number, y: number) -> nothing", "Moves the point."},
     {"IsEnabled", "() -> boolean", "Whether paths may pass the point."},
     {"SetEnabled", "(enabled: boolean) -> nothing", "Lets paths pass the point, or not."},
-    {"GetConnectionToPoint", "(other: zone point) -> connection or nil", "The connection between this point and the other."},
+    {"GetConnectionToPoint", "(other: zone point) -> connection or nil",
+     "The connection between this point and the other."},
 };
 
 }  // namespace

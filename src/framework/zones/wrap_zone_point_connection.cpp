@@ -8,9 +8,12 @@ namespace {
 
 // For the script reference.
 constexpr VLuaDoc kConnectionDocs[] = {
-    {"GetCommonPoint", "(other: connection) -> zone point or nil", "The end point the two connections share."},
-    {"IsPartOfConnection", "(point: zone point) -> boolean", "Whether the point is one of the connection's ends."},
-    {"GetEndPoint", "(from: zone point) -> zone point or nil", "The other end of the connection, seen from one end."},
+    {"GetCommonPoint", "(other: connection) -> zone point or nil",
+     "The end point the two connections share."},
+    {"IsPartOfConnection", "(point: zone point) -> boolean",
+     "Whether the point is one of the connection's ends."},
+    {"GetEndPoint", "(from: zone point) -> zone point or nil",
+     "The other end of the connection, seen from one end."},
     {"GetDistance", "() -> number", "The connection's length."},
     {"IsEnabled", "() -> boolean", "Whether paths may use the connection."},
     {"SetEnabled", "(enabled: boolean) -> nothing", "Lets paths use the connection, or not."},

@@ -59,22 +59,27 @@ constexpr VLuaDoc kHOGGameDocs[] = {
     {"InitObjects", "([save: table], [usage: table]) -> save: table, [usage: table]",
      "Picks the objects to find (or restores them from a save table) and answers the save table to "
      "keep; an error before InitLevel."},
-    {"SetObjectContainer", "(container: node) -> nothing", "The sprite node the scene's objects go into."},
+    {"SetObjectContainer", "(container: node) -> nothing",
+     "The sprite node the scene's objects go into."},
     {"GetObjectContainer", "() -> node or nil", "The object container."},
     {"GetLevelData", "() -> table or nil", "The table of InitLevel."},
     {"GetObjects", "(mask: integer, sort: integer) -> table",
-     "The objects of the states in the mask (OBJECT_STATE bits; hidden and quest come together), in "
+     "The objects of the states in the mask (OBJECT_STATE bits; hidden and quest come together), "
+     "in "
      "SORT_OPTIONS order."},
     {"IsPaused", "() -> boolean", "Whether the game is paused (clicks wait)."},
     {"IsReady", "() -> boolean", "Whether Start was called (clicks count)."},
-    {"SetPaused", "(paused: boolean) -> nothing", "Pauses the game (counted: each true needs a false)."},
+    {"SetPaused", "(paused: boolean) -> nothing",
+     "Pauses the game (counted: each true needs a false)."},
     {"Start", "() -> nothing", "Starts the play: clicks on objects count from now."},
-    {"Shutdown", "() -> nothing", "Ends the level: forgets the callback tables, container, level and objects."},
+    {"Shutdown", "() -> nothing",
+     "Ends the level: forgets the callback tables, container, level and objects."},
     {"Save", "() -> nothing", "Fires \"OnSaveHOG\" for the scripts to keep the save table."},
     {"OnObjectClicked", "(object: node) -> nothing",
      "Handles a click on the object as the player's: \"OnObjectFound\", \"OnMisclick\", "
      "\"OnAllObjectsFound\"."},
-    {"OBJECT_STATE", ": table", "The object states: kNormal 1, kHidden 2, kDistractor 4, kQuest 8, kFound 16."},
+    {"OBJECT_STATE", ": table",
+     "The object states: kNormal 1, kHidden 2, kDistractor 4, kQuest 8, kFound 16."},
     {"SORT_OPTIONS", ": table", "The orders of GetObjects: kNone 0, kSorted 1, kShuffle 2."},
 };
 

@@ -12,13 +12,15 @@ constexpr VLuaDoc kMatchThreeDocs[] = {
     {"RegisterLevel", "(file: string) -> ok: boolean, [error: string]",
      "Reads a match-three level file (the board's cells, pieces and goals) in place of the one "
      "before; false and why when it cannot be read."},
-    {"RegisterBoard", "(board: node) -> nothing", "The scene node that carries the board's pieces."},
+    {"RegisterBoard", "(board: node) -> nothing",
+     "The scene node that carries the board's pieces."},
     {"InitGame", "(description: table) -> nothing",
      "Builds and deals the board of the registered level on the board node (centred on centerx, "
      "centery); from then on it plays from clicks and fires OnMatchRemoved, OnGoalDecremented, "
      "OnGoalObtained, OnAllGoalsObtained, OnGameOver."},
     {"IsWon", "() -> boolean", "Whether every goal is met and no cell is locked or marked."},
-    {"GetPieceAtPos", "(cell: point) -> node or nil", "The piece in the board cell {column, row}, counted from 0."},
+    {"GetPieceAtPos", "(cell: point) -> node or nil",
+     "The piece in the board cell {column, row}, counted from 0."},
     {"GetLevelData", "() -> table or nothing", "The registered level as a table."},
 };
 

@@ -124,7 +124,8 @@ VLuaMethodCatalog* VLuaMethodCatalog::Install(VLuaMethodCatalog* catalog) {
 }
 
 void VLuaMethodTable::AddRaw(const char* name, std::function<int(lua_State*)> call) {
-  if (gMethodCatalog != nullptr) gMethodCatalog->OnMethod(mOwner, name, std::string(), FindDoc(name));
+  if (gMethodCatalog != nullptr)
+    gMethodCatalog->OnMethod(mOwner, name, std::string(), FindDoc(name));
   AddUnnoted(name, std::move(call));
 }
 
@@ -135,18 +136,21 @@ void VLuaMethodTable::AddUnnoted(const char* name, std::function<int(lua_State*)
 }
 
 void VLuaMethodTable::AddNumber(const char* name, double value) {
-  if (gMethodCatalog != nullptr) gMethodCatalog->OnMethod(mOwner, name, std::string(), FindDoc(name));
+  if (gMethodCatalog != nullptr)
+    gMethodCatalog->OnMethod(mOwner, name, std::string(), FindDoc(name));
   lua_pushstring(mState, name);
   lua_pushnumber(mState, value);
   lua_rawset(mState, mTable);
 }
 
 void VLuaMethodTable::NoteField(const char* name) {
-  if (gMethodCatalog != nullptr) gMethodCatalog->OnMethod(mOwner, name, std::string(), FindDoc(name));
+  if (gMethodCatalog != nullptr)
+    gMethodCatalog->OnMethod(mOwner, name, std::string(), FindDoc(name));
 }
 
 void VLuaMethodTable::AddFunction(const char* name, lua_CFunction function) {
-  if (gMethodCatalog != nullptr) gMethodCatalog->OnMethod(mOwner, name, std::string(), FindDoc(name));
+  if (gMethodCatalog != nullptr)
+    gMethodCatalog->OnMethod(mOwner, name, std::string(), FindDoc(name));
   lua_pushstring(mState, name);
   lua_pushcfunction(mState, function);
   lua_rawset(mState, mTable);
@@ -157,9 +161,7 @@ VLuaMethodTable::DocScope::DocScope(VLuaMethodTable& methods, VLuaDocs docs)
   if (gMethodCatalog != nullptr) gMethodCatalog->OnDocs(methods.mState, nullptr, docs);
 }
 
-VLuaMethodTable::DocScope::~DocScope() {
-  mMethods.mDocs = mBefore;
-}
+VLuaMethodTable::DocScope::~DocScope() { mMethods.mDocs = mBefore; }
 
 const VLuaDoc* VLuaMethodTable::FindDoc(const char* name) const {
   for (const VLuaDoc& doc : mDocs)

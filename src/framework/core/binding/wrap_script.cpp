@@ -29,12 +29,15 @@ constexpr VLuaDoc kScriptGlobalDocs[] = {
     {"Die", "() -> nothing", "Ends the calling thread (a thread of NewThread) at once."},
     {"GetTime", "() -> integer",
      "Milliseconds of the calling thread's clock (the platform's when it has none)."},
-    {"NewThread", "() -> thread or nil", "A new thread of the script (Start runs a function in it)."},
+    {"NewThread", "() -> thread or nil",
+     "A new thread of the script (Start runs a function in it)."},
 };
 
 constexpr VLuaDoc kScriptDocs[] = {
-    {"SetGlobalString", "(name: string, value: string) -> nothing", "Sets a global of the script's state to a text."},
-    {"SetGlobalNumber", "(name: string, value: number) -> nothing", "Sets a global of the script's state to a number."},
+    {"SetGlobalString", "(name: string, value: string) -> nothing",
+     "Sets a global of the script's state to a text."},
+    {"SetGlobalNumber", "(name: string, value: number) -> nothing",
+     "Sets a global of the script's state to a number."},
     {"SetGlobalTable", "(name: string, table: table) -> nothing",
      "Sets a global of the script's state to the table (copied into another script's state)."},
     {"GetGlobalString", "(name: string, [default: string]) -> string",
@@ -49,11 +52,14 @@ constexpr VLuaDoc kScriptDocs[] = {
     {"GetLastError", "() -> string", "The last error of the script (\"\" when none)."},
     {"KillAllThreads", "() -> nothing", "Ends every thread of the script."},
     {"Destroy", "() -> nothing", "Ends the script (or thread) and its Lua state."},
-    {"CoroutineActive", "() -> boolean", "Whether the thread is running or suspended inside its function."},
+    {"CoroutineActive", "() -> boolean",
+     "Whether the thread is running or suspended inside its function."},
     {"IsValid", "() -> boolean", "Whether the script still has its Lua state."},
-    {"GetCoroutine", "() -> thread or nil", "The thread's coroutine (nil for a script that is no thread)."},
+    {"GetCoroutine", "() -> thread or nil",
+     "The thread's coroutine (nil for a script that is no thread)."},
     {"Start", "(f: function, ...: value) -> ok: boolean, [error: string]",
-     "Runs the function in the thread with the arguments until it yields or ends; refuses a running "
+     "Runs the function in the thread with the arguments until it yields or ends; refuses a "
+     "running "
      "thread or a missing function."},
     {"Resume", "(...: value) -> ok: boolean, [error: string]",
      "Resumes the suspended thread; the arguments become the results of its Yield."},

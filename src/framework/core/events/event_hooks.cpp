@@ -256,7 +256,8 @@ constexpr VLuaDoc kEventHookDocs[] = {
      "Calls every handler of the event with the arguments after it."},
     {"RegisterGroupTable", "(group: string, table: table) -> id: integer",
      "Adds the table to the named group (once; the table keeps its id in \"__cid\")."},
-    {"UnregisterGroupTable", "(group: string, table: table) -> nothing", "Takes the table out of the group."},
+    {"UnregisterGroupTable", "(group: string, table: table) -> nothing",
+     "Takes the table out of the group."},
     {"UnregisterGroup", "(group: string) -> nothing", "Drops the group and every table in it."},
     {"DoGroupEvent", "(group: string, event: string, ...: value) -> nothing",
      "Calls the function named event of every table of the group with the arguments after it; "

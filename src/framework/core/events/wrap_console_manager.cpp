@@ -23,7 +23,8 @@ namespace {
 // For the script reference.
 constexpr VLuaDoc kConsoleDocs[] = {
     {"DoCommandString", "(line: string) -> string",
-     "Runs a console command line (\"setnumber r3.piece_speed 5\") and answers the replies of those "
+     "Runs a console command line (\"setnumber r3.piece_speed 5\") and answers the replies of "
+     "those "
      "that took it."},
     {"DoCommand", "(word: string, ...: string) -> string",
      "Runs the console command of that word (lower-cased) with the other arguments as its texts."},

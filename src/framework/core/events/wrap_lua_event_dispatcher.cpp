@@ -23,7 +23,8 @@ constexpr VLuaDoc kDispatcherDocs[] = {
      "Removes a table added with RegisterCallbackTable; registered again, it keeps its old place."},
     {"ClearCallbackTables", "() -> nothing", "Removes every callback table of the object."},
     {"DoEvent", "(event: string, ...: value) -> nothing",
-     "Fires the event itself: calls the function of that name in each callback table with the other "
+     "Fires the event itself: calls the function of that name in each callback table with the "
+     "other "
      "arguments; refuses an event that is not a string."},
 };
 

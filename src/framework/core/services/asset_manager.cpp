@@ -25,7 +25,8 @@ constexpr VLuaDoc kConvenienceDocs[] = {
     {"BeginAssetLoad", "(group: string, [clear: boolean]) -> step: function",
      "A step that calls asset.BeginLoad(group, clear) when it runs."},
     {"EndAssetLoad", "() -> step: function", "A step that calls asset.EndLoad() when it runs."},
-    {"LoadAssetFile", "(file: string) -> step: function", "A step that calls asset.LoadFile(file) when it runs."},
+    {"LoadAssetFile", "(file: string) -> step: function",
+     "A step that calls asset.LoadFile(file) when it runs."},
 };
 
 // The directory with a "/" at its end (an empty one stays empty).

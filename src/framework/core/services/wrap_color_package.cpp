@@ -66,12 +66,14 @@ void AddClosure(lua_State* L, const char* name, lua_CFunction thunk, void* fn) {
 // colors.lua.
 constexpr VLuaDoc kColorDocs[] = {
     {"RGBFromHSL", "(h: number, s: number, l: number, [a: number]) -> colour",
-     "The colour of hue, saturation and lightness (each 0 to 1; a hue of 1 is a full turn); alpha a, "
+     "The colour of hue, saturation and lightness (each 0 to 1; a hue of 1 is a full turn); alpha "
+     "a, "
      "0 when left out."},
     {"RGBFromHSV", "(h: number, s: number, v: number, [a: number]) -> colour",
      "The colour of hue, saturation and value (each 0 to 1); alpha a, 0 when left out."},
     {"HSLFromRGB", "(colour: colour) -> {x, y, z}",
-     "Hue, saturation and lightness (x, y, z, each 0 to 1) of a colour table, not of three numbers."},
+     "Hue, saturation and lightness (x, y, z, each 0 to 1) of a colour table, not of three "
+     "numbers."},
     {"HSVFromRGB", "(colour: colour) -> {x, y, z}",
      "Hue, saturation and value (x, y, z, each 0 to 1) of a colour table, not of three numbers."},
     {"RGBToHex", "(r: integer, g: integer, b: integer) -> string",

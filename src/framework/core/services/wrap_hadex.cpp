@@ -24,13 +24,16 @@ int SetDisplay(lua_State* L, IFrameworkPlatform& platform) {
 // For the script reference.
 constexpr VLuaDoc kHadexDocs[] = {
     {"SetConfig", "(key: string, value: string) -> nothing",
-     "Stores a text in the framework's own settings (apart from the engine's: platform.SetConfig)."},
-    {"GetConfig", "(key: string) -> string", "The framework setting's text; \"\" when it was never set."},
+     "Stores a text in the framework's own settings (apart from the engine's: "
+     "platform.SetConfig)."},
+    {"GetConfig", "(key: string) -> string",
+     "The framework setting's text; \"\" when it was never set."},
     {"IsEnabled", "(key: string) -> boolean",
      "Whether the framework setting reads as an integer above 0 (\"1\", \"2x\"); false for \"\", "
      "\"0\", a negative number or other text."},
     {"SetCursor", "(image: string, hotSpot: point, remember: boolean) -> nothing",
-     "Shows the image as the mouse cursor with its hot spot; remember keeps it as the game's cursor "
+     "Shows the image as the mouse cursor with its hot spot; remember keeps it as the game's "
+     "cursor "
      "that text boxes give back; an image that cannot load changes nothing."},
     {"SetPauseScript", "(scene: string) -> nothing",
      "Names the scene file the pause screen opens (\"\" is ignored)."},
@@ -58,7 +61,8 @@ constexpr VLuaDoc kHadexDocs[] = {
 
 constexpr VLuaDoc kTimerDocs[] = {
     {"Pause", "() -> nothing", "Stops the timer's calls until SetDelay times it again."},
-    {"SetDelay", "(delay: integer, repeating: boolean, fromNow: boolean, catchUp: boolean) -> nothing",
+    {"SetDelay",
+     "(delay: integer, repeating: boolean, fromNow: boolean, catchUp: boolean) -> nothing",
      "Times the next call one delay after the last (after now with fromNow or after Pause); "
      "repeating keeps that interval after it."},
 };

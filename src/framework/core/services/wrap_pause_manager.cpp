@@ -11,7 +11,8 @@ constexpr VLuaDoc kPauseDocs[] = {
     {"ShowPauseWindow", "() -> nothing",
      "Opens the pause screen (hadex.SetPauseScript names it) with the next commands; nothing "
      "when none is named."},
-    {"IsPaused", "() -> boolean", "Whether the game is paused (by a script or by losing the focus)."},
+    {"IsPaused", "() -> boolean",
+     "Whether the game is paused (by a script or by losing the focus)."},
     {"SetPaused", "(paused: boolean) -> nothing",
      "Sets whether the game is paused; only a script clears a pause."},
 };

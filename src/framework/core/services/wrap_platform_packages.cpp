@@ -46,16 +46,19 @@ void ShutDownFileSystem() { ClearAssetIndex(); }
 constexpr VLuaDoc kPlatformDocs[] = {
     {"SetDisplay", "(width: integer, height: integer, fullScreen: boolean) -> nothing",
      "Sets the display's size and mode (state.SCREEN_WIDTH and SCREEN_HEIGHT stay 800 and 600)."},
-    {"ShowCursor", "(show: boolean) -> nothing", "Shows or hides the system's mouse cursor over the game."},
+    {"ShowCursor", "(show: boolean) -> nothing",
+     "Shows or hides the system's mouse cursor over the game."},
     {"SetConfig", "(key: string, value: string) -> nothing",
      "Sets an engine setting (as settings.xml and options= give them), not hadex.SetConfig's."},
-    {"Exit", "(code: integer) -> nothing", "Ends the game with that exit code once the frame is done."},
+    {"Exit", "(code: integer) -> nothing",
+     "Ends the game with that exit code once the frame is done."},
     {"GetTime", "() -> integer", "Milliseconds of the platform's clock."},
     {"KEYS", ": table", "The key codes by name, as the key events give them."},
 };
 
 constexpr VLuaDoc kLocalizerDocs[] = {
-    {"Number", "(amount: integer) -> string", "The amount written as the language writes numbers (digit groups)."},
+    {"Number", "(amount: integer) -> string",
+     "The amount written as the language writes numbers (digit groups)."},
     {"Currency", "(amount: integer) -> string", "The amount written as the language writes money."},
 };
 
@@ -67,7 +70,8 @@ constexpr VLuaDoc kFileDocs[] = {
      "Enters the folder's files (and packs) into the asset index under the prefix."},
     {"ScanForResources", "() -> nothing", "Indexes the game's assets and data folders again."},
     {"ShutDownFileSystem", "() -> nothing", "Empties the asset index."},
-    {"ReadTextFile", "(name: string) -> string", "The whole file as text (\"\" when it cannot be read)."},
+    {"ReadTextFile", "(name: string) -> string",
+     "The whole file as text (\"\" when it cannot be read)."},
     {"GetFiles", "(folder: string, [recursive: boolean]) -> table",
      "The names of the folder's files, and of its subfolders' unless recursive is false."},
 };

@@ -31,9 +31,12 @@ constexpr VLuaDoc kValueDeclarationDocs[] = {
     {"NumberValue", "(declaration: table) -> declaration: function",
      "Declares a number value: name, value (or a function computing it), min, max, saved (kept "
      "per player), currency, negcolor, label."},
-    {"BoolValue", "(declaration: table) -> declaration: function", "Declares a boolean value: name, value, saved."},
-    {"StringValue", "(declaration: table) -> declaration: function", "Declares a text value: name, value, saved."},
-    {"ColorValue", "(declaration: table) -> declaration: function", "Declares a colour value: name, value, saved."},
+    {"BoolValue", "(declaration: table) -> declaration: function",
+     "Declares a boolean value: name, value, saved."},
+    {"StringValue", "(declaration: table) -> declaration: function",
+     "Declares a text value: name, value, saved."},
+    {"ColorValue", "(declaration: table) -> declaration: function",
+     "Declares a colour value: name, value, saved."},
     {"TableValue", "(declaration: table) -> declaration: function",
      "Declares a table value: name, value (the table), saved, include or exclude (the keys kept)."},
 };

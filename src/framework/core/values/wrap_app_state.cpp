@@ -19,7 +19,8 @@ constexpr VLuaDoc kStateDocs[] = {
     {"SetCurrentUser", "(index: integer) -> nothing",
      "Makes the player at that index current and loads its saved state (-1: none; an index past "
      "the last does nothing)."},
-    {"GetUserName", "(index: integer) -> string", "The name of the player at that index (\"\" when none)."},
+    {"GetUserName", "(index: integer) -> string",
+     "The name of the player at that index (\"\" when none)."},
     {"SetUserName", "(name: string, index: integer) -> nothing",
      "Renames the player at that index; the index just past the last adds a player."},
     {"GetCurrentUserName", "() -> string", "The current player's name."},

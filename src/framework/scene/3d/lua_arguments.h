@@ -28,7 +28,8 @@ void SetNumberField(lua_State* L, const char* name, float value);
 
 // For the script reference.
 inline constexpr VLuaDoc kPositionDocs[] = {
-    {"SetPosition", "(x: number, y: number, z: number) -> nothing", "Moves the node to that place in its parent."},
+    {"SetPosition", "(x: number, y: number, z: number) -> nothing",
+     "Moves the node to that place in its parent."},
     {"GetPosition", "() -> {x, y, z}", "The node's place in its parent (also at 1, 2, 3)."},
 };
 

@@ -10,7 +10,8 @@ namespace {
 
 // For the script reference: the declaration functions of the types.
 constexpr VLuaDoc k3DTypeDocs[] = {
-#define SCENE_3D_DOC(name, Class, summary) {name, "(description: table) -> declaration: function", summary},
+#define SCENE_3D_DOC(name, Class, summary) \
+  {name, "(description: table) -> declaration: function", summary},
     SCENE_3D_NODE_TYPES(SCENE_3D_DOC)
 #undef SCENE_3D_DOC
 };

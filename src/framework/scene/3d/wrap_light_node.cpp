@@ -23,9 +23,11 @@ namespace {
 constexpr VLuaDoc kLightNodeDocs[] = {
     {"SetEnabled", "(on: boolean) -> nothing", "Switches the light on or off."},
     {"SetLightData", "(light: table) -> nothing",
-     "Sets the light's colours (diffuse, specular, ambient), range, attenuation and cone (theta, phi), "
+     "Sets the light's colours (diffuse, specular, ambient), range, attenuation and cone (theta, "
+     "phi), "
      "as its description reads them."},
-    {"GetLightData", "() -> table", "The light as {diffuse, specular, ambient, range, theta, phi}."},
+    {"GetLightData", "() -> table",
+     "The light as {diffuse, specular, ambient, range, theta, phi}."},
 };
 
 }  // namespace

@@ -23,7 +23,8 @@ constexpr VLuaDoc kObjectNodeDocs[] = {
     {"GetName", "() -> string", "The node's name (\"\" when it has none)."},
     {"SetMaterialData", "(material: table) -> nothing",
      "Sets the material: ambient, diffuse, specular, emissive (colours) and reflect (the shine)."},
-    {"GetMaterialData", "() -> table", "The material as {ambient, diffuse, specular, emissive, reflect}."},
+    {"GetMaterialData", "() -> table",
+     "The material as {ambient, diffuse, specular, emissive, reflect}."},
 };
 
 }  // namespace

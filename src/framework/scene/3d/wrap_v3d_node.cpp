@@ -19,10 +19,13 @@ constexpr VLuaDoc k3DNodeDocs[] = {
     {"RotateY", "(angle: number) -> nothing", "Turns the node about its y axis (radians)."},
     {"RotateZ", "(angle: number) -> nothing", "Turns the node about its z axis (radians)."},
     {"Translate", "(offset: {x, y, z}) -> nothing", "Moves the node by the offset."},
-    {"RotateAxis", "(axis: {x, y, z}, angle: number) -> nothing", "Turns the node about the axis (radians)."},
-    {"RotateYPR", "(yaw: number, pitch: number, roll: number) -> nothing", "Turns the node by yaw, pitch and roll (radians)."},
+    {"RotateAxis", "(axis: {x, y, z}, angle: number) -> nothing",
+     "Turns the node about the axis (radians)."},
+    {"RotateYPR", "(yaw: number, pitch: number, roll: number) -> nothing",
+     "Turns the node by yaw, pitch and roll (radians)."},
     {"Scale", "(sx: number, sy: number, sz: number) -> nothing", "Scales the node along its axes."},
-    {"Identity", "() -> nothing", "Resets the node's placement: at the origin, unturned, unscaled."},
+    {"Identity", "() -> nothing",
+     "Resets the node's placement: at the origin, unturned, unscaled."},
 };
 
 }  // namespace

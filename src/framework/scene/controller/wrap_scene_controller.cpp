@@ -53,9 +53,11 @@ constexpr VLuaDoc kSceneDocs[] = {
     {"SetStyle", "(style: table) -> nothing",
      "Makes the table the style of the declarations that follow under the same parent: the fields "
      "a node's own description lacks are read from it (then from the default style)."},
-    {"ClearStyle", "() -> nothing", "Drops the style of SetStyle for what follows under the same parent."},
+    {"ClearStyle", "() -> nothing",
+     "Drops the style of SetStyle for what follows under the same parent."},
     {"GetStyle", "() -> table or nil", "The style in force (SetStyle's, else the default style)."},
-    {"SetDefaultStyle", "(style: table) -> nothing", "Makes the table the style every declaration falls back on."},
+    {"SetDefaultStyle", "(style: table) -> nothing",
+     "Makes the table the style every declaration falls back on."},
     {"BeginRadioGroup", "() -> nothing",
      "Puts the buttons declared next under the same parent into one radio group."},
     {"EndRadioGroup", "() -> nothing", "Ends the radio group of BeginRadioGroup."},
@@ -69,28 +71,34 @@ constexpr VLuaDoc kSceneDocs[] = {
      "Makes a node of a declared type from the description, not yet in any scene (AddChild puts it "
      "there); nil for an unknown type."},
     {"SafeRemoveNode", "(node: node) -> nothing",
-     "Takes the node from its parent and keeps it alive until the next tick, so it may remove itself."},
+     "Takes the node from its parent and keeps it alive until the next tick, so it may remove "
+     "itself."},
     {"RunTable", "(parent: node, declarations: table) -> nothing",
      "Reads the table as the node's description and runs its declarations under it."},
     {"DoLuaString", "(parent: node, source: string) -> boolean",
      "Runs Lua source text as a scene file under the node (the nodes it declares become its "
      "children); false when it failed."},
-    {"SaveNodeToString", "(node: node, [depth: integer], [pretty: boolean], [precision: integer]) -> string",
+    {"SaveNodeToString",
+     "(node: node, [depth: integer], [pretty: boolean], [precision: integer]) -> string",
      "The node (and its children to depth, -1 all) written as scene-file declarations; pretty "
      "indents, precision limits decimals (-1 as needed)."},
-    {"LIGHT_TYPE", ": table", "The kinds of Light3D: kDirectional (0), kPointSource (1), kSpotLight (2)."},
+    {"LIGHT_TYPE", ": table",
+     "The kinds of Light3D: kDirectional (0), kPointSource (1), kSpotLight (2)."},
 };
 
 constexpr VLuaDoc kDeclarationHelperDocs[] = {
-    {"SetDefaultStyle", "(style: table) -> nothing", "scene.SetDefaultStyle at once, in a scene file."},
+    {"SetDefaultStyle", "(style: table) -> nothing",
+     "scene.SetDefaultStyle at once, in a scene file."},
     {"SetStyle", "(style: table) -> declaration: function",
      "Among declarations: makes the table the style of those that follow (scene.SetStyle)."},
-    {"ClearStyle", "() -> declaration: function", "Among declarations: drops the style of SetStyle."},
+    {"ClearStyle", "() -> declaration: function",
+     "Among declarations: drops the style of SetStyle."},
     {"BeginRadioGroup", "() -> declaration: function",
      "Among declarations: the buttons that follow form one radio group."},
     {"EndRadioGroup", "() -> declaration: function", "Among declarations: ends the radio group."},
     {"Group", "(declarations: table) -> declaration: function",
-     "Among declarations: runs the table's declarations with a style and radio group of their own."},
+     "Among declarations: runs the table's declarations with a style and radio group of their "
+     "own."},
     {"Window2D", "(description: table) -> declaration: function",
      "Declares a 2-D scene window (a SceneWindow drawn flat): every scene's nodes sit in one."},
     {"Window3D", "(description: table) -> declaration: function",

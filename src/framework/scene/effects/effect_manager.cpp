@@ -19,8 +19,10 @@ constexpr VLuaDoc kEffectTypeDocs[] = {
      "Among a node's declarations: makes it (and its subtree unless recursive = false) glow up to "
      "intensity over time ms: steady (on), pulsecount times, or on hover (hover, hoverpulse)."},
     {"SceneTransform", "(description: table) -> declaration: function",
-     "Among a node's declarations: moves (x, y), scales (scalex, scaley), turns (rot), tints (tint) or "
-     "fades (alpha) it by those amounts over time ms after delay; loop repeats, permanent keeps the end."},
+     "Among a node's declarations: moves (x, y), scales (scalex, scaley), turns (rot), tints "
+     "(tint) or "
+     "fades (alpha) it by those amounts over time ms after delay; loop repeats, permanent keeps "
+     "the end."},
 };
 
 }  // namespace

@@ -30,9 +30,11 @@ uint32_t IdAt(lua_State* L, int index) {
 // For the script reference.
 constexpr VLuaDoc kEffectDocs[] = {
     {"WaitForEffect", "(effect: effect or integer) -> nothing",
-     "Suspends the calling thread until the effect (or the effect of that id) ends; refuses anything "
+     "Suspends the calling thread until the effect (or the effect of that id) ends; refuses "
+     "anything "
      "else."},
-    {"CancelWaiting", "(id: integer) -> nothing", "Lets the threads waiting for that effect go on at once."},
+    {"CancelWaiting", "(id: integer) -> nothing",
+     "Lets the threads waiting for that effect go on at once."},
     {"CreateEffect", "([type: string], description: table) -> effect",
      "Makes an effect of the type (or the table's \"type\": SceneFade, SceneGlow, SceneTransform), "
      "attached to nothing yet (AddSceneEffect attaches it); an error for an unknown type."},

@@ -90,14 +90,16 @@ constexpr VLuaDoc kSceneManagerGlobalDocs[] = {
      "Closes the top layer, or the named one with every layer over it."},
     {"PopAllModals", "() -> nothing", "Closes every layer."},
     {"MakeDialog", "(declarations: table) -> nothing",
-     "Declares the table's nodes into the top layer (nothing without a layer); refuses a non-table."},
+     "Declares the table's nodes into the top layer (nothing without a layer); refuses a "
+     "non-table."},
     {"DisplayDialog", "(dialog: table) -> value",
      "Opens a dialog layer from the description (through _DisplayDialog) and waits for its value, "
      "as DoModal; refuses a non-table."},
     {"IsEnabled", "(key: string) -> boolean",
      "Whether the engine setting (settings.xml, options= on the command line) reads as a number "
      "that is not 0."},
-    {"SetConfig", "(key: string, value: string) -> nothing", "Sets an engine setting for this run."},
+    {"SetConfig", "(key: string, value: string) -> nothing",
+     "Sets an engine setting for this run."},
     {"GetConfig", "(key: string) -> string", "An engine setting's text; \"\" when unset."},
 };
 
@@ -108,20 +110,24 @@ constexpr VLuaDoc kSceneManagerDocs[] = {
     {"GetTopModal", "() -> node or nil", "The top layer."},
     {"FindModalByName", "(name: string) -> node or nil",
      "The topmost layer of that name (\"\": the top layer, \"overlay\" the overlay)."},
-    {"SetTopModalOnly", "(on: boolean) -> nothing", "Draws only the top layer (and the overlay) while on."},
+    {"SetTopModalOnly", "(on: boolean) -> nothing",
+     "Draws only the top layer (and the overlay) while on."},
     {"SetPicking", "(on: boolean) -> nothing",
-     "Turns finding the node under the pointer on or off; while off, the node under it stays as it was."},
+     "Turns finding the node under the pointer on or off; while off, the node under it stays as it "
+     "was."},
     {"ClearOverNode", "(notify: boolean) -> nothing",
      "Forgets the node under the pointer, telling it the pointer left with notify."},
     {"ClearDownNode", "(notify: boolean) -> nothing",
      "Forgets the node the mouse button went down on, telling it with notify."},
-    {"GetFocusNode", "() -> node or nil", "The node with the keyboard focus (a text box the player types into)."},
+    {"GetFocusNode", "() -> node or nil",
+     "The node with the keyboard focus (a text box the player types into)."},
     {"ResetLabels", "() -> nothing",
      "Looks the label of every text and button of every layer up again (after a language change)."},
     {"AddOverlayWindow", "(window: node) -> nothing",
      "Shows a scene window on the overlay, over every layer; other nodes are ignored."},
     {"RemoveOverlayWindow", "(window: node) -> nothing", "Takes a scene window off the overlay."},
-    {"GetOverlayWindowByName", "(name: string) -> node or nil", "The overlay's scene window of that name."},
+    {"GetOverlayWindowByName", "(name: string) -> node or nil",
+     "The overlay's scene window of that name."},
     {"InjectCommand", "(command: string or function) -> nothing",
      "Queues Lua source text, or a function of the main script, to run among the current layer's "
      "commands; refuses anything else."},

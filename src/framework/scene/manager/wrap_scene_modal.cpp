@@ -7,15 +7,20 @@ namespace {
 
 // For the script reference.
 constexpr VLuaDoc kModalDocs[] = {
-    {"SetDefaultFocus", "(node: node) -> nothing", "Remembers the node as the layer's default focus (for the scripts to read)."},
-    {"GetDefaultFocus", "() -> node or nil", "The layer's default focus node (its description's \"focus\")."},
+    {"SetDefaultFocus", "(node: node) -> nothing",
+     "Remembers the node as the layer's default focus (for the scripts to read)."},
+    {"GetDefaultFocus", "() -> node or nil",
+     "The layer's default focus node (its description's \"focus\")."},
     {"AddExclusiveNode", "(node: node) -> nothing",
      "Lets only the exclusive nodes of the layer take the mouse (their children not included)."},
-    {"RemoveExclusiveNode", "(node: node) -> nothing", "Takes the node out of the exclusive nodes."},
-    {"ClearExclusiveNodes", "() -> nothing", "Lets every node of the layer take the mouse again (unless locked down)."},
+    {"RemoveExclusiveNode", "(node: node) -> nothing",
+     "Takes the node out of the exclusive nodes."},
+    {"ClearExclusiveNodes", "() -> nothing",
+     "Lets every node of the layer take the mouse again (unless locked down)."},
     {"HasExclusiveNodes", "() -> boolean", "Whether the layer has exclusive nodes."},
     {"SetLockDown", "(locked: boolean) -> nothing",
-     "Locks the layer's mouse input to its exclusive nodes (none: nothing takes it), or undoes one lock."},
+     "Locks the layer's mouse input to its exclusive nodes (none: nothing takes it), or undoes one "
+     "lock."},
     {"InLockDown", "() -> boolean", "Whether the layer is locked down."},
 };
 

@@ -9,7 +9,8 @@ namespace {
 // For the script reference.
 constexpr VLuaDoc kAnimatedMeshDocs[] = {
     {"ClearTransforms", "() -> nothing", "Drops every vertex transform."},
-    {"InitializeTransforms", "(transforms: table) -> nothing", "Sets the vertex transforms from a table (as the description's \"transform\")."},
+    {"InitializeTransforms", "(transforms: table) -> nothing",
+     "Sets the vertex transforms from a table (as the description's \"transform\")."},
     {"AddVertexTransform", "(column: integer, row: integer, track: table) -> nothing",
      "Adds a transform track (as SceneTransform reads one) to one vertex; refuses other types."},
 };

@@ -9,7 +9,8 @@ namespace {
 // For the script reference.
 constexpr VLuaDoc kMeshSpriteDocs[] = {
     {"RenderToTexture", "(on: boolean) -> nothing",
-     "Draws the sprite and its children once into an image shown in their place (true), or draws them live again."},
+     "Draws the sprite and its children once into an image shown in their place (true), or draws "
+     "them live again."},
     {"DoTransform", "(duration: number, loop: boolean) -> nothing",
      "Runs the vertex transforms over duration ms (again and again with loop)."},
 };

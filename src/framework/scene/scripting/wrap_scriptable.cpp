@@ -12,8 +12,10 @@ namespace {
 // own (its description's "include" loads into it), apart from the game's.
 constexpr VLuaDoc kScriptableDocs[] = {
     {"DoThread", "(thread: string, function: string, ...: value) -> boolean",
-     "Starts the named global function of the node's script as a thread of that name (ending one of "
-     "the same name) with the other arguments; false when its first run failed. An error before the "
+     "Starts the named global function of the node's script as a thread of that name (ending one "
+     "of "
+     "the same name) with the other arguments; false when its first run failed. An error before "
+     "the "
      "node has a script."},
     {"Play", "(function: string, ...: value) -> nothing",
      "Starts the named function of the node's script as its play thread (the one \"play\" starts), "

@@ -10,7 +10,8 @@ namespace {
 
 // For the script reference: the declaration functions of the types.
 constexpr VLuaDoc kSpriteTypeDocs[] = {
-#define SCENE_SPRITE_DOC(name, Class, summary) {name, "(description: table) -> declaration: function", summary},
+#define SCENE_SPRITE_DOC(name, Class, summary) \
+  {name, "(description: table) -> declaration: function", summary},
     SCENE_SPRITE_NODE_TYPES(SCENE_SPRITE_DOC)
 #undef SCENE_SPRITE_DOC
 };

@@ -8,7 +8,8 @@ namespace {
 
 // For the script reference.
 constexpr VLuaDoc kAnimatedSpriteDocs[] = {
-    {"SetCurrentFrame", "(frame: integer) -> nothing", "Shows that frame of the animation, counted from 1."},
+    {"SetCurrentFrame", "(frame: integer) -> nothing",
+     "Shows that frame of the animation, counted from 1."},
     {"GetCurrentFrame", "() -> integer", "The frame shown, counted from 0."},
 };
 

@@ -13,7 +13,8 @@ constexpr VLuaDoc kSpriteDocs[] = {
     {"GetTextureInfo", "() -> {anim, image, mask} or nothing",
      "The names the sprite's image was loaded from (\"\" where none)."},
     {"SetHitTest", "(self: boolean, children: boolean) -> nothing",
-     "Whether the pointer finds the sprite itself (by its image's opaque pixels) and its children."},
+     "Whether the pointer finds the sprite itself (by its image's opaque pixels) and its "
+     "children."},
 };
 
 }  // namespace

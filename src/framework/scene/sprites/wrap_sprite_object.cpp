@@ -34,8 +34,10 @@ constexpr VLuaDoc kSpriteObjectDocs[] = {
      "Enters the state of the current block (fallback, then \"default\" when missing) and switches "
      "sprite-object children to depth (-1 all, the default)."},
     {"AddChildFromBlock",
-     "(block: string, state: string, name: string, [layer: number], [leaf: boolean]) -> node or nil",
-     "Adds a child sprite object named name at layer that takes this object's block and enters state."},
+     "(block: string, state: string, name: string, [layer: number], [leaf: boolean]) -> node or "
+     "nil",
+     "Adds a child sprite object named name at layer that takes this object's block and enters "
+     "state."},
 };
 
 }  // namespace

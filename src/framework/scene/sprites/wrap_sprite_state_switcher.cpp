@@ -18,11 +18,14 @@ namespace {
 // For the script reference.
 constexpr VLuaDoc kStateSwitcherDocs[] = {
     {"HasState", "(state: string) or (block: string, state: string) -> boolean",
-     "Whether the current block (or the named one) has the state; refuses a state that is no string."},
-    {"HasBlock", "(block: string) -> boolean", "Whether the object has a block of states of that name."},
+     "Whether the current block (or the named one) has the state; refuses a state that is no "
+     "string."},
+    {"HasBlock", "(block: string) -> boolean",
+     "Whether the object has a block of states of that name."},
     {"GetCurrentState", "() -> string", "The name of the state the object is in (\"\" when none)."},
     {"GetBlock", "(block: string) -> table or nil", "The block's table of states."},
-    {"GetStateTable", "(block: string, state: string) -> table or nil", "The description table of a state."},
+    {"GetStateTable", "(block: string, state: string) -> table or nil",
+     "The description table of a state."},
 };
 
 }  // namespace

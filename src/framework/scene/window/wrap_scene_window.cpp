@@ -44,11 +44,15 @@ constexpr VLuaDoc kSceneWindowDocs[] = {
     {"SetWindowPos", "(x: integer, y: integer) -> nothing", "Moves the window."},
     {"SetScale", "(sx: number, sy: number, [sz: number]) -> nothing",
      "Scales the window's hit testing (not its drawing); refuses a missing sx or sy."},
-    {"SetBgColor", "(colour: colour) -> nothing", "Fills the window with the colour first (opaque black for a non-table)."},
-    {"SetProjection", "(near: number, far: number, fov: number) -> nothing", "Sets a 3-D window's projection."},
+    {"SetBgColor", "(colour: colour) -> nothing",
+     "Fills the window with the colour first (opaque black for a non-table)."},
+    {"SetProjection", "(near: number, far: number, fov: number) -> nothing",
+     "Sets a 3-D window's projection."},
     {"SetAmbientLight", "(colour: colour) -> nothing", "Sets a 3-D window's ambient light."},
-    {"SetHitTest", "(self: boolean, children: boolean) -> nothing", "Whether the pointer finds the window itself and its children."},
-    {"RenderToTexture", "(on: boolean) -> nothing", "Draws the window once into an image shown in its place (true), or live again."},
+    {"SetHitTest", "(self: boolean, children: boolean) -> nothing",
+     "Whether the pointer finds the window itself and its children."},
+    {"RenderToTexture", "(on: boolean) -> nothing",
+     "Draws the window once into an image shown in its place (true), or live again."},
 };
 
 }  // namespace

@@ -9,9 +9,11 @@ namespace {
 
 // For the script reference.
 constexpr VLuaDoc kButtonDocs[] = {
-    {"IsDisabled", "() -> boolean", "Whether the button refuses the pointer (shown in its disabled state)."},
+    {"IsDisabled", "() -> boolean",
+     "Whether the button refuses the pointer (shown in its disabled state)."},
     {"IsToggled", "() -> boolean", "Whether a toggle or radio button is on."},
-    {"SetToggled", "(on: boolean) -> nothing", "Turns a toggle or radio button on or off (the other radio buttons of its group go off)."},
+    {"SetToggled", "(on: boolean) -> nothing",
+     "Turns a toggle or radio button on or off (the other radio buttons of its group go off)."},
     {"SetDisabled", "(disabled: boolean) -> nothing", "Disables or enables the button."},
     {"Click", "([ignored: integer]) -> nothing",
      "Clicks the button as the player would: sound, toggle, its \"command\" and \"onclick\"."},

@@ -8,7 +8,8 @@ namespace {
 // For the script reference.
 constexpr VLuaDoc kGaugeDocs[] = {
     {"SetPos", "(value: number, ms: number, [easing: string]) -> nothing",
-     "Moves the gauge to the value (0 empty, 1 full) over ms with the easing curve (at once for 0)."},
+     "Moves the gauge to the value (0 empty, 1 full) over ms with the easing curve (at once for "
+     "0)."},
     {"GetPos", "() -> number", "The gauge's value now, mid-movement too."},
 };
 

@@ -8,9 +8,11 @@ namespace {
 // For the script reference.
 constexpr VLuaDoc kGradientDocs[] = {
     {"SetConstants", "(first: number, second: number) -> nothing",
-     "Sets the colour components (0 to 1) that no axis drives, in order, and draws the gradient again."},
+     "Sets the colour components (0 to 1) that no axis drives, in order, and draws the gradient "
+     "again."},
     {"SetFillModes", "(across: integer, down: integer) -> nothing",
-     "What each axis drives: 0 nothing, 1 hue, 2 saturation, 3 lightness (HSL), 4 value; draws again."},
+     "What each axis drives: 0 nothing, 1 hue, 2 saturation, 3 lightness (HSL), 4 value; draws "
+     "again."},
     {"RebuildGradient", "() -> nothing", "Draws the gradient again."},
 };
 

@@ -29,9 +29,11 @@ constexpr VLuaDoc kScrollableDocs[] = {
     {"SetHScrollPosition", "(x: number) -> nothing", "Scrolls across only (0 to 1)."},
     {"SetVScrollPosition", "(y: number) -> nothing", "Scrolls down only (0 to 1)."},
     {"GetScrollPosition", "() -> {x, y}", "Where the content is scrolled to (0 to 1 each way)."},
-    {"GetScrollRatios", "() -> {x, y}", "The visible size over the content's size, each way (1 or more: no scrolling)."},
+    {"GetScrollRatios", "() -> {x, y}",
+     "The visible size over the content's size, each way (1 or more: no scrolling)."},
     {"UpdateScrollableArea", "() -> nothing",
-     "Measures the content again (after children changed) and fires \"onscrollareachanged\" when it moved."},
+     "Measures the content again (after children changed) and fires \"onscrollareachanged\" when "
+     "it moved."},
 };
 
 }  // namespace

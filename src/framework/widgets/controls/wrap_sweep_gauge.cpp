@@ -6,7 +6,8 @@ namespace {
 
 // For the script reference.
 constexpr VLuaDoc kSweepGaugeDocs[] = {
-    {"SetSweepFill", "(on: boolean) -> nothing", "Sets the dial's fill flag (read when the fan is built again)."},
+    {"SetSweepFill", "(on: boolean) -> nothing",
+     "Sets the dial's fill flag (read when the fan is built again)."},
 };
 
 }  // namespace

@@ -11,7 +11,8 @@ namespace {
 constexpr VLuaDoc kMeasureDocs[] = {
     {"GetTextSize", "(description: table) -> width: number, height: number",
      "The size of the text a SpriteText of that description shows (label: a string-table label or "
-     "\"#text\"; font = {file, size}, bold, ...), laid out in an unbounded box; reads only the last "
+     "\"#text\"; font = {file, size}, bold, ...), laid out in an unbounded box; reads only the "
+     "last "
      "argument, which must be a table (GetTextSize(\"Hi\", t) measures t's label alone)."},
 };
 

@@ -169,7 +169,8 @@ class RecordingCatalog : public VLuaMethodCatalog {
  public:
   RecordingCatalog() : mBefore(Install(this)) {}
   ~RecordingCatalog() override { Install(mBefore); }
-  void OnMethod(uint32_t, const char* name, const std::string& parameters, const VLuaDoc* doc) override {
+  void OnMethod(uint32_t, const char* name, const std::string& parameters,
+                const VLuaDoc* doc) override {
     methods[name] = {parameters, doc ? doc->summary : "(none)"};
   }
   void OnDocs(lua_State*, const char* table, VLuaDocs docs) override {
