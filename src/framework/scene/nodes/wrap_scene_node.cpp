@@ -90,7 +90,7 @@ constexpr VLuaDoc kSceneNodeDocs[] = {
      "Detaches a child; false when it is none of this node's."},
     {"RemoveAllChildren", "() -> nothing", "Detaches every child."},
     {"GetParent", "() -> node or nil", "The parent node."},
-    {"FindNodeByName", "(name: string, [depth: integer]) -> node or nil",
+    {"FindNodeByName", "(name: string, [depth: integer]) -> node or nothing",
      "The first node of that name: the node itself, then its subtree depth first (depth levels, -1 "
      "all); refuses a name that is no text."},
     {"FindParentModal", "() -> node or nil", "The layer (modal) the node is in."},
