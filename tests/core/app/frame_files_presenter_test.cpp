@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/display/device_shared.h"
 #include "host/display/surface.h"
+#include "support/file_size_limit.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -58,13 +61,42 @@ TEST_F(FrameFilesPresenterTest, WritesEveryIntervalUpToTheCountThenEnds) {
   EXPECT_EQ(presenter.Frames().FramesShown(), 4u);  // every frame is still kept in memory
 }
 
-TEST_F(FrameFilesPresenterTest, AFolderThatCannotBeWrittenStopsTheFilesButNotTheGame) {
+// A run for its frames that cannot write them (a path through a file, a
+// full disk) says so on standard error with the system's reason and ends as
+// after its last frame, leaving no empty frame file; the game itself still
+// keeps its frames in memory until it closes.
+TEST_F(FrameFilesPresenterTest, AFrameThatCannotBeWrittenIsSaidAndEndsTheRun) {
+  struct Case {
+    const char* what;
+    std::string folder;
+    rlim_t fileSizeLimit;  // 0: none
+    const char* reason;
+  };
   mFolder.Write("blocked", "a file, not a folder");
-  TFrameFilesPresenter presenter = Make(3, mFolder / "blocked/frames");
-  Show(presenter, 0);
-  Show(presenter, 2000);
-  EXPECT_EQ(mEnds, 0);
-  EXPECT_EQ(presenter.Frames().FramesShown(), 2u);
+  const Case cases[] = {
+      {"a path through a file", mFolder / "blocked/frames", 0, "(Not a directory)"},
+      {"a full disk", mFolder / "full", 16, "(File too large)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mEnds = 0;
+    TFrameFilesPresenter presenter = Make(3, c.folder);
+    testing::internal::CaptureStderr();
+    {
+      std::optional<test_support::FileSizeLimit> full;
+      if (c.fileSizeLimit != 0) full.emplace(c.fileSizeLimit);
+      Show(presenter, 0);
+    }
+    Show(presenter, 2000);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(mEnds, 1);
+    EXPECT_EQ(presenter.FilesWritten(), 0u);
+    EXPECT_EQ(said, "Could not write the frame " + c.folder + "/frame-0000.png " + c.reason +
+                        ": no further frames are written, and the game closes\n");
+    EXPECT_FALSE(std::filesystem::exists(c.folder + "/frame-0000.png"));
+    EXPECT_EQ(presenter.Frames().FramesShown(), 2u);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(mFolder / "full"));
 }
 
 TEST_F(FrameFilesPresenterTest, TheEnvironmentNamesTheFolderAndTheCount) {

@@ -4,8 +4,10 @@
 #include <climits>
 #include <cstddef>
 
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/file.h"
 #include "core/platform/log/content_error.h"
+#include "host/os/file_io.h"
 #include "lua/lauxlib.h"
 
 namespace {
@@ -15,8 +17,12 @@ TFile* AsFile(void* file) { return static_cast<TFile*>(file); }
 void* Open(void*, const char* name, int mode) {
   TFile* file = FileOpen(name, static_cast<TFileMode>(mode));  // the loader uses the same numbers
   // The loader reports the C library's text for errno; a name that does not
-  // resolve leaves errno untouched, so say what happened.
-  if (file == nullptr && errno == 0) errno = ENOENT;
+  // resolve leaves errno untouched, so say what happened: a folder standing
+  // in the script's place is no missing file.
+  if (file == nullptr && (errno == 0 || errno == ENOENT)) {
+    const TString path = ResolvePath(TString(name), false);
+    errno = !path.IsEmpty() && host::os::FolderExists(path.CStr()) ? EISDIR : ENOENT;
+  }
   if (file != nullptr && !AcceptScriptFileSize(name, file->GetSize())) {
     FileClose(file);
     errno = EFBIG;
