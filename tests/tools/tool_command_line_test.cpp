@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_folder.h"
@@ -29,25 +32,42 @@ struct ToolRun {
   std::string err;
 };
 
+// Everything a pipe carries until its writers close it.
+std::string ReadToEnd(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return text;
+}
+
 // Runs a tool from tools' build folder with `arguments`, in `folder` as the
-// current folder, and collects what it prints; with `fileSizeLimit`, no
-// file it writes may grow past that many bytes (a full disk).
+// current folder, and collects what it prints (through pipes, which no
+// limit on file sizes cuts); with `fileSizeLimit`, no file it writes may
+// grow past that many bytes (a full disk).
 ToolRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const TempFolder& folder,
                 rlim_t fileSizeLimit = 0) {
-  TempFolder output("tool-output");
   const std::string program = std::string(TOOLS_BIN_DIR) + "/" + tool;
   std::vector<std::string> words = {program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  int out[2] = {-1, -1}, err[2] = {-1, -1};
+  ToolRun run;
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, (output / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, (output / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   pid_t pid = 0;
-  ToolRun run;
   // The tool takes the limit the test has as it starts.
   rlimit sizes{};
   getrlimit(RLIMIT_FSIZE, &sizes);
@@ -57,14 +77,17 @@ ToolRun RunTool(const std::string& tool, const std::vector<std::string>& argumen
   }
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   setrlimit(RLIMIT_FSIZE, &sizes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  std::thread errors([&] { run.err = ReadToEnd(err[0]); });
+  run.out = ReadToEnd(out[0]);
+  errors.join();
   if (spawned == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = output.Read("out");
-  run.err = output.Read("err");
   return run;
 }
 
@@ -229,15 +252,18 @@ TEST(ToolOutputTest, AFullDiskLeavesWhatWasThereAndNamesEveryFailure) {
     for (std::string line; std::getline(lines, line);) {
       const std::string prefix = std::string(t.tool) + ": out/";
       ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
-      ASSERT_GE(line.size(), prefix.size() + std::string(": File too large").size()) << line;
-      EXPECT_EQ(line.substr(line.size() - 16), "File too large") << line;
-      const std::string name = line.substr(prefix.size(), line.size() - prefix.size() - 18);
+      ASSERT_GT(line.size(), prefix.size() + 16) << line;
+      EXPECT_EQ(line.substr(line.size() - 16), ": File too large") << line;
+      const std::string name = line.substr(prefix.size(), line.size() - prefix.size() - 16);
       EXPECT_FALSE(fs::exists(out / name)) << name;
       ++named;
     }
     EXPECT_GT(named, 0);
     for (const auto& [name, size] : Listing(out)) {
-      EXPECT_GT(size, 0u) << name;
+      // (one image fixture is an empty file on purpose)
+      if (name.rfind("empty.", 0) != 0) {
+        EXPECT_GT(size, 0u) << name;
+      }
       EXPECT_EQ(name.find(".new."), std::string::npos) << name;
     }
   }

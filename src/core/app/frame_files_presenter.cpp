@@ -34,7 +34,7 @@ TFrameFilesPresenter::TFrameFilesPresenter(Settings settings, std::function<uint
 void TFrameFilesPresenter::Show(const host::display::Surface& front, const TRect& area,
                                 const TRect& whole) {
   mFrames.Show(front, area, whole);
-  if (mWritten >= mSettings.count) return;
+  if (mStopped || mWritten >= mSettings.count) return;
   const uint32_t now = mClock();
   if (mWritten > 0 && now - mLastWriteMs < mSettings.intervalMs) return;
   char name[32];
@@ -46,7 +46,7 @@ void TFrameFilesPresenter::Show(const host::display::Surface& front, const TRect
     LogError("Could not write the frame %s (%s): no further frames are written, and the game "
              "closes",
              path.c_str(), why.c_str());
-    mWritten = mSettings.count;
+    mStopped = true;
     if (mLastWritten) mLastWritten();
     return;
   }

@@ -36,6 +36,19 @@ class FrameFilesPresenterTest : public testing::Test {
     mNow = at;
     presenter.Show(mSurface, TRect(0, 0, 16, 8), TRect(0, 0, 16, 8));
   }
+  // A frame of noise, whose file is far larger than a line of words.
+  void ShowLarge(TFrameFilesPresenter& presenter, uint32_t at) {
+    mNow = at;
+    Surface large(std::make_shared<DeviceShared>(std::make_shared<FaultPlan>(), 64u << 20),
+                  host::display::SurfaceDesc{256, 256});
+    uint32_t x = 12345;
+    for (int32_t row = 0; row < 256; ++row)
+      for (int32_t i = 0; i < 256 * 4; ++i) {
+        x = x * 1103515245u + 12345u;
+        large.Row(row)[i] = static_cast<uint8_t>(x >> 16);
+      }
+    presenter.Show(large, TRect(0, 0, 256, 256), TRect(0, 0, 256, 256));
+  }
 
   test_support::TempFolder mFolder{"frame-files"};
   Surface mSurface;
@@ -75,7 +88,8 @@ TEST_F(FrameFilesPresenterTest, AFrameThatCannotBeWrittenIsSaidAndEndsTheRun) {
   mFolder.Write("blocked", "a file, not a folder");
   const Case cases[] = {
       {"a path through a file", mFolder / "blocked/frames", 0, "(Not a directory)"},
-      {"a full disk", mFolder / "full", 16, "(File too large)"},
+      // (larger than what standard error's capture takes)
+      {"a full disk", mFolder / "full", 4096, "(File too large)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -85,7 +99,7 @@ TEST_F(FrameFilesPresenterTest, AFrameThatCannotBeWrittenIsSaidAndEndsTheRun) {
     {
       std::optional<test_support::FileSizeLimit> full;
       if (c.fileSizeLimit != 0) full.emplace(c.fileSizeLimit);
-      Show(presenter, 0);
+      ShowLarge(presenter, 0);
     }
     Show(presenter, 2000);
     const std::string said = testing::internal::GetCapturedStderr();

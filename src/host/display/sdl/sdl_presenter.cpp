@@ -53,6 +53,9 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(SDL_Window* window, std::stri
     if (renderer == nullptr) why = std::string("the graphics driver cannot start (") + SDL_GetError() + ")";
   }
   if (renderer == nullptr) {
+    // The software renderer draws into the window's own pixels; left to
+    // itself, SDL would first start the graphics driver to judge it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer != nullptr && fallback) *fallback = why;
   }

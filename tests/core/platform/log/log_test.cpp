@@ -78,8 +78,9 @@ TEST_F(LogTest, LinesThatCannotBeWrittenAreSaidOnce) {
     Log("fits");
     testing::internal::CaptureStderr();
     {
-      test_support::FileSizeLimit full(64);
-      for (int i = 0; i < 5; ++i) Log("a line that does not fit any more %d", i);
+      // (larger than what standard error's capture takes)
+      test_support::FileSizeLimit full(512);
+      for (int i = 0; i < 12; ++i) Log("a line that does not fit any more %d", i);
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "The log \"" + LogFile() + "\" cannot be written (File too large): its lines are lost\n");

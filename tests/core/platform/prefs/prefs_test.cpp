@@ -327,11 +327,13 @@ TEST_F(TPrefsTest, WriteFailuresAreReported) {
 // saves, and the last good file stays as it was, with nothing beside it.
 // Before any save there is no last save to keep, and the words say so.
 TEST_F(TPrefsTest, AFailedWriteLeavesTheSavedFile) {
+  // A file larger than the limit, which standard error's capture is not.
+  const std::string large(4000, 'x');
   testing::internal::CaptureStderr();
   {
     TPrefs first(true, kKey, kInstall);
-    test_support::FileSizeLimit full(16);
-    EXPECT_FALSE(first.SetPref("level", "1", -1, true));
+    test_support::FileSizeLimit full(1024);
+    EXPECT_FALSE(first.SetPref("level", large.c_str(), -1, true));
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "The preferences and progress are not saved: a new \"" + PathOf("prefs.dat") +
@@ -343,8 +345,9 @@ TEST_F(TPrefsTest, AFailedWriteLeavesTheSavedFile) {
   const std::string saved = ReadFile("prefs.dat");
   testing::internal::CaptureStderr();
   {
-    test_support::FileSizeLimit full(16);
-    for (const char* level : {"4", "5"}) EXPECT_FALSE(prefs.SetPref("level", level, -1, true));
+    test_support::FileSizeLimit full(1024);
+    for (const char* level : {"4", "5"})
+      EXPECT_FALSE(prefs.SetPref("level", (level + large).c_str(), -1, true));
   }
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "The preferences and progress are not saved: a new \"" + PathOf("prefs.dat") +

@@ -67,15 +67,16 @@ TEST(DisplayOutOfMemory, DrawingThreadsWithoutMemoryLeaveTheirDrawsOut) {
   ASSERT_EQ(f.device->ThreadCount(), 4u);
   bool reported = false;
   FailingAllocations::FailOnOtherThreads();
-  for (int frame = 0; frame < 10; ++frame) {
+  for (int frame = 0; frame < 4; ++frame) {
     reported = draw(f) == Result::E_OUTOFMEMORY || reported;
     f.target->ReadArgb();  // the frame is drawn
   }
   const size_t failures = FailingAllocations::Failures();
   FailingAllocations::Stop();
   reported = draw(f) == Result::E_OUTOFMEMORY || reported;
-  // A thread woken too late for a frame asks for nothing.
-  EXPECT_EQ(reported, failures > 0);
+  // The threads shared the frames, and their want of memory was said.
+  EXPECT_GT(failures, 0u);
+  EXPECT_TRUE(reported);
   EXPECT_EQ(draw(f), Result::DD_OK);
   EXPECT_TRUE(f.target->ReadArgb() == expected);
 }
