@@ -710,4 +710,24 @@ TEST_F(QevProcessTest, AClosedOutputAndStraySignalsLeaveTheGamePlayingAndHangUpC
     EXPECT_EQ(Occurrences(FileText(errors), "The game was sent " + name), 1) << FileText(errors);
 }
 
+// SDL asked for by name where no display is named opens a window nobody
+// sees: the game says so, and runs.
+TEST_F(QevProcessTest, SdlWithoutADisplaySaysTheWindowCannotBeShown) {
+  const fs::path errors = mRoot / "stderr.txt";
+  const pid_t pid = Start({"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"},
+                          {"ENGINE_WINDOW_BACKEND=sdl", "SDL_VIDEODRIVER=offscreen",
+                           "ENGINE_SOUND_DEVICE=memory"},
+                          errors);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(30))) << FileText(errors);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << FileText(errors);
+  EXPECT_EQ(Occurrences(FileText(errors),
+                        "ENGINE_WINDOW_BACKEND=sdl with no display named (DISPLAY, WAYLAND_DISPLAY): "
+                        "the game window cannot be shown; the game runs in a window nobody sees "
+                        "(ENGINE_WINDOW_BACKEND=memory runs it headless)\n"),
+            1)
+      << FileText(errors);
+}
+
 }  // namespace

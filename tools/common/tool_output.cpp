@@ -21,25 +21,36 @@ bool WriteWhole(const std::string& path, const std::string& bytes) {
   return false;
 }
 
-bool WritePngWhole(const std::string& path, const std::uint8_t* rgba, std::uint32_t width,
-                   std::uint32_t height) {
+bool EncodePng(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height, std::string& png,
+               std::string& whyNot) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = width;
   image.height = height;
   image.format = PNG_FORMAT_RGBA;
   png_alloc_size_t size = 0;
-  std::vector<std::uint8_t> png;
+  png.clear();
   if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba, 0, nullptr)) {
     png.resize(size);
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgba, 0, nullptr)) png.clear();
+    if (png_image_write_to_memory(&image, png.data(), &size, 0, rgba, 0, nullptr)) {
+      png.resize(size);
+      return true;
+    }
   }
-  if (png.empty()) {
-    SayFailure(path, image.message[0] != '\0' ? image.message : "the PNG encoder refused it");
-    png_image_free(&image);
+  png.clear();
+  whyNot = image.message[0] != '\0' ? image.message : "the PNG encoder refused the picture";
+  png_image_free(&image);
+  return false;
+}
+
+bool WritePngWhole(const std::string& path, const std::uint8_t* rgba, std::uint32_t width,
+                   std::uint32_t height) {
+  std::string png, why;
+  if (!EncodePng(rgba, width, height, png, why)) {
+    SayFailure(path, why);
     return false;
   }
-  return WriteWhole(path, std::string(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(size)));
+  return WriteWhole(path, png);
 }
 
 }  // namespace tool_output

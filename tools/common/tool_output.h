@@ -19,6 +19,11 @@ void SayFailure(const std::string& path, const std::string& reason);
 // "<program>: <path>: <the system's reason>".
 bool WriteWhole(const std::string& path, const std::string& bytes);
 
+// The PNG bytes of an 8-bit RGBA picture, rows without gaps; false with the
+// encoder's reason.
+bool EncodePng(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height, std::string& png,
+               std::string& whyNot);
+
 // The PNG file of an 8-bit RGBA picture, rows without gaps, written as
 // WriteWhole writes; a picture the encoder refuses is named likewise.
 bool WritePngWhole(const std::string& path, const std::uint8_t* rgba, std::uint32_t width,

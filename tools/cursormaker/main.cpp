@@ -48,28 +48,20 @@ int main(int argc, char** argv) {
       }
     }
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kWidth;
-  image.height = kHeight;
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
-    std::fprintf(stderr, "cursormaker: %s\n", image.message);
+  std::string png, why;
+  if (!tool_output::EncodePng(rgba.data(), kWidth, kHeight, png, why)) {
+    std::fprintf(stderr, "cursormaker: %s\n", why.c_str());
     return 1;
   }
-  std::vector<std::uint8_t> png(size);
-  if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr)) {
-    std::fprintf(stderr, "cursormaker: %s\n", image.message);
-    return 1;
-  }
+  const std::size_t size = png.size();
   std::string source =
       "// Made by cursormaker: the built-in cursor image as PNG bytes.\n"
       "#include \"core/render/cursor/system_cursor_image.h\"\n\n"
       "const unsigned char kSystemCursorPng[] = {";
   char byte[16];
   for (png_alloc_size_t i = 0; i < size; ++i) {
-    std::snprintf(byte, sizeof byte, "%s0x%02x,", i % 16 == 0 ? "\n  " : " ", png[i]);
+    std::snprintf(byte, sizeof byte, "%s0x%02x,", i % 16 == 0 ? "\n  " : " ",
+                  static_cast<unsigned char>(png[i]));
     source += byte;
   }
   source += "\n};\nconst unsigned kSystemCursorPngSize = " + std::to_string(size) + ";\n";
