@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <string>
 
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/file.h"
 #include "core/platform/log/content_error.h"
 #include "host/os/file_io.h"
+#include "host/os/path_case.h"
 #include "lua/lauxlib.h"
 
 namespace {
@@ -20,8 +22,11 @@ void* Open(void*, const char* name, int mode) {
   // resolve leaves errno untouched, so say what happened: a folder standing
   // in the script's place is no missing file.
   if (file == nullptr && (errno == 0 || errno == ENOENT)) {
+    // (a bare name is the assets folder's, which the index holds files of)
     const TString path = ResolvePath(TString(name), false);
-    errno = !path.IsEmpty() && host::os::FolderExists(path.CStr()) ? EISDIR : ENOENT;
+    const bool folder = (!path.IsEmpty() && host::os::FolderExists(path.CStr())) ||
+                        host::os::FolderExists(host::os::ResolvePathCase(std::string("assets/") + name));
+    errno = folder ? EISDIR : ENOENT;
   }
   if (file != nullptr && !AcceptScriptFileSize(name, file->GetSize())) {
     FileClose(file);
