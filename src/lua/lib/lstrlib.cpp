@@ -8,11 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "lua/core/ldebug.h"
 #include "lua/core/lescape.h"
 #include "lua/lauxlib.h"
 #include "lua/lib/lformatitem.h"
 #include "lua/lib/lnumconv.h"
 #include "lua/lua.h"
+#include "lua/luainterrupt.h"
 #include "lua/lualib.h"
 
 namespace {
@@ -685,6 +687,11 @@ init:  // tail calls of the single-item cases loop here
 
 const char* Match(MatchState* ms, const char* s, const char* p) {
     if (++ms->depth > kMaxMatchDepth) luaL_error(ms->L, "pattern too complex");
+    // Backtracking may run longer than anyone waits (nested `.-' over a long
+    // subject): every step takes a pending interrupt request, as a loop of
+    // the script would.
+    if (lua::luaG_pendinginterrupts.load(std::memory_order_relaxed) != 0) [[unlikely]]
+        lua_checkinterrupt(ms->L);
     const char* res = DoMatch(ms, s, p);
     ms->depth--;
     return res;

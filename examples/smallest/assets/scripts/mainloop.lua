@@ -6,7 +6,7 @@ hadex.SetDisplay(640, 480, false)
 
 hadex.StartTimer(1000, function(id, sinceLast, sinceStart, count)
   print("smallest: second " .. count)
-  if count == 3 then PopModal("hello") end
+  if count == 3 then PopModal() end
   return count < 3
 end)
 
