@@ -305,6 +305,7 @@ TEST_F(SceneFlowTest, ASceneWithoutAWindowStaysUpAndItsCallerWaits) {
 // where they raise a plain error; the bound function names itself however
 // it is called.
 TEST_F(SceneFlowTest, ArgumentErrorsSayWhatTheirFunctionsSay) {
+  sceneContext->platform = &platform;  // scripted objects run on its task list
   Put("assets/scripts/object.lua", "function Spin() end\n");
   ASSERT_EQ(
       Run(L(), "gRoot = scene.CreateNode('Sprite') "

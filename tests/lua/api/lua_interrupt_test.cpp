@@ -62,6 +62,8 @@ TEST(LuaInterrupt, EndlessCodeOfEveryKindIsStopped) {
         {"find", "string.find(string.rep('a', 5000), '.-.-.-.-.-.-.-.-.-.-x')", false},
         {"gsub", "string.gsub(string.rep('a', 5000), '(.-)(.-)(.-)(.-)x', '')", false},
         {"gfind", "for w in string.gfind(string.rep('a', 5000), '.-.-.-.-.-.-x') do end", false},
+        {"optional items", "string.find(string.rep('a', 40), string.rep('a?', 40) .. string.rep('a', 40) .. 'x')",
+         false},
         {"match in a pcall", "while true do pcall(string.find, string.rep('a', 5000), '.-.-.-.-.-x') end", true},
     };
     for (const Case& c : cases) {

@@ -128,6 +128,7 @@ TEST_F(HadexTest, ChainAndInputHandlersConsumeInPriorityOrder) {
   // Nor does a quit script that cannot run (it does not compile): the game
   // ends, saying why once.
   scenes.commandLoop = true;
+  const size_t queued = scenes.queued.size();
   Put("assets/scripts/quit.lua", "-- asks first\nif then\n");
   ForgetContentErrors();
   testing::internal::CaptureStderr();
@@ -136,7 +137,7 @@ TEST_F(HadexTest, ChainAndInputHandlersConsumeInPriorityOrder) {
   const std::string said = testing::internal::GetCapturedStderr();
   ASSERT_EQ(platform.exitCodes.size(), 4u);
   EXPECT_EQ(platform.exitCodes[2], 0);
-  EXPECT_EQ(scenes.queued.size(), 1u);
+  EXPECT_EQ(scenes.queued.size(), queued);
   EXPECT_EQ(test_support::CountOccurrences(said, "scripts/quit.lua:2: unexpected symbol"), 1)
       << said;
   EXPECT_NE(said.find("\"scripts/quit.lua\" cannot run: the close request ends the game"),
