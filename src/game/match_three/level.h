@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -50,6 +51,12 @@ class R3Level {
 
   // Level files larger than this are refused unread.
   static constexpr size_t kMaxFileBytes = 1u << 20;
+  // The values of the value store that the match-three game reads: where
+  // boards, pieces, tile backs and locks are found, how fast pieces move
+  // and the shortest run. Those not defined when a level is read are named.
+  static constexpr std::array<const char*, 8> kGameValues{
+      "r3.boards_root",   "r3.boards_extension", "r3.piece_root",  "r3.piece_extension",
+      "r3.tileback_root", "r3.lock_path",        "r3.piece_speed", "r3.min_match_size"};
 
   // The index of the first goal of that piece type, or -1.
   int32_t FindGoal(const TString& object) const;
@@ -84,8 +91,10 @@ class R3Level {
   bool HasMastery() const { return mHasMastery; }
 
  private:
-  // Reads the level from its text, refused whole where it is damaged.
+  // Reads the level from its text, what the reader makes of it.
   bool Read(std::string_view text, VValueManager* values);
+  // Notes which of kGameValues `values` lacks (none without a store).
+  void NoteMissingValues(VValueManager* values);
   void ReadElement(const TString& element, const TXmlNode& node, VValueManager* values,
                    TXmlPosition at);
 
@@ -107,4 +116,6 @@ class R3Level {
   ContentError mBoardFault;
   // Warnings met while the elements are read, reported with the file's.
   std::vector<ContentError> mWarnings;
+  // Which of kGameValues are not defined.
+  std::vector<const char*> mMissingValues;
 };
