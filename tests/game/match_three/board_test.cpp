@@ -162,6 +162,9 @@ TEST(R3BoardTest, TheListEndsAtATrailingCommaOrABadEntry) {
   EXPECT_EQ(cut.GetTotalMarks(), 1);
   EXPECT_EQ(cut.GetTotalLocks(), 2);
 
+  // The entry that ended the list is a warning: the cells before it play.
+  EXPECT_EQ(error.severity, ContentSeverity::kWarning);
+  error.severity = ContentSeverity::kError;
   error.file = "boards/b.txt";
   error.reason = "why";
   error.line = error.column = 0;

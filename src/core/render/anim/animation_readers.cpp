@@ -236,9 +236,9 @@ bool ReadAnimationAnm(std::span<const uint8_t> bytes, TAnimationData& data, std:
     if (room < static_cast<size_t>(frameCount)) {
       char reason[160];
       std::snprintf(reason, sizeof reason,
-                    "the animation file declares %d frames, more than its remaining %zu bytes "
+                    "the animation file declares %d frame%s, more than its remaining %zu bytes "
                     "can hold",
-                    static_cast<int>(frameCount), in.Remaining());
+                    static_cast<int>(frameCount), frameCount == 1 ? "" : "s", in.Remaining());
       return fail(reason);
     }
     data.frames.resize(static_cast<size_t>(frameCount));

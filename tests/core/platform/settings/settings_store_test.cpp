@@ -251,8 +251,8 @@ TEST_F(SettingsStoreTest, SettingsFilesAreReadAsTheReaderReadsThem) {
        "assets/settings.xml:1:35: warning: a CDATA section, which the game's reader reads as an "
        "element, not as text\n"},
       {"a control byte in a value",
-       "<settings><title>a\x01b</title><locale>fr</locale><vsync>1</vsync></settings>",
-       {{"locale", "fr"}, {"title", "a\x01b"}, {"vsync", "1"}},
+       "<settings><title>a\x01" "b</title><locale>fr</locale><vsync>1</vsync></settings>",
+       {{"locale", "fr"}, {"title", "a\x01" "b"}, {"vsync", "1"}},
        "assets/settings.xml:1:19: warning: a control character (byte 0x01); it is read as "
        "written\n"},
       {"a NUL after the settings", std::string("<settings><locale>fr</locale></settings>\0", 41),

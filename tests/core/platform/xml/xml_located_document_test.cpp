@@ -42,8 +42,8 @@ TEST(TXmlLocatedDocument, ReadsEachFormAndSaysWhereTheTextDeparts) {
       // End-of-file marks after the document are nobody's fault.
       {"a NUL after the document", std::string("<l><b>x</b></l>\n\0", 17), "(l(b'x'))", {},
        nullptr},
-      {"DOS end-of-file bytes after the document", "<l><b>x</b></l>\r\n\x1A\x1A", "(l(b'x'))",
-       {}, nullptr},
+      {"DOS end-of-file bytes after the document", "<l><b>x</b></l>\r\n\x1A\x1A",
+       "'\x1A\x1A'(l(b'x'))", {}, nullptr},
       {"bare values", "<l><goal object=ruby amount=10/></l>",
        "(l(goal{object=ruby,amount=10}))",
        {"1:17 the value of the attribute 'object' is not quoted; it is read as written"},

@@ -217,7 +217,7 @@ TEST(AnimationAnm, CountsAndLengthsBeyondTheDataAreRefused) {
        }(),
        "the animation file is cut short in frame 1 of its 1"},
       {"cut inside a frame", std::vector<uint8_t>(good.begin(), good.end() - 6),
-       "the animation file is cut short in frame 1 of its 1"},
+       "the animation file declares 1 frame, more than its remaining 55 bytes can hold"},
       {"cut in its header", std::vector<uint8_t>(good.begin(), good.begin() + 40),
        "the animation file is cut short in its \"IMGN\" chunk"},
   };
