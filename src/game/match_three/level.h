@@ -29,20 +29,21 @@ class R3Level {
   // Reads the level file at `name` (an engine path, used unchanged; plain
   // or compressed XML). The board is named from the values
   // "r3.boards_root" and "r3.boards_extension" around the "boardname" text
-  // (`values` may be null: both read as ""). False when the level cannot
-  // be played: a file that cannot be read or is damaged (cut short, binary
-  // bytes, a CDATA section, ...) leaves the defaults; a board file that
-  // cannot be read or whose header is malformed leaves the level without a
-  // board, and one whose list a bad entry cuts leaves it with the cells
-  // before the entry; a level may also name no board or no goal. The first
-  // such fault is reported on standard error and in the log, and kept
-  // (GetError). A trailing comma or blank ends a board's list without a
-  // fault. Forms well-formed XML would not allow but the reader takes as
-  // their authors meant them (bare values, Latin-1 text, any end tag
-  // closing the innermost element, a repeated attribute, whose first value
-  // counts) are read, each reported once as a warning; so are a goal
-  // amount, a time or a minimum of pieces below zero (read as they are) and
-  // the board's forms that its reader takes with a warning.
+  // (`values` may be null: both read as ""). The level is what the XML
+  // reader builds from the text, damaged or not. False when the level
+  // cannot be played: a file that cannot be read or holds no element
+  // leaves the defaults; a board file that cannot be read (named with the
+  // path values left undeclared) or whose header is malformed leaves the
+  // level without a board, and marks or locks outside 0 to 127 refuse it;
+  // a level may also name no board or no goal. The first such fault is
+  // reported on standard error and in the log, and kept (GetError). Forms
+  // well-formed XML would not allow (bare or single-quoted values, Latin-1
+  // text, any end tag closing the innermost element, a repeated attribute,
+  // whose first value counts), damage (control bytes, a file cut short, a
+  // tag left open), a goal amount, a time or a minimum of pieces below
+  // zero, the board's forms read with a warning (an entry that ends its
+  // list, the cells before it played) and undeclared values of
+  // kGameValues are each reported once as a warning.
   bool LoadFromFile(const TString& name, VValueManager* values);
   // The same from XML text already in memory; `name` is only recorded.
   bool LoadFromText(const TString& name, const TString& xml, VValueManager* values);
