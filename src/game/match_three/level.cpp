@@ -74,6 +74,15 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
   // left open by a missing "/", a file cut short) are each named once as a
   // warning with its place, and every element the reader finds is read.
   ContentErrorList report;
+  if (document.Unread()) {
+    // A text that is itself a compressed document that does not inflate
+    // gives nothing to read: that alone is the fault.
+    const TXmlFault& why = *document.Damage();
+    fault = ContentError{mFilename, why.at.line, why.at.column, why.reason};
+    report.Add(fault);
+    mError = fault;
+    return false;
+  }
   document.AddFaultsTo(report, mFilename);
   NoteMissingValues(values);
   // The first element is the root, whatever its name; declarations and

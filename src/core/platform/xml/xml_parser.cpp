@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -192,17 +193,23 @@ class XmlReader {
   // a tool wrote its NUL or 0x1A, said by nobody.
   bool OnlyEndOfFileMarksFrom(size_t offset) const {
     if (mPositioned == nullptr) return false;
-    const std::string_view rest = mPositioned->From(offset);
-    bool mark = false;
-    for (const char c : rest) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (IsEndOfFileMark(byte)) {
-        mark = true;
-      } else if (!IsSpace(byte)) {
-        return false;
+    if (!mEndOfFileMarksFrom) {
+      // Found once, from the end: where the run of marks and blanks that
+      // ends the text begins (past the end without a mark in it).
+      const std::string_view text = mPositioned->From(0);
+      size_t from = text.size();
+      bool mark = false;
+      for (; from > 0; --from) {
+        const auto byte = static_cast<unsigned char>(text[from - 1]);
+        if (IsEndOfFileMark(byte)) {
+          mark = true;
+        } else if (!IsSpace(byte)) {
+          break;
+        }
       }
+      mEndOfFileMarksFrom = mark ? from : std::string_view::npos;
     }
-    return mark;
+    return offset >= *mEndOfFileMarksFrom;
   }
   // Tells the observer of the first departure of each kind; `reason`
   // makes its text, only then.
@@ -236,6 +243,8 @@ class XmlReader {
   bool mLatin1 = false;
   // Damage was met: elements left open at the end are its doing.
   bool mDamaged = false;
+  // Where the end-of-file marks after the content begin (OnlyEndOfFileMarksFrom).
+  mutable std::optional<size_t> mEndOfFileMarksFrom;
   std::bitset<kDepartureKinds> mDeparted;
 };
 
