@@ -611,7 +611,6 @@ do return end
 )";
 
 constexpr const char* kFirstFramesLayer = R"(
-value.LoadValueFile("scripts/game/match3_values.lua")
 zone.InitializeZones("zones/garden.lua")
 probeArrived = nil
 function ProbeArrived(node, point) probeArrived = probeArrived or point.name end

@@ -67,6 +67,10 @@ int OpenPlatformPackage(lua_State* L, IFrameworkPlatform& platform) {
     functions.Bind("SetConfig", &SetEngineConfig);
     functions.Bind("Exit", host, &IFrameworkPlatform::Exit);
     functions.Bind("GetTime", host, &IFrameworkPlatform::GetTime);
+    // Whether the game window has the focus: a script that held the
+    // automatic pause off (an open question) pauses by itself when it
+    // closes without it.
+    functions.Bind("IsActive", host, &IFrameworkPlatform::IsActive);
     lua_State* state = functions.GetState();
     lua_pushstring(state, "KEYS");
     lua_newtable(state);
