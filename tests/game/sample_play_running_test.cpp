@@ -635,6 +635,8 @@ void WinTheBoard(TPlatformImpl&) {
   }
   for (int i = 0; i < 100 && ruby.x >= 0 && !game->IsWon(); ++i) game->CountPieceForGoal(ruby);
 }
+// The board is up and its pieces at rest: a win can be made now.
+bool BoardSettled(TPlatformImpl& impl) { return BoardAlone(impl) && SettledBoard() != nullptr; }
 bool BoardWon(TPlatformImpl& impl) {
   const R3Game* game = SettledBoard();
   return BoardAlone(impl) && game != nullptr && game->IsWon();
@@ -738,7 +740,7 @@ TEST_F(SamplePlayTest, AfterEachDialogAnswerEveryWayStillOpens) {
       {GardenAlone, Press(0x1B)},
       {LeaveDialogShown, kLeaveForTheTitle},  // the garden's Back to the title
       {TitleAlone, TitleButton(kBoardButtonY)},
-      {BoardAlone, WinTheBoard},
+      {BoardSettled, WinTheBoard},
       {BoardWon, Press(0x1B)},                        // "You won!", then Escape
       {HeldFor(BoardUnderDialog, 2000), kLeaveStay},  // the board waits for Stay
       // Every way from the title.
@@ -1103,14 +1105,14 @@ TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
          firstAt = pair.first->GetGridPos();
          PostDrag(impl, PieceAt(pair.first), PieceAt(pair.second));
        }},
-      {[](TPlatformImpl& impl) { return BoardAlone(impl) && SettledBoard(); },
+      {BoardSettled,
        [&](TPlatformImpl& impl) {
          const R3GridPos at = pair.first->GetGridPos();
          dragOnlyPicked = SettledBoard()->GetSelected() == pair.first && at.x == firstAt.x && at.y == firstAt.y;
          const TVec2 to = PieceAt(pair.second);
          PostClick(impl, static_cast<int32_t>(to.x), static_cast<int32_t>(to.y));
        }},
-      {[](TPlatformImpl& impl) { return BoardAlone(impl) && SettledBoard(); },
+      {BoardSettled,
        [&](TPlatformImpl& impl) {
          const R3GridPos at = pair.first->GetGridPos();
          clickSwapped = at.x != firstAt.x || at.y != firstAt.y;
