@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -45,16 +47,67 @@ void SendToWatcher(int fd, char byte) {
   }
 }
 
-void NoteCloseRequest(int) {
+// The object that lives, for the handlers; null while none does.
+std::atomic<TCloseSignals*> gInstance{nullptr};
+// The stray signals that arrived and were not taken yet, one bit each.
+std::atomic<std::uint64_t> gStraySignals{0};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+
+// The signals that ask the game to close, and those it has no use for.
+constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+constexpr int kStraySignals[] = {SIGUSR1, SIGUSR2, SIGALRM};
+
+// Sets the timer that brings SIGALRM after `ns` nanoseconds (at least one
+// microsecond); setitimer is a system call alone, fit for a handler.
+void ArmTimer(std::int64_t ns) {
+  itimerval timer{};
+  const std::int64_t us = std::max<std::int64_t>(1, (ns + 999) / 1000);
+  timer.it_value.tv_sec = static_cast<time_t>(us / 1000000);
+  timer.it_value.tv_usec = static_cast<suseconds_t>(us % 1000000);
+  setitimer(ITIMER_REAL, &timer, nullptr);
+}
+}  // namespace
+
+void TCloseSignals::NoteCloseRequest(int) {
   const int savedErrno = errno;
   std::int64_t none = 0;
   gFirstArrivalNs.compare_exchange_strong(none, MonotonicNs());
-  gSignalsArrived.fetch_add(1);
+  const int arrived = gSignalsArrived.fetch_add(1) + 1;
   gCloseRequested.store(true);
-  if (const int fd = gWakeWrite.load(); fd >= 0) SendToWatcher(fd, kSignalByte);
+  if (const int fd = gWakeWrite.load(); fd >= 0) {
+    SendToWatcher(fd, kSignalByte);
+  } else if (TCloseSignals* self = gInstance.load(); self != nullptr) {
+    // No thread watches: the handler keeps the ends itself.
+    if (arrived >= 2 && !self->mLoopTakesSignals.load()) self->End(kSecondSignalLine);
+    if (arrived == 1)
+      ArmTimer(std::chrono::duration_cast<std::chrono::nanoseconds>(self->mLimit).count());
+  }
   errno = savedErrno;
 }
-}  // namespace
+
+void TCloseSignals::NoteTimer(int signal) {
+  const int savedErrno = errno;
+  TCloseSignals* self = gInstance.load();
+  const std::int64_t arrived = gFirstArrivalNs.load();
+  if (self != nullptr && !self->Watched() && arrived != 0) {
+    // The limit of a game that no thread watches.
+    const std::int64_t left =
+        arrived + std::chrono::duration_cast<std::chrono::nanoseconds>(self->mLimit).count() -
+        MonotonicNs();
+    if (left <= 0) {
+      self->End(self->mLimitLine);
+    } else {
+      ArmTimer(left);
+    }
+  } else {
+    NoteStraySignal(signal);
+  }
+  errno = savedErrno;
+}
+
+void TCloseSignals::NoteStraySignal(int signal) {
+  if (signal > 0 && signal < 64) gStraySignals.fetch_or(std::uint64_t{1} << signal);
+}
 
 TCloseSignals::TCloseSignals(EndNow endNow, std::chrono::milliseconds limit,
                              const host::os::ThreadStarter& start)
@@ -69,30 +122,41 @@ TCloseSignals::TCloseSignals(EndNow endNow, std::chrono::milliseconds limit,
   gSignalsArrived.store(0);
   gFirstArrivalNs.store(0);
   int wake[2] = {-1, -1};
-  std::string refusal;
   if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
     mWakeRead = wake[0];
     gWakeWrite.store(wake[1]);
+    std::string refusal;
     mWatcher = host::os::StartThreadOrSayWhyNot(
         start, [this] { Watch(); }, refusal);
-  } else {
-    refusal = std::strerror(errno);
+    if (!mWatcher.joinable()) {
+      close(gWakeWrite.exchange(-1));
+      close(mWakeRead);
+      mWakeRead = -1;
+    }
   }
-  if (!mWatcher.joinable())
-    LogErrorEarly("A game asked to close by a signal is not ended after %lld ms, nor by a second "
-                  "signal: the system refused the close signals' thread (%s)",
-                  static_cast<long long>(limit.count()), refusal.c_str());
-  struct sigaction action {};
-  action.sa_handler = NoteCloseRequest;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, &mPreviousTerminate);
-  sigaction(SIGINT, &action, &mPreviousInterrupt);
+  // Without the thread the handlers keep the limit and the second signal,
+  // ending the game as the thread would: nothing is lost to say.
+  gStraySignals.store(0);
+  gInstance.store(this);
+  const auto handle = [this](int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    struct sigaction previous {};
+    sigaction(signal, &action, &previous);
+    mPrevious.emplace_back(signal, previous);
+  };
+  for (const int signal : kCloseSignals) handle(signal, NoteCloseRequest);
+  for (const int signal : kStraySignals)
+    handle(signal, signal == SIGALRM ? NoteTimer : NoteStraySignal);
 }
 
 TCloseSignals::~TCloseSignals() {
-  sigaction(SIGTERM, &mPreviousTerminate, nullptr);
-  sigaction(SIGINT, &mPreviousInterrupt, nullptr);
+  const itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  for (const auto& [signal, previous] : mPrevious) sigaction(signal, &previous, nullptr);
+  gInstance.store(nullptr);
   const int wakeWrite = gWakeWrite.exchange(-1);
   if (mWatcher.joinable()) {
     SendToWatcher(wakeWrite, kQuitByte);
@@ -121,8 +185,8 @@ void TCloseSignals::Watch() {
   // signal.
   sigset_t blocked;
   sigemptyset(&blocked);
-  sigaddset(&blocked, SIGTERM);
-  sigaddset(&blocked, SIGINT);
+  for (const int signal : kCloseSignals) sigaddset(&blocked, signal);
+  for (const int signal : kStraySignals) sigaddset(&blocked, signal);
   sigaddset(&blocked, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
   for (;;) {
@@ -146,6 +210,27 @@ void TCloseSignals::Watch() {
       End(kSecondSignalLine);
       return;
     }
+  }
+}
+
+std::vector<int> TCloseSignals::TakeStraySignals() {
+  const std::uint64_t arrived = gStraySignals.exchange(0);
+  std::vector<int> signals;
+  for (int signal = 1; signal < 64; ++signal)
+    if ((arrived >> signal & 1) != 0) signals.push_back(signal);
+  return signals;
+}
+
+const char* TCloseSignals::SignalName(int signal) {
+  switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGUSR1: return "SIGUSR1";
+    case SIGUSR2: return "SIGUSR2";
+    case SIGALRM: return "SIGALRM";
+    default: return "a signal";
   }
 }
 

@@ -9,16 +9,20 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "host/os/non_blocking_output.h"
 #include "host/os/thread_starter.h"
 
-// Turns SIGTERM and SIGINT into close requests while it lives: the handler
-// only notes the signal, and the game takes the note (its loop asks the game
-// window to close, so the game shuts down as it does when the player closes
-// the window; a start that is still under way gives up and shuts down). The
-// game's entry makes it first thing, so no moment of a start is left to the
-// signals' default.
+// Turns SIGTERM, SIGINT, SIGHUP (the terminal closed) and SIGQUIT into close
+// requests while it lives: the handler only notes the signal, and the game
+// takes the note (its loop asks the game window to close, so the game shuts
+// down as it does when the player closes the window; a start that is still
+// under way gives up and shuts down). The game's entry makes it first thing,
+// so no moment of a start is left to the signals' default. Signals that a
+// game has no use for and that would end it unsaid by default (SIGUSR1,
+// SIGUSR2, SIGALRM) are noted too, for the game to say it plays on.
 //
 // It also keeps the promise that a game asked to close has ended kCloseLimit
 // after the first signal, whatever it is busy with: a thread of its own ends
@@ -27,9 +31,10 @@
 // shut-down). That last resort takes no lock, allocates nothing and waits on
 // nothing (the game's own threads may hold any lock, or hang writing to an
 // output nobody reads): what it says is made ready beforehand. When the
-// system refuses the thread the game runs without these ends, said on
-// standard error and in the log. The previous handlers come back on
-// destruction. One at a time per process.
+// system refuses the thread, the signals' handler keeps both ends itself
+// (a second signal ends the process from the handler, and a timer signal
+// brings the limit). The previous handlers come back on destruction. One at
+// a time per process.
 class TCloseSignals {
  public:
   // How long a game asked to close by a signal may take to end.
@@ -59,13 +64,22 @@ class TCloseSignals {
   // otherwise a second signal ends the process at once.
   void SetLoopTakesSignals(bool takes) { mLoopTakesSignals.store(takes); }
   // Whether a thread keeps the limit and the second signal (false when the
-  // system refused it).
+  // system refused it, and the handler keeps them).
   bool Watched() const { return mWatcher.joinable(); }
+  // The signals the game has no use for that arrived since the last call,
+  // each once, in increasing order of their numbers.
+  std::vector<int> TakeStraySignals();
+  // The usual name of a signal the object handles ("SIGUSR1").
+  static const char* SignalName(int signal);
 
  private:
   void Watch();
   // Ends the process with `line`, the reason and a line end.
   void End(std::string_view line);
+  // The signals' handlers, which reach the object that lives.
+  static void NoteCloseRequest(int signal);
+  static void NoteTimer(int signal);
+  static void NoteStraySignal(int signal);
 
   EndNow mEndNow;
   std::chrono::milliseconds mLimit;
@@ -74,7 +88,7 @@ class TCloseSignals {
   host::os::NonBlockingOutput mStandardError;
   std::atomic<bool> mLoopTakesSignals{false};
   int mWakeRead = -1;
-  struct sigaction mPreviousTerminate {};
-  struct sigaction mPreviousInterrupt {};
+  // The handlers there were before, by signal.
+  std::vector<std::pair<int, struct sigaction>> mPrevious;
   std::thread mWatcher;
 };

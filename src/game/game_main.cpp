@@ -6,8 +6,11 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "core/app/command_line.h"
 #include "core/app/environment_value.h"
@@ -42,6 +45,7 @@
 #include "game/hidden_object/hog_game_assembly.h"
 #include "game/match_three/game.h"
 #include "game/match_three/sprites/match_three_services.h"
+#include "game/out_of_memory_end.h"
 #include "game/script_watchdog.h"
 #include "host/os/process_setup.h"
 #include "host/window/factory/window_system_factory.h"
@@ -105,6 +109,16 @@ bool CloseAskedWhileStarting(TCloseSignals& signals) {
   return true;
 }
 
+// A signal the game has no use for (SIGUSR1) ends it by default: it plays
+// on instead, and says so once for each such signal.
+void SayStraySignals(TCloseSignals& signals) {
+  static std::set<int> said;
+  for (const int signal : signals.TakeStraySignals())
+    if (said.insert(signal).second)
+      LogError("The game was sent %s, a signal it has no use for: it plays on",
+               TCloseSignals::SignalName(signal));
+}
+
 // A folder without the game's main loop script holds no game (the program
 // started without "-wd=", or with the wrong folder): the player is told
 // where the game was looked for and how to name it.
@@ -125,7 +139,20 @@ std::unique_ptr<host::window::WindowSystem> StartWindowSystem(std::string& whyNo
       forced != nullptr && *forced != '\0' && !host::window::BackendNamed(forced))
     SayEnvironmentValueNotUnderstood(kBackendVariable, forced, host::window::kBackendNames,
                                      "the backend is chosen as without it");
-  return host::window::CreateWindowSystem(&whyNot);
+  auto windows = host::window::CreateWindowSystem(&whyNot);
+  // SDL asked for by name where no display is named opens a window of its
+  // own that nothing shows: the player is told, not left to wonder.
+  const auto named = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+  };
+  if (windows && std::string_view(windows->BackendName()) == "sdl" && !named("DISPLAY") &&
+      !named("WAYLAND_DISPLAY"))
+    LogErrorEarly("%s=sdl with no display named (DISPLAY, WAYLAND_DISPLAY): the game window "
+                  "cannot be shown; the game runs in a window nobody sees (%s=memory runs it "
+                  "headless)",
+                  kBackendVariable, kBackendVariable);
+  return windows;
 }
 }  // namespace
 
@@ -303,6 +330,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
       break;
     }
     watchdog.Beat();
+    SayStraySignals(signals);
     if (signals.TakeRequest()) {
       watchdog.NoteClosing();
       if (signalDeadline) {
@@ -320,10 +348,18 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
                static_cast<long long>((TCloseSignals::kCloseLimit - kShutDownShare).count()));
       break;
     }
-    platform.GetEvent(event);
-    if (event.Type() == PlatformEventType::kQuit) break;
-    if (windows && windows->HandleEvent(event)) continue;
-    hadex->HandleMessage(event);
+    try {
+      platform.GetEvent(event);
+      if (event.Type() == PlatformEventType::kQuit) break;
+      if (windows && windows->HandleEvent(event)) continue;
+      hadex->HandleMessage(event);
+    } catch (const std::bad_alloc&) {
+      // What is saved was saved whole; the game cannot go on without the
+      // memory, so it shuts down in order while it can.
+      LogError("The game ran out of memory: it shuts down (saved progress is as last saved)");
+      gGameExitCode = 1;
+      break;
+    }
   }
 
   signals.SetLoopTakesSignals(false);
@@ -346,6 +382,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
 
 int GameEntry(int argc, const char* const* argv) {
   host::os::PrepareProcess();
+  InstallOutOfMemoryEnd();
   if (argc > 0 && argv[0] != nullptr && *argv[0] != '\0')
     gProgramName = std::filesystem::path(argv[0]).filename().string();
   // The usage alone: nothing is opened, made or written.
@@ -360,9 +397,17 @@ int GameEntry(int argc, const char* const* argv) {
   TCloseSignals signals;
   SetGameDefaults();
   const std::string commandLine = JoinArguments(argc - 1, argv + 1);
-  const int code = PlatformMain(
-      commandLine,
-      [&signals](TPlatform& platform, const char* line) { GameMain(platform, line, signals); },
-      false, StartWindowSystem);
+  int code = 0;
+  try {
+    code = PlatformMain(
+        commandLine,
+        [&signals](TPlatform& platform, const char* line) { GameMain(platform, line, signals); },
+        false, StartWindowSystem);
+  } catch (const std::bad_alloc&) {
+    // Everything made is taken down on the way out here, in order.
+    LogError("The game ran out of memory as it started or ended: it ends (saved progress is as "
+             "last saved)");
+    return 1;
+  }
   return code != 0 ? code : gGameExitCode;
 }

@@ -4,6 +4,7 @@
 #include "core/app/platform_impl.h"
 #include "core/app/platform_sound.h"
 #include "core/windows/kinds/engine_windows.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_wrapper.h"
 #include "game/game_scene_services.h"
 #include "lua/lua.h"
@@ -43,6 +44,14 @@ int EngineDialog(lua_State* state) {
   return 1;
 }
 
+// For the script reference.
+constexpr VLuaDoc kEngineDialogDocs[] = {
+    {"EngineDialog", "(file: string, [callback: function]) -> boolean",
+     "Opens the engine-window dialog of the file (under assets/) over the game, taking all input "
+     "until it closes; callback(answer) then gets the answer (nil when none). False, and no call, "
+     "while another dialog or the splash screen runs."},
+};
+
 }  // namespace
 
 void TGameWindowsRenderer::EndDraw() {
@@ -63,4 +72,5 @@ void RegisterEngineDialogGlobal(lua_State* state, TEngineWindows& windows) {
   lua_pushlightuserdata(state, &windows);
   lua_pushcclosure(state, EngineDialog, 1);
   lua_settable(state, LUA_GLOBALSINDEX);
+  DocumentGlobals(state, "", kEngineDialogDocs);
 }

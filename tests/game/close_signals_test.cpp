@@ -139,28 +139,53 @@ TEST(CloseSignalsTest, TheLimitEndsAProcessBlockedOnAnOutputNobodyReads) {
   EXPECT_NE(log.find(said), std::string::npos) << log;
 }
 
-// Refused its thread, the game still takes the signals as requests and runs
-// without the ends the thread would keep, saying so on standard error at
-// once and in the log when it starts.
-TEST(CloseSignalsTest, ARefusedThreadLeavesTheRequestsAndSaysWhatIsLost) {
+// Refused its thread, the game still takes the signals as requests, and the
+// handler keeps the ends the thread would keep: the limit after the first
+// signal, and a second signal while no loop takes the signals. Nothing is
+// lost, so nothing is said.
+TEST(CloseSignalsTest, ARefusedThreadLeavesTheEndsToTheHandler) {
+  {
+    EndWatch ended;
+    testing::internal::CaptureStderr();
+    TCloseSignals signals(ended.Hook(), 100ms, test_support::RefusingThreadStarter());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(signals.Watched());
+    const auto sent = std::chrono::steady_clock::now();
+    raise(SIGTERM);
+    EXPECT_TRUE(signals.TakeRequest());
+    const std::vector<std::string> reasons = ended.WaitFor(5s);
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 100ms);
+    EXPECT_EQ(reasons[0],
+              "The game did not end within 100 ms of a close signal; it ends now without "
+              "shutting down in order");
+  }
   EndWatch ended;
-  testing::internal::CaptureStderr();
-  TCloseSignals signals(ended.Hook(), 100ms, test_support::RefusingThreadStarter());
-  const std::string said =
-      "A game asked to close by a signal is not ended after 100 ms, nor by a second signal: the "
-      "system refused the close signals' thread (Resource temporarily unavailable)";
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), said + "\n");
-  EXPECT_FALSE(signals.Watched());
-  raise(SIGTERM);
-  raise(SIGTERM);
-  EXPECT_TRUE(signals.TakeRequest());
-  EXPECT_TRUE(ended.WaitFor(300ms).empty()) << "nothing keeps the limit";
+  TCloseSignals signals(ended.Hook(), 60s, test_support::RefusingThreadStarter());
+  raise(SIGINT);
+  EXPECT_TRUE(ended.WaitFor(50ms).empty()) << "the first one is a request";
+  raise(SIGHUP);
+  EXPECT_EQ(ended.WaitFor(1s), std::vector<std::string>{"A second close signal ends the game at once"});
+}
 
-  test_support::TempFolder logs;
-  SetLogFile(logs.Path().c_str());
-  std::string log = test_support::ReadWholeFile(logs / "logfile.txt");
-  SetLogFile(nullptr);
-  EXPECT_NE(log.find(": " + said + "\r\n"), std::string::npos) << log;
+// The terminal closing (SIGHUP) and SIGQUIT ask the game to close as SIGTERM
+// does; a signal the game has no use for (SIGUSR1, SIGUSR2, SIGALRM), which
+// would end it unsaid, is noted for the game to say, and asks nothing.
+TEST(CloseSignalsTest, HangUpAndQuitCloseAndStraySignalsAreNoted) {
+  EndWatch ended;
+  TCloseSignals signals(ended.Hook(), 60s);
+  signals.SetLoopTakesSignals(true);
+  for (const int signal : {SIGHUP, SIGQUIT}) {
+    raise(signal);
+    EXPECT_TRUE(signals.TakeRequest()) << TCloseSignals::SignalName(signal);
+  }
+  EXPECT_TRUE(signals.TakeStraySignals().empty());
+  for (const int signal : {SIGUSR2, SIGALRM, SIGUSR1, SIGUSR1}) raise(signal);
+  EXPECT_FALSE(signals.Pending());
+  EXPECT_EQ(signals.TakeStraySignals(), (std::vector<int>{SIGUSR1, SIGUSR2, SIGALRM}));
+  EXPECT_TRUE(signals.TakeStraySignals().empty());
+  EXPECT_STREQ(TCloseSignals::SignalName(SIGUSR1), "SIGUSR1");
+  EXPECT_TRUE(ended.WaitFor(50ms).empty());
 }
 
 }  // namespace

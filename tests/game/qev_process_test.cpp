@@ -71,6 +71,7 @@ class QevProcessTest : public testing::Test {
     if (!outputFile.empty())
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (mOutputFd >= 0) posix_spawn_file_actions_adddup2(&actions, mOutputFd, STDOUT_FILENO);
     // The child takes the limit on file sizes the test has as it starts.
     rlimit sizes{};
     getrlimit(RLIMIT_FSIZE, &sizes);
@@ -133,6 +134,8 @@ class QevProcessTest : public testing::Test {
   bool mCloseOutputs = false;
   // The largest file the game may write, in bytes; 0 for the test's own.
   rlim_t mFileSizeLimit = 0;
+  // What the game's standard output is when not -1 (a pipe's end).
+  int mOutputFd = -1;
 };
 
 TEST_F(QevProcessTest, ASecondCopyExitsAtOnceAndTheFirstRunsOn) {
@@ -140,9 +143,13 @@ TEST_F(QevProcessTest, ASecondCopyExitsAtOnceAndTheFirstRunsOn) {
   const pid_t first = Start({sample});
   ASSERT_GT(first, 0);
   ASSERT_TRUE(LogShowsStartUp(std::chrono::seconds(20)));
-  const pid_t second = Start({sample});
+  const fs::path errors = mRoot / "second-stderr.txt";
+  const pid_t second = Start({sample}, {}, errors);
   ASSERT_GT(second, 0);
   EXPECT_EQ(WaitFor(second, std::chrono::seconds(20)), 0);
+  EXPECT_EQ(FileText(errors),
+            "A copy of this program is already running (one runs at a time; --multiple starts "
+            "more): its window is brought to the front, and this copy ends\n");
   EXPECT_EQ(WaitFor(first, std::chrono::milliseconds(200)), -1000) << "the first copy ended";
   kill(first, SIGKILL);
   WaitFor(first, std::chrono::seconds(10));
@@ -200,12 +207,25 @@ TEST_F(QevProcessTest, SigtermEndsTheGameWhateverItsScriptsDo) {
   }
 }
 
+// A "-wnd=" naming no window ends the game with -1, saying why; a game
+// folder whose name holds "-wnd=" names no host window at all.
 TEST_F(QevProcessTest, AHostWindowSwitchNamingNoWindowExitsWithMinusOne) {
+  const fs::path errors = mRoot / "stderr.txt";
   for (const char* value : {"-wnd=0", "-wnd=zz", "-wnd=12345"}) {
-    const pid_t pid = Start({value});
+    const pid_t pid = Start({value}, {}, errors);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 255) << value;
+    EXPECT_EQ(FileText(errors),
+              "\"" + std::string(value) + "\" names no window the game can live in: the game ends\n");
   }
+  const fs::path game = mRoot / "games-wnd=1" / "game";
+  fs::create_directories(game);
+  const pid_t pid = Start({"-wd=" + game.string()}, {}, errors);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 1);
+  EXPECT_NE(FileText(errors).find("No game to play in \"" + game.string() + "\""),
+            std::string::npos)
+      << FileText(errors);
 }
 
 // The sample game plays its start tone through SDL audio: with SDL's disk
@@ -617,7 +637,8 @@ TEST_F(QevProcessTest, HelpPrintsTheUsageAndOpensNothing) {
 
 // With every thread refused (a process at its thread limit) the game runs
 // and closes cleanly on SIGTERM, without the services those threads keep,
-// each said once in words on standard error and in the log.
+// each said once in words on standard error and in the log (the close
+// signals' ends are kept by their handler: nothing is lost there).
 TEST_F(QevProcessTest, EveryThreadRefusedTheGameRunsWithoutTheirServices) {
   const fs::path errors = mRoot / "stderr.txt";
   const pid_t pid = Start(
@@ -633,12 +654,11 @@ TEST_F(QevProcessTest, EveryThreadRefusedTheGameRunsWithoutTheirServices) {
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << FileText(errors) << Log();
   const std::string refused = "(Resource temporarily unavailable)";
   const std::string lines[] = {
-      "nor by a second signal: the system refused the close signals' thread " + refused,
       "A second copy of the game ends without bringing this one to the front: the system refused "
       "the single-instance listener's thread " +
           refused,
       "The pointer's image moves with the frames alone: its thread cannot start " + refused,
-      "no sound device: the game runs without sound (the system refused the sound its thread",
+      "no sound device: the game runs without sound (the system refused the sound's thread",
       "A script that never returns keeps the game from closing: the system refused the script "
       "watchdog's thread " +
           refused,
@@ -650,6 +670,64 @@ TEST_F(QevProcessTest, EveryThreadRefusedTheGameRunsWithoutTheirServices) {
     EXPECT_EQ(Occurrences(log, line), 1) << line << "\n" << log;
   }
   EXPECT_NE(log.find("Renderer destroyed"), std::string::npos) << log;
+}
+
+// An output nobody reads any more ("qev | head -1") loses the game's lines
+// and nothing else: the game plays on. The terminal closing (SIGHUP) closes
+// the game as SIGTERM does, and a signal it has no use for (SIGUSR1,
+// SIGUSR2, SIGALRM) is said once and played through.
+TEST_F(QevProcessTest, AClosedOutputAndStraySignalsLeaveTheGamePlayingAndHangUpClosesIt) {
+  int output[2] = {-1, -1};
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  close(output[0]);  // the reader is gone before the first line
+  mOutputFd = output[1];
+  const fs::path errors = mRoot / "stderr.txt";
+  const pid_t pid = Start({"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample",
+                           "options=verbosedebug=1&splashtime=0"},
+                          {}, errors);
+  close(output[1]);
+  mOutputFd = -1;
+  ASSERT_GT(pid, 0);
+  // The timer's line each second goes to the closed output.
+  ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(30))) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_EQ(WaitFor(pid, std::chrono::milliseconds(0)), -1000) << "the game ended\n" << Log();
+  const std::string said[] = {"SIGUSR1", "SIGUSR2", "SIGALRM"};
+  for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGUSR1}) {
+    kill(pid, signal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  for (const std::string& name : said)
+    EXPECT_TRUE(LogShows("The game was sent " + name + ", a signal it has no use for: it plays on",
+                         std::chrono::seconds(10)))
+        << Log();
+  kill(pid, SIGHUP);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << FileText(errors) << Log();
+  const std::string log = Log();
+  EXPECT_NE(log.find("Close requested by a signal"), std::string::npos) << log;
+  EXPECT_NE(log.find("Framework core destroyed"), std::string::npos) << log;
+  for (const std::string& name : said)
+    EXPECT_EQ(Occurrences(FileText(errors), "The game was sent " + name), 1) << FileText(errors);
+}
+
+// SDL asked for by name where no display is named opens a window nobody
+// sees: the game says so, and runs.
+TEST_F(QevProcessTest, SdlWithoutADisplaySaysTheWindowCannotBeShown) {
+  const fs::path errors = mRoot / "stderr.txt";
+  const pid_t pid = Start({"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"},
+                          {"ENGINE_WINDOW_BACKEND=sdl", "SDL_VIDEODRIVER=offscreen",
+                           "ENGINE_SOUND_DEVICE=memory"},
+                          errors);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(30))) << FileText(errors);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << FileText(errors);
+  EXPECT_EQ(Occurrences(FileText(errors),
+                        "ENGINE_WINDOW_BACKEND=sdl with no display named (DISPLAY, WAYLAND_DISPLAY): "
+                        "the game window cannot be shown; the game runs in a window nobody sees "
+                        "(ENGINE_WINDOW_BACKEND=memory runs it headless)\n"),
+            1)
+      << FileText(errors);
 }
 
 }  // namespace

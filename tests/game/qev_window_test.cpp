@@ -63,12 +63,13 @@ class QevWindowTest : public testing::Test {
   pid_t Start(const std::string& display, const std::string& errorFile = "stderr.txt",
               const std::string& outputFile = "", const std::string& game = "",
               const std::string& options = "") {
-    std::vector<std::string> env{"DISPLAY=" + display,
+    std::vector<std::string> env = mExtraEnv;
+    env.insert(env.end(), {"DISPLAY=" + display,
                                  "ENGINE_SOUND_DEVICE=memory",
                                  "ENGINE_USER_DIR=" + (mRoot / "user").string(),
                                  "ENGINE_COMMON_DIR=" + (mRoot / "common").string(),
                                  "ENGINE_DESKTOP_DIR=" + (mRoot / "user").string(),
-                                 "ASAN_OPTIONS=detect_leaks=0"};
+                                 "ASAN_OPTIONS=detect_leaks=0"});
     if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -164,6 +165,9 @@ class QevWindowTest : public testing::Test {
   }
 
   fs::path mRoot;
+  // Variables the game starts with before the test's own (the first of a
+  // name counts).
+  std::vector<std::string> mExtraEnv;
   // Destroyed in turn: the connection, the server, then the error handler.
   std::optional<XErrorsIgnored> mErrorsIgnored;
   std::optional<test_support::XvfbServer> mServer;
@@ -595,6 +599,38 @@ TEST_F(QevWindowTest, TheHeldPieceIsWhereTheEngineSaysTheMouseIsAndThePointerIs)
   EXPECT_EQ(WaitFor(pid, std::chrono::seconds(30)), 0) << Read(mRoot / "stderr.txt");
 }
 
+// With every thread refused (a process at its thread limit) the graphics
+// driver, which would hang the first frame for want of its threads, is not
+// asked for: the window shows the game through SDL's software renderer,
+// says so, and the game closes on SIGTERM although no thread watches the
+// close signals.
+TEST_F(QevWindowTest, EveryThreadRefusedTheWindowShowsThroughTheSoftwareRenderer) {
+  if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
+  mExtraEnv = {"LD_PRELOAD=" REFUSE_THREADS_LIBRARY,
+               "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
+               "XDG_RUNTIME_DIR=" + mRoot.string()};
+  const pid_t pid = Start(mServer->Display());
+  ASSERT_GT(pid, 0);
+  GameEnder ender{pid};
+  Window window = 0;
+  const auto end = Clock::now() + std::chrono::seconds(40);
+  while (window == 0 && Clock::now() < end && Running(pid)) {
+    window = MappedWindowOf(mX.get(), pid);
+    if (window == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(window, 0u) << Read(mRoot / "stderr.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames
+  kill(pid, SIGTERM);
+  ender.pid = -1;
+  EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 0) << Read(mRoot / "stderr.txt");
+  EXPECT_NE(Read(mRoot / "stderr.txt")
+                .find("The game window shows its frames through SDL's software renderer: the "
+                      "system refuses threads (Resource temporarily unavailable)"),
+            std::string::npos)
+      << Read(mRoot / "stderr.txt");
+}
+
 // A main loop that opens a layer at once, as the game's first command:
 // the layer declares a walker and deals a match-three board (the swap
 // mechanic, whose held piece follows the mouse), then waits with Yield.
@@ -611,7 +647,6 @@ do return end
 )";
 
 constexpr const char* kFirstFramesLayer = R"(
-value.LoadValueFile("scripts/game/match3_values.lua")
 zone.InitializeZones("zones/garden.lua")
 probeArrived = nil
 function ProbeArrived(node, point) probeArrived = probeArrived or point.name end

@@ -27,6 +27,8 @@
 #include "host/window/input_messages.h"
 #include "host/window/key_param.h"
 #include "host/window/memory/memory_window_backend.h"
+#include "lua/lauxlib.h"
+#include "lua/lua.h"
 
 // How often `what` occurs in `text` (output and log lines counted by tests).
 inline std::size_t CountOf(const std::string& text, const std::string& what) {
@@ -73,6 +75,26 @@ inline const VSceneController* RunningController() {
 inline lua_State* MainState() {
   const VSceneController* controller = RunningController();
   return controller ? controller->GetMainState() : nullptr;
+}
+
+// Runs a chunk in the game's main Lua state and answers the string (or
+// number) it returns; "" when it fails or returns something else.
+inline std::string AskTheGame(const std::string& chunk) {
+  lua_State* L = MainState();
+  if (L == nullptr) return "";
+  const int top = lua_gettop(L);
+  std::string answer;
+  if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=test") == 0 && lua_pcall(L, 0, 1, 0) == 0 &&
+      lua_isstring(L, -1))
+    answer = lua_tostring(L, -1);
+  lua_settop(L, top);
+  return answer;
+}
+
+// The text a node of a layer shows ("" without the node).
+inline std::string NodeText(const std::string& layer, const std::string& node) {
+  return AskTheGame("local n = scene.GetNode('" + layer + "', '" + node +
+                    "') return n and n.GetText() or ''");
 }
 
 // Whether the hidden-object room is open and ready to be played.

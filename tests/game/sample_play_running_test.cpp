@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app/platform_impl.h"
@@ -545,8 +546,9 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
                  {titleOnly, ClickAt(400, 475)}},        // Quit
                 "whole-again", &reached);
   EXPECT_EQ(reached, 8u) << second;
+  // Pl7 played in the first run, made in it, and plays in this one.
   ExpectNotesInOrder(
-      second, {"runs 1", "options shown: music 25, sound 25, hints rarely", "players shown: Pl7",
+      second, {"runs 2\n", "options shown: music 25, sound 25, hints rarely", "players shown: Pl7",
                "hog room new level", "hog room shown, hints rarely", "hog room closed: title",
                "menu quit"});
   // The room keeps which objects were hidden: its next level hides others.
@@ -928,5 +930,244 @@ TEST_F(SamplePlayTest, LosingTheFocusPausesEveryScreenUntilThePlayerLeavesThePau
   // One pause for each loss of the focus away from a question.
   EXPECT_EQ(CountOf(printed, "sample: paused\n"), 7u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: timer "), 0u) << printed;
+  ExpectNoScriptError(Log());
+}
+
+// What a player meets at the edges of the screens, in one run of a fresh
+// folder: typing stays out of the players panel's name box while the pause
+// screen covers it, and goes there again after "Resume"; a name with a
+// character the font cannot draw is refused whole and the box keeps what it
+// shows, also when such a character comes to a full box; every player sees
+// the run they play in counted, the first one of the folder and one made
+// during the run alike; a drag on the board picks a piece and a click on a
+// neighbour swaps them; a won board takes no R; Escape's question answered
+// while the window is not active pauses the game then; and the dialogs'
+// panels hide what lies under them.
+namespace {
+
+// The window loses the focus, or gets it back, alone.
+std::function<void(TPlatformImpl&)> Activate(bool active) {
+  return [active](TPlatformImpl& impl) {
+    for (const auto& message : host::window::ActivationMessages(impl.MainWindow(), active))
+      impl.Windows().PostInput(message);
+  };
+}
+
+// Types the text (UTF-8) as character messages.
+void TypeText(TPlatformImpl& impl, const std::string& text) {
+  for (const auto& message : host::window::CharacterMessages(impl.MainWindow(), text))
+    impl.Windows().PostInput(message);
+}
+
+std::string NameBoxText() { return NodeText("players", "namebox"); }
+// The players panel, read below the name box's text, which may fill it.
+bool PlayersPanelShown(TPlatformImpl& impl) { return FramePixel(impl, 90, 282) == 0xFFFFFF; }
+
+// How many colours a row of the frame shows between x0 and x1: one where an
+// opaque panel of a vertical gradient lies over whatever is under it.
+size_t RowColours(TPlatformImpl& impl, uint32_t y, uint32_t x0, uint32_t x1) {
+  std::vector<uint32_t> seen;
+  for (uint32_t x = x0; x < x1; ++x) {
+    const uint32_t c = FramePixel(impl, x, y);
+    if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+  }
+  return seen.size();
+}
+
+// Two characters the sample's font has no letters for.
+constexpr const char* kUndrawable = "\xE6\xBC\xA2\xE5\xAD\x97";
+// A name it draws whole.
+constexpr const char* kZoe = "Zo\xC3\xA9";
+
+// Two neighbouring pieces of the settled board whose swap makes a run.
+std::pair<R3PiecePtr, R3PiecePtr> SwapThatMakesARun() {
+  R3Game* game = SettledBoard();
+  if (game == nullptr) return {};
+  const R3Board& board = *game->GetBoard();
+  for (const auto& [pos, piece] : game->Pieces()) {
+    if (!piece || board.IsLocked(pos)) continue;
+    for (const R3GridPos next : {R3GridPos{pos.x + 1, pos.y}, R3GridPos{pos.x, pos.y + 1}}) {
+      const R3PiecePtr other = game->GetPieceAtPos(next);
+      R3RunVector runs;
+      if (other && !board.IsLocked(next) && game->SwapMakesMatch(piece, other, runs)) return {piece, other};
+    }
+  }
+  return {};
+}
+
+// Where a piece is drawn.
+TVec2 PieceAt(const R3PiecePtr& piece) {
+  return std::dynamic_pointer_cast<R3Piece>(piece)->GetAbsPosition();
+}
+
+// Posts a press of the left button at one point and its release at another.
+void PostDrag(TPlatformImpl& impl, TVec2 from, TVec2 to) {
+  const auto at = [](TVec2 p) { return PackPoint(static_cast<int>(p.x), static_cast<int>(p.y)); };
+  impl.Windows().PostInput({impl.MainWindow(), MessageId::kMouseMove, 0, at(from)});
+  impl.Windows().PostInput({impl.MainWindow(), MessageId::kLeftButtonDown, 1, at(from)});
+  impl.Windows().PostInput({impl.MainWindow(), MessageId::kMouseMove, 1, at(to)});
+  impl.Windows().PostInput({impl.MainWindow(), MessageId::kLeftButtonUp, 0, at(to)});
+}
+
+}  // namespace
+
+TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
+  std::string runsAtStart, boxUnderPause, boxAfterResume, boxAfterRefusal, madeName, fullBox,
+      fullBoxAfter, runsOfTheNewPlayer;
+  size_t quitPanelRowColours = 0, leavePanelRowColours = 0;
+  std::pair<R3PiecePtr, R3PiecePtr> pair;
+  R3GridPos firstAt{-1, -1};
+  bool dragOnlyPicked = false, clickSwapped = false;
+  const auto typeKeys = [](std::string keys) {
+    return [keys](TPlatformImpl& impl) {
+      for (const char c : keys) PostKey(impl, static_cast<std::uintptr_t>(std::toupper(c)), c);
+    };
+  };
+  const auto boxSays = [](std::string text) {
+    return [text](TPlatformImpl& impl) { return NameBoxShown(impl) && NameBoxText() == text; };
+  };
+  const auto titleUnderQuestion = [](TPlatformImpl& impl) {
+    return QuitDialogShown(impl) && TitleMenuShown(impl);
+  };
+  const auto pausedUnderLeave = [](TPlatformImpl& impl) {
+    return LeaveDialogShown(impl) && !BackButtonShown(impl);
+  };
+  const auto warned = [](TPlatformImpl& impl) {
+    return NameBoxShown(impl) && NodeText("players", "namewarning") == "The game cannot show that name.";
+  };
+  // The title's run count once its label follows the player's value.
+  const auto runsShown = [](TPlatformImpl& impl) {
+    return TitleAlone(impl) && NodeText("title", "runs") == AskTheGame("return value.GetInt('demo.runs')");
+  };
+  const std::vector<PlayStep> steps = {
+      {runsShown,
+       [&](TPlatformImpl& impl) {
+         runsAtStart = NodeText("title", "runs");
+         TitleButton(kPlayersButtonY)(impl);
+       }},
+      {NameBoxShown, typeKeys("Bob")},
+      // The focus goes and comes back: the pause screen stays until Resume,
+      // and what is typed meanwhile reaches no box.
+      {boxSays("Bob"), LoseFocus},
+      {PauseShown,
+       [&](TPlatformImpl& impl) {
+         typeKeys("Pau")(impl);
+         PostKey(impl, 0x08);
+       }},
+      {PauseShown,
+       [&](TPlatformImpl& impl) {
+         boxUnderPause = NameBoxText();
+         kResume(impl);
+       }},
+      {[](TPlatformImpl& impl) { return NameBoxShown(impl) && !PauseShown(impl); }, typeKeys("s")},
+      {NameBoxShown,
+       [&](TPlatformImpl& impl) {
+         boxAfterResume = NameBoxText();
+         for (int i = 0; i < 6; ++i) PostKey(impl, 0x08);
+         TypeText(impl, kUndrawable);
+         PostKey(impl, 0x0D);
+       }},
+      {warned,
+       [&](TPlatformImpl& impl) {
+         boxAfterRefusal = NameBoxText();
+         TypeText(impl, kZoe);
+         PostKey(impl, 0x0D);
+       }},
+      {[](TPlatformImpl& impl) { return NameBoxShown(impl) && NodeText("players", "currentname") != "player"; },
+       [&](TPlatformImpl& impl) {
+         madeName = AskTheGame("return state.GetCurrentUserName()");
+         for (int i = 0; i < 6; ++i) PostKey(impl, 0x08);
+         typeKeys(std::string(16, 'W'))(impl);
+       }},
+      {PlayersPanelShown,
+       [&](TPlatformImpl& impl) {
+         fullBox = NameBoxText();
+         TypeText(impl, "\xF0\x9F\x98\x80");  // an emoji
+       }},
+      {PlayersPanelShown,
+       [&](TPlatformImpl& impl) {
+         fullBoxAfter = NameBoxText();
+         kPlayersBack(impl);
+       }},
+      // The title counts the run for the player made during it.
+      {runsShown,
+       [&](TPlatformImpl& impl) {
+         runsOfTheNewPlayer = NodeText("title", "runs");
+         Press('M', 'm')(impl);
+       }},
+      // A drag from a piece to a neighbour only picks the first; a click
+      // on the neighbour then swaps them.
+      {[](TPlatformImpl& impl) { return BoardAlone(impl) && SwapThatMakesARun().first; },
+       [&](TPlatformImpl& impl) {
+         pair = SwapThatMakesARun();
+         firstAt = pair.first->GetGridPos();
+         PostDrag(impl, PieceAt(pair.first), PieceAt(pair.second));
+       }},
+      {[](TPlatformImpl& impl) { return BoardAlone(impl) && SettledBoard(); },
+       [&](TPlatformImpl& impl) {
+         const R3GridPos at = pair.first->GetGridPos();
+         dragOnlyPicked = SettledBoard()->GetSelected() == pair.first && at.x == firstAt.x && at.y == firstAt.y;
+         const TVec2 to = PieceAt(pair.second);
+         PostClick(impl, static_cast<int32_t>(to.x), static_cast<int32_t>(to.y));
+       }},
+      {[](TPlatformImpl& impl) { return BoardAlone(impl) && SettledBoard(); },
+       [&](TPlatformImpl& impl) {
+         const R3GridPos at = pair.first->GetGridPos();
+         clickSwapped = at.x != firstAt.x || at.y != firstAt.y;
+         WinTheBoard(impl);
+       }},
+      {BoardWon, Press('R', 'r')},  // "You won!" stays
+      {TitleAlone, Press(0x1B)},
+      // Answered while the window is not active: the pause comes then.
+      {QuitDialogShown, Activate(false)},
+      {HeldFor(titleUnderQuestion, 1000),
+       [&](TPlatformImpl& impl) {
+         quitPanelRowColours = RowColours(impl, 305, 232, 568);
+         kQuitDialogNo(impl);
+       }},
+      {PauseShown,
+       [](TPlatformImpl& impl) {
+         Activate(true)(impl);
+         kResume(impl);
+       }},
+      {TitleAlone, TitleButton(kGardenButtonY)},
+      {GardenAlone, LoseFocus},
+      {PauseShown, Press(0x1B)},
+      {pausedUnderLeave,
+       [&](TPlatformImpl& impl) {
+         leavePanelRowColours = RowColours(impl, 245, 150, 300);
+         kLeaveStay(impl);
+       }},
+      {PauseShown, kResume},
+      {GardenAlone, Press(0x1B)},
+      {LeaveDialogShown, ClickAt(295, 370)},  // Quit
+  };
+  size_t reached = 0;
+  const std::string printed = PlaySteps(steps, "edges", &reached);
+  EXPECT_EQ(reached, steps.size()) << printed;
+  // The name box under the pause screen.
+  EXPECT_EQ(boxUnderPause, "Bob");
+  EXPECT_EQ(boxAfterResume, "Bobs");
+  // A name the font cannot show whole.
+  EXPECT_EQ(boxAfterRefusal, "");
+  EXPECT_EQ(madeName, kZoe);
+  EXPECT_EQ(CountOf(printed, std::string("sample: player ") + kZoe + "\n"), 1u) << printed;
+  EXPECT_GE(fullBox.size(), 8u) << fullBox;
+  EXPECT_EQ(fullBoxAfter, fullBox);
+  // One rule for the run count.
+  EXPECT_EQ(runsAtStart, "1");
+  EXPECT_EQ(runsOfTheNewPlayer, "1");
+  // A drag picks, a click swaps.
+  EXPECT_TRUE(dragOnlyPicked);
+  EXPECT_TRUE(clickSwapped);
+  // A won board takes no R: no deal after the win.
+  ExpectNotesInOrder(printed, {"match3 shown", "match3 won", "match3 closed", "quit dialog: no", "paused",
+                               "resumed", "garden shown", "paused", "quit dialog: no", "resumed",
+                               "quit dialog: yes"});
+  const size_t won = printed.find("sample: match3 won");
+  EXPECT_EQ(printed.find("sample: match3 rubies", won), std::string::npos) << printed;
+  // The panels hide what is under them.
+  EXPECT_EQ(quitPanelRowColours, 1u);
+  EXPECT_EQ(leavePanelRowColours, 1u);
   ExpectNoScriptError(Log());
 }

@@ -21,26 +21,6 @@
 
 namespace {
 
-// Runs a chunk in the game's main Lua state and answers the string (or
-// number) it returns; "" when it fails or returns something else.
-std::string AskTheGame(const std::string& chunk) {
-  lua_State* L = MainState();
-  if (L == nullptr) return "";
-  const int top = lua_gettop(L);
-  std::string answer;
-  if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=test") == 0 && lua_pcall(L, 0, 1, 0) == 0 &&
-      lua_isstring(L, -1))
-    answer = lua_tostring(L, -1);
-  lua_settop(L, top);
-  return answer;
-}
-
-// The text a node of a layer shows ("" without the node).
-std::string NodeText(const std::string& layer, const std::string& node) {
-  return AskTheGame("local n = scene.GetNode('" + layer + "', '" + node +
-                    "') return n and n.GetText() or ''");
-}
-
 // What the frame shows: the options panel dims the title and shows its blue
 // "Back" low in the middle; the players panel's name box is white; Escape's
 // dialog away from the title has a light gold rim.

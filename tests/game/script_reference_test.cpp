@@ -36,39 +36,70 @@ std::string DemangledName(const char* name) {
   return status == 0 && readable ? readable.get() : name;
 }
 
-// The typed parameters of every method filled in while it is installed,
-// by object, and the class of each object.
+// What was registered while the catalogue was installed: the methods filled
+// in, by object, with the parameters a typed one reads and the entry of the
+// documentation in force; the class of each object; the documentation
+// given, for method tables and for globals.
 class ReferenceCatalog : public VLuaMethodCatalog {
  public:
+  struct Method {
+    std::string parameters;  // "(integer, string)"; "" for a method that reads the stack itself
+    const VLuaDoc* doc = nullptr;
+  };
+  struct GlobalDocs {
+    lua_State* state;
+    std::string table;
+    VLuaDocs docs;
+  };
+
   ReferenceCatalog() : mBefore(Install(this)) {}
   ~ReferenceCatalog() override { Install(mBefore); }
 
-  void OnMethod(uint32_t ownerId, const char* name, const std::string& parameters) override {
-    mParameters[{ownerId, name}] = parameters;
+  void OnMethod(uint32_t ownerId, const char* name, const std::string& parameters,
+                const VLuaDoc* doc) override {
+    mMethods[{ownerId, name}] = Method{parameters, doc};
+    if (doc != nullptr) mUsedDocs.insert(doc);
     if (ownerId != 0 && mClasses.count(ownerId) == 0)
       if (ILuaMappable* object = ILuaMappable::FindById(ownerId)) mClasses[ownerId] = DemangledName(typeid(*object).name());
   }
+  void OnDocs(lua_State* L, const char* table, VLuaDocs docs) override {
+    if (table == nullptr)
+      mMethodDocs[docs.data()] = docs;
+    else
+      mGlobalDocs.push_back({L, table, docs});
+  }
 
-  // "(integer, string)", or "(...)" for a method that reads its arguments
-  // itself; "" when nothing was filled in for it (a Lua function).
-  std::string ParametersOf(uint32_t ownerId, const std::string& name) const {
-    const auto found = mParameters.find({ownerId, name});
-    if (found == mParameters.end()) return "";
-    return found->second.empty() ? "(...)" : found->second;
+  // The method `name` of an object (0: a function of no object), or null.
+  const Method* MethodOf(uint32_t ownerId, const std::string& name) const {
+    const auto found = mMethods.find({ownerId, name});
+    return found == mMethods.end() ? nullptr : &found->second;
   }
   const std::map<uint32_t, std::string>& Classes() const { return mClasses; }
-  // The methods filled in for an object, with their parameters.
-  std::set<std::pair<std::string, std::string>> MethodsOf(uint32_t ownerId) const {
-    std::set<std::pair<std::string, std::string>> methods;
-    for (auto it = mParameters.lower_bound({ownerId, ""}); it != mParameters.end() && it->first.first == ownerId; ++it)
-      methods.insert({it->first.second, it->second.empty() ? "(...)" : it->second});
+  // The methods filled in for an object, by name.
+  std::map<std::string, Method> MethodsOf(uint32_t ownerId) const {
+    std::map<std::string, Method> methods;
+    for (auto it = mMethods.lower_bound({ownerId, ""});
+         it != mMethods.end() && it->first.first == ownerId; ++it)
+      methods[it->first.second] = it->second;
     return methods;
   }
+  // The entries of method documentation that no method found.
+  std::vector<std::string> UnusedMethodDocs() const {
+    std::vector<std::string> unused;
+    for (const auto& [data, docs] : mMethodDocs)
+      for (const VLuaDoc& doc : docs)
+        if (mUsedDocs.count(&doc) == 0) unused.push_back(doc.name);
+    return unused;
+  }
+  const std::vector<GlobalDocs>& GlobalDocsGiven() const { return mGlobalDocs; }
 
  private:
   VLuaMethodCatalog* mBefore;
-  std::map<std::pair<uint32_t, std::string>, std::string> mParameters;
+  std::map<std::pair<uint32_t, std::string>, Method> mMethods;
   std::map<uint32_t, std::string> mClasses;
+  std::map<const VLuaDoc*, VLuaDocs> mMethodDocs;
+  std::set<const VLuaDoc*> mUsedDocs;
+  std::vector<GlobalDocs> mGlobalDocs;
 };
 
 // Run in the game's main state once its first screen shows: declares a
@@ -86,7 +117,7 @@ end
 -- A function of the game's own scripts (not the engine's).
 local function gamesOwn(f)
   local source = debug.getinfo(f, "S").source
-  return string.find(source, "^@scripts/") ~= nil or string.find(source, "^@scenes/") ~= nil
+  return string.find(source, "^@?scripts/") ~= nil or string.find(source, "^@?scenes/") ~= nil
 end
 local function listObject(kind, label, object)
   local methods = rawget(object, "__methods")
@@ -128,21 +159,79 @@ return table.concat(lines, "\n")
 struct ReferenceField {
   std::string name;
   std::string luaType;
-  std::string parameters;
+  std::string parameters;  // what a typed method reads, else ""
+  const VLuaDoc* doc = nullptr;
   bool operator<(const ReferenceField& other) const { return name < other.name; }
-  bool operator==(const ReferenceField& other) const = default;
+  // Two registrations with the same documentation are one entry.
+  bool operator==(const ReferenceField& other) const {
+    const auto text = [](const VLuaDoc* d) {
+      return d ? std::make_pair(std::string(d->signature), std::string(d->summary))
+               : std::make_pair(std::string(), std::string());
+    };
+    return name == other.name && luaType == other.luaType && parameters == other.parameters &&
+           text(doc) == text(other.doc);
+  }
 };
 
 std::string ReferenceEntry(const ReferenceField& field) {
-  if (field.luaType == "number") return "- `" + field.name + "` (a number)\n";
-  if (field.parameters.empty()) return "- `" + field.name + "(...)`\n";
-  return "- `" + field.name + field.parameters + "`\n";
+  if (field.doc == nullptr) return "- `" + field.name + "`\n";
+  return "- `" + field.name + field.doc->signature + "` — " + field.doc->summary + "\n";
 }
 
 std::string ReferenceSection(const std::string& title, const std::set<ReferenceField>& fields) {
   std::string text = "### " + title + "\n\n";
   for (const ReferenceField& field : fields) text += ReferenceEntry(field);
   return text + "\n";
+}
+
+// The parameter types a documented signature names, as a typed method's
+// parameter list reads: "(x: integer, [y: string]) -> ..." gives
+// "(integer, string)".
+std::string DocumentedTypes(const std::string& signature) {
+  const size_t end = signature.find(") -> ");
+  if (signature.empty() || signature[0] != '(' || end == std::string::npos) return "";
+  std::string types = "(";
+  int depth = 0;
+  std::string parameter;
+  const auto take = [&] {
+    const size_t colon = parameter.rfind(": ");
+    if (colon != std::string::npos) {
+      std::string type = parameter.substr(colon + 2);
+      while (!type.empty() && type.back() == ']') type.pop_back();
+      types += (types.size() > 1 ? ", " : "") + type;
+    }
+    parameter.clear();
+  };
+  for (size_t i = 1; i < end; ++i) {
+    const char c = signature[i];
+    if (c == '(' || c == '{' || c == '[') ++depth;
+    if (c == ')' || c == '}' || c == ']') --depth;
+    if (c == ',' && depth == 0) {
+      take();
+    } else if (c != ' ' || !parameter.empty()) {
+      parameter += c;
+    }
+  }
+  take();
+  return types + ")";
+}
+
+// What is wrong with the documentation of an entry, or "".
+std::string DocumentationFault(const std::string& where, const ReferenceField& field) {
+  if (field.doc == nullptr) return where + ": no documentation beside its registration";
+  const std::string signature = field.doc->signature;
+  if (std::string(field.doc->summary).empty()) return where + ": no line of what it does";
+  if (field.luaType != "function") {
+    if (signature.rfind(": ", 0) != 0)
+      return where + ": a field's entry is \": <type>\", not \"" + signature + "\"";
+    return "";
+  }
+  if (signature.empty() || signature[0] != '(' || signature.find(") -> ") == std::string::npos)
+    return where + ": the signature is not \"(parameters) -> results\": \"" + signature + "\"";
+  if (!field.parameters.empty() && DocumentedTypes(signature) != field.parameters)
+    return where + ": it reads " + field.parameters + " but its entry says " +
+           DocumentedTypes(signature);
+  return "";
 }
 
 class ScriptReferenceTest : public RunningGameTest {
@@ -154,6 +243,7 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
   ReferenceCatalog catalog;
   std::string swept;
   std::vector<std::string> nodeTypes;
+  lua_State* mainState = nullptr;
   std::string printed;
   {
     printed = PlaySteps(
@@ -162,6 +252,7 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
             const VSceneController* controller = RunningController();
             lua_State* L = MainState();
             ASSERT_NE(L, nullptr);
+            mainState = L;
             nodeTypes = controller->NodeTypeNames();
             // The language's own globals, from a state of its own.
             lua_State* language = lua_open();
@@ -203,10 +294,24 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
   }
   ASSERT_FALSE(swept.empty()) << printed;
 
-  std::set<std::string> functions;
+  // The documentation of the main state's globals, by table ("" for the
+  // global functions) and name.
+  std::map<std::pair<std::string, std::string>, const VLuaDoc*> globalDocs;
+  for (const ReferenceCatalog::GlobalDocs& given : catalog.GlobalDocsGiven())
+    if (given.state == mainState || given.state == nullptr)
+      for (const VLuaDoc& doc : given.docs) globalDocs[{given.table, doc.name}] = &doc;
+  const auto globalDoc = [&globalDocs](const std::string& table,
+                                       const std::string& name) -> const VLuaDoc* {
+    const auto found = globalDocs.find({table, name});
+    return found == globalDocs.end() ? nullptr : found->second;
+  };
+
+  std::set<ReferenceField> functions;
   std::map<std::string, std::set<ReferenceField>> packages, tables, nodes;
   std::set<uint32_t> listed;
   std::vector<std::string> missing;
+  std::set<std::pair<std::string, std::string>> sweptGlobals;
+  std::vector<std::string> faults;
   std::istringstream lines(swept);
   for (std::string line; std::getline(lines, line);) {
     std::vector<std::string> parts;
@@ -214,14 +319,41 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
     for (std::string cell; std::getline(cells, cell, '\t');) parts.push_back(cell);
     ASSERT_EQ(parts.size(), 5u) << line;
     const uint32_t id = static_cast<uint32_t>(std::stoul(parts[2]));
-    const ReferenceField field{parts[3], parts[4], catalog.ParametersOf(id, parts[3])};
-    if (parts[0] == "function") functions.insert(parts[1]);
-    if (parts[0] == "package") packages[parts[1]].insert(field);
-    if (parts[0] == "table") tables[parts[1]].insert(field);
-    if (parts[0] == "node") nodes[parts[1]].insert(field);
+    ReferenceField field{parts[3], parts[4], "", nullptr};
+    if (const ReferenceCatalog::Method* method = catalog.MethodOf(id, parts[3])) {
+      field.parameters = method->parameters;
+      field.doc = method->doc;
+    }
+    if (parts[0] == "function") {
+      field.parameters.clear();
+      field.doc = globalDoc("", parts[1]);
+      sweptGlobals.insert({"", parts[1]});
+      faults.push_back(DocumentationFault(parts[1], field));
+      functions.insert(field);
+    }
+    if (parts[0] == "table") {
+      if (const VLuaDoc* doc = globalDoc(parts[1], parts[3])) field.doc = doc;
+      sweptGlobals.insert({parts[1], parts[3]});
+      faults.push_back(DocumentationFault(parts[1] + "." + parts[3], field));
+      tables[parts[1]].insert(field);
+    }
+    if (parts[0] == "package") {
+      faults.push_back(DocumentationFault(parts[1] + "." + parts[3], field));
+      packages[parts[1]].insert(field);
+    }
+    if (parts[0] == "node") {
+      faults.push_back(DocumentationFault(parts[1] + "." + parts[3], field));
+      nodes[parts[1]].insert(field);
+    }
     if (parts[0] == "missing") missing.push_back(parts[1]);
     if (id != 0) listed.insert(id);
   }
+  for (const auto& [key, doc] : globalDocs)
+    if (sweptGlobals.count(key) == 0)
+      faults.push_back((key.first.empty() ? "" : key.first + ".") + key.second +
+                       ": documented, but the game's scripts have no such global");
+  for (const std::string& name : catalog.UnusedMethodDocs())
+    faults.push_back(name + ": documented beside a registration that adds no method of that name");
 
   // What every node type has in common is listed once.
   std::set<ReferenceField> common;
@@ -235,19 +367,37 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
 
   std::string reference =
       "# Script reference\n\n"
-      "The functions, packages and objects that the engine gives a game's scripts, as its bindings\n"
-      "register them. Generated: `ENGINE_UPDATE_SCRIPT_REFERENCE=1 ctest -R ScriptReference` in\n"
-      "`build-test` writes this file anew, and `make test` fails while it is not current. What a game\n"
-      "folder holds and how a script calls the engine: [making-a-game.md](making-a-game.md).\n\n"
-      "Methods are called with a dot, not a colon: `hadex.StartTimer(1000, f)`, `node.SetPosition(10, 20)`.\n"
-      "The parameters say what a method reads: `integer` (a number, or a string that reads as one, cut\n"
-      "toward zero and kept within 32 bits), `number`, `boolean` (nil and false are false, anything else\n"
-      "true), `string` (a number is taken as its text) and `point` (`{x, y}` or `{x = ..., y = ...}`).\n"
-      "`(...)` marks a method that reads its arguments itself (what it takes is said where the game's\n"
-      "documentation or the sample uses it). An argument a method cannot use stops the script with an\n"
-      "error naming the method, as the language's own libraries do.\n\n";
+      "The functions, packages and objects that the engine gives a game's scripts, as its "
+      "bindings\n"
+      "register them, each with what it takes, what it gives back and what it does. Generated:\n"
+      "`ENGINE_UPDATE_SCRIPT_REFERENCE=1 ctest -R ScriptReference` in `build-test` writes this "
+      "file\n"
+      "anew, and `make test` fails while it is not current or while an entry has no documentation\n"
+      "(each binding keeps its entries beside its registration). What a game folder holds and how "
+      "a\n"
+      "script calls the engine: [making-a-game.md](making-a-game.md).\n\n"
+      "Methods are called with a dot, not a colon: `hadex.StartTimer(1000, f)`, "
+      "`node.SetPosition(10, 20)`.\n"
+      "An entry reads `Name(parameter: type, ...) -> results`, then what it does. `[parameter: "
+      "type]`\n"
+      "may be left out; `nothing` is no result; `nil` is one nil. The types: `integer` (a number, "
+      "or a\n"
+      "string that reads as one, cut toward zero and kept within 32 bits), `number`, `boolean` "
+      "(nil and\n"
+      "false are false, anything else true), `string` (a number is taken as its text), `point` "
+      "(`{x, y}`\n"
+      "or `{x = ..., y = ...}`; one that is answered has `x` and `y`), `colour` (`{r, g, b, a}` "
+      "with\n"
+      "channels from 0 to 1, or `{r = ..., g = ..., b = ..., a = ...}`), `table`, `function`, "
+      "`node` (a\n"
+      "scene node's object) and `value` (anything). A method whose parameters are typed reads what "
+      "it\n"
+      "is given as the type says, without complaint; the others say in their line what they "
+      "refuse.\n"
+      "An argument a method refuses stops the script with an error naming the method, as the\n"
+      "language's own libraries do. A field that is no function reads `Name: type`.\n\n";
   reference += "## Global functions\n\n";
-  for (const std::string& name : functions) reference += "- `" + name + "`\n";
+  for (const ReferenceField& field : functions) reference += ReferenceEntry(field);
   reference += "\n## Packages\n\nGlobals that are engine objects.\n\n";
   for (const auto& [name, fields] : packages) reference += ReferenceSection(name, fields);
   reference += "## Tables\n\nGlobal tables of functions and constants that the engine or its scripts define.\n\n";
@@ -275,7 +425,11 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
   std::map<std::string, std::set<ReferenceField>> others;
   for (const auto& [id, className] : catalog.Classes()) {
     if (listedClasses.count(className) != 0) continue;
-    for (const auto& [name, parameters] : catalog.MethodsOf(id)) others[className].insert({name, "function", parameters});
+    for (const auto& [name, method] : catalog.MethodsOf(id)) {
+      const ReferenceField field{name, "function", method.parameters, method.doc};
+      if (others[className].insert(field).second)
+        faults.push_back(DocumentationFault(className + "." + name, field));
+    }
   }
   reference += "## Other objects\n\nObjects that packages and nodes hand to the scripts, by the engine's name of their class.\n\n";
   for (const auto& [className, fields] : others) reference += ReferenceSection(className, fields);
@@ -287,6 +441,14 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
   EXPECT_TRUE(test_support::ReadWholeFile(kReferenceFile) == reference)
       << "docs/script-reference.md is not what the bindings register: run this test with "
          "ENGINE_UPDATE_SCRIPT_REFERENCE=1 to write it anew, and look at the difference";
+  std::set<std::string> reported;
+  std::string report;
+  for (const std::string& fault : faults)
+    if (!fault.empty() && reported.insert(fault).second) report += "\n  " + fault;
+  EXPECT_TRUE(report.empty())
+      << "entries of the script reference whose documentation is missing or wrong "
+         "(each is kept beside its binding's registration, as a VLuaDoc):"
+      << report;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The smallest game folder the documentation shows (examples/smallest) runs
 // as a game author first starts it: its screen opens, closes, and the game
-// ends by itself with a log that holds no error line.
+// ends by itself with a log that holds no error line; its saved value holds
+// across runs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -52,16 +53,21 @@ GameRun RunGame(const TempFolder& folder, const std::string& game) {
   return run;
 }
 
-TEST(SmallestGameTest, TheDocumentedSmallestFolderRunsAndEndsWithACleanLog) {
+// Run twice, it also keeps its saved value, declared as the documentation
+// shows, from one run to the next.
+TEST(SmallestGameTest, TheDocumentedSmallestFolderRunsEndsWithACleanLogAndKeepsItsValue) {
   TempFolder folder("smallest-game");
-  const GameRun run = RunGame(folder, ENGINE_SOURCE_DIR "/examples/smallest");
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(run.out,
-            "smallest: the screen opens\nsmallest: second 1\nsmallest: second 2\nsmallest: second 3\n"
-            "smallest: the screen closed\n");
-  EXPECT_EQ(run.err, "");
-  for (const char* fault : {"rror", "Missing", "No valid", "cannot", "failed", "damaged"}) {
-    EXPECT_EQ(run.log.find(fault), std::string::npos) << fault << " in\n" << run.log;
+  for (const char* run : {"1", "2"}) {
+    SCOPED_TRACE(run);
+    const GameRun game = RunGame(folder, ENGINE_SOURCE_DIR "/examples/smallest");
+    EXPECT_EQ(game.status, 0) << game.out << game.err;
+    EXPECT_EQ(game.out, std::string("smallest: run ") + run +
+                            "\nsmallest: the screen opens\nsmallest: second 1\nsmallest: second 2\n"
+                            "smallest: second 3\nsmallest: the screen closed\n");
+    EXPECT_EQ(game.err, "");
+    for (const char* fault : {"rror", "Missing", "No valid", "cannot", "failed", "damaged"}) {
+      EXPECT_EQ(game.log.find(fault), std::string::npos) << fault << " in\n" << game.log;
+    }
   }
 }
 

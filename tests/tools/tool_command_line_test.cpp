@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_folder.h"
@@ -24,31 +32,62 @@ struct ToolRun {
   std::string err;
 };
 
+// Everything a pipe carries until its writers close it.
+std::string ReadToEnd(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return text;
+}
+
 // Runs a tool from tools' build folder with `arguments`, in `folder` as the
-// current folder, and collects what it prints.
-ToolRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const TempFolder& folder) {
-  TempFolder output("tool-output");
+// current folder, and collects what it prints (through pipes, which no
+// limit on file sizes cuts); with `fileSizeLimit`, no file it writes may
+// grow past that many bytes (a full disk).
+ToolRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const TempFolder& folder,
+                rlim_t fileSizeLimit = 0) {
   const std::string program = std::string(TOOLS_BIN_DIR) + "/" + tool;
   std::vector<std::string> words = {program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  int out[2] = {-1, -1}, err[2] = {-1, -1};
+  ToolRun run;
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, (output / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, (output / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   pid_t pid = 0;
-  ToolRun run;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+  // The tool takes the limit the test has as it starts.
+  rlimit sizes{};
+  getrlimit(RLIMIT_FSIZE, &sizes);
+  if (fileSizeLimit != 0) {
+    const rlimit limited{fileSizeLimit, sizes.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  setrlimit(RLIMIT_FSIZE, &sizes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  std::thread errors([&] { run.err = ReadToEnd(err[0]); });
+  run.out = ReadToEnd(out[0]);
+  errors.join();
+  if (spawned == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = output.Read("out");
-  run.err = output.Read("err");
   return run;
 }
 
@@ -93,6 +132,14 @@ TEST(ToolCommandLineTest, AWrongCallIsRefusedWithTheUsageAndWritesNothing) {
       {"luachunk", {"a.lua", "--name", "out"}, "unknown option '--name'"},
       {"fontmaker", {"font.ttf"}, "too few arguments"},
       {"textfixtures", {"a", "b", "c"}, "too many arguments"},
+      {"luarun", {"--bogus", "a.lua"}, "unknown option '--bogus'"},
+      {"luarun", {}, "no script is named"},
+      {"luarun", {"--memory-limit=abc", "a.lua"}, "the memory limit 'abc' is not a whole number of bytes"},
+      {"luarun", {"--memory-limit=-5", "a.lua"}, "the memory limit '-5' is not a whole number of bytes"},
+      {"luarun", {"--memory-limit=0", "a.lua"}, "the memory limit '0' is not a whole number of bytes"},
+      {"luarun", {"--memory-limit=99999999999999999999", "a.lua"},
+       "the memory limit '99999999999999999999' is not a whole number of bytes"},
+      {"luarun", {"--memory-limit=12k", "a.lua"}, "the memory limit '12k' is not a whole number of bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
@@ -132,30 +179,121 @@ TEST(ToolCommandLineTest, ValuesATonesCannotHaveAreRefusedBeforeAnythingIsEncode
   EXPECT_TRUE(folder.Exists("t.ogg"));
 }
 
-// A full disk is no success: the bytes a tool writes may reach the disk
-// only as its file closes, and a tool that did not look then said 0.
-TEST(ToolCommandLineTest, AnOutputOnAFullDiskEndsWithOne) {
-  if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no full device";
-  struct Case {
-    const char* tool;
-    std::vector<std::string> arguments;
+// The tools that write files, each with arguments that write into "out"
+// (a file, or a folder made beforehand), and one output of a folder tool.
+struct WritingTool {
+  const char* tool;
+  std::vector<std::string> arguments;
+  const char* output;  // "out", or a file the tool writes into the folder "out"
+  bool Folder() const { return std::string(output) != "out"; }
+};
+
+std::vector<WritingTool> WritingTools() {
+  return {
+      {"samplecursor", {"out"}, "out"},
+      {"cursormaker", {"out"}, "out"},
+      {"oggtone", {"out", "8000", "1", "0.1"}, "out"},
+      {"packmaker", {"pack", "out"}, "out"},
+      {"luachunk", {"a.lua", "a", "out"}, "out"},
+      {"fontmaker", {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "out"}, "out"},
+      {"imagefixtures", {"out"}, "out/rgba_5x3.png"},
+      {"displayfixtures", {"out"}, "out/display_bilinear_border.png"},
+      {"textfixtures", {"out"}, "out/text_outline.png"},
+      {"scenewinfixtures", {"out"}, "out/scenewin_fill_tinted.png"},
+      {"samplescene", {"out"}, "out/background.png"},
+      {"samplecreature", {"out"}, "out/creature.png"},
+      {"samplematch3", {"out"}, "out/lock.png"},
   };
-  const Case cases[] = {
-      {"oggtone", {"/dev/full", "8000", "1", "0.1"}},
-      {"luachunk", {"a.lua", "a", "/dev/full"}},
-      {"cursormaker", {"/dev/full"}},
-      {"packmaker", {"pack", "/dev/full"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.tool);
-    TempFolder folder("tool-full");
-    folder.Write("a.lua", "return 1\n");
-    folder.Write("pack/a.txt", "a");
-    const ToolRun run = RunTool(c.tool, c.arguments, folder);
+}
+
+// The inputs the writing tools read.
+void WriteInputs(const TempFolder& folder) {
+  folder.Write("a.lua", "return 1\n");
+  folder.Write("pack/a.txt", std::string(200, 'a'));
+}
+
+// The names in a folder and below it, each with its size.
+std::map<std::string, std::uintmax_t> Listing(const fs::path& folder) {
+  std::map<std::string, std::uintmax_t> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    names[fs::relative(entry.path(), folder).string()] =
+        entry.is_regular_file() ? entry.file_size() : 0;
+  return names;
+}
+
+// On a full disk (no file may grow past 64 bytes) a tool leaves what was
+// there before: an old output keeps its bytes, no empty, partial or
+// temporary file is left, and every output it could not write is named
+// with the system's reason; the tool ends with 1.
+TEST(ToolOutputTest, AFullDiskLeavesWhatWasThereAndNamesEveryFailure) {
+  for (const WritingTool& t : WritingTools()) {
+    SCOPED_TRACE(t.tool);
+    TempFolder folder("tool-full-disk");
+    WriteInputs(folder);
+    const fs::path out = fs::path(folder.Path()) / "out";
+    if (t.Folder()) {
+      fs::create_directory(out);
+    } else {
+      folder.Write("out", "old");
+    }
+    const auto before = Listing(folder.Path());
+    const ToolRun run = RunTool(t.tool, t.arguments, folder, 64);
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("/dev/full"), std::string::npos) << run.err;
-    // a failed output is taken away only when it is a file of the tool's
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    if (!t.Folder()) {
+      EXPECT_EQ(folder.Read("out"), "old");
+      EXPECT_EQ(Listing(folder.Path()), before);
+      EXPECT_NE(run.err.find(std::string(t.tool) + ": out: File too large"), std::string::npos) << run.err;
+      continue;
+    }
+    // Some outputs are small enough to be written; each of the others is
+    // named, and none is there in part.
+    std::istringstream lines(run.err);
+    int named = 0;
+    for (std::string line; std::getline(lines, line);) {
+      const std::string prefix = std::string(t.tool) + ": out/";
+      ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+      ASSERT_GT(line.size(), prefix.size() + 16) << line;
+      EXPECT_EQ(line.substr(line.size() - 16), ": File too large") << line;
+      const std::string name = line.substr(prefix.size(), line.size() - prefix.size() - 16);
+      EXPECT_FALSE(fs::exists(out / name)) << name;
+      ++named;
+    }
+    EXPECT_GT(named, 0);
+    for (const auto& [name, size] : Listing(out)) {
+      // (one image fixture is an empty file on purpose)
+      if (name.rfind("empty.", 0) != 0) {
+        EXPECT_GT(size, 0u) << name;
+      }
+      EXPECT_EQ(name.find(".new."), std::string::npos) << name;
+    }
+  }
+}
+
+// An output that is a device is written into, never replaced or removed: a
+// full device says so, and stays (a node of the test's own where it may
+// make one).
+TEST(ToolOutputTest, ADeviceNodeOutputIsWrittenIntoAndKept) {
+  for (const WritingTool& t : WritingTools()) {
+    SCOPED_TRACE(t.tool);
+    TempFolder folder("tool-device");
+    WriteInputs(folder);
+    if (t.Folder()) fs::create_directory(fs::path(folder.Path()) / "out");
+    const std::string path = folder / t.output;
+    std::string named = t.output;
+    std::vector<std::string> arguments = t.arguments;
+    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+      // Without the right to make one, the system's own, for a file output.
+      if (!fs::is_character_file("/dev/full") || t.Folder()) continue;
+      named = "/dev/full";
+      for (std::string& argument : arguments)
+        if (argument == "out") argument = named;
+    }
+    const ToolRun run = RunTool(t.tool, arguments, folder);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(std::string(t.tool) + ": " + named + ": No space left on device"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::is_character_file(named == "/dev/full" ? named : path));
   }
 }
 
@@ -179,6 +317,30 @@ TEST(ToolCommandLineTest, ThePackMakerNamesAFolderThatIsNotThere) {
   EXPECT_NE(run.err.find("packmaker: nonexist: No such file or directory"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("255"), std::string::npos) << run.err;
   EXPECT_TRUE(IsEmptyFolder(folder));
+}
+
+// A file that is not a font is said to be what it is, not a file that
+// cannot be read.
+TEST(ToolCommandLineTest, TheFontMakerSaysWhatIsWrongWithItsFont) {
+  TempFolder folder("tool-font");
+  folder.Write("text.ttf", "not a font at all, only text\n");
+  folder.Write("empty.ttf", "");
+  fs::create_directory(fs::path(folder.Path()) / "folder.ttf");
+  const struct {
+    const char* font;
+    const char* said;
+  } cases[] = {
+      {"text.ttf", "fontmaker: text.ttf: not a font (a format FreeType does not read)\n"},
+      {"empty.ttf", "fontmaker: empty.ttf: the file is empty, not a font\n"},
+      {"gone.ttf", "fontmaker: gone.ttf: No such file or directory\n"},
+      {"folder.ttf", "fontmaker: folder.ttf: Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = RunTool("fontmaker", {c.font, "out.mvec"}, folder);
+    EXPECT_EQ(run.status, 1) << c.font;
+    EXPECT_EQ(run.err, c.said);
+    EXPECT_FALSE(folder.Exists("out.mvec"));
+  }
 }
 
 TEST(ToolCommandLineTest, ThePainterToolsSayTheirOwnNames) {

@@ -1,5 +1,7 @@
 #include "tool_command_line.h"
 
+#include <signal.h>
+
 #include <string>
 
 namespace tool_command_line {
@@ -37,6 +39,9 @@ void PrintUsage(const ToolDescription& tool, std::FILE* to) {
 
 std::optional<int> Check(const ToolDescription& tool, int argc, char** argv) {
   gProgramName = std::string(tool.name);
+  // A limit on file sizes (ulimit -f) fails a write, which the program
+  // names, instead of ending it half-way.
+  signal(SIGXFSZ, SIG_IGN);
   int operands = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];

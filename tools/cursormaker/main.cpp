@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tool_command_line.h"
+#include "tool_output.h"
 
 namespace {
 constexpr int kWidth = 16;
@@ -46,38 +48,22 @@ int main(int argc, char** argv) {
       }
     }
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kWidth;
-  image.height = kHeight;
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
-    std::fprintf(stderr, "cursormaker: %s\n", image.message);
+  std::string png, why;
+  if (!tool_output::EncodePng(rgba.data(), kWidth, kHeight, png, why)) {
+    std::fprintf(stderr, "cursormaker: %s\n", why.c_str());
     return 1;
   }
-  std::vector<std::uint8_t> png(size);
-  if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr)) {
-    std::fprintf(stderr, "cursormaker: %s\n", image.message);
-    return 1;
+  const std::size_t size = png.size();
+  std::string source =
+      "// Made by cursormaker: the built-in cursor image as PNG bytes.\n"
+      "#include \"core/render/cursor/system_cursor_image.h\"\n\n"
+      "const unsigned char kSystemCursorPng[] = {";
+  char byte[16];
+  for (png_alloc_size_t i = 0; i < size; ++i) {
+    std::snprintf(byte, sizeof byte, "%s0x%02x,", i % 16 == 0 ? "\n  " : " ",
+                  static_cast<unsigned char>(png[i]));
+    source += byte;
   }
-  std::FILE* out = std::fopen(argv[1], "w");
-  if (out == nullptr) {
-    std::perror(argv[1]);
-    return 1;
-  }
-  std::fprintf(out, "// Made by cursormaker: the built-in cursor image as PNG bytes.\n");
-  std::fprintf(out, "#include \"core/render/cursor/system_cursor_image.h\"\n\n");
-  std::fprintf(out, "const unsigned char kSystemCursorPng[] = {");
-  for (png_alloc_size_t i = 0; i < size; ++i)
-    std::fprintf(out, "%s0x%02x,", i % 16 == 0 ? "\n  " : " ", png[i]);
-  std::fprintf(out, "\n};\nconst unsigned kSystemCursorPngSize = %u;\n", static_cast<unsigned>(size));
-  // A write that failed on the way leaves its mark, whatever the last flush
-  // does.
-  const bool failed = std::ferror(out) != 0;
-  if (std::fclose(out) != 0 || failed) {
-    std::perror(argv[1]);
-    return 1;
-  }
-  return 0;
+  source += "\n};\nconst unsigned kSystemCursorPngSize = " + std::to_string(size) + ";\n";
+  return tool_output::WriteWhole(argv[1], source) ? 0 : 1;
 }

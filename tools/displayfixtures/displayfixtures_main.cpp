@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tool_command_line.h"
+#include "tool_output.h"
 #include "fixture_scenes.h"
 #include "reference_rasterizer.h"
 #include "renderer_scenes.h"
@@ -21,8 +22,8 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const auto& scene : displayfixtures::FixtureScenes()) {
     const std::string path = folder + "/" + displayfixtures::FixtureName(scene);
-    if (!host::display::memory::WritePng(path, displayfixtures::RenderReference(scene), true)) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    if (std::string why; !host::display::memory::WritePng(path, displayfixtures::RenderReference(scene), true, &why)) {
+      tool_output::SayFailure(path, why);
       status = 1;
     }
   }
@@ -31,15 +32,12 @@ int main(int argc, char** argv) {
     for (const auto& scene : displayfixtures::RendererScenes()) {
       const std::string path = rendererFolder + "/" + displayfixtures::FixtureName(scene);
       const auto expected = displayfixtures::ExpectedPicture(scene);
-      if (!host::display::memory::WritePng(path, expected, scene.renderTargetMode >= 0)) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      if (std::string why; !host::display::memory::WritePng(path, expected, scene.renderTargetMode >= 0, &why)) {
+        tool_output::SayFailure(path, why);
         status = 1;
       }
     }
   }
-  if (argc == 4 && !displayfixtures::WriteScenePictures(argv[3])) {
-    std::fprintf(stderr, "cannot write the scene pictures into %s\n", argv[3]);
-    status = 1;
-  }
+  if (argc == 4 && !displayfixtures::WriteScenePictures(argv[3], tool_output::SayFailure)) status = 1;
   return status;
 }

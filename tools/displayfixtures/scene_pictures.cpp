@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/display/memory/png_file.h"
+
 #include "reference_rasterizer.h"
 
 namespace displayfixtures {
@@ -126,12 +128,18 @@ Scene LitObjectScene() {
   return s;
 }
 
-bool WriteScenePictures(const std::string& folder) {
-  bool written = host::display::memory::WritePng(folder + "/" + MeshGridPictureName(),
-                                                 ExpectedPicture(MeshGridScene()), false);
-  written = host::display::memory::WritePng(folder + "/" + LitObjectPictureName(), RenderReference(LitObjectScene()),
-                                            false) &&
-            written;
+bool WriteScenePictures(const std::string& folder,
+                        const std::function<void(const std::string&, const std::string&)>& failed) {
+  bool written = true;
+  const auto write = [&](const std::string& name, const host::display::memory::Picture& picture) {
+    const std::string path = folder + "/" + name;
+    std::string why;
+    if (host::display::memory::WritePng(path, picture, false, &why)) return;
+    failed(path, why);
+    written = false;
+  };
+  write(MeshGridPictureName(), ExpectedPicture(MeshGridScene()));
+  write(LitObjectPictureName(), RenderReference(LitObjectScene()));
   return written;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,10 @@ Scene LitObjectScene();
 inline std::string MeshGridPictureName() { return "scene_mesh_grid.png"; }
 inline std::string LitObjectPictureName() { return "scene_lit_object.png"; }
 
-// Writes both pictures into `folder`; false when one cannot be written.
-bool WriteScenePictures(const std::string& folder);
+// Writes both pictures into `folder`, each whole or not at all; false when
+// one cannot be written, each such picture given to `failed` with its path
+// and the reason.
+bool WriteScenePictures(const std::string& folder,
+                        const std::function<void(const std::string&, const std::string&)>& failed);
 
 }  // namespace displayfixtures

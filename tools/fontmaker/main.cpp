@@ -14,14 +14,16 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tool_command_line.h"
+#include "tool_output.h"
 #include "mvec_writer.h"
 
 namespace {
@@ -86,12 +88,33 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
   return ConicTo(&k2, to, user);
 }
 
-bool WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  // Closed here, so that a write that fails as the file closes is seen.
-  out.close();
-  return static_cast<bool>(out);
+// Why FreeType cannot take the file as a font, in words: the system's
+// reason for a file that cannot be opened or read, otherwise what is wrong
+// with its contents.
+std::string WhyNotAFont(const char* path, FT_Error error) {
+  if (std::FILE* file = std::fopen(path, "rb")) {
+    char byte = 0;
+    const bool empty = std::fread(&byte, 1, 1, file) == 0;
+    const int readError = std::ferror(file) != 0 ? errno : 0;
+    std::fclose(file);
+    if (readError != 0) return std::strerror(readError);
+    if (empty) return "the file is empty, not a font";
+  } else {
+    return std::strerror(errno);
+  }
+  switch (error) {
+    case FT_Err_Unknown_File_Format:
+      return "not a font (a format FreeType does not read)";
+    case FT_Err_Invalid_File_Format:
+    case FT_Err_Invalid_Table:
+    case FT_Err_Invalid_Offset:
+    case FT_Err_Table_Missing:
+      return "a damaged font";
+    case FT_Err_Out_Of_Memory:
+      return "not enough memory";
+    default:
+      return "a font FreeType cannot read (its error " + std::to_string(error) + ")";
+  }
 }
 
 std::string EmbeddedSource(const std::string& image) {
@@ -123,8 +146,13 @@ int main(int argc, char** argv) {
   }
   FT_Library library;
   FT_Face face;
-  if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, argv[1], 0, &face) != 0) {
-    std::fprintf(stderr, "fontmaker: cannot read %s\n", argv[1]);
+  if (FT_Init_FreeType(&library) != 0) {
+    std::fprintf(stderr, "fontmaker: FreeType cannot start\n");
+    return 1;
+  }
+  if (const FT_Error error = FT_New_Face(library, argv[1], 0, &face); error != 0) {
+    std::fprintf(stderr, "fontmaker: %s: %s\n", argv[1], WhyNotAFont(argv[1], error).c_str());
+    FT_Done_FreeType(library);
     return 1;
   }
   const double scale = kEmUnits / face->units_per_EM;
@@ -165,10 +193,10 @@ int main(int argc, char** argv) {
   FT_Done_FreeType(library);
 
   const std::string image = writer.Image();
-  if (!WriteFile(argv[2], image) || (argc == 5 && !WriteFile(argv[4], EmbeddedSource(image)))) {
-    std::fprintf(stderr, "fontmaker: cannot write the output\n");
-    return 1;
-  }
+  // Each output is written whole or not at all, and each failure named.
+  bool written = tool_output::WriteWhole(argv[2], image);
+  if (argc == 5) written = tool_output::WriteWhole(argv[4], EmbeddedSource(image)) && written;
+  if (!written) return 1;
   std::printf("fontmaker: %d glyphs, %zu bytes\n", count, image.size());
   return 0;
 }

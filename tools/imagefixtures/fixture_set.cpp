@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "jp2_fixture_writer.h"
 #include "jpeg_fixture_writer.h"
 #include "png_fixture_writer.h"
+#include "tool_output.h"
 
 namespace {
 
@@ -290,13 +290,10 @@ Bytes Garbage(Bytes start, size_t count) {
 
 bool WriteImageFixtures(const std::filesystem::path& folder) {
   bool ok = true;
+  // Every fixture is tried, and each that cannot be written is named.
   auto save = [&](const char* name, const Bytes& bytes) {
-    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      std::fprintf(stderr, "imagefixtures: cannot write %s\n", name);
+    if (!tool_output::WriteWhole((folder / name).string(), std::string(bytes.begin(), bytes.end())))
       ok = false;
-    }
   };
 
   const Bytes rgba = EncodePng(RgbaPng());

@@ -9,13 +9,12 @@
 // A source that does not compile prints the compiler's message to standard
 // error and exits 1; nothing is written then.
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <system_error>
 
 #include "tool_command_line.h"
+#include "tool_output.h"
 #include "lua/lauxlib.h"
 #include "lua/lua.h"
 
@@ -58,15 +57,5 @@ int main(int argc, char** argv) {
   lua_close(L);
   if (!compiled) return 1;
 
-  std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
-  out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "luachunk: cannot write %s\n", argv[3]);
-    // What the chunk began is taken away; a device or a folder is left.
-    std::error_code unknown;
-    if (std::filesystem::is_regular_file(argv[3], unknown)) std::remove(argv[3]);
-    return 1;
-  }
-  return 0;
+  return tool_output::WriteWhole(argv[3], chunk) ? 0 : 1;
 }

@@ -8,9 +8,12 @@
 // to standard error and the exit code is 1. The memory limit (also taken from
 // the environment variable LUARUN_MEMORY_LIMIT) makes allocations beyond it
 // fail, as on a machine without more memory.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "lua/lauxlib.h"
@@ -68,32 +71,61 @@ int pushTraceback(lua_State* L) {
     return lua_gettop(L) - 1;
 }
 
-size_t parseSize(const char* text) {
+constexpr const char* kUsage = "usage: luarun [--memory-limit=BYTES] script.lua|- [args...]\n";
+
+// A memory limit as written: a whole number of bytes from 1 that the machine
+// can count, with nothing before or after it; nothing otherwise.
+std::optional<size_t> readMemoryLimit(const char* text) {
+    if (text == nullptr || *text < '0' || *text > '9') return std::nullopt;
+    errno = 0;
     char* end = nullptr;
-    unsigned long long v = strtoull(text, &end, 10);
-    if (end == text) return 0;
-    return static_cast<size_t>(v);
+    const unsigned long long value = strtoull(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE || value == 0 || value > SIZE_MAX) return std::nullopt;
+    return static_cast<size_t>(value);
+}
+
+// A call luarun cannot serve: the reason and the usage, and the exit code 2.
+int refuse(const std::string& reason) {
+    fprintf(stderr, "luarun: %s\n%s", reason.c_str(), kUsage);
+    return 2;
+}
+
+std::string memoryLimitRefusal(const std::string& where, const char* text) {
+    return where + " '" + text + "' is not a whole number of bytes from 1 to " + std::to_string(SIZE_MAX);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     LimitedAllocator allocator;
-    if (const char* env = getenv("LUARUN_MEMORY_LIMIT")) allocator.limit = parseSize(env);
-    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
-        printf("usage: luarun [--memory-limit=BYTES] script.lua|- [args...]\n"
-               "Runs one script file (or standard input, for -) with every standard library open.\n");
-        return 0;
+    if (const char* env = getenv("LUARUN_MEMORY_LIMIT"); env != nullptr && *env != '\0') {
+        const std::optional<size_t> limit = readMemoryLimit(env);
+        if (!limit) return refuse(memoryLimitRefusal("the memory limit LUARUN_MEMORY_LIMIT", env));
+        allocator.limit = *limit;
     }
+    // The options come before the script; the words after it are the script's.
     int first = 1;
-    while (first < argc && strncmp(argv[first], "--memory-limit=", 15) == 0) {
-        allocator.limit = parseSize(argv[first] + 15);
-        first++;
+    for (; first < argc; ++first) {
+        const char* option = argv[first];
+        if (strcmp(option, "--help") == 0 || strcmp(option, "-h") == 0) {
+            printf("%sRuns one script file (or standard input, for -) with every standard library open.\n", kUsage);
+            return 0;
+        }
+        if (strncmp(option, "--memory-limit=", 15) == 0) {
+            const std::optional<size_t> limit = readMemoryLimit(option + 15);
+            if (!limit) return refuse(memoryLimitRefusal("the memory limit", option + 15));
+            allocator.limit = *limit;
+            continue;
+        }
+        if (strcmp(option, "--") == 0) {
+            ++first;
+            break;
+        }
+        // A lone "-" is standard input.
+        if (option[0] == '-' && option[1] != '\0') return refuse(std::string("unknown option '") + option + "'");
+        break;
     }
-    if (first >= argc) {
-        fprintf(stderr, "usage: luarun [--memory-limit=BYTES] script.lua|- [args...]\n");
-        return 2;
-    }
+    if (first >= argc) return refuse("no script is named");
     const char* script = argv[first];
 
     lua_State* L = allocator.limit != 0 ? lua_newstate(limitedAlloc, &allocator) : lua_open();

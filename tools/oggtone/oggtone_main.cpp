@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "tool_command_line.h"
+#include "tool_output.h"
 #include "ogg_tone.h"
 
 namespace {
@@ -54,14 +56,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "oggtone: the encoder refused the format\n");
     return 1;
   }
-  FILE* file = std::fopen(argv[1], "wb");
-  // The bytes may reach the disk only as the file closes: a full disk is
-  // known then.
-  const bool written = file != nullptr &&
-                       std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (file == nullptr || std::fclose(file) != 0 || !written) {
-    std::fprintf(stderr, "oggtone: cannot write %s\n", argv[1]);
-    return 1;
-  }
-  return 0;
+  return tool_output::WriteWhole(argv[1], std::string(bytes.begin(), bytes.end())) ? 0 : 1;
 }

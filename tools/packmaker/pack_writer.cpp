@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/bytes/byte_order.h"
+#include "host/os/durable_file.h"
 
 namespace packmaker {
 namespace {
@@ -109,27 +110,12 @@ bool PackWriter::Build(std::string& pack, std::string* error) const {
 }
 
 bool PackWriter::Write(const std::string& path, std::string* error) const {
-  std::vector<std::uint32_t> offsets;
-  std::string header;
-  if (!Layout(offsets, header, error)) return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out.write(header.data(), static_cast<std::streamsize>(header.size()))) return Fail(error, "cannot write " + path);
-  for (const Entry& entry : mEntries) {
-    if (entry.sourcePath.empty()) {
-      out.write(entry.bytes.data(), static_cast<std::streamsize>(entry.bytes.size()));
-      continue;
-    }
-    std::ifstream in(entry.sourcePath, std::ios::binary);
-    std::uint64_t left = entry.size;
-    char chunk[65536];
-    while (left > 0 && in.read(chunk, static_cast<std::streamsize>(std::min<std::uint64_t>(left, sizeof chunk)))) {
-      out.write(chunk, in.gcount());
-      left -= static_cast<std::uint64_t>(in.gcount());
-    }
-    if (left != 0) return Fail(error, "cannot read " + entry.sourcePath);
-  }
-  out.close();
-  if (!out) return Fail(error, "cannot write " + path);
+  // The pack is made whole first: a pack that cannot be written leaves the
+  // one that was there.
+  std::string pack;
+  if (!Build(pack, error)) return false;
+  std::string why;
+  if (!host::os::WriteFileWhole(path, pack, &why)) return Fail(error, path + ": " + why);
   return true;
 }
 

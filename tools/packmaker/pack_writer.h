@@ -23,7 +23,8 @@ class PackWriter {
 
   // The pack as bytes (entries from files are read now).
   bool Build(std::string& pack, std::string* error = nullptr) const;
-  // Writes the pack file, streaming file entries; false with a message on failure.
+  // Writes the pack file whole or not at all (a pack that cannot be written
+  // leaves the file that was there); false with a message on failure.
   bool Write(const std::string& path, std::string* error = nullptr) const;
 
   std::size_t Count() const { return mEntries.size(); }

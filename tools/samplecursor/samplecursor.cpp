@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tool_command_line.h"
+#include "tool_output.h"
 
 namespace {
 constexpr int kSide = 32;
@@ -42,14 +43,5 @@ int main(int argc, char** argv) {
       }
     }
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kSide;
-  image.height = kSide;
-  image.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&image, argv[1], 0, rgba.data(), 0, nullptr)) {
-    std::fprintf(stderr, "samplecursor: %s\n", image.message);
-    return 1;
-  }
-  return 0;
+  return tool_output::WritePngWhole(argv[1], rgba.data(), kSide, kSide) ? 0 : 1;
 }

@@ -36,7 +36,7 @@ Picture Splash() {
 Picture Panel() {
   Picture p(360, 180);
   p.Fill([](double x, double y) { return Box(x, y, 180, 90, 178, 88, 14); },
-         [](double, double y) { return Mix({0.22, 0.18, 0.30, 0.95}, {0.10, 0.08, 0.16, 0.95}, y / 180); });
+         [](double, double y) { return Mix({0.22, 0.18, 0.30, 1}, {0.10, 0.08, 0.16, 1}, y / 180); });
   p.Fill([](double x, double y) { return std::fabs(Box(x, y, 180, 90, 174, 84, 12)) - 2; },
          Solid({0.85, 0.70, 0.40, 1}));
   return p;

@@ -3,8 +3,6 @@
 // The painter of the sample's images: an RGBA picture filled with shapes
 // given by signed distance functions, antialiased over one pixel, saved as
 // PNG.
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_command_line.h"
+#include "tool_output.h"
 
 namespace samplescene {
 
@@ -65,16 +63,7 @@ class Picture {
       for (int k = 0; k < 4; ++k)
         rgba[i * 4 + k] = uint8_t(std::lround(std::clamp(v[k], 0.0, 1.0) * 255));
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = uint32_t(mWidth);
-    image.height = uint32_t(mHeight);
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) {
-      std::fprintf(stderr, "%s: %s: %s\n", tool_command_line::ProgramName(), path.c_str(), image.message);
-      return false;
-    }
-    return true;
+    return tool_output::WritePngWhole(path, rgba.data(), uint32_t(mWidth), uint32_t(mHeight));
   }
 
  private:

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tool_command_line.h"
+#include "tool_output.h"
 #include "scene_window_pictures.h"
 
 const tool_command_line::ToolDescription kTool{"scenewinfixtures", "<folder>",
@@ -17,8 +18,9 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const auto& picture : scenewinfixtures::SceneQuadPictures()) {
     const std::string path = std::string(argv[1]) + "/" + scenewinfixtures::FixtureName(picture);
-    if (!host::display::memory::WritePng(path, displayfixtures::ExpectedPicture(picture.expected), false)) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    if (std::string why;
+        !host::display::memory::WritePng(path, displayfixtures::ExpectedPicture(picture.expected), false, &why)) {
+      tool_output::SayFailure(path, why);
       status = 1;
     }
   }

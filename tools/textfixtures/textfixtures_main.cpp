@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tool_command_line.h"
+#include "tool_output.h"
 #include "sprite_scenes.h"
 #include "text_scenes.h"
 
@@ -15,8 +16,8 @@ int WriteAll(const std::string& folder, const Scenes& scenes, DrawScene draw) {
   int status = 0;
   for (const auto& scene : scenes) {
     const std::string path = folder + "/" + textfixtures::FixtureName(scene);
-    if (!host::display::memory::WritePng(path, draw(scene), true)) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    if (std::string why; !host::display::memory::WritePng(path, draw(scene), true, &why)) {
+      tool_output::SayFailure(path, why);
       status = 1;
     }
   }

@@ -78,7 +78,6 @@ if state.GetNumUsers() == 0 then
 elseif state.GetCurrentUser() < 0 then
   state.SetCurrentUser(0)
 end
-value.LoadValueFile("scripts/game/hog_values.lua")
 
 function room.Persist()
   value.SetTable("hog.room_progress", room.save, true)

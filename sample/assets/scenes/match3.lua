@@ -3,7 +3,6 @@
 -- the board node: the goal line counts the rubies still to clear, R deals
 -- a new board, and a won level returns to the title, as "Back to the title"
 -- (or Escape's dialog) does at any time.
-value.LoadValueFile("scripts/game/match3_values.lua")
 dofile("scripts/menu/menu_style.lua")
 
 MakeScene{
@@ -85,9 +84,13 @@ m3.events = {
   end,
 }
 
+-- R deals a new board, but not over a won one: "You won!" stays until the
+-- board closes.
 m3.keys = {
   onkeydown = function(key, shift, ctrl, alt)
-    if key == 82 and sample.HotKey(ctrl, alt) and sample.TopLayer() == "match3" then Deal() end
+    if key == 82 and sample.HotKey(ctrl, alt) and sample.TopLayer() == "match3" and not r3.IsWon() then
+      Deal()
+    end
   end,
 }
 

@@ -6,10 +6,6 @@
 dofile("scripts/menu/menu_style.lua")
 
 sample = sample or {}
-if value and value.LoadValueFile and not sample.menuValuesLoaded then
-  value.LoadValueFile("scripts/menu/menu_values.lua")
-  sample.menuValuesLoaded = true
-end
 
 local function HintChoice()
   local choice = value.GetString("options.hints")

@@ -1,6 +1,7 @@
 -- The pause screen: the game dimmed under a panel saying it is paused. A
 -- click on "Resume" clears the pause flag (so that the next loss of the
--- focus pauses again) and closes the layer.
+-- focus pauses again) and closes the layer. The panel takes the keys while
+-- the screen is up.
 dofile("scripts/menu/menu_style.lua")
 
 MakeScene{
@@ -37,5 +38,11 @@ MakeScene{
     ClearStyle(),
   },
 }
+
+-- The keys come to the pause screen: a text box under it (the players
+-- panel's name box) takes nothing typed until the game goes on
+-- (scripts/pause.lua gives it the keys back then).
+local panel = scene.GetNode("pause", "pausepanel")
+if panel and panel.GetFocus then panel.GetFocus() end
 
 if sample then sample.note("pause shown") end

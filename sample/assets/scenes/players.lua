@@ -37,30 +37,63 @@ local function NameWidth(text)
   return (GetTextSize{ font = nameFont, flags = 4, label = "#" .. Literal(text) })
 end
 
+-- Whether the font draws a character (one UTF-8 sequence): one it has no
+-- letter for adds nothing between two others. Asked once per character.
+local drawable = {}
+local function CanDraw(character)
+  if drawable[character] == nil then
+    drawable[character] = NameWidth("x" .. character .. "x") > NameWidth("xx")
+  end
+  return drawable[character]
+end
+
+-- The text without the characters the font cannot draw: what the box shows
+-- of it.
+local function Shown(text)
+  local kept = ""
+  for character in string.gfind(text, "[%z\1-\127\192-\255][\128-\191]*") do
+    if CanDraw(character) then kept = kept .. character end
+  end
+  return kept
+end
+
 -- What the box last showed whole, kept to undo a change that would run
--- past it.
+-- past it or add what it cannot show.
 local nameShown = ""
 
--- After a key or a character: a change that made the name wider than the
--- box is undone, the cursor back where the change was made.
-local function KeepNameInBox(box)
-  local text = box.GetText()
-  if text == nameShown then return end
-  if NameWidth(text) <= nameRoom then
-    nameShown = text
-    Warn("")
-    return
-  end
+-- Puts the box back to what it last showed, the cursor where the change
+-- was made (the first byte the texts differ at, at a character's start).
+local function UndoChange(box, text)
   local at = 0
   while at < string.len(nameShown) and string.byte(nameShown, at + 1) == string.byte(text, at + 1) do
     at = at + 1
   end
-  -- Back to the start of a character.
   while at > 0 and (string.byte(nameShown, at + 1) or 0) >= 128 and (string.byte(nameShown, at + 1) or 0) < 192 do
     at = at - 1
   end
   box.SetText(nameShown)
   box.SetCursorPos(at, 0)
+end
+
+-- After a key or a character: the box holds only what it shows. A change
+-- that adds a character the font cannot draw is undone, and so is one that
+-- made the name wider than the box, the cursor back where the change was
+-- made.
+local function KeepNameInBox(box)
+  local text = box.GetText()
+  if text == nameShown then return end
+  if Shown(text) ~= text then
+    UndoChange(box, text)
+    Warn("The game cannot show that name.")
+    if sample.note then sample.note("name refused") end
+    return
+  end
+  if NameWidth(text) <= nameRoom then
+    nameShown = text
+    Warn("")
+    return
+  end
+  UndoChange(box, text)
   if sample.note then sample.note("name box full") end
 end
 
@@ -74,15 +107,11 @@ local function ShowCurrent()
   if label then label.SetText(Literal(CurrentName())) end
 end
 
--- Makes the typed name the current user: an existing user of that name is
--- chosen, else a new one is made.
--- A change of player clears the game's values: the sample's own value files
--- are read again, for the new player.
-local function ReloadValues()
-  if value and value.LoadValueFile then
-    value.LoadValueFile("scripts/game/values_demo.lua")
-    if sample.menuValuesLoaded then value.LoadValueFile("scripts/menu/menu_values.lua") end
-  end
+-- After a change of player: the engine has declared the game's values
+-- anew for that player (scripts/game/values.lua); this run counts for the
+-- player (scripts/values_demo.lua).
+local function PlayerChanged()
+  if CountRunForPlayer then CountRunForPlayer() end
 end
 
 -- A new player starts from the options of the player before: the state
@@ -92,20 +121,25 @@ end
 local function CreatePlayer(name)
   local hints = value and value.GetString and value.GetString("options.hints")
   state.CreateNewUser(name)
-  ReloadValues()
   if type(hints) == "string" and hints ~= "" then value.SetString("options.hints", hints, true) end
 end
 
+-- Makes the typed name the current user: an existing user of that name is
+-- chosen, else a new one is made.
 local function Accept()
   local box = scene and scene.GetNode("players", "namebox")
   if not box or not state then return end
   local name = string.gsub(box.GetText(), "^%s*(.-)%s*$", "%1")
   if name == "" then return end
-  -- A name made only of characters the font has no letters for would
-  -- show as nothing in the list and as the current player.
-  if NameWidth(name) <= 0 then
+  -- A name with a character the font has no letter for would show as
+  -- another name (or as nothing) in the list and as the current player: it
+  -- is refused whole, and the box keeps what it shows of it.
+  if Shown(name) ~= name or NameWidth(name) <= 0 then
     Warn("The game cannot show that name.")
     if sample.note then sample.note("name refused") end
+    nameShown = Shown(box.GetText())
+    box.SetText(nameShown)
+    box.SetCursorPos(string.len(nameShown), 0)
     return
   end
   Warn("")
@@ -119,11 +153,8 @@ local function Accept()
       end
     end
   end
-  if chosen then
-    ReloadValues()
-  else
-    CreatePlayer(name)
-  end
+  if not chosen then CreatePlayer(name) end
+  PlayerChanged()
   if sample.note then sample.note("player " .. CurrentName()) end
   ShowCurrent()
   sample.playerList.Fill("players")
@@ -212,7 +243,7 @@ MakeScene{
 }
 
 sample.playerList.onChosen = function()
-  ReloadValues()
+  PlayerChanged()
   ShowCurrent()
 end
 sample.playerList.Fill("players")

@@ -6,10 +6,8 @@
 -- closes, the garden; leaving the garden shows the title again.
 if sample then sample.note("main loop") end
 
--- The options (the hint choice, the display) are the player's values.
-value.LoadValueFile("scripts/menu/menu_values.lua")
-sample.menuValuesLoaded = true
-
+-- The options (the hint choice, the display) are the player's values,
+-- declared with the game's others in scripts/game/values.lua.
 -- A window for a new player; full screen for one who chose it (with the
 -- options' switch or Alt+Enter) when the game last ran.
 local setDisplay = SetDisplay or (hadex and hadex.SetDisplay)
@@ -40,8 +38,10 @@ end)
 -- (dialogs/engine_leave.lua). Over the pause screen it asks about the screen
 -- the pause covers. While the question is open, losing the focus does not
 -- pause the game: the question already waits for the player, and a pause
--- screen opened under it could not be reached. The scene editor goes off
--- first: its handles are not for the question.
+-- screen opened under it could not be reached. When the question closes
+-- while the window is not active (it was answered without the focus), the
+-- game pauses then. The scene editor goes off first: its handles are not
+-- for the question.
 function sample.AskToLeave()
   if not EngineDialog then
     platform.Exit(0)
@@ -70,6 +70,12 @@ function sample.AskToLeave()
     -- The dialog is closed whatever came of its answer: what waits for it
     -- (a screen that ended under it) still goes on.
     sample.DialogClosed()
+    -- The focus went while pausing was off for the question: the pause the
+    -- window's deactivation would have brought comes now.
+    if pausable and answer ~= "yes" and platform.IsActive and not platform.IsActive() and not pause.IsPaused() then
+      pause.SetPaused(true)
+      pause.ShowPauseWindow()
+    end
     if not acted then error(fault, 0) end
   end)
   -- Refused (another dialog is open, or the file cannot open one).

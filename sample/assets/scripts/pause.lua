@@ -14,7 +14,17 @@ if sample then
   sample.pauseLayer = own
   sample.pausedOver = sample.commandOver
 end
+-- The node that has the keys (a text box) gives them to the pause screen
+-- and gets them back when the game goes on, if its layer is still there.
+local focus = scene.GetFocusNode and scene.GetFocusNode()
+local focusName = focus and focus.GetName and focus.GetName()
+local focusLayer = focus and focus.FindParentModal and focus.FindParentModal()
+focusLayer = focusLayer and focusLayer.GetName and focusLayer.GetName()
 local _, why = DoModal("scenes/pause.lua")
+if focusName and focusLayer and focusLayer ~= own and scene.FindModalByName(focusLayer) then
+  local node = scene.GetNode(focusLayer, focusName)
+  if node and node.GetFocus then node.GetFocus() end
+end
 if why then
   if sample and sample.Unpause then
     sample.Unpause("pause not shown")

@@ -2,12 +2,14 @@
 
 #include <cctype>
 
+#include "core/platform/settings/command_line_switch.h"
+
 bool HasSwitch(std::string_view commandLine, std::string_view name) {
-  return commandLine.find(name) != std::string_view::npos;
+  return FindSwitch(commandLine, name) != std::string_view::npos;
 }
 
 std::uint64_t ReadHostWindowSwitch(std::string_view commandLine) {
-  const auto at = commandLine.find("-wnd=");
+  const auto at = FindSwitch(commandLine, "-wnd=");
   if (at == std::string_view::npos) return 0;
   std::uint64_t value = 0;
   int digits = 0;
@@ -22,7 +24,7 @@ std::uint64_t ReadHostWindowSwitch(std::string_view commandLine) {
 }
 
 std::string ReadWorkingFolderSwitch(std::string_view commandLine) {
-  const auto at = commandLine.find("-wd=");
+  const auto at = FindSwitch(commandLine, "-wd=");
   if (at == std::string_view::npos) return {};
   std::string_view rest = commandLine.substr(at + 4);
   if (!rest.empty() && rest.front() == '"') {

@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
-// The switches start-up reads from the command line: plain, case-sensitive
-// substring searches anywhere in the text.
+// The switches start-up reads from the command line: case-sensitive, each
+// found as an argument that begins with it (FindSwitch), never inside
+// another argument's value.
 bool HasSwitch(std::string_view commandLine, std::string_view name);
 
 // "-wnd=": the hexadecimal number right after it (0 when there is none or it

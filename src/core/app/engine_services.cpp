@@ -165,9 +165,14 @@ namespace {
 std::shared_ptr<host::display::Presenter> MakePresenter(host::window::WindowSystem& windows,
                                                         WindowHandle window) {
   if (std::string(windows.BackendName()) == "sdl") {
-    std::string error;
+    std::string error, fallback;
     auto* native = static_cast<SDL_Window*>(windows.NativeWindow(window));
-    if (auto presenter = host::display::sdl::SdlPresenter::Create(native, &error)) return presenter;
+    if (auto presenter = host::display::sdl::SdlPresenter::Create(native, &error, &fallback)) {
+      if (!fallback.empty())
+        LogError("The game window shows its frames through SDL's software renderer: %s",
+                 fallback.c_str());
+      return presenter;
+    }
     // A game on a display never runs unseen.
     LogError("The game window cannot show frames (%s); the game ends", error.c_str());
     host::os::ExitProcess(1);

@@ -34,15 +34,20 @@ TFrameFilesPresenter::TFrameFilesPresenter(Settings settings, std::function<uint
 void TFrameFilesPresenter::Show(const host::display::Surface& front, const TRect& area,
                                 const TRect& whole) {
   mFrames.Show(front, area, whole);
-  if (mWritten >= mSettings.count) return;
+  if (mStopped || mWritten >= mSettings.count) return;
   const uint32_t now = mClock();
   if (mWritten > 0 && now - mLastWriteMs < mSettings.intervalMs) return;
   char name[32];
   std::snprintf(name, sizeof name, "frame-%04u.png", static_cast<unsigned>(mWritten));
   const std::string path = (std::filesystem::path(mSettings.folder) / name).string();
-  if (!mFrames.SaveLastFrame(path)) {
-    Log("Could not write the frame %s; no further frames are written", path.c_str());
-    mWritten = mSettings.count;
+  std::string why;
+  if (!mFrames.SaveLastFrame(path, &why)) {
+    // The run was for its frames: without them it ends, as after the last.
+    LogError("Could not write the frame %s (%s): no further frames are written, and the game "
+             "closes",
+             path.c_str(), why.c_str());
+    mStopped = true;
+    if (mLastWritten) mLastWritten();
     return;
   }
   Log("Frame written: %s", path.c_str());

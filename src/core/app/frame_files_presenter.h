@@ -13,7 +13,9 @@
 // frame is also written as a PNG file ("frame-0000.png", "frame-0001.png",
 // ...) into a folder, up to a number of files. The first frame is written
 // at once; when the last file is written the owner is told (the game then
-// closes, so a headless run ends by itself).
+// closes, so a headless run ends by itself). A file that cannot be written
+// is said on standard error with the system's reason and ends the files as
+// the last one does: the run was for them.
 class TFrameFilesPresenter : public host::display::Presenter {
  public:
   // The environment variables of the switch: the folder, and how many files.
@@ -48,5 +50,6 @@ class TFrameFilesPresenter : public host::display::Presenter {
   std::function<uint32_t()> mClock;
   std::function<void()> mLastWritten;
   uint32_t mWritten = 0;
+  bool mStopped = false;  // a file could not be written
   uint32_t mLastWriteMs = 0;
 };

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/app/command_line.h"
@@ -17,6 +18,7 @@
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/log/log_file_check.h"
+#include "core/platform/settings/command_line_switch.h"
 #include "core/platform/settings/file/settings_file.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/tasks/platform_time.h"
@@ -279,7 +281,15 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
   const std::string versionText = VersionText(version);
 
   if (hostSwitch) {
-    if (!impl->AttachHostWindow(ReadHostWindowSwitch(commandLine))) host::os::ExitProcess(-1);
+    if (!impl->AttachHostWindow(ReadHostWindowSwitch(commandLine))) {
+      // Said before the log starts (an embedded game keeps none).
+      const std::size_t at = FindSwitch(commandLine, "-wnd=");
+      const std::string given = commandLine.substr(at, commandLine.find(' ', at) - at);
+      std::fprintf(stderr, "\"%s\" names no window the game can live in: the game ends\n",
+                   given.c_str());
+      std::fflush(stderr);
+      host::os::ExitProcess(-1);
+    }
     options.embedded = true;
     TSettingsStore::Global().ApplyWindowSwitch(commandLine.c_str());
   }

@@ -94,7 +94,7 @@ bool TSoundManager::Init() {
     mData->serviceThread = host::os::StartThreadOrSayWhyNot(
         mStartThread, [this] { ServiceThreadProc(); }, refusal);
     if (!mData->serviceThread.joinable()) {
-      ReportSilence("the system refused the sound its thread: " + refusal);
+      ReportSilence("the system refused the sound's thread: " + refusal);
       return false;
     }
     if (mDevice != nullptr) {

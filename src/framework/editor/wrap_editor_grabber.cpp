@@ -2,8 +2,24 @@
 #include "framework/core/binding/lua_binding.h"
 #include "framework/editor/editor_grabber.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kGrabberDocs[] = {
+    {"GetBoundNode", "() -> node or nil", "The node the grab handle moves."},
+    {"MatchBoundNode", "() -> boolean",
+     "Fits the handle to its node again; false when the node is gone."},
+    {"GetGrabberFlags", "() -> integer",
+     "For a skew handle, the mesh vertex it pulls (column + row × columns); 0 in the other modes."},
+    {"SetMode", "(mode: integer) -> nothing",
+     "What dragging the handle does: an editor.GRABBER_MODE value."},
+};
+
+}  // namespace
+
 void VEditorGrabber::RegisterLuaMethods(VLuaMethodTable& methods) {
   VSpriteButton::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kGrabberDocs);
   methods.AddRaw("GetBoundNode", [this](lua_State* L) {
     if (const NodePtr node = GetBoundNode()) return node->PushSelf(L);
     lua_pushnil(L);

@@ -46,9 +46,55 @@ void SetNumberField(lua_State* L, int table, const char* key, double value) {
 
 }  // namespace
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kEditorDocs[] = {
+    {"GRABBER_MODE", ": table",
+     "The grab handles' modes: kPosition 1, kResize 2, kSkew 3, kRotate 4."},
+    {"StartEditing", "(root: node, hud: string) -> nothing",
+     "Starts the scene editor on the node's subtree with the HUD scene file over it (edit lock "
+     "on)."},
+    {"StopEditing", "() -> nothing", "Stops editing and closes the HUD."},
+    {"EditingInProgress", "() -> boolean", "Whether the editor is running."},
+    {"GetRootNode", "() -> node or nil", "The node being edited."},
+    {"GetCurrentNode", "() -> node or nil", "The node of the current grab handle."},
+    {"GetGrabberContainer", "() -> node", "The node that holds the grab handles."},
+    {"ClearSelection", "() -> nothing", "Empties the selection."},
+    {"DeleteSelection", "() -> nothing", "Removes the selected nodes from the scene."},
+    {"GetSelection", "() -> table", "The grab handles of the selected nodes."},
+    {"InPlacementMode", "() -> boolean", "Whether a new node waits to be placed by a click."},
+    {"CancelPlacement", "() -> nothing", "Drops the node waiting to be placed."},
+    {"SetPlacementNode", "(type: string, [description: table]) -> boolean",
+     "Makes a node of that type to be placed by the next click (edit lock on)."},
+    {"GetPlacementTable", "() -> table or nil", "The description of the node being placed."},
+    {"GetHoverNode", "() -> node or nil", "The node waiting to be placed."},
+    {"SetGrabberStyle", "(style: table) -> nothing", "Sets how grab handles look."},
+    {"GetGrabberStyle", "() -> table or nil", "How grab handles look."},
+    {"GetHUDWindow", "() -> node or nil", "The HUD's scene window."},
+    {"ToggleEditLock", "() -> nothing",
+     "Turns the edit lock over: on, the editor takes the mouse and keys; off, they reach the "
+     "scene."},
+    {"SetEditLock", "(locked: boolean) -> nothing",
+     "Sets the edit lock (fires \"OnEditLockChanged\" on a change)."},
+    {"InEditLock", "() -> boolean", "Whether the edit lock is on."},
+    {"ClearLog", "() -> nothing", "Empties the editor's log."},
+    {"AddLogEntry", "(text: string) -> id: integer", "Adds a line to the editor's log."},
+    {"RemoveLogEntry", "(id: integer) -> boolean",
+     "Removes a line of the log; false when none has that id."},
+    {"GetLogEntry", "(id: integer) -> string", "A line of the log (\"\" when none)."},
+    {"GetAllLogEntries", "() -> table", "Every line of the log."},
+    {"Reset", "([root: node]) -> nothing",
+     "Starts the editing state again, on the node when given."},
+};
+
+}  // namespace
+
 void VSceneEditor::RegisterLuaMethods(VLuaMethodTable& methods) {
   ILuaEventDispatcher::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kEditorDocs);
   lua_State* state = methods.GetState();
+  methods.NoteField("GRABBER_MODE");
   lua_pushstring(state, "GRABBER_MODE");
   lua_newtable(state);
   const int modes = lua_gettop(state);

@@ -12,7 +12,9 @@ class TTextureContext;
 struct VSceneContext;
 
 // The particle node types under their declaration names, declared once.
-#define SCENE_PARTICLE_NODE_TYPES(X) X("ParticleNode2D", V2DParticleNode)
+#define SCENE_PARTICLE_NODE_TYPES(X)   \
+  X("ParticleNode2D", V2DParticleNode, \
+    "Declares a node that runs particle systems (system: name, file, datasources, vars).")
 
 // Joins particles to a scene: makes the services every particle system of
 // the scene shares (on the settings and the scene's texture context), puts

@@ -10,8 +10,28 @@
 #include "framework/particles/particle_node.h"
 #include "lua/lauxlib.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kParticleNodeDocs[] = {
+    {"RemoveParticleSystem", "([name: string]) -> nothing",
+     "Removes the named particle system and its data sources; every one without a name."},
+    {"AddParticleSystem", "(description: table) -> nothing",
+     "Adds a particle system: name, file (the particle script), datasources, vars (globals for the "
+     "script)."},
+    {"SetParticleSystemValue", "(system: string, global: string, value: value) -> boolean",
+     "Sets a global of the system's script; false when there is no such system. Refuses missing "
+     "names or value."},
+    {"UpdateDataSource", "(system: string, source: string, ...: number) -> boolean",
+     "Stores the numbers into the system's data source; false when there is none. Refuses missing "
+     "names."},
+};
+
+}  // namespace
+
 void V2DParticleNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   V2DNode::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kParticleNodeDocs);
   methods.AddRaw("RemoveParticleSystem", [this](lua_State* L) {
     RemoveParticleSystem(lua_isstring(L, 1) ? lua_binding::ReadText(L, 1) : TString());
     return 0;

@@ -9,7 +9,10 @@ class VSceneController;
 // sprites/sprite_node_types.h), registered with these.
 // The plain 2-D node is the base of the 2-D kinds and is not declared by
 // itself: a scene places a Sprite or a SceneNode.
-#define SCENE_NODE_TYPES(X) X("SceneWindow", VSceneWindow)
+#define SCENE_NODE_TYPES(X)                                                                  \
+  X("SceneWindow", VSceneWindow,                                                             \
+    "Declares a scene window, the node a layer's nodes are drawn in (Window2D and Window3D " \
+    "declare one).")
 
 // Registers every node type of the lists with the controller (the plain
 // "SceneNode" it registers itself), and the declaration "StateBlock" that

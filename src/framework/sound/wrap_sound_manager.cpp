@@ -2,10 +2,54 @@
 #include "framework/core/binding/lua_binding.h"
 #include "framework/sound/sound_manager.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kSoundDocs[] = {
+    {"IsSoundPlaying", "(sound: string) -> boolean",
+     "Whether a sound made from that asset is playing."},
+    {"PurgeSounds", "() -> nothing", "Forgets every playing sound."},
+    {"PurgeVOQueue", "() -> nothing",
+     "Stops the voice-over that plays and empties the voice-over queue."},
+    {"StopSFX", "(sound: string) -> nothing",
+     "Stops the first playing sound made from that asset."},
+    {"PlaySFX", "([sound: string], [loop: boolean]) -> nil",
+     "Plays a sound effect at the effects level, looped with loop; a missing asset is logged and "
+     "nothing plays."},
+    {"PlayMusic", "([track: string], [loop: boolean], [crossFade: boolean]) -> nil",
+     "Plays a music track in place of the one before (cut, or cross-faded over 1 s); the track "
+     "already playing is left as it is."},
+    {"PlayMusicWithFollowingTrack",
+     "([track: string], [next: string], [crossFade: boolean], [nextLoop: boolean], [nextCrossFade: "
+     "boolean]) -> nil",
+     "Plays a music track once and, when it ends, the next track."},
+    {"PlayVO", "(sound: string, interrupt: boolean, onlyWhenIdle: boolean) -> nothing",
+     "Queues a voice-over, played after those before it; interrupt stops them first, onlyWhenIdle "
+     "drops it while others wait."},
+    {"IsSoundMuted", "() -> boolean", "Whether the current player muted the sound."},
+    {"ToggleSoundMute", "() -> nothing", "Mutes or unmutes all sound and keeps the choice."},
+    {"FadeMusic", "(fadeIn: boolean) -> boolean",
+     "Fades the music that plays in or out over 1 s; false when there is none."},
+    {"SetSoundLevel", "(level: integer) -> nothing",
+     "Sets and keeps the level of effects and voice-overs, in thousandths (750: three quarters)."},
+    {"SetMusicLevel", "(level: integer) -> nothing",
+     "Sets and keeps the music level, in thousandths."},
+    {"GetSoundLevel", "() -> integer", "The level of effects and voice-overs, in thousandths."},
+    {"GetMusicLevel", "() -> integer", "The music level, in thousandths."},
+    {"SetSoundMuted", "(muted: boolean) -> nothing",
+     "Mutes or unmutes all sound and keeps the choice."},
+    {"GetPoolSounds", "([pool: string]) -> table",
+     "The names of the sounds of a pool of xml/soundpools.xml, in order (empty when no such "
+     "pool)."},
+};
+
+}  // namespace
+
 // The package's methods read their arguments from the first on without
 // checking them; the three play methods answer one nil (scripts never hold
 // a sound).
 void VSoundManager::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kSoundDocs);
   using lua_binding::ReadText;
   const auto flag = [](lua_State* L, int index) { return lua_toboolean(L, index) != 0; };
   methods.Bind("IsSoundPlaying", this, &VSoundManager::IsSoundPlaying);

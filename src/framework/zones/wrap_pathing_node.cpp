@@ -5,9 +5,29 @@
 #include "framework/zones/zone_lua.h"
 #include "framework/zones/zone_point.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kPathingNodeDocs[] = {
+    {"QueueMovePoint",
+     "(zone: string, point: string, [front: boolean]) or (point: string, [front: boolean]) -> "
+     "boolean",
+     "Queues a destination to walk to after the present one (first with front); false when no such "
+     "point."},
+    {"TravelTo", "(point: zone point, [direct: boolean]) -> boolean",
+     "Walks the shortest path to the point (jumps there with direct or from nowhere), firing "
+     "\"ontravel\", "
+     "\"onnode\" at each point and \"ondestination\"; false for no point."},
+    {"SetVelocity", "(speed: number) -> nothing", "Sets the walking speed."},
+    {"PauseMovement", "(paused: boolean) -> nothing", "Stops or resumes the walk."},
+};
+
+}  // namespace
+
 void V2DPathingNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   V2DNode::RegisterLuaMethods(methods);
   ILuaEventDispatcher::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kPathingNodeDocs);
   methods.AddRaw("QueueMovePoint", [this](lua_State* L) {
     lua_pushboolean(L, QueueMovePoint(L));
     return 1;

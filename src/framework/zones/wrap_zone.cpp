@@ -5,7 +5,30 @@
 #include "framework/zones/zone_point.h"
 #include "framework/zones/zone_point_connection.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kZoneObjectDocs[] = {
+    {"AddPoint", "(point: zone point) -> nothing", "Adds the point to the zone."},
+    {"RemovePoint", "(point: zone point) -> nothing",
+     "Takes the point and its connections out of the zone."},
+    {"GetPoints", "() -> table", "The zone's points."},
+    {"ClearPoints", "() -> nothing", "Removes every point of the zone."},
+    {"ClearConnections", "() -> nothing", "Removes every connection of the zone."},
+    {"ConnectPoints", "(a: string, b: string, type: string) -> connection or nil",
+     "Joins the two named points with a connection of the type (\"ZonePointConnection\", ...)."},
+    {"FindPointByName", "(name: string) -> zone point or nil", "The zone's point of that name."},
+    {"ResetPathfinding", "() -> nothing", "Clears the path-search state of the zone's points."},
+    {"EnablePoint", "(name: string, enabled: boolean) -> nothing",
+     "Lets paths pass the named point, or not."},
+    {"EnableConnection", "(a: string, b: string, enabled: boolean) -> nothing",
+     "Lets paths use the connection between the two named points, or not."},
+};
+
+}  // namespace
+
 void Zone::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kZoneObjectDocs);
   using zone_lua::TextAt;
   methods.AddRaw("AddPoint", [this](lua_State* L) {
     AddPoint(ZonePoint::PointFromLua(L, 1));

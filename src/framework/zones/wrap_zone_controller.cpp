@@ -57,6 +57,49 @@ int MakeDeclaration(lua_State* L) {
   return 1;
 }
 
+// For the script reference.
+constexpr VLuaDoc kZoneGlobalDocs[] = {
+    {"MakeZones", "(declarations: table) -> nothing",
+     "Runs the zone declarations the table holds (Zone{...}); one that fails is named with its "
+     "file "
+     "and line and left out."},
+    {"Lua_MakeZone", "(type: string, description: table) -> nothing",
+     "Makes and registers a zone and runs its declarations; what Zone{...} calls."},
+    {"Lua_MakeZonePoint", "(type: string, description: table) -> nothing",
+     "Makes a point into the zone being declared; what ZonePoint{...} calls."},
+    {"Lua_MakeZonePointConnection", "(type: string, description: table) -> nothing",
+     "Makes a connection between two named points; what the connection declarations call."},
+};
+
+constexpr VLuaDoc kZoneDocs[] = {
+    {"InitializeZones", "(file: string) -> nothing",
+     "Runs a zone file (MakeZones{...}) in the main script."},
+    {"ClearZones", "() -> nothing", "Forgets every zone."},
+    {"ResetPathing", "() -> nothing", "Clears the path-search state of every zone's points."},
+    {"EnablePoint", "(zone: string, point: string, enabled: boolean) -> nothing",
+     "Lets paths pass the named point of the named zone, or not."},
+    {"FindZoneByName", "(name: string) -> zone or nil", "The registered zone of that name."},
+    {"AddZone", "(name: string, type: string) -> zone or nil",
+     "Makes a zone of a zone type (\"Zone\") and registers it under the name."},
+    {"AddZonePoint",
+     "(zone: string, name: string, position: point, type: string) -> zone point or nil",
+     "Makes a point of a point type (\"ZonePoint\") at the position into the named zone."},
+    {"CreateZone", "(type: string) -> zone or nil", "A new zone of the type, not registered."},
+    {"CreatePoint", "(type: string) -> zone point or nil", "A new point of the type, in no zone."},
+    {"CreateConnection", "(type: string) -> connection or nil",
+     "A new connection of the type, joining nothing."},
+    {"PointsAreConnected", "(a: zone point, b: zone point) -> boolean",
+     "Whether a path of enabled points and connections leads from a to b within their zone."},
+    {"EnableDebug", "(on: boolean) -> nothing",
+     "Draws the zones' points and connections over the game."},
+    {"SetDebugOffset", "(x: number, y: number) -> nothing",
+     "Moves the debug drawing of the zones."},
+    {"GetZones", "() -> table", "Every registered zone."},
+    {"FindPointByName", "(zone: string, [point: string]) -> zone point or nil",
+     "The point of that name in the named zone; with one name, the first point of that name in any "
+     "zone. Nothing when the first is no text."},
+};
+
 void SetGlobal(lua_State* L, const char* name) {
   lua_pushstring(L, name);
   lua_insert(L, -2);
@@ -81,6 +124,7 @@ void ZoneController::PublishGlobals() {
   PushBoundClosure(L, "Lua_MakeZonePointConnection", GetLuaId(),
                    [this](lua_State* S) { return Lua_MakeZonePointConnection(S); });
   SetGlobal(L, "Lua_MakeZonePointConnection");
+  DocumentGlobals(L, "", kZoneGlobalDocs);
 }
 
 void ZoneController::WithdrawGlobals() {
@@ -107,6 +151,7 @@ void ZoneController::DefineLuaConstructor(const TString& typeName, const char* m
 void ZoneController::RegisterLuaMethods(VLuaMethodTable& methods) {
   using zone_lua::PushObject;
   using zone_lua::TextAt;
+  const auto docs = methods.Document(kZoneDocs);
   methods.AddRaw("InitializeZones", [this](lua_State* L) {
     InitializeZones(TextAt(L, 1));
     return 0;

@@ -5,7 +5,22 @@
 #include "framework/zones/zone_point.h"
 #include "framework/zones/zone_point_connection.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kZonePointDocs[] = {
+    {"GetPosition", "() -> {x, y}", "The point's position."},
+    {"SetPosition", "(x: number, y: number) -> nothing", "Moves the point."},
+    {"IsEnabled", "() -> boolean", "Whether paths may pass the point."},
+    {"SetEnabled", "(enabled: boolean) -> nothing", "Lets paths pass the point, or not."},
+    {"GetConnectionToPoint", "(other: zone point) -> connection or nil",
+     "The connection between this point and the other."},
+};
+
+}  // namespace
+
 void ZonePoint::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kZonePointDocs);
   methods.AddRaw("GetPosition", [this](lua_State* L) {
     LuaPushVector2(L, mPosition, true);
     return 1;

@@ -4,7 +4,25 @@
 #include "framework/zones/zone_point.h"
 #include "framework/zones/zone_point_connection.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kConnectionDocs[] = {
+    {"GetCommonPoint", "(other: connection) -> zone point or nil",
+     "The end point the two connections share."},
+    {"IsPartOfConnection", "(point: zone point) -> boolean",
+     "Whether the point is one of the connection's ends."},
+    {"GetEndPoint", "(from: zone point) -> zone point or nil",
+     "The other end of the connection, seen from one end."},
+    {"GetDistance", "() -> number", "The connection's length."},
+    {"IsEnabled", "() -> boolean", "Whether paths may use the connection."},
+    {"SetEnabled", "(enabled: boolean) -> nothing", "Lets paths use the connection, or not."},
+};
+
+}  // namespace
+
 void ZonePointConnection::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kConnectionDocs);
   methods.AddRaw("GetCommonPoint", [this](lua_State* L) {
     return zone_lua::PushObject(L, GetCommonPoint(ConnectionFromLua(L, 1)).get());
   });

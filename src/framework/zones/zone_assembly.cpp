@@ -1,5 +1,6 @@
 #include "framework/zones/zone_assembly.h"
 
+#include "framework/core/binding/lua_binding.h"
 #include "framework/scene/manager/scene_manager.h"
 #include "framework/zones/pathing_node.h"
 #include "framework/zones/zone_controller.h"
@@ -31,6 +32,13 @@ class ZoneControllerSlot {
   VSceneManager* mScenes;
 };
 
+// For the script reference.
+constexpr VLuaDoc kPathingTypeDocs[] = {
+    {"PathingNode2D", "(description: table) -> declaration: function",
+     "Declares a node that walks the zone network (TravelTo): velocity, facing, and the "
+     "callbacks ontravel, onnode, ondestination."},
+};
+
 }  // namespace
 
 std::shared_ptr<void> AssembleZoneController(lua_State* mainState, VSceneManager* scenes) {
@@ -44,4 +52,5 @@ void AssembleZones(HadexSingletonMakers& makers, VSceneManager* scenes) {
 void RegisterZoneNodeTypes(
     const std::function<void(const std::string& name, VSceneNode::Factory factory)>& registerType) {
   registerType("PathingNode2D", &V2DPathingNode::Create);
+  DocumentGlobals(nullptr, "", kPathingTypeDocs);
 }

@@ -49,6 +49,28 @@ class ZoneController::SearchGraph {
   float Length(Edge edge) { return edge->GetDistance(); }
 };
 
+namespace {
+
+// For the script reference: the declaration functions of the zone types.
+constexpr VLuaDoc kZoneTypeDocs[] = {
+    {"Zone", "(description: table) -> declaration: function",
+     "Declares a zone among MakeZones' declarations: name, then its point and connection "
+     "declarations."},
+    {"ZonePoint", "(description: table) -> declaration: function",
+     "Declares a point of the zone being declared: name, x, y, enabled."},
+    {"ZonePointConnection", "(description: table) -> declaration: function",
+     "Declares a straight path between two points: point1, point2 (names), enabled, interp (an "
+     "easing curve)."},
+    {"BezierConnection", "(description: table) -> declaration: function",
+     "Declares a curved path between two points, as ZonePointConnection, bent toward the points "
+     "named in control."},
+    {"CatMullRomConnection", "(description: table) -> declaration: function",
+     "Declares a smooth path between two points through the points named in curve, as "
+     "ZonePointConnection."},
+};
+
+}  // namespace
+
 ZoneController::ZoneController(lua_State* L) : ILuaPackage(L, "zone"), mState(L), mZones(nullptr) {
   gCurrent = this;
   PublishGlobals();
@@ -57,6 +79,7 @@ ZoneController::ZoneController(lua_State* L) : ILuaPackage(L, "zone"), mState(L)
   RegisterConnectionType("ZonePointConnection", &ZonePointConnection::Create);
   RegisterConnectionType("BezierConnection", &BezierConnection::Create);
   RegisterConnectionType("CatMullRomConnection", &CatMullRomConnection::Create);
+  DocumentGlobals(mState, "", kZoneTypeDocs);
   if (mState) ILuaPackage::Register(mState, TString());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/script.h"
 #include "framework/core/binding/string_hash.h"
@@ -22,6 +23,13 @@ VHOGGame* gCurrentGame = nullptr;
 constexpr int32_t kRemainingMask =
     HOGStateBits(HOGObjectState::kHidden) | HOGStateBits(HOGObjectState::kQuest);
 
+// For the script reference.
+constexpr VLuaDoc kHOGObjectTypeDocs[] = {
+    {"HOGObject", "(description: table) -> declaration: function",
+     "Declares an object of a hidden-object scene (object_type: its OBJECT_STATE, group, rating), "
+     "joining the hoggame package's play."},
+};
+
 }  // namespace
 
 VHOGGame::VHOGGame(const VHOGGameServices& services)
@@ -35,6 +43,7 @@ VHOGGame::VHOGGame(const VHOGGameServices& services)
   if (script) Register(script->GetState(), TString());
   gCurrentGame = this;
   mController.RegisterNodeType("HOGObject", &VHOGObject::Create);
+  DocumentGlobals(nullptr, "", kHOGObjectTypeDocs);
 }
 
 VHOGGame::~VHOGGame() {

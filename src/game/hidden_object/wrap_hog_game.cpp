@@ -32,6 +32,7 @@ void PushObjects(lua_State* L, const VHOGGame::ObjectList& objects) {
 // A named table of number constants in the method table being filled.
 void AddConstants(VLuaMethodTable& methods, const char* name,
                   std::initializer_list<std::pair<const char*, int32_t>> constants) {
+  methods.NoteField(name);
   lua_State* L = methods.GetState();
   lua_pushstring(L, name);
   lua_newtable(L);
@@ -45,8 +46,48 @@ void AddConstants(VLuaMethodTable& methods, const char* name,
 
 }  // namespace
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kHOGGameDocs[] = {
+    {"InitScene", "(scene: table) -> nothing",
+     "Empties the object container and declares the scene's nodes into it (HOGObject{...} join the "
+     "game); refuses a non-table or a missing container."},
+    {"InitLevel", "(level: table) -> nothing",
+     "Keeps the level data: quest (names to find), groups (name to count to hide), num_hidden, "
+     "num_distractors; refuses a non-table."},
+    {"InitObjects", "([save: table], [usage: table]) -> save: table, [usage: table]",
+     "Picks the objects to find (or restores them from a save table) and answers the save table to "
+     "keep; an error before InitLevel."},
+    {"SetObjectContainer", "(container: node) -> nothing",
+     "The sprite node the scene's objects go into."},
+    {"GetObjectContainer", "() -> node or nil", "The object container."},
+    {"GetLevelData", "() -> table or nil", "The table of InitLevel."},
+    {"GetObjects", "(mask: integer, sort: integer) -> table",
+     "The objects of the states in the mask (OBJECT_STATE bits; hidden and quest come together), "
+     "in "
+     "SORT_OPTIONS order."},
+    {"IsPaused", "() -> boolean", "Whether the game is paused (clicks wait)."},
+    {"IsReady", "() -> boolean", "Whether Start was called (clicks count)."},
+    {"SetPaused", "(paused: boolean) -> nothing",
+     "Pauses the game (counted: each true needs a false)."},
+    {"Start", "() -> nothing", "Starts the play: clicks on objects count from now."},
+    {"Shutdown", "() -> nothing",
+     "Ends the level: forgets the callback tables, container, level and objects."},
+    {"Save", "() -> nothing", "Fires \"OnSaveHOG\" for the scripts to keep the save table."},
+    {"OnObjectClicked", "(object: node) -> nothing",
+     "Handles a click on the object as the player's: \"OnObjectFound\", \"OnMisclick\", "
+     "\"OnAllObjectsFound\"."},
+    {"OBJECT_STATE", ": table",
+     "The object states: kNormal 1, kHidden 2, kDistractor 4, kQuest 8, kFound 16."},
+    {"SORT_OPTIONS", ": table", "The orders of GetObjects: kNone 0, kSorted 1, kShuffle 2."},
+};
+
+}  // namespace
+
 void VHOGGame::RegisterLuaMethods(VLuaMethodTable& methods) {
   ILuaEventDispatcher::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kHOGGameDocs);
   methods.AddRaw("InitScene", [this](lua_State* L) {
     switch (InitScene(TableArgument(L, 1))) {
       case SceneResult::kNotATable:

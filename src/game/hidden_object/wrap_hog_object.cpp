@@ -4,8 +4,34 @@
 #include "framework/core/binding/lua_binding.h"
 #include "game/hidden_object/hog_object.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kHOGObjectDocs[] = {
+    {"GetObjectState", "() -> integer",
+     "The object's state, a hoggame.OBJECT_STATE bit: 1 normal, 2 hidden (to find), 4 distractor, "
+     "8 quest, 16 found."},
+    {"SetObjectState", "(state: integer) -> nothing",
+     "Sets the object's state (an OBJECT_STATE value)."},
+    {"GetObjectGroup", "() -> string",
+     "The name of the object's group (its description's \"group\")."},
+    {"SetObjectGroup", "(group: string) -> nothing", "Puts the object into the named group."},
+    {"GetDifficulty", "() -> integer",
+     "The object's \"rating\" (the game itself does not use it)."},
+    {"SetDifficulty", "(rating: integer) -> nothing", "Sets the object's rating."},
+    {"GetListOrder", "() -> integer", "The object's place in the find list."},
+    {"SetObjectActive", "(active: boolean) -> nothing",
+     "Whether the object can be found (a click on an inactive one is a miss)."},
+    {"CreateCopy", "(parent: node) -> node or nil",
+     "A copy of the object (look, state, group, rating) added under the parent, not part of the "
+     "game's list."},
+};
+
+}  // namespace
+
 void VHOGObject::RegisterLuaMethods(VLuaMethodTable& methods) {
   Base::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kHOGObjectDocs);
   methods.AddRaw("GetObjectState", [this](lua_State* L) {
     lua_pushnumber(L, HOGStateBits(mState));
     return 1;

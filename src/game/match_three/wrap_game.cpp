@@ -5,8 +5,30 @@
 #include "game/match_three/game.h"
 #include "lua/lua.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kMatchThreeDocs[] = {
+    {"RegisterLevel", "(file: string) -> ok: boolean, [error: string]",
+     "Reads a match-three level file (the board's cells, pieces and goals) in place of the one "
+     "before; false and why when it cannot be read."},
+    {"RegisterBoard", "(board: node) -> nothing",
+     "The scene node that carries the board's pieces."},
+    {"InitGame", "(description: table) -> nothing",
+     "Builds and deals the board of the registered level on the board node (centred on centerx, "
+     "centery); from then on it plays from clicks and fires OnMatchRemoved, OnGoalDecremented, "
+     "OnGoalObtained, OnAllGoalsObtained, OnGameOver."},
+    {"IsWon", "() -> boolean", "Whether every goal is met and no cell is locked or marked."},
+    {"GetPieceAtPos", "(cell: point) -> node or nil",
+     "The piece in the board cell {column, row}, counted from 0."},
+    {"GetLevelData", "() -> table or nothing", "The registered level as a table."},
+};
+
+}  // namespace
+
 void R3Game::RegisterLuaMethods(VLuaMethodTable& methods) {
   ILuaEventDispatcher::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kMatchThreeDocs);
   methods.AddRaw("RegisterLevel", [this](lua_State* L) { return Lua_RegisterLevel(L); });
   methods.AddRaw("RegisterBoard", [this](lua_State* L) { return Lua_RegisterBoard(L); });
   methods.AddRaw("InitGame", [this](lua_State* L) { return Lua_InitGame(L); });

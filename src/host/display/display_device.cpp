@@ -1,6 +1,7 @@
 #include "host/display/display_device.h"
 
 #include <algorithm>
+#include <new>
 
 #include "host/display/caps.h"
 #include "host/display/device_shared.h"
@@ -139,14 +140,27 @@ Result DisplayDevice::CreateSurface(const SurfaceDesc& request, std::shared_ptr<
   const uint64_t bytes = static_cast<uint64_t>((desc.width * BytesPerPixel(desc.format) + 3u) & ~3u) * desc.height;
   const uint32_t count = primary ? 1 + backBufferCount : 1;
   if (!system && !mShared->ReserveVideoMemory(bytes * count)) return Result::DDERR_OUTOFVIDEOMEMORY;
-  auto surface = std::make_shared<Surface>(mShared, desc);
-  mShared->Register(surface);
-  if (primary && backBufferCount == 1) {
-    SurfaceDesc backDesc = desc;
-    backDesc.caps = (desc.caps & ~surface_caps::kPrimarySurface) | surface_caps::kBackBuffer | surface_caps::k3DDevice;
-    auto back = std::make_shared<Surface>(mShared, backDesc);
-    mShared->Register(back);
-    surface->AddAttachedSurface(back);
+  // A machine out of memory refuses the surface as a device out of memory
+  // does: the caller's failure path takes it. A surface made gives its video
+  // memory back as it goes; what was reserved for those not made is given
+  // back here.
+  std::shared_ptr<Surface> surface;
+  uint32_t made = 0;
+  try {
+    surface = std::make_shared<Surface>(mShared, desc);
+    ++made;
+    mShared->Register(surface);
+    if (primary && backBufferCount == 1) {
+      SurfaceDesc backDesc = desc;
+      backDesc.caps = (desc.caps & ~surface_caps::kPrimarySurface) | surface_caps::kBackBuffer | surface_caps::k3DDevice;
+      auto back = std::make_shared<Surface>(mShared, backDesc);
+      ++made;
+      mShared->Register(back);
+      surface->AddAttachedSurface(back);
+    }
+  } catch (const std::bad_alloc&) {
+    if (!system) mShared->ReleaseVideoMemory(bytes * (count - made));
+    return Result::E_OUTOFMEMORY;
   }
   if (primary) mFront = surface;
   out = std::move(surface);

@@ -1,7 +1,11 @@
 #include "host/os/durable_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +25,16 @@ class FileDescriptor {
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  FileDescriptor(FileDescriptor&& other) noexcept : mFd(other.mFd) { other.mFd = -1; }
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      if (mFd >= 0) close(mFd);
+      mFd = other.mFd;
+      other.mFd = -1;
+    }
+    return *this;
+  }
 
   int Get() const { return mFd; }
   // Closes now; false when closing reports an error (a delayed write error).
@@ -48,14 +62,35 @@ bool WriteAll(int fd, const std::string& contents) {
   return true;
 }
 
-// Creates or truncates the file, writes the bytes and flushes them to the disk.
-bool WriteAndFlush(const std::string& path, const std::string& contents) {
-  FileDescriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (file.Get() < 0) return false;
-  const bool written = WriteAll(file.Get(), contents) && fsync(file.Get()) == 0;
+// How many new files this process has made beside the files it replaces.
+std::atomic<unsigned> gNewFiles{0};
+
+// Makes a new file beside `target` under a name that no other write uses,
+// in this process or another ("<target>.new.<process>.<count>"); answers
+// the name, or empty with errno set.
+std::string CreateNewFileBeside(const std::string& target, mode_t mode, FileDescriptor& file) {
+  const std::string stem = target + ".new." + std::to_string(getpid()) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = stem + std::to_string(gNewFiles.fetch_add(1) + 1);
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      file = FileDescriptor(fd);
+      return name;
+    }
+    if (errno != EEXIST) return std::string();
+  }
+  errno = EEXIST;
+  return std::string();
+}
+
+// Writes the bytes into the new file and closes it, flushing them to the
+// disk first when `flush`; false with errno set (the write's reason, not
+// the close's, when both fail).
+bool WriteAndClose(FileDescriptor& file, const std::string& contents, bool flush) {
+  const bool written = WriteAll(file.Get(), contents) && (!flush || fsync(file.Get()) == 0);
   const int writeError = errno;
   const bool closed = file.Close();
-  if (!written) errno = writeError;  // the reason is the write's, not the close's
+  if (!written) errno = writeError;
   return closed && written;
 }
 
@@ -118,8 +153,13 @@ ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& con
     failure = ENOENT;
     return ReplaceResult::kWriteFailed;
   }
-  const std::string temporary = target + ".new";
-  if (!WriteAndFlush(temporary, contents)) {
+  FileDescriptor file(-1);
+  const std::string temporary = CreateNewFileBeside(target, 0666, file);
+  if (temporary.empty()) {
+    failure = errno;
+    return ReplaceResult::kWriteFailed;
+  }
+  if (!WriteAndClose(file, contents, true)) {
     failure = errno;
     unlink(temporary.c_str());
     return ReplaceResult::kWriteFailed;
@@ -142,6 +182,47 @@ ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& con
   if (FlushFolder(FolderOf(target))) return ReplaceResult::kReplaced;
   failure = errno;
   return ReplaceResult::kFolderFlushFailed;
+}
+
+bool WriteFileWhole(const std::string& path, const std::string& contents, std::string* whyNot) {
+  const auto fail = [whyNot](int error) {
+    if (whyNot != nullptr) *whyNot = std::strerror(error);
+    return false;
+  };
+  if (path.empty()) return fail(ENOENT);
+  std::string target = path;
+  mode_t mode = 0666;
+  bool keepMode = false;
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return fail(EISDIR);
+    if (!S_ISREG(info.st_mode)) {
+      // A device or a pipe cannot be replaced: what is written goes into it.
+      FileDescriptor device(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+      if (device.Get() < 0) return fail(errno);
+      return WriteAndClose(device, contents, false) || fail(errno);
+    }
+    mode = info.st_mode & 07777;
+    keepMode = true;
+    struct stat own {};
+    if (lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+      std::unique_ptr<char, decltype(&std::free)> named(realpath(path.c_str(), nullptr), &std::free);
+      if (named == nullptr) return fail(errno);
+      target = named.get();
+    }
+  }
+  FileDescriptor file(-1);
+  const std::string temporary = CreateNewFileBeside(target, mode, file);
+  if (temporary.empty()) return fail(errno);
+  // The file keeps the permissions it had (the mask of new files would
+  // narrow them).
+  if ((keepMode && fchmod(file.Get(), mode) != 0) || !WriteAndClose(file, contents, false) ||
+      std::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    unlink(temporary.c_str());
+    return fail(error);
+  }
+  return true;
 }
 
 }  // namespace host::os

@@ -18,15 +18,18 @@ enum class ReplaceResult {
 
 // Replaces the file at `path` with `contents` so that a killed process or a
 // power cut leaves either the whole old file or the whole new one, never an
-// empty or partial file: the bytes go to "<path>.new", which is flushed to
-// the disk before it is renamed over `path`, and the folder is flushed after
-// the rename so that the rename itself is on the disk. With `keepOldAs` not
+// empty or partial file: the bytes go to a new file beside it, named for this
+// save alone ("<path>.new.<process>.<count>", so that two processes saving
+// the same file at once never write into one temporary file: the last
+// rename wins, whole), which is flushed to the disk before it is renamed
+// over `path`, and the folder is flushed after the rename so that the rename
+// itself is on the disk. With `keepOldAs` not
 // empty, a file at `path` is first kept: renamed (in the same folder) to the
 // first free name of "<keepOldAs>", "<keepOldAs>.2", "<keepOldAs>.3", ...
 // (never over a file kept before), which `keptAs` (when given) receives;
 // nothing is kept when there is no file at `path`. Every failing step is
 // reported, with the system's error number of the step in `errorNumber`
-// (when given; 0 on success); on any failure before the rename the ".new"
+// (when given; 0 on success); on any failure before the rename the new
 // file is removed and the old file is not changed.
 ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& contents,
                                  const std::string& keepOldAs = std::string(),
@@ -34,5 +37,17 @@ ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& con
 
 // How many kept copies of one file the series of names above allows.
 inline constexpr int kMaxKeptCopies = 1000;
+
+// Writes `contents` as the file at `path`, whole or not at all, for a
+// program that makes files (a tool's output, a frame picture): the bytes go
+// to a new file beside it that takes the place of `path` only once every
+// byte is written, so that a failure (a full disk, a limit on file sizes)
+// leaves what was there before and no empty or partial file. A link is
+// followed: the file it names is replaced, the link stays. A path that names
+// something other than a file, such as a device or a pipe, is written into
+// as it stands (it is never replaced, nor removed); a folder is refused.
+// False with the reason, in the system's words, in `whyNot` (when given).
+bool WriteFileWhole(const std::string& path, const std::string& contents,
+                    std::string* whyNot = nullptr);
 
 }  // namespace host::os

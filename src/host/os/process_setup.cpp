@@ -5,6 +5,12 @@
 #include <unistd.h>
 
 namespace host::os {
+namespace {
+
+// The write that raised the signal fails with its reason (EFBIG, EPIPE).
+void LetTheWriteFail(int) {}
+
+}  // namespace
 
 void PrepareProcess() noexcept {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -13,7 +19,12 @@ void PrepareProcess() noexcept {
     const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (null >= 0 && null != fd) close(null);
   }
-  signal(SIGXFSZ, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = LetTheWriteFail;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGXFSZ, &action, nullptr);
+  sigaction(SIGPIPE, &action, nullptr);
 }
 
 }  // namespace host::os

@@ -216,7 +216,16 @@ bool SingleInstance::IsHeld() const { return mLockFd.IsValid(); }
 void EnsureSingleInstance(SingleInstance& instance, std::function<void()> onRaiseRequest,
                           const ThreadStarter& start) {
   if (instance.Acquire(std::move(onRaiseRequest), start)) return;
-  instance.RequestRaise();
+  // Started from a terminal, the second copy says why nothing else happens.
+  if (instance.RequestRaise())
+    std::fprintf(stderr, "A copy of this program is already running (one runs at a time; "
+                         "--multiple starts more): its window is brought to the front, and this "
+                         "copy ends\n");
+  else
+    std::fprintf(stderr, "A copy of this program is already running (one runs at a time; "
+                         "--multiple starts more), and did not answer the request to bring its "
+                         "window to the front: this copy ends\n");
+  std::fflush(stderr);
   ExitProcess(0);
 }
 

@@ -51,8 +51,9 @@ class SingleInstance {
   std::string mListenerRefusal;
 };
 
-// Start-up's rule: when another copy runs, ask it to raise its window and end
-// this process with code 0 (through ExitProcess); otherwise keep the lock.
+// Start-up's rule: when another copy runs, ask it to raise its window, say so
+// on standard error and end this process with code 0 (through ExitProcess);
+// otherwise keep the lock.
 void EnsureSingleInstance(SingleInstance& instance, std::function<void()> onRaiseRequest,
                           const ThreadStarter& start = {});
 

@@ -38,6 +38,31 @@ TEST(CommandLine, ArgumentsAreJoinedSoThatTheirReadersTakeThemWhole) {
   }
 }
 
+// A switch is found where an argument begins with it, never inside another
+// argument (a game folder whose name holds "-wnd=").
+TEST(CommandLine, SwitchesAreWholeArguments) {
+  const struct {
+    const char* line;
+    bool host;
+    std::uint64_t window;
+    const char* folder;
+  } cases[] = {
+      {"-wd=/games-wnd=1/game", false, 0, "/games-wnd=1/game"},
+      {"-wd=/games-wnd=1/game -wnd=2a", true, 0x2a, "/games-wnd=1/game"},
+      {"-wnd=ff -wd=x", true, 0xff, "x"},
+      {"-wd=\"/my -wnd=3 game\" --multiple", false, 0, "/my -wnd=3 game"},
+      {"options=a=-wd=x", false, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(HasSwitch(c.line, "-wnd="), c.host);
+    EXPECT_EQ(ReadHostWindowSwitch(c.line), c.window);
+    EXPECT_EQ(ReadWorkingFolderSwitch(c.line), c.folder);
+  }
+  EXPECT_TRUE(HasSwitch("-wd=x --multiple", "--multiple"));
+  EXPECT_FALSE(HasSwitch("-wd=/a--multiple", "--multiple"));
+}
+
 TEST(CommandLine, HelpAsksForTheUsage) {
   EXPECT_TRUE(AsksForUsage(2, std::vector<const char*>{"-wd=x", "--help"}.data()));
   EXPECT_TRUE(AsksForUsage(1, std::vector<const char*>{"-h"}.data()));

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/display/device_shared.h"
 #include "host/display/surface.h"
+#include "support/file_size_limit.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -33,6 +36,19 @@ class FrameFilesPresenterTest : public testing::Test {
     mNow = at;
     presenter.Show(mSurface, TRect(0, 0, 16, 8), TRect(0, 0, 16, 8));
   }
+  // A frame of noise, whose file is far larger than a line of words.
+  void ShowLarge(TFrameFilesPresenter& presenter, uint32_t at) {
+    mNow = at;
+    Surface large(std::make_shared<DeviceShared>(std::make_shared<FaultPlan>(), 64u << 20),
+                  host::display::SurfaceDesc{256, 256});
+    uint32_t x = 12345;
+    for (int32_t row = 0; row < 256; ++row)
+      for (int32_t i = 0; i < 256 * 4; ++i) {
+        x = x * 1103515245u + 12345u;
+        large.Row(row)[i] = static_cast<uint8_t>(x >> 16);
+      }
+    presenter.Show(large, TRect(0, 0, 256, 256), TRect(0, 0, 256, 256));
+  }
 
   test_support::TempFolder mFolder{"frame-files"};
   Surface mSurface;
@@ -58,13 +74,43 @@ TEST_F(FrameFilesPresenterTest, WritesEveryIntervalUpToTheCountThenEnds) {
   EXPECT_EQ(presenter.Frames().FramesShown(), 4u);  // every frame is still kept in memory
 }
 
-TEST_F(FrameFilesPresenterTest, AFolderThatCannotBeWrittenStopsTheFilesButNotTheGame) {
+// A run for its frames that cannot write them (a path through a file, a
+// full disk) says so on standard error with the system's reason and ends as
+// after its last frame, leaving no empty frame file; the game itself still
+// keeps its frames in memory until it closes.
+TEST_F(FrameFilesPresenterTest, AFrameThatCannotBeWrittenIsSaidAndEndsTheRun) {
+  struct Case {
+    const char* what;
+    std::string folder;
+    rlim_t fileSizeLimit;  // 0: none
+    const char* reason;
+  };
   mFolder.Write("blocked", "a file, not a folder");
-  TFrameFilesPresenter presenter = Make(3, mFolder / "blocked/frames");
-  Show(presenter, 0);
-  Show(presenter, 2000);
-  EXPECT_EQ(mEnds, 0);
-  EXPECT_EQ(presenter.Frames().FramesShown(), 2u);
+  const Case cases[] = {
+      {"a path through a file", mFolder / "blocked/frames", 0, "(Not a directory)"},
+      // (larger than what standard error's capture takes)
+      {"a full disk", mFolder / "full", 4096, "(File too large)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mEnds = 0;
+    TFrameFilesPresenter presenter = Make(3, c.folder);
+    testing::internal::CaptureStderr();
+    {
+      std::optional<test_support::FileSizeLimit> full;
+      if (c.fileSizeLimit != 0) full.emplace(c.fileSizeLimit);
+      ShowLarge(presenter, 0);
+    }
+    Show(presenter, 2000);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(mEnds, 1);
+    EXPECT_EQ(presenter.FilesWritten(), 0u);
+    EXPECT_EQ(said, "Could not write the frame " + c.folder + "/frame-0000.png " + c.reason +
+                        ": no further frames are written, and the game closes\n");
+    EXPECT_FALSE(std::filesystem::exists(c.folder + "/frame-0000.png"));
+    EXPECT_EQ(presenter.Frames().FramesShown(), 2u);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(mFolder / "full"));
 }
 
 TEST_F(FrameFilesPresenterTest, TheEnvironmentNamesTheFolderAndTheCount) {

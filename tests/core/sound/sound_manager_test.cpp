@@ -60,7 +60,7 @@ TEST_F(SoundTest, ARefusedServiceThreadLeavesTheGameSilent) {
   EXPECT_FALSE(manager->IsReady());
   const std::string terminal = testing::internal::GetCapturedStderr();
   const std::string said =
-      "no sound device: the game runs without sound (the system refused the sound its thread: ";
+      "no sound device: the game runs without sound (the system refused the sound's thread: ";
   EXPECT_EQ(terminal.rfind(said, 0), 0u) << terminal;
   EXPECT_EQ(LogLinesWith(said), 1);
   manager.reset();

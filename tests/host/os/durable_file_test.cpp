@@ -2,18 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "file_test_support.h"
 #include "host/os/file_io.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace host::os {
 namespace {
 
+using test_support::FileSizeLimit;
 using test_support::TempFolder;
+
+// The names in the folder, sorted.
+std::set<std::string> Names(const TempFolder& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    names.insert(entry.path().filename().string());
+  return names;
+}
 
 TEST(ReplaceFileDurably, NewContentsTakeThePlaceOfTheOld) {
   TempFolder folder;
@@ -22,7 +41,7 @@ TEST(ReplaceFileDurably, NewContentsTakeThePlaceOfTheOld) {
   EXPECT_EQ(Read(file), "first");
   EXPECT_EQ(ReplaceFileDurably(file, std::string("second\0", 7)), ReplaceResult::kReplaced);
   EXPECT_EQ(Read(file), std::string("second\0", 7));
-  EXPECT_FALSE(FileExists(file + ".new"));
+  EXPECT_EQ(Names(folder), std::set<std::string>{"save.dat"});
 
   EXPECT_EQ(ReplaceFileDurably(file, "third", folder / "save.old"), ReplaceResult::kReplaced);
   EXPECT_EQ(Read(file), "third");
@@ -33,34 +52,62 @@ TEST(ReplaceFileDurably, NewContentsTakeThePlaceOfTheOld) {
 }
 
 // Each step made to fail in turn: the failure is named, the old file keeps
-// its contents and no ".new" file is left behind.
+// its contents and no new file is left behind.
 TEST(ReplaceFileDurably, FailuresAreReportedAndLeaveTheOldFile) {
   const struct {
     const char* what;
-    std::function<void(const TempFolder&)> prepare;
+    rlim_t fileSizeLimit;  // 0: none
+    const char* name;  // null: a name that leaves no room for a longer one
     const char* keepOldAs;
     ReplaceResult result;
+    int error;
   } cases[] = {
-      {"the disk is full",
-       [](const TempFolder& f) { std::filesystem::create_symlink("/dev/full", f / "save.dat.new"); }, "",
-       ReplaceResult::kWriteFailed},
-      {"the new file cannot be made",
-       [](const TempFolder& f) { std::filesystem::create_directory(f / "save.dat.new"); }, "",
-       ReplaceResult::kWriteFailed},
-      {"the old file cannot be moved aside", [](const TempFolder&) {}, "missing/save.old",
-       ReplaceResult::kKeepOldFailed},
+      {"the disk is full", 2, "save.dat", "", ReplaceResult::kWriteFailed, EFBIG},
+      {"the new file cannot be made", 0, nullptr, "", ReplaceResult::kWriteFailed, ENAMETOOLONG},
+      {"the old file cannot be moved aside", 0, "save.dat", "missing/save.old",
+       ReplaceResult::kKeepOldFailed, ENOENT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
-    const std::string file = folder / "save.dat";
+    // A name the file system takes, with no room for more.
+    const std::string name = c.name != nullptr ? c.name : std::string(250, 's');
+    const std::string file = folder / name;
     ASSERT_TRUE(WriteWholeFile(file, "old"));
-    c.prepare(folder);
     const std::string keepOldAs = *c.keepOldAs != '\0' ? folder / c.keepOldAs : std::string();
-    EXPECT_EQ(ReplaceFileDurably(file, "new", keepOldAs), c.result);
+    int error = 0;
+    {
+      std::optional<FileSizeLimit> limit;
+      if (c.fileSizeLimit != 0) limit.emplace(c.fileSizeLimit);
+      EXPECT_EQ(ReplaceFileDurably(file, "new", keepOldAs, nullptr, &error), c.result);
+    }
+    EXPECT_EQ(error, c.error);
     EXPECT_EQ(Read(file), "old");
-    EXPECT_FALSE(std::filesystem::is_symlink(file + ".new") || FileExists(file + ".new"));
+    EXPECT_EQ(Names(folder), std::set<std::string>{name});
   }
+}
+
+// Copies of a game saving one file at once (each through its own new file):
+// every save takes its place, and the file is always one save whole.
+TEST(ReplaceFileDurably, SavesAtOnceEachTakeThePlaceWhole) {
+  TempFolder folder;
+  const std::string file = folder / "prefs.dat";
+  constexpr int kCopies = 4, kSaves = 25;
+  std::vector<std::string> contents;
+  for (int copy = 0; copy < kCopies; ++copy)
+    contents.push_back(std::string(4096 + copy, static_cast<char>('a' + copy)));
+  std::vector<int> failures(kCopies, 0);
+  std::vector<std::thread> copies;
+  for (int copy = 0; copy < kCopies; ++copy)
+    copies.emplace_back([&, copy] {
+      for (int save = 0; save < kSaves; ++save)
+        if (ReplaceFileDurably(file, contents[copy]) != ReplaceResult::kReplaced) ++failures[copy];
+    });
+  for (std::thread& copy : copies) copy.join();
+  EXPECT_EQ(failures, std::vector<int>(kCopies, 0));
+  const std::string last = Read(file);
+  EXPECT_NE(std::find(contents.begin(), contents.end(), last), contents.end()) << last.size();
+  EXPECT_EQ(Names(folder), std::set<std::string>{"prefs.dat"});
 }
 
 // An old file kept aside never takes the place of one kept before: it goes
@@ -101,7 +148,62 @@ TEST(ReplaceFileDurably, ATargetThatIsAFolderIsNotReplaced) {
   ASSERT_TRUE(CreateFolders(folder / "save.dat/inside"));
   EXPECT_EQ(ReplaceFileDurably(folder / "save.dat", "new"), ReplaceResult::kRenameFailed);
   EXPECT_TRUE(FolderExists(folder / "save.dat/inside"));
-  EXPECT_FALSE(FileExists(folder / "save.dat.new"));
+  EXPECT_EQ(Names(folder), std::set<std::string>{"save.dat"});
+}
+
+// A program's output is replaced whole or not at all: a full disk leaves
+// the file it had, with nothing beside it; the file keeps its permissions,
+// and a link keeps linking to the file written.
+TEST(WriteFileWhole, AFailedWriteLeavesWhatWasThere) {
+  TempFolder folder;
+  const std::string file = folder / "out.png";
+  ASSERT_TRUE(WriteWholeFile(file, "old"));
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  std::string why;
+  {
+    FileSizeLimit full(8);
+    EXPECT_FALSE(WriteFileWhole(file, std::string(100, 'x'), &why));
+    EXPECT_FALSE(WriteFileWhole(folder / "fresh.png", std::string(100, 'x'), &why));
+  }
+  EXPECT_EQ(why, "File too large");
+  EXPECT_EQ(Read(file), "old");
+  EXPECT_EQ(Names(folder), std::set<std::string>{"out.png"});
+
+  EXPECT_TRUE(WriteFileWhole(file, "new", &why));
+  EXPECT_EQ(Read(file), "new");
+  struct stat info {};
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  std::filesystem::create_symlink("out.png", folder / "link.png");
+  EXPECT_TRUE(WriteFileWhole(folder / "link.png", "through the link", &why));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.png"));
+  EXPECT_EQ(Read(file), "through the link");
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"link.png", "out.png"}));
+}
+
+// What is not a file is never replaced nor removed: a device is written
+// into (a full one says so), a folder is refused.
+TEST(WriteFileWhole, ADeviceIsWrittenIntoAndNeverReplaced) {
+  TempFolder folder;
+  std::string why;
+  EXPECT_TRUE(WriteFileWhole("/dev/null", "bytes", &why)) << why;
+  const std::string full = folder / "full";
+  if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+    // Without the right to make device nodes, the system's own.
+    if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no full device";
+    EXPECT_FALSE(WriteFileWhole("/dev/full", "bytes", &why));
+    EXPECT_EQ(why, "No space left on device");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    return;
+  }
+  EXPECT_FALSE(WriteFileWhole(full, "bytes", &why));
+  EXPECT_EQ(why, "No space left on device");
+  EXPECT_TRUE(std::filesystem::is_character_file(full));
+  ASSERT_TRUE(CreateFolders(folder / "folder/inside"));
+  EXPECT_FALSE(WriteFileWhole(folder / "folder", "bytes", &why));
+  EXPECT_EQ(why, "Is a directory");
+  EXPECT_TRUE(FolderExists(folder / "folder/inside"));
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"folder", "full"}));
 }
 
 }  // namespace

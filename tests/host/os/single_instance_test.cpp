@@ -73,6 +73,7 @@ TEST_F(SingleInstanceTest, StartUpRuleEndsTheSecondCopyWithCodeZero) {
 
   const ExitHook old = SetExitHook([](int code) { throw Exited{code}; });
   SingleInstance second(mName);
+  testing::internal::CaptureStderr();
   try {
     EnsureSingleInstance(second, {});
     ADD_FAILURE() << "the second copy went on";
@@ -81,6 +82,9 @@ TEST_F(SingleInstanceTest, StartUpRuleEndsTheSecondCopyWithCodeZero) {
   }
   SetExitHook(old);
   EXPECT_EQ(raises, 1);  // answered before the second copy ended
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "A copy of this program is already running (one runs at a time; --multiple starts "
+            "more): its window is brought to the front, and this copy ends\n");
 }
 
 TEST_F(SingleInstanceTest, StaleSocketOfACrashedCopyIsReplaced) {

@@ -4,6 +4,12 @@
 -- seconds, and the game ends (a real game waits for the player instead).
 hadex.SetDisplay(640, 480, false)
 
+-- Values are kept per player: the first run makes one (the engine then
+-- declares the values of scripts/game/values.lua again, for that player).
+if state.GetNumUsers() == 0 then state.CreateNewUser("player") end
+-- Counts this run and saves the count at once.
+print("smallest: run " .. value.AddToValue("game.runs", 1, true))
+
 hadex.StartTimer(1000, function(id, sinceLast, sinceStart, count)
   print("smallest: second " .. count)
   if count == 3 then PopModal("hello") end

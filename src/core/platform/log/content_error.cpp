@@ -61,6 +61,9 @@ void ContentError::SetPlace(std::string_view text, size_t offset) {
 }
 
 TString ContentError::Describe() const {
+  // The language's word for memory running out, which comes with no place.
+  if (file.IsEmpty() && line == 0 && reason == TString("not enough memory"))
+    return "The game's scripts ran out of memory (" + reason + ")";
   TString text = file.IsEmpty() ? TString("(unknown file)") : file;
   if (line > 0) {
     text += TString::Format(":%d", line);

@@ -37,6 +37,9 @@ std::atomic<unsigned> gLogSize{0};
 std::mutex gLogMutex;
 // Errors said before the log started, written when it starts.
 std::vector<std::string> gWaitingLines;
+// Whether a line that could not be written (a full disk, a limit on file
+// sizes) was said on standard error since the log started: once is enough.
+bool gLossSaid = false;
 // What LogLastLine needs ready, since it may take no lock: the log file
 // opened for writing (-1 until the file exists), and the local time's
 // offset from UTC in seconds, as the last line written found it.
@@ -182,6 +185,7 @@ void SetLogFile(const char* folder) {
     // this run's lines alone.
     if (host::os::FileExists(gLogPath.CStr())) host::os::OpenFile(gLogPath.CStr(), "wb");
     gLogSize = 0;
+    gLossSaid = false;
     waiting.swap(gWaitingLines);
   }
   for (const std::string& line : waiting) Log("%s", line.c_str());
@@ -266,18 +270,28 @@ void LogV(const char* format, va_list args) {
   line += '\n';
   if (!file) return;
 
+  bool written = true;
   if (gLogSize > kWrapLimit) {
     std::fseek(file.get(), kWrapTo, SEEK_SET);
     const std::string banner = WithCrLf(kWrapBanner);
-    std::fwrite(banner.data(), 1, banner.size(), file.get());
+    written = std::fwrite(banner.data(), 1, banner.size(), file.get()) == banner.size();
     gLogSize = kWrapTo;
   } else {
     std::fseek(file.get(), static_cast<long>(gLogSize.load()), SEEK_SET);
   }
   const std::string text = WithCrLf(line.CStr());
-  std::fwrite(text.data(), 1, text.size(), file.get());
+  written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size() && written;
+  written = std::fflush(file.get()) == 0 && written;
+  const int writeError = errno;
   const long end = std::ftell(file.get());
   if (end >= 0) gLogSize = static_cast<unsigned>(end);
-  std::fflush(file.get());
   PrepareLastLine(path);
+  if (!written && !gLossSaid) {
+    // The log opened, and its lines go nowhere: a player who looks for it
+    // is told, once (the terminal may be all there is).
+    gLossSaid = true;
+    std::fprintf(stderr, "The log \"%s\" cannot be written (%s): its lines are lost\n",
+                 path.c_str(), std::strerror(writeError != 0 ? writeError : EIO));
+    std::fflush(stderr);
+  }
 }

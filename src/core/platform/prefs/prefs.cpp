@@ -1,8 +1,10 @@
 #include "core/platform/prefs/prefs.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "base/path/path_components.h"
 #include "core/platform/files/asset_lookup.h"
@@ -385,8 +387,10 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
   // make way for it, kept under a name of its own ("prefs.dat.damaged",
   // "prefs.dat.damaged.2", ...): an earlier copy may hold the player's
   // earlier progress.
-  const bool keepOld =
-      mPreserveOriginal && (host::os::FileExists(target) || host::os::FolderExists(target));
+  // Whatever stands there is kept, a link (to a device, say) included.
+  struct stat standing {};
+  const bool present = lstat(target.c_str(), &standing) == 0;
+  const bool keepOld = mPreserveOriginal && present;
   const std::string aside = target + ".damaged";
   const std::string bytes(contents.begin(), contents.end());
   using host::os::ReplaceResult;
@@ -410,9 +414,12 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
       mPreserveOriginal = false;
       return true;
     case ReplaceResult::kWriteFailed:
-      SaySaveFailure(kind, TString::Format("The preferences and progress are not saved: \"%s.new\" "
-                                           "cannot be written (%s); \"%s\" keeps the last save",
-                                           target.c_str(), why, target.c_str()));
+      SaySaveFailure(kind, TString::Format("The preferences and progress are not saved: a new \"%s\" "
+                                           "cannot be written (%s); %s",
+                                           target.c_str(), why,
+                                           present ? TString::Format("\"%s\" keeps the last save",
+                                                                     target.c_str()).CStr()
+                                                   : "nothing was saved before"));
       return false;
     case ReplaceResult::kKeepOldFailed:
       SaySaveFailure(kind, TString::Format("The preferences and progress are not saved: the damaged "
@@ -420,10 +427,11 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
                                            target.c_str(), why));
       return false;
     case ReplaceResult::kRenameFailed:
-      SaySaveFailure(kind, TString::Format("The preferences and progress are not saved: \"%s.new\" "
-                                           "cannot take the place of \"%s\" (%s); it keeps the "
-                                           "last save",
-                                           target.c_str(), target.c_str(), why));
+      SaySaveFailure(kind, TString::Format("The preferences and progress are not saved: the new file "
+                                           "cannot take the place of \"%s\" (%s); %s",
+                                           target.c_str(), why,
+                                           present ? "it keeps the last save"
+                                                   : "nothing was saved before"));
       return false;
     case ReplaceResult::kFolderFlushFailed:
       SaySaveFailure(kind, TString::Format("The preferences and progress may not survive a power "

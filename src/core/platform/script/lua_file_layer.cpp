@@ -3,9 +3,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <string>
 
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/file.h"
 #include "core/platform/log/content_error.h"
+#include "host/os/file_io.h"
+#include "host/os/path_case.h"
 #include "lua/lauxlib.h"
 
 namespace {
@@ -15,8 +19,15 @@ TFile* AsFile(void* file) { return static_cast<TFile*>(file); }
 void* Open(void*, const char* name, int mode) {
   TFile* file = FileOpen(name, static_cast<TFileMode>(mode));  // the loader uses the same numbers
   // The loader reports the C library's text for errno; a name that does not
-  // resolve leaves errno untouched, so say what happened.
-  if (file == nullptr && errno == 0) errno = ENOENT;
+  // resolve leaves errno untouched, so say what happened: a folder standing
+  // in the script's place is no missing file.
+  if (file == nullptr && (errno == 0 || errno == ENOENT)) {
+    // (a bare name is the assets folder's, which the index holds files of)
+    const TString path = ResolvePath(TString(name), false);
+    const bool folder = (!path.IsEmpty() && host::os::FolderExists(path.CStr())) ||
+                        host::os::FolderExists(host::os::ResolvePathCase(std::string("assets/") + name));
+    errno = folder ? EISDIR : ENOENT;
+  }
   if (file != nullptr && !AcceptScriptFileSize(name, file->GetSize())) {
     FileClose(file);
     errno = EFBIG;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/platform/log/computer_id.h"
+#include "core/platform/settings/command_line_switch.h"
 #include "core/platform/settings/cheat_code.h"
 #include "core/platform/settings/settings_keys.h"
 
@@ -15,11 +16,12 @@ bool Is(const TString& key, const char* name) { return std::strcmp(key.CStr(), n
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The text after the first occurrence of `name`, or null when it is absent.
+// The text after the switch `name` (the first argument that begins with
+// it), or null when it is absent.
 const char* After(const char* commandLine, const char* name) {
   if (!commandLine) return nullptr;
-  const char* found = std::strstr(commandLine, name);
-  return found ? found + std::strlen(name) : nullptr;
+  const std::size_t found = FindSwitch(commandLine, name);
+  return found != std::string_view::npos ? commandLine + found + std::strlen(name) : nullptr;
 }
 
 // The text from `p` up to the first blank.
@@ -120,8 +122,9 @@ void TSettingsStore::ApplyQuotedOptions(std::string_view list) {
 }
 
 void TSettingsStore::ApplyCheatSwitch(const char* commandLine) {
-  const char* found = commandLine ? std::strstr(commandLine, "--cheat") : nullptr;
+  const char* found = After(commandLine, "--cheat");
   if (!found) return;
+  found -= std::strlen("--cheat");
   // The code starts one separator after the switch's seven characters.
   if (std::strlen(found) < 8) return;
   SetConfig(kSettingCheatCode, UpToBlank(found + 8));

@@ -1,5 +1,6 @@
 #include "framework/core/binding/lua_binding.h"
 
+#include <cstring>
 #include <new>
 
 #include "core/platform/script/lua_values.h"
@@ -123,7 +124,8 @@ VLuaMethodCatalog* VLuaMethodCatalog::Install(VLuaMethodCatalog* catalog) {
 }
 
 void VLuaMethodTable::AddRaw(const char* name, std::function<int(lua_State*)> call) {
-  if (gMethodCatalog != nullptr) gMethodCatalog->OnMethod(mOwner, name, std::string());
+  if (gMethodCatalog != nullptr)
+    gMethodCatalog->OnMethod(mOwner, name, std::string(), FindDoc(name));
   AddUnnoted(name, std::move(call));
 }
 
@@ -134,14 +136,39 @@ void VLuaMethodTable::AddUnnoted(const char* name, std::function<int(lua_State*)
 }
 
 void VLuaMethodTable::AddNumber(const char* name, double value) {
+  if (gMethodCatalog != nullptr)
+    gMethodCatalog->OnMethod(mOwner, name, std::string(), FindDoc(name));
   lua_pushstring(mState, name);
   lua_pushnumber(mState, value);
   lua_rawset(mState, mTable);
 }
 
+void VLuaMethodTable::NoteField(const char* name) {
+  if (gMethodCatalog != nullptr)
+    gMethodCatalog->OnMethod(mOwner, name, std::string(), FindDoc(name));
+}
+
 void VLuaMethodTable::AddFunction(const char* name, lua_CFunction function) {
-  if (gMethodCatalog != nullptr) gMethodCatalog->OnMethod(mOwner, name, std::string());
+  if (gMethodCatalog != nullptr)
+    gMethodCatalog->OnMethod(mOwner, name, std::string(), FindDoc(name));
   lua_pushstring(mState, name);
   lua_pushcfunction(mState, function);
   lua_rawset(mState, mTable);
+}
+
+VLuaMethodTable::DocScope::DocScope(VLuaMethodTable& methods, VLuaDocs docs)
+    : mMethods(methods), mBefore(std::exchange(methods.mDocs, docs)) {
+  if (gMethodCatalog != nullptr) gMethodCatalog->OnDocs(methods.mState, nullptr, docs);
+}
+
+VLuaMethodTable::DocScope::~DocScope() { mMethods.mDocs = mBefore; }
+
+const VLuaDoc* VLuaMethodTable::FindDoc(const char* name) const {
+  for (const VLuaDoc& doc : mDocs)
+    if (std::strcmp(doc.name, name) == 0) return &doc;
+  return nullptr;
+}
+
+void DocumentGlobals(lua_State* L, const char* table, VLuaDocs docs) {
+  if (gMethodCatalog != nullptr) gMethodCatalog->OnDocs(L, table, docs);
 }

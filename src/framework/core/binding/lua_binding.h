@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -127,6 +128,17 @@ int Invoke(lua_State* L, F& function, std::index_sequence<I...>) {
 
 }  // namespace lua_binding
 
+// One entry of the script reference (docs/script-reference.md), kept beside
+// the registration of what it describes: the name a script uses, what it
+// passes and gets back ("(x: integer, y: integer) -> nothing"; ": integer"
+// for a number field) and one line of what it does.
+struct VLuaDoc {
+  const char* name;
+  const char* signature;
+  const char* summary;
+};
+using VLuaDocs = std::span<const VLuaDoc>;
+
 // Builds a method table on the stack: the table at `tableIndex` of L
 // receives one C closure per method. Closures made for an object (ownerId
 // not 0) refuse calls once the object is gone.
@@ -138,7 +150,13 @@ class VLuaMethodCatalog {
   // A method of the object `ownerId` (0: a package function of no object):
   // `parameters` lists what a typed method reads ("(integer, string)"),
   // empty for a method that reads the stack itself.
-  virtual void OnMethod(uint32_t ownerId, const char* name, const std::string& parameters) = 0;
+  // `doc` is the entry of the documentation in force for it, or null.
+  virtual void OnMethod(uint32_t ownerId, const char* name, const std::string& parameters,
+                        const VLuaDoc* doc) = 0;
+  // Documentation given for the methods added next to a method table
+  // (`table` null), or for the globals of L (`table` "") or the fields of
+  // its global table `table`.
+  virtual void OnDocs(lua_State* L, const char* table, VLuaDocs docs) = 0;
 
   static VLuaMethodCatalog* Installed();
   // Installs `catalog` (null: none) and answers the one installed before.
@@ -153,12 +171,32 @@ class VLuaMethodTable {
   // The stack index of the table being filled.
   int GetTableIndex() const { return mTable; }
 
+  // Documents the methods and numbers added while it lives: each finds its
+  // entry by name; the documentation in force before comes back after it.
+  class DocScope {
+   public:
+    DocScope(VLuaMethodTable& methods, VLuaDocs docs);
+    ~DocScope();
+    DocScope(const DocScope&) = delete;
+    DocScope& operator=(const DocScope&) = delete;
+
+   private:
+    VLuaMethodTable& mMethods;
+    VLuaDocs mBefore;
+  };
+  // `const auto docs = methods.Document(kDocs);` at the top of a
+  // registration.
+  [[nodiscard]] DocScope Document(VLuaDocs docs) { return DocScope(*this, docs); }
+
   // A method that reads the Lua stack itself and answers its result count.
   void AddRaw(const char* name, std::function<int(lua_State*)> call);
   // A plain Lua C function, pushed without upvalue.
   void AddFunction(const char* name, lua_CFunction function);
   // A constant number field beside the methods.
   void AddNumber(const char* name, double value);
+  // Tells the catalogue of a field that the caller sets in the table itself
+  // (a table of constants).
+  void NoteField(const char* name);
 
   // A free function with typed parameters.
   template <typename R, typename... A>
@@ -190,14 +228,24 @@ class VLuaMethodTable {
   // Tells the installed catalogue of a typed method (the list is made only
   // when one is installed).
   void NoteTyped(const char* name, std::string (*parameters)()) {
-    if (VLuaMethodCatalog* catalog = VLuaMethodCatalog::Installed()) catalog->OnMethod(mOwner, name, parameters());
+    if (VLuaMethodCatalog* catalog = VLuaMethodCatalog::Installed())
+      catalog->OnMethod(mOwner, name, parameters(), FindDoc(name));
   }
+  // The entry of `name` in the documentation in force, or null.
+  const VLuaDoc* FindDoc(const char* name) const;
   void AddUnnoted(const char* name, std::function<int(lua_State*)> call);
 
   lua_State* mState;
   int mTable;
   uint32_t mOwner;
+  VLuaDocs mDocs;
 };
+
+// Tells the installed catalogue of the documentation of globals that L gets
+// beside this call: global functions (`table` "") or the fields of the
+// global table `table`. L null: globals that every state of the scene gets
+// as it is made (the declaration functions of the node types).
+void DocumentGlobals(lua_State* L, const char* table, VLuaDocs docs);
 
 // Pushes a C closure over a binding record (ownerId 0: not tied to an object).
 void PushBoundClosure(lua_State* L, const char* name, uint32_t ownerId, std::function<int(lua_State*)> call);

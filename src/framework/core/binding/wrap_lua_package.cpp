@@ -42,6 +42,15 @@ int LuaPackageUnload(lua_State* L) {
   return 0;
 }
 
+// For the script reference.
+constexpr VLuaDoc kPackageDocs[] = {
+    {"load", "(name: string) -> value",
+     "Publishes the named package as a global of that name (\"localizer\", \"color\", "
+     "\"platform\", \"file\"...); nothing when the global is already a table; an error for a name "
+     "no package has."},
+    {"unload", "(name: string) -> nothing", "Sets the global of that name to nil."},
+};
+
 }  // namespace
 
 void OpenPackageTable(lua_State* L) {
@@ -57,4 +66,5 @@ void OpenPackageTable(lua_State* L) {
   PushBoundClosure(L, "unload", 0, LuaPackageUnload);
   lua_rawset(L, -3);
   lua_settable(L, LUA_GLOBALSINDEX);
+  DocumentGlobals(L, "package", kPackageDocs);
 }

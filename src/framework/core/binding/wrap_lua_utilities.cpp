@@ -2,6 +2,7 @@
 // "StringReplace".
 #include <vector>
 
+#include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/lua_utility_globals.h"
@@ -53,6 +54,18 @@ int LuaStringReplace(lua_State* L) {
   return 1;
 }
 
+// For the script reference.
+constexpr VLuaDoc kUtilityDocs[] = {
+    {"GetString", "(label: string, [arguments: table or ...: string]) -> string",
+     "The string table's text for the label, its %1%, %2%, ... filled from the arguments (a table "
+     "of texts or the texts themselves); nothing for a label that is not a string."},
+};
+
+constexpr VLuaDoc kReplaceDocs[] = {
+    {"StringReplace", "(text: string, from: string, to: string) -> string",
+     "The text with every occurrence of from replaced by to."},
+};
+
 }  // namespace
 
 void RegisterLuaUtilityGlobals(lua_State* L, IStringTable* strings) {
@@ -66,8 +79,10 @@ void RegisterLuaUtilityGlobals(lua_State* L, IStringTable* strings) {
     lua_pushlightuserdata(L, strings);
     lua_pushcclosure(L, LuaGetString, 1);
     lua_settable(L, LUA_GLOBALSINDEX);
+    DocumentGlobals(L, "", kUtilityDocs);
   }
   lua_pushstring(L, "StringReplace");
   lua_pushcfunction(L, LuaStringReplace);
   lua_settable(L, LUA_GLOBALSINDEX);
+  DocumentGlobals(L, "", kReplaceDocs);
 }

@@ -18,6 +18,54 @@ int DebugOut(lua_State* L) {
   return 0;
 }
 
+// For the script reference.
+constexpr VLuaDoc kScriptGlobalDocs[] = {
+    {"DebugOut", "(text: string) -> nothing", "Writes the text to the log as a line of its own."},
+    {"Yield", "([ms: integer]) -> nothing",
+     "Suspends the calling thread for ms (the thread's delay, 100, when left out; negative: until "
+     "just before the next frame is drawn)."},
+    {"SetDelay", "(ms: integer, [repeating: boolean]) -> nothing",
+     "Sets the calling thread's default wait for Yield, moving a pending resume."},
+    {"Die", "() -> nothing", "Ends the calling thread (a thread of NewThread) at once."},
+    {"GetTime", "() -> integer",
+     "Milliseconds of the calling thread's clock (the platform's when it has none)."},
+    {"NewThread", "() -> thread or nil",
+     "A new thread of the script (Start runs a function in it)."},
+};
+
+constexpr VLuaDoc kScriptDocs[] = {
+    {"SetGlobalString", "(name: string, value: string) -> nothing",
+     "Sets a global of the script's state to a text."},
+    {"SetGlobalNumber", "(name: string, value: number) -> nothing",
+     "Sets a global of the script's state to a number."},
+    {"SetGlobalTable", "(name: string, table: table) -> nothing",
+     "Sets a global of the script's state to the table (copied into another script's state)."},
+    {"GetGlobalString", "(name: string, [default: string]) -> string",
+     "A global of the script's state as text (\"\" when it is no text or number)."},
+    {"GetGlobalNumber", "(name: string, [default: number]) -> number",
+     "A global of the script's state as a number (0 when it is none)."},
+    {"GetGlobalTable", "(name: string) -> table or nil", "A global table of the script's state."},
+    {"Pause", "() -> nothing", "Stops the thread's pending resume: it waits until resumed."},
+    {"SetDelay", "(ms: integer, repeating: boolean) -> nothing",
+     "Sets the thread's default wait for Yield, moving a pending resume."},
+    {"GetDelay", "() -> integer", "The thread's default wait for Yield, in ms."},
+    {"GetLastError", "() -> string", "The last error of the script (\"\" when none)."},
+    {"KillAllThreads", "() -> nothing", "Ends every thread of the script."},
+    {"Destroy", "() -> nothing", "Ends the script (or thread) and its Lua state."},
+    {"CoroutineActive", "() -> boolean",
+     "Whether the thread is running or suspended inside its function."},
+    {"IsValid", "() -> boolean", "Whether the script still has its Lua state."},
+    {"GetCoroutine", "() -> thread or nil",
+     "The thread's coroutine (nil for a script that is no thread)."},
+    {"Start", "(f: function, ...: value) -> ok: boolean, [error: string]",
+     "Runs the function in the thread with the arguments until it yields or ends; refuses a "
+     "running "
+     "thread or a missing function."},
+    {"Resume", "(...: value) -> ok: boolean, [error: string]",
+     "Resumes the suspended thread; the arguments become the results of its Yield."},
+    {"ForceResume", "() -> nothing", "Resumes the thread on the next pass of the task list."},
+};
+
 }  // namespace
 
 void VScript::RegisterGlobals() {
@@ -33,6 +81,7 @@ void VScript::RegisterGlobals() {
     lua_pushcfunction(mState, global.function);
     lua_settable(mState, LUA_GLOBALSINDEX);
   }
+  DocumentGlobals(mState, "", kScriptGlobalDocs);
 }
 
 int VScript::LuaYield(lua_State* L) {
@@ -142,6 +191,7 @@ int VScript::LuaResume(lua_State* L) {
 }
 
 void VScript::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kScriptDocs);
   methods.AddRaw("SetGlobalString", [this](lua_State* L) {
     if (mState) {
       const TString name = LuaToText(L, 1);

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/lua_value_copy.h"
@@ -242,6 +243,29 @@ void LuaCallByName(lua_State* target, const TString& name, lua_State* source) {
   if (LuaPCall(target, count, 0, true) != 0) lua_pop(target, 1);
 }
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kEventHookDocs[] = {
+    {"RegisterEventHook", "(event: string, handler: string) -> boolean",
+     "Registers the global function named handler (a dotted name too) for the event; found by its "
+     "name at each DoEventHook, so redefining it takes effect. False when an argument is no text."},
+    {"UnregisterEventHook", "(event: string) -> nothing",
+     "Removes every handler of the event that this script registered."},
+    {"DoEventHook", "(event: string, ...: value) -> nothing",
+     "Calls every handler of the event with the arguments after it."},
+    {"RegisterGroupTable", "(group: string, table: table) -> id: integer",
+     "Adds the table to the named group (once; the table keeps its id in \"__cid\")."},
+    {"UnregisterGroupTable", "(group: string, table: table) -> nothing",
+     "Takes the table out of the group."},
+    {"UnregisterGroup", "(group: string) -> nothing", "Drops the group and every table in it."},
+    {"DoGroupEvent", "(group: string, event: string, ...: value) -> nothing",
+     "Calls the function named event of every table of the group with the arguments after it; "
+     "refuses a group or event that is no text."},
+};
+
+}  // namespace
+
 void OpenEventHookTable(lua_State* L) {
   if (!L) return;
   const struct {
@@ -261,4 +285,5 @@ void OpenEventHookTable(lua_State* L) {
     lua_rawset(L, -3);
   }
   lua_settable(L, LUA_GLOBALSINDEX);
+  DocumentGlobals(L, "eventhook", kEventHookDocs);
 }

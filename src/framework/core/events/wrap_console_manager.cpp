@@ -18,7 +18,22 @@ void VConsoleManager::PublishAsCommand(lua_State* L, bool publish) {
   lua_settable(L, LUA_GLOBALSINDEX);
 }
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kConsoleDocs[] = {
+    {"DoCommandString", "(line: string) -> string",
+     "Runs a console command line (\"setnumber r3.piece_speed 5\") and answers the replies of "
+     "those "
+     "that took it."},
+    {"DoCommand", "(word: string, ...: string) -> string",
+     "Runs the console command of that word (lower-cased) with the other arguments as its texts."},
+};
+
+}  // namespace
+
 void VConsoleManager::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kConsoleDocs);
   methods.AddRaw("DoCommandString", [this](lua_State* L) {
     const TString reply = DoCommandString(LuaToText(L, 1));
     lua_pushstring(L, reply.CStr());

@@ -14,9 +14,24 @@ std::shared_ptr<VLuaTable> TableArgument(lua_State* L) {
   return VLuaTable::FromStack(L);
 }
 
+// For the script reference.
+constexpr VLuaDoc kDispatcherDocs[] = {
+    {"RegisterCallbackTable", "(callbacks: table) -> nothing",
+     "Adds a table whose functions named after events (\"onmousedown\", ...) are called when the "
+     "object fires them; a function that answers false unregisters its table."},
+    {"UnregisterCallbackTable", "(callbacks: table) -> nothing",
+     "Removes a table added with RegisterCallbackTable; registered again, it keeps its old place."},
+    {"ClearCallbackTables", "() -> nothing", "Removes every callback table of the object."},
+    {"DoEvent", "(event: string, ...: value) -> nothing",
+     "Fires the event itself: calls the function of that name in each callback table with the "
+     "other "
+     "arguments; refuses an event that is not a string."},
+};
+
 }  // namespace
 
 void ILuaEventDispatcher::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kDispatcherDocs);
   methods.AddRaw("RegisterCallbackTable", [this](lua_State* L) {
     RegisterCallbackTable(TableArgument(L));
     return 0;

@@ -7,6 +7,7 @@
 #include "core/platform/log/log.h"
 #include "core/platform/xml/xml_located_document.h"
 #include "core/platform/xml/xmlnode.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/core_scripts.h"
@@ -19,6 +20,14 @@ constexpr char kSeparator = '|';
 // function that does the call later, so scripts can put loading steps into a
 // command list.
 constexpr const char* kConvenienceGlobals[] = {"BeginAssetLoad", "EndAssetLoad", "LoadAssetFile"};
+// For the script reference.
+constexpr VLuaDoc kConvenienceDocs[] = {
+    {"BeginAssetLoad", "(group: string, [clear: boolean]) -> step: function",
+     "A step that calls asset.BeginLoad(group, clear) when it runs."},
+    {"EndAssetLoad", "() -> step: function", "A step that calls asset.EndLoad() when it runs."},
+    {"LoadAssetFile", "(file: string) -> step: function",
+     "A step that calls asset.LoadFile(file) when it runs."},
+};
 
 // The directory with a "/" at its end (an empty one stays empty).
 TString AsDirectory(const TString& dir) {
@@ -46,6 +55,7 @@ void VAssetManager::Register(lua_State* L, const TString& name) {
   ILuaPackage::Register(L, name);
   if (!L) return;
   LuaRunString(L, FrameworkCoreScript("scripts/asset_loading.lua"));
+  DocumentGlobals(L, "", kConvenienceDocs);
 }
 
 void VAssetManager::Unregister(lua_State* L, const TString& name) {

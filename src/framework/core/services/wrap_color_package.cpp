@@ -1,5 +1,6 @@
 #include <string>
 
+#include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_composite_values.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/core_scripts.h"
@@ -61,6 +62,31 @@ void AddClosure(lua_State* L, const char* name, lua_CFunction thunk, void* fn) {
   lua_settable(L, -3);
 }
 
+// For the script reference: the table "color", and the constructors of
+// colors.lua.
+constexpr VLuaDoc kColorDocs[] = {
+    {"RGBFromHSL", "(h: number, s: number, l: number, [a: number]) -> colour",
+     "The colour of hue, saturation and lightness (each 0 to 1; a hue of 1 is a full turn); alpha "
+     "a, "
+     "0 when left out."},
+    {"RGBFromHSV", "(h: number, s: number, v: number, [a: number]) -> colour",
+     "The colour of hue, saturation and value (each 0 to 1); alpha a, 0 when left out."},
+    {"HSLFromRGB", "(colour: colour) -> {x, y, z}",
+     "Hue, saturation and lightness (x, y, z, each 0 to 1) of a colour table, not of three "
+     "numbers."},
+    {"HSVFromRGB", "(colour: colour) -> {x, y, z}",
+     "Hue, saturation and value (x, y, z, each 0 to 1) of a colour table, not of three numbers."},
+    {"RGBToHex", "(r: integer, g: integer, b: integer) -> string",
+     "Six upper-case hexadecimal digits of channels from 0 to 255 (\"FF8000\")."},
+};
+
+constexpr VLuaDoc kColorConstructorDocs[] = {
+    {"FColor", "(r: number, g: number, b: number, [a: number]) -> colour",
+     "A colour table of channels from 0 to 1; opaque when a is left out."},
+    {"Color", "(r: number, g: number, b: number, [a: number]) -> colour",
+     "A colour table of channels from 0 to 255 (kept from 0 to 1); opaque when a is left out."},
+};
+
 }  // namespace
 
 int OpenColorPackage(lua_State* L) {
@@ -71,6 +97,8 @@ int OpenColorPackage(lua_State* L) {
   AddClosure(L, "HSVFromRGB", LuaCallThreeFromColorThunk, reinterpret_cast<void*>(&HSVFromRGB));
   AddClosure(L, "RGBToHex", LuaCallHexFromColorThunk, nullptr);
   lua_setglobal(L, "color");
+  DocumentGlobals(L, "color", kColorDocs);
   LuaRunString(L, FrameworkCoreScript("scripts/colors.lua"));
+  DocumentGlobals(L, "", kColorConstructorDocs);
   return 0;
 }

@@ -21,10 +21,57 @@ int SetDisplay(lua_State* L, IFrameworkPlatform& platform) {
   return 3;
 }
 
+// For the script reference.
+constexpr VLuaDoc kHadexDocs[] = {
+    {"SetConfig", "(key: string, value: string) -> nothing",
+     "Stores a text in the framework's own settings (apart from the engine's: "
+     "platform.SetConfig)."},
+    {"GetConfig", "(key: string) -> string",
+     "The framework setting's text; \"\" when it was never set."},
+    {"IsEnabled", "(key: string) -> boolean",
+     "Whether the framework setting reads as an integer above 0 (\"1\", \"2x\"); false for \"\", "
+     "\"0\", a negative number or other text."},
+    {"SetCursor", "(image: string, hotSpot: point, remember: boolean) -> nothing",
+     "Shows the image as the mouse cursor with its hot spot; remember keeps it as the game's "
+     "cursor "
+     "that text boxes give back; an image that cannot load changes nothing."},
+    {"SetPauseScript", "(scene: string) -> nothing",
+     "Names the scene file the pause screen opens (\"\" is ignored)."},
+    {"ToggleHadexHUD", "() -> nothing", "Does nothing."},
+    {"KillAllTimers", "() -> nothing", "Ends every timer of StartTimer."},
+    {"FakeMouseMove", "() -> nothing",
+     "Replays a mouse move at the pointer's last position on the next tick, so what lies under a "
+     "still pointer learns it."},
+    {"GetMousePosition", "() -> point", "The pointer's last position, in the game's coordinates."},
+    {"StartTimer", "(interval: integer, callback: function) -> id: integer",
+     "Calls callback(id, msSinceLast, msSinceStart, count) every interval ms for as long as it "
+     "answers true (anything else ends the timer); refuses a non-number interval or a missing "
+     "function."},
+    {"EndTimer", "(id: integer) -> nothing",
+     "Ends the timer of that id; an id of no running timer does nothing."},
+    {"GetTimer", "(id: integer) -> timer or nothing",
+     "The running timer of that id as an object (Pause, SetDelay), or nothing."},
+    {"SetDisplay",
+     "(width: integer, height: integer, [fullScreen: boolean]) -> width: integer, height: integer, "
+     "fullScreen: boolean",
+     "Sets the display's size and mode (full screen only for true) and answers the mode before; "
+     "refuses a width or height that is not a number. state.SCREEN_WIDTH and SCREEN_HEIGHT stay "
+     "800 and 600."},
+};
+
+constexpr VLuaDoc kTimerDocs[] = {
+    {"Pause", "() -> nothing", "Stops the timer's calls until SetDelay times it again."},
+    {"SetDelay",
+     "(delay: integer, repeating: boolean, fromNow: boolean, catchUp: boolean) -> nothing",
+     "Times the next call one delay after the last (after now with fromNow or after Pause); "
+     "repeating keeps that interval after it."},
+};
+
 }  // namespace
 
 void Hadex::RegisterLuaMethods(VLuaMethodTable& methods) {
   ILuaEventDispatcher::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kHadexDocs);
   methods.Bind("SetConfig", &Hadex::SetConfig);
   methods.Bind("GetConfig", &Hadex::GetConfig);
   methods.Bind("IsEnabled", &Hadex::IsEnabled);
@@ -71,6 +118,7 @@ int Hadex::GetTimer(lua_State* L) {
 }
 
 void Hadex::HadexTimer::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kTimerDocs);
   methods.AddRaw("Pause", [this](lua_State*) {
     TAnimTask::Stop();
     return 0;

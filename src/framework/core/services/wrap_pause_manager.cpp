@@ -1,7 +1,26 @@
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/services/pause_manager.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kPauseDocs[] = {
+    {"SetPauseAvailable", "(available: boolean) -> nothing",
+     "Allows or forbids the pause that comes when the game window loses the focus."},
+    {"IsPauseAvailable", "() -> boolean", "Whether losing the focus pauses the game."},
+    {"ShowPauseWindow", "() -> nothing",
+     "Opens the pause screen (hadex.SetPauseScript names it) with the next commands; nothing "
+     "when none is named."},
+    {"IsPaused", "() -> boolean",
+     "Whether the game is paused (by a script or by losing the focus)."},
+    {"SetPaused", "(paused: boolean) -> nothing",
+     "Sets whether the game is paused; only a script clears a pause."},
+};
+
+}  // namespace
+
 void RPauseManager::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kPauseDocs);
   methods.Bind("SetPauseAvailable", this, &RPauseManager::SetPauseAvailable);
   methods.Bind("IsPauseAvailable", this, &RPauseManager::IsPauseAvailable);
   methods.Bind("ShowPauseWindow", this, &RPauseManager::ShowPauseWindow);

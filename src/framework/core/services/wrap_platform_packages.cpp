@@ -42,6 +42,41 @@ void ScanFolderForResources(TString folder, TString prefix) { IndexAssetFolder(f
 void ScanForResources() { BuildAssetIndex(); }
 void ShutDownFileSystem() { ClearAssetIndex(); }
 
+// For the script reference.
+constexpr VLuaDoc kPlatformDocs[] = {
+    {"SetDisplay", "(width: integer, height: integer, fullScreen: boolean) -> nothing",
+     "Sets the display's size and mode (state.SCREEN_WIDTH and SCREEN_HEIGHT stay 800 and 600)."},
+    {"ShowCursor", "(show: boolean) -> nothing",
+     "Shows or hides the system's mouse cursor over the game."},
+    {"SetConfig", "(key: string, value: string) -> nothing",
+     "Sets an engine setting (as settings.xml and options= give them), not hadex.SetConfig's."},
+    {"Exit", "(code: integer) -> nothing",
+     "Ends the game with that exit code once the frame is done."},
+    {"GetTime", "() -> integer", "Milliseconds of the platform's clock."},
+    {"IsActive", "() -> boolean", "Whether the game window has the focus (is the foreground window)."},
+    {"KEYS", ": table", "The key codes by name, as the key events give them."},
+};
+
+constexpr VLuaDoc kLocalizerDocs[] = {
+    {"Number", "(amount: integer) -> string",
+     "The amount written as the language writes numbers (digit groups)."},
+    {"Currency", "(amount: integer) -> string", "The amount written as the language writes money."},
+};
+
+constexpr VLuaDoc kFileDocs[] = {
+    {"GetCWD", "() -> string", "The process's current folder."},
+    {"Exists", "(name: string) -> boolean", "Whether the file layer finds a file of that name."},
+    {"Delete", "(name: string) -> boolean", "Deletes a file of the user or common data folder."},
+    {"ScanFolderForResources", "(folder: string, prefix: string) -> nothing",
+     "Enters the folder's files (and packs) into the asset index under the prefix."},
+    {"ScanForResources", "() -> nothing", "Indexes the game's assets and data folders again."},
+    {"ShutDownFileSystem", "() -> nothing", "Empties the asset index."},
+    {"ReadTextFile", "(name: string) -> string",
+     "The whole file as text (\"\" when it cannot be read)."},
+    {"GetFiles", "(folder: string, [recursive: boolean]) -> table",
+     "The names of the folder's files, and of its subfolders' unless recursive is false."},
+};
+
 }  // namespace
 
 int LuaFileGetFiles(lua_State* L) {
@@ -62,12 +97,18 @@ int LuaFileGetFiles(lua_State* L) {
 int OpenPlatformPackage(lua_State* L, IFrameworkPlatform& platform) {
   PublishTable(L, "platform", [&platform](VLuaMethodTable& functions) {
     IFrameworkPlatform* host = &platform;
+    const auto docs = functions.Document(kPlatformDocs);
     functions.Bind("SetDisplay", host, &IFrameworkPlatform::SetDisplay);
     functions.Bind("ShowCursor", host, &IFrameworkPlatform::ShowCursor);
     functions.Bind("SetConfig", &SetEngineConfig);
     functions.Bind("Exit", host, &IFrameworkPlatform::Exit);
     functions.Bind("GetTime", host, &IFrameworkPlatform::GetTime);
+    // Whether the game window has the focus: a script that held the
+    // automatic pause off (an open question) pauses by itself when it
+    // closes without it.
+    functions.Bind("IsActive", host, &IFrameworkPlatform::IsActive);
     lua_State* state = functions.GetState();
+    functions.NoteField("KEYS");
     lua_pushstring(state, "KEYS");
     lua_newtable(state);
 #define PLATFORM_KEY_ENTRY(name, code) \
@@ -88,6 +129,7 @@ int OpenLocalizerPackage(lua_State* L, IStringTable& strings) {
   if (present) return 0;
   PublishTable(L, "localizer", [&strings](VLuaMethodTable& functions) {
     IStringTable* table = &strings;
+    const auto docs = functions.Document(kLocalizerDocs);
     functions.AddRaw("Number", [table](lua_State* state) {
       lua_binding::Push(state, FormatLocalizedAmount(*table, lua_binding::ReadInt(state, 1), false));
       return 1;
@@ -102,6 +144,7 @@ int OpenLocalizerPackage(lua_State* L, IStringTable& strings) {
 
 int OpenFilePackage(lua_State* L) {
   PublishTable(L, "file", [](VLuaMethodTable& functions) {
+    const auto docs = functions.Document(kFileDocs);
     functions.Bind("GetCWD", &GetCWD);
     functions.Bind("Exists", &Exists);
     functions.Bind("Delete", &DeleteFile);

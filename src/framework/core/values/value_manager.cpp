@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/platform/script/lua_values.h"
+#include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/core_scripts.h"
@@ -19,6 +20,26 @@ namespace {
   X(StringValue, VStringValue) \
   X(ColorValue, VColorValue)   \
   X(TableValue, VTableValue)
+
+// For the script reference: the globals of value files.
+constexpr VLuaDoc kValueDeclarationDocs[] = {
+    {"MakeValues", "(declarations: table) -> nothing",
+     "Runs the value declarations the table holds (what scripts/game/values.lua hands it)."},
+    {"ValueGroup", "(declarations: table) -> declaration: function",
+     "Declares a group named by the table's name (values within are \"group.name\") holding the "
+     "declarations of the table."},
+    {"NumberValue", "(declaration: table) -> declaration: function",
+     "Declares a number value: name, value (or a function computing it), min, max, saved (kept "
+     "per player), currency, negcolor, label."},
+    {"BoolValue", "(declaration: table) -> declaration: function",
+     "Declares a boolean value: name, value, saved."},
+    {"StringValue", "(declaration: table) -> declaration: function",
+     "Declares a text value: name, value, saved."},
+    {"ColorValue", "(declaration: table) -> declaration: function",
+     "Declares a colour value: name, value, saved."},
+    {"TableValue", "(declaration: table) -> declaration: function",
+     "Declares a table value: name, value (the table), saved, include or exclude (the keys kept)."},
+};
 
 bool IsPlainLuaName(const TString& name) {
   if (name.IsEmpty() || std::isdigit(static_cast<unsigned char>(name.CharAt(0)))) return false;
@@ -52,6 +73,7 @@ VValueManager::VValueManager(lua_State* mainState, IStringTable* strings, VConso
 #define VALUE_DEFINE_DECLARATOR(name, kind) DefineDeclarator(#name, &kind::Create);
   VALUE_DECLARATORS(VALUE_DEFINE_DECLARATOR)
 #undef VALUE_DEFINE_DECLARATOR
+  DocumentGlobals(mMainState, "", kValueDeclarationDocs);
 }
 
 VValueManager::~VValueManager() {

@@ -1,7 +1,53 @@
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/values/app_state.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kStateDocs[] = {
+    {"SCREEN_WIDTH", ": integer",
+     "800: the width the display is set to at start and on a full-screen switch; SetDisplay does "
+     "not change it."},
+    {"SCREEN_HEIGHT", ": integer", "600: the display's height at start (as SCREEN_WIDTH)."},
+    {"CreateNewUser", "(name: string) -> nothing",
+     "Adds a player of that name and makes it current; it takes the sound levels and mute of the "
+     "player before. The name is not checked (IsNameInUse first)."},
+    {"DeleteUser", "(index: integer) -> nothing",
+     "Removes the player at that index (later ones move down); the one before it, else the last, "
+     "becomes current."},
+    {"GetCurrentUser", "() -> index: integer", "The current player's index from 0; -1 when none."},
+    {"SetCurrentUser", "(index: integer) -> nothing",
+     "Makes the player at that index current and loads its saved state (-1: none; an index past "
+     "the last does nothing)."},
+    {"GetUserName", "(index: integer) -> string",
+     "The name of the player at that index (\"\" when none)."},
+    {"SetUserName", "(name: string, index: integer) -> nothing",
+     "Renames the player at that index; the index just past the last adds a player."},
+    {"GetCurrentUserName", "() -> string", "The current player's name."},
+    {"SetCurrentUserName", "(name: string) -> nothing", "Renames the current player."},
+    {"GetNumUsers", "() -> integer", "How many players there are."},
+    {"IsNameInUse", "(name: string) -> boolean", "Whether a player already has that name."},
+    {"IsFullScreen", "() -> boolean", "Whether the display is full screen now."},
+    {"UpdateFullScreen", "() -> nothing",
+     "Keeps the display's present mode as the current player's full-screen choice."},
+    {"ToggleFullScreen", "() -> boolean",
+     "Switches between window and full screen and keeps the choice; false when the switch failed."},
+    {"InitializeSound", "() -> nothing",
+     "Applies the current player's sound and music levels and mute to the sound output."},
+    {"InitializeLanguage", "() -> nothing",
+     "Loads the string table of the kept language (strings/<code>/strings.xml, else English's, "
+     "else strings.xml)."},
+    {"SetLanguage", "(code: string, resetLabels: boolean) -> nothing",
+     "Keeps the language code and loads its strings; resetLabels looks the shown labels up again."},
+    {"GetLanguage", "() -> string", "The kept language code (\"en\" when none was chosen)."},
+    {"GetAvailableLanguages", "() -> table",
+     "The two-letter codes of the folders under strings/ that hold a strings.xml."},
+};
+
+}  // namespace
+
 void RState::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kStateDocs);
   methods.AddNumber("SCREEN_WIDTH", kScreenWidth);
   methods.AddNumber("SCREEN_HEIGHT", kScreenHeight);
   methods.Bind("CreateNewUser", this, &RState::CreateNewUser);

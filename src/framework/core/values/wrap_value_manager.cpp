@@ -115,9 +115,66 @@ int PushNames(lua_State* L, const std::vector<TString>& names) {
   return 1;
 }
 
+// For the script reference. Values are named by their dotted path
+// ("r3.piece_speed"); `save` also writes the value to the player's
+// preferences at once.
+constexpr VLuaDoc kValueDocs[] = {
+    {"GetInt", "(name: string, [default: integer], [clamp: boolean]) -> integer",
+     "The number value cut to an integer (within its declared range unless clamp is false); the "
+     "default (0) when there is no such value. Needs the name."},
+    {"GetUint", "(name: string, [default: integer], [clamp: boolean]) -> integer",
+     "As GetInt, read as an unsigned 32-bit integer."},
+    {"GetReal", "(name: string, [default: number], [clamp: boolean]) -> number",
+     "The number value (within its declared range unless clamp is false); the default (0) when "
+     "none."},
+    {"GetString", "(name: string, [default: string]) -> string",
+     "The value's text as it shows (a number in its display form); the default (\"\") when none."},
+    {"GetBool", "(name: string, [default: boolean]) -> boolean",
+     "The boolean value; the default (false) when none."},
+    {"GetColor", "(name: string, [default: colour]) -> colour",
+     "The colour value as {r, g, b, a}; the default (opaque black) when none."},
+    {"GetTable", "(name: string, [newHandle: boolean]) -> table or nil",
+     "The table value; nil when there is none or it holds no table."},
+    {"SetNumber", "(name: string, number: number, [save: boolean]) -> nil",
+     "Sets the number value, made when missing; needs both."},
+    {"SetString", "(name: string, text: string, [save: boolean]) -> nil",
+     "Sets the text value, made when missing."},
+    {"SetBool", "(name: string, flag: boolean, [save: boolean]) -> nil",
+     "Sets the boolean value, made when missing."},
+    {"SetColor", "(name: string, colour: colour, [save: boolean]) -> nil",
+     "Sets the colour value, made when missing."},
+    {"SetTable", "(name: string, table: table, [save: boolean]) -> nil",
+     "Sets the table value, made when missing."},
+    {"AddToValue", "(name: string, delta: number, [save: boolean]) -> number",
+     "Adds to the number value (made when missing) and answers the new value."},
+    {"LoadValueFile", "(file: string) -> nothing",
+     "Runs a value file (MakeValues{...}) in the main script, declaring its values."},
+    {"SaveValue", "(name: string) -> nothing",
+     "Writes the value to the current player's preferences."},
+    {"LoadValue", "(name: string) -> nothing",
+     "Reads the value back from the current player's preferences."},
+    {"SaveGroup", "(group: string, recursive: boolean) -> nothing",
+     "Writes the group's values (and its subgroups' with recursive) to the preferences."},
+    {"LoadGroup", "(group: string, recursive: boolean) -> nothing",
+     "Reads the group's values (and its subgroups' with recursive) from the preferences."},
+    {"SaveAllValues", "() -> nothing", "Writes every value to the current player's preferences."},
+    {"LoadAllValues", "() -> nothing",
+     "Reads every value back from the current player's preferences."},
+    {"GetValuesInGroup", "(group: string, depth: integer) -> table",
+     "The paths of the group's values: depth 0 its own, n that many levels of subgroups too, "
+     "negative all."},
+    {"GetGroupsInGroup", "(group: string) -> table", "The names of the group's subgroups."},
+    {"RunScript", "(file: string) -> nothing", "The same as LoadValueFile."},
+    {"Lua_CreateValue", "(declarator: string, declaration: table) -> nothing",
+     "Makes one value as a declarator (NumberValue, ...) does; what the declarators call."},
+    {"Lua_MakeValueGroup", "(declaration: table) -> nothing",
+     "Opens a value group, runs the declarations it holds and closes it; what ValueGroup calls."},
+};
+
 }  // namespace
 
 void VValueManager::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kValueDocs);
   for (const DefaultedMethod& method : DefaultedMethods()) {
     methods.AddRaw(method.name, [this, &method](lua_State* L) { return CallWithDefaults(*this, method, L); });
   }

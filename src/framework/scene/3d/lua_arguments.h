@@ -26,10 +26,18 @@ void PushColour(lua_State* L, float r, float g, float b, float a);
 void SetColourField(lua_State* L, const char* name, const TColorF& c);
 void SetNumberField(lua_State* L, const char* name, float value);
 
+// For the script reference.
+inline constexpr VLuaDoc kPositionDocs[] = {
+    {"SetPosition", "(x: number, y: number, z: number) -> nothing",
+     "Moves the node to that place in its parent."},
+    {"GetPosition", "() -> {x, y, z}", "The node's place in its parent (also at 1, 2, 3)."},
+};
+
 // "SetPosition" (x, y, z) and "GetPosition" () -> {x, y, z} of a node with
 // SetPosition and GetPosition of its own.
 template <typename Node>
 void AddPositionMethods(VLuaMethodTable& methods, Node* node) {
+  const auto docs = methods.Document(kPositionDocs);
   methods.AddRaw("SetPosition", [node](lua_State* L) {
     node->SetPosition(NumberArg(L, 1), NumberArg(L, 2), NumberArg(L, 3));
     return 0;

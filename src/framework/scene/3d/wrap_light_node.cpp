@@ -17,8 +17,24 @@ int VLightNode::GetLightData(lua_State* L) const {
   return 1;
 }
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kLightNodeDocs[] = {
+    {"SetEnabled", "(on: boolean) -> nothing", "Switches the light on or off."},
+    {"SetLightData", "(light: table) -> nothing",
+     "Sets the light's colours (diffuse, specular, ambient), range, attenuation and cone (theta, "
+     "phi), "
+     "as its description reads them."},
+    {"GetLightData", "() -> table",
+     "The light as {diffuse, specular, ambient, range, theta, phi}."},
+};
+
+}  // namespace
+
 void VLightNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   VScriptableNode::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kLightNodeDocs);
   AddPositionMethods(methods, this);
   methods.AddRaw("SetEnabled", [this](lua_State* L) {
     SetEnabled(lua_toboolean(L, 1) != 0);

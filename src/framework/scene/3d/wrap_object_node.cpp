@@ -16,8 +16,22 @@ int VObjectNode::GetMaterialData(lua_State* L) const {
   return 1;
 }
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kObjectNodeDocs[] = {
+    {"GetName", "() -> string", "The node's name (\"\" when it has none)."},
+    {"SetMaterialData", "(material: table) -> nothing",
+     "Sets the material: ambient, diffuse, specular, emissive (colours) and reflect (the shine)."},
+    {"GetMaterialData", "() -> table",
+     "The material as {ambient, diffuse, specular, emissive, reflect}."},
+};
+
+}  // namespace
+
 void VObjectNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   V3DNode::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kObjectNodeDocs);
   methods.AddRaw("GetName", [this](lua_State* L) {
     lua_pushstring(L, mName.c_str());
     return 1;

@@ -6,8 +6,33 @@
 
 using namespace scene3d_lua;
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc k3DNodeDocs[] = {
+    {"SetAlpha", "(alpha: number) -> nothing", "Sets the node's opacity (0 to 1, not clamped)."},
+    {"SetTint", "(colour: colour, depth: integer) -> nothing",
+     "Tints the node, and its 3-D children to depth levels (-1 all, 0 the node alone)."},
+    {"GetAlpha", "() -> number", "The node's opacity."},
+    {"GetTint", "() -> colour", "The node's tint and opacity."},
+    {"RotateX", "(angle: number) -> nothing", "Turns the node about its x axis (radians)."},
+    {"RotateY", "(angle: number) -> nothing", "Turns the node about its y axis (radians)."},
+    {"RotateZ", "(angle: number) -> nothing", "Turns the node about its z axis (radians)."},
+    {"Translate", "(offset: {x, y, z}) -> nothing", "Moves the node by the offset."},
+    {"RotateAxis", "(axis: {x, y, z}, angle: number) -> nothing",
+     "Turns the node about the axis (radians)."},
+    {"RotateYPR", "(yaw: number, pitch: number, roll: number) -> nothing",
+     "Turns the node by yaw, pitch and roll (radians)."},
+    {"Scale", "(sx: number, sy: number, sz: number) -> nothing", "Scales the node along its axes."},
+    {"Identity", "() -> nothing",
+     "Resets the node's placement: at the origin, unturned, unscaled."},
+};
+
+}  // namespace
+
 void V3DNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   VScriptableNode::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(k3DNodeDocs);
   AddPositionMethods(methods, this);
   methods.AddRaw("SetAlpha", [this](lua_State* L) {
     SetAlpha(NumberArg(L, 1));

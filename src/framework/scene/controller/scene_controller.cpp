@@ -36,11 +36,22 @@ bool IsWithin(const VSceneNode::NodePtr& node, const VSceneNode::NodePtr& root) 
 
 }  // namespace
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kPlainNodeDocs[] = {
+    {VSceneTypeNames::kPlainNode, "(description: table) -> declaration: function",
+     "Declares a plain node that only holds its children (placed by its parent)."},
+};
+
+}  // namespace
+
 VSceneController::VSceneController(IMainSceneManager& manager, ILuaMappable* managerMethods)
     : ILuaPackage(VScript::StateOf(manager.GetScript()), "scene"),
       mManager(manager),
       mManagerMethods(managerMethods) {
   RegisterNodeType(VSceneTypeNames::kPlainNode, &VSceneNode::Create);
+  DocumentGlobals(nullptr, "", kPlainNodeDocs);
   Register(GetMainState(), TString());
 }
 

@@ -46,6 +46,66 @@ std::shared_ptr<VLuaTable> TableArgument(lua_State* L, int index) {
   return VLuaTable::FromStack(L);
 }
 
+// For the script reference: the package's own functions, and the
+// declaration helpers of declaration_helpers.lua, which scene files call
+// among their node declarations.
+constexpr VLuaDoc kSceneDocs[] = {
+    {"SetStyle", "(style: table) -> nothing",
+     "Makes the table the style of the declarations that follow under the same parent: the fields "
+     "a node's own description lacks are read from it (then from the default style)."},
+    {"ClearStyle", "() -> nothing",
+     "Drops the style of SetStyle for what follows under the same parent."},
+    {"GetStyle", "() -> table or nil", "The style in force (SetStyle's, else the default style)."},
+    {"SetDefaultStyle", "(style: table) -> nothing",
+     "Makes the table the style every declaration falls back on."},
+    {"BeginRadioGroup", "() -> nothing",
+     "Puts the buttons declared next under the same parent into one radio group."},
+    {"EndRadioGroup", "() -> nothing", "Ends the radio group of BeginRadioGroup."},
+    {"Group", "(declarations: table) -> nothing",
+     "Runs the declarations under the current parent with a style and radio group of their own; "
+     "refuses a value that is not a table."},
+    {"DoDCHook", "(...: value, name: string) -> value",
+     "Runs the declaration hook named by the last argument under the node being declared (what "
+     "the declaration functions call); an error outside a declaration."},
+    {"CreateNode", "(type: string, [description: table]) -> node or nil",
+     "Makes a node of a declared type from the description, not yet in any scene (AddChild puts it "
+     "there); nil for an unknown type."},
+    {"SafeRemoveNode", "(node: node) -> nothing",
+     "Takes the node from its parent and keeps it alive until the next tick, so it may remove "
+     "itself."},
+    {"RunTable", "(parent: node, declarations: table) -> nothing",
+     "Reads the table as the node's description and runs its declarations under it."},
+    {"DoLuaString", "(parent: node, source: string) -> boolean",
+     "Runs Lua source text as a scene file under the node (the nodes it declares become its "
+     "children); false when it failed."},
+    {"SaveNodeToString",
+     "(node: node, [depth: integer], [pretty: boolean], [precision: integer]) -> string",
+     "The node (and its children to depth, -1 all) written as scene-file declarations; pretty "
+     "indents, precision limits decimals (-1 as needed)."},
+    {"LIGHT_TYPE", ": table",
+     "The kinds of Light3D: kDirectional (0), kPointSource (1), kSpotLight (2)."},
+};
+
+constexpr VLuaDoc kDeclarationHelperDocs[] = {
+    {"SetDefaultStyle", "(style: table) -> nothing",
+     "scene.SetDefaultStyle at once, in a scene file."},
+    {"SetStyle", "(style: table) -> declaration: function",
+     "Among declarations: makes the table the style of those that follow (scene.SetStyle)."},
+    {"ClearStyle", "() -> declaration: function",
+     "Among declarations: drops the style of SetStyle."},
+    {"BeginRadioGroup", "() -> declaration: function",
+     "Among declarations: the buttons that follow form one radio group."},
+    {"EndRadioGroup", "() -> declaration: function", "Among declarations: ends the radio group."},
+    {"Group", "(declarations: table) -> declaration: function",
+     "Among declarations: runs the table's declarations with a style and radio group of their "
+     "own."},
+    {"Window2D", "(description: table) -> declaration: function",
+     "Declares a 2-D scene window (a SceneWindow drawn flat): every scene's nodes sit in one."},
+    {"Window3D", "(description: table) -> declaration: function",
+     "Declares a 3-D scene window (a SceneWindow with a camera) for Object3D and Light3D nodes."},
+    {"SpriteWindow", "(description: table) -> declaration: function", "The same as Window2D."},
+};
+
 }  // namespace
 
 void VSceneController::Register(lua_State* L, const TString& name) {
@@ -53,6 +113,7 @@ void VSceneController::Register(lua_State* L, const TString& name) {
   if (L == nullptr) return;
   for (const auto& [hookName, entry] : mHooks) BuildHookFunction(L, hookName, entry.parameterCount);
   DefineDeclarationHelpers(L);
+  DocumentGlobals(L, "", kDeclarationHelperDocs);
 }
 
 void VSceneController::RegisterLuaMethods(VLuaMethodTable& methods) {
@@ -60,6 +121,7 @@ void VSceneController::RegisterLuaMethods(VLuaMethodTable& methods) {
   // The method table being filled is on top of the stack while this runs.
   const int table = lua_gettop(L);
   ILuaEventDispatcher::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kSceneDocs);
   methods.AddRaw("SetStyle", [this](lua_State* S) {
     SetStyle(TableArgument(S, 1));
     return 0;
@@ -102,6 +164,7 @@ void VSceneController::RegisterLuaMethods(VLuaMethodTable& methods) {
   });
   methods.AddRaw("SaveNodeToString", [this](lua_State* S) { return LuaSaveNodeToString(S); });
 
+  methods.NoteField("LIGHT_TYPE");
   lua_pushstring(L, "LIGHT_TYPE");
   lua_rawget(L, table);
   if (!lua_istable(L, -1)) {

@@ -1,11 +1,31 @@
 #include "framework/scene/effects/effect_manager.h"
 
+#include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/script.h"
 #include "framework/scene/effects/effect_waits.h"
 #include "framework/scene/effects/scene_fade.h"
 #include "framework/scene/effects/scene_glow.h"
 #include "framework/scene/effects/scene_transform.h"
+
+namespace {
+
+// For the script reference: the declaration functions of the effect types.
+constexpr VLuaDoc kEffectTypeDocs[] = {
+    {"SceneFade", "(description: table) -> declaration: function",
+     "Among a node's declarations: fades it from init by range (levels 0 to 1) over time ms after "
+     "delay, with the easing interp; the level reached stays."},
+    {"SceneGlow", "(description: table) -> declaration: function",
+     "Among a node's declarations: makes it (and its subtree unless recursive = false) glow up to "
+     "intensity over time ms: steady (on), pulsecount times, or on hover (hover, hoverpulse)."},
+    {"SceneTransform", "(description: table) -> declaration: function",
+     "Among a node's declarations: moves (x, y), scales (scalex, scaley), turns (rot), tints "
+     "(tint) or "
+     "fades (alpha) it by those amounts over time ms after delay; loop repeats, permanent keeps "
+     "the end."},
+};
+
+}  // namespace
 
 VEffectManager::VEffectManager(std::shared_ptr<VScript> mainScript, TTaskList& tasks,
                                IEffectDeclarations* declarations)
@@ -19,6 +39,7 @@ VEffectManager::VEffectManager(std::shared_ptr<VScript> mainScript, TTaskList& t
   RegisterEffectType(TString("SceneFade"), &VSceneFade::Create);
   RegisterEffectType(TString("SceneGlow"), &VSceneGlow::Create);
   RegisterEffectType(TString("SceneTransform"), &VSceneTransform::Create);
+  DocumentGlobals(VScript::StateOf(mMainScript), "", kEffectTypeDocs);
   ILuaPackage::RegisterFactory(VScript::StateOf(mMainScript), TString("transform"),
                                &VSceneTransform::RegisterConstants);
 }

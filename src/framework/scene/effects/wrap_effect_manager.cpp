@@ -27,9 +27,23 @@ uint32_t IdAt(lua_State* L, int index) {
   return static_cast<uint32_t>(static_cast<int64_t>(number));
 }
 
+// For the script reference.
+constexpr VLuaDoc kEffectDocs[] = {
+    {"WaitForEffect", "(effect: effect or integer) -> nothing",
+     "Suspends the calling thread until the effect (or the effect of that id) ends; refuses "
+     "anything "
+     "else."},
+    {"CancelWaiting", "(id: integer) -> nothing",
+     "Lets the threads waiting for that effect go on at once."},
+    {"CreateEffect", "([type: string], description: table) -> effect",
+     "Makes an effect of the type (or the table's \"type\": SceneFade, SceneGlow, SceneTransform), "
+     "attached to nothing yet (AddSceneEffect attaches it); an error for an unknown type."},
+};
+
 }  // namespace
 
 void VEffectManager::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kEffectDocs);
   const std::weak_ptr<VEffectWaits> waits = mWaits;
   methods.AddRaw("WaitForEffect", [waits](lua_State* L) { return WaitForEffect(L, waits.lock()); });
   methods.AddRaw("CancelWaiting", [waits](lua_State* L) { return CancelWaiting(L, waits.lock()); });

@@ -3,12 +3,25 @@
 #include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/effects/scene_effect.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kEffectObjectDocs[] = {
+    {"id", ": integer", "The effect's id (what effect.WaitForEffect and CancelWaiting take)."},
+    {"Wait", "() -> nothing", "Suspends the calling thread until the effect ends."},
+    {"CancelWait", "() -> nothing", "Lets the threads waiting for the effect go on at once."},
+};
+
+}  // namespace
+
 void VSceneEffect::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kEffectObjectDocs);
   lua_State* L = methods.GetState();
   const int top = lua_gettop(L);
   // The method table is on top; the proxy being built lies two below it.
   // Reading "id" on a proxy answers its raw field before the proxy's own id,
   // so the effect id goes there too: scripts wait for effects by that number.
+  methods.NoteField("id");
   lua_pushstring(L, "id");
   lua_pushnumber(L, mId);
   lua_rawset(L, top);

@@ -46,7 +46,17 @@ bool VLuaInputListener::HandleEvent(const VSceneEvent& event, VDrawSpec& parentS
   return keep;
 }
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kInputListenerDocs[] = {
+    {"Destroy", "() -> nothing", "Ends the listener: it is detached at the node's next event."},
+};
+
+}  // namespace
+
 void VLuaInputListener::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kInputListenerDocs);
   methods.AddRaw("Destroy", [this](lua_State*) {
     Destroy();
     return 0;

@@ -78,6 +78,67 @@ TString OneLineReason(const TString& error) {
   return parsed.file.IsEmpty() ? parsed.reason : parsed.Describe();
 }
 
+// For the script reference.
+constexpr VLuaDoc kSceneManagerGlobalDocs[] = {
+    {"DoModal", "(scene: string) -> value",
+     "Opens the scene file as a new layer over the others and waits until it closes; answers what "
+     "the layer left in __gModalReturn, or nil and why when the scene cannot open. Refuses a "
+     "name that is not a string."},
+    {"SwapToModal", "(scene: string) -> nothing",
+     "Closes the calling layer and opens the scene file in its place (the caller is not resumed)."},
+    {"PopModal", "([layer: string]) -> nothing",
+     "Closes the top layer, or the named one with every layer over it."},
+    {"PopAllModals", "() -> nothing", "Closes every layer."},
+    {"MakeDialog", "(declarations: table) -> nothing",
+     "Declares the table's nodes into the top layer (nothing without a layer); refuses a "
+     "non-table."},
+    {"DisplayDialog", "(dialog: table) -> value",
+     "Opens a dialog layer from the description (through _DisplayDialog) and waits for its value, "
+     "as DoModal; refuses a non-table."},
+    {"IsEnabled", "(key: string) -> boolean",
+     "Whether the engine setting (settings.xml, options= on the command line) reads as a number "
+     "that is not 0."},
+    {"SetConfig", "(key: string, value: string) -> nothing",
+     "Sets an engine setting for this run."},
+    {"GetConfig", "(key: string) -> string", "An engine setting's text; \"\" when unset."},
+};
+
+constexpr VLuaDoc kSceneManagerDocs[] = {
+    {"GetNode", "(layer: string, name: string) -> node or nil",
+     "The first node of that name at any depth in the layer (\"\": the top layer, \"overlay\" "
+     "the overlay); the layer itself for name \"\"."},
+    {"GetTopModal", "() -> node or nil", "The top layer."},
+    {"FindModalByName", "(name: string) -> node or nil",
+     "The topmost layer of that name (\"\": the top layer, \"overlay\" the overlay)."},
+    {"SetTopModalOnly", "(on: boolean) -> nothing",
+     "Draws only the top layer (and the overlay) while on."},
+    {"SetPicking", "(on: boolean) -> nothing",
+     "Turns finding the node under the pointer on or off; while off, the node under it stays as it "
+     "was."},
+    {"ClearOverNode", "(notify: boolean) -> nothing",
+     "Forgets the node under the pointer, telling it the pointer left with notify."},
+    {"ClearDownNode", "(notify: boolean) -> nothing",
+     "Forgets the node the mouse button went down on, telling it with notify."},
+    {"GetFocusNode", "() -> node or nil",
+     "The node with the keyboard focus (a text box the player types into)."},
+    {"ResetLabels", "() -> nothing",
+     "Looks the label of every text and button of every layer up again (after a language change)."},
+    {"AddOverlayWindow", "(window: node) -> nothing",
+     "Shows a scene window on the overlay, over every layer; other nodes are ignored."},
+    {"RemoveOverlayWindow", "(window: node) -> nothing", "Takes a scene window off the overlay."},
+    {"GetOverlayWindowByName", "(name: string) -> node or nil",
+     "The overlay's scene window of that name."},
+    {"InjectCommand", "(command: string or function) -> nothing",
+     "Queues Lua source text, or a function of the main script, to run among the current layer's "
+     "commands; refuses anything else."},
+    {"SCENE_EVENT", ": table",
+     "The numbers of node events (kMouseDown 1, kMouseMove, kMouseUp, kMouseClick, kMouseEnter, "
+     "kMouseLeave, kMouseDrag, kMouseHover, kMouseDownTick, kMouseScrollDown, kMouseScrollUp 11; "
+     "kKeyDown 51, kKeyUp, kKeyChar, kSetFocus, kKillFocus 55; kDraw 101 to kOverlayDraw 107; "
+     "kAnimComplete 201; kUserBase 1000)."},
+    {"BUTTON", ": table", "The mouse button bits: kLeftButton, kRightButton, kMiddleButton."},
+};
+
 }  // namespace
 
 void VSceneManager::RegisterGlobals(lua_State* L) {
@@ -107,6 +168,7 @@ void VSceneManager::RegisterGlobals(lua_State* L) {
     lua_pushlstring(S, value.CStr(), value.Length());
     return 1;
   });
+  DocumentGlobals(L, "", kSceneManagerGlobalDocs);
 }
 
 int VSceneManager::OpenLayer(lua_State* L, const char* function, const std::weak_ptr<VScript>* inheritedWaiter) {
@@ -231,6 +293,7 @@ int VSceneManager::LuaInjectCommand(lua_State* L) {
 }
 
 void VSceneManager::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kSceneManagerDocs);
   const auto add = [&](const char* name, ManagerCall call) { methods.AddRaw(name, Guarded(mLifetime, std::move(call))); };
   add("GetNode", [](VSceneManager& m, lua_State* L) {
     PushSceneNode(L, m.GetNode(LuaToText(L, 1), LuaToText(L, 2)));
@@ -288,12 +351,14 @@ void VSceneManager::RegisterLuaMethods(VLuaMethodTable& methods) {
   const int table = methods.GetTableIndex() < 0 && methods.GetTableIndex() > LUA_REGISTRYINDEX
                         ? lua_gettop(L) + methods.GetTableIndex() + 1
                         : methods.GetTableIndex();
+  methods.NoteField("SCENE_EVENT");
   PushSubTable(L, table, "SCENE_EVENT");
   const int events = lua_gettop(L);
 #define SCENE_EVENT_FIELD(name, value) SetNumberField(L, events, #name, value);
   SCENE_EVENT_LIST(SCENE_EVENT_FIELD)
 #undef SCENE_EVENT_FIELD
   lua_pop(L, 1);
+  methods.NoteField("BUTTON");
   PushSubTable(L, table, "BUTTON");
   const int buttons = lua_gettop(L);
   for (const auto& button : kButtonTable) SetNumberField(L, buttons, button.name, static_cast<uint32_t>(button.bit));

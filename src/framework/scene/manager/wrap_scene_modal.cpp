@@ -3,8 +3,32 @@
 #include "framework/scene/manager/scene_lua_nodes.h"
 #include "framework/scene/manager/scene_modal.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kModalDocs[] = {
+    {"SetDefaultFocus", "(node: node) -> nothing",
+     "Remembers the node as the layer's default focus (for the scripts to read)."},
+    {"GetDefaultFocus", "() -> node or nil",
+     "The layer's default focus node (its description's \"focus\")."},
+    {"AddExclusiveNode", "(node: node) -> nothing",
+     "Lets only the exclusive nodes of the layer take the mouse (their children not included)."},
+    {"RemoveExclusiveNode", "(node: node) -> nothing",
+     "Takes the node out of the exclusive nodes."},
+    {"ClearExclusiveNodes", "() -> nothing",
+     "Lets every node of the layer take the mouse again (unless locked down)."},
+    {"HasExclusiveNodes", "() -> boolean", "Whether the layer has exclusive nodes."},
+    {"SetLockDown", "(locked: boolean) -> nothing",
+     "Locks the layer's mouse input to its exclusive nodes (none: nothing takes it), or undoes one "
+     "lock."},
+    {"InLockDown", "() -> boolean", "Whether the layer is locked down."},
+};
+
+}  // namespace
+
 void VSceneModal::RegisterLuaMethods(VLuaMethodTable& methods) {
   VSceneNode::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kModalDocs);
   methods.AddRaw("SetDefaultFocus", [this](lua_State* L) {
     SetDefaultFocus(ReadSceneNode(L, 1));
     return 0;

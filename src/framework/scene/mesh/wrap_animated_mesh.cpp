@@ -4,8 +4,22 @@
 #include "framework/scene/mesh/animated_mesh.h"
 #include "lua/lauxlib.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kAnimatedMeshDocs[] = {
+    {"ClearTransforms", "() -> nothing", "Drops every vertex transform."},
+    {"InitializeTransforms", "(transforms: table) -> nothing",
+     "Sets the vertex transforms from a table (as the description's \"transform\")."},
+    {"AddVertexTransform", "(column: integer, row: integer, track: table) -> nothing",
+     "Adds a transform track (as SceneTransform reads one) to one vertex; refuses other types."},
+};
+
+}  // namespace
+
 void VAnimatedMesh::RegisterAnimatedMeshMethods(VLuaMethodTable& methods) {
   RegisterMeshMethods(methods);
+  const auto docs = methods.Document(kAnimatedMeshDocs);
   methods.AddRaw("ClearTransforms", [this](lua_State*) {
     ClearTransforms();
     return 0;

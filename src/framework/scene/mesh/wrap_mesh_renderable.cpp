@@ -41,7 +41,34 @@ constexpr const char* kGetVertexArguments = "table or two numbers from 0";
 
 }  // namespace
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kMeshDocs[] = {
+    {"InitMesh", "(mesh: table) -> nothing",
+     "Builds the grid the image is drawn through from a mesh table (as the description's "
+     "\"mesh\")."},
+    {"ClearMesh", "() -> nothing", "Drops the grid: the image is drawn flat again."},
+    {"SetSubdivisions", "(columns: integer, rows: integer) -> nothing",
+     "Rebuilds the grid with that many cells across and down."},
+    {"SetOrigin", "(column: integer, row: integer, offset: {x, y}) -> nothing",
+     "Moves the grid so that vertex (column, row) sits at the offset."},
+    {"SetRect", "(rect: {left, top, right, bottom}) -> nothing",
+     "Lays the grid over the rectangle (in the node's units)."},
+    {"SetVertexPos", "(column: integer, row: integer, position: {x, y}) -> nothing",
+     "Moves one vertex of the grid (counted from 0)."},
+    {"SetVertexUV", "(column: integer, row: integer, uv: {x, y}) -> nothing",
+     "Sets the image point (fractions 0 to 1) one vertex shows."},
+    {"GetVertex",
+     "(column: integer, row: integer) or (cell: {column, row}) -> {pos, uv} or nothing",
+     "The position and image point of one vertex; nothing outside the grid; refuses negative or "
+     "missing numbers."},
+};
+
+}  // namespace
+
 void IMeshRenderable::RegisterMeshMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kMeshDocs);
   methods.AddRaw("InitMesh", [this](lua_State* L) {
     if (lua_istable(L, 1)) {
       lua_pushvalue(L, 1);

@@ -75,9 +75,68 @@ std::shared_ptr<VSceneEffect> EffectArgument(lua_State* L, int index) {
   return effect ? effect->weak_from_this().lock() : nullptr;
 }
 
+// For the script reference.
+constexpr VLuaDoc kSceneNodeDocs[] = {
+    {"GetClassType", "() -> string", "The engine's class name of the node (\"VSpriteText\")."},
+    {"GetLuaType", "() -> string",
+     "The declaration name of the node's plain type (\"SceneNode\")."},
+    {"GetName", "() -> string", "The node's name (\"\" when it has none)."},
+    {"GetTime", "() -> integer",
+     "Milliseconds of the node's clock (the platform's when it has none)."},
+    {"AddChild", "(child: node) -> nothing",
+     "Attaches a node as the last child; one that still has a parent (RemoveChild it first), is an "
+     "ancestor, or is of the other space (2-D, 3-D) is ignored."},
+    {"RemoveChild", "(child: node) -> boolean",
+     "Detaches a child; false when it is none of this node's."},
+    {"RemoveAllChildren", "() -> nothing", "Detaches every child."},
+    {"GetParent", "() -> node or nil", "The parent node."},
+    {"FindNodeByName", "(name: string, [depth: integer]) -> node or nothing",
+     "The first node of that name: the node itself, then its subtree depth first (depth levels, -1 "
+     "all); refuses a name that is no text."},
+    {"FindParentModal", "() -> node or nil", "The layer (modal) the node is in."},
+    {"FindParentWindow", "() -> node or nil", "The nearest scene window above the node."},
+    {"FindParentByName", "(name: string) -> node or nil",
+     "The nearest ancestor of that name; for \"\" the layer the node is in."},
+    {"GetChildren", "() -> table", "The children, in drawing order."},
+    {"ForEachChild", "(f: function, [depth: integer]) -> boolean",
+     "Calls f(child) for every child, then their children to depth (-1 all); a false answer stops "
+     "the "
+     "walk and is the result."},
+    {"GetLocalRect", "() -> table",
+     "The node's rectangle in its own coordinates: {x1, y1, x2, y2, w, h}."},
+    {"AddSceneListener", "(listener: listener) -> nothing",
+     "Attaches an input listener or effect the script holds."},
+    {"RemoveSceneListener", "(listener: listener) -> boolean",
+     "Detaches a listener or effect; false when not attached."},
+    {"AddInputListener", "(f: function) -> listener",
+     "Calls f(node, event, {x, y}, key, flags) with every event the node receives (not drawing): "
+     "positions in window pixels, event numbers of scene.SCENE_EVENT; answering false detaches "
+     "it."},
+    {"AddSceneEffect",
+     "(effect: effect or [type: string], [description: table]) -> effect or nothing",
+     "Attaches an effect, or makes one of the type (or the table's type: \"SceneFade\", "
+     "\"SceneGlow\", \"SceneTransform\") from the description and answers it; an error for an "
+     "unknown type."},
+    {"RemoveSceneEffect", "(effect: effect) -> boolean",
+     "Detaches the effect; false when not attached."},
+    {"RemoveAllEffects", "() -> nothing", "Detaches every effect of the node."},
+    {"SetVisible", "(visible: boolean) -> nothing", "Shows or hides the node and its children."},
+    {"IsVisible", "() -> boolean", "Whether the node is shown."},
+    {"SetRendering", "(self: boolean, children: boolean) -> nothing",
+     "Whether the node draws itself and whether it draws its children."},
+    {"MarkResort", "() -> nothing",
+     "Sorts the children again by their layer before the next drawing."},
+    {"MarkParentResort", "() -> nothing",
+     "Sorts the node's siblings again before the next drawing."},
+    {"Init", "(declarations: table) -> nothing",
+     "Reads the table as the node's description and declares its nodes as children; refuses a "
+     "non-table."},
+};
+
 }  // namespace
 
 void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kSceneNodeDocs);
   methods.AddRaw("GetClassType", [this](lua_State* L) {
     lua_pushstring(L, GetClassName());
     return 1;

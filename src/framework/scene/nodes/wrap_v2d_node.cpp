@@ -16,10 +16,53 @@ int PushVector(lua_State* L, const TVec2& v) {
   return 1;
 }
 
+// For the script reference. Positions are in the parent's coordinates,
+// angles in radians.
+constexpr VLuaDoc k2DNodeDocs[] = {
+    {"SetName", "(name: string) -> nothing", "Renames the node."},
+    {"SetPosition", "(x: number, y: number) or (position: point) -> nothing",
+     "Moves the node; refuses anything but two numbers or a table."},
+    {"SetScale", "(sx: number, sy: number) -> nothing", "Sets the node's scale (1: its own size)."},
+    {"SetRotation", "(angle: number) -> nothing", "Sets the node's rotation."},
+    {"SetMatrix", "(x: number, y: number, sx: number, sy: number, angle: number) -> nothing",
+     "Sets position, scale and rotation at once."},
+    {"SetAlpha", "(alpha: number) -> nothing",
+     "Sets the node's opacity, 0 to 1 (children take it on)."},
+    {"SetTint", "(colour: colour, depth: integer) -> nothing",
+     "Tints the node's red, green and blue (its alpha stays), and its 2-D children to depth levels "
+     "(-1: all, 0: the node alone)."},
+    {"SetFlip", "(horizontal: boolean, vertical: boolean) -> nothing",
+     "Mirrors the node's drawing."},
+    {"SetRegPosition", "(set: boolean, x: number, y: number) -> nothing",
+     "Sets the point the node turns and scales about (its registration point); false clears it."},
+    {"SetBlendMode", "(mode: integer) -> nothing",
+     "Sets how the node blends (255: as its parent)."},
+    {"SetLayer", "(layer: number) -> nothing",
+     "Sets the drawing order among its siblings (higher on top) and sorts them again."},
+    {"SetSourceRect", "(rect: {x1, y1, x2, y2}) -> nothing",
+     "Draws only that part of the node's image (pixels of the image)."},
+    {"ClearSourceRect", "() -> nothing", "Draws the whole image again."},
+    {"GetPosition", "() -> point", "The node's position in its parent."},
+    {"GetAbsPosition", "() -> point",
+     "The node's position on the screen (its ancestors' placement added)."},
+    {"GetScale", "() -> point", "The node's scale as {x, y}."},
+    {"GetRotation", "() -> number", "The node's rotation."},
+    {"GetAlpha", "() -> number", "The node's opacity, 0 to 1."},
+    {"GetTint", "() -> colour", "The node's tint and opacity."},
+    {"GetRegPosition", "() -> point", "The registration point (0, 0 when none is set)."},
+    {"GetLayer", "() -> number", "The node's drawing order among its siblings."},
+    {"GetFlip", "() -> horizontal: boolean, vertical: boolean",
+     "Whether the node's drawing is mirrored."},
+    {"Translate", "(dx: number, dy: number) -> nothing", "Moves the node by that much."},
+    {"Scale", "(fx: number, fy: number) -> nothing", "Multiplies the node's scale."},
+    {"Rotate", "(angle: number) -> nothing", "Turns the node by that much more."},
+};
+
 }  // namespace
 
 void V2DNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   VSceneNode::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(k2DNodeDocs);
   methods.AddRaw("SetName", [this](lua_State* L) {
     SetName(lua_binding::ReadText(L, 1).CStr());
     return 0;

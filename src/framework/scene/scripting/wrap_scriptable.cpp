@@ -6,7 +6,31 @@
 #include "framework/scene/scripting/scriptable.h"
 #include "lua/lauxlib.h"
 
+namespace {
+
+// For the script reference. The node's own script is a Lua state of its
+// own (its description's "include" loads into it), apart from the game's.
+constexpr VLuaDoc kScriptableDocs[] = {
+    {"DoThread", "(thread: string, function: string, ...: value) -> boolean",
+     "Starts the named global function of the node's script as a thread of that name (ending one "
+     "of "
+     "the same name) with the other arguments; false when its first run failed. An error before "
+     "the "
+     "node has a script."},
+    {"Play", "(function: string, ...: value) -> nothing",
+     "Starts the named function of the node's script as its play thread (the one \"play\" starts), "
+     "ending the one before."},
+    {"Stop", "() -> nothing", "Ends the play thread."},
+    {"IsPlaying", "() -> boolean", "Whether the play thread is running."},
+    {"GetThread", "(thread: string) -> thread or nil", "The node's thread of that name."},
+    {"KillThread", "(thread: string) -> nothing", "Ends the node's thread of that name."},
+    {"KillAllThreads", "() -> nothing", "Ends every thread of the node's script."},
+};
+
+}  // namespace
+
 void IScriptable::RegisterScriptLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kScriptableDocs);
   methods.AddRaw("DoThread", [this](lua_State* L) { return LuaDoThread(L); });
   methods.AddRaw("Play", [this](lua_State* L) { return LuaPlay(L); });
   methods.AddRaw("Stop", [this](lua_State* L) { return LuaStop(L); });

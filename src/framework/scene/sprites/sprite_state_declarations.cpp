@@ -1,5 +1,6 @@
 #include "framework/scene/sprites/sprite_state_declarations.h"
 
+#include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/sprites/sprite_state_switcher.h"
@@ -18,6 +19,13 @@ uint32_t ReadBlockId(const VLuaTable& table) {
   lua_pop(L, 2);
   return id >= 1.0 && id <= 4294967295.0 ? static_cast<uint32_t>(id) : 0;
 }
+
+// For the script reference.
+constexpr VLuaDoc kStateBlockDocs[] = {
+    {kStateBlockDeclaration, "(block: table) -> declaration: function",
+     "Among a SpriteObject's declarations: a block of states (name, \"default\" when left out) "
+     "holding state tables ({state = \"over\", ...}), each read by the object on entering it."},
+};
 
 }  // namespace
 
@@ -60,4 +68,5 @@ void RegisterStateBlockDeclaration(VSceneController& controller) {
         return 0;
       },
       1);
+  DocumentGlobals(nullptr, "", kStateBlockDocs);
 }

@@ -4,9 +4,21 @@
 #include "framework/core/binding/lua_binding.h"
 #include "framework/scene/sprites/animated_sprite.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kAnimatedSpriteDocs[] = {
+    {"SetCurrentFrame", "(frame: integer) -> nothing",
+     "Shows that frame of the animation, counted from 1."},
+    {"GetCurrentFrame", "() -> integer", "The frame shown, counted from 0."},
+};
+
+}  // namespace
+
 void VAnimatedSprite::RegisterLuaMethods(VLuaMethodTable& methods) {
   VSprite::RegisterLuaMethods(methods);
   RegisterScriptLuaMethods(methods);
+  const auto docs = methods.Document(kAnimatedSpriteDocs);
   methods.AddRaw("SetCurrentFrame", [this](lua_State* L) {
     SetCurrentFrame(lua_binding::ReadInt(L, 1));
     return 0;

@@ -6,8 +6,22 @@
 #include "framework/scene/sprites/sprite.h"
 #include "lua/lua.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kSpriteDocs[] = {
+    {"GetTextureInfo", "() -> {anim, image, mask} or nothing",
+     "The names the sprite's image was loaded from (\"\" where none)."},
+    {"SetHitTest", "(self: boolean, children: boolean) -> nothing",
+     "Whether the pointer finds the sprite itself (by its image's opaque pixels) and its "
+     "children."},
+};
+
+}  // namespace
+
 void VSprite::RegisterLuaMethods(VLuaMethodTable& methods) {
   V2DNode::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kSpriteDocs);
   methods.AddRaw("GetTextureInfo", [this](lua_State* L) { return GetTextureInfo(L); });
   methods.AddRaw("SetHitTest", [this](lua_State* L) {
     SetHitTest(lua_toboolean(L, 1) != 0, lua_toboolean(L, 2) != 0);

@@ -23,9 +23,29 @@ int32_t ObjectDepthArgument(lua_State* L, int index) {
 
 }  // namespace
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kSpriteObjectDocs[] = {
+    {"SwitchBlock", "(block: string, [state: string], [fallback: string]) -> nothing",
+     "Enters the block of states (\"default\" when the object has no such block) and its state, or "
+     "fallback when it lacks it; refuses a block that is no string."},
+    {"SwitchState", "(state: string, [fallback: string], [depth: integer]) -> nothing",
+     "Enters the state of the current block (fallback, then \"default\" when missing) and switches "
+     "sprite-object children to depth (-1 all, the default)."},
+    {"AddChildFromBlock",
+     "(block: string, state: string, name: string, [layer: number], [leaf: boolean]) -> node or "
+     "nil",
+     "Adds a child sprite object named name at layer that takes this object's block and enters "
+     "state."},
+};
+
+}  // namespace
+
 void VSpriteObject::RegisterLuaMethods(VLuaMethodTable& methods) {
   Base::RegisterLuaMethods(methods);
   ILuaStateSwitcher::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kSpriteObjectDocs);
   methods.AddRaw("SwitchBlock", [this](lua_State* L) {
     if (!lua_isstring(L, 1)) luaL_error(L, "Bad arguments to 'SwitchBlock'. Expected 'string' [,'string' [,'string' ] ]");
     ApplyBlock(lua_binding::ReadText(L, 1), lua_binding::ReadText(L, 2), lua_binding::ReadText(L, 3));

@@ -13,7 +13,25 @@ int PushTableOrNil(lua_State* L, const std::shared_ptr<VLuaTable>& table) {
 
 }  // namespace
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kStateSwitcherDocs[] = {
+    {"HasState", "(state: string) or (block: string, state: string) -> boolean",
+     "Whether the current block (or the named one) has the state; refuses a state that is no "
+     "string."},
+    {"HasBlock", "(block: string) -> boolean",
+     "Whether the object has a block of states of that name."},
+    {"GetCurrentState", "() -> string", "The name of the state the object is in (\"\" when none)."},
+    {"GetBlock", "(block: string) -> table or nil", "The block's table of states."},
+    {"GetStateTable", "(block: string, state: string) -> table or nil",
+     "The description table of a state."},
+};
+
+}  // namespace
+
 void ILuaStateSwitcher::RegisterLuaMethods(VLuaMethodTable& methods) {
+  const auto docs = methods.Document(kStateSwitcherDocs);
   methods.AddRaw("HasState", [this](lua_State* L) {
     if (!lua_isstring(L, 1)) {
       lua_pushstring(L, "Bad arguments to HasState(), expected 1 or 2 strings.");

@@ -32,8 +32,34 @@ int PushNamedNumbers(lua_State* L, std::initializer_list<std::pair<const char*, 
 
 }  // namespace
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kSceneWindowDocs[] = {
+    {"GetWindowWidth", "() -> integer", "The window's width."},
+    {"GetWindowHeight", "() -> integer", "The window's height."},
+    {"GetWindowPos", "() -> {x, y}", "The window's position."},
+    {"GetWindowRect", "() -> {x1, y1, x2, y2, w, h}", "The window's rectangle."},
+    {"SetWindowSize", "(width: integer, height: integer) -> nothing", "Sets the window's size."},
+    {"SetWindowPos", "(x: integer, y: integer) -> nothing", "Moves the window."},
+    {"SetScale", "(sx: number, sy: number, [sz: number]) -> nothing",
+     "Scales the window's hit testing (not its drawing); refuses a missing sx or sy."},
+    {"SetBgColor", "(colour: colour) -> nothing",
+     "Fills the window with the colour first (opaque black for a non-table)."},
+    {"SetProjection", "(near: number, far: number, fov: number) -> nothing",
+     "Sets a 3-D window's projection."},
+    {"SetAmbientLight", "(colour: colour) -> nothing", "Sets a 3-D window's ambient light."},
+    {"SetHitTest", "(self: boolean, children: boolean) -> nothing",
+     "Whether the pointer finds the window itself and its children."},
+    {"RenderToTexture", "(on: boolean) -> nothing",
+     "Draws the window once into an image shown in its place (true), or live again."},
+};
+
+}  // namespace
+
 void VSceneWindow::RegisterLuaMethods(VLuaMethodTable& methods) {
   VSceneNode::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kSceneWindowDocs);
   methods.AddRaw("GetWindowWidth", [this](lua_State* L) {
     lua_pushnumber(L, mWidth);
     return 1;

@@ -4,11 +4,39 @@
 #include "framework/core/binding/lua_binding.h"
 #include "framework/widgets/controls/slide_list.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kSlideListDocs[] = {
+    {"spacing", ": number", "The distance between two slots, in pixels, when the list was made."},
+    {"numvisible", ": integer", "How many slots the list shows, when it was made."},
+    {"horizontal", ": boolean", "Whether the list runs across (else down), when it was made."},
+    {"RepositionSprites", "() -> nothing",
+     "Lays the items out again (after items were added or removed)."},
+    {"ScrollBack", "(animate: boolean) -> nothing", "Moves back one item, sliding with animate."},
+    {"ScrollForward", "(animate: boolean) -> nothing",
+     "Moves forward one item, sliding with animate."},
+    {"ScrollToStart", "(animate: boolean) -> nothing", "Moves to the first item."},
+    {"ScrollToEnd", "(animate: boolean) -> nothing", "Moves to the last page of items."},
+    {"ScrollToIndex", "(index: integer, animate: boolean) -> nothing",
+     "Moves the item of that index (from 0) to the first slot."},
+    {"ScrollToChild", "(name: string, animate: boolean) -> nothing",
+     "Moves the item of that name to the first slot."},
+    {"CanScrollBack", "() -> boolean", "Whether there are items before the first slot."},
+    {"CanScrollForward", "() -> boolean", "Whether there are items after the last slot."},
+    {"GetTopIndex", "() -> integer", "The index of the item in the first slot, from 0."},
+    {"GetNumActive", "() -> integer", "How many items the list holds."},
+};
+
+}  // namespace
+
 void VSlideList::RegisterLuaMethods(VLuaMethodTable& methods) {
   VUISprite::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kSlideListDocs);
   lua_State* L = methods.GetState();
   methods.AddNumber("spacing", mSpacing);
   methods.AddNumber("numvisible", mVisible);
+  methods.NoteField("horizontal");
   lua_pushstring(L, "horizontal");
   lua_pushboolean(L, mHorizontal ? 1 : 0);
   lua_rawset(L, methods.GetTableIndex());

@@ -5,9 +5,26 @@
 #include "framework/core/binding/lua_binding.h"
 #include "framework/widgets/controls/sprite_button.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kButtonDocs[] = {
+    {"IsDisabled", "() -> boolean",
+     "Whether the button refuses the pointer (shown in its disabled state)."},
+    {"IsToggled", "() -> boolean", "Whether a toggle or radio button is on."},
+    {"SetToggled", "(on: boolean) -> nothing",
+     "Turns a toggle or radio button on or off (the other radio buttons of its group go off)."},
+    {"SetDisabled", "(disabled: boolean) -> nothing", "Disables or enables the button."},
+    {"Click", "([ignored: integer]) -> nothing",
+     "Clicks the button as the player would: sound, toggle, its \"command\" and \"onclick\"."},
+};
+
+}  // namespace
+
 void VSpriteButton::RegisterLuaMethods(VLuaMethodTable& methods) {
   VUISprite::RegisterLuaMethods(methods);
   ITextRenderable::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kButtonDocs);
   methods.AddRaw("IsDisabled", [this](lua_State* L) {
     lua_pushboolean(L, IsDisabled());
     return 1;

@@ -3,8 +3,21 @@
 #include "framework/core/binding/lua_binding.h"
 #include "framework/widgets/controls/sprite_gauge.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kGaugeDocs[] = {
+    {"SetPos", "(value: number, ms: number, [easing: string]) -> nothing",
+     "Moves the gauge to the value (0 empty, 1 full) over ms with the easing curve (at once for "
+     "0)."},
+    {"GetPos", "() -> number", "The gauge's value now, mid-movement too."},
+};
+
+}  // namespace
+
 void VSpriteGauge::RegisterLuaMethods(VLuaMethodTable& methods) {
   VUISprite::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kGaugeDocs);
   methods.AddRaw("SetPos", [this](lua_State* L) {
     SetPos(static_cast<float>(lua_tonumber(L, 1)), static_cast<float>(lua_tonumber(L, 2)),
            lua_binding::ReadText(L, 3));

@@ -20,8 +20,27 @@ int PushXY(lua_State* L, const TVec2& v) {
 
 }  // namespace
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kScrollableDocs[] = {
+    {"SetScrollPosition", "(x: number, y: number) -> nothing",
+     "Scrolls the content to that place, as fractions from 0 (start) to 1 (end)."},
+    {"SetHScrollPosition", "(x: number) -> nothing", "Scrolls across only (0 to 1)."},
+    {"SetVScrollPosition", "(y: number) -> nothing", "Scrolls down only (0 to 1)."},
+    {"GetScrollPosition", "() -> {x, y}", "Where the content is scrolled to (0 to 1 each way)."},
+    {"GetScrollRatios", "() -> {x, y}",
+     "The visible size over the content's size, each way (1 or more: no scrolling)."},
+    {"UpdateScrollableArea", "() -> nothing",
+     "Measures the content again (after children changed) and fires \"onscrollareachanged\" when "
+     "it moved."},
+};
+
+}  // namespace
+
 void VSpriteScrollable::RegisterLuaMethods(VLuaMethodTable& methods) {
   VUISprite::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kScrollableDocs);
   methods.AddRaw("SetScrollPosition", [this](lua_State* L) {
     SetScrollPosition(static_cast<float>(lua_tonumber(L, 1)),
                       static_cast<float>(lua_tonumber(L, 2)));

@@ -17,9 +17,31 @@ TColorF ColourArgument(lua_State* L, int index, const TColorF& defaultValue) {
 
 }  // namespace
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kUISpriteDocs[] = {
+    {"SetClipping", "(on: boolean) -> nothing",
+     "Whether the sprite clips its own and its children's drawing to its box."},
+    {"SetSize", "(width: integer, height: integer) -> nothing",
+     "Sets the sprite's box (a widget lays itself out anew) and fires \"onsizechanged\"."},
+    {"GetWidth", "() -> integer", "The width of the sprite's box."},
+    {"GetHeight", "() -> integer", "The height of the sprite's box."},
+    {"GetFocus", "() -> nothing", "Takes the keyboard focus for the sprite."},
+    {"SetBGColor", "(colour: colour) -> nothing",
+     "Fills the sprite's box with the colour (opaque black for a non-table)."},
+    {"GetBGColor", "() -> colour", "The box's background colour."},
+    {"SetBorder", "(width: integer, [colour: colour], [inside: boolean]) -> nothing",
+     "Draws a border of that width in pixels round the box (inside it unless inside is false); "
+     "refuses a width that is no number."},
+};
+
+}  // namespace
+
 void VUISprite::RegisterLuaMethods(VLuaMethodTable& methods) {
   VSpriteObject::RegisterLuaMethods(methods);
   ISceneEventDispatcher::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kUISpriteDocs);
   methods.Bind("SetClipping", this, &VUISprite::SetClipping);
   methods.AddRaw("SetSize", [this](lua_State* L) {
     SetSize(lua_binding::ReadInt(L, 1), lua_binding::ReadInt(L, 2));

@@ -5,9 +5,21 @@
 #include "framework/core/binding/lua_wrapper.h"
 #include "framework/widgets/text/sprite_text.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kSpriteTextDocs[] = {
+    {"SetMonitor", "(source: function or string, [period: integer]) -> nothing",
+     "Shows what the function answers, or the display text of the named game value, checked every "
+     "period ms (100); anything else stops it."},
+};
+
+}  // namespace
+
 void VSpriteText::RegisterLuaMethods(VLuaMethodTable& methods) {
   VUISprite::RegisterLuaMethods(methods);
   ITextRenderable::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kSpriteTextDocs);
   methods.AddRaw("SetMonitor", [this](lua_State* L) { return SetMonitor(L); });
 }
 

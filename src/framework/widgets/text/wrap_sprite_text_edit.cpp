@@ -18,9 +18,36 @@ VSpriteTextEdit::Position PositionArgument(lua_State* L, int index) {
 
 }  // namespace
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kTextEditDocs[] = {
+    {"PageUp", "() -> nothing", "Scrolls up by the lines the box shows."},
+    {"PageDown", "() -> nothing", "Scrolls down by the lines the box shows."},
+    {"LineUp", "() -> nothing", "Scrolls up one line."},
+    {"LineDown", "() -> nothing", "Scrolls down one line."},
+    {"SetCursorPos", "(column: integer, line: integer, [scroll: boolean]) -> nothing",
+     "Moves the cursor (from 0; kept within the text), scrolling it into view with scroll; refuses "
+     "a column or line that is no number."},
+    {"SetHighlightPos", "(from: {column, line}, to: {column, line}) -> nothing",
+     "Highlights the text between the two places."},
+    {"ClearHighlight", "([delete: boolean]) -> nothing",
+     "Drops the highlight, deleting the highlighted text with delete."},
+    {"HasText", "() -> boolean", "Whether the box holds any text."},
+    {"InsertText", "(text: string, [moveCursor: boolean]) -> nothing",
+     "Inserts the text at the cursor (in place of a highlight), moving the cursor past it with "
+     "moveCursor."},
+    {"AppendText", "(text: string) -> nothing", "Adds the text at the end."},
+    {"GetTopLine", "() -> integer", "The first line shown, from 0."},
+    {"GetNumLines", "() -> integer", "How many lines the text has."},
+};
+
+}  // namespace
+
 void VSpriteTextEdit::RegisterLuaMethods(VLuaMethodTable& methods) {
   VUISprite::RegisterLuaMethods(methods);
   ITextRenderable::RegisterLuaMethods(methods);
+  const auto docs = methods.Document(kTextEditDocs);
   methods.AddRaw("PageUp", [this](lua_State*) {
     PageUp();
     return 0;

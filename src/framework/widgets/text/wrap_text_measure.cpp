@@ -5,6 +5,19 @@
 #include "framework/widgets/text/text_measure.h"
 #include "lua/lauxlib.h"
 
+namespace {
+
+// For the script reference.
+constexpr VLuaDoc kMeasureDocs[] = {
+    {"GetTextSize", "(description: table) -> width: number, height: number",
+     "The size of the text a SpriteText of that description shows (label: a string-table label or "
+     "\"#text\"; font = {file, size}, bold, ...), laid out in an unbounded box; reads only the "
+     "last "
+     "argument, which must be a table (GetTextSize(\"Hi\", t) measures t's label alone)."},
+};
+
+}  // namespace
+
 void VTextMeasure::RegisterLuaGlobal(lua_State* L, ContextSource context) {
   if (!L) return;
   PushBoundClosure(L, "GetTextSize", 0, [context](lua_State* state) {
@@ -17,4 +30,5 @@ void VTextMeasure::RegisterLuaGlobal(lua_State* L, ContextSource context) {
     return 2;
   });
   lua_setglobal(L, "GetTextSize");
+  DocumentGlobals(L, "", kMeasureDocs);
 }

@@ -54,9 +54,13 @@ size_t MemoryPresenter::FramesKept() const {
   return mFrames.size();
 }
 
-bool MemoryPresenter::SaveLastFrame(const std::string& path) const {
+bool MemoryPresenter::SaveLastFrame(const std::string& path, std::string* whyNot) const {
   const Picture frame = LastFrame();
-  return frame.width != 0 && WritePng(path, frame, false);
+  if (frame.width == 0) {
+    if (whyNot != nullptr) *whyNot = "no frame was presented";
+    return false;
+  }
+  return WritePng(path, frame, false, whyNot);
 }
 
 }  // namespace host::display::memory

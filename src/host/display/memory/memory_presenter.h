@@ -30,9 +30,10 @@ class MemoryPresenter : public Presenter {
   // A kept frame, 0 the oldest kept one.
   Picture Frame(size_t index) const;
   size_t FramesKept() const;
-  // Writes the most recent frame as an RGB PNG; false without a frame or
-  // when the file cannot be written.
-  bool SaveLastFrame(const std::string& path) const;
+  // Writes the most recent frame as an RGB PNG, whole or not at all; false
+  // without a frame or when the file cannot be written, with the reason in
+  // `whyNot` (when given).
+  bool SaveLastFrame(const std::string& path, std::string* whyNot = nullptr) const;
 
  private:
   mutable std::mutex mMutex;

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+
+#include "host/os/durable_file.h"
 
 namespace host::display::memory {
 
@@ -16,9 +19,16 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 constexpr uint32_t kMaxSide = 16384;
 
+// Where libpng puts the bytes it writes.
+void AppendToString(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void FlushNothing(png_structp) {}
+
 // libpng reports errors by a long jump back into the function that set it
 // up; nothing with a destructor is created between setjmp and the calls.
-bool WriteRows(FILE* file, const Picture& picture, bool alpha, std::vector<uint8_t>& rowBytes) {
+bool WriteRows(std::string& out, const Picture& picture, bool alpha, std::vector<uint8_t>& rowBytes) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -26,7 +36,7 @@ bool WriteRows(FILE* file, const Picture& picture, bool alpha, std::vector<uint8
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &out, AppendToString, FlushNothing);
   png_set_IHDR(png, info, picture.width, picture.height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -90,15 +100,19 @@ bool ReadRows(FILE* file, Picture& out, std::vector<uint8_t>& rowBytes) {
 
 }  // namespace
 
-bool WritePng(const std::string& path, const Picture& picture, bool alpha) {
+bool WritePng(const std::string& path, const Picture& picture, bool alpha, std::string* whyNot) {
   if (picture.width == 0 || picture.height == 0 ||
       picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height) {
+    if (whyNot != nullptr) *whyNot = "the picture is empty";
     return false;
   }
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
   std::vector<uint8_t> rowBytes(static_cast<size_t>(picture.width) * 4);
-  return WriteRows(file.get(), picture, alpha, rowBytes) && std::fflush(file.get()) == 0;
+  std::string bytes;
+  if (!WriteRows(bytes, picture, alpha, rowBytes)) {
+    if (whyNot != nullptr) *whyNot = "the PNG encoder refused the picture";
+    return false;
+  }
+  return host::os::WriteFileWhole(path, bytes, whyNot);
 }
 
 bool ReadPng(const std::string& path, Picture& out) {

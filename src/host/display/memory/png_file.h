@@ -16,9 +16,12 @@ struct Picture {
 };
 
 // Writes the picture as an 8-bit RGBA PNG file (RGB when `alpha` is false,
-// for frames whose fourth byte means nothing); false when the file cannot
-// be written.
-bool WritePng(const std::string& path, const Picture& picture, bool alpha = true);
+// for frames whose fourth byte means nothing), whole or not at all
+// (host::os::WriteFileWhole): a file that cannot be written leaves what was
+// there before, never an empty or partial file. False when it cannot be
+// written, with the reason in `whyNot` (when given).
+bool WritePng(const std::string& path, const Picture& picture, bool alpha = true,
+              std::string* whyNot = nullptr);
 
 // Reads a PNG file of any common layout into 0xAARRGGBB pixels; false for a
 // file that is missing or not a PNG picture, or larger than 16384 on a side.

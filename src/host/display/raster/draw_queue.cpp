@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include <time.h>
@@ -60,6 +61,17 @@ double WallMs() {
 }
 
 }  // namespace
+
+template <typename Step>
+bool DrawQueue::Guarded(Step step) noexcept {
+  try {
+    step();
+    return true;
+  } catch (const std::bad_alloc&) {
+    mOutOfMemory.store(true, std::memory_order_relaxed);
+    return false;
+  }
+}
 
 DrawQueue::DrawQueue(unsigned threads, const RowWorkers::ThreadStarter& start)
     : mWorkers(std::make_unique<RowWorkers>(std::max(threads, 1u), start)),
@@ -150,14 +162,20 @@ void DrawQueue::DrawAll() {
     uint64_t area = 0;
     for (size_t i = 0; i < mCount; ++i) {
       Entry& e = *mEntries[i];
-      drawer.Prepare(e.state, e.type, e.vertexFormat, e.vertices.data(), e.vertexCount,
-                     e.indices.empty() ? nullptr : e.indices.data(), static_cast<uint32_t>(e.indices.size()),
-                     e.prepared);
+      if (!Guarded([&] {
+            drawer.Prepare(e.state, e.type, e.vertexFormat, e.vertices.data(), e.vertexCount,
+                           e.indices.empty() ? nullptr : e.indices.data(),
+                           static_cast<uint32_t>(e.indices.size()), e.prepared);
+          }))
+        e.prepared.Clear();
       area += e.prepared.area;
     }
     if (area < kSmallWork || mWorkers->Threads() == 1) {
       for (size_t i = 0; i < mCount; ++i) {
-        drawer.Raster(mEntries[i]->prepared, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+        Guarded([&] {
+          drawer.Raster(mEntries[i]->prepared, std::numeric_limits<int32_t>::min(),
+                        std::numeric_limits<int32_t>::max());
+        });
       }
       bandsLeft = false;
     }
@@ -223,13 +241,17 @@ void DrawQueue::SetUpChunks(unsigned thread, std::vector<std::pair<size_t, doubl
       const double start = WallMs();
       for (size_t i = c * kSetUpChunk; i < std::min(published, (c + 1) * kSetUpChunk); ++i) {
         Entry& e = *mEntries[i];
-        drawer.Prepare(e.state, e.type, e.vertexFormat, e.vertices.data(), e.vertexCount,
-                       e.indices.empty() ? nullptr : e.indices.data(), static_cast<uint32_t>(e.indices.size()),
-                       e.prepared);
+        if (!Guarded([&] {
+              drawer.Prepare(e.state, e.type, e.vertexFormat, e.vertices.data(), e.vertexCount,
+                             e.indices.empty() ? nullptr : e.indices.data(),
+                             static_cast<uint32_t>(e.indices.size()), e.prepared);
+            }))
+          e.prepared.Clear();
       }
+      // Ready even when a draw was left out: the bands wait for it.
       mChunkReady[c].store(1, std::memory_order_seq_cst);
       if (mChunkSleepers.load(std::memory_order_seq_cst) != 0) mChunkReady[c].notify_all();
-      pieces.emplace_back(c, WallMs() - start);
+      Guarded([&] { pieces.emplace_back(c, WallMs() - start); });
       idle = 0;
       continue;
     }
@@ -279,9 +301,9 @@ void DrawQueue::Work(unsigned thread) {
           }
         }
       }
-      drawer.Raster(mEntries[i]->prepared, top, bottom);
+      Guarded([&] { drawer.Raster(mEntries[i]->prepared, top, bottom); });
     }
-    pieces.emplace_back(mChunks + static_cast<size_t>(taken), WallMs() - start);
+    Guarded([&] { pieces.emplace_back(mChunks + static_cast<size_t>(taken), WallMs() - start); });
   }
   // The wall-clock time of each piece made processor time by the share of
   // the time the thread ran while drawing its bands (the steady clock costs

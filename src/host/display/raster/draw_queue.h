@@ -62,8 +62,12 @@ class DrawQueue {
   // indices: not indexed). True when the queue is full and should be drawn.
   bool Add(const DrawState& state, const Held& held, PrimitiveType type, uint32_t vertexFormat,
            const uint8_t* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount);
-  // Draws every kept draw, in order, and empties the queue.
+  // Draws every kept draw, in order, and empties the queue. A draw that
+  // cannot be set up or drawn for want of memory is left out (the others are
+  // drawn, on every thread), and noted for TakeOutOfMemory.
   void DrawAll();
+  // Whether a draw was left out for want of memory since the last call.
+  bool TakeOutOfMemory() { return mOutOfMemory.exchange(false); }
   // The processor time (ms) of each piece of the last DrawAll's work that
   // the threads shared, in the order they were taken: the chunks of set-up,
   // then the bands of rows. Empty when it was all done on the calling
@@ -80,6 +84,11 @@ class DrawQueue {
   void PublishProgress(uint64_t progress);
   void Work(unsigned thread);
   void SetUpChunks(unsigned thread, std::vector<std::pair<size_t, double>>& pieces);
+  // Runs `step` of a drawing; memory running out in it (a thread's scratch
+  // rows, a draw's prepared pieces) leaves the step undone and is noted,
+  // never thrown out of a thread. False when the step was left undone.
+  template <typename Step>
+  bool Guarded(Step step) noexcept;
 
   std::unique_ptr<RowWorkers> mWorkers;
   std::vector<std::unique_ptr<PrimitiveDrawer>> mDrawers;  // one per thread
@@ -118,6 +127,7 @@ class DrawQueue {
   alignas(64) std::vector<double> mWorkTimes;
   std::vector<double> mWakeDelays;
   double mStartMs = 0;  // when the workers were woken
+  std::atomic<bool> mOutOfMemory{false};
 };
 
 }  // namespace host::display::raster

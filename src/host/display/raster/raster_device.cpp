@@ -245,6 +245,10 @@ Result RasterDevice::EndScene() {
   }
   if (!mInScene) return Result::D3DERR_SCENE_NOT_IN_SCENE;
   mInScene = false;
+  // Draws left out for want of memory make the scene's end fail as a
+  // device out of memory: the frame lacks them, and the game goes on.
+  std::lock_guard lock(mQueueMutex);
+  if (mQueue && mQueue->TakeOutOfMemory()) return Result::E_OUTOFMEMORY;
   return Result::DD_OK;
 }
 

@@ -2,22 +2,63 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "host/display/pixel_format.h"
 #include "host/display/surface.h"
 
 namespace host::display::sdl {
 
-std::unique_ptr<SdlPresenter> SdlPresenter::Create(SDL_Window* window, std::string* error) {
+namespace {
+
+// How many threads a graphics driver that draws on the processors starts
+// at most, for the probe.
+constexpr unsigned kMostDriverThreads = 16;
+
+// Whether the system gives `count` threads at once now; why not otherwise.
+bool SystemGivesThreads(unsigned count, const host::os::ThreadStarter& start, std::string& whyNot) {
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < count && whyNot.empty(); ++i) {
+    std::thread probe = host::os::StartThreadOrSayWhyNot(start, [] {}, whyNot);
+    if (probe.joinable()) threads.push_back(std::move(probe));
+  }
+  for (std::thread& thread : threads) thread.join();
+  return whyNot.empty();
+}
+
+}  // namespace
+
+std::unique_ptr<SdlPresenter> SdlPresenter::Create(SDL_Window* window, std::string* error,
+                                                   std::string* fallback,
+                                                   const host::os::ThreadStarter& start) {
+  if (fallback) fallback->clear();
   if (window == nullptr) {
     if (error) *error = "no window";
     return nullptr;
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Renderer* renderer = nullptr;
+  std::string why;
+  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  if (!SystemGivesThreads(std::min(processors, kMostDriverThreads), start, why)) {
+    why = "the system refuses threads (" + why + "), which the graphics driver may need to start";
+  } else {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer == nullptr) why = std::string("the graphics driver cannot start (") + SDL_GetError() + ")";
+  }
+  if (renderer == nullptr) {
+    // The software renderer draws into the window's own pixels; left to
+    // itself, SDL would first start the graphics driver to judge it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer != nullptr && fallback) *fallback = why;
+  }
   if (renderer == nullptr) {
     if (error) *error = SDL_GetError();
     return nullptr;

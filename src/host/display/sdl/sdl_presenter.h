@@ -5,6 +5,7 @@
 
 #include "host/display/memory/png_file.h"
 #include "host/display/presenter.h"
+#include "host/os/thread_starter.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -20,7 +21,16 @@ class SdlPresenter : public Presenter {
  public:
   // A presenter for the window (not owned, it must outlive the presenter);
   // null with the reason in `error` when SDL cannot make a renderer for it.
-  static std::unique_ptr<SdlPresenter> Create(SDL_Window* window, std::string* error = nullptr);
+  // The accelerated renderer is taken where the graphics driver can start;
+  // otherwise SDL's software renderer, with why in `fallback` (when given;
+  // empty when the accelerated one was taken). A driver that cannot start
+  // its threads can hang in its first frame for good, so the accelerated
+  // renderer is asked for only when the system gives a probe of as many
+  // threads as such a driver starts (`start` makes them; std::thread's
+  // when empty).
+  static std::unique_ptr<SdlPresenter> Create(SDL_Window* window, std::string* error = nullptr,
+                                              std::string* fallback = nullptr,
+                                              const host::os::ThreadStarter& start = {});
   ~SdlPresenter() override;
   SdlPresenter(const SdlPresenter&) = delete;
   SdlPresenter& operator=(const SdlPresenter&) = delete;

@@ -78,6 +78,8 @@ TEST_F(ContentErrorTest, LuaMessagesAreSplitIntoFileLineAndReason) {
       {"no place given", "(unknown file): no place given\n"},
       {"a.lua:x: not a line", "(unknown file): a.lua:x: not a line\n"},
       {"a.lua:99999999999: too far", "(unknown file): a.lua:99999999999: too far\n"},
+      // The language's own word for memory running out names no file.
+      {"not enough memory", "The game's scripts ran out of memory (not enough memory)\n"},
       // The loader's own failure names the file it could not read.
       {"cannot read scenes/gone.lua: No such file or directory",
        "scenes/gone.lua: the file cannot be read: No such file or directory\n"},

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/platform/log/failure.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -66,6 +67,25 @@ TEST_F(LogTest, StartingTheLogDeletesTheOldFile) {
   EXPECT_FALSE(fs::exists(LogFile()));
   Log("new");
   EXPECT_EQ(ReadLog().substr(24), ": new\r\n");
+}
+
+// A log that opened and then cannot take its lines (a full disk, a limit on
+// file sizes) is said on standard error once, with the system's reason; a
+// log started anew says it again when it fails again.
+TEST_F(LogTest, LinesThatCannotBeWrittenAreSaidOnce) {
+  for (int run = 0; run < 2; ++run) {
+    SetLogFile(mFolder.c_str());
+    Log("fits");
+    testing::internal::CaptureStderr();
+    {
+      // (larger than what standard error's capture takes)
+      test_support::FileSizeLimit full(512);
+      for (int i = 0; i < 12; ++i) Log("a line that does not fit any more %d", i);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "The log \"" + LogFile() + "\" cannot be written (File too large): its lines are lost\n");
+    EXPECT_EQ(ReadLog().substr(24, 8), ": fits\r\n");
+  }
 }
 
 TEST_F(LogTest, WithoutAPathNothingIsWritten) {

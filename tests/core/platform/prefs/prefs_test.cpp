@@ -15,6 +15,7 @@
 #include "core/platform/prefs/legacy_prefs.h"
 #include "core/platform/settings/platform_config.h"
 #include "prefs_file.h"
+#include "support/file_size_limit.h"
 #include "support/platform_test.h"
 
 namespace {
@@ -323,24 +324,60 @@ TEST_F(TPrefsTest, WriteFailuresAreReported) {
 
 // The new file cannot be written (a full disk): the save says so on
 // standard error with the system's reason, once however often the game
-// saves, and the last good file stays as it was.
+// saves, and the last good file stays as it was, with nothing beside it.
+// Before any save there is no last save to keep, and the words say so.
 TEST_F(TPrefsTest, AFailedWriteLeavesTheSavedFile) {
+  // A file larger than the limit, which standard error's capture is not.
+  const std::string large(4000, 'x');
+  testing::internal::CaptureStderr();
+  {
+    TPrefs first(true, kKey, kInstall);
+    test_support::FileSizeLimit full(1024);
+    EXPECT_FALSE(first.SetPref("level", large.c_str(), -1, true));
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "The preferences and progress are not saved: a new \"" + PathOf("prefs.dat") +
+                "\" cannot be written (File too large); nothing was saved before\n");
+  EXPECT_FALSE(Exists("prefs.dat"));
+
   TPrefs prefs(true, kKey, kInstall);
   ASSERT_TRUE(prefs.SetPref("level", "3", -1, true));
   const std::string saved = ReadFile("prefs.dat");
   testing::internal::CaptureStderr();
-  for (const char* level : {"4", "5"}) {
-    std::filesystem::create_symlink("/dev/full", PathOf("prefs.dat.new"));
-    EXPECT_FALSE(prefs.SetPref("level", level, -1, true));
-    EXPECT_FALSE(std::filesystem::is_symlink(PathOf("prefs.dat.new")));
+  {
+    test_support::FileSizeLimit full(1024);
+    for (const char* level : {"4", "5"})
+      EXPECT_FALSE(prefs.SetPref("level", (level + large).c_str(), -1, true));
   }
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(said, "The preferences and progress are not saved: \"" + PathOf("prefs.dat") +
-                      ".new\" cannot be written (No space left on device); \"" +
-                      PathOf("prefs.dat") + "\" keeps the last save\n");
+  EXPECT_EQ(said, "The preferences and progress are not saved: a new \"" + PathOf("prefs.dat") +
+                      "\" cannot be written (File too large); \"" + PathOf("prefs.dat") +
+                      "\" keeps the last save\n");
   EXPECT_EQ(ReadFile("prefs.dat"), saved);
+  for (const auto& entry : std::filesystem::directory_iterator(mRoot))
+    EXPECT_EQ(entry.path().filename().string().rfind("prefs.dat.new", 0), std::string::npos)
+        << entry.path();
   TPrefs again(false, kKey, kInstall);
   EXPECT_STREQ(again.GetPref("level", "", -1).CStr(), "3");
+}
+
+// A "prefs.dat" that is a link to a device that never ends is refused as
+// far too large, and the link itself is what is kept aside: the device is
+// left alone and the save takes the link's place.
+TEST_F(TPrefsTest, ALinkToADeviceIsKeptAsideAsItIsSaid) {
+  std::filesystem::create_symlink("/dev/zero", PathOf("prefs.dat"));
+  testing::internal::CaptureStderr();
+  TPrefs prefs(true, kKey, kInstall);
+  ASSERT_TRUE(prefs.SetPref("a", "b", -1, true));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("keeps the file aside when it next saves"), std::string::npos) << said;
+  EXPECT_NE(said.find("is kept as \"" + PathOf("prefs.dat.damaged") + "\""), std::string::npos)
+      << said;
+  EXPECT_TRUE(std::filesystem::is_symlink(PathOf("prefs.dat.damaged")));
+  EXPECT_EQ(std::filesystem::read_symlink(PathOf("prefs.dat.damaged")), "/dev/zero");
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/zero"));
+  TPrefs again(false, kKey, kInstall);
+  EXPECT_STREQ(again.GetPref("a", "", -1).CStr(), "b");
 }
 
 // A file far larger than any the game writes is not read (the start is not

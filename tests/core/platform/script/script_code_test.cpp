@@ -157,6 +157,18 @@ TEST_F(ScriptCodeTest, AScriptFileLargerThanTheCapIsRefusedUnread) {
             "scripts/huge.lua: the script file is larger than 16777216 bytes and is not read\n");
 }
 
+// A folder standing where a script should be is said to be one, not a file
+// that is missing.
+TEST_F(ScriptCodeTest, AFolderInAScriptsPlaceIsSaidToBeOne) {
+  std::filesystem::create_directories(Path("assets/scripts/folder.lua/inside"));
+  BuildAssetIndex();
+  TString error;
+  EXPECT_FALSE(TScriptCode::Load("scripts/folder.lua", "", &error));
+  EXPECT_EQ(std::string(error.CStr()), "cannot read scripts/folder.lua: Is a directory");
+  EXPECT_FALSE(TScriptCode::Load("scripts/gone.lua", "", &error));
+  EXPECT_EQ(std::string(error.CStr()), "cannot read scripts/gone.lua: No such file or directory");
+}
+
 TEST_F(ScriptCodeTest, EmptyNameAndMissingManager) {
   const std::size_t entries = mAssets.GetEntryCount();
   EXPECT_FALSE(TScriptCode::Load("", ""));

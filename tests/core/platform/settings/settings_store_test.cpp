@@ -154,6 +154,9 @@ TEST_F(SettingsStoreTest, OptionsOnTheCommandLine) {
            {"options=\"a= 1 &b\" c=2", {{"a", " 1 "}}},
            {"options=\"k=v\"&w=2", {{"k", "v"}}},
            {"options=\"a=1 2", {{"a", "1 2"}}},
+           // A switch is an argument of its own, never part of another's value.
+           {"-wd=/games/options=a=1 -x", {}},
+           {"-wd=\"/my options=a=1\" options=b=2", {{"b", "2"}}},
        }) {
     store.Clear();
     store.ApplyOptions(c.commandLine);
@@ -183,6 +186,10 @@ TEST_F(SettingsStoreTest, OtherCommandLineSwitches) {
            {"-wnd=1a2b", {{"activex", "1"}}},
            {"--axtest", {{"activex", "1"}}},
            {"--CHEAT=A -URL=b", {}},  // switches are case-sensitive
+           // inside another argument's value: no switch
+           {"-wd=/games-wnd=1/game", {}},
+           {"-wd=\"/my -url=x --axtest\" --stringtest", {{"stringtest", "1"}}},
+           {"x--stringtest", {}},
        }) {
     store.Clear();
     applyAll(c.commandLine);

@@ -1,4 +1,8 @@
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "../framework_fixture.h"
 #include "framework/core/binding/lua_binding.h"
@@ -120,6 +124,82 @@ TEST_F(BindingTest, DeadObjectsRaiseTheMapperErrorAndNeverReachMemory) {
   Publish("o", other);
   ASSERT_EQ(Run(world.get(), "live_vs_dead = (o == c)"), "");
   EXPECT_EQ(Global(world.get(), "live_vs_dead"), "false");
+}
+
+// Documentation beside registrations: a base class's entries cover what the
+// base registers, a derived class's what it adds after (and around) the
+// base's registration; a method outside every table has none.
+constexpr VLuaDoc kBaseDocs[] = {
+    {"Shared", "() -> nothing", "The base's."},
+    {"Base", "(n: integer) -> integer", "Only the base's."},
+};
+constexpr VLuaDoc kDerivedDocs[] = {
+    {"Shared", "() -> nothing", "The derived one's."},
+    {"Own", "() -> nothing", "Before the base registers."},
+    {"After", "() -> nothing", "After the base registered."},
+    {"LIMIT", ": integer", "A number field."},
+    {"KINDS", ": table", "A table the registration sets itself."},
+};
+
+class DocumentedBase : public ILuaMappable {
+ public:
+  void RegisterLuaMethods(VLuaMethodTable& methods) override {
+    const auto docs = methods.Document(kBaseDocs);
+    methods.AddRaw("Shared", [](lua_State*) { return 0; });
+    methods.Bind("Base", this, &DocumentedBase::Base);
+  }
+  int32_t Base(int32_t n) { return n; }
+};
+
+class DocumentedDerived : public DocumentedBase {
+ public:
+  void RegisterLuaMethods(VLuaMethodTable& methods) override {
+    const auto docs = methods.Document(kDerivedDocs);
+    methods.AddRaw("Own", [](lua_State*) { return 0; });
+    DocumentedBase::RegisterLuaMethods(methods);
+    methods.AddRaw("Shared", [](lua_State*) { return 0; });
+    methods.AddRaw("After", [](lua_State*) { return 0; });
+    methods.AddNumber("LIMIT", 3);
+    methods.NoteField("KINDS");
+    methods.AddRaw("Undocumented", [](lua_State*) { return 0; });
+  }
+};
+
+class RecordingCatalog : public VLuaMethodCatalog {
+ public:
+  RecordingCatalog() : mBefore(Install(this)) {}
+  ~RecordingCatalog() override { Install(mBefore); }
+  void OnMethod(uint32_t, const char* name, const std::string& parameters,
+                const VLuaDoc* doc) override {
+    methods[name] = {parameters, doc ? doc->summary : "(none)"};
+  }
+  void OnDocs(lua_State*, const char* table, VLuaDocs docs) override {
+    given.push_back({table ? table : "(methods)", docs.size()});
+  }
+  std::map<std::string, std::pair<std::string, std::string>> methods;
+  std::vector<std::pair<std::string, size_t>> given;
+
+ private:
+  VLuaMethodCatalog* mBefore;
+};
+
+TEST_F(BindingTest, EachRegistrationFindsTheDocumentationBesideIt) {
+  RecordingCatalog catalog;
+  DocumentedDerived object;
+  Publish("d", object);
+  using Entry = std::pair<std::string, std::string>;
+  EXPECT_EQ(catalog.methods["Own"], Entry("", "Before the base registers."));
+  EXPECT_EQ(catalog.methods["Base"], Entry("(integer)", "Only the base's."));
+  // Registered last by the derived class, under its own table again.
+  EXPECT_EQ(catalog.methods["Shared"], Entry("", "The derived one's."));
+  EXPECT_EQ(catalog.methods["After"], Entry("", "After the base registered."));
+  EXPECT_EQ(catalog.methods["LIMIT"], Entry("", "A number field."));
+  EXPECT_EQ(catalog.methods["KINDS"], Entry("", "A table the registration sets itself."));
+  EXPECT_EQ(catalog.methods["Undocumented"], Entry("", "(none)"));
+  using Given = std::pair<std::string, size_t>;
+  EXPECT_EQ(catalog.given, (std::vector<Given>{{"(methods)", 5}, {"(methods)", 2}}));
+  DocumentGlobals(world.get(), "tools", kBaseDocs);
+  EXPECT_EQ(catalog.given.back(), Given("tools", 2));
 }
 
 }  // namespace
