@@ -30,6 +30,8 @@
 #include "framework/particles/particle_assembly.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/drawing/scene_renderer.h"
+#include "framework/scene/effects/effect_manager.h"
+#include "framework/scene/effects/effect_waits.h"
 #include "framework/scene/manager/scene_manager.h"
 #include "framework/scene/scene_assembly.h"
 #include "framework/sound/sound_assembly.h"
@@ -51,6 +53,7 @@
 #include "host/window/factory/window_system_factory.h"
 #include "lua/lauxlib.h"
 #include "lua/lib/lcrtrand.h"
+#include "lua/luafinalizers.h"
 
 namespace {
 // The process's exit code: 0, or 1 when the main loop script could not run.
@@ -163,6 +166,11 @@ void GameMain(TPlatform& platform, const char* commandLine) {
 }
 
 void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& signals) {
+  // A finalizer's error that no script's call would catch (in a collection
+  // the engine starts, or as a Lua state closes) is named, and the game goes
+  // on.
+  lua_setfinalizererrorreport(
+      [](lua_State*, const char* error) { ReportLuaError(TString(error)); });
   if (CloseAskedWhileStarting(signals)) return;
   if (!GameIsThere()) {
     gGameExitCode = 1;
@@ -225,12 +233,17 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
   // The engine's windows: drawn over the scene, offered input first, and
   // the dialogs the scripts open with EngineDialog.
   std::unique_ptr<TEngineWindows> windows = AssembleGameWindows(platform, sceneServices);
+  // While the splash screen shows, the engine's windows are busy with
+  // something that opens nothing.
+  bool splashShowing = false;
   if (windows) {
     sceneRenderer.SetWindows(windows.get());
     RegisterEngineDialogGlobal(scenes.GetScript()->GetState(), *windows);
     const int splashMs =
         TSettingsStore::Global().GetConfig(kSplashTimeSetting, TString::Format("%d", kSplashMs)).ToInt();
-    if (splashMs > 0) windows->ShowSplash(kSplashImage, splashMs, {});
+    if (splashMs > 0)
+      splashShowing = windows->ShowSplash(kSplashImage, splashMs,
+                                          [&splashShowing](const auto&) { splashShowing = false; });
   }
 
   hadex->SetPauseScript(kPauseScript);
@@ -252,18 +265,25 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
                                                             host::window::MessageId::kClose});
   });
   // The main loop script, run by the base level's command thread: the game
-  // ends with a failure when it cannot load, when that thread ends in an
-  // error (at once or after the player played a while, in the script or in
-  // one it runs), and when it ends without leaving a screen open and without
-  // asking the game to end: a game whose flow is over with nothing on screen
-  // cannot go on. The error is named once with its file and line.
+  // ends with a failure when it cannot load. An error that ends its thread
+  // (at once or after the player played a while, in the script or in one it
+  // runs) is named once with its file and line, and the game goes on with
+  // what the script left to run (a command it queued opens the screen, as
+  // the next processing of the queue runs it). Once the script has ended,
+  // the game ends with a failure as soon as nothing can ever show again
+  // without it having asked the game to end: no screen is open, nothing is
+  // queued or waits to run, no timer, dialog or effect may still open one.
   bool mainLoopFailed = false;
   // A script error (a button's command, a layer's script) is named once with
   // its file and line on standard error and in the log, so that a player who
   // started the game from a terminal sees it too; the stack trace follows in
   // the log. A command that fails on every click is not named again.
-  scenes.SetScriptErrorReporter([](const TString& error) { ReportLuaError(error); });
+  scenes.SetScriptErrorReporter(
+      [](const TString& error, const TString& file) { ReportLuaError(error, file); });
   std::shared_ptr<VScript> mainLoop;
+  // Set once the game is being closed (a close signal came, or the watchdog
+  // stopped the main loop): it ends its own way.
+  bool closing = false;
   if (const TString error = LoadErrorOf(mainState, kMainLoopScript); !error.IsEmpty()) {
     ReportLuaError(error);
     mainLoopFailed = true;
@@ -273,35 +293,40 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
     ReportMissingCommandLoop(scenes, mainState);
     mainLoopFailed = true;
   }
-  // Set while the main loop has ended with no screen open: a timer it
-  // started may still open one (or ask the game to end).
-  bool awaitingScreen = false;
-  // Whether the main loop has just ended in a way that ends the game (said
-  // once, when its end is first seen).
+  // The main loop's end: seen, and whether its thread ended in an error.
+  bool mainLoopOver = false;
+  bool mainLoopErred = false;
+  // Whether anything may still show a screen once the main loop is over.
+  const auto mayStillShow = [&]() {
+    return scenes.MayStillShow() || hadex->GetTimerCount() > 0 ||
+           scene->Effects().GetWaits()->HasWaiters() ||
+           (windows && windows->IsBusy() && !splashShowing);
+  };
+  // Whether the game ends now because its main loop is over and nothing is
+  // left to show (said once, when first seen).
   const auto mainLoopEndsGame = [&]() {
-    if (awaitingScreen) {
-      if (scenes.GetModalCount() > 0 || QuitPending(impl) || watchdog.Stopping()) {
-        awaitingScreen = false;
+    if (!mainLoopOver) {
+      if (!mainLoop || mainLoop->CoroutineActive()) return false;
+      const std::shared_ptr<VScript> ended = std::move(mainLoop);
+      mainLoopOver = true;
+      mainLoopErred = ended->EndedInError();
+      // A script stopped because the game closes is no failure, and the
+      // game is closing anyway.
+      if (watchdog.Stopping()) {
+        closing = true;
         return false;
       }
-      if (hadex->GetTimerCount() > 0) return false;
-      awaitingScreen = false;
+      if (mainLoopErred) ReportLuaError(ended->GetEndError());
+    }
+    if (closing || QuitPending(impl) || watchdog.Stopping() || mayStillShow()) return false;
+    if (mainLoopErred)
+      LogError("The main loop script \"%s\" failed and nothing is left to show: the game ends",
+               kMainLoopScript);
+    else
       LogError("The main loop script \"%s\" ended without a screen open: the game has nothing to "
                "show, so it ends",
                kMainLoopScript);
-      return true;
-    }
-    if (!mainLoop || mainLoop->CoroutineActive()) return false;
-    const std::shared_ptr<VScript> ended = std::move(mainLoop);
-    // A script stopped because the game closes is no failure.
-    if (watchdog.Stopping()) return false;
-    if (ended->EndedInError()) {
-      ReportLuaError(ended->GetEndError());
-      LogError("The main loop script \"%s\" failed: the game ends", kMainLoopScript);
-      return true;
-    }
-    awaitingScreen = scenes.GetModalCount() == 0 && !QuitPending(impl);
-    return false;
+    return true;
   };
   if (mainLoopEndsGame()) mainLoopFailed = true;
   if (mainLoopFailed) gGameExitCode = 1;
@@ -338,6 +363,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
         break;
       }
       Log("Close requested by a signal");
+      closing = true;
       signalDeadline = signals.Deadline().value_or(std::chrono::steady_clock::now() +
                                                     TCloseSignals::kCloseLimit) -
                        kShutDownShare;

@@ -1,6 +1,7 @@
 #include "game/script_watchdog.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/platform/log/log.h"
@@ -15,6 +16,19 @@ TScriptWatchdog* gActive = nullptr;
 
 std::chrono::steady_clock::rep NowTicks() {
   return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+// The level of the script code nearest to where the interrupt was taken:
+// a library function that runs long (the pattern matcher, table.sort about
+// to call its comparator) has no place of its own, its caller has one.
+int ScriptLevel(lua_State* L) {
+  lua_Debug frame;
+  for (int level = 0; lua_getstack(L, level, &frame) != 0; ++level) {
+    if (lua_getinfo(L, "S", &frame) != 0 &&
+        (std::strcmp(frame.what, "Lua") == 0 || std::strcmp(frame.what, "main") == 0))
+      return level;
+  }
+  return 0;
 }
 }  // namespace
 
@@ -81,7 +95,8 @@ void TScriptWatchdog::OnInterrupt(lua_State* L) {
     if (!self->mClosing && !(self->mClosePending && self->mClosePending())) return;
     self->mStopping = true;
     lua_Debug where;
-    const bool found = lua_getstack(L, 0, &where) != 0 && lua_getinfo(L, "Sl", &where) != 0;
+    const bool found =
+        lua_getstack(L, ScriptLevel(L), &where) != 0 && lua_getinfo(L, "Sl", &where) != 0;
     const char* source = found ? where.short_src : "?";
     const int line = found ? where.currentline : -1;
     Log("Script stopped: \"%s\" (line %d) did not return and the game is closing", source, line);
@@ -91,7 +106,8 @@ void TScriptWatchdog::OnInterrupt(lua_State* L) {
   }
   // Asked again at once: a pcall inside the endless code cannot keep it running.
   lua_interrupt(L);
-  luaL_where(L, 0);  // the stopped script's file and line (the handler has no level of its own)
+  // The stopped script's file and line (the handler has no level of its own).
+  luaL_where(L, ScriptLevel(L));
   lua_pushstring(L, "script stopped: the game is closing");
   lua_concat(L, 2);
   lua_error(L);

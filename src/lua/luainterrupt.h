@@ -14,6 +14,11 @@
 typedef void (*lua_Interrupt)(lua_State* L);
 LUA_API void lua_setinterrupt(lua_State* L, lua_Interrupt handler);
 LUA_API void lua_interrupt(lua_State* L);
+// Takes a pending interrupt request from inside a library function that may
+// run long without calling back into Lua (the pattern matcher), as a call
+// would take it there: the handler may raise its error from that function.
+// Costs one load of a shared word while no request pends.
+LUA_API void lua_checkinterrupt(lua_State* L);
 
 // Every state of the process at once (an extension): after
 // lua_interruptall, the code running in any open state calls that state's

@@ -457,6 +457,67 @@ TEST_F(QevProcessTest, AScreenOpenedByATimerAfterTheMainLoopEndedKeepsTheGame) {
   EXPECT_NE(FileText(output).find("timer: the screen opens"), std::string::npos) << Log();
 }
 
+// A main loop that leaves its first screen to a command it queued before it
+// failed, or to a thread it started before it returned, leaves the game
+// running: the error is named once, the screen opens and closes, and only
+// then, with nothing left that could show another, the game ends with 1 and
+// says why.
+TEST_F(QevProcessTest, AMainLoopThatEndsLeavesTheGameToWhatItStarted) {
+  const std::string popLater = "  hadex.StartTimer(200, function() PopModal() return false end)\n";
+  const struct {
+    const char* label;
+    std::string mainLoop;
+    const char* who;
+    const char* error;  // the main loop's own error, or null
+    const char* end;
+  } cases[] = {
+      {"a slip after queueing",
+       "hadex.SetDisplay(640, 480, false)\n"
+       "scene.InjectCommand(function()\n"
+       "  print(\"command: the screen opens\")\n" +
+           popLater +
+           "  DoModal(\"scenes/hello.lua\")\n"
+           "  print(\"command: the screen closed\")\n"
+           "end)\n"
+           "local t = nil\n"
+           "local x = t.field\n",
+       "command", "scripts/mainloop.lua:9: attempt to index local `t' (a nil value)",
+       "The main loop script \"scripts/mainloop.lua\" failed and nothing is left to show"},
+      {"a thread started",
+       "hadex.SetDisplay(640, 480, false)\n"
+       "gOpener = NewThread()\n"
+       "gOpener.Start(function()\n"
+       "  Yield(500)\n"
+       "  print(\"thread: the screen opens\")\n" +
+           popLater +
+           "  DoModal(\"scenes/hello.lua\")\n"
+           "  print(\"thread: the screen closed\")\n"
+           "end)\n",
+       "thread", nullptr,
+       "The main loop script \"scripts/mainloop.lua\" ended without a screen open: the game has "
+       "nothing to show"},
+  };
+  const fs::path output = mRoot / "stdout.txt";
+  const fs::path errors = mRoot / "stderr.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(mRoot / "user" / "logfile.txt");
+    const pid_t pid = Start({"--multiple", CopyGameWith(mRoot, "examples/smallest",
+                                                        {{"scripts/mainloop.lua", c.mainLoop}})},
+                            {}, errors, output);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(60)), 1) << Log();
+    const std::string who = c.who;
+    EXPECT_EQ(FileText(output), who + ": the screen opens\n" + who + ": the screen closed\n");
+    for (const std::string& said : {Log(), FileText(errors)}) {
+      if (c.error != nullptr) {
+        EXPECT_EQ(Occurrences(said, c.error), 1) << said;
+      }
+      EXPECT_EQ(Occurrences(said, c.end), 1) << said;
+    }
+  }
+}
+
 // Started with its standard output and error closed ("> &- 2>&-"), the game
 // writes its words to nothing, not into a pipe of its own that it opened in
 // their place: a close signal still ends a start that never returns within

@@ -293,12 +293,15 @@ TEST_F(RunningGameTest, ADamagedBoardOrLevelSaysWhyAndGoesBackToTheTitle) {
     std::string text;
     const char* reported;
   } cases[] = {
-      {"board cut short", "boards/match3.txt", board.substr(0, cut + 5),
-       "boards/match3.txt:5:1: the match-three board is refused: entry 26 has 3 fields"},
-      {"level with garbage", "levels/match3.xml",
-       level.substr(0, garbage) + "  \x8f\x02\xe9<goal object=\"ruby",
-       "levels/match3.xml:7:3: the match-three level is not well-formed XML: a control "
-       "character (byte 0x02)"},
+      {"board with a count no cell can lose", "boards/match3.txt",
+       board.substr(0, cut) + "1:4:300:0" + board.substr(cut + 7),
+       "boards/match3.txt:5:5: the match-three board is refused: entry 26 has marks or locks "
+       "outside 0 to 127"},
+      {"level cut by garbage before its goals", "levels/match3.xml",
+       level.substr(0, garbage) + "  \x8f\x02\xe9",
+       "levels/match3.xml: the match-three level names no goal, so its pieces would have no kind "
+       "(the file is damaged at line 7, column 3: a control character (byte 0x02); it is read "
+       "as written)"},
   };
   for (const auto& c : cases) {
     const std::string game = mData / "game";

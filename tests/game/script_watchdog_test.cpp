@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/platform/log/log.h"
+#include "lua/lauxlib.h"
 #include "lua/lua.h"
+#include "lua/lualib.h"
 #include "support/refusing_thread_starter.h"
 #include "support/temp_folder.h"
 
@@ -33,6 +36,42 @@ TEST(ScriptWatchdog, ARefusedThreadIsSaidAndTheGameRunsOn) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), said + "\n");
   const std::string log = test_support::ReadWholeFile(logs / "logfile.txt");
   EXPECT_NE(log.find(": " + said + "\r\n"), std::string::npos) << log;
+  lua_close(L);
+  SetLogFile(nullptr);
+}
+
+// Once the game is asked to close, a script that does not return is
+// stopped wherever it spins, and the line names the script's own place: also
+// where the interrupt comes inside a library function (the pattern matcher
+// backtracking, table.sort about to call its comparator), which has none.
+TEST(ScriptWatchdog, AStoppedScriptIsNamedByItsOwnPlace) {
+  test_support::TempFolder logs;
+  SetLogFile(logs.Path().c_str());
+  lua_State* L = lua_open();
+  luaL_openstdlibs(L);
+  const struct {
+    const char* label;
+    const char* code;
+  } cases[] = {
+      {"pattern", "local s = string.rep('a', 5000)\nstring.find(s, '.-.-.-.-.-.-.-.-.-.-x')\n"},
+      {"comparator", "local t = {} for i = 1, 500 do t[i] = math.mod(i * 7919, 500) end\n"
+                     "while true do table.sort(t, function(a, b) return a < b end) end\n"},
+  };
+  {
+    TScriptWatchdog watchdog(L, [] { return true; });
+    ASSERT_TRUE(watchdog.Watching());
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.label);
+      watchdog.Beat();
+      testing::internal::CaptureStderr();
+      ASSERT_EQ(luaL_loadbuffer(L, c.code, std::strlen(c.code), "=script"), 0);
+      ASSERT_NE(lua_pcall(L, 0, 0, 0), 0);
+      EXPECT_STREQ(lua_tostring(L, -1), "script:2: script stopped: the game is closing");
+      lua_pop(L, 1);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                "Script stopped: \"script\" (line 2) did not return and the game is closing\n");
+    }
+  }
   lua_close(L);
   SetLogFile(nullptr);
 }

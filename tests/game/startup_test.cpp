@@ -154,10 +154,10 @@ TEST_F(StartupTest, EngineWindowsJoinStartUpAndShutDown) {
   EXPECT_LT(manager, script);
 }
 
-// A broken "settings.xml" does not stop the start-up: the settings that end
-// before the damage are read, the others keep their defaults, a file that
-// cannot be read gives nothing, and the game runs in its folder either way;
-// one line on standard error names the file, the place and the damage. The
+// A broken "settings.xml" does not stop the start-up: every setting the
+// reader finds is read, a file that holds no settings gives nothing, and
+// the game runs in its folder either way; one line on standard error names
+// the file, the place and the damage. The
 // folder's name has a blank, so the switch is quoted as a shell passes such
 // a word on.
 TEST_F(StartupTest, ABrokenSettingsFileIsSkipped) {
@@ -169,17 +169,14 @@ TEST_F(StartupTest, ABrokenSettingsFileIsSkipped) {
     const char* reported;  // the line on standard error; empty: none
   };
   const Case cases[] = {
-      {"cut off in an end tag", "<settings><automergemask>0</automergemask><cut>1</cut", "0", "",
-       "assets/settings.xml:1:49: the end tag </cut> is not closed; the settings after it keep "
-       "their defaults\n"},
+      {"cut off in an end tag", "<settings><automergemask>0</automergemask><cut>1</cut", "0", "1",
+       "assets/settings.xml:1:49: warning: the end tag </cut> is not closed\n"},
       {"cut off in a start tag", "<settings>\n<automergemask>0</automergemask>\n<cut", "0", "",
-       "assets/settings.xml:3:1: the tag <cut> is not closed; the settings after it keep their "
-       "defaults\n"},
+       "assets/settings.xml:3:1: warning: the tag <cut> is not closed\n"},
       {"no settings element", "<other><automergemask>0</automergemask></other>", "1", "",
        "assets/settings.xml: the settings file holds no <settings> element and is ignored\n"},
       {"binary junk", std::string("\x89PNG\r\n\x1A\n\0\xFF<\xFE>=\"", 15), "1", "",
-       "assets/settings.xml:2:1: a control character (byte 0x1A); the settings after it keep "
-       "their defaults\n"},
+       "assets/settings.xml: the settings file holds no <settings> element and is ignored\n"},
       {"a folder", "", "1", "", ""},
   };
   for (const Case& c : cases) {

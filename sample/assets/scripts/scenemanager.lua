@@ -140,7 +140,13 @@ end
 function _RunScript(path)
   path = tostring(path)
   if string.find(path, "^scenes/") and scene and scene.DoLuaString then
-    scene.DoLuaString(scene.GetTopModal(), "dofile(" .. string.format("%q", path) .. ")")
+    local layer = scene.GetTopModal()
+    -- Each of the sample's screens declares a window: one that shows none
+    -- (an empty file) cannot open, and is said so on screen.
+    if scene.DoLuaString(layer, "dofile(" .. string.format("%q", path) .. ")") and layer
+        and table.getn(layer.GetChildren()) == 0 then
+      error("the file makes no scene (it declares no window to show)", 0)
+    end
     return
   end
   -- Loaded, then called from Lua (not through dofile), so that the script

@@ -36,12 +36,10 @@ void VSceneServices::RunDeclarationsOf(VSceneManager& scenes) {
       [controller](const VSceneManager::NodePtr& parent, const std::shared_ptr<VLuaTable>& table) {
         controller->RunTable(parent, table);
       });
-  // A layer whose scene file fails, or makes no scene, goes again instead of
-  // waiting empty.
+  // A layer whose scene file fails goes again instead of waiting empty.
   controller->SetSceneScriptHandler(
-      [&scenes](const VSceneManager::NodePtr& node, bool ran, const TString& error) {
-        scenes.NoteSceneScript(node, ran, error);
-      });
+      [&scenes](const VSceneManager::NodePtr& node, bool ran, bool madeScene,
+                const TString& error) { scenes.NoteSceneScript(node, ran, madeScene, error); });
   mDeclaringScenes = &scenes;
 }
 

@@ -93,52 +93,58 @@ struct ParseFault {
 struct ParseWarnings {
   std::vector<ParseFault> faults;
   bool emptyField = false;
+  bool notInteger = false;
+  bool outside = false;
 
   void Add(size_t offset, TString reason) { faults.push_back({offset, std::move(reason)}); }
 };
 
-// One field of an entry: blanks, an optional sign, decimal digits, blanks.
-// An empty field (blanks alone) reads as 0, as the integer reading gives
-// it, with a warning. Anything else (letters, a number past the int range)
-// makes the entry malformed; `fault` then says where and why.
-bool ReadField(std::string_view text, size_t begin, size_t end, int32_t& out, ParseFault& fault,
-               ParseWarnings& warnings, const TString& what) {
-  size_t p = begin;
-  while (p < end && IsBlank(text[p])) ++p;
-  const size_t start = p;
+// Whether a field is written as a plain integer: blanks, an optional sign,
+// decimal digits of a number in the int range, blanks.
+bool IsPlainInteger(std::string_view field) {
+  size_t p = 0;
+  while (p < field.size() && IsBlank(field[p])) ++p;
+  bool negative = false;
+  if (p < field.size() && (field[p] == '-' || field[p] == '+')) negative = field[p++] == '-';
+  const size_t digits = p;
+  int64_t value = 0;
+  for (; p < field.size() && field[p] >= '0' && field[p] <= '9'; ++p) {
+    value = value * 10 + (field[p] - '0');
+    if (value > int64_t{INT32_MAX} + 1) return false;
+  }
+  if (p == digits || (!negative && value > INT32_MAX)) return false;
+  while (p < field.size() && IsBlank(field[p])) ++p;
+  return p == field.size();
+}
+
+// One field of an entry, read as the engine string's integer reading reads
+// it: blanks skipped, then the leading decimal integer (saturated at the
+// int range), so that an empty or non-numeric field gives 0 and "1.0"
+// gives 1. A field written otherwise than as a plain integer is said once
+// as a warning.
+int32_t ReadField(std::string_view text, size_t begin, size_t end, ParseWarnings& warnings,
+                  const TString& what) {
+  const std::string_view field = text.substr(begin, end - begin);
+  size_t start = begin;
+  while (start < end && IsBlank(text[start])) ++start;
   if (start == end) {
     if (!warnings.emptyField)
       warnings.Add(start, TString::Format("%s is empty and reads as 0", what.CStr()));
     warnings.emptyField = true;
-    out = 0;
-    return true;
+    return 0;
   }
-  bool negative = false;
-  if (p < end && (text[p] == '-' || text[p] == '+')) negative = text[p++] == '-';
-  const size_t digits = p;
-  // Past the int range the value stops growing: it stays out of range.
-  constexpr int64_t kLimit = int64_t{INT32_MAX} + 1;
-  int64_t value = 0;
-  for (; p < end && text[p] >= '0' && text[p] <= '9'; ++p)
-    if (value <= kLimit) value = value * 10 + (text[p] - '0');
-  const size_t last = p;
-  while (p < end && IsBlank(text[p])) ++p;
-  const std::string_view field = text.substr(start, last - start);
-  if (digits == last || p != end) {
-    fault = {start, Quote(text.substr(start, end - start)) + " is not an integer"};
-    return false;
+  const int32_t value = TString(field.data(), static_cast<int>(field.size())).ToInt();
+  if (!IsPlainInteger(field) && !warnings.notInteger) {
+    warnings.notInteger = true;
+    warnings.Add(start, TString::Format("%s, %s, is not an integer; it is read as %d",
+                                        what.CStr(), Quote(text.substr(start, end - start)).CStr(),
+                                        static_cast<int>(value)));
   }
-  if (negative) value = -value;
-  if (value < INT32_MIN || value > INT32_MAX) {
-    fault = {start, TString::Format("%s is outside the integer range", Quote(field).CStr())};
-    return false;
-  }
-  out = static_cast<int32_t>(value);
-  return true;
+  return value;
 }
 
 // The four fields of the entry text[begin, end); false unless there are
-// exactly four integers. `what` names the entry in a message.
+// exactly four. `what` names the entry in a message.
 bool ReadEntry(std::string_view text, size_t begin, size_t end, const TString& what,
                std::array<int32_t, 4>& fields, std::array<size_t, 4>& starts, ParseFault& fault,
                ParseWarnings& warnings) {
@@ -161,11 +167,8 @@ bool ReadEntry(std::string_view text, size_t begin, size_t end, const TString& w
     const size_t colon = i + 1 < fields.size() ? text.find(':', at) : end;
     starts[i] = at;
     while (starts[i] < colon && IsBlank(text[starts[i]])) ++starts[i];
-    const TString field = TString::Format("field %zu of %s", i + 1, what.CStr());
-    if (!ReadField(text, at, colon, fields[i], fault, warnings, field)) {
-      fault.reason = field + ": " + fault.reason;
-      return false;
-    }
+    fields[i] =
+        ReadField(text, at, colon, warnings, TString::Format("field %zu of %s", i + 1, what.CStr()));
     at = colon + 1;
   }
   return true;
@@ -207,24 +210,28 @@ bool R3Board::ReadFile(const TString& path, ContentError& fault,
       return false;
     case WholeFileRead::kRead: break;
   }
-  // Every byte counts: a NUL is a fault of the text, not its end.
+  // The text is read whole: a NUL byte ends the field it stands in (the
+  // integer reading stops there), not the text.
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const size_t firstWarning = warnings != nullptr ? warnings->size() : 0;
   const bool parsed = Parse(text, &fault, warnings);
   fault.file = path;
   if (warnings != nullptr)
     for (size_t i = firstWarning; i < warnings->size(); ++i) (*warnings)[i].file = path;
-  // A bad entry leaves the cells before it, but the board is not the one
-  // its author wrote: it is refused for play all the same.
-  if (fault.IsSet()) fault.reason = "the match-three board is refused: " + fault.reason;
+  // An entry that ends the list leaves the cells before it, which are
+  // played (a warning); a header that cannot be read, or marks or locks a
+  // cell could never lose, refuse the board.
+  if (fault.IsSet() && fault.severity == ContentSeverity::kError)
+    fault.reason = "the match-three board is refused: " + fault.reason;
   return parsed;
 }
 
 bool R3Board::Parse(std::string_view view, ContentError* error,
                     std::vector<ContentError>* warningsOut) {
-  const auto place = [&](const ParseFault& fault) {
+  const auto place = [&](const ParseFault& fault, ContentSeverity severity) {
     if (error != nullptr) {
       error->reason = fault.reason;
+      error->severity = severity;
       error->SetPlace(view, fault.offset);
     }
   };
@@ -247,7 +254,7 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
     warnings.Add(odd, view[odd] == '\f' ? "a form feed is read as a blank"
                                         : "a vertical tab is read as a blank");
   const auto fail = [&](const ParseFault& fault) {
-    place(fault);
+    place(fault, ContentSeverity::kError);
     return false;
   };
   if (view.empty()) {
@@ -285,9 +292,13 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
                         std::vector<R3Cell>(static_cast<size_t>(rows)));
 
   // A trailing comma or blank ends the list; so do further trailing commas
-  // (empty entries, passed over with a warning). A bad entry ends it too,
-  // the cells before it kept and the entry named.
+  // (empty entries, passed over with a warning). An entry of another number
+  // of fields ends it too, the cells before it kept and played, the entry
+  // named as a warning. Marks or locks outside 0 to kMaxCellCount (a count
+  // stored in a byte that a cell could never lose) refuse the board, the
+  // cells before them kept but not played.
   int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = 0, maxY = 0;
+  ContentSeverity severity = ContentSeverity::kWarning;
   for (size_t entry = 2; end < view.size(); ++entry) {
     const size_t begin = end + 1;
     const auto rest = view.substr(begin);
@@ -299,17 +310,29 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
     end = std::min(view.find(',', begin), view.size());
     std::array<int32_t, 4> cell{};
     if (!ReadEntry(view, begin, end, TString::Format("entry %zu", entry), cell, starts, fault,
-                   warnings))
+                   warnings)) {
+      fault.reason += "; the board's list ends there";
       break;
+    }
     const auto [x, y, marks, locks] = cell;
+    R3Cell* target = board.CellAt({x, y});
+    if (target == nullptr) {
+      if (!warnings.outside)
+        warnings.Add(starts[0],
+                     TString::Format("entry %zu (x %d, y %d) lies outside the board's %d columns "
+                                     "and %d rows, counted from 0; it is left out",
+                                     entry, static_cast<int>(x), static_cast<int>(y), columns,
+                                     rows));
+      warnings.outside = true;
+      continue;
+    }
     if (marks < 0 || marks > kMaxCellCount || locks < 0 || locks > kMaxCellCount) {
       fault = {
           starts[marks < 0 || marks > kMaxCellCount ? 2 : 3],
           TString::Format("entry %zu has marks or locks outside 0 to %d", entry, kMaxCellCount)};
+      severity = ContentSeverity::kError;
       break;
     }
-    R3Cell* target = board.CellAt({x, y});
-    if (target == nullptr) continue;
     target->present = 1;
     target->marks = target->initialMarks = static_cast<int8_t>(marks);
     target->locks = target->initialLocks = static_cast<int8_t>(locks);
@@ -324,7 +347,7 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
   *this = std::move(board);
   // The header was read without a fault: one set now is the entry that
   // ended the list.
-  if (!fault.reason.IsEmpty()) place(fault);
+  if (!fault.reason.IsEmpty()) place(fault, severity);
   return true;
 }
 

@@ -49,22 +49,29 @@ class R3Board {
 
   // Reads the board file through the file layer. False when it cannot be
   // read or its header is malformed or leaves no cell: the board is left as
-  // it was. A trailing comma or blank ends the list of entries; a bad entry
-  // ends it too, the cells before it kept (true), and is a fault like the
-  // others. Forms read as their authors meant are warnings: an empty field
-  // reads as 0, a form feed or vertical tab is a blank, and further
-  // trailing commas end the list. A fault (the file, the line and column
-  // of the header or entry, and why) is reported on standard error and in
-  // the log with the warnings, and written to `error` when given.
+  // it was. Fields are read as the engine string's integer reading reads
+  // them (blanks skipped, the leading decimal integer, 0 for a field
+  // without one). A trailing comma or blank ends the list of entries; an
+  // entry of another number of fields ends it too (true), the cells before
+  // it kept, and is said as a warning. An entry outside the board is left
+  // out. Marks or locks outside 0 to kMaxCellCount end the list as a fault
+  // (an error: the board is refused for play). Forms read as their authors
+  // meant are warnings: an empty or non-numeric field, a form feed or
+  // vertical tab read as a blank, an entry outside the board, further
+  // trailing commas. The fault (the file, the line and column of the
+  // header or entry, and why) is reported on standard error and in the log
+  // with the warnings, and written to `error` when given.
   bool LoadFile(const TString& path, ContentError* error = nullptr);
   // The same without the report: `error` says what was wrong (for a reader
-  // that names only the first fault of several files); the warnings are
-  // added to `warnings` when given.
+  // that names only the first fault of several files), its severity
+  // telling whether the board is refused; the warnings are added to
+  // `warnings` when given.
   bool ReadFile(const TString& path, ContentError& error,
                 std::vector<ContentError>* warnings = nullptr);
   // Parses board text, as above. False, the board unchanged, when there is
   // no usable header; `error` (when given) says where and what was wrong,
-  // also for a bad entry that ended a board read (its file is left alone).
+  // also for an entry that ended a board read (a warning) or refused it
+  // (an error).
   bool Parse(std::string_view text, ContentError* error = nullptr,
              std::vector<ContentError>* warnings = nullptr);
   bool Parse(const char* text, ContentError* error = nullptr,

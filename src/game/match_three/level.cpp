@@ -15,7 +15,24 @@ TString ReadValue(VValueManager* values, const char* name) {
   return values != nullptr ? values->GetString(name, TString()) : TString();
 }
 
+// "a", "a and b", "a, b and c".
+TString JoinedNames(const std::vector<const char*>& names) {
+  TString joined;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) joined += i + 1 == names.size() ? " and " : ", ";
+    joined += names[i];
+  }
+  return joined;
+}
+
 }  // namespace
+
+void R3Level::NoteMissingValues(VValueManager* values) {
+  mMissingValues.clear();
+  if (values == nullptr) return;
+  for (const char* name : kGameValues)
+    if (!values->FindValue(name)) mMissingValues.push_back(name);
+}
 
 bool R3Level::LoadFromFile(const TString& name, VValueManager* values) {
   mFilename = name;
@@ -51,21 +68,23 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
   document.LoadText(text.data(), text.size());
   ContentError fault;
   fault.file = mFilename;
-  // A damaged file is refused whole: the level keeps its defaults rather
-  // than whatever part of the file the reader could make sense of. Forms
+  // The level is what the reader makes of the text, damaged or not: forms
   // the reader takes as their authors meant them (a bare value, Latin-1
-  // text, a mismatched end tag, ...) are read, each named once as a
-  // warning.
-  if (const auto& damage = document.Damage()) {
-    fault.reason = TString("the match-three level is not well-formed XML: ") + damage->reason;
-    fault.line = damage->at.line;
-    fault.column = damage->at.column;
-    ReportContentError(fault);
+  // text, a mismatched end tag, ...) and damage (a control byte, a tag
+  // left open by a missing "/", a file cut short) are each named once as a
+  // warning with its place, and every element the reader finds is read.
+  ContentErrorList report;
+  if (document.Unread()) {
+    // A text that is itself a compressed document that does not inflate
+    // gives nothing to read: that alone is the fault.
+    const TXmlFault& why = *document.Damage();
+    fault = ContentError{mFilename, why.at.line, why.at.column, why.reason};
+    report.Add(fault);
     mError = fault;
     return false;
   }
-  ContentErrorList report;
   document.AddFaultsTo(report, mFilename);
+  NoteMissingValues(values);
   // The first element is the root, whatever its name; declarations and
   // comments before it are passed over.
   const TXmlNode* root = document.Root();
@@ -77,16 +96,19 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
       if (element != nullptr)
         ReadElement(element->GetName(), *element, values, document.PositionOf(element));
     }
+    if (mBoardFault.IsSet() && mBoardFault.severity == ContentSeverity::kWarning)
+      report.Add(mBoardFault);
     for (ContentError& warning : mWarnings) report.Add(std::move(warning));
     mWarnings.clear();
     // The first fault that leaves nothing to play alone is named: an
-    // element that cannot be taken, a board that cannot be read or that a
-    // bad entry cuts (the level keeps the cells before it, but does not
-    // play them), or a level that names no board or no goal (the pieces'
-    // kinds).
+    // element that cannot be taken, a board that cannot be read or that an
+    // entry refuses (marks or locks a cell could never lose), or a level
+    // that names no board or no goal (the pieces' kinds). An entry that
+    // ends the board's list leaves the cells before it, which are played:
+    // that is a warning.
     if (mError.IsSet()) {
       fault = mError;
-    } else if (mBoardFault.IsSet()) {
+    } else if (mBoardFault.IsSet() && mBoardFault.severity == ContentSeverity::kError) {
       fault = mBoardFault;
     } else if (mBoardname.IsEmpty()) {
       fault.reason = "the match-three level names no board (no <boardname> element)";
@@ -94,6 +116,22 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
       fault.reason = "the match-three level names no goal, so its pieces would have no kind";
     }
   }
+  // A level that damage may have left without its root, board or goals
+  // says where: the fault alone would not tell the author where to look.
+  const bool levelFault = fault.IsSet() && !mError.IsSet() && fault.file == mFilename;
+  if (const auto& damage = document.Damage(); damage && levelFault)
+    fault.reason += TString::Format(" (the file is damaged at line %d, column %d: %s)",
+                                    damage->at.line, damage->at.column, damage->reason.CStr());
+  // The other values the game reads, named once for the level.
+  if (!mMissingValues.empty())
+    report.Add({mFilename, 0, 0,
+                TString::Format("the match-three game's value%s %s %s not defined: %s",
+                                mMissingValues.size() > 1 ? "s" : "",
+                                JoinedNames(mMissingValues).CStr(),
+                                mMissingValues.size() > 1 ? "are" : "is",
+                                mMissingValues.size() > 1 ? "they read as \"\" or 0"
+                                                          : "it reads as \"\" or 0"),
+                ContentSeverity::kWarning});
   if (!fault.IsSet()) return true;
   report.Add(fault);
   mError = fault;
@@ -107,13 +145,18 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
   // pieces only go to the scripts, and a goal amount below zero is reached
   // before play, as one of 0 is. Each is likely a slip of the author's, so
   // it is said as a warning at its element.
-  const auto warnNegative = [&](int32_t value, const TString& what, const char* effect) {
+  const auto warnNegative = [&](int32_t value, const TString& what, const TString& effect) {
     if (value < 0)
       mWarnings.push_back(ContentError{
           mFilename, at.line, at.column,
           TString::Format("the match-three level's %s is negative (%d); %s", what.CStr(),
-                          static_cast<int>(value), effect),
+                          static_cast<int>(value), effect.CStr()),
           ContentSeverity::kWarning});
+  };
+  // Time and the minimum of pieces go to the scripts as their 32 bits read
+  // unsigned: -1 is the largest number, a level without a limit.
+  const auto scriptsGet = [](int32_t value) {
+    return TString::Format("the scripts get it as %u", static_cast<uint32_t>(value));
   };
   if (element == "boardname") {
     mBoardname =
@@ -124,6 +167,16 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
     auto board = std::make_unique<R3Board>();
     mBoardFault = ContentError();
     mBoard = board->ReadFile(mBoardname, mBoardFault, &mWarnings) ? std::move(board) : nullptr;
+    // A board looked for under a path the game's values did not make is
+    // named with them: the author learns what to declare.
+    std::vector<const char*> pathValues;
+    for (const char* name : mMissingValues)
+      if (TString(name).Find("r3.boards_") == 0) pathValues.push_back(name);
+    if (!mBoard && !pathValues.empty())
+      mBoardFault.reason += TString::Format(
+          " (the value%s %s, which make%s its path, %s not defined)",
+          pathValues.size() > 1 ? "s" : "", JoinedNames(pathValues).CStr(),
+          pathValues.size() > 1 ? "" : "s", pathValues.size() > 1 ? "are" : "is");
   } else if (element == "gravity") {
     mGravity = R3Board::ParseGravity(text);
   } else if (element == "mechanic") {
@@ -144,13 +197,13 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
     mGoals.push_back(goal);
   } else if (element == "time") {
     mTime = text.ToInt();
-    warnNegative(mTime, "<time>", "the scripts get it as it is");
+    warnNegative(mTime, "<time>", scriptsGet(mTime));
   } else if (element == "wild_frequency") {
     const float frequency = text.ToFloat();
     mWildFrequency = frequency > 0.0f ? std::min(frequency, 1.0f) : 0.0f;
   } else if (element == "min_pieces") {
     mMinimumPieces = text.ToInt();
-    warnNegative(mMinimumPieces, "<min_pieces>", "the scripts get it as it is");
+    warnNegative(mMinimumPieces, "<min_pieces>", scriptsGet(mMinimumPieces));
   } else if (element == "background") {
     mBackground = text;
   }

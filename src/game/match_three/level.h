@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -28,20 +29,21 @@ class R3Level {
   // Reads the level file at `name` (an engine path, used unchanged; plain
   // or compressed XML). The board is named from the values
   // "r3.boards_root" and "r3.boards_extension" around the "boardname" text
-  // (`values` may be null: both read as ""). False when the level cannot
-  // be played: a file that cannot be read or is damaged (cut short, binary
-  // bytes, a CDATA section, ...) leaves the defaults; a board file that
-  // cannot be read or whose header is malformed leaves the level without a
-  // board, and one whose list a bad entry cuts leaves it with the cells
-  // before the entry; a level may also name no board or no goal. The first
-  // such fault is reported on standard error and in the log, and kept
-  // (GetError). A trailing comma or blank ends a board's list without a
-  // fault. Forms well-formed XML would not allow but the reader takes as
-  // their authors meant them (bare values, Latin-1 text, any end tag
-  // closing the innermost element, a repeated attribute, whose first value
-  // counts) are read, each reported once as a warning; so are a goal
-  // amount, a time or a minimum of pieces below zero (read as they are) and
-  // the board's forms that its reader takes with a warning.
+  // (`values` may be null: both read as ""). The level is what the XML
+  // reader builds from the text, damaged or not. False when the level
+  // cannot be played: a file that cannot be read or holds no element
+  // leaves the defaults; a board file that cannot be read (named with the
+  // path values left undeclared) or whose header is malformed leaves the
+  // level without a board, and marks or locks outside 0 to 127 refuse it;
+  // a level may also name no board or no goal. The first such fault is
+  // reported on standard error and in the log, and kept (GetError). Forms
+  // well-formed XML would not allow (bare or single-quoted values, Latin-1
+  // text, any end tag closing the innermost element, a repeated attribute,
+  // whose first value counts), damage (control bytes, a file cut short, a
+  // tag left open), a goal amount, a time or a minimum of pieces below
+  // zero, the board's forms read with a warning (an entry that ends its
+  // list, the cells before it played) and undeclared values of
+  // kGameValues are each reported once as a warning.
   bool LoadFromFile(const TString& name, VValueManager* values);
   // The same from XML text already in memory; `name` is only recorded.
   bool LoadFromText(const TString& name, const TString& xml, VValueManager* values);
@@ -50,6 +52,12 @@ class R3Level {
 
   // Level files larger than this are refused unread.
   static constexpr size_t kMaxFileBytes = 1u << 20;
+  // The values of the value store that the match-three game reads: where
+  // boards, pieces, tile backs and locks are found, how fast pieces move
+  // and the shortest run. Those not defined when a level is read are named.
+  static constexpr std::array<const char*, 8> kGameValues{
+      "r3.boards_root",   "r3.boards_extension", "r3.piece_root",  "r3.piece_extension",
+      "r3.tileback_root", "r3.lock_path",        "r3.piece_speed", "r3.min_match_size"};
 
   // The index of the first goal of that piece type, or -1.
   int32_t FindGoal(const TString& object) const;
@@ -84,8 +92,10 @@ class R3Level {
   bool HasMastery() const { return mHasMastery; }
 
  private:
-  // Reads the level from its text, refused whole where it is damaged.
+  // Reads the level from its text, what the reader makes of it.
   bool Read(std::string_view text, VValueManager* values);
+  // Notes which of kGameValues `values` lacks (none without a store).
+  void NoteMissingValues(VValueManager* values);
   void ReadElement(const TString& element, const TXmlNode& node, VValueManager* values,
                    TXmlPosition at);
 
@@ -107,4 +117,6 @@ class R3Level {
   ContentError mBoardFault;
   // Warnings met while the elements are read, reported with the file's.
   std::vector<ContentError> mWarnings;
+  // Which of kGameValues are not defined.
+  std::vector<const char*> mMissingValues;
 };

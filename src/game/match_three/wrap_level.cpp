@@ -1,5 +1,8 @@
 // The level table of the scripts ("r3.GetLevelData").
 #include "game/match_three/level.h"
+
+#include <cstdint>
+
 #include "lua/lua.h"
 
 namespace {
@@ -25,10 +28,11 @@ void R3Level::PushTable(lua_State* L) const {
   SetNumber(L, "gravity", static_cast<double>(mGravity));
   SetNumber(L, "mechanic", static_cast<double>(mMechanic));
   SetString(L, "tileback", mTileback);
-  // Signed, so that a "time" or "min_pieces" of -1 reads as -1.
-  SetNumber(L, "time", mTime);
+  // The 32 bits of "time" and "min_pieces" read as unsigned: -1 is
+  // 4294967295, a level without a limit.
+  SetNumber(L, "time", static_cast<uint32_t>(mTime));
   SetNumber(L, "wildfreq", mWildFrequency);
-  SetNumber(L, "minpieces", mMinimumPieces);
+  SetNumber(L, "minpieces", static_cast<uint32_t>(mMinimumPieces));
   SetString(L, "background", mBackground);
   lua_pushstring(L, "hasmastery");
   lua_pushboolean(L, mHasMastery);

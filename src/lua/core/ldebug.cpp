@@ -2,6 +2,7 @@
 // hooks, run-time error messages and the symbolic checker of compiled code.
 #include "lua/core/ldebug.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstddef>
 #include <cstring>
@@ -156,6 +157,10 @@ static bool takeinterrupt(lua::global_State* g) {
 
 void lua_interrupt(lua_State* L) { requestinterrupt(G(L)); }
 
+void lua_checkinterrupt(lua_State* L) {
+    if (lua::luaG_interruptpending(L) && lua::luaG_caninterrupt(L)) lua::luaG_interrupt(L);
+}
+
 namespace {
 
 // Every open state of the process, for lua_interruptall (which may run on
@@ -184,9 +189,33 @@ void lua_interruptall(void) {
     for (lua::global_State* g : gOpenStates) requestinterrupt(g);
 }
 
+int64_t lua::luaG_steadynanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+namespace {
+
+// How long the finalizers of a closing state may run; how many interrupt
+// requests they take between two looks at the clock.
+constexpr int64_t kCloseFinalizersNs = 500'000'000;
+constexpr unsigned kCloseChecksPerLook = 64;
+
+}  // namespace
+
 void lua::luaG_interrupt(lua_State* L) {
-    if (!takeinterrupt(G(L))) return;  // the request pends in another state
-    lua_Interrupt handler = G(L)->interrupthandler;
+    global_State* g = G(L);
+    if (!takeinterrupt(g)) return;  // the request pends in another state
+    if (g->closing) {
+        // lua_close runs the finalizers: each jump and call looks here, and
+        // once their time is over every finalizer still running is stopped.
+        requestinterrupt(g);
+        if (++g->closechecks % kCloseChecksPerLook != 0) return;
+        if (luaG_steadynanoseconds() - g->closestart < kCloseFinalizersNs) return;
+        luaG_runerror(L, "finalizer stopped: the state closed %d ms ago and it still ran",
+                      static_cast<int>(kCloseFinalizersNs / 1'000'000));
+    }
+    lua_Interrupt handler = g->interrupthandler;
     if (handler == nullptr) handler = gDefaultInterrupt.load();
     if (handler != nullptr) handler(L);
 }

@@ -26,6 +26,17 @@ inline bool luaG_interruptpending(lua_State* L) {
     return luaG_pendinginterrupts.load(std::memory_order_relaxed) != 0 &&
            G(L)->interruptrequest.load(std::memory_order_relaxed) != 0;
 }
+// Whether code running in L may take an interrupt request where it calls or
+// where a library function checks: not outside every protected call (the
+// host's own lua_call), not in a debug hook (whose error could escape where
+// nothing catches it), nor in an error function, whose own error would
+// replace the error it reports. Finalizers run where a protected call
+// catches their errors (luaC_callGCTM), and so may take it.
+inline bool luaG_caninterrupt(lua_State* L) {
+    return (L->allowhook || G(L)->finalizing > 0) && !L->inerrorhandler && G(L)->nprotected > 0;
+}
+// The steady clock, in nanoseconds.
+int64_t luaG_steadynanoseconds();
 // The states that lua_interruptall reaches: a state joins when it opens and
 // leaves when it closes.
 void luaG_joininterrupts(global_State* g);

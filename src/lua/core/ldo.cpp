@@ -230,14 +230,10 @@ StkId luaD_precall(lua_State* L, StkId func) {
     if (L->top <= func) L->top = func + 1;
     // Every call takes a pending interrupt request, as every backward jump
     // does: code that never ends without a loop (endless tail calls,
-    // recursion that fails and is caught again) makes calls. Not so a call
-    // that no protected call surrounds (the host's own lua_call), the calls
-    // made while hooks are off (those of a hook or a finalizer, which may run
-    // where no protected call would catch the handler's error: a collection
-    // started by the host, the closing of the state), nor those of an error
-    // function, whose own error would replace the error it reports.
-    if (luaG_interruptpending(L) && L->allowhook && !L->inerrorhandler &&
-        G(L)->nprotected > 0) [[unlikely]] {
+    // recursion that fails and is caught again) makes calls. Not so the
+    // calls luaG_caninterrupt leaves out: those outside every protected call
+    // (the host's own lua_call), of a debug hook, or of an error function.
+    if (luaG_interruptpending(L) && luaG_caninterrupt(L)) [[unlikely]] {
         func = interruptcall(L, funcr);
     }
     if (!ttisfunction(func)) func = tryfuncTM(L, func);  // `func' is not a function? check the `function' tag method

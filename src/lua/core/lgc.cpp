@@ -3,6 +3,8 @@
 // raises errors.
 #include "lua/core/lgc.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "lua/core/ldebug.h"
@@ -14,6 +16,7 @@
 #include "lua/core/lstring.h"
 #include "lua/core/ltable.h"
 #include "lua/core/ltm.h"
+#include "lua/luafinalizers.h"
 
 namespace lua {
 
@@ -417,21 +420,66 @@ static void do1gcTM(lua_State* L, Udata* udata) {
     }
 }
 
+namespace {
+
+std::atomic<lua_FinalizerErrorReport> gFinalizerErrorReport{nullptr};
+
+// Counts a running finalizer for as long as it runs, however it ends.
+class FinalizerRun {
+public:
+    explicit FinalizerRun(global_State* g) : g_(g) { g_->finalizing++; }
+    ~FinalizerRun() { g_->finalizing--; }
+    FinalizerRun(const FinalizerRun&) = delete;
+    FinalizerRun& operator=(const FinalizerRun&) = delete;
+
+private:
+    global_State* g_;
+};
+
+void f_gcTM(lua_State* L, void* ud) { do1gcTM(L, static_cast<Udata*>(ud)); }
+
+// Runs the finalizer of `udata' in a protected call of its own; its error
+// goes to the reporter.
+void protectedgcTM(lua_State* L, Udata* udata) {
+    const ptrdiff_t oldtop = savestack(L, L->top);
+    if (luaD_pcall(L, f_gcTM, udata, oldtop, 0) == 0) return;
+    const TObject* error = L->top - 1;
+    const char* message = ttisstring(error) ? svalue(error) : "(error object is not a string)";
+    if (lua_FinalizerErrorReport report = gFinalizerErrorReport.load())
+        report(L, message);
+    else
+        fprintf(stderr, "error in a finalizer (__gc): %s\n", message);
+    L->top = restorestack(L, oldtop);
+}
+
+}  // namespace
+
 void luaC_callGCTM(lua_State* L) {
+    global_State* g = G(L);
+    // A finalizer's error is the error of the protected call that runs the
+    // collection, as the language has it. Where none does (a collection the
+    // host starts outside every call into Lua), and while the state closes,
+    // each finalizer runs in a protected call of its own instead, so that its
+    // error neither ends the process nor keeps the others from running.
+    const bool ownprotection = g->nprotected == 0 || g->closing;
     lu_byte oldah = L->allowhook;
     L->allowhook = 0;  // stop debug hooks during GC tag methods
     luaD_checkstack(L, 3);
     L->top++;  // reserve space to keep udata while runs its gc method
-    while (G(L)->tmudata != NULL) {
-        GCObject* o = G(L)->tmudata;
+    while (g->tmudata != NULL) {
+        GCObject* o = g->tmudata;
         Udata* udata = gcotou(o);
-        G(L)->tmudata = udata->uv.next;  // remove udata from `tmudata'
-        udata->uv.next = G(L)->rootudata;  // return it to `root' list
-        G(L)->rootudata = o;
+        g->tmudata = udata->uv.next;    // remove udata from `tmudata'
+        udata->uv.next = g->rootudata;  // return it to `root' list
+        g->rootudata = o;
         setuvalue(L->top - 1, udata);  // keep a reference to it
         unmark(o);
         markfinalized(udata);
-        do1gcTM(L, udata);
+        const FinalizerRun running(g);
+        if (ownprotection)
+            protectedgcTM(L, udata);
+        else
+            do1gcTM(L, udata);
     }
     L->top--;
     L->allowhook = oldah;  // restore hooks
@@ -498,3 +546,5 @@ void luaC_link(lua_State* L, GCObject* o, lu_byte tt) {
 }
 
 }  // namespace lua
+
+void lua_setfinalizererrorreport(lua_FinalizerErrorReport report) { lua::gFinalizerErrorReport.store(report); }

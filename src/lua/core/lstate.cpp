@@ -167,6 +167,10 @@ lua_State* lua::luaE_newstate(lua_Allocator f, void* ud, const CompilerOps* comp
     g->panic = NULL;
     new (&g->interruptrequest) std::atomic<int>(0);
     g->interrupthandler = NULL;
+    g->finalizing = 0;
+    g->closing = 0;
+    g->closestart = 0;
+    g->closechecks = 0;
     setnilvalue(registry(L));
     setnilvalue(defaultmeta(L));
     g->mainthread = L;
@@ -201,6 +205,14 @@ void lua_close(lua_State* L) {
     luaF_close(L, L->stack);  // close all upvalues for this thread
     luaC_separateudata(L);  // separate udata that have GC metamethods
     L->errfunc = 0;  // no error function during GC metamethods
+    // Finalizers that never end cannot keep the state from closing: from now
+    // on they take interrupt requests, which stop them once their time is
+    // over (luaG_interrupt).
+    global_State* g = G(L);
+    g->closing = 1;
+    g->closestart = luaG_steadynanoseconds();
+    g->closechecks = 0;
+    lua_interrupt(L);
     do {  // repeat until no more errors
         L->ci = L->base_ci;
         L->base = L->top = L->ci->base;

@@ -3,6 +3,7 @@
 #define LUA_CORE_LSTATE_H
 
 #include <atomic>
+#include <cstdint>
 
 #include "lua/core/lobject.h"
 #include "lua/core/ltm.h"
@@ -113,6 +114,14 @@ struct global_State {
     // or call (see luaG_pendinginterrupts).
     std::atomic<int> interruptrequest;
     lua_Interrupt interrupthandler;
+    // How many finalizers run now (each where a protected call catches its
+    // errors, so their calls may take interrupt requests).
+    int finalizing;
+    // Set while lua_close runs the finalizers, from when (steady clock,
+    // nanoseconds), and how many interrupt requests they took since.
+    lu_byte closing;
+    int64_t closestart;
+    unsigned closechecks;
 };
 
 #define G(L) ((L)->l_G)

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "lua/core/ldebug.h"
 #include "lua/core/lescape.h"
 #include "lua/lauxlib.h"
 #include "lua/lib/lformatitem.h"
 #include "lua/lib/lnumconv.h"
 #include "lua/lua.h"
+#include "lua/luainterrupt.h"
 #include "lua/lualib.h"
 
 namespace {
@@ -523,6 +525,15 @@ private:
 
 const char* Match(MatchState* ms, const char* s, const char* p);
 
+// Backtracking may run longer than anyone waits (nested `.-' over a long
+// subject, or many `?'): each try of a repetition takes a pending
+// interrupt request, as a loop of the script would. Every other step of the
+// matcher is bounded by the pattern's length or runs once along the subject.
+inline void CheckInterrupt(MatchState* ms) {
+    if (lua::luaG_pendinginterrupts.load(std::memory_order_relaxed) != 0) [[unlikely]]
+        lua_checkinterrupt(ms->L);
+}
+
 // Raises "pattern too complex" when a call of Match would: for the shortcuts
 // that skip calls the matcher would have made.
 void CheckMatchDepth(MatchState* ms) {
@@ -559,6 +570,7 @@ const char* MaxExpand(MatchState* ms, const char* s, const char* p, const char* 
         CheckMatchDepth(ms);
         for (; i >= 0; i--) {
             if (s + i < ms->src_end && uchar(s[i]) == next) {
+                CheckInterrupt(ms);
                 const char* res = Match(ms, s + i, rest);
                 if (res) return res;
             }
@@ -566,6 +578,7 @@ const char* MaxExpand(MatchState* ms, const char* s, const char* p, const char* 
         return nullptr;
     }
     for (; i >= 0; i--) {
+        CheckInterrupt(ms);
         const char* res = Match(ms, s + i, rest);
         if (res) return res;
     }
@@ -578,6 +591,7 @@ const char* MinExpand(MatchState* ms, const char* s, const char* p, const char* 
     if (next >= 0) CheckMatchDepth(ms);
     for (;;) {
         if (next < 0 || (s < ms->src_end && uchar(*s) == next)) {
+            CheckInterrupt(ms);
             const char* res = Match(ms, s, rest);
             if (res != nullptr) return res;
         }
@@ -663,6 +677,7 @@ init:  // tail calls of the single-item cases loop here
             switch (*ep) {
                 case '?': {
                     const char* res;
+                    if (m) CheckInterrupt(ms);
                     if (m && (res = Match(ms, s + 1, ep + 1)) != nullptr) return res;
                     p = ep + 1;
                     goto init;

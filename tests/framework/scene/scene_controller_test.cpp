@@ -223,7 +223,7 @@ TEST_F(SceneControllerTest, SaveNodeToStringArgumentsAndDepth) {
     ASSERT_EQ(Run(L(), std::string("saved = ") + c.call), "");
     EXPECT_EQ(Global(L(), "saved"), c.expected);
   }
-  EXPECT_NE(Run(L(), "scene.SaveNodeToString({})").find("bad argument #1 to `SaveNodeToString' (scene node expected, got table)"), std::string::npos);
+  EXPECT_NE(Run(L(), "scene.SaveNodeToString({})").find("bad argument #1 to `SaveNodeToString' (Object is not a 'VSceneNode'.)"), std::string::npos);
 }
 
 // --- draw traversal order by layer ------------------------------------------
@@ -354,7 +354,7 @@ TEST_F(SceneControllerTest, BadDeclarationsAreReportedAndTheirSiblingsStillDecla
   EXPECT_FALSE(controller->MakeSceneFromFile(nullptr, "scenes/missing.lua"));
   EXPECT_EQ(Global(L(), "MakeScene"), "nil");
   EXPECT_EQ(controller->CurrentParent(), nullptr);
-  EXPECT_NE(Run(L(), "scene.Group(5)").find("bad argument #1 to `Group' (table expected, got number)"), std::string::npos);
+  EXPECT_NE(Run(L(), "scene.Group(5)").find("bad argument #1 to `Group' (bad argument to 'Group'. Expected 'table'.)"), std::string::npos);
 }
 
 TEST_F(SceneControllerTest, SelfContainingDeclarationsEndInsteadOfRecursing) {

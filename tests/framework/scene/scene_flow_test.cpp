@@ -112,7 +112,7 @@ TEST_F(SceneFlowTest, InputListenersFromLua) {
   ASSERT_EQ(Run(L(), "gSeen = '' gListener = gWindow.AddInputListener(function(node, code, pos) "
                      "if node == gWindow then gSeen = gSeen .. code .. '@' .. pos.x .. ' ' end end)"),
             "");
-  EXPECT_NE(Run(L(), "gWindow.AddInputListener(1)").find("(function expected, got number)"), std::string::npos);
+  EXPECT_NE(Run(L(), "gWindow.AddInputListener(1)").find("expected 'funciton'."), std::string::npos);
   Event(8, 0, 100, 50);
   EXPECT_EQ(Global(L(), "gSeen"), "5@100 2@100 ");
   EXPECT_EQ(Run(L(), "assert(gWindow.RemoveSceneListener(gListener)) assert(not gWindow.RemoveSceneListener(gListener))"),
@@ -215,14 +215,17 @@ TEST_F(SceneFlowTest, AThousandFailedOpensLeaveTheMemoryWhereItWas) {
 }
 
 // DoModal on a scene that cannot open answers nil and the reason in one
-// line, so that the caller can say why on screen. A scene file that runs
-// but declares no window (an empty file, a scene of no windows) cannot
-// open either: its layer would show nothing and take every click.
+// line, so that the caller can say why on screen. The sample's command loop
+// refuses a screen of its own that shows no window (an empty file) the same
+// way, with the file named as the place.
 TEST_F(SceneFlowTest, ASceneThatCannotOpenAnswersNilAndTheReason) {
   Put("assets/scenes/broken.lua", "MakeScene{ name = 'broken' }\nlocal t\nt.x = 1\n");
   Put("assets/scripts/broken_layer.lua", "error('no layer today')\n");
   Put("assets/scenes/empty.lua", "");
   Put("assets/scenes/bare.lua", "MakeScene{ name = 'bare' }\n");
+  // As the game names the errors of layers' scripts.
+  manager->SetScriptErrorReporter(
+      [](const TString& error, const TString& file) { ReportLuaError(error, file); });
   testing::internal::CaptureStderr();
   manager->QueueCommand("gValue, gWhy = DoModal('scenes/broken.lua') "
                         "gScriptValue, gScriptWhy = DoModal('scripts/broken_layer.lua') "
@@ -245,9 +248,129 @@ TEST_F(SceneFlowTest, ASceneThatCannotOpenAnswersNilAndTheReason) {
         std::string(c.path) + ": the file makes no scene (it declares no window to show)";
     EXPECT_EQ(Global(L(), c.value), "nil");
     EXPECT_EQ(Global(L(), c.why), reason);
+    EXPECT_EQ(test_support::CountOccurrences(errors, c.path), 1) << errors;
     EXPECT_EQ(test_support::CountOccurrences(errors, reason), 1) << errors;
   }
   EXPECT_EQ(manager->GetModalCount(), 0u);
+}
+
+// A scene file that makes no window still runs: its layer stays up as the
+// file left it (an input blocker during a cut-scene, a layer that a timer,
+// a thread or MakeDialog fills later) and DoModal waits until it closes. A
+// file that declared nothing at all is named once, as a warning.
+TEST_F(SceneFlowTest, ASceneWithoutAWindowStaysUpAndItsCallerWaits) {
+  // A command loop that runs scene files as they are (the sample's refuses
+  // its own screens without a window).
+  ASSERT_EQ(Run(L(), "function _RunScript(path) scene.DoLuaString(scene.GetTopModal(), "
+                     "'dofile(' .. string.format('%q', path) .. ')') end"),
+            "");
+  Put("assets/scenes/blank.lua", "MakeScene{ name = 'blank' }\n");
+  Put("assets/scenes/empty.lua", "");
+  testing::internal::CaptureStderr();
+  manager->QueueCommand(
+      "hadex.StartTimer(100, function() __gModalReturn = 'cut-scene over' PopModal('blank') "
+      "return false end) "
+      "gBlank, gBlankWhy = DoModal('scenes/blank.lua') gAfterBlank = true");
+  Tick();
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  EXPECT_EQ(manager->GetTopModal()->GetName(), "blank");
+  Tick();
+  EXPECT_EQ(Global(L(), "gAfterBlank"), "nil");
+  Step(200);
+  EXPECT_EQ(manager->GetModalCount(), 0u);
+  Tick();
+  EXPECT_EQ(Global(L(), "gAfterBlank"), "true");
+  EXPECT_EQ(Global(L(), "gBlank"), "cut-scene over");
+  EXPECT_EQ(Global(L(), "gBlankWhy"), "nil");
+
+  for (int round = 0; round < 2; ++round) {
+    manager->QueueCommand(
+        "gEmpty, gEmptyWhy = 1, 2 gEmpty, gEmptyWhy = DoModal('scenes/empty.lua')");
+    Tick();
+    EXPECT_EQ(manager->GetModalCount(), 1u);
+    EXPECT_EQ(Global(L(), "gEmpty"), "1");
+    EXPECT_EQ(Run(L(), "__gModalReturn = 'closed' PopModal()"), "");
+    Tick();
+    EXPECT_EQ(Global(L(), "gEmpty"), "closed");
+    EXPECT_EQ(Global(L(), "gEmptyWhy"), "nil");
+  }
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors,
+            "scenes/empty.lua: warning: the file makes no scene (it never calls MakeScene)\n");
+}
+
+// Functions called from Lua with arguments they cannot take raise errors in
+// their own words: inside the language's frame "bad argument #<n> to
+// `<function>' (<words>)" where they raise an argument error, as they are
+// where they raise a plain error; the bound function names itself however
+// it is called.
+TEST_F(SceneFlowTest, ArgumentErrorsSayWhatTheirFunctionsSay) {
+  sceneContext->platform = &platform;  // scripted objects run on its task list
+  Put("assets/scripts/object.lua", "function Spin() end\n");
+  ASSERT_EQ(
+      Run(L(), "gRoot = scene.CreateNode('Sprite') "
+               "gMesh = scene.CreateNode('MeshSprite') "
+               "scene.DoLuaString(gRoot, \"MakeScene{ SpriteObject{ name = 'object', include = "
+               "'scripts/object.lua' } }\") gObject = gRoot.FindNodeByName('object')"),
+      "");
+  // A declaration's error, caught where the declaration runs.
+  const auto declared = [](const std::string& declaration) {
+    return "scene.DoLuaString(gRoot, 'MakeScene{ function() gOk, gError = pcall(" + declaration +
+           ") end }') error(gError, 0)";
+  };
+  const struct {
+    std::string code;
+    const char* error;
+  } cases[] = {
+      {"scene.InjectCommand({})",
+       "bad argument #1 to `InjectCommand' (expected 'string' or 'function')"},
+      {"local f = scene.InjectCommand f(true)",
+       "bad argument #1 to `InjectCommand' (expected 'string' or 'function')"},
+      {"gRoot.FindNodeByName({})",
+       "bad argument #1 to `FindNodeByName' ('FindNodeByName'. Expected 'string' [,'number'].)"},
+      {"gRoot.ForEachChild(5)", "bad argument #1 to `ForEachChild' (Expected 'function')"},
+      {"gRoot.AddInputListener(5)", "bad argument #1 to `AddInputListener' (expected 'funciton'.)"},
+      {"gRoot.Init('x')", "bad argument #1 to `Init' (bad argument. expected 'table'.)"},
+      {"local ok, e = pcall(gRoot.Init) error(e, 0)",
+       "bad argument #1 to `Init' (bad argument. expected 'table'.)"},
+      {declared("Sprite(5)"),
+       "bad argument #1 to `DoDCHook' (Invalid Parameters to Node Creator. Expected 'table.)"},
+      {"scene.Group(5)", "bad argument #1 to `Group' (bad argument to 'Group'. Expected 'table'.)"},
+      {"scene.SaveNodeToString({})",
+       "bad argument #1 to `SaveNodeToString' (Object is not a 'VSceneNode'.)"},
+      {"gObject.DoThread(1, 'f')",
+       "bad argument #1 to `DoThread' (bad argument to DoThread. Expected 'string, string, ...')"},
+      {"gObject.DoThread('t', 2)",
+       "bad argument #1 to `DoThread' (bad argument to DoThread. Expected 'string, string, ...')"},
+      {"gObject.Play({})", "bad argument #1 to `Play' (expected string)"},
+      {declared("SceneFade(5)"), "bad argument #1 to `DoDCHook' (Invalid parameter for Sprite "
+                                 "Effect Creator. Expected 'table'.)"},
+      {"effect.WaitForEffect(0)",
+       "bad argument #1 to `WaitForEffect' (argument is not a VSpriteEffect or effect ID)"},
+      {"gMesh.GetVertex('a')",
+       "bad argument #1 to `GetVertex' (expected 'table' or 'number,number')"},
+      {"gMesh.GetVertex(-1, 0)",
+       "bad argument #1 to `GetVertex' (expected 'table' or 'number,number')"},
+      {"package.load({})", "bad argument #1 to `load' (bad argument)"},
+      {"package.unload()", "bad argument #1 to `unload' (bad argument)"},
+      {"DoModal({})", "bad argument to 'DoModal', Expected 'string'."},
+      {"SwapToModal({})", "bad argument to 'SwapToModal', Expected 'string'."},
+      {"DisplayDialog('x')", "bad argument to 'DisplayDialog'. Expected 'table'."},
+      {"MakeDialog(1)", "Invalid parameters to 'MakeDialog'. Expected 'table'."},
+      {"hadex.StartTimer('soon')",
+       "Invalid parameters to 'StartTimer'. Expected 'number, function'."},
+      {"hadex.EndTimer('x')", "Invalid parameter to 'EndTimer'. Expected 'number'."},
+      {"pcall(5)", "Invalid parameter to 'pcall'. Expected 'function'"},
+      {"gRoot.AddSceneEffect(5)",
+       "Invalid parameters to 'AddSceneEffect'. Expected ( 'effect' ) or ( 'string', 'table' ) or "
+       "( 'table' )"},
+      {"effect.CreateEffect('SceneGlow')",
+       "Bad Arguments to 'Create Effect'. Expected 'table' or 'string, table'."},
+  };
+  for (const auto& c : cases) {
+    const std::string error = Run(L(), c.code);
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.code << "\n" << error;
+  }
 }
 
 // A sprite declared in a scene file with an update delay is called every

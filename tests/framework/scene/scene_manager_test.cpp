@@ -46,7 +46,7 @@ TEST_F(SceneManagerTest, RunScriptAnswersWhetherACommandLoopRunsIt) {
 
 TEST_F(SceneManagerTest, InjectCommandRefusesWhatCannotRunHere) {
   EXPECT_NE(Run(L(), "local ok, e = pcall(scene.InjectCommand, {}) error(e)")
-                .find("bad argument #1 to `InjectCommand' (string or function expected, got table)"),
+                .find("bad argument #1 to `InjectCommand' (expected 'string' or 'function')"),
             std::string::npos);
   EXPECT_NE(Run(L(), "scene.InjectCommand('(')").find("Failed to inject command string"), std::string::npos);
   // A function of another Lua world cannot run in the command threads.
@@ -158,22 +158,28 @@ TEST_F(SceneManagerTest, ABareYieldInALayersCommandGoesOnAtTheNextTick) {
   EXPECT_EQ(Global(L(), "gResult"), "5");
 }
 
-// Whatever the commands of a layer do around its closing (open another
-// layer at once, close every layer, close it twice), and whatever timed
-// resume its caller had armed before, the DoModal that opened it returns
-// once, on the tick after the layer closed, with the layer's value.
+// Whatever the commands of a layer do around its closing (close every
+// layer, close it twice), and whatever timed resume its caller had armed
+// before, the DoModal that opened it returns once, on the tick after the
+// layer closed, with the layer's value. A command that closes the layer and
+// opens another in its place (SwapToModal, or PopModal or PopAllModals then
+// DoModal) leaves the caller waiting for the new layer instead, whose value
+// it then receives.
 TEST_F(SceneManagerTest, EveryDoModalReturnsWhenItsLayerCloses) {
   Put("assets/scripts/a.lua", "");
   Put("assets/scripts/c.lua", "");
-  const char* const closings[] = {
-      "PopModal()",
-      "PopModal() DoModal('scripts/c.lua')",
-      "PopAllModals() DoModal('scripts/c.lua')",
-      "PopModal() PopModal() coroutine.yield()",
-      "SwapToModal('scripts/c.lua')",
+  const struct {
+    const char* closing;
+    bool replaced;  // a new layer takes the closed one's place
+  } cases[] = {
+      {"PopModal()", false},
+      {"PopModal() PopModal() coroutine.yield()", false},
+      {"PopModal() DoModal('scripts/c.lua')", true},
+      {"PopAllModals() DoModal('scripts/c.lua')", true},
+      {"SwapToModal('scripts/c.lua')", true},
   };
-  for (const char* closing : closings) {
-    SCOPED_TRACE(closing);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.closing);
     EXPECT_EQ(Run(L(), "gResult, gReturns = nil, 0"), "");
     // The caller's own timed resume, armed before it opens the layer, does
     // not end its wait.
@@ -183,22 +189,63 @@ TEST_F(SceneManagerTest, EveryDoModalReturnsWhenItsLayerCloses) {
     ASSERT_EQ(manager->GetModalCount(), 1u);
     Step(100);
     EXPECT_EQ(Global(L(), "gReturns"), "0");
-    manager->QueueCommand(TString::Format("__gModalReturn = 'a' %s", closing));
+    manager->QueueCommand(TString::Format("__gModalReturn = 'a' %s", c.closing));
     Tick();  // the layer's level runs the command
-    if (std::string(closing).find("Swap") != std::string::npos) {
-      // The new layer stands in for the old one: its closing ends the wait.
+    if (c.replaced) {
+      Tick();
+      Tick();
+      EXPECT_EQ(manager->GetModalCount(), 1u);
       EXPECT_EQ(Global(L(), "gReturns"), "0");
-      EXPECT_EQ(Run(L(), "__gModalReturn = 'a' PopModal()"), "");
+      EXPECT_EQ(Run(L(), "__gModalReturn = 'c' PopModal()"), "");
     }
     Tick();
     Tick();
     EXPECT_EQ(Global(L(), "gReturns"), "1");
-    EXPECT_EQ(Global(L(), "gResult"), "a");
+    EXPECT_EQ(Global(L(), "gResult"), c.replaced ? "c" : "a");
     EXPECT_EQ(Run(L(), "PopAllModals()"), "");
     Tick();
     Tick();
     EXPECT_EQ(Global(L(), "gReturns"), "1");
   }
+}
+
+// A loop that shows its title until the player quits, whose title's Options
+// button closes the title and opens the options in its place: DoModal goes
+// on waiting while the options are up and returns their value, so the title
+// is not opened again over them. A thread made with NewThread that opens a
+// layer gets that layer's value back as well.
+TEST_F(SceneManagerTest, ALayerThatOpensAnotherInItsPlaceKeepsItsCallerWaiting) {
+  Put("assets/scripts/title.lua", "gTitles = (gTitles or 0) + 1");
+  Put("assets/scripts/options.lua", "gOptions = (gOptions or 0) + 1");
+  manager->QueueCommand(
+      "repeat gResult = DoModal('scripts/title.lua') gResults = (gResults or '') .. gResult .. ' '"
+      " until gResult == 'quit'");
+  Tick();
+  manager->QueueCommand("__gModalReturn = 'first' PopModal() DoModal('scripts/options.lua')");
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(manager->GetModalCount(), 1u);
+  EXPECT_EQ(Global(L(), "gTitles"), "1");
+  EXPECT_EQ(Global(L(), "gOptions"), "1");
+  EXPECT_EQ(Global(L(), "gResults"), "nil");
+  manager->QueueCommand("__gModalReturn = 'back' PopModal()");  // the options' Back
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(Global(L(), "gResults"), "back ");
+  EXPECT_EQ(Global(L(), "gTitles"), "2");
+  EXPECT_EQ(manager->GetModalCount(), 1u);
+  manager->QueueCommand("__gModalReturn = 'quit' PopModal()");
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(Global(L(), "gResults"), "back quit ");
+  EXPECT_EQ(manager->GetModalCount(), 0u);
+
+  ASSERT_EQ(Run(L(), "gOpener = NewThread() gOpener.Start(function() Yield(10) "
+                     "gOpened = DoModal('scripts/options.lua') end)"),
+            "");
+  Step(20);
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  EXPECT_EQ(Run(L(), "__gModalReturn = 'from options' PopModal()"), "");
+  Tick();
+  Tick();
+  EXPECT_EQ(Global(L(), "gOpened"), "from options");
 }
 
 TEST_F(SceneManagerTest, PopModalByNameRemovesDownToTheTopmostMatch) {

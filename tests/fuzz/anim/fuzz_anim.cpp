@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "core/platform/xml/xmlnode.h"
 #include "core/render/anim/animation_readers.h"
@@ -11,7 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TAnimationData animation;
   animation.assetName = "fuzz";
   if (data[0] % 2 == 0) {
-    ReadAnimationAnm(rest, animation);
+    // A refused file says why: a reason for every refusal, none otherwise.
+    std::string why;
+    const bool read = ReadAnimationAnm(rest, animation, &why);
+    if (read != why.empty()) __builtin_trap();
   } else {
     TXmlNode document;
     document.LoadString(reinterpret_cast<const char*>(rest.data()), rest.size());

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/match_three/board.h"
 #include "game/match_three/goal.h"
@@ -50,9 +51,13 @@ TEST(R3BoardTest, ABoardWithoutCellsCentresOnTheBoxStart) {
 }
 
 // A board whose header cannot be read is refused: the board keeps what it
-// had. A trailing comma or blank ends the list of entries; so does a bad
-// entry, the cells before it kept, the centre and totals counted over them,
-// and the entry named with its line and column (in characters).
+// had. Fields are read as integers are read: blanks skipped, the leading
+// decimal number (saturated at the int range), 0 without one, each such
+// form said once as a warning. A trailing comma or blank ends the list of
+// entries; so does an entry of another number of fields, the cells before
+// it kept, the centre and totals counted over them, and the entry named
+// with its line and column (in characters) as a warning; marks or locks
+// outside 0 to 127 end it as an error.
 TEST(R3BoardTest, TheListEndsAtATrailingCommaOrABadEntry) {
   const struct {
     const char* label;
@@ -61,52 +66,75 @@ TEST(R3BoardTest, TheListEndsAtATrailingCommaOrABadEntry) {
     const char* kept;  // the present cells, "x:y" each
     int line, column;  // of the fault; 0 for none
     const char* reason;
+    const char* warning;  // the first warning, "line:column reason", or ""
   } cases[] = {
-      {"every entry", "60:60:480:420,0:0:1:0,7:6:0:2", 8, "0:0 7:6", 0, 0, ""},
-      {"a trailing comma", "60:60:480:420,0:0:1:0,7:6:0:2,", 8, "0:0 7:6", 0, 0, ""},
-      {"a trailing blank", "60:60:480:420,\n0:0:1:0,\n7:6:0:2,\n\t \r\n", 8, "0:0 7:6", 0, 0, ""},
-      {"a header alone", "10:10:30:30,", 3, "", 0, 0, ""},
+      {"every entry", "60:60:480:420,0:0:1:0,7:6:0:2", 8, "0:0 7:6", 0, 0, "", ""},
+      {"a trailing comma", "60:60:480:420,0:0:1:0,7:6:0:2,", 8, "0:0 7:6", 0, 0, "", ""},
+      {"a trailing blank", "60:60:480:420,\n0:0:1:0,\n7:6:0:2,\n\t \r\n", 8, "0:0 7:6", 0, 0, "",
+       ""},
+      {"a header alone", "10:10:30:30,", 3, "", 0, 0, "", ""},
       {"cut inside an entry", "52:52:520:520,\n1:1:0:0,2:1:0:0,\n1:2:0", 10, "1:1 2:1", 3, 1,
-       "entry 4 has 3 fields where four numbers are needed: \"1:2:0\""},
+       "entry 4 has 3 fields where four numbers are needed: \"1:2:0\"; the board's list ends there",
+       ""},
       {"an entry with five fields", "10:10:30:30,0:0:0:0:0,1:1:0:0", 3, "", 1, 13,
-       "entry 2 has 5 fields where four numbers are needed: \"0:0:0:0:0\""},
+       "entry 2 has 5 fields where four numbers are needed: \"0:0:0:0:0\"; the board's list ends "
+       "there",
+       ""},
       {"an empty entry inside", "10:10:30:30,0:0:0:0,,1:1:0:0", 3, "0:0", 1, 21,
-       "entry 3 is empty"},
-      {"letters in a field", "10:10:30:30,1:1:0:0,\n 0:zz:0:0", 3, "1:1", 2, 4,
-       "field 2 of entry 3: \"zz\" is not an integer"},
-      {"letters after digits", "10:10:30:30,1x:0:0:0", 3, "", 1, 13,
-       "field 1 of entry 2: \"1x\" is not an integer"},
-      {"after a wide character", "10:10:30:30,\n\xC3\xA9:0:0:0", 3, "", 2, 1,
-       "field 1 of entry 2: \"\\xC3\\xA9\" is not an integer"},
+       "entry 3 is empty; the board's list ends there", ""},
+      {"letters in a field", "10:10:30:30,1:1:0:0,\n 0:zz:0:0", 3, "0:0 1:1", 0, 0, "",
+       "2:4 field 2 of entry 3, \"zz\", is not an integer; it is read as 0"},
+      {"letters after digits", "10:10:30:30,1x:0:0:0", 3, "1:0", 0, 0, "",
+       "1:13 field 1 of entry 2, \"1x\", is not an integer; it is read as 1"},
+      {"after a wide character", "10:10:30:30,\n\xC3\xA9:0:0:0", 3, "0:0", 0, 0, "",
+       "2:1 field 1 of entry 2, \"\\xC3\\xA9\", is not an integer; it is read as 0"},
+      {"a sign alone", "10:10:30:30,-:1:0:0", 3, "0:1", 0, 0, "",
+       "1:13 field 1 of entry 2, \"-\", is not an integer; it is read as 0"},
+      {"an empty field", "10:10:30:30,2: :0:0", 3, "2:0", 0, 0, "",
+       "1:16 field 2 of entry 2 is empty and reads as 0"},
       {"out of the int range", "10:10:30:30,0:0:0:99999999999", 3, "", 1, 19,
-       "field 4 of entry 2: \"99999999999\" is outside the integer range"},
+       "entry 2 has marks or locks outside 0 to 127",
+       "1:19 field 4 of entry 2, \"99999999999\", is not an integer; it is read as 2147483647"},
       {"locks out of range", "10:10:30:30,2:2:0:0,\n0:0:0:300", 3, "2:2", 2, 7,
-       "entry 3 has marks or locks outside 0 to 127"},
+       "entry 3 has marks or locks outside 0 to 127", ""},
       {"negative locks", "10:10:30:30,0:0:0:-1", 3, "", 1, 19,
-       "entry 2 has marks or locks outside 0 to 127"},
-      // A NUL byte is a fault of the text like any other, not its end.
-      {"a NUL byte", std::string_view("10:10:30:30,\n0:0:0:0\0zz", 23), 3, "", 2, 7,
-       "field 4 of entry 2: \"0\\x00zz\" is not an integer"},
-      {"empty", "", 0, "", 0, 0, "the board is empty"},
+       "entry 2 has marks or locks outside 0 to 127", ""},
+      {"marks of an entry outside", "10:10:30:30,5:0:300:0,1:1:0:0", 3, "1:1", 0, 0, "",
+       "1:13 entry 2 (x 5, y 0) lies outside the board's 3 columns and 3 rows, counted from 0; "
+       "it is left out"},
+      // A NUL byte ends the integer it stands in, not the text.
+      {"a NUL byte", std::string_view("10:10:30:30,\n0:0:0:0\0zz,1:1:0:0", 31), 3, "0:0 1:1", 0,
+       0, "", "2:7 field 4 of entry 2, \"0\\x00zz\", is not an integer; it is read as 0"},
+      {"empty", "", 0, "", 0, 0, "the board is empty", ""},
       {"header fields", "10:10:30", 0, "", 1, 1,
-       "the header has 3 fields where four numbers are needed: \"10:10:30\""},
+       "the header has 3 fields where four numbers are needed: \"10:10:30\"", ""},
       {"zero cell width", "0:10:30:30,0:0:0:0", 0, "", 1, 1,
-       "the header's cell size is not positive"},
+       "the header's cell size is not positive", ""},
+      {"letters for the cell width", "x:10:30:30,0:0:0:0", 0, "", 1, 1,
+       "the header's cell size is not positive",
+       "1:1 field 1 of the header, \"x\", is not an integer; it is read as 0"},
       {"negative cell height", "10:-10:30:30,0:0:0:0", 0, "", 1, 4,
-       "the header's cell size is not positive"},
-      {"negative pixel width", "10:10:-30:30", 0, "", 1, 7, "the header's pixel size is negative"},
+       "the header's cell size is not positive", ""},
+      {"negative pixel width", "10:10:-30:30", 0, "", 1, 7, "the header's pixel size is negative",
+       ""},
       {"too many columns", "1:1:100000:10", 0, "", 1, 5,
-       "the header asks for more than 64 columns or rows"},
+       "the header asks for more than 64 columns or rows", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     R3Board board;
     ASSERT_TRUE(board.Parse("10:10:20:20,1:1:1:1"));
     ContentError error;
-    EXPECT_EQ(board.Parse(c.text, &error), c.columns > 0);
+    std::vector<ContentError> warnings;
+    EXPECT_EQ(board.Parse(c.text, &error, &warnings), c.columns > 0);
     EXPECT_EQ(error.reason, c.reason);
     EXPECT_EQ(error.line, c.line);
     EXPECT_EQ(error.column, c.column);
+    EXPECT_EQ(warnings.empty() ? std::string()
+                               : std::to_string(warnings[0].line) + ":" +
+                                     std::to_string(warnings[0].column) + " " +
+                                     warnings[0].reason.CStr(),
+              c.warning);
     if (c.columns == 0) {
       // Refused: the board read before stays.
       EXPECT_EQ(board.ColumnCount(), 2);
@@ -128,12 +156,15 @@ TEST(R3BoardTest, TheListEndsAtATrailingCommaOrABadEntry) {
   // cells kept.
   R3Board cut;
   ContentError error;
-  ASSERT_TRUE(cut.Parse("60:60:480:420,0:0:1:0,7:6:0:2,4:4:x:0", &error));
+  ASSERT_TRUE(cut.Parse("60:60:480:420,0:0:1:0,7:6:0:2,4:4:0", &error));
   EXPECT_FLOAT_EQ(cut.GetCentre().x, 3.5f);
   EXPECT_FLOAT_EQ(cut.GetCentre().y, 3.0f);
   EXPECT_EQ(cut.GetTotalMarks(), 1);
   EXPECT_EQ(cut.GetTotalLocks(), 2);
 
+  // The entry that ended the list is a warning: the cells before it play.
+  EXPECT_EQ(error.severity, ContentSeverity::kWarning);
+  error.severity = ContentSeverity::kError;
   error.file = "boards/b.txt";
   error.reason = "why";
   error.line = error.column = 0;

@@ -28,7 +28,8 @@ TEST_F(R3LevelTest, ReadsEveryElementOfALevel) {
   EXPECT_EQ(level->FindGoal("green"), -1);
   EXPECT_EQ(level->TilebackTextureName("tiles/"), "tiles/stone");
 
-  // The scripts' table; "time" and "minpieces" of -1 stay -1.
+  // The scripts' table; "time" and "minpieces" are their 32 bits read as
+  // unsigned: -1 is 4294967295, a level without a limit.
   ASSERT_EQ(
       Run(lua.get(),
           "d = r3.GetLevelData()\n"
@@ -40,7 +41,7 @@ TEST_F(R3LevelTest, ReadsEveryElementOfALevel) {
           "  d.goals[2].object .. d.goals[2].needed .. d.goals[2].amount .. d.goals[2].mastery"),
       "");
   EXPECT_EQ(Global(lua.get(), "s"),
-            "level.xml|boards/test.txt|3|3|stone|-1|0.25|-1|bg.png|true|3|blue442");
+            "level.xml|boards/test.txt|3|3|stone|4294967295|0.25|4294967295|bg.png|true|3|blue442");
 }
 
 TEST_F(R3LevelTest, WildFrequencyIsLimitedToZeroToOne) {
@@ -63,11 +64,14 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-// A board whose header cannot be read leaves the level without one; a bad
-// entry ends the board's list, the cells before it kept, and the level is
-// not played either. Either fault is named once, on standard error and in
-// the log, with its file and place, and answered to the scripts. A
-// trailing comma or blank ends the list without a fault.
+// A board whose header cannot be read leaves the level without one, and
+// marks or locks outside 0 to 127 refuse it: either fault is named once, on
+// standard error and in the log, with its file and place, and answered to
+// the scripts. Fields are read as integers are (blanks skipped, the leading
+// number, 0 without one); an entry of another number of fields ends the
+// list, the cells before it played; an entry outside the board is left
+// out: each named once as a warning. A trailing comma or blank ends the
+// list without a word.
 TEST_F(R3LevelTest, ABadBoardIsNamedOnceWithItsPlace) {
   const struct {
     const char* label;
@@ -80,9 +84,26 @@ TEST_F(R3LevelTest, ABadBoardIsNamedOnceWithItsPlace) {
       {"a bad header", "10:10:30,0:0:0:0", false, 0, 0,
        "boards/test.txt:1:1: the match-three board is refused: the header has 3 fields where "
        "four numbers are needed: \"10:10:30\""},
-      {"a bad entry", "10:10:30:30,0:0:0:0,\n1:0,1:1:0:0", false, 3, 1,
-       "boards/test.txt:2:1: the match-three board is refused: entry 3 has 2 fields where four "
-       "numbers are needed: \"1:0\""},
+      {"an entry of two fields", "10:10:30:30,0:0:0:0,\n1:0,1:1:0:0", true, 3, 1,
+       "boards/test.txt:2:1: warning: entry 3 has 2 fields where four numbers are needed: "
+       "\"1:0\"; the board's list ends there"},
+      {"an empty entry inside", "10:10:30:30,0:0:1:0,,1:1:0:0", true, 3, 1,
+       "boards/test.txt:1:21: warning: entry 3 is empty; the board's list ends there"},
+      {"letters in a field", "10:10:50:50,3:3:a:0", true, 5, 1,
+       "boards/test.txt:1:17: warning: field 3 of entry 2, \"a\", is not an integer; it is read "
+       "as 0"},
+      {"a decimal point in a field", "10:10:50:50,3:3:1.0:0", true, 5, 1,
+       "boards/test.txt:1:17: warning: field 3 of entry 2, \"1.0\", is not an integer; it is "
+       "read as 1"},
+      {"a semicolon after the last field", "10:10:30:30,0:0:1:0;", true, 3, 1,
+       "boards/test.txt:1:19: warning: field 4 of entry 2, \"0;\", is not an integer; it is "
+       "read as 0"},
+      {"an entry outside the board", "10:10:30:30,0:0:0:0,3:0:0:0,1:1:0:0", true, 3, 2,
+       "boards/test.txt:1:21: warning: entry 3 (x 3, y 0) lies outside the board's 3 columns and "
+       "3 rows, counted from 0; it is left out"},
+      {"marks outside 0 to 127", "10:10:30:30,0:0:0:0,\n1:1:300:0", false, 3, 1,
+       "boards/test.txt:2:5: the match-three board is refused: entry 3 has marks or locks "
+       "outside 0 to 127"},
       {"a trailing comma", "60:60:480:420,0:0:1:0,7:6:0:2,", true, 8, 2, nullptr},
       {"a trailing blank", "60:60:480:420,0:0:1:0,7:6:0:2,\n \n", true, 8, 2, nullptr},
       // Cells larger than the board leave none: refused as an empty board.
@@ -225,11 +246,11 @@ TEST_F(R3LevelTest, ALevelIsReadAsTheReaderReadsIt) {
   }
 }
 
-// A damaged level file is refused whole, at its damage: the level keeps its
-// defaults (no board, no goals), whatever part of the file the reader could
-// have used. Damage is a file cut short, binary bytes, or a form the reader
-// would turn into something else than it says.
-TEST_F(R3LevelTest, ADamagedLevelIsRefusedAtItsDamage) {
+// A damaged level file is read as the reader reads it: whatever tree the
+// reader builds is the level, and the damage is named once, as a warning
+// with its place. End-of-file bytes after the level are nobody's fault. A
+// level is refused only where it cannot be played (no goal left, here).
+TEST_F(R3LevelTest, ADamagedLevelIsReadAsTheReaderReadsIt) {
   Put("assets/boards/test.txt", Rectangle(3, 3));
   const std::string head =
       "<?xml version=\"1.0\"?>\n<!-- a level -->\n<level>\n  <boardname>test</boardname>\n";
@@ -237,44 +258,96 @@ TEST_F(R3LevelTest, ADamagedLevelIsRefusedAtItsDamage) {
   const struct {
     const char* label;
     std::string text;
-    const char* place;  // line:column
-    const char* reason;
+    bool playable;
+    const char* goals;  // object/amount of each
+    const char* background;
+    const char* said;  // standard error
   } cases[] = {
-      {"garbage bytes", head + "  \x8f\x02zq" + goal + "</level>", "5:3",
-       "a control character (byte 0x02)"},
-      {"a control byte", head + goal + "\x01</level>", "6:1", "a control character (byte 0x01)"},
-      {"cut short", head + "  <goal object=\"a\" amo", "5:3", "the tag <goal> is not closed"},
+      {"a NUL after the level", head + goal + std::string("</level>\0", 9), true, "a/3", "", ""},
+      {"DOS end-of-file bytes after the level", head + goal + "</level>\r\n\x1A\x1A", true,
+       "a/3", "", ""},
+      {"the last goal without its '/'",
+       head + "  <goal object=\"a\" amount=\"3\">\n</level>\n", true, "a/3", "",
+       "level.xml:6:1: warning: </level> closes the <goal> inside <level>, which stays open: "
+       "what follows is read inside it\n"},
+      {"the last '>' missing", head + goal + "</level", true, "a/3", "",
+       "level.xml:6:1: warning: the end tag </level> is not closed\n"},
+      {"a control byte in a text", head + goal + "  <background>a\x01" "b</background>\n</level>",
+       true, "a/3", "a\x01" "b",
+       "level.xml:6:16: warning: a control character (byte 0x01); it is read as written\n"},
+      {"garbage bytes", head + "  \x8f\x02zq" + goal + "</level>", true, "a/3", "",
+       "level.xml:5:3: warning: a control character (byte 0x02); it is read as written\n"},
+      {"cut short", head + "  <goal object=\"a\" amo", true, "a/0", "",
+       "level.xml:5:3: warning: the tag <goal> is not closed\n"},
+      {"a quote left open", head + "  <goal object=\"a amount=3/>\n</level>", true,
+       "a amount=3/>\n</level>/0", "",
+       "level.xml:5:16: warning: the value of the attribute 'object' is not closed\n"},
+      // The section is an element the goal then stands in: no goal is left.
       {"a CDATA section", head + "  <background><![CDATA[a<b]]></background>" + goal + "</level>",
-       "5:15", "a CDATA section, which the game's reader does not take"},
-      {"a quote left open", head + "  <goal object=\"a amount=3/>\n</level>", "5:16",
-       "the value of the attribute 'object' is not closed"},
+       false, "", "",
+       "level.xml: the match-three level names no goal, so its pieces would have no kind (the "
+       "file is damaged at line 5, column 15: a CDATA section, which the game's reader reads as "
+       "an element, not as text)\n"},
+      {"single quotes",
+       head + "  <background>a &amp; b&#33; \xC3\xA9</background>\n" +
+           "  <!-- a goal -->\n  <goal object='a' amount = \"3\" />\n</level>\n",
+       true, "a/3", "a & b! \xC3\xA9",
+       "level.xml:7:16: warning: the value of the attribute 'object' is in single quotes; they "
+       "are read as quotes\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
+    ForgetContentErrors();
     Put("assets/level.xml", c.text);
-    EXPECT_FALSE(game->RegisterLevel("level.xml"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(game->RegisterLevel("level.xml"), c.playable);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
     const R3Level& level = *game->GetLevel();
-    EXPECT_EQ(std::string(level.GetError().Describe().CStr()),
-              std::string("level.xml:") + c.place +
-                  ": the match-three level is not well-formed XML: " + c.reason);
-    EXPECT_EQ(level.GetBoard(), nullptr);
-    EXPECT_TRUE(level.Goals().empty());
+    EXPECT_NE(level.GetBoard(), nullptr);
+    std::string goals;
+    for (const R3Goal& g : level.Goals())
+      goals += (goals.empty() ? "" : " ") + std::string(g.object.CStr()) + "/" +
+               std::to_string(g.amount);
+    EXPECT_EQ(goals, c.goals);
+    EXPECT_EQ(level.GetBackground(), c.background);
   }
-  // Entities, character references, comments and single quotes are fine.
-  Put("assets/level.xml",
-      head + "  <background>a &amp; b&#33; \xC3\xA9</background>\n" +
-          "  <!-- a goal -->\n  <goal object='a' amount = \"3\" />\n</level>\n");
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(game->RegisterLevel("level.xml")) << game->GetLevel()->GetError().Describe().CStr();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  ASSERT_NE(game->GetBoard(), nullptr);
-  EXPECT_EQ(game->GetLevel()->GetBackground(), "a & b! \xC3\xA9");
-  EXPECT_EQ(game->GetLevel()->Goals().size(), 1u);
   // A file without an element has nothing to play.
   Put("assets/level.xml", "<?xml version=\"1.0\"?>\n");
   EXPECT_FALSE(game->RegisterLevel("level.xml"));
   EXPECT_EQ(game->GetLevel()->GetError().Describe(),
             "level.xml: the match-three level holds no element");
+}
+
+// The values the game reads that a game did not declare are named when a
+// level is read: with the board's path when the board cannot be found for
+// them, else as one warning.
+TEST_F(R3LevelTest, UndeclaredGameValuesAreNamed) {
+  Put("assets/level.xml",
+      "<level><boardname>lumen</boardname><goal object=\"a\" amount=\"1\"/></level>");
+  VValueManager none(nullptr, nullptr, nullptr);
+  const std::string logBefore = LogText();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(R3Level().LoadFromFile("level.xml", &none));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "lumen: the match-three board cannot be read (the values r3.boards_root and "
+            "r3.boards_extension, which make its path, are not defined)\n");
+  const std::string others =
+      "level.xml: warning: the match-three game's values r3.boards_root, r3.boards_extension, "
+      "r3.piece_root, r3.piece_extension, r3.tileback_root, r3.lock_path, r3.piece_speed and "
+      "r3.min_match_size are not defined: they read as \"\" or 0";
+  EXPECT_EQ(Occurrences(LogText().substr(logBefore.size()), others), 1u);
+
+  none.SetString("r3.boards_root", "boards/", false);
+  none.SetString("r3.boards_extension", ".txt", false);
+  none.SetNumber("r3.piece_speed", 100, false);
+  Put("assets/boards/lumen.txt", Rectangle(2, 2));
+  ForgetContentErrors();  // the same file and place, named again
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(R3Level().LoadFromFile("level.xml", &none));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "level.xml: warning: the match-three game's values r3.piece_root, r3.piece_extension, "
+            "r3.tileback_root, r3.lock_path and r3.min_match_size are not defined: they read as "
+            "\"\" or 0\n");
 }
 
 // A well-formed level that names no board or no goal cannot be played
@@ -294,7 +367,8 @@ TEST_F(R3LevelTest, ALevelWithoutBoardOrGoalsIsNamed) {
 
 // Negative counts and times are read as they are, each said as a warning
 // at its element, and the level is played: time and the minimum of pieces
-// go to the scripts as they are, and a goal amount below zero is reached
+// go to the scripts as their bits read unsigned, and a goal amount below
+// zero is reached
 // from the start, as one of 0 is.
 TEST_F(R3LevelTest, NegativeAmountsAndTimesAreReadWithAWarning) {
   Put("assets/boards/test.txt", Rectangle(3, 3));
@@ -315,10 +389,11 @@ TEST_F(R3LevelTest, NegativeAmountsAndTimesAreReadWithAWarning) {
        "counts as reached from the start",
        "3 -2147483648|0|0"},
       {"<goal object=\"a\" amount=\"3\"/><time>-5</time>", "<time>",
-       "the match-three level's <time> is negative (-5); the scripts get it as it is", "3|-5|0"},
+       "the match-three level's <time> is negative (-5); the scripts get it as 4294967291",
+       "3|-5|0"},
       {"<goal object=\"a\" amount=\"3\"/><min_pieces>-1</min_pieces><time>-5</time>",
        "<min_pieces>",
-       "the match-three level's <min_pieces> is negative (-1); the scripts get it as it is",
+       "the match-three level's <min_pieces> is negative (-1); the scripts get it as 4294967295",
        "3|-5|-1"},
   };
   for (const auto& c : cases) {

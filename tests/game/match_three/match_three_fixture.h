@@ -112,6 +112,10 @@ class MatchThreeTest : public FrameworkTest {
     values->SetString("r3.boards_extension", ".txt", false);
     values->SetString("r3.piece_root", "pieces/", false);
     values->SetString("r3.piece_extension", ".png", false);
+    // Every value the game reads is declared, as a game declares them.
+    values->SetNumber("r3.piece_speed", 0, false);
+    values->SetString("r3.tileback_root", "", false);
+    values->SetString("r3.lock_path", "", false);
     game = std::make_unique<RecordingGame>(lua.get(), mTasks, values.get(), [this] {
       if (draws.empty()) return counter++;
       const uint32_t next = draws.front();

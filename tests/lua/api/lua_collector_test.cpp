@@ -1,6 +1,15 @@
 // The collector: finalizers, weak tables, and what closing a state collects.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lua/luafinalizers.h"
 #include "lua_test_state.h"
 
 namespace {
@@ -42,6 +51,78 @@ TEST(LuaCollector, ClosingRunsPendingFinalizers) {
         lua_setglobal(L, "kept");
     }
     EXPECT_EQ(finalized, 1);
+}
+
+std::vector<std::string> gFinalizerErrors;
+
+void RecordFinalizerError(lua_State*, const char* message) { gFinalizerErrors.emplace_back(message); }
+
+// A finalizer that raises an error in a collection the host starts outside
+// every protected call (a value it pushes makes the collection) neither
+// ends the process nor keeps the other finalizers from running: its error
+// goes to the reporter, and the host's call goes on. Inside a protected
+// call the error is that call's, as the language has it.
+TEST(LuaCollector, AFinalizersErrorThatNothingCatchesIsReportedAndTheOthersRun) {
+    gFinalizerErrors.clear();
+    lua_setfinalizererrorreport(RecordFinalizerError);
+    LuaTestState s;
+    lua_setgcthreshold(s.L, 1 << 20);  // no collection until the host starts one
+    ASSERT_EQ(s.run("finalized = 0\n"
+                    "local function failing() error('no way out') end\n"
+                    "local function counting() finalized = finalized + 1 end\n"
+                    "function make()\n"
+                    "  for i = 1, 3 do\n"
+                    "    getmetatable(newproxy(true)).__gc = (i == 2) and failing or counting\n"
+                    "  end\n"
+                    "end\n"
+                    "make()"),
+              "");
+    lua_setgcthreshold(s.L, 0);  // a full collection, from the host
+    lua_pushstring(s.L, "the host goes on");
+    EXPECT_STREQ(lua_tostring(s.L, -1), "the host goes on");
+    lua_pop(s.L, 1);
+    EXPECT_EQ(s.eval("finalized"), "2");
+    ASSERT_EQ(gFinalizerErrors.size(), 1u);
+    EXPECT_EQ(gFinalizerErrors[0], "test:2: no way out");
+
+    EXPECT_EQ(s.run("make() collectgarbage()"), "test:2: no way out");
+    EXPECT_EQ(gFinalizerErrors.size(), 1u);
+    lua_setfinalizererrorreport(nullptr);
+}
+
+// Finalizers that never end cannot keep a state from closing: a while after
+// the closing began each is stopped at its next loop or call, and said.
+TEST(LuaCollector, ClosingStopsFinalizersThatNeverEnd) {
+    gFinalizerErrors.clear();
+    lua_setfinalizererrorreport(RecordFinalizerError);
+    lua_State* L = lua_open();
+    luaL_openstdlibs(L);
+    // Kept to the end: closing finalizes them.
+    const char* code = "local function spin() while true do end end\n"
+                       "local function chase(n) return chase(n + 1) end\n"
+                       "kept = {}\n"
+                       "for _, f in ipairs({spin, function() chase(0) end}) do\n"
+                       "  local u = newproxy(true) getmetatable(u).__gc = f table.insert(kept, u)\n"
+                       "end\n";
+    ASSERT_EQ(luaL_loadbuffer(L, code, std::strlen(code), "=test"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread closer([L, done] {
+        lua_close(L);
+        *done = true;
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!*done && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!*done) {
+        closer.detach();
+        FAIL() << "the state did not close";
+    }
+    closer.join();
+    ASSERT_EQ(gFinalizerErrors.size(), 2u);
+    for (const std::string& error : gFinalizerErrors)
+        EXPECT_NE(error.find("finalizer stopped: the state closed"), std::string::npos) << error;
+    lua_setfinalizererrorreport(nullptr);
 }
 
 }  // namespace

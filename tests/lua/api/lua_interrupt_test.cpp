@@ -58,6 +58,13 @@ TEST(LuaInterrupt, EndlessCodeOfEveryKindIsStopped) {
         {"tail calls", "local function f(n) return f(n + 1) end f(0)", true},
         {"caught overflows", "local function f() pcall(f) pcall(f) end f()", true},
         {"library loop", "table.foreachi({n = 2147483647}, function() end)", false},
+        // The pattern matcher backtracking without end, in each of its users.
+        {"find", "string.find(string.rep('a', 5000), '.-.-.-.-.-.-.-.-.-.-x')", false},
+        {"gsub", "string.gsub(string.rep('a', 5000), '(.-)(.-)(.-)(.-)x', '')", false},
+        {"gfind", "for w in string.gfind(string.rep('a', 5000), '.-.-.-.-.-.-x') do end", false},
+        {"optional items", "string.find(string.rep('a', 40), string.rep('a?', 40) .. string.rep('a', 40) .. 'x')",
+         false},
+        {"match in a pcall", "while true do pcall(string.find, string.rep('a', 5000), '.-.-.-.-.-x') end", true},
     };
     for (const Case& c : cases) {
         LuaTestState s;

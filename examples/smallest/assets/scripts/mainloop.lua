@@ -12,7 +12,7 @@ print("smallest: run " .. value.AddToValue("game.runs", 1, true))
 
 hadex.StartTimer(1000, function(id, sinceLast, sinceStart, count)
   print("smallest: second " .. count)
-  if count == 3 then PopModal("hello") end
+  if count == 3 then PopModal() end
   return count < 3
 end)
 

@@ -98,20 +98,30 @@ bool LoadPackDirectory(TAssetIndex& index, TString path) {
   }
 
   // A pack that cannot be opened, or that does not start with the magic,
-  // contributes nothing and takes no slot.
+  // contributes nothing and takes no slot; one that is there but empty or
+  // of another kind is named once, so that its author learns why none of
+  // its files are found.
   if (ResolvePath(path, true).Length() == 0) return false;
+  const auto refuse = [&path](const char* why) {
+    ReportContentError(path, 0, 0, why);
+    return false;
+  };
+  constexpr const char* kNotAPack = "the pack does not begin with \"LVPK\"; none of it is read";
   TFileMapHandler handler;
   const bool mapped = handler.Open(path);
   if (mapped) {
+    if (handler.GetSize() == 0) return refuse("the pack is empty; none of it is read");
     if (handler.GetSize() < sizeof kPackMagic || std::memcmp(handler.GetBase(), kPackMagic, sizeof kPackMagic) != 0) {
-      return false;
+      return refuse(kNotAPack);
     }
   } else {
     TFile file;
+    if (!file.Open(path, kFileReadBinary)) return false;
     unsigned char magic[sizeof kPackMagic] = {};
-    if (!file.Open(path, kFileReadBinary) || file.Read(magic, sizeof magic) != static_cast<int>(sizeof magic) ||
-        std::memcmp(magic, kPackMagic, sizeof magic) != 0) {
-      return false;
+    const int read = file.Read(magic, sizeof magic);
+    if (read <= 0) return refuse("the pack is empty; none of it is read");
+    if (read != static_cast<int>(sizeof magic) || std::memcmp(magic, kPackMagic, sizeof magic) != 0) {
+      return refuse(kNotAPack);
     }
   }
 

@@ -1,6 +1,7 @@
 #include "core/platform/log/content_error.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <mutex>
 #include <set>
@@ -37,6 +38,17 @@ size_t LuaPositionEnd(std::string_view text, size_t& nameEnd) {
     }
   }
   return found;
+}
+
+// Whether a chunk name is a script file's path: it ends in ".lua" and
+// holds nothing a path would not (no line break, quote or bracket), so that
+// it is no line of code.
+bool IsScriptFileName(std::string_view name) {
+  if (name.size() <= 4 || name.find_first_of("\n\r\"[]()=;") != std::string_view::npos)
+    return false;
+  std::string suffix(name.substr(name.size() - 4));
+  for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return suffix == ".lua";
 }
 
 // What makes two reports the same fault: the file and the place in it,
@@ -131,7 +143,17 @@ ContentError ParseLuaError(const TString& message, const TString& file) {
     }
     return ContentError{file, 0, 0, TString(text.data(), static_cast<int>(text.size()))};
   }
-  const TString chunk(text.data(), static_cast<int>(nameEnd));
+  std::string_view name = text.substr(0, nameEnd);
+  // A script file run under its path as the chunk name is shown by the
+  // language as [string "<path>"]: the player is told the file itself. A
+  // chunk of code shown that way is left as it is (it names no file).
+  constexpr std::string_view kStringChunk = "[string \"";
+  if (name.starts_with(kStringChunk) && name.ends_with("\"]")) {
+    const std::string_view inner =
+        name.substr(kStringChunk.size(), name.size() - kStringChunk.size() - 2);
+    if (IsScriptFileName(inner)) name = inner;
+  }
+  const TString chunk(name.data(), static_cast<int>(name.size()));
   size_t reason = end + 1;
   if (reason < text.size() && text[reason] == ' ') ++reason;
   return ContentError{chunk, line, 0,

@@ -58,8 +58,9 @@ bool ReportFileTooLarge(const TString& file, const char* what, std::size_t maxBy
 
 // A Lua error message as the language gives it ("<chunk>:<line>:
 // <reason>"; a "stack trace:" after it is left out): the chunk name is the
-// file and the number its line; a message without that shape is the reason
-// of `file` (when given).
+// file (a script file run under its path, which the language shows as
+// [string "<path>"], is named by the path) and the number its line; a
+// message without that shape is the reason of `file` (when given).
 ContentError ParseLuaError(const TString& message, const TString& file = TString());
 
 // Reports a Lua error message (see ParseLuaError); a stack trace after it

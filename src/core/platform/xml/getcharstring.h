@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "core/platform/xml/getchar.h"
 
@@ -15,6 +16,11 @@ class TGetCharString : public TGetChar {
   void Rewind() override { mPosition = 0; }
 
   size_t Position() const { return mPosition; }
+  // The bytes from `offset` to the end (empty past the end).
+  std::string_view From(size_t offset) const {
+    return offset < mLength ? std::string_view(mData + offset, mLength - offset)
+                            : std::string_view();
+  }
 
  private:
   const char* mData;

@@ -33,6 +33,7 @@ bool TXmlLocatedDocument::LoadFile(const char* path, size_t maxBytes) {
   if (content.fault == XmlContentFault::kTooLarge) {
     mDamage = TXmlFault{
         0, {}, TString::Format("the file is larger than %zu bytes and is not read", maxBytes)};
+    mUnread = true;
     return true;
   }
   Take(std::move(content));
@@ -49,6 +50,7 @@ void TXmlLocatedDocument::Take(XmlContent content) {
         0,
         {1, 1},
         TString::Format("the compressed document is damaged: %s", content.damage.c_str())};
+    mUnread = true;
     return;
   }
   mText = std::move(content.text);
@@ -79,12 +81,16 @@ TXmlPosition TXmlLocatedDocument::PositionAt(size_t offset) const {
   return {place.line, place.column};
 }
 
-void TXmlLocatedDocument::AddFaultsTo(ContentErrorList& report, const TString& file,
-                                      const TString& damageSuffix) const {
-  if (mDamage) {
-    report.Add({file, mDamage->at.line, mDamage->at.column, mDamage->reason + damageSuffix});
+void TXmlLocatedDocument::AddFaultsTo(ContentErrorList& report, const TString& file) const {
+  if (mUnread) {
+    report.Add({file, mDamage->at.line, mDamage->at.column, mDamage->reason});
     return;
   }
+  // The damage is named first: what follows it may not be what the author
+  // wrote, which matters more than the forms read as meant.
+  if (mDamage)
+    report.Add({file, mDamage->at.line, mDamage->at.column, mDamage->reason,
+                ContentSeverity::kWarning});
   for (const TXmlFault& departure : mDepartures)
     report.Add({file, departure.at.line, departure.at.column, departure.reason,
                 ContentSeverity::kWarning});

@@ -33,11 +33,13 @@ struct TXmlFault {
 // of every element, the places where the text departs from well-formed XML
 // (the reader reads them its own way, as their authors meant them) and the
 // first place where it is damaged (cut inside a tag, binary bytes, nesting
-// deeper than kMaxXmlDepth, or a form the reader would misread, such as a
-// CDATA section), or a damaged compressed
-// document. Readers of content files use it to say where each element they
-// cannot take is and where the file is wrong; the tree is the one
-// TXmlNode::LoadFile builds from the same bytes.
+// deeper than kMaxXmlDepth, or a form the reader reads otherwise than its
+// author likely meant, such as a CDATA section). Readers of content files
+// use it to say where each element they cannot take is and where the file
+// is wrong; the tree is the one TXmlNode::LoadFile builds from the same
+// bytes, damaged or not, and is read as such. Only a file that gives no
+// text (larger than its reader takes, or a compressed document that does
+// not inflate) has no tree.
 class TXmlLocatedDocument {
  public:
   // Reads a file (an engine path, plain or "ZXML"). False when it cannot be
@@ -60,14 +62,17 @@ class TXmlLocatedDocument {
   // The first place of each kind where the text departs from well-formed
   // XML, in the order of the text.
   const std::vector<TXmlFault>& Departures() const { return mDepartures; }
-  // The first damage, when the file is damaged.
+  // The first damage, when the file is damaged; for a file that gives no
+  // text, why (Unread).
   const std::optional<TXmlFault>& Damage() const { return mDamage; }
+  // Whether the file gave no text to read (too large, or a compressed
+  // document that does not inflate): the document is empty.
+  bool Unread() const { return mUnread; }
 
-  // Adds what a reader of `file` reports of the text to `report`: the
-  // damage, as an error whose reason is the damage followed by
-  // `damageSuffix`; or else each departure, as a warning.
-  void AddFaultsTo(ContentErrorList& report, const TString& file,
-                   const TString& damageSuffix = {}) const;
+  // Adds what a reader of `file` reports of the text to `report`: why a
+  // file gave no text, as an error; or else the damage and then each
+  // departure, as warnings (the tree was read all the same).
+  void AddFaultsTo(ContentErrorList& report, const TString& file) const;
 
   // Whether a node is an element: declarations ("?xml") and comments ("!--")
   // are kept as nodes too.
@@ -87,4 +92,5 @@ class TXmlLocatedDocument {
   std::unordered_map<const TXmlNode*, size_t> mOffsets;
   std::vector<TXmlFault> mDepartures;
   std::optional<TXmlFault> mDamage;
+  bool mUnread = false;
 };

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -57,8 +58,12 @@ bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != 
 bool IsBlankControl(unsigned char c) { return c == '\v' || c == '\f'; }
 
 std::string ControlCharacterReason(unsigned char c) {
-  return ByteReason("a control character (byte 0x%02X)", c);
+  return ByteReason("a control character (byte 0x%02X); it is read as written", c);
 }
+
+// The bytes a file may end with after its content: tools that write C
+// strings leave their NUL, DOS tools their end-of-file byte 0x1A.
+bool IsEndOfFileMark(unsigned char c) { return c == 0x00 || c == 0x1A; }
 
 std::string BlankControlReason(unsigned char c) {
   return ByteReason(c == '\f' ? "a form feed (byte 0x%02X) is read as a blank"
@@ -138,6 +143,7 @@ struct Token {
   TString text;
   int length = 0;
   bool quoted = false;
+  bool singleQuoted = false;  // ... in single quotes
   bool entityAtStart = false;
   bool unclosed = false;      // a quoted token that the end of the input cut
   bool lessThan = false;      // a quoted token holding a "<"
@@ -182,6 +188,29 @@ class XmlReader {
   };
 
   size_t Offset() const { return mPositioned != nullptr ? mPositioned->Position() : 0; }
+  // Whether the text from `offset` on holds only end-of-file marks and
+  // blanks, with at least one mark: what follows a document's content when
+  // a tool wrote its NUL or 0x1A, said by nobody.
+  bool OnlyEndOfFileMarksFrom(size_t offset) const {
+    if (mPositioned == nullptr) return false;
+    if (!mEndOfFileMarksFrom) {
+      // Found once, from the end: where the run of marks and blanks that
+      // ends the text begins (past the end without a mark in it).
+      const std::string_view text = mPositioned->From(0);
+      size_t from = text.size();
+      bool mark = false;
+      for (; from > 0; --from) {
+        const auto byte = static_cast<unsigned char>(text[from - 1]);
+        if (IsEndOfFileMark(byte)) {
+          mark = true;
+        } else if (!IsSpace(byte)) {
+          break;
+        }
+      }
+      mEndOfFileMarksFrom = mark ? from : std::string_view::npos;
+    }
+    return offset >= *mEndOfFileMarksFrom;
+  }
   // Tells the observer of the first departure of each kind; `reason`
   // makes its text, only then.
   template <class Reason>
@@ -214,6 +243,8 @@ class XmlReader {
   bool mLatin1 = false;
   // Damage was met: elements left open at the end are its doing.
   bool mDamaged = false;
+  // Where the end-of-file marks after the content begin (OnlyEndOfFileMarksFrom).
+  mutable std::optional<size_t> mEndOfFileMarksFrom;
   std::bitset<kDepartureKinds> mDeparted;
 };
 
@@ -250,6 +281,7 @@ Token XmlReader::ReadToken(XmlQuotes quotes) {
     return token;
   } else if (c == '"' || (c == '\'' && quotes == XmlQuotes::kDoubleOrSingle)) {
     token.quoted = true;
+    token.singleQuoted = c == '\'';
     contentStart = Offset();
     const int closing = c;
     for (c = mSource.GetUtf8Char(bytes, count); c >= 0 && c != closing;
@@ -299,6 +331,7 @@ void XmlReader::CheckTokenBytes(const std::string& raw, size_t base) {
       Departure(XmlDeparture::kBlankControl, base + i,
                 [&] { return std::string(BlankControlReason(c)); });
     } else if (IsForbiddenControl(c)) {
+      if (IsEndOfFileMark(c) && OnlyEndOfFileMarksFrom(base + i)) break;
       Damage(base + i, ControlCharacterReason(c));
       break;
     }
@@ -438,7 +471,9 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
               });
             }
             cdata = StartsWith(name, "![CDATA[");
-            if (cdata) Damage(tagStart, "a CDATA section, which the game's reader does not take");
+            if (cdata)
+              Damage(tagStart,
+                     "a CDATA section, which the game's reader reads as an element, not as text");
           }
           const bool markup = !token.quoted && !token.entityAtStart;
           if (markup && StartsWith(name, "!--")) {
@@ -526,6 +561,11 @@ void XmlReader::CheckValue(const Token& value, const TXmlNode* child, const TStr
       return std::string("the value of the attribute " + quoted +
                          " is not quoted; it is read as written");
     });
+  } else if (value.singleQuoted) {
+    Departure(XmlDeparture::kSingleQuotedValue, value.start, [&] {
+      return std::string("the value of the attribute " + quoted +
+                         " is in single quotes; they are read as quotes");
+    });
   }
   if (repeated)
     Departure(XmlDeparture::kRepeatedAttribute, value.start, [&] {
@@ -541,8 +581,8 @@ void XmlReader::CheckEndTag(const std::vector<Open>& open, const TString& endNam
   for (size_t i = 1; i + 1 < open.size(); ++i) {
     if (open[i].node->GetName() == endName) {
       Damage(tagStart, "</" + StdString(endName) + "> closes the <" + StdString(innermost) +
-                           "> inside <" + StdString(endName) +
-                           ">, which stays open: what follows is misread");
+                           "> inside <" + StdString(endName) + ">, which stays open: what follows "
+                           "is read inside it");
       return;
     }
   }
@@ -595,7 +635,8 @@ void XmlReader::ParseContent(TXmlNode* sink) {
                  "a double quote in the text runs over markup to the next double quote");
         }
         const bool byteOrderMark = token.start == 0 && token.text == "\xEF\xBB\xBF";
-        if (open.size() == 1 && token.length > 0 && !byteOrderMark)
+        if (open.size() == 1 && token.length > 0 && !byteOrderMark &&
+            !OnlyEndOfFileMarksFrom(token.start))
           Departure(XmlDeparture::kTextOutsideRoot, token.start, [&] {
             return std::string("text outside the document's element; it is left out");
           });

@@ -54,6 +54,7 @@ void XmlParse(TXmlNode* sink, TGetChar& source);
 // own way, each as its authors meant it.
 enum class XmlDeparture {
   kUnquotedValue,       // a=b: the word is the value
+  kSingleQuotedValue,   // a='b': the quotes are taken as quotes
   kValuelessAttribute,  // <a b>: the name is left out
   kRepeatedAttribute,   // the first value counts
   kEmptyAttributeName,  // <a ="1">
@@ -76,10 +77,12 @@ enum class XmlDeparture {
 // text. A departure is text that well-formed XML would not allow but that
 // the reader reads as its author meant (a warning for the author); damage
 // is a file cut short, binary bytes, nesting beyond kMaxXmlDepth, or text
-// that the reader would turn into something else than it says (a CDATA
+// that the reader turns into something else than it says (a CDATA
 // section, markup swallowed by a stray quote, an end tag that closes an
-// element the author did not mean): what is read from there on is not the
-// file's content.
+// element the author did not mean): what is read from there on may not be
+// what the author wrote. Either way the tree is the one the rules build.
+// End-of-file marks after the document (NUL or 0x1A bytes, as tools that
+// write C strings or DOS files leave them) are neither.
 class XmlReadObserver {
  public:
   virtual ~XmlReadObserver() = default;

@@ -1,5 +1,6 @@
 #include "core/render/anim/animated_texture.h"
 
+#include <string>
 #include <vector>
 
 #include "core/platform/assets/asset_manager.h"
@@ -48,8 +49,23 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Get(TTextureContext& context
       return found;
   }
   std::shared_ptr<TAnimatedTexture> animation = Create(context, name, image, mask);
-  if (!animation->Load(image, mask) || !animation->LoadImage()) return {};
+  if (!animation->Load(image, mask)) return {};
+  if (!animation->LoadImage()) {
+    // A frame sheet that is there and does not load was named by its
+    // decoder; a missing one is named here, once.
+    const TAnimationData& data = animation->mAnimation;
+    if (!data.imageFile.IsEmpty() && !TTexture::HasImageFile(data.folder + data.imageFile) &&
+        !TTexture::HasImageFile(data.imageFile))
+      ReportContentError(data.folder + data.imageFile, 0, 0,
+                         "the image of the animation '" + name + "' is not there");
+    return {};
+  }
   return animation;
+}
+
+bool TAnimatedTexture::HasAnimationFile(const TString& name) {
+  return !name.IsEmpty() &&
+         (FileExists(name) || FileExists(name + ".xml") || FileExists(name + ".anm"));
 }
 
 bool TAnimatedTexture::Load(const TString& imageOverride, const TString& maskOverride) {
@@ -80,7 +96,9 @@ bool TAnimatedTexture::Load(const TString& imageOverride, const TString& maskOve
     }
   } else if (file.Find(".anm", TString::kIgnoreCase) >= 0) {
     std::vector<uint8_t> bytes;
-    read = ReadWholeFile(file, bytes) && ReadAnimationAnm(bytes, mAnimation);
+    std::string why;
+    read = ReadWholeFile(file, bytes) && ReadAnimationAnm(bytes, mAnimation, &why);
+    if (!why.empty()) ReportContentError(file, 0, 0, TString(why.c_str()));
   } else {
     return false;
   }

@@ -29,9 +29,13 @@ class TAnimatedTexture : public TTexture {
   static std::shared_ptr<TAnimatedTexture> Create(TTextureContext& context, const TString& name,
                                                   const TString& image, const TString& mask);
 
+  // Whether an animation file is there for `name`: the name itself, with
+  // ".xml" or with ".anm".
+  static bool HasAnimationFile(const TString& name);
   // Reads the animation file: the name itself, else with ".xml", else with
-  // ".anm". A file larger than kMaxAnimationFileBytes is named once and not
-  // read.
+  // ".anm". A file larger than kMaxAnimationFileBytes, a damaged XML file
+  // and an ".anm" file that cannot be read (cut short, a wrong chunk, more
+  // frames than it holds) are each named once with the file.
   bool Load(const TString& imageOverride, const TString& maskOverride);
   static constexpr size_t kMaxAnimationFileBytes = size_t{4} << 20;
   // Loads the frame sheet (with alpha), beside the animation file first,

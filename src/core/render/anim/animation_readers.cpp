@@ -1,6 +1,9 @@
 #include "core/render/anim/animation_readers.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "core/platform/log/log.h"
 #include "core/platform/xml/xmlnode.h"
@@ -205,36 +208,55 @@ bool ReadAnimationXml(const TXmlNode& document, TAnimationData& data) {
   return ok;
 }
 
-bool ReadAnimationAnm(std::span<const uint8_t> bytes, TAnimationData& data) {
+bool ReadAnimationAnm(std::span<const uint8_t> bytes, TAnimationData& data, std::string* why) {
+  const auto fail = [why](std::string reason) {
+    if (why != nullptr) *why = std::move(reason);
+    return false;
+  };
   AnmCursor in(bytes);
   int32_t version = 0;
-  if (!in.Tag("ANIM") || !in.Skip(4) || !in.Int(version) || !in.String(data.sequenceName) ||
+  if (!in.Tag("ANIM")) return fail("the animation file does not begin with its \"ANIM\" chunk");
+  if (!in.Skip(4) || !in.Int(version) || !in.String(data.sequenceName) ||
       !in.String(data.source)) {
-    return false;
+    return fail("the animation file is cut short in its \"ANIM\" chunk");
   }
-  if (!in.Tag("IMGN") || !in.Int(data.imageRegistrationX) || !in.Int(data.imageRegistrationY) ||
-      !in.Int(data.imageWidth) || !in.Int(data.imageHeight)) {
-    return false;
+  if (!in.Tag("IMGN")) return fail("the animation file has no \"IMGN\" chunk after \"ANIM\"");
+  if (!in.Int(data.imageRegistrationX) || !in.Int(data.imageRegistrationY) ||
+      !in.Int(data.imageWidth) || !in.Int(data.imageHeight) ||
+      (version == 1 && !in.Skip(4 * 4)) || !in.String(data.imageFile) ||
+      !in.String(data.maskFile)) {
+    return fail("the animation file is cut short in its \"IMGN\" chunk");
   }
-  if (version == 1 && !in.Skip(4 * 4)) return false;
-  if (!in.String(data.imageFile) || !in.String(data.maskFile)) return false;
   int32_t frameCount;
-  if (!in.Tag("FRMS") || !in.Int(frameCount)) return false;
+  if (!in.Tag("FRMS")) return fail("the animation file has no \"FRMS\" chunk after \"IMGN\"");
+  if (!in.Int(frameCount)) return fail("the animation file is cut short in its \"FRMS\" chunk");
   data.frames.clear();
   if (frameCount > 0) {
-    if (in.Remaining() / SmallestFrameRecord(version) < static_cast<size_t>(frameCount))
-      return false;
+    const size_t room = in.Remaining() / SmallestFrameRecord(version);
+    if (room < static_cast<size_t>(frameCount)) {
+      char reason[160];
+      std::snprintf(reason, sizeof reason,
+                    "the animation file declares %d frame%s, more than its remaining %zu bytes "
+                    "can hold",
+                    static_cast<int>(frameCount), frameCount == 1 ? "" : "s", in.Remaining());
+      return fail(reason);
+    }
     data.frames.resize(static_cast<size_t>(frameCount));
-    for (TAnimationFrame& frame : data.frames) {
+    for (size_t i = 0; i < data.frames.size(); ++i) {
+      TAnimationFrame& frame = data.frames[i];
       if (!ReadAnmFrame(in, version, frame)) {
         data.frames.clear();
-        return false;
+        char reason[120];
+        std::snprintf(reason, sizeof reason,
+                      "the animation file is cut short in frame %zu of its %d", i + 1,
+                      static_cast<int>(frameCount));
+        return fail(reason);
       }
       data.Measure(frame);
     }
   }
   if (in.Tag("SCRP")) {
-    if (!in.String(data.script)) return false;
+    if (!in.String(data.script)) return fail("the animation file is cut short in its script");
   } else {
     data.MakeDefaultScript();
   }

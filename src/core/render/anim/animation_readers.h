@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "core/render/anim/animation_data.h"
 
@@ -21,6 +22,8 @@ bool ReadAnimationXml(const TXmlNode& document, TAnimationData& data);
 
 // Reads a chunked ".anm" file held in memory: "ANIM", "IMGN", "FRMS" and an
 // optional "SCRP" chunk, little-endian, strings as an i32 length and bytes.
-// False for a wrong chunk tag or data that ends before what it declares; a
-// missing script chunk gives the default script.
-bool ReadAnimationAnm(std::span<const uint8_t> bytes, TAnimationData& data);
+// False for a wrong chunk tag or data that ends before what it declares
+// (`why`, when given, says which, for the file's report); a missing script
+// chunk gives the default script.
+bool ReadAnimationAnm(std::span<const uint8_t> bytes, TAnimationData& data,
+                      std::string* why = nullptr);

@@ -26,7 +26,10 @@ TStringTable::TStringTable(const TSettingsStore& settings) : mSettings(settings)
 
 bool TStringTable::LoadAll(const TString& path) {
   Clear();
-  return LoadFile(path);
+  if (LoadFile(path)) return true;
+  ReportContentError(path, 0, 0,
+                     "the string table cannot be opened: the game's texts show as \"#####\"");
+  return false;
 }
 
 bool TStringTable::LoadFile(const TString& path) {
@@ -88,7 +91,7 @@ size_t TStringTable::Store(TStringTableScan& scan) {
 
 std::optional<size_t> TStringTable::ReadRow(std::string_view text, std::optional<size_t> rowEnd,
                                             size_t position, TString& cell) {
-  return TStringTableScan(text, TStringTableScan::Comments::kRead).ReadCell(rowEnd, position, cell);
+  return TStringTableScan(text).ReadCell(rowEnd, position, cell);
 }
 
 void TStringTable::LogMissingOnce(const TString& label) const {

@@ -21,20 +21,23 @@ class TStringTableScan;
 // Files are spreadsheet exports in XML form, plain or "ZXML"-compressed. They
 // are scanned rather than parsed (TStringTableScan): each "<Row" starts a
 // row, each "<Data" a cell; a row's first cell is the label and its second
-// the text; rows in comments are not read.
+// the text; rows in comments are read like the others.
 class TStringTable {
  public:
   // An empty table. "stringtest" is read from `settings` on every expansion.
   explicit TStringTable(const TSettingsStore& settings);
 
-  // Empties the table, then loads one file; the result of LoadFile.
+  // Empties the table, then loads one file; the result of LoadFile. The
+  // file is the game's whole table: one that cannot be opened is named
+  // once (every text would show "#####").
   bool LoadAll(const TString& path);
   // Adds the rows of one file, a later text of a label replacing the earlier
   // one. False only when the file cannot be opened. A row whose label or
-  // text is not closed is left out and every other row kept; that, and a
-  // text cut at markup, is said as a warning with its file, line and column
-  // (ReportContentError: the first on standard error and in the log, the
-  // others in the log); a file that gives no row is said as an error.
+  // text is not closed is left out and every other row kept; that, a text
+  // cut at markup and a row read inside a comment, is said as a warning
+  // with its file, line and column (ReportContentError: the first on
+  // standard error and in the log, the others in the log); a file that
+  // gives no row is said as an error.
   bool LoadFile(const TString& path);
   // Adds the rows of a text already in memory (plain or "ZXML"); answers
   // how many rows it read.

@@ -17,29 +17,35 @@ std::string Quoted(const TString& text) {
 
 }  // namespace
 
-TStringTableScan::TStringTableScan(std::string_view text, Comments comments) : mText(text) {
-  if (comments == Comments::kRead) return;
+TStringTableScan::TStringTableScan(std::string_view text) : mText(text) {
   for (size_t at = text.find(kCommentStart); at != std::string_view::npos;) {
     const size_t end = text.find(kCommentEnd, at + kCommentStart.size());
-    if (end == std::string_view::npos) {
-      AddFault(at, "a comment (<!--) is not closed; what follows it is read");
-      break;
-    }
-    mComments.emplace_back(at, end + kCommentEnd.size());
+    // A comment that is not closed runs to the end of the text.
+    mComments.emplace_back(at, end == std::string_view::npos ? text.size()
+                                                             : end + kCommentEnd.size());
+    if (end == std::string_view::npos) break;
     at = text.find(kCommentStart, end + kCommentEnd.size());
   }
 }
 
 size_t TStringTableScan::ReadRows(const RowSink& row) {
   // A table ends with the end tags of its elements: a text that does not
-  // end at a ">" is cut short, and its last row may have lost its text.
-  const size_t last = mText.find_last_not_of(" \t\r\n");
+  // end at a ">" is cut short, and its last row may have lost its text. A
+  // DOS end-of-file byte (0x1A) after the last ">" cuts nothing.
+  const size_t last = mText.find_last_not_of(std::string_view(" \t\r\n\x1A", 5));
   const bool cut = last != std::string_view::npos && mText[last] != '>';
   if (cut) AddFault(last + 1, "the file ends inside a tag or a text: it is cut short");
   size_t rows = 0;
+  bool commentedRowSaid = false;
   std::optional<size_t> next;
   for (std::optional<size_t> start = Find(kRowStart, 0, mText.size()); start; start = next) {
     next = Find(kRowStart, *start + kRowStart.size(), mText.size());
+    // A row commented out is read like any other: the comment is text to
+    // the scan. Its author may have meant to take it away, so it is said.
+    if (!commentedRowSaid && CommentAt(*start) != nullptr) {
+      commentedRowSaid = true;
+      AddFault(*start, "this row is inside a comment (<!--) and is read all the same");
+    }
     const Cell label = FindCell(next, *start);
     if (label.state == CellState::kUnclosed) {
       AddFault(label.data, "the first cell of the row is not closed; the row is left out");
@@ -92,7 +98,7 @@ TStringTableScan::Cell TStringTableScan::FindCell(std::optional<size_t> rowEnd,
   if (!close) return cell;
   cell.state = CellState::kRead;
   cell.close = *close;
-  std::string bytes = LiveBytes(*open + 1, *close);
+  std::string bytes(mText.substr(*open + 1, *close - *open - 1));
   const size_t length = XmlUnescapeBytes(bytes.data(), bytes.size(), nullptr);
   cell.content = TString(bytes.data(), static_cast<int>(length));
   return cell;
@@ -100,17 +106,13 @@ TStringTableScan::Cell TStringTableScan::FindCell(std::optional<size_t> rowEnd,
 
 std::optional<size_t> TStringTableScan::Find(std::string_view needle, size_t from,
                                              size_t limit) const {
-  while (from < limit) {
-    // Only as far as an occurrence that begins before the limit reaches.
-    const std::string_view window =
-        mText.substr(0, std::min(limit - 1 + needle.size(), mText.size()));
-    const size_t at = window.find(needle, from);
-    if (at == std::string_view::npos) return std::nullopt;
-    const auto* comment = CommentAt(at);
-    if (comment == nullptr) return at;
-    from = comment->second;
-  }
-  return std::nullopt;
+  if (from >= limit) return std::nullopt;
+  // Only as far as an occurrence that begins before the limit reaches.
+  const std::string_view window =
+      mText.substr(0, std::min(limit - 1 + needle.size(), mText.size()));
+  const size_t at = window.find(needle, from);
+  if (at == std::string_view::npos) return std::nullopt;
+  return at;
 }
 
 const std::pair<size_t, size_t>* TStringTableScan::CommentAt(size_t offset) const {
@@ -120,20 +122,6 @@ const std::pair<size_t, size_t>* TStringTableScan::CommentAt(size_t offset) cons
   if (after == mComments.begin()) return nullptr;
   const auto& comment = *(after - 1);
   return offset < comment.second ? &comment : nullptr;
-}
-
-std::string TStringTableScan::LiveBytes(size_t begin, size_t end) const {
-  std::string bytes;
-  auto comment = std::partition_point(
-      mComments.begin(), mComments.end(),
-      [begin](const std::pair<size_t, size_t>& c) { return c.second <= begin; });
-  size_t at = begin;
-  for (; comment != mComments.end() && comment->first < end; ++comment) {
-    if (comment->first > at) bytes.append(mText.substr(at, comment->first - at));
-    at = std::max(at, comment->second);
-  }
-  if (at < end) bytes.append(mText.substr(at, end - at));
-  return bytes;
 }
 
 void TStringTableScan::CheckEnd(const Cell& cell, const std::string& what) {

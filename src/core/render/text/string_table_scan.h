@@ -19,32 +19,32 @@
 // of any case or none) is passed over, so that a table written by hand
 // reads as its author meant it.
 //
-// Comments ("<!--" to "-->") are taken out before anything is looked for:
-// a row commented out is not read. A table is edited by commenting rows out,
-// and a commented row read as live would put back the text its author took
-// away.
+// Comments ("<!--" to "-->") are text like any other to the scan: a row
+// commented out is read (said once as a warning, since its author may have
+// meant to take it away), and a "<!--" inside a cell ends its content as
+// any "<" does.
 //
 // Every search stays inside its row, so that a text of any shape is read
 // in time proportional to its length.
 class TStringTableScan {
  public:
   // What the scan met at a byte of the text: a row it cannot read whole, a
-  // text cut at markup, a comment without its end.
+  // text cut at markup, a row inside a comment.
   struct Fault {
     size_t offset;
     std::string reason;
   };
   using RowSink = std::function<void(const TString& label, const TString& text)>;
 
-  enum class Comments { kTakenOut, kRead };
   // `text` must outlive the scan.
-  explicit TStringTableScan(std::string_view text, Comments comments = Comments::kTakenOut);
+  explicit TStringTableScan(std::string_view text);
 
   // Reads every row, handing each label and text to `row` in order; answers
   // how many rows were read. A row whose label or text is not closed is
   // left out; a row with a label and no second cell has an empty text,
   // unless it is the last row of a text cut short (one that does not end
-  // at a ">"): that row is left out.
+  // at a ">", blanks and a DOS end-of-file byte after it aside): that row is
+  // left out.
   size_t ReadRows(const RowSink& row);
 
   // Reads the next cell from `position` to the end of its row (`rowEnd`,
@@ -71,13 +71,10 @@ class TStringTableScan {
   };
 
   Cell FindCell(std::optional<size_t> rowEnd, size_t position) const;
-  // The first `needle` from `from` that begins before `limit` and lies
-  // outside every comment.
+  // The first `needle` from `from` that begins before `limit`.
   std::optional<size_t> Find(std::string_view needle, size_t from, size_t limit) const;
   // The comment that holds `offset`, as its [begin, end) range.
   const std::pair<size_t, size_t>* CommentAt(size_t offset) const;
-  // The bytes of [begin, end) that lie outside comments.
-  std::string LiveBytes(size_t begin, size_t end) const;
   // Says when the cell `what` names ends at other markup than an end tag.
   void CheckEnd(const Cell& cell, const std::string& what);
   void AddFault(size_t offset, std::string reason);

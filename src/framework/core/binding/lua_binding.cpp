@@ -75,12 +75,11 @@ const char* RunningBindingName(lua_State* L) {
   return name;
 }
 
-int ArgError(lua_State* L, int narg, const char* expected) {
+int ArgError(lua_State* L, int narg, const char* message) {
   const char* name = RunningBindingName(L);
   lua_Debug frame;
   if (name == nullptr && lua_getstack(L, 0, &frame) && lua_getinfo(L, "n", &frame)) name = frame.name;
-  return luaL_error(L, "bad argument #%d to `%s' (%s expected, got %s)", narg, name ? name : "?", expected,
-                    lua_typename(L, lua_type(L, narg)));
+  return luaL_error(L, "bad argument #%d to `%s' (%s)", narg, name ? name : "?", message);
 }
 
 }  // namespace lua_binding

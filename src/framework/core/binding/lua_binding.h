@@ -44,12 +44,12 @@ int32_t ReadInt(lua_State* L, int index);
 int32_t ReadIntOr(lua_State* L, int index, int32_t fallback);
 TString ReadText(lua_State* L, int index);
 
-// Raises the argument error of a bound function the way the language's own
-// libraries word it: "bad argument #2 to `SetSize' (number expected, got
-// string)". The function is named by its binding record (the name it was
-// bound under), else by the calling code, else "?"; `expected` says what
-// the argument must be ("table", "string or function").
-int ArgError(lua_State* L, int narg, const char* expected);
+// Raises the argument error of a bound function in the language's own
+// frame, with the function's own words inside it: "bad argument #1 to
+// `Init' (bad argument. expected 'table'.)". The function is named by its
+// binding record (the name it was bound under, also when called through
+// pcall or a local), else by the calling code, else "?".
+int ArgError(lua_State* L, int narg, const char* message);
 // The name the running bound function was registered under, or null when
 // the running function is no bound closure.
 const char* RunningBindingName(lua_State* L);

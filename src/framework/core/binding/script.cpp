@@ -266,6 +266,11 @@ void VScript::DisarmResume() {
   if (VUpdateTask* task = FindUpdate(kResume)) task->TAnimTask::Stop();
 }
 
+bool VScript::ResumeArmed() const {
+  const VUpdateTask* task = FindUpdate(kResume);
+  return task != nullptr && task->IsScheduled();
+}
+
 void VScript::Pause() {
   VUpdateTask* task = FindUpdate(kResume);
   if (!task) task = StartUpdate(kResume, static_cast<uint32_t>(mDelay), false);

@@ -74,6 +74,9 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
   // other way, and a resume armed for an earlier wait must not end a later
   // one.
   void DisarmResume();
+  // Whether a timed resume is armed (the coroutine waits in Yield, or its
+  // repeating delay runs).
+  bool ResumeArmed() const;
   int32_t GetDelay() const { return mDelay; }
   void Pause();
 

@@ -12,7 +12,7 @@ bool IsNameArgument(lua_State* L) {
 }
 
 int LuaPackageLoad(lua_State* L) {
-  if (!IsNameArgument(L)) lua_binding::ArgError(L, 1, "string");
+  if (!IsNameArgument(L)) lua_binding::ArgError(L, 1, "bad argument");
   const TString name = lua_type(L, 1) == LUA_TWSTRING ? TString(lua_tostring(L, 1)) : LuaToText(L, 1);
   lua_pushstring(L, name.CStr());
   lua_gettable(L, LUA_GLOBALSINDEX);
@@ -37,7 +37,8 @@ int LuaPackageLoad(lua_State* L) {
 }
 
 int LuaPackageUnload(lua_State* L) {
-  if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER) lua_binding::ArgError(L, 1, "string");
+  if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER)
+    lua_binding::ArgError(L, 1, "bad argument");
   ILuaPackage::UnregisterGlobal(L, LuaToText(L, 1));
   return 0;
 }

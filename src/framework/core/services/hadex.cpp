@@ -3,12 +3,13 @@
 #include <vector>
 
 #include "core/platform/files/asset_lookup.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/lua_utility_globals.h"
 #include "framework/core/binding/lua_wrapper.h"
-#include "framework/core/binding/script_error_log.h"
 #include "framework/core/binding/script.h"
+#include "framework/core/binding/script_error_log.h"
 #include "framework/core/events/console_manager.h"
 #include "framework/core/events/event_hooks.h"
 #include "framework/core/services/asset_manager.h"
@@ -20,6 +21,24 @@
 #include "framework/core/values/value_manager.h"
 
 namespace {
+
+// What a close request runs, when the game has it.
+constexpr const char* kQuitScript = "scripts/quit.lua";
+
+// Why the script at `path` cannot run (it cannot be read, does not compile
+// or is no script), with its file and line; empty when it loads.
+TString LoadError(lua_State* L, const char* path) {
+  if (L == nullptr) return TString("no script state");
+  const int top = lua_gettop(L);
+  const int status = LuaLoadScriptFile(L, path, TString::Format("@%s", path));
+  TString error;
+  if (status == LUA_ERRFILE)
+    error = TString::Format("%s: the file cannot be read", path);
+  else if (status != 0)
+    error = LuaToText(L, -1);
+  lua_settop(L, top);
+  return error;
+}
 
 HashedNameTable<TString>& SettingsTable() {
   static HashedNameTable<TString> settings{TString("")};
@@ -225,13 +244,19 @@ void Hadex::HandleMessage(const TPlatformEvent& event) {
   mSceneManager.HandleMessage(event);
   if (OfferToInputHandlers(event, INT32_MIN, -1)) return;
   if (event.type == PlatformEventType::kCloseRequest) {
-    // Without a command loop to run the quit script (the scene manager
-    // script failed), the request ends the game at once: it must close.
-    if (!FileExists("scripts/quit.lua")) {
+    // A close request that no quit script can answer ends the game at once,
+    // as one without the script does: it must close. So does one whose
+    // script cannot run (it does not compile), said once with its file and
+    // line, or that no command loop runs (the scene manager script failed).
+    if (!FileExists(kQuitScript)) {
       mPlatform.Exit(0);
-    } else if (!mSceneManager.RunScript("scripts/quit.lua")) {
-      LogError("No command loop runs \"scripts/quit.lua\" (the scene manager script failed): the "
-               "game ends");
+    } else if (const TString error = LoadError(mMainState, kQuitScript); !error.IsEmpty()) {
+      ReportLuaError(error, TString(kQuitScript));
+      LogError("\"%s\" cannot run: the close request ends the game", kQuitScript);
+      mPlatform.Exit(0);
+    } else if (!mSceneManager.RunScript(kQuitScript)) {
+      LogError("No command loop runs \"%s\" (the scene manager script failed): the game ends",
+               kQuitScript);
       mPlatform.Exit(0);
     }
   }

@@ -222,7 +222,8 @@ void VSceneController::ApplyLayout(const VLuaTable& description) {
 }
 
 int VSceneController::NodeCreator(const NodePtr& parent, const TablePtr& style, lua_State* L) {
-  if (!lua_istable(L, 1)) lua_binding::ArgError(L, 1, "table");
+  if (!lua_istable(L, 1))
+    lua_binding::ArgError(L, 1, "Invalid Parameters to Node Creator. Expected 'table.");
   const std::string typeName = LuaToText(L, -1).CStr();
   if (mParents.size() >= kMaxDeclarationDepth) luaL_error(L, "Scene declarations nest too deeply");
   const void* identity = lua_topointer(L, 1);
@@ -304,6 +305,7 @@ bool VSceneController::RunSceneScript(const NodePtr& node,
   lua_settable(L, LUA_GLOBALSINDEX);
   bool ok = false;
   TString error;
+  const uint64_t madeBefore = mScenesMade;
   {
     DeclarationFrame frame(*this, node);
     ok = run(L, &error);
@@ -320,7 +322,7 @@ bool VSceneController::RunSceneScript(const NodePtr& node,
     // The error carries the scene file's name and line.
     if (!error.IsEmpty()) ReportLuaError(error);
   }
-  if (mSceneScriptDone) mSceneScriptDone(node, ok, error);
+  if (mSceneScriptDone) mSceneScriptDone(node, ok, mScenesMade != madeBefore, error);
   return ok;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
@@ -83,11 +84,12 @@ class VSceneController : public ILuaPackage,
   // (ReportLuaError) and the failure handler is told the node.
   bool MakeSceneFromFile(const NodePtr& node, const TString& path);
   bool DoLuaString(const NodePtr& node, const TString& text);
-  // Told each scene script run into a node: whether it ran to its end, and
-  // when it did not, its error (the scene manager, which lets a layer that
+  // Told each scene script run into a node: whether it ran to its end,
+  // whether it described the node (called MakeScene), and when it did not
+  // run to its end, its error (the scene manager, which lets a layer that
   // cannot open go); empty: nobody.
   using SceneScriptOutcome =
-      std::function<void(const NodePtr& node, bool ran, const TString& error)>;
+      std::function<void(const NodePtr& node, bool ran, bool madeScene, const TString& error)>;
   void SetSceneScriptHandler(SceneScriptOutcome handler) { mSceneScriptDone = std::move(handler); }
   // Reads the table as the node's description and runs its declarations
   // under it; no layout decoding, no style.
@@ -173,4 +175,7 @@ class VSceneController : public ILuaPackage,
   // The description tables being declared, innermost last: a description
   // that declares itself again is refused instead of recursing forever.
   std::vector<const void*> mDeclaring;
+  // How many times MakeScene described a node: a scene script that leaves
+  // it as it was described nothing.
+  uint64_t mScenesMade = 0;
 };

@@ -200,7 +200,7 @@ int VSceneController::LuaDoDCHook(lua_State* L) {
 }
 
 int VSceneController::LuaGroup(lua_State* L) {
-  if (!lua_istable(L, 1)) lua_binding::ArgError(L, 1, "table");
+  if (!lua_istable(L, 1)) lua_binding::ArgError(L, 1, "bad argument to 'Group'. Expected 'table'.");
   // A group opens its own style and radio-group frames under the same parent.
   PushGroupFrames();
   lua_pushvalue(L, 1);
@@ -220,6 +220,7 @@ int VSceneController::LuaMakeScene(lua_State* L) {
   const TablePtr description = VLuaTable::FromStack(L);
   description->SetParent(style);
   ApplyLayout(*description);
+  ++mScenesMade;
   node->ReadDescription(*description);
   mDeclaring.push_back(identity);
   // The description's own declarations, then the style's once.
@@ -241,7 +242,7 @@ int VSceneController::LuaCreateNode(lua_State* L) {
 
 int VSceneController::LuaSaveNodeToString(lua_State* L) {
   const NodePtr node = VSceneNode::FromLuaValue(L, 1);
-  if (!node) lua_binding::ArgError(L, 1, "scene node");
+  if (!node) lua_binding::ArgError(L, 1, "Object is not a 'VSceneNode'.");
   const int depth = lua_binding::ReadIntOr(L, 2, -1);
   const bool pretty = lua_isboolean(L, 3) ? lua_toboolean(L, 3) != 0 : false;
   const int precision = lua_binding::ReadIntOr(L, 4, -1);

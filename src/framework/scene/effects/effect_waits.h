@@ -30,6 +30,8 @@ class VEffectWaits {
   void Clear();
 
   bool IsWaiting(uint32_t id) const { return mWaiters.count(id) != 0; }
+  // Whether any thread waits for an effect.
+  bool HasWaiters() const { return !mWaiters.empty(); }
   bool HasEnded(uint32_t id) const { return mEnded.count(id) != 0; }
 
  private:

@@ -72,7 +72,8 @@ int VEffectManager::CreateEffect(lua_State* L) {
 }
 
 int VEffectManager::DeclareEffect(const std::shared_ptr<VSceneNode>& parent, lua_State* L) {
-  if (!lua_istable(L, 1)) lua_binding::ArgError(L, 1, "table");
+  if (!lua_istable(L, 1))
+    lua_binding::ArgError(L, 1, "Invalid parameter for Sprite Effect Creator. Expected 'table'.");
   const TString type = LuaToText(L, -1);
   // Effects take no keys from styles: only the declaration's own table.
   std::shared_ptr<VSceneEffect> effect = MakeEffect(type, TableAt(L, 1));
@@ -100,7 +101,7 @@ int VEffectManager::WaitForEffect(lua_State* L, const std::shared_ptr<VEffectWai
       id = effect->GetId();
     }
   }
-  if (id == 0) return lua_binding::ArgError(L, 1, "effect or effect id");
+  if (id == 0) return lua_binding::ArgError(L, 1, "argument is not a VSpriteEffect or effect ID");
   std::shared_ptr<VScript> script = VScript::FindByState(L);
   if (!script) return 0;
   waits->AddWaiter(id, L, std::move(script));

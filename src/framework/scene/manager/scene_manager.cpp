@@ -193,7 +193,7 @@ bool VSceneManager::PopTopLevel() {
   top->SetActive(false);
   mModals.pop_back();
   TakeFailure(top);  // a layer's note goes with it
-  const bool waited = ReleaseWaiter(top);
+  const bool waited = ReleaseWaiters(top, mModals.size());
   // The base level's entry always stays.
   if (mThreads.size() > 1) {
     DestroyThread(mThreads.back());
@@ -202,20 +202,18 @@ bool VSceneManager::PopTopLevel() {
   return waited;
 }
 
-std::weak_ptr<VScript> VSceneManager::TakeWaiter(const ModalPtr& layer) {
-  const auto found = std::find_if(mWaiters.begin(), mWaiters.end(),
-                                  [&layer](const LayerWaiter& waiter) { return waiter.layer == layer.get(); });
-  if (found == mWaiters.end()) return {};
-  std::weak_ptr<VScript> thread = std::move(found->thread);
-  mWaiters.erase(found);
-  return thread;
-}
-
-bool VSceneManager::ReleaseWaiter(const ModalPtr& layer) {
-  const std::shared_ptr<VScript> thread = TakeWaiter(layer).lock();
-  if (!thread || !thread->IsValid()) return false;
-  mClosedLayerWaiters.push_back(thread);
-  return true;
+bool VSceneManager::ReleaseWaiters(const ModalPtr& layer, size_t level) {
+  bool live = false;
+  std::erase_if(mWaiters, [&](const LayerWaiter& waiter) {
+    if (waiter.layer != layer.get()) return false;
+    const std::shared_ptr<VScript> thread = waiter.thread.lock();
+    if (thread && thread->IsValid()) {
+      mClosedLayerWaiters.push_back({level, thread});
+      live = true;
+    }
+    return true;
+  });
+  return live;
 }
 
 bool VSceneManager::IsLayerWaiter(const std::shared_ptr<VScript>& thread) const {
@@ -235,12 +233,12 @@ bool VSceneManager::SuspendedInPlainYield(const std::shared_ptr<VScript>& thread
 
 bool VSceneManager::ResumeClosedLayerWaiters() {
   if (mClosedLayerWaiters.empty() || !mMainScript || !mMainScript->IsValid()) return false;
-  const std::vector<std::weak_ptr<VScript>> waiters = std::move(mClosedLayerWaiters);
+  const std::vector<ClosedLayerWaiter> waiters = std::move(mClosedLayerWaiters);
   mClosedLayerWaiters.clear();
   const std::shared_ptr<VScript> current = GetCurrentThread();
   bool resumedCurrent = false;
-  for (const std::weak_ptr<VScript>& weak : waiters) {
-    const std::shared_ptr<VScript> thread = weak.lock();
+  for (const ClosedLayerWaiter& waiter : waiters) {
+    const std::shared_ptr<VScript> thread = waiter.thread.lock();
     // Gone with its own level, ended, or waiting for another open layer.
     if (!thread || !thread->IsValid() || !thread->CoroutineActive() || IsLayerWaiter(thread)) continue;
     if (thread == current) resumedCurrent = true;
@@ -273,10 +271,11 @@ void VSceneManager::RemoveModal(const TString& name) {
 
 void VSceneManager::PopAllModals() {
   const std::vector<ModalPtr> layers = mModals;
-  for (const ModalPtr& layer : layers) {
+  for (size_t level = 0; level < layers.size(); ++level) {
+    const ModalPtr& layer = layers[level];
     layer->SetActive(false);
     layer->GetClock().Pause();
-    ReleaseWaiter(layer);
+    ReleaseWaiters(layer, level);
     if (mThreads.size() > 1) {
       DestroyThread(mThreads.back());
       mThreads.pop_back();
@@ -375,9 +374,13 @@ void VSceneManager::ResumeWithModalReturn(const std::shared_ptr<VScript>& thread
   if (!mModals.empty() && TakeFailure(mModals.back())) RemoveModal(TString());
 }
 
-void VSceneManager::NoteSceneScript(const NodePtr& node, bool ran, const TString& error) {
+void VSceneManager::NoteSceneScript(const NodePtr& node, bool ran, bool madeScene,
+                                    const TString& error) {
   if (ran) {
-    if (node && node.get() == mOpening.layer) mOpening.sceneRan = true;
+    if (node && node.get() == mOpening.layer) {
+      mOpening.sceneRan = true;
+      mOpening.sceneMade = mOpening.sceneMade || madeScene;
+    }
     return;
   }
   for (const ModalPtr& layer : mModals) {
@@ -402,11 +405,12 @@ bool VSceneManager::TakeFailure(const ModalPtr& layer, TString* reason) {
   return true;
 }
 
-void VSceneManager::ReportScriptError(const std::shared_ptr<VScript>& thread, int status) {
+void VSceneManager::ReportScriptError(const std::shared_ptr<VScript>& thread, int status,
+                                      const TString& file) {
   if (status == 0 || status == VScript::kStatusNoState || !thread) return;
   const TString error = thread->GetLastError();
   if (mReportScriptError)
-    mReportScriptError(error);
+    mReportScriptError(error, file);
   else
     Log("Runscript Error: %s", error.CStr());
 }
@@ -434,6 +438,27 @@ bool VSceneManager::InjectFunction(const std::shared_ptr<VLuaFunction>& function
   const bool called = mMainScript->CallFunction(1, 0);
   lua_settop(L, top);
   return called;
+}
+
+bool VSceneManager::MayStillShow() const {
+  if (!mModals.empty() || !mOverlay->GetChildren().empty() || !mClosedLayerWaiters.empty())
+    return true;
+  if (!mMainScript || !mMainScript->IsValid()) return false;
+  // A command thread that waits goes on (each tick resumes the current
+  // one; the others wait for their layer, their time or an effect).
+  for (const std::shared_ptr<VScript>& thread : mThreads)
+    if (thread && thread->IsValid() && thread->CoroutineActive()) return true;
+  std::vector<std::shared_ptr<VScript>> threads;
+  mMainScript->GetThreads(threads);
+  for (const std::shared_ptr<VScript>& thread : threads)
+    if (thread->CoroutineActive() && thread->ResumeArmed()) return true;
+  lua_State* L = mMainScript->GetState();
+  const int top = lua_gettop(L);
+  lua_pushstring(L, "gCommandQueue");
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  const bool queued = lua_istable(L, -1) && lua_gettablesize(L, -1) > 0;
+  lua_settop(L, top);
+  return queued;
 }
 
 bool VSceneManager::HasCommandLoop() const {

@@ -106,21 +106,24 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // new one running _ProcessCmdQueue.
   void ProcessCommandQueue();
   // Told the error of a command thread or a layer's script that ended in an
-  // error (the message carries the script's file and line); without a
-  // reporter the error is logged as "Runscript Error: ...".
-  using ScriptErrorReporter = std::function<void(const TString& error)>;
+  // error (the message carries the script's file and line) and, for a
+  // layer's script, the file it runs (the place of an error raised without
+  // one); without a reporter the error is logged as "Runscript Error: ...".
+  using ScriptErrorReporter = std::function<void(const TString& error, const TString& file)>;
   void SetScriptErrorReporter(ScriptErrorReporter reporter) {
     mReportScriptError = std::move(reporter);
   }
   // A scene script was run into `node`; unless it `ran` to its end it failed
-  // with `error` (already reported). When the node is a layer that is
-  // opening and the script failed, or ran but declared no window into it (a
-  // scene file that makes no scene: a layer with nothing to show that would
-  // take every click), the layer goes again and its caller goes on at once
-  // (DoModal answers nil and the reason, one line "<file>:<line>: <reason>"),
-  // so that a scene that cannot open leaves no empty screen to wait on and
-  // the caller can say why.
-  void NoteSceneScript(const NodePtr& node, bool ran, const TString& error);
+  // with `error` (already reported); `madeScene` tells whether it described
+  // the node (called MakeScene). When the node is a layer that is opening
+  // and the script failed, the layer goes again and its caller goes on at
+  // once (DoModal answers nil and the reason, one line "<file>:<line>:
+  // <reason>"), so that a scene that cannot open leaves no empty screen to
+  // wait on and the caller can say why. A scene that runs stays up, with
+  // whatever it made: one without a window (an input blocker, a layer that
+  // a timer or MakeDialog fills later) is as good as any; a file that
+  // declared nothing at all is named once as a warning.
+  void NoteSceneScript(const NodePtr& node, bool ran, bool madeScene, const TString& error);
   // Queues Lua source as the body of a function; false when it does not
   // compile or run.
   bool QueueCommand(const TString& text) override;
@@ -138,6 +141,12 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   std::shared_ptr<VScript> GetCurrentThread() const;
   // The base level's command thread (the one below every layer), or empty.
   std::shared_ptr<VScript> GetBaseThread() const { return mThreads.empty() ? nullptr : mThreads.front(); }
+  // Whether anything here may still show a screen or run a script that
+  // could open one: a layer or an overlay window, a queued command, a
+  // command thread that waits to go on, a caller whose layer closed and
+  // that the next tick resumes, or a thread of the main script whose timed
+  // resume is armed. (Timers, effects and the engine's windows are others'.)
+  bool MayStillShow() const;
   // The error of loading or running "scripts/scenemanager.lua"; empty when
   // it ran.
   const TString& GetScriptError() const { return mScriptError; }
@@ -165,21 +174,21 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   int LuaDisplayDialog(lua_State* L);
   int LuaMakeDialog(lua_State* L);
   int LuaInjectCommand(lua_State* L);
-  // Pushes a new layer whose thread runs `function` with the argument on
-  // top of L; yields L when it started, else removes the layer again. The
-  // layer's waiter (resumed once it closes) is L's thread, or
-  // `inheritedWaiter` when given (a layer that takes another's place).
-  int OpenLayer(lua_State* L, const char* function, const std::weak_ptr<VScript>* inheritedWaiter = nullptr);
+  // Pushes a new layer whose thread runs `function` with the first argument
+  // of L; yields L when it started, else removes the layer again. The
+  // layer's waiters (resumed once it closes) are L's thread and, when the
+  // layer takes the place of one that closed since the last tick (SwapToModal,
+  // or PopModal then DoModal in a layer's command), that one's waiters,
+  // which then wait for the new layer instead.
+  int OpenLayer(lua_State* L, const char* function);
   // Removes the top layer and its thread entry (no resume flag, no input
   // clearing); answers whether a live coroutine waited for the layer (it
-  // is resumed by the next tick).
+  // is resumed by the next tick, unless a new layer takes its place first).
   bool PopTopLevel();
-  // Removes the waiter of `layer` and hands it over (empty when the layer
-  // had none).
-  std::weak_ptr<VScript> TakeWaiter(const ModalPtr& layer);
-  // Moves the waiter of `layer` to those the next tick resumes; answers
-  // whether there was a live one.
-  bool ReleaseWaiter(const ModalPtr& layer);
+  // Moves the waiters of `layer`, the layer at `level` of the stack (0 the
+  // bottom), to those the next tick resumes; answers whether a live one was
+  // among them.
+  bool ReleaseWaiters(const ModalPtr& layer, size_t level);
   // Whether `thread` waits for a layer that is still open.
   bool IsLayerWaiter(const std::shared_ptr<VScript>& thread) const;
   // Whether `thread` is suspended in the language's own coroutine.yield,
@@ -214,15 +223,20 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   std::vector<std::shared_ptr<VScript>> mThreads;  // one per level; back: current
   bool mResumeLowerLevel = false;
   // The coroutine waiting in DoModal, DisplayDialog or SwapToModal for each
-  // open layer, and those whose layer closed, which the next tick resumes:
-  // every such call returns once its layer closes, whatever else ran or
-  // closed meanwhile.
+  // open layer, and those whose layer closed (with the level it stood at),
+  // which the next tick resumes unless a new layer took that level first:
+  // every such call returns once its layer, or the layer that took its
+  // place, closes, whatever else ran or closed meanwhile.
   struct LayerWaiter {
     const VSceneNode* layer;
     std::weak_ptr<VScript> thread;
   };
   std::vector<LayerWaiter> mWaiters;
-  std::vector<std::weak_ptr<VScript>> mClosedLayerWaiters;
+  struct ClosedLayerWaiter {
+    size_t level;
+    std::weak_ptr<VScript> thread;
+  };
+  std::vector<ClosedLayerWaiter> mClosedLayerWaiters;
   // The language's coroutine.yield, as the main state had it at the start.
   lua_CFunction mPlainYield = nullptr;
   // Layers whose scene script failed while they opened, with the reason;
@@ -232,11 +246,12 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
     TString reason;
   };
   std::vector<FailedLayer> mFailedLayers;
-  // The layer OpenLayer is opening, and whether a scene script ran into it
-  // to its end.
+  // The layer OpenLayer is opening, whether a scene script ran into it to
+  // its end, and whether one described it (called MakeScene).
   struct OpeningLayer {
     const VSceneNode* layer = nullptr;
     bool sceneRan = false;
+    bool sceneMade = false;
   };
   OpeningLayer mOpening;
   // The note of `layer`, or the end.
@@ -245,8 +260,10 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // given) receives why.
   bool TakeFailure(const ModalPtr& layer, TString* reason = nullptr);
   ScriptErrorReporter mReportScriptError;
-  // Reports the error of `thread` when `status` says its run failed.
-  void ReportScriptError(const std::shared_ptr<VScript>& thread, int status);
+  // Reports the error of `thread` when `status` says its run failed; `file`
+  // is the script a layer's thread runs (empty for a command thread).
+  void ReportScriptError(const std::shared_ptr<VScript>& thread, int status,
+                         const TString& file = TString());
   std::function<std::unique_ptr<VSceneSpider>()> mMakeLabelReset;
   DeclarationRunner mRunDeclarations;
   OverlayDrawing mAfterOverlay;

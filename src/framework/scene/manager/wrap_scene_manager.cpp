@@ -67,14 +67,14 @@ void PushSubTable(lua_State* L, int table, const char* name) {
   lua_rawset(L, table);
 }
 
-// Why a scene file that runs but declares no window cannot open.
-constexpr const char* kNoSceneReason = "the file makes no scene (it declares no window to show)";
+// What a scene file that ran without declaring anything is told.
+constexpr const char* kNothingDeclared = "the file makes no scene (it never calls MakeScene)";
 
 // A script's error as one line for a player: "<file>:<line>: <reason>"
-// without the stack trace.
-TString OneLineReason(const TString& error) {
+// without the stack trace; an error raised without a place is `file`'s.
+TString OneLineReason(const TString& error, const TString& file) {
   if (error.IsEmpty()) return TString("the layer's script did not run");
-  const ContentError parsed = ParseLuaError(error);
+  const ContentError parsed = ParseLuaError(error, file);
   return parsed.file.IsEmpty() ? parsed.reason : parsed.Describe();
 }
 
@@ -171,21 +171,33 @@ void VSceneManager::RegisterGlobals(lua_State* L) {
   DocumentGlobals(L, "", kSceneManagerGlobalDocs);
 }
 
-int VSceneManager::OpenLayer(lua_State* L, const char* function, const std::weak_ptr<VScript>* inheritedWaiter) {
+int VSceneManager::OpenLayer(lua_State* L, const char* function) {
   const ModalPtr modal = VSceneModal::CreateShared(&mPlatform);
   PushModal(modal);
+  // Whoever waited for a layer that closed at this level since the last
+  // tick waits for this one, which takes its place (a SwapToModal, or a
+  // PopModal then DoModal in the closed layer's command): the closed
+  // layer's value is not theirs to take.
+  const size_t level = mModals.size() - 1;
+  std::erase_if(mClosedLayerWaiters, [&](const ClosedLayerWaiter& closed) {
+    if (closed.level != level) return false;
+    mWaiters.push_back({modal.get(), closed.thread});
+    return true;
+  });
   // The caller (a command thread, or a thread made with NewThread) waits
   // for the layer; recorded before the layer's script runs, which may
-  // already close it.
+  // already close it. (A caller whose own level just went waits for
+  // nothing: it is never resumed.)
   const std::shared_ptr<VScript> caller = mMainScript ? mMainScript->GetThread(L) : nullptr;
-  const std::weak_ptr<VScript> waiter = inheritedWaiter ? *inheritedWaiter : std::weak_ptr<VScript>(caller);
-  if (!waiter.expired()) mWaiters.push_back({modal.get(), waiter});
+  if (caller) mWaiters.push_back({modal.get(), caller});
   const std::shared_ptr<VScript> thread = mMainScript ? mMainScript->NewThread() : nullptr;
   mThreads.back() = thread;
+  // The file the layer's script runs (DoModal's), where its errors are.
+  const TString file = lua_isstring(L, 1) ? LuaToText(L, 1) : TString();
   int status = VScript::kStatusNoState;
   TString reason;
   const OpeningLayer outer = mOpening;
-  mOpening = {modal.get(), false};
+  mOpening = {modal.get(), false, false};
   if (thread) {
     lua_State* T = thread->GetState();
     lua_settop(T, 0);
@@ -193,19 +205,22 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function, const std::weak
     lua_pushvalue(L, 1);
     lua_xmove(L, T, 1);
     status = thread->ResumeCoroutine(1);
-    ReportScriptError(thread, status);
+    ReportScriptError(thread, status, file);
     if (status != 0) reason = thread->GetLastError();
   }
-  const bool sceneRan = mOpening.sceneRan;
+  const OpeningLayer opened = mOpening;
   mOpening = outer;
   // A scene file that failed leaves a layer without its scene: nothing on
   // it could close it.
   const bool sceneFailed = TakeFailure(modal, &reason);
-  // One that ran but declared no window leaves a layer with nothing to show
-  // that takes every click: a scene that cannot open either.
-  const bool sceneEmpty = status == 0 && !sceneFailed && sceneRan && GetTopModal() == modal &&
-                          modal->GetChildren().empty();
-  if (status == 0 && !sceneFailed && !sceneEmpty) {
+  if (status == 0 && !sceneFailed) {
+    // A scene file that ran without describing its layer or declaring
+    // anything into it is most likely empty by mistake: said once. The
+    // layer stays all the same, as the file left it.
+    if (opened.sceneRan && !opened.sceneMade && !file.IsEmpty() && GetTopModal() == modal &&
+        modal->GetChildren().empty())
+      ReportContentError(
+          ContentError{file, 0, 0, TString(kNothingDeclared), ContentSeverity::kWarning});
     // Only the layer's closing ends the wait, not a timed resume armed
     // before it.
     if (caller) caller->DisarmResume();
@@ -214,24 +229,16 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function, const std::weak
   // The caller goes on at once: it waits for nothing.
   if (caller) {
     std::erase_if(mWaiters, [&caller](const LayerWaiter& entry) { return entry.thread.lock() == caller; });
-    std::erase_if(mClosedLayerWaiters,
-                  [&caller](const std::weak_ptr<VScript>& entry) { return entry.lock() == caller; });
+    std::erase_if(mClosedLayerWaiters, [&caller](const ClosedLayerWaiter& entry) {
+      return entry.thread.lock() == caller;
+    });
   }
   // The layer's script failed: the layer goes again (unless that script
   // already replaced it) and the caller goes on at once, told why in one
   // line, so that it can say so.
-  if (sceneFailed || sceneEmpty)
-    Log("A layer whose scene failed closes again; the game goes on without it");
+  if (sceneFailed) Log("A layer whose scene failed closes again; the game goes on without it");
   if (GetTopModal() == modal) RemoveModal(TString());
-  TString shown;
-  if (sceneEmpty) {
-    const ContentError noScene{lua_isstring(L, 1) ? LuaToText(L, 1) : TString("the scene"), 0, 0,
-                               TString(kNoSceneReason)};
-    ReportContentError(noScene);
-    shown = noScene.Describe();
-  } else {
-    shown = OneLineReason(reason);
-  }
+  const TString shown = OneLineReason(reason, file);
   lua_pushnil(L);
   lua_pushlstring(L, shown.CStr(), shown.Length());
   return 2;
@@ -246,11 +253,9 @@ int VSceneManager::LuaSwapToModal(lua_State* L) {
   if (!lua_isstring(L, 1)) return luaL_error(L, "bad argument to 'SwapToModal', Expected 'string'.");
   // The calling level goes (normally with the calling thread, which then
   // waits for ever); whoever waited for it waits for the new layer.
-  std::weak_ptr<VScript> waiter;
-  if (const ModalPtr top = GetTopModal()) waiter = TakeWaiter(top);
   RemoveModal(TString());
   mResumeLowerLevel = false;
-  return OpenLayer(L, "_RunScript", waiter.expired() ? nullptr : &waiter);
+  return OpenLayer(L, "_RunScript");
 }
 
 int VSceneManager::LuaDisplayDialog(lua_State* L) {
@@ -289,7 +294,7 @@ int VSceneManager::LuaInjectCommand(lua_State* L) {
                         "global state.");
     return 0;
   }
-  return lua_binding::ArgError(L, lua_gettop(L) > 0 ? lua_gettop(L) : 1, "string or function");
+  return lua_binding::ArgError(L, 1, "expected 'string' or 'function'");
 }
 
 void VSceneManager::RegisterLuaMethods(VLuaMethodTable& methods) {

@@ -37,7 +37,7 @@ void PushNamedPair(lua_State* L, const char* key, const TVec2& v) {
   lua_rawset(L, -3);
 }
 
-constexpr const char* kGetVertexArguments = "table or two numbers from 0";
+constexpr const char* kGetVertexArguments = "expected 'table' or 'number,number'";
 
 }  // namespace
 

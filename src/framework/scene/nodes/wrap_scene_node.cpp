@@ -174,7 +174,7 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   methods.AddRaw("FindNodeByName", [this](lua_State* L) {
     const int type = lua_type(L, 1);
     if (type != LUA_TSTRING && type != LUA_TNUMBER)
-      lua_binding::ArgError(L, 1, "string");
+      lua_binding::ArgError(L, 1, "'FindNodeByName'. Expected 'string' [,'number'].");
     const NodePtr found = FindChildByName(LuaToText(L, 1).CStr(), DepthArgument(L, 2));
     return found ? found->PushSelf(L) : 0;
   });
@@ -198,7 +198,7 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
     return 1;
   });
   methods.AddRaw("ForEachChild", [this](lua_State* L) {
-    if (!lua_isfunction(L, 1)) lua_binding::ArgError(L, 1, "function");
+    if (!lua_isfunction(L, 1)) lua_binding::ArgError(L, 1, "Expected 'function'");
     const int depth = DepthArgument(L, 2);
     lua_pushvalue(L, 1);
     const std::shared_ptr<VLuaFunction> function = VLuaFunction::FromStack(L);
@@ -227,7 +227,7 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
     return 1;
   });
   methods.AddRaw("AddInputListener", [this](lua_State* L) {
-    if (!lua_isfunction(L, 1)) lua_binding::ArgError(L, 1, "function");
+    if (!lua_isfunction(L, 1)) lua_binding::ArgError(L, 1, "expected 'funciton'.");
     lua_pushvalue(L, 1);
     const auto listener = VLuaInputListener::CreateShared(VLuaFunction::FromStack(L));
     AddSceneListener(listener);
@@ -283,7 +283,7 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
     return 0;
   });
   methods.AddRaw("Init", [this](lua_State* L) {
-    if (!lua_istable(L, 1)) lua_binding::ArgError(L, 1, "table");
+    if (!lua_istable(L, 1)) lua_binding::ArgError(L, 1, "bad argument. expected 'table'.");
     ISceneDeclarer* controller = SceneDeclarer(L);
     if (controller == nullptr) return 0;
     lua_pushvalue(L, 1);

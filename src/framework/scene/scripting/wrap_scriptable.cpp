@@ -58,8 +58,8 @@ void IScriptable::RegisterScriptLuaMethods(VLuaMethodTable& methods) {
 
 int IScriptable::LuaDoThread(lua_State* L) {
   if (!mScript) return luaL_error(L, "DoThread called when no script was yet created. 'NewScript' must be called first.");
-  if (lua_type(L, 1) != LUA_TSTRING) return lua_binding::ArgError(L, 1, "string");
-  if (lua_type(L, 2) != LUA_TSTRING) return lua_binding::ArgError(L, 2, "string");
+  if (lua_type(L, 1) != LUA_TSTRING || lua_type(L, 2) != LUA_TSTRING)
+    return lua_binding::ArgError(L, 1, "bad argument to DoThread. Expected 'string, string, ...'");
   const TString threadName = lua_binding::ReadText(L, 1);
   const TString function = lua_binding::ReadText(L, 2);
   const std::shared_ptr<VScript> thread = PrepareThread(function, threadName);
@@ -82,7 +82,8 @@ int IScriptable::LuaDoThread(lua_State* L) {
 
 int IScriptable::LuaPlay(lua_State* L) {
   if (!mScript) return 0;
-  if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER) return lua_binding::ArgError(L, 1, "string");
+  if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER)
+    return lua_binding::ArgError(L, 1, "expected string");
   const bool fromPlayThread = IsPlayThreadState(L);
   lua_State* S = mScript->GetState();
   const int count = L == S ? lua_gettop(L) - 1 : LuaCopyArgs(L, S, 2);

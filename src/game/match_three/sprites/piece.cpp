@@ -1,6 +1,6 @@
 #include "game/match_three/sprites/piece.h"
 
-#include "core/platform/log/log.h"
+#include "core/platform/log/content_error.h"
 #include "core/render/texture/texture.h"
 #include "framework/core/framework_platform.h"
 #include "framework/core/services/asset_manager.h"
@@ -61,7 +61,12 @@ void R3Piece::SetType(const TString& type, const TString& texture) {
   if (asset && asset->IsKindOf(TTexture::TypeId())) {
     SetTexture(std::static_pointer_cast<TTexture>(asset));
   } else {
-    Log("Match-three piece '%s' could not load its image '%s'", type.CStr(), texture.CStr());
+    // Named once however many pieces of the type are dealt. A file that is
+    // there and does not load was named by its decoder, with why.
+    if (!texture.IsEmpty() && !TTexture::HasImageFile(texture))
+      ReportContentError(texture, 0, 0,
+                         TString::Format("the image of the match-three piece '%s' is not there",
+                                         type.CStr()));
     SetTexture(nullptr);
   }
 }

@@ -1,6 +1,7 @@
 #include "game/match_three/sprites/scene_board_view.h"
 
-#include "core/platform/log/log.h"
+#include "core/platform/log/content_error.h"
+#include "core/render/anim/animated_texture.h"
 #include "core/render/texture/texture.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/core/services/hadex.h"
@@ -29,7 +30,13 @@ std::shared_ptr<TTexture> R3SceneBoardView::LoadTexture(const TString& name, boo
       animated ? context->assets->LoadAnimatedTexture(name, TString(), TString())
                : context->assets->LoadTexture(name, TString(), 0);
   if (!asset || !asset->IsKindOf(TTexture::TypeId())) {
-    Log("Match-three board could not load '%s'", name.CStr());
+    // Named once however many cells ask for it. A file that is there and
+    // does not load was named by its reader, with why.
+    if (animated && !TAnimatedTexture::HasAnimationFile(name)) {
+      ReportContentError(name, 0, 0, "the match-three tile-back animation is not there");
+    } else if (!animated && !TTexture::HasImageFile(name)) {
+      ReportContentError(name, 0, 0, "the match-three lock image is not there");
+    }
     return nullptr;
   }
   return std::static_pointer_cast<TTexture>(asset);

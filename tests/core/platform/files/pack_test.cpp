@@ -89,12 +89,22 @@ TEST_F(FileLayerTest, DamagedPackKeepsItsSoundEntriesAndSaysSo) {
   EXPECT_FALSE(FileExists("evil.txt"));
 }
 
+// A file of no bytes or of another kind is no pack: it takes no slot and
+// is named once, with the file; a missing one is nobody's business.
 TEST_F(FileLayerTest, OnlyPacksWithTheMagicTakeASlot) {
   Put("assets/notes.lvp.txt", "just notes");
+  Put("assets/zero.lvp", "");
   Put("assets/empty.lvp", Header(0));
   const std::size_t before = GetMountedPacks().size();
-  EXPECT_FALSE(LoadPackDirectory(GetAssetIndex(), "::assets/notes.lvp.txt"));
-  EXPECT_FALSE(LoadPackDirectory(GetAssetIndex(), "::assets/missing.lvp"));
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(LoadPackDirectory(GetAssetIndex(), "::assets/notes.lvp.txt"));
+    EXPECT_FALSE(LoadPackDirectory(GetAssetIndex(), "::assets/zero.lvp"));
+    EXPECT_FALSE(LoadPackDirectory(GetAssetIndex(), "::assets/missing.lvp"));
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "::assets/notes.lvp.txt: the pack does not begin with \"LVPK\"; none of it is read\n"
+            "::assets/zero.lvp: the pack is empty; none of it is read\n");
   EXPECT_EQ(GetMountedPacks().size(), before);
   EXPECT_TRUE(LoadPackDirectory(GetAssetIndex(), "::assets/empty.lvp"));
   ASSERT_EQ(GetMountedPacks().size(), before + 1);

@@ -80,6 +80,12 @@ TEST_F(ContentErrorTest, LuaMessagesAreSplitIntoFileLineAndReason) {
       {"a.lua:99999999999: too far", "(unknown file): a.lua:99999999999: too far\n"},
       // The language's own word for memory running out names no file.
       {"not enough memory", "The game's scripts ran out of memory (not enough memory)\n"},
+      // A script file run under its path as the chunk name is named by the
+      // path; a chunk of code shown that way stays as the language gives it.
+      {"[string \"scripts/game/values.lua\"]:3: '}' expected near `x'",
+       "scripts/game/values.lua:3: '}' expected near `x'\n"},
+      {"[string \"x = = 1\"]:1: unexpected symbol", "[string \"x = = 1\"]:1: unexpected symbol\n"},
+      {"[string \"f=x.lua\"]:1: boom", "[string \"f=x.lua\"]:1: boom\n"},
       // The loader's own failure names the file it could not read.
       {"cannot read scenes/gone.lua: No such file or directory",
        "scenes/gone.lua: the file cannot be read: No such file or directory\n"},

@@ -224,8 +224,9 @@ TEST_F(SettingsStoreTest, SettingsFileWritesEachChildInOrder) {
 // A settings file is read as the reader reads it: a bare value, an end tag
 // of another name, a value without a name, Latin-1 text and a document
 // type declaration are taken as their authors meant them, each said once as
-// a warning with its place; a damaged file gives the settings before the
-// damage, the others keep their defaults.
+// a warning with its place; so is damage (a control byte, a CDATA section),
+// and every setting the reader finds is set. End-of-file bytes after the
+// settings are nobody's fault.
 TEST_F(SettingsStoreTest, SettingsFilesAreReadAsTheReaderReadsThem) {
   const struct {
     const char* label;
@@ -253,9 +254,22 @@ TEST_F(SettingsStoreTest, SettingsFilesAreReadAsTheReaderReadsThem) {
        "<settings><!-- the language --><locale>fr</locale></settings>\n",
        {{"locale", "fr"}}, ""},
       {"a CDATA section", "<settings><vsync>1</vsync><locale><![CDATA[fr]]></locale></settings>",
-       {{"vsync", "1"}},
-       "assets/settings.xml:1:35: a CDATA section, which the game's reader does not take; the "
-       "settings after it keep their defaults\n"},
+       {{"locale", ""}, {"vsync", "1"}},
+       "assets/settings.xml:1:35: warning: a CDATA section, which the game's reader reads as an "
+       "element, not as text\n"},
+      {"a control byte in a value",
+       "<settings><title>a\x01" "b</title><locale>fr</locale><vsync>1</vsync></settings>",
+       {{"locale", "fr"}, {"title", "a\x01" "b"}, {"vsync", "1"}},
+       "assets/settings.xml:1:19: warning: a control character (byte 0x01); it is read as "
+       "written\n"},
+      {"a NUL after the settings", std::string("<settings><locale>fr</locale></settings>\0", 41),
+       {{"locale", "fr"}}, ""},
+      {"a DOS end-of-file byte after the settings",
+       "<settings><locale>fr</locale></settings>\r\n\x1A", {{"locale", "fr"}}, ""},
+      {"single quotes", "<settings><vsync on='1'>1</vsync><locale>fr</locale></settings>",
+       {{"locale", "fr"}, {"vsync", "1"}},
+       "assets/settings.xml:1:21: warning: the value of the attribute 'on' is in single quotes; "
+       "they are read as quotes\n"},
       {"a form feed", "<settings><vsync>1</vsync>\f<locale>fr</locale></settings>",
        {{"locale", "fr"}, {"vsync", "1"}},
        "assets/settings.xml:1:27: warning: a form feed (byte 0x0C) is read as a blank\n"},
@@ -296,7 +310,8 @@ TEST_F(SettingsStoreTest, SettingsFilesAreReadAsTheReaderReadsThem) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
     EXPECT_EQ(Entries(), c.read);
   }
-  // Elements nested deeper than the reader goes end the reading there.
+  // Elements nested deeper than the reader goes end the reading there: the
+  // settings read before it are set.
   std::string deep = "<settings><locale>fr</locale>";
   for (size_t i = 0; i < kMaxXmlDepth; ++i) deep += "<a>";
   folder.Write("assets/settings.xml", deep + "<vsync>1</vsync></settings>");
@@ -305,10 +320,9 @@ TEST_F(SettingsStoreTest, SettingsFilesAreReadAsTheReaderReadsThem) {
   EXPECT_TRUE(LoadSettingsFile(store));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "assets/settings.xml:1:" + std::to_string(30 + 3 * (kMaxXmlDepth - 1)) +
-                ": <a> opens inside " + std::to_string(kMaxXmlDepth) +
-                " open elements, deeper than the reader goes: it stops here; the settings after it "
-                "keep their defaults\n");
-  EXPECT_EQ(Entries(), (Entries_t{{"locale", "fr"}}));
+                ": warning: <a> opens inside " + std::to_string(kMaxXmlDepth) +
+                " open elements, deeper than the reader goes: it stops here\n");
+  EXPECT_EQ(Entries(), (Entries_t{{"a", ""}, {"locale", "fr"}}));
   std::filesystem::current_path(previous);
 }
 

@@ -117,6 +117,32 @@ TEST_F(TAnimatedTextureTest, ADamagedAnimationFileIsNamedOnce) {
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
+// An ".anm" file that cannot be read (cut short, or claiming more frames
+// than it holds) is named once with the file, and so is a frame sheet that
+// is not there.
+TEST_F(TAnimatedTextureTest, AnAnmFileThatCannotBeReadIsNamedOnce) {
+  AddFile("anim/cut.anm", std::string("ANIM\0\0\0\0\2\0\0\0\4\0", 14));
+  AddFile("anim/many.anm", [] {
+    std::string bytes("ANIM\0\0\0\0\2\0\0\0\0\0\0\0\0\0\0\0", 20);
+    bytes += std::string("IMGN", 4) + std::string(16, '\0') +
+             std::string("\0\0\0\0\0\0\0\0", 8) + "FRMS" + "\xFF\xFF\xFF\x7F";
+    return bytes;
+  }());
+  AddFile("anim/lost.xml", R"(<sequence name="lost"><img name="gone.png"/>
+      <framelist><frame x="0" y="0" w="8" h="8"/></framelist></sequence>)");
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(TAnimatedTexture::Get(*context, "anim/cut", "", ""));
+    EXPECT_FALSE(TAnimatedTexture::Get(*context, "anim/many", "", ""));
+    EXPECT_FALSE(TAnimatedTexture::Get(*context, "anim/lost", "", ""));
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "anim/cut.anm: the animation file is cut short in its \"ANIM\" chunk\n"
+            "anim/many.anm: the animation file declares 2147483647 frames, more than its "
+            "remaining 0 bytes can hold\n"
+            "anim/gone.png: the image of the animation 'anim/lost' is not there\n");
+}
+
 TEST_F(TAnimatedTextureTest, AnAnmFileWithAnImageOverrideLoads) {
   std::vector<uint8_t> bytes;
   auto put = [&](const void* p, size_t n) {

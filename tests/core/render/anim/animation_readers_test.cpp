@@ -158,6 +158,8 @@ TEST(AnimationAnm, AScriptChunkAndAnchorsAreRead) {
   EXPECT_STREQ(data.script.CStr(), "function DoAnim() frames{1}; end");
 }
 
+// Counts and lengths beyond the data, and wrong chunks, are refused with a
+// reason for the file's report.
 TEST(AnimationAnm, CountsAndLengthsBeyondTheDataAreRefused) {
   const std::vector<uint8_t> good = [] {
     AnmWriter file;
@@ -167,25 +169,44 @@ TEST(AnimationAnm, CountsAndLengthsBeyondTheDataAreRefused) {
   struct Case {
     const char* label;
     std::vector<uint8_t> bytes;
+    const char* why;
   } cases[] = {
       {"wrong first tag",
        [] {
          AnmWriter f;
          f.Tag("ANIX");
          return f.Bytes();
-       }()},
+       }(),
+       "the animation file does not begin with its \"ANIM\" chunk"},
       {"a billion frames",
        [] {
          AnmWriter f;
          f.Header(2, 1000000000);
          return f.Bytes();
-       }()},
+       }(),
+       "the animation file declares 1000000000 frames, more than its remaining 0 bytes can hold"},
+      {"0x7FFFFFFF frames",
+       [] {
+         AnmWriter f;
+         f.Header(2, 0x7FFFFFFF).Frame(2, 0, 1.0f);
+         return f.Bytes();
+       }(),
+       "the animation file declares 2147483647 frames, more than its remaining 61 bytes can "
+       "hold"},
       {"huge string",
        [] {
          AnmWriter f;
          f.Tag("ANIM").Int(0).Int(2).Int(0x7FFFFFFF);
          return f.Bytes();
-       }()},
+       }(),
+       "the animation file is cut short in its \"ANIM\" chunk"},
+      {"no image chunk",
+       [] {
+         AnmWriter f;
+         f.Tag("ANIM").Int(0).Int(2).String("walk").String("src").Tag("FRMS");
+         return f.Bytes();
+       }(),
+       "the animation file has no \"IMGN\" chunk after \"ANIM\""},
       {"huge anchor count",
        [] {
          AnmWriter f;
@@ -193,16 +214,25 @@ TEST(AnimationAnm, CountsAndLengthsBeyondTheDataAreRefused) {
          for (int i = 0; i < 6; ++i) f.Float(0);
          f.String("x").Int(0x40000000);
          return f.Bytes();
-       }()},
-      {"cut inside a frame", std::vector<uint8_t>(good.begin(), good.end() - 6)},
+       }(),
+       "the animation file is cut short in frame 1 of its 1"},
+      {"cut inside a frame", std::vector<uint8_t>(good.begin(), good.end() - 6),
+       "the animation file declares 1 frame, more than its remaining 55 bytes can hold"},
+      {"cut in its header", std::vector<uint8_t>(good.begin(), good.begin() + 40),
+       "the animation file is cut short in its \"IMGN\" chunk"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
     TAnimationData data;
-    EXPECT_FALSE(ReadAnimationAnm(c.bytes, data)) << c.label;
-    EXPECT_TRUE(data.frames.empty()) << c.label;
+    std::string why;
+    EXPECT_FALSE(ReadAnimationAnm(c.bytes, data, &why));
+    EXPECT_EQ(why, c.why);
+    EXPECT_TRUE(data.frames.empty());
   }
   TAnimationData data;
-  EXPECT_TRUE(ReadAnimationAnm(good, data));
+  std::string why;
+  EXPECT_TRUE(ReadAnimationAnm(good, data, &why));
+  EXPECT_EQ(why, "");
 }
 
 }  // namespace

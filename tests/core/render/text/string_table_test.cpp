@@ -256,6 +256,9 @@ TEST_F(StringTableTest, RowsAreReadAsTheScanFindsThem) {
       {"markup in a text", Row("r2", "Line one<br>Line two"), "Line one",
        "strings_rows.xml:5:71: warning: the text of 'r2' ends at a '<' that begins no end tag; it "
        "is read up to there\n"},
+      {"a comment in a text", Row("r2", "Hello<!-- note -->World"), "Hello",
+       "strings_rows.xml:5:68: warning: the text of 'r2' ends at a '<' that begins no end tag; it "
+       "is read up to there\n"},
       {"a '<' in a text", Row("r2", "a<b"), "a",
        "strings_rows.xml:5:64: warning: the text of 'r2' ends at a '<' that begins no end tag; it "
        "is read up to there\n"},
@@ -285,9 +288,11 @@ TEST_F(StringTableTest, RowsAreReadAsTheScanFindsThem) {
   RegisterMemoryFileAs("strings_rows.xml", nullptr, 0);
 }
 
-// A row commented out is not read: the rows around it keep their texts, a
-// label it names keeps the text of its live row, and nothing is said.
-TEST_F(StringTableTest, RowsInCommentsAreNotRead) {
+// A row commented out is read like any other, since the scan does not
+// know comments: a later row of a label replaces the earlier one, and a
+// "<!--" ends a text as any "<" does. The first such row is said once. A
+// row before a comment keeps its text.
+TEST_F(StringTableTest, RowsInCommentsAreRead) {
   const std::string text =
       "<Table>" + Row("a", "A") + Row("b", "B") +
       "<!-- <Row><Cell><Data>c</Data></Cell><Cell><Data>Old</Data></Cell></Row> -->\n" + "<!-- " +
@@ -297,21 +302,54 @@ TEST_F(StringTableTest, RowsInCommentsAreNotRead) {
   RegisterMemoryFileAs("strings_commented.xml", text.data(), static_cast<unsigned>(text.size()));
   testing::internal::CaptureStderr();
   EXPECT_TRUE(table.LoadAll("strings_commented.xml"));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "strings_commented.xml:3:6: warning: this row is inside a comment (<!--) and is read "
+            "all the same\n");
   std::string read;
   for (const TString& label : table.Labels())
     read += std::string(label.CStr()) + "=" + table.Find(label)->CStr() + " ";
-  EXPECT_EQ(read, "a=A b=B e=E f=FG ");
-  // A comment that is not closed hides nothing, and is said.
+  EXPECT_EQ(read, "a=Older b=B c=Old d=D e=E f=no ");
+  // A comment that is not closed runs to the end; its rows are read too.
+  ForgetContentErrors();
   const std::string open = Row("a", "A") + "<!-- " + Row("b", "B");
   RegisterMemoryFileAs("strings_commented.xml", open.data(), static_cast<unsigned>(open.size()));
   testing::internal::CaptureStderr();
   EXPECT_TRUE(table.LoadAll("strings_commented.xml"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "strings_commented.xml:2:1: warning: a comment (<!--) is not closed; what follows it "
-            "is read\n");
+            "strings_commented.xml:2:6: warning: this row is inside a comment (<!--) and is read "
+            "all the same\n");
   EXPECT_EQ(table.Size(), 2u);
   RegisterMemoryFileAs("strings_commented.xml", nullptr, 0);
+}
+
+// A table that ends in a DOS end-of-file byte is not cut short: its last
+// row, a label alone, stores an empty text, and nothing is said.
+TEST_F(StringTableTest, AnEndOfFileByteAfterTheTableCutsNothing) {
+  const std::string text = "<Workbook><Table>\n" + Row("a", "one") +
+                           "<Row><Cell><Data>b</Data></Cell></Row>\n</Table></Workbook>\r\n\x1A";
+  RegisterMemoryFileAs("strings_eof.xml", text.data(), static_cast<unsigned>(text.size()));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(table.LoadAll("strings_eof.xml"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_NE(table.Find("b"), nullptr);
+  EXPECT_STREQ(table.Find("b")->CStr(), "");
+  EXPECT_EQ(table.Size(), 2u);
+  RegisterMemoryFileAs("strings_eof.xml", nullptr, 0);
+}
+
+// The game's table that cannot be opened is named once, however often it
+// is loaded (at start-up and again for the language).
+TEST_F(StringTableTest, AMissingTableIsNamedOnce) {
+  ForgetContentErrors();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(table.LoadAll("strings_missing.xml"));
+  EXPECT_FALSE(table.LoadAll("strings_missing.xml"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "strings_missing.xml: the string table cannot be opened: the game's texts show as "
+            "\"#####\"\n");
+  EXPECT_NE(log.Text().find("strings_missing.xml: the string table cannot be opened"),
+            std::string::npos);
+  ForgetContentErrors();
 }
 
 TEST_F(StringTableTest, FlashLabels) {

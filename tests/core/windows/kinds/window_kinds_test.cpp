@@ -386,8 +386,8 @@ TEST_F(WindowKindsTest, ABrokenCrossPromotionListIsNamedAndWhatCanBeReadIsKept) 
   const std::string log = LogText().substr(logBefore.size());
   for (const char* fault :
        {"xsell/xsell.xml:4:3: game 2's link", "xsell/xsell.xml:5:3: <banner> is not part",
-        "xsell/xsell.xml:7:1: </xsell> closes the <gameinfo> inside <xsell>, which stays open: "
-        "what follows is misread"}) {
+        "xsell/xsell.xml:7:1: warning: </xsell> closes the <gameinfo> inside <xsell>, which "
+        "stays open: what follows is read inside it"}) {
     size_t times = 0;
     for (size_t at = log.find(fault); at != std::string::npos; at = log.find(fault, at + 1)) ++times;
     EXPECT_EQ(times, 1u) << fault << " in " << log;

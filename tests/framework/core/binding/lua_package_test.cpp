@@ -20,10 +20,10 @@ TEST_F(PackageTest, LoadAndUnloadPublishPackagesAndRunFactories) {
   EXPECT_EQ(Global(L(), "same"), "true");
   EXPECT_NE(Run(L(), "package.load('nothing')").find("Attempt to load non-existant package: 'nothing'"),
             std::string::npos);
-  EXPECT_NE(Run(L(), "package.load({})").find("bad argument #1 to `load' (string expected, got table)"),
+  EXPECT_NE(Run(L(), "package.load({})").find("bad argument #1 to `load' (bad argument)"),
             std::string::npos);
   EXPECT_NE(Run(L(), "local ok, e = pcall(package.unload) error(e)")
-                .find("bad argument #1 to `unload' (string expected, got no value)"),
+                .find("bad argument #1 to `unload' (bad argument)"),
             std::string::npos);
 }
 

@@ -1,4 +1,6 @@
 #include "../hadex_fixture.h"
+#include "core/platform/log/content_error.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -123,6 +125,24 @@ TEST_F(HadexTest, ChainAndInputHandlersConsumeInPriorityOrder) {
   Send(PlatformEventType::kCloseRequest);
   ASSERT_EQ(platform.exitCodes.size(), 2u);
   EXPECT_EQ(platform.exitCodes[1], 0);
+  // Nor does a quit script that cannot run (it does not compile): the game
+  // ends, saying why once.
+  scenes.commandLoop = true;
+  const size_t queued = scenes.queued.size();
+  Put("assets/scripts/quit.lua", "-- asks first\nif then\n");
+  ForgetContentErrors();
+  testing::internal::CaptureStderr();
+  Send(PlatformEventType::kCloseRequest);
+  Send(PlatformEventType::kCloseRequest);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(platform.exitCodes.size(), 4u);
+  EXPECT_EQ(platform.exitCodes[2], 0);
+  EXPECT_EQ(scenes.queued.size(), queued);
+  EXPECT_EQ(test_support::CountOccurrences(said, "scripts/quit.lua:2: unexpected symbol"), 1)
+      << said;
+  EXPECT_NE(said.find("\"scripts/quit.lua\" cannot run: the close request ends the game"),
+            std::string::npos)
+      << said;
 }
 
 TEST_F(HadexTest, SetDisplayAndCursor) {

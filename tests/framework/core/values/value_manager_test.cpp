@@ -78,17 +78,21 @@ TEST_F(ValueStoreTest, ValuesFileDeclaresReadsClampsAndDisplays) {
   EXPECT_EQ(std::string(Values().FindValue("game.levelsbeat")->BlockName().CStr()), "VALUE_game.levelsbeat");
 }
 
-// A values file that does not load, or fails as it runs, is named and
-// leaves the script runner's own line in the log, whether the game or a
-// script ("value.LoadValueFile") runs it.
+// A values file that does not load, or fails as it runs, is named on
+// standard error by its file and line and leaves the script runner's own
+// line in the log, whether the game or a script ("value.LoadValueFile")
+// runs it.
 TEST_F(ValueStoreTest, AFailingValuesFileLeavesTheRunscriptLine) {
   const struct {
     const char* file;
     const char* text;
     const char* logged;
+    const char* said;  // standard error begins with it
   } cases[] = {
-      {"bad_syntax.lua", "MakeValues{ NumberValue{ name = 'a' }", "Runscript Error: [string \"bad_syntax.lua\"]:1:"},
-      {"bad_run.lua", "MakeValues{}\nerror('no values here')", "Runscript Error: [string \"bad_run.lua\"]:2: no values here"},
+      {"bad_syntax.lua", "MakeValues{ NumberValue{ name = 'a' }", "Runscript Error: [string \"bad_syntax.lua\"]:1:",
+       "bad_syntax.lua:1: "},
+      {"bad_run.lua", "MakeValues{}\nerror('no values here')", "Runscript Error: [string \"bad_run.lua\"]:2: no values here",
+       "bad_run.lua:2: no values here\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -96,7 +100,8 @@ TEST_F(ValueStoreTest, AFailingValuesFileLeavesTheRunscriptLine) {
     const size_t before = LogText().size();
     testing::internal::CaptureStderr();
     Values().LoadValueFile(c.file);
-    testing::internal::GetCapturedStderr();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
     EXPECT_NE(LogText().find(c.logged, before), std::string::npos) << LogText().substr(before);
   }
   const size_t before = LogText().size();

@@ -44,7 +44,7 @@ TEST_F(EffectDeclarationsTest, EffectsDeclaredInsideANodeAttachToIt) {
   // The error itself, caught inside a declaration.
   const char* const caught = "MakeScene{ Box{ function() ok, err = pcall(scene.DoDCHook, %s) end } }";
   EXPECT_TRUE(Scene(root, TString::Format(caught, "5, 'SceneFade'").CStr()));
-  EXPECT_NE(Global(L(), "err").find("(table expected, got number)"), std::string::npos);
+  EXPECT_NE(Global(L(), "err").find("(Invalid parameter for Sprite Effect Creator. Expected 'table'.)"), std::string::npos);
 
   manager.reset();
   EXPECT_TRUE(Scene(root, "MakeScene{ Box{ name = 'late', SceneGlow{} } }"));

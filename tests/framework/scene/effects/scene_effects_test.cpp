@@ -374,9 +374,9 @@ TEST_F(SceneEffectsTest, ScriptErrorsNameTheProblem) {
       {"effect.CreateEffect('SceneGlow')", "Bad Arguments to 'Create Effect'. Expected 'table' or 'string, table'."},
       {"effect.CreateEffect({type = 'Sparkle'})", "Failed to make sprite effect of type 'Sparkle'"},
       {"effect.CreateEffect({})", "Failed to make sprite effect of type ''"},
-      {"effect.WaitForEffect(0)", "bad argument #1 to `WaitForEffect' (effect or effect id expected, got number)"},
-      {"effect.WaitForEffect('soon')", "(effect or effect id expected, got string)"},
-      {"effect.WaitForEffect({})", "(effect or effect id expected, got table)"},
+      {"effect.WaitForEffect(0)", "bad argument #1 to `WaitForEffect' (argument is not a VSpriteEffect or effect ID)"},
+      {"effect.WaitForEffect('soon')", "(argument is not a VSpriteEffect or effect ID)"},
+      {"effect.WaitForEffect({})", "(argument is not a VSpriteEffect or effect ID)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

@@ -181,7 +181,7 @@ TEST_F(MeshRenderableTest, LuaMethodsEditAndReadVertices) {
   EXPECT_FALSE(mesh.HasGrid());
   for (const char* call : {"m.GetVertex(-1, 0)", "m.GetVertex({0, -2})", "m.GetVertex('a')", "m.GetVertex(1)",
                            "m.GetVertex(1, {})"}) {
-    EXPECT_NE(Eval(call).find("bad argument #1 to `GetVertex' (table or two numbers from 0 expected"), std::string::npos) << call;
+    EXPECT_NE(Eval(call).find("bad argument #1 to `GetVertex' (expected 'table' or 'number,number')"), std::string::npos) << call;
   }
 }
 

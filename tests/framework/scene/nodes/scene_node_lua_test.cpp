@@ -70,13 +70,13 @@ TEST_F(SceneNodeLuaTest, ArgumentErrorsNameTheMethod) {
     const char* code;
     const char* message;
   } cases[] = {
-      {"root.FindNodeByName({})", "bad argument #1 to `FindNodeByName' (string expected, got table)"},
-      {"root.ForEachChild(5)", "bad argument #1 to `ForEachChild' (function expected, got number)"},
-      {"root.Init('x')", "bad argument #1 to `Init' (table expected, got string)"},
+      {"root.FindNodeByName({})", "bad argument #1 to `FindNodeByName' ('FindNodeByName'. Expected 'string' [,'number'].)"},
+      {"root.ForEachChild(5)", "bad argument #1 to `ForEachChild' (Expected 'function')"},
+      {"root.Init('x')", "bad argument #1 to `Init' (bad argument. expected 'table'.)"},
       // Called through pcall or under another name, the method still names itself.
-      {"local ok, e = pcall(root.Init) error(e)", "bad argument #1 to `Init' (table expected, got no value)"},
+      {"local ok, e = pcall(root.Init) error(e)", "bad argument #1 to `Init' (bad argument. expected 'table'.)"},
       {"local f = root.AddInputListener f(5)",
-       "bad argument #1 to `AddInputListener' (function expected, got number)"},
+       "bad argument #1 to `AddInputListener' (expected 'funciton'.)"},
       {"root.SetPosition(10)", "Bad arguments to 'SetPosition'. expected 'number','number' or 'table'"},
   };
   for (const auto& c : cases) {
@@ -137,7 +137,7 @@ TEST_F(SceneNodeLuaTest, ListenersAndEffects) {
     const char* code;
     const char* message;
   } errors[] = {
-      {"root.AddInputListener(5)", "(function expected, got number)"},
+      {"root.AddInputListener(5)", "(expected 'funciton'.)"},
       {"root.AddSceneEffect('SceneFade')", "Invalid parameters to 'AddSceneEffect'."},
       {"root.AddSceneEffect(5)", "Invalid parameters to 'AddSceneEffect'."},
       {"root.AddSceneEffect({ type = 'SceneFade' })", "Effect manager is not initialized"},

@@ -175,7 +175,7 @@ TEST_F(ScriptableTest, WithoutAScriptTheMethodsDoNothingOrRaise) {
   node->ReadScriptDescription(*Description("{ play = 'f' }"));
   EXPECT_FALSE(node->HasScript()) << "play alone makes no script";
   Script("");
-  EXPECT_NE(Main("node.DoThread(1)").find("bad argument #1 to `DoThread' (string expected, got number)"),
+  EXPECT_NE(Main("node.DoThread(1)").find("bad argument #1 to `DoThread' (bad argument to DoThread. Expected 'string, string, ...')"),
             std::string::npos);
 }
 

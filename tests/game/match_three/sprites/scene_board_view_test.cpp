@@ -1,7 +1,11 @@
 // The board's sprites under a scene node: pieces, tile backs and locks.
 #include <gtest/gtest.h>
 
+#include "core/platform/log/content_error.h"
 #include "core/platform/tasks/task_list.h"
+#include "framework/core/services/asset_loaders.h"
+#include "framework/core/services/asset_manager.h"
+#include "framework/scene/nodes/scene_context.h"
 #include "framework/scene/nodes/scene_event.h"
 #include "framework/scene/nodes/v2d_node.h"
 #include "game/match_three/game.h"
@@ -112,6 +116,33 @@ TEST(R3SceneBoardViewContextTest, TilebacksAndLocksAreMadeInTheScene) {
   view.AddLockSprites({0, 0}, {}, "", 1);
   ASSERT_EQ(board->GetChildren().size(), 2u);
   for (const auto& child : board->GetChildren()) EXPECT_EQ(child->GetSceneContext(), context);
+}
+
+// A piece image, tile back or lock image that is not there is named once
+// on standard error and in the log, however many sprites ask for it.
+TEST(R3SceneBoardViewContextTest, AMissingImageIsNamedOnce) {
+  ForgetContentErrors();
+  TTaskList tasks;
+  R3Game game(nullptr, tasks, nullptr, nullptr);
+  IAssetLoaders loadNothing;
+  VAssetManager assets(nullptr, loadNothing);
+  const auto context = std::make_shared<VSceneContext>();
+  context->assets = &assets;
+  auto owned = std::make_unique<R3SceneBoardView>(game.GetWeakHandle(), context);
+  R3SceneBoardView& view = *owned;
+  game.SetView(std::move(owned));
+  view.SetBoardNode(VSceneNode::CreateFromFactory(&V2DNode::Create));
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) {
+    view.MakePiece()->SetType("ruby", "pieces/ruby.png");
+    view.AddTileback({i, 0}, {}, "anims/match3_tileback.xml", 0);
+    view.AddLockSprites({i, 0}, {}, "images/lock.png", 2);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "pieces/ruby.png: the image of the match-three piece 'ruby' is not there\n"
+            "anims/match3_tileback.xml: the match-three tile-back animation is not there\n"
+            "images/lock.png: the match-three lock image is not there\n");
+  ForgetContentErrors();
 }
 
 // A piece that outlives its game is a plain sprite.

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "core/platform/log/content_error.h"
-#include "core/platform/xml/xml_check.h"
 #include "core/platform/xml/xml_content.h"
 #include "core/platform/xml/xml_located_document.h"
 
@@ -36,27 +35,20 @@ bool LoadSettingsFile(TSettingsStore& store, const char* name) {
                                        content.damage.c_str()));
     return false;
   }
-  // The settings are read as the reader reads them, forms that well-formed
-  // XML would not allow (a bare value, a mismatched end tag, Latin-1 text)
-  // included, each said once as a warning. A damaged file gives the
-  // settings that end before the damage; the rest keep their defaults.
+  // The settings are read as the reader reads them, whatever the text
+  // holds: forms that well-formed XML would not allow (a bare value, a
+  // mismatched end tag, Latin-1 text) and damage (a control byte, a file
+  // cut inside a tag) are each said once as a warning with its place, and
+  // every setting the reader finds is set.
   ContentErrorList report;
-  TXmlLocatedDocument whole;
-  whole.LoadText(content.text.data(), content.text.size());
-  whole.AddFaultsTo(report, shown, "; the settings after it keep their defaults");
-  TXmlLocatedDocument kept;
-  const TXmlLocatedDocument* document = &whole;
-  if (const auto& damage = whole.Damage()) {
-    const size_t end = EndOfLastElementBefore(content.text, "", damage->offset);
-    kept.LoadText(content.text.data(), end);
-    document = &kept;
-  }
-  const TXmlNode* settings = document->Document().FindChild("settings");
+  TXmlLocatedDocument document;
+  document.LoadText(content.text.data(), content.text.size());
+  document.AddFaultsTo(report, shown);
+  const TXmlNode* settings = document.Document().FindChild("settings");
   if (!settings) {
     // The file is there but is no settings file: the game runs on its
     // defaults, and says so.
-    if (!whole.Damage())
-      report.Add({shown, 0, 0, "the settings file holds no <settings> element and is ignored"});
+    report.Add({shown, 0, 0, "the settings file holds no <settings> element and is ignored"});
     return false;
   }
   for (size_t i = 0; i < settings->GetChildCount(); ++i) {
