@@ -63,6 +63,15 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(SDL_Window* window, std::stri
     if (error) *error = SDL_GetError();
     return nullptr;
   }
+  // A renderer that has never presented shows its first frame at the size
+  // the window had when the renderer was made, however the window was sized
+  // since (the X drivers learn a new size at a presentation): the game's
+  // window is sized before it first shows, and the rest of it would show
+  // what lay under it until the next frame. One presentation now, while the
+  // window is still at its first size, makes every later frame fill it.
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderPresent(renderer);
   return std::unique_ptr<SdlPresenter>(new SdlPresenter(window, renderer));
 }
 

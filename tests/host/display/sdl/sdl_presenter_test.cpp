@@ -5,6 +5,11 @@
 #include "host/display/display_system.h"
 #include "host/display/sdl/sdl_presenter.h"
 
+// After the engine's headers: Xlib defines names as macros.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace host::display {
 namespace {
 
@@ -80,6 +85,54 @@ TEST(SdlPresenter, AWindowAtTheDesktopsFarEdgesShowsItsPartOnTheScreen) {
     EXPECT_EQ(shown.At(10, 10) & 0xFFFFFF, 0x204060u);
     EXPECT_EQ(shown.At(150, 100) & 0xFFFFFF, 0xFF8000u);
     EXPECT_EQ(shown.At(200, 150) & 0xFFFFFF, 0x204060u);
+  }
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+}
+
+// The game's window is made hidden at one size and given its display's
+// size before it first shows: its first frame covers the whole window on
+// the X server, not the size the window was made at (the rest would show
+// what lies under the window until the next frame).
+TEST(SdlPresenter, AWindowSizedBeforeItsFirstFrameShowsTheWholeFrame) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_Window* window = SDL_CreateWindow("display test", 0, 0, 160, 120, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  {
+    std::string error;
+    std::shared_ptr<sdl::SdlPresenter> presenter = sdl::SdlPresenter::Create(window, &error);
+    ASSERT_NE(presenter, nullptr) << error;
+    SDL_SetWindowSize(window, 400, 300);
+    SDL_ShowWindow(window);
+    DisplayConfig config = DefaultDisplayConfig();
+    config.adapters[0].modes.push_back({400, 300, 32, 60});
+    DisplaySystem system(config, presenter);
+    std::unique_ptr<DisplayDevice> device;
+    ASSERT_EQ(system.CreateDevice(0, device), Result::DD_OK);
+    ASSERT_EQ(device->SetCooperativeLevel(1, cooperative::kFullScreen | cooperative::kExclusive), Result::DD_OK);
+    ASSERT_EQ(device->SetDisplayMode(400, 300, 32), Result::DD_OK);
+    std::shared_ptr<Surface> front;
+    ASSERT_EQ(device->CreateSurface({0, 0, PixelFormat::kX8R8G8B8,
+                                     surface_caps::kPrimarySurface | surface_caps::kFlip | surface_caps::kComplex},
+                                    front, 1),
+              Result::DD_OK);
+    front->AttachedBackBuffer()->ColorFill(nullptr, 0x204060);
+    ASSERT_EQ(front->Flip(), Result::DD_OK);
+    // What the X server shows in the window.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    Display* x = info.info.x11.display;
+    XSync(x, False);
+    XImage* image = XGetImage(x, info.info.x11.window, 0, 0, 400, 300, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    for (const auto& [px, py] : {std::pair{10, 10}, std::pair{200, 150}, std::pair{399, 299}, std::pair{399, 10},
+                                 std::pair{10, 299}}) {
+      EXPECT_EQ(XGetPixel(image, px, py) & 0xFFFFFF, 0x204060u) << "at " << px << ", " << py;
+    }
+    XDestroyImage(image);
   }
   SDL_DestroyWindow(window);
   SDL_Quit();
