@@ -224,9 +224,9 @@ std::string TitleOf(Display* x, Window window) {
 // its backend by opening and closing SDL's video before opening it for
 // good; the server now and then dropped the second connection, SDL went on
 // to its off-screen driver, and the game ran in a window nobody saw.) The
-// window appears as the game made it: 800 x 600 with the game's title, on
-// a screen larger than that (the stored display mode of a new player is
-// full screen, which the sample's main loop changes to a window).
+// window appears with the game's title, in the stored display mode of a new
+// player (full screen), and becomes the 800 x 600 window the sample's main
+// loop asks for, on a screen larger than that.
 TEST_F(QevWindowTest, EveryStartShowsTheWindowAndClosesOnItsCloseButton) {
   if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
@@ -254,9 +254,13 @@ TEST_F(QevWindowTest, EveryStartShowsTheWindowAndClosesOnItsCloseButton) {
         FAIL() << "a start of round " << round << " showed no window\n"
                << Read(mRoot / ("stderr-" + std::to_string(i) + ".txt"));
       }
-      XWindowAttributes shown{};
-      XGetWindowAttributes(x, window, &shown);
       EXPECT_EQ(TitleOf(x, window), "Qev: Sample Game") << "round " << round;
+      // A new player's stored mode is full screen; the main loop then asks
+      // for its 800 x 600 window.
+      XWindowAttributes shown{};
+      while (XGetWindowAttributes(x, window, &shown) && (shown.width != 800 || shown.height != 600) &&
+             Clock::now() < end && Running(pid))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
       EXPECT_EQ(shown.width, 800) << "round " << round;
       EXPECT_EQ(shown.height, 600) << "round " << round;
       RequestClose(x, window);
@@ -589,6 +593,69 @@ TEST_F(QevWindowTest, TheHeldPieceIsWhereTheEngineSaysTheMouseIsAndThePointerIs)
   std::ofstream(fs::path(game) / "probe-done") << "done\n";
   end.pid = -1;
   EXPECT_EQ(WaitFor(pid, std::chrono::seconds(30)), 0) << Read(mRoot / "stderr.txt");
+}
+
+// A main loop that opens a layer at once, as the game's first command:
+// the layer declares a walker and deals a match-three board (the swap
+// mechanic, whose held piece follows the mouse), then waits with Yield.
+// Walkers and the held piece move in the pass just before each drawing, so
+// the layer sees them moved only when drawing runs from the game's first
+// frames: the walker has reported its point when the layer has waited
+// 250 ms, and the held piece stands at the mouse when it has waited 300 ms.
+constexpr const char* kFirstFramesMainLoop = R"(
+hadex.SetDisplay(800, 600, false)
+print("probe: " .. tostring(DoModal("scripts/probe_first_frames.lua")))
+io.flush()
+platform.Exit(0)
+do return end
+)";
+
+constexpr const char* kFirstFramesLayer = R"(
+value.LoadValueFile("scripts/game/match3_values.lua")
+zone.InitializeZones("zones/garden.lua")
+probeArrived = nil
+function ProbeArrived(node, point) probeArrived = probeArrived or point.name end
+scene.DoLuaString(scene.GetTopModal(), 'MakeScene{ name = "probe", Window2D{ name = "w", x = 0, y = 0, '
+  .. 'w = 800, h = 600, PathingNode2D{ name = "walker", zone = "garden", point = "gate", '
+  .. 'ondestination = ProbeArrived }, Sprite{ name = "board" } } }')
+r3.RegisterLevel("levels/match3.xml")
+local board = scene.GetNode("probe", "board")
+r3.RegisterBoard(board)
+r3.InitGame{ centerx = 400, centery = 318 }
+local made = platform.GetTime()
+repeat Yield(10) until platform.GetTime() - made >= 250
+local walker = tostring(probeArrived)
+repeat Yield(10) until platform.GetTime() - made >= 300
+local held
+for _, child in ipairs(board.GetChildren()) do
+  if child.GetLayer() == 1000 then held = child end
+end
+local h, m = held.GetAbsPosition(), hadex.GetMousePosition()
+PopModal()
+__gModalReturn = string.format("walker at %s, held %d %d, mouse %d %d", walker, h.x, h.y, m.x, m.y)
+)";
+
+// The walker and the held piece of a layer opened at once move from the
+// game's first frames, with the pointer resting in the window's middle: the
+// window is shown and active from the display's making on, and the paint
+// of its showing draws before the first tick.
+TEST_F(QevWindowTest, ALayerOpenedAtOnceSeesItsWalkerAndItsHeldPieceMoveFromTheFirstFrames) {
+  if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
+  Display* x = mX.get();
+  const std::string game =
+      ProbeGame(kFirstFramesMainLoop, "<mechanic>normal</mechanic>", "<mechanic>swap</mechanic>");
+  std::ofstream(fs::path(game) / "assets" / "scripts" / "probe_first_frames.lua") << kFirstFramesLayer;
+  // The 800 x 600 window is centred on the 1024 x 768 screen: (512, 384)
+  // is its point (400, 300).
+  XTestFakeMotionEvent(x, -1, 512, 384, CurrentTime);
+  XSync(x, False);
+  const pid_t pid = Start(mServer->Display(), "stderr.txt", "stdout.txt", game, "splashtime=0");
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(WaitFor(pid, std::chrono::seconds(60)), 0) << Read(mRoot / "stderr.txt");
+  EXPECT_EQ(LastLine(Read(mRoot / "stdout.txt"), "probe: "),
+            "probe: walker at gate, held 400 300, mouse 400 300")
+      << Read(mRoot / "stderr.txt");
 }
 
 }  // namespace

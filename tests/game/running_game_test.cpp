@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -144,7 +145,7 @@ TEST_F(RunningGameTest, TheGameCursorIsDrawnAtThePointer) {
   RunSample(
       [&](TPlatform& platform) {
         TPlatformImpl& impl = platform.Impl();
-        size_t framesAtMove = 0;
+        std::optional<size_t> framesAtMove;
         uint32_t movedAt = 0;
         platform.AddTask(std::make_unique<TickScript>([&, framesAtMove, movedAt](int) mutable {
           auto* system = impl.DisplaySystem();
@@ -162,13 +163,20 @@ TEST_F(RunningGameTest, TheGameCursorIsDrawnAtThePointer) {
             }
             impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0,
                                       host::window::PackPoint(100, 550)});
-            framesAtMove = presenter.FramesShown();
             movedAt = platform.GetTime();
             return true;
           }
-          // Two whole frames after the move (the first may have begun
-          // before it), or a time limit.
-          if (presenter.FramesShown() < framesAtMove + 2 && platform.GetTime() < movedAt + 10000) return true;
+          // Frames are counted from the moment the game has taken the move
+          // (a drawing or a repaint may come before it).
+          if (!framesAtMove) {
+            if (impl.Window().Notes().mousePosition != host::window::PackPoint(100, 550) &&
+                platform.GetTime() < movedAt + 10000)
+              return true;
+            framesAtMove = presenter.FramesShown();
+          }
+          // Two whole frames after that (the first may have begun before
+          // it), or a time limit.
+          if (presenter.FramesShown() < *framesAtMove + 2 && platform.GetTime() < movedAt + 10000) return true;
           // Below the tip the sample's cursor is orange.
           under = presenter.LastFrame().At(101, 556) & 0xFFFFFF;
           platform.Exit(0);

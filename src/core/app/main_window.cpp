@@ -62,7 +62,15 @@ void TMainWindow::CreateMainWindow() {
   }
   mUtf8Mode = mUtf8Mode || TPlatformConfig::IsEnabled(kSettingUtf8Mode);
   host::window::WindowDesc desc;
+  // The window shows when the display is first made, before the scripts
+  // give it their title: it is made with the game's own title from the
+  // string table where there is one, so that the player never sees another.
   desc.title = "Lumenvale";
+  if (mPlatform.StringTable().Find("app_title") != nullptr) {
+    TString title = mPlatform.StringTable().GetString("app_title");
+    title.Replace("<br>", " ", TString::kReplaceAll);
+    desc.title = title.CStr();
+  }
   desc.placement = {0, 0, 480, 360};
   desc.parent = mHostWindow;
   desc.visible = mHostWindow != WindowHandle::kNone;

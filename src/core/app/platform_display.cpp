@@ -71,8 +71,13 @@ void TPlatformDisplay::SetDisplayChanged() { mPlatform.NoteDisplayChanged(); }
 
 void TPlatformDisplay::ShowGameWindow(bool activate) {
   auto& windows = mPlatform.Windows();
-  windows.Show(mPlatform.MainWindow(), host::window::ShowCommand::kShowNormal);
-  if (activate) windows.SetForegroundWindow(mPlatform.MainWindow());
+  const auto window = mPlatform.MainWindow();
+  // A window that appears is also made the active one, as a desktop shows a
+  // new window; it stays active until it really loses the focus, also where
+  // no window manager gives it the focus.
+  const bool appears = !windows.IsVisible(window);
+  windows.Show(window, host::window::ShowCommand::kShowNormal);
+  if (activate || appears) windows.SetForegroundWindow(window);
 }
 
 void TPlatformDisplay::RestoreCursors() { mPlatform.RestoreCursors(); }

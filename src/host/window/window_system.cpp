@@ -255,7 +255,12 @@ Rect WindowSystem::GetClientRect(WindowHandle window) {
 
 bool WindowSystem::Show(WindowHandle window, ShowCommand command) {
   if (!IsWindow(window) || IsHostWindow(window)) return false;
+  const bool wasOnScreen = mBackend->IsVisible(window) && !mBackend->IsMinimized(window);
   mBackend->Show(window, command);
+  // A window that comes on the screen has nothing drawn in it yet: it is
+  // due a paint, which its thread takes before it finds its queue empty
+  // (whether or not the backend also reports an exposure).
+  if (!wasOnScreen && mBackend->IsVisible(window) && !mBackend->IsMinimized(window)) InvalidateWindow(window);
   return true;
 }
 

@@ -282,6 +282,22 @@ TEST_F(SceneManagerTest, DrawingPassOrderAndThrottle) {
   Event(15);
   EXPECT_FALSE(log.empty());
 
+  // A drawing the throttle held back is not lost with the invalidation
+  // that asked for it: the first tick that may draw draws.
+  log.clear();
+  mNow += 50;
+  Event(15);
+  EXPECT_TRUE(log.empty());
+  Tick();
+  EXPECT_TRUE(log.empty()) << "still within 200 ms";
+  mNow += 151;
+  Tick();
+  EXPECT_EQ(log.front(), "begin");
+  log.clear();
+  mNow += 300;
+  Tick();
+  EXPECT_TRUE(log.empty()) << "drawn: nothing more is owed";
+
   // The invalidator marks the screen; the next tick draws.
   log.clear();
   platform.active = true;

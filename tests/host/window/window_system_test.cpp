@@ -227,6 +227,30 @@ TEST_F(ProcedureTest, PaintWaitsForAnEmptyQueueAndStaysUntilValidated) {
   EXPECT_FALSE(mSystem->PeekMessage(m, PeekMode::kRemove));
 }
 
+// A window that comes on the screen (shown, or restored from the task bar)
+// is due a paint before its thread finds the queue empty; showing it again,
+// or hiding it, asks for none.
+TEST_F(ProcedureTest, AWindowThatComesOnTheScreenIsDueAPaint) {
+  RecordingProcedure procedure;
+  const WindowHandle window = MakeWindow(procedure);
+  const auto paints = [&] {
+    int count = 0;
+    for (const Message& m : Drain()) count += m.id == MessageId::kPaint ? 1 : 0;
+    return count;
+  };
+  EXPECT_EQ(paints(), 0) << "a hidden window";
+  mSystem->Show(window, ShowCommand::kShowNormal);
+  EXPECT_EQ(paints(), 1) << "shown";
+  mSystem->Show(window, ShowCommand::kShow);
+  EXPECT_EQ(paints(), 0) << "shown again";
+  mSystem->Show(window, ShowCommand::kMinimize);
+  EXPECT_EQ(paints(), 0) << "minimised";
+  mSystem->Show(window, ShowCommand::kRestore);
+  EXPECT_EQ(paints(), 1) << "restored";
+  mSystem->Show(window, ShowCommand::kHide);
+  EXPECT_EQ(paints(), 0) << "hidden";
+}
+
 TEST_F(ProcedureTest, TimersFireOnTheClockUntilKilled) {
   RecordingProcedure procedure;
   const WindowHandle window = MakeWindow(procedure);

@@ -39,7 +39,8 @@ class IDisplayHost {
   virtual void InvalidateScreen() = 0;
   // The display changed: the pump delivers the display-changed event.
   virtual void SetDisplayChanged() = 0;
-  // Shows the game window (and makes it active when `activate`).
+  // Shows the game window; one that appears, and any with `activate`, is
+  // made the active window.
   virtual void ShowGameWindow(bool activate) = 0;
   // Both cursor images are set again.
   virtual void RestoreCursors() = 0;

@@ -247,6 +247,7 @@ void TPlatformData::SetDisplayLocked(Request request) {
     }
   }
 
+  mWindowWasCentred = !request.childWindow && !mFullScreen && mWidth != 0 && IsWindowCentred();
   mHost.ReleaseAssets();
   mHost.SetDisplayChanged();
   mFullScreen = request.fullScreen;
@@ -294,6 +295,12 @@ void TPlatformData::CenterWindow(WindowHandle window, uint32_t flags) {
   if (fitted.left != placed.left || fitted.top != placed.top) {
     mWindows.SetPlacement(window, fitted);
   }
+}
+
+bool TPlatformData::IsWindowCentred() const {
+  const host::window::Rect placed = mWindows.GetWindowRect(mGameWindow);
+  const host::window::Rect centred = FitRectToMonitor(mWindows, placed, kFitCentre);
+  return placed.Width() > 0 && placed.Height() > 0 && placed.left == centred.left && placed.top == centred.top;
 }
 
 void TPlatformData::SetInitialDeviceState() {
@@ -348,18 +355,17 @@ void TPlatformData::SetInitialDeviceState() {
 
 void TPlatformData::OnCreated(const Request& request) {
   mInFallback = false;
+  bool firstShow = false;
   if (!request.childWindow) {
-    // A window that nobody placed yet opens in the middle of its monitor.
+    // A window that nobody placed yet opens in the middle of its monitor,
+    // and one that stood there stays there at its new size.
     const host::window::Rect placed = mWindows.GetWindowRect(mGameWindow);
-    if (!request.fullScreen && placed.left == 0 && placed.top == 0) {
+    if (!request.fullScreen && ((placed.left == 0 && placed.top == 0) || mWindowWasCentred)) {
       CenterWindow(mGameWindow, kFitCentre);
     }
-    if (mFirstShow == FirstShow::kDone) {
-      mHost.ShowGameWindow(request.fullScreen);
-    } else {
-      mFirstShow = FirstShow::kWithNextFrame;
-      mFirstShowActivates = request.fullScreen;
-    }
+    firstShow = !mGameWindowShown;
+    mGameWindowShown = true;
+    mHost.ShowGameWindow(request.fullScreen);
   }
   const host::display::Device3DDesc& desc = mContext->DeviceDesc();
   mSeparateTextureMemories = (desc.deviceCaps & host::display::device_caps::kSeparateTextureMemories) != 0;
@@ -398,6 +404,16 @@ void TPlatformData::OnCreated(const Request& request) {
   Report(mContext->GetDirectDraw()->GetDisplayMode(mode), __LINE__);
   mDisplayBitDepth = mode.pixelFormat.bitCount;
   mDisplayReady = true;
+  if (firstShow) PresentClearedFrame();
+}
+
+void TPlatformData::PresentClearedFrame() {
+  if (const std::shared_ptr<host::display::Surface>& back = mContext->GetBackBuffer()) {
+    Report(back->ColorFill(nullptr, 0), __LINE__);
+  }
+  if (mHost.IsMovieShown()) return;
+  const Result result = mContext->UpdateFrame();
+  if (host::display::Failed(result)) Report(result, __LINE__);
 }
 
 void TPlatformData::OnCreateFailed(const Request& request, bool usable) {
@@ -627,10 +643,6 @@ void TPlatformData::EndDraw(bool present) {
     Report(result, __LINE__);
   }
   if (present && !mHost.IsMovieShown() && !host::display::Failed(result)) {
-    if (mFirstShow == FirstShow::kWithNextFrame) {
-      mFirstShow = FirstShow::kDone;
-      mHost.ShowGameWindow(mFirstShowActivates);
-    }
     result = mContext->UpdateFrame();
   }
   if (result == Result::DDERR_SURFACELOST) {

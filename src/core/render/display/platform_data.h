@@ -240,6 +240,10 @@ class TPlatformData {
   void OnCreated(const Request& request);
   void OnCreateFailed(const Request& request, bool usable);
   void SetInitialDeviceState();
+  // The game window stands centred on its monitor.
+  bool IsWindowCentred() const;
+  // Clears the back buffer and presents it.
+  void PresentClearedFrame();
   void ErrorBox(const char* text, host::window::MessageBoxIcon icon, host::window::WindowHandle owner);
   void Exit(const char* text);
   void Rebuild(bool quiet);
@@ -286,14 +290,13 @@ class TPlatformData {
   bool mSquareTexturesOnly = false;
   uint32_t mWorkingCount = 0;
   bool mWasFullScreen = false;
-  // The game window stays hidden until the first frame is presented, so
-  // that the player first sees it at the size and with the title the game
-  // gave it (the stored display mode opens the display during start-up,
-  // before the game's scripts set theirs); from then on every display
-  // shows it at once.
-  enum class FirstShow { kWaiting, kWithNextFrame, kDone };
-  FirstShow mFirstShow = FirstShow::kWaiting;
-  bool mFirstShowActivates = false;
+  // The game window has been shown once: the display that shows it first
+  // also presents a cleared frame at once, so that the window never shows
+  // what lay under it before the game's first drawing.
+  bool mGameWindowShown = false;
+  // The window stood centred on its monitor before the display changed its
+  // size: it is centred again at its new size.
+  bool mWindowWasCentred = false;
   bool mLowMemoryVideo = false;
   bool mInSetDisplay = false;
   bool mInRestore = false;

@@ -112,12 +112,13 @@ void VSceneManager::OnTick() {
     mResumeLowerLevel = false;
   else if (mResumeLowerLevel || !layerThreadBusy)
     ProcessCommandQueue();
-  if (*mScreenInvalid) Render();
+  if (*mScreenInvalid || mDrawingHeldBack) Render();
 }
 
 void VSceneManager::Render() {
   *mScreenInvalid = false;
-  if (!mPlatform.IsActive() && mPlatform.GetTime() - mLastDrawTime <= kBackgroundDrawIntervalMs) return;
+  mDrawingHeldBack = !mPlatform.IsActive() && mPlatform.GetTime() - mLastDrawTime <= kBackgroundDrawIntervalMs;
+  if (mDrawingHeldBack) return;
   mPlatform.GetTaskList().Run(TTaskPass::kBeforeDraw);
   if (!mRenderer.BeginDraw()) {
     mLastDrawTime = mPlatform.GetTime();

@@ -203,6 +203,9 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   VSceneInput mInput{*this};
   uint32_t mLastDrawTime = 0;
   std::shared_ptr<bool> mScreenInvalid = std::make_shared<bool>(false);
+  // A drawing the background throttle held back: the next tick that may
+  // draw draws, although the invalidation that asked for it was cleared.
+  bool mDrawingHeldBack = false;
   bool mTopModalOnly = false;
   std::vector<ModalPtr> mModals;  // front: bottom layer
   ModalPtr mOverlay;

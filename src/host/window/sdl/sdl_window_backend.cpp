@@ -120,6 +120,7 @@ void SdlWindowBackend::DestroyNativeWindow(WindowHandle window) {
                           [&] { mWindows.erase(it); });
     return;
   }
+  mPointerAtShow.erase(window);
   mWindows.erase(it);
 }
 
@@ -159,6 +160,11 @@ Rect SdlWindowBackend::GetClientRect(WindowHandle window) {
 void SdlWindowBackend::Show(WindowHandle window, ShowCommand command) {
   SDL_Window* sdl = SdlWindow(window);
   if (!sdl) return;
+  if (command != ShowCommand::kHide && command != ShowCommand::kMinimize &&
+      (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) == 0) {
+    PointerPlace place;
+    if (ReadPointer(sdl, place)) mPointerAtShow[window] = {place.rootX, place.rootY};
+  }
   switch (command) {
     case ShowCommand::kHide: SDL_HideWindow(sdl); break;
     case ShowCommand::kShow: SDL_ShowWindow(sdl); break;
@@ -333,6 +339,10 @@ void SdlWindowBackend::KeepPointer(WindowHandle window) {
   mKeptPointer.rootX = place.rootX;
   mKeptPointer.rootY = place.rootY;
   mKeptPointer.until = SDL_GetTicks() + kKeepPointerMs;
+  if (const auto atShow = mPointerAtShow.find(window); atShow != mPointerAtShow.end()) {
+    if (atShow->second.x == place.rootX && atShow->second.y == place.rootY) return;
+    mPointerAtShow.erase(atShow);
+  }
   if (!InWindow(sdl, place)) return;
   mKeptPointer.inFrame = true;
   WindowToFrame(sdl, place, mKeptPointer.frameX, mKeptPointer.frameY);

@@ -152,6 +152,16 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
     bool sdlKnows = true;
   };
   std::map<std::uint32_t, ToldPointer> mToldPointer;
+  // Where the pointer was on the screen when each window appeared, kept
+  // until the pointer is seen elsewhere: a pointer the player has not moved
+  // since is not the game's, and a switch to or from full screen leaves it
+  // where it is (a window that appears full screen lies under it wherever
+  // it rests).
+  struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+  };
+  std::map<WindowHandle, ScreenPoint> mPointerAtShow;
 
   WindowSystem* mSystem = nullptr;
   SdlEventTranslator mTranslator{*this};

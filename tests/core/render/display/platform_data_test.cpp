@@ -71,26 +71,53 @@ TEST_F(TPlatformDataTest, AWindowedDisplayOpensReadyAndTheSameModeAgainRebuildsN
   EXPECT_TRUE(Boxes().empty());
 }
 
-// The display opened during start-up (the stored mode) and the game's own
-// may differ: the window shows with the first frame presented, in the mode
-// of that moment, and from then on each display shows it at once (made
-// active in full screen).
-TEST_F(TPlatformDataTest, TheWindowShowsWithTheFirstFramePresentedThenWithEachDisplay) {
+// Each display that is made shows the window (made active in full screen;
+// the platform makes a window that appears active in any case). The first
+// one presents a cleared frame at once, so that the window never shows what
+// lay under it before the game draws; later ones leave the frame to the
+// game's next drawing.
+TEST_F(TPlatformDataTest, EachDisplayShowsTheWindowAndTheFirstPresentsAClearedFrame) {
   auto display = MakeDisplay();
   display->SetDisplay(800, 600, true, false, false, false);
+  EXPECT_EQ(mHost.shows, std::vector<bool>{true});
+  ASSERT_GE(mPresenter->FramesShown(), 1u);
+  const host::display::memory::Picture first = mPresenter->LastFrame();
+  ASSERT_EQ(first.width * first.height, first.pixels.size());
+  ASSERT_FALSE(first.pixels.empty());
+  for (uint32_t pixel : first.pixels) ASSERT_EQ(pixel & 0xFFFFFFu, 0u) << "the first frame is cleared";
+
   display->SetDisplay(640, 480, false, false, false, false);
-  EXPECT_TRUE(mHost.shows.empty());
-  ASSERT_TRUE(display->BeginDraw(false));
-  display->EndDraw(false);
-  EXPECT_TRUE(mHost.shows.empty()) << "a frame that is not presented shows nothing";
+  EXPECT_EQ(mHost.shows, (std::vector<bool>{true, false}));
+  const size_t shown = mPresenter->FramesShown();
   ASSERT_TRUE(display->BeginDraw(false));
   display->EndDraw(true);
-  EXPECT_EQ(mHost.shows, std::vector<bool>{false});
-  ASSERT_TRUE(display->BeginDraw(false));
-  display->EndDraw(true);
-  EXPECT_EQ(mHost.shows.size(), 1u);
-  display->SetDisplay(800, 600, true, false, false, false);
-  EXPECT_EQ(mHost.shows, (std::vector<bool>{false, true}));
+  EXPECT_EQ(mPresenter->FramesShown(), shown + 1);
+  EXPECT_EQ(mHost.shows.size(), 2u) << "drawing shows nothing";
+}
+
+// A window the display centred (or that nobody placed) stays centred when
+// the game changes its size; one placed elsewhere keeps its place.
+TEST_F(TPlatformDataTest, ACentredWindowStaysCentredAtItsNewSize) {
+  const host::window::Rect made = mWindows->GetWindowRect(mWindow);
+  mWindows->SetPlacement(mWindow, {0, 0, made.Width(), made.Height()});
+  const host::window::Rect monitor = mWindows->GetMonitorNearest(made).bounds;
+  const auto expectCentred = [&](const char* when) {
+    const host::window::Rect placed = mWindows->GetWindowRect(mWindow);
+    EXPECT_EQ(placed.left, monitor.left + (monitor.Width() - placed.Width()) / 2) << when;
+    EXPECT_EQ(placed.top, monitor.top + (monitor.Height() - placed.Height()) / 2) << when;
+  };
+  auto display = MakeDisplay();
+  display->SetDisplay(800, 600, false, false, false, false);
+  expectCentred("at 800 x 600");
+  display->SetDisplay(640, 480, false, false, false, false);
+  expectCentred("again at 640 x 480");
+
+  const host::window::Rect centred = mWindows->GetWindowRect(mWindow);
+  mWindows->SetPlacement(mWindow, {10, 20, 10 + centred.Width(), 20 + centred.Height()});
+  display->SetDisplay(800, 600, false, false, false, false);
+  const host::window::Rect placed = mWindows->GetWindowRect(mWindow);
+  EXPECT_EQ(placed.left, 10) << "a window the player moved keeps its place";
+  EXPECT_EQ(placed.top, 20);
 }
 
 TEST_F(TPlatformDataTest, TheDesktopForcesFullScreenOrEndsAHostedGame) {

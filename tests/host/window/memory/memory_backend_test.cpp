@@ -207,7 +207,8 @@ TEST_F(MemoryBackendTest, ActivationMinimiseAndRestoreArriveAsMessages) {
   mSystem->Show(mWindow, ShowCommand::kRestore);
   EXPECT_FALSE(mSystem->IsMinimized(mWindow));
   messages = Drain();
-  ASSERT_EQ(messages.size(), 2u);
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[2].id, MessageId::kPaint) << "back on the screen";
   EXPECT_EQ(messages[0].wParam, static_cast<std::uintptr_t>(SizeKind::kRestored));
   EXPECT_EQ(LowHalf(messages[0].lParam), 640);
   EXPECT_EQ(HighHalf(messages[0].lParam), 480);
@@ -223,9 +224,10 @@ TEST_F(MemoryBackendTest, AWindowThatAppearsBecomesTheForegroundWindow) {
   mSystem->Show(mWindow, ShowCommand::kShowNormal);
   EXPECT_EQ(mSystem->GetForegroundWindow(), mWindow);
   auto messages = Drain();
-  ASSERT_EQ(messages.size(), 2u);
+  ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0].id, MessageId::kActivateApp);
   EXPECT_EQ(messages[1].id, MessageId::kActivate);
+  EXPECT_EQ(messages[2].id, MessageId::kPaint);
   mSystem->Show(mWindow, ShowCommand::kShow);
   EXPECT_TRUE(Drain().empty());
 
