@@ -7,7 +7,10 @@
 #
 # Programs whose cases each run a whole game for seconds (ENGINE_SUITE_CASES)
 # register a test per case instead, so that their long suites spread across
-# the cores too.
+# the cores too. Their cases are also marked costly, so that CTest starts them
+# before the short suites where it has no times of its own yet (a fresh build
+# folder): a game test of a minute that starts last would leave the other
+# cores idle while it ends, where the short suites fill the time beside it.
 #
 # Expects ENGINE_SUITE_PROGRAM (the test program), ENGINE_SUITE_TARGET (its
 # target name), ENGINE_SUITE_DIR (the working directory) and
@@ -48,6 +51,6 @@ foreach(line IN LISTS lines)
     set(case "${suite}.${CMAKE_MATCH_1}")
     add_test("${case}" "${ENGINE_SUITE_PROGRAM}" "--gtest_filter=${case}")
     set_tests_properties("${case}" PROPERTIES WORKING_DIRECTORY "${ENGINE_SUITE_DIR}"
-                         SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+                         SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" COST 10)
   endif()
 endforeach()

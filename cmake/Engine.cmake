@@ -95,6 +95,13 @@ endfunction()
 # define on their command lines as long as the header does not use it.
 option(ENGINE_TEST_PCH "Compile the tests with a shared precompiled header (GCC)" ON)
 
+# The test programs' own sources compile without optimisation: GoogleTest's
+# assertion macros expand into much code, which GCC optimises (and the
+# sanitizers instrument) at several times the cost of compiling it plainly,
+# while the code under test, in the engine's libraries, keeps the build
+# type's optimisation. The sanitizers check the tests' code just the same.
+option(ENGINE_TEST_O0 "Compile the tests' own sources with -O0" ON)
+
 # engine_test(<name> [CASES_APART] [DEPS ...] [SOURCES ...]): a GoogleTest
 # executable of the *_test.cpp files in the calling folder (plus SOURCES),
 # registered with CTest a suite per test (CASES_APART: a case per test).
@@ -128,6 +135,9 @@ include(\"${PROJECT_SOURCE_DIR}/cmake/AddTestSuites.cmake\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites}")
   engine_unity(${name})
+  if(ENGINE_TEST_O0)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   if(ENGINE_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC takes the batched test files for headers, and warns when a test
     # derives from a fixture in a file's anonymous namespace; each test file
@@ -161,6 +171,11 @@ include(\"${PROJECT_SOURCE_DIR}/cmake/AddTestSuites.cmake\")
       # must agree on; with _GNU_SOURCE (always on in g++) it changes nothing,
       # so every test defines it.
       target_compile_definitions(engine_test_pch PRIVATE _REENTRANT)
+      # The header's optimisation level must be the tests' own (it sets
+      # __OPTIMIZE__).
+      if(ENGINE_TEST_O0)
+        target_compile_options(engine_test_pch PRIVATE -O0)
+      endif()
       target_precompile_headers(engine_test_pch PRIVATE
         <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream>
         <functional> <map> <memory> <optional> <sstream> <string> <thread> <vector>)

@@ -39,14 +39,17 @@ inline std::size_t CountOf(const std::string& text, const std::string& what) {
 }
 
 // The colour of a pixel of the last presented frame (0 before the first,
-// or outside it).
+// or outside it). Read in place: the tests ask every frame, and a copy of
+// the whole frame for each pixel was most of what their waiting cost.
 inline uint32_t FramePixel(TPlatformImpl& impl, uint32_t x, uint32_t y) {
   if (!impl.DisplaySystem()) return 0;
   auto& presenter =
       static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
-  const host::display::memory::Picture frame = presenter.LastFrame();
-  if (x >= frame.width || y >= frame.height) return 0;
-  return frame.At(x, y) & 0xFFFFFF;
+  uint32_t pixel = 0;
+  presenter.ReadLastFrame([&](const host::display::memory::Picture& frame) {
+    if (x < frame.width && y < frame.height) pixel = frame.At(x, y) & 0xFFFFFF;
+  });
+  return pixel;
 }
 
 // How many pixels of a rectangle of the last presented frame pass `test`
@@ -56,13 +59,14 @@ inline int CountPixels(TPlatformImpl& impl, uint32_t x0, uint32_t y0, uint32_t x
   if (!impl.DisplaySystem()) return 0;
   auto& presenter =
       static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
-  const host::display::memory::Picture frame = presenter.LastFrame();
   int count = 0;
-  for (uint32_t y = y0; y < y1 && y < frame.height; ++y)
-    for (uint32_t x = x0; x < x1 && x < frame.width; ++x) {
-      const uint32_t c = frame.At(x, y);
-      if (test((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF)) ++count;
-    }
+  presenter.ReadLastFrame([&](const host::display::memory::Picture& frame) {
+    for (uint32_t y = y0; y < y1 && y < frame.height; ++y)
+      for (uint32_t x = x0; x < x1 && x < frame.width; ++x) {
+        const uint32_t c = frame.At(x, y);
+        if (test((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF)) ++count;
+      }
+  });
   return count;
 }
 

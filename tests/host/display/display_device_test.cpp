@@ -276,6 +276,46 @@ TEST_F(DisplayDeviceTest, AWindowPartlyOffTheScreenShowsItsPartOnTheScreenInPlac
   EXPECT_EQ(presenter->LastFrame().height, 768u);
 }
 
+// The presenter keeps the last four frames, each with its own size and
+// pixels, however often it shows frames of other sizes in between: a window
+// partly off the screen is black beyond it in every kept frame, not what an
+// older frame had there.
+TEST_F(DisplayDeviceTest, KeptFramesHoldTheirOwnSizesAndPixels) {
+  ASSERT_EQ(device->SetCooperativeLevel(1, cooperative::kNormal), Result::DD_OK);
+  SurfaceDesc desc;
+  desc.caps = surface_caps::kPrimarySurface;
+  auto front = Create(desc);
+  ASSERT_NE(front, nullptr);
+  const struct {
+    TRect place;
+    uint32_t colour;
+  } shown[] = {
+      {{0, 0, 1024, 768}, 0x00FF0000},      {{0, 0, 640, 480}, 0x000000FF},
+      {{0, 0, 1024, 768}, 0x00FFFFFF},      {{900, 700, 1700, 1300}, 0x0000FF00},
+      {{0, 0, 640, 480}, 0x00654321},       {{900, 700, 1700, 1300}, 0x00123456},
+      {{0, 0, 1024, 768}, 0x00ABCDEF},      {{900, 700, 1700, 1300}, 0x00FEDCBA},
+  };
+  for (const auto& s : shown) {
+    device->SetPresentArea(s.place);
+    front->ColorFill(nullptr, s.colour);
+  }
+  ASSERT_EQ(presenter->FramesKept(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    const auto& s = shown[4 + i];
+    const memory::Picture frame = presenter->Frame(i);
+    ASSERT_EQ(frame.width, static_cast<uint32_t>(s.place.Width())) << i;
+    ASSERT_EQ(frame.height, static_cast<uint32_t>(s.place.Height())) << i;
+    ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(frame.width) * frame.height) << i;
+    EXPECT_EQ(frame.At(0, 0) & 0xFFFFFFu, s.colour) << i;
+    const bool offTheScreen = s.place.left == 900;
+    EXPECT_EQ(frame.At(frame.width - 1, frame.height - 1) & 0xFFFFFFu, offTheScreen ? 0u : s.colour)
+        << i;
+  }
+  uint32_t lastCorner = 0;
+  presenter->ReadLastFrame([&](const memory::Picture& frame) { lastCorner = frame.At(0, 0); });
+  EXPECT_EQ(lastCorner & 0xFFFFFFu, 0xFEDCBAu);
+}
+
 // A window's place may lie anywhere on the 32-bit desktop, its edges
 // further apart than 32 bits count: the frame is its part on the screen
 // (in place when the whole window fits in a frame), and a window wholly

@@ -16,7 +16,15 @@ void MemoryPresenter::Show(const Surface& front, const TRect& area, const TRect&
   const uint64_t wantedHeight = static_cast<uint64_t>(int64_t{wanted.bottom} - wanted.top);
   const bool tooLarge = wantedWidth * wantedHeight > kMaxFramePixels;
   const TRect whole = tooLarge ? area : wanted;
+  // The pixels of the frame that went out of the kept ones are reused: a
+  // frame's worth of fresh memory each frame is what the running game paid
+  // most for on this backend.
   Picture frame;
+  {
+    std::lock_guard lock(mMutex);
+    frame = std::move(mSpare);
+    mSpare = Picture{};
+  }
   frame.width = static_cast<uint32_t>(whole.Width());
   frame.height = static_cast<uint32_t>(whole.Height());
   // Black where the window reaches past the front buffer.
@@ -31,7 +39,10 @@ void MemoryPresenter::Show(const Surface& front, const TRect& area, const TRect&
   std::lock_guard lock(mMutex);
   ++mShown;
   mFrames.push_back(std::move(frame));
-  while (mFrames.size() > mKeep) mFrames.pop_front();
+  while (mFrames.size() > mKeep) {
+    mSpare = std::move(mFrames.front());
+    mFrames.pop_front();
+  }
 }
 
 size_t MemoryPresenter::FramesShown() const {
@@ -42,6 +53,12 @@ size_t MemoryPresenter::FramesShown() const {
 Picture MemoryPresenter::LastFrame() const {
   std::lock_guard lock(mMutex);
   return mFrames.empty() ? Picture{} : mFrames.back();
+}
+
+void MemoryPresenter::ReadLastFrame(const std::function<void(const Picture&)>& read) const {
+  std::lock_guard lock(mMutex);
+  static const Picture kNone;
+  read(mFrames.empty() ? kNone : mFrames.back());
 }
 
 Picture MemoryPresenter::Frame(size_t index) const {

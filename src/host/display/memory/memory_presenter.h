@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -27,6 +28,10 @@ class MemoryPresenter : public Presenter {
   size_t FramesShown() const;
   // The most recent frame (empty picture before the first).
   Picture LastFrame() const;
+  // Calls `read` with the most recent frame (an empty picture before the
+  // first) without copying it. The presenter is locked meanwhile: `read`
+  // calls none of its methods.
+  void ReadLastFrame(const std::function<void(const Picture&)>& read) const;
   // A kept frame, 0 the oldest kept one.
   Picture Frame(size_t index) const;
   size_t FramesKept() const;
@@ -40,6 +45,8 @@ class MemoryPresenter : public Presenter {
   size_t mKeep;
   size_t mShown = 0;
   std::deque<Picture> mFrames;
+  // The pixels of the last frame dropped, for the next frame to fill.
+  Picture mSpare;
 };
 
 }  // namespace host::display::memory
