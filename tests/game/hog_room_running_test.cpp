@@ -123,9 +123,7 @@ class HOGRoomPlayer {
   // The gauge lies at the top of the room, 240 to 560 across, its meter
   // inside a margin of 5.
   static uint32_t GaugeEnd(TPlatformImpl& impl) {
-    auto& presenter =
-        static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
-    return presenter.LastFrame().At(545, 26) & 0xFFFFFF;
+    return FramePixel(impl, 545, 26);
   }
 
   // Escape asks whether to leave the game; Return answers Yes.

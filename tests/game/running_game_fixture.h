@@ -38,6 +38,18 @@ inline std::size_t CountOf(const std::string& text, const std::string& what) {
   return count;
 }
 
+// Calls `read` with the last presented frame (an empty picture before the
+// first, or without a display), read in place: a copy of a whole frame each
+// time a test looks is most of what its waiting costs.
+inline void ReadLastFrame(TPlatformImpl& impl, const std::function<void(const host::display::memory::Picture&)>& read) {
+  static const host::display::memory::Picture kNone;
+  if (!impl.DisplaySystem()) {
+    read(kNone);
+    return;
+  }
+  static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter()).ReadLastFrame(read);
+}
+
 // The colour of a pixel of the last presented frame (0 before the first,
 // or outside it). Read in place: the tests ask every frame, and a copy of
 // the whole frame for each pixel was most of what their waiting cost.

@@ -178,7 +178,7 @@ TEST_F(RunningGameTest, TheGameCursorIsDrawnAtThePointer) {
           // it), or a time limit.
           if (presenter.FramesShown() < *framesAtMove + 2 && platform.GetTime() < movedAt + 10000) return true;
           // Below the tip the sample's cursor is orange.
-          under = presenter.LastFrame().At(101, 556) & 0xFFFFFF;
+          under = FramePixel(impl, 101, 556);
           platform.Exit(0);
           return false;
         }));

@@ -48,31 +48,21 @@ bool LeaveDialogShown(TPlatformImpl& impl) {
 
 // Pixels of the room's "Well done!" gold in the middle of the frame.
 int WellDoneGold(TPlatformImpl& impl) {
-  if (!impl.DisplaySystem()) return 0;
-  auto& presenter =
-      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
-  const host::display::memory::Picture frame = presenter.LastFrame();
-  int count = 0;
-  for (uint32_t y = 240; y < 320 && y < frame.height; ++y)
-    for (uint32_t x = 200; x < 600 && x < frame.width; ++x) {
-      const uint32_t c = frame.At(x, y);
-      const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-      if (r > 235 && g > 195 && g < 240 && b > 95 && b < 160) ++count;
-    }
-  return count;
+  return CountPixels(impl, 200, 240, 600, 320, [](uint32_t r, uint32_t g, uint32_t b) {
+    return r > 235 && g > 195 && g < 240 && b > 95 && b < 160;
+  });
 }
 
 // A digest of the frame's pixels in a rectangle, to tell whether a part of
 // the screen changed.
 uint64_t RegionDigest(TPlatformImpl& impl, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
   if (!impl.DisplaySystem()) return 0;
-  auto& presenter =
-      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
-  const host::display::memory::Picture frame = presenter.LastFrame();
   uint64_t digest = 1469598103934665603ull;
-  for (uint32_t y = y0; y < y1 && y < frame.height; ++y)
-    for (uint32_t x = x0; x < x1 && x < frame.width; ++x)
-      digest = (digest ^ (frame.At(x, y) & 0xFFFFFF)) * 1099511628211ull;
+  ReadLastFrame(impl, [&](const host::display::memory::Picture& frame) {
+    for (uint32_t y = y0; y < y1 && y < frame.height; ++y)
+      for (uint32_t x = x0; x < x1 && x < frame.width; ++x)
+        digest = (digest ^ (frame.At(x, y) & 0xFFFFFF)) * 1099511628211ull;
+  });
   return digest;
 }
 
@@ -100,20 +90,18 @@ bool EditorHelpShown(TPlatformImpl& impl) {
 // Where the garden's red beetle is across (the mean x of its red pixels in
 // the grass), -1 when it is not seen.
 int BeetleX(TPlatformImpl& impl) {
-  if (!impl.DisplaySystem()) return -1;
-  auto& presenter =
-      static_cast<host::display::memory::MemoryPresenter&>(impl.DisplaySystem()->GetPresenter());
-  const host::display::memory::Picture frame = presenter.LastFrame();
   int64_t sum = 0;
   int count = 0;
-  for (uint32_t y = 470; y < 600 && y < frame.height; ++y)
-    for (uint32_t x = 0; x < frame.width; ++x) {
-      const uint32_t c = frame.At(x, y);
-      if (((c >> 16) & 0xFF) > 170 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80) {
-        sum += x;
-        ++count;
+  ReadLastFrame(impl, [&](const host::display::memory::Picture& frame) {
+    for (uint32_t y = 470; y < 600 && y < frame.height; ++y)
+      for (uint32_t x = 0; x < frame.width; ++x) {
+        const uint32_t c = frame.At(x, y);
+        if (((c >> 16) & 0xFF) > 170 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80) {
+          sum += x;
+          ++count;
+        }
       }
-    }
+  });
   return count < 20 ? -1 : static_cast<int>(sum / count);
 }
 

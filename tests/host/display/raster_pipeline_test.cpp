@@ -129,6 +129,71 @@ TEST(RasterPipeline, FactorAlphaIsTheSameOnTheFastAndTheGeneralPath) {
   }
 }
 
+// A run of one colour (no texture, no depth, one colour at every corner) is
+// blended as a whole; it gives the pixels the general pipeline gives, reached
+// here by a depth test that always passes. Each blend mode, an alpha test
+// that passes and one that fails, the texture stage's forms without a
+// texture, and 32- and 16-bit targets.
+TEST(RasterPipeline, OneColourRunsAreTheSameOnTheFastAndTheGeneralPath) {
+  struct Blending {
+    bool enabled;
+    Blend src, dst;
+  };
+  const Blending blendings[] = {{false, Blend::ONE, Blend::ZERO},
+                                {true, Blend::SRCALPHA, Blend::INVSRCALPHA},
+                                {true, Blend::ONE, Blend::ONE},
+                                {true, Blend::DESTCOLOR, Blend::SRCCOLOR}};
+  struct Stage {
+    TextureOp colourOp;
+    uint32_t colourArg;
+    TextureOp alphaOp;
+  };
+  const Stage stages[] = {{TextureOp::SELECTARG1, arg::kDiffuse, TextureOp::SELECTARG1},
+                          {TextureOp::MODULATE, arg::kTexture, TextureOp::MODULATE},
+                          {TextureOp::ADD, arg::kTFactor, TextureOp::SELECTARG1}};
+  for (const PixelFormat format : {PixelFormat::kA8R8G8B8, PixelFormat::kX8R8G8B8, PixelFormat::kR5G6B5}) {
+    for (const Blending& b : blendings) {
+      for (const Stage& st : stages) {
+        for (const uint32_t alphaRef : {0x20u, 0xC0u}) {
+          uint32_t pixels[2][3] = {};
+          for (const bool general : {false, true}) {
+            DeviceFixture f(8, 8, format);
+            f.PlainStates();
+            f.device->Clear({}, clear_flags::kTarget | clear_flags::kZBuffer, 0xC0204080u, 1.0f, 0);
+            f.device->SetRenderState(RenderState::ZENABLE, general ? 1 : 0);
+            f.device->SetRenderState(RenderState::ZFUNC, static_cast<uint32_t>(raster::Compare::ALWAYS));
+            f.device->SetRenderState(RenderState::ALPHABLENDENABLE, b.enabled ? 1 : 0);
+            f.device->SetRenderState(RenderState::SRCBLEND, static_cast<uint32_t>(b.src));
+            f.device->SetRenderState(RenderState::DESTBLEND, static_cast<uint32_t>(b.dst));
+            f.device->SetRenderState(RenderState::ALPHATESTENABLE, 1);
+            f.device->SetRenderState(RenderState::ALPHAREF, alphaRef);
+            f.device->SetRenderState(RenderState::ALPHAFUNC, static_cast<uint32_t>(raster::Compare::GREATEREQUAL));
+            f.device->SetRenderState(RenderState::TEXTUREFACTOR, 0x80102030u);
+            f.device->SetTextureStageState(0, TextureStageState::COLOROP, Op(st.colourOp));
+            f.device->SetTextureStageState(0, TextureStageState::COLORARG1, st.colourArg);
+            f.device->SetTextureStageState(0, TextureStageState::COLORARG2, arg::kDiffuse);
+            f.device->SetTextureStageState(0, TextureStageState::ALPHAOP, Op(st.alphaOp));
+            f.device->SetTextureStageState(0, TextureStageState::ALPHAARG1, arg::kDiffuse);
+            f.device->SetTextureStageState(0, TextureStageState::ALPHAARG2, arg::kDiffuse);
+            f.device->BeginScene();
+            f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(1, 1, 7, 7, 0x80C06030u));
+            f.device->EndScene();
+            pixels[general][0] = f.RawPixel(0, 0);
+            pixels[general][1] = f.RawPixel(3, 3);
+            pixels[general][2] = f.RawPixel(6, 5);
+          }
+          for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(pixels[0][i], pixels[1][i])
+                << "format " << static_cast<int>(format) << ", blend " << static_cast<int>(b.src) << "/"
+                << static_cast<int>(b.dst) << ", stage " << static_cast<int>(st.colourOp) << ", alpha reference "
+                << alphaRef << ", pixel " << i;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(RasterPipeline, MissingTextureReadsOpaqueWhite) {
   DeviceFixture f(8, 8, PixelFormat::kA8R8G8B8);
   f.PlainStates();

@@ -106,6 +106,79 @@ uint32_t BlendGeneral(Blend srcBlend, Blend dstBlend, uint32_t s, uint32_t d) {
 }
 
 
+// The texture stage over a run (stage 0), then the specular colour added.
+void CombineRun(const TriangleSetup& t, const DrawState& s, uint32_t* src, const uint32_t* diffuse,
+                const uint32_t* specular, int32_t n) {
+  switch (t.combine) {
+    case CombineKind::kTexture:
+      break;
+    case CombineKind::kModulate:
+      if (t.gouraud || t.flatDiffuse != 0xFFFFFFFFu) {
+        for (int32_t i = 0; i < n; ++i) src[i] = Modulate(src[i], diffuse[i]);
+      }
+      break;
+    case CombineKind::kModulateColourTextureAlpha:
+      if (t.gouraud || (t.flatDiffuse & 0xFFFFFFu) != 0xFFFFFFu) {
+        for (int32_t i = 0; i < n; ++i) {
+          src[i] = (Modulate(src[i], diffuse[i] | 0xFF000000u) & 0x00FFFFFFu) | (src[i] & 0xFF000000u);
+        }
+      }
+      break;
+    case CombineKind::kModulateColourFactorAlpha:
+      for (int32_t i = 0; i < n; ++i) {
+        src[i] = (Modulate(src[i], diffuse[i] | 0xFF000000u) & 0x00FFFFFFu) | (s.textureFactor & 0xFF000000u);
+      }
+      break;
+    case CombineKind::kDiffuse:
+      std::copy(diffuse, diffuse + n, src);
+      break;
+    case CombineKind::kGeneral:
+      for (int32_t i = 0; i < n; ++i) src[i] = CombineStage(s, diffuse[i], src[i], specular[i]);
+      break;
+  }
+  if (s.specular) {
+    for (int32_t i = 0; i < n; ++i) src[i] = AddColour(src[i], specular[i]);
+  }
+}
+
+// Blends a run of source colours (`source(i)` for the i-th pixel) into row
+// `y` of the target from `x0`, pixels whose `mask` entry is 0 left alone (no
+// mask: every pixel). A 16-bit target is converted through `scratch`.
+template <typename Source>
+void BlendIntoTarget(const TriangleSetup& t, const DrawState& s, int32_t y, int32_t x0, int32_t n, Source source,
+                     const uint8_t* mask, std::vector<uint32_t>& scratch) {
+  Surface& target = *s.target;
+  const PixelFormat format = target.Format();
+  const bool direct = BytesPerPixel(format) == 4;
+  const uint32_t forceAlpha = HasAlpha(format) ? 0u : 0xFF000000u;
+  if (!direct && scratch.size() < static_cast<size_t>(n)) scratch.resize(static_cast<size_t>(n));
+  uint32_t* dst = direct ? reinterpret_cast<uint32_t*>(target.Row(y)) + x0 : scratch.data();
+  if (!direct) RowToArgb(format, target.Row(y) + static_cast<size_t>(x0) * 2, dst, n);
+  switch (t.blend) {
+    case BlendKind::kReplace:
+      for (int32_t i = 0; i < n; ++i) {
+        if (!mask || mask[i]) dst[i] = source(i) | forceAlpha;
+      }
+      break;
+    case BlendKind::kNormal:
+      for (int32_t i = 0; i < n; ++i) {
+        if (!mask || mask[i]) dst[i] = BlendNormal(source(i), dst[i] | forceAlpha) | forceAlpha;
+      }
+      break;
+    case BlendKind::kAdditive:
+      for (int32_t i = 0; i < n; ++i) {
+        if (!mask || mask[i]) dst[i] = BlendAdditive(source(i), dst[i] | forceAlpha) | forceAlpha;
+      }
+      break;
+    case BlendKind::kGeneral:
+      for (int32_t i = 0; i < n; ++i) {
+        if (!mask || mask[i]) dst[i] = BlendGeneral(s.srcBlend, s.dstBlend, source(i), dst[i] | forceAlpha) | forceAlpha;
+      }
+      break;
+  }
+  if (!direct) RowFromArgb(format, dst, target.Row(y) + static_cast<size_t>(x0) * 2, n);
+}
+
 struct Scratch {
   std::vector<uint32_t> src, diffuse, specular, dst, depth;
   std::vector<uint8_t> mask;
@@ -290,8 +363,37 @@ bool PrimitiveDrawer::ShadeAffineRun(const TriangleSetup& t, int32_t y, int32_t 
   return true;
 }
 
+// A run whose pixels all have one source colour: no depth, no colour that
+// changes along the run and no texture (a filled rectangle, a flat
+// triangle). The colour is worked out once, as the general pipeline works it
+// out for each pixel, tested once, and blended along the run.
+bool PrimitiveDrawer::ShadeFlatRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n) const {
+  const DrawState& s = *mState;
+  const bool depth = s.depth != nullptr && (s.depthTest || s.depthWrite);
+  if (depth || t.gouraud || (s.usesTexture && t.sampler.texels != nullptr)) return false;
+  if (n <= 0) return true;
+  uint32_t colour = 0xFFFFFFFFu;
+  CombineRun(t, s, &colour, &t.flatDiffuse, &t.flatSpecular, 1);
+  if (s.alphaTest && !Passes(s.alphaFunc, colour >> 24, s.alphaRef)) return true;
+  if (mTargetWords && t.blend != BlendKind::kGeneral) {
+    // The span blender does several pixels at a time, with the same results.
+    thread_local std::vector<uint32_t> run;
+    if (run.size() < static_cast<size_t>(n)) run.resize(static_cast<size_t>(n));
+    std::fill(run.begin(), run.begin() + n, colour);
+    const SpanBlend blend = t.blend == BlendKind::kReplace  ? SpanBlend::kReplace
+                            : t.blend == BlendKind::kNormal ? SpanBlend::kNormal
+                                                            : SpanBlend::kAdditive;
+    BlendSpan(blend, reinterpret_cast<uint32_t*>(s.target->Row(y)) + x0, run.data(), n, 0, false, s.alphaFunc,
+              s.alphaRef, mForceAlpha);
+    return true;
+  }
+  thread_local std::vector<uint32_t> converted;
+  BlendIntoTarget(t, s, y, x0, n, [colour](int32_t) { return colour; }, nullptr, converted);
+  return true;
+}
+
 void PrimitiveDrawer::ShadePixelRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t x1) const {
-  if (ShadeSimpleRun(t, y, x0, x1 - x0)) return;
+  if (ShadeSimpleRun(t, y, x0, x1 - x0) || ShadeFlatRun(t, y, x0, x1 - x0)) return;
   const DrawState& s = *mState;
   const int32_t n = x1 - x0;
   if (n <= 0) return;
@@ -381,37 +483,7 @@ void PrimitiveDrawer::ShadePixelRun(const TriangleSetup& t, int32_t y, int32_t x
     std::fill(src, src + n, 0xFFFFFFFFu);
   }
 
-  // Stage 0.
-  switch (t.combine) {
-    case CombineKind::kTexture:
-      break;
-    case CombineKind::kModulate:
-      if (t.gouraud || t.flatDiffuse != 0xFFFFFFFFu) {
-        for (int32_t i = 0; i < n; ++i) src[i] = Modulate(src[i], diffuse[i]);
-      }
-      break;
-    case CombineKind::kModulateColourTextureAlpha:
-      if (t.gouraud || (t.flatDiffuse & 0xFFFFFFu) != 0xFFFFFFu) {
-        for (int32_t i = 0; i < n; ++i) {
-          src[i] = (Modulate(src[i], diffuse[i] | 0xFF000000u) & 0x00FFFFFFu) | (src[i] & 0xFF000000u);
-        }
-      }
-      break;
-    case CombineKind::kModulateColourFactorAlpha:
-      for (int32_t i = 0; i < n; ++i) {
-        src[i] = (Modulate(src[i], diffuse[i] | 0xFF000000u) & 0x00FFFFFFu) | (s.textureFactor & 0xFF000000u);
-      }
-      break;
-    case CombineKind::kDiffuse:
-      std::copy(diffuse, diffuse + n, src);
-      break;
-    case CombineKind::kGeneral:
-      for (int32_t i = 0; i < n; ++i) src[i] = CombineStage(s, diffuse[i], src[i], specular[i]);
-      break;
-  }
-  if (s.specular) {
-    for (int32_t i = 0; i < n; ++i) src[i] = AddColour(src[i], specular[i]);
-  }
+  CombineRun(t, s, src, diffuse, specular, n);
 
   // Alpha test.
   if (s.alphaTest) {
@@ -438,35 +510,7 @@ void PrimitiveDrawer::ShadePixelRun(const TriangleSetup& t, int32_t y, int32_t x
   }
 
   // Blend and write.
-  Surface& target = *s.target;
-  const PixelFormat format = target.Format();
-  const bool direct = BytesPerPixel(format) == 4;
-  const uint32_t forceAlpha = HasAlpha(format) ? 0u : 0xFF000000u;
-  uint32_t* dst = direct ? reinterpret_cast<uint32_t*>(target.Row(y)) + x0 : scratch.dst.data();
-  if (!direct) RowToArgb(format, target.Row(y) + static_cast<size_t>(x0) * 2, dst, n);
-  switch (t.blend) {
-    case BlendKind::kReplace:
-      for (int32_t i = 0; i < n; ++i) {
-        if (!anyMasked || mask[i]) dst[i] = src[i] | forceAlpha;
-      }
-      break;
-    case BlendKind::kNormal:
-      for (int32_t i = 0; i < n; ++i) {
-        if (!anyMasked || mask[i]) dst[i] = BlendNormal(src[i], dst[i] | forceAlpha) | forceAlpha;
-      }
-      break;
-    case BlendKind::kAdditive:
-      for (int32_t i = 0; i < n; ++i) {
-        if (!anyMasked || mask[i]) dst[i] = BlendAdditive(src[i], dst[i] | forceAlpha) | forceAlpha;
-      }
-      break;
-    case BlendKind::kGeneral:
-      for (int32_t i = 0; i < n; ++i) {
-        if (!anyMasked || mask[i]) dst[i] = BlendGeneral(s.srcBlend, s.dstBlend, src[i], dst[i] | forceAlpha) | forceAlpha;
-      }
-      break;
-  }
-  if (!direct) RowFromArgb(format, dst, target.Row(y) + static_cast<size_t>(x0) * 2, n);
+  BlendIntoTarget(t, s, y, x0, n, [src](int32_t i) { return src[i]; }, anyMasked ? mask : nullptr, scratch.dst);
 }
 
 }  // namespace host::display::raster

@@ -126,6 +126,7 @@ class PrimitiveDrawer {
   bool AffineRunApplies(const TriangleSetup& t) const;
   void ShadePixelRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t x1) const;
   bool ShadeSimpleRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n) const;
+  bool ShadeFlatRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n) const;
   bool ShadeAffineRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n, int64_t u0, int64_t v0, int64_t du,
                       int64_t dv) const;
 
