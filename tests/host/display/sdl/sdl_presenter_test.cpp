@@ -4,6 +4,8 @@
 #include "host/display/caps.h"
 #include "host/display/display_system.h"
 #include "host/display/sdl/sdl_presenter.h"
+#include "support/scoped_env.h"
+#include "support/xvfb_server.h"
 
 // After the engine's headers: Xlib defines names as macros.
 #include <SDL_syswm.h>
@@ -13,10 +15,24 @@
 namespace host::display {
 namespace {
 
+// Each case runs on a virtual X server of its own, and SDL is held to its
+// X11 driver: a server that is gone makes SDL_Init fail and say so, instead
+// of SDL choosing another driver whose windows the X server never sees.
+class SdlPresenterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!mServer.IsRunning()) GTEST_SKIP() << "Xvfb could not be started";
+  }
+
+  test_support::XvfbServer mServer;
+  test_support::ScopedEnv mDriver{"SDL_VIDEODRIVER", "x11"};
+  test_support::ScopedEnv mWayland{"WAYLAND_DISPLAY", nullptr};
+};
+
 // A frame flipped to the front buffer shows in the SDL2 window: read back
 // from the window's renderer it has the frame's pixels. Runs under a
 // virtual X server (the test is registered through xvfb-run).
-TEST(SdlPresenter, FlippedFrameShowsInTheWindow) {
+TEST_F(SdlPresenterTest, FlippedFrameShowsInTheWindow) {
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_Window* window = SDL_CreateWindow("display test", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
@@ -58,7 +74,7 @@ TEST(SdlPresenter, FlippedFrameShowsInTheWindow) {
 
 // A window placed where its edges are further apart than an int counts
 // shows its part on the screen, at the window's corner.
-TEST(SdlPresenter, AWindowAtTheDesktopsFarEdgesShowsItsPartOnTheScreen) {
+TEST_F(SdlPresenterTest, AWindowAtTheDesktopsFarEdgesShowsItsPartOnTheScreen) {
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_Window* window = SDL_CreateWindow("display test", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
@@ -94,7 +110,7 @@ TEST(SdlPresenter, AWindowAtTheDesktopsFarEdgesShowsItsPartOnTheScreen) {
 // size before it first shows: its first frame covers the whole window on
 // the X server, not the size the window was made at (the rest would show
 // what lies under the window until the next frame).
-TEST(SdlPresenter, AWindowSizedBeforeItsFirstFrameShowsTheWholeFrame) {
+TEST_F(SdlPresenterTest, AWindowSizedBeforeItsFirstFrameShowsTheWholeFrame) {
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_Window* window = SDL_CreateWindow("display test", 0, 0, 160, 120, SDL_WINDOW_HIDDEN);
@@ -122,7 +138,7 @@ TEST(SdlPresenter, AWindowSizedBeforeItsFirstFrameShowsTheWholeFrame) {
     // What the X server shows in the window.
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info)) << SDL_GetCurrentVideoDriver() << ": " << SDL_GetError();
     ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
     Display* x = info.info.x11.display;
     XSync(x, False);
