@@ -6,7 +6,10 @@
 
 void DrawScreenPrimitives(TRenderer& renderer, int primitiveType,
                           std::span<const TScreenPoint> points) {
-  std::vector<TScreenVertex> vertices(points.size());
+  // Kept from one call to the next on each thread: text and lines come here
+  // many times a frame.
+  thread_local std::vector<TScreenVertex> vertices;
+  vertices.resize(points.size());
   for (size_t i = 0; i < points.size(); ++i) {
     vertices[i] = {points[i].x,       points[i].y, points[i].z, points[i].rhw,
                    points[i].diffuse, 0,           0.0f,        0.0f};

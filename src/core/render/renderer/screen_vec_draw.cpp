@@ -22,17 +22,20 @@ class RasteriserScreen : public IContentRenderer {
   void DrawIndexedVertices(TPrimitiveType, std::span<const TLitVertex>,
                            std::span<const uint16_t>) override {}
   void DrawVertices(TPrimitiveType type, std::span<const TScreenVertex> vertices) override {
-    std::vector<TScreenPoint> points(vertices.size());
+    // The points' memory is kept from one draw to the next: text draws
+    // many small paths each frame.
+    mPoints.resize(vertices.size());
     for (size_t i = 0; i < vertices.size(); ++i) {
-      points[i] = {vertices[i].x, vertices[i].y, vertices[i].z, vertices[i].rhw,
-                   vertices[i].diffuse};
+      mPoints[i] = {vertices[i].x, vertices[i].y, vertices[i].z, vertices[i].rhw,
+                    vertices[i].diffuse};
     }
-    DrawScreenPrimitives(mRenderer, static_cast<int>(type), points);
+    DrawScreenPrimitives(mRenderer, static_cast<int>(type), mPoints);
   }
   void ClearTexture() override { ClearRendererTexture(mRenderer); }
 
  private:
   TRenderer& mRenderer;
+  std::vector<TScreenPoint> mPoints;
 };
 
 }  // namespace
