@@ -1,5 +1,12 @@
 # Each target installs what it needs on a fresh Debian 12 machine, configures and builds.
 JOBS ?= $(shell nproc)
+# CTest runs twice as many tests as there are build jobs: most of the suite's
+# time goes to tests that play the running game, which wait on the game's own
+# clock and draw frames with the processor time they are left (a whole game
+# takes as long on one core as on four). Two to a core, most of them take a
+# little longer and the cores stay busy: on two cores the tests' wall time
+# falls by a quarter.
+TEST_JOBS ?= $(shell echo $$((2 * $(JOBS))))
 FUZZ_SECONDS ?= 60
 # The compiler cache (when installed) keys on paths relative to the checkout,
 # so a second checkout or a fresh clone in another folder reuses its entries.
@@ -22,7 +29,7 @@ test: setup
 	  -DENGINE_SANITIZE=ON -DENGINE_WERROR=ON -DENGINE_TESTS=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 600
+	  ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
 # A release build without sanitizers of the game and the developer tools (not
 # the tests, which make test builds); the programs land in build/bin.

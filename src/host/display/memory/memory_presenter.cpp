@@ -27,8 +27,14 @@ void MemoryPresenter::Show(const Surface& front, const TRect& area, const TRect&
   }
   frame.width = static_cast<uint32_t>(whole.Width());
   frame.height = static_cast<uint32_t>(whole.Height());
-  // Black where the window reaches past the front buffer.
-  frame.pixels.assign(static_cast<size_t>(frame.width) * frame.height, 0u);
+  const size_t pixels = static_cast<size_t>(frame.width) * frame.height;
+  if (whole == area) {
+    // Every pixel is copied below: a reused frame keeps its memory as it is.
+    frame.pixels.resize(pixels);
+  } else {
+    // Black where the window reaches past the front buffer.
+    frame.pixels.assign(pixels, 0u);
+  }
   const uint32_t bytes = BytesPerPixel(front.Format());
   const size_t left = static_cast<size_t>(area.left - whole.left);
   for (int32_t y = 0; y < area.Height(); ++y) {
