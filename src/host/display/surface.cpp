@@ -123,7 +123,8 @@ Result Surface::Blt(const TRect* dstRect, Surface* src, const TRect* srcRect, ui
       const int32_t sy = from.top + static_cast<int32_t>((static_cast<int64_t>(y) * sh) / dh);
       uint8_t* out = Row(dst.top + y) + static_cast<size_t>(dst.left) * bpp;
       if (sameFormat && sw == dw) {
-        std::memmove(out, sourceRow(sy), static_cast<size_t>(dw) * bpp);
+        // Never overlapping: a blit within one surface reads from its copy.
+        std::memcpy(out, sourceRow(sy), static_cast<size_t>(dw) * bpp);
         continue;
       }
       if (IsDepthFormat(mDesc.format)) {
