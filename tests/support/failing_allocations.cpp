@@ -16,6 +16,8 @@ std::atomic<Mode> gMode{Mode::kOff};
 std::atomic<std::size_t> gFromBytes{0};
 std::atomic<pthread_t> gArmingThread{};
 std::atomic<std::size_t> gFailures{0};
+// Allocations on other threads left before they fail (kOtherThreads).
+std::atomic<std::ptrdiff_t> gLeft{0};
 
 bool Fails(std::size_t bytes) {
   switch (gMode.load(std::memory_order_acquire)) {
@@ -24,7 +26,8 @@ bool Fails(std::size_t bytes) {
     case Mode::kFromSize:
       return bytes >= gFromBytes.load(std::memory_order_relaxed);
     case Mode::kOtherThreads:
-      return pthread_equal(pthread_self(), gArmingThread.load(std::memory_order_relaxed)) == 0;
+      return pthread_equal(pthread_self(), gArmingThread.load(std::memory_order_relaxed)) == 0 &&
+             gLeft.fetch_sub(1, std::memory_order_relaxed) <= 0;
   }
   return false;
 }
@@ -53,8 +56,9 @@ void FailingAllocations::FailFrom(std::size_t bytes) {
   gMode.store(Mode::kFromSize, std::memory_order_release);
 }
 
-void FailingAllocations::FailOnOtherThreads() {
+void FailingAllocations::FailOnOtherThreads(std::size_t after) {
   gFailures.store(0);
+  gLeft.store(static_cast<std::ptrdiff_t>(after));
   gArmingThread.store(pthread_self());
   gMode.store(Mode::kOtherThreads, std::memory_order_release);
 }

@@ -13,8 +13,10 @@ class FailingAllocations {
  public:
   // Every allocation of at least `bytes`, on any thread.
   static void FailFrom(std::size_t bytes);
-  // Every allocation made on a thread other than the calling one.
-  static void FailOnOtherThreads();
+  // Every allocation made on a thread other than the calling one, after the
+  // first `after` of them (memory that runs out part way through a piece of
+  // work).
+  static void FailOnOtherThreads(std::size_t after = 0);
   // Allocations succeed again.
   static void Stop();
   // How many allocations failed since the last arming.

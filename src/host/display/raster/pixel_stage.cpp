@@ -182,15 +182,13 @@ void BlendIntoTarget(const TriangleSetup& t, const DrawState& s, int32_t y, int3
 struct Scratch {
   std::vector<uint32_t> src, diffuse, specular, dst, depth;
   std::vector<uint8_t> mask;
+  // Each buffer is grown on its own: when memory runs out part way, the
+  // ones grown keep their size and the others are grown on the next run.
   void Reserve(size_t n) {
-    if (src.size() < n) {
-      src.resize(n);
-      diffuse.resize(n);
-      specular.resize(n);
-      dst.resize(n);
-      depth.resize(n);
-      mask.resize(n);
+    for (std::vector<uint32_t>* v : {&src, &diffuse, &specular, &dst, &depth}) {
+      if (v->size() < n) v->resize(n);
     }
+    if (mask.size() < n) mask.resize(n);
   }
 };
 

@@ -3,6 +3,7 @@
 // threads that cannot get memory leave their draws out and go on.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
 #include "../device_fixture.h"
@@ -79,6 +80,44 @@ TEST(DisplayOutOfMemory, DrawingThreadsWithoutMemoryLeaveTheirDrawsOut) {
   EXPECT_TRUE(reported);
   EXPECT_EQ(draw(f), Result::DD_OK);
   EXPECT_TRUE(f.target->ReadArgb() == expected);
+}
+
+// Memory that runs out on the drawing threads at any allocation of a
+// frame: draws may be left out of it, but the threads' row memory stays
+// usable, and the same frame with memory again is drawn whole.
+TEST(DisplayOutOfMemory, MemoryRunningOutAnywhereInAFrameLeavesTheNextFrameWhole) {
+  constexpr uint32_t kWidth = 1024, kHeight = 64;
+  // Quads whose colour changes along their rows (worked out pixel by pixel)
+  // under ones of one colour; each frame is wider than the last, so that
+  // the threads' row memory grows.
+  const auto draw = [](DeviceFixture& f, float width) {
+    f.device->Clear({}, clear_flags::kTarget | clear_flags::kZBuffer, 0xFF000000u, 1.0f, 0);
+    f.device->BeginScene();
+    for (float top = 0; top < kHeight; top += 8) {
+      auto shaded = DeviceFixture::Quad(0, top, width, top + 8, 0xFF102030u);
+      shaded[1].diffuse = shaded[2].diffuse = 0x80F0E0D0u;
+      f.DrawTL(raster::PrimitiveType::TRIANGLEFAN, shaded);
+      f.DrawTL(raster::PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(0, top + 2, width, top + 5, 0x80FF8040u));
+    }
+    f.device->EndScene();
+  };
+  DeviceFixture f(kWidth, kHeight), reference(kWidth, kHeight);
+  for (DeviceFixture* d : {&f, &reference}) {
+    d->PlainStates();
+    d->device->SetRenderState(raster::RenderState::ALPHABLENDENABLE, 1);
+  }
+  f.device->SetThreadCount(4);
+  reference.device->SetThreadCount(1);
+  float width = 8;
+  for (size_t allowed = 0; allowed < 40; ++allowed, width += 24) {
+    FailingAllocations::FailOnOtherThreads(allowed);
+    draw(f, width);
+    f.target->FinishQueuedDrawing();
+    FailingAllocations::Stop();
+    draw(f, width);
+    draw(reference, width);
+    EXPECT_TRUE(f.target->ReadArgb() == reference.target->ReadArgb()) << allowed;
+  }
 }
 
 }  // namespace
