@@ -131,9 +131,11 @@ TEST(RasterPipeline, FactorAlphaIsTheSameOnTheFastAndTheGeneralPath) {
 
 // A run of one colour (no texture, no depth, one colour at every corner) is
 // blended as a whole; it gives the pixels the general pipeline gives, reached
-// here by a depth test that always passes. Each blend mode, an alpha test
-// that passes and one that fails, the texture stage's forms without a
-// texture, and 32- and 16-bit targets.
+// here by a depth test that always passes. Each blend mode, alpha tests
+// that pass and that fail by several compare functions, the texture stage's
+// forms without a texture (the factor complemented and its alpha spread,
+// the specular colour added), and 32- and 16-bit targets with and without
+// alpha.
 TEST(RasterPipeline, OneColourRunsAreTheSameOnTheFastAndTheGeneralPath) {
   struct Blending {
     bool enabled;
@@ -147,14 +149,30 @@ TEST(RasterPipeline, OneColourRunsAreTheSameOnTheFastAndTheGeneralPath) {
     TextureOp colourOp;
     uint32_t colourArg;
     TextureOp alphaOp;
+    uint32_t alphaArg;
+    bool specular;
   };
-  const Stage stages[] = {{TextureOp::SELECTARG1, arg::kDiffuse, TextureOp::SELECTARG1},
-                          {TextureOp::MODULATE, arg::kTexture, TextureOp::MODULATE},
-                          {TextureOp::ADD, arg::kTFactor, TextureOp::SELECTARG1}};
-  for (const PixelFormat format : {PixelFormat::kA8R8G8B8, PixelFormat::kX8R8G8B8, PixelFormat::kR5G6B5}) {
+  const Stage stages[] = {
+      {TextureOp::SELECTARG1, arg::kDiffuse, TextureOp::SELECTARG1, arg::kDiffuse, false},
+      {TextureOp::MODULATE, arg::kTexture, TextureOp::MODULATE, arg::kDiffuse, false},
+      {TextureOp::ADD, arg::kTFactor, TextureOp::SELECTARG1, arg::kDiffuse, false},
+      // The factor's complement, its alpha spread over the channels, and
+      // the specular colour added after the stage.
+      {TextureOp::MODULATE2X, arg::kTFactor | arg::kComplement | arg::kAlphaReplicate, TextureOp::SUBTRACT,
+       arg::kTFactor | arg::kComplement, true}};
+  struct AlphaTest {
+    raster::Compare func;
+    uint32_t ref;
+  };
+  const AlphaTest alphaTests[] = {{raster::Compare::GREATEREQUAL, 0x20u},
+                                  {raster::Compare::GREATEREQUAL, 0xC0u},
+                                  {raster::Compare::LESS, 0x90u},
+                                  {raster::Compare::NOTEQUAL, 0x80u}};
+  for (const PixelFormat format :
+       {PixelFormat::kA8R8G8B8, PixelFormat::kX8R8G8B8, PixelFormat::kR5G6B5, PixelFormat::kA4R4G4B4}) {
     for (const Blending& b : blendings) {
       for (const Stage& st : stages) {
-        for (const uint32_t alphaRef : {0x20u, 0xC0u}) {
+        for (const auto [alphaFunc, alphaRef] : alphaTests) {
           uint32_t pixels[2][3] = {};
           for (const bool general : {false, true}) {
             DeviceFixture f(8, 8, format);
@@ -167,16 +185,19 @@ TEST(RasterPipeline, OneColourRunsAreTheSameOnTheFastAndTheGeneralPath) {
             f.device->SetRenderState(RenderState::DESTBLEND, static_cast<uint32_t>(b.dst));
             f.device->SetRenderState(RenderState::ALPHATESTENABLE, 1);
             f.device->SetRenderState(RenderState::ALPHAREF, alphaRef);
-            f.device->SetRenderState(RenderState::ALPHAFUNC, static_cast<uint32_t>(raster::Compare::GREATEREQUAL));
+            f.device->SetRenderState(RenderState::ALPHAFUNC, static_cast<uint32_t>(alphaFunc));
             f.device->SetRenderState(RenderState::TEXTUREFACTOR, 0x80102030u);
+            f.device->SetRenderState(RenderState::SPECULARENABLE, st.specular ? 1 : 0);
             f.device->SetTextureStageState(0, TextureStageState::COLOROP, Op(st.colourOp));
             f.device->SetTextureStageState(0, TextureStageState::COLORARG1, st.colourArg);
             f.device->SetTextureStageState(0, TextureStageState::COLORARG2, arg::kDiffuse);
             f.device->SetTextureStageState(0, TextureStageState::ALPHAOP, Op(st.alphaOp));
-            f.device->SetTextureStageState(0, TextureStageState::ALPHAARG1, arg::kDiffuse);
+            f.device->SetTextureStageState(0, TextureStageState::ALPHAARG1, st.alphaArg);
             f.device->SetTextureStageState(0, TextureStageState::ALPHAARG2, arg::kDiffuse);
+            auto quad = DeviceFixture::Quad(1, 1, 7, 7, 0x80C06030u);
+            for (TLVertex& v : quad) v.specular = 0x40305080u;
             f.device->BeginScene();
-            f.DrawTL(PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(1, 1, 7, 7, 0x80C06030u));
+            f.DrawTL(PrimitiveType::TRIANGLEFAN, quad);
             f.device->EndScene();
             pixels[general][0] = f.RawPixel(0, 0);
             pixels[general][1] = f.RawPixel(3, 3);
@@ -185,8 +206,8 @@ TEST(RasterPipeline, OneColourRunsAreTheSameOnTheFastAndTheGeneralPath) {
           for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(pixels[0][i], pixels[1][i])
                 << "format " << static_cast<int>(format) << ", blend " << static_cast<int>(b.src) << "/"
-                << static_cast<int>(b.dst) << ", stage " << static_cast<int>(st.colourOp) << ", alpha reference "
-                << alphaRef << ", pixel " << i;
+                << static_cast<int>(b.dst) << ", stage " << static_cast<int>(st.colourOp) << ", alpha test "
+                << static_cast<int>(alphaFunc) << " " << alphaRef << ", pixel " << i;
           }
         }
       }
