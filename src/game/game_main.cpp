@@ -113,9 +113,9 @@ bool CloseAskedWhileStarting(TCloseSignals& signals) {
 }
 
 // A signal the game has no use for (SIGUSR1) ends it by default: it plays
-// on instead, and says so once for each such signal.
-void SayStraySignals(TCloseSignals& signals) {
-  static std::set<int> said;
+// on instead, and says so once for each such signal (`said`: those said so
+// far this run).
+void SayStraySignals(TCloseSignals& signals, std::set<int>& said) {
   for (const int signal : signals.TakeStraySignals())
     if (said.insert(signal).second)
       LogError("The game was sent %s, a signal it has no use for: it plays on",
@@ -347,6 +347,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
   // comes, the loop ends here and the game shuts down in order all the same,
   // within the time the signal leaves it.
   std::optional<std::chrono::steady_clock::time_point> signalDeadline;
+  std::set<int> straySignalsSaid;
   signals.SetLoopTakesSignals(true);
   TPlatformEvent event;
   while (!mainLoopFailed) {
@@ -355,7 +356,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
       break;
     }
     watchdog.Beat();
-    SayStraySignals(signals);
+    SayStraySignals(signals, straySignalsSaid);
     if (signals.TakeRequest()) {
       watchdog.NoteClosing();
       if (signalDeadline) {

@@ -294,9 +294,9 @@ TEST_F(RunningGameTest, ADamagedBoardOrLevelSaysWhyAndGoesBackToTheTitle) {
     const char* reported;
   } cases[] = {
       {"board with a count no cell can lose", "boards/match3.txt",
-       board.substr(0, cut) + "1:4:300:0" + board.substr(cut + 7),
+       board.substr(0, cut) + "1:4:200:0" + board.substr(cut + 7),
        "boards/match3.txt:5:5: the match-three board is refused: entry 26 has marks or locks "
-       "outside 0 to 127"},
+       "that a byte keeps as a negative count (128 to 255 in their low 8 bits)"},
       {"level cut by garbage before its goals", "levels/match3.xml",
        level.substr(0, garbage) + "  \x8f\x02\xe9",
        "levels/match3.xml: the match-three level names no goal, so its pieces would have no kind "

@@ -294,9 +294,10 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
   // A trailing comma or blank ends the list; so do further trailing commas
   // (empty entries, passed over with a warning). An entry of another number
   // of fields ends it too, the cells before it kept and played, the entry
-  // named as a warning. Marks or locks outside 0 to kMaxCellCount (a count
-  // stored in a byte that a cell could never lose) refuse the board, the
-  // cells before them kept but not played.
+  // named as a warning. A count is stored as the low 8 bits of its number
+  // in a signed byte (300 keeps 44): one stored as negative (200, -1) is a
+  // count a cell could never lose, and refuses the board, the cells before
+  // it kept but not played.
   int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = 0, maxY = 0;
   ContentSeverity severity = ContentSeverity::kWarning;
   for (size_t entry = 2; end < view.size(); ++entry) {
@@ -326,10 +327,12 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
       warnings.outside = true;
       continue;
     }
-    if (marks < 0 || marks > kMaxCellCount || locks < 0 || locks > kMaxCellCount) {
-      fault = {
-          starts[marks < 0 || marks > kMaxCellCount ? 2 : 3],
-          TString::Format("entry %zu has marks or locks outside 0 to %d", entry, kMaxCellCount)};
+    const auto storedNegative = [](int32_t count) { return static_cast<int8_t>(count & 0xFF) < 0; };
+    if (storedNegative(marks) || storedNegative(locks)) {
+      fault = {starts[storedNegative(marks) ? 2 : 3],
+               TString::Format("entry %zu has marks or locks that a byte keeps as a negative count "
+                               "(128 to 255 in their low 8 bits)",
+                               entry)};
       severity = ContentSeverity::kError;
       break;
     }

@@ -36,8 +36,6 @@ class R3Board {
  public:
   // Columns or rows a board may have; a header asking for more is refused.
   static constexpr int32_t kMaxSide = 64;
-  // Marks and locks a cell may start with.
-  static constexpr int32_t kMaxCellCount = 127;
   // Board files larger than this are refused unread.
   static constexpr size_t kMaxFileBytes = 1u << 20;
 
@@ -54,8 +52,9 @@ class R3Board {
   // without one). A trailing comma or blank ends the list of entries; an
   // entry of another number of fields ends it too (true), the cells before
   // it kept, and is said as a warning. An entry outside the board is left
-  // out. Marks or locks outside 0 to kMaxCellCount end the list as a fault
-  // (an error: the board is refused for play). Forms read as their authors
+  // out. Marks or locks stored as a negative count (the low 8 bits of the
+  // number, kept in a signed byte, from 128 to 255: a count no cell could
+  // lose) end the list as a fault (an error: the board is refused for play). Forms read as their authors
   // meant are warnings: an empty or non-numeric field, a form feed or
   // vertical tab read as a blank, an entry outside the board, further
   // trailing commas. The fault (the file, the line and column of the

@@ -34,7 +34,7 @@ class R3Level {
   // cannot be played: a file that cannot be read or holds no element
   // leaves the defaults; a board file that cannot be read (named with the
   // path values left undeclared) or whose header is malformed leaves the
-  // level without a board, and marks or locks outside 0 to 127 refuse it;
+  // level without a board, and marks or locks a byte keeps as a negative count refuse it;
   // a level may also name no board or no goal. The first such fault is
   // reported on standard error and in the log, and kept (GetError). Forms
   // well-formed XML would not allow (bare or single-quoted values, Latin-1

@@ -12,41 +12,14 @@
 #include <unistd.h>
 
 #include "host/os/path_case.h"
+#include "host/os/unique_fd.h"
 
 namespace host::os {
 namespace {
 
-// A descriptor closed when the object goes (after an explicit Close, not again).
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : mFd(fd) {}
-  ~FileDescriptor() {
-    if (mFd >= 0) close(mFd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  FileDescriptor(FileDescriptor&& other) noexcept : mFd(other.mFd) { other.mFd = -1; }
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-      if (mFd >= 0) close(mFd);
-      mFd = other.mFd;
-      other.mFd = -1;
-    }
-    return *this;
-  }
-
-  int Get() const { return mFd; }
-  // Closes now; false when closing reports an error (a delayed write error).
-  bool Close() {
-    const int fd = mFd;
-    mFd = -1;
-    return close(fd) == 0;
-  }
-
- private:
-  int mFd;
-};
+// Closes the descriptor now; false when closing reports an error (a delayed
+// write error).
+bool CloseNow(UniqueFd& file) { return close(file.Release()) == 0; }
 
 // Writes every byte, continuing after partial writes and interruptions.
 bool WriteAll(int fd, const std::string& contents) {
@@ -68,13 +41,13 @@ std::atomic<unsigned> gNewFiles{0};
 // Makes a new file beside `target` under a name that no other write uses,
 // in this process or another ("<target>.new.<process>.<count>"); answers
 // the name, or empty with errno set.
-std::string CreateNewFileBeside(const std::string& target, mode_t mode, FileDescriptor& file) {
+std::string CreateNewFileBeside(const std::string& target, mode_t mode, UniqueFd& file) {
   const std::string stem = target + ".new." + std::to_string(getpid()) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = stem + std::to_string(gNewFiles.fetch_add(1) + 1);
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) {
-      file = FileDescriptor(fd);
+      file.Reset(fd);
       return name;
     }
     if (errno != EEXIST) return std::string();
@@ -86,10 +59,10 @@ std::string CreateNewFileBeside(const std::string& target, mode_t mode, FileDesc
 // Writes the bytes into the new file and closes it, flushing them to the
 // disk first when `flush`; false with errno set (the write's reason, not
 // the close's, when both fail).
-bool WriteAndClose(FileDescriptor& file, const std::string& contents, bool flush) {
+bool WriteAndClose(UniqueFd& file, const std::string& contents, bool flush) {
   const bool written = WriteAll(file.Get(), contents) && (!flush || fsync(file.Get()) == 0);
   const int writeError = errno;
-  const bool closed = file.Close();
+  const bool closed = CloseNow(file);
   if (!written) errno = writeError;
   return closed && written;
 }
@@ -98,11 +71,11 @@ bool WriteAndClose(FileDescriptor& file, const std::string& contents, bool flush
 // file system that cannot flush folders answers EINVAL: its entries need no
 // flush of their own.
 bool FlushFolder(const std::string& folder) {
-  FileDescriptor handle(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd handle(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (handle.Get() < 0) return false;
   const bool flushed = fsync(handle.Get()) == 0 || errno == EINVAL;
   const int flushError = errno;
-  const bool closed = handle.Close();
+  const bool closed = CloseNow(handle);
   if (!flushed) errno = flushError;
   return closed && flushed;
 }
@@ -153,7 +126,7 @@ ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& con
     failure = ENOENT;
     return ReplaceResult::kWriteFailed;
   }
-  FileDescriptor file(-1);
+  UniqueFd file;
   const std::string temporary = CreateNewFileBeside(target, 0666, file);
   if (temporary.empty()) {
     failure = errno;
@@ -198,7 +171,7 @@ bool WriteFileWhole(const std::string& path, const std::string& contents, std::s
     if (S_ISDIR(info.st_mode)) return fail(EISDIR);
     if (!S_ISREG(info.st_mode)) {
       // A device or a pipe cannot be replaced: what is written goes into it.
-      FileDescriptor device(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+      UniqueFd device(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
       if (device.Get() < 0) return fail(errno);
       return WriteAndClose(device, contents, false) || fail(errno);
     }
@@ -211,7 +184,7 @@ bool WriteFileWhole(const std::string& path, const std::string& contents, std::s
       target = named.get();
     }
   }
-  FileDescriptor file(-1);
+  UniqueFd file;
   const std::string temporary = CreateNewFileBeside(target, mode, file);
   if (temporary.empty()) return fail(errno);
   // The file keeps the permissions it had (the mask of new files would

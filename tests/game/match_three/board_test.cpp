@@ -57,7 +57,8 @@ TEST(R3BoardTest, ABoardWithoutCellsCentresOnTheBoxStart) {
 // entries; so does an entry of another number of fields, the cells before
 // it kept, the centre and totals counted over them, and the entry named
 // with its line and column (in characters) as a warning; marks or locks
-// outside 0 to 127 end it as an error.
+// that a byte keeps as a negative count (their low 8 bits from 128 to 255)
+// end it as an error, while a larger count keeps its low 8 bits.
 TEST(R3BoardTest, TheListEndsAtATrailingCommaOrABadEntry) {
   const struct {
     const char* label;
@@ -93,12 +94,19 @@ TEST(R3BoardTest, TheListEndsAtATrailingCommaOrABadEntry) {
       {"an empty field", "10:10:30:30,2: :0:0", 3, "2:0", 0, 0, "",
        "1:16 field 2 of entry 2 is empty and reads as 0"},
       {"out of the int range", "10:10:30:30,0:0:0:99999999999", 3, "", 1, 19,
-       "entry 2 has marks or locks outside 0 to 127",
+       "entry 2 has marks or locks that a byte keeps as a negative count (128 to 255 in their low 8 "
+       "bits)",
        "1:19 field 4 of entry 2, \"99999999999\", is not an integer; it is read as 2147483647"},
-      {"locks out of range", "10:10:30:30,2:2:0:0,\n0:0:0:300", 3, "2:2", 2, 7,
-       "entry 3 has marks or locks outside 0 to 127", ""},
+      {"locks a byte keeps as negative", "10:10:30:30,2:2:0:0,\n0:0:0:200", 3, "2:2", 2, 7,
+       "entry 3 has marks or locks that a byte keeps as a negative count (128 to 255 in their low 8 "
+       "bits)",
+       ""},
       {"negative locks", "10:10:30:30,0:0:0:-1", 3, "", 1, 19,
-       "entry 2 has marks or locks outside 0 to 127", ""},
+       "entry 2 has marks or locks that a byte keeps as a negative count (128 to 255 in their low 8 "
+       "bits)",
+       ""},
+      {"a count past a byte keeps its low 8 bits", "10:10:30:30,2:2:0:0,0:0:300:0", 3, "0:0 2:2", 0, 0,
+       "", ""},
       {"marks of an entry outside", "10:10:30:30,5:0:300:0,1:1:0:0", 3, "1:1", 0, 0, "",
        "1:13 entry 2 (x 5, y 0) lies outside the board's 3 columns and 3 rows, counted from 0; "
        "it is left out"},
@@ -156,6 +164,11 @@ TEST(R3BoardTest, TheListEndsAtATrailingCommaOrABadEntry) {
   // cells kept.
   R3Board cut;
   ContentError error;
+  // A count past a byte keeps its low 8 bits, as it is stored: 300 marks
+  // play as 44.
+  R3Board wide;
+  ASSERT_TRUE(wide.Parse("10:10:30:30,0:0:300:0", &error));
+  EXPECT_EQ(wide.GetTotalMarks(), 44);
   ASSERT_TRUE(cut.Parse("60:60:480:420,0:0:1:0,7:6:0:2,4:4:0", &error));
   EXPECT_FLOAT_EQ(cut.GetCentre().x, 3.5f);
   EXPECT_FLOAT_EQ(cut.GetCentre().y, 3.0f);

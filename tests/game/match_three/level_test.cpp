@@ -65,7 +65,7 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 }
 
 // A board whose header cannot be read leaves the level without one, and
-// marks or locks outside 0 to 127 refuse it: either fault is named once, on
+// marks or locks a byte keeps as a negative count refuse it: either fault is named once, on
 // standard error and in the log, with its file and place, and answered to
 // the scripts. Fields are read as integers are (blanks skipped, the leading
 // number, 0 without one); an entry of another number of fields ends the
@@ -101,9 +101,9 @@ TEST_F(R3LevelTest, ABadBoardIsNamedOnceWithItsPlace) {
       {"an entry outside the board", "10:10:30:30,0:0:0:0,3:0:0:0,1:1:0:0", true, 3, 2,
        "boards/test.txt:1:21: warning: entry 3 (x 3, y 0) lies outside the board's 3 columns and "
        "3 rows, counted from 0; it is left out"},
-      {"marks outside 0 to 127", "10:10:30:30,0:0:0:0,\n1:1:300:0", false, 3, 1,
+      {"marks a byte keeps as negative", "10:10:30:30,0:0:0:0,\n1:1:200:0", false, 3, 1,
        "boards/test.txt:2:5: the match-three board is refused: entry 3 has marks or locks "
-       "outside 0 to 127"},
+       "that a byte keeps as a negative count (128 to 255 in their low 8 bits)"},
       {"a trailing comma", "60:60:480:420,0:0:1:0,7:6:0:2,", true, 8, 2, nullptr},
       {"a trailing blank", "60:60:480:420,0:0:1:0,7:6:0:2,\n \n", true, 8, 2, nullptr},
       // Cells larger than the board leave none: refused as an empty board.

@@ -22,19 +22,24 @@ class SdlPresenterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!mServer.IsRunning()) GTEST_SKIP() << "Xvfb could not be started";
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    mSdlStarted = true;
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  }
+
+  void TearDown() override {
+    if (mSdlStarted) SDL_Quit();
   }
 
   test_support::XvfbServer mServer;
   test_support::ScopedEnv mDriver{"SDL_VIDEODRIVER", "x11"};
   test_support::ScopedEnv mWayland{"WAYLAND_DISPLAY", nullptr};
+  bool mSdlStarted = false;
 };
 
 // A frame flipped to the front buffer shows in the SDL2 window: read back
-// from the window's renderer it has the frame's pixels. Runs under a
-// virtual X server (the test is registered through xvfb-run).
+// from the window's renderer it has the frame's pixels.
 TEST_F(SdlPresenterTest, FlippedFrameShowsInTheWindow) {
-  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_Window* window = SDL_CreateWindow("display test", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
   {
@@ -69,14 +74,11 @@ TEST_F(SdlPresenterTest, FlippedFrameShowsInTheWindow) {
     EXPECT_EQ(shown.At(200, 150) & 0xFFFFFF, 0x204060u);
   }
   SDL_DestroyWindow(window);
-  SDL_Quit();
 }
 
 // A window placed where its edges are further apart than an int counts
 // shows its part on the screen, at the window's corner.
 TEST_F(SdlPresenterTest, AWindowAtTheDesktopsFarEdgesShowsItsPartOnTheScreen) {
-  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_Window* window = SDL_CreateWindow("display test", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
   {
@@ -103,7 +105,6 @@ TEST_F(SdlPresenterTest, AWindowAtTheDesktopsFarEdgesShowsItsPartOnTheScreen) {
     EXPECT_EQ(shown.At(200, 150) & 0xFFFFFF, 0x204060u);
   }
   SDL_DestroyWindow(window);
-  SDL_Quit();
 }
 
 // The game's window is made hidden at one size and given its display's
@@ -111,8 +112,6 @@ TEST_F(SdlPresenterTest, AWindowAtTheDesktopsFarEdgesShowsItsPartOnTheScreen) {
 // the X server, not the size the window was made at (the rest would show
 // what lies under the window until the next frame).
 TEST_F(SdlPresenterTest, AWindowSizedBeforeItsFirstFrameShowsTheWholeFrame) {
-  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_Window* window = SDL_CreateWindow("display test", 0, 0, 160, 120, SDL_WINDOW_HIDDEN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
   {
@@ -151,7 +150,6 @@ TEST_F(SdlPresenterTest, AWindowSizedBeforeItsFirstFrameShowsTheWholeFrame) {
     XDestroyImage(image);
   }
   SDL_DestroyWindow(window);
-  SDL_Quit();
 }
 
 }  // namespace
