@@ -17,7 +17,7 @@ constexpr double kDecodeAtLoadSeconds = 2.0;
 // The memory the decoder is sure of before each call into it: it allocates
 // without looking whether it got the memory (a few hundred KiB for a
 // stream's tables), and would crash where it did not.
-constexpr size_t kDecoderRoomBytes = size_t{4} << 20;
+constexpr size_t kDecoderRoomBytes = size_t{2} << 20;
 
 // Memory for the decoder's next call, or std::bad_alloc: a sound that cannot
 // be decoded for want of memory is the game out of memory, not a damaged

@@ -1,5 +1,7 @@
 #include "host/window/sdl/x11_host_link.h"
 
+#include <sys/ioctl.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -22,8 +24,13 @@ XIOErrorHandler gPreviousIOErrorHandler = nullptr;
 // the words Xlib's own handler then writes before the process ends.
 int OnLostConnection(Display* display) {
   const int error = errno;
+  // A server that closed the connection leaves a last read that would
+  // block with nothing to read: Xlib says that the connection broke.
+  int pending = 0;
+  const bool closed = error == EPIPE || (error == EAGAIN && ioctl(ConnectionNumber(display), FIONREAD, &pending) >= 0 &&
+                                         pending <= 0);
   char words[512];
-  if (error == EPIPE) {
+  if (closed) {
     std::snprintf(words, sizeof words, "X connection to %s broken (explicit kill or server shutdown).",
                   DisplayString(display));
   } else {
