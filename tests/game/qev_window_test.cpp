@@ -631,6 +631,64 @@ TEST_F(QevWindowTest, EveryThreadRefusedTheWindowShowsThroughTheSoftwareRenderer
       << Read(mRoot / "stderr.txt");
 }
 
+// A thread refused to the system's graphics driver as it starts (the driver
+// would then wait for it for good, inside the making of the renderer) leaves
+// a game that shows its window and closes in order on SIGTERM: on an X
+// server without direct rendering the driver is not asked for at all.
+TEST_F(QevWindowTest, AThreadRefusedToTheGraphicsDriverLeavesAGameThatShowsAndCloses) {
+  if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
+  mExtraEnv = {"LD_PRELOAD=" REFUSE_DRIVER_THREAD_LIBRARY,
+               "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
+  const pid_t pid = Start(mServer->Display());
+  ASSERT_GT(pid, 0);
+  GameEnder ender{pid};
+  Window window = 0;
+  const auto end = Clock::now() + std::chrono::seconds(40);
+  while (window == 0 && Clock::now() < end && Running(pid)) {
+    window = MappedWindowOf(mX.get(), pid);
+    if (window == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(window, 0u) << Read(mRoot / "stderr.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames
+  kill(pid, SIGTERM);
+  ender.pid = -1;
+  EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 0) << Read(mRoot / "stderr.txt");
+  EXPECT_EQ(Read(mRoot / "user" / "logfile.txt").find("did not close"), std::string::npos)
+      << Read(mRoot / "user" / "logfile.txt");
+}
+
+// An X server that goes away ends the game as Xlib ends a program, with its
+// words on standard error and exit code 1; the game's log says why as well.
+TEST_F(QevWindowTest, AGameWhoseXServerGoesAwaySaysWhyInItsLogToo) {
+  if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
+  const pid_t pid = Start(mServer->Display());
+  ASSERT_GT(pid, 0);
+  GameEnder ender{pid};
+  Window window = 0;
+  const auto end = Clock::now() + std::chrono::seconds(40);
+  while (window == 0 && Clock::now() < end && Running(pid)) {
+    window = MappedWindowOf(mX.get(), pid);
+    if (window == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(window, 0u) << Read(mRoot / "stderr.txt");
+  // The test's own connection goes first: Xlib would end the test as well.
+  mX.reset();
+  mServer.reset();
+  ender.pid = -1;
+  EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 1) << Read(mRoot / "stderr.txt");
+  const std::string log = Read(mRoot / "user" / "logfile.txt");
+  const std::string said = "The game's display went away: ";
+  const std::size_t at = log.find(said);
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::size_t wordsEnd = log.find(" The game ends.", at);
+  ASSERT_NE(wordsEnd, std::string::npos) << log;
+  const std::string xlibWords = log.substr(at + said.size(), wordsEnd - at - said.size());
+  EXPECT_NE(Read(mRoot / "stderr.txt").find(xlibWords), std::string::npos)
+      << xlibWords << "\n" << Read(mRoot / "stderr.txt");
+}
+
 // A main loop that opens a layer at once, as the game's first command:
 // the layer declares a walker and deals a match-three board (the swap
 // mechanic, whose held piece follows the mouse), then waits with Yield.

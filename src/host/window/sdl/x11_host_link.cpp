@@ -27,11 +27,13 @@ int OnLostConnection(Display* display) {
   // A server that closed the connection leaves a last read that would
   // block with nothing to read: Xlib says that the connection broke.
   int pending = 0;
-  const bool closed = error == EPIPE || (error == EAGAIN && ioctl(ConnectionNumber(display), FIONREAD, &pending) >= 0 &&
-                                         pending <= 0);
+  const bool closed =
+      error == EPIPE ||
+      (error == EAGAIN && ioctl(ConnectionNumber(display), FIONREAD, &pending) >= 0 && pending <= 0);
   char words[512];
   if (closed) {
-    std::snprintf(words, sizeof words, "X connection to %s broken (explicit kill or server shutdown).",
+    std::snprintf(words, sizeof words,
+                  "X connection to %s broken (explicit kill or server shutdown).",
                   DisplayString(display));
   } else {
     std::snprintf(words, sizeof words, "XIO:  fatal IO error %d (%s) on X server \"%s\"", error,
