@@ -11,6 +11,12 @@
 
 namespace test_support {
 
+// Room for the runtime's own small mappings (the sanitizers keep books in
+// pages they map as they go) that a test leaves when it takes the memory
+// away: far less than a Lua state's first region or the room the sound
+// decoder is given.
+inline constexpr std::size_t kRuntimeRoomBytes = std::size_t{1} << 20;
+
 // Runs `body` in a child process whose address space may grow by at most
 // `moreBytes` past what it holds as the child starts (RLIMIT_AS): a machine
 // whose memory runs out there, in every allocation that needs more of it.

@@ -220,7 +220,7 @@ TEST_F(SoundTest, ASoundWithoutMemoryForItsDecoderFailsForWantOfMemory) {
   TOggDataSource opened(nullptr);
   ASSERT_TRUE(opened.OpenMemory(bytes, "tone.ogg"));
   const int before = LogLinesWith("OGG file could not be opened");
-  const int ended = test_support::RunInAddressSpaceLimit(0, [&] {
+  const int ended = test_support::RunInAddressSpaceLimit(test_support::kRuntimeRoomBytes, [&] {
     TOggDataSource source(nullptr);
     try {
       source.OpenMemory(bytes, "tone.ogg");

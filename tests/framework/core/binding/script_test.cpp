@@ -25,7 +25,7 @@ class VScriptTest : public FrameworkTest {
 // object does (std::bad_alloc), instead of using the state that is not
 // there.
 TEST_F(VScriptTest, AScriptWithoutMemoryForItsStateIsRefusedForWantOfMemory) {
-  const int ended = test_support::RunInAddressSpaceLimit(0, [this] {
+  const int ended = test_support::RunInAddressSpaceLimit(test_support::kRuntimeRoomBytes, [this] {
     try {
       VScript::Create(mTasks);
     } catch (const std::bad_alloc&) {

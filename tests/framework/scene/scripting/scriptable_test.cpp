@@ -185,7 +185,7 @@ TEST_F(ScriptableTest, WithoutAScriptTheMethodsDoNothingOrRaise) {
 // asked of it for want of memory (the language's memory error), not as if
 // no script had been asked for.
 TEST_F(ScriptableTest, ANodeWhoseScriptLackedMemoryFailsItsThreadsForWantOfMemory) {
-  const int ended = test_support::RunInAddressSpaceLimit(0, [this] {
+  const int ended = test_support::RunInAddressSpaceLimit(test_support::kRuntimeRoomBytes, [this] {
     try {
       node->NewScript();
       return 1;
