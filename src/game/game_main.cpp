@@ -1,8 +1,10 @@
 #include "game/game_main.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -49,6 +51,7 @@
 #include "game/match_three/sprites/match_three_services.h"
 #include "game/out_of_memory_end.h"
 #include "game/script_watchdog.h"
+#include "host/os/line_output.h"
 #include "host/os/process_setup.h"
 #include "host/window/factory/window_system_factory.h"
 #include "lua/lauxlib.h"
@@ -122,11 +125,30 @@ void SayStraySignals(TCloseSignals& signals, std::set<int>& said) {
                TCloseSignals::SignalName(signal));
 }
 
+// Says in the log, once, that lines of the game's output are being dropped
+// (nobody reads its standard output or error, and the game does not wait
+// for them); `said`: whether it was said.
+void NoteDroppedOutput(bool& said) {
+  if (said) return;
+  const host::os::DroppedStandardLines dropped = host::os::StandardLinesDropped();
+  if (dropped.output + dropped.error == 0) return;
+  said = true;
+  Log("The game's standard output or error cannot take its lines without waiting (nobody reads "
+      "it): such lines are dropped, and counted");
+}
+
 // A folder without the game's main loop script holds no game (the program
 // started without "-wd=", or with the wrong folder): the player is told
 // where the game was looked for and how to name it.
 bool GameIsThere() {
   if (FileExists(kMainLoopScript)) return true;
+  // A script that is there in a folder that could not be listed (too many
+  // open files) is no missing game: the player hears the system's reason.
+  if (const int why = WhyNotFound(kMainLoopScript); why != ENOENT) {
+    LogError("The game in \"%s\" cannot start: its \"assets/%s\" cannot be found (%s)",
+             file::GetCWD().CStr(), kMainLoopScript, std::strerror(why));
+    return false;
+  }
   LogError("No game to play in \"%s\": it has no \"assets/%s\"; name the game's folder with "
            "-wd=<folder>",
            file::GetCWD().CStr(), kMainLoopScript);
@@ -348,6 +370,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
   // within the time the signal leaves it.
   std::optional<std::chrono::steady_clock::time_point> signalDeadline;
   std::set<int> straySignalsSaid;
+  bool droppedOutputSaid = false;
   signals.SetLoopTakesSignals(true);
   TPlatformEvent event;
   while (!mainLoopFailed) {
@@ -357,6 +380,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
     }
     watchdog.Beat();
     SayStraySignals(signals, straySignalsSaid);
+    NoteDroppedOutput(droppedOutputSaid);
     if (signals.TakeRequest()) {
       watchdog.NoteClosing();
       if (signalDeadline) {
@@ -409,6 +433,9 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
 
 int GameEntry(int argc, const char* const* argv) {
   host::os::PrepareProcess();
+  // Frames, input, saves and the close never wait on what the game prints:
+  // a line its output cannot take at once is dropped (and counted).
+  host::os::MakeStandardStreamsNeverWait();
   InstallOutOfMemoryEnd();
   if (argc > 0 && argv[0] != nullptr && *argv[0] != '\0')
     gProgramName = std::filesystem::path(argv[0]).filename().string();
@@ -436,5 +463,11 @@ int GameEntry(int argc, const char* const* argv) {
              "last saved)");
     return 1;
   }
+  if (const host::os::DroppedStandardLines dropped = host::os::StandardLinesDropped();
+      dropped.output + dropped.error > 0)
+    Log("Lines the game's output could not take without waiting were dropped: %llu of standard "
+        "output, %llu of standard error",
+        static_cast<unsigned long long>(dropped.output),
+        static_cast<unsigned long long>(dropped.error));
   return code != 0 ? code : gGameExitCode;
 }

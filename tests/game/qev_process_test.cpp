@@ -72,16 +72,26 @@ class QevProcessTest : public testing::Test {
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (mOutputFd >= 0) posix_spawn_file_actions_adddup2(&actions, mOutputFd, STDOUT_FILENO);
-    // The child takes the limit on file sizes the test has as it starts.
+    // The child takes the limits on file sizes and open files the test has
+    // as it starts; short of descriptors, it starts with its standard three
+    // alone, so that the numbers it may open are known.
     rlimit sizes{};
     getrlimit(RLIMIT_FSIZE, &sizes);
     if (mFileSizeLimit > 0) {
       const rlimit limited{mFileSizeLimit, sizes.rlim_max};
       setrlimit(RLIMIT_FSIZE, &limited);
     }
+    rlimit descriptors{};
+    getrlimit(RLIMIT_NOFILE, &descriptors);
+    if (mDescriptorLimit > 0) {
+      posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+      const rlimit limited{mDescriptorLimit, descriptors.rlim_max};
+      setrlimit(RLIMIT_NOFILE, &limited);
+    }
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, QEV_PROGRAM, &actions, nullptr, argp.data(), envp.data());
     setrlimit(RLIMIT_FSIZE, &sizes);
+    setrlimit(RLIMIT_NOFILE, &descriptors);
     posix_spawn_file_actions_destroy(&actions);
     return failed != 0 ? -1 : pid;
   }
@@ -136,6 +146,8 @@ class QevProcessTest : public testing::Test {
   rlim_t mFileSizeLimit = 0;
   // What the game's standard output is when not -1 (a pipe's end).
   int mOutputFd = -1;
+  // The game's limit on open files; 0 for the test's own.
+  rlim_t mDescriptorLimit = 0;
 };
 
 TEST_F(QevProcessTest, ASecondCopyExitsAtOnceAndTheFirstRunsOn) {
@@ -789,6 +801,109 @@ TEST_F(QevProcessTest, SdlWithoutADisplaySaysTheWindowCannotBeShown) {
                         "(ENGINE_WINDOW_BACKEND=memory runs it headless)\n"),
             1)
       << FileText(errors);
+}
+
+
+// A game that prints far more than a pipe holds, to a standard output that
+// stays open but is never read (a launcher that does not drain it), never
+// waits on it: it ends as its script asks, and its log says how many lines
+// were dropped.
+TEST_F(QevProcessTest, AnOutputNobodyReadsNeverHoldsTheGameUp) {
+  const std::string game = CopyGameWith(
+      mRoot, "examples/smallest",
+      {{"scripts/mainloop.lua",
+        "for i = 1, 3000 do print('a line the game prints as it starts, number ' .. i) "
+        "io.flush() end\nplatform.Exit(0)\n"}});
+  int output[2] = {-1, -1};
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  mOutputFd = output[1];
+  const fs::path errors = mRoot / "stderr.txt";
+  const pid_t pid = Start({"--multiple", game}, {}, errors);
+  close(output[1]);
+  mOutputFd = -1;
+  ASSERT_GT(pid, 0);
+  const int code = WaitOrKill(pid, std::chrono::seconds(30));
+  close(output[0]);  // never read
+  EXPECT_EQ(code, 0) << FileText(errors) << Log();
+  const std::string log = Log();
+  const std::string dropped = "Lines the game's output could not take without waiting were dropped: ";
+  const size_t at = log.find(dropped);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_GT(std::stoi(log.substr(at + dropped.size())), 1000) << log;
+}
+
+// A run for its frame files (ENGINE_FRAMES_DIR) that cannot write them (a
+// file stands where the folder would be) says why, and ends with a failure:
+// the run was for the files.
+TEST_F(QevProcessTest, AFrameRunThatCannotWriteItsFramesEndsWithAFailure) {
+  const std::string game = CopyGameWith(mRoot, "examples/smallest", {});
+  std::ofstream(mRoot / "blocker") << "a file where the folder would be";
+  const fs::path errors = mRoot / "stderr.txt";
+  const pid_t pid = Start({"--multiple", game},
+                          {"ENGINE_FRAMES_DIR=" + (mRoot / "blocker" / "frames").string()}, errors);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(30)), 1) << FileText(errors) << Log();
+  EXPECT_EQ(Occurrences(FileText(errors), "Could not write the frame " +
+                                              (mRoot / "blocker" / "frames" / "frame-0000.png").string() +
+                                              " (Not a directory)"),
+            1)
+      << FileText(errors);
+}
+
+// Short of descriptors, the game says what it could not open, with the
+// system's reason: the folder it could not list, and then the main loop
+// script it cannot find (the game cannot start), or the value file (the
+// game plays on). A run whose value file could not be opened counts, but
+// never saves its fresh count over the one the player has stored: the
+// next run counts on from that.
+TEST_F(QevProcessTest, AGameShortOfDescriptorsSaysWhatItCouldNotOpenAndKeepsTheSavedValues) {
+  const std::string game = CopyGameWith(
+      mRoot, "examples/smallest",
+      {{"scripts/mainloop.lua",
+        "if state.GetNumUsers() == 0 then state.CreateNewUser('player') end\n"
+        "print('run ' .. value.AddToValue('game.runs', 1, true))\nplatform.Exit(0)\n"}});
+  const fs::path errors = mRoot / "stderr.txt";
+  const fs::path output = mRoot / "stdout.txt";
+  const auto play = [&](rlim_t descriptors) {
+    mDescriptorLimit = descriptors;
+    const pid_t pid = Start({"--multiple", game}, {}, errors, output);
+    mDescriptorLimit = 0;
+    return pid > 0 ? WaitOrKill(pid, std::chrono::seconds(30)) : -1;
+  };
+  ASSERT_EQ(play(0), 0) << FileText(errors);
+  ASSERT_EQ(FileText(output), "run 1\n");
+
+  const std::string cannotList = "\" cannot be read (Too many open files): the game cannot find the files in it";
+  const std::string cannotStart = "\"assets/scripts/mainloop.lua\" cannot be found (Too many open files)";
+  const std::string valuesKept =
+      "scripts/game/values.lua: the value file cannot be opened (Too many open files); the saved "
+      "values are kept as they are\n";
+  // The fewest descriptors with which the game finds its main loop script
+  // but not its value file, a folder deeper. (With fewer still, a sanitized
+  // game ends at once: the sanitizer's check of a virtual call tests memory
+  // through a pipe of its own, which it cannot make, and reports an
+  // "invalid vptr" of a live object.)
+  bool valuesMissed = false;
+  for (rlim_t descriptors = 6; descriptors <= 16 && !valuesMissed; ++descriptors) {
+    SCOPED_TRACE(descriptors);
+    const int code = play(descriptors);
+    const std::string said = FileText(errors);
+    if (said.find(cannotStart) != std::string::npos) {
+      EXPECT_EQ(code, 1) << said;
+      EXPECT_EQ(Occurrences(said, cannotList), 1) << said;
+      EXPECT_EQ(said.find("No game to play"), std::string::npos) << said;
+      continue;
+    }
+    if (said.find(valuesKept) == std::string::npos) continue;
+    valuesMissed = true;
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_EQ(Occurrences(said, cannotList), 1) << said;
+    EXPECT_EQ(Occurrences(said, valuesKept), 1) << said;
+    EXPECT_EQ(FileText(output), "run 1\n");  // made afresh, not saved
+  }
+  ASSERT_TRUE(valuesMissed);
+  ASSERT_EQ(play(0), 0) << FileText(errors);
+  EXPECT_EQ(FileText(output), "run 2\n");
 }
 
 }  // namespace

@@ -363,8 +363,9 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
 
   gameMain(*platform, commandLine.c_str());
   harness.PostQuitToWindow(core.Windows());
+  const int exitCode = core.FailedRunExitCode();
 
   platform.reset();
   instance.Release();
-  return 0;
+  return exitCode;
 }
