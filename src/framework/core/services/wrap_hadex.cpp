@@ -22,6 +22,14 @@ int SetDisplay(lua_State* L, IFrameworkPlatform& platform) {
 }
 
 // For the script reference.
+// The game's input handed to callback tables before the scenes get it.
+constexpr VLuaDoc kHadexInputDoc = {
+    "RegisterCallbackTable", "(callbacks: table) -> nothing",
+    "Adds a table whose functions get the game's input as it comes: onkeydown(key, shift, ctrl, alt) "
+    "(key: a code of platform.KEYS or the key's own; the modifiers booleans), onkeyup(key), "
+    "onchar(code) (the character typed), onmousedown(x, y), onmouseup(x, y), onmousemove(x, y), "
+    "onmouseleave(); a function that answers false unregisters its table."};
+
 constexpr VLuaDoc kHadexDocs[] = {
     {"SetConfig", "(key: string, value: string) -> nothing",
      "Stores a text in the framework's own settings (apart from the engine's: "
@@ -70,7 +78,7 @@ constexpr VLuaDoc kTimerDocs[] = {
 }  // namespace
 
 void Hadex::RegisterLuaMethods(VLuaMethodTable& methods) {
-  ILuaEventDispatcher::RegisterLuaMethods(methods);
+  ILuaEventDispatcher::RegisterLuaMethods(methods, &kHadexInputDoc);
   const auto docs = methods.Document(kHadexDocs);
   methods.Bind("SetConfig", &Hadex::SetConfig);
   methods.Bind("GetConfig", &Hadex::GetConfig);
