@@ -21,8 +21,8 @@ int SetDisplay(lua_State* L, IFrameworkPlatform& platform) {
   return 3;
 }
 
-// For the script reference.
-// The game's input handed to callback tables before the scenes get it.
+// For the script reference: the game's input, which callback tables get
+// before the scenes, and the methods.
 constexpr VLuaDoc kHadexInputDoc = {
     "RegisterCallbackTable", "(callbacks: table) -> nothing",
     "Adds a table whose functions get the game's input as it comes: onkeydown(key, shift, ctrl, alt) "
