@@ -413,8 +413,9 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
     reference += "Types that a scene file cannot declare on their own (the engine makes them, or they need a\n"
                  "parent of their own kind):";
     for (const std::string& type : missing) reference += " `" + type + "`";
-    reference += ". Such a declaration, like any whose node cannot be made, is dropped with its\n"
-                 "children and nothing is said; a `Sprite` without an image groups other nodes.\n\n";
+    reference +=
+        ". Such a declaration, like any whose node cannot be made, is dropped with its\n"
+        "children and nothing is said; a `Sprite` without an image groups other nodes.\n\n";
   }
   reference += ReferenceSection("Every node", common);
   for (const auto& [type, fields] : nodes) {

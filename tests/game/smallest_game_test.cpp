@@ -145,7 +145,8 @@ std::map<std::string, GuideExample> GuideExamples(const std::string& guide) {
       size_t j = i + 1;
       while (j < lines.size() && lines[j].empty()) ++j;
       size_t end = j;
-      for (size_t k = j; k < lines.size() && (lines[k].empty() || lines[k].rfind("    ", 0) == 0); ++k)
+      for (size_t k = j; k < lines.size() && (lines[k].empty() || lines[k].rfind("    ", 0) == 0);
+           ++k)
         if (!lines[k].empty()) end = k + 1;
       for (size_t k = j; k < end; ++k) code += (lines[k].empty() ? "" : lines[k].substr(4)) + "\n";
       example.files[what] = code;
@@ -179,7 +180,8 @@ TEST(SmallestGameTest, TheGuidesExamplesRun) {
     for (const std::string& text : example.prints)
       EXPECT_NE(run.out.find(text), std::string::npos) << text << " not in\n" << run.out;
     EXPECT_EQ(run.err, "");
-    for (const char* fault : {"rror", "arning", "Missing", "No valid", "cannot", "failed", "damaged"})
+    for (const char* fault :
+         {"rror", "arning", "Missing", "No valid", "cannot", "failed", "damaged"})
       EXPECT_EQ(run.log.find(fault), std::string::npos) << fault << " in\n" << run.log;
   }
 }

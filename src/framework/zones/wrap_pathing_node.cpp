@@ -16,10 +16,11 @@ constexpr VLuaDoc kPathingNodeDocs[] = {
      "point."},
     {"TravelTo", "(point: zone point, [direct: boolean]) -> boolean",
      "Walks the shortest path to the point (jumps there with direct or from nowhere); false for no "
-     "point. Fires ontravel(node, from, to) as it sets out, onnode(node, point) for the path's last "
-     "point (and for a point inside the path only when a frame's step ends exactly on it: a step "
-     "past a point goes straight on), then ondestination(node, point)."},
-    {"SetVelocity", "(speed: number) -> nothing", "Sets the walking speed, in pixels a millisecond."},
+     "point. Fires ontravel(node, from, to) as it sets out, onnode(node, point) for the path's "
+     "last point (and for a point inside the path only when a frame's step ends exactly on it: a "
+     "step past a point goes straight on), then ondestination(node, point)."},
+    {"SetVelocity", "(speed: number) -> nothing",
+     "Sets the walking speed, in pixels a millisecond."},
     {"PauseMovement", "(paused: boolean) -> nothing", "Stops or resumes the walk."},
 };
 

@@ -65,7 +65,8 @@ void VHOGObject::LoadEffectScript() {
   // its place, however many objects run the file.
   TString error;
   if (const std::shared_ptr<VScript> script = GetScript())
-    if (!script->RunBuffer(code->GetChunk(), code->GetSize(), &error)) ReportLuaError(error, TString(kEffectScript));
+    if (!script->RunBuffer(code->GetChunk(), code->GetSize(), &error))
+      ReportLuaError(error, TString(kEffectScript));
 }
 
 void VHOGObject::WriteDescription(VSceneDescription& out) const {

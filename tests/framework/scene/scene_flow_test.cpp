@@ -259,7 +259,8 @@ TEST_F(SceneFlowTest, ASceneThatCannotOpenAnswersNilAndTheReason) {
 // caller's line, not as a call of nil somewhere unknown; the caller goes on.
 TEST_F(SceneFlowTest, DisplayDialogWithoutItsStartFunctionSaysWhatIsMissingAndWhere) {
   ForgetContentErrors();
-  Put("assets/scripts/ask.lua", "_DisplayDialog = nil\nDisplayDialog{ name = 'ask' }\ngAfter = 'went on'\n");
+  Put("assets/scripts/ask.lua",
+      "_DisplayDialog = nil\nDisplayDialog{ name = 'ask' }\ngAfter = 'went on'\n");
   manager->SetScriptErrorReporter(
       [](const TString& error, const TString& file) { ReportLuaError(error, file); });
   testing::internal::CaptureStderr();

@@ -114,20 +114,27 @@ TEST_F(HOGObjectTest, ObjectsToFindCarryTheEffectScript) {
 TEST_F(HOGObjectTest, AnEffectScriptErrorIsNamedOnceOnStandardError) {
   ForgetContentErrors();
   Put("assets/scripts/game/effects/object_effects.lua",
-      "function Shimmer(times)\n  object.SetVisible(false)\nend\nlocal broken = nil\nbroken.x = 1\n");
+      "function Shimmer(times)\n  object.SetVisible(false)\nend\nlocal broken = nil\nbroken.x = "
+      "1\n");
   auto context = std::make_shared<VSceneContext>();
   context->platform = &platform;
   context->assets = hadex->GetAssetManager();
   container->SetSceneContext(context);
   testing::internal::CaptureStderr();
   BuildScene(Objects("hidden", 3));
-  ASSERT_EQ(Lua("for i = 1, 3 do container.FindNodeByName('hidden' .. i).DoThread('hint', 'Shimmer', 3) end"), "");
+  ASSERT_EQ(Lua("for i = 1, 3 do container.FindNodeByName('hidden' .. i).DoThread('hint', "
+                "'Shimmer', 3) end"),
+            "");
   Step(1000);
   const std::string printed = testing::internal::GetCapturedStderr();
   const std::string path = "scripts/game/effects/object_effects.lua";
-  EXPECT_EQ(test_support::CountOccurrences(printed, path + ":2: attempt to index global `object' (a nil value)"), 1)
+  EXPECT_EQ(test_support::CountOccurrences(
+                printed, path + ":2: attempt to index global `object' (a nil value)"),
+            1)
       << printed;
-  EXPECT_EQ(test_support::CountOccurrences(printed, path + ":5: attempt to index local `broken' (a nil value)"), 1)
+  EXPECT_EQ(test_support::CountOccurrences(
+                printed, path + ":5: attempt to index local `broken' (a nil value)"),
+            1)
       << printed;
 }
 

@@ -32,8 +32,8 @@ constexpr VLuaDoc kDispatcherDocs[] = {
 
 void ILuaEventDispatcher::RegisterLuaMethods(VLuaMethodTable& methods, const VLuaDoc* registerDoc) {
   {
-    const auto docs =
-        methods.Document(registerDoc != nullptr ? VLuaDocs(registerDoc, 1) : VLuaDocs(kDispatcherDocs));
+    const auto docs = methods.Document(registerDoc != nullptr ? VLuaDocs(registerDoc, 1)
+                                                              : VLuaDocs(kDispatcherDocs));
     methods.AddRaw("RegisterCallbackTable", [this](lua_State* L) {
       RegisterCallbackTable(TableArgument(L));
       return 0;

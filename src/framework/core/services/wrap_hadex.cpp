@@ -25,8 +25,9 @@ int SetDisplay(lua_State* L, IFrameworkPlatform& platform) {
 // before the scenes, and the methods.
 constexpr VLuaDoc kHadexInputDoc = {
     "RegisterCallbackTable", "(callbacks: table) -> nothing",
-    "Adds a table whose functions get the game's input as it comes: onkeydown(key, shift, ctrl, alt) "
-    "(key: a code of platform.KEYS or the key's own; the modifiers booleans), onkeyup(key), "
+    "Adds a table whose functions get the game's input as it comes: "
+    "onkeydown(key, shift, ctrl, alt) (key: a code of platform.KEYS or the key's own; the "
+    "modifiers booleans), onkeyup(key), "
     "onchar(code) (the character typed), onmousedown(x, y), onmouseup(x, y), onmousemove(x, y), "
     "onmouseleave(); a function that answers false unregisters its table."};
 

@@ -49,7 +49,8 @@ void VAnimatedSprite::SetTexture(const std::shared_ptr<TTexture>& texture) {
 }
 
 void VAnimatedSprite::SelectStoredFrame() const {
-  if (const std::shared_ptr<TAnimatedTexture> animation = GetAnimatedTexture()) animation->SetCurrentFrame(mFrame);
+  if (const std::shared_ptr<TAnimatedTexture> animation = GetAnimatedTexture())
+    animation->SetCurrentFrame(mFrame);
 }
 
 void VAnimatedSprite::OnDraw(const VDrawSpec& state) {

@@ -44,10 +44,13 @@ bool VSplit9Expander::BuildStrips(const ImageSize& image, float width, float hei
   if (drawState.HasFlag(DrawFlag::kSourceRect)) {
     const TRect source = drawState.GetSourceRect();
     const TVec2 imageMax = uvMax;
-    uvMin = TVec2(std::min(imageMax.x, (image.left + static_cast<float>(source.left)) / image.surfaceWidth),
-                  std::min(imageMax.y, (image.top + static_cast<float>(source.top)) / image.surfaceHeight));
-    uvMax = TVec2(std::min(imageMax.x, (image.left + static_cast<float>(source.right)) / image.surfaceWidth),
-                  std::min(imageMax.y, (image.top + static_cast<float>(source.bottom)) / image.surfaceHeight));
+    uvMin = TVec2(
+        std::min(imageMax.x, (image.left + static_cast<float>(source.left)) / image.surfaceWidth),
+        std::min(imageMax.y, (image.top + static_cast<float>(source.top)) / image.surfaceHeight));
+    uvMax = TVec2(
+        std::min(imageMax.x, (image.left + static_cast<float>(source.right)) / image.surfaceWidth),
+        std::min(imageMax.y,
+                 (image.top + static_cast<float>(source.bottom)) / image.surfaceHeight));
     texW = std::min(texW, static_cast<float>(source.right - source.left));
     texH = std::min(texH, static_cast<float>(source.bottom - source.top));
   }

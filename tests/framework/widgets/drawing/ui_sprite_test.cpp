@@ -197,9 +197,10 @@ TEST_F(UISpriteTest, TextureInfoIsATableAlsoWithoutAnImage) {
   shown->OnAddedToScene(*Table(lua.get(), "{w = 10, h = 10, image = 'gfx/panel.png'}"));
   Publish(lua.get(), "bare", *bare);
   Publish(lua.get(), "shown", *shown);
-  EXPECT_EQ(Run("local b, s = bare.GetTextureInfo(), shown.GetTextureInfo() "
-                "info = type(b) .. ':' .. b.anim .. '|' .. b.image .. '|' .. b.mask .. ':' .. s.image"),
-            "");
+  EXPECT_EQ(
+      Run("local b, s = bare.GetTextureInfo(), shown.GetTextureInfo() "
+          "info = type(b) .. ':' .. b.anim .. '|' .. b.image .. '|' .. b.mask .. ':' .. s.image"),
+      "");
   EXPECT_EQ(Global("info"), "table:||:gfx/panel.png");
   root->RemoveAllChildren();
   scene->assets = nullptr;

@@ -533,12 +533,13 @@ TEST_F(SpriteTextEditTest, TheBoxDrawsTheFrameAScriptSet) {
   std::string frames;
   for (int i = 0; i < 5; ++i)
     frames += "<frame x=\"" + std::to_string(8 * i) + "\" y=\"0\" w=\"8\" h=\"8\"/>";
-  AddFile("anim/blink.xml",
-          "<sequence name=\"blink\"><img name=\"sheet.png\"/><framelist>" + frames + "</framelist></sequence>");
+  AddFile("anim/blink.xml", "<sequence name=\"blink\"><img name=\"sheet.png\"/><framelist>" +
+                                frames + "</framelist></sequence>");
   auto box = Make("{x = 80, y = 120, w = 80, h = 40, anim = 'anim/blink'}");
   auto panel = VSceneNode::CreateFromFactory(&VUISprite::Create);
   root->AddChild(panel);
-  const auto panelTable = Table(lua.get(), "{x = 240, y = 120, w = 80, h = 40, anim = 'anim/blink', dosplit9 = true}");
+  const auto panelTable =
+      Table(lua.get(), "{x = 240, y = 120, w = 80, h = 40, anim = 'anim/blink', dosplit9 = true}");
   panel->ReadDescription(*panelTable);
   panel->OnAddedToScene(*panelTable);
   Publish(lua.get(), "panel", *panel);
