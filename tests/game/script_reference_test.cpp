@@ -414,8 +414,8 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
                  "parent of their own kind):";
     for (const std::string& type : missing) reference += " `" + type + "`";
     reference +=
-        ". Such a declaration, like any whose node cannot be made, is dropped with its\n"
-        "children and nothing is said; a `Sprite` without an image groups other nodes.\n\n";
+        ".\nSuch a declaration, like any whose node cannot be made, is dropped with its children, "
+        "and\nnothing is said; a `Sprite` without an image groups other nodes.\n\n";
   }
   reference += ReferenceSection("Every node", common);
   for (const auto& [type, fields] : nodes) {
@@ -434,12 +434,17 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
   for (const auto& [id, className] : catalog.Classes()) {
     if (listedClasses.count(className) != 0) continue;
     for (const auto& [name, method] : catalog.MethodsOf(id)) {
-      const ReferenceField field{name, "function", method.parameters, method.doc};
+      // A field beside the methods (a name) is documented as one.
+      const bool isField = method.doc != nullptr && std::string(method.doc->signature).rfind(": ", 0) == 0;
+      const ReferenceField field{name, isField ? "field" : "function", method.parameters, method.doc};
       if (others[className].insert(field).second)
         faults.push_back(DocumentationFault(className + "." + name, field));
     }
   }
-  reference += "## Other objects\n\nObjects that packages and nodes hand to the scripts, by the engine's name of their class.\n\n";
+  reference +=
+      "## Other objects\n\nObjects that packages, nodes and global functions hand to the scripts, by "
+      "the engine's name\nof their class: a thread of `NewThread` is a `VScript` (`t.Start(f)`); "
+      "`zone` hands out zones, their\npoints and connections.\n\n";
   for (const auto& [className, fields] : others) reference += ReferenceSection(className, fields);
 
   const char* update = std::getenv("ENGINE_UPDATE_SCRIPT_REFERENCE");

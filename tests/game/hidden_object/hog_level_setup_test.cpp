@@ -9,7 +9,6 @@
 #include "framework/core/binding/string_hash.h"
 #include "framework/core/values/value_manager.h"
 #include "hog_fixture.h"
-#include "support/temp_folder.h"
 
 namespace {
 
@@ -137,7 +136,7 @@ TEST_F(HOGSetupTest, ALevelWithNothingToFindIsSaidOnceAtTheScriptsLine) {
                     " }\\nsave = hoggame.InitObjects()\", '@scenes/room.lua'))()"),
                 "");
     const std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(test_support::CountOccurrences(printed, warning), c.said) << printed;
+    EXPECT_EQ(Occurrences(printed, warning), c.said) << printed;
     EXPECT_EQ(game->DealtNothingToFind(), c.said == 1);
   }
   // A saved level whose objects were all found comes back with nothing

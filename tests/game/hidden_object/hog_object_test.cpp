@@ -4,7 +4,6 @@
 
 #include "core/platform/log/content_error.h"
 #include "hog_fixture.h"
-#include "support/temp_folder.h"
 
 namespace {
 
@@ -128,11 +127,11 @@ TEST_F(HOGObjectTest, AnEffectScriptErrorIsNamedOnceOnStandardError) {
   Step(1000);
   const std::string printed = testing::internal::GetCapturedStderr();
   const std::string path = "scripts/game/effects/object_effects.lua";
-  EXPECT_EQ(test_support::CountOccurrences(
+  EXPECT_EQ(Occurrences(
                 printed, path + ":2: attempt to index global `object' (a nil value)"),
             1)
       << printed;
-  EXPECT_EQ(test_support::CountOccurrences(
+  EXPECT_EQ(Occurrences(
                 printed, path + ":5: attempt to index local `broken' (a nil value)"),
             1)
       << printed;
