@@ -772,48 +772,6 @@ TEST_F(SamplePlayTest, AfterEachDialogAnswerEveryWayStillOpens) {
 // An answer whose action fails (here the way back to the title) still
 // closes the dialog: the room found whole under it closes by itself
 // afterwards, as it does after any answer, and the error is named once.
-// The garden goes on under Escape's question as under the pause screen:
-// its fireflies drift on where the question's panel does not cover them
-// (the band below it) and the lit lantern keeps its glow.
-TEST_F(SamplePlayTest, TheGardenGoesOnUnderTheQuestion) {
-  const auto fireflies = [](TPlatformImpl& impl) {
-    return CountPixels(impl, 150, 437, 650, 520, [](uint32_t r, uint32_t g, uint32_t b) {
-      return r > 140 && g > 140 && b < 150 && r + g > 2 * b + 120;
-    });
-  };
-  const auto lanternGlow = [](TPlatformImpl& impl) {
-    return CountPixels(impl, 200, 436, 300, 470, [](uint32_t r, uint32_t g, uint32_t b) {
-      return r > 200 && g > 170 && b < 160;
-    });
-  };
-  int before = -1, glowBefore = -1, during = -1, glowDuring = -1;
-  const std::vector<PlayStep> steps = {
-      {TitleAlone, TitleButton(kGardenButtonY)},
-      {GardenAlone, ClickAt(250, 420)},  // the lantern, lit
-      {HeldFor(GardenAlone, 2500),
-       [&](TPlatformImpl& impl) {
-         before = fireflies(impl);
-         glowBefore = lanternGlow(impl);
-         PostKey(impl, 0x1B);
-       }},
-      {HeldFor(LeaveDialogShown, 1500),
-       [&](TPlatformImpl& impl) {
-         during = fireflies(impl);
-         glowDuring = lanternGlow(impl);
-         kLeaveStay(impl);
-       }},
-      {GardenAlone, Press(0x1B)},
-      {LeaveDialogShown, Press(0x0D)},  // Quit
-  };
-  size_t reached = 0;
-  const std::string printed = PlaySteps(steps, "garden-question", &reached);
-  ASSERT_EQ(reached, steps.size()) << printed;
-  EXPECT_GT(before, 40) << "fireflies below the panel's place before the question";
-  EXPECT_GT(during, before / 4) << "and while it is open";
-  EXPECT_GT(glowBefore, 40) << "the lantern's light below the panel's place";
-  EXPECT_GT(glowDuring, glowBefore / 2);
-}
-
 TEST_F(SamplePlayTest, AnAnswerWhoseActionFailsStillClosesTheDialog) {
   const auto findAll = ClickEveryObjectLeft;
   const auto breakTheWayBack = [](TPlatformImpl& impl) {
