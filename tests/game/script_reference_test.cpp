@@ -435,14 +435,17 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
     if (listedClasses.count(className) != 0) continue;
     for (const auto& [name, method] : catalog.MethodsOf(id)) {
       // A field beside the methods (a name) is documented as one.
-      const bool isField = method.doc != nullptr && std::string(method.doc->signature).rfind(": ", 0) == 0;
-      const ReferenceField field{name, isField ? "field" : "function", method.parameters, method.doc};
+      const bool isField =
+          method.doc != nullptr && std::string(method.doc->signature).rfind(": ", 0) == 0;
+      const ReferenceField field{name, isField ? "field" : "function", method.parameters,
+                                 method.doc};
       if (others[className].insert(field).second)
         faults.push_back(DocumentationFault(className + "." + name, field));
     }
   }
   reference +=
-      "## Other objects\n\nObjects that packages, nodes and global functions hand to the scripts, by "
+      "## Other objects\n\nObjects that packages, nodes and global functions hand to the scripts, "
+      "by "
       "the engine's name\nof their class: a thread of `NewThread` is a `VScript` (`t.Start(f)`); "
       "`zone` hands out zones, their\npoints and connections.\n\n";
   for (const auto& [className, fields] : others) reference += ReferenceSection(className, fields);

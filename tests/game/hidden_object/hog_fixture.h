@@ -83,7 +83,8 @@ class HOGGameTest : public SceneControllerTest {
   // How often `needle` occurs in `text`.
   static int Occurrences(const std::string& text, const std::string& needle) {
     int count = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+      ++count;
     return count;
   }
   // The node names of a list, in order.

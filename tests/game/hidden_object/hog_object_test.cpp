@@ -127,13 +127,9 @@ TEST_F(HOGObjectTest, AnEffectScriptErrorIsNamedOnceOnStandardError) {
   Step(1000);
   const std::string printed = testing::internal::GetCapturedStderr();
   const std::string path = "scripts/game/effects/object_effects.lua";
-  EXPECT_EQ(Occurrences(
-                printed, path + ":2: attempt to index global `object' (a nil value)"),
-            1)
+  EXPECT_EQ(Occurrences(printed, path + ":2: attempt to index global `object' (a nil value)"), 1)
       << printed;
-  EXPECT_EQ(Occurrences(
-                printed, path + ":5: attempt to index local `broken' (a nil value)"),
-            1)
+  EXPECT_EQ(Occurrences(printed, path + ":5: attempt to index local `broken' (a nil value)"), 1)
       << printed;
 }
 
