@@ -646,6 +646,9 @@ TEST_F(QevProcessTest, NoSoundDeviceNoGameAndMisspeltWordsAreSaidOnceInWords) {
   EXPECT_NE(terminal.find("Unknown PCM no_such_sound_device"), std::string::npos) << terminal;
   EXPECT_EQ(terminal.find(":(snd_"), std::string::npos) << "ALSA's own lines:\n" << terminal;
   EXPECT_EQ(terminal.find("mainloop.lua: the file cannot be read"), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.find("string table"), std::string::npos)
+      << "nothing unrelated to the missing game:\n"
+      << terminal;
   const std::string log = Log();
   EXPECT_EQ(Occurrences(log, noGame.substr(0, noGame.find('\n'))), 1) << log;
   EXPECT_EQ(Occurrences(log, silent), 1) << log;

@@ -254,6 +254,29 @@ TEST_F(SceneFlowTest, ASceneThatCannotOpenAnswersNilAndTheReason) {
   EXPECT_EQ(manager->GetModalCount(), 0u);
 }
 
+// A game whose scene manager script defines no _DisplayDialog (only games
+// that open dialog layers need it) hears so once from DisplayDialog, at the
+// caller's line, not as a call of nil somewhere unknown; the caller goes on.
+TEST_F(SceneFlowTest, DisplayDialogWithoutItsStartFunctionSaysWhatIsMissingAndWhere) {
+  ForgetContentErrors();
+  Put("assets/scripts/ask.lua",
+      "_DisplayDialog = nil\nDisplayDialog{ name = 'ask' }\ngAfter = 'went on'\n");
+  manager->SetScriptErrorReporter(
+      [](const TString& error, const TString& file) { ReportLuaError(error, file); });
+  testing::internal::CaptureStderr();
+  manager->QueueCommand("dofile('scripts/ask.lua') dofile('scripts/ask.lua')");
+  Tick();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(test_support::CountOccurrences(
+                errors, "scripts/ask.lua:2: the layer cannot open: the game has no function "
+                        "'_DisplayDialog' to start it (scripts/scenemanager.lua defines it)"),
+            1)
+      << errors;
+  EXPECT_EQ(errors.find("nil value"), std::string::npos) << errors;
+  EXPECT_EQ(Global(L(), "gAfter"), "went on");
+  EXPECT_EQ(manager->GetModalCount(), 0u);
+}
+
 // A scene file that makes no window still runs: its layer stays up as the
 // file left it (an input blocker during a cut-scene, a layer that a timer,
 // a thread or MakeDialog fills later) and DoModal waits until it closes. A

@@ -54,7 +54,11 @@ constexpr VLuaDoc kPlatformDocs[] = {
      "Ends the game with that exit code once the frame is done."},
     {"GetTime", "() -> integer", "Milliseconds of the platform's clock."},
     {"IsActive", "() -> boolean", "Whether the game window has the focus (is the foreground window)."},
-    {"KEYS", ": table", "The key codes by name, as the key events give them."},
+    {"KEYS", ": table",
+     "The codes of the named keys, as key events give them: kBackspace 8, kTab 9, "
+     "kEnter 13, kEscape 27, kUp -128, kDown -127, kLeft -126, kRight -125, kPaste -124 (Insert), "
+     "kPageUp -123, kPageDown -122, kDelete -1. The other keys give a code of their own; a "
+     "letter or digit key that of its upper-case character (\"H\" 72)."},
 };
 
 constexpr VLuaDoc kLocalizerDocs[] = {

@@ -70,6 +70,12 @@ void PushSubTable(lua_State* L, int table, const char* name) {
 // What a scene file that ran without declaring anything is told.
 constexpr const char* kNothingDeclared = "the file makes no scene (it never calls MakeScene)";
 
+// What a caller is told when the scene manager script lacks the global
+// function that starts a new layer (%s: its name).
+constexpr const char* kNoStartFunction =
+    "the layer cannot open: the game has no function '%s' to start it (scripts/scenemanager.lua "
+    "defines it)";
+
 // A script's error as one line for a player: "<file>:<line>: <reason>"
 // without the stack trace; an error raised without a place is `file`'s.
 TString OneLineReason(const TString& error, const TString& file) {
@@ -202,9 +208,20 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function) {
     lua_State* T = thread->GetState();
     lua_settop(T, 0);
     lua_getglobal(T, function);
-    lua_pushvalue(L, 1);
-    lua_xmove(L, T, 1);
-    status = thread->ResumeCoroutine(1);
+    if (lua_isfunction(T, -1)) {
+      lua_pushvalue(L, 1);
+      lua_xmove(L, T, 1);
+      status = thread->ResumeCoroutine(1);
+    } else {
+      // The layer's start function belongs to the game's scene manager
+      // script: without it the layer cannot start, said at the caller's
+      // place and not as the language's call of nil.
+      luaL_where(L, 1);
+      thread->SetLastError(LuaToText(L, -1) + TString::Format(kNoStartFunction, function));
+      lua_pop(L, 1);
+      lua_settop(T, 0);
+      status = LUA_ERRRUN;
+    }
     ReportScriptError(thread, status, file);
     if (status != 0) reason = thread->GetLastError();
   }
