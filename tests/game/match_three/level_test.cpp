@@ -290,10 +290,10 @@ TEST_F(R3LevelTest, ADamagedLevelIsReadAsTheReaderReadsIt) {
        "an element, not as text)\n"},
       {"single quotes",
        head + "  <background>a &amp; b&#33; \xC3\xA9</background>\n" +
-           "  <!-- a goal -->\n  <goal object='a' amount = \"3\" />\n</level>\n",
-       true, "a/3", "a & b! \xC3\xA9",
-       "level.xml:7:16: warning: the value of the attribute 'object' is in single quotes; they "
-       "are read as quotes\n"},
+           "  <!-- a goal -->\n  <goal object='90s amount = \"4\" /><time>7</time>\n</level>\n",
+       true, "'90s/4", "a & b! \xC3\xA9",
+       "level.xml:7:16: warning: the value of the attribute 'object' begins with a single quote, "
+       "which is read as part of it (only double quotes enclose a value)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
