@@ -77,14 +77,17 @@ void VSoundPools::Load(const TString& path) {
                                           pool->GetName().CStr(), sound->GetName().CStr()));
         continue;
       }
+      // An empty <sound/> adds an empty name, as any other text does: a
+      // script that plays it gets the missing-asset line and no sound.
       const TString name = Trimmed(sound->GetText());
-      if (name.IsEmpty()) {
-        addFault(soundAt, TString::Format("Pool %s has a <sound> that names no file",
-                                          pool->GetName().CStr()));
-        continue;
-      }
       if (!AddSoundToPool(pool->GetName(), name)) continue;
-      if (!SoundFileExists(name))
+      if (name.IsEmpty()) {
+        report.Add({path, soundAt.line, soundAt.column,
+                    TString::Format("Pool %s has a <sound> that names no file; it is listed as an "
+                                    "empty name, which plays nothing",
+                                    pool->GetName().CStr()),
+                    ContentSeverity::kWarning});
+      } else if (!SoundFileExists(name))
         addFault(soundAt, TString::Format("VSoundManager: Pool %s lists a missing sound (%s)",
                                           pool->GetName().CStr(), name.CStr()));
     }
