@@ -1,6 +1,5 @@
 #include "framework/sound/sound_pools.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -94,15 +93,14 @@ void VSoundPools::Load(const TString& path) {
   }
 }
 
-bool VSoundPools::AddPool(const TString& name) {
-  return mPools.emplace(name, std::vector<TString>{}).second;
-}
+bool VSoundPools::AddPool(const TString& name) { return mPools.emplace(name, Pool{}).second; }
 
 bool VSoundPools::AddSoundToPool(const TString& pool, const TString& sound) {
   const auto it = mPools.find(pool);
-  if (it == mPools.end()) return false;
-  if (std::find(it->second.begin(), it->second.end(), sound) != it->second.end()) return false;
-  it->second.push_back(sound);
+  // A set of the names, not a search of the list, so that a pool of many
+  // sounds reads in time proportional to them.
+  if (it == mPools.end() || !it->second.names.insert(sound).second) return false;
+  it->second.sounds.push_back(sound);
   return true;
 }
 
@@ -110,11 +108,10 @@ bool VSoundPools::HasPool(const TString& name) const { return mPools.count(name)
 
 bool VSoundPools::PoolHasSound(const TString& pool, const TString& sound) const {
   const auto it = mPools.find(pool);
-  return it != mPools.end() &&
-         std::find(it->second.begin(), it->second.end(), sound) != it->second.end();
+  return it != mPools.end() && it->second.names.count(sound) != 0;
 }
 
 std::vector<TString> VSoundPools::GetSounds(const TString& pool) const {
   const auto it = mPools.find(pool);
-  return it == mPools.end() ? std::vector<TString>{} : it->second;
+  return it == mPools.end() ? std::vector<TString>{} : it->second.sounds;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "core/platform/text/string.h"
@@ -37,5 +38,9 @@ class VSoundPools {
   void Clear() { mPools.clear(); }
 
  private:
-  std::map<TString, std::vector<TString>> mPools;
+  struct Pool {
+    std::vector<TString> sounds;  // in file order
+    std::set<TString> names;      // the same, for the look-up of a repeat
+  };
+  std::map<TString, Pool> mPools;
 };
