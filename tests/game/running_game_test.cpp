@@ -283,9 +283,7 @@ TEST_F(RunningGameTest, ADamagedBoardOrLevelSaysWhyAndGoesBackToTheTitle) {
   const std::string sample = std::string(ENGINE_SOURCE_DIR) + "/sample";
   const std::string board = test_support::ReadWholeFile(sample + "/assets/boards/match3.txt");
   const std::string level = test_support::ReadWholeFile(sample + "/assets/levels/match3.xml");
-  const std::size_t cut = board.find("1:4:0:0");
   const std::size_t garbage = level.find("  <gravity>");
-  ASSERT_NE(cut, std::string::npos);
   ASSERT_NE(garbage, std::string::npos);
   const struct {
     const char* label;
@@ -293,10 +291,9 @@ TEST_F(RunningGameTest, ADamagedBoardOrLevelSaysWhyAndGoesBackToTheTitle) {
     std::string text;
     const char* reported;
   } cases[] = {
-      {"board with a count no cell can lose", "boards/match3.txt",
-       board.substr(0, cut) + "1:4:200:0" + board.substr(cut + 7),
-       "boards/match3.txt:5:5: the match-three board is refused: entry 26 has marks or locks "
-       "that a byte keeps as a negative count (128 to 255 in their low 8 bits)"},
+      {"board whose cells have no size", "boards/match3.txt", "0" + board.substr(board.find(':')),
+       "boards/match3.txt:1:1: the match-three board is refused: the header's cell size is not "
+       "positive"},
       {"level cut by garbage before its goals", "levels/match3.xml",
        level.substr(0, garbage) + "  \x8f\x02\xe9",
        "levels/match3.xml: the match-three level names no goal, so its pieces would have no kind "

@@ -268,8 +268,8 @@ TEST_F(SettingsStoreTest, SettingsFilesAreReadAsTheReaderReadsThem) {
        "<settings><locale>fr</locale></settings>\r\n\x1A", {{"locale", "fr"}}, ""},
       {"single quotes", "<settings><vsync on='1'>1</vsync><locale>fr</locale></settings>",
        {{"locale", "fr"}, {"vsync", "1"}},
-       "assets/settings.xml:1:21: warning: the value of the attribute 'on' is in single quotes; "
-       "they are read as quotes\n"},
+       "assets/settings.xml:1:21: warning: the value of the attribute 'on' begins with a single "
+       "quote, which is read as part of it (only double quotes enclose a value)\n"},
       {"a form feed", "<settings><vsync>1</vsync>\f<locale>fr</locale></settings>",
        {{"locale", "fr"}, {"vsync", "1"}},
        "assets/settings.xml:1:27: warning: a form feed (byte 0x0C) is read as a blank\n"},
