@@ -22,7 +22,8 @@ std::size_t FindSwitch(std::string_view commandLine, std::string_view name) {
   const WorkingFolderSpan folder = FindWorkingFolder(commandLine);
   for (std::size_t at = commandLine.find(name); at != std::string_view::npos;
        at = commandLine.find(name, at + 1)) {
-    const bool inFolder = folder.begin != std::string_view::npos && at >= folder.begin && at < folder.end;
+    const bool inFolder =
+        folder.begin != std::string_view::npos && at >= folder.begin && at < folder.end;
     if (!inFolder) return at;
   }
   return std::string_view::npos;
