@@ -379,36 +379,85 @@ TEST_F(QevProcessTest, AScriptThatNeverReturnsIsStoppedWhenTheGameIsAskedToClose
   }
 }
 
-// A game whose flow cannot run ends with a failure instead of showing an
-// empty screen for ever, and says why, naming the file (with its line where
-// there is one) once: a main loop script that cannot load, that fails as it
-// starts, in a script it runs or after it has waited, or that ends with no
-// screen open; a scene manager script that is missing, empty or broken.
-TEST_F(QevProcessTest, MainLoopScriptErrorsAreReportedAndEndTheGame) {
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// A main loop script that cannot load, fails (as it starts, in a script it
+// runs, after it has waited) or ends with no screen open ends no game: the
+// error is named once with its file (and line where there is one), the game
+// says once that the main loop is over and that it waits until its window
+// is closed, and the close request ends it as always, with 0 (also when the
+// quit script asks for another exit code).
+TEST_F(QevProcessTest, AMainLoopScriptThatFailsOrEndsLeavesTheGameWaitingToBeClosed) {
+  const std::string failed =
+      "The main loop script \"scripts/mainloop.lua\" failed and nothing is left to show: the game "
+      "waits until its window is closed";
+  const std::string ended =
+      "The main loop script \"scripts/mainloop.lua\" ended and nothing is left to show: the game "
+      "waits until its window is closed";
+  const struct {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> files;
+    const char* reported;  // the error, or null
+    const std::string& end;
+  } cases[] = {
+      {"syntax error", {{"scripts/mainloop.lua", "local a = 1\nlocal b = = 2\n"}},
+       "scripts/mainloop.lua:2: unexpected symbol", failed},
+      {"runtime error", {{"scripts/mainloop.lua", "local t\n\nt.field = 1\n"}},
+       "scripts/mainloop.lua:3: attempt to index", failed},
+      {"error called", {{"scripts/mainloop.lua", "error(\"no garden today\")\n"}},
+       "scripts/mainloop.lua:1: no garden today", failed},
+      {"binary file",
+       {{"scripts/mainloop.lua", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18)}},
+       "scripts/mainloop.lua", failed},
+      {"error in a script it runs",
+       {{"scripts/mainloop.lua", "dofile(\"scripts/w.lua\")\nFail()\n"},
+        {"scripts/w.lua", "function Fail()\n  error(\"no way on\")\nend\n"}},
+       "scripts/w.lua:2: no way on", failed},
+      {"error after it waited", {{"scripts/mainloop.lua", "Yield(100)\nlocal t\nt.x = 1\n"}},
+       "scripts/mainloop.lua:3: attempt to index", failed},
+      {"no screen opened", {{"scripts/mainloop.lua", ""}}, nullptr, ended},
+  };
+  const fs::path errorFile = mRoot / "stderr.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(mRoot / "user" / "logfile.txt");
+    auto files = c.files;
+    files.emplace_back("scripts/quit.lua", "platform.Exit(3)\n");
+    const pid_t pid = Start({"--multiple", CopySampleWith(mRoot, files)}, {}, errorFile);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(LogShows(c.end, std::chrono::seconds(30))) << Log();
+    // still there a while after
+    EXPECT_EQ(WaitFor(pid, std::chrono::milliseconds(300)), -1000) << Log();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
+    for (const std::string& said : {Log(), FileText(errorFile)}) {
+      EXPECT_EQ(Occurrences(said, c.end), 1) << said;
+      if (c.reported == nullptr) continue;
+      const size_t first = said.find(c.reported);
+      EXPECT_NE(first, std::string::npos) << said;
+      // Once: the stack trace may follow it, the same error does not.
+      if (std::string_view(c.reported).find(':') != std::string_view::npos) {
+        EXPECT_EQ(said.find(c.reported, first + 1), std::string::npos) << said;
+      }
+    }
+  }
+}
+
+// A scene manager script that is missing, empty or broken leaves the game
+// without the command loop that runs everything: the game does not start,
+// says why naming the file once, and ends with 1.
+TEST_F(QevProcessTest, ASceneManagerScriptWithoutACommandLoopKeepsTheGameFromStarting) {
   const struct {
     const char* label;
     std::vector<std::pair<std::string, std::string>> files;
     const char* removed;  // a file taken out of the copy, or null
     const char* reported;
   } cases[] = {
-      {"syntax error", {{"scripts/mainloop.lua", "local a = 1\nlocal b = = 2\n"}}, nullptr,
-       "scripts/mainloop.lua:2: unexpected symbol"},
-      {"runtime error", {{"scripts/mainloop.lua", "local t\n\nt.field = 1\n"}}, nullptr,
-       "scripts/mainloop.lua:3: attempt to index"},
-      {"error called", {{"scripts/mainloop.lua", "error(\"no garden today\")\n"}}, nullptr,
-       "scripts/mainloop.lua:1: no garden today"},
-      {"binary file",
-       {{"scripts/mainloop.lua", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18)}},
-       nullptr, "scripts/mainloop.lua"},
-      {"error in a script it runs",
-       {{"scripts/mainloop.lua", "dofile(\"scripts/w.lua\")\nFail()\n"},
-        {"scripts/w.lua", "function Fail()\n  error(\"no way on\")\nend\n"}},
-       nullptr, "scripts/w.lua:2: no way on"},
-      {"error after it waited", {{"scripts/mainloop.lua", "Yield(100)\nlocal t\nt.x = 1\n"}},
-       nullptr, "scripts/mainloop.lua:3: attempt to index"},
-      {"no screen opened", {{"scripts/mainloop.lua", ""}}, nullptr,
-       "The main loop script \"scripts/mainloop.lua\" ended without a screen open: the game has "
-       "nothing to show"},
       {"no scene manager script", {}, "scripts/scenemanager.lua",
        "scripts/scenemanager.lua: the file cannot be read: No such file or directory"},
       {"empty scene manager script", {{"scripts/scenemanager.lua", ""}}, nullptr,
@@ -419,29 +468,19 @@ TEST_F(QevProcessTest, MainLoopScriptErrorsAreReportedAndEndTheGame) {
   };
   const fs::path errorFile = mRoot / "stderr.txt";
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
     fs::remove(mRoot / "user" / "logfile.txt");
     const std::string folder = CopySampleWith(mRoot, c.files);
     if (c.removed != nullptr) fs::remove(mRoot / "game" / "assets" / c.removed);
     const pid_t pid = Start({"--multiple", folder}, {}, errorFile);
     ASSERT_GT(pid, 0);
-    const int code = WaitOrKill(pid, std::chrono::seconds(30));
-    EXPECT_EQ(code, 1) << c.label << "\n" << Log();
+    EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(30)), 1) << Log();
     for (const std::string& said : {Log(), FileText(errorFile)}) {
       const size_t first = said.find(c.reported);
-      EXPECT_NE(first, std::string::npos) << c.label << "\n" << said;
-      // Once: the stack trace may follow it, the same error does not.
-      if (std::string_view(c.reported).find(':') != std::string_view::npos) {
-        EXPECT_EQ(said.find(c.reported, first + 1), std::string::npos) << c.label << "\n" << said;
-      }
+      EXPECT_NE(first, std::string::npos) << said;
+      EXPECT_EQ(said.find(c.reported, first + 1), std::string::npos) << said;
     }
   }
-}
-
-int Occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
 }
 
 // A main loop may end at once and leave its first screen to a timer it
@@ -465,15 +504,15 @@ TEST_F(QevProcessTest, AScreenOpenedByATimerAfterTheMainLoopEndedKeepsTheGame) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
-  EXPECT_EQ(Log().find("ended without a screen open"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("nothing is left to show"), std::string::npos) << Log();
   EXPECT_NE(FileText(output).find("timer: the screen opens"), std::string::npos) << Log();
 }
 
 // A main loop that leaves its first screen to a command it queued before it
 // failed, or to a thread it started before it returned, leaves the game
 // running: the error is named once, the screen opens and closes, and only
-// then, with nothing left that could show another, the game ends with 1 and
-// says why.
+// then, with nothing left that could show another, the game says once that
+// it waits until its window is closed; closing it ends the game with 0.
 TEST_F(QevProcessTest, AMainLoopThatEndsLeavesTheGameToWhatItStarted) {
   const std::string popLater = "  hadex.StartTimer(200, function() PopModal() return false end)\n";
   const struct {
@@ -506,8 +545,7 @@ TEST_F(QevProcessTest, AMainLoopThatEndsLeavesTheGameToWhatItStarted) {
            "  print(\"thread: the screen closed\")\n"
            "end)\n",
        "thread", nullptr,
-       "The main loop script \"scripts/mainloop.lua\" ended without a screen open: the game has "
-       "nothing to show"},
+       "The main loop script \"scripts/mainloop.lua\" ended and nothing is left to show"},
   };
   const fs::path output = mRoot / "stdout.txt";
   const fs::path errors = mRoot / "stderr.txt";
@@ -518,7 +556,9 @@ TEST_F(QevProcessTest, AMainLoopThatEndsLeavesTheGameToWhatItStarted) {
                                                         {{"scripts/mainloop.lua", c.mainLoop}})},
                             {}, errors, output);
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(60)), 1) << Log();
+    ASSERT_TRUE(LogShows(c.end, std::chrono::seconds(60))) << Log();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
     const std::string who = c.who;
     EXPECT_EQ(FileText(output), who + ": the screen opens\n" + who + ": the screen closed\n");
     for (const std::string& said : {Log(), FileText(errors)}) {
@@ -658,25 +698,43 @@ TEST_F(QevProcessTest, NoSoundDeviceNoGameAndMisspeltWordsAreSaidOnceInWords) {
   }
 }
 
-// A "-wd=" folder that cannot be entered ends the game with 1 before any
-// device is made (the sound device would write its file), said once on
-// standard error and in the log.
+// A "-wd=" folder that cannot be entered, or that the command line cannot
+// name (a double quote and a blank: it is never entered, in part or whole),
+// ends the game with 1 before any device is made (the sound device would
+// write its file), said once on standard error and in the log.
 TEST_F(QevProcessTest, AMissingGameFolderEndsTheGameBeforeAnyDeviceIsMade) {
   const fs::path errors = mRoot / "stderr.txt";
   const fs::path sound = mRoot / "sound.raw";
   const std::string missing = (mRoot / "no-game-here").string();
-  const pid_t pid = Start(
-      {"--multiple", "-wd=" + missing},
-      {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()},
-      errors);
-  ASSERT_GT(pid, 0);
-  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(30)), 1);
-  const std::string said =
-      "Could not switch to \"" + missing + "\": No such file or directory; the game does not start";
-  EXPECT_EQ(Occurrences(FileText(errors), said), 1) << FileText(errors);
-  EXPECT_EQ(Occurrences(Log(), said), 1) << Log();
-  EXPECT_FALSE(fs::exists(sound)) << "the sound device was opened";
-  EXPECT_EQ(Log().find("Window manager created"), std::string::npos) << Log();
+  const std::string odd = (mRoot / "my \"odd\" game").string();
+  fs::create_directories(odd);
+  const struct {
+    std::string folder;
+    std::vector<std::string> said;
+  } cases[] = {
+      {missing,
+       {"Could not switch to \"" + missing +
+        "\": No such file or directory; the game does not start"}},
+      {odd,
+       {"The folder \"" + odd + "\" cannot be named on the command line",
+        "Could not switch to \"\": no folder is named; the game does not start"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    fs::remove(mRoot / "user" / "logfile.txt");
+    const pid_t pid = Start(
+        {"--multiple", "-wd=" + c.folder},
+        {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()},
+        errors);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(30)), 1);
+    for (const std::string& said : c.said) {
+      EXPECT_EQ(Occurrences(FileText(errors), said), 1) << FileText(errors);
+      EXPECT_EQ(Occurrences(Log(), said), 1) << Log();
+    }
+    EXPECT_FALSE(fs::exists(sound)) << "the sound device was opened";
+    EXPECT_EQ(Log().find("Window manager created"), std::string::npos) << Log();
+  }
 }
 
 // The game started as a player types it at a shell: a folder with blanks

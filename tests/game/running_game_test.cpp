@@ -582,4 +582,55 @@ TEST_F(RunningGameTest, LosingTheFocusShowsThePauseScreenUntilResumed) {
   }
 }
 
+// A main loop that leaves only a callback table and returns ends no game:
+// the game says once that it waits until its window is closed, a click
+// that comes well after opens the screen the table asks for, and closing
+// the window ends the game.
+TEST_F(RunningGameTest, AMainLoopThatLeavesACallbackTableLeavesTheGameToThePlayer) {
+  const std::string game = mData / "game";
+  std::filesystem::copy(std::string(ENGINE_SOURCE_DIR) + "/examples/smallest", game,
+                        std::filesystem::copy_options::recursive);
+  mData.Write("game/assets/scripts/mainloop.lua",
+              "hadex.SetDisplay(640, 480, false)\n"
+              "hadex.RegisterCallbackTable({ onmousedown = function()\n"
+              "  print('click: the screen opens')\n"
+              "  scene.InjectCommand(\"DoModal('scenes/hello.lua')\")\n"
+              "end })\n");
+  const std::string waits =
+      "The main loop script \"scripts/mainloop.lua\" ended and nothing is left to show: the game "
+      "waits until its window is closed";
+  bool opened = false;
+  const std::string printed = RunSample(
+      [&](TPlatform& platform) {
+        TPlatformImpl& impl = platform.Impl();
+        platform.AddTask(std::make_unique<TickScript>(
+            [&, clickAt = uint32_t{0}, giveUp = uint32_t{0}, clicked = false](int) mutable {
+              const uint32_t now = platform.GetTime();
+              if (giveUp == 0) giveUp = now + 20000;
+              if (now > giveUp) {
+                impl.Windows().PostQuitMessage(0);  // the screen never came: fail, but end
+                return false;
+              }
+              if (clickAt == 0) {
+                if (Log().find(waits) != std::string::npos) clickAt = now + 500;
+                return true;
+              }
+              if (now < clickAt) return true;
+              if (!clicked) {
+                PostClick(impl, 100, 100);
+                clicked = true;
+                return true;
+              }
+              if (AskTheGame("return scene.GetTopModal() and 'open' or ''") != "open") return true;
+              opened = true;
+              impl.Windows().PostMessage(impl.MainWindow(), host::window::MessageId::kClose, 0, 0);
+              return false;
+            }));
+      },
+      [](TPlatform&) {}, "splashtime=0", game);
+  EXPECT_TRUE(opened) << printed << Log();
+  EXPECT_EQ(CountOf(printed, "click: the screen opens\n"), 1u) << printed;
+  EXPECT_EQ(CountOf(Log(), waits), 1u) << Log();
+}
+
 }  // namespace

@@ -74,22 +74,20 @@ TEST(SmallestGameTest, TheDocumentedSmallestFolderRunsEndsWithACleanLogAndKeepsI
 }
 
 // An author who breaks the folder's one screen hears why once, with its
-// file and line, and the game ends with 1. An empty screen is no error of
-// the game's: it is named once as a warning, shows nothing until the
-// folder's timer closes it, and the game ends as it does with its screen.
+// file and line, and the game ends (its main loop asks it to, and a game
+// always exits with 0). An empty screen is no error of the game's: it is
+// named once as a warning, shows nothing until the folder's timer closes
+// it, and the game ends as it does with its screen.
 TEST(SmallestGameTest, ABrokenScreenIsNamedOnceAndEndsTheGame) {
   const struct {
     const char* label;
     const char* scene;  // the screen's text; null for no file
     const char* said;
-    int status;
   } cases[] = {
-      {"empty", "", "scenes/hello.lua: warning: the file makes no scene (it never calls MakeScene)",
-       0},
-      {"missing", nullptr, "scenes/hello.lua: the file cannot be read: No such file or directory",
-       1},
-      {"syntax error", "MakeScene{ name = (\n", "scenes/hello.lua:2: unexpected symbol", 1},
-      {"runtime error", "local t\nt.x = 1\n", "scenes/hello.lua:2: attempt to index local `t'", 1},
+      {"empty", "", "scenes/hello.lua: warning: the file makes no scene (it never calls MakeScene)"},
+      {"missing", nullptr, "scenes/hello.lua: the file cannot be read: No such file or directory"},
+      {"syntax error", "MakeScene{ name = (\n", "scenes/hello.lua:2: unexpected symbol"},
+      {"runtime error", "local t\nt.x = 1\n", "scenes/hello.lua:2: attempt to index local `t'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -99,7 +97,7 @@ TEST(SmallestGameTest, ABrokenScreenIsNamedOnceAndEndsTheGame) {
     std::filesystem::remove(folder / "game/assets/scenes/hello.lua");
     if (c.scene != nullptr) folder.Write("game/assets/scenes/hello.lua", c.scene);
     const GameRun run = RunGame(folder, folder / "game");
-    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(CountOccurrences(run.err, c.said), 1) << run.err;
     EXPECT_EQ(CountOccurrences(run.log, c.said), 1) << run.log;
   }

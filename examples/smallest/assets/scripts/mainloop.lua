@@ -20,6 +20,5 @@ print("smallest: the screen opens")
 local result, why = DoModal("scenes/hello.lua")
 -- The engine has already named why the screen cannot be shown (its file,
 -- its line): the game ends without saying it again.
-if why then error("scenes/hello.lua cannot be shown") end
-print("smallest: the screen closed")
+if not why then print("smallest: the screen closed") end
 platform.Exit(0)

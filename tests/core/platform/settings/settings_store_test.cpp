@@ -154,9 +154,12 @@ TEST_F(SettingsStoreTest, OptionsOnTheCommandLine) {
            {"options=\"a= 1 &b\" c=2", {{"a", " 1 "}}},
            {"options=\"k=v\"&w=2", {{"k", "v"}}},
            {"options=\"a=1 2", {{"a", "1 2"}}},
-           // A switch is an argument of its own, never part of another's value.
+           // Found anywhere in the text, but not in the "-wd=" folder's.
+           {"-options=probe=1", {{"probe", "1"}}},
+           {"/options=probe=1&b=2", {{"b", "2"}, {"probe", "1"}}},
            {"-wd=/games/options=a=1 -x", {}},
            {"-wd=\"/my options=a=1\" options=b=2", {{"b", "2"}}},
+           {"-wd=/games/options=a=1 -options=c=3", {{"c", "3"}}},
        }) {
     store.Clear();
     store.ApplyOptions(c.commandLine);
@@ -186,10 +189,11 @@ TEST_F(SettingsStoreTest, OtherCommandLineSwitches) {
            {"-wnd=1a2b", {{"activex", "1"}}},
            {"--axtest", {{"activex", "1"}}},
            {"--CHEAT=A -URL=b", {}},  // switches are case-sensitive
-           // inside another argument's value: no switch
+           // anywhere but inside the "-wd=" folder's text
            {"-wd=/games-wnd=1/game", {}},
            {"-wd=\"/my -url=x --axtest\" --stringtest", {{"stringtest", "1"}}},
-           {"x--stringtest", {}},
+           {"-wd=/games--cheat=AB --cheat=CD", {{"cheatcode", "CD"}}},
+           {"x--stringtest", {{"stringtest", "1"}}},
        }) {
     store.Clear();
     applyAll(c.commandLine);
