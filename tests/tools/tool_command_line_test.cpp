@@ -2,7 +2,6 @@
 // cannot serve, without writing anything where it was not asked to.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -47,43 +46,55 @@ std::string ReadToEnd(int fd) {
   return text;
 }
 
+// What a tool runs under, beside its arguments: no file it writes may grow
+// past `fileSize` bytes (a full disk), its address space may not pass
+// `addressSpace` bytes (a machine out of memory), and with
+// `standardOutput` its standard output is that file instead of a pipe.
+struct ToolLimits {
+  rlim_t fileSize = 0;      // 0: as the test has it
+  rlim_t addressSpace = 0;  // 0: as the test has it
+  const char* standardOutput = nullptr;
+};
+
 // Runs a tool from tools' build folder with `arguments`, in `folder` as the
 // current folder, and collects what it prints (through pipes, which no
-// limit on file sizes cuts); with `fileSizeLimit`, no file it writes may
-// grow past that many bytes (a full disk).
+// limit on file sizes cuts) and how it ended (128 + the signal for a
+// signal).
 ToolRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const TempFolder& folder,
-                rlim_t fileSizeLimit = 0) {
+                const ToolLimits& limits = {}) {
   const std::string program = std::string(TOOLS_BIN_DIR) + "/" + tool;
   std::vector<std::string> words = {program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  const std::string where = folder.Path();
   int out[2] = {-1, -1}, err[2] = {-1, -1};
   ToolRun run;
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  pid_t pid = 0;
-  // The tool takes the limit the test has as it starts.
-  rlimit sizes{};
-  getrlimit(RLIMIT_FSIZE, &sizes);
-  if (fileSizeLimit != 0) {
-    const rlimit limited{fileSizeLimit, sizes.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limited);
+  const int outTo = limits.standardOutput != nullptr ? open(limits.standardOutput, O_WRONLY | O_CLOEXEC) : out[1];
+  // The child does only what is safe between fork and exec.
+  const pid_t pid = outTo < 0 ? -1 : fork();
+  if (pid == 0) {
+    const auto limit = [](int resource, rlim_t bytes) {
+      rlimit now{};
+      getrlimit(resource, &now);
+      const rlimit limited{bytes, now.rlim_max};
+      return bytes == 0 || setrlimit(resource, &limited) == 0;
+    };
+    if (chdir(where.c_str()) == 0 && dup2(outTo, 1) == 1 && dup2(err[1], 2) == 2 &&
+        limit(RLIMIT_FSIZE, limits.fileSize) && limit(RLIMIT_AS, limits.addressSpace)) {
+      execve(program.c_str(), argv.data(), environ);
+    }
+    _exit(127);
   }
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  setrlimit(RLIMIT_FSIZE, &sizes);
-  posix_spawn_file_actions_destroy(&actions);
+  if (outTo != out[1] && outTo >= 0) close(outTo);
   close(out[1]);
   close(err[1]);
   std::thread errors([&] { run.err = ReadToEnd(err[0]); });
   run.out = ReadToEnd(out[0]);
   errors.join();
-  if (spawned == 0) {
+  if (pid > 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -237,7 +248,7 @@ TEST(ToolOutputTest, AFullDiskLeavesWhatWasThereAndNamesEveryFailure) {
       folder.Write("out", "old");
     }
     const auto before = Listing(folder.Path());
-    const ToolRun run = RunTool(t.tool, t.arguments, folder, 64);
+    const ToolRun run = RunTool(t.tool, t.arguments, folder, {.fileSize = 64});
     EXPECT_EQ(run.status, 1) << run.err;
     if (!t.Folder()) {
       EXPECT_EQ(folder.Read("out"), "old");

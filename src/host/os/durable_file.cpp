@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +113,27 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// How many links a chain may pass through, as the system allows.
+constexpr int kMaxLinkHops = 40;
+
+// The path a link (or a chain of links) at `path` leads to, whether or
+// not anything is there yet; `path` itself when it is no link. Empty with
+// errno ELOOP for a chain that goes round.
+std::string WhereLinksLead(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat own {};
+    if (lstat(current.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) return current;
+    char named[PATH_MAX];
+    const ssize_t length = readlink(current.c_str(), named, sizeof named - 1);
+    if (length < 0) return current;
+    const std::string next(named, static_cast<std::size_t>(length));
+    current = next.front() == '/' ? next : FolderOf(current) + "/" + next;
+  }
+  errno = ELOOP;
+  return std::string();
+}
+
 }  // namespace
 
 ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& contents,
@@ -183,10 +205,21 @@ bool WriteFileWhole(const std::string& path, const std::string& contents, std::s
       if (named == nullptr) return fail(errno);
       target = named.get();
     }
+  } else {
+    // A link to a file that is not there yet stays a link: the file it
+    // names is made (a chain of links that goes round is refused).
+    target = WhereLinksLead(path);
+    if (target.empty()) return fail(errno);
   }
   UniqueFd file;
   const std::string temporary = CreateNewFileBeside(target, mode, file);
-  if (temporary.empty()) return fail(errno);
+  if (temporary.empty()) {
+    const int error = errno;
+    fail(error);
+    // Where a link leads nowhere that can hold a file, say where.
+    if (whyNot != nullptr && target != path) *whyNot += " (the link leads to " + target + ")";
+    return false;
+  }
   // The file keeps the permissions it had (the mask of new files would
   // narrow them).
   if ((keepMode && fchmod(file.Get(), mode) != 0) || !WriteAndClose(file, contents, false) ||
