@@ -20,6 +20,17 @@
 
 extern char** environ;
 
+// The tools are built as the tests are: with a sanitizer's runtime, which
+// reserves far more address space than a memory limit leaves and takes a
+// failed allocation its own way, when the tests have one.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TOOLS_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TOOLS_TEST_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -352,6 +363,109 @@ TEST(ToolCommandLineTest, TheFontMakerSaysWhatIsWrongWithItsFont) {
     EXPECT_EQ(run.err, c.said);
     EXPECT_FALSE(folder.Exists("out.mvec"));
   }
+}
+
+// A folder where a file is read (or written) is named with the system's
+// reason, and nothing is written.
+TEST(ToolCommandLineTest, AFolderWhereAFileBelongsIsNamed) {
+  struct Case {
+    const char* tool;
+    std::vector<std::string> arguments;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"luachunk", {"folder", "a", "out"}, "luachunk: folder: Is a directory\n"},
+      {"luarun", {"folder"}, "cannot read folder: Is a directory\n"},
+      {"cursormaker", {"folder"}, "cursormaker: folder: Is a directory\n"},
+      {"oggtone", {"folder", "8000", "1", "0.1"}, "oggtone: folder: Is a directory\n"},
+      {"packmaker", {"a.lua", "out"}, "packmaker: a.lua: not a folder\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    TempFolder folder("tool-folder");
+    WriteInputs(folder);
+    fs::create_directory(fs::path(folder.Path()) / "folder");
+    const auto before = Listing(folder.Path());
+    const ToolRun run = RunTool(c.tool, c.arguments, folder);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.said);
+    EXPECT_EQ(Listing(folder.Path()), before);
+  }
+}
+
+// Under a limit on its address space a tool does its work or ends with 1
+// and says why, never by a signal: memory that runs out in its own code,
+// in the engine's or in a library's, before its first output or between
+// two, in any thread.
+TEST(ToolFailureTest, UnderAMemoryLimitAToolEndsWithWordsNotASignal) {
+#ifdef TOOLS_TEST_SANITIZED
+  GTEST_SKIP() << "a sanitizer's runtime cannot start under a memory limit";
+#endif
+  std::vector<WritingTool> tools = WritingTools();
+  tools.push_back({"luarun", {"a.lua"}, "out"});
+  for (const WritingTool& t : tools) {
+    for (const rlim_t megabytes : {8, 12, 16, 24, 40}) {
+      SCOPED_TRACE(std::string(t.tool) + " in " + std::to_string(megabytes) + " MB");
+      TempFolder folder("tool-memory");
+      WriteInputs(folder);
+      if (t.Folder()) fs::create_directory(fs::path(folder.Path()) / "out");
+      const ToolRun run = RunTool(t.tool, t.arguments, folder, {.addressSpace = megabytes << 20});
+      EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << " " << run.err;
+      if (run.status == 0) continue;
+      // (the Lua runner says what its Lua says, as a script's error)
+      const std::string says = std::string(t.tool) == "luarun" ? "" : std::string(t.tool) + ": ";
+      EXPECT_EQ(run.err.rfind(says, 0), 0u) << run.err;
+      EXPECT_GT(run.err.size(), says.size() + 1) << run.err;
+      for (const auto& [name, size] : Listing(folder.Path())) EXPECT_EQ(name.find(".new."), std::string::npos) << name;
+    }
+  }
+}
+
+// A standard output that cannot take what a tool prints (its --help, its
+// summary, a script's print) is named, and the tool ends with 1.
+TEST(ToolOutputTest, AStandardOutputThatCannotBeWrittenIsNamed) {
+  if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no full device";
+  struct Case {
+    std::string tool;
+    std::vector<std::string> arguments;
+  };
+  std::vector<Case> cases = {{"packmaker", {"pack", "out"}},
+                             {"fontmaker", {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "out"}},
+                             {"luarun", {"print.lua"}}};
+  for (const char* tool : kTools) cases.push_back({tool, {"--help"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool + " " + c.arguments.front());
+    TempFolder folder("tool-stdout");
+    WriteInputs(folder);
+    folder.Write("print.lua", "print('a line')\n");
+    const ToolRun run = RunTool(c.tool, c.arguments, folder, {.standardOutput = "/dev/full"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.tool + ": standard output: No space left on device\n");
+  }
+}
+
+// An output that is a link to no file yet stays a link: the tool makes the
+// file it leads to. A link that leads where no file can be made is named
+// with where it leads, and stays.
+TEST(ToolOutputTest, ADanglingLinkOutputStaysALinkToTheFileWritten) {
+  for (const WritingTool& t : WritingTools()) {
+    SCOPED_TRACE(t.tool);
+    TempFolder folder("tool-link");
+    WriteInputs(folder);
+    if (t.Folder()) fs::create_directory(fs::path(folder.Path()) / "out");
+    const fs::path link = folder / t.output;
+    fs::create_symlink(folder / "made", link);
+    const ToolRun run = RunTool(t.tool, t.arguments, folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(folder.Exists("made"));
+  }
+  TempFolder folder("tool-link");
+  fs::create_symlink("missing/out.cpp", fs::path(folder.Path()) / "out");
+  const ToolRun run = RunTool("cursormaker", {"out"}, folder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "cursormaker: out: No such file or directory (the link leads to ./missing/out.cpp)\n");
+  EXPECT_TRUE(fs::is_symlink(fs::path(folder.Path()) / "out"));
 }
 
 TEST(ToolCommandLineTest, ThePainterToolsSayTheirOwnNames) {
