@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,9 +116,6 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// How many links in a row a path may go through (the system's own limit).
-constexpr int kMaxLinksFollowed = 40;
-
 // The process number of a new file's name ("<stem><process>.<count>"), or
 // 0 when the name is not one of them.
 pid_t ProcessOfNewFile(const std::string& name, const std::string& stem) {
@@ -137,28 +135,37 @@ pid_t ProcessOfNewFile(const std::string& name, const std::string& stem) {
 // Whether a process of that number runs (one of another user's included).
 bool ProcessRuns(pid_t process) { return kill(process, 0) == 0 || errno == EPERM; }
 
-}  // namespace
+// How many links a chain may pass through, as the system allows.
+constexpr int kMaxLinkHops = 40;
 
-std::string FileBehindLinks(const std::string& path) {
+// The path a link (or a chain of links) at `path` leads to, whether or
+// not anything is there yet; `path` itself when it is no link. Empty with
+// errno ELOOP for a chain that goes round.
+std::string WhereLinksLead(const std::string& path) {
   std::string current = path;
-  for (int followed = 0; followed <= kMaxLinksFollowed; ++followed) {
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
     struct stat own {};
-    if (lstat(current.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) {
-      if (current == path) return path;
-      // A link is saved through to a file, or to a name not made yet where
-      // its folder is there; anything else it leads to stays unwritten.
-      struct stat led {};
-      if (lstat(current.c_str(), &led) == 0) return S_ISREG(led.st_mode) ? current : path;
-      return FolderExists(FolderOf(current)) ? current : path;
-    }
-    std::string named(static_cast<std::size_t>(own.st_size > 0 ? own.st_size : 255) + 1, '\0');
-    const ssize_t length = readlink(current.c_str(), named.data(), named.size());
-    if (length < 0) return path;
-    named.resize(static_cast<std::size_t>(length));
-    current = !named.empty() && named[0] == '/' ? named : FolderOf(current) + "/" + named;
+    if (lstat(current.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) return current;
+    char named[PATH_MAX];
+    const ssize_t length = readlink(current.c_str(), named, sizeof named - 1);
+    if (length < 0) return current;
+    const std::string next(named, static_cast<std::size_t>(length));
+    current = !next.empty() && next.front() == '/' ? next : FolderOf(current) + "/" + next;
   }
   errno = ELOOP;
   return std::string();
+}
+
+}  // namespace
+
+std::string FileBehindLinks(const std::string& path) {
+  const std::string led = WhereLinksLead(path);
+  if (led.empty() || led == path) return led;
+  // A link is saved through to a file, or to a name not made yet where its
+  // folder is there; anything else it leads to stays unwritten.
+  struct stat there {};
+  if (lstat(led.c_str(), &there) == 0) return S_ISREG(there.st_mode) ? led : path;
+  return FolderExists(FolderOf(led)) ? led : path;
 }
 
 std::vector<std::string> RemoveNewFilesOfEndedProcesses(const std::string& path) {
@@ -254,10 +261,21 @@ bool WriteFileWhole(const std::string& path, const std::string& contents, std::s
       if (named == nullptr) return fail(errno);
       target = named.get();
     }
+  } else {
+    // A link to a file that is not there yet stays a link: the file it
+    // names is made (a chain of links that goes round is refused).
+    target = WhereLinksLead(path);
+    if (target.empty()) return fail(errno);
   }
   UniqueFd file;
   const std::string temporary = CreateNewFileBeside(target, mode, file);
-  if (temporary.empty()) return fail(errno);
+  if (temporary.empty()) {
+    const int error = errno;
+    fail(error);
+    // Where a link leads nowhere that can hold a file, say where.
+    if (whyNot != nullptr && target != path) *whyNot += " (the link leads to " + target + ")";
+    return false;
+  }
   // The file keeps the permissions it had (the mask of new files would
   // narrow them).
   if ((keepMode && fchmod(file.Get(), mode) != 0) || !WriteAndClose(file, contents, false) ||

@@ -61,7 +61,8 @@ inline constexpr int kMaxKeptCopies = 1000;
 // to a new file beside it that takes the place of `path` only once every
 // byte is written, so that a failure (a full disk, a limit on file sizes)
 // leaves what was there before and no empty or partial file. A link is
-// followed: the file it names is replaced, the link stays. A path that names
+// followed: the file it names is replaced (or made, when the link leads to
+// no file yet), the link stays. A path that names
 // something other than a file, such as a device or a pipe, is written into
 // as it stands (it is never replaced, nor removed); a folder is refused.
 // False with the reason, in the system's words, in `whyNot` (when given).
