@@ -432,6 +432,12 @@ int lua_yield(lua_State* L, int nresults) {
     return -1;
 }
 
+int lua_canyield(lua_State* L) {
+    if (L->nCcalls > 0) return 0;
+    CallInfo* ci = L->ci;
+    return !((ci->state & CI_C) && ((ci - 1)->state & CI_C));
+}
+
 namespace lua {
 
 int luaD_pcall(lua_State* L, Pfunc func, void* u, ptrdiff_t old_top, ptrdiff_t ef) {
