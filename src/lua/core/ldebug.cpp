@@ -203,7 +203,7 @@ constexpr unsigned kCloseChecksPerLook = 64;
 
 }  // namespace
 
-void lua::luaG_interrupt(lua_State* L) {
+void lua::luaG_interrupt(lua_State* L, ptrdiff_t call) {
     global_State* g = G(L);
     if (!takeinterrupt(g)) return;  // the request pends in another state
     if (g->closing) {
@@ -217,7 +217,14 @@ void lua::luaG_interrupt(lua_State* L) {
     }
     lua_Interrupt handler = g->interrupthandler;
     if (handler == nullptr) handler = gDefaultInterrupt.load();
-    if (handler != nullptr) handler(L);
+    if (handler == nullptr) return;
+    // Known to the handler only while it runs, also when it raises an error.
+    struct CallNoted {
+        lua_State* L;
+        ~CallNoted() { L->interruptedcall = -1; }
+    } noted{L};
+    L->interruptedcall = call;
+    handler(L);
 }
 
 int lua_gethookmask(lua_State* L) { return L->hookmask; }

@@ -218,7 +218,7 @@ void luaD_callhook(lua_State* L, int event, int line) {
 // Takes a pending interrupt request before a call: the handler runs as part
 // of the caller (its errors are the caller's), and may move the stack.
 [[gnu::noinline]] static StkId interruptcall(lua_State* L, ptrdiff_t funcr) {
-    luaG_interrupt(L);
+    luaG_interrupt(L, funcr);
     return restorestack(L, funcr);
 }
 

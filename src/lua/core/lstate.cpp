@@ -68,6 +68,7 @@ static void preinit_state(lua_State* L) {
     L->nCcalls = 0;
     L->base_ci = L->ci = L->end_ci = NULL;
     L->errfunc = 0;
+    L->interruptedcall = -1;
     L->allocflag = 0;
     setnilvalue(gt(L));
 }

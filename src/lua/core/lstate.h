@@ -161,6 +161,9 @@ struct lua_State {
     lua::StkId openupvaltop;
     lua::GCObject* gclist;
     ptrdiff_t errfunc;  // current error handling function (stack index)
+    // While an interrupt handler runs: the stack offset of the function whose
+    // call took the request, or -1 when a jump took it.
+    ptrdiff_t interruptedcall;
     int allocflag;  // allocation kind passed to the allocator
 };
 
