@@ -83,6 +83,7 @@ std::shared_ptr<VScript> VSceneManager::GetScript() {
 bool VSceneManager::HandleMessage(const TPlatformEvent& event) {
   if (event.type == PlatformEventType::kTick) {
     OnTick();
+    CheckWatchedRuns();
     return false;
   }
   if (static_cast<int32_t>(event.type) == kRedrawEvent) {
@@ -471,6 +472,34 @@ bool VSceneManager::HasCommandLoop() const {
   const bool complete = lua_istable(L, -3) && lua_isfunction(L, -2) && lua_isfunction(L, -1);
   lua_settop(L, top);
   return complete;
+}
+
+void VSceneManager::MarkWatchedRun(lua_State* L, uint32_t id, int phase) {
+  const auto run = std::find_if(mWatchedRuns.begin(), mWatchedRuns.end(),
+                                [id](const WatchedRun& watched) { return watched.id == id; });
+  if (run == mWatchedRuns.end()) return;
+  std::shared_ptr<VScript> thread = mMainScript ? mMainScript->GetThread(L) : nullptr;
+  // Returned, or run where no command thread of this manager can be
+  // watched (called directly from the main state).
+  if (phase == 2 || !thread) {
+    mWatchedRuns.erase(run);
+    return;
+  }
+  run->started = true;
+  run->thread = thread;
+}
+
+void VSceneManager::CheckWatchedRuns() {
+  std::vector<std::function<void()>> failed;
+  std::erase_if(mWatchedRuns, [&failed](WatchedRun& run) {
+    if (!run.started) return false;
+    const std::shared_ptr<VScript> thread = run.thread.lock();
+    if (thread && thread->IsValid() && thread->CoroutineActive()) return false;
+    failed.push_back(std::move(run.failed));
+    return true;
+  });
+  for (const std::function<void()>& call : failed)
+    if (call) call();
 }
 
 bool VSceneManager::RunScript(const TString& path) {

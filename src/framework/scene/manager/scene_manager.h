@@ -133,6 +133,10 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // current level's thread is busy; false (nothing queued) without a
   // command loop.
   bool RunScript(const TString& path) override;
+  // As RunScript; `failed` is called once when the thread that runs the
+  // script ends in an error before the script returned (looked at after
+  // every tick and every run of the queue).
+  bool RunScriptWatched(const TString& path, std::function<void()> failed) override;
   // Whether the main script defines what the command loop needs
   // ("gCommandQueue", "_ProcessCmdQueue", "_RunScript"): a scene manager
   // script that failed to load leaves it without.
@@ -260,6 +264,22 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // given) receives why.
   bool TakeFailure(const ModalPtr& layer, TString* reason = nullptr);
   ScriptErrorReporter mReportScriptError;
+  // Scripts run by RunScriptWatched that have not returned: the command
+  // thread that runs one (once it started), and what to call if that thread
+  // ends before the script returned.
+  struct WatchedRun {
+    uint32_t id = 0;
+    bool started = false;
+    std::weak_ptr<VScript> thread;
+    std::function<void()> failed;
+  };
+  std::vector<WatchedRun> mWatchedRuns;
+  uint32_t mLastWatchedRun = 0;
+  // Marks a watched run started on the running thread (phase 1) or returned
+  // (phase 2); called from the run's own command.
+  void MarkWatchedRun(lua_State* L, uint32_t id, int phase);
+  // Calls `failed` for every watched run whose thread ended without it.
+  void CheckWatchedRuns();
   // Reports the error of `thread` when `status` says its run failed; `file`
   // is the script a layer's thread runs (empty for a command thread).
   void ReportScriptError(const std::shared_ptr<VScript>& thread, int status,

@@ -173,6 +173,41 @@ void VSceneManager::RegisterGlobals(lua_State* L) {
   DocumentGlobals(L, "", kSceneManagerGlobalDocs);
 }
 
+bool VSceneManager::RunScriptWatched(const TString& path, std::function<void()> failed) {
+  if (!HasCommandLoop()) return false;
+  lua_State* L = mMainScript->GetState();
+  const int top = lua_gettop(L);
+  // The command calls `mark` as the script starts (on the thread that runs
+  // it) and once it has returned; a thread that ends between the two
+  // failed in the script.
+  static constexpr char kCommand[] =
+      "local mark, path = ...\n"
+      "return function() mark(1) _RunScript(path) mark(2) end\n";
+  if (luaL_loadbuffer(L, kCommand, sizeof kCommand - 1, "=RunScriptWatched") != 0) {
+    lua_settop(L, top);
+    return false;
+  }
+  const uint32_t id = ++mLastWatchedRun;
+  PushBoundClosure(L, "mark", 0,
+                   Guarded(mLifetime, [id](VSceneManager& m, lua_State* S) {
+                     m.MarkWatchedRun(S, id, static_cast<int>(lua_tonumber(S, 1)));
+                     return 0;
+                   }));
+  lua_pushlstring(L, path.CStr(), path.Length());
+  if (lua_pcall(L, 2, 1, 0) != 0 || !lua_isfunction(L, -1)) {
+    lua_settop(L, top);
+    return false;
+  }
+  const std::shared_ptr<VLuaFunction> command = VLuaFunction::FromStack(L);
+  lua_settop(L, top);
+  if (!InjectFunction(command)) return false;
+  mWatchedRuns.push_back({id, false, {}, std::move(failed)});
+  const std::shared_ptr<VScript> current = GetCurrentThread();
+  if (!(current && current->CoroutineActive())) ProcessCommandQueue();
+  CheckWatchedRuns();
+  return true;
+}
+
 int VSceneManager::OpenLayer(lua_State* L, const char* function) {
   RefuseUnlessCallerCanWait(L);
   const ModalPtr modal = VSceneModal::CreateShared(&mPlatform);
