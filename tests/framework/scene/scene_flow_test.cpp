@@ -448,3 +448,62 @@ TEST_F(SceneFlowTest, SetHitTestOnAWindowReplaysTheMousePosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quit script that compiles but fails as it runs cannot answer the close
+// request: its error is named once and the request ends the game (exit
+// code 0) as it does without the script, at once or when a script that
+// waited first fails later. One that returns leaves the game to go on, and
+// the game's own end stays its own.
+TEST_F(SceneFlowTest, AQuitScriptThatFailsAsItRunsLetsTheCloseRequestEndTheGame) {
+  manager->SetScriptErrorReporter(
+      [](const TString& error, const TString& file) { ReportLuaError(error, file); });
+  const auto close = [&] {
+    TPlatformEvent event;
+    event.type = PlatformEventType::kCloseRequest;
+    hadex->HandleMessage(event);
+  };
+  const struct {
+    const char* label;
+    const char* text;
+    uint32_t waits;  // ms before it fails
+    int exits;
+  } cases[] = {
+      {"fails at once", "local player = nil\nplayer.save()\n", 0, 1},
+      {"fails after a wait", "Yield(100)\nlocal player = nil\nplayer.save()\n", 100, 1},
+      {"returns", "gAsked = (gAsked or 0) + 1\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ForgetContentErrors();
+    platform.exitCodes.clear();
+    Put("assets/scripts/quit.lua", c.text);
+    testing::internal::CaptureStderr();
+    close();
+    EXPECT_EQ(platform.exitCodes.size(), c.waits == 0 ? static_cast<size_t>(c.exits) : 0u);
+    if (c.waits != 0) {
+      Step(c.waits);
+      Tick();
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(platform.exitCodes.size(), static_cast<size_t>(c.exits)) << errors;
+    if (c.exits == 0) {
+      EXPECT_EQ(errors, "");
+      continue;
+    }
+    EXPECT_EQ(platform.exitCodes[0], 0);
+    const int line = c.waits == 0 ? 2 : 3;
+    EXPECT_EQ(test_support::CountOccurrences(
+                  errors, "scripts/quit.lua:" + std::to_string(line) + ": attempt to index local `player'"),
+              1)
+        << errors;
+    EXPECT_EQ(test_support::CountOccurrences(
+                  errors, "\"scripts/quit.lua\" failed: the close request ends the game"),
+              1)
+        << errors;
+  }
+  EXPECT_EQ(Global(L(), "gAsked"), "1");
+}
+
+}  // namespace
