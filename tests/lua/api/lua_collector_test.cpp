@@ -125,4 +125,30 @@ TEST(LuaCollector, ClosingStopsFinalizersThatNeverEnd) {
     lua_setfinalizererrorreport(nullptr);
 }
 
+// One finalizer that never ends, stopped by the closing's time limit, is
+// said once, with its place; closing leaves nothing allocated behind it
+// (the sanitizer's leak check), also when a script made every table weak
+// through the metatable the tables share.
+TEST(LuaCollector, AFinalizerStoppedAtCloseIsSaidOnceAndLeavesNothing) {
+    const char* const scripts[] = {
+        "local u = newproxy(true)\ngetmetatable(u).__gc = function() while true do end end\nkept = u\n",
+        "local mt = getmetatable({}) or {}\nmt.__mode = 'kv'\n"
+        "local u = newproxy(true)\ngetmetatable(u).__gc = function() while true do end end\nkept = u\n",
+    };
+    for (const char* code : scripts) {
+        SCOPED_TRACE(code);
+        gFinalizerErrors.clear();
+        lua_setfinalizererrorreport(RecordFinalizerError);
+        lua_State* L = lua_open();
+        luaL_openstdlibs(L);
+        ASSERT_EQ(luaL_loadbuffer(L, code, std::strlen(code), "=test"), 0);
+        ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0);
+        lua_close(L);
+        ASSERT_EQ(gFinalizerErrors.size(), 1u);
+        EXPECT_EQ(gFinalizerErrors[0].find("test:"), 0u) << gFinalizerErrors[0];
+        EXPECT_NE(gFinalizerErrors[0].find("finalizer stopped: the state closed"), std::string::npos);
+        lua_setfinalizererrorreport(nullptr);
+    }
+}
+
 }  // namespace
