@@ -475,6 +475,7 @@ void luaC_callGCTM(lua_State* L) {
         setuvalue(L->top - 1, udata);  // keep a reference to it
         unmark(o);
         markfinalized(udata);
+        g->finalizerchecks = 0;
         const FinalizerRun running(g);
         if (ownprotection)
             protectedgcTM(L, udata);

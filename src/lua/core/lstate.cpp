@@ -172,6 +172,8 @@ lua_State* lua::luaE_newstate(lua_Allocator f, void* ud, const CompilerOps* comp
     g->closing = 0;
     g->closestart = 0;
     g->closechecks = 0;
+    g->closeexpired = 0;
+    g->finalizerchecks = 0;
     setnilvalue(registry(L));
     setnilvalue(defaultmeta(L));
     g->mainthread = L;
@@ -213,6 +215,8 @@ void lua_close(lua_State* L) {
     g->closing = 1;
     g->closestart = luaG_steadynanoseconds();
     g->closechecks = 0;
+    g->closeexpired = 0;
+    g->finalizerchecks = 0;
     lua_interrupt(L);
     do {  // repeat until no more errors
         L->ci = L->base_ci;

@@ -122,6 +122,8 @@ struct global_State {
     lu_byte closing;
     int64_t closestart;
     unsigned closechecks;
+    lu_byte closeexpired;  // the finalizers' time at closing is over
+    unsigned finalizerchecks;  // interrupt checks of the running finalizer
 };
 
 #define G(L) ((L)->l_G)

@@ -125,25 +125,44 @@ TEST(LuaCollector, ClosingStopsFinalizersThatNeverEnd) {
     lua_setfinalizererrorreport(nullptr);
 }
 
-// One finalizer that never ends, stopped by the closing's time limit, is
-// said once, with its place; closing leaves nothing allocated behind it
-// (the sanitizer's leak check), also when a script made every table weak
-// through the metatable the tables share.
-TEST(LuaCollector, AFinalizerStoppedAtCloseIsSaidOnceAndLeavesNothing) {
-    const char* const scripts[] = {
-        "local u = newproxy(true)\ngetmetatable(u).__gc = function() while true do end end\nkept = u\n",
-        "local mt = getmetatable({}) or {}\nmt.__mode = 'kv'\n"
-        "local u = newproxy(true)\ngetmetatable(u).__gc = function() while true do end end\nkept = u\n",
+// The finalizers a closing state runs after one that never ends was
+// stopped by the time limit still run: one written in C (which releases
+// what its object holds, as the engine's do) and one of script code that
+// returns. Only the one that ran long is stopped and said, once, with its
+// place; also when a script made every table weak through the metatable
+// the tables share.
+int gNotedFinalizers = 0;
+int NoteFinalizer(lua_State*) {
+    ++gNotedFinalizers;
+    return 0;
+}
+
+TEST(LuaCollector, OnlyTheFinalizerThatRanLongIsStoppedAtClose) {
+    const char* const endings[] = {
+        "",
+        "local mt = getmetatable({}) or {}\nmt.__mode = 'kv'\n",
     };
-    for (const char* code : scripts) {
-        SCOPED_TRACE(code);
+    // Finalizers run in the reverse order of their objects' making: the
+    // ones made first run after the one that never ends.
+    const char* finalizers =
+        "kept = {}\n"
+        "local function keep(f) local u = newproxy(true) getmetatable(u).__gc = f table.insert(kept, u) end\n"
+        "for i = 1, 200 do keep(note) end\n"
+        "for i = 1, 200 do keep(function() note() end) end\n"
+        "keep(function() while true do end end)\n";
+    for (const char* ending : endings) {
+        SCOPED_TRACE(ending);
         gFinalizerErrors.clear();
+        gNotedFinalizers = 0;
         lua_setfinalizererrorreport(RecordFinalizerError);
         lua_State* L = lua_open();
         luaL_openstdlibs(L);
-        ASSERT_EQ(luaL_loadbuffer(L, code, std::strlen(code), "=test"), 0);
+        lua_register(L, "note", NoteFinalizer);
+        const std::string code = std::string(finalizers) + ending;
+        ASSERT_EQ(luaL_loadbuffer(L, code.data(), code.size(), "=test"), 0);
         ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0);
         lua_close(L);
+        EXPECT_EQ(gNotedFinalizers, 400);
         ASSERT_EQ(gFinalizerErrors.size(), 1u);
         EXPECT_EQ(gFinalizerErrors[0].find("test:"), 0u) << gFinalizerErrors[0];
         EXPECT_NE(gFinalizerErrors[0].find("finalizer stopped: the state closed"), std::string::npos);

@@ -117,9 +117,8 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // with `error` (already reported); `madeScene` tells whether it described
   // the node (called MakeScene). When the node is a layer that is opening
   // and the script failed, the layer goes again and its caller goes on at
-  // once (DoModal answers nil and the reason, one line "<file>:<line>:
-  // <reason>"), so that a scene that cannot open leaves no empty screen to
-  // wait on and the caller can say why. A scene that runs stays up, with
+  // once (DoModal answers no value; the reason was reported), so that a
+  // scene that cannot open leaves no empty screen to wait on. A scene that runs stays up, with
   // whatever it made: one without a window (an input blocker, a layer that
   // a timer or MakeDialog fills later) is as good as any; a file that
   // declared nothing at all is named once as a warning.
