@@ -1,6 +1,7 @@
 // The task list: a pass costs one readiness test per task; adding, removing
 // and finishing one task cost the same however many tasks the list holds
-// (compare the 100 and the 64,000 rows).
+// (compare the 100 and the 64,000 rows; a pass where tasks finish less the
+// plain pass over as many tasks).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -32,7 +33,7 @@ void BM_TaskListPass(benchmark::State& state) {
   for (auto _ : state) list.Run(TTaskPass::kOrdinary);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_TaskListPass)->Arg(100)->Arg(1000);
+BENCHMARK(BM_TaskListPass)->Arg(100)->Arg(1000)->Arg(64000);
 
 // One task added and taken out again among `range` others.
 void BM_TaskListAddAndRemove(benchmark::State& state) {
@@ -48,7 +49,8 @@ BENCHMARK(BM_TaskListAddAndRemove)->Arg(100)->Arg(64000);
 
 // A pass in which 1,000 tasks finish, among `range` others that go on (a
 // timer storm): each finished task costs the same however many others the
-// list holds, so the pass costs its walk over the others and little more.
+// list holds, so the pass costs BM_TaskListPass of as many others (the walk)
+// and the same few hundred microseconds at 100 and at 64,000.
 void BM_TaskListPassWhereTasksFinish(benchmark::State& state) {
   constexpr int kFinishing = 1000;
   TTaskList list;
