@@ -48,6 +48,7 @@ VSceneManager::VSceneManager(IFrameworkPlatform& platform, ISceneRenderer& rende
 
 VSceneManager::~VSceneManager() {
   mLifetime.reset();
+  mWatchedRuns.clear();  // its threads go before the world they run in
   for (std::shared_ptr<VScript>& thread : mThreads) DestroyThread(thread);
   mThreads.clear();
   mMainScript.reset();
@@ -493,9 +494,8 @@ void VSceneManager::CheckWatchedRuns() {
   std::vector<std::function<void()>> failed;
   std::erase_if(mWatchedRuns, [&failed](WatchedRun& run) {
     if (!run.started) return false;
-    const std::shared_ptr<VScript> thread = run.thread.lock();
-    if (thread && thread->IsValid() && thread->CoroutineActive()) return false;
-    failed.push_back(std::move(run.failed));
+    if (run.thread->IsValid() && run.thread->CoroutineActive()) return false;
+    if (run.thread->EndedInError()) failed.push_back(std::move(run.failed));
     return true;
   });
   for (const std::function<void()>& call : failed)

@@ -264,12 +264,13 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   bool TakeFailure(const ModalPtr& layer, TString* reason = nullptr);
   ScriptErrorReporter mReportScriptError;
   // Scripts run by RunScriptWatched that have not returned: the command
-  // thread that runs one (once it started), and what to call if that thread
-  // ends before the script returned.
+  // thread that runs one (once it started; held until it is looked at, so
+  // that how it ended can be read after its level let it go), and what to
+  // call if that thread ends in an error before the script returned.
   struct WatchedRun {
     uint32_t id = 0;
     bool started = false;
-    std::weak_ptr<VScript> thread;
+    std::shared_ptr<VScript> thread;
     std::function<void()> failed;
   };
   std::vector<WatchedRun> mWatchedRuns;
@@ -277,7 +278,9 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // Marks a watched run started on the running thread (phase 1) or returned
   // (phase 2); called from the run's own command.
   void MarkWatchedRun(lua_State* L, uint32_t id, int phase);
-  // Calls `failed` for every watched run whose thread ended without it.
+  // Calls `failed` for every watched run whose thread ended in an error
+  // before the script returned; forgets those whose thread was ended
+  // without an error (its level closed).
   void CheckWatchedRuns();
   // Reports the error of `thread` when `status` says its run failed; `file`
   // is the script a layer's thread runs (empty for a command thread).

@@ -177,12 +177,12 @@ bool VSceneManager::RunScriptWatched(const TString& path, std::function<void()> 
   if (!HasCommandLoop()) return false;
   lua_State* L = mMainScript->GetState();
   const int top = lua_gettop(L);
-  // The command calls `mark` as the script starts (on the thread that runs
-  // it) and once it has returned; a thread that ends between the two
-  // failed in the script.
+  // Queued as QueueCommand queues: the command calls `mark` as the script
+  // starts (on the thread that runs it) and once it has returned; a thread
+  // that ends between the two failed in the script.
   static constexpr char kCommand[] =
       "local mark, path = ...\n"
-      "return function() mark(1) _RunScript(path) mark(2) end\n";
+      "table.insert(gCommandQueue, function() mark(1) _RunScript(path) mark(2) end)\n";
   if (luaL_loadbuffer(L, kCommand, sizeof kCommand - 1, "=RunScriptWatched") != 0) {
     lua_settop(L, top);
     return false;
@@ -194,13 +194,9 @@ bool VSceneManager::RunScriptWatched(const TString& path, std::function<void()> 
                      return 0;
                    }));
   lua_pushlstring(L, path.CStr(), path.Length());
-  if (lua_pcall(L, 2, 1, 0) != 0 || !lua_isfunction(L, -1)) {
-    lua_settop(L, top);
-    return false;
-  }
-  const std::shared_ptr<VLuaFunction> command = VLuaFunction::FromStack(L);
+  const bool queued = lua_pcall(L, 2, 0, 0) == 0;
   lua_settop(L, top);
-  if (!InjectFunction(command)) return false;
+  if (!queued) return false;
   mWatchedRuns.push_back({id, false, {}, std::move(failed)});
   const std::shared_ptr<VScript> current = GetCurrentThread();
   if (!(current && current->CoroutineActive())) ProcessCommandQueue();
