@@ -410,6 +410,8 @@ bool VSceneManager::TakeFailure(const ModalPtr& layer, TString* reason) {
 void VSceneManager::ReportScriptError(const std::shared_ptr<VScript>& thread, int status,
                                       const TString& file) {
   if (status == 0 || status == VScript::kStatusNoState || !thread) return;
+  for (WatchedRun& run : mWatchedRuns)
+    if (run.thread == thread) run.errorReported = true;
   const TString error = thread->GetLastError();
   if (mReportScriptError)
     mReportScriptError(error, file);
@@ -492,12 +494,17 @@ void VSceneManager::MarkWatchedRun(lua_State* L, uint32_t id, int phase) {
 
 void VSceneManager::CheckWatchedRuns() {
   std::vector<std::function<void()>> failed;
-  std::erase_if(mWatchedRuns, [&failed](WatchedRun& run) {
+  std::vector<std::shared_ptr<VScript>> unreported;
+  std::erase_if(mWatchedRuns, [&failed, &unreported](WatchedRun& run) {
     if (!run.started) return false;
     if (run.thread->IsValid() && run.thread->CoroutineActive()) return false;
-    if (run.thread->EndedInError()) failed.push_back(std::move(run.failed));
+    if (run.thread->EndedInError()) {
+      if (!run.errorReported) unreported.push_back(run.thread);
+      failed.push_back(std::move(run.failed));
+    }
     return true;
   });
+  for (const std::shared_ptr<VScript>& thread : unreported) ReportScriptError(thread, LUA_ERRRUN);
   for (const std::function<void()>& call : failed)
     if (call) call();
 }

@@ -272,6 +272,7 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
     bool started = false;
     std::shared_ptr<VScript> thread;
     std::function<void()> failed;
+    bool errorReported = false;  // by ReportScriptError
   };
   std::vector<WatchedRun> mWatchedRuns;
   uint32_t mLastWatchedRun = 0;
@@ -279,8 +280,9 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // (phase 2); called from the run's own command.
   void MarkWatchedRun(lua_State* L, uint32_t id, int phase);
   // Calls `failed` for every watched run whose thread ended in an error
-  // before the script returned; forgets those whose thread was ended
-  // without an error (its level closed).
+  // before the script returned, once that error is reported (a thread
+  // resumed by its own timer, after a wait, reports none itself); forgets
+  // those whose thread was ended without an error (its level closed).
   void CheckWatchedRuns();
   // Reports the error of `thread` when `status` says its run failed; `file`
   // is the script a layer's thread runs (empty for a command thread).

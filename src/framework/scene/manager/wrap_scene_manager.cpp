@@ -181,9 +181,11 @@ bool VSceneManager::RunScriptWatched(const TString& path, std::function<void()> 
   // starts (on the thread that runs it) and once it has returned; a thread
   // that ends between the two failed in the script.
   static constexpr char kCommand[] =
-      "local mark, path = ...\n"
-      "table.insert(gCommandQueue, function() mark(1) _RunScript(path) mark(2) end)\n";
-  if (luaL_loadbuffer(L, kCommand, sizeof kCommand - 1, "=RunScriptWatched") != 0) {
+      "return function(mark, path)\n"
+      "  table.insert(gCommandQueue, function() mark(1) _RunScript(path) mark(2) end)\n"
+      "end\n";
+  if (luaL_loadbuffer(L, kCommand, sizeof kCommand - 1, "=RunScriptWatched") != 0 ||
+      lua_pcall(L, 0, 1, 0) != 0) {
     lua_settop(L, top);
     return false;
   }
