@@ -412,7 +412,10 @@ void VSceneManager::ReportScriptError(const std::shared_ptr<VScript>& thread, in
   if (status == 0 || status == VScript::kStatusNoState || !thread) return;
   for (WatchedRun& run : mWatchedRuns)
     if (run.thread == thread) run.errorReported = true;
-  const TString error = thread->GetLastError();
+  ReportError(thread->GetLastError(), file);
+}
+
+void VSceneManager::ReportError(const TString& error, const TString& file) {
   if (mReportScriptError)
     mReportScriptError(error, file);
   else
@@ -504,7 +507,8 @@ void VSceneManager::CheckWatchedRuns() {
     }
     return true;
   });
-  for (const std::shared_ptr<VScript>& thread : unreported) ReportScriptError(thread, LUA_ERRRUN);
+  // Read from what the thread kept of its end: its state may be gone.
+  for (const std::shared_ptr<VScript>& thread : unreported) ReportError(thread->GetEndError(), TString());
   for (const std::function<void()>& call : failed)
     if (call) call();
 }

@@ -288,6 +288,8 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // is the script a layer's thread runs (empty for a command thread).
   void ReportScriptError(const std::shared_ptr<VScript>& thread, int status,
                          const TString& file = TString());
+  // Hands a script's error to the reporter (or the log without one).
+  void ReportError(const TString& error, const TString& file);
   std::function<std::unique_ptr<VSceneSpider>()> mMakeLabelReset;
   DeclarationRunner mRunDeclarations;
   OverlayDrawing mAfterOverlay;
