@@ -212,7 +212,7 @@ void lua::luaG_interrupt(lua_State* L, ptrdiff_t call) {
     if (!takeinterrupt(g)) return;  // the request pends in another state
     if (g->closing) {
         // lua_close runs the finalizers: each jump and call looks here, and
-        // once their time is over every finalizer still running is stopped.
+        // once their time is over the finalizer still running is stopped.
         requestinterrupt(g);
         ++g->finalizerchecks;
         if (!g->closeexpired) {
