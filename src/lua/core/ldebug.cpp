@@ -203,7 +203,7 @@ constexpr unsigned kCloseChecksPerLook = 64;
 // Once that time is over, the jumps and calls each finalizer that starts
 // later may make before it is stopped: enough for one that releases what
 // its object holds, a moment for one that never ends.
-constexpr unsigned kLateFinalizerChecks = 100'000;
+constexpr unsigned kLateFinalizerChecks = 10'000;
 
 }  // namespace
 

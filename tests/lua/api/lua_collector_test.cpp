@@ -91,7 +91,8 @@ TEST(LuaCollector, AFinalizersErrorThatNothingCatchesIsReportedAndTheOthersRun) 
 }
 
 // Finalizers that never end cannot keep a state from closing: a while after
-// the closing began each is stopped at its next loop or call, and said.
+// the closing began each is stopped at its next loop or call, and said; also
+// one whose collections keep starting other finalizers.
 TEST(LuaCollector, ClosingStopsFinalizersThatNeverEnd) {
     gFinalizerErrors.clear();
     lua_setfinalizererrorreport(RecordFinalizerError);
@@ -100,8 +101,11 @@ TEST(LuaCollector, ClosingStopsFinalizersThatNeverEnd) {
     // Kept to the end: closing finalizes them.
     const char* code = "local function spin() while true do end end\n"
                        "local function chase(n) return chase(n + 1) end\n"
+                       "local function breed() while true do\n"
+                       "  getmetatable(newproxy(true)).__gc = function() end collectgarbage()\n"
+                       "end end\n"
                        "kept = {}\n"
-                       "for _, f in ipairs({spin, function() chase(0) end}) do\n"
+                       "for _, f in ipairs({breed, spin, function() chase(0) end}) do\n"
                        "  local u = newproxy(true) getmetatable(u).__gc = f table.insert(kept, u)\n"
                        "end\n";
     ASSERT_EQ(luaL_loadbuffer(L, code, std::strlen(code), "=test"), 0);
@@ -119,7 +123,7 @@ TEST(LuaCollector, ClosingStopsFinalizersThatNeverEnd) {
         FAIL() << "the state did not close";
     }
     closer.join();
-    ASSERT_EQ(gFinalizerErrors.size(), 2u);
+    ASSERT_EQ(gFinalizerErrors.size(), 3u);
     for (const std::string& error : gFinalizerErrors)
         EXPECT_NE(error.find("finalizer stopped: the state closed"), std::string::npos) << error;
     lua_setfinalizererrorreport(nullptr);
