@@ -126,8 +126,16 @@ void TScriptWatchdog::OnInterrupt(lua_State* L) {
   }
   // Asked again at once: a pcall inside the endless code cannot keep it running.
   lua_interrupt(L);
-  // The stopped script's file and line (the handler has no level of its own).
-  luaL_where(L, ScriptLevel(L) < 0 ? 0 : ScriptLevel(L));
+  // The stopped script's file and line (the handler has no level of its own;
+  // a script about to be called has none yet: the line where it begins).
+  std::string source;
+  int line = -1;
+  if (ScriptLevel(L) >= 0)
+    luaL_where(L, ScriptLevel(L));
+  else if (ScriptPlace(L, source, line))
+    lua_pushfstring(L, "%s:%d: ", source.c_str(), line);
+  else
+    lua_pushstring(L, "");
   lua_pushstring(L, "script stopped: the game is closing");
   lua_concat(L, 2);
   lua_error(L);

@@ -99,8 +99,7 @@ TEST(ScriptWatchdog, AStallBetweenScriptCallsNamesTheScriptAboutToRun) {
       lua_getglobal(L, "Fire");
       status = lua_pcall(L, 0, 0, 0);
     }
-    EXPECT_NE(std::string(lua_tostring(L, -1)).find("script stopped: the game is closing"),
-              std::string::npos);
+    EXPECT_STREQ(lua_tostring(L, -1), "storm:3: script stopped: the game is closing");
     lua_pop(L, 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Script stopped: \"storm\" (line 3) did not return and the game is closing\n");

@@ -1,9 +1,18 @@
 #include "core/platform/tasks/task_list.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 namespace {
+
+// How long a pass goes on into the tasks appended during it. A task
+// appended during a pass runs in it, unless the pass has already run this
+// long: a storm of tasks that start tasks (timers that start timers, each
+// due by the time the walk reaches it) would otherwise keep one pass, and
+// the frame it belongs to, going until the storm is over. Those left wait
+// for the next pass, and frames and input go on in between.
+constexpr std::chrono::milliseconds kAppendedTasksTime{50};
 
 // Deletes the tasks in the order they were added.
 void DeleteInOrder(std::list<std::unique_ptr<TTask>>& tasks) {
@@ -112,11 +121,18 @@ void TTaskList::DeleteFinished(TTask* task) {
 
 void TTaskList::Run(TTaskPass pass) {
   mRunning = true;
+  // The last entry the pass began with: those after it were appended
+  // during the pass.
+  const auto last = mOrder.empty() ? mOrder.end() : std::prev(mOrder.end());
+  bool inAppended = false;
+  const auto start = std::chrono::steady_clock::now();
   for (auto it = mOrder.begin(); it != mOrder.end();) {
+    if (inAppended && std::chrono::steady_clock::now() - start >= kAppendedTasksTime) break;
     // The successor is read first: a task appended while the last one runs
     // waits for the next pass. Entries are only blanked during a pass, so the
     // iterators stay valid whatever the task does to the list.
     const auto next = std::next(it);
+    if (it == last) inAppended = true;
     TTask* task = *it;
     if (task != nullptr && task->IsReady(pass) && !task->Run()) DeleteFinished(task);
     it = next;
