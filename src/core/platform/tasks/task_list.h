@@ -11,6 +11,8 @@
 // its tasks. Tasks may add, remove and clear while the list runs: a task taken
 // out during a pass is skipped from then on, and the list's entries are tidied
 // when the pass ends; the tasks cleared during a pass are deleted when it ends.
+// A task appended during a pass runs in it, unless it was appended while the
+// last task ran or the pass has already run for 50 ms (then in the next).
 class TTaskList {
  public:
   TTaskList() = default;
