@@ -144,7 +144,7 @@ end
 -- one that cannot open is said on screen, with "go back" as the way on, and
 -- answers nil and the reason.
 function sample.OpenScreen(path, what)
-  local result, why = DoModal(path)
+  local result, why = sample.OpenModal(path)
   if why then
     sample.CannotOpen(what .. " cannot be shown", why, "Press a key or click to go back")
   end
@@ -214,14 +214,14 @@ end
 -- when neither can open, the only way on is to leave the game.
 local titleFault, gardenFault
 while true do
-  local choice, why = DoModal("scenes/title.lua")
+  local choice, why = sample.OpenModal("scenes/title.lua")
   if sample then sample.note("title closed: " .. tostring(choice)) end
   if why then
     titleFault = why
     if not SayCannotOpen("The title", why, gardenFault, "go on to the garden") then return end
   end
   if sampleSound then sampleSound.OnGarden() end
-  local _, whyNot = DoModal("scenes/garden.lua")
+  local _, whyNot = sample.OpenModal("scenes/garden.lua")
   if whyNot then
     gardenFault = whyNot
     if not SayCannotOpen("The garden", whyNot, titleFault, "go back to the title") then return end

@@ -30,7 +30,8 @@ local focus = scene.GetFocusNode and scene.GetFocusNode()
 local focusName = focus and focus.GetName and focus.GetName()
 local focusLayer = focus and focus.FindParentModal and focus.FindParentModal()
 focusLayer = focusLayer and focusLayer.GetName and focusLayer.GetName()
-local _, why = DoModal("scenes/pause.lua")
+local open = sample and sample.OpenModal or DoModal
+local _, why = open("scenes/pause.lua")
 if focusName and focusLayer and focusLayer ~= own and scene.FindModalByName(focusLayer) then
   local node = scene.GetNode(focusLayer, focusName)
   if node and node.GetFocus then node.GetFocus() end

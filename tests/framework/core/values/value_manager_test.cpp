@@ -258,6 +258,27 @@ TEST_F(ValueStoreTest, SavedValuesComeBackForTheirUserAfterARestart) {
   EXPECT_EQ(Eval("value.GetInt('game.levelsbeat')"), "9");
 }
 
+// A table value holding a long string (2 MB, with a quote, a backslash and
+// a line break to escape) saves, with SetTable and SaveAllValues, and comes
+// back whole after a restart: written in one pass over the text.
+TEST_F(ValueStoreTest, ATableValueHoldingALongStringSavesAndComesBackWhole) {
+  const auto declare = [this] {
+    Put("assets/scripts/game/store.lua",
+        "MakeValues{ ValueGroup{ name = 'store', TableValue{ name = 'big', saved = true, value = {} } } }");
+    Values().LoadValueFile("scripts/game/store.lua");
+  };
+  MakeUser("ann");
+  declare();
+  const std::string repeat = "'a\"\\\\\\n' .. string.rep('z', 2 * 1024 * 1024) .. 'b'";
+  ASSERT_EQ(Run(L(), "value.SetTable('store.big', { s = " + repeat + ", n = 1 }, true)\n"
+                     "value.SaveAllValues()"),
+            "");
+  Restart();
+  declare();
+  EXPECT_EQ(Eval("string.len(value.GetTable('store.big').s or '')"), std::to_string(2 * 1024 * 1024 + 5));
+  EXPECT_EQ(Eval("value.GetTable('store.big').s == " + repeat), "true");
+}
+
 TEST_F(ValueStoreTest, ValuesMadeWithoutAUserOrStateNeitherLoadNorSave) {
   Declare();  // no user yet: per-user blocks stay unresolved
   ASSERT_EQ(Run(L(), "value.SetNumber('game.levelsbeat', 6, true)"), "");
