@@ -4,7 +4,11 @@
 // board rests. Pieces arrive at once. A board without a move is dealt again
 // (not counted). Prints
 //   match-three: <us> us per move
-// which must stay far below a frame (16 ms, kFrameUs).
+// which must stay far below a frame (16 ms, kFrameUs). Then reads a level of
+// 30,000 goals written one element a line and all on one line (as exporters
+// write XML), and prints
+//   match-three level of 30000 goals: <ms> ms on many lines, <ms> ms on one line
+// which must be about the same: the place of every element is looked up.
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -17,6 +21,7 @@
 #include "core/platform/tasks/task_list.h"
 #include "framework/core/values/value_manager.h"
 #include "game/match_three/game.h"
+#include "median.h"
 
 namespace {
 
@@ -102,6 +107,25 @@ bool PlayOneMove(R3Game& game) {
   return false;
 }
 
+// A level of many goals, one element a line or all on one line.
+std::string ManyGoals(int goals, bool oneLine) {
+  std::string text = "<level><boardname>b</boardname>";
+  for (int i = 0; i < goals; ++i) {
+    if (!oneLine) text += "\n";
+    text += "<goal object=\"piece_" + std::to_string(i) + "\" amount=\"4\" mastery=\"2\"/>";
+  }
+  return text + "</level>";
+}
+
+// The median time of reading the level text, in milliseconds.
+double LevelReadMs(R3Game& game, const std::string& text) {
+  const TString xml(text.c_str());
+  std::vector<double> times;
+  for (int run = 0; run < 5; ++run)
+    times.push_back(bench::TimeOf([&] { game.RegisterLevelText("bench.xml", xml); }));
+  return bench::Median(times);
+}
+
 }  // namespace
 
 int main() {
@@ -139,5 +163,12 @@ int main() {
       kMoves;
   std::printf("match-three: %.1f us per move (%d moves, %d new boards; aim: far below a frame of %.0f us)\n", us, moves,
               deals, kFrameUs);
+
+  constexpr int kGoals = 30000;
+  const double manyLines = LevelReadMs(game, ManyGoals(kGoals, false));
+  const double oneLine = LevelReadMs(game, ManyGoals(kGoals, true));
+  std::printf("match-three level of %d goals: %.1f ms on many lines, %.1f ms on one line (aim: "
+              "about the same)\n",
+              kGoals, manyLines, oneLine);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/platform/xml/xml_located_document.h"
 #include "core/platform/xml/xmlnode.h"
 #include "support/zxml_block_builder.h"
 #include "figures_reporter.h"
@@ -67,6 +68,35 @@ void BM_XmlWriteDeep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_XmlWriteDeep)->Unit(benchmark::kMillisecond);
+
+// A level of 30,000 goals (about 1 MB), one element a line or all on one
+// line as exporters write XML.
+std::string Goals(bool oneLine) {
+  std::string text = "<level><boardname>b</boardname>";
+  for (int i = 0; i < 30000; ++i) {
+    if (!oneLine) text += "\n";
+    text += "<goal object=\"piece_" + std::to_string(i) + "\" amount=\"4\" mastery=\"2\"/>";
+  }
+  return text + "</level>";
+}
+
+// Reading a document with the place of every element, as the content
+// readers ask for them (levels, sound pools, settings): a file on one line
+// costs what it costs on many lines.
+void BM_XmlLocatedDocument(benchmark::State& state) {
+  const std::string text = Goals(state.range(0) != 0);
+  for (auto _ : state) {
+    TXmlLocatedDocument document;
+    document.LoadText(text.data(), text.size());
+    const TXmlNode* root = document.Root();
+    int columns = 0;
+    for (size_t i = 0; i < root->GetChildCount(); ++i)
+      columns += document.PositionOf(root->GetChild(i)).column;
+    benchmark::DoNotOptimize(columns);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_XmlLocatedDocument)->ArgName("one_line")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ZxmlInflateAndParse(benchmark::State& state) {
   const std::string text = StringTable(1 << 20);

@@ -1,8 +1,10 @@
 #include "game/game_main.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -49,6 +51,7 @@
 #include "game/match_three/sprites/match_three_services.h"
 #include "game/out_of_memory_end.h"
 #include "game/script_watchdog.h"
+#include "host/os/line_output.h"
 #include "host/os/process_setup.h"
 #include "host/window/factory/window_system_factory.h"
 #include "lua/lauxlib.h"
@@ -56,7 +59,8 @@
 #include "lua/luafinalizers.h"
 
 namespace {
-// The process's exit code: 0, or 1 when the main loop script could not run.
+// The process's exit code: 0, or 1 when the game could not start (no game in
+// the folder, no command loop to run it) or ran out of memory.
 int gGameExitCode = 0;
 // The name the program was started by, for its usage line.
 std::string gProgramName = "qev";
@@ -122,11 +126,30 @@ void SayStraySignals(TCloseSignals& signals, std::set<int>& said) {
                TCloseSignals::SignalName(signal));
 }
 
+// Says in the log, once, that lines of the game's output are being dropped
+// (nobody reads its standard output or error, and the game does not wait
+// for them); `said`: whether it was said.
+void NoteDroppedOutput(bool& said) {
+  if (said) return;
+  const host::os::DroppedStandardLines dropped = host::os::StandardLinesDropped();
+  if (dropped.output + dropped.error == 0) return;
+  said = true;
+  Log("The game's standard output or error cannot take its lines without waiting (nobody reads "
+      "it): such lines are dropped, and counted");
+}
+
 // A folder without the game's main loop script holds no game (the program
 // started without "-wd=", or with the wrong folder): the player is told
 // where the game was looked for and how to name it.
 bool GameIsThere() {
   if (FileExists(kMainLoopScript)) return true;
+  // A script that is there in a folder that could not be listed (too many
+  // open files) is no missing game: the player hears the system's reason.
+  if (const int why = WhyNotFound(kMainLoopScript); why != ENOENT) {
+    LogError("The game in \"%s\" cannot start: its \"assets/%s\" cannot be found (%s)",
+             file::GetCWD().CStr(), kMainLoopScript, std::strerror(why));
+    return false;
+  }
   LogError("No game to play in \"%s\": it has no \"assets/%s\"; name the game's folder with "
            "-wd=<folder>",
            file::GetCWD().CStr(), kMainLoopScript);
@@ -264,16 +287,17 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
                                                            {host::window::MessageId::kClose,
                                                             host::window::MessageId::kClose});
   });
-  // The main loop script, run by the base level's command thread: the game
-  // ends with a failure when it cannot load. An error that ends its thread
-  // (at once or after the player played a while, in the script or in one it
-  // runs) is named once with its file and line, and the game goes on with
-  // what the script left to run (a command it queued opens the screen, as
-  // the next processing of the queue runs it). Once the script has ended,
-  // the game ends with a failure as soon as nothing can ever show again
-  // without it having asked the game to end: no screen is open, nothing is
-  // queued or waits to run, no timer, dialog or effect may still open one.
-  bool mainLoopFailed = false;
+  // The main loop script, run by the base level's command thread. An error
+  // that ends its thread (as it loads, at once or after the player played a
+  // while, in the script or in one it runs) is named once with its file and
+  // line, and the game goes on with what the script left to run (a command
+  // it queued opens the screen, as the next processing of the queue runs
+  // it). Once the script is over and nothing is left that could show a
+  // screen (none is open, nothing is queued or waits to run, no timer, dialog
+  // or effect may open one) without it having asked the game to end, the
+  // game says so once and goes on until its window is closed. Only a scene
+  // manager script without a command loop keeps the game from starting.
+  bool cannotStart = false;
   // A script error (a button's command, a layer's script) is named once with
   // its file and line on standard error and in the log, so that a player who
   // started the game from a terminal sees it too; the stack trace follows in
@@ -284,29 +308,37 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
   // Set once the game is being closed (a close signal came, or the watchdog
   // stopped the main loop): it ends its own way.
   bool closing = false;
-  if (const TString error = LoadErrorOf(mainState, kMainLoopScript); !error.IsEmpty()) {
+  // The main loop's end: seen, whether its thread ended in an error, and
+  // whether the game has said that it waits for its window to close.
+  bool mainLoopOver = false;
+  bool mainLoopErred = false;
+  bool mainLoopEndSaid = false;
+  if (!scenes.HasCommandLoop()) {
+    ReportMissingCommandLoop(scenes, mainState);
+    cannotStart = true;
+  } else if (const TString error = LoadErrorOf(mainState, kMainLoopScript); !error.IsEmpty()) {
     ReportLuaError(error);
-    mainLoopFailed = true;
+    mainLoopOver = true;
+    mainLoopErred = true;
   } else if (scenes.RunScript(kMainLoopScript)) {
     mainLoop = scenes.GetBaseThread();
   } else {
     ReportMissingCommandLoop(scenes, mainState);
-    mainLoopFailed = true;
+    cannotStart = true;
   }
-  // The main loop's end: seen, and whether its thread ended in an error.
-  bool mainLoopOver = false;
-  bool mainLoopErred = false;
   // Whether anything may still show a screen once the main loop is over.
   const auto mayStillShow = [&]() {
     return scenes.MayStillShow() || hadex->GetTimerCount() > 0 ||
            scene->Effects().GetWaits()->HasWaiters() ||
            (windows && windows->IsBusy() && !splashShowing);
   };
-  // Whether the game ends now because its main loop is over and nothing is
-  // left to show (said once, when first seen).
-  const auto mainLoopEndsGame = [&]() {
+  // Notes the main loop's end when it comes (naming its error), and says
+  // once, when nothing is left to show, that the game waits for its window
+  // to be closed.
+  const auto noteMainLoopEnd = [&]() {
+    if (mainLoopEndSaid) return;
     if (!mainLoopOver) {
-      if (!mainLoop || mainLoop->CoroutineActive()) return false;
+      if (!mainLoop || mainLoop->CoroutineActive()) return;
       const std::shared_ptr<VScript> ended = std::move(mainLoop);
       mainLoopOver = true;
       mainLoopErred = ended->EndedInError();
@@ -314,22 +346,17 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
       // game is closing anyway.
       if (watchdog.Stopping()) {
         closing = true;
-        return false;
+        return;
       }
       if (mainLoopErred) ReportLuaError(ended->GetEndError());
     }
-    if (closing || QuitPending(impl) || watchdog.Stopping() || mayStillShow()) return false;
-    if (mainLoopErred)
-      LogError("The main loop script \"%s\" failed and nothing is left to show: the game ends",
-               kMainLoopScript);
-    else
-      LogError("The main loop script \"%s\" ended without a screen open: the game has nothing to "
-               "show, so it ends",
-               kMainLoopScript);
-    return true;
+    if (closing || QuitPending(impl) || watchdog.Stopping() || mayStillShow()) return;
+    mainLoopEndSaid = true;
+    LogError("The main loop script \"%s\" %s and nothing is left to show: the game waits until "
+             "its window is closed",
+             kMainLoopScript, mainLoopErred ? "failed" : "ended");
   };
-  if (mainLoopEndsGame()) mainLoopFailed = true;
-  if (mainLoopFailed) gGameExitCode = 1;
+  if (cannotStart) gGameExitCode = 1;
 
   // The start tone plays while the loop runs; the sound and its playback
   // are let go before the engine shuts down. A game without the tone (it is
@@ -348,15 +375,14 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
   // within the time the signal leaves it.
   std::optional<std::chrono::steady_clock::time_point> signalDeadline;
   std::set<int> straySignalsSaid;
+  bool droppedOutputSaid = false;
   signals.SetLoopTakesSignals(true);
   TPlatformEvent event;
-  while (!mainLoopFailed) {
-    if (mainLoopEndsGame()) {
-      gGameExitCode = 1;
-      break;
-    }
+  while (!cannotStart) {
+    noteMainLoopEnd();
     watchdog.Beat();
     SayStraySignals(signals, straySignalsSaid);
+    NoteDroppedOutput(droppedOutputSaid);
     if (signals.TakeRequest()) {
       watchdog.NoteClosing();
       if (signalDeadline) {
@@ -409,6 +435,9 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
 
 int GameEntry(int argc, const char* const* argv) {
   host::os::PrepareProcess();
+  // Frames, input, saves and the close never wait on what the game prints:
+  // a line its output cannot take at once is dropped (and counted).
+  host::os::MakeStandardStreamsNeverWait();
   InstallOutOfMemoryEnd();
   if (argc > 0 && argv[0] != nullptr && *argv[0] != '\0')
     gProgramName = std::filesystem::path(argv[0]).filename().string();
@@ -424,6 +453,13 @@ int GameEntry(int argc, const char* const* argv) {
   TCloseSignals signals;
   SetGameDefaults();
   const std::string commandLine = JoinArguments(argc - 1, argv + 1);
+  // Such a folder is left out of the command line (as no folder at all), and
+  // the start that cannot switch to it says so again.
+  if (const std::string folder = UnnameableFolder(argc - 1, argv + 1); !folder.empty())
+    LogErrorEarly("The folder \"%s\" cannot be named on the command line: -wd= reads a folder up "
+                  "to its first blank, or between two double quotes, and this name holds a double "
+                  "quote that neither form keeps (rename or move the folder)",
+                  folder.c_str());
   int code = 0;
   try {
     code = PlatformMain(
@@ -436,5 +472,11 @@ int GameEntry(int argc, const char* const* argv) {
                       "is as last saved)");
     return 1;
   }
+  if (const host::os::DroppedStandardLines dropped = host::os::StandardLinesDropped();
+      dropped.output + dropped.error > 0)
+    Log("Lines the game's output could not take without waiting were dropped: %llu of standard "
+        "output, %llu of standard error",
+        static_cast<unsigned long long>(dropped.output),
+        static_cast<unsigned long long>(dropped.error));
   return code != 0 ? code : gGameExitCode;
 }

@@ -21,6 +21,7 @@ std::chrono::steady_clock::rep NowTicks() {
 // The level of the script code nearest to where the interrupt was taken:
 // a library function that runs long (the pattern matcher, table.sort about
 // to call its comparator) has no place of its own, its caller has one.
+// -1 when no script code runs in the state.
 int ScriptLevel(lua_State* L) {
   lua_Debug frame;
   for (int level = 0; lua_getstack(L, level, &frame) != 0; ++level) {
@@ -28,7 +29,27 @@ int ScriptLevel(lua_State* L) {
         (std::strcmp(frame.what, "Lua") == 0 || std::strcmp(frame.what, "main") == 0))
       return level;
   }
-  return 0;
+  return -1;
+}
+
+// Where the stalled script stands: its file and current line; for a
+// script the engine was about to call (the game stalls between script
+// calls, a storm of timers or events each of which returns), that
+// function's file and the line where it begins.
+bool ScriptPlace(lua_State* L, std::string& source, int& line) {
+  lua_Debug where;
+  const int level = ScriptLevel(L);
+  if (level >= 0 && lua_getstack(L, level, &where) != 0 && lua_getinfo(L, "Sl", &where) != 0) {
+    source = where.short_src;
+    line = where.currentline;
+    return true;
+  }
+  if (lua_pushinterruptedcall(L) != 0 && lua_getinfo(L, ">S", &where) != 0) {
+    source = where.short_src;
+    line = where.linedefined;
+    return true;
+  }
+  return false;
 }
 }  // namespace
 
@@ -94,20 +115,27 @@ void TScriptWatchdog::OnInterrupt(lua_State* L) {
   if (!self->mStopping) {
     if (!self->mClosing && !(self->mClosePending && self->mClosePending())) return;
     self->mStopping = true;
-    lua_Debug where;
-    const bool found =
-        lua_getstack(L, ScriptLevel(L), &where) != 0 && lua_getinfo(L, "Sl", &where) != 0;
-    const char* source = found ? where.short_src : "?";
-    const int line = found ? where.currentline : -1;
-    Log("Script stopped: \"%s\" (line %d) did not return and the game is closing", source, line);
+    std::string source = "?";
+    int line = -1;
+    ScriptPlace(L, source, line);
+    Log("Script stopped: \"%s\" (line %d) did not return and the game is closing", source.c_str(),
+        line);
     std::fprintf(stderr,
                  "Script stopped: \"%s\" (line %d) did not return and the game is closing\n",
-                 source, line);
+                 source.c_str(), line);
   }
   // Asked again at once: a pcall inside the endless code cannot keep it running.
   lua_interrupt(L);
-  // The stopped script's file and line (the handler has no level of its own).
-  luaL_where(L, ScriptLevel(L));
+  // The stopped script's file and line (the handler has no level of its own;
+  // a script about to be called has none yet: the line where it begins).
+  std::string source;
+  int line = -1;
+  if (ScriptLevel(L) >= 0)
+    luaL_where(L, ScriptLevel(L));
+  else if (ScriptPlace(L, source, line))
+    lua_pushfstring(L, "%s:%d: ", source.c_str(), line);
+  else
+    lua_pushstring(L, "");
   lua_pushstring(L, "script stopped: the game is closing");
   lua_concat(L, 2);
   lua_error(L);

@@ -157,6 +157,10 @@ LUA_API int lua_dump(lua_State* L, lua_Chunkwriter writer, void* data);
 // Coroutine functions.
 LUA_API int lua_yield(lua_State* L, int nresults);
 LUA_API int lua_resume(lua_State* L, int narg);
+// Whether the C function running in L could yield now (an extension): 0
+// where lua_yield would raise its error (no coroutine to yield, a C call or
+// a protected call between the function and its coroutine).
+LUA_API int lua_canyield(lua_State* L);
 
 // Garbage-collection functions (sizes in kilobytes).
 LUA_API int lua_getgcthreshold(lua_State* L);

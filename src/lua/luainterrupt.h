@@ -19,6 +19,11 @@ LUA_API void lua_interrupt(lua_State* L);
 // would take it there: the handler may raise its error from that function.
 // Costs one load of a shared word while no request pends.
 LUA_API void lua_checkinterrupt(lua_State* L);
+// Inside an interrupt handler: pushes the function whose call took the
+// request and answers 1, or answers 0 (pushing nothing) when a jump took
+// it. A call made by the host (a callback run from C) has no Lua frame
+// below it yet: the function tells the handler which script was to run.
+LUA_API int lua_pushinterruptedcall(lua_State* L);
 
 // Every state of the process at once (an extension): after
 // lua_interruptall, the code running in any open state calls that state's

@@ -397,8 +397,8 @@ TEST_F(BrokenContentTest, AParticleUpdateFailingEveryFrameIsNamedOnce) {
   EXPECT_EQ(CountOf(Log(), place), 1u) << Log();
 }
 
-// A screen that cannot open is said on screen, with what it is, the reason
-// and the way on, and is never retried by itself: the game waits on that
+// A screen that cannot open is said on screen, with what it is, where its
+// reason is named (the log) and the way on, and is never retried by itself: the game waits on that
 // screen for the player. With the menus' shared style script broken neither
 // the title nor the garden opens: a key goes on from the title's screen to
 // the garden's, and from there, with no screen left, leaves the game; the
@@ -412,8 +412,9 @@ TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
     const char* label;  // of the frames written
     const char* path;
     const char* text;
-    const char* fault;                 // as named on standard error and on the screen
+    const char* fault;                 // as named on standard error
     std::vector<std::string> screens;  // the cannot-open screens met, in order
+    std::vector<std::string> files;    // their scene files, named on the screen
   } cases[] = {
       {"the menus' style",
        "broken-style",
@@ -421,13 +422,15 @@ TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
        "menu_style = {\n  button = = 1,\n}\n",
        "scripts/menu/menu_style.lua:2: unexpected symbol near `='",
        {"The pause screen cannot be shown", "The title cannot be shown",
-        "The garden cannot be shown either"}},
+        "The garden cannot be shown either"},
+       {"scenes/pause.lua", "scenes/title.lua", "scenes/garden.lua"}},
       {"the options",
        "broken-options",
        "scenes/options.lua",
        "local t\n\nt.x = 1\n",
        "scenes/options.lua:3: attempt to index local `t' (a nil value)",
-       {"The options cannot be shown"}},
+       {"The options cannot be shown"},
+       {"scenes/options.lua"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -484,7 +487,11 @@ TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
     });
     ASSERT_EQ(seen.size(), c.screens.size()) << printed;
     for (size_t i = 0; i < seen.size(); ++i) {
-      EXPECT_EQ(seen[i].find(c.screens[i] + " | " + c.fault + " | Press a key or click to "), 0u)
+      // The engine names the fault in the log; the screen says where to read it.
+      EXPECT_EQ(seen[i].find(c.screens[i] + " | " + c.files[i] +
+                             " failed to open: its error is named in the log file | Press a key or "
+                             "click to "),
+                0u)
           << seen[i];
       EXPECT_EQ(CountOf(printed, "sample: cannot open: " + c.screens[i] + "\n"), 1u) << printed;
     }

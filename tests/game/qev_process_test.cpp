@@ -72,16 +72,26 @@ class QevProcessTest : public testing::Test {
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (mOutputFd >= 0) posix_spawn_file_actions_adddup2(&actions, mOutputFd, STDOUT_FILENO);
-    // The child takes the limit on file sizes the test has as it starts.
+    // The child takes the limits on file sizes and open files the test has
+    // as it starts; short of descriptors, it starts with its standard three
+    // alone, so that the numbers it may open are known.
     rlimit sizes{};
     getrlimit(RLIMIT_FSIZE, &sizes);
     if (mFileSizeLimit > 0) {
       const rlimit limited{mFileSizeLimit, sizes.rlim_max};
       setrlimit(RLIMIT_FSIZE, &limited);
     }
+    rlimit descriptors{};
+    getrlimit(RLIMIT_NOFILE, &descriptors);
+    if (mDescriptorLimit > 0) {
+      posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+      const rlimit limited{mDescriptorLimit, descriptors.rlim_max};
+      setrlimit(RLIMIT_NOFILE, &limited);
+    }
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, QEV_PROGRAM, &actions, nullptr, argp.data(), envp.data());
     setrlimit(RLIMIT_FSIZE, &sizes);
+    setrlimit(RLIMIT_NOFILE, &descriptors);
     posix_spawn_file_actions_destroy(&actions);
     return failed != 0 ? -1 : pid;
   }
@@ -136,6 +146,8 @@ class QevProcessTest : public testing::Test {
   rlim_t mFileSizeLimit = 0;
   // What the game's standard output is when not -1 (a pipe's end).
   int mOutputFd = -1;
+  // The game's limit on open files; 0 for the test's own.
+  rlim_t mDescriptorLimit = 0;
 };
 
 TEST_F(QevProcessTest, ASecondCopyExitsAtOnceAndTheFirstRunsOn) {
@@ -367,36 +379,85 @@ TEST_F(QevProcessTest, AScriptThatNeverReturnsIsStoppedWhenTheGameIsAskedToClose
   }
 }
 
-// A game whose flow cannot run ends with a failure instead of showing an
-// empty screen for ever, and says why, naming the file (with its line where
-// there is one) once: a main loop script that cannot load, that fails as it
-// starts, in a script it runs or after it has waited, or that ends with no
-// screen open; a scene manager script that is missing, empty or broken.
-TEST_F(QevProcessTest, MainLoopScriptErrorsAreReportedAndEndTheGame) {
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// A main loop script that cannot load, fails (as it starts, in a script it
+// runs, after it has waited) or ends with no screen open ends no game: the
+// error is named once with its file (and line where there is one), the game
+// says once that the main loop is over and that it waits until its window
+// is closed, and the close request ends it as always, with 0 (also when the
+// quit script asks for another exit code).
+TEST_F(QevProcessTest, AMainLoopScriptThatFailsOrEndsLeavesTheGameWaitingToBeClosed) {
+  const std::string failed =
+      "The main loop script \"scripts/mainloop.lua\" failed and nothing is left to show: the game "
+      "waits until its window is closed";
+  const std::string ended =
+      "The main loop script \"scripts/mainloop.lua\" ended and nothing is left to show: the game "
+      "waits until its window is closed";
+  const struct {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> files;
+    const char* reported;  // the error, or null
+    const std::string& end;
+  } cases[] = {
+      {"syntax error", {{"scripts/mainloop.lua", "local a = 1\nlocal b = = 2\n"}},
+       "scripts/mainloop.lua:2: unexpected symbol", failed},
+      {"runtime error", {{"scripts/mainloop.lua", "local t\n\nt.field = 1\n"}},
+       "scripts/mainloop.lua:3: attempt to index", failed},
+      {"error called", {{"scripts/mainloop.lua", "error(\"no garden today\")\n"}},
+       "scripts/mainloop.lua:1: no garden today", failed},
+      {"binary file",
+       {{"scripts/mainloop.lua", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18)}},
+       "scripts/mainloop.lua", failed},
+      {"error in a script it runs",
+       {{"scripts/mainloop.lua", "dofile(\"scripts/w.lua\")\nFail()\n"},
+        {"scripts/w.lua", "function Fail()\n  error(\"no way on\")\nend\n"}},
+       "scripts/w.lua:2: no way on", failed},
+      {"error after it waited", {{"scripts/mainloop.lua", "Yield(100)\nlocal t\nt.x = 1\n"}},
+       "scripts/mainloop.lua:3: attempt to index", failed},
+      {"no screen opened", {{"scripts/mainloop.lua", ""}}, nullptr, ended},
+  };
+  const fs::path errorFile = mRoot / "stderr.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(mRoot / "user" / "logfile.txt");
+    auto files = c.files;
+    files.emplace_back("scripts/quit.lua", "platform.Exit(3)\n");
+    const pid_t pid = Start({"--multiple", CopySampleWith(mRoot, files)}, {}, errorFile);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(LogShows(c.end, std::chrono::seconds(30))) << Log();
+    // still there a while after
+    EXPECT_EQ(WaitFor(pid, std::chrono::milliseconds(300)), -1000) << Log();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
+    for (const std::string& said : {Log(), FileText(errorFile)}) {
+      EXPECT_EQ(Occurrences(said, c.end), 1) << said;
+      if (c.reported == nullptr) continue;
+      const size_t first = said.find(c.reported);
+      EXPECT_NE(first, std::string::npos) << said;
+      // Once: the stack trace may follow it, the same error does not.
+      if (std::string_view(c.reported).find(':') != std::string_view::npos) {
+        EXPECT_EQ(said.find(c.reported, first + 1), std::string::npos) << said;
+      }
+    }
+  }
+}
+
+// A scene manager script that is missing, empty or broken leaves the game
+// without the command loop that runs everything: the game does not start,
+// says why naming the file once, and ends with 1.
+TEST_F(QevProcessTest, ASceneManagerScriptWithoutACommandLoopKeepsTheGameFromStarting) {
   const struct {
     const char* label;
     std::vector<std::pair<std::string, std::string>> files;
     const char* removed;  // a file taken out of the copy, or null
     const char* reported;
   } cases[] = {
-      {"syntax error", {{"scripts/mainloop.lua", "local a = 1\nlocal b = = 2\n"}}, nullptr,
-       "scripts/mainloop.lua:2: unexpected symbol"},
-      {"runtime error", {{"scripts/mainloop.lua", "local t\n\nt.field = 1\n"}}, nullptr,
-       "scripts/mainloop.lua:3: attempt to index"},
-      {"error called", {{"scripts/mainloop.lua", "error(\"no garden today\")\n"}}, nullptr,
-       "scripts/mainloop.lua:1: no garden today"},
-      {"binary file",
-       {{"scripts/mainloop.lua", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18)}},
-       nullptr, "scripts/mainloop.lua"},
-      {"error in a script it runs",
-       {{"scripts/mainloop.lua", "dofile(\"scripts/w.lua\")\nFail()\n"},
-        {"scripts/w.lua", "function Fail()\n  error(\"no way on\")\nend\n"}},
-       nullptr, "scripts/w.lua:2: no way on"},
-      {"error after it waited", {{"scripts/mainloop.lua", "Yield(100)\nlocal t\nt.x = 1\n"}},
-       nullptr, "scripts/mainloop.lua:3: attempt to index"},
-      {"no screen opened", {{"scripts/mainloop.lua", ""}}, nullptr,
-       "The main loop script \"scripts/mainloop.lua\" ended without a screen open: the game has "
-       "nothing to show"},
       {"no scene manager script", {}, "scripts/scenemanager.lua",
        "scripts/scenemanager.lua: the file cannot be read: No such file or directory"},
       {"empty scene manager script", {{"scripts/scenemanager.lua", ""}}, nullptr,
@@ -407,29 +468,19 @@ TEST_F(QevProcessTest, MainLoopScriptErrorsAreReportedAndEndTheGame) {
   };
   const fs::path errorFile = mRoot / "stderr.txt";
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
     fs::remove(mRoot / "user" / "logfile.txt");
     const std::string folder = CopySampleWith(mRoot, c.files);
     if (c.removed != nullptr) fs::remove(mRoot / "game" / "assets" / c.removed);
     const pid_t pid = Start({"--multiple", folder}, {}, errorFile);
     ASSERT_GT(pid, 0);
-    const int code = WaitOrKill(pid, std::chrono::seconds(30));
-    EXPECT_EQ(code, 1) << c.label << "\n" << Log();
+    EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(30)), 1) << Log();
     for (const std::string& said : {Log(), FileText(errorFile)}) {
       const size_t first = said.find(c.reported);
-      EXPECT_NE(first, std::string::npos) << c.label << "\n" << said;
-      // Once: the stack trace may follow it, the same error does not.
-      if (std::string_view(c.reported).find(':') != std::string_view::npos) {
-        EXPECT_EQ(said.find(c.reported, first + 1), std::string::npos) << c.label << "\n" << said;
-      }
+      EXPECT_NE(first, std::string::npos) << said;
+      EXPECT_EQ(said.find(c.reported, first + 1), std::string::npos) << said;
     }
   }
-}
-
-int Occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
 }
 
 // A main loop may end at once and leave its first screen to a timer it
@@ -453,15 +504,15 @@ TEST_F(QevProcessTest, AScreenOpenedByATimerAfterTheMainLoopEndedKeepsTheGame) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
-  EXPECT_EQ(Log().find("ended without a screen open"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("nothing is left to show"), std::string::npos) << Log();
   EXPECT_NE(FileText(output).find("timer: the screen opens"), std::string::npos) << Log();
 }
 
 // A main loop that leaves its first screen to a command it queued before it
 // failed, or to a thread it started before it returned, leaves the game
 // running: the error is named once, the screen opens and closes, and only
-// then, with nothing left that could show another, the game ends with 1 and
-// says why.
+// then, with nothing left that could show another, the game says once that
+// it waits until its window is closed; closing it ends the game with 0.
 TEST_F(QevProcessTest, AMainLoopThatEndsLeavesTheGameToWhatItStarted) {
   const std::string popLater = "  hadex.StartTimer(200, function() PopModal() return false end)\n";
   const struct {
@@ -494,8 +545,7 @@ TEST_F(QevProcessTest, AMainLoopThatEndsLeavesTheGameToWhatItStarted) {
            "  print(\"thread: the screen closed\")\n"
            "end)\n",
        "thread", nullptr,
-       "The main loop script \"scripts/mainloop.lua\" ended without a screen open: the game has "
-       "nothing to show"},
+       "The main loop script \"scripts/mainloop.lua\" ended and nothing is left to show"},
   };
   const fs::path output = mRoot / "stdout.txt";
   const fs::path errors = mRoot / "stderr.txt";
@@ -506,7 +556,9 @@ TEST_F(QevProcessTest, AMainLoopThatEndsLeavesTheGameToWhatItStarted) {
                                                         {{"scripts/mainloop.lua", c.mainLoop}})},
                             {}, errors, output);
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(60)), 1) << Log();
+    ASSERT_TRUE(LogShows(c.end, std::chrono::seconds(60))) << Log();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
     const std::string who = c.who;
     EXPECT_EQ(FileText(output), who + ": the screen opens\n" + who + ": the screen closed\n");
     for (const std::string& said : {Log(), FileText(errors)}) {
@@ -634,6 +686,9 @@ TEST_F(QevProcessTest, NoSoundDeviceNoGameAndMisspeltWordsAreSaidOnceInWords) {
   EXPECT_NE(terminal.find("Unknown PCM no_such_sound_device"), std::string::npos) << terminal;
   EXPECT_EQ(terminal.find(":(snd_"), std::string::npos) << "ALSA's own lines:\n" << terminal;
   EXPECT_EQ(terminal.find("mainloop.lua: the file cannot be read"), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.find("string table"), std::string::npos)
+      << "nothing unrelated to the missing game:\n"
+      << terminal;
   const std::string log = Log();
   EXPECT_EQ(Occurrences(log, noGame.substr(0, noGame.find('\n'))), 1) << log;
   EXPECT_EQ(Occurrences(log, silent), 1) << log;
@@ -643,25 +698,43 @@ TEST_F(QevProcessTest, NoSoundDeviceNoGameAndMisspeltWordsAreSaidOnceInWords) {
   }
 }
 
-// A "-wd=" folder that cannot be entered ends the game with 1 before any
-// device is made (the sound device would write its file), said once on
-// standard error and in the log.
+// A "-wd=" folder that cannot be entered, or that the command line cannot
+// name (a double quote and a blank: it is never entered, in part or whole),
+// ends the game with 1 before any device is made (the sound device would
+// write its file), said once on standard error and in the log.
 TEST_F(QevProcessTest, AMissingGameFolderEndsTheGameBeforeAnyDeviceIsMade) {
   const fs::path errors = mRoot / "stderr.txt";
   const fs::path sound = mRoot / "sound.raw";
   const std::string missing = (mRoot / "no-game-here").string();
-  const pid_t pid = Start(
-      {"--multiple", "-wd=" + missing},
-      {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()},
-      errors);
-  ASSERT_GT(pid, 0);
-  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(30)), 1);
-  const std::string said =
-      "Could not switch to \"" + missing + "\": No such file or directory; the game does not start";
-  EXPECT_EQ(Occurrences(FileText(errors), said), 1) << FileText(errors);
-  EXPECT_EQ(Occurrences(Log(), said), 1) << Log();
-  EXPECT_FALSE(fs::exists(sound)) << "the sound device was opened";
-  EXPECT_EQ(Log().find("Window manager created"), std::string::npos) << Log();
+  const std::string odd = (mRoot / "my \"odd\" game").string();
+  fs::create_directories(odd);
+  const struct {
+    std::string folder;
+    std::vector<std::string> said;
+  } cases[] = {
+      {missing,
+       {"Could not switch to \"" + missing +
+        "\": No such file or directory; the game does not start"}},
+      {odd,
+       {"The folder \"" + odd + "\" cannot be named on the command line",
+        "Could not switch to \"\": no folder is named; the game does not start"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    fs::remove(mRoot / "user" / "logfile.txt");
+    const pid_t pid = Start(
+        {"--multiple", "-wd=" + c.folder},
+        {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()},
+        errors);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(30)), 1);
+    for (const std::string& said : c.said) {
+      EXPECT_EQ(Occurrences(FileText(errors), said), 1) << FileText(errors);
+      EXPECT_EQ(Occurrences(Log(), said), 1) << Log();
+    }
+    EXPECT_FALSE(fs::exists(sound)) << "the sound device was opened";
+    EXPECT_EQ(Log().find("Window manager created"), std::string::npos) << Log();
+  }
 }
 
 // The game started as a player types it at a shell: a folder with blanks
@@ -789,6 +862,109 @@ TEST_F(QevProcessTest, SdlWithoutADisplaySaysTheWindowCannotBeShown) {
                         "(ENGINE_WINDOW_BACKEND=memory runs it headless)\n"),
             1)
       << FileText(errors);
+}
+
+
+// A game that prints far more than a pipe holds, to a standard output that
+// stays open but is never read (a launcher that does not drain it), never
+// waits on it: it ends as its script asks, and its log says how many lines
+// were dropped.
+TEST_F(QevProcessTest, AnOutputNobodyReadsNeverHoldsTheGameUp) {
+  const std::string game = CopyGameWith(
+      mRoot, "examples/smallest",
+      {{"scripts/mainloop.lua",
+        "for i = 1, 3000 do print('a line the game prints as it starts, number ' .. i) "
+        "io.flush() end\nplatform.Exit(0)\n"}});
+  int output[2] = {-1, -1};
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  mOutputFd = output[1];
+  const fs::path errors = mRoot / "stderr.txt";
+  const pid_t pid = Start({"--multiple", game}, {}, errors);
+  close(output[1]);
+  mOutputFd = -1;
+  ASSERT_GT(pid, 0);
+  const int code = WaitOrKill(pid, std::chrono::seconds(30));
+  close(output[0]);  // never read
+  EXPECT_EQ(code, 0) << FileText(errors) << Log();
+  const std::string log = Log();
+  const std::string dropped = "Lines the game's output could not take without waiting were dropped: ";
+  const size_t at = log.find(dropped);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_GT(std::stoi(log.substr(at + dropped.size())), 1000) << log;
+}
+
+// A run for its frame files (ENGINE_FRAMES_DIR) that cannot write them (a
+// file stands where the folder would be) says why, and ends with a failure:
+// the run was for the files.
+TEST_F(QevProcessTest, AFrameRunThatCannotWriteItsFramesEndsWithAFailure) {
+  const std::string game = CopyGameWith(mRoot, "examples/smallest", {});
+  std::ofstream(mRoot / "blocker") << "a file where the folder would be";
+  const fs::path errors = mRoot / "stderr.txt";
+  const pid_t pid = Start({"--multiple", game},
+                          {"ENGINE_FRAMES_DIR=" + (mRoot / "blocker" / "frames").string()}, errors);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(30)), 1) << FileText(errors) << Log();
+  EXPECT_EQ(Occurrences(FileText(errors), "Could not write the frame " +
+                                              (mRoot / "blocker" / "frames" / "frame-0000.png").string() +
+                                              " (Not a directory)"),
+            1)
+      << FileText(errors);
+}
+
+// Short of descriptors, the game says what it could not open, with the
+// system's reason: the folder it could not list, and then the main loop
+// script it cannot find (the game cannot start), or the value file (the
+// game plays on). A run whose value file could not be opened counts, but
+// never saves its fresh count over the one the player has stored: the
+// next run counts on from that.
+TEST_F(QevProcessTest, AGameShortOfDescriptorsSaysWhatItCouldNotOpenAndKeepsTheSavedValues) {
+  const std::string game = CopyGameWith(
+      mRoot, "examples/smallest",
+      {{"scripts/mainloop.lua",
+        "if state.GetNumUsers() == 0 then state.CreateNewUser('player') end\n"
+        "print('run ' .. value.AddToValue('game.runs', 1, true))\nplatform.Exit(0)\n"}});
+  const fs::path errors = mRoot / "stderr.txt";
+  const fs::path output = mRoot / "stdout.txt";
+  const auto play = [&](rlim_t descriptors) {
+    mDescriptorLimit = descriptors;
+    const pid_t pid = Start({"--multiple", game}, {}, errors, output);
+    mDescriptorLimit = 0;
+    return pid > 0 ? WaitOrKill(pid, std::chrono::seconds(30)) : -1;
+  };
+  ASSERT_EQ(play(0), 0) << FileText(errors);
+  ASSERT_EQ(FileText(output), "run 1\n");
+
+  const std::string cannotList = "\" cannot be read (Too many open files): the game cannot find the files in it";
+  const std::string cannotStart = "\"assets/scripts/mainloop.lua\" cannot be found (Too many open files)";
+  const std::string valuesKept =
+      "scripts/game/values.lua: the value file cannot be opened (Too many open files); the saved "
+      "values are kept as they are\n";
+  // The fewest descriptors with which the game finds its main loop script
+  // but not its value file, a folder deeper. (With fewer still, a sanitized
+  // game ends at once: the sanitizer's check of a virtual call tests memory
+  // through a pipe of its own, which it cannot make, and reports an
+  // "invalid vptr" of a live object.)
+  bool valuesMissed = false;
+  for (rlim_t descriptors = 6; descriptors <= 16 && !valuesMissed; ++descriptors) {
+    SCOPED_TRACE(descriptors);
+    const int code = play(descriptors);
+    const std::string said = FileText(errors);
+    if (said.find(cannotStart) != std::string::npos) {
+      EXPECT_EQ(code, 1) << said;
+      EXPECT_EQ(Occurrences(said, cannotList), 1) << said;
+      EXPECT_EQ(said.find("No game to play"), std::string::npos) << said;
+      continue;
+    }
+    if (said.find(valuesKept) == std::string::npos) continue;
+    valuesMissed = true;
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_EQ(Occurrences(said, cannotList), 1) << said;
+    EXPECT_EQ(Occurrences(said, valuesKept), 1) << said;
+    EXPECT_EQ(FileText(output), "run 1\n");  // made afresh, not saved
+  }
+  ASSERT_TRUE(valuesMissed);
+  ASSERT_EQ(play(0), 0) << FileText(errors);
+  EXPECT_EQ(FileText(output), "run 2\n");
 }
 
 }  // namespace

@@ -283,9 +283,7 @@ TEST_F(RunningGameTest, ADamagedBoardOrLevelSaysWhyAndGoesBackToTheTitle) {
   const std::string sample = std::string(ENGINE_SOURCE_DIR) + "/sample";
   const std::string board = test_support::ReadWholeFile(sample + "/assets/boards/match3.txt");
   const std::string level = test_support::ReadWholeFile(sample + "/assets/levels/match3.xml");
-  const std::size_t cut = board.find("1:4:0:0");
   const std::size_t garbage = level.find("  <gravity>");
-  ASSERT_NE(cut, std::string::npos);
   ASSERT_NE(garbage, std::string::npos);
   const struct {
     const char* label;
@@ -293,10 +291,9 @@ TEST_F(RunningGameTest, ADamagedBoardOrLevelSaysWhyAndGoesBackToTheTitle) {
     std::string text;
     const char* reported;
   } cases[] = {
-      {"board with a count no cell can lose", "boards/match3.txt",
-       board.substr(0, cut) + "1:4:200:0" + board.substr(cut + 7),
-       "boards/match3.txt:5:5: the match-three board is refused: entry 26 has marks or locks "
-       "that a byte keeps as a negative count (128 to 255 in their low 8 bits)"},
+      {"board whose cells have no size", "boards/match3.txt", "0" + board.substr(board.find(':')),
+       "boards/match3.txt:1:1: the match-three board is refused: the header's cell size is not "
+       "positive"},
       {"level cut by garbage before its goals", "levels/match3.xml",
        level.substr(0, garbage) + "  \x8f\x02\xe9",
        "levels/match3.xml: the match-three level names no goal, so its pieces would have no kind "
@@ -583,6 +580,57 @@ TEST_F(RunningGameTest, LosingTheFocusShowsThePauseScreenUntilResumed) {
     ASSERT_NE(at, std::string::npos) << note << " missing or out of order in:\n" << printed;
     last = at;
   }
+}
+
+// A main loop that leaves only a callback table and returns ends no game:
+// the game says once that it waits until its window is closed, a click
+// that comes well after opens the screen the table asks for, and closing
+// the window ends the game.
+TEST_F(RunningGameTest, AMainLoopThatLeavesACallbackTableLeavesTheGameToThePlayer) {
+  const std::string game = mData / "game";
+  std::filesystem::copy(std::string(ENGINE_SOURCE_DIR) + "/examples/smallest", game,
+                        std::filesystem::copy_options::recursive);
+  mData.Write("game/assets/scripts/mainloop.lua",
+              "hadex.SetDisplay(640, 480, false)\n"
+              "hadex.RegisterCallbackTable({ onmousedown = function()\n"
+              "  print('click: the screen opens')\n"
+              "  scene.InjectCommand(\"DoModal('scenes/hello.lua')\")\n"
+              "end })\n");
+  const std::string waits =
+      "The main loop script \"scripts/mainloop.lua\" ended and nothing is left to show: the game "
+      "waits until its window is closed";
+  bool opened = false;
+  const std::string printed = RunSample(
+      [&](TPlatform& platform) {
+        TPlatformImpl& impl = platform.Impl();
+        platform.AddTask(std::make_unique<TickScript>(
+            [&, clickAt = uint32_t{0}, giveUp = uint32_t{0}, clicked = false](int) mutable {
+              const uint32_t now = platform.GetTime();
+              if (giveUp == 0) giveUp = now + 20000;
+              if (now > giveUp) {
+                impl.Windows().PostQuitMessage(0);  // the screen never came: fail, but end
+                return false;
+              }
+              if (clickAt == 0) {
+                if (Log().find(waits) != std::string::npos) clickAt = now + 500;
+                return true;
+              }
+              if (now < clickAt) return true;
+              if (!clicked) {
+                PostClick(impl, 100, 100);
+                clicked = true;
+                return true;
+              }
+              if (AskTheGame("return scene.GetTopModal() and 'open' or ''") != "open") return true;
+              opened = true;
+              impl.Windows().PostMessage(impl.MainWindow(), host::window::MessageId::kClose, 0, 0);
+              return false;
+            }));
+      },
+      [](TPlatform&) {}, "splashtime=0", game);
+  EXPECT_TRUE(opened) << printed << Log();
+  EXPECT_EQ(CountOf(printed, "click: the screen opens\n"), 1u) << printed;
+  EXPECT_EQ(CountOf(Log(), waits), 1u) << Log();
 }
 
 }  // namespace

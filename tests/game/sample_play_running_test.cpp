@@ -798,7 +798,8 @@ TEST_F(SamplePlayTest, AnAnswerWhoseActionFailsStillClosesTheDialog) {
 // the player leaves it: "Resume", or Escape's question asked about the
 // screen under the pause (the title's Yes/No on the title, "Back to the
 // title" elsewhere), after which losing the focus pauses again. Under an
-// open question losing the focus leaves that question the one screen. A
+// open question losing the focus (and getting it back) leaves that question
+// the one screen until it is answered; the pause screen comes then. A
 // room that ends while the game is paused waits for "Resume"; a room left
 // for the title from over the garden still reports closing, and opens again.
 // The scene editor goes off when the question or the pause screen comes
@@ -859,6 +860,7 @@ TEST_F(SamplePlayTest, LosingTheFocusPausesEveryScreenUntilThePlayerLeavesThePau
       {TitleAlone, Press(0x1B)},
       {QuitDialogShown, LoseFocus},  // under the title's question
       {HeldFor(titleUnderQuestion, 1500), kQuitDialogNo},
+      {PauseShown, kResume},
       {TitleAlone, TitleButton(kGardenButtonY)},
       // The garden: left for the title from its pause.
       {GardenAlone, LoseFocus},
@@ -870,6 +872,7 @@ TEST_F(SamplePlayTest, LosingTheFocusPausesEveryScreenUntilThePlayerLeavesThePau
       {GardenAlone, Press(0x1B)},
       {LeaveDialogShown, LoseFocus},  // under the garden's question
       {HeldFor(gardenUnderLeave, 1500), kLeaveStay},
+      {PauseShown, kResume},
       // The editor goes off under the question and the pause screen.
       {GardenAlone, f2},
       {editorShown, Press(0x1B)},
@@ -886,6 +889,7 @@ TEST_F(SamplePlayTest, LosingTheFocusPausesEveryScreenUntilThePlayerLeavesThePau
       {RoomAlone, Press(0x1B)},
       {RoomUnderDialog, LoseFocus},  // under the room's question
       {HeldFor(RoomUnderDialog, 1500), kLeaveForTheTitle},
+      {PauseShown, kResume},  // over the title
       {TitleAlone, Press('H', 'h')},  // the room opens again
       {RoomAlone, findAll},
       {wellDone, LoseFocus},  // "Well done!", then the pause
@@ -899,6 +903,7 @@ TEST_F(SamplePlayTest, LosingTheFocusPausesEveryScreenUntilThePlayerLeavesThePau
       {BoardAlone, Press(0x1B)},
       {BoardUnderDialog, LoseFocus},  // under the board's question
       {HeldFor(BoardUnderDialog, 1500), kLeaveStay},
+      {PauseShown, kResume},
       {BoardAlone, kBoardBack},
       {TitleAlone, Press(0x1B)},
       {QuitDialogShown, ClickAt(330, 348)},  // Yes
@@ -908,17 +913,21 @@ TEST_F(SamplePlayTest, LosingTheFocusPausesEveryScreenUntilThePlayerLeavesThePau
   EXPECT_EQ(reached, steps.size()) << printed;
   ExpectNotesInOrder(
       printed,
-      {"paused", "pause shown", "quit dialog: no", "resumed", "quit dialog: no", "garden shown",
-       "paused", "quit dialog: title", "back to the title", "pause closed", "garden closed",
-       "paused", "resumed", "garden shown", "quit dialog: no", "editor on", "editor off",
-       "quit dialog: no", "editor on", "paused", "editor off", "resumed", "hog room shown", "paused",
-       "quit dialog: no", "resumed", "quit dialog: title", "hog room closed: title",
-       "garden closed", "hog room shown", "hog room complete", "paused", "resumed",
-       "hog room closed: found", "match3 shown", "paused",
-       "quit dialog: title", "match3 closed", "pause closed", "match3 shown", "quit dialog: no",
-       "match3 closed", "quit dialog: yes"});
-  // One pause for each loss of the focus away from a question.
-  EXPECT_EQ(CountOf(printed, "sample: paused\n"), 7u) << printed;
+      {"paused", "pause shown", "quit dialog: no", "resumed", "pause waits for the question",
+       "quit dialog: no", "paused", "resumed", "garden shown", "paused", "quit dialog: title",
+       "back to the title", "pause closed", "garden closed", "paused", "resumed", "garden shown",
+       "pause waits for the question", "quit dialog: no", "paused", "resumed", "editor on",
+       "editor off", "quit dialog: no", "editor on", "paused", "editor off", "resumed",
+       "hog room shown", "paused", "quit dialog: no", "resumed", "pause waits for the question",
+       "quit dialog: title", "hog room closed: title", "paused", "resumed", "hog room shown",
+       "hog room complete", "paused", "resumed", "hog room closed: found", "match3 shown", "paused",
+       "quit dialog: title", "match3 closed", "pause closed", "match3 shown",
+       "pause waits for the question", "quit dialog: no", "paused", "resumed", "match3 closed",
+       "quit dialog: yes"});
+  // One pause for each loss of the focus, the ones under a question once it
+  // is answered.
+  EXPECT_EQ(CountOf(printed, "sample: paused\n"), 11u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: pause waits for the question\n"), 4u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: timer "), 0u) << printed;
   ExpectNoScriptError(Log());
 }

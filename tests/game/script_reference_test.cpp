@@ -104,11 +104,13 @@ class ReferenceCatalog : public VLuaMethodCatalog {
 
 // Run in the game's main state once its first screen shows: declares a
 // node of every type into a window of its own over that screen (a 3-D one into a 3-D
-// window when a 2-D window refuses it), then lists, one line each,
+// window when a 2-D window refuses it), makes one of each object the scripts
+// make for themselves (a thread, a zone, its point and connection), then
+// lists, one line each,
 //   <kind> TAB <label> TAB <object id> TAB <field> TAB <Lua type of the field>
 // for the global functions and tables that the language does not give, the
-// packages (globals that are engine objects) and the node types; objects
-// that the sample's scenes pushed are listed by the test from the catalogue.
+// packages (globals that are engine objects) and the node types; the other
+// objects the scripts met are listed by the test from the catalogue.
 constexpr const char* kSweep = R"lua(
 local lines = {}
 local function add(kind, label, id, field, value)
@@ -133,13 +135,17 @@ for name, value in pairs(globals) do
       -- (values: the game's own value definitions)
       for field, member in pairs(value) do
         if type(field) == "string" and ((type(member) == "function" and not gamesOwn(member)) or
-                                        type(member) == "number") then
+                                        type(member) == "number" or type(member) == "table") then
           add("table", name, 0, field, member)
         end
       end
     end
   end
 end
+-- Objects a script makes (their methods reach the catalogue as they are
+-- handed over).
+made = { NewThread(), zone.CreateZone("Zone"), zone.CreatePoint("ZonePoint"),
+         zone.CreateConnection("ZonePointConnection") }
 local layerName = scene.GetTopModal().GetName()
 for _, typeName in ipairs(nodeTypes) do
   local name = "ref_" .. typeName
@@ -407,7 +413,9 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
     reference += "Types that a scene file cannot declare on their own (the engine makes them, or they need a\n"
                  "parent of their own kind):";
     for (const std::string& type : missing) reference += " `" + type + "`";
-    reference += ".\n\n";
+    reference +=
+        ".\nSuch a declaration, like any whose node cannot be made, is dropped with its children, "
+        "and\nnothing is said; a `Sprite` without an image groups other nodes.\n\n";
   }
   reference += ReferenceSection("Every node", common);
   for (const auto& [type, fields] : nodes) {
@@ -426,12 +434,20 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
   for (const auto& [id, className] : catalog.Classes()) {
     if (listedClasses.count(className) != 0) continue;
     for (const auto& [name, method] : catalog.MethodsOf(id)) {
-      const ReferenceField field{name, "function", method.parameters, method.doc};
+      // A field beside the methods (a name) is documented as one.
+      const bool isField =
+          method.doc != nullptr && std::string(method.doc->signature).rfind(": ", 0) == 0;
+      const ReferenceField field{name, isField ? "field" : "function", method.parameters,
+                                 method.doc};
       if (others[className].insert(field).second)
         faults.push_back(DocumentationFault(className + "." + name, field));
     }
   }
-  reference += "## Other objects\n\nObjects that packages and nodes hand to the scripts, by the engine's name of their class.\n\n";
+  reference +=
+      "## Other objects\n\nObjects that packages, nodes and global functions hand to the scripts, "
+      "by "
+      "the engine's name\nof their class: a thread of `NewThread` is a `VScript` (`t.Start(f)`); "
+      "`zone` hands out zones, their\npoints and connections.\n\n";
   for (const auto& [className, fields] : others) reference += ReferenceSection(className, fields);
 
   const char* update = std::getenv("ENGINE_UPDATE_SCRIPT_REFERENCE");

@@ -76,4 +76,36 @@ TEST(ScriptWatchdog, AStoppedScriptIsNamedByItsOwnPlace) {
   SetLogFile(nullptr);
 }
 
+// The game may stall between script calls, each of which returns (a storm
+// of timers that start timers, run from the task list): the request is
+// then taken by the next call the engine makes, before the called function
+// has a place of its own. The line names that function, where it begins.
+TEST(ScriptWatchdog, AStallBetweenScriptCallsNamesTheScriptAboutToRun) {
+  test_support::TempFolder logs;
+  SetLogFile(logs.Path().c_str());
+  lua_State* L = lua_open();
+  luaL_openstdlibs(L);
+  const char* code = "\n\nfunction Fire()\n  fired = (fired or 0) + 1\nend\n";
+  ASSERT_EQ(luaL_loadbuffer(L, code, std::strlen(code), "=storm"), 0);
+  ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0);
+  {
+    TScriptWatchdog watchdog(L, [] { return true; });
+    ASSERT_TRUE(watchdog.Watching());
+    watchdog.Beat();
+    testing::internal::CaptureStderr();
+    // The host calls the script again and again and never beats.
+    int status = 0;
+    while (status == 0) {
+      lua_getglobal(L, "Fire");
+      status = lua_pcall(L, 0, 0, 0);
+    }
+    EXPECT_STREQ(lua_tostring(L, -1), "storm:3: script stopped: the game is closing");
+    lua_pop(L, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Script stopped: \"storm\" (line 3) did not return and the game is closing\n");
+  }
+  lua_close(L);
+  SetLogFile(nullptr);
+}
+
 }  // namespace

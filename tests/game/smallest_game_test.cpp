@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,22 +74,20 @@ TEST(SmallestGameTest, TheDocumentedSmallestFolderRunsEndsWithACleanLogAndKeepsI
 }
 
 // An author who breaks the folder's one screen hears why once, with its
-// file and line, and the game ends with 1. An empty screen is no error of
-// the game's: it is named once as a warning, shows nothing until the
-// folder's timer closes it, and the game ends as it does with its screen.
+// file and line, and the game ends (its main loop asks it to, and a game
+// always exits with 0). An empty screen is no error of the game's: it is
+// named once as a warning, shows nothing until the folder's timer closes
+// it, and the game ends as it does with its screen.
 TEST(SmallestGameTest, ABrokenScreenIsNamedOnceAndEndsTheGame) {
   const struct {
     const char* label;
     const char* scene;  // the screen's text; null for no file
     const char* said;
-    int status;
   } cases[] = {
-      {"empty", "", "scenes/hello.lua: warning: the file makes no scene (it never calls MakeScene)",
-       0},
-      {"missing", nullptr, "scenes/hello.lua: the file cannot be read: No such file or directory",
-       1},
-      {"syntax error", "MakeScene{ name = (\n", "scenes/hello.lua:2: unexpected symbol", 1},
-      {"runtime error", "local t\nt.x = 1\n", "scenes/hello.lua:2: attempt to index local `t'", 1},
+      {"empty", "", "scenes/hello.lua: warning: the file makes no scene (it never calls MakeScene)"},
+      {"missing", nullptr, "scenes/hello.lua: the file cannot be read: No such file or directory"},
+      {"syntax error", "MakeScene{ name = (\n", "scenes/hello.lua:2: unexpected symbol"},
+      {"runtime error", "local t\nt.x = 1\n", "scenes/hello.lua:2: attempt to index local `t'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -97,9 +97,90 @@ TEST(SmallestGameTest, ABrokenScreenIsNamedOnceAndEndsTheGame) {
     std::filesystem::remove(folder / "game/assets/scenes/hello.lua");
     if (c.scene != nullptr) folder.Write("game/assets/scenes/hello.lua", c.scene);
     const GameRun run = RunGame(folder, folder / "game");
-    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(CountOccurrences(run.err, c.said), 1) << run.err;
     EXPECT_EQ(CountOccurrences(run.log, c.said), 1) << run.log;
+  }
+}
+
+// The examples of the guide (docs/making-a-game.md), each laid over the
+// smallest folder as the guide shows them. An example is marked with HTML
+// comments, one before each of its files' code blocks:
+//   <!-- example: <name> <path under assets> -->   the indented block below
+//   <!-- example: <name> copies <path> ... -->     files or folders of the sample's assets
+//   <!-- example: <name> prints <text> -->         a line it must print
+struct GuideExample {
+  std::map<std::string, std::string> files;
+  std::vector<std::string> copies;
+  std::vector<std::string> prints;
+};
+
+std::map<std::string, GuideExample> GuideExamples(const std::string& guide) {
+  std::map<std::string, GuideExample> examples;
+  std::vector<std::string> lines;
+  std::istringstream in(guide);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::string open = "<!-- example: ";
+  const std::string close = " -->";
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.rfind(open, 0) != 0 || line.size() < open.size() + close.size() ||
+        line.compare(line.size() - close.size(), close.size(), close) != 0)
+      continue;
+    std::istringstream words(line.substr(open.size(), line.size() - open.size() - close.size()));
+    std::string name, what;
+    words >> name >> what;
+    GuideExample& example = examples[name];
+    if (what == "copies") {
+      for (std::string path; words >> path;) example.copies.push_back(path);
+    } else if (what == "prints") {
+      std::string text;
+      std::getline(words, text);
+      example.prints.push_back(text.substr(text.find_first_not_of(' ')));
+    } else {
+      // The indented block that follows, blank lines within it kept.
+      std::string code;
+      size_t j = i + 1;
+      while (j < lines.size() && lines[j].empty()) ++j;
+      size_t end = j;
+      for (size_t k = j; k < lines.size() && (lines[k].empty() || lines[k].rfind("    ", 0) == 0);
+           ++k)
+        if (!lines[k].empty()) end = k + 1;
+      for (size_t k = j; k < end; ++k) code += (lines[k].empty() ? "" : lines[k].substr(4)) + "\n";
+      example.files[what] = code;
+    }
+  }
+  return examples;
+}
+
+// Each example of the guide runs over the smallest folder: the game ends by
+// itself with 0, prints what the guide says, says nothing on standard error
+// and logs no error or warning.
+TEST(SmallestGameTest, TheGuidesExamplesRun) {
+  const std::map<std::string, GuideExample> examples =
+      GuideExamples(test_support::ReadWholeFile(ENGINE_SOURCE_DIR "/docs/making-a-game.md"));
+  ASSERT_GE(examples.size(), 5u);
+  for (const auto& [name, example] : examples) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(example.files.empty());
+    TempFolder folder("guide-example");
+    std::filesystem::copy(ENGINE_SOURCE_DIR "/examples/smallest", folder / "game",
+                          std::filesystem::copy_options::recursive);
+    for (const std::string& path : example.copies) {
+      const std::filesystem::path to = folder / ("game/assets/" + path);
+      std::filesystem::create_directories(to.parent_path());
+      std::filesystem::copy(ENGINE_SOURCE_DIR "/sample/assets/" + path, to,
+                            std::filesystem::copy_options::recursive);
+    }
+    for (const auto& [path, code] : example.files) folder.Write("game/assets/" + path, code);
+    const GameRun run = RunGame(folder, folder / "game");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    for (const std::string& text : example.prints)
+      EXPECT_NE(run.out.find(text), std::string::npos) << text << " not in\n" << run.out;
+    EXPECT_EQ(run.err, "");
+    for (const char* fault :
+         {"rror", "arning", "Missing", "No valid", "cannot", "failed", "damaged"})
+      EXPECT_EQ(run.log.find(fault), std::string::npos) << fault << " in\n" << run.log;
   }
 }
 

@@ -2,7 +2,6 @@
 // cannot serve, without writing anything where it was not asked to.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -20,6 +19,17 @@
 #include "support/temp_folder.h"
 
 extern char** environ;
+
+// The tools are built as the tests are: with a sanitizer's runtime, which
+// reserves far more address space than a memory limit leaves and takes a
+// failed allocation its own way, when the tests have one.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TOOLS_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TOOLS_TEST_SANITIZED 1
+#endif
+#endif
 
 namespace {
 
@@ -47,43 +57,55 @@ std::string ReadToEnd(int fd) {
   return text;
 }
 
+// What a tool runs under, beside its arguments: no file it writes may grow
+// past `fileSize` bytes (a full disk), its address space may not pass
+// `addressSpace` bytes (a machine out of memory), and with
+// `standardOutput` its standard output is that file instead of a pipe.
+struct ToolLimits {
+  rlim_t fileSize = 0;      // 0: as the test has it
+  rlim_t addressSpace = 0;  // 0: as the test has it
+  const char* standardOutput = nullptr;
+};
+
 // Runs a tool from tools' build folder with `arguments`, in `folder` as the
 // current folder, and collects what it prints (through pipes, which no
-// limit on file sizes cuts); with `fileSizeLimit`, no file it writes may
-// grow past that many bytes (a full disk).
+// limit on file sizes cuts) and how it ended (128 + the signal for a
+// signal).
 ToolRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const TempFolder& folder,
-                rlim_t fileSizeLimit = 0) {
+                const ToolLimits& limits = {}) {
   const std::string program = std::string(TOOLS_BIN_DIR) + "/" + tool;
   std::vector<std::string> words = {program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  const std::string where = folder.Path();
   int out[2] = {-1, -1}, err[2] = {-1, -1};
   ToolRun run;
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  pid_t pid = 0;
-  // The tool takes the limit the test has as it starts.
-  rlimit sizes{};
-  getrlimit(RLIMIT_FSIZE, &sizes);
-  if (fileSizeLimit != 0) {
-    const rlimit limited{fileSizeLimit, sizes.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limited);
+  const int outTo = limits.standardOutput != nullptr ? open(limits.standardOutput, O_WRONLY | O_CLOEXEC) : out[1];
+  // The child does only what is safe between fork and exec.
+  const pid_t pid = outTo < 0 ? -1 : fork();
+  if (pid == 0) {
+    const auto limit = [](int resource, rlim_t bytes) {
+      rlimit now{};
+      getrlimit(resource, &now);
+      const rlimit limited{bytes, now.rlim_max};
+      return bytes == 0 || setrlimit(resource, &limited) == 0;
+    };
+    if (chdir(where.c_str()) == 0 && dup2(outTo, 1) == 1 && dup2(err[1], 2) == 2 &&
+        limit(RLIMIT_FSIZE, limits.fileSize) && limit(RLIMIT_AS, limits.addressSpace)) {
+      execve(program.c_str(), argv.data(), environ);
+    }
+    _exit(127);
   }
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  setrlimit(RLIMIT_FSIZE, &sizes);
-  posix_spawn_file_actions_destroy(&actions);
+  if (outTo != out[1] && outTo >= 0) close(outTo);
   close(out[1]);
   close(err[1]);
   std::thread errors([&] { run.err = ReadToEnd(err[0]); });
   run.out = ReadToEnd(out[0]);
   errors.join();
-  if (spawned == 0) {
+  if (pid > 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -237,7 +259,7 @@ TEST(ToolOutputTest, AFullDiskLeavesWhatWasThereAndNamesEveryFailure) {
       folder.Write("out", "old");
     }
     const auto before = Listing(folder.Path());
-    const ToolRun run = RunTool(t.tool, t.arguments, folder, 64);
+    const ToolRun run = RunTool(t.tool, t.arguments, folder, {.fileSize = 64});
     EXPECT_EQ(run.status, 1) << run.err;
     if (!t.Folder()) {
       EXPECT_EQ(folder.Read("out"), "old");
@@ -341,6 +363,112 @@ TEST(ToolCommandLineTest, TheFontMakerSaysWhatIsWrongWithItsFont) {
     EXPECT_EQ(run.err, c.said);
     EXPECT_FALSE(folder.Exists("out.mvec"));
   }
+}
+
+// A folder where a file is read (or written) is named with the system's
+// reason, and nothing is written.
+TEST(ToolCommandLineTest, AFolderWhereAFileBelongsIsNamed) {
+  struct Case {
+    const char* tool;
+    std::vector<std::string> arguments;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"luachunk", {"folder", "a", "out"}, "luachunk: folder: Is a directory\n"},
+      {"luarun", {"folder"}, "cannot read folder: Is a directory\n"},
+      {"cursormaker", {"folder"}, "cursormaker: folder: Is a directory\n"},
+      {"oggtone", {"folder", "8000", "1", "0.1"}, "oggtone: folder: Is a directory\n"},
+      {"packmaker", {"a.lua", "out"}, "packmaker: a.lua: not a folder\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    TempFolder folder("tool-folder");
+    WriteInputs(folder);
+    fs::create_directory(fs::path(folder.Path()) / "folder");
+    const auto before = Listing(folder.Path());
+    const ToolRun run = RunTool(c.tool, c.arguments, folder);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.said);
+    EXPECT_EQ(Listing(folder.Path()), before);
+  }
+}
+
+// Under a limit on its address space a tool does its work or ends with 1
+// and says why, never by a signal: memory that runs out in its own code,
+// in the engine's or in a library's, before its first output or between
+// two, in any thread.
+TEST(ToolFailureTest, UnderAMemoryLimitAToolEndsWithWordsNotASignal) {
+#ifdef TOOLS_TEST_SANITIZED
+  GTEST_SKIP() << "a sanitizer's runtime cannot start under a memory limit";
+#endif
+  std::vector<WritingTool> tools = WritingTools();
+  tools.push_back({"luarun", {"a.lua"}, "out"});
+  for (const WritingTool& t : tools) {
+    for (const rlim_t megabytes : {8, 12, 16, 24, 40}) {
+      SCOPED_TRACE(std::string(t.tool) + " in " + std::to_string(megabytes) + " MB");
+      TempFolder folder("tool-memory");
+      WriteInputs(folder);
+      if (t.Folder()) fs::create_directory(fs::path(folder.Path()) / "out");
+      const ToolRun run = RunTool(t.tool, t.arguments, folder, {.addressSpace = megabytes << 20});
+      EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << " " << run.err;
+      if (run.status == 0) continue;
+      // (the Lua runner says what its Lua says, as a script's error)
+      const std::string says = std::string(t.tool) == "luarun" ? "" : std::string(t.tool) + ": ";
+      EXPECT_EQ(run.err.rfind(says, 0), 0u) << run.err;
+      EXPECT_GT(run.err.size(), says.size() + 1) << run.err;
+      for (const auto& [name, size] : Listing(folder.Path())) EXPECT_EQ(name.find(".new."), std::string::npos) << name;
+    }
+  }
+}
+
+// A standard output that cannot take what a tool prints (its --help, its
+// summary, a script's print) is named, and the tool ends with 1.
+TEST(ToolOutputTest, AStandardOutputThatCannotBeWrittenIsNamed) {
+  if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no full device";
+  struct Case {
+    std::string tool;
+    std::vector<std::string> arguments;
+  };
+  std::vector<Case> cases = {{"packmaker", {"pack", "out"}},
+                             {"fontmaker", {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "out"}},
+                             {"luarun", {"print.lua"}}};
+  for (const char* tool : kTools) cases.push_back({tool, {"--help"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool + " " + c.arguments.front());
+    TempFolder folder("tool-stdout");
+    WriteInputs(folder);
+    folder.Write("print.lua", "print('a line')\n");
+    const ToolRun run = RunTool(c.tool, c.arguments, folder, {.standardOutput = "/dev/full"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.tool + ": standard output: No space left on device\n");
+  }
+}
+
+// An output that is a link to no file yet stays a link: the tool makes the
+// file it leads to. A link that leads where no file can be made is named
+// with where it leads, and stays. (The tools that write into a folder
+// write as the others do, or as textfixtures does through the memory
+// display's pictures: one of them stands for all.)
+TEST(ToolOutputTest, ADanglingLinkOutputStaysALinkToTheFileWritten) {
+  for (const WritingTool& t : WritingTools()) {
+    if (t.Folder() && std::string(t.tool) != "textfixtures") continue;
+    SCOPED_TRACE(t.tool);
+    TempFolder folder("tool-link");
+    WriteInputs(folder);
+    if (t.Folder()) fs::create_directory(fs::path(folder.Path()) / "out");
+    const fs::path link = folder / t.output;
+    fs::create_symlink(folder / "made", link);
+    const ToolRun run = RunTool(t.tool, t.arguments, folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(folder.Exists("made"));
+  }
+  TempFolder folder("tool-link");
+  fs::create_symlink("missing/out.cpp", fs::path(folder.Path()) / "out");
+  const ToolRun run = RunTool("cursormaker", {"out"}, folder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "cursormaker: out: No such file or directory (the link leads to ./missing/out.cpp)\n");
+  EXPECT_TRUE(fs::is_symlink(fs::path(folder.Path()) / "out"));
 }
 
 TEST(ToolCommandLineTest, ThePainterToolsSayTheirOwnNames) {

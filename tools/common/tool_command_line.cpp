@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tool_failure_end.h"
+
 namespace tool_command_line {
 namespace {
 std::string gProgramName = "tool";
@@ -39,6 +41,9 @@ void PrintUsage(const ToolDescription& tool, std::FILE* to) {
 
 std::optional<int> Check(const ToolDescription& tool, int argc, char** argv) {
   gProgramName = std::string(tool.name);
+  // Memory that runs out, an uncaught exception or a standard output that
+  // cannot be written ends the program with 1 and words, not an abort.
+  tool_failure_end::Install(tool.name);
   // A limit on file sizes (ulimit -f) fails a write, which the program
   // names, instead of ending it half-way.
   signal(SIGXFSZ, SIG_IGN);

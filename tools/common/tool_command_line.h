@@ -23,7 +23,8 @@ struct ToolDescription {
 };
 
 // Checks argv against the description (and readies the program: a limit on
-// file sizes then fails a write instead of ending the program). Answers nothing when the program
+// file sizes then fails a write instead of ending the program, and any
+// other failure ends it as tool_failure_end says). Answers nothing when the program
 // goes on; otherwise the exit status it ends with: 0 after "--help" or "-h"
 // (the usage on standard output), 2 after a call it cannot serve (the
 // reason and the usage on standard error). Either way nothing was written.

@@ -9,11 +9,10 @@
 // A source that does not compile prints the compiler's message to standard
 // error and exits 1; nothing is written then.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tool_command_line.h"
+#include "tool_input.h"
 #include "tool_output.h"
 #include "lua/lauxlib.h"
 #include "lua/lua.h"
@@ -32,16 +31,12 @@ const tool_command_line::ToolDescription kTool{"luachunk", "<source.lua> <chunkn
 
 int main(int argc, char** argv) {
   if (const auto status = tool_command_line::Check(kTool, argc, argv)) return *status;
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "luachunk: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string source;
+  if (!tool_input::ReadWhole(argv[1], source)) return 1;
 
   lua_State* L = lua_open();
   if (L == nullptr) {
-    std::fprintf(stderr, "luachunk: cannot open a Lua state\n");
+    std::fprintf(stderr, "luachunk: not enough memory to open a Lua state\n");
     return 1;
   }
   std::string chunk;

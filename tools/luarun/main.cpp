@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "tool_failure_end.h"
 #include "lua/lauxlib.h"
 #include "lua/lua.h"
 #include "lua/lualib.h"
@@ -97,6 +98,7 @@ std::string memoryLimitRefusal(const std::string& where, const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tool_failure_end::Install("luarun");
     LimitedAllocator allocator;
     if (const char* env = getenv("LUARUN_MEMORY_LIMIT"); env != nullptr && *env != '\0') {
         const std::optional<size_t> limit = readMemoryLimit(env);
@@ -165,7 +167,7 @@ int main(int argc, char** argv) {
         if (traceback != 0) lua_remove(L, traceback);
     }
     if (status != 0) printError(L);
-    fflush(stdout);
+    const bool printed = tool_failure_end::FlushStandardOutput();
     lua_close(L);
-    return status == 0 ? 0 : 1;
+    return status == 0 && printed ? 0 : 1;
 }

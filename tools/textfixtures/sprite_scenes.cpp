@@ -66,21 +66,21 @@ class SpriteStage {
     return texture;
   }
 
-  // One frame: the background, then `draw` inside a 2-D block.
+  // One frame: the background, then `draw` inside a 2-D block. Empty when
+  // the display could not be opened or the frame not begun (as when memory
+  // runs out): there is then no picture of the scene to give.
   host::display::memory::Picture Frame(const std::function<void()>& draw) {
     host::display::memory::Picture picture;
-    if (renderer->BeginDraw(false)) {
-      TColorF background;
-      background.SetBytes((kBackground >> 16) & 0xFF, (kBackground >> 8) & 0xFF, kBackground & 0xFF,
-                          0xFF);
-      renderer->FillRect(TRect(0, 0, kWidth, kHeight), background);
-      if (renderer->Begin2d()) {
-        draw();
-        renderer->End2d();
-      }
-      renderer->EndDraw(false);
-    }
     const auto& back = renderer->Display().Context().GetBackBuffer();
+    if (!back || !renderer->BeginDraw(false)) return picture;
+    TColorF background;
+    background.SetBytes((kBackground >> 16) & 0xFF, (kBackground >> 8) & 0xFF, kBackground & 0xFF, 0xFF);
+    renderer->FillRect(TRect(0, 0, kWidth, kHeight), background);
+    if (renderer->Begin2d()) {
+      draw();
+      renderer->End2d();
+    }
+    renderer->EndDraw(false);
     picture.width = back->Width();
     picture.height = back->Height();
     picture.pixels = back->ReadArgb();

@@ -18,7 +18,8 @@ struct SpriteScene {
 
 std::vector<SpriteScene> SpriteScenes();
 
-// The scene's frame (the back buffer after drawing).
+// The scene's frame (the back buffer after drawing); empty when the memory
+// display could not be opened or the frame not begun.
 host::display::memory::Picture DrawSpriteScene(const SpriteScene& scene);
 
 inline std::string FixtureName(const SpriteScene& scene) { return "sprite_" + scene.name + ".png"; }

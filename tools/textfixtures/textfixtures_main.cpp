@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tool_command_line.h"
+#include "tool_failure_end.h"
 #include "tool_output.h"
 #include "sprite_scenes.h"
 #include "text_scenes.h"
@@ -16,7 +17,15 @@ int WriteAll(const std::string& folder, const Scenes& scenes, DrawScene draw) {
   int status = 0;
   for (const auto& scene : scenes) {
     const std::string path = folder + "/" + textfixtures::FixtureName(scene);
-    if (std::string why; !host::display::memory::WritePng(path, draw(scene), true, &why)) {
+    const host::display::memory::Picture picture = draw(scene);
+    if (picture.pixels.empty()) {
+      tool_output::SayFailure(path, tool_failure_end::MemoryRanOut()
+                                        ? "not enough memory to draw it"
+                                        : "the display to draw it on could not be opened");
+      status = 1;
+      continue;
+    }
+    if (std::string why; !host::display::memory::WritePng(path, picture, true, &why)) {
       tool_output::SayFailure(path, why);
       status = 1;
     }

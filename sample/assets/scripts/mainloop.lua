@@ -36,12 +36,13 @@ end)
 -- Escape asks first: on the title whether to leave the game; in the garden,
 -- the room or the board also whether to go back to the title
 -- (dialogs/engine_leave.lua). Over the pause screen it asks about the screen
--- the pause covers. While the question is open, losing the focus does not
--- pause the game: the question already waits for the player, and a pause
--- screen opened under it could not be reached. When the question closes
--- while the window is not active (it was answered without the focus), the
--- game pauses then. The scene editor goes off first: its handles are not
--- for the question.
+-- the pause covers. While the question is open, losing the focus pauses the
+-- game as it does anywhere (the pause package's own pause), but the pause
+-- screen waits for the answer (scripts/pause.lua): the question already
+-- waits for the player, and a pause screen opened under it could not be
+-- reached. Once the question is answered, the pause screen comes (unless
+-- the player leaves the game). The scene editor goes off first: its handles
+-- are not for the question.
 function sample.AskToLeave()
   if not EngineDialog then
     platform.Exit(0)
@@ -52,13 +53,7 @@ function sample.AskToLeave()
   local onTitle = top == "title" or top == "options" or top == "players" or string.find(top, "^cannot_open_") ~= nil
   local file = onTitle and "dialogs/engine_quit.lua" or "dialogs/engine_leave.lua"
   sample.dialogOpen = true
-  local pausable = pause and pause.IsPauseAvailable()
-  local function PausableAgain()
-    if pausable then pause.SetPauseAvailable(true) end
-  end
-  if pausable then pause.SetPauseAvailable(false) end
   local opened = EngineDialog(file, function(answer)
-    PausableAgain()
     sample.note("quit dialog: " .. tostring(answer))
     local acted, fault = pcall(function()
       if answer == "yes" then
@@ -70,19 +65,16 @@ function sample.AskToLeave()
     -- The dialog is closed whatever came of its answer: what waits for it
     -- (a screen that ended under it) still goes on.
     sample.DialogClosed()
-    -- The focus went while pausing was off for the question: the pause the
-    -- window's deactivation would have brought comes now.
-    if pausable and answer ~= "yes" and platform.IsActive and not platform.IsActive() and not pause.IsPaused() then
-      pause.SetPaused(true)
-      pause.ShowPauseWindow()
+    -- The focus went while the question was open: the pause screen that
+    -- waited for the answer comes now.
+    if sample.pauseAfterQuestion then
+      sample.pauseAfterQuestion = false
+      if answer ~= "yes" and pause.IsPaused() then pause.ShowPauseWindow() end
     end
     if not acted then error(fault, 0) end
   end)
   -- Refused (another dialog is open, or the file cannot open one).
-  if not opened then
-    sample.dialogOpen = false
-    PausableAgain()
-  end
+  if not opened then sample.dialogOpen = false end
 end
 
 -- A screen that cannot open is said on a plain layer of its own, made
@@ -152,7 +144,7 @@ end
 -- one that cannot open is said on screen, with "go back" as the way on, and
 -- answers nil and the reason.
 function sample.OpenScreen(path, what)
-  local result, why = DoModal(path)
+  local result, why = sample.OpenModal(path)
   if why then
     sample.CannotOpen(what .. " cannot be shown", why, "Press a key or click to go back")
   end
@@ -222,14 +214,14 @@ end
 -- when neither can open, the only way on is to leave the game.
 local titleFault, gardenFault
 while true do
-  local choice, why = DoModal("scenes/title.lua")
+  local choice, why = sample.OpenModal("scenes/title.lua")
   if sample then sample.note("title closed: " .. tostring(choice)) end
   if why then
     titleFault = why
     if not SayCannotOpen("The title", why, gardenFault, "go on to the garden") then return end
   end
   if sampleSound then sampleSound.OnGarden() end
-  local _, whyNot = DoModal("scenes/garden.lua")
+  local _, whyNot = sample.OpenModal("scenes/garden.lua")
   if whyNot then
     gardenFault = whyNot
     if not SayCannotOpen("The garden", whyNot, titleFault, "go back to the title") then return end

@@ -5,6 +5,16 @@
 -- said on screen, and the game goes on unpaused (so that the next loss of
 -- the focus pauses again). The layer the player was on is kept
 -- (sample.pausedOver): Escape asks about leaving that one.
+-- Under Escape's question the game stays paused, and this layer goes at
+-- once: the pause screen comes when the question is answered
+-- (sample.AskToLeave, scripts/mainloop.lua).
+if sample and sample.dialogOpen then
+  sample.note("pause waits for the question")
+  sample.pauseAfterQuestion = true
+  local layer = scene.GetTopModal()
+  if layer then PopModal(layer.GetName()) end
+  return
+end
 if sample then sample.note("paused") end
 -- The scene editor's handles would cover the pause screen and take its clicks.
 if sampleEditor then sampleEditor.Stop() end
@@ -20,7 +30,8 @@ local focus = scene.GetFocusNode and scene.GetFocusNode()
 local focusName = focus and focus.GetName and focus.GetName()
 local focusLayer = focus and focus.FindParentModal and focus.FindParentModal()
 focusLayer = focusLayer and focusLayer.GetName and focusLayer.GetName()
-local _, why = DoModal("scenes/pause.lua")
+local open = sample and sample.OpenModal or DoModal
+local _, why = open("scenes/pause.lua")
 if focusName and focusLayer and focusLayer ~= own and scene.FindModalByName(focusLayer) then
   local node = scene.GetNode(focusLayer, focusName)
   if node and node.GetFocus then node.GetFocus() end

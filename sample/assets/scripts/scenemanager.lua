@@ -145,7 +145,9 @@ function _RunScript(path)
     -- (an empty file) cannot open, and is said so on screen.
     if scene.DoLuaString(layer, "dofile(" .. string.format("%q", path) .. ")") and layer
         and table.getn(layer.GetChildren()) == 0 then
-      error("the file makes no scene (it declares no window to show)", 0)
+      local why = "the file makes no scene (it declares no window to show)"
+      sample.openFault = path .. ": " .. why
+      error(why, 0)
     end
     return
   end
@@ -154,6 +156,23 @@ function _RunScript(path)
   local chunk, message = loadfile(path)
   if not chunk then error(message) end
   chunk()
+end
+
+-- Opens a screen (DoModal) and answers as the sample's screens want it: the
+-- value the screen left when it closed, or nil and the reason to show the
+-- player when it cannot open. DoModal itself answers one value for a
+-- screen that closed (nil when it left none) and none at all for one that
+-- cannot open, whose reason the engine names in the log and on standard
+-- error: the reason shown is the sample's own (a screen that shows no
+-- window), or where to read the engine's.
+local function Answers(...) return arg end
+function sample.OpenModal(path)
+  sample.openFault = nil
+  local answers = Answers(DoModal(path))
+  if answers.n > 0 then return answers[1] end
+  local why = sample.openFault or (tostring(path) .. " failed to open: its error is named in the log file")
+  sample.openFault = nil
+  return nil, why
 end
 
 -- The body of a dialog layer's thread: declares the dialog's nodes into the

@@ -88,11 +88,15 @@ namespace {
 // Bytes of a leading byte-order mark, which is no part of the text.
 size_t Utf8MarkLength(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
 
+// Whether a byte begins a character: every byte but a UTF-8 continuation
+// byte, a malformed one too.
+bool BeginsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0u) != 0x80u; }
+
 // The columns that the bytes [from, to) of one line add.
 int ColumnsBetween(std::string_view text, size_t from, size_t to) {
   int columns = 0;
   for (size_t i = from; i < to; ++i)
-    if ((static_cast<unsigned char>(text[i]) & 0xC0u) != 0x80u) ++columns;
+    if (BeginsCharacter(text[i])) ++columns;
   return columns;
 }
 
@@ -116,6 +120,19 @@ Utf8TextPlaces::Utf8TextPlaces(std::string_view text) : mText(text) {
   mLineStarts.push_back(Utf8MarkLength(text));
   for (size_t i = mLineStarts.front(); i < text.size(); ++i)
     if (text[i] == '\n') mLineStarts.push_back(i + 1);
+  mCharactersBeforeBlock.reserve(text.size() / kBlockBytes + 1);
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i % kBlockBytes == 0) mCharactersBeforeBlock.push_back(characters);
+    if (BeginsCharacter(text[i])) ++characters;
+  }
+  if (text.size() % kBlockBytes == 0) mCharactersBeforeBlock.push_back(characters);
+}
+
+size_t Utf8TextPlaces::CharactersBefore(size_t offset) const {
+  const size_t block = offset / kBlockBytes;
+  return mCharactersBeforeBlock[block] +
+         static_cast<size_t>(ColumnsBetween(mText, block * kBlockBytes, offset));
 }
 
 TextPlace Utf8TextPlaces::At(size_t offset) const {
@@ -126,7 +143,8 @@ TextPlace Utf8TextPlaces::At(size_t offset) const {
   const size_t line = static_cast<size_t>(
       std::upper_bound(mLineStarts.begin() + 1, mLineStarts.end(), end) - mLineStarts.begin());
   const size_t lineStart = std::min(mLineStarts[line - 1], end);
-  return {static_cast<int>(line), 1 + ColumnsBetween(mText, lineStart, end)};
+  return {static_cast<int>(line),
+          static_cast<int>(1 + CharactersBefore(end) - CharactersBefore(lineStart))};
 }
 
 }  // namespace base

@@ -49,16 +49,26 @@ struct TextPlace {
 // a content file counts this way.
 TextPlace PlaceInUtf8Text(std::string_view text, size_t offset);
 
-// The same places for many offsets of one text, each counted from the start
-// of its line. The text must outlive it.
+// The same places for many offsets of one text, in any order, each found
+// in time independent of the length of its line: the characters before
+// every kBlockBytes-th byte are counted once, so a text written on one line
+// costs no more than one of many lines. The text must outlive it.
 class Utf8TextPlaces {
  public:
   explicit Utf8TextPlaces(std::string_view text);
   TextPlace At(size_t offset) const;
 
  private:
+  static constexpr size_t kBlockBytes = 128;
+
+  // The characters (bytes that are not UTF-8 continuation bytes) of the
+  // text before byte `offset`.
+  size_t CharactersBefore(size_t offset) const;
+
   std::string_view mText;
   std::vector<size_t> mLineStarts;
+  // The characters before byte i * kBlockBytes, for each i.
+  std::vector<size_t> mCharactersBeforeBlock;
 };
 
 }  // namespace base

@@ -162,8 +162,8 @@ void TEngineServices::StopSound() {
 namespace {
 // Where frames go: the game window under SDL2; memory otherwise, also
 // written as PNG files when the environment names a folder for them.
-std::shared_ptr<host::display::Presenter> MakePresenter(host::window::WindowSystem& windows,
-                                                        WindowHandle window) {
+std::shared_ptr<host::display::Presenter> MakePresenter(TPlatformImpl& platform, WindowHandle window) {
+  host::window::WindowSystem& windows = platform.Windows();
   if (std::string(windows.BackendName()) == "sdl") {
     std::string error, fallback;
     auto* native = static_cast<SDL_Window*>(windows.NativeWindow(window));
@@ -186,8 +186,13 @@ std::shared_ptr<host::display::Presenter> MakePresenter(host::window::WindowSyst
     Log("Presented frames are written to %s (%u files)", files->folder.c_str(), files->count);
     return std::make_shared<TFrameFilesPresenter>(
         *files, [] { return host::os::TimeMs(); },
-        [&windows, window] {
-          Log("The last frame file is written: closing");
+        [&platform, &windows, window](bool written) {
+          if (written) {
+            Log("The last frame file is written: closing");
+          } else {
+            // The run was for its frames: it failed, whatever the game does.
+            platform.SetFailedRunExitCode(1);
+          }
           windows.PostMessage(window, MessageId::kClose, 0, 0);
         });
   }
@@ -200,7 +205,7 @@ void TEngineServices::StartRenderer(TTaskList& restoreTasks) {
   host::window::WindowSystem& windows = mPlatform.Windows();
   const WindowHandle mainWindow = mPlatform.Window().MainWindow();
   mDisplaySystem = std::make_unique<host::display::DisplaySystem>(
-      host::display::DefaultDisplayConfig(), MakePresenter(windows, mainWindow));
+      host::display::DefaultDisplayConfig(), MakePresenter(mPlatform, mainWindow));
   // The fall-backs decide against the desktop the player has.
   mDisplaySystem->SetDesktopReader([&windows](host::display::DisplayMode& mode, int32_t& colours) {
     const host::window::ScreenMode desktop = windows.GetDesktopMode();

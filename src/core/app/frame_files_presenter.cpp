@@ -25,8 +25,8 @@ std::optional<uint32_t> TFrameFilesPresenter::ReadCount(const char* text) {
 }
 
 TFrameFilesPresenter::TFrameFilesPresenter(Settings settings, std::function<uint32_t()> clock,
-                                           std::function<void()> lastWritten)
-    : mFrames(1), mSettings(std::move(settings)), mClock(std::move(clock)), mLastWritten(std::move(lastWritten)) {
+                                           std::function<void(bool written)> ended)
+    : mFrames(1), mSettings(std::move(settings)), mClock(std::move(clock)), mEnded(std::move(ended)) {
   std::error_code ignored;
   std::filesystem::create_directories(mSettings.folder, ignored);
 }
@@ -47,10 +47,10 @@ void TFrameFilesPresenter::Show(const host::display::Surface& front, const TRect
              "closes",
              path.c_str(), why.c_str());
     mStopped = true;
-    if (mLastWritten) mLastWritten();
+    if (mEnded) mEnded(false);
     return;
   }
   Log("Frame written: %s", path.c_str());
   mLastWriteMs = now;
-  if (++mWritten == mSettings.count && mLastWritten) mLastWritten();
+  if (++mWritten == mSettings.count && mEnded) mEnded(true);
 }

@@ -15,7 +15,8 @@
 // at once; when the last file is written the owner is told (the game then
 // closes, so a headless run ends by itself). A file that cannot be written
 // is said on standard error with the system's reason and ends the files as
-// the last one does: the run was for them.
+// the last one does, the owner told that they failed: the run was for them
+// (the game ends with a failure).
 class TFrameFilesPresenter : public host::display::Presenter {
  public:
   // The environment variables of the switch: the folder, and how many files.
@@ -35,8 +36,9 @@ class TFrameFilesPresenter : public host::display::Presenter {
   // A count as the variable gives it: a whole number from 1, or nothing.
   static std::optional<uint32_t> ReadCount(const char* text);
 
-  // `clock` gives milliseconds; `lastWritten` runs once, after the last file.
-  TFrameFilesPresenter(Settings settings, std::function<uint32_t()> clock, std::function<void()> lastWritten);
+  // `clock` gives milliseconds; `ended` runs once: with true after the last
+  // file, with false after a file that could not be written.
+  TFrameFilesPresenter(Settings settings, std::function<uint32_t()> clock, std::function<void(bool written)> ended);
 
   void Show(const host::display::Surface& front, const TRect& area, const TRect& whole) override;
 
@@ -48,7 +50,7 @@ class TFrameFilesPresenter : public host::display::Presenter {
   host::display::memory::MemoryPresenter mFrames;
   Settings mSettings;
   std::function<uint32_t()> mClock;
-  std::function<void()> mLastWritten;
+  std::function<void(bool written)> mEnded;
   uint32_t mWritten = 0;
   bool mStopped = false;  // a file could not be written
   uint32_t mLastWriteMs = 0;

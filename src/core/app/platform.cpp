@@ -342,7 +342,9 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
   if (TPlatform::IsEnabled(kSettingGlimmerly)) SetPreviewEdition(true);
   SetBuiltInAssetRegistrar(&RegisterSystemCursorImage);
   BuildAssetIndex();
-  core.LoadStringTables();
+  // A folder without assets holds no game, which the game's main routine
+  // says: no string table is missed there first.
+  if (host::os::FolderExists("assets") || FileExists("strings.xml")) core.LoadStringTables();
   TPlatform::SetConfig(kSettingBuildTag, version.internalName.c_str());
   Log("%s, version %s.", productName.c_str(), versionText.empty() ? "unknown" : versionText.c_str());
   TPlatform::SetConfig(kSettingGameName, productName.c_str());
@@ -371,8 +373,9 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
 
   gameMain(*platform, commandLine.c_str());
   harness.PostQuitToWindow(core.Windows());
+  const int exitCode = core.FailedRunExitCode();
 
   platform.reset();
   instance.Release();
-  return 0;
+  return exitCode;
 }

@@ -96,7 +96,8 @@ class TPlatform : public TPlatformConfig {
 // may replace the command line and hears when the game has quit.
 // A "-wd=" folder that cannot be entered, or no window system, and the game
 // does not start: before any device is made, the reason goes to the log and
-// standard error, and the exit code is 1.
+// standard error, and the exit code is 1. A run that failed as it went
+// (TPlatformImpl::SetFailedRunExitCode) ends with the code it set.
 int PlatformMain(const std::string& commandLine, const GameMainRoutine& gameMain,
                  bool allowMultiple, const WindowSystemStarter& windowSystems,
                  const std::vector<std::string>& testHarnessPaths = TTestHarness::InstallationPaths());

@@ -61,6 +61,11 @@ class TPlatformImpl {
   void OpenURL(const std::string& address);
   // Ends the loop: the pump answers quit.
   void Exit(int exitCode);
+  // The process's exit code when the game ends as it should: 0, or what a
+  // failure of the run set (a frame-count run that could not write its
+  // frames: the run was for them).
+  void SetFailedRunExitCode(int exitCode) { mFailedRunExitCode = exitCode; }
+  int FailedRunExitCode() const { return mFailedRunExitCode; }
 
   // ---- The game window
   static constexpr host::window::MessageId kRaiseRequest = TMainWindow::kRaiseRequest;
@@ -144,6 +149,7 @@ class TPlatformImpl {
   // Whether the run was told that opened browsers are collected late.
   bool mUrlCollectingSaid = false;
   std::uint32_t mStartTime = 0;
+  int mFailedRunExitCode = 0;
   TTaskList mTasks;
   // Destroyed in reverse: the pump, the window, then the services.
   std::unique_ptr<TEngineServices> mServices;

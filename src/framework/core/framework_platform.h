@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -88,6 +89,12 @@ class IMainSceneManager {
   // Queues a script file to run from the command loop; false when the main
   // script has no working command loop to run it (it failed to load).
   virtual bool RunScript(const TString& name) = 0;
+  // As RunScript; `failed` is called once if the script ends in an error
+  // (after the error was reported), on a later event at the latest.
+  virtual bool RunScriptWatched(const TString& name, std::function<void()> failed) {
+    (void)failed;
+    return RunScript(name);
+  }
   // Queues Lua source as the body of a function that the command loop runs
   // ("gCommandQueue" of the main state); false when it does not compile.
   virtual bool QueueCommand(const TString& text) = 0;

@@ -1,6 +1,5 @@
 #include "framework/sound/sound_pools.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -77,29 +76,31 @@ void VSoundPools::Load(const TString& path) {
                                           pool->GetName().CStr(), sound->GetName().CStr()));
         continue;
       }
+      // An empty <sound/> adds an empty name, as any other text does: a
+      // script that plays it gets the missing-asset line and no sound.
       const TString name = Trimmed(sound->GetText());
-      if (name.IsEmpty()) {
-        addFault(soundAt, TString::Format("Pool %s has a <sound> that names no file",
-                                          pool->GetName().CStr()));
-        continue;
-      }
       if (!AddSoundToPool(pool->GetName(), name)) continue;
-      if (!SoundFileExists(name))
+      if (name.IsEmpty()) {
+        report.Add({path, soundAt.line, soundAt.column,
+                    TString::Format("Pool %s has a <sound> that names no file; it is listed as an "
+                                    "empty name, which plays nothing",
+                                    pool->GetName().CStr()),
+                    ContentSeverity::kWarning});
+      } else if (!SoundFileExists(name))
         addFault(soundAt, TString::Format("VSoundManager: Pool %s lists a missing sound (%s)",
                                           pool->GetName().CStr(), name.CStr()));
     }
   }
 }
 
-bool VSoundPools::AddPool(const TString& name) {
-  return mPools.emplace(name, std::vector<TString>{}).second;
-}
+bool VSoundPools::AddPool(const TString& name) { return mPools.emplace(name, Pool{}).second; }
 
 bool VSoundPools::AddSoundToPool(const TString& pool, const TString& sound) {
   const auto it = mPools.find(pool);
-  if (it == mPools.end()) return false;
-  if (std::find(it->second.begin(), it->second.end(), sound) != it->second.end()) return false;
-  it->second.push_back(sound);
+  // A set of the names, not a search of the list, so that a pool of many
+  // sounds reads in time proportional to them.
+  if (it == mPools.end() || !it->second.names.insert(sound).second) return false;
+  it->second.sounds.push_back(sound);
   return true;
 }
 
@@ -107,11 +108,10 @@ bool VSoundPools::HasPool(const TString& name) const { return mPools.count(name)
 
 bool VSoundPools::PoolHasSound(const TString& pool, const TString& sound) const {
   const auto it = mPools.find(pool);
-  return it != mPools.end() &&
-         std::find(it->second.begin(), it->second.end(), sound) != it->second.end();
+  return it != mPools.end() && it->second.names.count(sound) != 0;
 }
 
 std::vector<TString> VSoundPools::GetSounds(const TString& pool) const {
   const auto it = mPools.find(pool);
-  return it == mPools.end() ? std::vector<TString>{} : it->second;
+  return it == mPools.end() ? std::vector<TString>{} : it->second.sounds;
 }

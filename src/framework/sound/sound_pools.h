@@ -2,15 +2,16 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "core/platform/text/string.h"
 
 // Named lists of sound names, read from a sound pools file: the root
 // element's children are the pools, each named by its tag; each "sound"
-// child of a pool adds its text as a sound name. A pool tag seen again is
-// skipped whole, a sound listed twice in a pool is kept once. Main thread
-// only.
+// child of a pool adds its text as a sound name, an empty one too. A pool
+// tag seen again is skipped whole, a sound listed twice in a pool is kept
+// once. Main thread only.
 class VSoundPools {
  public:
   // Reads a pools file (plain or compressed XML); a missing file adds
@@ -19,7 +20,7 @@ class VSoundPools {
   // sound naming no file or a missing one) is said with the file, line and
   // column: the first fault on standard error and in the log, the others in
   // the log; everything that can be read is kept (a sound naming a missing
-  // file too).
+  // file or none too).
   void Load(const TString& path);
   // Pools files larger than this are refused unread (and named): a game's
   // pools are a few kilobytes.
@@ -37,5 +38,9 @@ class VSoundPools {
   void Clear() { mPools.clear(); }
 
  private:
-  std::map<TString, std::vector<TString>> mPools;
+  struct Pool {
+    std::vector<TString> sounds;  // in file order
+    std::set<TString> names;      // the same, for the look-up of a repeat
+  };
+  std::map<TString, Pool> mPools;
 };

@@ -40,7 +40,8 @@ constexpr VLuaDoc kSoundDocs[] = {
      "Mutes or unmutes all sound and keeps the choice."},
     {"GetPoolSounds", "([pool: string]) -> table",
      "The names of the sounds of a pool of xml/soundpools.xml, in order (empty when no such "
-     "pool)."},
+     "pool); an empty `<sound/>` gives an empty name, which plays nothing (the log says the "
+     "asset is missing)."},
 };
 
 }  // namespace

@@ -15,10 +15,12 @@ constexpr VLuaDoc kPathingNodeDocs[] = {
      "Queues a destination to walk to after the present one (first with front); false when no such "
      "point."},
     {"TravelTo", "(point: zone point, [direct: boolean]) -> boolean",
-     "Walks the shortest path to the point (jumps there with direct or from nowhere), firing "
-     "\"ontravel\", "
-     "\"onnode\" at each point and \"ondestination\"; false for no point."},
-    {"SetVelocity", "(speed: number) -> nothing", "Sets the walking speed."},
+     "Walks the shortest path to the point (jumps there with direct or from nowhere); false for no "
+     "point. Fires ontravel(node, from, to) as it sets out, onnode(node, point) for the path's "
+     "last point (and for a point inside the path only when a frame's step ends exactly on it: a "
+     "step past a point goes straight on), then ondestination(node, point)."},
+    {"SetVelocity", "(speed: number) -> nothing",
+     "Sets the walking speed, in pixels a millisecond."},
     {"PauseMovement", "(paused: boolean) -> nothing", "Stops or resumes the walk."},
 };
 

@@ -23,6 +23,7 @@ constexpr VLuaDoc kZoneObjectDocs[] = {
      "Lets paths pass the named point, or not."},
     {"EnableConnection", "(a: string, b: string, enabled: boolean) -> nothing",
      "Lets paths use the connection between the two named points, or not."},
+    {"name", ": string", "The zone's name."},
 };
 
 }  // namespace

@@ -15,6 +15,7 @@ constexpr VLuaDoc kZonePointDocs[] = {
     {"SetEnabled", "(enabled: boolean) -> nothing", "Lets paths pass the point, or not."},
     {"GetConnectionToPoint", "(other: zone point) -> connection or nil",
      "The connection between this point and the other."},
+    {"name", ": string", "The point's name."},
 };
 
 }  // namespace

@@ -36,7 +36,8 @@ class ZoneControllerSlot {
 constexpr VLuaDoc kPathingTypeDocs[] = {
     {"PathingNode2D", "(description: table) -> declaration: function",
      "Declares a node that walks the zone network (TravelTo): velocity, facing, and the "
-     "callbacks ontravel, onnode, ondestination."},
+     "callbacks ontravel(node, from, to), onnode(node, point), ondestination(node, point) (points "
+     "are zone points)."},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 namespace zone_lua {
 
 void SetNameField(VLuaMethodTable& methods, const TString& name) {
+  methods.NoteField("name");
   lua_State* L = methods.GetState();
   const int index = methods.GetTableIndex();
   const int table = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;

@@ -97,6 +97,10 @@ class VHOGGame : public ILuaPackage,
   // may be empty. Answers the save table; empty (nothing done) without
   // valid level data.
   TablePtr InitObjects(const TablePtr& save, const TablePtr& usage);
+  // Whether the last InitObjects dealt a new level with nothing in it to
+  // find (the level table names no quest object, counts no group of the
+  // scene and hides none of the pool): the player could never finish it.
+  bool DealtNothingToFind() const { return mDealtNothingToFind; }
 
   // The container the level is built under (a sprite node), while alive.
   void SetObjectContainer(const std::shared_ptr<VSceneNode>& node);
@@ -173,4 +177,5 @@ class VHOGGame : public ILuaPackage,
   std::map<GroupKey, Group> mGroups;
   bool mStarted = false;
   int32_t mPauseCount = 0;
+  bool mDealtNothingToFind = false;
 };

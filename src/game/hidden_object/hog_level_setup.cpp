@@ -58,12 +58,15 @@ VHOGGame::TablePtr VHOGGame::InitObjects(const TablePtr& save, const TablePtr& u
   if (!level) return {};
   mSaveTable = save && save->IsValid() && save->IsTable() ? save : VLuaTable::NewTable(MainState());
   const TablePtr usageTable = usage && usage->IsValid() && usage->IsTable() ? usage : TablePtr();
-  if (mSaveTable->HasField("objects")) {
+  const bool restoring = mSaveTable->HasField("objects");
+  if (restoring) {
     RestoreLevel();
   } else {
     ChooseObjects(*level, usageTable);
   }
   FinishObjects();
+  // (A restored level with nothing left to find was played to its end.)
+  mDealtNothingToFind = !restoring && mRemaining.empty();
   return mSaveTable;
 }
 

@@ -1,5 +1,6 @@
 #include "game/hidden_object/hog_object.h"
 
+#include "core/platform/log/content_error.h"
 #include "core/platform/script/script_code.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/script.h"
@@ -60,8 +61,12 @@ void VHOGObject::LoadEffectScript() {
   const std::shared_ptr<TScriptCode> code =
       TScriptCode::FromAsset(context->assets->LoadScript(TString(kEffectScript), TString()));
   if (!code) return;
+  // A run that fails (an error at the file's top level) is named once for
+  // its place, however many objects run the file.
+  TString error;
   if (const std::shared_ptr<VScript> script = GetScript())
-    script->RunBuffer(code->GetChunk(), code->GetSize());
+    if (!script->RunBuffer(code->GetChunk(), code->GetSize(), &error))
+      ReportLuaError(error, TString(kEffectScript));
 }
 
 void VHOGObject::WriteDescription(VSceneDescription& out) const {

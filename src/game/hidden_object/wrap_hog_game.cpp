@@ -2,8 +2,10 @@
 // the play and its state, and the tables OBJECT_STATE and SORT_OPTIONS.
 // Arguments are converted, not checked; only the three set-up methods raise
 // errors.
+#include "core/platform/log/content_error.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
+#include "framework/core/binding/lua_utilities.h"
 #include "framework/scene/sprites/sprite.h"
 #include "game/hidden_object/hog_game.h"
 #include "game/hidden_object/hog_object.h"
@@ -17,6 +19,22 @@ std::shared_ptr<VLuaTable> TableArgument(lua_State* L, int index) {
   if (!lua_istable(L, index)) return {};
   lua_pushvalue(L, index);
   return VLuaTable::FromStack(L);
+}
+
+// A level that hides nothing cannot be played to its end: most likely its
+// table is not the form the game reads. Said once, as a warning, at the
+// place of the script that dealt it.
+void SayNothingToFind(lua_State* L) {
+  luaL_where(L, 1);
+  const TString where = LuaToText(L, -1);
+  lua_pop(L, 1);
+  ContentError warning = ParseLuaError(
+      where + "the hidden-object level has no object to find: InitLevel's table names no quest "
+              "object of the scene (quest = { \"<object>\", ... }), counts no group of it "
+              "(groups = { <group> = <count> }) and hides none of the objects of no group "
+              "(num_hidden = <count>)");
+  warning.severity = ContentSeverity::kWarning;
+  ReportContentError(warning);
 }
 
 void PushObjects(lua_State* L, const VHOGGame::ObjectList& objects) {
@@ -54,8 +72,10 @@ constexpr VLuaDoc kHOGGameDocs[] = {
      "Empties the object container and declares the scene's nodes into it (HOGObject{...} join the "
      "game); refuses a non-table or a missing container."},
     {"InitLevel", "(level: table) -> nothing",
-     "Keeps the level data: quest (names to find), groups (name to count to hide), num_hidden, "
-     "num_distractors; refuses a non-table."},
+     "Keeps the level data: quest = {\"<object name>\", ...} (quest objects to find), groups = "
+     "{<group name> = <count>, ...} (how many objects of each group to hide, keyed by the group "
+     "name), num_hidden (how many objects of no group to hide), num_distractors (above 0: the "
+     "pool's other objects stay as distractors); refuses a non-table."},
     {"InitObjects", "([save: table], [usage: table]) -> save: table, [usage: table]",
      "Picks the objects to find (or restores them from a save table) and answers the save table to "
      "keep; an error before InitLevel."},
@@ -113,6 +133,7 @@ void VHOGGame::RegisterLuaMethods(VLuaMethodTable& methods) {
                         "Error initializing HOG: 'InitObjects' called without setting level data.");
     const TablePtr usage = TableArgument(L, 2);
     const TablePtr save = InitObjects(TableArgument(L, 1), usage);
+    if (DealtNothingToFind()) SayNothingToFind(L);
     if (!save || !save->Push(L)) return 0;
     if (!usage) return 1;
     LuaPushTable(L, usage);

@@ -82,6 +82,12 @@ TString Quote(std::string_view text) {
   return TString(out.c_str());
 }
 
+// A count as a cell keeps it: the low 8 bits of the number, in a signed
+// byte (300 keeps 44, 200 keeps -56, -1 keeps -1).
+int8_t LowByte(int32_t count) {
+  return static_cast<int8_t>(static_cast<uint8_t>(static_cast<uint32_t>(count) & 0xFFu));
+}
+
 // A fault of the board text at a byte offset.
 struct ParseFault {
   size_t offset = 0;
@@ -219,8 +225,7 @@ bool R3Board::ReadFile(const TString& path, ContentError& fault,
   if (warnings != nullptr)
     for (size_t i = firstWarning; i < warnings->size(); ++i) (*warnings)[i].file = path;
   // An entry that ends the list leaves the cells before it, which are
-  // played (a warning); a header that cannot be read, or marks or locks a
-  // cell could never lose, refuse the board.
+  // played (a warning); a header that cannot be read refuses the board.
   if (fault.IsSet() && fault.severity == ContentSeverity::kError)
     fault.reason = "the match-three board is refused: " + fault.reason;
   return parsed;
@@ -295,11 +300,10 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
   // (empty entries, passed over with a warning). An entry of another number
   // of fields ends it too, the cells before it kept and played, the entry
   // named as a warning. A count is stored as the low 8 bits of its number
-  // in a signed byte (300 keeps 44): one stored as negative (200, -1) is a
-  // count a cell could never lose, and refuses the board, the cells before
-  // it kept but not played.
+  // in a signed byte (300 keeps 44, 200 keeps -56) and played as stored:
+  // each hit takes one off the byte, so -56 wraps round to 127 and reaches
+  // 0 after 200 hits.
   int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = 0, maxY = 0;
-  ContentSeverity severity = ContentSeverity::kWarning;
   for (size_t entry = 2; end < view.size(); ++entry) {
     const size_t begin = end + 1;
     const auto rest = view.substr(begin);
@@ -327,18 +331,9 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
       warnings.outside = true;
       continue;
     }
-    const auto storedNegative = [](int32_t count) { return static_cast<int8_t>(count & 0xFF) < 0; };
-    if (storedNegative(marks) || storedNegative(locks)) {
-      fault = {starts[storedNegative(marks) ? 2 : 3],
-               TString::Format("entry %zu has marks or locks that a byte keeps as a negative count "
-                               "(128 to 255 in their low 8 bits)",
-                               entry)};
-      severity = ContentSeverity::kError;
-      break;
-    }
     target->present = 1;
-    target->marks = target->initialMarks = static_cast<int8_t>(marks);
-    target->locks = target->initialLocks = static_cast<int8_t>(locks);
+    target->marks = target->initialMarks = LowByte(marks);
+    target->locks = target->initialLocks = LowByte(locks);
     minX = std::min(minX, x);
     maxX = std::max(maxX, x);
     minY = std::min(minY, y);
@@ -350,7 +345,7 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
   *this = std::move(board);
   // The header was read without a fault: one set now is the entry that
   // ended the list.
-  if (!fault.reason.IsEmpty()) place(fault, severity);
+  if (!fault.reason.IsEmpty()) place(fault, ContentSeverity::kWarning);
   return true;
 }
 
@@ -374,6 +369,20 @@ void R3Board::ResetCell(R3GridPos pos) {
     cell->marks = cell->initialMarks;
     cell->locks = cell->initialLocks;
   }
+}
+
+bool R3Board::AnyMarks() const {
+  for (const auto& column : mColumns)
+    for (const R3Cell& cell : column)
+      if (cell.marks != 0) return true;
+  return false;
+}
+
+bool R3Board::AnyLocks() const {
+  for (const auto& column : mColumns)
+    for (const R3Cell& cell : column)
+      if (cell.locks != 0) return true;
+  return false;
 }
 
 int32_t R3Board::SumMarks() const {

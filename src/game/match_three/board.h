@@ -52,9 +52,8 @@ class R3Board {
   // without one). A trailing comma or blank ends the list of entries; an
   // entry of another number of fields ends it too (true), the cells before
   // it kept, and is said as a warning. An entry outside the board is left
-  // out. Marks or locks stored as a negative count (the low 8 bits of the
-  // number, kept in a signed byte, from 128 to 255: a count no cell could
-  // lose) end the list as a fault (an error: the board is refused for play). Forms read as their authors
+  // out. Marks and locks keep the low 8 bits of their number in a signed
+  // byte (200 is kept as -56) and are played so. Forms read as their authors
   // meant are warnings: an empty or non-numeric field, a form feed or
   // vertical tab read as a blank, an entry outside the board, further
   // trailing commas. The fault (the file, the line and column of the
@@ -82,9 +81,10 @@ class R3Board {
   void ResetCells();
   void ResetCell(R3GridPos pos);
 
-  // Whether any cell has marks (locks) left, and their sums.
-  bool AnyMarks() const { return SumMarks() != 0; }
-  bool AnyLocks() const { return SumLocks() != 0; }
+  // Whether any cell has marks (locks) left, and their sums. A count kept
+  // as negative is left too: a sum may be 0 while cells have some.
+  bool AnyMarks() const;
+  bool AnyLocks() const;
   int32_t SumMarks() const;
   int32_t SumLocks() const;
   int32_t GetTotalMarks() const { return mTotalMarks; }

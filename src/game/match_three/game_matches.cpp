@@ -190,11 +190,13 @@ void R3Game::HitCell(R3GridPos pos) {
   R3Board* board = GetBoard();
   R3Cell* cell = board != nullptr ? board->CellAt(pos) : nullptr;
   if (cell == nullptr || cell->present == 0) return;
+  // A hit takes one off the byte that holds the count: a count kept as
+  // negative wraps from -128 round to 127 and so still reaches 0.
   if (cell->locks != 0) {
-    --cell->locks;
+    cell->locks = static_cast<int8_t>(static_cast<uint8_t>(cell->locks) - 1u);
     OnLockHit(pos);
   } else if (cell->marks != 0) {
-    --cell->marks;
+    cell->marks = static_cast<int8_t>(static_cast<uint8_t>(cell->marks) - 1u);
     OnMarkHit(pos);
   }
 }

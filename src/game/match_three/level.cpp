@@ -101,9 +101,9 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
     for (ContentError& warning : mWarnings) report.Add(std::move(warning));
     mWarnings.clear();
     // The first fault that leaves nothing to play alone is named: an
-    // element that cannot be taken, a board that cannot be read or that an
-    // entry refuses (marks or locks a cell could never lose), or a level
-    // that names no board or no goal (the pieces' kinds). An entry that
+    // element that cannot be taken, a board that cannot be read or whose
+    // header leaves no cell, or a level that names no board or no goal
+    // (the pieces' kinds). An entry that
     // ends the board's list leaves the cells before it, which are played:
     // that is a warning.
     if (mError.IsSet()) {

@@ -34,10 +34,10 @@ class R3Level {
   // cannot be played: a file that cannot be read or holds no element
   // leaves the defaults; a board file that cannot be read (named with the
   // path values left undeclared) or whose header is malformed leaves the
-  // level without a board, and marks or locks a byte keeps as a negative count refuse it;
-  // a level may also name no board or no goal. The first such fault is
-  // reported on standard error and in the log, and kept (GetError). Forms
-  // well-formed XML would not allow (bare or single-quoted values, Latin-1
+  // level without a board; a level may also name no board or no goal.
+  // The first such fault is reported on standard error and in the log,
+  // and kept (GetError). Forms well-formed XML would not allow (bare
+  // values, a value beginning with a single quote, which it keeps, Latin-1
   // text, any end tag closing the innermost element, a repeated attribute,
   // whose first value counts), damage (control bytes, a file cut short, a
   // tag left open), a goal amount, a time or a minimum of pieces below

@@ -1,6 +1,7 @@
 #include "host/os/directory_listing.h"
 
 #include <dirent.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -16,7 +17,13 @@ bool DirectoryListing::Open(const std::string& folder) {
   if (folder.empty()) return false;
   std::string located = base::NormaliseSeparators(folder);
   DIR* dir = opendir(located.c_str());
-  if (dir == nullptr) dir = opendir(ResolvePathCase(located).c_str());
+  // Only a name that is not there as written may be there in another case;
+  // any other failure (too many open files) is the folder's own.
+  if (dir == nullptr && (errno == ENOENT || errno == ENOTDIR)) {
+    const int missing = errno;
+    dir = opendir(ResolvePathCase(located).c_str());
+    if (dir == nullptr && errno != EMFILE && errno != ENFILE) errno = missing;
+  }
   mHandle = dir;
   return dir != nullptr;
 }

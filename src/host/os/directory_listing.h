@@ -14,7 +14,8 @@ class DirectoryListing {
   DirectoryListing(const DirectoryListing&) = delete;
   DirectoryListing& operator=(const DirectoryListing&) = delete;
 
-  // Starts listing the folder; false (and closed) when it cannot be read.
+  // Starts listing the folder; false (and closed) when it cannot be read,
+  // with errno saying why.
   bool Open(const std::string& folder);
   void Close();
   bool IsOpen() const { return mHandle != nullptr; }

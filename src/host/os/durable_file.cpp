@@ -2,15 +2,19 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/os/directory_listing.h"
+#include "host/os/file_io.h"
 #include "host/os/path_case.h"
 #include "host/os/unique_fd.h"
 
@@ -112,7 +116,80 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// The process number of a new file's name ("<stem><process>.<count>"), or
+// 0 when the name is not one of them.
+pid_t ProcessOfNewFile(const std::string& name, const std::string& stem) {
+  if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) return 0;
+  const std::size_t dot = name.find('.', stem.size());
+  const auto digits = [&name](std::size_t from, std::size_t to) {
+    if (to <= from || to - from > 9) return false;
+    for (std::size_t i = from; i < to; ++i)
+      if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+  };
+  if (dot == std::string::npos || !digits(stem.size(), dot) || !digits(dot + 1, name.size()))
+    return 0;
+  return static_cast<pid_t>(std::stol(name.substr(stem.size(), dot - stem.size())));
+}
+
+// Whether a process of that number runs (one of another user's included).
+bool ProcessRuns(pid_t process) { return kill(process, 0) == 0 || errno == EPERM; }
+
+// How many links a chain may pass through, as the system allows.
+constexpr int kMaxLinkHops = 40;
+
+// The path a link (or a chain of links) at `path` leads to, whether or
+// not anything is there yet; `path` itself when it is no link. Empty with
+// errno ELOOP for a chain that goes round.
+std::string WhereLinksLead(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat own {};
+    if (lstat(current.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) return current;
+    char named[PATH_MAX];
+    const ssize_t length = readlink(current.c_str(), named, sizeof named - 1);
+    if (length < 0) return current;
+    const std::string next(named, static_cast<std::size_t>(length));
+    current = !next.empty() && next.front() == '/' ? next : FolderOf(current) + "/" + next;
+  }
+  errno = ELOOP;
+  return std::string();
+}
+
 }  // namespace
+
+std::string FileBehindLinks(const std::string& path) {
+  const std::string led = WhereLinksLead(path);
+  if (led.empty() || led == path) return led;
+  // A link is saved through to a file, or to a name not made yet where its
+  // folder is there; anything else it leads to stays unwritten.
+  struct stat there {};
+  if (lstat(led.c_str(), &there) == 0) return S_ISREG(there.st_mode) ? led : path;
+  return FolderExists(FolderOf(led)) ? led : path;
+}
+
+std::vector<std::string> RemoveNewFilesOfEndedProcesses(const std::string& path) {
+  std::vector<std::string> removed;
+  // Beside the name and beside the file behind it, where earlier saves
+  // made them.
+  const std::string written = ResolvePathCase(path);
+  const std::string files[] = {written, FileBehindLinks(written)};
+  for (const std::string& file : files) {
+    if (file.empty() || (&file != &files[0] && file == files[0])) continue;
+    const std::string folder = FolderOf(file);
+    const std::string stem = file.substr(file.find_last_of('/') + 1) + ".new.";
+    DirectoryListing listing(folder);
+    std::string name;
+    bool isFolder = false;
+    while (listing.Next(name, isFolder)) {
+      const pid_t process = ProcessOfNewFile(name, stem);
+      if (isFolder || process <= 0 || process == getpid() || ProcessRuns(process)) continue;
+      const std::string leftover = folder + "/" + name;
+      if (unlink(leftover.c_str()) == 0) removed.push_back(leftover);
+    }
+  }
+  return removed;
+}
 
 ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& contents,
                                  const std::string& keepOldAs, std::string* keptAs,
@@ -121,9 +198,10 @@ ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& con
   int ignored = 0;
   int& failure = errorNumber != nullptr ? *errorNumber : ignored;
   failure = 0;
-  const std::string target = ResolvePathCase(path);
+  const std::string named = ResolvePathCase(path);
+  const std::string target = named.empty() ? named : FileBehindLinks(named);
   if (target.empty()) {
-    failure = ENOENT;
+    failure = named.empty() ? ENOENT : errno;
     return ReplaceResult::kWriteFailed;
   }
   UniqueFd file;
@@ -183,10 +261,21 @@ bool WriteFileWhole(const std::string& path, const std::string& contents, std::s
       if (named == nullptr) return fail(errno);
       target = named.get();
     }
+  } else {
+    // A link to a file that is not there yet stays a link: the file it
+    // names is made (a chain of links that goes round is refused).
+    target = WhereLinksLead(path);
+    if (target.empty()) return fail(errno);
   }
   UniqueFd file;
   const std::string temporary = CreateNewFileBeside(target, mode, file);
-  if (temporary.empty()) return fail(errno);
+  if (temporary.empty()) {
+    const int error = errno;
+    fail(error);
+    // Where a link leads nowhere that can hold a file, say where.
+    if (whyNot != nullptr && target != path) *whyNot += " (the link leads to " + target + ")";
+    return false;
+  }
   // The file keeps the permissions it had (the mask of new files would
   // narrow them).
   if ((keepMode && fchmod(file.Get(), mode) != 0) || !WriteAndClose(file, contents, false) ||

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace host::os {
 
@@ -18,12 +19,14 @@ enum class ReplaceResult {
 
 // Replaces the file at `path` with `contents` so that a killed process or a
 // power cut leaves either the whole old file or the whole new one, never an
-// empty or partial file: the bytes go to a new file beside it, named for this
-// save alone ("<path>.new.<process>.<count>", so that two processes saving
-// the same file at once never write into one temporary file: the last
-// rename wins, whole), which is flushed to the disk before it is renamed
-// over `path`, and the folder is flushed after the rename so that the rename
-// itself is on the disk. With `keepOldAs` not
+// empty or partial file. A `path` that is a symbolic link to a file (see
+// FileBehindLinks) is saved through: the file it leads to is replaced, in
+// its own folder, and the link stays. The bytes go to a new file beside the
+// file replaced, named for this save alone ("<path>.new.<process>.<count>",
+// so that two processes saving the same file at once never write into one
+// temporary file: the last rename wins, whole), which is flushed to the disk
+// before it is renamed over the file, and the folder is flushed after the
+// rename so that the rename itself is on the disk. With `keepOldAs` not
 // empty, a file at `path` is first kept: renamed (in the same folder) to the
 // first free name of "<keepOldAs>", "<keepOldAs>.2", "<keepOldAs>.3", ...
 // (never over a file kept before), which `keptAs` (when given) receives;
@@ -35,6 +38,21 @@ ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& con
                                  const std::string& keepOldAs = std::string(),
                                  std::string* keptAs = nullptr, int* errorNumber = nullptr);
 
+// The file a save to `path` replaces: where `path` is a symbolic link (or a
+// chain of them) that leads to a regular file, or to a name not made yet in
+// a folder that exists, the path it leads to; `path` itself otherwise (no
+// link, or a link to a folder, a device or a pipe: such a link is itself
+// what a save replaces). Empty, with errno ELOOP, for links that lead round
+// in a circle.
+std::string FileBehindLinks(const std::string& path);
+
+// Removes the new files that ReplaceFileDurably left beside `path`
+// ("<path>.new.<process>.<count>") in processes that are gone, killed as
+// they saved; a file of a process still running (another copy of the game
+// saving at this moment) or of this process is left alone. Answers the names
+// removed.
+std::vector<std::string> RemoveNewFilesOfEndedProcesses(const std::string& path);
+
 // How many kept copies of one file the series of names above allows.
 inline constexpr int kMaxKeptCopies = 1000;
 
@@ -43,7 +61,8 @@ inline constexpr int kMaxKeptCopies = 1000;
 // to a new file beside it that takes the place of `path` only once every
 // byte is written, so that a failure (a full disk, a limit on file sizes)
 // leaves what was there before and no empty or partial file. A link is
-// followed: the file it names is replaced, the link stays. A path that names
+// followed: the file it names is replaced (or made, when the link leads to
+// no file yet), the link stays. A path that names
 // something other than a file, such as a device or a pipe, is written into
 // as it stands (it is never replaced, nor removed); a folder is refused.
 // False with the reason, in the system's words, in `whyNot` (when given).

@@ -88,6 +88,14 @@ bool FolderExists(const std::string& path) {
   return StatOf(path, info) && S_ISDIR(info.st_mode);
 }
 
+const char* SpecialFileKind(const std::string& path) {
+  struct stat info {};
+  if (!StatOf(path, info) || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return nullptr;
+  if (S_ISFIFO(info.st_mode)) return "a named pipe";
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+  return "a device";
+}
+
 bool IsReadable(const std::string& path) {
   return !path.empty() && access(Locate(path).c_str(), R_OK) == 0;
 }

@@ -29,6 +29,11 @@ bool WriteWholeFile(const std::string& path, const std::string& contents);
 
 bool FileExists(const std::string& path);    // a regular file (links followed)
 bool FolderExists(const std::string& path);  // a folder (links followed)
+// What stands at the path (links followed) when it is neither a regular
+// file nor a folder, in words ("a named pipe", "a device", "a socket"):
+// something a reader must not open, since opening or reading it may wait
+// for ever. Null for a file, a folder or nothing.
+const char* SpecialFileKind(const std::string& path);
 bool IsReadable(const std::string& path);
 bool IsReadWritable(const std::string& path);
 // Size in bytes of a regular file, -1 when there is none.

@@ -12,11 +12,15 @@
 
 namespace host::os {
 
-NonBlockingOutput::NonBlockingOutput(int fd) : mFd(fd) {
+NonBlockingOutput::NonBlockingOutput(int fd, Opening opening) : mFd(fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0 || S_ISREG(info.st_mode)) return;
   if (S_ISSOCK(info.st_mode)) {
     mKind = Kind::kSocket;
+    return;
+  }
+  if (opening == Opening::kNever) {
+    mKind = Kind::kPolled;
     return;
   }
   // A description of its own, so that making it non-blocking leaves the
@@ -36,25 +40,27 @@ NonBlockingOutput::~NonBlockingOutput() {
   if (mKind == Kind::kReopened) close(mFd);
 }
 
-void NonBlockingOutput::Write(const char* text, std::size_t size) const noexcept {
-  if (mFd < 0 || size == 0) return;
+std::size_t NonBlockingOutput::Write(const char* text, std::size_t size) const noexcept {
+  if (mFd < 0 || size == 0) return 0;
+  ssize_t written = 0;
   switch (mKind) {
-    case Kind::kSocket: {
-      [[maybe_unused]] const ssize_t sent = send(mFd, text, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-      return;
-    }
+    case Kind::kSocket:
+      written = send(mFd, text, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+      break;
     case Kind::kPolled: {
       // A pipe that says it takes a write takes at least PIPE_BUF bytes at
       // once.
       pollfd ready{mFd, POLLOUT, 0};
-      if (poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) return;
-      size = std::min<std::size_t>(size, PIPE_BUF);
+      if (poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) return 0;
+      written = write(mFd, text, std::min<std::size_t>(size, PIPE_BUF));
       break;
     }
     case Kind::kFile:
-    case Kind::kReopened: break;
+    case Kind::kReopened:
+      written = write(mFd, text, size);
+      break;
   }
-  [[maybe_unused]] const ssize_t written = write(mFd, text, size);
+  return written > 0 ? static_cast<std::size_t>(written) : 0;
 }
 
 }  // namespace host::os

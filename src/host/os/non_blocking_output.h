@@ -9,17 +9,22 @@ namespace host::os {
 // is made on construction, so that writing opens, locks and allocates
 // nothing. A pipe or terminal is opened anew in non-blocking mode (its
 // other users keep theirs as it was); a socket is written without waiting;
-// a file is written as it is.
+// a file is written as it is. Where opening anew is not wanted (it takes a
+// descriptor of its own, for good), a pipe or terminal is asked whether it
+// takes a write before each one instead (poll), and a write then gives it
+// at most PIPE_BUF bytes, what a pipe that says so takes at once.
 class NonBlockingOutput {
  public:
-  explicit NonBlockingOutput(int fd);
+  enum class Opening { kAnew, kNever };
+  explicit NonBlockingOutput(int fd, Opening opening = Opening::kAnew);
   ~NonBlockingOutput();
   NonBlockingOutput(const NonBlockingOutput&) = delete;
   NonBlockingOutput& operator=(const NonBlockingOutput&) = delete;
 
   // One write of what fits at once; the rest is dropped, and an output that
-  // is full or gone takes nothing. Safe in a signal handler.
-  void Write(const char* text, std::size_t size) const noexcept;
+  // is full or gone takes nothing. Answers how many bytes it took. Safe in
+  // a signal handler.
+  std::size_t Write(const char* text, std::size_t size) const noexcept;
 
  private:
   enum class Kind { kFile, kReopened, kSocket, kPolled };

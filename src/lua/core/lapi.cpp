@@ -16,6 +16,7 @@
 #include "lua/core/lundump.h"
 #include "lua/core/lvm.h"
 #include "lua/lua.h"
+#include "lua/luainterrupt.h"
 
 namespace lua {
 
@@ -687,6 +688,14 @@ static const char* aux_upvalue(lua_State* L, int funcindex, int n, TObject** val
     if (n > p->sizeupvalues || n > f->l.nupvalues) return NULL;
     *val = f->l.upvals[n - 1]->v;
     return p->upvalues[n - 1] ? getstr(p->upvalues[n - 1]) : "";
+}
+
+int lua_pushinterruptedcall(lua_State* L) {
+    if (L->interruptedcall < 0) return 0;
+    api_grow(L);
+    setobj2s(L->top, restorestack(L, L->interruptedcall));
+    api_incr_top(L);
+    return 1;
 }
 
 const char* lua_getupvalue(lua_State* L, int funcindex, int n) {

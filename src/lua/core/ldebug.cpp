@@ -200,24 +200,44 @@ namespace {
 // requests they take between two looks at the clock.
 constexpr int64_t kCloseFinalizersNs = 500'000'000;
 constexpr unsigned kCloseChecksPerLook = 64;
+// Once that time is over, the jumps and calls each finalizer that starts
+// later may make before it is stopped: enough for one that releases what
+// its object holds, a moment for one that never ends.
+constexpr unsigned kLateFinalizerChecks = 10'000;
 
 }  // namespace
 
-void lua::luaG_interrupt(lua_State* L) {
+void lua::luaG_interrupt(lua_State* L, ptrdiff_t call) {
     global_State* g = G(L);
     if (!takeinterrupt(g)) return;  // the request pends in another state
     if (g->closing) {
         // lua_close runs the finalizers: each jump and call looks here, and
-        // once their time is over every finalizer still running is stopped.
+        // once their time is over the finalizer still running is stopped.
         requestinterrupt(g);
-        if (++g->closechecks % kCloseChecksPerLook != 0) return;
-        if (luaG_steadynanoseconds() - g->closestart < kCloseFinalizersNs) return;
+        ++g->finalizerchecks;
+        if (!g->closeexpired) {
+            if (++g->closechecks % kCloseChecksPerLook != 0) return;
+            if (luaG_steadynanoseconds() - g->closestart < kCloseFinalizersNs) return;
+            // The finalizer running now is the one that took the time.
+            g->closeexpired = 1;
+        } else if (g->finalizerchecks <= kLateFinalizerChecks) {
+            // One that started later runs on unless it runs long itself: the
+            // finalizers after a stopped one still release what they hold.
+            return;
+        }
         luaG_runerror(L, "finalizer stopped: the state closed %d ms ago and it still ran",
                       static_cast<int>(kCloseFinalizersNs / 1'000'000));
     }
     lua_Interrupt handler = g->interrupthandler;
     if (handler == nullptr) handler = gDefaultInterrupt.load();
-    if (handler != nullptr) handler(L);
+    if (handler == nullptr) return;
+    // Known to the handler only while it runs, also when it raises an error.
+    struct CallNoted {
+        lua_State* L;
+        ~CallNoted() { L->interruptedcall = -1; }
+    } noted{L};
+    L->interruptedcall = call;
+    handler(L);
 }
 
 int lua_gethookmask(lua_State* L) { return L->hookmask; }

@@ -14,7 +14,9 @@ namespace lua {
 #define resethookcount(L) (L->hookcount = L->basehookcount)
 
 // Takes a pending interrupt request: calls the state's interrupt handler.
-void luaG_interrupt(lua_State* L);
+// `call` is the stack offset of the function about to be called when a call
+// takes the request (-1 for a jump), for lua_pushinterruptedcall.
+void luaG_interrupt(lua_State* L, ptrdiff_t call = -1);
 // How many open states have an interrupt request not yet taken. Calls test
 // this one word, which costs less than the state's own request; only while
 // it is not 0 do they read the state's own request too.

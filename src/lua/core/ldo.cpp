@@ -218,7 +218,7 @@ void luaD_callhook(lua_State* L, int event, int line) {
 // Takes a pending interrupt request before a call: the handler runs as part
 // of the caller (its errors are the caller's), and may move the stack.
 [[gnu::noinline]] static StkId interruptcall(lua_State* L, ptrdiff_t funcr) {
-    luaG_interrupt(L);
+    luaG_interrupt(L, funcr);
     return restorestack(L, funcr);
 }
 
@@ -430,6 +430,12 @@ int lua_yield(lua_State* L, int nresults) {
     }  // else it's an yield inside a hook: nothing to do
     ci->state |= CI_YIELD;
     return -1;
+}
+
+int lua_canyield(lua_State* L) {
+    if (L->nCcalls > 0) return 0;
+    CallInfo* ci = L->ci;
+    return !((ci->state & CI_C) && ((ci - 1)->state & CI_C));
 }
 
 namespace lua {

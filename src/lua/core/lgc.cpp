@@ -436,6 +436,24 @@ private:
     global_State* g_;
 };
 
+// Counts the interrupt checks of one finalizer from its start (a closing
+// state stops one that started late only once it ran long itself); those of
+// finalizers run by a collection inside it count for it too, so that none
+// runs on for ever by making its collections start others.
+class FinalizerChecks {
+public:
+    explicit FinalizerChecks(global_State* g) : g_(g), outer_(g->finalizing > 0 ? g->finalizerchecks : 0) {
+        g_->finalizerchecks = 0;
+    }
+    ~FinalizerChecks() { g_->finalizerchecks += outer_; }
+    FinalizerChecks(const FinalizerChecks&) = delete;
+    FinalizerChecks& operator=(const FinalizerChecks&) = delete;
+
+private:
+    global_State* g_;
+    unsigned outer_;
+};
+
 void f_gcTM(lua_State* L, void* ud) { do1gcTM(L, static_cast<Udata*>(ud)); }
 
 // Runs the finalizer of `udata' in a protected call of its own; its error
@@ -475,6 +493,7 @@ void luaC_callGCTM(lua_State* L) {
         setuvalue(L->top - 1, udata);  // keep a reference to it
         unmark(o);
         markfinalized(udata);
+        const FinalizerChecks checks(g);
         const FinalizerRun running(g);
         if (ownprotection)
             protectedgcTM(L, udata);

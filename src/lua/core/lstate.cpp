@@ -68,6 +68,7 @@ static void preinit_state(lua_State* L) {
     L->nCcalls = 0;
     L->base_ci = L->ci = L->end_ci = NULL;
     L->errfunc = 0;
+    L->interruptedcall = -1;
     L->allocflag = 0;
     setnilvalue(gt(L));
 }
@@ -171,6 +172,8 @@ lua_State* lua::luaE_newstate(lua_Allocator f, void* ud, const CompilerOps* comp
     g->closing = 0;
     g->closestart = 0;
     g->closechecks = 0;
+    g->closeexpired = 0;
+    g->finalizerchecks = 0;
     setnilvalue(registry(L));
     setnilvalue(defaultmeta(L));
     g->mainthread = L;
@@ -212,6 +215,8 @@ void lua_close(lua_State* L) {
     g->closing = 1;
     g->closestart = luaG_steadynanoseconds();
     g->closechecks = 0;
+    g->closeexpired = 0;
+    g->finalizerchecks = 0;
     lua_interrupt(L);
     do {  // repeat until no more errors
         L->ci = L->base_ci;

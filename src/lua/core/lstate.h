@@ -122,6 +122,8 @@ struct global_State {
     lu_byte closing;
     int64_t closestart;
     unsigned closechecks;
+    lu_byte closeexpired;  // the finalizers' time at closing is over
+    unsigned finalizerchecks;  // interrupt checks of the running finalizer
 };
 
 #define G(L) ((L)->l_G)
@@ -161,6 +163,9 @@ struct lua_State {
     lua::StkId openupvaltop;
     lua::GCObject* gclist;
     ptrdiff_t errfunc;  // current error handling function (stack index)
+    // While an interrupt handler runs: the stack offset of the function whose
+    // call took the request, or -1 when a jump took it.
+    ptrdiff_t interruptedcall;
     int allocflag;  // allocation kind passed to the allocator
 };
 

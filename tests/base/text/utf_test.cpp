@@ -88,4 +88,26 @@ TEST(Utf8Test, PlacesCountLinesAndCharactersAlikeForOneOffsetOrMany) {
   }
 }
 
+// Long lines, characters of two to four bytes across every byte boundary,
+// a byte-order mark and offsets asked in any order: the counter made for
+// many offsets agrees with the single count at every byte.
+TEST(Utf8Test, PlacesOnLongLinesAgreeAtEveryOffsetInAnyOrder) {
+  std::string text = "\xEF\xBB\xBF";
+  const char* const pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80"};
+  for (int i = 0; i < 700; ++i) {
+    text += pieces[(i * 7) % 5];
+    if (i == 400) text += '\n';
+  }
+  const base::Utf8TextPlaces places(text);
+  // From the end back to the start, and one past the end.
+  for (size_t left = text.size() + 2; left > 0; --left) {
+    const size_t offset = left - 1;
+    const base::TextPlace once = base::PlaceInUtf8Text(text, offset);
+    const base::TextPlace many = places.At(offset);
+    ASSERT_EQ(many.line, once.line) << offset;
+    ASSERT_EQ(many.column, once.column) << offset;
+  }
+  EXPECT_EQ(places.At(text.size()).line, 2);
+}
+
 }  // namespace

@@ -30,7 +30,10 @@ class FrameFilesPresenterTest : public testing::Test {
     settings.folder = folder.empty() ? mFolder / "frames" : folder;
     settings.count = count;
     settings.intervalMs = 1000;
-    return TFrameFilesPresenter(settings, [this] { return mNow; }, [this] { ++mEnds; });
+    return TFrameFilesPresenter(settings, [this] { return mNow; }, [this](bool written) {
+      ++mEnds;
+      mEndedWritten = written;
+    });
   }
   void Show(TFrameFilesPresenter& presenter, uint32_t at) {
     mNow = at;
@@ -54,6 +57,7 @@ class FrameFilesPresenterTest : public testing::Test {
   Surface mSurface;
   uint32_t mNow = 0;
   int mEnds = 0;
+  bool mEndedWritten = false;  // what the last end told
 };
 
 // The first frame is written at once, later ones once an interval has
@@ -68,6 +72,7 @@ TEST_F(FrameFilesPresenterTest, WritesEveryIntervalUpToTheCountThenEnds) {
   Show(presenter, 9000);
   EXPECT_EQ(presenter.FilesWritten(), 2u);
   EXPECT_EQ(mEnds, 1);
+  EXPECT_TRUE(mEndedWritten);
   EXPECT_EQ(mFolder.Read("frames/frame-0000.png").substr(1, 3), "PNG");
   EXPECT_TRUE(mFolder.Exists("frames/frame-0001.png"));
   EXPECT_FALSE(mFolder.Exists("frames/frame-0002.png"));
@@ -76,7 +81,8 @@ TEST_F(FrameFilesPresenterTest, WritesEveryIntervalUpToTheCountThenEnds) {
 
 // A run for its frames that cannot write them (a path through a file, a
 // full disk) says so on standard error with the system's reason and ends as
-// after its last frame, leaving no empty frame file; the game itself still
+// after its last frame, but told that the files failed (the game then ends
+// with a failure), leaving no empty frame file; the game itself still
 // keeps its frames in memory until it closes.
 TEST_F(FrameFilesPresenterTest, AFrameThatCannotBeWrittenIsSaidAndEndsTheRun) {
   struct Case {
@@ -94,6 +100,7 @@ TEST_F(FrameFilesPresenterTest, AFrameThatCannotBeWrittenIsSaidAndEndsTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mEnds = 0;
+    mEndedWritten = true;
     TFrameFilesPresenter presenter = Make(3, c.folder);
     testing::internal::CaptureStderr();
     {
@@ -104,6 +111,7 @@ TEST_F(FrameFilesPresenterTest, AFrameThatCannotBeWrittenIsSaidAndEndsTheRun) {
     Show(presenter, 2000);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(mEnds, 1);
+    EXPECT_FALSE(mEndedWritten);
     EXPECT_EQ(presenter.FilesWritten(), 0u);
     EXPECT_EQ(said, "Could not write the frame " + c.folder + "/frame-0000.png " + c.reason +
                         ": no further frames are written, and the game closes\n");

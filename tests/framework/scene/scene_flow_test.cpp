@@ -122,7 +122,7 @@ TEST_F(SceneFlowTest, InputListenersFromLua) {
 
 // A scene file that fails, as it compiles or as it runs, leaves no empty
 // layer to wait on: the error is named once with the file and line, the
-// layer goes, and DoModal answers nil so that the caller goes on.
+// layer goes, and DoModal answers no value so that the caller goes on.
 TEST_F(SceneFlowTest, ASceneThatCannotOpenClosesAndItsCallerGoesOn) {
   const struct {
     const char* text;
@@ -174,13 +174,13 @@ TEST_F(SceneFlowTest, AThousandFailedOpensLeaveTheMemoryWhereItWas) {
       "  SpriteText{ name = 't', x = 10, y = 40, w = 200, h = 20, label = '#A line' } } }\n"
       "local broken\nbroken.x = 1\n");
   // One command of the base level: `times` rounds of three failed opens,
-  // each answering nil and the reason.
+  // each answering no value.
   const auto openFailing = [&](int times) {
     manager->QueueCommand(TString::Format(
+        "local function count(...) return arg.n end\n"
         "for i = 1, %d do\n"
         "  for _, path in ipairs({ 'scenes/title.lua', 'scenes/runs.lua', 'scenes/late.lua' }) do\n"
-        "    local value, why = DoModal(path)\n"
-        "    if value == nil and type(why) == 'string' then gFailed = gFailed + 1 end\n"
+        "    if count(DoModal(path)) == 0 then gFailed = gFailed + 1 end\n"
         "  end\n"
         "end",
         times));
@@ -214,11 +214,12 @@ TEST_F(SceneFlowTest, AThousandFailedOpensLeaveTheMemoryWhereItWas) {
   EXPECT_EQ(test_support::CountOccurrences(errors, "scenes/late.lua:7:"), 1) << errors;
 }
 
-// DoModal on a scene that cannot open answers nil and the reason in one
-// line, so that the caller can say why on screen. The sample's command loop
-// refuses a screen of its own that shows no window (an empty file) the same
-// way, with the file named as the place.
-TEST_F(SceneFlowTest, ASceneThatCannotOpenAnswersNilAndTheReason) {
+// DoModal on a scene that cannot open answers no value at all (a layer that
+// closes answers one, nil when it left none): the reason is named once on
+// standard error, with the file and line. The sample's command loop refuses
+// a screen of its own that shows no window (an empty file) the same way,
+// with the file named as the place.
+TEST_F(SceneFlowTest, ASceneThatCannotOpenAnswersNoValueAndNamesTheReason) {
   Put("assets/scenes/broken.lua", "MakeScene{ name = 'broken' }\nlocal t\nt.x = 1\n");
   Put("assets/scripts/broken_layer.lua", "error('no layer today')\n");
   Put("assets/scenes/empty.lua", "");
@@ -227,30 +228,45 @@ TEST_F(SceneFlowTest, ASceneThatCannotOpenAnswersNilAndTheReason) {
   manager->SetScriptErrorReporter(
       [](const TString& error, const TString& file) { ReportLuaError(error, file); });
   testing::internal::CaptureStderr();
-  manager->QueueCommand("gValue, gWhy = DoModal('scenes/broken.lua') "
-                        "gScriptValue, gScriptWhy = DoModal('scripts/broken_layer.lua') "
-                        "gEmptyValue, gEmptyWhy = DoModal('scenes/empty.lua') "
-                        "gBareValue, gBareWhy = DoModal('scenes/bare.lua')");
+  manager->QueueCommand("local function count(...) return arg.n end "
+                        "gAnswers = '' "
+                        "for _, path in ipairs({ 'scenes/broken.lua', 'scripts/broken_layer.lua', "
+                        "                        'scenes/empty.lua', 'scenes/bare.lua' }) do "
+                        "  gAnswers = gAnswers .. count(DoModal(path)) "
+                        "end");
   Tick();
   const std::string errors = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(Global(L(), "gValue"), "nil");
-  EXPECT_EQ(Global(L(), "gWhy"), "scenes/broken.lua:3: attempt to index local `t' (a nil value)");
-  EXPECT_EQ(Global(L(), "gScriptValue"), "nil");
-  EXPECT_EQ(Global(L(), "gScriptWhy"), "scripts/broken_layer.lua:1: no layer today");
-  const struct {
-    const char* path;
-    const char* value;
-    const char* why;
-  } noScene[] = {{"scenes/empty.lua", "gEmptyValue", "gEmptyWhy"},
-                 {"scenes/bare.lua", "gBareValue", "gBareWhy"}};
-  for (const auto& c : noScene) {
-    const std::string reason =
-        std::string(c.path) + ": the file makes no scene (it declares no window to show)";
-    EXPECT_EQ(Global(L(), c.value), "nil");
-    EXPECT_EQ(Global(L(), c.why), reason);
-    EXPECT_EQ(test_support::CountOccurrences(errors, c.path), 1) << errors;
-    EXPECT_EQ(test_support::CountOccurrences(errors, reason), 1) << errors;
-  }
+  EXPECT_EQ(Global(L(), "gAnswers"), "0000");
+  const std::string reasons[] = {
+      "scenes/broken.lua:3: attempt to index local `t' (a nil value)",
+      "scripts/broken_layer.lua:1: no layer today",
+      "scenes/empty.lua: the file makes no scene (it declares no window to show)",
+      "scenes/bare.lua: the file makes no scene (it declares no window to show)"};
+  for (const std::string& reason : reasons)
+    EXPECT_EQ(test_support::CountOccurrences(errors, reason), 1) << reason << "\n" << errors;
+  EXPECT_EQ(manager->GetModalCount(), 0u);
+}
+
+// A game whose scene manager script defines no _DisplayDialog (only games
+// that open dialog layers need it) hears so once from DisplayDialog, at the
+// caller's line, not as a call of nil somewhere unknown; the caller goes on.
+TEST_F(SceneFlowTest, DisplayDialogWithoutItsStartFunctionSaysWhatIsMissingAndWhere) {
+  ForgetContentErrors();
+  Put("assets/scripts/ask.lua",
+      "_DisplayDialog = nil\nDisplayDialog{ name = 'ask' }\ngAfter = 'went on'\n");
+  manager->SetScriptErrorReporter(
+      [](const TString& error, const TString& file) { ReportLuaError(error, file); });
+  testing::internal::CaptureStderr();
+  manager->QueueCommand("dofile('scripts/ask.lua') dofile('scripts/ask.lua')");
+  Tick();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(test_support::CountOccurrences(
+                errors, "scripts/ask.lua:2: the layer cannot open: the game has no function "
+                        "'_DisplayDialog' to start it (scripts/scenemanager.lua defines it)"),
+            1)
+      << errors;
+  EXPECT_EQ(errors.find("nil value"), std::string::npos) << errors;
+  EXPECT_EQ(Global(L(), "gAfter"), "went on");
   EXPECT_EQ(manager->GetModalCount(), 0u);
 }
 
@@ -452,6 +468,65 @@ TEST_F(SceneFlowTest, SetHitTestOnAWindowReplaysTheMousePosition) {
   ASSERT_EQ(Run(L(), "gWindow.SetHitTest(true, false)"), "");  // no change: no replay
   send(PlatformEventType::kTick);
   EXPECT_EQ(Global(L(), "gSeen"), "5 2 ");
+}
+
+}  // namespace
+
+namespace {
+
+// A quit script that compiles but fails as it runs cannot answer the close
+// request: its error is named once and the request ends the game (exit
+// code 0) as it does without the script, at once or when a script that
+// waited first fails later. One that returns leaves the game to go on, and
+// the game's own end stays its own.
+TEST_F(SceneFlowTest, AQuitScriptThatFailsAsItRunsLetsTheCloseRequestEndTheGame) {
+  manager->SetScriptErrorReporter(
+      [](const TString& error, const TString& file) { ReportLuaError(error, file); });
+  const auto close = [&] {
+    TPlatformEvent event;
+    event.type = PlatformEventType::kCloseRequest;
+    hadex->HandleMessage(event);
+  };
+  const struct {
+    const char* label;
+    const char* text;
+    uint32_t waits;  // ms before it fails
+    int exits;
+  } cases[] = {
+      {"fails at once", "local player = nil\nplayer.save()\n", 0, 1},
+      {"fails after a wait", "Yield(100)\nlocal player = nil\nplayer.save()\n", 100, 1},
+      {"returns", "gAsked = (gAsked or 0) + 1\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ForgetContentErrors();
+    platform.exitCodes.clear();
+    Put("assets/scripts/quit.lua", c.text);
+    testing::internal::CaptureStderr();
+    close();
+    EXPECT_EQ(platform.exitCodes.size(), c.waits == 0 ? static_cast<size_t>(c.exits) : 0u);
+    if (c.waits != 0) {
+      Step(c.waits);
+      Tick();
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(platform.exitCodes.size(), static_cast<size_t>(c.exits)) << errors;
+    if (c.exits == 0) {
+      EXPECT_EQ(errors, "");
+      continue;
+    }
+    EXPECT_EQ(platform.exitCodes[0], 0);
+    const int line = c.waits == 0 ? 2 : 3;
+    EXPECT_EQ(test_support::CountOccurrences(
+                  errors, "scripts/quit.lua:" + std::to_string(line) + ": attempt to index local `player'"),
+              1)
+        << errors;
+    EXPECT_EQ(test_support::CountOccurrences(
+                  errors, "\"scripts/quit.lua\" failed: the close request ends the game"),
+              1)
+        << errors;
+  }
+  EXPECT_EQ(Global(L(), "gAsked"), "1");
 }
 
 }  // namespace

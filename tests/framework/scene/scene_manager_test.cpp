@@ -112,6 +112,38 @@ TEST_F(SceneManagerTest, LayerFunctionsCheckTheirArguments) {
   EXPECT_EQ(Global(L(), "gWentOn"), "true");
 }
 
+// A caller that cannot wait (DoModal, SwapToModal or DisplayDialog called
+// through pcall, or from the main state) is refused before any layer opens
+// or its script runs: no layer is left to take the value of a later wait.
+TEST_F(SceneManagerTest, ALayerFunctionWhoseCallerCannotWaitOpensNothing) {
+  Put("assets/scripts/a.lua", "gRan = (gRan or '') .. 'a'");
+  Put("assets/scripts/b.lua", "gRan = (gRan or '') .. 'b'");
+  const char* const refused[] = {"gOk, gError = pcall(DoModal, 'scripts/a.lua')",
+                                 "gOk, gError = pcall(SwapToModal, 'scripts/a.lua')",
+                                 "gOk, gError = pcall(DisplayDialog, {})"};
+  for (const char* call : refused) {
+    manager->QueueCommand(call);
+    Tick();
+    EXPECT_EQ(Global(L(), "gOk"), "false") << call;
+    EXPECT_NE(Global(L(), "gError").find("attempt to yield across metamethod/C-call boundary"),
+              std::string::npos)
+        << call;
+    EXPECT_EQ(manager->GetModalCount(), 0u) << call;
+  }
+  EXPECT_NE(Run(L(), "DoModal('scripts/a.lua')").find("attempt to yield"), std::string::npos);
+  EXPECT_EQ(manager->GetModalCount(), 0u);
+  EXPECT_EQ(Global(L(), "gRan"), "nil");
+
+  manager->QueueCommand("gResult = DoModal('scripts/b.lua')");
+  Tick();
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  manager->QueueCommand("__gModalReturn = 'from b'; PopModal()");
+  Tick();
+  Tick();
+  EXPECT_EQ(Global(L(), "gResult"), "from b");
+  EXPECT_EQ(Global(L(), "gRan"), "b");
+}
+
 TEST_F(SceneManagerTest, SwapToModalHandsTheValueToTheLevelBelow) {
   Put("assets/scripts/first.lua", "gFirst = true");
   Put("assets/scripts/second.lua", "gSecond = true");

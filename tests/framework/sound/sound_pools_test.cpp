@@ -42,6 +42,17 @@ TEST_F(SoundManagerTest, PoolsAreReadByTagWithoutRepeats) {
   EXPECT_TRUE(Sound().AddSoundToPool("bells", "x"));
   EXPECT_FALSE(Sound().AddSoundToPool("bells", "x"));
   EXPECT_TRUE(Sound().HasPool("bells"));
+
+  // An empty <sound/> is an empty name in its pool, in file order; a
+  // script that plays it gets the missing-asset line and no sound.
+  Put("assets/xml/soundpools.xml",
+      "<pools><bells><sound/><sound>sfx/door1.ogg</sound><sound></sound></bells></pools>");
+  Restart();
+  EXPECT_EQ(Sound().GetPools().GetSounds("bells"), (std::vector<TString>{"", "sfx/door1.ogg"}));
+  EXPECT_EQ(Eval("table.getn(sound.GetPoolSounds('bells'))"), "2");
+  EXPECT_EQ(Eval("sound.PlaySFX(sound.GetPoolSounds('bells')[1], false)"), "nil");
+  EXPECT_EQ(LogLinesWith("VSoundManager: Asset Missing ()"), 1);
+  EXPECT_TRUE(Sound().GetPlaying().empty());
 }
 
 TEST_F(SoundManagerTest, AMissingOrBrokenPoolsFileGivesNoPools) {
@@ -77,11 +88,13 @@ TEST_F(SoundManagerTest, ABrokenPoolsFileIsNamedWithItsPlaceAndWhatCanBeReadIsKe
        "xml/soundpools.xml:4:1: warning: the file ends before <doors> is closed; it is read as "
        "closed there",
        {{"doors", "sfx/a.ogg"}}},
+      // An empty <sound/> lists an empty name, once.
       {"a sound that names no file",
-       "<pools>\n  <doors>\n    <sound> </sound>\n    <sound>sfx/a.ogg</sound>\n  "
+       "<pools>\n  <doors>\n    <sound> </sound>\n    <sound>sfx/a.ogg</sound><sound/>\n  "
        "</doors>\n</pools>\n",
-       "xml/soundpools.xml:3:5: Pool doors has a <sound> that names no file",
-       {{"doors", "sfx/a.ogg"}}},
+       "xml/soundpools.xml:3:5: warning: Pool doors has a <sound> that names no file; it is listed "
+       "as an empty name, which plays nothing",
+       {{"doors", ""}, {"doors", "sfx/a.ogg"}}},
       {"a sound file that is not there",
        "<pools>\n  <doors><sound>sfx/a.ogg</sound>\n    "
        "<sound>sfx/c.ogg</sound></doors>\n</pools>\n",

@@ -17,7 +17,8 @@ void CheckPlace(const ContentError& error, const char* text, size_t size) {
 }
 
 // What every accepted board holds to: a grid within its bounds, columns of
-// one height, totals that are the sums, frames the tile-back animation has.
+// one height, totals that are the sums, border frames the tile-back
+// animation has (a present cell shows its marks, as its byte keeps them).
 void CheckBoard(const R3Board& board) {
   if (board.ColumnCount() > R3Board::kMaxSide || board.RowCount() > R3Board::kMaxSide) std::abort();
   if (board.GetCellWidth() <= 0 || board.GetCellHeight() <= 0) std::abort();
@@ -27,9 +28,8 @@ void CheckBoard(const R3Board& board) {
     for (int32_t y = -1; y <= board.RowCount(); ++y) {
       const R3Cell* cell = board.CellAt({x, y});
       if ((cell != nullptr) != board.Contains({x, y})) std::abort();
-      if (cell != nullptr && (cell->marks < 0 || cell->locks < 0)) std::abort();
       const int32_t frame = board.TilebackFrame({x, y});
-      if (frame < -1 || (!board.IsPresent({x, y}) && frame > 17)) std::abort();
+      if (board.IsPresent({x, y}) ? frame != cell->marks : frame < -1 || frame > 17) std::abort();
     }
   }
 }

@@ -80,6 +80,13 @@ class HOGGameTest : public SceneControllerTest {
   std::shared_ptr<VHOGObject> Object(const std::string& name) const {
     return VHOGObject::CastFrom(container->FindChildByName(name));
   }
+  // How often `needle` occurs in `text`.
+  static int Occurrences(const std::string& text, const std::string& needle) {
+    int count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+      ++count;
+    return count;
+  }
   // The node names of a list, in order.
   static std::vector<std::string> NamesOf(const VHOGGame::ObjectList& objects) {
     std::vector<std::string> names;

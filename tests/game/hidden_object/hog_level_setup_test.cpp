@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "core/platform/log/content_error.h"
 #include "framework/core/binding/string_hash.h"
 #include "framework/core/values/value_manager.h"
 #include "hog_fixture.h"
@@ -105,6 +106,51 @@ TEST_F(HOGSetupTest, GroupsHideTheirCountAndUnnamedGroupsOnlyDistract) {
   EXPECT_EQ(normal.size(), 4u);  // two cups and both keys
   EXPECT_EQ(Invisible(), normal);
   EXPECT_EQ(Lua("assert(save.num_hidden == 3)"), "");
+}
+
+// A level table under which nothing is to be found (its groups written as
+// a list, a group name no object has) is said once, as a warning, at the
+// script's line; a level with something to find, and a saved level played
+// to its end, are not.
+TEST_F(HOGSetupTest, ALevelWithNothingToFindIsSaidOnceAtTheScriptsLine) {
+  const std::string warning =
+      "scenes/room.lua:2: warning: the hidden-object level has no object to find";
+  const struct {
+    const char* label;
+    const char* level;
+    int said;
+  } cases[] = {
+      {"groups as a list", "groups = { { name = 'fruit', count = 1 } }, num_distractors = 1", 1},
+      {"a group no object has", "groups = { fruits = 1 }", 1},
+      {"a group counted by name", "groups = { fruit = 1 }", 0},
+      {"objects of no group", "num_hidden = 1", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ForgetContentErrors();
+    ASSERT_EQ(Lua("hoggame.Shutdown() hoggame.SetObjectContainer(container)"), "");
+    BuildScene(Objects("apple", 2, "object_type = 2, group = 'fruit'") + Objects("key", 2));
+    testing::internal::CaptureStderr();
+    for (int run = 0; run < 2; ++run)
+      ASSERT_EQ(Lua(std::string("assert(loadstring(\"hoggame.InitLevel{ ") + c.level +
+                    " }\\nsave = hoggame.InitObjects()\", '@scenes/room.lua'))()"),
+                "");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(printed, warning), c.said) << printed;
+    EXPECT_EQ(game->DealtNothingToFind(), c.said == 1);
+  }
+  // A saved level whose objects were all found comes back with nothing
+  // left to find, as it should.
+  ASSERT_EQ(Lua("hoggame.Shutdown() hoggame.SetObjectContainer(container)"), "");
+  BuildScene(Objects("key", 1));
+  ASSERT_EQ(Lua("hoggame.InitLevel{ num_hidden = 1 } save = hoggame.InitObjects()"), "");
+  game->Start();
+  game->OnObjectClicked(game->GetRemaining()[0]);
+  ASSERT_EQ(Lua("saved = save hoggame.Shutdown() hoggame.SetObjectContainer(container)"), "");
+  BuildScene(Objects("key", 1));
+  ASSERT_EQ(Lua("hoggame.InitLevel{ num_hidden = 1 } hoggame.InitObjects(saved)"), "");
+  EXPECT_TRUE(game->GetRemaining().empty());
+  EXPECT_FALSE(game->DealtNothingToFind());
 }
 
 TEST_F(HOGSetupTest, GroupsWhoseNamesShareAHashKeepTheirOwnObjects) {

@@ -2,6 +2,7 @@
 // saving, copies, and its Lua methods.
 #include <cstring>
 
+#include "core/platform/log/content_error.h"
 #include "hog_fixture.h"
 
 namespace {
@@ -104,6 +105,32 @@ TEST_F(HOGObjectTest, ObjectsToFindCarryTheEffectScript) {
     lua_pop(script->GetState(), 1);
   }
   EXPECT_FALSE(Object("decoy")->HasScript());
+}
+
+// An error in the effect script, at its top level or in a thread every
+// object runs, is named once with its file and line on standard error (and
+// in the log), however many objects meet it.
+TEST_F(HOGObjectTest, AnEffectScriptErrorIsNamedOnceOnStandardError) {
+  ForgetContentErrors();
+  Put("assets/scripts/game/effects/object_effects.lua",
+      "function Shimmer(times)\n  object.SetVisible(false)\nend\nlocal broken = nil\nbroken.x = "
+      "1\n");
+  auto context = std::make_shared<VSceneContext>();
+  context->platform = &platform;
+  context->assets = hadex->GetAssetManager();
+  container->SetSceneContext(context);
+  testing::internal::CaptureStderr();
+  BuildScene(Objects("hidden", 3));
+  ASSERT_EQ(Lua("for i = 1, 3 do container.FindNodeByName('hidden' .. i).DoThread('hint', "
+                "'Shimmer', 3) end"),
+            "");
+  Step(1000);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  const std::string path = "scripts/game/effects/object_effects.lua";
+  EXPECT_EQ(Occurrences(printed, path + ":2: attempt to index global `object' (a nil value)"), 1)
+      << printed;
+  EXPECT_EQ(Occurrences(printed, path + ":5: attempt to index local `broken' (a nil value)"), 1)
+      << printed;
 }
 
 }  // namespace

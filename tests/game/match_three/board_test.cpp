@@ -56,9 +56,9 @@ TEST(R3BoardTest, ABoardWithoutCellsCentresOnTheBoxStart) {
 // form said once as a warning. A trailing comma or blank ends the list of
 // entries; so does an entry of another number of fields, the cells before
 // it kept, the centre and totals counted over them, and the entry named
-// with its line and column (in characters) as a warning; marks or locks
-// that a byte keeps as a negative count (their low 8 bits from 128 to 255)
-// end it as an error, while a larger count keeps its low 8 bits.
+// with its line and column (in characters) as a warning. Marks and locks
+// keep the low 8 bits of their number, also where the byte holds them as
+// negative.
 TEST(R3BoardTest, TheListEndsAtATrailingCommaOrABadEntry) {
   const struct {
     const char* label;
@@ -93,18 +93,11 @@ TEST(R3BoardTest, TheListEndsAtATrailingCommaOrABadEntry) {
        "1:13 field 1 of entry 2, \"-\", is not an integer; it is read as 0"},
       {"an empty field", "10:10:30:30,2: :0:0", 3, "2:0", 0, 0, "",
        "1:16 field 2 of entry 2 is empty and reads as 0"},
-      {"out of the int range", "10:10:30:30,0:0:0:99999999999", 3, "", 1, 19,
-       "entry 2 has marks or locks that a byte keeps as a negative count (128 to 255 in their low 8 "
-       "bits)",
+      {"out of the int range", "10:10:30:30,0:0:0:99999999999", 3, "0:0", 0, 0, "",
        "1:19 field 4 of entry 2, \"99999999999\", is not an integer; it is read as 2147483647"},
-      {"locks a byte keeps as negative", "10:10:30:30,2:2:0:0,\n0:0:0:200", 3, "2:2", 2, 7,
-       "entry 3 has marks or locks that a byte keeps as a negative count (128 to 255 in their low 8 "
-       "bits)",
-       ""},
-      {"negative locks", "10:10:30:30,0:0:0:-1", 3, "", 1, 19,
-       "entry 2 has marks or locks that a byte keeps as a negative count (128 to 255 in their low 8 "
-       "bits)",
-       ""},
+      {"locks a byte keeps as negative", "10:10:30:30,2:2:0:0,\n0:0:0:200", 3, "0:0 2:2", 0, 0,
+       "", ""},
+      {"negative locks", "10:10:30:30,0:0:0:-1", 3, "0:0", 0, 0, "", ""},
       {"a count past a byte keeps its low 8 bits", "10:10:30:30,2:2:0:0,0:0:300:0", 3, "0:0 2:2", 0, 0,
        "", ""},
       {"marks of an entry outside", "10:10:30:30,5:0:300:0,1:1:0:0", 3, "1:1", 0, 0, "",
@@ -164,11 +157,15 @@ TEST(R3BoardTest, TheListEndsAtATrailingCommaOrABadEntry) {
   // cells kept.
   R3Board cut;
   ContentError error;
-  // A count past a byte keeps its low 8 bits, as it is stored: 300 marks
-  // play as 44.
+  // A count keeps the low 8 bits of its number, as its byte stores them:
+  // 300 marks play as 44, 200 as -56, 2147483647 locks as -1.
   R3Board wide;
-  ASSERT_TRUE(wide.Parse("10:10:30:30,0:0:300:0", &error));
-  EXPECT_EQ(wide.GetTotalMarks(), 44);
+  ASSERT_TRUE(wide.Parse("10:10:30:30,0:0:300:0,1:0:200:0,2:0:0:99999999999", &error));
+  EXPECT_FALSE(error.IsSet());
+  EXPECT_EQ(wide.CellAt({0, 0})->marks, 44);
+  EXPECT_EQ(wide.CellAt({1, 0})->initialMarks, -56);
+  EXPECT_EQ(wide.CellAt({2, 0})->locks, -1);
+  EXPECT_EQ(wide.GetTotalMarks(), -12);
   ASSERT_TRUE(cut.Parse("60:60:480:420,0:0:1:0,7:6:0:2,4:4:0", &error));
   EXPECT_FLOAT_EQ(cut.GetCentre().x, 3.5f);
   EXPECT_FLOAT_EQ(cut.GetCentre().y, 3.0f);

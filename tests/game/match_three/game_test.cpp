@@ -278,6 +278,38 @@ TEST_F(R3GameTest, LocksThenMarksComeOffOneHitAtATime) {
   EXPECT_EQ(Log(), "G;");
 }
 
+// A count the board's byte keeps as negative is played as kept: 200 marks
+// are -56, which each hit takes one off, round through 127, to 0 at the
+// 200th hit; -1 locks take 255 hits and show no lock sprite. A cell with a
+// mark and one with -1 marks are both marked, though their sum is 0.
+TEST_F(R3GameTest, CountsKeptAsNegativeComeOffAsTheByteCounts) {
+  Level("10:10:40:10,0:0:200:0,1:0:0:-1,2:0:1:0,3:0:255:0", "<goal object=\"r\" amount=\"0\"/>");
+  ASSERT_TRUE(game->GetLevel()->GetError().reason.IsEmpty())
+      << game->GetLevel()->GetError().Describe().CStr();
+  game->InitGame({});
+  const R3Board& board = *game->GetBoard();
+  EXPECT_EQ(board.CellAt({0, 0})->marks, -56);
+  EXPECT_EQ(view->GetLockSpriteCount({1, 0}), 0);
+  for (int hit = 1; hit <= 200; ++hit) {
+    game->HitCell({0, 0});
+    if (hit == 72) {
+      EXPECT_EQ(board.CellAt({0, 0})->marks, -128);
+    } else if (hit == 73) {
+      EXPECT_EQ(board.CellAt({0, 0})->marks, 127);
+    }
+  }
+  EXPECT_EQ(board.CellAt({0, 0})->marks, 0);
+  EXPECT_EQ(view->frames[(R3GridPos{0, 0})], 0);
+  for (int hit = 1; hit <= 255; ++hit) game->HitCell({1, 0});
+  EXPECT_EQ(board.CellAt({1, 0})->locks, 0);
+  EXPECT_TRUE(board.AnyMarks()) << "1 and -1 marks left";
+  game->HitCell({2, 0});
+  EXPECT_FALSE(game->IsWon());
+  for (int hit = 1; hit <= 255; ++hit) game->HitCell({3, 0});
+  EXPECT_TRUE(game->IsWon());
+  EXPECT_EQ(Log(), "G;");
+}
+
 TEST_F(R3GameTest, ACrossIsTwoRunsThatShareTheCentre) {
   for (const bool locked : {false, true}) {
     Level(std::string("10:10:30:30,0:0:0:0,1:0:0:0,2:0:0:0,0:1:0:0,1:1:0:") + (locked ? "3" : "0") +

@@ -64,10 +64,10 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-// A board whose header cannot be read leaves the level without one, and
-// marks or locks a byte keeps as a negative count refuse it: either fault is named once, on
-// standard error and in the log, with its file and place, and answered to
-// the scripts. Fields are read as integers are (blanks skipped, the leading
+// A board whose header cannot be read leaves the level without one: the
+// fault is named once, on standard error and in the log, with its file and
+// place, and answered to the scripts; marks and locks a byte keeps as
+// negative are played. Fields are read as integers are (blanks skipped, the leading
 // number, 0 without one); an entry of another number of fields ends the
 // list, the cells before it played; an entry outside the board is left
 // out: each named once as a warning. A trailing comma or blank ends the
@@ -101,9 +101,7 @@ TEST_F(R3LevelTest, ABadBoardIsNamedOnceWithItsPlace) {
       {"an entry outside the board", "10:10:30:30,0:0:0:0,3:0:0:0,1:1:0:0", true, 3, 2,
        "boards/test.txt:1:21: warning: entry 3 (x 3, y 0) lies outside the board's 3 columns and "
        "3 rows, counted from 0; it is left out"},
-      {"marks a byte keeps as negative", "10:10:30:30,0:0:0:0,\n1:1:200:0", false, 3, 1,
-       "boards/test.txt:2:5: the match-three board is refused: entry 3 has marks or locks "
-       "that a byte keeps as a negative count (128 to 255 in their low 8 bits)"},
+      {"marks a byte keeps as negative", "10:10:30:30,0:0:0:0,\n1:1:200:-1", true, 3, 2, nullptr},
       {"a trailing comma", "60:60:480:420,0:0:1:0,7:6:0:2,", true, 8, 2, nullptr},
       {"a trailing blank", "60:60:480:420,0:0:1:0,7:6:0:2,\n \n", true, 8, 2, nullptr},
       // Cells larger than the board leave none: refused as an empty board.
@@ -290,10 +288,10 @@ TEST_F(R3LevelTest, ADamagedLevelIsReadAsTheReaderReadsIt) {
        "an element, not as text)\n"},
       {"single quotes",
        head + "  <background>a &amp; b&#33; \xC3\xA9</background>\n" +
-           "  <!-- a goal -->\n  <goal object='a' amount = \"3\" />\n</level>\n",
-       true, "a/3", "a & b! \xC3\xA9",
-       "level.xml:7:16: warning: the value of the attribute 'object' is in single quotes; they "
-       "are read as quotes\n"},
+           "  <!-- a goal -->\n  <goal object='90s amount = \"4\" /><time>7</time>\n</level>\n",
+       true, "'90s/4", "a & b! \xC3\xA9",
+       "level.xml:7:16: warning: the value of the attribute 'object' begins with a single quote, "
+       "which is read as part of it (only double quotes enclose a value)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -181,6 +181,25 @@ TEST(WriteFileWhole, AFailedWriteLeavesWhatWasThere) {
   EXPECT_EQ(Names(folder), (std::set<std::string>{"link.png", "out.png"}));
 }
 
+// A link to no file yet stays a link: the file it leads to is made (through
+// a chain of links too); a chain that goes round is refused and stays.
+TEST(WriteFileWhole, ALinkToNoFileYetStaysALink) {
+  TempFolder folder;
+  ASSERT_TRUE(CreateFolder(folder / "sub"));
+  std::filesystem::create_symlink("sub/made.png", folder / "link.png");
+  std::filesystem::create_symlink("link.png", folder / "chain.png");
+  std::string why;
+  EXPECT_TRUE(WriteFileWhole(folder / "chain.png", "bytes", &why)) << why;
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.png"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "chain.png"));
+  EXPECT_EQ(Read(folder / "sub/made.png"), "bytes");
+  std::filesystem::create_symlink("round.png", folder / "round.png");
+  EXPECT_FALSE(WriteFileWhole(folder / "round.png", "bytes", &why));
+  EXPECT_EQ(why, "Too many levels of symbolic links");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "round.png"));
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"chain.png", "link.png", "round.png", "sub"}));
+}
+
 // What is not a file is never replaced nor removed: a device is written
 // into (a full one says so), a folder is refused.
 TEST(WriteFileWhole, ADeviceIsWrittenIntoAndNeverReplaced) {

@@ -91,7 +91,8 @@ TEST(LuaCollector, AFinalizersErrorThatNothingCatchesIsReportedAndTheOthersRun) 
 }
 
 // Finalizers that never end cannot keep a state from closing: a while after
-// the closing began each is stopped at its next loop or call, and said.
+// the closing began each is stopped at its next loop or call, and said; also
+// one whose collections keep starting other finalizers.
 TEST(LuaCollector, ClosingStopsFinalizersThatNeverEnd) {
     gFinalizerErrors.clear();
     lua_setfinalizererrorreport(RecordFinalizerError);
@@ -100,8 +101,11 @@ TEST(LuaCollector, ClosingStopsFinalizersThatNeverEnd) {
     // Kept to the end: closing finalizes them.
     const char* code = "local function spin() while true do end end\n"
                        "local function chase(n) return chase(n + 1) end\n"
+                       "local function breed() while true do\n"
+                       "  getmetatable(newproxy(true)).__gc = function() end collectgarbage()\n"
+                       "end end\n"
                        "kept = {}\n"
-                       "for _, f in ipairs({spin, function() chase(0) end}) do\n"
+                       "for _, f in ipairs({breed, spin, function() chase(0) end}) do\n"
                        "  local u = newproxy(true) getmetatable(u).__gc = f table.insert(kept, u)\n"
                        "end\n";
     ASSERT_EQ(luaL_loadbuffer(L, code, std::strlen(code), "=test"), 0);
@@ -119,10 +123,55 @@ TEST(LuaCollector, ClosingStopsFinalizersThatNeverEnd) {
         FAIL() << "the state did not close";
     }
     closer.join();
-    ASSERT_EQ(gFinalizerErrors.size(), 2u);
+    ASSERT_EQ(gFinalizerErrors.size(), 3u);
     for (const std::string& error : gFinalizerErrors)
         EXPECT_NE(error.find("finalizer stopped: the state closed"), std::string::npos) << error;
     lua_setfinalizererrorreport(nullptr);
+}
+
+// The finalizers a closing state runs after one that never ends was
+// stopped by the time limit still run: one written in C (which releases
+// what its object holds, as the engine's do) and one of script code that
+// returns. Only the one that ran long is stopped and said, once, with its
+// place; also when a script made every table weak through the metatable
+// the tables share.
+int gNotedFinalizers = 0;
+int NoteFinalizer(lua_State*) {
+    ++gNotedFinalizers;
+    return 0;
+}
+
+TEST(LuaCollector, OnlyTheFinalizerThatRanLongIsStoppedAtClose) {
+    const char* const endings[] = {
+        "",
+        "local mt = getmetatable({}) or {}\nmt.__mode = 'kv'\n",
+    };
+    // Finalizers run in the reverse order of their objects' making: the
+    // ones made first run after the one that never ends.
+    const char* finalizers =
+        "kept = {}\n"
+        "local function keep(f) local u = newproxy(true) getmetatable(u).__gc = f table.insert(kept, u) end\n"
+        "for i = 1, 200 do keep(note) end\n"
+        "for i = 1, 200 do keep(function() note() end) end\n"
+        "keep(function() while true do end end)\n";
+    for (const char* ending : endings) {
+        SCOPED_TRACE(ending);
+        gFinalizerErrors.clear();
+        gNotedFinalizers = 0;
+        lua_setfinalizererrorreport(RecordFinalizerError);
+        lua_State* L = lua_open();
+        luaL_openstdlibs(L);
+        lua_register(L, "note", NoteFinalizer);
+        const std::string code = std::string(finalizers) + ending;
+        ASSERT_EQ(luaL_loadbuffer(L, code.data(), code.size(), "=test"), 0);
+        ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0);
+        lua_close(L);
+        EXPECT_EQ(gNotedFinalizers, 400);
+        ASSERT_EQ(gFinalizerErrors.size(), 1u);
+        EXPECT_EQ(gFinalizerErrors[0].find("test:"), 0u) << gFinalizerErrors[0];
+        EXPECT_NE(gFinalizerErrors[0].find("finalizer stopped: the state closed"), std::string::npos);
+        lua_setfinalizererrorreport(nullptr);
+    }
 }
 
 }  // namespace

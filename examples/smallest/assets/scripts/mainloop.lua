@@ -16,10 +16,12 @@ hadex.StartTimer(1000, function(id, sinceLast, sinceStart, count)
   return count < 3
 end)
 
+-- DoModal answers the screen's value once it closes (one value, nil when
+-- the screen left none), and no value at all when it cannot be shown.
+local function Count(...) return arg.n end
+
 print("smallest: the screen opens")
-local result, why = DoModal("scenes/hello.lua")
 -- The engine has already named why the screen cannot be shown (its file,
 -- its line): the game ends without saying it again.
-if why then error("scenes/hello.lua cannot be shown") end
-print("smallest: the screen closed")
+if Count(DoModal("scenes/hello.lua")) > 0 then print("smallest: the screen closed") end
 platform.Exit(0)

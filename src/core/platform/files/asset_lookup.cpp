@@ -1,6 +1,8 @@
 #include "core/platform/files/asset_lookup.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -10,6 +12,7 @@
 #include "core/platform/files/data_folders.h"
 #include "core/platform/files/pack_files.h"
 #include "core/platform/files/dir_iterator.h"
+#include "core/platform/log/log.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/platform_config.h"
 #include "host/os/file_io.h"
@@ -20,11 +23,20 @@ namespace {
 
 constexpr std::size_t kManifestLimit = 100000;  // longer manifests are ignored
 
+// A folder that was there but could not be listed (too many open files):
+// the key text in front of its entries' names, and why.
+struct UnlistedFolder {
+  std::string keyBase;
+  std::string path;
+  int error;
+};
+
 struct FileLayerState {
   TAssetIndex index;
   std::unordered_set<std::string> excluded;
   bool previewEdition = false;
   TBuiltInAssetRegistrar registrar = nullptr;
+  std::vector<UnlistedFolder> unlisted;
 };
 
 FileLayerState& State() {
@@ -49,6 +61,10 @@ void IndexTree(const std::string& folder, const std::string& keyBase, std::vecto
   visiting.push_back(real);
 
   TDirIterator entries(folder.c_str());
+  // A folder that is there and cannot be listed hides its files: kept, so
+  // that the player hears why they cannot be found.
+  if (const int error = entries.OpenError(); error != 0 && error != ENOENT && error != ENOTDIR)
+    state.unlisted.push_back({keyBase, folder, error});
   TString name;
   bool isDirectory = false;
   while (entries.Next(name, &isDirectory)) {
@@ -136,6 +152,12 @@ TString ResolvePath(TString name, bool forReading) {
 
 bool FileExists(TString name) { return ResolvePath(name, true).Length() != 0; }
 
+const char* SpecialFileKindOf(TString name) {
+  const TString path = ResolvePath(name, true);
+  if (path.Length() == 0 || path.CharAt(0) == '@' || path.CharAt(0) == '&') return nullptr;
+  return host::os::SpecialFileKind(path.CStr());
+}
+
 void BuildAssetIndex() {
   FileLayerState& state = State();
   if (state.registrar != nullptr) state.registrar();
@@ -166,8 +188,33 @@ void IndexAssetFolder(TString folder, TString prefix) {
     keyBase = lowerPrefix.CStr();
   }
   std::vector<std::string> visiting;
+  std::vector<UnlistedFolder>& unlisted = State().unlisted;
+  const size_t before = unlisted.size();
   IndexTree(std::string(base::WithoutTrailingSeparators(View(folder), base::PathSeparators::kSlashOrBackslash)), keyBase,
             visiting);
+  // Said once for the tree: the first folder, and how many more.
+  if (unlisted.size() > before) {
+    const UnlistedFolder& first = unlisted[before];
+    const size_t more = unlisted.size() - before - 1;
+    LogError("The folder \"%s\" cannot be read (%s): the game cannot find the files in it%s",
+             first.path.c_str(), std::strerror(first.error),
+             more == 0 ? "" : TString::Format(", nor in %zu more folders", more).CStr());
+  }
+}
+
+int WhyNotFound(TString name) {
+  const TString key = NormaliseAssetName(name);
+  const std::string_view text = View(key);
+  const std::string_view asset = StartsWith(text, "assets/") ? text.substr(7) : text;
+  // The asset tree's names alone: a data folder's are looked for on disk.
+  if (asset.find(':') == std::string_view::npos) {
+    for (const UnlistedFolder& folder : State().unlisted)
+      if (folder.keyBase.find(':') == std::string::npos && StartsWith(asset, folder.keyBase))
+        return folder.error;
+    if (host::os::FolderExists(host::os::ResolvePathCase("assets/" + std::string(asset))))
+      return EISDIR;
+  }
+  return ENOENT;
 }
 
 void LoadAssetManifest(const char* text) {
@@ -210,7 +257,10 @@ bool FindNextAssetFile(TString folder, TString& cursor, bool recursive) {
   return true;
 }
 
-void ClearAssetIndex() { GetAssetIndex().Clear(); }
+void ClearAssetIndex() {
+  GetAssetIndex().Clear();
+  State().unlisted.clear();
+}
 
 void SetPreviewEdition(bool preview) { State().previewEdition = preview; }
 

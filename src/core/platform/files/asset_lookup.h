@@ -32,6 +32,18 @@ TString ResolvePath(TString name, bool forReading);
 // True when the name resolves for reading.
 bool FileExists(TString name);
 
+// Why a name does not resolve for reading, as the system's error number: a
+// folder of the assets tree that could not be listed when the index was
+// built (EMFILE: too many open files) hides the files in it; EISDIR when a
+// folder of the assets tree stands under the name; ENOENT otherwise.
+int WhyNotFound(TString name);
+
+// What the name resolves to on disk when that is neither a regular file nor
+// a folder ("a named pipe", "a device", "a socket"): something a reader must
+// not open, since opening or reading it may wait for ever. Null otherwise
+// (pack entries and memory blocks included).
+const char* SpecialFileKindOf(TString name);
+
 // Builds the index at start-up: the built-in assets, the manifest
 // ("final.txt", or "glimmerly.txt" for the preview edition), the "assets"
 // folder with its packs, then (unless the setting "activex" is "1") the user
@@ -39,7 +51,10 @@ bool FileExists(TString name);
 void BuildAssetIndex();
 
 // Enters a folder tree: keys are the path below "assets" with an empty
-// prefix, the prefix and the path below the folder otherwise.
+// prefix, the prefix and the path below the folder otherwise. Folders of
+// the tree that are there but cannot be listed (too many open files) are
+// said once for the tree (LogError: the first, and how many more), and
+// kept for WhyNotFound.
 void IndexAssetFolder(TString folder, TString prefix);
 
 // Reads manifest text: every word (split at blanks, tabs, CR and LF) is an
@@ -54,7 +69,7 @@ bool IsNotExcludedAsset(TString name);
 // in subfolders are left out.
 bool FindNextAssetFile(TString folder, TString& cursor, bool recursive);
 
-// Removes every index entry.
+// Removes every index entry (and the folders that could not be listed).
 void ClearAssetIndex();
 
 // The preview edition reads "glimmerly.txt" as its manifest.

@@ -1,5 +1,7 @@
 #include "core/platform/files/dir_iterator.h"
 
+#include <cerrno>
+
 #include "host/os/directory_listing.h"
 
 TDirIterator::TDirIterator(const char* folder) : mListing(std::make_unique<host::os::DirectoryListing>()) {
@@ -10,7 +12,8 @@ TDirIterator::~TDirIterator() = default;
 
 void TDirIterator::Open(const char* folder) {
   mListing->Close();
-  if (folder != nullptr) mListing->Open(folder);
+  mOpenError = 0;
+  if (folder != nullptr && !mListing->Open(folder)) mOpenError = errno != 0 ? errno : ENOENT;
 }
 
 bool TDirIterator::Next(TString& name, bool* isDirectory) {

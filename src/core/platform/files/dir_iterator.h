@@ -19,10 +19,14 @@ class TDirIterator {
 
   // Restarts the listing on another folder; null closes it.
   void Open(const char* folder);
+  // The system's error number when the folder could not be listed (too
+  // many open files, no right to read it); 0 otherwise.
+  int OpenError() const { return mOpenError; }
   // The next entry's name. Without isDirectory only files are listed; with
   // it, folders too, and it tells which. False when the listing is over.
   bool Next(TString& name, bool* isDirectory = nullptr);
 
  private:
   std::unique_ptr<host::os::DirectoryListing> mListing;
+  int mOpenError = 0;
 };

@@ -1,5 +1,7 @@
 #include "core/platform/files/file.h"
 
+#include <cerrno>
+
 #include "base/path/path_components.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/disk_file_data.h"
@@ -26,7 +28,10 @@ TFile::~TFile() = default;
 bool TFile::Open(TString name, TFileMode mode) {
   Close();
   const TString resolved = ResolvePath(name, mode < kFileWriteBinary);
-  if (resolved.Length() == 0) return false;
+  if (resolved.Length() == 0) {
+    errno = WhyNotFound(name);
+    return false;
+  }
 
   std::unique_ptr<TFileData> data;
   const char kind = resolved.CharAt(0);

@@ -17,7 +17,8 @@ class TFile {
 
   // Resolves the name (for reading in modes 0 and 1, for writing otherwise)
   // and opens it; the old back end is closed first. For writing, the folders
-  // along a disk path are made first.
+  // along a disk path are made first. On failure errno says why: the
+  // system's reason, or for a name that does not resolve WhyNotFound's.
   bool Open(TString name, TFileMode mode);
   void Close();
   bool IsOpen() const { return mData != nullptr; }

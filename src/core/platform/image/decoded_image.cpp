@@ -52,10 +52,13 @@ void ReportImageTooLarge(const char* path, long long width, long long height) {
                                          width, height, kMaxImageSide));
 }
 
-void ReportImageRefused(const char* path, long long width, long long height) {
-  ReportImageFault(
-      path,
-      TString::Format("the display cannot use an image of this size (%lld x %lld)", width, height));
+void ReportImageRefused(const char* path, long long width, long long height,
+                        std::uint32_t largestSide) {
+  TString reason =
+      TString::Format("the display cannot use an image of this size (%lld x %lld)", width, height);
+  if (largestSide > 0)
+    reason += TString::Format(": its sides may be at most %u pixels", largestSide);
+  ReportImageFault(path, reason);
 }
 
 bool MayAllocateSquare(const TDecodedImage& header, std::uint64_t describablePixels) {

@@ -75,8 +75,10 @@ using TImageSizeCheck = std::function<bool(const TDecodedImage& header)>;
 
 // Says that the caller cannot use an image of this size (the display's
 // texture limits): "<path>: the display cannot use an image of this size
-// (W x H)".
-void ReportImageRefused(const char* path, long long width, long long height);
+// (W x H)", then, where the caller named the largest side it takes,
+// ": its sides may be at most <largestSide> pixels".
+void ReportImageRefused(const char* path, long long width, long long height,
+                        std::uint32_t largestSide = 0);
 
 // What a decoder allocates is the square, not the image: a 4100 x 2 image
 // pads to 8192 x 8192 (256 MiB). A square buffer up to this size may be

@@ -213,8 +213,9 @@ bool ConvertComponents(const opj_image_t& image, const PixelArea& area) {
 
 class Jp2Loader {
  public:
-  Jp2Loader(const TString& path, TDecodedImage& image, const TImageSizeCheck& acceptSize)
-      : mPath(path), mImage(image), mAcceptSize(acceptSize) {}
+  Jp2Loader(const TString& path, TDecodedImage& image, const TImageSizeCheck& acceptSize,
+            std::uint32_t largestSide)
+      : mPath(path), mImage(image), mAcceptSize(acceptSize), mLargestSide(largestSide) {}
 
   bool Load() {
     mImage.Reset();
@@ -324,7 +325,7 @@ class Jp2Loader {
       return Fail("image too large (too many components)");
     }
     if (mAcceptSize && !mAcceptSize(Header(size.width, size.height))) {
-      ReportImageRefused(mPath.CStr(), size.width, size.height);
+      ReportImageRefused(mPath.CStr(), size.width, size.height, mLargestSide);
       mImage.Reset();
       return false;
     }
@@ -334,6 +335,7 @@ class Jp2Loader {
   TString mPath;
   TDecodedImage& mImage;
   const TImageSizeCheck& mAcceptSize;
+  std::uint32_t mLargestSide;
   std::string mMessage;
 };
 
@@ -353,7 +355,8 @@ void ClearJpeg2000Formats() { RegisteredFormats().clear(); }
 
 const std::vector<TJpeg2000Format>& GetJpeg2000Formats() { return RegisteredFormats(); }
 
-bool LoadJp2Image(const TString& path, TDecodedImage& image, const TImageSizeCheck& acceptSize) {
-  Jp2Loader loader(path, image, acceptSize);
+bool LoadJp2Image(const TString& path, TDecodedImage& image, const TImageSizeCheck& acceptSize,
+                  std::uint32_t largestSide) {
+  Jp2Loader loader(path, image, acceptSize, largestSide);
   return loader.Load();
 }

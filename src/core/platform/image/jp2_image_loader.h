@@ -47,6 +47,7 @@ const std::vector<TJpeg2000Format>& GetJpeg2000Formats();
 // is read and checked before the decoder sees the stream: a side above
 // kMaxImageSide, a tile grid or component count whose decoding parameters
 // alone would take more than 128 MiB, or an image that `acceptSize` (when
-// given) refuses fails before anything of its size is allocated.
-bool LoadJp2Image(const TString& path, TDecodedImage& image,
-                  const TImageSizeCheck& acceptSize = {});
+// given) refuses fails before anything of its size is allocated, the
+// refusal naming `largestSide` when that is not 0.
+bool LoadJp2Image(const TString& path, TDecodedImage& image, const TImageSizeCheck& acceptSize = {},
+                  std::uint32_t largestSide = 0);

@@ -142,8 +142,9 @@ std::uint64_t WholeImageCoefficientBytes(const JpegSession& s) {
 
 class JpegLoader {
  public:
-  JpegLoader(const TString& path, TDecodedImage& image, const TImageSizeCheck& acceptSize)
-      : mPath(path), mImage(image), mAcceptSize(acceptSize) {
+  JpegLoader(const TString& path, TDecodedImage& image, const TImageSizeCheck& acceptSize,
+             std::uint32_t largestSide)
+      : mPath(path), mImage(image), mAcceptSize(acceptSize), mLargestSide(largestSide) {
     mSession.decompressor.err = jpeg_std_error(&mSession.errors.manager);
     mSession.errors.manager.error_exit = JpegErrorExit;
     mSession.errors.manager.output_message = JpegOutputMessage;
@@ -178,7 +179,7 @@ class JpegLoader {
     header.HoldImageRows();
     header.channels = 4;
     if (mAcceptSize && !mAcceptSize(header)) {
-      ReportImageRefused(mPath.CStr(), header.width, header.height);
+      ReportImageRefused(mPath.CStr(), header.width, header.height, mLargestSide);
       mImage.Reset();
       return false;
     }
@@ -232,12 +233,14 @@ class JpegLoader {
   TString mPath;
   TDecodedImage& mImage;
   const TImageSizeCheck& mAcceptSize;
+  std::uint32_t mLargestSide;
   JpegSession mSession{};
 };
 
 }  // namespace
 
-bool LoadJpegImage(const TString& path, TDecodedImage& image, const TImageSizeCheck& acceptSize) {
-  JpegLoader loader(path, image, acceptSize);
+bool LoadJpegImage(const TString& path, TDecodedImage& image, const TImageSizeCheck& acceptSize,
+                   std::uint32_t largestSide) {
+  JpegLoader loader(path, image, acceptSize, largestSide);
   return loader.Load();
 }

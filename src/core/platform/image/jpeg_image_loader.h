@@ -23,6 +23,7 @@
 // images whose padded square the file could not describe
 // (MayAllocateSquare) fail before the pixel buffer is allocated.
 // `acceptSize`, when given, is asked once the header is read; an image it
-// refuses fails there too (see TImageSizeCheck).
+// refuses fails there too (see TImageSizeCheck), its refusal naming
+// `largestSide` when that is not 0.
 bool LoadJpegImage(const TString& path, TDecodedImage& image,
-                   const TImageSizeCheck& acceptSize = {});
+                   const TImageSizeCheck& acceptSize = {}, std::uint32_t largestSide = 0);

@@ -366,7 +366,7 @@ class PngReader {
     if (mChooseTarget != nullptr && channels == 4) {
       target = (*mChooseTarget)(decoded);
       if (target.refuse) {
-        ReportImageRefused(mPath.CStr(), width, height);
+        ReportImageRefused(mPath.CStr(), width, height, target.largestSide);
         mImage.Reset();
         return false;
       }

@@ -53,6 +53,8 @@ struct TPngRowTarget {
   // The caller cannot use an image of this size: the decode ends there,
   // before any pixel buffer is allocated, and fails.
   bool refuse = false;
+  // The largest side the caller takes, named when it refuses (0: unnamed).
+  std::uint32_t largestSide = 0;
 };
 // Asked once the image's size and alpha are known (`header` has no pixels
 // yet): where its rows are to be written.

@@ -51,16 +51,20 @@ bool IsScriptFileName(std::string_view name) {
   return suffix == ".lua";
 }
 
-// What makes two reports the same fault: the file and the place in it,
+// What makes two reports the same fault. An error is its file and place,
 // whatever the reason says, so that a script failing at one line with a new
 // text each time (a counter in its message) is named once, and what is kept
-// grows with the places of a game's files, not with the texts. A fault
-// without a line counts once per file; the reason tells faults apart only
+// grows with the places of a game's files, not with the texts; an error
+// without a line counts once per file. A warning is its place and its
+// text: a reader may say two things of one place (a value both repeated
+// and not quoted), and says each once. The reason tells errors apart too
 // where the file is unknown.
 std::string ReportKey(const ContentError& error) {
-  std::string key(error.file.CStr(), error.file.Length());
+  std::string key(error.severity == ContentSeverity::kWarning ? "warning " : "");
+  key.append(error.file.CStr(), error.file.Length());
   key += ':' + std::to_string(error.line) + ':' + std::to_string(error.column);
-  if (error.file.IsEmpty()) key += ": " + std::string(error.reason.CStr(), error.reason.Length());
+  if (error.file.IsEmpty() || error.severity == ContentSeverity::kWarning)
+    key += ": " + std::string(error.reason.CStr(), error.reason.Length());
   return key;
 }
 

@@ -11,11 +11,13 @@
 // tables, settings, particle scripts, dialogs, level files, zone files,
 // sound pools, ...) to say why a file could not be read:
 // "<file>:<line>:<column>: <reason>" goes to the log and to standard error
-// (LogError), the line and column left out where they are 0. A fault is
+// (LogError), the line and column left out where they are 0. An error is
 // written once per run for its file and place (once per file where the
 // reader cannot place it), whatever its reason says: a reader called every
 // frame over the same damaged file, or a script failing at one line with a
-// different text each frame, does not repeat it.
+// different text each frame, does not repeat it. A warning is written once
+// per file, place and text: two different warnings at one place are both
+// written.
 
 // How bad a fault is: an error costs the player something of the file (the
 // file, or a part of it, is not taken); a warning is text the reader takes

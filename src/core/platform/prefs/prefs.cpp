@@ -64,15 +64,22 @@ TString TPrefs::DisplayName() const {
 
 InstallRecord& TPrefs::SelectInstall(const TString& installKey) { return mInstalls[installKey]; }
 
-TString TPrefs::GetPref(const TString& key, const TString& defaultValue, int user) const {
+const TByteArray* TPrefs::FindPref(const TString& key, int user) const {
   const long slot = static_cast<long>(user) + 1;
   if (mCurrent == nullptr || slot < 0 || slot >= static_cast<long>(mCurrent->slots.size())) {
-    return defaultValue;
+    return nullptr;
   }
   const TPrefSlot& values = mCurrent->slots[static_cast<size_t>(slot)];
   const auto found = values.find(key);
-  return found == values.end() ? defaultValue : BytesToString(found->second);
+  return found == values.end() ? nullptr : &found->second;
 }
+
+TString TPrefs::GetPref(const TString& key, const TString& defaultValue, int user) const {
+  const TByteArray* value = FindPref(key, user);
+  return value == nullptr ? defaultValue : BytesToString(*value);
+}
+
+bool TPrefs::HasPref(const TString& key, int user) const { return FindPref(key, user) != nullptr; }
 
 bool TPrefs::SetPref(const TString& key, const TString& value, int user, bool saveNow) {
   const long slot = static_cast<long>(user) + 1;
@@ -83,7 +90,16 @@ bool TPrefs::SetPref(const TString& key, const TString& value, int user, bool sa
   // The key's length and NUL must fit 16 bits, and the whole payload a chunk.
   const size_t keyBytes = key.Length() + 1;
   if (keyBytes > 0xFFFF || 2 + keyBytes + value.Length() + 1 > kMaxPlainPayload) {
-    Log("ERROR: preference \"%.64s\" not stored: key or value too long", key.CStr());
+    // What the player loses is said where a player looks, once for the key.
+    const TString message = TString::Format(
+        "The preference \"%.64s\" is not stored: its key or value is too long (%zu bytes; one "
+        "stored entry holds at most %zu)",
+        key.CStr(), 2 + keyBytes + value.Length() + 1, kMaxPlainPayload);
+    if (mSaidTooLong.insert(key).second) {
+      LogError("%s", message.CStr());
+    } else {
+      Log("%s", message.CStr());
+    }
     return false;
   }
   if (mCurrent->slots.size() < static_cast<size_t>(slot) + 1) {
@@ -170,6 +186,13 @@ void TPrefs::Load() {
     unreadable("are a folder, not a file", "folder");
     return;
   }
+  // A named pipe or a device is not opened: opening or reading it may wait
+  // for ever.
+  if (const char* kind = found ? host::os::SpecialFileKind(path.CStr()) : nullptr) {
+    unreadable(TString::Format("are not a regular file but %s", kind).CStr(), "file");
+    return;
+  }
+  if (found) RemoveLeftoverSaves(path);
   std::vector<uint8_t> contents;
   switch (ReadWholeFile(mFileName, contents, kMaxFileBytes)) {
     case WholeFileRead::kRead:
@@ -362,6 +385,16 @@ bool TPrefs::Save() {
   return WriteFile(contents);
 }
 
+void TPrefs::RemoveLeftoverSaves(const TString& path) {
+  if (!mSaveEnabled || mLeftoversRemoved || path.Length() == 0 || path.CharAt(0) == '@' ||
+      path.CharAt(0) == '&')
+    return;
+  mLeftoversRemoved = true;
+  for (const std::string& removed : host::os::RemoveNewFilesOfEndedProcesses(path.CStr()))
+    Log("Removed \"%s\": an unfinished save of a copy of the game that ended as it saved",
+        removed.c_str());
+}
+
 void TPrefs::SaySaveFailure(int kind, const TString& message) {
   if (mSaidSaveFailures.insert(kind).second) {
     LogError("%s", message.CStr());
@@ -379,7 +412,11 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
                                    mFileName.CStr()));
     return false;
   }
-  const std::string target = resolved.CStr();
+  RemoveLeftoverSaves(resolved);
+  // A link to the file (into a folder kept elsewhere) is saved through: the
+  // file behind it is replaced, and a damaged one is kept beside it.
+  std::string target = host::os::FileBehindLinks(resolved.CStr());
+  if (target.empty()) target = resolved.CStr();
   const std::string folder(base::ParentFolder(target));
   if (!folder.empty()) host::os::CreateFolders(folder);
 

@@ -33,7 +33,11 @@ struct InstallRecord {
 // Saving never loses data: the file is written anew, flushed to the disk and
 // renamed over the old one, and the folder is flushed after the rename, so
 // that neither a killed process nor a power cut leaves an empty or partial
-// file (host::os::ReplaceFileDurably). A file that could not be read
+// file (host::os::ReplaceFileDurably); what a copy killed as it saved left
+// beside the file is removed at the next start. A file that is a link is
+// saved through: the file behind it is replaced. A named pipe or a device
+// in the file's place is never opened: it is kept aside as a damaged file
+// is. A file that could not be read
 // completely is first moved aside rather than replaced, to "<name>.damaged"
 // or, when that name is taken by an earlier copy, "<name>.damaged.2", ...:
 // every damaged copy is kept. Damage, and the copy's name, are said on
@@ -67,6 +71,8 @@ class TPrefs {
   // The value of a key for a user (-1 for the global keys), or the default
   // when the user's slot or the key does not exist. Never creates slots.
   TString GetPref(const TString& key, const TString& defaultValue, int user) const;
+  // Whether the store holds the key for the user (-1 for the global keys).
+  bool HasPref(const TString& key, int user) const;
   // Stores a value, growing the slots to include the user's; with `saveNow`
   // the file is written at once. False when the value was refused (a user
   // out of range, a key or value too long for the file form) or the save
@@ -107,6 +113,8 @@ class TPrefs {
   struct ChunkReader;
   enum class ChunkStatus { kRead, kEnd, kBad };
 
+  // The stored bytes of a key for a user, or null.
+  const TByteArray* FindPref(const TString& key, int user) const;
   ChunkStatus ReadChunk(ChunkReader& in, TByteArray& payload, char tag[4]);
   void AppendEncipheredChunk(TByteArray& out, const char* tag, const TByteArray& payload);
   void WriteUserChunks(const TPrefSlot& slot, TByteArray& out);
@@ -119,6 +127,10 @@ class TPrefs {
   void SaySaveFailure(int kind, const TString& message);
   static constexpr int kNotAFileToWrite = -1;
   static constexpr int kTooLargeToSave = -2;
+  // Removes, once for the store, the new files that copies of the game
+  // killed as they saved left beside the file at `path` (a disk path);
+  // those of copies still running are left. Nothing when saving is off.
+  void RemoveLeftoverSaves(const TString& path);
   // The file's path for a player, or its name where it has none.
   TString DisplayName() const;
   // Reads "install.txt": false when it does not open; `text` is its content.
@@ -137,4 +149,7 @@ class TPrefs {
   bool mPreserveOriginal = false;
   TString mKeptAs;
   std::set<int> mSaidSaveFailures;
+  // Keys whose value was refused as too long and said so.
+  std::set<TString> mSaidTooLong;
+  bool mLeftoversRemoved = false;
 };

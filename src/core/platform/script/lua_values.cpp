@@ -59,9 +59,20 @@ void* LuaGetUserdata(lua_State* state, int index) {
 }
 
 TString LuaQuoteString(const char* bytes, unsigned count) {
-  TString quoted("\"");
-  for (unsigned i = 0; i < count; ++i) {
-    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+  const std::string quoted = LuaQuoteString(std::string(bytes, count));
+  return TString(quoted.data(), static_cast<int>(quoted.size()));
+}
+
+TString LuaQuoteString(const TString& text) { return LuaQuoteString(text.CStr(), text.Length()); }
+
+std::string LuaQuoteString(const std::string& text) {
+  // Built in a growing buffer: the text may be long (a saved value holding
+  // a long string), and appending to an engine string copies it each time.
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '"';
+  for (const char byte : text) {
+    const unsigned char c = static_cast<unsigned char>(byte);
     switch (c) {
       case '"': quoted += "\\\""; break;
       case '\\': quoted += "\\\\"; break;
@@ -82,11 +93,4 @@ TString LuaQuoteString(const char* bytes, unsigned count) {
   }
   quoted += '"';
   return quoted;
-}
-
-TString LuaQuoteString(const TString& text) { return LuaQuoteString(text.CStr(), text.Length()); }
-
-std::string LuaQuoteString(const std::string& text) {
-  const TString quoted = LuaQuoteString(text.data(), static_cast<unsigned>(text.size()));
-  return std::string(quoted.CStr(), quoted.Length());
 }

@@ -1,12 +1,21 @@
 #include "core/platform/tasks/task_list.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 namespace {
 
+// How long a pass goes on into the tasks appended during it. A task
+// appended during a pass runs in it, unless the pass has already run this
+// long: a storm of tasks that start tasks (timers that start timers, each
+// due by the time the walk reaches it) would otherwise keep one pass, and
+// the frame it belongs to, going until the storm is over. Those left wait
+// for the next pass, and frames and input go on in between.
+constexpr std::chrono::milliseconds kAppendedTasksTime{50};
+
 // Deletes the tasks in the order they were added.
-void DeleteInOrder(std::vector<std::unique_ptr<TTask>>& tasks) {
+void DeleteInOrder(std::list<std::unique_ptr<TTask>>& tasks) {
   for (auto& task : tasks) task.reset();
 }
 
@@ -14,98 +23,125 @@ void DeleteInOrder(std::vector<std::unique_ptr<TTask>>& tasks) {
 
 TTaskList::~TTaskList() { Clear(); }
 
-std::unique_ptr<TTask>* TTaskList::FindOwned(const TTask* task) {
-  const auto it = std::find_if(mOwned.begin(), mOwned.end(), [task](const auto& owned) { return owned.get() == task; });
-  return it == mOwned.end() ? nullptr : &*it;
-}
-
-bool TTaskList::IsEmpty() const {
-  return std::none_of(mOrder.begin(), mOrder.end(), [](const TTask* task) { return task != nullptr; });
-}
+bool TTaskList::IsEmpty() const { return mEntries == 0; }
 
 bool TTaskList::Contains(const TTask* task) const {
-  return task != nullptr && std::find(mOrder.begin(), mOrder.end(), task) != mOrder.end();
+  if (task == nullptr) return false;
+  const auto held = mHeld.find(task);
+  return held != mHeld.end() && !held->second.entries.empty();
+}
+
+void TTaskList::AddEntry(TTask* task, Held& held) {
+  held.entries.push_back(mOrder.insert(mOrder.end(), task));
+  ++mEntries;
 }
 
 void TTaskList::Append(std::unique_ptr<TTask> task) {
   if (task == nullptr) return;
-  mOrder.push_back(task.get());
-  mOwned.push_back(std::move(task));
+  TTask* added = task.get();
+  Held& held = mHeld[added];
+  held.owned = true;
+  held.doomed = false;
+  held.holding = mOwned.insert(mOwned.end(), std::move(task));
+  AddEntry(added, held);
 }
 
 void TTaskList::AddBorrowed(TTask* task) {
   if (task == nullptr) return;
-  if (std::find(mBorrowed.begin(), mBorrowed.end(), task) == mBorrowed.end()) mBorrowed.push_back(task);
-  mOrder.push_back(task);
+  Held& held = mHeld[task];
+  held.borrowed = true;
+  AddEntry(task, held);
+}
+
+void TTaskList::DropIfUnheld(TTask* task) {
+  const auto held = mHeld.find(task);
+  if (held == mHeld.end()) return;
+  const Held& h = held->second;
+  if (!h.borrowed && !h.owned && !h.doomed && h.entries.empty()) mHeld.erase(held);
 }
 
 bool TTaskList::Forget(TTask* task) {
-  const auto borrowed = std::find(mBorrowed.begin(), mBorrowed.end(), task);
-  if (borrowed == mBorrowed.end()) return false;
-  mBorrowed.erase(borrowed);
-  Unlink(task);
+  const auto held = mHeld.find(task);
+  if (held == mHeld.end() || !held->second.borrowed) return false;
+  held->second.borrowed = false;
+  Unlink(held->second);
+  DropIfUnheld(task);
   return true;
 }
 
 void TTaskList::AddAgain(TTask* task) {
   if (task == nullptr) return;
-  if (FindOwned(task) != nullptr || std::find(mBorrowed.begin(), mBorrowed.end(), task) != mBorrowed.end()) {
-    mOrder.push_back(task);
-  }
+  const auto held = mHeld.find(task);
+  if (held == mHeld.end() || !(held->second.owned || held->second.borrowed)) return;
+  AddEntry(task, held->second);
 }
 
-void TTaskList::Unlink(TTask* task) {
-  if (mRunning) {
-    std::replace(mOrder.begin(), mOrder.end(), task, static_cast<TTask*>(nullptr));
-  } else {
-    mOrder.remove(task);
+void TTaskList::Unlink(Held& held) {
+  for (const OrderEntry entry : held.entries) {
+    if (mRunning) {
+      *entry = nullptr;  // the pass may stand on it: dropped when it ends
+    } else {
+      mOrder.erase(entry);
+    }
   }
+  mEntries -= held.entries.size();
+  held.entries.clear();
 }
 
 std::unique_ptr<TTask> TTaskList::Remove(TTask* task) {
   if (task == nullptr || Forget(task)) return nullptr;
-  std::unique_ptr<TTask>* owned = FindOwned(task);
-  if (owned == nullptr) return nullptr;
-  std::unique_ptr<TTask> handedBack = std::move(*owned);
-  std::erase(mOwned, nullptr);
-  Unlink(task);
+  const auto held = mHeld.find(task);
+  if (held == mHeld.end() || !held->second.owned) return nullptr;
+  std::unique_ptr<TTask> handedBack = std::move(*held->second.holding);
+  mOwned.erase(held->second.holding);
+  Unlink(held->second);
+  mHeld.erase(held);
   return handedBack;
 }
 
 void TTaskList::DeleteFinished(TTask* task) {
   if (Forget(task)) return;  // its owner deletes it
-  Unlink(task);
-  // Taken out of the list's vectors before it is deleted, so that its
-  // destructor may add or remove tasks.
+  const auto held = mHeld.find(task);
+  if (held == mHeld.end()) return;  // handed back to its owner during the pass
+  Held& h = held->second;
+  Unlink(h);
+  // Taken out of the list before it is deleted, so that its destructor may
+  // add or remove tasks.
   std::unique_ptr<TTask> finished;
-  if (std::unique_ptr<TTask>* owned = FindOwned(task)) {
-    finished = std::move(*owned);
-    std::erase(mOwned, nullptr);
-  } else {
-    const auto doomed =
-        std::find_if(mDoomed.begin(), mDoomed.end(), [task](const auto& waiting) { return waiting.get() == task; });
-    if (doomed == mDoomed.end()) return;  // handed back to its owner during the pass
-    finished = std::move(*doomed);
-    mDoomed.erase(doomed);
+  if (h.owned) {
+    finished = std::move(*h.holding);
+    mOwned.erase(h.holding);
+  } else if (h.doomed) {
+    finished = std::move(*h.holding);
+    mDoomed.erase(h.holding);
   }
+  mHeld.erase(held);
   finished.reset();
 }
 
 void TTaskList::Run(TTaskPass pass) {
   mRunning = true;
+  // The last entry the pass began with: those after it were appended
+  // during the pass.
+  const auto last = mOrder.empty() ? mOrder.end() : std::prev(mOrder.end());
+  bool inAppended = false;
+  const auto start = std::chrono::steady_clock::now();
   for (auto it = mOrder.begin(); it != mOrder.end();) {
+    if (inAppended && std::chrono::steady_clock::now() - start >= kAppendedTasksTime) break;
     // The successor is read first: a task appended while the last one runs
     // waits for the next pass. Entries are only blanked during a pass, so the
     // iterators stay valid whatever the task does to the list.
     const auto next = std::next(it);
+    if (it == last) inAppended = true;
     TTask* task = *it;
     if (task != nullptr && task->IsReady(pass) && !task->Run()) DeleteFinished(task);
     it = next;
   }
   mRunning = false;
   mOrder.remove(nullptr);
-  std::vector<std::unique_ptr<TTask>> doomed;
+  std::list<std::unique_ptr<TTask>> doomed;
   doomed.swap(mDoomed);
+  for (const auto& task : doomed) mHeld.erase(task.get());
   DeleteInOrder(doomed);
 }
 
@@ -113,14 +149,25 @@ void TTaskList::Clear() {
   if (mRunning) {
     // The tasks stay alive until the pass ends, but none runs again.
     std::fill(mOrder.begin(), mOrder.end(), nullptr);
-    for (auto& owned : mOwned) mDoomed.push_back(std::move(owned));
-    mOwned.clear();
-    mBorrowed.clear();
+    mEntries = 0;
+    // Moved whole, in the order they were added: each keeps its place.
+    mDoomed.splice(mDoomed.end(), mOwned);
+    for (auto held = mHeld.begin(); held != mHeld.end();) {
+      Held& h = held->second;
+      h.entries.clear();
+      h.borrowed = false;
+      if (h.owned) {
+        h.owned = false;
+        h.doomed = true;
+      }
+      held = h.doomed ? std::next(held) : mHeld.erase(held);
+    }
     return;
   }
   mOrder.clear();
-  mBorrowed.clear();
-  std::vector<std::unique_ptr<TTask>> owned;
+  mEntries = 0;
+  mHeld.clear();
+  std::list<std::unique_ptr<TTask>> owned;
   owned.swap(mOwned);
   DeleteInOrder(owned);
 }

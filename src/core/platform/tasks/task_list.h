@@ -2,6 +2,7 @@
 
 #include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/platform/tasks/task.h"
@@ -10,6 +11,8 @@
 // its tasks. Tasks may add, remove and clear while the list runs: a task taken
 // out during a pass is skipped from then on, and the list's entries are tidied
 // when the pass ends; the tasks cleared during a pass are deleted when it ends.
+// A task appended during a pass runs in it, unless it was appended while the
+// last task ran or the pass has already run for 50 ms (then in the next).
 class TTaskList {
  public:
   TTaskList() = default;
@@ -46,21 +49,37 @@ class TTaskList {
   bool Contains(const TTask* task) const;
 
  private:
+  using OrderEntry = std::list<TTask*>::iterator;
+  using Holding = std::list<std::unique_ptr<TTask>>::iterator;
+  // What the list knows of a task it holds (or cleared during a pass): its
+  // entries in the run order, whether it is borrowed, and where the list
+  // keeps it when it owns it. Every operation on one task finds it here at
+  // once, whatever the number of tasks.
+  struct Held {
+    std::vector<OrderEntry> entries;
+    bool borrowed = false;
+    bool owned = false;   // in mOwned at `holding`
+    bool doomed = false;  // in mDoomed at `holding`
+    Holding holding;
+  };
+
   void Append(std::unique_ptr<TTask> task);
-  // The owned task, or null.
-  std::unique_ptr<TTask>* FindOwned(const TTask* task);
+  void AddEntry(TTask* task, Held& held);
   // Takes a borrowed task out; false when the task is not borrowed.
   bool Forget(TTask* task);
   // Takes every entry of the task out of the run order: during a pass the
   // entries are blanked (and dropped when it ends), otherwise erased.
-  void Unlink(TTask* task);
+  void Unlink(Held& held);
+  // Forgets the task when nothing of it is left here.
+  void DropIfUnheld(TTask* task);
   // Deletes a finished task, whether it is still held or waiting for the end
   // of the pass; nothing for a task that went back to its owner.
   void DeleteFinished(TTask* task);
 
   bool mRunning = false;
-  std::list<TTask*> mOrder;                     // run order; null: taken out during a pass
-  std::vector<std::unique_ptr<TTask>> mOwned;   // the tasks held
-  std::vector<TTask*> mBorrowed;                // listed, owned elsewhere
-  std::vector<std::unique_ptr<TTask>> mDoomed;  // cleared during a pass, deleted when it ends
+  std::list<TTask*> mOrder;                   // run order; null: taken out during a pass
+  size_t mEntries = 0;                        // entries of mOrder that are not null
+  std::list<std::unique_ptr<TTask>> mOwned;   // the tasks held, in the order they were added
+  std::list<std::unique_ptr<TTask>> mDoomed;  // cleared during a pass, deleted when it ends
+  std::unordered_map<const TTask*, Held> mHeld;
 };

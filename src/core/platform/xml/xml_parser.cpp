@@ -143,7 +143,6 @@ struct Token {
   TString text;
   int length = 0;
   bool quoted = false;
-  bool singleQuoted = false;  // ... in single quotes
   bool entityAtStart = false;
   bool unclosed = false;      // a quoted token that the end of the input cut
   bool lessThan = false;      // a quoted token holding a "<"
@@ -177,7 +176,7 @@ class XmlReader {
   XmlReader(TGetChar& source, const TGetCharString* positioned, XmlReadObserver* observer)
       : mSource(source), mPositioned(positioned), mObserver(observer) {}
 
-  Token ReadToken(XmlQuotes quotes);
+  Token ReadToken();
   TXmlNode* ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, TString& endName);
   void ParseContent(TXmlNode* sink);
 
@@ -248,7 +247,7 @@ class XmlReader {
   std::bitset<kDepartureKinds> mDeparted;
 };
 
-Token XmlReader::ReadToken(XmlQuotes quotes) {
+Token XmlReader::ReadToken() {
   Token token;
   // One buffer per thread, reused from token to token.
   thread_local std::string raw;
@@ -279,12 +278,10 @@ Token XmlReader::ReadToken(XmlQuotes quotes) {
     token.length = 1;
     token.end = Offset();
     return token;
-  } else if (c == '"' || (c == '\'' && quotes == XmlQuotes::kDoubleOrSingle)) {
+  } else if (c == '"') {
     token.quoted = true;
-    token.singleQuoted = c == '\'';
     contentStart = Offset();
-    const int closing = c;
-    for (c = mSource.GetUtf8Char(bytes, count); c >= 0 && c != closing;
+    for (c = mSource.GetUtf8Char(bytes, count); c >= 0 && c != '"';
          c = mSource.GetUtf8Char(bytes, count)) {
       AppendToToken(raw, bytes, count);
     }
@@ -407,8 +404,7 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
   Token token;
   for (;;) {
     if (token.length > 0 || token.quoted) previous = token;
-    token = ReadToken(state == State::kValue && !comment ? XmlQuotes::kDoubleOrSingle
-                                                         : XmlQuotes::kDoubleOnly);
+    token = ReadToken();
     if (token.IsEnd()) {
       if (mObserver != nullptr) {
         if (comment) {
@@ -556,15 +552,18 @@ void XmlReader::CheckValue(const Token& value, const TXmlNode* child, const TStr
       return std::string("a '<' in the value of the attribute " + quoted +
                          "; it is read as written");
     });
+  } else if (value.Begins('\'')) {
+    // Only double quotes enclose a value: a single quote is its first
+    // letter, and the value ends at the first blank, as bare values do.
+    Departure(XmlDeparture::kSingleQuotedValue, value.start, [&] {
+      return std::string("the value of the attribute " + quoted +
+                         " begins with a single quote, which is read as part of it (only double "
+                         "quotes enclose a value)");
+    });
   } else if (!value.quoted) {
     Departure(XmlDeparture::kUnquotedValue, value.start, [&] {
       return std::string("the value of the attribute " + quoted +
                          " is not quoted; it is read as written");
-    });
-  } else if (value.singleQuoted) {
-    Departure(XmlDeparture::kSingleQuotedValue, value.start, [&] {
-      return std::string("the value of the attribute " + quoted +
-                         " is in single quotes; they are read as quotes");
     });
   }
   if (repeated)
@@ -615,7 +614,7 @@ void XmlReader::ParseContent(TXmlNode* sink) {
   std::vector<Open> open{{sink, 0}};
   bool rootSeen = false;
   for (;;) {
-    const Token token = ReadToken(XmlQuotes::kDoubleOnly);
+    const Token token = ReadToken();
     if (token.IsEnd()) {
       if (open.size() > 1 && !mDamaged)
         Departure(XmlDeparture::kUnclosedAtEnd, token.start, [&] {
@@ -675,7 +674,7 @@ void XmlReader::ParseContent(TXmlNode* sink) {
       if (open.size() == 1) {
         // The reading ends here: anything after it is not read.
         if (mObserver != nullptr) {
-          if (ReadToken(XmlQuotes::kDoubleOnly).IsEnd()) {
+          if (ReadToken().IsEnd()) {
             Departure(XmlDeparture::kStrayEndTag, tagStart, [&] {
               return std::string("</" + StdString(endName) + "> closes no element");
             });
@@ -702,9 +701,8 @@ void XmlReader::ParseContent(TXmlNode* sink) {
 
 }  // namespace
 
-TString XmlReadToken(TGetChar& source, bool& quoted, int& length, bool& entityAtStart,
-                     XmlQuotes quotes) {
-  Token token = XmlReader(source, nullptr, nullptr).ReadToken(quotes);
+TString XmlReadToken(TGetChar& source, bool& quoted, int& length, bool& entityAtStart) {
+  Token token = XmlReader(source, nullptr, nullptr).ReadToken();
   quoted = token.quoted;
   length = token.length;
   entityAtStart = token.entityAtStart;

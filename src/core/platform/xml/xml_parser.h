@@ -10,8 +10,9 @@ class TGetCharString;
 class TXmlNode;
 
 // The XML reader: token-based and forgiving rather than a full parser. It
-// accepts elements, double-quoted, single-quoted and bare attribute values,
-// text, the five named entities and character references; declarations
+// accepts elements, double-quoted and bare attribute values (a single
+// quote is an ordinary letter, in a value as in text), text, the five
+// named entities and character references; declarations
 // and comments become elements without content (a comment ends at its
 // first ">", as every tag does; a document type declaration runs to its
 // ">", its internal subset included); text is cut at white space and
@@ -26,19 +27,14 @@ class TXmlNode;
 // Far beyond any content file, and a bound on what a hostile file costs.
 inline constexpr size_t kMaxXmlDepth = 256;
 
-// Which quote characters open a quoted token. Single quotes count only
-// where an attribute value is expected; in text they are ordinary letters.
-enum class XmlQuotes { kDoubleOnly, kDoubleOrSingle };
-
-// The next token: "<", ">" or "=" alone; a quoted text (quotes dropped,
-// `quoted` set), running to the next quote of the kind that opened it, so
-// the other kind may appear inside; or a bare word up to white space, "<",
-// ">" or "=" (a "/" before ">" is a token of its own). Entities are decoded;
+// The next token: "<", ">" or "=" alone; a double-quoted text (quotes
+// dropped, `quoted` set), running to the next double quote; or a bare word
+// up to white space, "<", ">" or "=" (a "/" before ">" is a token of its
+// own). A single quote is a letter like any other. Entities are decoded;
 // `length` is the decoded length and `entityAtStart` tells whether the
 // first character came from an entity. The end of the input gives an
 // empty, unquoted token.
-TString XmlReadToken(TGetChar& source, bool& quoted, int& length, bool& entityAtStart,
-                     XmlQuotes quotes = XmlQuotes::kDoubleOnly);
+TString XmlReadToken(TGetChar& source, bool& quoted, int& length, bool& entityAtStart);
 
 // Reads one tag after its "<" into `sink`. Returns the new child element
 // whose content follows, or null (an end tag, which sets `isEndTag`; an
@@ -54,7 +50,7 @@ void XmlParse(TXmlNode* sink, TGetChar& source);
 // own way, each as its authors meant it.
 enum class XmlDeparture {
   kUnquotedValue,       // a=b: the word is the value
-  kSingleQuotedValue,   // a='b': the quotes are taken as quotes
+  kSingleQuotedValue,   // a='b': a bare value that begins with a quote, which it keeps
   kValuelessAttribute,  // <a b>: the name is left out
   kRepeatedAttribute,   // the first value counts
   kEmptyAttributeName,  // <a ="1">

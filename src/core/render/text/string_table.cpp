@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/text/utf.h"
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_keys.h"
@@ -26,13 +27,24 @@ TStringTable::TStringTable(const TSettingsStore& settings) : mSettings(settings)
 
 bool TStringTable::LoadAll(const TString& path) {
   Clear();
+  if (RefusedUnread(path, ": the game's texts show as \"#####\"")) return false;
   if (LoadFile(path)) return true;
   ReportContentError(path, 0, 0,
                      "the string table cannot be opened: the game's texts show as \"#####\"");
   return false;
 }
 
+bool TStringTable::RefusedUnread(const TString& path, const char* consequence) {
+  const char* kind = SpecialFileKindOf(path);
+  if (kind == nullptr) return false;
+  ReportContentError(path, 0, 0,
+                     TString::Format("the string table is %s, not a file, and is not read%s", kind,
+                                     consequence));
+  return true;
+}
+
 bool TStringTable::LoadFile(const TString& path) {
+  if (RefusedUnread(path, "")) return false;
   const XmlContent content = ReadXmlContentFile(path, kContentRules);
   switch (content.fault) {
     case XmlContentFault::kNone:

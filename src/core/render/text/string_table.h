@@ -32,7 +32,8 @@ class TStringTable {
   // once (every text would show "#####").
   bool LoadAll(const TString& path);
   // Adds the rows of one file, a later text of a label replacing the earlier
-  // one. False only when the file cannot be opened. A row whose label or
+  // one. False only when the file cannot be opened, or is a named pipe or a
+  // device (not opened: it could hold the game for ever; named once). A row whose label or
   // text is not closed is left out and every other row kept; that, a text
   // cut at markup and a row read inside a comment, is said as a warning
   // with its file, line and column (ReportContentError: the first on
@@ -87,6 +88,9 @@ class TStringTable {
   // Adds every row the scan reads; answers how many.
   size_t Store(TStringTableScan& scan);
   void LogMissingOnce(const TString& label) const;
+  // Names a file that is a named pipe or a device, not to be opened, and
+  // answers true for one; `consequence` ends the words.
+  static bool RefusedUnread(const TString& path, const char* consequence);
 
   const TSettingsStore& mSettings;
   std::map<TString, TString> mEntries;

@@ -129,6 +129,15 @@ bool TTextureData::SurfaceSize(TTextureContext& context, const TDecodedImage& im
   return (side <= kMaxFastSide && surfaceHeight <= kMaxFastSide) || HasFlag(kTexSystemMemory);
 }
 
+uint32_t TTextureData::LargestSide(TTextureContext& context) const {
+  uint32_t maxWidth = 0;
+  uint32_t maxHeight = 0;
+  context.Renderer().GetMaxTextureSize(maxWidth, maxHeight);
+  const uint32_t device = maxWidth > 0 && maxHeight > 0 ? std::min(maxWidth, maxHeight) : 0;
+  if (HasFlag(kTexSystemMemory)) return device;
+  return device > 0 ? std::min<uint32_t>(device, kMaxFastSide) : kMaxFastSide;
+}
+
 void TTextureData::PlaceImage(const TString& fileName, const TString& maskName,
                               const TDecodedImage& image, uint32_t side, uint32_t surfaceHeight) {
   mFileName = fileName;
@@ -165,6 +174,7 @@ bool TTextureData::LoadPngIntoSurface(TTextureContext& context, const TString& f
     if (!SurfaceSize(context, header, side, surfaceHeight)) {
       // Refused before any pixel buffer is made.
       target.refuse = true;
+      target.largestSide = LargestSide(context);
       return target;
     }
     PlaceImage(fileName, TString(), header, side, surfaceHeight);
@@ -234,6 +244,7 @@ bool TTextureData::LoadDecoded(const TString& fileName, const TString& file, TSt
       decoded = LoadPngImageInto(file, image, [&](const TDecodedImage& header) {
         TPngRowTarget target;
         target.refuse = !fitsSurface(header);
+        target.largestSide = LargestSide(*context);
         return target;
       });
       if (decoded && HasFlag(kTexAutoAlpha)) SetFlag(kTexAlpha, image.hasAlpha);
@@ -248,11 +259,11 @@ bool TTextureData::LoadDecoded(const TString& fileName, const TString& file, TSt
           SetFlag(kTexAutoAlpha, false);
         }
       }
-      decoded = LoadJpegImage(file, image, fitsSurface);
+      decoded = LoadJpegImage(file, image, fitsSurface, LargestSide(*context));
       break;
     }
     case ImageKind::kJpeg2000:
-      decoded = LoadJp2Image(file, image, fitsSurface);
+      decoded = LoadJp2Image(file, image, fitsSurface, LargestSide(*context));
       if (decoded && HasFlag(kTexAutoAlpha)) SetFlag(kTexAlpha, image.hasAlpha);
       break;
     case ImageKind::kUnknown:

@@ -125,6 +125,9 @@ class TTextureData {
   // slow option, or above what the device takes at all.
   bool SurfaceSize(TTextureContext& context, const TDecodedImage& image, uint32_t& side,
                    uint32_t& surfaceHeight) const;
+  // The largest image side SurfaceSize takes (0: no limit), named when it
+  // refuses an image.
+  uint32_t LargestSide(TTextureContext& context) const;
   // Records the names and sizes of an accepted image and makes its surface.
   void PlaceImage(const TString& fileName, const TString& maskName, const TDecodedImage& image,
                   uint32_t side, uint32_t surfaceHeight);

@@ -1,5 +1,6 @@
 #include "framework/core/binding/lua_utilities.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -86,7 +87,10 @@ bool RunLoadedChunk(lua_State* L, int loadStatus, TString* errorOut) {
 int LuaLoadScriptFile(lua_State* L, const TString& path, const TString& chunkName) {
   TFile file;
   if (!file.Open(path, kFileReadBinary)) return LUA_ERRFILE;
-  if (!AcceptScriptFileSize(path, file.GetSize())) return LUA_ERRFILE;
+  if (!AcceptScriptFileSize(path, file.GetSize())) {
+    errno = EFBIG;
+    return LUA_ERRFILE;
+  }
   std::vector<char> bytes(static_cast<size_t>(std::max(file.GetSize(), 0)));
   const int read = bytes.empty() ? 0 : file.Read(bytes.data(), static_cast<int>(bytes.size()));
   file.Close();
@@ -94,10 +98,13 @@ int LuaLoadScriptFile(lua_State* L, const TString& path, const TString& chunkNam
   return luaL_loadbuffer(L, bytes.data(), static_cast<size_t>(std::max(read, 0)), name.CStr());
 }
 
-bool LuaRunScriptFile(lua_State* L, const TString& path, TString* errorOut) {
+bool LuaRunScriptFile(lua_State* L, const TString& path, TString* errorOut, int* openErrorOut) {
+  if (openErrorOut) *openErrorOut = 0;
   if (!L) return false;
+  errno = 0;
   const int status = LuaLoadScriptFile(L, path);
   if (status == LUA_ERRFILE) {
+    if (openErrorOut) *openErrorOut = errno != 0 ? errno : ENOENT;
     const TString error = TString::Format("Failed to open script file: %s", path.CStr());
     Log("Runscript Error: %s", error.CStr());
     if (errorOut) *errorOut = error;

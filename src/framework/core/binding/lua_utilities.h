@@ -28,15 +28,19 @@ int LuaPCall(lua_State* L, int nargs, int nresults, bool logError);
 // Loads a script file through the file layer as a function on top of the
 // stack, named `chunkName` in Lua's messages (the path when empty). Answers
 // the load's status, its error text on top instead of the function; or
-// LUA_ERRFILE, with nothing pushed, when the file cannot be opened or is
-// larger than kMaxScriptFileBytes (named once).
+// LUA_ERRFILE, with nothing pushed, when the file cannot be opened (errno
+// then says why) or is larger than kMaxScriptFileBytes (named once; errno
+// EFBIG).
 int LuaLoadScriptFile(lua_State* L, const TString& path, const TString& chunkName = TString());
 // Loads and runs a script file through the file layer. A file that cannot
-// be opened is logged as "Runscript Error: %s". A script that does not load
-// or fails is reported once (ReportLuaError) when `errorOut` is null; else
-// the error is given to `errorOut` for the caller to report. Either way it
-// is logged as "Runscript Error: %s".
-bool LuaRunScriptFile(lua_State* L, const TString& path, TString* errorOut = nullptr);
+// be opened is logged as "Runscript Error: %s", and the system's error
+// number of the failure is given to `openErrorOut` (when given; 0 when the
+// file opened). A script that does not load or fails is reported once
+// (ReportLuaError) when `errorOut` is null; else the error is given to
+// `errorOut` for the caller to report. Either way it is logged as
+// "Runscript Error: %s".
+bool LuaRunScriptFile(lua_State* L, const TString& path, TString* errorOut = nullptr,
+                      int* openErrorOut = nullptr);
 // Loads and runs text (the text is also the chunk name).
 bool LuaRunBuffer(lua_State* L, const char* text, size_t length, TString* errorOut = nullptr);
 bool LuaRunString(lua_State* L, const TString& text, TString* errorOut = nullptr);

@@ -19,9 +19,26 @@ bool LuaSameOwner(lua_State* a, lua_State* b) {
 
 namespace {
 
+// How deep tables nest in a copy: a table nested deeper is left out as a
+// table holding itself is. Each level costs the copy a few frames of the C
+// stack, which a table nested without bound (one a script built in a loop)
+// would overflow.
+constexpr size_t kMaxCopyDepth = 200;
+
 // Tables being copied, to cut cycles: a table that contains itself would
 // otherwise never finish copying.
 bool CopyTopValue(lua_State* from, lua_State* to, std::vector<const void*>& open);
+
+// Whether the function on top of `from` is a C function that holds no
+// upvalues: only such a function means the same in another world. One that
+// holds upvalues (a method bound to its object, a coroutine's wrapper) would
+// arrive without them, and its calls would read what is not there.
+bool IsBareCFunction(lua_State* from) {
+  if (!lua_iscfunction(from, -1)) return false;
+  if (lua_getupvalue(from, -1, 1) == nullptr) return true;
+  lua_pop(from, 1);
+  return false;
+}
 
 bool CopyTable(lua_State* from, lua_State* to, std::vector<const void*>& open) {
   if (!lua_istable(from, -1)) {
@@ -29,6 +46,10 @@ bool CopyTable(lua_State* from, lua_State* to, std::vector<const void*>& open) {
     return false;
   }
   const void* identity = lua_topointer(from, -1);
+  if (open.size() >= kMaxCopyDepth) {
+    lua_pop(from, 1);
+    return false;
+  }
   for (const void* seen : open) {
     if (seen == identity) {
       lua_pop(from, 1);
@@ -71,11 +92,15 @@ bool CopyTopValue(lua_State* from, lua_State* to, std::vector<const void*>& open
     case LUA_TTABLE:
       return CopyTable(from, to, open);
     case LUA_TFUNCTION:
-      if (!lua_iscfunction(from, -1)) {
+      if (!IsBareCFunction(from)) {
         lua_pop(from, 1);
         return false;
       }
       lua_pushcfunction(to, lua_tocfunction(from, -1));
+      break;
+    case LUA_TWSTRING:
+      // Wide text stays wide: its characters have no byte form to copy.
+      lua_pushlwstring(to, lua_towstring(from, -1), lua_strlen(from, -1));
       break;
     default:
       if (!lua_isstring(from, -1)) {

@@ -4,8 +4,9 @@
 
 // Moving and copying Lua values between states. States of one world (a root
 // state and its coroutines, which share registry[1]) exchange values
-// directly; between worlds only booleans, numbers, strings, C functions
-// (without upvalues) and tables (copied deeply) cross.
+// directly; between worlds only booleans, numbers, strings (wide ones as
+// wide text), C functions that hold no upvalues and tables (copied deeply, to
+// a bounded depth) cross.
 
 // Whether values can be moved directly between the two states.
 bool LuaSameOwner(lua_State* a, lua_State* b);
@@ -14,7 +15,8 @@ bool LuaSameOwner(lua_State* a, lua_State* b);
 bool LuaCopyTopValue(lua_State* from, lua_State* to);
 // Deep copy of the table on top of `from` onto `to`; pairs whose key is not
 // a number or string, or whose value cannot cross, are left out. Tables met
-// again inside themselves (cycles) are left out too.
+// again inside themselves (cycles), and tables nested deeper than the copy
+// goes, are left out too.
 bool LuaCopyTable(lua_State* from, lua_State* to);
 // Pushes onto `to` the values of `from` from index `first` to its top;
 // answers how many arrived.

@@ -10,6 +10,7 @@
 #include "framework/core/binding/lua_table.h"
 
 class VLuaMethodTable;
+struct VLuaDoc;
 
 // Pushes arguments described by a short format: each "%" and a letter pushes
 // one value ("b" boolean from an int, "c" one-character string, "d"/"i" int,
@@ -46,7 +47,9 @@ class ILuaEventDispatcher {
 
   // Adds "RegisterCallbackTable", "UnregisterCallbackTable",
   // "ClearCallbackTables" and "DoEvent".
-  void RegisterLuaMethods(VLuaMethodTable& methods);
+  // `registerDoc`, when given, documents RegisterCallbackTable in place of
+  // the common entry: the owner's own events and their arguments.
+  void RegisterLuaMethods(VLuaMethodTable& methods, const VLuaDoc* registerDoc = nullptr);
 
  private:
   // Walks the tables; `pushArguments` pushes the arguments for a callback

@@ -30,12 +30,16 @@ constexpr VLuaDoc kDispatcherDocs[] = {
 
 }  // namespace
 
-void ILuaEventDispatcher::RegisterLuaMethods(VLuaMethodTable& methods) {
+void ILuaEventDispatcher::RegisterLuaMethods(VLuaMethodTable& methods, const VLuaDoc* registerDoc) {
+  {
+    const auto docs = methods.Document(registerDoc != nullptr ? VLuaDocs(registerDoc, 1)
+                                                              : VLuaDocs(kDispatcherDocs));
+    methods.AddRaw("RegisterCallbackTable", [this](lua_State* L) {
+      RegisterCallbackTable(TableArgument(L));
+      return 0;
+    });
+  }
   const auto docs = methods.Document(kDispatcherDocs);
-  methods.AddRaw("RegisterCallbackTable", [this](lua_State* L) {
-    RegisterCallbackTable(TableArgument(L));
-    return 0;
-  });
   methods.AddRaw("UnregisterCallbackTable", [this](lua_State* L) {
     UnregisterCallbackTable(TableArgument(L));
     return 0;

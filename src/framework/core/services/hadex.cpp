@@ -248,13 +248,20 @@ void Hadex::HandleMessage(const TPlatformEvent& event) {
     // as one without the script does: it must close. So does one whose
     // script cannot run (it does not compile), said once with its file and
     // line, or that no command loop runs (the scene manager script failed).
+    // One that compiles but fails as it runs ends the game once its error
+    // is named.
     if (!FileExists(kQuitScript)) {
       mPlatform.Exit(0);
     } else if (const TString error = LoadError(mMainState, kQuitScript); !error.IsEmpty()) {
       ReportLuaError(error, TString(kQuitScript));
       LogError("\"%s\" cannot run: the close request ends the game", kQuitScript);
       mPlatform.Exit(0);
-    } else if (!mSceneManager.RunScript(kQuitScript)) {
+    } else if (!mSceneManager.RunScriptWatched(kQuitScript, [&platform = mPlatform] {
+                 // Its error is already named: the close request ends the
+                 // game, as it does without the script.
+                 LogError("\"%s\" failed: the close request ends the game", kQuitScript);
+                 platform.Exit(0);
+               })) {
       LogError("No command loop runs \"%s\" (the scene manager script failed): the game ends",
                kQuitScript);
       mPlatform.Exit(0);

@@ -21,7 +21,16 @@ int SetDisplay(lua_State* L, IFrameworkPlatform& platform) {
   return 3;
 }
 
-// For the script reference.
+// For the script reference: the game's input, which callback tables get
+// before the scenes, and the methods.
+constexpr VLuaDoc kHadexInputDoc = {
+    "RegisterCallbackTable", "(callbacks: table) -> nothing",
+    "Adds a table whose functions get the game's input as it comes: "
+    "onkeydown(key, shift, ctrl, alt) (key: a code of platform.KEYS or the key's own; the "
+    "modifiers booleans), onkeyup(key), "
+    "onchar(code) (the character typed), onmousedown(x, y), onmouseup(x, y), onmousemove(x, y), "
+    "onmouseleave(); a function that answers false unregisters its table."};
+
 constexpr VLuaDoc kHadexDocs[] = {
     {"SetConfig", "(key: string, value: string) -> nothing",
      "Stores a text in the framework's own settings (apart from the engine's: "
@@ -70,7 +79,7 @@ constexpr VLuaDoc kTimerDocs[] = {
 }  // namespace
 
 void Hadex::RegisterLuaMethods(VLuaMethodTable& methods) {
-  ILuaEventDispatcher::RegisterLuaMethods(methods);
+  ILuaEventDispatcher::RegisterLuaMethods(methods, &kHadexInputDoc);
   const auto docs = methods.Document(kHadexDocs);
   methods.Bind("SetConfig", &Hadex::SetConfig);
   methods.Bind("GetConfig", &Hadex::GetConfig);

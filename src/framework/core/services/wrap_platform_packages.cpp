@@ -51,10 +51,13 @@ constexpr VLuaDoc kPlatformDocs[] = {
     {"SetConfig", "(key: string, value: string) -> nothing",
      "Sets an engine setting (as settings.xml and options= give them), not hadex.SetConfig's."},
     {"Exit", "(code: integer) -> nothing",
-     "Ends the game with that exit code once the frame is done."},
+     "Ends the game once the frame is done; the game's process exits with 0 whatever the code."},
     {"GetTime", "() -> integer", "Milliseconds of the platform's clock."},
-    {"IsActive", "() -> boolean", "Whether the game window has the focus (is the foreground window)."},
-    {"KEYS", ": table", "The key codes by name, as the key events give them."},
+    {"KEYS", ": table",
+     "The codes of the named keys, as key events give them: kBackspace 8, kTab 9, "
+     "kEnter 13, kEscape 27, kUp -128, kDown -127, kLeft -126, kRight -125, kPaste -124 (Insert), "
+     "kPageUp -123, kPageDown -122, kDelete -1. The other keys give a code of their own; a "
+     "letter or digit key that of its upper-case character (\"H\" 72)."},
 };
 
 constexpr VLuaDoc kLocalizerDocs[] = {
@@ -103,10 +106,6 @@ int OpenPlatformPackage(lua_State* L, IFrameworkPlatform& platform) {
     functions.Bind("SetConfig", &SetEngineConfig);
     functions.Bind("Exit", host, &IFrameworkPlatform::Exit);
     functions.Bind("GetTime", host, &IFrameworkPlatform::GetTime);
-    // Whether the game window has the focus: a script that held the
-    // automatic pause off (an open question) pauses by itself when it
-    // closes without it.
-    functions.Bind("IsActive", host, &IFrameworkPlatform::IsActive);
     lua_State* state = functions.GetState();
     functions.NoteField("KEYS");
     lua_pushstring(state, "KEYS");

@@ -45,7 +45,12 @@ class VValue : public std::enable_shared_from_this<VValue> {
   virtual void InitFromSettings(const TXmlNode& node);
   virtual void InitFromLua(const std::shared_ptr<VLuaTable>& table);
   virtual void Load() {}
-  virtual void Save() {}
+  // Copies the value into its state block of the current user, which
+  // writes the preferences file; nothing for a value that keeps the
+  // player's stored one (KeepStoredValue).
+  void Save() {
+    if (!mKeepsStoredValue) SaveToBlock();
+  }
   virtual void Reset() {}
   virtual float GetNumber(bool clamp) { return (void)clamp, 0.0f; }
   virtual TString GetString() { return TString(); }
@@ -75,11 +80,17 @@ class VValue : public std::enable_shared_from_this<VValue> {
   bool IsSaved() const { return mSaved; }
   void SetSaved(bool saved) { mSaved = saved; }
   void SetContext(std::shared_ptr<VValueContext> context) { mContext = std::move(context); }
+  // Marks a value made afresh in place of one the player has stored that
+  // could not be declared (its value file failed): saving it would put its
+  // default over the player's progress, so it is never saved.
+  void KeepStoredValue() { mKeepsStoredValue = true; }
 
   // The default-name counter (shared by all kinds).
   static int32_t GetDefaultNameCounter();
 
  protected:
+  // The kind's own saving: the current value into its state block.
+  virtual void SaveToBlock() {}
   // Calls the value function (when present and alive) for one result and
   // answers the state with the result on top, or null.
   lua_State* CallValueFunction();
@@ -97,6 +108,7 @@ class VValue : public std::enable_shared_from_this<VValue> {
   TString mLocalName;
   TString mPathName;
   bool mSaved;
+  bool mKeepsStoredValue = false;
   std::shared_ptr<VLuaFunction> mFunction;
   std::shared_ptr<VValueContext> mContext;
 };

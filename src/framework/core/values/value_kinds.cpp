@@ -90,7 +90,7 @@ void VNumberValue::Load() {
   }
 }
 
-void VNumberValue::Save() {
+void VNumberValue::SaveToBlock() {
   if (auto block = EnsureBlock(mBlock, [this](const TString& key) { return MakeFloatBlock(key, mDefault, false); })) {
     block->SetValue(mValue);
     block->Save();
@@ -161,7 +161,7 @@ void VStringValue::Load() {
   }
 }
 
-void VStringValue::Save() {
+void VStringValue::SaveToBlock() {
   if (auto block = EnsureBlock(mBlock, [this](const TString& key) { return MakeStringBlock(key, mDefault, false); })) {
     block->SetValue(mValue);
     block->Save();
@@ -210,7 +210,7 @@ void VBoolValue::Load() {
   }
 }
 
-void VBoolValue::Save() {
+void VBoolValue::SaveToBlock() {
   if (auto block = EnsureBlock(mBlock, [this](const TString& key) { return MakeBoolBlock(key, mDefault, false); })) {
     block->SetValue(mValue);
     block->Save();
@@ -274,7 +274,7 @@ void VColorValue::Load() {
   }
 }
 
-void VColorValue::Save() {
+void VColorValue::SaveToBlock() {
   if (auto block = EnsureBlock(mBlock, [this](const TString& key) { return MakeIntBlock(key, Pack(mDefault), false); })) {
     block->SetValue(Pack(mValue));
     block->Save();
@@ -331,7 +331,7 @@ void VTableValue::Load() {
   }
 }
 
-void VTableValue::Save() {
+void VTableValue::SaveToBlock() {
   auto block = GetBlock();
   if (!block) return;
   if (mKeyFilter && mKeyFilter->IsValid() && mCurrent && mCurrent->IsValid() && mKeyFilter->IsTable()) {

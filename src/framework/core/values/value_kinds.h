@@ -24,7 +24,6 @@ class VNumberValue final : public VValue {
   void InitFromSettings(const TXmlNode& node) override;
   void InitFromLua(const std::shared_ptr<VLuaTable>& table) override;
   void Load() override;
-  void Save() override;
   void Reset() override { mValue = mDefault; }
   float GetNumber(bool clamp) override;
   // The number as shown: localised, with currency, negative highlight or label.
@@ -36,6 +35,9 @@ class VNumberValue final : public VValue {
   TString ToText() override;
 
   void SetRange(float min, float max) { mMin = min, mMax = max; }
+
+ protected:
+  void SaveToBlock() override;
 
  private:
   std::shared_ptr<RFloatBlock> mBlock;
@@ -59,12 +61,14 @@ class VStringValue final : public VValue {
   void InitFromSettings(const TXmlNode& node) override;
   void InitFromLua(const std::shared_ptr<VLuaTable>& table) override;
   void Load() override;
-  void Save() override;
   void Reset() override { mValue = mDefault; }
   TString GetString() override;
   void SetString(const TString& value, bool save) override;
   bool IsString() const override { return true; }
   TString ToText() override;
+
+ protected:
+  void SaveToBlock() override;
 
  private:
   std::shared_ptr<RStringBlock> mBlock;
@@ -82,13 +86,15 @@ class VBoolValue final : public VValue {
   void InitFromSettings(const TXmlNode& node) override;
   void InitFromLua(const std::shared_ptr<VLuaTable>& table) override;
   void Load() override;
-  void Save() override;
   void Reset() override { mValue = mDefault; }
   TString GetString() override { return GetBool() ? "true" : "false"; }
   bool GetBool() override;
   void SetBool(bool value, bool save) override;
   bool IsBool() const override { return true; }
   TString ToText() override;
+
+ protected:
+  void SaveToBlock() override;
 
  private:
   std::shared_ptr<RBoolBlock> mBlock;
@@ -107,7 +113,6 @@ class VColorValue final : public VValue {
   void InitFromSettings(const TXmlNode& node) override;
   void InitFromLua(const std::shared_ptr<VLuaTable>& table) override;
   void Load() override;
-  void Save() override;
   void Reset() override { mValue = mDefault; }
   TLuaColor GetColor() override;
   void SetColor(const TLuaColor& color, bool save) override;
@@ -117,6 +122,9 @@ class VColorValue final : public VValue {
   // 0xAARRGGBB, each component times 255 truncated (limited to 0..255).
   static int32_t Pack(const TLuaColor& color);
   static TLuaColor Unpack(int32_t packed);
+
+ protected:
+  void SaveToBlock() override;
 
  private:
   std::shared_ptr<RIntBlock> mBlock;
@@ -135,12 +143,14 @@ class VTableValue final : public VValue {
 
   void InitFromLua(const std::shared_ptr<VLuaTable>& table) override;
   void Load() override;
-  void Save() override;
   void Reset() override;
   std::shared_ptr<VLuaTable> GetTable(bool newHandle) override;
   void SetTable(const std::shared_ptr<VLuaTable>& table, bool save) override;
   bool IsTable() const override { return true; }
   TString ToText() override;
+
+ protected:
+  void SaveToBlock() override;
 
  private:
   std::shared_ptr<VTableBlock> GetBlock();

@@ -3,12 +3,16 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
+#include "core/platform/log/content_error.h"
+#include "core/platform/prefs/prefs.h"
 #include "core/platform/script/lua_values.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/core_scripts.h"
+#include "framework/core/values/app_state.h"
 #include "framework/core/values/value_kinds.h"
 
 namespace {
@@ -96,8 +100,18 @@ std::shared_ptr<VValue> VValueManager::FindValue(const TString& path, VValue::Cr
   value->SetContext(mContext);
   value->SetSaved(saved);
   value->SetName(path);
+  // Its declaration may be what a value file that failed held: the
+  // player's stored value under the name stays as it is.
+  if (mValueFileFailed && HoldsStoredValue(*value)) value->KeepStoredValue();
   mRoot->AddItem(path, value);
   return value;
+}
+
+bool VValueManager::HoldsStoredValue(const VValue& value) const {
+  const std::shared_ptr<RState> state = mContext->state.lock();
+  TPrefs* prefs = state ? state->GetPrefs() : nullptr;
+  const int32_t user = state ? state->GetCurrentUser() : -1;
+  return prefs != nullptr && user >= 0 && prefs->HasPref(value.BlockName(), user);
 }
 
 float VValueManager::GetReal(const TString& name, float defaultValue, bool clamp) {
@@ -206,7 +220,24 @@ std::vector<TString> VValueManager::GetGroupsInGroup(const TString& path) {
 }
 
 void VValueManager::LoadValueFile(const TString& path) {
-  if (mMainState) LuaRunScriptFile(mMainState, path);
+  if (!mMainState) return;
+  TString error;
+  int openError = 0;
+  if (LuaRunScriptFile(mMainState, path, &error, &openError)) return;
+  // Values it declares may be missing for the rest of the run; a setter
+  // that makes one afresh must not save its default over the player's
+  // (FindValue). The player hears which file and why, once.
+  mValueFileFailed = true;
+  constexpr const char* kKept = "the saved values are kept as they are";
+  if (openError != 0) {
+    ReportContentError(path, 0, 0,
+                       TString::Format("the value file cannot be opened (%s); %s",
+                                       std::strerror(openError), kKept));
+    return;
+  }
+  ContentError fault = ParseLuaError(error, path);
+  fault.reason += TString("; ") + kKept;
+  ReportContentError(fault);
 }
 
 void VValueManager::DefineDeclarator(const TString& name, VValue::Creator create) {

@@ -70,6 +70,12 @@ class VValueManager final : public ICommandHandler, public ILuaPackage {
   std::vector<TString> GetValuesInGroup(const TString& path, int32_t depth);
   std::vector<TString> GetGroupsInGroup(const TString& path);
 
+  // Runs a value file. One that cannot be opened or fails as it runs is
+  // named once with why (on standard error and in the log), and from then
+  // on, for the rest of the run, a value a setter makes afresh where the
+  // current user has one stored is never saved (VValue::KeepStoredValue):
+  // its declaration may be what failed, and its default would take the
+  // place of the player's progress.
   void LoadValueFile(const TString& path);
   // Records the creation function under the name and defines the Lua
   // declarator of that name. Names that are not plain Lua names are refused.
@@ -86,6 +92,8 @@ class VValueManager final : public ICommandHandler, public ILuaPackage {
   // Finds or creates a value of the setter's kind.
   std::shared_ptr<VValue> ValueForSetter(const TString& name, VValue::Creator create, bool save);
   std::shared_ptr<VValueGroup> GroupForListing(const TString& path);
+  // Whether the current user has a value stored under the value's block.
+  bool HoldsStoredValue(const VValue& value) const;
 
   lua_State* mMainState;
   std::map<TString, VValue::Creator> mDeclarators;
@@ -93,4 +101,5 @@ class VValueManager final : public ICommandHandler, public ILuaPackage {
   std::shared_ptr<VValueGroup> mRoot;
   std::list<std::shared_ptr<VValueGroup>> mOpenGroups;
   std::shared_ptr<VValueContext> mContext;
+  bool mValueFileFailed = false;
 };

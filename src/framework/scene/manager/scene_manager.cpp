@@ -48,6 +48,7 @@ VSceneManager::VSceneManager(IFrameworkPlatform& platform, ISceneRenderer& rende
 
 VSceneManager::~VSceneManager() {
   mLifetime.reset();
+  mWatchedRuns.clear();  // its threads go before the world they run in
   for (std::shared_ptr<VScript>& thread : mThreads) DestroyThread(thread);
   mThreads.clear();
   mMainScript.reset();
@@ -83,6 +84,7 @@ std::shared_ptr<VScript> VSceneManager::GetScript() {
 bool VSceneManager::HandleMessage(const TPlatformEvent& event) {
   if (event.type == PlatformEventType::kTick) {
     OnTick();
+    CheckWatchedRuns();
     return false;
   }
   if (static_cast<int32_t>(event.type) == kRedrawEvent) {
@@ -408,7 +410,12 @@ bool VSceneManager::TakeFailure(const ModalPtr& layer, TString* reason) {
 void VSceneManager::ReportScriptError(const std::shared_ptr<VScript>& thread, int status,
                                       const TString& file) {
   if (status == 0 || status == VScript::kStatusNoState || !thread) return;
-  const TString error = thread->GetLastError();
+  for (WatchedRun& run : mWatchedRuns)
+    if (run.thread == thread) run.errorReported = true;
+  ReportError(thread->GetLastError(), file);
+}
+
+void VSceneManager::ReportError(const TString& error, const TString& file) {
   if (mReportScriptError)
     mReportScriptError(error, file);
   else
@@ -471,6 +478,39 @@ bool VSceneManager::HasCommandLoop() const {
   const bool complete = lua_istable(L, -3) && lua_isfunction(L, -2) && lua_isfunction(L, -1);
   lua_settop(L, top);
   return complete;
+}
+
+void VSceneManager::MarkWatchedRun(lua_State* L, uint32_t id, int phase) {
+  const auto run = std::find_if(mWatchedRuns.begin(), mWatchedRuns.end(),
+                                [id](const WatchedRun& watched) { return watched.id == id; });
+  if (run == mWatchedRuns.end()) return;
+  std::shared_ptr<VScript> thread = mMainScript ? mMainScript->GetThread(L) : nullptr;
+  // Returned, or run where no command thread of this manager can be
+  // watched (called directly from the main state).
+  if (phase == 2 || !thread) {
+    mWatchedRuns.erase(run);
+    return;
+  }
+  run->started = true;
+  run->thread = thread;
+}
+
+void VSceneManager::CheckWatchedRuns() {
+  std::vector<std::function<void()>> failed;
+  std::vector<std::shared_ptr<VScript>> unreported;
+  std::erase_if(mWatchedRuns, [&failed, &unreported](WatchedRun& run) {
+    if (!run.started) return false;
+    if (run.thread->IsValid() && run.thread->CoroutineActive()) return false;
+    if (run.thread->EndedInError()) {
+      if (!run.errorReported) unreported.push_back(run.thread);
+      failed.push_back(std::move(run.failed));
+    }
+    return true;
+  });
+  // Read from what the thread kept of its end: its state may be gone.
+  for (const std::shared_ptr<VScript>& thread : unreported) ReportError(thread->GetEndError(), TString());
+  for (const std::function<void()>& call : failed)
+    if (call) call();
 }
 
 bool VSceneManager::RunScript(const TString& path) {

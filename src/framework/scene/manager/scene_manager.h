@@ -117,9 +117,8 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // with `error` (already reported); `madeScene` tells whether it described
   // the node (called MakeScene). When the node is a layer that is opening
   // and the script failed, the layer goes again and its caller goes on at
-  // once (DoModal answers nil and the reason, one line "<file>:<line>:
-  // <reason>"), so that a scene that cannot open leaves no empty screen to
-  // wait on and the caller can say why. A scene that runs stays up, with
+  // once (DoModal answers no value; the reason was reported), so that a
+  // scene that cannot open leaves no empty screen to wait on. A scene that runs stays up, with
   // whatever it made: one without a window (an input blocker, a layer that
   // a timer or MakeDialog fills later) is as good as any; a file that
   // declared nothing at all is named once as a warning.
@@ -133,6 +132,10 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // current level's thread is busy; false (nothing queued) without a
   // command loop.
   bool RunScript(const TString& path) override;
+  // As RunScript; `failed` is called once when the thread that runs the
+  // script ends in an error before the script returned (looked at after
+  // every tick and every run of the queue).
+  bool RunScriptWatched(const TString& path, std::function<void()> failed) override;
   // Whether the main script defines what the command loop needs
   // ("gCommandQueue", "_ProcessCmdQueue", "_RunScript"): a scene manager
   // script that failed to load leaves it without.
@@ -260,10 +263,33 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // given) receives why.
   bool TakeFailure(const ModalPtr& layer, TString* reason = nullptr);
   ScriptErrorReporter mReportScriptError;
+  // Scripts run by RunScriptWatched that have not returned: the command
+  // thread that runs one (once it started; held until it is looked at, so
+  // that how it ended can be read after its level let it go), and what to
+  // call if that thread ends in an error before the script returned.
+  struct WatchedRun {
+    uint32_t id = 0;
+    bool started = false;
+    std::shared_ptr<VScript> thread;
+    std::function<void()> failed;
+    bool errorReported = false;  // by ReportScriptError
+  };
+  std::vector<WatchedRun> mWatchedRuns;
+  uint32_t mLastWatchedRun = 0;
+  // Marks a watched run started on the running thread (phase 1) or returned
+  // (phase 2); called from the run's own command.
+  void MarkWatchedRun(lua_State* L, uint32_t id, int phase);
+  // Calls `failed` for every watched run whose thread ended in an error
+  // before the script returned, once that error is reported (a thread
+  // resumed by its own timer, after a wait, reports none itself); forgets
+  // those whose thread was ended without an error (its level closed).
+  void CheckWatchedRuns();
   // Reports the error of `thread` when `status` says its run failed; `file`
   // is the script a layer's thread runs (empty for a command thread).
   void ReportScriptError(const std::shared_ptr<VScript>& thread, int status,
                          const TString& file = TString());
+  // Hands a script's error to the reporter (or the log without one).
+  void ReportError(const TString& error, const TString& file);
   std::function<std::unique_ptr<VSceneSpider>()> mMakeLabelReset;
   DeclarationRunner mRunDeclarations;
   OverlayDrawing mAfterOverlay;

@@ -70,20 +70,28 @@ void PushSubTable(lua_State* L, int table, const char* name) {
 // What a scene file that ran without declaring anything is told.
 constexpr const char* kNothingDeclared = "the file makes no scene (it never calls MakeScene)";
 
-// A script's error as one line for a player: "<file>:<line>: <reason>"
-// without the stack trace; an error raised without a place is `file`'s.
-TString OneLineReason(const TString& error, const TString& file) {
-  if (error.IsEmpty()) return TString("the layer's script did not run");
-  const ContentError parsed = ParseLuaError(error, file);
-  return parsed.file.IsEmpty() ? parsed.reason : parsed.Describe();
+// What a caller is told when the scene manager script lacks the global
+// function that starts a new layer (%s: its name).
+constexpr const char* kNoStartFunction =
+    "the layer cannot open: the game has no function '%s' to start it (scripts/scenemanager.lua "
+    "defines it)";
+
+// A layer opened by a caller that cannot wait for it would stay on top of
+// the stack and take the next wait's value: such a call is refused before
+// anything opens, with the words of the failed wait.
+int RefuseUnlessCallerCanWait(lua_State* L) {
+  if (lua_canyield(L)) return 0;
+  lua_pushstring(L, "attempt to yield across metamethod/C-call boundary");
+  return lua_error(L);
 }
 
 // For the script reference.
 constexpr VLuaDoc kSceneManagerGlobalDocs[] = {
     {"DoModal", "(scene: string) -> value",
      "Opens the scene file as a new layer over the others and waits until it closes; answers what "
-     "the layer left in __gModalReturn, or nil and why when the scene cannot open. Refuses a "
-     "name that is not a string."},
+     "the layer left in __gModalReturn, or nothing at all (no value) when the scene cannot open, "
+     "whose reason goes to the log. Refuses a name that is not a string, and a caller that "
+     "cannot wait (inside pcall)."},
     {"SwapToModal", "(scene: string) -> nothing",
      "Closes the calling layer and opens the scene file in its place (the caller is not resumed)."},
     {"PopModal", "([layer: string]) -> nothing",
@@ -171,7 +179,41 @@ void VSceneManager::RegisterGlobals(lua_State* L) {
   DocumentGlobals(L, "", kSceneManagerGlobalDocs);
 }
 
+bool VSceneManager::RunScriptWatched(const TString& path, std::function<void()> failed) {
+  if (!HasCommandLoop()) return false;
+  lua_State* L = mMainScript->GetState();
+  const int top = lua_gettop(L);
+  // Queued as QueueCommand queues: the command calls `mark` as the script
+  // starts (on the thread that runs it) and once it has returned; a thread
+  // that ends between the two failed in the script.
+  static constexpr char kCommand[] =
+      "return function(mark, path)\n"
+      "  table.insert(gCommandQueue, function() mark(1) _RunScript(path) mark(2) end)\n"
+      "end\n";
+  if (luaL_loadbuffer(L, kCommand, sizeof kCommand - 1, "=RunScriptWatched") != 0 ||
+      lua_pcall(L, 0, 1, 0) != 0) {
+    lua_settop(L, top);
+    return false;
+  }
+  const uint32_t id = ++mLastWatchedRun;
+  PushBoundClosure(L, "mark", 0,
+                   Guarded(mLifetime, [id](VSceneManager& m, lua_State* S) {
+                     m.MarkWatchedRun(S, id, static_cast<int>(lua_tonumber(S, 1)));
+                     return 0;
+                   }));
+  lua_pushlstring(L, path.CStr(), path.Length());
+  const bool queued = lua_pcall(L, 2, 0, 0) == 0;
+  lua_settop(L, top);
+  if (!queued) return false;
+  mWatchedRuns.push_back({id, false, {}, std::move(failed)});
+  const std::shared_ptr<VScript> current = GetCurrentThread();
+  if (!(current && current->CoroutineActive())) ProcessCommandQueue();
+  CheckWatchedRuns();
+  return true;
+}
+
 int VSceneManager::OpenLayer(lua_State* L, const char* function) {
+  RefuseUnlessCallerCanWait(L);
   const ModalPtr modal = VSceneModal::CreateShared(&mPlatform);
   PushModal(modal);
   // Whoever waited for a layer that closed at this level since the last
@@ -195,24 +237,33 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function) {
   // The file the layer's script runs (DoModal's), where its errors are.
   const TString file = lua_isstring(L, 1) ? LuaToText(L, 1) : TString();
   int status = VScript::kStatusNoState;
-  TString reason;
   const OpeningLayer outer = mOpening;
   mOpening = {modal.get(), false, false};
   if (thread) {
     lua_State* T = thread->GetState();
     lua_settop(T, 0);
     lua_getglobal(T, function);
-    lua_pushvalue(L, 1);
-    lua_xmove(L, T, 1);
-    status = thread->ResumeCoroutine(1);
+    if (lua_isfunction(T, -1)) {
+      lua_pushvalue(L, 1);
+      lua_xmove(L, T, 1);
+      status = thread->ResumeCoroutine(1);
+    } else {
+      // The layer's start function belongs to the game's scene manager
+      // script: without it the layer cannot start, said at the caller's
+      // place and not as the language's call of nil.
+      luaL_where(L, 1);
+      thread->SetLastError(LuaToText(L, -1) + TString::Format(kNoStartFunction, function));
+      lua_pop(L, 1);
+      lua_settop(T, 0);
+      status = LUA_ERRRUN;
+    }
     ReportScriptError(thread, status, file);
-    if (status != 0) reason = thread->GetLastError();
   }
   const OpeningLayer opened = mOpening;
   mOpening = outer;
   // A scene file that failed leaves a layer without its scene: nothing on
   // it could close it.
-  const bool sceneFailed = TakeFailure(modal, &reason);
+  const bool sceneFailed = TakeFailure(modal);
   if (status == 0 && !sceneFailed) {
     // A scene file that ran without describing its layer or declaring
     // anything into it is most likely empty by mistake: said once. The
@@ -234,14 +285,11 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function) {
     });
   }
   // The layer's script failed: the layer goes again (unless that script
-  // already replaced it) and the caller goes on at once, told why in one
-  // line, so that it can say so.
+  // already replaced it) and the caller goes on at once with no value; the
+  // reason was reported where the script failed.
   if (sceneFailed) Log("A layer whose scene failed closes again; the game goes on without it");
   if (GetTopModal() == modal) RemoveModal(TString());
-  const TString shown = OneLineReason(reason, file);
-  lua_pushnil(L);
-  lua_pushlstring(L, shown.CStr(), shown.Length());
-  return 2;
+  return 0;
 }
 
 int VSceneManager::LuaDoModal(lua_State* L) {
@@ -251,6 +299,7 @@ int VSceneManager::LuaDoModal(lua_State* L) {
 
 int VSceneManager::LuaSwapToModal(lua_State* L) {
   if (!lua_isstring(L, 1)) return luaL_error(L, "bad argument to 'SwapToModal', Expected 'string'.");
+  RefuseUnlessCallerCanWait(L);
   // The calling level goes (normally with the calling thread, which then
   // waits for ever); whoever waited for it waits for the new layer.
   RemoveModal(TString());

@@ -23,9 +23,9 @@ constexpr VLuaDoc k2DNodeDocs[] = {
     {"SetPosition", "(x: number, y: number) or (position: point) -> nothing",
      "Moves the node; refuses anything but two numbers or a table."},
     {"SetScale", "(sx: number, sy: number) -> nothing", "Sets the node's scale (1: its own size)."},
-    {"SetRotation", "(angle: number) -> nothing", "Sets the node's rotation."},
+    {"SetRotation", "(angle: number) -> nothing", "Sets the node's rotation, in radians."},
     {"SetMatrix", "(x: number, y: number, sx: number, sy: number, angle: number) -> nothing",
-     "Sets position, scale and rotation at once."},
+     "Sets position, scale and rotation (radians) at once."},
     {"SetAlpha", "(alpha: number) -> nothing",
      "Sets the node's opacity, 0 to 1 (children take it on)."},
     {"SetTint", "(colour: colour, depth: integer) -> nothing",
@@ -46,7 +46,7 @@ constexpr VLuaDoc k2DNodeDocs[] = {
     {"GetAbsPosition", "() -> point",
      "The node's position on the screen (its ancestors' placement added)."},
     {"GetScale", "() -> point", "The node's scale as {x, y}."},
-    {"GetRotation", "() -> number", "The node's rotation."},
+    {"GetRotation", "() -> number", "The node's rotation, in radians."},
     {"GetAlpha", "() -> number", "The node's opacity, 0 to 1."},
     {"GetTint", "() -> colour", "The node's tint and opacity."},
     {"GetRegPosition", "() -> point", "The registration point (0, 0 when none is set)."},
@@ -55,7 +55,7 @@ constexpr VLuaDoc k2DNodeDocs[] = {
      "Whether the node's drawing is mirrored."},
     {"Translate", "(dx: number, dy: number) -> nothing", "Moves the node by that much."},
     {"Scale", "(fx: number, fy: number) -> nothing", "Multiplies the node's scale."},
-    {"Rotate", "(angle: number) -> nothing", "Turns the node by that much more."},
+    {"Rotate", "(angle: number) -> nothing", "Turns the node by that many more radians."},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/script/script_code.h"
 #include "framework/core/binding/lua_binding.h"
@@ -32,14 +33,15 @@ bool IsLastErrorKey(lua_State* L, int index) {
 // The globals' __newindex and __index: the script object records every
 // error as the global "gLastError"; keeping that one value in a side table
 // (the closures' upvalue) makes every such write pass through here, so an
-// error inside one of the node's threads reaches the log.
+// error inside one of the node's threads is named, once for its file and
+// line, on standard error and in the log, as every script error is.
 int GlobalsNewIndex(lua_State* L) {
   if (!IsLastErrorKey(L, 2)) {
     lua_settop(L, 3);
     lua_rawset(L, 1);
     return 0;
   }
-  if (LuaRootState(L) != L && lua_isstring(L, 3)) Log("Object script thread failed: %s", lua_tostring(L, 3));
+  if (LuaRootState(L) != L && lua_isstring(L, 3)) ReportLuaError(LuaToText(L, 3));
   lua_pushvalue(L, 2);
   lua_pushvalue(L, 3);
   lua_rawset(L, lua_upvalueindex(1));

@@ -48,9 +48,14 @@ void VAnimatedSprite::SetTexture(const std::shared_ptr<TTexture>& texture) {
   if (const std::shared_ptr<VScript> script = GetScript()) script->RunString(animation->GetScript());
 }
 
+void VAnimatedSprite::SelectStoredFrame() const {
+  if (const std::shared_ptr<TAnimatedTexture> animation = GetAnimatedTexture())
+    animation->SetCurrentFrame(mFrame);
+}
+
 void VAnimatedSprite::OnDraw(const VDrawSpec& state) {
   // The animation is shared: each sprite selects its own frame as it draws.
-  if (const std::shared_ptr<TAnimatedTexture> animation = GetAnimatedTexture()) animation->SetCurrentFrame(mFrame);
+  SelectStoredFrame();
   VSprite::OnDraw(state);
 }
 

@@ -47,6 +47,11 @@ class VAnimatedSprite : public VSprite, public IScriptable {
   virtual void SetCurrentFrame(int32_t frame);
   std::shared_ptr<TAnimatedTexture> GetAnimatedTexture() const;
 
+ protected:
+  // Selects the stored frame on the animation, which sprites share, for a
+  // drawing of the sprite's texture that follows (nothing without one).
+  void SelectStoredFrame() const;
+
  private:
   int32_t mFrame = 0;
 };

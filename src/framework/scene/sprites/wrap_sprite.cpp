@@ -10,8 +10,9 @@ namespace {
 
 // For the script reference.
 constexpr VLuaDoc kSpriteDocs[] = {
-    {"GetTextureInfo", "() -> {anim, image, mask} or nothing",
-     "The names the sprite's image was loaded from (\"\" where none)."},
+    {"GetTextureInfo", "() -> {anim, image, mask}",
+     "A table of the names the sprite's image was loaded from, each \"\" where none (all three "
+     "for a sprite without an image)."},
     {"SetHitTest", "(self: boolean, children: boolean) -> nothing",
      "Whether the pointer finds the sprite itself (by its image's opaque pixels) and its "
      "children."},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/render/anim/animated_texture.h"
 #include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/drawing/scene_renderer.h"
@@ -38,15 +39,18 @@ bool VSplit9Expander::BuildStrips(const ImageSize& image, float width, float hei
   if (!(image.surfaceWidth > 0.0f) || !(image.surfaceHeight > 0.0f) || !(drawState.tint.a > 0.0f)) return false;
   float texW = image.width;
   float texH = image.height;
-  TVec2 uvMin;
-  TVec2 uvMax(texW / image.surfaceWidth, texH / image.surfaceHeight);
+  TVec2 uvMin(image.left / image.surfaceWidth, image.top / image.surfaceHeight);
+  TVec2 uvMax((image.left + texW) / image.surfaceWidth, (image.top + texH) / image.surfaceHeight);
   if (drawState.HasFlag(DrawFlag::kSourceRect)) {
     const TRect source = drawState.GetSourceRect();
     const TVec2 imageMax = uvMax;
-    uvMin = TVec2(std::min(imageMax.x, static_cast<float>(source.left) / image.surfaceWidth),
-                  std::min(imageMax.y, static_cast<float>(source.top) / image.surfaceHeight));
-    uvMax = TVec2(std::min(imageMax.x, static_cast<float>(source.right) / image.surfaceWidth),
-                  std::min(imageMax.y, static_cast<float>(source.bottom) / image.surfaceHeight));
+    uvMin = TVec2(
+        std::min(imageMax.x, (image.left + static_cast<float>(source.left)) / image.surfaceWidth),
+        std::min(imageMax.y, (image.top + static_cast<float>(source.top)) / image.surfaceHeight));
+    uvMax = TVec2(
+        std::min(imageMax.x, (image.left + static_cast<float>(source.right)) / image.surfaceWidth),
+        std::min(imageMax.y,
+                 (image.top + static_cast<float>(source.bottom)) / image.surfaceHeight));
     texW = std::min(texW, static_cast<float>(source.right - source.left));
     texH = std::min(texH, static_cast<float>(source.bottom - source.top));
   }
@@ -90,8 +94,17 @@ void VSplit9Expander::Layout(ISceneRenderer* renderer, const std::shared_ptr<TTe
   int32_t surfaceWidth = 0;
   int32_t surfaceHeight = 0;
   texture->GetPaddedSize(surfaceWidth, surfaceHeight);
-  const ImageSize image{static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight()),
-                        static_cast<float>(surfaceWidth), static_cast<float>(surfaceHeight)};
+  ImageSize image{static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight()),
+                  static_cast<float>(surfaceWidth), static_cast<float>(surfaceHeight)};
+  if (texture->IsKindOf(TAnimatedTexture::TypeId())) {
+    const auto& animation = static_cast<const TAnimatedTexture&>(*texture);
+    const TRect frame = animation.GetFrameSourceRect(animation.GetCurrentFrame());
+    if (frame.right <= frame.left || frame.bottom <= frame.top) return;
+    image.left = static_cast<float>(frame.left);
+    image.top = static_cast<float>(frame.top);
+    image.width = static_cast<float>(int64_t{frame.right} - frame.left);
+    image.height = static_cast<float>(int64_t{frame.bottom} - frame.top);
+  }
   Strips strips;
   if (!BuildStrips(image, width, height, drawState, strips)) return;
   for (const VSceneQuadDraw& strip : strips) renderer->DrawQuad(strip, texture);

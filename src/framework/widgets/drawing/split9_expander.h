@@ -22,13 +22,16 @@ class VSplit9Expander {
   // The three vertical strips drawn: columns 0-1, 2-3 and 4-5 of the grid,
   // each eight vertices (rows 0 to 3, left vertex then right).
   using Strips = std::array<VSceneQuadDraw, 3>;
-  // What the grid is cut from: the image's size and the size of the surface
-  // that holds it (texture coordinate 1).
+  // What the grid is cut from: the image's size, the size of the surface
+  // that holds it (texture coordinate 1) and where the image starts on it
+  // (an animation's frame: its place on the sheet).
   struct ImageSize {
     float width = 0.0f;
     float height = 0.0f;
     float surfaceWidth = 0.0f;
     float surfaceHeight = 0.0f;
+    float left = 0.0f;
+    float top = 0.0f;
   };
 
   explicit VSplit9Expander(const TVec2& topLeft = TVec2(), const TVec2& bottomRight = TVec2())
@@ -41,7 +44,9 @@ class VSplit9Expander {
   void Apply(const VLuaTable& table);
   // Draws the texture nine-sliced over width x height of the node's space,
   // centred on its origin unless the drawing state gives a centre, cut to
-  // the state's source rectangle when it has one. Nothing without a texture.
+  // the state's source rectangle when it has one. An animation is cut from
+  // its current frame (the source rectangle counted within the frame), and
+  // draws nothing while no frame is current. Nothing without a texture.
   void Layout(ISceneRenderer* renderer, const std::shared_ptr<TTexture>& texture, float width, float height,
               const VDrawSpec& drawState) const;
   // The strips Layout draws; false when there is nothing to draw (an image

@@ -149,6 +149,9 @@ void VUISprite::OnDraw(const VDrawSpec& state) {
   if (mBackground.a > 0.0f) VWidgetDrawing::FillRect(renderer, rect, mBackground, state);
   if (const std::shared_ptr<TTexture> texture = GetTexture()) {
     if (mDoSplit9) {
+      // An animation is cut from the frame the sprite shows, as it draws
+      // without the nine-slice.
+      SelectStoredFrame();
       Layout(renderer, texture, static_cast<float>(mWidth), static_cast<float>(mHeight), state);
     } else {
       VSpriteObject::OnDraw(state);

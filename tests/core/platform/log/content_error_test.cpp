@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/platform/log/log.h"
+#include "core/platform/xml/xml_located_document.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -66,6 +68,35 @@ TEST_F(ContentErrorTest, AFaultIsNamedOncePerFileAndPlaceWhateverItsText) {
             "(unknown file): no place given\n"
             "(unknown file): no place given either\n");
   EXPECT_EQ(ReadLog().find("frame 2"), std::string::npos) << ReadLog();
+}
+
+// A warning is dropped only where its place and its text repeat: a value
+// both given again and not quoted is said twice at one place, and a second
+// reading of the same file says nothing new.
+TEST_F(ContentErrorTest, AWarningIsDroppedOnlyWhereItsPlaceAndTextRepeat) {
+  const char* const kText = "<k1 x=\"1\" x=2>";
+  testing::internal::CaptureStderr();
+  for (int reading = 0; reading < 2; ++reading) {
+    TXmlLocatedDocument document;
+    document.LoadText(kText, std::strlen(kText));
+    ContentErrorList report;
+    document.AddFaultsTo(report, "k.xml");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "k.xml:1:13: warning: the value of the attribute 'x' is not quoted; it is read as "
+            "written\n");
+  const std::string log = ReadLog();
+  for (const char* line :
+       {"k.xml:1:13: warning: the value of the attribute 'x' is not quoted; it is read as written",
+        "k.xml:1:13: warning: the attribute 'x' of <k1> is given again; the first value is read",
+        "k.xml:1:15: warning: the file ends before <k1> is closed; it is read as closed there"}) {
+    const size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << line << " in " << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << line << " once in " << log;
+  }
+  // An error at a place is still written once, whatever its text.
+  EXPECT_TRUE(ReportContentError("k.xml", 1, 13, "an error"));
+  EXPECT_FALSE(ReportContentError("k.xml", 1, 13, "another error"));
 }
 
 TEST_F(ContentErrorTest, LuaMessagesAreSplitIntoFileLineAndReason) {

@@ -2,12 +2,16 @@
 #include "core/platform/prefs/prefs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "core/platform/settings/platform_config.h"
 #include "prefs_file.h"
 #include "support/file_size_limit.h"
+#include "support/named_pipe_reader.h"
 #include "support/platform_test.h"
 
 namespace {
@@ -361,9 +366,9 @@ TEST_F(TPrefsTest, AFailedWriteLeavesTheSavedFile) {
   EXPECT_STREQ(again.GetPref("level", "", -1).CStr(), "3");
 }
 
-// A "prefs.dat" that is a link to a device that never ends is refused as
-// far too large, and the link itself is what is kept aside: the device is
-// left alone and the save takes the link's place.
+// A "prefs.dat" that is a link to a device that never ends is refused
+// unread, and the link itself is what is kept aside: the device is left
+// alone and the save takes the link's place.
 TEST_F(TPrefsTest, ALinkToADeviceIsKeptAsideAsItIsSaid) {
   std::filesystem::create_symlink("/dev/zero", PathOf("prefs.dat"));
   testing::internal::CaptureStderr();
@@ -420,6 +425,88 @@ TEST_F(TPrefsTest, ValuesTheFileCannotHoldAreRefused) {
   TPrefs again(false, kKey, kInstall);
   EXPECT_EQ(again.GetLoadState(), TPrefs::LoadState::kComplete);
   EXPECT_STREQ(again.GetPref("k", "", TPrefs::kMaxSlot - 1).CStr(), "v");
+}
+
+// A value too long for one stored entry (a script's 4.2 MiB text) is not
+// stored, and the player hears which, once however often it is set.
+TEST_F(TPrefsTest, AValueTooLongIsSaidOnceOnStandardError) {
+  TPrefs prefs(true, kKey, kInstall);
+  const std::string blob(4400000, 'x');
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(prefs.SetPref("VALUE_game.blob", blob.c_str(), 0, true));
+  EXPECT_FALSE(prefs.SetPref("VALUE_game.blob", blob.c_str(), 0, true));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "The preference \"VALUE_game.blob\" is not stored: its key or value is too long "
+                  "(4400019 bytes; one stored entry holds at most 4194303)\n");
+  EXPECT_EQ(LogCount("\"VALUE_game.blob\" is not stored"), 2);
+}
+
+// Copies of the game killed as they saved leave their new files beside the
+// saved one: the next start removes them, but never the file of a copy
+// that still runs (it may be saving at this moment), nor other files.
+TEST_F(TPrefsTest, SavesLeftByCopiesThatEndedAreRemovedAtTheStart) {
+  TCipher cipher(kKey);
+  WriteFile("prefs.dat",
+            BuildPrefsFile(cipher, {InstallChunk(kInstall), UserChunk(0), ValueChunk("kept", "g")}));
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const pid_t running = getppid();
+  const std::string endedNew = "prefs.dat.new." + std::to_string(ended) + ".4";
+  const std::string kept[] = {"prefs.dat.new." + std::to_string(running) + ".2",
+                              "prefs.dat.new." + std::to_string(getpid()) + ".1",
+                              "prefs.dat.new.x" + std::to_string(ended) + ".1",
+                              "other.dat.new." + std::to_string(ended) + ".1"};
+  WriteFile(endedNew, std::string(100, 'n'));
+  for (const std::string& name : kept) WriteFile(name, "n");
+
+  TPrefs prefs(true, kKey, kInstall);
+  EXPECT_STREQ(prefs.GetPref("kept", "", -1).CStr(), "g");
+  EXPECT_FALSE(Exists(endedNew));
+  for (const std::string& name : kept) EXPECT_TRUE(Exists(name)) << name;
+  EXPECT_EQ(LogCount(endedNew), 1);
+}
+
+// A "prefs.dat" that is a link (into a folder kept elsewhere) is saved
+// through: the file behind it is replaced whole, in its own folder, and the
+// link stays; a link to a name not made yet makes it.
+TEST_F(TPrefsTest, ALinkedSaveIsSavedThroughTheLink) {
+  std::filesystem::create_directories(PathOf("synced"));
+  std::filesystem::create_symlink("synced/prefs.dat", PathOf("prefs.dat"));
+  for (const char* level : {"1", "2"}) {
+    TPrefs prefs(true, kKey, kInstall);
+    ASSERT_TRUE(prefs.SetPref("level", level, -1, true));
+    EXPECT_TRUE(std::filesystem::is_symlink(PathOf("prefs.dat")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(PathOf("synced/prefs.dat"))));
+    TPrefs again(false, kKey, kInstall);
+    EXPECT_STREQ(again.GetPref("level", "", -1).CStr(), level);
+  }
+  for (const char* folder : {"", "synced"})
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf(folder)))
+      EXPECT_EQ(entry.path().filename().string().find(".new."), std::string::npos) << entry.path();
+}
+
+// A named pipe in the file's place (as the game's start finds it in the
+// user folder) is never opened, which would wait for a writer for ever:
+// said as an unreadable file is, and kept aside at the next save.
+TEST_F(TPrefsTest, ANamedPipeInTheFilesPlaceIsRefusedUnread) {
+  ASSERT_EQ(mkfifo(PathOf("prefs.dat").c_str(), 0600), 0);
+  IndexAssetFolder(mRoot.c_str(), "user:");
+  testing::internal::CaptureStderr();
+  std::optional<TPrefs> prefs;
+  EXPECT_TRUE(test_support::EndsWithoutWaitingOn(PathOf("prefs.dat"),
+                                                 [&prefs] { prefs.emplace(true, kKey, kInstall); }));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(prefs->GetLoadState(), TPrefs::LoadState::kUnreadable);
+  EXPECT_EQ(said, "The saved preferences and progress \"" + PathOf("prefs.dat") +
+                      "\" are not a regular file but a named pipe: the game starts from the "
+                      "first run's settings, and keeps the file aside when it next saves\n");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(prefs->SetPref("a", "b", -1, true));
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(std::filesystem::is_fifo(PathOf("prefs.dat.damaged")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(PathOf("prefs.dat")));
 }
 
 TEST_F(TPrefsTest, InstallKeySources) {

@@ -154,9 +154,12 @@ TEST_F(SettingsStoreTest, OptionsOnTheCommandLine) {
            {"options=\"a= 1 &b\" c=2", {{"a", " 1 "}}},
            {"options=\"k=v\"&w=2", {{"k", "v"}}},
            {"options=\"a=1 2", {{"a", "1 2"}}},
-           // A switch is an argument of its own, never part of another's value.
+           // Found anywhere in the text, but not in the "-wd=" folder's.
+           {"-options=probe=1", {{"probe", "1"}}},
+           {"/options=probe=1&b=2", {{"b", "2"}, {"probe", "1"}}},
            {"-wd=/games/options=a=1 -x", {}},
            {"-wd=\"/my options=a=1\" options=b=2", {{"b", "2"}}},
+           {"-wd=/games/options=a=1 -options=c=3", {{"c", "3"}}},
        }) {
     store.Clear();
     store.ApplyOptions(c.commandLine);
@@ -186,10 +189,11 @@ TEST_F(SettingsStoreTest, OtherCommandLineSwitches) {
            {"-wnd=1a2b", {{"activex", "1"}}},
            {"--axtest", {{"activex", "1"}}},
            {"--CHEAT=A -URL=b", {}},  // switches are case-sensitive
-           // inside another argument's value: no switch
+           // anywhere but inside the "-wd=" folder's text
            {"-wd=/games-wnd=1/game", {}},
            {"-wd=\"/my -url=x --axtest\" --stringtest", {{"stringtest", "1"}}},
-           {"x--stringtest", {}},
+           {"-wd=/games--cheat=AB --cheat=CD", {{"cheatcode", "CD"}}},
+           {"x--stringtest", {{"stringtest", "1"}}},
        }) {
     store.Clear();
     applyAll(c.commandLine);
@@ -268,8 +272,8 @@ TEST_F(SettingsStoreTest, SettingsFilesAreReadAsTheReaderReadsThem) {
        "<settings><locale>fr</locale></settings>\r\n\x1A", {{"locale", "fr"}}, ""},
       {"single quotes", "<settings><vsync on='1'>1</vsync><locale>fr</locale></settings>",
        {{"locale", "fr"}, {"vsync", "1"}},
-       "assets/settings.xml:1:21: warning: the value of the attribute 'on' is in single quotes; "
-       "they are read as quotes\n"},
+       "assets/settings.xml:1:21: warning: the value of the attribute 'on' begins with a single "
+       "quote, which is read as part of it (only double quotes enclose a value)\n"},
       {"a form feed", "<settings><vsync>1</vsync>\f<locale>fr</locale></settings>",
        {{"locale", "fr"}, {"vsync", "1"}},
        "assets/settings.xml:1:27: warning: a form feed (byte 0x0C) is read as a blank\n"},

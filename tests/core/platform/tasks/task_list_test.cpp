@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +60,27 @@ TEST(TaskListTest, TasksAddedDuringAPassRunInIt) {
   journal.clear();
   list.Run(TTaskPass::kOrdinary);
   EXPECT_EQ(journal, (Journal{"middle", "late", "~late"}));
+}
+
+// A pass that has run long stops going into the tasks appended during it
+// (a storm of tasks that start tasks): they run in the next pass, so that
+// the frames in between are served.
+TEST(TaskListTest, ALongPassLeavesTheTasksAppendedDuringItToTheNextPass) {
+  Journal journal;
+  TTaskList list;
+  list.Add(std::make_unique<JournalTask>("slow", journal, [&] {
+    list.Add(std::make_unique<JournalTask>("added", journal, [] { return false; }));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    return false;
+  }));
+  list.Add(std::make_unique<JournalTask>("last", journal));
+  list.Run(TTaskPass::kOrdinary);
+  EXPECT_EQ(journal, (Journal{"slow", "~slow", "last"}));
+  journal.clear();
+  list.Run(TTaskPass::kOrdinary);
+  EXPECT_EQ(journal, (Journal{"last", "added", "~added"}));
 }
 
 TEST(TaskListTest, RemovalDuringAPassTakesEffectAfterIt) {

@@ -32,12 +32,17 @@ TEST(TXmlLocatedDocument, ReadsEachFormAndSaysWhereTheTextDeparts) {
       {"a sound document",
        "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!DOCTYPE l [ <!ELEMENT l ANY> <!ATTLIST l a CDATA "
        "#IMPLIED> ]>\n<!-- a comment -->\n<l a='1' b=\"it's\">x &amp; y &#233;<e/></l>\n",
-       "'\xEF\xBB\xBF'(?xml{version=\"1.0\"} !DOCTYPE !-- l{a=\"1\",b=\"it's\"}'x & y \xE9'(e))",
-       {"4:6 the value of the attribute 'a' is in single quotes; they are read as quotes"},
+       "'\xEF\xBB\xBF'(?xml{version=\"1.0\"} !DOCTYPE !-- l{a='1',b=\"it's\"}'x & y \xE9'(e))",
+       {"4:6 the value of the attribute 'a' begins with a single quote, which is read as part of "
+        "it (only double quotes enclose a value)"},
        nullptr},
-      {"single quotes, each kind once", "<l><goal object='ruby' amount='10'/><m n='x y'/></l>",
-       "(l(goal{object=\"ruby\",amount=\"10\"} m{n=\"x y\"}))",
-       {"1:17 the value of the attribute 'object' is in single quotes; they are read as quotes"},
+      // A single quote is a letter: the value runs to the blank, and the
+      // attributes and elements after it are read as written.
+      {"single quotes, each kind once",
+       "<l><goal object='90s amount=\"4\"/><time>7</time><m n='x'/></l>",
+       "(l(goal{object='90s,amount=\"4\"} time'7' m{n='x'}))",
+       {"1:17 the value of the attribute 'object' begins with a single quote, which is read as "
+        "part of it (only double quotes enclose a value)"},
        nullptr},
       // End-of-file marks after the document are nobody's fault.
       {"a NUL after the document", std::string("<l><b>x</b></l>\n\0", 17), "(l(b'x'))", {},

@@ -46,14 +46,17 @@ TEST(XmlParse, BuildsTheTreeTheRulesGive) {
       {"<a>\"<b>\"</a>", "(a'<b>')"},
       {"<a>\xC3\xA9t\xC3\xA9</a>", "(a'\xC3\xA9t\xC3\xA9')"},
       {"<a x=1 y z=2>", "(a{x=1,z=2})"},
-      // Attribute values in single quotes; the other quote may appear inside.
-      {"<a x='1'/>", "(a{x=\"1\"})"},
-      {"<a x='say \"hi\"' y=\"it's\"/>", "(a{x=\"say \"hi\"\",y=\"it's\"})"},
-      {"<a x='b c=d>e'>t</a>", "(a{x=\"b c=d>e\"}'t')"},
-      {"<a x='&apos;q&apos;' y=''/>", "(a{x=\"'q'\",y=\"\"})"},
-      {"<a x = 'spaced' />", "(a{x=\"spaced\"})"},
+      // A single quote is a letter: a value that begins with one is a bare
+      // word up to a blank, and what follows it is read on as attributes.
+      {"<a x='1'/>", "(a{x='1'})"},
+      {"<l><goal object='90s amount=\"4\"/><time>7</time></l>",
+       "(l(goal{object='90s,amount=\"4\"} time'7'))"},
+      {"<a x='say \"hi\"' y=\"it's\"/>", "(a{x='say,y=\"it's\"})"},
+      {"<a x='b c=d>e'>t</a>", "(a{x='b,c=d}'e' > t')"},
+      {"<a x='&apos;q&apos;' y=''/>", "(a{x=''q'',y=''})"},
+      {"<a x = 'spaced' />", "(a{x='spaced'})"},
       {"<a x=it's/>", "(a{x=it's})"},
-      {"<a x='unterminated", "(a{x=\"unterminated\"})"},
+      {"<a x='unterminated", "(a{x='unterminated})"},
       // Stray or unterminated markup.
       {"", ""},
       {"plain words", "'plain words'"},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
+#include "support/named_pipe_reader.h"
 
 namespace {
 
@@ -350,6 +353,31 @@ TEST_F(StringTableTest, AMissingTableIsNamedOnce) {
   EXPECT_NE(log.Text().find("strings_missing.xml: the string table cannot be opened"),
             std::string::npos);
   ForgetContentErrors();
+}
+
+// A named pipe in the table's place is never opened (opening it would wait
+// for a writer for ever): it is named once, and the game goes on without
+// its texts.
+TEST_F(StringTableTest, ANamedPipeInTheTablesPlaceIsRefusedUnread) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("strings-pipe-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(mkfifo((folder / "strings.xml").c_str(), 0600), 0);
+  SetDataFolders(folder.c_str(), "", "");
+  IndexAssetFolder(folder.c_str(), "user:");
+  ForgetContentErrors();
+  testing::internal::CaptureStderr();
+  bool loaded = true;
+  EXPECT_TRUE(test_support::EndsWithoutWaitingOn(
+      (folder / "strings.xml").string(), [&] { loaded = table.LoadAll("user:strings.xml"); }));
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "user:strings.xml: the string table is a named pipe, not a file, and is not read: the "
+            "game's texts show as \"#####\"\n");
+  ForgetContentErrors();
+  ClearAssetIndex();
+  SetDataFolders("", "", "");
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(StringTableTest, FlashLabels) {

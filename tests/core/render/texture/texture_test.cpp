@@ -149,7 +149,15 @@ TEST_F(TTextureTest, EachSideIsPaddedOnItsOwnAndSidesTheDeviceCannotTakeAreRefus
 
   AddSolidPng("huge.png", 4097, 1, kTextureRed);
   EXPECT_FALSE(Get("huge.png?slow"));
-  EXPECT_NE(ReadLog().find("huge.png: the display cannot use an image of this size"),
+  EXPECT_NE(ReadLog().find("huge.png: the display cannot use an image of this size (4097 x 1): its "
+                           "sides may be at most 4096 pixels"),
+            std::string::npos)
+      << ReadLog();
+  // Without the slow option the limit is 1024, and the refusal names it.
+  AddSolidPng("wide.png", 1025, 4, kTextureRed);
+  EXPECT_FALSE(Get("wide.png"));
+  EXPECT_NE(ReadLog().find("wide.png: the display cannot use an image of this size (1025 x 4): its "
+                           "sides may be at most 1024 pixels"),
             std::string::npos)
       << ReadLog();
   // The device's largest side still loads slowly.
@@ -173,10 +181,12 @@ TEST_F(TTextureTest, JpegSidesTheSurfaceCannotHaveAreRefusedBeforeDecoding) {
     }
   }
   const std::string log = ReadLog();
-  EXPECT_NE(log.find("huge.jpg: the display cannot use an image of this size (4097 x 8)"),
+  EXPECT_NE(log.find("huge.jpg: the display cannot use an image of this size (4097 x 8): its "
+                     "sides may be at most 4096 pixels"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("long.jpg: the display cannot use an image of this size (1025 x 8)"),
+  EXPECT_NE(log.find("long.jpg: the display cannot use an image of this size (1025 x 8): its "
+                     "sides may be at most 1024 pixels"),
             std::string::npos)
       << log;
   std::shared_ptr<TTexture> slow = Get("long.jpg?slow");
@@ -214,7 +224,8 @@ TEST_F(TTextureTest, AnImageThatCannotLoadIsNamedOncePerFile) {
   const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_EQ(errors,
             "cut.png: the PNG file ends before its image does (Read Error)\n"
-            "huge.png: the display cannot use an image of this size (4097 x 1)\n"
+            "huge.png: the display cannot use an image of this size (4097 x 1): its sides may be "
+            "at most 4096 pixels\n"
             "nomask: the mask image file is not there\n"
             "picture.bmp: the file is no image the engine reads (PNG, JPEG or JPEG-2000)\n");
   const std::string log = ReadLog();

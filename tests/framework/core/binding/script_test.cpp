@@ -4,6 +4,7 @@
 #include "../framework_fixture.h"
 #include "framework/core/binding/script.h"
 #include "support/address_space_limit.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -136,6 +137,27 @@ TEST_F(VScriptTest, DieAndDestroyEndThreadsWithoutTouchingFreedState) {
   Step(5);
   Step(2000);
   EXPECT_EQ(VScript::FindByState(nullptr), nullptr);
+}
+
+// A finalizer of the script's own that never ends is stopped as the
+// script's state closes, and said once with its place; the engine's own
+// finalizers that run after it (made earlier: those that free what the
+// bound methods of its objects hold) still run, so closing leaves nothing
+// allocated (the sanitizer's leak check).
+TEST_F(VScriptTest, AFinalizerStoppedAsTheStateClosesIsSaidOnceAndTheEnginesStillRun) {
+  ASSERT_EQ(Run(L(), "threads = {}\n"
+                     "for i = 1, 100 do threads[i] = NewThread() end\n"
+                     "kept = newproxy(true)\n"
+                     "getmetatable(kept).__gc = function() while true do end end"),
+            "");
+  testing::internal::CaptureStderr();
+  root->Destroy();
+  Step(0);
+  root.reset();
+  Step(0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(test_support::CountOccurrences(said, "finalizer stopped"), 1) << said;
+  EXPECT_NE(said.find(":4: finalizer stopped"), std::string::npos) << said;
 }
 
 TEST_F(VScriptTest, LoadFileReportsMissingFilesAndStartsReturnedFunctions) {

@@ -14,6 +14,12 @@ TEST_F(HadexTest, ConstructionPublishesGlobalsTitleCursorAndSettings) {
   EXPECT_EQ(Global(L(), "up"), "-128");
   EXPECT_EQ(platform.title, "Hidden Worlds Deluxe");
   EXPECT_EQ(platform.cursor, "cursor/cursor");
+  // "platform" holds its five functions and KEYS, nothing more.
+  ASSERT_EQ(Run(L(), "local names = {}\n"
+                     "for name in pairs(platform) do table.insert(names, name) end\n"
+                     "table.sort(names); platformNames = table.concat(names, ' ')"),
+            "");
+  EXPECT_EQ(Global(L(), "platformNames"), "Exit GetTime KEYS SetConfig SetDisplay ShowCursor");
 }
 
 TEST_F(HadexTest, SettingsTableAnswersByNameAndReadsLeadingIntegers) {

@@ -80,3 +80,33 @@ TEST_F(HadexTimerTest, PauseSetDelayAndBadArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+// A storm of timers that start timers: each firing starts two more until
+// 64,000 have been started, so that tens of thousands wait in the task
+// list at once while every pass ends thousands of them. Each generation
+// fires in a pass of its own (the game's loop goes on between two), and
+// every timer fires once and is gone at the end.
+TEST_F(HadexTimerTest, AStormOfTimersThatStartTimersFiresEveryOnePassByPass) {
+  ASSERT_EQ(Run(L(), "started, fired = 1, 0\n"
+                     "function Fire()\n"
+                     "  fired = fired + 1\n"
+                     "  for i = 1, 2 do\n"
+                     "    if started < 64000 then started = started + 1; hadex.StartTimer(1, Fire) end\n"
+                     "  end\n"
+                     "  return false\n"
+                     "end\n"
+                     "hadex.StartTimer(1, Fire)"),
+            "");
+  int passes = 0;
+  while (Global(L(), "fired") != "64000" && passes < 40) {
+    Step(1);
+    ++passes;
+  }
+  EXPECT_EQ(Global(L(), "fired"), "64000");
+  EXPECT_EQ(passes, 16);  // one pass for each doubling
+  EXPECT_EQ(hadex->GetTimerCount(), 0u);
+}
+
+}  // namespace

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "../state_fixture.h"
+#include "core/platform/files/asset_lookup.h"
+#include "support/descriptor_limit.h"
 #include "framework/core/values/value_kinds.h"
 
 namespace {
@@ -92,7 +95,7 @@ TEST_F(ValueStoreTest, AFailingValuesFileLeavesTheRunscriptLine) {
       {"bad_syntax.lua", "MakeValues{ NumberValue{ name = 'a' }", "Runscript Error: [string \"bad_syntax.lua\"]:1:",
        "bad_syntax.lua:1: "},
       {"bad_run.lua", "MakeValues{}\nerror('no values here')", "Runscript Error: [string \"bad_run.lua\"]:2: no values here",
-       "bad_run.lua:2: no values here\n"},
+       "bad_run.lua:2: no values here; the saved values are kept as they are\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -110,6 +113,92 @@ TEST_F(ValueStoreTest, AFailingValuesFileLeavesTheRunscriptLine) {
   testing::internal::GetCapturedStderr();
   EXPECT_NE(LogText().find("Runscript Error: Failed to open script file: absent_values.lua", before),
             std::string::npos);
+}
+
+// A value file that cannot be opened (a folder in its place, too many open
+// files) or fails (a slip in a game update) leaves its declarations
+// missing, and a setter then makes the value afresh from its kind's
+// default: in such a run a value made afresh never takes the place of one
+// the player has stored, while a value never stored is saved as ever. The
+// file is named once on standard error, with the system's reason or the
+// script's, and the words say that the saved values are kept. A run whose
+// value files ran keeps the rule that a value made afresh is saved.
+TEST_F(ValueStoreTest, AValueFileThatFailsNeverCostsTheStoredValues) {
+  constexpr const char* kFile = "scripts/game/values.lua";
+  constexpr const char* kGood =
+      "MakeValues{ ValueGroup{ name = 'demo', NumberValue{ name = 'runs', value = 0, saved = true } } }";
+  const struct {
+    const char* what;
+    const char* text;  // null: the good file stays
+    bool folder;       // a folder in the file's place
+    bool shortOfDescriptors;
+    bool runsValues;   // false: no value file runs at all
+    const char* said;  // standard error holds it (empty: says nothing)
+    const char* stored;
+  } cases[] = {
+      {"a folder in its place", nullptr, true, false, true,
+       "scripts/game/values.lua: the value file cannot be opened (Is a directory); the saved values "
+       "are kept as they are\n",
+       "3"},
+      {"too many open files", nullptr, false, true, true,
+       "scripts/game/values.lua: the value file cannot be opened (Too many open files); the saved "
+       "values are kept as they are\n",
+       "3"},
+      {"fails as it runs", "MakeValues{}\nerror('a slip in the update')", false, false, true,
+       "scripts/game/values.lua:2: a slip in the update; the saved values are kept as they are\n", "3"},
+      {"does not compile", "MakeValues{ NumberValue{ name = 'runs' }", false, false, true,
+       "scripts/game/values.lua:1: ", "3"},
+      {"no value file runs", nullptr, false, false, false, "", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetContentErrors();  // each case is a run of its own
+    std::filesystem::remove_all(mRoot + "/user");
+    std::filesystem::remove_all(mRoot + "/assets");
+    Restart();
+    MakeUser("player");
+    Put(std::string("assets/") + kFile, kGood);
+    Values().LoadValueFile(kFile);
+    ASSERT_EQ(Run(L(), "value.SetNumber('demo.runs', 3, true)"), "");
+
+    Restart();
+    if (c.folder) {
+      std::filesystem::remove(mRoot + "/assets/" + kFile);
+      std::filesystem::create_directories(mRoot + "/assets/" + kFile);
+      ClearAssetIndex();
+      BuildAssetIndex();
+    } else if (c.text != nullptr) {
+      Put(std::string("assets/") + kFile, c.text);
+    }
+    testing::internal::CaptureStderr();
+    if (c.shortOfDescriptors) {
+      // The folder of the file cannot be listed: the file is not found.
+      ClearAssetIndex();
+      test_support::DescriptorLimit limit(2);
+      IndexAssetFolder("assets", "");
+    }
+    if (c.runsValues) Values().LoadValueFile(kFile);
+    ASSERT_EQ(Run(L(), "gRuns = value.AddToValue('demo.runs', 1, true); value.SetNumber('demo.fresh', 5, true)"),
+              "");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Global(L(), "gRuns"), "1");  // made afresh
+    if (*c.said == '\0') {
+      EXPECT_EQ(said, "");
+    } else {
+      const size_t at = said.find(c.said);
+      EXPECT_NE(at, std::string::npos) << said;
+      EXPECT_EQ(said.find(kFile, at + 1), std::string::npos) << said;  // once
+      EXPECT_NE(said.find("the saved values are kept as they are"), std::string::npos) << said;
+    }
+
+    Restart();
+    std::filesystem::remove_all(mRoot + "/assets/" + kFile);
+    Put(std::string("assets/") + kFile, kGood);
+    Values().LoadValueFile(kFile);
+    EXPECT_EQ(Eval("value.GetInt('demo.runs')"), c.stored);
+    // Never stored before: saved as ever.
+    EXPECT_EQ(std::string(State().GetPrefs()->GetPref("VALUE_demo.fresh", "", 0).CStr()), "5.000000");
+  }
 }
 
 TEST_F(ValueStoreTest, ConversionsDefaultsAndArgumentErrors) {
@@ -167,6 +256,27 @@ TEST_F(ValueStoreTest, SavedValuesComeBackForTheirUserAfterARestart) {
   Values().ClearValues();
   Declare();
   EXPECT_EQ(Eval("value.GetInt('game.levelsbeat')"), "9");
+}
+
+// A table value holding a long string (2 MB, with a quote, a backslash and
+// a line break to escape) saves, with SetTable and SaveAllValues, and comes
+// back whole after a restart: written in one pass over the text.
+TEST_F(ValueStoreTest, ATableValueHoldingALongStringSavesAndComesBackWhole) {
+  const auto declare = [this] {
+    Put("assets/scripts/game/store.lua",
+        "MakeValues{ ValueGroup{ name = 'store', TableValue{ name = 'big', saved = true, value = {} } } }");
+    Values().LoadValueFile("scripts/game/store.lua");
+  };
+  MakeUser("ann");
+  declare();
+  const std::string repeat = "'a\"\\\\\\n' .. string.rep('z', 2 * 1024 * 1024) .. 'b'";
+  ASSERT_EQ(Run(L(), "value.SetTable('store.big', { s = " + repeat + ", n = 1 }, true)\n"
+                     "value.SaveAllValues()"),
+            "");
+  Restart();
+  declare();
+  EXPECT_EQ(Eval("string.len(value.GetTable('store.big').s or '')"), std::to_string(2 * 1024 * 1024 + 5));
+  EXPECT_EQ(Eval("value.GetTable('store.big').s == " + repeat), "true");
 }
 
 TEST_F(ValueStoreTest, ValuesMadeWithoutAUserOrStateNeitherLoadNorSave) {

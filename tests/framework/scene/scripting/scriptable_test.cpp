@@ -71,6 +71,38 @@ TEST_F(ScriptableTest, DoThreadRunsANamedFunctionWithArgumentsCopiedFromTheCalle
   EXPECT_EQ(ScriptValue(script, "eleventh"), "nil") << "at most ten arguments arrive";
 }
 
+// Whatever a script hands a node's own world arrives safely: a table nested
+// far deeper than a copy goes arrives cut at that depth, wide text arrives
+// as the same wide text, and a function bound to its object (a C function
+// with upvalues, which would arrive without them) or a coroutine's wrapper
+// does not cross, as a Lua function does not.
+TEST_F(ScriptableTest, ValuesThatCannotCrossWholeArriveInTheirNearestFormOrNotAtAll) {
+  auto script = Script(
+      "function depth(t) local n = 0; while type(t) == 'table' do n = n + 1; t = t.next end; got = n end\n"
+      "function text(s) got = type(s) .. ' ' .. tostring(s == L\"wide text\") end\n"
+      "function call(f) got = type(f); if f then got = got .. ' ' .. tostring(pcall(f)) end end");
+  EXPECT_EQ(Main("deep = {}; local t = deep; for i = 1, 200000 do t.next = {}; t = t.next end\n"
+                 "node.DoThread('t', 'depth', deep)"),
+            "");
+  EXPECT_EQ(ScriptValue(script, "got"), "200");
+  EXPECT_EQ(Main("node.DoThread('t', 'depth', { next = { next = {} } })"), "");
+  EXPECT_EQ(ScriptValue(script, "got"), "3") << "tables within the bound arrive whole";
+  EXPECT_EQ(Main("node.DoThread('t', 'text', L\"wide text\")"), "");
+  EXPECT_EQ(ScriptValue(script, "got"), "wstring true");
+  const struct {
+    const char* value;
+    const char* got;
+  } functions[] = {{"node.GetThread", "nil"},
+                   {"coroutine.wrap(function() end)", "nil"},
+                   {"print", "function true"}};
+  for (const auto& f : functions) {
+    EXPECT_EQ(Main(std::string("node.DoThread('t', 'call', ") + f.value + ")"), "") << f.value;
+    EXPECT_EQ(ScriptValue(script, "got"), f.got) << f.value;
+  }
+  EXPECT_EQ(Main("node.Play('call', node.GetThread)"), "");
+  EXPECT_EQ(ScriptValue(script, "got"), "nil");
+}
+
 TEST_F(ScriptableTest, ThreadsThatFailAreLoggedAndLeaveNothingBehind) {
   auto script = Script("function later() pause(50); error('broken wheel') end");
   EXPECT_EQ(Main("ok = node.DoThread('t', 'nope')"), "");

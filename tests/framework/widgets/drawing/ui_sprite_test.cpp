@@ -9,6 +9,8 @@
 #include "core/platform/tasks/clock.h"
 #include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_binding.h"
+#include "framework/core/engine_assets/engine_asset_loaders.h"
+#include "framework/core/services/asset_manager.h"
 #include "framework/scene/manager/scene_modal.h"
 #include "framework/scene/window/scene_window.h"
 
@@ -180,6 +182,28 @@ TEST_F(UISpriteTest, LuaMethods) {
   EXPECT_EQ(sprite->GetBorderWidth(), INT32_MAX);
   EXPECT_EQ(sprite->GetWidth(), INT32_MIN);
   EXPECT_EQ(sprite->GetHeight(), INT32_MAX);
+}
+
+// With the game's asset manager GetTextureInfo answers a table of the names
+// the image was loaded from, and one of three empty names for a sprite
+// without an image.
+TEST_F(UISpriteTest, TextureInfoIsATableAlsoWithoutAnImage) {
+  VEngineAssetLoaders loaders(context, nullptr);
+  VAssetManager assets(nullptr, loaders);
+  scene->assets = &assets;
+  AddSolidPng("gfx/panel.png", 4, 4, 0xFFFF0000u);
+  auto bare = Make("{w = 10, h = 10}");
+  auto shown = Make("{w = 10, h = 10, image = 'gfx/panel.png'}");
+  shown->OnAddedToScene(*Table(lua.get(), "{w = 10, h = 10, image = 'gfx/panel.png'}"));
+  Publish(lua.get(), "bare", *bare);
+  Publish(lua.get(), "shown", *shown);
+  EXPECT_EQ(
+      Run("local b, s = bare.GetTextureInfo(), shown.GetTextureInfo() "
+          "info = type(b) .. ':' .. b.anim .. '|' .. b.image .. '|' .. b.mask .. ':' .. s.image"),
+      "");
+  EXPECT_EQ(Global("info"), "table:||:gfx/panel.png");
+  root->RemoveAllChildren();
+  scene->assets = nullptr;
 }
 
 TEST_F(UISpriteTest, FocusGoesThroughTheSceneInput) {

@@ -524,4 +524,35 @@ TEST_F(SpriteTextEditTest, DrawsHighlightLinesAndCursorBar) {
   ExpectPicture("text_edit.png");
 }
 
+// A box whose image is an animation (nine-sliced, as a text box draws its
+// image) shows the frame a script set, as every animated sprite does; so
+// does a panel that nine-slices its image.
+TEST_F(SpriteTextEditTest, TheBoxDrawsTheFrameAScriptSet) {
+  const auto frameColour = [](int i) { return static_cast<uint32_t>(50 * (i + 1)) << 8; };
+  AddPng("anim/sheet.png", 40, 8, [&](int x, int) { return 0xFF000000u | frameColour(x / 8); });
+  std::string frames;
+  for (int i = 0; i < 5; ++i)
+    frames += "<frame x=\"" + std::to_string(8 * i) + "\" y=\"0\" w=\"8\" h=\"8\"/>";
+  AddFile("anim/blink.xml", "<sequence name=\"blink\"><img name=\"sheet.png\"/><framelist>" +
+                                frames + "</framelist></sequence>");
+  auto box = Make("{x = 80, y = 120, w = 80, h = 40, anim = 'anim/blink'}");
+  auto panel = VSceneNode::CreateFromFactory(&VUISprite::Create);
+  root->AddChild(panel);
+  const auto panelTable =
+      Table(lua.get(), "{x = 240, y = 120, w = 80, h = 40, anim = 'anim/blink', dosplit9 = true}");
+  panel->ReadDescription(*panelTable);
+  panel->OnAddedToScene(*panelTable);
+  Publish(lua.get(), "panel", *panel);
+  for (const int frame : {4, 2, 5}) {
+    SCOPED_TRACE(frame);
+    ASSERT_EQ(Run("box.SetCurrentFrame(" + std::to_string(frame) + ") panel.SetCurrentFrame(" +
+                  std::to_string(6 - frame) + ")"),
+              "");
+    DrawScene();
+    EXPECT_EQ(Rgb(80, 120), frameColour(frame - 1));
+    EXPECT_EQ(Rgb(60, 110), frameColour(frame - 1)) << "the whole box shows that one frame";
+    EXPECT_EQ(Rgb(240, 120), frameColour(5 - frame));
+  }
+}
+
 }  // namespace
