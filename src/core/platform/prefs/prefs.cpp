@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/platform/xml/xmlnode.h"
 #include "host/os/durable_file.h"
 #include "host/os/file_io.h"
+#include "host/os/passing_failure.h"
 
 namespace {
 
@@ -162,6 +164,7 @@ TPrefs::ChunkStatus TPrefs::ReadChunk(ChunkReader& in, TByteArray& payload, char
 void TPrefs::Load() {
   mLoadState = LoadState::kMissing;
   mPreserveOriginal = false;
+  mUnreadError = 0;
 
   TString installText;
   const bool installPresent = ReadInstallText(installText);
@@ -194,11 +197,33 @@ void TPrefs::Load() {
   }
   if (found) RemoveLeftoverSaves(path);
   std::vector<uint8_t> contents;
-  switch (ReadWholeFile(mFileName, contents, kMaxFileBytes)) {
+  const WholeFileRead read = ReadWholeFile(mFileName, contents, kMaxFileBytes);
+  const int why = errno;
+  switch (read) {
     case WholeFileRead::kRead:
       break;
     case WholeFileRead::kCannotOpen:
-      if (found && host::os::FileExists(path.CStr())) unreadable("cannot be read", "file");
+    case WholeFileRead::kCannotRead:
+      // Nothing there to open: an empty store, which the first save makes.
+      if (read == WholeFileRead::kCannotOpen && !(found && host::os::FileExists(path.CStr())))
+        return;
+      if (host::os::IsPassingFailure(why)) {
+        // The file is there, but the machine is short of something for the
+        // moment (descriptors, memory) or its disk failed a read: another
+        // run may read it whole. This run plays from the first run's
+        // settings and saves nothing, so that the file stays as it is; it is
+        // neither kept aside nor replaced.
+        mLoadState = LoadState::kUnreadableForNow;
+        mUnreadError = why;
+        SaySaveFailure(kUnreadThisRun,
+                       TString::Format("The saved preferences and progress \"%s\" cannot be read "
+                                       "(%s): the game plays from the first run's settings and "
+                                       "saves nothing this run, so that the saved progress stays "
+                                       "as it is",
+                                       path.CStr(), std::strerror(why)));
+        return;
+      }
+      unreadable("cannot be read", "file");
       return;
     case WholeFileRead::kTooLarge:
       // Far larger than anything the game writes: not read (which would hold
@@ -374,6 +399,15 @@ TByteArray TPrefs::BuildFile() {
 
 bool TPrefs::Save() {
   if (!mSaveEnabled) return true;
+  if (mLoadState == LoadState::kUnreadableForNow) {
+    // Said where the player looks when the load found it; the log alone
+    // hears of each save given up.
+    SaySaveFailure(kUnreadThisRun,
+                   TString::Format("The preferences and progress are not saved: \"%s\" could not "
+                                   "be read at the start (%s) and stays as it is",
+                                   DisplayName().CStr(), std::strerror(mUnreadError)));
+    return false;
+  }
   const TByteArray contents = BuildFile();
   if (contents.size() > kMaxFileBytes) {
     SaySaveFailure(kTooLargeToSave,
