@@ -164,7 +164,6 @@ TPrefs::ChunkStatus TPrefs::ReadChunk(ChunkReader& in, TByteArray& payload, char
 void TPrefs::Load() {
   mLoadState = LoadState::kMissing;
   mPreserveOriginal = false;
-  mUnreadError = 0;
 
   TString installText;
   const bool installPresent = ReadInstallText(installText);
@@ -213,14 +212,11 @@ void TPrefs::Load() {
         // run may read it whole. This run plays from the first run's
         // settings and saves nothing, so that the file stays as it is; it is
         // neither kept aside nor replaced.
+        LogError("The saved preferences and progress \"%s\" cannot be read (%s): the game plays "
+                 "from the first run's settings and saves nothing this run, so that the saved "
+                 "progress stays as it is",
+                 path.CStr(), std::strerror(why));
         mLoadState = LoadState::kUnreadableForNow;
-        mUnreadError = why;
-        SaySaveFailure(kUnreadThisRun,
-                       TString::Format("The saved preferences and progress \"%s\" cannot be read "
-                                       "(%s): the game plays from the first run's settings and "
-                                       "saves nothing this run, so that the saved progress stays "
-                                       "as it is",
-                                       path.CStr(), std::strerror(why)));
         return;
       }
       unreadable("cannot be read", "file");
@@ -399,15 +395,8 @@ TByteArray TPrefs::BuildFile() {
 
 bool TPrefs::Save() {
   if (!mSaveEnabled) return true;
-  if (mLoadState == LoadState::kUnreadableForNow) {
-    // Said where the player looks when the load found it; the log alone
-    // hears of each save given up.
-    SaySaveFailure(kUnreadThisRun,
-                   TString::Format("The preferences and progress are not saved: \"%s\" could not "
-                                   "be read at the start (%s) and stays as it is",
-                                   DisplayName().CStr(), std::strerror(mUnreadError)));
-    return false;
-  }
+  // Said once, when the load found the file unreadable for now.
+  if (mLoadState == LoadState::kUnreadableForNow) return false;
   const TByteArray contents = BuildFile();
   if (contents.size() > kMaxFileBytes) {
     SaySaveFailure(kTooLargeToSave,

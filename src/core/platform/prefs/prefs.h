@@ -93,8 +93,8 @@ class TPrefs {
   // Writes the whole store. True when written (or when saving is switched
   // off); false when the file could not be written, said with the system's
   // reason (SaySaveFailure); the last saved file is then left whole. False,
-  // with nothing written, in a run whose load could not read the file for
-  // now (kUnreadableForNow).
+  // with nothing written or said, in a run whose load could not read the
+  // file for now (kUnreadableForNow): the load said so.
   bool Save();
   // Reads the store; the constructor calls it.
   void Load();
@@ -136,7 +136,6 @@ class TPrefs {
   void SaySaveFailure(int kind, const TString& message);
   static constexpr int kNotAFileToWrite = -1;
   static constexpr int kTooLargeToSave = -2;
-  static constexpr int kUnreadThisRun = -3;
   // Removes, once for the store, the new files that copies of the game
   // killed as they saved left beside the file at `path` (a disk path);
   // those of copies still running are left. Nothing when saving is off.
@@ -157,8 +156,6 @@ class TPrefs {
   // Set while the file on disk holds data the store could not read; the
   // next save moves it aside before writing.
   bool mPreserveOriginal = false;
-  // Why the file could not be read for now (kUnreadableForNow).
-  int mUnreadError = 0;
   TString mKeptAs;
   std::set<int> mSaidSaveFailures;
   // Keys whose value was refused as too long and said so.

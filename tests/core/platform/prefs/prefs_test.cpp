@@ -474,9 +474,10 @@ TEST_F(TPrefsTest, AFileThatCannotBeReadForNowIsLeftAsItIs) {
                         "\" cannot be read (" + c.reason +
                         "): the game plays from the first run's settings and saves nothing this "
                         "run, so that the saved progress stays as it is\n");
-    EXPECT_EQ(LogCount("could not be read at the start (" + std::string(c.reason) +
-                       ") and stays as it is"),
-              3);
+    // Said once, not for each save (the log cannot be opened either while
+    // descriptors are short).
+    EXPECT_EQ(LogCount("saves nothing this run"), c.shortOfDescriptors ? 0 : 1);
+    EXPECT_EQ(LogCount("not saved"), 0);
     unchanged();
     prefs.reset();
     unchanged();  // nothing is written on the way out
