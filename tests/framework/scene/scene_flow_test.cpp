@@ -257,7 +257,8 @@ TEST_F(SceneFlowTest, DisplayDialogWithoutItsStartFunctionSaysWhatIsMissingAndWh
   manager->SetScriptErrorReporter(
       [](const TString& error, const TString& file) { ReportLuaError(error, file); });
   testing::internal::CaptureStderr();
-  manager->QueueCommand("dofile('scripts/ask.lua') dofile('scripts/ask.lua')");
+  // Called from Lua (not through dofile), as a command may wait.
+  manager->QueueCommand("local ask = loadfile('scripts/ask.lua') ask() ask()");
   Tick();
   const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_EQ(test_support::CountOccurrences(
