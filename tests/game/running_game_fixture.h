@@ -125,6 +125,14 @@ inline bool TitleMenuShown(TPlatformImpl& impl) {
   return (c & 0xFF) > 150 && ((c >> 16) & 0xFF) < 120;
 }
 
+// Whether Escape's dialog away from the title is shown: the light gold rim
+// of its panel (360 x 220, centred, as the pause screen's), over the game it
+// dims.
+inline bool LeaveDialogShown(TPlatformImpl& impl) {
+  const uint32_t rim = FramePixel(impl, 400, 196);
+  return ((rim >> 16) & 0xFF) > 150 && ((rim >> 8) & 0xFF) > 110;
+}
+
 // Posts a click (move, press, release) at a display point.
 inline void PostClick(TPlatformImpl& impl, int32_t x, int32_t y) {
   const auto at = host::window::PackPoint(x, y);

@@ -39,12 +39,9 @@ bool BackButtonShown(TPlatformImpl& impl) { return (FramePixel(impl, 30, 30) & 0
 bool GardenShown(TPlatformImpl& impl) {
   return BackButtonShown(impl) && !TitleMenuShown(impl) && !BoardShown(impl) && !HogRoomReady(impl);
 }
-// The dialog Escape opens away from the title: its panel's light gold rim,
-// 540 x 270 and centred, over the scene.
-bool LeaveDialogShown(TPlatformImpl& impl) {
-  const uint32_t rim = FramePixel(impl, 400, 173);
-  return ((rim >> 16) & 0xFF) > 150 && ((rim >> 8) & 0xFF) > 110;
-}
+// The layer on top of the game's scene (Escape's dialog, the engine's own,
+// is drawn over it and dims it).
+bool LayerOnTop(const std::string& name) { return AskTheGame("return sample.TopLayer()") == name; }
 
 // Pixels of the room's "Well done!" gold in the middle of the frame.
 int WellDoneGold(TPlatformImpl& impl) {
@@ -178,6 +175,11 @@ std::function<void(TPlatformImpl&)> ClickAt(int32_t x, int32_t y) {
   return [x, y](TPlatformImpl& impl) { PostClick(impl, x, y); };
 }
 
+// The answers of Escape's dialog away from the title.
+const auto kLeaveForTheTitle = ClickAt(400, 285);
+const auto kLeaveQuit = ClickAt(317, 357);
+const auto kLeaveStay = ClickAt(483, 357);
+
 class SamplePlayTest : public RunningGameTest {
  protected:
   SamplePlayTest() : RunningGameTest("sample-play") {}
@@ -242,8 +244,8 @@ TEST_F(SamplePlayTest, OptionsKeepLevelsTheDisplayAndTheHintChoiceWhichTheRoomFo
           {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'H', 'h'); }},
           {HogRoomReady, [](TPlatformImpl& impl) { PostKey(impl, ' ', ' '); }},
           {HogRoomReady, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
-          {LeaveDialogShown, ClickAt(400, 290)},  // Back to the title
-          {TitleMenuShown, ClickAt(400, 475)},    // Quit
+          {LeaveDialogShown, kLeaveForTheTitle},
+          {TitleMenuShown, ClickAt(400, 475)},  // Quit
       },
       "options", &reached);
   EXPECT_EQ(reached, 12u) << first;
@@ -481,7 +483,7 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
       {beetleWalked, f2},              // the editor on
       {editorShown, f2},               // and off
       {gardenOnly, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
-      {LeaveDialogShown, ClickAt(295, 370)},  // Quit
+      {LeaveDialogShown, kLeaveQuit},
   };
   steps.insert(steps.end(), rest.begin(), rest.end());
   size_t reached = 0;
@@ -530,8 +532,8 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
                  {lit(3), ClickAt(310, 440)},           // Back
                  {TitleMenuShown, [](TPlatformImpl& impl) { PostKey(impl, 'H', 'h'); }},
                  {HogRoomReady, [](TPlatformImpl& impl) { PostKey(impl, 0x1B); }},
-                 {LeaveDialogShown, ClickAt(400, 290)},  // Back to the title
-                 {titleOnly, ClickAt(400, 475)}},        // Quit
+                 {LeaveDialogShown, kLeaveForTheTitle},
+                 {titleOnly, ClickAt(400, 475)}},  // Quit
                 "whole-again", &reached);
   EXPECT_EQ(reached, 8u) << second;
   // Pl7 played in the first run, made in it, and plays in this one.
@@ -576,7 +578,9 @@ bool TitleAlone(TPlatformImpl& impl) {
 bool BoardAlone(TPlatformImpl& impl) { return BoardShown(impl) && NoDialogShown(impl); }
 bool RoomAlone(TPlatformImpl& impl) { return HogRoomReady(impl) && NoDialogShown(impl); }
 bool GardenAlone(TPlatformImpl& impl) { return GardenShown(impl) && NoDialogShown(impl); }
-bool BoardUnderDialog(TPlatformImpl& impl) { return BoardShown(impl) && LeaveDialogShown(impl); }
+bool BoardUnderDialog(TPlatformImpl& impl) {
+  return LeaveDialogShown(impl) && LayerOnTop("match3");
+}
 bool RoomUnderDialog(TPlatformImpl& impl) { return HogRoomReady(impl) && LeaveDialogShown(impl); }
 
 // Holds once `what` has held for `ms` of frames without a break.
@@ -677,8 +681,6 @@ constexpr int32_t kRoomButtonY = 235, kBoardButtonY = 295, kGardenButtonY = 355,
                   kOptionsButtonY = 415, kPlayersButtonY = 535;
 std::function<void(TPlatformImpl&)> TitleButton(int32_t y) { return ClickAt(kTitleX, y); }
 const auto kQuitDialogNo = ClickAt(470, 348);
-const auto kLeaveForTheTitle = ClickAt(400, 290);
-const auto kLeaveStay = ClickAt(505, 370);
 const auto kBoardBack = ClickAt(110, 28);
 const auto kRoomBack = ClickAt(105, 20);
 const auto kGardenBack = ClickAt(110, 30);
@@ -833,13 +835,13 @@ TEST_F(SamplePlayTest, LosingTheFocusPausesEveryScreenUntilThePlayerLeavesThePau
     return QuitDialogShown(impl) && !TitleMenuShown(impl);
   };
   const auto pausedUnderLeave = [](TPlatformImpl& impl) {
-    return LeaveDialogShown(impl) && !BackButtonShown(impl);
+    return LeaveDialogShown(impl) && LayerOnTop("pause");
   };
   const auto titleUnderQuestion = [](TPlatformImpl& impl) {
     return QuitDialogShown(impl) && TitleMenuShown(impl);
   };
   const auto gardenUnderLeave = [](TPlatformImpl& impl) {
-    return GardenShown(impl) && LeaveDialogShown(impl);
+    return LeaveDialogShown(impl) && LayerOnTop("garden");
   };
   const auto f2 = [](TPlatformImpl& impl) { PostKey(impl, 0x71); };
   const auto editorShown = [](TPlatformImpl& impl) {
@@ -940,8 +942,9 @@ TEST_F(SamplePlayTest, LosingTheFocusPausesEveryScreenUntilThePlayerLeavesThePau
 // the run they play in counted, the first one of the folder and one made
 // during the run alike; a drag on the board picks a piece and a click on a
 // neighbour swaps them; a won board takes no R; Escape's question answered
-// while the window is not active pauses the game then; and the dialogs'
-// panels hide what lies under them.
+// while the window is not active pauses the game then; the dialogs' panels
+// hide what lies under them; and the lit garden's fireflies stay in sight
+// around Escape's question as they do around the pause screen.
 namespace {
 
 // The window loses the focus, or gets it back, alone.
@@ -971,6 +974,34 @@ size_t RowColours(TPlatformImpl& impl, uint32_t y, uint32_t x0, uint32_t x1) {
     if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
   }
   return seen.size();
+}
+
+// The firefly-coloured pixels (yellow-green lights, bright or dimmed; not
+// the sky, the grass, the panels nor their gold) that the frame shows around
+// the 360 x 220 panel in the middle (the pause screen's and Escape's
+// question's): up to 74 pixels beside it and 9 above and below it, where
+// the garden's fireflies fly and a larger panel would hide them.
+int FireflyPixelsAroundThePanel(TPlatformImpl& impl) {
+  const auto firefly = [](uint32_t r, uint32_t g, uint32_t b) {
+    return g >= 40 && g + 8 >= b && r <= g + 12;
+  };
+  return CountPixels(impl, 146, 181, 654, 419, firefly) -
+         CountPixels(impl, 218, 188, 582, 412, firefly);
+}
+
+// Follows `what` for `ms` of frames, keeping in `most` the most firefly
+// pixels a frame showed around the panel; holds once the time is up.
+std::function<bool(TPlatformImpl&)> FirefliesWatched(std::function<bool(TPlatformImpl&)> what,
+                                                     uint32_t ms, int* most) {
+  return [what = std::move(what), ms, most, since = uint32_t{0}](TPlatformImpl& impl) mutable {
+    if (!what(impl)) {
+      since = 0;
+      return false;
+    }
+    *most = std::max(*most, FireflyPixelsAroundThePanel(impl));
+    if (since == 0) since = impl.GetTime();
+    return impl.GetTime() >= since + ms;
+  };
 }
 
 // Two characters the sample's font has no letters for.
@@ -1014,6 +1045,7 @@ TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
   std::string runsAtStart, boxUnderPause, boxAfterResume, boxAfterRefusal, madeName, fullBox,
       fullBoxAfter, runsOfTheNewPlayer;
   size_t quitPanelRowColours = 0, leavePanelRowColours = 0;
+  int firefliesUnderPause = 0, firefliesUnderQuestion = 0;
   std::pair<R3PiecePtr, R3PiecePtr> pair;
   R3GridPos firstAt{-1, -1};
   bool dragOnlyPicked = false, clickSwapped = false;
@@ -1029,7 +1061,14 @@ TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
     return QuitDialogShown(impl) && TitleMenuShown(impl);
   };
   const auto pausedUnderLeave = [](TPlatformImpl& impl) {
-    return LeaveDialogShown(impl) && !BackButtonShown(impl);
+    return LeaveDialogShown(impl) && LayerOnTop("pause");
+  };
+  const auto lanternLit = [](TPlatformImpl& impl) {
+    return GardenAlone(impl) && NodeText("garden", "caption") == "Click the lantern to put it out";
+  };
+  // (The garden's own gold star shows where PauseShown looks for "Paused".)
+  const auto pauseOverGarden = [](TPlatformImpl& impl) {
+    return PauseShown(impl) && !BackButtonShown(impl);
   };
   const auto warned = [](TPlatformImpl& impl) {
     return NameBoxShown(impl) && NodeText("players", "namewarning") == "The game cannot show that name.";
@@ -1072,7 +1111,9 @@ TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
          TypeText(impl, kZoe);
          PostKey(impl, 0x0D);
        }},
-      {[](TPlatformImpl& impl) { return NameBoxShown(impl) && NodeText("players", "currentname") != "player"; },
+      {[](TPlatformImpl& impl) {
+         return NameBoxShown(impl) && NodeText("players", "currentname") != "player";
+       },
        [&](TPlatformImpl& impl) {
          madeName = AskTheGame("return state.GetCurrentUserName()");
          for (int i = 0; i < 6; ++i) PostKey(impl, 0x08);
@@ -1130,16 +1171,20 @@ TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
          kResume(impl);
        }},
       {TitleAlone, TitleButton(kGardenButtonY)},
-      {GardenAlone, LoseFocus},
-      {PauseShown, Press(0x1B)},
+      // The lantern lit (its sparks gone after a second): the fireflies
+      // stay in sight around the pause screen's panel, and around the
+      // question's.
+      {GardenAlone, ClickAt(250, 400)},
+      {HeldFor(lanternLit, 1000), LoseFocus},
+      {FirefliesWatched(pauseOverGarden, 1000, &firefliesUnderPause), Press(0x1B)},
       {pausedUnderLeave,
        [&](TPlatformImpl& impl) {
-         leavePanelRowColours = RowColours(impl, 245, 150, 300);
+         leavePanelRowColours = RowColours(impl, 321, 232, 568);
          kLeaveStay(impl);
        }},
       {PauseShown, kResume},
       {GardenAlone, Press(0x1B)},
-      {LeaveDialogShown, ClickAt(295, 370)},  // Quit
+      {FirefliesWatched(LeaveDialogShown, 1000, &firefliesUnderQuestion), kLeaveQuit},
   };
   size_t reached = 0;
   const std::string printed = PlaySteps(steps, "edges", &reached);
@@ -1168,5 +1213,11 @@ TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
   // The panels hide what is under them.
   EXPECT_EQ(quitPanelRowColours, 1u);
   EXPECT_EQ(leavePanelRowColours, 1u);
+  // The garden's fireflies are seen around Escape's question as around the
+  // pause screen's panel (a frame of the lit garden with its fireflies
+  // shows about a thousand such pixels there, a panel that hides them a few
+  // dozen).
+  EXPECT_GT(firefliesUnderPause, 300);
+  EXPECT_GT(firefliesUnderQuestion, 300);
   ExpectNoScriptError(Log());
 }

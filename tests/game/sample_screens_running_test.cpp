@@ -22,17 +22,12 @@
 namespace {
 
 // What the frame shows: the options panel dims the title and shows its blue
-// "Back" low in the middle; the players panel's name box is white; Escape's
-// dialog away from the title has a light gold rim.
+// "Back" low in the middle; the players panel's name box is white.
 bool OptionsPanelShown(TPlatformImpl& impl) {
   return (FramePixel(impl, 100, 100) & 0xFF) < 70 && (FramePixel(impl, 320, 500) & 0xFF) > 150;
 }
 // (Read below the text, which may fill the box.)
 bool NamePanelShown(TPlatformImpl& impl) { return FramePixel(impl, 90, 282) == 0xFFFFFF; }
-bool LeaveQuestionShown(TPlatformImpl& impl) {
-  const uint32_t rim = FramePixel(impl, 400, 173);
-  return ((rim >> 16) & 0xFF) > 150 && ((rim >> 8) & 0xFF) > 110;
-}
 
 // Pixels of the name box's dark text colour in a rectangle of the frame.
 int NameTextPixels(TPlatformImpl& impl, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
@@ -169,7 +164,7 @@ TEST_F(SampleScreensTest, TheRoomsHintLineShowsWholeAndTheGardenCaptionFollowsTh
                        shown.push_back({choice, HintLine()});
                        PostKey(impl, 0x1B);
                      }});
-    steps.push_back({LeaveQuestionShown, Click(400, 290)});  // Back to the title
+    steps.push_back({LeaveDialogShown, Click(400, 285)});  // Back to the title
   }
   std::string dark, lit, darkAgain;
   const auto gardenShown = [](TPlatformImpl& impl) {
@@ -194,7 +189,7 @@ TEST_F(SampleScreensTest, TheRoomsHintLineShowsWholeAndTheGardenCaptionFollowsTh
                      darkAgain = NodeText("garden", "caption");
                      PostKey(impl, 0x1B);
                    }});
-  steps.push_back({LeaveQuestionShown, Click(295, 370)});  // Quit
+  steps.push_back({LeaveDialogShown, Click(317, 357)});  // Quit
   size_t reached = 0;
   const std::string printed = PlaySteps(steps, "room-garden", &reached);
   EXPECT_EQ(reached, steps.size()) << printed;

@@ -1,6 +1,8 @@
 // The engine dialogs of the sample game: a splash card shown at start (a
-// lantern-lit title plate), the panel of the "Quit the game?" dialog and its
-// button in the normal, pressed and hover states.
+// lantern-lit title plate), the panels of the "Leave the game?" dialogs (the
+// title's, and the taller one that also offers "Back to the title"), the
+// shade that dims the game under the taller one, and their button in the
+// normal, pressed and hover states.
 #include "dialog_images.h"
 
 #include <cmath>
@@ -33,12 +35,25 @@ Picture Splash() {
   return p;
 }
 
-Picture Panel() {
-  Picture p(360, 180);
-  p.Fill([](double x, double y) { return Box(x, y, 180, 90, 178, 88, 14); },
-         [](double, double y) { return Mix({0.22, 0.18, 0.30, 1}, {0.10, 0.08, 0.16, 1}, y / 180); });
-  p.Fill([](double x, double y) { return std::fabs(Box(x, y, 180, 90, 174, 84, 12)) - 2; },
-         Solid({0.85, 0.70, 0.40, 1}));
+// An opaque panel of `width` x `height` with a gold rim.
+Picture Panel(int width, int height) {
+  Picture p(width, height);
+  const double cx = width / 2.0, cy = height / 2.0;
+  p.Fill([cx, cy](double x, double y) { return Box(x, y, cx, cy, cx - 2, cy - 2, 14); },
+         [height](double, double y) {
+           return Mix({0.22, 0.18, 0.30, 1}, {0.10, 0.08, 0.16, 1}, y / height);
+         });
+  p.Fill(
+      [cx, cy](double x, double y) { return std::fabs(Box(x, y, cx, cy, cx - 6, cy - 6, 12)) - 2; },
+      Solid({0.85, 0.70, 0.40, 1}));
+  return p;
+}
+
+// The shade laid over the whole game under a dialog: the pause screen's dark
+// blue at 70 %, small and even (the dialog stretches it).
+Picture Shade() {
+  Picture p(8, 6);
+  p.Fill([](double, double) { return -1.0; }, Solid({0.02, 0.02, 0.08, 0.7}));
   return p;
 }
 
@@ -59,7 +74,9 @@ Picture Button(int state) {
 bool WriteDialogImages(const std::string& folder) {
   const std::string dialog = folder + "/dialog";
   std::filesystem::create_directories(dialog);
-  return Splash().Save(dialog + "/splash.png") && Panel().Save(dialog + "/panel.png") &&
-         Button(0).Save(dialog + "/button_normal.png") && Button(1).Save(dialog + "/button_pressed.png") &&
+  return Splash().Save(dialog + "/splash.png") && Panel(360, 180).Save(dialog + "/panel.png") &&
+         Panel(360, 220).Save(dialog + "/leave_panel.png") && Shade().Save(dialog + "/shade.png") &&
+         Button(0).Save(dialog + "/button_normal.png") &&
+         Button(1).Save(dialog + "/button_pressed.png") &&
          Button(2).Save(dialog + "/button_hover.png");
 }
