@@ -408,7 +408,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
     } catch (const std::bad_alloc&) {
       // What is saved was saved whole; the game cannot go on without the
       // memory, so it shuts down in order while it can.
-      LogError("The game ran out of memory: it shuts down (saved progress is as last saved)");
+      SayOutOfMemoryEnd("The game ran out of memory: it shuts down (saved progress is as last saved)");
       gGameExitCode = 1;
       break;
     }
@@ -467,8 +467,8 @@ int GameEntry(int argc, const char* const* argv) {
         false, StartWindowSystem);
   } catch (const std::bad_alloc&) {
     // Everything made is taken down on the way out here, in order.
-    LogError("The game ran out of memory as it started or ended: it ends (saved progress is as "
-             "last saved)");
+    SayOutOfMemoryEnd("The game ran out of memory as it started or ended: it ends (saved progress "
+                      "is as last saved)");
     return 1;
   }
   if (const host::os::DroppedStandardLines dropped = host::os::StandardLinesDropped();

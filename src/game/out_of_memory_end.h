@@ -8,3 +8,9 @@
 // (saved progress is as the last save left it: saves replace their file
 // whole). Any other uncaught exception ends the process as before.
 void InstallOutOfMemoryEnd();
+
+// Says why the game ends for want of memory (`words`, on standard error and
+// in the log), unless an end for want of memory was said already: memory
+// that runs out again as the game shuts down (in order, or at once as
+// above) is the same failure, named once.
+void SayOutOfMemoryEnd(const char* words);

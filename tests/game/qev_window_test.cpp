@@ -124,6 +124,16 @@ class QevWindowTest : public testing::Test {
     return waitpid(pid, &status, WNOHANG) == 0;
   }
 
+  // The process's mapped window on the test's screen once it shows; 0 when
+  // it has not shown by `end`, or the process ended first.
+  Window MappedWindowBy(pid_t pid, Clock::time_point end) const;
+
+  // Starts the game on the test's screen with `preload` preloaded into it
+  // (and `env` before the test's own variables), waits for its window, lets
+  // it draw a few frames and sends it SIGTERM: answers its exit code (as
+  // WaitFor does), or -1001 when no window showed.
+  int ShowThenClose(const char* preload, const std::vector<std::string>& env = {});
+
   // A copy of the sample in the scratch folder whose main loop runs `probe`
   // first; `from` in the level file is replaced by `to` when given.
   // Answers the game's folder.
@@ -201,6 +211,29 @@ Window MappedWindowOf(Display* x, pid_t pid) {
   return found;
 }
 
+Window QevWindowTest::MappedWindowBy(pid_t pid, Clock::time_point end) const {
+  Window window = 0;
+  while (window == 0 && Clock::now() < end && Running(pid)) {
+    window = MappedWindowOf(mX.get(), pid);
+    if (window == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return window;
+}
+
+int QevWindowTest::ShowThenClose(const char* preload, const std::vector<std::string>& env) {
+  mExtraEnv = {std::string("LD_PRELOAD=") + preload,
+               "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
+  mExtraEnv.insert(mExtraEnv.end(), env.begin(), env.end());
+  const pid_t pid = Start(mServer->Display());
+  if (pid <= 0) return -1001;
+  GameEnder ender{pid};
+  if (MappedWindowBy(pid, Clock::now() + std::chrono::seconds(40)) == 0) return -1001;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames
+  kill(pid, SIGTERM);
+  ender.pid = -1;
+  return WaitFor(pid, std::chrono::seconds(20));
+}
+
 // What a window manager sends for the window's close button.
 void RequestClose(Display* x, Window window) {
   XEvent event{};
@@ -248,11 +281,7 @@ TEST_F(QevWindowTest, EveryStartShowsTheWindowAndClosesOnItsCloseButton) {
     const auto end = Clock::now() + std::chrono::seconds(40);
     for (int i = 0; i < kAtOnce; ++i) {
       const pid_t pid = games[static_cast<std::size_t>(i)];
-      Window window = 0;
-      while (window == 0 && Clock::now() < end && Running(pid)) {
-        window = MappedWindowOf(x, pid);
-        if (window == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
+      const Window window = MappedWindowBy(pid, end);
       if (window == 0) {
         for (const pid_t game : games) WaitFor(game, std::chrono::milliseconds(0));
         FAIL() << "a start of round " << round << " showed no window\n"
@@ -607,28 +636,51 @@ TEST_F(QevWindowTest, TheHeldPieceIsWhereTheEngineSaysTheMouseIsAndThePointerIs)
 TEST_F(QevWindowTest, EveryThreadRefusedTheWindowShowsThroughTheSoftwareRenderer) {
   if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
-  mExtraEnv = {"LD_PRELOAD=" REFUSE_THREADS_LIBRARY,
-               "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
-               "XDG_RUNTIME_DIR=" + mRoot.string()};
-  const pid_t pid = Start(mServer->Display());
-  ASSERT_GT(pid, 0);
-  GameEnder ender{pid};
-  Window window = 0;
-  const auto end = Clock::now() + std::chrono::seconds(40);
-  while (window == 0 && Clock::now() < end && Running(pid)) {
-    window = MappedWindowOf(mX.get(), pid);
-    if (window == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_NE(window, 0u) << Read(mRoot / "stderr.txt");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames
-  kill(pid, SIGTERM);
-  ender.pid = -1;
-  EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 0) << Read(mRoot / "stderr.txt");
+  EXPECT_EQ(ShowThenClose(REFUSE_THREADS_LIBRARY, {"XDG_RUNTIME_DIR=" + mRoot.string()}), 0)
+      << Read(mRoot / "stderr.txt");
   EXPECT_NE(Read(mRoot / "stderr.txt")
                 .find("The game window shows its frames through SDL's software renderer: the "
                       "system refuses threads (Resource temporarily unavailable)"),
             std::string::npos)
       << Read(mRoot / "stderr.txt");
+}
+
+// A thread refused to the system's graphics driver as it starts (the driver
+// would then wait for it for good, inside the making of the renderer) leaves
+// a game that shows its window and closes in order on SIGTERM: on an X
+// server without direct rendering the driver is not asked for at all.
+TEST_F(QevWindowTest, AThreadRefusedToTheGraphicsDriverLeavesAGameThatShowsAndCloses) {
+  if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
+  EXPECT_EQ(ShowThenClose(REFUSE_DRIVER_THREAD_LIBRARY), 0) << Read(mRoot / "stderr.txt");
+  EXPECT_EQ(Read(mRoot / "user" / "logfile.txt").find("did not close"), std::string::npos)
+      << Read(mRoot / "user" / "logfile.txt");
+}
+
+// An X server that goes away ends the game as Xlib ends a program, with its
+// words on standard error and exit code 1; the game's log says why as well.
+TEST_F(QevWindowTest, AGameWhoseXServerGoesAwaySaysWhyInItsLogToo) {
+  if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
+  const pid_t pid = Start(mServer->Display());
+  ASSERT_GT(pid, 0);
+  GameEnder ender{pid};
+  const Window window = MappedWindowBy(pid, Clock::now() + std::chrono::seconds(40));
+  ASSERT_NE(window, 0u) << Read(mRoot / "stderr.txt");
+  // The test's own connection goes first: Xlib would end the test as well.
+  mX.reset();
+  mServer.reset();
+  ender.pid = -1;
+  EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 1) << Read(mRoot / "stderr.txt");
+  const std::string log = Read(mRoot / "user" / "logfile.txt");
+  const std::string said = "The game's display went away: ";
+  const std::size_t at = log.find(said);
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::size_t wordsEnd = log.find(" The game ends.", at);
+  ASSERT_NE(wordsEnd, std::string::npos) << log;
+  const std::string xlibWords = log.substr(at + said.size(), wordsEnd - at - said.size());
+  EXPECT_NE(Read(mRoot / "stderr.txt").find(xlibWords), std::string::npos)
+      << xlibWords << "\n" << Read(mRoot / "stderr.txt");
 }
 
 // A main loop that opens a layer at once, as the game's first command:

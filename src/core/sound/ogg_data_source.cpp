@@ -1,9 +1,12 @@
 #include "core/sound/ogg_data_source.h"
 
+#include <new>
+
 #include "core/platform/log/content_error.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/sound/mem_data_source.h"
+#include "host/os/memory_room.h"
 
 namespace {
 
@@ -11,6 +14,17 @@ namespace {
 constexpr int kMaxDecodeErrors = 16;
 // Preloaded sounds shorter than this are decoded into memory at load time.
 constexpr double kDecodeAtLoadSeconds = 2.0;
+// The memory the decoder is sure of before each call into it: it allocates
+// without looking whether it got the memory (a few hundred KiB for a
+// stream's tables), and would crash where it did not.
+constexpr size_t kDecoderRoomBytes = size_t{2} << 20;
+
+// Memory for the decoder's next call, or std::bad_alloc: a sound that cannot
+// be decoded for want of memory is the game out of memory, not a damaged
+// file.
+void EnsureDecoderRoom() {
+  if (!host::os::HasMemoryFor(kDecoderRoomBytes)) throw std::bad_alloc();
+}
 
 // Why vorbisfile refuses a stream, from its result.
 const char* OpenFailure(int result) {
@@ -69,6 +83,7 @@ bool TOggDataSource::OpenMemory(std::vector<uint8_t> bytes, const TString& file)
 }
 
 bool TOggDataSource::OpenDecoder(void* input, ov_callbacks callbacks, const TString& file) {
+  EnsureDecoderRoom();
   *mDecoder = OggVorbis_File{};
   const int opened = ov_open_callbacks(input, mDecoder.get(), nullptr, 0, callbacks);
   mDecoderOpen = opened >= 0;
@@ -117,6 +132,7 @@ uint32_t TOggDataSource::Read(void* destination, uint32_t position, uint32_t cou
   if (!mDecoderOpen || mChannels == 0) {
     return 0;
   }
+  EnsureDecoderRoom();
   if (position != mPosition) {
     mPosition = position;
     if (ov_pcm_seek(mDecoder.get(), position / (mChannels * 2)) != 0) {

@@ -26,7 +26,9 @@ inline constexpr uint64_t kOggMaxMemoryCopyBytes = uint64_t{128} << 20;
 // size past 4 GiB, is refused and named once per file (ReportContentError:
 // "<file>: OGG file could not be opened: <why>"), as is a file too large to
 // copy into memory (kOggMaxMemoryCopyBytes), before it is read; damaged pages
-// while playing end the data early.
+// while playing end the data early. Opening and reading throw std::bad_alloc
+// when memory runs short: the decoder is not called without room for it (it
+// does not survive an allocation that fails).
 class TOggDataSource : public TSoundDataSource {
  public:
   explicit TOggDataSource(TSoundMutex mutex);

@@ -208,6 +208,7 @@ bool R3Board::ReadFile(const TString& path, ContentError& fault,
   std::vector<uint8_t> bytes;
   switch (ReadWholeFile(path, bytes, kMaxFileBytes)) {
     case WholeFileRead::kCannotOpen:
+    case WholeFileRead::kCannotRead:
       fault.reason = "the match-three board cannot be read";
       return false;
     case WholeFileRead::kTooLarge:

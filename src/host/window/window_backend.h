@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "host/window/window_types.h"
@@ -27,6 +28,16 @@ class WindowBackend {
   // Connects the backend to the system its messages go to; called once, by
   // the system's constructor, before any other operation.
   virtual void Attach(WindowSystem& system) = 0;
+
+  // Who hears, in the display library's own words, that the connection to
+  // the display is lost for good (the X server went away), just before the
+  // library says so on standard error and ends the process: `report` is
+  // the game's last chance to note why it ended. It may run on any thread
+  // that was talking to the display. A backend without a display to lose
+  // never calls it.
+  virtual void SetDisplayLostReport(std::function<void(const char* words)> report) {
+    static_cast<void>(report);
+  }
 
   // Makes the native window for a new handle; false when it cannot. With a
   // host window's native id (not 0) the window becomes that window's child.

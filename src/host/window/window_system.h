@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "host/window/message_queue.h"
 #include "host/window/virtual_keys.h"
@@ -35,6 +37,10 @@ class WindowSystem {
 
   WindowBackend& Backend() { return *mBackend; }
   const char* BackendName() const { return mBackend->Name(); }
+  // See WindowBackend::SetDisplayLostReport.
+  void SetDisplayLostReport(std::function<void(const char* words)> report) {
+    mBackend->SetDisplayLostReport(std::move(report));
+  }
 
   // ---- Windows
 

@@ -2,12 +2,15 @@
 
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "core/platform/log/content_error.h"
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/sound/mem_data_source.h"
 #include "core/sound/stream_spooler.h"
+#include "core/sound/ogg_data_source.h"
+#include "support/address_space_limit.h"
 #include "support/largest_allocation.h"
 
 namespace {
@@ -208,6 +211,34 @@ TEST_F(SoundTest, HostileOggFilesAreNamedOnceWithTheirReason) {
 
 // A file too large for a sound read into memory is refused before it is
 // read.
+// Without memory for the decoder (which does not survive an allocation that
+// fails) a sound is neither decoded nor named as a damaged file: opening it,
+// or reading one opened before, fails for want of memory (std::bad_alloc),
+// the game's failure.
+TEST_F(SoundTest, ASoundWithoutMemoryForItsDecoderFailsForWantOfMemory) {
+  const std::vector<uint8_t> bytes = PutTone("tone.ogg", 22050, 2, 1.0);
+  TOggDataSource opened(nullptr);
+  ASSERT_TRUE(opened.OpenMemory(bytes, "tone.ogg"));
+  const int before = LogLinesWith("OGG file could not be opened");
+  const int ended = test_support::RunInAddressSpaceLimit(test_support::kRuntimeRoomBytes, [&] {
+    TOggDataSource source(nullptr);
+    try {
+      source.OpenMemory(bytes, "tone.ogg");
+      return 1;
+    } catch (const std::bad_alloc&) {
+    }
+    int16_t samples[64];
+    try {
+      opened.Read(samples, 22050, sizeof samples);  // from half-way
+      return 2;
+    } catch (const std::bad_alloc&) {
+    }
+    return 0;
+  });
+  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(LogLinesWith("OGG file could not be opened"), before);
+}
+
 TEST_F(SoundTest, AFileTooLargeToCopyIntoMemoryIsRefusedUnread) {
   PutTone("huge.ogg", 22050, 1, 1.0);
   // Its tail is a hole: nothing of that size is written.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/platform/xml/xmlnode.h"
 #include "host/os/durable_file.h"
 #include "host/os/file_io.h"
+#include "host/os/passing_failure.h"
 
 namespace {
 
@@ -194,11 +196,30 @@ void TPrefs::Load() {
   }
   if (found) RemoveLeftoverSaves(path);
   std::vector<uint8_t> contents;
-  switch (ReadWholeFile(mFileName, contents, kMaxFileBytes)) {
+  const WholeFileRead read = ReadWholeFile(mFileName, contents, kMaxFileBytes);
+  const int why = errno;
+  switch (read) {
     case WholeFileRead::kRead:
       break;
     case WholeFileRead::kCannotOpen:
-      if (found && host::os::FileExists(path.CStr())) unreadable("cannot be read", "file");
+    case WholeFileRead::kCannotRead:
+      // Nothing there to open: an empty store, which the first save makes.
+      if (read == WholeFileRead::kCannotOpen && !(found && host::os::FileExists(path.CStr())))
+        return;
+      if (host::os::IsPassingFailure(why)) {
+        // The file is there, but the machine is short of something for the
+        // moment (descriptors, memory) or its disk failed a read: another
+        // run may read it whole. This run plays from the first run's
+        // settings and saves nothing, so that the file stays as it is; it is
+        // neither kept aside nor replaced.
+        LogError("The saved preferences and progress \"%s\" cannot be read (%s): the game plays "
+                 "from the first run's settings and saves nothing this run, so that the saved "
+                 "progress stays as it is",
+                 path.CStr(), std::strerror(why));
+        mLoadState = LoadState::kUnreadableForNow;
+        return;
+      }
+      unreadable("cannot be read", "file");
       return;
     case WholeFileRead::kTooLarge:
       // Far larger than anything the game writes: not read (which would hold
@@ -374,6 +395,8 @@ TByteArray TPrefs::BuildFile() {
 
 bool TPrefs::Save() {
   if (!mSaveEnabled) return true;
+  // Said once, when the load found the file unreadable for now.
+  if (mLoadState == LoadState::kUnreadableForNow) return false;
   const TByteArray contents = BuildFile();
   if (contents.size() > kMaxFileBytes) {
     SaySaveFailure(kTooLargeToSave,

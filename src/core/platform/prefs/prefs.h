@@ -40,7 +40,11 @@ struct InstallRecord {
 // is. A file that could not be read
 // completely is first moved aside rather than replaced, to "<name>.damaged"
 // or, when that name is taken by an earlier copy, "<name>.damaged.2", ...:
-// every damaged copy is kept. Damage, and the copy's name, are said on
+// every damaged copy is kept. A file that is there but could not be opened
+// or read for a passing reason of the machine (too many open files, no
+// memory, a failed disk read) is neither: the run plays from the first
+// run's settings and saves nothing, so that the next run reads the file as
+// it was. Damage, and the copy's name, are said on
 // standard error as well as in the log (LogError): a player whose progress
 // falls back to the first run's needs to hear it, as does one whose
 // progress cannot be saved (a full disk), once for each kind of failure.
@@ -88,7 +92,9 @@ class TPrefs {
 
   // Writes the whole store. True when written (or when saving is switched
   // off); false when the file could not be written, said with the system's
-  // reason (SaySaveFailure); the last saved file is then left whole.
+  // reason (SaySaveFailure); the last saved file is then left whole. False,
+  // with nothing written or said, in a run whose load could not read the
+  // file for now (kUnreadableForNow): the load said so.
   bool Save();
   // Reads the store; the constructor calls it.
   void Load();
@@ -102,7 +108,10 @@ class TPrefs {
     kMissing,     // no file: an empty store
     kComplete,    // every chunk read
     kDamaged,     // the reader stopped early: what came before is kept
-    kUnreadable,  // the file exists but could not be opened
+    kUnreadable,  // the file exists but could not be opened: kept aside at the next save
+    kUnreadableForNow,  // the file exists but could not be opened or read for a passing
+                        // reason (descriptors or memory short, a failed read): nothing is
+                        // saved this run
   };
   LoadState GetLoadState() const { return mLoadState; }
   const TString& GetInstallKey() const { return mInstallKey; }

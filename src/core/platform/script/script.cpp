@@ -77,6 +77,23 @@ int ToParams(lua_State* state) {
   return count;
 }
 
+// The set-up of a state the script opened (argument 1: the TScript): it
+// names the script in "_SCRIPT" and gets the libraries.
+int SetUpOpenedState(lua_State* state) {
+  auto* script = static_cast<TScript*>(lua_touserdata(state, 1));
+  lua_pushstring(state, "_SCRIPT");
+  lua_pushlightuserdata(state, script);
+  lua_rawset(state, LUA_GLOBALSINDEX);
+  script->RegisterLibraries();
+  return 0;
+}
+
+// The set-up of a state given to the script: the libraries alone.
+int SetUpGivenState(lua_State* state) {
+  static_cast<TScript*>(lua_touserdata(state, 1))->RegisterLibraries();
+  return 0;
+}
+
 }  // namespace
 
 TString GetLuaPath() {
@@ -87,15 +104,28 @@ TString GetLuaPath() {
 TScript::TScript(lua_State* state) : TAnimTask(nullptr), mState(state) {
   Stop();
   InstallLuaFileLayer();
-  if (mState == nullptr) {
+  const bool opened = mState == nullptr;
+  if (opened) {
     mState = lua_open();
     if (mState == nullptr) throw std::bad_alloc();
-    lua_pushstring(mState, "_SCRIPT");
-    lua_pushlightuserdata(mState, this);
-    lua_rawset(mState, LUA_GLOBALSINDEX);
   }
-  LiveScripts().insert(this);
-  RegisterLibraries();
+  // The set-up allocates: in a protected call, memory that runs out is an
+  // error answered here (outside one the language would end the process
+  // without a word). Only memory can fail there.
+  if (lua_cpcall(mState, opened ? SetUpOpenedState : SetUpGivenState, this) != 0) {
+    if (opened) {
+      lua_close(mState);
+    } else {
+      lua_pop(mState, 1);
+    }
+    throw std::bad_alloc();
+  }
+  try {
+    LiveScripts().insert(this);
+  } catch (const std::bad_alloc&) {
+    if (opened) lua_close(mState);
+    throw;
+  }
 }
 
 TScript::~TScript() {
@@ -123,7 +153,8 @@ void TScript::RegisterLibraries() {
   lua_register(mState, "toparams", ToParams);
 
   const std::string_view dumpTable = HostChunk("chunks/dump_table.lua");
-  lua_dobuffer(mState, dumpTable.data(), dumpTable.size(), "DumpTable");
+  if (lua_dobuffer(mState, dumpTable.data(), dumpTable.size(), "DumpTable") == LUA_ERRMEM)
+    throw std::bad_alloc();
 }
 
 void TScript::DoLuaString(const char* text, int length, int results) {

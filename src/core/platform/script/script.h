@@ -36,14 +36,18 @@ class TScript : public TAnimTask {
   // With a null state, opens a new one that names this script in "_SCRIPT";
   // a state that is given gets no "_SCRIPT" (its owner sets one before any
   // wrapper of the state is deleted later). Either way the libraries are
-  // registered, and the state is closed with the script.
+  // registered, and the state is closed with the script. Throws
+  // std::bad_alloc when memory runs out for the state or its libraries (a
+  // state opened here is closed again).
   explicit TScript(lua_State* state = nullptr);
   ~TScript() override;
   TScript(const TScript&) = delete;
   TScript& operator=(const TScript&) = delete;
 
   // Opens the base (with coroutines), string and table libraries, sets
-  // "_ALERT", "DebugOut" and "toparams", and defines "DumpTable".
+  // "_ALERT", "DebugOut" and "toparams", and defines "DumpTable". Memory
+  // running out raises the language's memory error (std::bad_alloc for the
+  // definition): call it in a protected call.
   void RegisterLibraries();
 
   // Runs Lua text; `length` -1 takes the whole text. With `results` 0 the

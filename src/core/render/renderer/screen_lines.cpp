@@ -6,9 +6,11 @@
 
 void DrawScreenPrimitives(TRenderer& renderer, int primitiveType,
                           std::span<const TScreenPoint> points) {
-  // Kept from one call to the next on each thread: text and lines come here
-  // many times a frame.
-  thread_local std::vector<TScreenVertex> vertices;
+  // Kept from one call to the next: text and lines come here many times a
+  // frame, all on the renderer's thread (the main one). Not a buffer of the
+  // thread itself: the first use of one registers its destructor with the C
+  // library, which ends the process when it has no memory for that.
+  static std::vector<TScreenVertex> vertices;
   vertices.resize(points.size());
   for (size_t i = 0; i < points.size(); ++i) {
     vertices[i] = {points[i].x,       points[i].y, points[i].z, points[i].rhw,

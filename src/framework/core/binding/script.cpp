@@ -1,5 +1,7 @@
 #include "framework/core/binding/script.h"
 
+#include <new>
+
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/binding/lua_package.h"
 #include "framework/core/binding/lua_utilities.h"
@@ -45,16 +47,28 @@ VScript::~VScript() {
 void VScript::Open() {
   if (mState) Destroy();
   mState = lua_open();
-  lua_pushlightuserdata(mState, mState);
-  lua_rawseti(mState, LUA_REGISTRYINDEX, 1);
-  JoinWorld();
-  luaopen_base(mState);
-  luaopen_table(mState);
-  luaopen_string(mState);
-  luaopen_math(mState);
-  lua_settop(mState, 0);
-  RegisterGlobals();
-  OpenPackageTable(mState);
+  if (mState == nullptr) throw std::bad_alloc();
+  // Only memory can fail in the set-up.
+  if (lua_cpcall(mState, &VScript::SetUpState, this) != 0) {
+    Destroy();
+    throw std::bad_alloc();
+  }
+}
+
+int VScript::SetUpState(lua_State* L) {
+  auto* script = static_cast<VScript*>(lua_touserdata(L, 1));
+  lua_settop(L, 0);
+  lua_pushlightuserdata(L, L);
+  lua_rawseti(L, LUA_REGISTRYINDEX, 1);
+  script->JoinWorld();
+  luaopen_base(L);
+  luaopen_table(L);
+  luaopen_string(L);
+  luaopen_math(L);
+  lua_settop(L, 0);
+  script->RegisterGlobals();
+  OpenPackageTable(L);
+  return 0;
 }
 
 void VScript::JoinWorld() {

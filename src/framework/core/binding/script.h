@@ -41,6 +41,8 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
 
   std::shared_ptr<VScript> GetShared() { return shared_from_this(); }
 
+  // Opens a new root state (closing the one held). Throws std::bad_alloc
+  // when there is no memory for it: nothing of it is kept.
   void Open();
   void Destroy();
   bool IsValid() const { return mState != nullptr; }
@@ -120,6 +122,10 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
   static VScript* ObjectOfCallingState(lua_State* L);
   // The root script of the calling state's world, or null.
   static VScript* WorldRoot(lua_State* L);
+  // The libraries, globals and packages of a new root state, set up in a
+  // protected call (argument 1: the VScript) so that memory running out
+  // there is an error Open catches.
+  static int SetUpState(lua_State* L);
   // Makes the script known to its state's world (FindByState).
   void JoinWorld();
   void RegisterGlobals();

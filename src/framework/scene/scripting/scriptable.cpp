@@ -1,5 +1,6 @@
 #include "framework/scene/scripting/scriptable.h"
 
+#include <new>
 #include <vector>
 
 #include "core/platform/log/log.h"
@@ -38,7 +39,13 @@ void IScriptable::NewScript() {
     Log("Object script of '%s' cannot be made: the node has no task list.", mOwner.GetName().c_str());
     return;
   }
-  mScript = VScript::Create(context->platform->GetTaskList(), mOwner.GetUpdateClock());
+  try {
+    mScript = VScript::Create(context->platform->GetTaskList(), mOwner.GetUpdateClock());
+    mScriptLackedMemory = false;
+  } catch (const std::bad_alloc&) {
+    mScriptLackedMemory = true;
+    throw;
+  }
   lua_State* L = mScript->GetState();
   if (!L) {
     mScript.reset();

@@ -112,6 +112,10 @@ class IScriptable {
 
   VSceneNode& mOwner;
   std::shared_ptr<VScript> mScript;
+  // Set while the node is without a script because memory ran out as the
+  // last one was made: a thread asked of it then fails for want of memory,
+  // not for a script never made.
+  bool mScriptLackedMemory = false;
   std::map<std::string, lua_State*> mThreads;
   TString mInclude;
 };

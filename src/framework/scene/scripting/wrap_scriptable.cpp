@@ -1,5 +1,7 @@
 // The Lua methods of a node's own script: "DoThread", "Play", "Stop",
 // "IsPlaying", "GetThread", "KillThread" and "KillAllThreads".
+#include <new>
+
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_value_copy.h"
 #include "framework/core/binding/script.h"
@@ -57,6 +59,8 @@ void IScriptable::RegisterScriptLuaMethods(VLuaMethodTable& methods) {
 }
 
 int IScriptable::LuaDoThread(lua_State* L) {
+  // The language's memory error, as the making of the script met it.
+  if (!mScript && mScriptLackedMemory) throw std::bad_alloc();
   if (!mScript) return luaL_error(L, "DoThread called when no script was yet created. 'NewScript' must be called first.");
   if (lua_type(L, 1) != LUA_TSTRING || lua_type(L, 2) != LUA_TSTRING)
     return lua_binding::ArgError(L, 1, "bad argument to DoThread. Expected 'string, string, ...'");

@@ -179,20 +179,18 @@ void BlendIntoTarget(const TriangleSetup& t, const DrawState& s, int32_t y, int3
   if (!direct) RowFromArgb(format, dst, target.Row(y) + static_cast<size_t>(x0) * 2, n);
 }
 
-struct Scratch {
-  std::vector<uint32_t> src, diffuse, specular, dst, depth;
-  std::vector<uint8_t> mask;
-  // Each buffer is grown on its own: when memory runs out part way, the
-  // ones grown keep their size and the others are grown on the next run.
-  void Reserve(size_t n) {
-    for (std::vector<uint32_t>* v : {&src, &diffuse, &specular, &dst, &depth}) {
-      if (v->size() < n) v->resize(n);
-    }
-    if (mask.size() < n) mask.resize(n);
-  }
-};
+// `buffer` with room for `n` values at least.
+uint32_t* GrownTo(std::vector<uint32_t>& buffer, size_t n) {
+  if (buffer.size() < n) buffer.resize(n);
+  return buffer.data();
+}
 
 }  // namespace
+
+void PrimitiveDrawer::RunBuffers::Reserve(size_t n) {
+  for (std::vector<uint32_t>* v : {&src, &diffuse, &specular, &dst, &depth}) GrownTo(*v, n);
+  if (mask.size() < n) mask.resize(n);
+}
 
 namespace stages {
 
@@ -304,9 +302,7 @@ bool PrimitiveDrawer::ShadeAffineRun(const TriangleSetup& t, int32_t y, int32_t 
     BlendSpan(blend, d, row, n, rowOr, alphaTest, s.alphaFunc, s.alphaRef, forceAlpha);
     return true;
   }
-  thread_local std::vector<uint32_t> fetched;
-  if (fetched.size() < static_cast<size_t>(n)) fetched.resize(static_cast<size_t>(n));
-  uint32_t* src = fetched.data();
+  uint32_t* src = GrownTo(mRuns.src, static_cast<size_t>(n));
   if (exact) {
     for (int32_t i = 0; i < n; ++i) {
       src[i] = texels[((v0 + dv * i) >> kBits) * pitch + ((u0 + du * i) >> kBits)] | orMask;
@@ -375,18 +371,16 @@ bool PrimitiveDrawer::ShadeFlatRun(const TriangleSetup& t, int32_t y, int32_t x0
   if (s.alphaTest && !Passes(s.alphaFunc, colour >> 24, s.alphaRef)) return true;
   if (mTargetWords && t.blend != BlendKind::kGeneral) {
     // The span blender does several pixels at a time, with the same results.
-    thread_local std::vector<uint32_t> run;
-    if (run.size() < static_cast<size_t>(n)) run.resize(static_cast<size_t>(n));
-    std::fill(run.begin(), run.begin() + n, colour);
+    uint32_t* run = GrownTo(mRuns.src, static_cast<size_t>(n));
+    std::fill(run, run + n, colour);
     const SpanBlend blend = t.blend == BlendKind::kReplace  ? SpanBlend::kReplace
                             : t.blend == BlendKind::kNormal ? SpanBlend::kNormal
                                                             : SpanBlend::kAdditive;
-    BlendSpan(blend, reinterpret_cast<uint32_t*>(s.target->Row(y)) + x0, run.data(), n, 0, false, s.alphaFunc,
+    BlendSpan(blend, reinterpret_cast<uint32_t*>(s.target->Row(y)) + x0, run, n, 0, false, s.alphaFunc,
               s.alphaRef, mForceAlpha);
     return true;
   }
-  thread_local std::vector<uint32_t> converted;
-  BlendIntoTarget(t, s, y, x0, n, [colour](int32_t) { return colour; }, nullptr, converted);
+  BlendIntoTarget(t, s, y, x0, n, [colour](int32_t) { return colour; }, nullptr, mRuns.dst);
   return true;
 }
 
@@ -395,7 +389,7 @@ void PrimitiveDrawer::ShadePixelRun(const TriangleSetup& t, int32_t y, int32_t x
   const DrawState& s = *mState;
   const int32_t n = x1 - x0;
   if (n <= 0) return;
-  thread_local Scratch scratch;
+  RunBuffers& scratch = mRuns;
   scratch.Reserve(static_cast<size_t>(n));
   uint32_t* src = scratch.src.data();
   uint8_t* mask = scratch.mask.data();

@@ -130,6 +130,23 @@ class PrimitiveDrawer {
   bool ShadeAffineRun(const TriangleSetup& t, int32_t y, int32_t x0, int32_t n, int64_t u0, int64_t v0, int64_t du,
                       int64_t dv) const;
 
+  // The pixel values of the run being shaded, a buffer for each thing worked
+  // out along it. They are the drawer's own (a drawer draws on one thread at
+  // a time) and grow with the longest run: memory that runs out as one grows
+  // fails the drawing of that run, which the drawing catches. Buffers of the
+  // thread itself (thread_local) would not do: the first use of each on a
+  // thread registers its destructor with the C library, which ends the
+  // process when it has no memory for that.
+  struct RunBuffers {
+    std::vector<uint32_t> src, diffuse, specular, dst, depth;
+    std::vector<uint8_t> mask;
+    // Grows each buffer to `n` values on its own: when memory runs out part
+    // way, the ones grown keep their size and the others grow on the next
+    // run.
+    void Reserve(size_t n);
+  };
+  mutable RunBuffers mRuns;
+
   const DrawState* mState = nullptr;
   // The target's pixels are 32-bit words, and the alpha its format lacks
   // (ORed into every pixel written), for the draw under way.

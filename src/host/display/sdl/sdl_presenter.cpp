@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/display/pixel_format.h"
+#include "host/display/sdl/hardware_drawing.h"
 #include "host/display/surface.h"
 
 namespace host::display::sdl {
@@ -46,8 +47,12 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(SDL_Window* window, std::stri
   SDL_Renderer* renderer = nullptr;
   std::string why;
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  bool software = false;
   if (!SystemGivesThreads(std::min(processors, kMostDriverThreads), start, why)) {
     why = "the system refuses threads (" + why + "), which the graphics driver may need to start";
+  } else if (!DriverDrawsOnTheHardware(window)) {
+    // Not a fall-back: the software renderer does the same work there.
+    software = true;
   } else {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (renderer == nullptr) why = std::string("the graphics driver cannot start (") + SDL_GetError() + ")";
@@ -57,7 +62,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(SDL_Window* window, std::stri
     // itself, SDL would first start the graphics driver to judge it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer != nullptr && fallback) *fallback = why;
+    if (renderer != nullptr && fallback && !software) *fallback = why;
   }
   if (renderer == nullptr) {
     if (error) *error = SDL_GetError();

@@ -27,7 +27,10 @@ class SdlPresenter : public Presenter {
   // its threads can hang in its first frame for good, so the accelerated
   // renderer is asked for only when the system gives a probe of as many
   // threads as such a driver starts (`start` makes them; std::thread's
-  // when empty).
+  // when empty), and only where the driver draws on the graphics hardware:
+  // on an X server without direct rendering the software renderer is taken
+  // at once (no fall-back: `fallback` stays empty), the driver there being
+  // a software one that could still meet a refused thread after the probe.
   static std::unique_ptr<SdlPresenter> Create(SDL_Window* window, std::string* error = nullptr,
                                               std::string* fallback = nullptr,
                                               const host::os::ThreadStarter& start = {});

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "host/window/window_system.h"
@@ -63,6 +65,11 @@ SdlWindowBackend::~SdlWindowBackend() {
   SDL_SetCursor(SDL_GetDefaultCursor());
   mCursors.clear();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlWindowBackend::SetDisplayLostReport(std::function<void(const char* words)> report) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::string(driver) == "x11") ReportLostXConnections(std::move(report));
 }
 
 SDL_Window* SdlWindowBackend::SdlWindow(WindowHandle window) const {

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <utility>
 #include <memory>
@@ -38,6 +39,7 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   const char* Name() const override { return "sdl"; }
   std::string LastError() const override { return SDL_GetError(); }
   void Attach(WindowSystem& system) override { mSystem = &system; }
+  void SetDisplayLostReport(std::function<void(const char* words)> report) override;
   bool CreateNativeWindow(WindowHandle window, const WindowDesc& desc,
                           std::uint64_t hostParent) override;
   void DestroyNativeWindow(WindowHandle window) override;

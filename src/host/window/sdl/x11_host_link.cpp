@@ -1,13 +1,48 @@
 #include "host/window/sdl/x11_host_link.h"
 
+#include <sys/ioctl.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
 
 namespace host::window {
 namespace {
 
 // X errors while a trap is set are counted instead of ending the process.
 int gTrappedErrors = 0;
+
+// Who hears of a lost connection, and the handler Xlib had before.
+std::function<void(const char*)> gLostConnectionReport;
+XIOErrorHandler gPreviousIOErrorHandler = nullptr;
+
+// A connection to the X server is lost for good: the report hears why, in
+// the words Xlib's own handler then writes before the process ends.
+int OnLostConnection(Display* display) {
+  const int error = errno;
+  // A server that closed the connection leaves a last read that would
+  // block with nothing to read: Xlib says that the connection broke.
+  int pending = 0;
+  const bool closed =
+      error == EPIPE ||
+      (error == EAGAIN && ioctl(ConnectionNumber(display), FIONREAD, &pending) >= 0 && pending <= 0);
+  char words[512];
+  if (closed) {
+    std::snprintf(words, sizeof words,
+                  "X connection to %s broken (explicit kill or server shutdown).",
+                  DisplayString(display));
+  } else {
+    std::snprintf(words, sizeof words, "XIO:  fatal IO error %d (%s) on X server \"%s\"", error,
+                  std::strerror(error), DisplayString(display));
+  }
+  if (gLostConnectionReport) gLostConnectionReport(words);
+  errno = error;
+  return gPreviousIOErrorHandler != nullptr ? gPreviousIOErrorHandler(display) : 0;
+}
 
 int CountError(Display*, XErrorEvent*) {
   ++gTrappedErrors;
@@ -36,6 +71,12 @@ class ErrorTrap {
 };
 
 }  // namespace
+
+void ReportLostXConnections(std::function<void(const char* words)> report) {
+  gLostConnectionReport = std::move(report);
+  const XIOErrorHandler previous = XSetIOErrorHandler(OnLostConnection);
+  if (previous != OnLostConnection) gPreviousIOErrorHandler = previous;
+}
 
 bool RunTrappingXErrors(Display* display, const std::function<void()>& action) {
   ErrorTrap trap(display);

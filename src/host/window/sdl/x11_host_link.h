@@ -22,6 +22,12 @@ inline constexpr const char* kHostMessageAtomName = "ENGINE_WINDOW_MESSAGE";
 // came. For requests that may meet a window another program destroyed.
 bool RunTrappingXErrors(Display* display, const std::function<void()>& action);
 
+// Makes `report` hear of a connection to an X server that is lost for good
+// (the server went away), in Xlib's own words, before Xlib's own handler
+// says them on standard error and ends the process. Process-wide, as
+// Xlib's handler is; a later call replaces the report.
+void ReportLostXConnections(std::function<void(const char* words)> report);
+
 // Destroys the game's embedded window through `destroy` (which calls the
 // toolkit) with X errors caught. When the window is already gone (its host
 // took it down along with its own), the unmap notice that the toolkit waits

@@ -19,6 +19,7 @@
 #include "core/platform/prefs/legacy_prefs.h"
 #include "core/platform/settings/platform_config.h"
 #include "prefs_file.h"
+#include "support/descriptor_limit.h"
 #include "support/file_size_limit.h"
 #include "support/named_pipe_reader.h"
 #include "support/platform_test.h"
@@ -411,6 +412,84 @@ TEST_F(TPrefsTest, AFileFarTooLargeIsNotReadAndIsKeptAside) {
   EXPECT_EQ(std::filesystem::file_size(PathOf("prefs.dat.damaged")), TPrefs::kMaxFileBytes + 1);
   TPrefs again(false, kKey, kInstall);
   EXPECT_STREQ(again.GetPref("a", "", -1).CStr(), "b");
+}
+
+// A "prefs.dat" that is there but cannot be opened or read for a reason of
+// the machine's (the process is out of descriptors; a read fails on the
+// disk) is neither kept aside nor replaced: the run plays from the first
+// run's settings, says once why, and refuses its saves, so that the next
+// run reads the progress as it was.
+TEST_F(TPrefsTest, AFileThatCannotBeReadForNowIsLeftAsItIs) {
+  TCipher cipher(kKey);
+  const std::string saved =
+      BuildPrefsFile(cipher, {InstallChunk(kInstall), UserChunk(0), ValueChunk("runs", "3")});
+  const struct {
+    const char* what;
+    bool shortOfDescriptors;  // else a link to a file whose reads fail
+    const char* reason;
+  } cases[] = {
+      {"out of descriptors", true, "Too many open files"},
+      // Reading this process's memory from address 0 fails.
+      {"a read that fails", false, "Input/output error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearAssetIndex();
+    std::filesystem::remove(PathOf("prefs.dat"));
+    if (c.shortOfDescriptors) {
+      WriteFile("prefs.dat", saved);
+      // As the last run left it. Reading it once also gives the sanitizers'
+      // checks of the file layer's objects what they need before
+      // descriptors run short (they need some of their own).
+      EXPECT_EQ(TPrefs(false, kKey, kInstall).GetIntPref("runs", 0, -1), 3);
+    } else {
+      std::filesystem::create_symlink("/proc/self/mem", PathOf("prefs.dat"));
+    }
+    const auto unchanged = [&] {
+      if (c.shortOfDescriptors) {
+        EXPECT_EQ(ReadFile("prefs.dat"), saved);
+      } else {
+        EXPECT_EQ(std::filesystem::read_symlink(PathOf("prefs.dat")), "/proc/self/mem");
+      }
+      for (const auto& entry : std::filesystem::directory_iterator(mRoot))
+        EXPECT_EQ(entry.path().filename().string().rfind("prefs.dat.", 0), std::string::npos)
+            << entry.path();
+    };
+
+    testing::internal::CaptureStderr();
+    std::optional<TPrefs> prefs;
+    if (c.shortOfDescriptors) {
+      test_support::DescriptorLimit limit(0);
+      prefs.emplace(true, kKey, kInstall);
+    } else {
+      prefs.emplace(true, kKey, kInstall);
+    }
+    EXPECT_EQ(prefs->GetLoadState(), TPrefs::LoadState::kUnreadableForNow);
+    EXPECT_EQ(prefs->GetIntPref("runs", 0, -1), 0);  // the first run's
+    EXPECT_FALSE(prefs->SetPref("runs", "1", -1, true));
+    EXPECT_FALSE(prefs->SetIntPref("runs", 2, -1, true));
+    EXPECT_FALSE(prefs->Save());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "The saved preferences and progress \"" + PathOf("prefs.dat") +
+                        "\" cannot be read (" + c.reason +
+                        "): the game plays from the first run's settings and saves nothing this "
+                        "run, so that the saved progress stays as it is\n");
+    // Said once, not for each save (the log cannot be opened either while
+    // descriptors are short).
+    EXPECT_EQ(LogCount("saves nothing this run"), c.shortOfDescriptors ? 0 : 1);
+    EXPECT_EQ(LogCount("not saved"), 0);
+    unchanged();
+    prefs.reset();
+    unchanged();  // nothing is written on the way out
+
+    if (c.shortOfDescriptors) {
+      TPrefs next(true, kKey, kInstall);
+      EXPECT_EQ(next.GetLoadState(), TPrefs::LoadState::kComplete);
+      EXPECT_EQ(next.GetIntPref("runs", 0, -1), 3);
+      ASSERT_TRUE(next.SetIntPref("runs", 4, -1, true));
+      EXPECT_EQ(TPrefs(false, kKey, kInstall).GetIntPref("runs", 0, -1), 4);
+    }
+  }
 }
 
 TEST_F(TPrefsTest, ValuesTheFileCannotHoldAreRefused) {

@@ -1,7 +1,9 @@
 #include <memory>
+#include <new>
 
 #include "../framework_fixture.h"
 #include "framework/core/binding/script.h"
+#include "support/address_space_limit.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -19,6 +21,21 @@ class VScriptTest : public FrameworkTest {
   lua_State* L() const { return root->GetState(); }
   std::shared_ptr<VScript> root;
 };
+
+// Without memory for a new Lua state, making a script fails as making any
+// object does (std::bad_alloc), instead of using the state that is not
+// there.
+TEST_F(VScriptTest, AScriptWithoutMemoryForItsStateIsRefusedForWantOfMemory) {
+  const int ended = test_support::RunInAddressSpaceLimit(test_support::kRuntimeRoomBytes, [this] {
+    try {
+      VScript::Create(mTasks);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    return 1;
+  });
+  EXPECT_EQ(ended, 0);
+}
 
 TEST_F(VScriptTest, YieldVariantsResumeInTheRightPass) {
   ASSERT_EQ(Run(L(),

@@ -1,10 +1,12 @@
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/3d/scriptable_node.h"
 #include "script_fixture.h"
+#include "support/address_space_limit.h"
 
 namespace {
 
@@ -209,6 +211,30 @@ TEST_F(ScriptableTest, WithoutAScriptTheMethodsDoNothingOrRaise) {
   Script("");
   EXPECT_NE(Main("node.DoThread(1)").find("bad argument #1 to `DoThread' (bad argument to DoThread. Expected 'string, string, ...')"),
             std::string::npos);
+}
+
+// A node whose script could not be made for want of memory fails a thread
+// asked of it for want of memory (the language's memory error), not as if
+// no script had been asked for.
+TEST_F(ScriptableTest, ANodeWhoseScriptLackedMemoryFailsItsThreadsForWantOfMemory) {
+  const int ended = test_support::RunInAddressSpaceLimit(test_support::kRuntimeRoomBytes, [this] {
+    try {
+      node->NewScript();
+      return 1;
+    } catch (const std::bad_alloc&) {
+    }
+    if (node->HasScript()) return 2;
+    lua_State* L = main.get();
+    lua_getglobal(L, "node");
+    lua_pushstring(L, "DoThread");
+    lua_gettable(L, -2);
+    lua_pushstring(L, "t");
+    lua_pushstring(L, "f");
+    const int status = lua_pcall(L, 2, 0, 0);
+    const std::string error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    return status == LUA_ERRMEM && error == "not enough memory" ? 0 : 3;
+  });
+  EXPECT_EQ(ended, 0);
 }
 
 TEST_F(ScriptableTest, DescriptionsIncludeScriptsOnceAndStartThePlayThread) {

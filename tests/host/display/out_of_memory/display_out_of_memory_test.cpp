@@ -1,13 +1,38 @@
 // The display on a machine whose memory runs out: a surface that cannot be
 // made is refused as a device out of memory would refuse it, and drawing
 // threads that cannot get memory leave their draws out and go on.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <atomic>
 #include <new>
 #include <vector>
 
 #include "../device_fixture.h"
 #include "support/failing_allocations.h"
+
+namespace {
+
+// Whether thread-exit destructors registered on threads other than
+// gWatchingThread are counted (in gRegistrationsElsewhere).
+std::atomic<bool> gWatchingRegistrations{false};
+std::atomic<pthread_t> gWatchingThread{};
+std::atomic<int> gRegistrationsElsewhere{0};
+
+}  // namespace
+
+// Stands in for the C++ runtime's registration of a thread's destructors
+// (the first use of a thread_local object that has one), counting those
+// made on other threads, then hands it on. The C library takes memory for
+// each registration and ends the process when it has none.
+extern "C" int __cxa_thread_atexit(void (*destructor)(void*), void* object, void* library) noexcept {
+  using Registration = int (*)(void (*)(void*), void*, void*);
+  static const auto next = reinterpret_cast<Registration>(dlsym(RTLD_NEXT, "__cxa_thread_atexit"));
+  if (gWatchingRegistrations.load() && pthread_equal(pthread_self(), gWatchingThread.load()) == 0)
+    gRegistrationsElsewhere.fetch_add(1);
+  return next(destructor, object, library);
+}
 
 namespace host::display {
 namespace {
@@ -117,6 +142,47 @@ TEST(DisplayOutOfMemory, MemoryRunningOutAnywhereInAFrameLeavesTheNextFrameWhole
     draw(f, width);
     draw(reference, width);
     EXPECT_TRUE(f.target->ReadArgb() == reference.target->ReadArgb()) << allowed;
+  }
+}
+
+// The drawing threads need no memory that the drawing could not do without:
+// drawing flat, shaded and textured runs on fresh threads, on a 32-bit and a
+// 16-bit target, they register no thread-exit destructor (whose memory the
+// C library must have or end the process).
+TEST(DisplayOutOfMemory, DrawingThreadsRegisterNoThreadExitDestructors) {
+  for (const PixelFormat format : {PixelFormat::kX8R8G8B8, PixelFormat::kR5G6B5}) {
+    gRegistrationsElsewhere.store(0);
+    gWatchingThread.store(pthread_self());
+    gWatchingRegistrations.store(true);
+    {
+      DeviceFixture f(640, 480, format);
+      f.PlainStates();
+      f.device->SetRenderState(raster::RenderState::ALPHABLENDENABLE, 1);
+      f.device->SetThreadCount(4);
+      ASSERT_EQ(f.device->ThreadCount(), 4u);
+      const auto texture = f.MakeTexture(2, 2, {0xFF102030u, 0x80405060u, 0xFF708090u, 0x40A0B0C0u});
+      for (int frame = 0; frame < 3; ++frame) {
+        f.device->BeginScene();
+        for (int i = 0; i < 100; ++i) {
+          const float left = float(i % 40), top = float(i % 30);
+          // One colour, then a colour that changes along the rows, then a
+          // texture.
+          f.DrawTL(raster::PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(left, top, 600, 400, 0x80102030u));
+          auto shaded = DeviceFixture::Quad(left, top, 500, 300, 0xFF102030u);
+          shaded[1].diffuse = shaded[2].diffuse = 0x80F0E0D0u;
+          f.DrawTL(raster::PrimitiveType::TRIANGLEFAN, shaded);
+          f.device->SetTexture(0, texture);
+          f.device->SetTextureStageState(0, raster::TextureStageState::COLORARG1, raster::texture_arg::kTexture);
+          f.DrawTL(raster::PrimitiveType::TRIANGLEFAN, DeviceFixture::Quad(left, top, 400, 200, 0xFFFFFFFFu));
+          f.device->SetTexture(0, nullptr);
+          f.device->SetTextureStageState(0, raster::TextureStageState::COLORARG1, raster::texture_arg::kDiffuse);
+        }
+        f.device->EndScene();
+        f.target->FinishQueuedDrawing();
+      }
+    }
+    gWatchingRegistrations.store(false);
+    EXPECT_EQ(gRegistrationsElsewhere.load(), 0) << static_cast<int>(format);
   }
 }
 

@@ -37,6 +37,26 @@ class SdlPresenterTest : public ::testing::Test {
   bool mSdlStarted = false;
 };
 
+// On an X server without direct rendering (as this virtual one) the
+// system's graphics driver would draw on the processors through threads of
+// its own, and wait for good for one the system refused: SDL's software
+// renderer is taken at once, and that is no fall-back to be said.
+TEST_F(SdlPresenterTest, WithoutDirectRenderingTheSoftwareRendererIsTaken) {
+  SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+  SDL_Window* window = SDL_CreateWindow("display test", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  {
+    std::string error, fallback = "not set";
+    std::shared_ptr<sdl::SdlPresenter> presenter = sdl::SdlPresenter::Create(window, &error, &fallback);
+    ASSERT_NE(presenter, nullptr) << error;
+    EXPECT_EQ(fallback, "");
+    SDL_RendererInfo info;
+    ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(window), &info), 0) << SDL_GetError();
+    EXPECT_STREQ(info.name, "software");
+  }
+  SDL_DestroyWindow(window);
+}
+
 // A frame flipped to the front buffer shows in the SDL2 window: read back
 // from the window's renderer it has the frame's pixels.
 TEST_F(SdlPresenterTest, FlippedFrameShowsInTheWindow) {
