@@ -332,9 +332,9 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
            scene->Effects().GetWaits()->HasWaiters() ||
            (windows && windows->IsBusy() && !splashShowing);
   };
-  // Notes the main loop's end when it comes (naming its error), and says
-  // once, when nothing is left to show, that the game waits for its window
-  // to be closed.
+  // Notes the main loop's end when it comes (its error, if any, was named
+  // by the resume that ended it), and says once, when nothing is left to
+  // show, that the game waits for its window to be closed.
   const auto noteMainLoopEnd = [&]() {
     if (mainLoopEndSaid) return;
     if (!mainLoopOver) {
@@ -348,7 +348,6 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
         closing = true;
         return;
       }
-      if (mainLoopErred) ReportLuaError(ended->GetEndError());
     }
     if (closing || QuitPending(impl) || watchdog.Stopping() || mayStillShow()) return;
     mainLoopEndSaid = true;

@@ -3,9 +3,13 @@
 // open a layer declared in a scene file and get its value back.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "core/platform/log/content_error.h"
 #include "framework/core/binding/script.h"
 #include "framework/particles/particle_assembly.h"
+#include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/scene_assembly.h"
 #include "framework/widgets/widgets_assembly.h"
@@ -528,6 +532,106 @@ TEST_F(SceneFlowTest, AQuitScriptThatFailsAsItRunsLetsTheCloseRequestEndTheGame)
         << errors;
   }
   EXPECT_EQ(Global(L(), "gAsked"), "1");
+}
+
+// However a coroutine is resumed after it waited (by its own timer, by the
+// tick after the layer it opened closed, by an effect's end), an error it
+// raises then is named once with its file and line, on standard error and
+// in the log, as one raised before it waited is; and the level whose command
+// failed runs its next command on a new thread.
+TEST_F(SceneFlowTest, AnErrorAfterAWaitIsNamedOnceWhateverResumedTheThread) {
+  manager->SetScriptErrorReporter(
+      [](const TString& error, const TString& file) { ReportLuaError(error, file); });
+  sceneContext->platform = &platform;  // object scripts run on its task list
+  TSettingsStore::Global().SetConfig("vlua_traceback", "1");  // as the game has it
+  Put("assets/scenes/still.lua",
+      "MakeScene{ name = 'still', Window2D{ name = 'w', x = 0, y = 0, w = 10, h = 10 } }\n");
+  const std::string failsAfterAWait = "Yield(50)\nlocal t = nil\nt.x = 1\n";
+  const auto openLayer = [&] {
+    manager->QueueCommand("DoModal('scenes/still.lua')");
+    Tick();
+    ASSERT_EQ(manager->GetModalCount(), 1u);
+  };
+  const auto runInObject = [&](const char* file, const char* then) {
+    ASSERT_EQ(Run(L(), std::string("gRoot = scene.CreateNode('Sprite') "
+                                    "scene.DoLuaString(gRoot, \"MakeScene{ SpriteObject{ name = "
+                                    "'object', include = 'scripts/") +
+                           file + "' } }\") gObject = gRoot.FindNodeByName('object') " + then),
+              "");
+  };
+  // Ticks resume the base level's thread whatever it waits for: the timed
+  // cases step the task list alone.
+  const auto afterItsWait = [&] { Step(50); };
+  const auto afterTheEffectsEnd = [&] {
+    TPlatformEvent tick;
+    tick.type = PlatformEventType::kTick;
+    scene->Effects().HandleMessage(tick);  // the effect nothing holds ends
+  };
+  const struct {
+    const char* label;
+    const char* file;  // under scripts/
+    std::string text;
+    int line;  // of the error
+    std::function<void()> start;
+    std::function<void()> resume;
+  } cases[] = {
+      {"a command of the base level", "base_command.lua", failsAfterAWait, 3,
+       [&] { manager->RunScript("scripts/base_command.lua"); }, afterItsWait},
+      {"a command of a layer", "layer_command.lua", failsAfterAWait, 3,
+       [&] {
+         openLayer();
+         manager->RunScript("scripts/layer_command.lua");
+       },
+       afterItsWait},
+      {"a layer's command after the layer it opened closed", "after_modal.lua",
+       "DoModal('scenes/still.lua')\n" + failsAfterAWait, 4,
+       [&] {
+         openLayer();
+         manager->RunScript("scripts/after_modal.lua");
+         ASSERT_EQ(manager->GetModalCount(), 2u);
+         manager->RemoveModal(TString());
+         Tick();  // DoModal returns; the command waits in Yield
+       },
+       afterItsWait},
+      {"a thread of NewThread", "new_thread.lua", failsAfterAWait, 3,
+       [&] { ASSERT_EQ(Run(L(), "NewThread().Start(loadfile('scripts/new_thread.lua'))"), ""); },
+       afterItsWait},
+      {"a thread waiting for an effect", "effect_wait.lua",
+       "local fade = effect.CreateEffect({ type = 'SceneFade', time = 500 })\n"
+       "fade.Wait()\nlocal t = nil\nt.x = 1\n",
+       4, [&] { ASSERT_EQ(Run(L(), "NewThread().Start(loadfile('scripts/effect_wait.lua'))"), ""); },
+       afterTheEffectsEnd},
+      {"an object's own thread", "object_thread.lua",
+       "function Fail()\n  Yield(50)\n  local t = nil\n  t.x = 1\nend\n", 4,
+       [&] { runInObject("object_thread.lua", "gObject.DoThread('t', 'Fail')"); }, afterItsWait},
+      {"an object script's own coroutine", "object_coroutine.lua",
+       "return function()\n  Yield(50)\n  local t = nil\n  t.x = 1\nend\n", 4,
+       [&] { runInObject("object_coroutine.lua", ""); }, afterItsWait},
+  };
+  int commandsRun = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Put(std::string("assets/scripts/") + c.file, c.text);
+    const std::string error =
+        std::string("scripts/") + c.file + ":" + std::to_string(c.line) + ": attempt to index local `t'";
+    testing::internal::CaptureStderr();
+    c.start();
+    const std::string before = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(before, "");  // it waits
+    testing::internal::CaptureStderr();
+    c.resume();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(test_support::CountOccurrences(errors, error), 1) << errors;
+    const std::string log = LogText();
+    EXPECT_EQ(test_support::CountOccurrences(log, error), 1) << log;
+    // The level whose command failed takes its next command on a new thread.
+    ++commandsRun;
+    manager->QueueCommand(TString::Format("gCommands = %d", commandsRun));
+    Tick();
+    EXPECT_EQ(Global(L(), "gCommands"), std::to_string(commandsRun));
+    manager->PopAllModals();
+    Tick();
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "framework/core/binding/lua_world.h"
 #include "framework/core/binding/lua_wrapper.h"
 #include "framework/core/binding/safe_close_state.h"
+#include "framework/core/binding/script_error_log.h"
 #include "lua/lauxlib.h"
 #include "lua/lualib.h"
 
@@ -163,8 +164,10 @@ bool VScript::FinishRun(int base, int status, TString* errorOut) {
     return true;
   }
   if (lua_isfunction(mState, -1)) {
-    // A chunk that answers a function starts it as the state's coroutine.
-    if (ResumeCoroutine(0) != 0) {
+    // A chunk that answers a function starts it as the state's coroutine;
+    // a caller that takes no error text has its error said.
+    const int resumed = errorOut ? ResumeCoroutine(0) : ResumeReportingError(0);
+    if (resumed != 0) {
       if (errorOut) *errorOut = GetLastError();
       if (mState && !CoroutineActive()) lua_settop(mState, base);
       return false;
@@ -247,7 +250,26 @@ bool VScript::CoroutineActive() const {
   return lua_getstack(mState, 0, &frame) != 0;
 }
 
-int VScript::ResumeCoroutine(int nargs) {
+int VScript::ResumeCoroutine(int nargs) { return ResumeCapturingError(nargs, nullptr); }
+
+int VScript::ResumeReportingError(int nargs) {
+  // The object may be destroyed by the code it runs; keep it until it has
+  // said how the run ended.
+  const std::shared_ptr<VScript> self = weak_from_this().lock();
+  TString error;
+  const int status = ResumeCapturingError(nargs, &error);
+  if (error.IsEmpty()) return status;
+  // A thread's errors are said by its root's reporter.
+  const std::shared_ptr<VScript> parent = mIsThread ? mParent.lock() : nullptr;
+  const ErrorReporter report = parent ? parent->mErrorReporter : mErrorReporter;
+  if (report)
+    report(error);
+  else
+    ScriptErrorLog::Global().Add(error);
+  return status;
+}
+
+int VScript::ResumeCapturingError(int nargs, TString* errorOut) {
   if (!mState) return kStatusNoState;
   // The object may be destroyed by the code it runs; keep it until the end.
   const std::shared_ptr<VScript> self = weak_from_this().lock();
@@ -259,7 +281,7 @@ int VScript::ResumeCoroutine(int nargs) {
       error = TString::Format("%s\n%s", error.CStr(), LuaTraceback(mState, 0).CStr());
     lua_pop(mState, 1);
     SetLastError(error);
-    mEndError = error;
+    if (errorOut) *errorOut = error.IsEmpty() ? TString("(error object is not a string)") : error;
   }
   if (status != 0) mEndedInError = true;
   return status;
@@ -300,7 +322,8 @@ void VScript::SetUpdateClock(TClock* clock) {
 bool VScript::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) {
   if (!(name == kResume)) return false;
   Pause();
-  if (CoroutineActive()) ResumeCoroutine(0);
+  // Nobody waits for this resume to take its error: the world says it.
+  if (CoroutineActive()) ResumeReportingError(0);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -64,12 +65,23 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
   void KillThread(lua_State* state);
 
   bool CoroutineActive() const;
+  // Resumes the coroutine; a failing resume leaves its error (with the
+  // stack trace when "vlua_traceback" is on) in "gLastError" and says it
+  // nowhere else: for a caller that takes the error itself.
   int ResumeCoroutine(int nargs);
-  // Whether a resume of the coroutine ended in an error (it cannot go on),
-  // and that error; kept after the script is destroyed, so that whoever
-  // waits on a coroutine can tell how it ended.
+  // As ResumeCoroutine, and a failing resume's error is said through the
+  // world's error reporter: for every resume whose error no caller takes
+  // (the coroutine's own timed resume, an effect's end, the command loop).
+  int ResumeReportingError(int nargs);
+  // Who says the errors of ResumeReportingError, for this root and all its
+  // threads (null: the script error log, which names an error once at its
+  // file and line, as it does for the errors of protected calls).
+  using ErrorReporter = std::function<void(const TString& error)>;
+  void SetErrorReporter(ErrorReporter reporter) { mErrorReporter = std::move(reporter); }
+  // Whether a resume of the coroutine ended in an error (it cannot go on);
+  // kept after the script is destroyed, so that whoever waits on a
+  // coroutine can tell how it ended.
   bool EndedInError() const { return mEndedInError; }
-  const TString& GetEndError() const { return mEndError; }
   void ForceResume();
   void SetDelay(int32_t ms, bool repeat);
   // Disarms the timed resume: the coroutine was (or will be) resumed some
@@ -121,6 +133,9 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
   bool Fail(TString* errorOut);
   // Ends a load and run begun at stack height `base` (see LoadFile).
   bool FinishRun(int base, int status, TString* errorOut);
+  // ResumeCoroutine; `error` (when given) receives the error of a failing
+  // resume that was kept in "gLastError", and stays empty otherwise.
+  int ResumeCapturingError(int nargs, TString* error);
 
   lua_State* mState = nullptr;
   std::shared_ptr<VLuaWrapper> mCoroutine;
@@ -131,5 +146,5 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
   TClock* mClock;
   bool mIsThread = false;
   bool mEndedInError = false;
-  TString mEndError;
+  ErrorReporter mErrorReporter;
 };

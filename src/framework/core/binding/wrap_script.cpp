@@ -58,11 +58,12 @@ constexpr VLuaDoc kScriptDocs[] = {
     {"GetCoroutine", "() -> thread or nil",
      "The thread's coroutine (nil for a script that is no thread)."},
     {"Start", "(f: function, ...: value) -> ok: boolean, [error: string]",
-     "Runs the function in the thread with the arguments until it yields or ends; refuses a "
-     "running "
-     "thread or a missing function."},
+     "Runs the function in the thread with the arguments until it yields or ends (false and the "
+     "error when it fails before then; an error after it waited is named as every script error "
+     "is); refuses a running thread or a missing function."},
     {"Resume", "(...: value) -> ok: boolean, [error: string]",
-     "Resumes the suspended thread; the arguments become the results of its Yield."},
+     "Resumes the suspended thread; the arguments become the results of its Yield (false and the "
+     "error when it fails before it waits again)."},
     {"ForceResume", "() -> nothing", "Resumes the thread on the next pass of the task list."},
 };
 

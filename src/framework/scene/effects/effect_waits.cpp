@@ -17,8 +17,10 @@ void VEffectWaits::ResumeEnded() {
     if (entry == mWaiters.end()) continue;
     const Threads threads = std::move(entry->second);
     mWaiters.erase(entry);
+    // Nobody takes the error of a thread that fails after its wait: its
+    // world says it.
     for (const auto& [state, script] : threads) {
-      if (script && script->IsValid() && script->CoroutineActive()) script->ResumeCoroutine(0);
+      if (script && script->IsValid() && script->CoroutineActive()) script->ResumeReportingError(0);
     }
   }
 }

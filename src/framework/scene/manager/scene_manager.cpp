@@ -48,6 +48,9 @@ VSceneManager::VSceneManager(IFrameworkPlatform& platform, ISceneRenderer& rende
 
 VSceneManager::~VSceneManager() {
   mLifetime.reset();
+  // The main script may outlive the manager (others hold it): its errors
+  // go to the script error log from now on.
+  if (mMainScript) mMainScript->SetErrorReporter({});
   mWatchedRuns.clear();  // its threads go before the world they run in
   for (std::shared_ptr<VScript>& thread : mThreads) DestroyThread(thread);
   mThreads.clear();
@@ -60,6 +63,10 @@ VSceneManager::~VSceneManager() {
 std::shared_ptr<VScript> VSceneManager::GetScript() {
   if (mMainScript) return mMainScript;
   mMainScript = VScript::Create(GetTaskList());
+  // An error of the main world's coroutines that no caller takes (a command
+  // thread resumed by the tick, by its own timer or by an effect's end, a
+  // thread of NewThread after its first wait) is said as a command's is.
+  mMainScript->SetErrorReporter([this](const TString& error) { ReportError(error, TString()); });
   lua_State* L = mMainScript->GetState();
   luaopen_io(L);
   luaopen_debug(L);
@@ -357,7 +364,7 @@ void VSceneManager::ProcessCommandQueue() {
     lua_settop(T, 0);
     return;
   }
-  ReportScriptError(thread, thread->ResumeCoroutine(0));
+  thread->ResumeReportingError(0);
 }
 
 void VSceneManager::ResumeWithModalReturn(const std::shared_ptr<VScript>& thread) {
@@ -370,7 +377,7 @@ void VSceneManager::ResumeWithModalReturn(const std::shared_ptr<VScript>& thread
   lua_pushnil(main);
   lua_setglobal(main, kModalReturn);
   lua_xmove(main, T, 1);
-  ReportScriptError(thread, thread->ResumeCoroutine(1));
+  thread->ResumeReportingError(1);
   // A scene run into the top layer by this thread failed: the layer goes
   // and the level below goes on.
   if (!mModals.empty() && TakeFailure(mModals.back())) RemoveModal(TString());
@@ -410,8 +417,6 @@ bool VSceneManager::TakeFailure(const ModalPtr& layer, TString* reason) {
 void VSceneManager::ReportScriptError(const std::shared_ptr<VScript>& thread, int status,
                                       const TString& file) {
   if (status == 0 || status == VScript::kStatusNoState || !thread) return;
-  for (WatchedRun& run : mWatchedRuns)
-    if (run.thread == thread) run.errorReported = true;
   ReportError(thread->GetLastError(), file);
 }
 
@@ -497,18 +502,12 @@ void VSceneManager::MarkWatchedRun(lua_State* L, uint32_t id, int phase) {
 
 void VSceneManager::CheckWatchedRuns() {
   std::vector<std::function<void()>> failed;
-  std::vector<std::shared_ptr<VScript>> unreported;
-  std::erase_if(mWatchedRuns, [&failed, &unreported](WatchedRun& run) {
+  std::erase_if(mWatchedRuns, [&failed](WatchedRun& run) {
     if (!run.started) return false;
     if (run.thread->IsValid() && run.thread->CoroutineActive()) return false;
-    if (run.thread->EndedInError()) {
-      if (!run.errorReported) unreported.push_back(run.thread);
-      failed.push_back(std::move(run.failed));
-    }
+    if (run.thread->EndedInError()) failed.push_back(std::move(run.failed));
     return true;
   });
-  // Read from what the thread kept of its end: its state may be gone.
-  for (const std::shared_ptr<VScript>& thread : unreported) ReportError(thread->GetEndError(), TString());
   for (const std::function<void()>& call : failed)
     if (call) call();
 }

@@ -105,10 +105,13 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // Resumes the current level's thread with __gModalReturn, or starts a
   // new one running _ProcessCmdQueue.
   void ProcessCommandQueue();
-  // Told the error of a command thread or a layer's script that ended in an
-  // error (the message carries the script's file and line) and, for a
-  // layer's script, the file it runs (the place of an error raised without
-  // one); without a reporter the error is logged as "Runscript Error: ...".
+  // Told the error of a coroutine of the main world that ended in an error
+  // no caller takes: a command thread or a layer's script, when it starts or
+  // when it is resumed (by the tick, its own timer or an effect's end), or a
+  // thread of NewThread after its first wait (the message carries the
+  // script's file and line) and, for a layer's script as it starts, the
+  // file it runs (the place of an error raised without one); without a
+  // reporter the error is logged as "Runscript Error: ...".
   using ScriptErrorReporter = std::function<void(const TString& error, const TString& file)>;
   void SetScriptErrorReporter(ScriptErrorReporter reporter) {
     mReportScriptError = std::move(reporter);
@@ -272,7 +275,6 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
     bool started = false;
     std::shared_ptr<VScript> thread;
     std::function<void()> failed;
-    bool errorReported = false;  // by ReportScriptError
   };
   std::vector<WatchedRun> mWatchedRuns;
   uint32_t mLastWatchedRun = 0;
@@ -280,14 +282,13 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // (phase 2); called from the run's own command.
   void MarkWatchedRun(lua_State* L, uint32_t id, int phase);
   // Calls `failed` for every watched run whose thread ended in an error
-  // before the script returned, once that error is reported (a thread
-  // resumed by its own timer, after a wait, reports none itself); forgets
-  // those whose thread was ended without an error (its level closed).
+  // before the script returned (the resume that ended it has said the
+  // error); forgets those whose thread was ended without an error (its
+  // level closed).
   void CheckWatchedRuns();
-  // Reports the error of `thread` when `status` says its run failed; `file`
-  // is the script a layer's thread runs (empty for a command thread).
-  void ReportScriptError(const std::shared_ptr<VScript>& thread, int status,
-                         const TString& file = TString());
+  // Reports the error of a layer's thread when `status` says its first run
+  // failed; `file` is the script the thread runs.
+  void ReportScriptError(const std::shared_ptr<VScript>& thread, int status, const TString& file);
   // Hands a script's error to the reporter (or the log without one).
   void ReportError(const TString& error, const TString& file);
   std::function<std::unique_ptr<VSceneSpider>()> mMakeLabelReset;

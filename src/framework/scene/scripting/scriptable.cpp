@@ -3,7 +3,6 @@
 #include <new>
 #include <vector>
 
-#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/script/script_code.h"
 #include "framework/core/binding/lua_binding.h"
@@ -19,60 +18,6 @@
 #include "framework/scene/manager/scene_manager.h"
 #include "framework/scene/nodes/scene_node.h"
 #include "framework/scene/scripts/scene_scripts.h"
-
-namespace {
-
-constexpr const char* kLastError = "gLastError";
-
-
-
-bool IsLastErrorKey(lua_State* L, int index) {
-  return lua_type(L, index) == LUA_TSTRING && std::string(lua_tostring(L, index)) == kLastError;
-}
-
-// The globals' __newindex and __index: the script object records every
-// error as the global "gLastError"; keeping that one value in a side table
-// (the closures' upvalue) makes every such write pass through here, so an
-// error inside one of the node's threads is named, once for its file and
-// line, on standard error and in the log, as every script error is.
-int GlobalsNewIndex(lua_State* L) {
-  if (!IsLastErrorKey(L, 2)) {
-    lua_settop(L, 3);
-    lua_rawset(L, 1);
-    return 0;
-  }
-  if (LuaRootState(L) != L && lua_isstring(L, 3)) ReportLuaError(LuaToText(L, 3));
-  lua_pushvalue(L, 2);
-  lua_pushvalue(L, 3);
-  lua_rawset(L, lua_upvalueindex(1));
-  return 0;
-}
-
-int GlobalsIndex(lua_State* L) {
-  if (!IsLastErrorKey(L, 2)) return 0;
-  lua_pushvalue(L, 2);
-  lua_rawget(L, lua_upvalueindex(1));
-  return 1;
-}
-
-void InstallErrorLog(lua_State* L) {
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
-  lua_newtable(L);                  // the globals' metatable
-  lua_newtable(L);                  // the side table
-  lua_pushstring(L, "__newindex");
-  lua_pushvalue(L, -2);
-  lua_pushcclosure(L, GlobalsNewIndex, 1);
-  lua_rawset(L, -4);
-  lua_pushstring(L, "__index");
-  lua_pushvalue(L, -2);
-  lua_pushcclosure(L, GlobalsIndex, 1);
-  lua_rawset(L, -4);
-  lua_pop(L, 1);
-  lua_setmetatable(L, -2);
-  lua_pop(L, 1);
-}
-
-}  // namespace
 
 IScriptable::~IScriptable() {
   mThreads.clear();
@@ -112,7 +57,6 @@ void IScriptable::NewScript() {
                                            : nullptr;
   if (VLuaWorld* world = gameState ? VLuaWorld::Of(L) : nullptr)
     world->SetParent(VLuaWorld::Find(gameState));
-  InstallErrorLog(L);
   // The completion report is bound to the node's Lua identity: once the
   // node is gone the call raises an error instead of reaching it.
   mOwner.PushToLua(L);
@@ -200,7 +144,8 @@ std::shared_ptr<VScript> IScriptable::PrepareThread(const TString& function, con
 bool IScriptable::LaunchThread(const std::shared_ptr<VScript>& thread, int32_t argumentCount,
                                const TString& function, const TString& threadName) {
   lua_State* C = thread->GetState();
-  if (thread->ResumeCoroutine(argumentCount + 2) == 0) return true;
+  // A failing run is said here as at every later resume of the thread.
+  if (thread->ResumeReportingError(argumentCount + 2) == 0) return true;
   Log("Object script thread '%s' of '%s' did not start.", function.CStr(), mOwner.GetName().c_str());
   ForgetThread(threadName, C);
   if (mScript) mScript->KillThread(C);

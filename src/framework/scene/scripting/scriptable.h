@@ -26,7 +26,8 @@ class VScript;
 // The script lives as long as the node. Its functions that reach the node
 // are bound to the node's Lua identity, so a thread that outlives the node
 // (or a value kept from it) can never reach a dead node; destroying the node
-// kills its threads. Errors inside the node's threads are logged.
+// kills its threads. An error inside one of the node's threads is named
+// once at its file and line, as every script error is.
 class IScriptable {
  public:
   static constexpr const char* kPlayThread = "__playthread";
