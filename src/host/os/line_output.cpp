@@ -22,7 +22,12 @@ std::atomic<LineOutput*> gStandardError{nullptr};
 
 }  // namespace
 
-LineOutput::LineOutput(int fd) : mOutput(fd, NonBlockingOutput::Opening::kNever) {}
+// A pipe that says it takes a write takes PIPE_BUF bytes at once, so asking
+// it first is enough. A terminal says so while it has room for a single
+// byte and then waits for the rest of a longer write: it gets a description
+// of its own, in non-blocking mode, which leaves the shared one as it is.
+LineOutput::LineOutput(int fd)
+    : mOutput(fd, isatty(fd) ? NonBlockingOutput::Opening::kAnew : NonBlockingOutput::Opening::kNever) {}
 
 void LineOutput::Write(const char* text, std::size_t size) noexcept {
   while (size > 0) {

@@ -13,10 +13,12 @@ namespace host::os {
 // whose frames must go on whoever reads its output (a launcher that never
 // drains the pipe it gave the game, a terminal scrolled back): a line the
 // output cannot take at once is dropped, and counted. The descriptor is
-// never opened anew nor changed (a terminal or pipe the shell and other
-// programs share keeps its mode): a pipe or terminal is asked before each
-// write whether it takes one (NonBlockingOutput::Opening::kNever), a socket
-// is written without waiting, a file as it is. Any thread.
+// never changed (a terminal or pipe the shell and other programs share
+// keeps its mode): a pipe is asked before each write whether it takes one
+// (NonBlockingOutput::Opening::kNever), a terminal is written through a
+// description of its own in non-blocking mode (a terminal that says it
+// takes a write may still wait for part of it), a socket is written without
+// waiting, a file as it is. Any thread.
 class LineOutput {
  public:
   explicit LineOutput(int fd);

@@ -6,8 +6,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "host/os/unique_fd.h"
 
@@ -68,6 +71,45 @@ TEST(LineOutput, AnOutputWhoseReaderIsGoneDropsEveryLine) {
   output.Write("one\ntwo\nthree", 13);
   sigaction(SIGPIPE, &old, nullptr);
   EXPECT_EQ(output.DroppedLines(), 3u);
+}
+
+// A terminal nobody reads (a pseudo-terminal whose other side is never
+// read, a terminal stopped by its flow control) says it takes a write while
+// it has room for a single byte, and a longer write then waits for the
+// rest: its lines go out or are dropped at once all the same, and the
+// terminal's own mode, shared with the shell, stays as it was.
+TEST(LineOutput, ATerminalNobodyReadsDropsLinesWithoutWaiting) {
+  UniqueFd controller(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  ASSERT_TRUE(controller.IsValid());
+  ASSERT_EQ(grantpt(controller.Get()), 0);
+  ASSERT_EQ(unlockpt(controller.Get()), 0);
+  const char* name = ptsname(controller.Get());
+  ASSERT_NE(name, nullptr);
+  UniqueFd terminal(open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  ASSERT_TRUE(terminal.IsValid());
+  const int modeBefore = fcntl(terminal.Get(), F_GETFL);
+
+  LineOutput output(terminal.Get());
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    const std::string line = std::string(299, 'x') + "\n";
+    for (int i = 0; i < 2000; ++i) output.Write(line.data(), line.size());  // far more than it holds
+    done = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(done) << "a write waited for the terminal to be read";
+  // Read the terminal now, so that a writer that waited ends.
+  ASSERT_EQ(fcntl(controller.Get(), F_SETFL, O_NONBLOCK), 0);
+  char buffer[4096];
+  while (!done) {
+    if (read(controller.Get(), buffer, sizeof buffer) <= 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  writer.join();
+  EXPECT_GT(output.DroppedLines(), 0u);
+  EXPECT_EQ(fcntl(terminal.Get(), F_GETFL), modeBefore);
 }
 
 }  // namespace

@@ -25,9 +25,21 @@ namespace {
 // would overflow.
 constexpr size_t kMaxCopyDepth = 200;
 
-// Tables being copied, to cut cycles: a table that contains itself would
-// otherwise never finish copying.
-bool CopyTopValue(lua_State* from, lua_State* to, std::vector<const void*>& open);
+// How many tables one copy makes: those met after them are left out as
+// tables nested too deep are. A table is copied anew at each place it is
+// held, so one held twice at every level (a script builds it in a loop of
+// a few steps) would make a copy that doubles with each level.
+constexpr size_t kMaxCopyTables = 100000;
+
+// One copy's walk: the tables being copied, to cut cycles (a table that
+// contains itself would otherwise never finish copying), and how many more
+// tables it may make.
+struct CopyWalk {
+  std::vector<const void*> open;
+  size_t tablesLeft = kMaxCopyTables;
+};
+
+bool CopyTopValue(lua_State* from, lua_State* to, CopyWalk& walk);
 
 // Whether the function on top of `from` is a C function that holds no
 // upvalues: only such a function means the same in another world. One that
@@ -40,13 +52,14 @@ bool IsBareCFunction(lua_State* from) {
   return false;
 }
 
-bool CopyTable(lua_State* from, lua_State* to, std::vector<const void*>& open) {
+bool CopyTable(lua_State* from, lua_State* to, CopyWalk& walk) {
   if (!lua_istable(from, -1)) {
     lua_pop(from, 1);
     return false;
   }
   const void* identity = lua_topointer(from, -1);
-  if (open.size() >= kMaxCopyDepth) {
+  std::vector<const void*>& open = walk.open;
+  if (open.size() >= kMaxCopyDepth || walk.tablesLeft == 0) {
     lua_pop(from, 1);
     return false;
   }
@@ -57,6 +70,7 @@ bool CopyTable(lua_State* from, lua_State* to, std::vector<const void*>& open) {
     }
   }
   open.push_back(identity);
+  --walk.tablesLeft;
   const int source = lua_gettop(from);
   lua_newtable(to);
   lua_pushnil(from);
@@ -70,7 +84,7 @@ bool CopyTable(lua_State* from, lua_State* to, std::vector<const void*>& open) {
       lua_pop(from, 1);
       continue;
     }
-    if (CopyTopValue(from, to, open)) {
+    if (CopyTopValue(from, to, walk)) {
       lua_rawset(to, -3);
     } else {
       lua_pop(to, 1);  // the key
@@ -81,7 +95,7 @@ bool CopyTable(lua_State* from, lua_State* to, std::vector<const void*>& open) {
   return true;
 }
 
-bool CopyTopValue(lua_State* from, lua_State* to, std::vector<const void*>& open) {
+bool CopyTopValue(lua_State* from, lua_State* to, CopyWalk& walk) {
   switch (lua_type(from, -1)) {
     case LUA_TBOOLEAN:
       lua_pushboolean(to, lua_toboolean(from, -1));
@@ -90,7 +104,7 @@ bool CopyTopValue(lua_State* from, lua_State* to, std::vector<const void*>& open
       lua_pushnumber(to, lua_tonumber(from, -1));
       break;
     case LUA_TTABLE:
-      return CopyTable(from, to, open);
+      return CopyTable(from, to, walk);
     case LUA_TFUNCTION:
       if (!IsBareCFunction(from)) {
         lua_pop(from, 1);
@@ -127,14 +141,14 @@ bool LuaCopyTopValue(lua_State* from, lua_State* to) {
     lua_xmove(from, to, 1);
     return true;
   }
-  std::vector<const void*> open;
-  return CopyTopValue(from, to, open);
+  CopyWalk walk;
+  return CopyTopValue(from, to, walk);
 }
 
 bool LuaCopyTable(lua_State* from, lua_State* to) {
   if (!from || !to) return false;
-  std::vector<const void*> open;
-  return CopyTable(from, to, open);
+  CopyWalk walk;
+  return CopyTable(from, to, walk);
 }
 
 int LuaCopyArgs(lua_State* from, lua_State* to, int first) {

@@ -6,7 +6,7 @@
 // state and its coroutines, which share registry[1]) exchange values
 // directly; between worlds only booleans, numbers, strings (wide ones as
 // wide text), C functions that hold no upvalues and tables (copied deeply, to
-// a bounded depth) cross.
+// a bounded depth and a bounded number of tables per copy) cross.
 
 // Whether values can be moved directly between the two states.
 bool LuaSameOwner(lua_State* a, lua_State* b);
@@ -15,8 +15,9 @@ bool LuaSameOwner(lua_State* a, lua_State* b);
 bool LuaCopyTopValue(lua_State* from, lua_State* to);
 // Deep copy of the table on top of `from` onto `to`; pairs whose key is not
 // a number or string, or whose value cannot cross, are left out. Tables met
-// again inside themselves (cycles), and tables nested deeper than the copy
-// goes, are left out too.
+// again inside themselves (cycles), tables nested deeper than the copy
+// goes, and those met once the copy has made as many tables as it makes,
+// are left out too.
 bool LuaCopyTable(lua_State* from, lua_State* to);
 // Pushes onto `to` the values of `from` from index `first` to its top;
 // answers how many arrived.

@@ -103,6 +103,26 @@ TEST_F(ScriptableTest, ValuesThatCannotCrossWholeArriveInTheirNearestFormOrNotAt
   EXPECT_EQ(ScriptValue(script, "got"), "nil");
 }
 
+// A table held twice at every level is copied anew at each place it is
+// held, so its copy doubles with each level: one copy makes at most 100,000
+// tables, and those past the bound are left out as tables nested too deep
+// are, so that a small script cannot make the copy hold the game for hours.
+TEST_F(ScriptableTest, ACopyThatWouldMakeTooManyTablesStopsMakingThem) {
+  auto script = Script(
+      "function count(t) local n = 0; local function walk(x) n = n + 1; "
+      "for _, v in pairs(x) do walk(v) end end; walk(t); got = n end");
+  EXPECT_EQ(Main("local t = {}; for i = 1, 18 do t = { a = t, b = t } end\n"
+                 "node.DoThread('t', 'count', t)"),
+            "");
+  const int arrived = std::stoi(ScriptValue(script, "got"));
+  EXPECT_LE(arrived, 100000) << "2^19 - 1 tables in the whole copy";
+  EXPECT_GT(arrived, 50000);
+  EXPECT_EQ(Main("local t = {}; for i = 1, 10 do t = { a = t, b = t } end\n"
+                 "node.DoThread('t', 'count', t)"),
+            "");
+  EXPECT_EQ(ScriptValue(script, "got"), "2047") << "a copy within the bound arrives whole";
+}
+
 TEST_F(ScriptableTest, ThreadsThatFailAreLoggedAndLeaveNothingBehind) {
   auto script = Script("function later() pause(50); error('broken wheel') end");
   EXPECT_EQ(Main("ok = node.DoThread('t', 'nope')"), "");
