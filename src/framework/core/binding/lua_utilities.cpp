@@ -33,12 +33,19 @@ TString LuaTraceback(lua_State* L, int level) {
   return text;
 }
 
+TString LuaErrorWithTraceback(lua_State* L, int index) {
+  const int type = lua_type(L, index);
+  const TString message = type == LUA_TSTRING || type == LUA_TNUMBER
+                              ? LuaToText(L, index)
+                              : TString("(error object is not a string)");
+  return TString::Format("%s\n%s", message.CStr(), LuaTraceback(L, 0).CStr());
+}
+
 int LuaTracebackHandler(lua_State* L) {
   if (TSettingsStore::Global().IsEnabled("vlua_traceback")) {
-    const TString message = LuaToText(L, -1);
-    const TString trace = LuaTraceback(L, 0);
+    const TString text = LuaErrorWithTraceback(L, -1);
     lua_pop(L, 1);
-    lua_pushstring(L, TString::Format("%s\n%s", message.CStr(), trace.CStr()).CStr());
+    lua_pushstring(L, text.CStr());
   }
   return 1;
 }

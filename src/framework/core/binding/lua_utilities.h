@@ -12,6 +12,10 @@
 
 // "stack trace:\n" and one tab-led line per call level from `level` upward.
 TString LuaTraceback(lua_State* L, int level);
+// The error value at `index` followed by the stack trace of `L` from level
+// 0. A value that is no text (a table, nil) reads "(error object is not a
+// string)": the trace alone would name no fault.
+TString LuaErrorWithTraceback(lua_State* L, int index);
 
 // Error handler of protected calls: appends the stack trace to the error
 // message when "vlua_traceback" is on. Always one result.

@@ -276,9 +276,9 @@ int VScript::ResumeCapturingError(int nargs, TString* errorOut) {
   lua_State* state = mState;
   const int status = lua_resume(state, nargs);
   if (status != 0 && mState) {
-    TString error = LuaToText(mState, -1);
-    if (TSettingsStore::Global().IsEnabled("vlua_traceback"))
-      error = TString::Format("%s\n%s", error.CStr(), LuaTraceback(mState, 0).CStr());
+    const TString error = TSettingsStore::Global().IsEnabled("vlua_traceback")
+                              ? LuaErrorWithTraceback(mState, -1)
+                              : LuaToText(mState, -1);
     lua_pop(mState, 1);
     SetLastError(error);
     if (errorOut) *errorOut = error.IsEmpty() ? TString("(error object is not a string)") : error;

@@ -1,7 +1,11 @@
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "../framework_fixture.h"
+#include "core/platform/settings/settings_store.h"
+#include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/script.h"
 #include "support/address_space_limit.h"
 #include "support/temp_folder.h"
@@ -113,6 +117,30 @@ TEST_F(VScriptTest, ErrorsInCoroutinesEndUpInLastError) {
   Step(0);
   Step(0);
   EXPECT_EQ(Global(L(), "n"), "1");
+}
+
+// An error value that is no text (a table, nil) is named as such, with the
+// stack trace on as the game has it, whether a thread raises it after it
+// waited or a protected call catches it: the trace alone names no fault.
+TEST_F(VScriptTest, AnErrorThatIsNoTextIsNamedWithTheStackTraceOn) {
+  TSettingsStore::Global().SetConfig("vlua_traceback", "1");
+  std::vector<std::string> reported;
+  root->SetErrorReporter([&reported](const TString& error) { reported.emplace_back(error.CStr()); });
+  ASSERT_EQ(Run(L(), "NewThread().Start(function() Yield(10) error({}) end)\n"
+                     "NewThread().Start(function() Yield(10) error(nil) end)"),
+            "");
+  Step(10);
+  ASSERT_EQ(reported.size(), 2u);
+  for (const std::string& error : reported)
+    EXPECT_EQ(error.rfind("(error object is not a string)\nstack trace:\n", 0), 0u) << error;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Run(L(), "function Fail() error({}) end"), "");
+  lua_getglobal(L(), "Fail");
+  ASSERT_NE(LuaPCall(L(), 0, 0, true), 0);
+  lua_pop(L(), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("(error object is not a string)"), std::string::npos) << said;
+  TSettingsStore::Global().SetConfig("vlua_traceback", "0");
 }
 
 TEST_F(VScriptTest, DieAndDestroyEndThreadsWithoutTouchingFreedState) {
