@@ -3,18 +3,43 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
 
 namespace host::os {
+namespace {
+
+// Whether a write to the terminal would have the process stopped: it is the
+// process's own terminal, the process runs in the background of it, the
+// terminal stops background writers ("stty tostop") and the signal it sends
+// would stop the process (a process that ignores or blocks it is let
+// write). Async-signal-safe.
+bool TerminalWouldStopWriter(int fd) noexcept {
+  const pid_t foreground = tcgetpgrp(fd);
+  if (foreground < 0 || foreground == getpgrp()) return false;
+  termios mode{};
+  if (tcgetattr(fd, &mode) != 0 || (mode.c_lflag & TOSTOP) == 0) return false;
+  struct sigaction action {};
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  if (sigaction(SIGTTOU, nullptr, &action) != 0 || pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0)
+    return true;
+  return action.sa_handler != SIG_IGN && sigismember(&blocked, SIGTTOU) == 0;
+}
+
+}  // namespace
 
 NonBlockingOutput::NonBlockingOutput(int fd, Opening opening) : mFd(fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0 || S_ISREG(info.st_mode)) return;
+  mTerminal = isatty(fd) != 0;
   if (S_ISSOCK(info.st_mode)) {
     mKind = Kind::kSocket;
     return;
@@ -42,6 +67,9 @@ NonBlockingOutput::~NonBlockingOutput() {
 
 std::size_t NonBlockingOutput::Write(const char* text, std::size_t size) const noexcept {
   if (mFd < 0 || size == 0) return 0;
+  // The terminal would stop the whole game until it is brought back to the
+  // foreground: the text is dropped instead.
+  if (mTerminal && TerminalWouldStopWriter(mFd)) return 0;
   ssize_t written = 0;
   switch (mKind) {
     case Kind::kSocket:

@@ -12,7 +12,9 @@ namespace host::os {
 // a file is written as it is. Where opening anew is not wanted (it takes a
 // descriptor of its own, for good), a pipe or terminal is asked whether it
 // takes a write before each one instead (poll), and a write then gives it
-// at most PIPE_BUF bytes, what a pipe that says so takes at once.
+// at most PIPE_BUF bytes, what a pipe that says so takes at once. A process
+// in the background of a terminal that stops background writers ("stty
+// tostop") writes nothing to it.
 class NonBlockingOutput {
  public:
   enum class Opening { kAnew, kNever };
@@ -30,6 +32,7 @@ class NonBlockingOutput {
   enum class Kind { kFile, kReopened, kSocket, kPolled };
   int mFd;
   Kind mKind = Kind::kFile;
+  bool mTerminal = false;
 };
 
 }  // namespace host::os

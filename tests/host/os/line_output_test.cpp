@@ -4,6 +4,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -110,6 +113,51 @@ TEST(LineOutput, ATerminalNobodyReadsDropsLinesWithoutWaiting) {
   writer.join();
   EXPECT_GT(output.DroppedLines(), 0u);
   EXPECT_EQ(fcntl(terminal.Get(), F_GETFL), modeBefore);
+}
+
+
+// A game started in the background of a terminal whose mode stops
+// background writers ("stty tostop") drops its lines instead of being
+// stopped by the terminal; the terminal's mode stays as it was.
+TEST(LineOutput, ABackgroundGameOnAStoppingTerminalDropsLinesAndIsNeverStopped) {
+  UniqueFd controller(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  ASSERT_TRUE(controller.IsValid());
+  ASSERT_EQ(grantpt(controller.Get()), 0);
+  ASSERT_EQ(unlockpt(controller.Get()), 0);
+  const std::string name = ptsname(controller.Get());
+  // The session that holds the terminal, its foreground and a background
+  // group; the session's leader tells how the background writer ended.
+  const pid_t session = fork();
+  ASSERT_GE(session, 0);
+  if (session == 0) {
+    setsid();
+    const int terminal = open(name.c_str(), O_RDWR);  // becomes the session's terminal
+    termios mode{};
+    if (terminal < 0 || tcgetattr(terminal, &mode) != 0) _exit(10);
+    mode.c_lflag |= TOSTOP;
+    if (tcsetattr(terminal, TCSANOW, &mode) != 0) _exit(11);
+    const pid_t background = fork();
+    if (background == 0) {
+      setpgid(0, 0);
+      LineOutput output(terminal);
+      output.Write("line\n", 5);
+      _exit(output.DroppedLines() == 1 ? 0 : 12);
+    }
+    int status = 0;
+    if (waitpid(background, &status, WUNTRACED) != background) _exit(13);
+    if (WIFSTOPPED(status)) {
+      kill(background, SIGKILL);
+      waitpid(background, nullptr, 0);
+      _exit(14);
+    }
+    termios after{};
+    if (tcgetattr(terminal, &after) != 0 || after.c_lflag != mode.c_lflag) _exit(15);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 16);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(session, &status, 0), session);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "14: the writer was stopped by the terminal";
 }
 
 }  // namespace
