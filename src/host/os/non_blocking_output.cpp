@@ -51,8 +51,13 @@ NonBlockingOutput::NonBlockingOutput(int fd, Opening opening) : mFd(fd) {
   // A description of its own, so that making it non-blocking leaves the
   // shell's and the other writers' as they were; appending, in case it is
   // a file after all.
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  const int reopened = open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int reopened = open(path.c_str(), kFlags);
+  // Without /proc a terminal is still found by its device's name.
+  char device[256];
+  if (reopened < 0 && mTerminal && ttyname_r(fd, device, sizeof device) == 0)
+    reopened = open(device, kFlags);
   if (reopened >= 0) {
     mFd = reopened;
     mKind = Kind::kReopened;
@@ -77,10 +82,10 @@ std::size_t NonBlockingOutput::Write(const char* text, std::size_t size) const n
       break;
     case Kind::kPolled: {
       // A pipe that says it takes a write takes at least PIPE_BUF bytes at
-      // once.
+      // once; a terminal, only one (it says so while it has room for one).
       pollfd ready{mFd, POLLOUT, 0};
       if (poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) return 0;
-      written = write(mFd, text, std::min<std::size_t>(size, PIPE_BUF));
+      written = write(mFd, text, std::min<std::size_t>(size, mTerminal ? 1 : PIPE_BUF));
       break;
     }
     case Kind::kFile:

@@ -12,7 +12,8 @@ namespace host::os {
 // a file is written as it is. Where opening anew is not wanted (it takes a
 // descriptor of its own, for good), a pipe or terminal is asked whether it
 // takes a write before each one instead (poll), and a write then gives it
-// at most PIPE_BUF bytes, what a pipe that says so takes at once. A process
+// at most PIPE_BUF bytes, what a pipe that says so takes at once (a
+// terminal, one byte: it says so while it has room for one). A process
 // in the background of a terminal that stops background writers ("stty
 // tostop") writes nothing to it.
 class NonBlockingOutput {

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "host/os/non_blocking_output.h"
 #include "host/os/unique_fd.h"
 
 namespace host::os {
@@ -158,6 +159,40 @@ TEST(LineOutput, ABackgroundGameOnAStoppingTerminalDropsLinesAndIsNeverStopped) 
   ASSERT_EQ(waitpid(session, &status, 0), session);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "14: the writer was stopped by the terminal";
+}
+
+
+// A terminal that cannot have a description of its own (no /proc to open
+// it through, no descriptor left) is asked before each write whether it
+// takes one; it says so while it has room for a single byte, so it is never
+// given more at once, and a terminal nobody reads never holds the writer.
+TEST(NonBlockingOutput, ATerminalAskedBeforeEachWriteNeverWaits) {
+  UniqueFd controller(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  ASSERT_TRUE(controller.IsValid());
+  ASSERT_EQ(grantpt(controller.Get()), 0);
+  ASSERT_EQ(unlockpt(controller.Get()), 0);
+  UniqueFd terminal(open(ptsname(controller.Get()), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  ASSERT_TRUE(terminal.IsValid());
+  const NonBlockingOutput output(terminal.Get(), NonBlockingOutput::Opening::kNever);
+  std::atomic<bool> done{false};
+  std::atomic<std::size_t> taken{0};
+  std::thread writer([&] {
+    const std::string text(4000, 'x');
+    for (int i = 0; i < 200; ++i) taken += output.Write(text.data(), text.size());
+    done = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(done) << "a write waited for the terminal to be read";
+  ASSERT_EQ(fcntl(controller.Get(), F_SETFL, O_NONBLOCK), 0);
+  char buffer[4096];
+  while (!done) {
+    if (read(controller.Get(), buffer, sizeof buffer) <= 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  writer.join();
+  EXPECT_GT(taken.load(), 0u);
 }
 
 }  // namespace
