@@ -30,6 +30,9 @@ constexpr size_t kMaxCopyDepth = 200;
 // held, so one held twice at every level (a script builds it in a loop of
 // a few steps) would make a copy that doubles with each level.
 constexpr size_t kMaxCopyTables = 100000;
+// How many pairs one copy makes, for the same reason: a wide table held at
+// every place of another is copied whole at each of them.
+constexpr size_t kMaxCopyPairs = 1000000;
 
 // One copy's walk: the tables being copied, to cut cycles (a table that
 // contains itself would otherwise never finish copying), and how many more
@@ -37,6 +40,7 @@ constexpr size_t kMaxCopyTables = 100000;
 struct CopyWalk {
   std::vector<const void*> open;
   size_t tablesLeft = kMaxCopyTables;
+  size_t pairsLeft = kMaxCopyPairs;
 };
 
 bool CopyTopValue(lua_State* from, lua_State* to, CopyWalk& walk);
@@ -75,6 +79,10 @@ bool CopyTable(lua_State* from, lua_State* to, CopyWalk& walk) {
   lua_newtable(to);
   lua_pushnil(from);
   while (lua_next(from, source)) {
+    if (walk.pairsLeft == 0) {
+      lua_pop(from, 2);  // the key and value: the walk of this table ends
+      break;
+    }
     const int keyType = lua_type(from, -2);
     if (keyType == LUA_TNUMBER) {
       lua_pushnumber(to, lua_tonumber(from, -2));
@@ -84,9 +92,11 @@ bool CopyTable(lua_State* from, lua_State* to, CopyWalk& walk) {
       lua_pop(from, 1);
       continue;
     }
+    --walk.pairsLeft;  // before the value: the pairs inside it come after this one
     if (CopyTopValue(from, to, walk)) {
       lua_rawset(to, -3);
     } else {
+      ++walk.pairsLeft;
       lua_pop(to, 1);  // the key
     }
   }

@@ -17,7 +17,8 @@ bool LuaCopyTopValue(lua_State* from, lua_State* to);
 // a number or string, or whose value cannot cross, are left out. Tables met
 // again inside themselves (cycles), tables nested deeper than the copy
 // goes, and those met once the copy has made as many tables as it makes,
-// are left out too.
+// are left out too, as are the pairs met once it has made as many pairs as
+// it makes.
 bool LuaCopyTable(lua_State* from, lua_State* to);
 // Pushes onto `to` the values of `from` from index `first` to its top;
 // answers how many arrived.

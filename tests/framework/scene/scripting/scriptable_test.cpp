@@ -110,7 +110,9 @@ TEST_F(ScriptableTest, ValuesThatCannotCrossWholeArriveInTheirNearestFormOrNotAt
 TEST_F(ScriptableTest, ACopyThatWouldMakeTooManyTablesStopsMakingThem) {
   auto script = Script(
       "function count(t) local n = 0; local function walk(x) n = n + 1; "
-      "for _, v in pairs(x) do walk(v) end end; walk(t); got = n end");
+      "for _, v in pairs(x) do walk(v) end end; walk(t); got = n end\n"
+      "function pairsOfTwoLevels(t) local n = 0; for _, v in pairs(t) do n = n + 1; "
+      "for _ in pairs(v) do n = n + 1 end end; got = n end");
   EXPECT_EQ(Main("local t = {}; for i = 1, 18 do t = { a = t, b = t } end\n"
                  "node.DoThread('t', 'count', t)"),
             "");
@@ -121,6 +123,13 @@ TEST_F(ScriptableTest, ACopyThatWouldMakeTooManyTablesStopsMakingThem) {
                  "node.DoThread('t', 'count', t)"),
             "");
   EXPECT_EQ(ScriptValue(script, "got"), "2047") << "a copy within the bound arrives whole";
+  // A wide table held at every place of another is copied whole at each:
+  // one copy makes at most 1,000,000 pairs, the rest are left out.
+  EXPECT_EQ(Main("local w = {}; for i = 1, 1000 do w[i] = i end\n"
+                 "local t = {}; for i = 1, 2000 do t[i] = w end\n"
+                 "node.DoThread('t', 'pairsOfTwoLevels', t)"),
+            "");
+  EXPECT_LE(std::stoi(ScriptValue(script, "got")), 1000000) << "2,002,000 pairs in the whole copy";
 }
 
 TEST_F(ScriptableTest, ThreadsThatFailAreLoggedAndLeaveNothingBehind) {
