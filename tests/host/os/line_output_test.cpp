@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -82,36 +83,53 @@ TEST(LineOutput, AnOutputWhoseReaderIsGoneDropsEveryLine) {
 // it has room for a single byte, and a longer write then waits for the
 // rest: its lines go out or are dropped at once all the same, and the
 // terminal's own mode, shared with the shell, stays as it was.
-TEST(LineOutput, ATerminalNobodyReadsDropsLinesWithoutWaiting) {
-  UniqueFd controller(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+// A pseudo-terminal: its controlling side (never read unless asked) and
+// the terminal a program writes to.
+void OpenTerminal(UniqueFd& controller, UniqueFd& terminal) {
+  controller = UniqueFd(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
   ASSERT_TRUE(controller.IsValid());
   ASSERT_EQ(grantpt(controller.Get()), 0);
   ASSERT_EQ(unlockpt(controller.Get()), 0);
   const char* name = ptsname(controller.Get());
   ASSERT_NE(name, nullptr);
-  UniqueFd terminal(open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  terminal = UniqueFd(open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC));
   ASSERT_TRUE(terminal.IsValid());
-  const int modeBefore = fcntl(terminal.Get(), F_GETFL);
+}
 
-  LineOutput output(terminal.Get());
+// Runs `write` on a thread while nobody reads the terminal; whether it
+// ended within five seconds. The terminal is read afterwards, so that a
+// writer that waited ends.
+bool WritesWithoutWaiting(const UniqueFd& controller, const std::function<void()>& write) {
   std::atomic<bool> done{false};
   std::thread writer([&] {
-    const std::string line = std::string(299, 'x') + "\n";
-    for (int i = 0; i < 2000; ++i) output.Write(line.data(), line.size());  // far more than it holds
+    write();
     done = true;
   });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!done && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(done) << "a write waited for the terminal to be read";
-  // Read the terminal now, so that a writer that waited ends.
-  ASSERT_EQ(fcntl(controller.Get(), F_SETFL, O_NONBLOCK), 0);
+  const bool inTime = done;
+  fcntl(controller.Get(), F_SETFL, O_NONBLOCK);
   char buffer[4096];
   while (!done) {
     if (read(controller.Get(), buffer, sizeof buffer) <= 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   writer.join();
+  return inTime;
+}
+
+TEST(LineOutput, ATerminalNobodyReadsDropsLinesWithoutWaiting) {
+  UniqueFd controller;
+  UniqueFd terminal;
+  ASSERT_NO_FATAL_FAILURE(OpenTerminal(controller, terminal));
+  const int modeBefore = fcntl(terminal.Get(), F_GETFL);
+
+  LineOutput output(terminal.Get());
+  EXPECT_TRUE(WritesWithoutWaiting(controller, [&] {
+    const std::string line = std::string(299, 'x') + "\n";
+    for (int i = 0; i < 2000; ++i) output.Write(line.data(), line.size());  // far more than it holds
+  })) << "a write waited for the terminal to be read";
   EXPECT_GT(output.DroppedLines(), 0u);
   EXPECT_EQ(fcntl(terminal.Get(), F_GETFL), modeBefore);
 }
@@ -167,32 +185,16 @@ TEST(LineOutput, ABackgroundGameOnAStoppingTerminalDropsLinesAndIsNeverStopped) 
 // takes one; it says so while it has room for a single byte, so it is never
 // given more at once, and a terminal nobody reads never holds the writer.
 TEST(NonBlockingOutput, ATerminalAskedBeforeEachWriteNeverWaits) {
-  UniqueFd controller(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-  ASSERT_TRUE(controller.IsValid());
-  ASSERT_EQ(grantpt(controller.Get()), 0);
-  ASSERT_EQ(unlockpt(controller.Get()), 0);
-  UniqueFd terminal(open(ptsname(controller.Get()), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  ASSERT_TRUE(terminal.IsValid());
+  UniqueFd controller;
+  UniqueFd terminal;
+  ASSERT_NO_FATAL_FAILURE(OpenTerminal(controller, terminal));
   const NonBlockingOutput output(terminal.Get(), NonBlockingOutput::Opening::kNever);
-  std::atomic<bool> done{false};
-  std::atomic<std::size_t> taken{0};
-  std::thread writer([&] {
+  std::size_t taken = 0;
+  EXPECT_TRUE(WritesWithoutWaiting(controller, [&] {
     const std::string text(4000, 'x');
     for (int i = 0; i < 200; ++i) taken += output.Write(text.data(), text.size());
-    done = true;
-  });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(done) << "a write waited for the terminal to be read";
-  ASSERT_EQ(fcntl(controller.Get(), F_SETFL, O_NONBLOCK), 0);
-  char buffer[4096];
-  while (!done) {
-    if (read(controller.Get(), buffer, sizeof buffer) <= 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  writer.join();
-  EXPECT_GT(taken.load(), 0u);
+  })) << "a write waited for the terminal to be read";
+  EXPECT_GT(taken, 0u);
 }
 
 }  // namespace
