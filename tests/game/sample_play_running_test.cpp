@@ -1157,7 +1157,13 @@ TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
          WinTheBoard(impl);
        }},
       {BoardWon, Press('R', 'r')},  // "You won!" stays
-      {TitleAlone, Press(0x1B)},
+      // The pointer goes to a corner first: the board's last click may have
+      // left it where the question's panel is read below.
+      {TitleAlone,
+       [](TPlatformImpl& impl) {
+         impl.Windows().PostInput({impl.MainWindow(), MessageId::kMouseMove, 0, PackPoint(790, 590)});
+         Press(0x1B)(impl);
+       }},
       // Answered while the window is not active: the pause comes then.
       {QuitDialogShown, Activate(false)},
       {HeldFor(titleUnderQuestion, 1000),
