@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "base/path/path_components.h"
+#include "host/os/passing_failure.h"
 #include "host/os/path_case.h"
 
 namespace host::os {
@@ -18,11 +19,11 @@ bool DirectoryListing::Open(const std::string& folder) {
   std::string located = base::NormaliseSeparators(folder);
   DIR* dir = opendir(located.c_str());
   // Only a name that is not there as written may be there in another case;
-  // any other failure (too many open files) is the folder's own.
+  // a retry the machine refused (too many open files) says the real reason.
   if (dir == nullptr && (errno == ENOENT || errno == ENOTDIR)) {
     const int missing = errno;
     dir = opendir(ResolvePathCase(located).c_str());
-    if (dir == nullptr && errno != EMFILE && errno != ENFILE) errno = missing;
+    if (dir == nullptr && !IsPassingFailure(errno)) errno = missing;
   }
   mHandle = dir;
   return dir != nullptr;
