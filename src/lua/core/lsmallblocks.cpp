@@ -50,10 +50,12 @@ void unmap(void* block, size_t size) {
 
 SmallBlockAllocator::~SmallBlockAllocator() {
     while (regions_ != nullptr) {
-        Region* next = regions_->next;
-        ASAN_UNPOISON_MEMORY_REGION(regions_, kRegionSize);
-        unmap(regions_, kRegionSize);
-        regions_ = next;
+        Region* region = regions_;
+        ASAN_UNPOISON_MEMORY_REGION(region, sizeof(Region));
+        regions_ = region->next;
+        size_t size = region->size;
+        ASAN_UNPOISON_MEMORY_REGION(region, size);
+        unmap(region, size);
     }
 }
 
@@ -73,15 +75,26 @@ void* SmallBlockAllocator::mapAligned(size_t size) {
     return mapForLeakChecker(block, size);
 }
 
+void* SmallBlockAllocator::mapPlain(size_t size) {
+    void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    return mapForLeakChecker(mapped, size);
+}
+
 bool SmallBlockAllocator::addRegion() {
-    void* memory = mapAligned(kRegionSize);
+    static_assert(sizeof(Region) <= kGranule && kFirstRegionSize % 4096 == 0);
+    size_t size = nextRegionSize_;
+    void* memory = size == kRegionSize ? mapAligned(size) : mapPlain(size);
     if (memory == nullptr) return false;
+    nextRegionSize_ = std::min(2 * size, kRegionSize);
+    regionBytes_ += size;
     Region* region = static_cast<Region*>(memory);
     region->next = regions_;
+    region->size = size;
     regions_ = region;
-    // the region's link takes the first granule
+    // the region's head takes the first granule
     unused_ = static_cast<char*>(memory) + kGranule;
-    unusedEnd_ = static_cast<char*>(memory) + kRegionSize;
+    unusedEnd_ = static_cast<char*>(memory) + size;
     ASAN_POISON_MEMORY_REGION(unused_, unusedEnd_ - unused_);
     return true;
 }

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "lua/core/lsmallblocks.h"
+#include "lua/core/lstate.h"
+#include "lua/lua.h"
+#include "lua/lualib.h"
 
 using lua::SmallBlockAllocator;
 
@@ -80,4 +83,46 @@ TEST(SmallBlockAllocator, LiveBlocksNeverOverlapAndFreedOnesAreReused) {
     EXPECT_EQ(allocator.reallocate(nullptr, 0, size), freed);
     blocks[100].first = freed;
     for (auto& [block, blockSize] : blocks) allocator.reallocate(block, blockSize, 0);
+}
+
+// A game makes a script state for every scripted sprite: a state that holds
+// a few kilobytes must not reserve regions of megabytes. The regions grow
+// with what they hold, the reserve never more than twice the blocks held
+// and the first region together, and a state that goes on allocating reaches the
+// largest regions.
+TEST(SmallBlockAllocator, RegionsGrowWithTheBlocksHeld) {
+    constexpr size_t kFirstRegion = 16 * 1024;
+    SmallBlockAllocator allocator;
+    EXPECT_EQ(allocator.regionBytes(), 0u);
+    std::vector<void*> blocks;
+    size_t held = 0;
+    while (held < 6 * 1024 * 1024) {
+        void* block = allocator.reallocate(nullptr, 0, 64);
+        ASSERT_NE(block, nullptr);
+        blocks.push_back(block);
+        held += 64;
+        ASSERT_LE(allocator.regionBytes(), 2 * (held + kFirstRegion)) << held;
+        if (held == 6400) {
+            EXPECT_EQ(allocator.regionBytes(), kFirstRegion);
+        }
+    }
+    // The largest regions are 2 MiB: the reserve comes within one of them.
+    EXPECT_LE(allocator.regionBytes(), held + 2 * 1024 * 1024);
+    for (void* block : blocks) allocator.reallocate(block, 64, 0);
+}
+
+// A state with the standard libraries open holds a few tens of kilobytes,
+// and that is about what its allocator reserves.
+TEST(SmallBlockAllocator, AFreshStateReservesAboutWhatItHolds) {
+    lua_State* L = lua_open();
+    ASSERT_NE(L, nullptr);
+    luaopen_base(L);
+    luaopen_table(L);
+    luaopen_string(L);
+    luaopen_math(L);
+    lua_settop(L, 0);
+    const lua::SmallBlockAllocator* allocator = G(L)->ownallocator;
+    ASSERT_NE(allocator, nullptr);
+    EXPECT_LE(allocator->regionBytes(), 2 * static_cast<size_t>(G(L)->nblocks) + 16 * 1024);
+    lua_close(L);
 }
