@@ -3,3 +3,4 @@
 // Summary lines printed before the detailed benchmarks.
 void PrintGlyphRatios();
 void PrintParagraphFigures();
+void PrintExpansionFigures();

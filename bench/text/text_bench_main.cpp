@@ -9,6 +9,7 @@
 int main(int argc, char** argv) {
   PrintGlyphRatios();
   PrintParagraphFigures();
+  PrintExpansionFigures();
   std::fflush(stdout);
   return bench::RunBenchmarks(argc, argv);
 }

@@ -125,10 +125,10 @@ std::vector<TString> TStringTable::Labels() const {
   return labels;
 }
 
-bool TStringTable::AppendArgument(const TString& argument, TString& result) const {
+bool TStringTable::AppendArgument(const TString& argument, std::string& result) const {
   const std::string_view value(argument.CStr(), argument.Length());
   if (value.empty() || value.front() != '%') {
-    result += argument;
+    result += value;
     return true;
   }
   if (value == "%%") {
@@ -139,14 +139,14 @@ bool TStringTable::AppendArgument(const TString& argument, TString& result) cons
     const TString* text =
         Find(TString(value.data() + 1, static_cast<int>(value.size() - 2)));
     if (!text) return false;
-    result += *text;
+    result.append(text->CStr(), text->Length());
     return true;
   }
   return false;
 }
 
 bool TStringTable::ExpandToken(std::string_view token, bool allDigits, int count,
-                               const TString* arguments, TString& result) const {
+                               const TString* arguments, std::string& result) const {
   if (token.empty()) {
     result += '%';
     return true;
@@ -163,7 +163,7 @@ bool TStringTable::ExpandToken(std::string_view token, bool allDigits, int count
   }
   const TString* text = Find(TString(token.data(), static_cast<int>(token.size())));
   if (!text) return false;
-  result += *text;
+  result.append(text->CStr(), text->Length());
   return true;
 }
 
@@ -174,14 +174,21 @@ TString TStringTable::Expand(const TString& label, int count, const TString* arg
     return kMissingText;
   }
   const std::string_view text(stored->CStr(), stored->Length());
-  TString result("");
+  // Built in a growing buffer and copied into a string once: the engine's
+  // string counts its length on every append, which would make a long text
+  // cost the square of its length.
+  std::string result;
+  result.reserve(text.size());
   bool failed = false;
   size_t i = 0;
   while (i < text.size()) {
-    if (text[i] != '%') {
-      result += text[i++];
-      continue;
+    const size_t percent = text.find('%', i);
+    if (percent == std::string_view::npos) {
+      result += text.substr(i);
+      break;
     }
+    result += text.substr(i, percent - i);
+    i = percent;
     const size_t close = text.find('%', i + 1);
     const bool matched = close != std::string_view::npos;
     const size_t tokenEnd = matched ? close : text.size();
@@ -202,13 +209,9 @@ TString TStringTable::Expand(const TString& label, int count, const TString* arg
     return kMissingText;
   }
   if (mSettings.IsEnabled(kSettingStringTest)) {
-    TString masked("");
-    for (unsigned k = 0; k < result.Length(); ++k) {
-      masked += result.CharAt(k) == ' ' ? ' ' : 'x';
-    }
-    return masked;
+    for (char& c : result) c = c == ' ' ? ' ' : 'x';
   }
-  return result;
+  return TString(result.data(), static_cast<int>(result.size()));
 }
 
 TString TStringTable::GetString(const TString& label, const TString& a1, const TString& a2,

@@ -83,8 +83,8 @@ class TStringTable {
  private:
   // Appends the expansion of one escape token; false when it cannot be filled.
   bool ExpandToken(std::string_view token, bool allDigits, int count, const TString* arguments,
-                   TString& result) const;
-  bool AppendArgument(const TString& argument, TString& result) const;
+                   std::string& result) const;
+  bool AppendArgument(const TString& argument, std::string& result) const;
   // Adds every row the scan reads; answers how many.
   size_t Store(TStringTableScan& scan);
   void LogMissingOnce(const TString& label) const;

@@ -115,6 +115,26 @@ TEST_F(StringTableTest, StringTestMasksEveryByteButBlanks) {
   EXPECT_STREQ(Get("accent").CStr(), "xxxxx");
 }
 
+// A text of a few hundred kilobytes (a credits page, a book in a game) comes
+// back whole, each escape filled in its place, plain or masked.
+TEST_F(StringTableTest, ALongTextExpandsWhole) {
+  std::string stored;
+  std::string expected;
+  for (int i = 0; stored.size() < 300000; ++i) {
+    const std::string line = "line " + std::to_string(i) + ": ";
+    stored += line + "%1% of %title%, 100%% sure\n";
+    expected += line + "the player of The %1% Game, 100% sure\n";
+  }
+  Load(Row("title", "The %1% Game") + Row("book", stored));
+  const TString text = Get("book", "the player");
+  ASSERT_EQ(text.Length(), expected.size());
+  EXPECT_TRUE(std::string(text.CStr()) == expected);
+  settings.SetConfig(kSettingStringTest, "1");
+  std::string masked = expected;
+  for (char& c : masked) c = c == ' ' ? ' ' : 'x';
+  EXPECT_TRUE(std::string(Get("book", "the player").CStr()) == masked);
+}
+
 TEST_F(StringTableTest, ScansRowsAndCells) {
   Load("<Workbook><Row><Cell><Data>only</Data></Cell></Row>"
        "<Row></Row>"
