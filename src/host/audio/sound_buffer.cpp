@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace host::audio {
 
@@ -88,14 +89,16 @@ Result SoundBuffer::Lock(std::uint32_t offset, std::uint32_t bytes, LockedRegion
   if (mLocked) {
     return Result::DSERR_INVALIDCALL;
   }
-  if (mStaging.size() != mSize) {
-    mStaging.resize(mSize);
+  try {
+    mStaging.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    return Result::DSERR_OUTOFMEMORY;
   }
   LockedRegion out;
-  out.first = mStaging.data() + offset;
+  out.first = mStaging.data();
   out.firstBytes = std::min(bytes, mSize - offset);
   if (out.firstBytes < bytes) {
-    out.second = mStaging.data();
+    out.second = mStaging.data() + out.firstBytes;
     out.secondBytes = bytes - out.firstBytes;
   }
   const std::uint8_t* source = VoiceBytes(*mVoice);
@@ -104,6 +107,7 @@ Result SoundBuffer::Lock(std::uint32_t offset, std::uint32_t bytes, LockedRegion
     std::memcpy(out.second, source, out.secondBytes);
   }
   mLocked = true;
+  mLockedOffset = offset;
   mLockedRegion = out;
   *region = out;
   return Result::DS_OK;
@@ -123,12 +127,18 @@ Result SoundBuffer::Unlock(const LockedRegion& region) {
     return Result::DSERR_INVALIDPARAM;
   }
   std::uint8_t* target = VoiceBytes(*mVoice);
-  std::memcpy(target + (own.first - mStaging.data()), own.first, region.firstBytes);
+  std::memcpy(target + mLockedOffset, own.first, region.firstBytes);
   if (own.second != nullptr) {
     std::memcpy(target, own.second, region.secondBytes);
   }
   mLocked = false;
+  std::vector<std::uint8_t>().swap(mStaging);
   return Result::DS_OK;
+}
+
+std::size_t SoundBuffer::HeldBytes() const {
+  std::lock_guard<std::mutex> hold(mMixer->Mutex());
+  return mSize + mStaging.capacity();
 }
 
 Result SoundBuffer::SetVolume(std::int32_t hundredthsOfDb) {

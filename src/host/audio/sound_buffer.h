@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -74,6 +75,9 @@ class SoundBuffer {
   Result Restore();
 
   std::uint32_t Size() const { return mSize; }
+  // The bytes of sound the buffer holds now: its own, and those of a lock
+  // not yet undone.
+  std::size_t HeldBytes() const;
   const WaveFormat& Format() const { return mFormat; }
 
  private:
@@ -84,9 +88,11 @@ class SoundBuffer {
   const std::uint32_t mSize;
   const std::uint32_t mWriteLead;  // bytes the write cursor leads by
   // Where a lock's bytes are written until Unlock copies them in, so the
-  // mixer never reads bytes that are being written.
+  // mixer never reads bytes that are being written. Held from Lock to
+  // Unlock alone: a playing sound keeps no second copy of its buffer.
   std::vector<std::uint8_t> mStaging;
   bool mLocked = false;
+  std::uint32_t mLockedOffset = 0;
   LockedRegion mLockedRegion;
 };
 

@@ -121,6 +121,21 @@ TEST(SoundBufferTest, LockHandsOutOneOrTwoRegions) {
   }
 }
 
+// A game may play many sounds at once: between locks a buffer holds its own
+// bytes alone, the bytes of a lock only until it is undone.
+TEST(SoundBufferTest, ABufferHoldsNoCopyOfItselfBetweenLocks) {
+  auto device = OpenMemoryDevice();
+  auto buffer = MakeBuffer(*device, 44100, 2, 16, kBytes);
+  EXPECT_EQ(buffer->HeldBytes(), kBytes);
+  for (const std::uint32_t offset : {0u, kBytes / 2, kBytes - 40}) {
+    LockedRegion region;
+    ASSERT_EQ(buffer->Lock(offset, kBytes / 2, &region), Result::DS_OK);
+    EXPECT_LE(buffer->HeldBytes(), kBytes + kBytes / 2 + 64);
+    ASSERT_EQ(buffer->Unlock(region), Result::DS_OK);
+    EXPECT_EQ(buffer->HeldBytes(), kBytes) << offset;
+  }
+}
+
 TEST(SoundBufferTest, WrappedLockWritesBothEndsOfTheBuffer) {
   auto device = OpenMemoryDevice();
   auto buffer = MakeBuffer(*device, 44100, 1, 16, 16);  // 8 frames
