@@ -1,0 +1,2 @@
+-- The benchmark game keeps no values.
+MakeValues{}
