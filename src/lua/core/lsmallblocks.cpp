@@ -78,6 +78,9 @@ void* SmallBlockAllocator::mapAligned(size_t size) {
 void* SmallBlockAllocator::mapPlain(size_t size) {
     void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
+    // Where the system gives huge pages to every mapping, the small regions
+    // of many states, laid side by side, would otherwise be backed by them.
+    madvise(mapped, size, MADV_NOHUGEPAGE);
     return mapForLeakChecker(mapped, size);
 }
 

@@ -12,9 +12,10 @@
 // regions. Those, and huge blocks (large arrays, the string table), are mapped
 // on 2 MiB boundaries and offered to the system as huge pages: a big script's
 // objects are spread over many pages, and every address translation missed
-// costs. The smaller regions are never offered, since a huge page would make a
-// whole 2 MiB resident for a state that holds a few kilobytes. The regions go
-// back to the system when the allocator is destroyed, after the state.
+// costs. The smaller regions are kept in small pages, since a huge page would
+// make a whole 2 MiB resident for a state that holds a few kilobytes. The
+// regions go back to the system when the allocator is destroyed, after the
+// state.
 #ifndef LUA_CORE_LSMALLBLOCKS_H
 #define LUA_CORE_LSMALLBLOCKS_H
 
