@@ -31,6 +31,7 @@ class VScriptTest : public FrameworkTest {
 // there.
 TEST_F(VScriptTest, AScriptWithoutMemoryForItsStateIsRefusedForWantOfMemory) {
   const int ended = test_support::RunInAddressSpaceLimit(test_support::kRuntimeRoomBytes, [this] {
+    const test_support::TightAddressSpace tight(test_support::kLessThanALuaStateBytes);
     try {
       VScript::Create(mTasks);
     } catch (const std::bad_alloc&) {

@@ -247,10 +247,13 @@ TEST_F(ScriptableTest, WithoutAScriptTheMethodsDoNothingOrRaise) {
 // no script had been asked for.
 TEST_F(ScriptableTest, ANodeWhoseScriptLackedMemoryFailsItsThreadsForWantOfMemory) {
   const int ended = test_support::RunInAddressSpaceLimit(test_support::kRuntimeRoomBytes, [this] {
-    try {
-      node->NewScript();
-      return 1;
-    } catch (const std::bad_alloc&) {
+    {
+      const test_support::TightAddressSpace tight(test_support::kLessThanALuaStateBytes);
+      try {
+        node->NewScript();
+        return 1;
+      } catch (const std::bad_alloc&) {
+      }
     }
     if (node->HasScript()) return 2;
     lua_State* L = main.get();
