@@ -104,7 +104,7 @@ class ReferenceCatalog : public VLuaMethodCatalog {
 
 // Run in the game's main state once its first screen shows: declares a
 // node of every type into a window of its own over that screen (a 3-D one into a 3-D
-// window when a 2-D window refuses it), makes one of each object the scripts
+// window when a 2-D window refuses it, a scene window into the layer itself), makes one of each object the scripts
 // make for themselves (a thread, a zone, its point and connection), then
 // lists, one line each,
 //   <kind> TAB <label> TAB <object id> TAB <field> TAB <Lua type of the field>
@@ -155,6 +155,11 @@ for _, typeName in ipairs(nodeTypes) do
   if not node then
     scene.DoLuaString(scene.GetTopModal(), "Window3D{ name = 'ref_window3_" .. typeName .. "', " ..
         typeName .. "{ name = '" .. name .. "' } }()")
+    node = scene.GetNode(layerName, name)
+  end
+  if not node then
+    -- A scene window stands in a layer, not in another window.
+    scene.DoLuaString(scene.GetTopModal(), typeName .. "{ name = '" .. name .. "' }()")
     node = scene.GetNode(layerName, name)
   end
   if node then listObject("node", typeName, node) else add("missing", typeName, 0, "", nil) end
@@ -391,8 +396,11 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
       "string that reads as one, cut toward zero and kept within 32 bits), `number`, `boolean` "
       "(nil and\n"
       "false are false, anything else true), `string` (a number is taken as its text), `point` "
-      "(`{x, y}`\n"
-      "or `{x = ..., y = ...}`; one that is answered has `x` and `y`), `colour` (`{r, g, b, a}` "
+      "(a table\n"
+      "whose elements 1 and 2 are x and y, `{10, 20}`: its keys `x` and `y` are not read, so\n"
+      "`{x = 10, y = 20}` reads as 0, 0; a point that is answered has `x` and `y`, and a node's "
+      "position\n"
+      "has elements 1 and 2 as well), `colour` (`{r, g, b, a}` "
       "with\n"
       "channels from 0 to 1, or `{r = ..., g = ..., b = ..., a = ...}`), `table`, `function`, "
       "`node` (a\n"

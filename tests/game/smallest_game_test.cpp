@@ -1,18 +1,22 @@
 // The smallest game folder the documentation shows (examples/smallest) runs
-// as a game author first starts it: its screen opens, closes, and the game
-// ends by itself with a log that holds no error line; its saved value holds
-// across runs.
+// as a game author first starts it: its screen opens and shows its line,
+// closes, and the game ends by itself with a log that holds no error line;
+// its saved value holds across runs. Each example of the documentation's
+// pages runs the same way, and shows what the page says it shows.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/display/memory/png_file.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -20,18 +24,45 @@ namespace {
 using test_support::CountOccurrences;
 using test_support::TempFolder;
 
+using host::display::memory::Picture;
+
 struct GameRun {
   int status = -1;
   std::string out;
   std::string err;
   std::string log;
+  // The frames the game showed, about one a second, after the cleared one
+  // its window opens with (only when asked for).
+  std::vector<Picture> frames;
 };
 
-// Runs the game in `game` to its end, with its folders in `folder`.
-GameRun RunGame(const TempFolder& folder, const std::string& game) {
+// The frames written into `folder` (frame-0000.png, ...), leaving out the
+// first, which the window shows before the game draws.
+std::vector<Picture> FramesAfterTheFirst(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+    names.push_back(entry.path().string());
+  std::sort(names.begin(), names.end());
+  std::vector<Picture> frames;
+  for (size_t i = 1; i < names.size(); ++i) {
+    Picture frame;
+    if (host::display::memory::ReadPng(names[i], frame)) frames.push_back(std::move(frame));
+  }
+  return frames;
+}
+
+// Runs the game in `game` to its end, with its folders in `folder`; with
+// `frames`, it also writes what it shows as frame files (more than any run
+// here lasts seconds, so that the game still ends by itself).
+GameRun RunGame(const TempFolder& folder, const std::string& game, bool frames = false) {
   std::vector<std::string> env = {"ENGINE_WINDOW_BACKEND=memory", "ENGINE_SOUND_DEVICE=memory",
                                   "ENGINE_USER_DIR=" + folder / "user", "ENGINE_COMMON_DIR=" + folder / "common",
                                   "ENGINE_DESKTOP_DIR=" + folder / "user", "ASAN_OPTIONS=detect_leaks=0"};
+  if (frames) {
+    env.push_back("ENGINE_FRAMES_DIR=" + folder / "frames");
+    env.push_back("ENGINE_FRAMES_COUNT=100");
+  }
   std::vector<std::string> args = {QEV_PROGRAM, "--multiple", "-wd=" + game};
   std::vector<char*> envp, argv;
   for (std::string& e : env) envp.push_back(e.data());
@@ -52,7 +83,47 @@ GameRun RunGame(const TempFolder& folder, const std::string& game) {
   run.out = folder.Read("out");
   run.err = folder.Read("err");
   run.log = folder.Read("user/logfile.txt");
+  if (frames) run.frames = FramesAfterTheFirst(folder / "frames");
   return run;
+}
+
+// A rectangle of the frame: x, y, width, height.
+struct FrameArea {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// How many pixels of the area differ from the frame's top left pixel (the
+// window's background there) by more than a shade in some channel.
+int DrawnPixels(const Picture& frame, const FrameArea& area) {
+  if (frame.width == 0 || frame.height == 0) return 0;
+  const uint32_t background = frame.At(0, 0);
+  const auto channel = [](uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); };
+  int drawn = 0;
+  for (int y = std::max(area.y, 0); y < std::min(area.y + area.h, static_cast<int>(frame.height)); ++y) {
+    for (int x = std::max(area.x, 0); x < std::min(area.x + area.w, static_cast<int>(frame.width)); ++x) {
+      const uint32_t pixel = frame.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+      for (int shift : {0, 8, 16}) {
+        if (std::abs(channel(pixel, shift) - channel(background, shift)) > 24) {
+          ++drawn;
+          break;
+        }
+      }
+    }
+  }
+  return drawn;
+}
+
+// Something is drawn in the area of one of the frames: at least one pixel
+// in a hundred stands out from the background. A scene whose nodes hang
+// where nothing is drawn (under a layer, not under its window) shows its
+// background alone.
+void ExpectShows(const std::vector<Picture>& frames, const FrameArea& area) {
+  const int needed = std::max(1, area.w * area.h / 100);
+  int most = 0;
+  for (const Picture& frame : frames) most = std::max(most, DrawnPixels(frame, area));
+  EXPECT_GE(most, needed) << "nothing drawn at " << area.x << " " << area.y << " " << area.w << " "
+                          << area.h << " in " << frames.size() << " frames (at most " << most
+                          << " pixels stand out of the background)";
 }
 
 // Run twice, it also keeps its saved value, declared as the documentation
@@ -61,7 +132,10 @@ TEST(SmallestGameTest, TheDocumentedSmallestFolderRunsEndsWithACleanLogAndKeepsI
   TempFolder folder("smallest-game");
   for (const char* run : {"1", "2"}) {
     SCOPED_TRACE(run);
-    const GameRun game = RunGame(folder, ENGINE_SOURCE_DIR "/examples/smallest");
+    const bool first = std::string(run) == "1";
+    const GameRun game = RunGame(folder, ENGINE_SOURCE_DIR "/examples/smallest", first);
+    // Its line of text, in the middle of the window.
+    if (first) ExpectShows(game.frames, {120, 215, 400, 50});
     EXPECT_EQ(game.status, 0) << game.out << game.err;
     EXPECT_EQ(game.out, std::string("smallest: run ") + run +
                             "\nsmallest: the screen opens\nsmallest: second 1\nsmallest: second 2\n"
@@ -103,20 +177,26 @@ TEST(SmallestGameTest, ABrokenScreenIsNamedOnceAndEndsTheGame) {
   }
 }
 
-// The examples of the guide (docs/making-a-game.md), each laid over the
-// smallest folder as the guide shows them. An example is marked with HTML
-// comments, one before each of its files' code blocks:
+// The examples of the documentation's pages (docs/making-a-game.md,
+// docs/declaring-nodes.md), each laid over the smallest folder as the page
+// shows them. An example is marked with HTML comments, one before each of
+// its files' code blocks:
 //   <!-- example: <name> <path under assets> -->   the indented block below
 //   <!-- example: <name> copies <path> ... -->     files or folders of the sample's assets
 //   <!-- example: <name> prints <text> -->         a line it must print
+//   <!-- example: <name> shows <x> <y> <w> <h> --> an area of the window where it draws
 struct GuideExample {
   std::map<std::string, std::string> files;
   std::vector<std::string> copies;
   std::vector<std::string> prints;
+  std::vector<FrameArea> shows;
 };
 
-std::map<std::string, GuideExample> GuideExamples(const std::string& guide) {
-  std::map<std::string, GuideExample> examples;
+// The examples of one page, added to `examples`; a name another page took
+// already is named in `clashes`.
+void GuideExamples(const std::string& guide, std::map<std::string, GuideExample>& examples,
+                   std::vector<std::string>& clashes) {
+  std::map<std::string, GuideExample> page;
   std::vector<std::string> lines;
   std::istringstream in(guide);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -130,13 +210,17 @@ std::map<std::string, GuideExample> GuideExamples(const std::string& guide) {
     std::istringstream words(line.substr(open.size(), line.size() - open.size() - close.size()));
     std::string name, what;
     words >> name >> what;
-    GuideExample& example = examples[name];
+    GuideExample& example = page[name];
     if (what == "copies") {
       for (std::string path; words >> path;) example.copies.push_back(path);
     } else if (what == "prints") {
       std::string text;
       std::getline(words, text);
       example.prints.push_back(text.substr(text.find_first_not_of(' ')));
+    } else if (what == "shows") {
+      FrameArea area;
+      words >> area.x >> area.y >> area.w >> area.h;
+      example.shows.push_back(area);
     } else {
       // The indented block that follows, blank lines within it kept.
       std::string code;
@@ -150,19 +234,27 @@ std::map<std::string, GuideExample> GuideExamples(const std::string& guide) {
       example.files[what] = code;
     }
   }
-  return examples;
+  for (auto& [name, example] : page) {
+    if (!examples.emplace(name, std::move(example)).second) clashes.push_back(name);
+  }
 }
 
-// Each example of the guide runs over the smallest folder: the game ends by
-// itself with 0, prints what the guide says, says nothing on standard error
-// and logs no error or warning.
+// Each example of the pages runs over the smallest folder: the game ends by
+// itself with 0, prints what the page says, draws where the page says it
+// shows something, says nothing on standard error and logs no error or
+// warning.
 TEST(SmallestGameTest, TheGuidesExamplesRun) {
-  const std::map<std::string, GuideExample> examples =
-      GuideExamples(test_support::ReadWholeFile(ENGINE_SOURCE_DIR "/docs/making-a-game.md"));
-  ASSERT_GE(examples.size(), 5u);
+  std::map<std::string, GuideExample> examples;
+  std::vector<std::string> clashes;
+  for (const char* page : {"making-a-game.md", "declaring-nodes.md"})
+    GuideExamples(test_support::ReadWholeFile(std::string(ENGINE_SOURCE_DIR "/docs/") + page), examples, clashes);
+  EXPECT_TRUE(clashes.empty()) << "examples of one name on two pages: " << clashes.front();
+  ASSERT_GE(examples.size(), 7u);
   for (const auto& [name, example] : examples) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(example.files.empty());
+    // An example is there to be seen: its test looks at what it draws.
+    EXPECT_FALSE(example.shows.empty()) << "the example says nowhere what it shows";
     TempFolder folder("guide-example");
     std::filesystem::copy(ENGINE_SOURCE_DIR "/examples/smallest", folder / "game",
                           std::filesystem::copy_options::recursive);
@@ -173,8 +265,9 @@ TEST(SmallestGameTest, TheGuidesExamplesRun) {
                             std::filesystem::copy_options::recursive);
     }
     for (const auto& [path, code] : example.files) folder.Write("game/assets/" + path, code);
-    const GameRun run = RunGame(folder, folder / "game");
+    const GameRun run = RunGame(folder, folder / "game", true);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
+    for (const FrameArea& area : example.shows) ExpectShows(run.frames, area);
     for (const std::string& text : example.prints)
       EXPECT_NE(run.out.find(text), std::string::npos) << text << " not in\n" << run.out;
     EXPECT_EQ(run.err, "");

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/temp_folder.h"
@@ -363,6 +365,58 @@ TEST(ToolCommandLineTest, TheFontMakerSaysWhatIsWrongWithItsFont) {
     EXPECT_EQ(run.err, c.said);
     EXPECT_FALSE(folder.Exists("out.mvec"));
   }
+}
+
+// The characters a summary names: "U+0259" and each run "U+0250-U+036F" of
+// the lines after its first one, down to the next line of the tool's own.
+std::vector<std::pair<uint32_t, uint32_t>> NamedCharacters(const std::string& out, const std::string& heading) {
+  std::vector<std::pair<uint32_t, uint32_t>> runs;
+  const size_t start = out.find(heading);
+  if (start == std::string::npos) return runs;
+  std::istringstream lines(out.substr(out.find('\n', start) + 1));
+  for (std::string line; std::getline(lines, line) && line.rfind("fontmaker:", 0) != 0;) {
+    std::istringstream words(line);
+    for (std::string word; words >> word;) {
+      unsigned first = 0, last = 0;
+      const int read = std::sscanf(word.c_str(), "U+%X-U+%X", &first, &last);
+      if (read >= 1) runs.emplace_back(first, read == 2 ? last : first);
+    }
+  }
+  return runs;
+}
+
+// The font maker names each character of its font that the image leaves
+// out, so that an author learns which letters the game cannot show: those
+// outside its ranges (the schwa, the Cyrillic past U+045F, an arrow, a
+// Hebrew letter), never one inside them; its usage says the ranges.
+TEST(ToolCommandLineTest, TheFontMakerNamesTheCharactersItLeavesOut) {
+  TempFolder folder("tool-font-ranges");
+  const ToolRun run = RunTool("fontmaker", {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "out.mvec"}, folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto named = NamedCharacters(run.out, "outside the image's ranges and are left out:");
+  ASSERT_FALSE(named.empty()) << run.out;
+  const auto isNamed = [&named](uint32_t code) {
+    for (const auto& [first, last] : named)
+      if (code >= first && code <= last) return true;
+    return false;
+  };
+  const struct {
+    uint32_t code;
+    const char* what;
+    bool leftOut;
+  } cases[] = {
+      {0x0259, "schwa", true},          {0x0460, "Cyrillic omega", true},
+      {0x2190, "leftwards arrow", true}, {0x05D0, "Hebrew alef", true},
+      {0x0041, "A", false},             {0x00E9, "e acute", false},
+      {0x03A9, "Greek omega", false},   {0x20AC, "euro sign", false},
+      {0x045F, "Cyrillic dzhe", false}, {0x2122, "trade mark sign", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isNamed(c.code), c.leftOut) << c.what << "\n" << run.out;
+  const ToolRun help = RunTool("fontmaker", {"--help"}, folder);
+  for (const char* range : {"U+00A0-U+024F", "U+0370-U+03FF", "U+0400-U+045F", "U+2010-U+205E",
+                            "U+20A0-U+20BF", "U+2100-U+2183"})
+    EXPECT_NE(help.out.find(range), std::string::npos) << range << " not in\n" << help.out;
 }
 
 // A folder where a file is read (or written) is named with the system's

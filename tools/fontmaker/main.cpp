@@ -3,6 +3,11 @@
 //
 //   fontmaker <font file> <out.mvec> [--embed <out.cpp>]
 //
+// The image holds the characters of a fixed set of ranges (kRanges); every
+// character of the font outside them, and every one inside them whose glyph
+// is no outline, is left out and named in the summary, so that an author
+// learns which letters the game cannot show.
+//
 // Outlines are taken unhinted in the font's design units and scaled so that
 // one em is kEmUnits font units (kEmUnits / 128 pixels at scale 1); y is
 // flipped to grow downwards. Each glyph is one even-odd filled path: fill 1
@@ -14,6 +19,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -32,10 +38,58 @@ constexpr double kEmUnits = 192.0 * 128.0;
 
 // The character ranges of the image: Latin with its supplements, Greek,
 // Cyrillic, general punctuation, currency signs and letter-like symbols.
+// The usage text (kTool) says them too.
 constexpr std::pair<uint32_t, uint32_t> kRanges[] = {
     {0x20, 0x7E},     {0xA0, 0x24F},    {0x370, 0x3FF},   {0x400, 0x45F},
     {0x2010, 0x205E}, {0x20A0, 0x20BF}, {0x2100, 0x2183},
 };
+
+bool InRanges(uint32_t code) {
+  for (const auto& [first, last] : kRanges)
+    if (code >= first && code <= last) return true;
+  return false;
+}
+
+// The characters as code points, each run of consecutive ones as its first
+// and last ("U+0250-U+036F"), joined by commas and wrapped into indented
+// lines of at most about 100 columns.
+std::string CodePointList(const std::vector<uint32_t>& codes) {
+  std::string list = " ";
+  size_t lineStart = 0;
+  char item[32];
+  for (size_t i = 0; i < codes.size();) {
+    size_t end = i;
+    while (end + 1 < codes.size() && codes[end + 1] == codes[end] + 1) ++end;
+    if (end == i) {
+      std::snprintf(item, sizeof item, "U+%04X", static_cast<unsigned>(codes[i]));
+    } else {
+      std::snprintf(item, sizeof item, "U+%04X-U+%04X", static_cast<unsigned>(codes[i]),
+                    static_cast<unsigned>(codes[end]));
+    }
+    i = end + 1;
+    const size_t width = std::strlen(item) + (i < codes.size() ? 1 : 0);
+    if (list.size() - lineStart > 1 && list.size() - lineStart + 1 + width > 100) {
+      list += "\n ";
+      lineStart = list.size() - 1;
+    }
+    list += ' ';
+    list += item;
+    if (i < codes.size()) list += ',';
+  }
+  return list;
+}
+
+// The font's characters outside the ranges, in ascending order.
+std::vector<uint32_t> CharactersOutsideRanges(FT_Face face) {
+  std::vector<uint32_t> outside;
+  FT_UInt index = 0;
+  for (FT_ULong code = FT_Get_First_Char(face, &index); index != 0; code = FT_Get_Next_Char(face, code, &index)) {
+    if (!InRanges(static_cast<uint32_t>(code))) outside.push_back(static_cast<uint32_t>(code));
+  }
+  std::sort(outside.begin(), outside.end());
+  outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
+  return outside;
+}
 
 struct Converter {
   MvecPath* path;
@@ -136,7 +190,17 @@ std::string EmbeddedSource(const std::string& image) {
 }  // namespace
 
 const tool_command_line::ToolDescription kTool{"fontmaker", "<font file> <out.mvec> [--embed <out.cpp>]",
-    "Converts an outline font into the engine's vector font image; --embed also writes\nthe image as a C++ source.\n", 2, 3, {"--embed"}};
+    "Converts an outline font into the engine's vector font image; --embed also writes\n"
+    "the image as a C++ source. The image holds the characters of these ranges:\n"
+    "  U+0020-U+007E and U+00A0-U+024F  Latin with its supplements and extensions A and B\n"
+    "  U+0370-U+03FF                    Greek and Coptic\n"
+    "  U+0400-U+045F                    Cyrillic (the basic letters)\n"
+    "  U+2010-U+205E                    general punctuation\n"
+    "  U+20A0-U+20BF                    currency signs\n"
+    "  U+2100-U+2183                    letter-like symbols and number forms\n"
+    "The font's characters outside them (and any whose glyph is no outline) are left\n"
+    "out, and the summary names each of them.\n",
+    2, 3, {"--embed"}};
 
 int main(int argc, char** argv) {
   if (const auto status = tool_command_line::Check(kTool, argc, argv)) return *status;
@@ -162,14 +226,18 @@ int main(int argc, char** argv) {
                          static_cast<uint16_t>(std::lround(-face->descender * scale / 128)));
   const FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
   int count = 0;
+  const std::vector<uint32_t> outside = CharactersOutsideRanges(face);
+  std::vector<uint32_t> notOutlines;
   for (const auto& [first, last] : kRanges) {
     for (uint32_t code = first; code <= last; ++code) {
       const FT_UInt index = FT_Get_Char_Index(face, code);
-      if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) {
+      if (index == 0) continue;
+      if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0 ||
+          face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+        notOutlines.push_back(code);
         continue;
       }
       const FT_GlyphSlot slot = face->glyph;
-      if (slot->format != FT_GLYPH_FORMAT_OUTLINE) continue;
       MvecGlyph glyph;
       glyph.code = code;
       Converter converter{&glyph.path, scale};
@@ -198,5 +266,13 @@ int main(int argc, char** argv) {
   if (argc == 5) written = tool_output::WriteWhole(argv[4], EmbeddedSource(image)) && written;
   if (!written) return 1;
   std::printf("fontmaker: %d glyphs, %zu bytes\n", count, image.size());
+  if (!outside.empty()) {
+    std::printf("fontmaker: %zu characters of the font lie outside the image's ranges and are left out:\n%s\n",
+                outside.size(), CodePointList(outside).c_str());
+  }
+  if (!notOutlines.empty()) {
+    std::printf("fontmaker: %zu characters are left out because their glyphs are no outlines:\n%s\n",
+                notOutlines.size(), CodePointList(notOutlines).c_str());
+  }
   return 0;
 }

@@ -54,7 +54,11 @@ constexpr VLuaDoc kEditorDocs[] = {
      "The grab handles' modes: kPosition 1, kResize 2, kSkew 3, kRotate 4."},
     {"StartEditing", "(root: node, hud: string) -> nothing",
      "Starts the scene editor on the node's subtree with the HUD scene file over it (edit lock "
-     "on)."},
+     "on). The callback tables then get OnEditingStarted(root), OnEditingStopped(root), "
+     "OnEditLockChanged(locked), OnCurrentSpriteChanged(node, handle), OnSelectionChanged(count), "
+     "OnSpriteInfoChanged(node), OnSpriteDeleted(node), OnNodePlaced(node), OnLogEntryAdded(text, "
+     "id), OnLogEntryRemoved(text, id), OnLogCleared(), OnKeyDown(key, shift, ctrl, alt), "
+     "OnKeyUp(key), OnChar(code) and OnApplicationClose(); StopEditing forgets them."},
     {"StopEditing", "() -> nothing", "Stops editing and closes the HUD."},
     {"EditingInProgress", "() -> boolean", "Whether the editor is running."},
     {"GetRootNode", "() -> node or nil", "The node being edited."},
@@ -66,7 +70,10 @@ constexpr VLuaDoc kEditorDocs[] = {
     {"InPlacementMode", "() -> boolean", "Whether a new node waits to be placed by a click."},
     {"CancelPlacement", "() -> nothing", "Drops the node waiting to be placed."},
     {"SetPlacementNode", "(type: string, [description: table]) -> boolean",
-     "Makes a node of that type to be placed by the next click (edit lock on)."},
+     "Makes a node of that type follow the pointer (while editing with the edit lock on): from "
+     "then on every click on free space places another copy under the node edited (firing "
+     "OnNodePlaced), until CancelPlacement, a right click on free space or the lock going off; "
+     "false for an unknown type."},
     {"GetPlacementTable", "() -> table or nil", "The description of the node being placed."},
     {"GetHoverNode", "() -> node or nil", "The node waiting to be placed."},
     {"SetGrabberStyle", "(style: table) -> nothing", "Sets how grab handles look."},

@@ -20,9 +20,11 @@ constexpr VLuaDoc kZoneObjectDocs[] = {
     {"FindPointByName", "(name: string) -> zone point or nil", "The zone's point of that name."},
     {"ResetPathfinding", "() -> nothing", "Clears the path-search state of the zone's points."},
     {"EnablePoint", "(name: string, enabled: boolean) -> nothing",
-     "Lets paths pass the named point, or not."},
+     "Lets paths reach and pass the named point, or not (a walk may still start from it)."},
     {"EnableConnection", "(a: string, b: string, enabled: boolean) -> nothing",
-     "Lets paths use the connection between the two named points, or not."},
+     "Sets the enabled flag of the connection between the two named points; it decides only "
+     "whether the debug drawing shows the connection: paths use it either way (disable a point "
+     "to keep walks off a way)."},
     {"name", ": string", "The zone's name."},
 };
 

@@ -77,7 +77,8 @@ constexpr VLuaDoc kZoneDocs[] = {
     {"ClearZones", "() -> nothing", "Forgets every zone."},
     {"ResetPathing", "() -> nothing", "Clears the path-search state of every zone's points."},
     {"EnablePoint", "(zone: string, point: string, enabled: boolean) -> nothing",
-     "Lets paths pass the named point of the named zone, or not."},
+     "Lets paths reach and pass the named point of the named zone, or not (a walk may still "
+     "start from it)."},
     {"FindZoneByName", "(name: string) -> zone or nil", "The registered zone of that name."},
     {"AddZone", "(name: string, type: string) -> zone or nil",
      "Makes a zone of a zone type (\"Zone\") and registers it under the name."},
@@ -89,7 +90,8 @@ constexpr VLuaDoc kZoneDocs[] = {
     {"CreateConnection", "(type: string) -> connection or nil",
      "A new connection of the type, joining nothing."},
     {"PointsAreConnected", "(a: zone point, b: zone point) -> boolean",
-     "Whether a path of enabled points and connections leads from a to b within their zone."},
+     "Whether connections lead from a to b within their zone, whether or not their points and "
+     "connections are enabled (a walk may still find no path over enabled points)."},
     {"EnableDebug", "(on: boolean) -> nothing",
      "Draws the zones' points and connections over the game."},
     {"SetDebugOffset", "(x: number, y: number) -> nothing",

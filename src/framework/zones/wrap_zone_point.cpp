@@ -11,8 +11,9 @@ namespace {
 constexpr VLuaDoc kZonePointDocs[] = {
     {"GetPosition", "() -> {x, y}", "The point's position."},
     {"SetPosition", "(x: number, y: number) -> nothing", "Moves the point."},
-    {"IsEnabled", "() -> boolean", "Whether paths may pass the point."},
-    {"SetEnabled", "(enabled: boolean) -> nothing", "Lets paths pass the point, or not."},
+    {"IsEnabled", "() -> boolean", "Whether paths may reach and pass the point."},
+    {"SetEnabled", "(enabled: boolean) -> nothing",
+     "Lets paths reach and pass the point, or not (a walk may still start from it)."},
     {"GetConnectionToPoint", "(other: zone point) -> connection or nil",
      "The connection between this point and the other."},
     {"name", ": string", "The point's name."},

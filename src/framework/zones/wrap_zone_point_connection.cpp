@@ -15,8 +15,11 @@ constexpr VLuaDoc kConnectionDocs[] = {
     {"GetEndPoint", "(from: zone point) -> zone point or nil",
      "The other end of the connection, seen from one end."},
     {"GetDistance", "() -> number", "The connection's length."},
-    {"IsEnabled", "() -> boolean", "Whether paths may use the connection."},
-    {"SetEnabled", "(enabled: boolean) -> nothing", "Lets paths use the connection, or not."},
+    {"IsEnabled", "() -> boolean",
+     "The connection's enabled flag, which only the debug drawing reads."},
+    {"SetEnabled", "(enabled: boolean) -> nothing",
+     "Sets the enabled flag: a disabled connection is left out of the debug drawing, while paths "
+     "use it either way (disable a point to keep walks off a way)."},
 };
 
 }  // namespace

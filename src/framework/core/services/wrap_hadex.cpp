@@ -45,7 +45,8 @@ constexpr VLuaDoc kHadexDocs[] = {
      "cursor "
      "that text boxes give back; an image that cannot load changes nothing."},
     {"SetPauseScript", "(scene: string) -> nothing",
-     "Names the scene file the pause screen opens (\"\" is ignored)."},
+     "Names the file the pause package opens with DoModal when the game pauses (the game names "
+     "\"scripts/pause.lua\" as it starts; \"\" is ignored)."},
     {"ToggleHadexHUD", "() -> nothing", "Does nothing."},
     {"KillAllTimers", "() -> nothing", "Ends every timer of StartTimer."},
     {"FakeMouseMove", "() -> nothing",

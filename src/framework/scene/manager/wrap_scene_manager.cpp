@@ -113,8 +113,9 @@ constexpr VLuaDoc kSceneManagerGlobalDocs[] = {
 
 constexpr VLuaDoc kSceneManagerDocs[] = {
     {"GetNode", "(layer: string, name: string) -> node or nil",
-     "The first node of that name at any depth in the layer (\"\": the top layer, \"overlay\" "
-     "the overlay); the layer itself for name \"\"."},
+     "The first node of that name in the layer (\"\": the top layer, \"overlay\" the overlay): the "
+     "layer itself when it bears that name, else its nodes at any depth, each child before the "
+     "nodes under it (so name a layer apart from its nodes); the layer itself for name \"\"."},
     {"GetTopModal", "() -> node or nil", "The top layer."},
     {"FindModalByName", "(name: string) -> node or nil",
      "The topmost layer of that name (\"\": the top layer, \"overlay\" the overlay)."},

@@ -16,7 +16,8 @@ constexpr VLuaDoc kButtonDocs[] = {
      "Turns a toggle or radio button on or off (the other radio buttons of its group go off)."},
     {"SetDisabled", "(disabled: boolean) -> nothing", "Disables or enables the button."},
     {"Click", "([ignored: integer]) -> nothing",
-     "Clicks the button as the player would: sound, toggle, its \"command\" and \"onclick\"."},
+     "Does what the player's click does to the button, without its sounds and its \"onclick\": turns "
+     "a toggle over or a radio button on and runs its \"command\"; nothing while it is disabled."},
 };
 
 }  // namespace
