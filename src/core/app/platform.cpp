@@ -312,20 +312,26 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
 
   const DataFolders folders = SwitchCurrentDirectory(options, exeFolder, startupFolder, productName);
   if (!options.embedded || options.hostedByProgram) SetLogFile(folders.user.c_str());
-  ReportFolderSwitch(folders);
   // Without its user folder the game keeps its log and saves beside the
   // executable, and without a writable one it saves nothing: the player is
   // told (on the terminal as well, where the log may not be). A log file
   // left there by an earlier run may still take this run's log.
+  const bool userWritable =
+      host::os::FolderExists(folders.user) && host::os::IsReadWritable(folders.user);
+  const TString logPath = GetLogFilePath();
+  const bool earlierLogWritable = !logPath.IsEmpty() && host::os::FileExists(logPath.CStr()) &&
+                                  host::os::IsReadWritable(logPath.CStr());
+  // The words below say it for the log as well: its lost lines are not
+  // said again.
+  if (!userWritable && !earlierLogWritable) LogFileProblem();
   if (!folders.unmadeUser.empty())
     LogError("The user folder \"%s\" cannot be made: the log and saves go to \"%s\"",
              folders.unmadeUser.c_str(), folders.user.c_str());
-  if (!host::os::FolderExists(folders.user) || !host::os::IsReadWritable(folders.user)) {
-    const TString log = GetLogFilePath();
-    if (!log.IsEmpty() && host::os::FileExists(log.CStr()) && host::os::IsReadWritable(log.CStr()))
+  if (!userWritable) {
+    if (earlierLogWritable)
       LogError("The user folder \"%s\" cannot be written: the game saves nothing; its log is "
                "written over the earlier run's \"%s\", which it cannot remove",
-               folders.user.c_str(), log.CStr());
+               folders.user.c_str(), logPath.CStr());
     else
       LogError("The user folder \"%s\" cannot be written: the game keeps no log and saves nothing",
                folders.user.c_str());
@@ -335,6 +341,9 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
     LogError("The log \"%s\" cannot be written (%s): the game keeps no log",
              GetLogFilePath().CStr(), why.CStr());
   }
+  // After the words on the log itself, which its first line would say
+  // less well.
+  ReportFolderSwitch(folders);
 
   auto platform = std::make_unique<TPlatform>(std::move(impl));
   TPlatformImpl& core = platform->Impl();

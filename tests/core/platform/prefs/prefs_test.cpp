@@ -470,12 +470,17 @@ TEST_F(TPrefsTest, AFileThatCannotBeReadForNowIsLeftAsItIs) {
     EXPECT_FALSE(prefs->SetIntPref("runs", 2, -1, true));
     EXPECT_FALSE(prefs->Save());
     const std::string said = testing::internal::GetCapturedStderr();
+    // (The log cannot be opened either while descriptors are short, and
+    // says so.)
     EXPECT_EQ(said, "The saved preferences and progress \"" + PathOf("prefs.dat") +
                         "\" cannot be read (" + c.reason +
                         "): the game plays from the first run's settings and saves nothing this "
-                        "run, so that the saved progress stays as it is\n");
-    // Said once, not for each save (the log cannot be opened either while
-    // descriptors are short).
+                        "run, so that the saved progress stays as it is\n" +
+                        (c.shortOfDescriptors ? "The log \"" + Path("log/logfile.txt") +
+                                                    "\" cannot be written (Too many open files): "
+                                                    "its lines are lost\n"
+                                              : std::string()));
+    // Said once, not for each save.
     EXPECT_EQ(LogCount("saves nothing this run"), c.shortOfDescriptors ? 0 : 1);
     EXPECT_EQ(LogCount("not saved"), 0);
     unchanged();
