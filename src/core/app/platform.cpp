@@ -114,16 +114,20 @@ DataFolders SwitchCurrentDirectory(const TPlatformImpl::Options& options,
   // An embedded game outside a host program keeps everything beside the executable.
   if (!options.embedded || options.hostedByProgram) {
     const std::string publisher = TPlatform::GetConfig(kSettingPublisher).CStr();
-    const std::string wanted = host::os::UserDataFolder(publisher, gameName);
+    // Folders the environment names relative to where the player stands
+    // ($HOME=games) are taken from the folder the game was started in, not
+    // from the program's folder the game has moved to by now.
+    const std::string wanted = host::os::UserDataFolder(publisher, gameName, startupFolder);
     const std::string user = MakeDataFolder(wanted);
     if (!user.empty()) {
       folders.user = user;
     } else {
       folders.unmadeUser = wanted;
     }
-    const std::string common = MakeDataFolder(host::os::CommonDataFolder(publisher, gameName));
+    const std::string common =
+        MakeDataFolder(host::os::CommonDataFolder(publisher, gameName, startupFolder));
     folders.common = common.empty() ? folders.user : common;
-    const std::string desktop = host::os::DesktopFolder();
+    const std::string desktop = host::os::DesktopFolder(startupFolder);
     folders.desktop = host::os::CanonicalPath(desktop).empty() ? folders.user : desktop;
   }
   if (HasSwitch(options.commandLine, "-wd=")) {
