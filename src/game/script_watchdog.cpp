@@ -90,18 +90,24 @@ TScriptWatchdog::~TScriptWatchdog() {
 
 void TScriptWatchdog::Beat() {
   mLastBeat.store(NowTicks(), std::memory_order_relaxed);
+  mLooksSinceBeat.store(0, std::memory_order_relaxed);
   mStopping = false;
 }
 
 bool TScriptWatchdog::Stalled() const {
+  // The time since the beat, and as many looks of the watching thread: a
+  // process stopped (Ctrl+Z) stops that thread too, so the time it was
+  // stopped, however long, counts for one look at most, not for a stall.
   const auto since =
       std::chrono::steady_clock::duration(NowTicks() - mLastBeat.load(std::memory_order_relaxed));
-  return since >= std::chrono::milliseconds(kStallMs);
+  return since >= std::chrono::milliseconds(kStallMs) &&
+         mLooksSinceBeat.load(std::memory_order_relaxed) >= kStallMs / kCheckMs;
 }
 
 void TScriptWatchdog::Watch() {
   std::unique_lock lock(mMutex);
   while (!mWake.wait_for(lock, std::chrono::milliseconds(kCheckMs), [this] { return mQuit; })) {
+    mLooksSinceBeat.fetch_add(1, std::memory_order_relaxed);
     // The stalled script may run in any state of the game, not only the
     // main one (a state that runs no script takes the request at its next
     // loop, where the handler finds the game's loop beating again).

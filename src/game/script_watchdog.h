@@ -13,7 +13,8 @@ struct lua_State;
 
 // Keeps the game closable while one of its scripts runs for ever (a scene, a
 // timer callback or an animation script in an endless loop). The game's loop
-// beats once for each event it takes; when no beat came for kStallMs, the
+// beats once for each event it takes; when no beat came for kStallMs (the
+// time the process spent stopped, as by Ctrl+Z, not counted), the
 // watchdog's thread asks every Lua state of the game for an interrupt (the
 // stalled script may be a scene object's own, in a state of its own). The
 // interrupt handler then runs inside the stalled script, on the game's
@@ -55,6 +56,8 @@ class TScriptWatchdog {
   lua_State* mState;
   std::function<bool()> mClosePending;
   std::atomic<std::chrono::steady_clock::rep> mLastBeat;
+  // The watching thread's looks since the last beat.
+  std::atomic<int> mLooksSinceBeat{0};
   bool mClosing = false;
   bool mStopping = false;
   std::mutex mMutex;

@@ -386,6 +386,53 @@ int Occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
+// A game stopped (Ctrl+Z) for longer than a script may run, then closed as
+// it goes on (a shell's "kill %1" sends SIGTERM, then SIGCONT): the time it
+// stood still is no stall of a script. The game closes cleanly and blames
+// no script.
+TEST_F(QevProcessTest, AGameStoppedAndThenClosedBlamesNoScript) {
+  // A timer runs a script for about 0.4 s at a go (as a slow machine
+  // might), saying when it starts: the game is stopped just after that, in
+  // the middle of it, and goes on with it as it resumes. (The script counts
+  // the calls it makes in its first 0.4 s and makes as many each time
+  // after: the clock runs on while the game is stopped, its work does not.)
+  const std::string busy =
+      "local calls\n"
+      "local function Busy()\n"
+      "  print('busy')\n"
+      "  if calls == nil then\n"
+      "    local start = platform.GetTime()\n"
+      "    calls = 0\n"
+      "    while platform.GetTime() - start < 400 do calls = calls + 1 end\n"
+      "  else\n"
+      "    for i = 1, calls do platform.GetTime() end\n"
+      "  end\n"
+      "  hadex.StartTimer(20, Busy)\n"
+      "end\n"
+      "hadex.StartTimer(20, Busy)\n";
+  const fs::path output = mRoot / "stdout.txt";
+  const pid_t pid = Start(
+      {"--multiple", CopySampleWith(mRoot, {{"scripts/mainloop.lua",
+                                              busy + SampleScript("scripts/mainloop.lua")}})},
+      {}, {}, output);
+  ASSERT_GT(pid, 0);
+  const auto busyRuns = [&] { return Occurrences(FileText(output), "busy\n"); };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (busyRuns() < 2 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_GE(busyRuns(), 2) << Log();
+  for (const int before = busyRuns(); busyRuns() == before && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  kill(pid, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  kill(pid, SIGTERM);
+  kill(pid, SIGCONT);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
+  EXPECT_EQ(Log().find("Script stopped"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Framework core destroyed"), std::string::npos) << Log();
+}
+
+
 // A main loop script that cannot load, fails (as it starts, in a script it
 // runs, after it has waited) or ends with no screen open ends no game: the
 // error is named once with its file (and line where there is one), the game

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "host/os/folders.h"
 #include "host/window/memory/memory_window_backend.h"
 #include "lua/lauxlib.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -228,6 +230,55 @@ TEST_F(StartupTest, AUserFolderThatCannotBeMadeIsReported) {
                          "\" cannot be made: the log and saves go to \""),
             std::string::npos)
       << printed;
+}
+
+// A user folder the environment names in a form of its own, a relative
+// $HOME (taken from where the game was started) or a folder with "\\" in a
+// name (taken as it is), is where the log goes: the words say nothing of a
+// folder that cannot be written, and no folder is made anywhere else (beside
+// the program, in the game's folder, or by reading "\\" as a separator).
+TEST_F(StartupTest, AUserFolderNamedByTheEnvironmentIsTakenAsItIs) {
+  const std::string relativeHome = "home-" + std::to_string(::getpid());
+  const fs::path start = mRoot / "start";
+  fs::create_directories(start);
+  const fs::path programFolder = fs::path(host::os::ExecutableFolder());
+  const struct {
+    const char* what;
+    bool relative;  // else a "\\" in a folder's name
+    fs::path log;
+    fs::path notMade;
+  } cases[] = {
+      {"relative home", true,
+       start / relativeHome / ".local/share/Brassock/Qev/logfile.txt", programFolder / relativeHome},
+      {"a backslash in a name", false, mRoot / "my\\games/user/logfile.txt", mRoot / "my"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<test_support::ScopedEnv> home, dataHome;
+    if (c.relative) {
+      unsetenv("ENGINE_USER_DIR");
+      home.emplace("HOME", relativeHome);
+      dataHome.emplace("XDG_DATA_HOME", std::nullopt);
+    } else {
+      setenv("ENGINE_USER_DIR", (mRoot / "my\\games/user").c_str(), 1);
+    }
+    ASSERT_TRUE(host::os::SetCurrentFolder(start.string()));
+    bool ran = false;
+    const std::string printed = StartAndTakeStandardError(ran);
+    SetLogFile(nullptr);
+    // What an earlier build made beside the program goes, whatever the outcome.
+    const bool madeBesideTheProgram = fs::exists(programFolder / relativeHome);
+    fs::remove_all(programFolder / relativeHome);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(printed.find("The user folder"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("cannot be written"), std::string::npos) << printed;
+    std::stringstream log;
+    log << std::ifstream(c.log).rdbuf();
+    EXPECT_NE(log.str().find(": Qev, version "), std::string::npos) << c.log;
+    EXPECT_FALSE(fs::exists(c.notMade)) << c.notMade;
+    EXPECT_FALSE(madeBesideTheProgram);
+    EXPECT_FALSE(fs::exists(mGame / relativeHome));
+  }
 }
 
 // A folder where the log file should be: the game runs without a log, and

@@ -114,16 +114,20 @@ DataFolders SwitchCurrentDirectory(const TPlatformImpl::Options& options,
   // An embedded game outside a host program keeps everything beside the executable.
   if (!options.embedded || options.hostedByProgram) {
     const std::string publisher = TPlatform::GetConfig(kSettingPublisher).CStr();
-    const std::string wanted = host::os::UserDataFolder(publisher, gameName);
+    // Folders the environment names relative to where the player stands
+    // ($HOME=games) are taken from the folder the game was started in, not
+    // from the program's folder the game has moved to by now.
+    const std::string wanted = host::os::UserDataFolder(publisher, gameName, startupFolder);
     const std::string user = MakeDataFolder(wanted);
     if (!user.empty()) {
       folders.user = user;
     } else {
       folders.unmadeUser = wanted;
     }
-    const std::string common = MakeDataFolder(host::os::CommonDataFolder(publisher, gameName));
+    const std::string common =
+        MakeDataFolder(host::os::CommonDataFolder(publisher, gameName, startupFolder));
     folders.common = common.empty() ? folders.user : common;
-    const std::string desktop = host::os::DesktopFolder();
+    const std::string desktop = host::os::DesktopFolder(startupFolder);
     folders.desktop = host::os::CanonicalPath(desktop).empty() ? folders.user : desktop;
   }
   if (HasSwitch(options.commandLine, "-wd=")) {
@@ -312,20 +316,26 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
 
   const DataFolders folders = SwitchCurrentDirectory(options, exeFolder, startupFolder, productName);
   if (!options.embedded || options.hostedByProgram) SetLogFile(folders.user.c_str());
-  ReportFolderSwitch(folders);
   // Without its user folder the game keeps its log and saves beside the
   // executable, and without a writable one it saves nothing: the player is
   // told (on the terminal as well, where the log may not be). A log file
   // left there by an earlier run may still take this run's log.
+  const bool userWritable =
+      host::os::FolderExists(folders.user) && host::os::IsReadWritable(folders.user);
+  const TString logPath = GetLogFilePath();
+  const bool earlierLogWritable = !logPath.IsEmpty() && host::os::FileExists(logPath.CStr()) &&
+                                  host::os::IsReadWritable(logPath.CStr());
+  // The words below say it for the log as well: its lost lines are not
+  // said again.
+  if (!userWritable && !earlierLogWritable) LogFileProblem();
   if (!folders.unmadeUser.empty())
     LogError("The user folder \"%s\" cannot be made: the log and saves go to \"%s\"",
              folders.unmadeUser.c_str(), folders.user.c_str());
-  if (!host::os::FolderExists(folders.user) || !host::os::IsReadWritable(folders.user)) {
-    const TString log = GetLogFilePath();
-    if (!log.IsEmpty() && host::os::FileExists(log.CStr()) && host::os::IsReadWritable(log.CStr()))
+  if (!userWritable) {
+    if (earlierLogWritable)
       LogError("The user folder \"%s\" cannot be written: the game saves nothing; its log is "
                "written over the earlier run's \"%s\", which it cannot remove",
-               folders.user.c_str(), log.CStr());
+               folders.user.c_str(), logPath.CStr());
     else
       LogError("The user folder \"%s\" cannot be written: the game keeps no log and saves nothing",
                folders.user.c_str());
@@ -335,6 +345,9 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
     LogError("The log \"%s\" cannot be written (%s): the game keeps no log",
              GetLogFilePath().CStr(), why.CStr());
   }
+  // After the words on the log itself, which its first line would say
+  // less well.
+  ReportFolderSwitch(folders);
 
   auto platform = std::make_unique<TPlatform>(std::move(impl));
   TPlatformImpl& core = platform->Impl();

@@ -22,7 +22,7 @@ bool DirectoryListing::Open(const std::string& folder) {
   // a retry the machine refused (too many open files) says the real reason.
   if (dir == nullptr && (errno == ENOENT || errno == ENOTDIR)) {
     const int missing = errno;
-    dir = opendir(ResolvePathCase(located).c_str());
+    dir = opendir(ResolvePathCase(folder).c_str());
     if (dir == nullptr && !IsPassingFailure(errno)) errno = missing;
   }
   mHandle = dir;

@@ -42,11 +42,30 @@ bool WriteAll(int fd, const std::string& contents) {
 // How many new files this process has made beside the files it replaces.
 std::atomic<unsigned> gNewFiles{0};
 
+// The longest name of one folder entry the system takes.
+constexpr std::size_t kLongestName = NAME_MAX;
+// Room the ".new.<process>.<count>" ending of a new file's name takes at
+// most.
+constexpr std::size_t kNewNameEnding = 32;
+
+// The beginning of the names of new files beside `target`, to which a
+// count is added: "<target>.new.<process>.". With `shortName`, the
+// target's own name is cut where the whole would be longer than the system
+// takes, so that a file of the longest name can be written too.
+std::string NewFileStem(const std::string& target, bool shortName) {
+  std::string stem = target;
+  if (const std::size_t nameStart = target.find_last_of('/') + 1;
+      shortName && target.size() - nameStart > kLongestName - kNewNameEnding)
+    stem.resize(nameStart + kLongestName - kNewNameEnding);
+  return stem + ".new." + std::to_string(getpid()) + ".";
+}
+
 // Makes a new file beside `target` under a name that no other write uses,
-// in this process or another ("<target>.new.<process>.<count>"); answers
-// the name, or empty with errno set.
-std::string CreateNewFileBeside(const std::string& target, mode_t mode, UniqueFd& file) {
-  const std::string stem = target + ".new." + std::to_string(getpid()) + ".";
+// in this process or another (NewFileStem and a count); answers the name,
+// or empty with errno set.
+std::string CreateNewFileBeside(const std::string& target, mode_t mode, UniqueFd& file,
+                                bool shortName = false) {
+  const std::string stem = NewFileStem(target, shortName);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = stem + std::to_string(gNewFiles.fetch_add(1) + 1);
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -114,6 +133,38 @@ std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Makes a file with no name in the folder of `target`, which vanishes with
+// its last descriptor: a process killed while it writes leaves nothing.
+// False where the file system has no such files (errno set).
+bool CreateUnnamedFileBeside(const std::string& target, mode_t mode, UniqueFd& file) {
+  const int fd = open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  file.Reset(fd);
+  return true;
+}
+
+// Gives the unnamed file a name beside `target` and puts it in the
+// target's place; the file stays open. False with errno set, leaving no
+// name behind.
+bool NameAndPlace(const UniqueFd& file, const std::string& target) {
+  const std::string handle = "/proc/self/fd/" + std::to_string(file.Get());
+  const std::string stem = NewFileStem(target, true);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = stem + std::to_string(gNewFiles.fetch_add(1) + 1);
+    if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    if (std::rename(name.c_str(), target.c_str()) == 0) return true;
+    const int error = errno;
+    unlink(name.c_str());
+    errno = error;
+    return false;
+  }
+  errno = EEXIST;
+  return false;
 }
 
 // The process number of a new file's name ("<stem><process>.<count>"), or
@@ -267,9 +318,14 @@ bool WriteFileWhole(const std::string& path, const std::string& contents, std::s
     target = WhereLinksLead(path);
     if (target.empty()) return fail(errno);
   }
+  // The bytes go to a file with no name where the file system has them (a
+  // process killed as it writes leaves nothing), named only to take the
+  // target's place; elsewhere to a new file beside the target.
   UniqueFd file;
-  const std::string temporary = CreateNewFileBeside(target, mode, file);
-  if (temporary.empty()) {
+  std::string temporary;
+  const bool unnamed = CreateUnnamedFileBeside(target, mode, file);
+  if (!unnamed) temporary = CreateNewFileBeside(target, mode, file, true);
+  if (!file) {
     const int error = errno;
     fail(error);
     // Where a link leads nowhere that can hold a file, say where.
@@ -278,8 +334,16 @@ bool WriteFileWhole(const std::string& path, const std::string& contents, std::s
   }
   // The file keeps the permissions it had (the mask of new files would
   // narrow them).
-  if ((keepMode && fchmod(file.Get(), mode) != 0) || !WriteAndClose(file, contents, false) ||
-      std::rename(temporary.c_str(), target.c_str()) != 0) {
+  if (keepMode && fchmod(file.Get(), mode) != 0) {
+    const int error = errno;
+    if (!unnamed) unlink(temporary.c_str());
+    return fail(error);
+  }
+  if (unnamed) {
+    if (!WriteAll(file.Get(), contents) || !NameAndPlace(file, target)) return fail(errno);
+    return CloseNow(file) || fail(errno);
+  }
+  if (!WriteAndClose(file, contents, false) || std::rename(temporary.c_str(), target.c_str()) != 0) {
     const int error = errno;
     unlink(temporary.c_str());
     return fail(error);

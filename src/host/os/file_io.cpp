@@ -15,7 +15,7 @@ std::string Locate(const std::string& path) {
   std::string normalised = base::NormaliseSeparators(path);
   struct stat info {};
   if (normalised.empty() || lstat(normalised.c_str(), &info) == 0) return normalised;
-  return ResolvePathCase(normalised);
+  return ResolvePathCase(path);
 }
 
 bool StatOf(const std::string& path, struct stat& info) {
@@ -41,7 +41,7 @@ UniqueFile OpenFile(const std::string& path, const char* mode) {
     const std::string normalised = base::NormaliseSeparators(path);
     if (std::FILE* file = std::fopen(normalised.c_str(), streamMode.c_str())) return UniqueFile(file);
     if (errno != ENOENT && errno != ENOTDIR) return nullptr;
-    const std::string resolved = ResolvePathCase(normalised);
+    const std::string resolved = ResolvePathCase(path);
     if (resolved == normalised) return nullptr;
     return UniqueFile(std::fopen(resolved.c_str(), streamMode.c_str()));
   }

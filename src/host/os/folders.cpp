@@ -26,18 +26,53 @@ std::string WithoutTrailingSlash(std::string_view path) {
   return std::string(base::WithoutTrailingSeparators(path, base::PathSeparators::kSlash));
 }
 
-// A folder named directly by an environment variable, made absolute.
-std::string Override(const char* variable) {
-  const std::string value = Environment(variable);
-  return value.empty() ? std::string() : WithoutTrailingSlash(FullPath(value));
+// `path` made absolute against `folder` (an absolute one), with "." and
+// ".." components and doubled separators removed lexically; only "/"
+// separates components. Empty when `folder` is needed and empty.
+std::string Absolute(std::string_view path, const std::string& folder) {
+  if (path.empty()) return {};
+  std::string joined(path);
+  if (joined.front() != '/') {
+    if (folder.empty()) return {};
+    joined = folder + "/" + joined;
+  }
+  std::vector<std::string_view> parts;
+  for (const std::string_view part : base::SplitPathComponents(joined, base::PathSeparators::kSlash)) {
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (part != ".") {
+      parts.push_back(part);
+    }
+  }
+  std::string result;
+  for (const std::string_view part : parts) (result += '/') += part;
+  if (result.empty()) return "/";
+  if (joined.back() == '/') result += '/';
+  return result;
 }
+
+// A folder the environment names, taken as it is ("\" is part of a name
+// here, not a separator as in game data), a relative one from `from` (the
+// current folder when empty); without a trailing "/". Empty when unset.
+std::string FromEnvironment(const std::string& value, const std::string& from) {
+  if (value.empty()) return {};
+  return WithoutTrailingSlash(Absolute(value, from.empty() ? CurrentFolder() : from));
+}
+
+// A folder named directly by an environment variable, made absolute.
+std::string Override(const char* variable, const std::string& from) {
+  return FromEnvironment(Environment(variable), from);
+}
+
+// The home folder, absolute (a relative $HOME taken from `from`).
+std::string AbsoluteHome(const std::string& from) { return FromEnvironment(HomeFolder(), from); }
 
 // $XDG_DATA_HOME when it is an absolute path (relative values are ignored,
 // as the XDG rules ask), else ~/.local/share.
-std::string DataHome() {
+std::string DataHome(const std::string& from) {
   const std::string xdg = Environment("XDG_DATA_HOME");
   if (!xdg.empty() && xdg.front() == '/') return WithoutTrailingSlash(xdg);
-  const std::string home = HomeFolder();
+  const std::string home = AbsoluteHome(from);
   return home.empty() ? std::string() : home + "/.local/share";
 }
 
@@ -104,24 +139,26 @@ std::string HomeFolder() {
   return {};
 }
 
-std::string UserDataFolder(std::string_view publisher, std::string_view game) {
-  if (std::string folder = Override(kUserFolderVariable); !folder.empty()) return folder;
-  return GameFolder(DataHome(), publisher, game);
+std::string UserDataFolder(std::string_view publisher, std::string_view game,
+                           const std::string& from) {
+  if (std::string folder = Override(kUserFolderVariable, from); !folder.empty()) return folder;
+  return GameFolder(DataHome(from), publisher, game);
 }
 
-std::string CommonDataFolder(std::string_view publisher, std::string_view game) {
-  if (std::string folder = Override(kCommonFolderVariable); !folder.empty()) return folder;
+std::string CommonDataFolder(std::string_view publisher, std::string_view game,
+                             const std::string& from) {
+  if (std::string folder = Override(kCommonFolderVariable, from); !folder.empty()) return folder;
   const std::string shared = GameFolder("/var/games", publisher, game);
   if (CreatableAndWritable(shared)) return shared;
-  const std::string home = DataHome();
+  const std::string home = DataHome(from);
   return home.empty() ? std::string() : GameFolder(home + "/common", publisher, game);
 }
 
-std::string DesktopFolder() {
-  if (std::string folder = Override(kDesktopFolderVariable); !folder.empty()) return folder;
+std::string DesktopFolder(const std::string& from) {
+  if (std::string folder = Override(kDesktopFolderVariable, from); !folder.empty()) return folder;
   const std::string xdg = Environment("XDG_DESKTOP_DIR");
   if (!xdg.empty() && xdg.front() == '/') return WithoutTrailingSlash(xdg);
-  const std::string home = HomeFolder();
+  const std::string home = AbsoluteHome(from);
   if (home.empty()) return {};
   if (std::string configured = DesktopFromUserDirs(home); !configured.empty()) {
     return WithoutTrailingSlash(configured);
@@ -155,30 +192,13 @@ std::string CurrentFolder() {
 bool SetCurrentFolder(const std::string& path) {
   if (path.empty()) return false;
   const std::string normalised = base::NormaliseSeparators(path);
-  return chdir(normalised.c_str()) == 0 || chdir(ResolvePathCase(normalised).c_str()) == 0;
+  return chdir(normalised.c_str()) == 0 || chdir(ResolvePathCase(path).c_str()) == 0;
 }
 
 std::string FullPath(std::string_view path) {
-  std::string normalised = base::NormaliseSeparators(path);
+  const std::string normalised = base::NormaliseSeparators(path);
   if (normalised.empty()) return {};
-  if (normalised.front() != '/') {
-    const std::string current = CurrentFolder();
-    if (current.empty()) return {};
-    normalised = current + "/" + normalised;
-  }
-  std::vector<std::string_view> parts;
-  for (const std::string_view part : base::SplitPathComponents(normalised, base::PathSeparators::kSlash)) {
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (part != ".") {
-      parts.push_back(part);
-    }
-  }
-  std::string result;
-  for (const std::string_view part : parts) (result += '/') += part;
-  if (result.empty()) return "/";
-  if (normalised.back() == '/') result += '/';
-  return result;
+  return Absolute(normalised, normalised.front() == '/' ? std::string() : CurrentFolder());
 }
 
 std::string CanonicalPath(const std::string& path) {

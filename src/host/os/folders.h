@@ -5,7 +5,12 @@
 
 namespace host::os {
 
-// Folder paths are returned without a trailing "/" (except the root "/").
+// Folder paths are returned without a trailing "/" (except the root "/"),
+// absolute. A folder the environment names is taken as it is: "\" is part
+// of a name there (the rule that reads it as a separator is for names from
+// game data), and a relative one ($HOME=games, ENGINE_USER_DIR=saves) is
+// taken from `from`, the folder the game was started in (the current folder
+// when empty).
 
 // Environment variables that name a data folder directly, overriding the
 // rules below (used by tests and by players who keep their data elsewhere).
@@ -15,17 +20,19 @@ inline constexpr const char* kDesktopFolderVariable = "ENGINE_DESKTOP_DIR";
 
 // The player's data folder for a game: $XDG_DATA_HOME (default
 // ~/.local/share) + "/" + publisher + "/" + game. Nothing is created.
-std::string UserDataFolder(std::string_view publisher, std::string_view game);
+std::string UserDataFolder(std::string_view publisher, std::string_view game,
+                           const std::string& from = {});
 
 // The data folder shared by all players: /var/games/<publisher>/<game> when
 // that folder exists and is writable or could be created there; otherwise
 // the same publisher and game levels under a "common" folder in the user's
 // data home ($XDG_DATA_HOME/common/<publisher>/<game>). Nothing is created.
-std::string CommonDataFolder(std::string_view publisher, std::string_view game);
+std::string CommonDataFolder(std::string_view publisher, std::string_view game,
+                             const std::string& from = {});
 
 // The desktop: $XDG_DESKTOP_DIR, else the XDG user-dirs setting, else
 // ~/Desktop. Nothing is created.
-std::string DesktopFolder();
+std::string DesktopFolder(const std::string& from = {});
 
 // The user's home folder ($HOME, else the password database); empty when
 // neither is known.

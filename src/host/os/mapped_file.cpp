@@ -33,7 +33,7 @@ bool MappedFile::Open(const std::string& path) {
   std::string located = base::NormaliseSeparators(path);
   UniqueFd file(open(located.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file) {
-    located = ResolvePathCase(located);
+    located = ResolvePathCase(path);
     file.Reset(open(located.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file) return false;
   }

@@ -31,23 +31,17 @@ std::string FindFolded(const std::string& folder, std::string_view component) {
   return best;
 }
 
-}  // namespace
-
-std::string AsciiLower(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return result;
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string ResolvePathCase(std::string_view path) {
-  const std::string normalised = base::NormaliseSeparators(path);
-  if (normalised.empty() || Exists(normalised)) return normalised;
-
-  std::string current = normalised.front() == '/' ? "/" : "";
+// `current` (a folder, "/" or empty for the current folder) joined with
+// each component of `rest` ("/"-separated) in turn, each looked up ignoring
+// letter case where it is not there as written.
+std::string ResolveComponents(std::string current, const std::string& rest) {
   bool resolving = true;
-  for (const std::string_view component : base::SplitPathComponents(normalised, base::PathSeparators::kSlash)) {
+  for (const std::string_view component : base::SplitPathComponents(rest, base::PathSeparators::kSlash)) {
     const std::string exact = base::JoinPath(current, component);
     if (!resolving || component == "." || component == ".." || Exists(exact)) {
       current = exact;
@@ -62,8 +56,40 @@ std::string ResolvePathCase(std::string_view path) {
       current = base::JoinPath(current, folded);
     }
   }
-  if (normalised.back() == '/' && !current.empty() && current.back() != '/') current += '/';
+  if (!rest.empty() && rest.back() == '/' && !current.empty() && current.back() != '/') current += '/';
   return current;
+}
+
+}  // namespace
+
+std::string AsciiLower(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return result;
+}
+
+std::string ResolvePathCase(std::string_view path) {
+  const std::string normalised = base::NormaliseSeparators(path);
+  if (normalised.empty() || Exists(normalised)) return normalised;
+  // A folder with "\" in its own name (one named from the environment,
+  // which is taken as it is) is not game data: the path as written when it
+  // is there, else the rest below the longest such folder resolved as game
+  // data is. Paths of folders with no "\" in their names are left alone.
+  if (path.find('\\') != std::string_view::npos) {
+    const std::string written(path);
+    if (Exists(written)) return written;
+    for (std::size_t slash = written.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = written.rfind('/', slash - 1)) {
+      const std::string folder = written.substr(0, slash);
+      // No "\" here: none in the shorter folders, its beginnings, either.
+      if (folder.find('\\') == std::string::npos) break;
+      if (IsFolder(folder))
+        return ResolveComponents(folder, base::NormaliseSeparators(written.substr(slash + 1)));
+    }
+  }
+  return ResolveComponents(normalised.front() == '/' ? "/" : "", normalised);
 }
 
 }  // namespace host::os

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -179,6 +183,39 @@ TEST(WriteFileWhole, AFailedWriteLeavesWhatWasThere) {
   EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.png"));
   EXPECT_EQ(Read(file), "through the link");
   EXPECT_EQ(Names(folder), (std::set<std::string>{"link.png", "out.png"}));
+}
+
+// A name as long as the system takes is written like any other (what is
+// made beside it to be renamed must fit as well), and a process killed
+// while it writes leaves what was there, with nothing beside it.
+TEST(WriteFileWhole, TheLongestNameIsWrittenAndAKilledWriteLeavesNothing) {
+  TempFolder folder;
+  const std::string longest(NAME_MAX, 'n');
+  std::string why;
+  EXPECT_TRUE(WriteFileWhole(folder / longest, "bytes", &why)) << why;
+  EXPECT_EQ(Read(folder / longest), "bytes");
+  EXPECT_EQ(Names(folder), std::set<std::string>{longest});
+
+  const std::string file = folder / "frame-0000.png";
+  ASSERT_TRUE(WriteWholeFile(file, "old"));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Killed by the system as the write passes the limit on file sizes.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    signal(SIGXFSZ, SIG_DFL);
+    const rlimit small{4096, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &small);
+    WriteFileWhole(file, std::string(1 << 20, 'x'));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_EQ(Read(file), "old");
+  EXPECT_EQ(Names(folder), (std::set<std::string>{longest, "frame-0000.png"}));
 }
 
 // A link to no file yet stays a link: the file it leads to is made (through

@@ -24,6 +24,35 @@ TEST(DataFolders, EnvironmentNamesEachFolderDirectly) {
   EXPECT_FALSE(FolderExists(root / "u"));  // nothing is created
 }
 
+// A folder the environment names is taken as it is: "\\" is part of a name
+// there; a relative one, and a relative home, are taken from the folder
+// given (where the game was started).
+TEST(DataFolders, FoldersFromTheEnvironmentAreTakenAsTheyAre) {
+  TempFolder root;
+  ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+  ScopedEnv desktopDir("XDG_DESKTOP_DIR", std::nullopt);
+  ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  {
+    ScopedEnv user(kUserFolderVariable, root / "my\\games/user");
+    EXPECT_EQ(UserDataFolder("Brassock", "Game"), root / "my\\games/user");
+  }
+  {
+    ScopedEnv user(kUserFolderVariable, "saves/./user/");
+    EXPECT_EQ(UserDataFolder("Brassock", "Game", "/start"), "/start/saves/user");
+  }
+  ScopedEnv user(kUserFolderVariable, std::nullopt);
+  ScopedEnv common(kCommonFolderVariable, std::nullopt);
+  ScopedEnv desktop(kDesktopFolderVariable, std::nullopt);
+  ScopedEnv home("HOME", "games/home");
+  EXPECT_EQ(UserDataFolder("Brassock", "Game", "/start"),
+            "/start/games/home/.local/share/Brassock/Game");
+  EXPECT_EQ(DesktopFolder("/start"), "/start/games/home/Desktop");
+  const std::string shared = CommonDataFolder("Brassock", "Game", "/start");
+  EXPECT_EQ(shared.front(), '/') << shared;
+  EXPECT_EQ(UserDataFolder("Brassock", "Game"),
+            CurrentFolder() + "/games/home/.local/share/Brassock/Game");
+}
+
 TEST(DataFolders, UserFolderFollowsXdgDataHome) {
   TempFolder root;
   ScopedEnv user(kUserFolderVariable, std::nullopt);

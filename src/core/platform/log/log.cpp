@@ -2,6 +2,7 @@
 #include "core/platform/log/log_file_check.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "host/os/file_io.h"
+#include "host/os/unique_fd.h"
 
 namespace {
 
@@ -37,8 +39,9 @@ std::atomic<unsigned> gLogSize{0};
 std::mutex gLogMutex;
 // Errors said before the log started, written when it starts.
 std::vector<std::string> gWaitingLines;
-// Whether a line that could not be written (a full disk, a limit on file
-// sizes) was said on standard error since the log started: once is enough.
+// Whether lines that could not be written (the file cannot be opened, a
+// full disk, a limit on file sizes) were said on standard error since the
+// log last took a line: once for each spell of losses is enough.
 bool gLossSaid = false;
 // What LogLastLine needs ready, since it may take no lock: the log file
 // opened for writing (-1 until the file exists), and the local time's
@@ -124,11 +127,44 @@ LogTime LocalTimeNowWithoutLocks() noexcept {
                        static_cast<int>(second % 60), static_cast<int>(date.year()));
 }
 
-// Opens the descriptor LogLastLine writes to, once the log file exists.
-void PrepareLastLine(const std::string& path) {
-  if (gLastLineFd.load() >= 0) return;
-  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd >= 0) gLastLineFd.store(fd);
+// Keeps a descriptor of the log file for LogLastLine once the file exists,
+// taken from `fd`, the file a line was just written to: anew when the file
+// is another than the one kept (the log was removed and made again).
+void PrepareLastLine(int fd) {
+  const int kept = gLastLineFd.load();
+  struct stat written {}, held {};
+  if (kept >= 0 && fstat(kept, &held) == 0 && fstat(fd, &written) == 0 &&
+      held.st_dev == written.st_dev && held.st_ino == written.st_ino)
+    return;
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return;
+  if (const int old = gLastLineFd.exchange(copy); old >= 0) close(old);
+}
+
+// Writes all of `text` at `offset`; false with errno set when it could not.
+bool WriteAt(int fd, const std::string& text, off_t offset) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t wrote = pwrite(fd, text.data() + done, text.size() - done,
+                                 offset + static_cast<off_t>(done));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      if (wrote == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+// Says once on standard error that the log's lines are lost, and why; said
+// again only after the log has taken a line since.
+void SayLoss(const std::string& path, int error) {
+  if (gLossSaid) return;
+  gLossSaid = true;
+  std::fprintf(stderr, "The log \"%s\" cannot be written (%s): its lines are lost\n", path.c_str(),
+               std::strerror(error != 0 ? error : EIO));
+  std::fflush(stderr);
 }
 
 void ForgetLastLine() {
@@ -201,6 +237,9 @@ TString LogFileProblem() {
   if (gLogPath.Length() == 0) return TString();
   errno = 0;
   if (host::os::OpenFile(gLogPath.CStr(), "ab")) return TString();
+  // The caller says it: the lines lost from now on are not said again
+  // until the log takes a line.
+  gLossSaid = true;
   return TString(std::strerror(errno != 0 ? errno : EACCES));
 }
 
@@ -259,8 +298,6 @@ void LogV(const char* format, va_list args) {
   std::lock_guard lock(gLogMutex);
   if (gLogPath.Length() == 0) return;
   const std::string path = gLogPath.CStr();
-  host::os::UniqueFile file = host::os::OpenFile(path, "r+b");
-  if (!file) file = host::os::OpenFile(path, "wb");
 
   TString line(LocalTimeNow().text);
   line += ": ";
@@ -268,30 +305,41 @@ void LogV(const char* format, va_list args) {
   CapMessage(message);
   line += message;
   line += '\n';
-  if (!file) return;
+
+  // Opened for writing without emptying it, and made when missing; what is
+  // put in its place that could hold the game up (a named pipe nobody
+  // reads) is not waited for.
+  const host::os::UniqueFd file(
+      open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
+  if (file.Get() < 0) {
+    // The line is lost (too many open files, a folder in the file's place):
+    // the player hears it once, not for every line.
+    SayLoss(path, errno);
+    return;
+  }
+  // A log removed or emptied while the game runs goes on at its end, not
+  // at the old position, which would leave a hole before the line.
+  struct stat info {};
+  if (fstat(file.Get(), &info) == 0 && info.st_size < static_cast<off_t>(gLogSize.load()))
+    gLogSize = static_cast<unsigned>(info.st_size);
 
   bool written = true;
+  off_t at = static_cast<off_t>(gLogSize.load());
   if (gLogSize > kWrapLimit) {
-    std::fseek(file.get(), kWrapTo, SEEK_SET);
     const std::string banner = WithCrLf(kWrapBanner);
-    written = std::fwrite(banner.data(), 1, banner.size(), file.get()) == banner.size();
-    gLogSize = kWrapTo;
-  } else {
-    std::fseek(file.get(), static_cast<long>(gLogSize.load()), SEEK_SET);
+    written = WriteAt(file.Get(), banner, kWrapTo);
+    at = kWrapTo + static_cast<off_t>(banner.size());
   }
   const std::string text = WithCrLf(line.CStr());
-  written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size() && written;
-  written = std::fflush(file.get()) == 0 && written;
+  written = written && WriteAt(file.Get(), text, at);
   const int writeError = errno;
-  const long end = std::ftell(file.get());
-  if (end >= 0) gLogSize = static_cast<unsigned>(end);
-  PrepareLastLine(path);
-  if (!written && !gLossSaid) {
-    // The log opened, and its lines go nowhere: a player who looks for it
-    // is told, once (the terminal may be all there is).
-    gLossSaid = true;
-    std::fprintf(stderr, "The log \"%s\" cannot be written (%s): its lines are lost\n",
-                 path.c_str(), std::strerror(writeError != 0 ? writeError : EIO));
-    std::fflush(stderr);
+  if (written) {
+    gLogSize = static_cast<unsigned>(at + static_cast<off_t>(text.size()));
+    gLossSaid = false;
   }
+  PrepareLastLine(file.Get());
+  // The log opened, and its lines go nowhere (a full disk, a limit on file
+  // sizes): a player who looks for it is told, once (the terminal may be
+  // all there is).
+  if (!written) SayLoss(path, writeError);
 }

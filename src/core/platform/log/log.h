@@ -19,7 +19,10 @@ void SetLogFile(const char* folder);
 TString GetLogFilePath();
 
 // Writes one line, printf-style. Without a log path nothing happens; a file
-// that cannot be opened loses the line.
+// that cannot be opened or written loses the line, which standard error
+// says once ("The log ... cannot be written (<why>): its lines are lost"),
+// and again only after the log took a line since. A file removed or
+// emptied while the game runs goes on at its end.
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 

@@ -204,14 +204,18 @@ void TPrefs::Load() {
     case WholeFileRead::kCannotOpen:
     case WholeFileRead::kCannotRead:
       // Nothing there to open: an empty store, which the first save makes.
-      if (read == WholeFileRead::kCannotOpen && !(found && host::os::FileExists(path.CStr())))
+      // (Links that go round, or more than the system follows, are there.)
+      if (read == WholeFileRead::kCannotOpen && why != ELOOP &&
+          !(found && host::os::FileExists(path.CStr())))
         return;
-      if (host::os::IsPassingFailure(why)) {
+      if (host::os::IsPassingFailure(why) || why == EACCES || why == EPERM || why == ELOOP) {
         // The file is there, but the machine is short of something for the
         // moment (descriptors, memory) or its disk failed a read: another
-        // run may read it whole. This run plays from the first run's
-        // settings and saves nothing, so that the file stays as it is; it is
-        // neither kept aside nor replaced.
+        // run may read it whole. Nor is a file this run may not read, or
+        // one behind links it cannot follow, damaged: the player may mend
+        // the rights or the links. This run plays from the first run's
+        // settings and saves nothing, so that the file stays as it is; it
+        // is neither kept aside nor replaced.
         LogError("The saved preferences and progress \"%s\" cannot be read (%s): the game plays "
                  "from the first run's settings and saves nothing this run, so that the saved "
                  "progress stays as it is",
@@ -219,7 +223,7 @@ void TPrefs::Load() {
         mLoadState = LoadState::kUnreadableForNow;
         return;
       }
-      unreadable("cannot be read", "file");
+      unreadable(TString::Format("cannot be read (%s)", std::strerror(why)).CStr(), "file");
       return;
     case WholeFileRead::kTooLarge:
       // Far larger than anything the game writes: not read (which would hold
@@ -228,6 +232,7 @@ void TPrefs::Load() {
                  "file");
       return;
   }
+  mHadSave = true;
   if (contents.empty()) {
     // Nothing the game writes is empty: an empty file is progress lost (a
     // disk that filled up, a copy cut short). There is nothing in it to keep.
@@ -466,20 +471,30 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
   }
   // A failed save leaves the last saved file whole; the player hears once
   // for each kind of failure, with the system's reason (a full disk, a file
-  // too large, a folder without rights), that progress is not being kept.
+  // too large, a folder without rights), that progress is not being kept,
+  // and what of the last save is there: a file, or nothing (never saved,
+  // or the file or its folder moved or replaced while the game ran).
   const char* why = std::strerror(errorNumber);
   const int kind = static_cast<int>(result);
+  struct stat now {};
+  const bool fileThere = lstat(target.c_str(), &now) == 0 && S_ISREG(now.st_mode);
+  const auto lastSave = [&](const TString& keeps) {
+    return fileThere ? keeps
+                     : TString(mHadSave ? "the last save is no longer there"
+                                        : "nothing was saved before");
+  };
   switch (result) {
     case ReplaceResult::kReplaced:
       mPreserveOriginal = false;
+      mHadSave = true;
       return true;
     case ReplaceResult::kWriteFailed:
       SaySaveFailure(kind, TString::Format("The preferences and progress are not saved: a new \"%s\" "
                                            "cannot be written (%s); %s",
                                            target.c_str(), why,
-                                           present ? TString::Format("\"%s\" keeps the last save",
-                                                                     target.c_str()).CStr()
-                                                   : "nothing was saved before"));
+                                           lastSave(TString::Format("\"%s\" keeps the last save",
+                                                                    target.c_str()))
+                                               .CStr()));
       return false;
     case ReplaceResult::kKeepOldFailed:
       SaySaveFailure(kind, TString::Format("The preferences and progress are not saved: the damaged "
@@ -490,10 +505,10 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
       SaySaveFailure(kind, TString::Format("The preferences and progress are not saved: the new file "
                                            "cannot take the place of \"%s\" (%s); %s",
                                            target.c_str(), why,
-                                           present ? "it keeps the last save"
-                                                   : "nothing was saved before"));
+                                           lastSave("it keeps the last save").CStr()));
       return false;
     case ReplaceResult::kFolderFlushFailed:
+      mHadSave = true;
       SaySaveFailure(kind, TString::Format("The preferences and progress may not survive a power "
                                            "cut: the folder of \"%s\" cannot be flushed (%s)",
                                            target.c_str(), why));

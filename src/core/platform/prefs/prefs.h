@@ -42,9 +42,10 @@ struct InstallRecord {
 // or, when that name is taken by an earlier copy, "<name>.damaged.2", ...:
 // every damaged copy is kept. A file that is there but could not be opened
 // or read for a passing reason of the machine (too many open files, no
-// memory, a failed disk read) is neither: the run plays from the first
-// run's settings and saves nothing, so that the next run reads the file as
-// it was. Damage, and the copy's name, are said on
+// memory, a failed disk read), or that this run may not read (its rights,
+// links it cannot follow), is neither: the run plays from the first run's
+// settings and saves nothing, so that the next run reads the file as it
+// was. Damage, and the copy's name, are said on
 // standard error as well as in the log (LogError): a player whose progress
 // falls back to the first run's needs to hear it, as does one whose
 // progress cannot be saved (a full disk), once for each kind of failure.
@@ -110,8 +111,9 @@ class TPrefs {
     kDamaged,     // the reader stopped early: what came before is kept
     kUnreadable,  // the file exists but could not be opened: kept aside at the next save
     kUnreadableForNow,  // the file exists but could not be opened or read for a passing
-                        // reason (descriptors or memory short, a failed read): nothing is
-                        // saved this run
+                        // reason (descriptors or memory short, a failed read) or one that is
+                        // no damage of its own (no right to read it, links that go round or
+                        // are more than the system follows): nothing is saved this run
   };
   LoadState GetLoadState() const { return mLoadState; }
   const TString& GetInstallKey() const { return mInstallKey; }
@@ -161,4 +163,7 @@ class TPrefs {
   // Keys whose value was refused as too long and said so.
   std::set<TString> mSaidTooLong;
   bool mLeftoversRemoved = false;
+  // Whether a save was there this run: a file the load read, or one a save
+  // of this run wrote.
+  bool mHadSave = false;
 };

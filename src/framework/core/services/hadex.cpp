@@ -1,5 +1,7 @@
 #include "framework/core/services/hadex.h"
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "core/platform/files/asset_lookup.h"
@@ -25,17 +27,20 @@ namespace {
 // What a close request runs, when the game has it.
 constexpr const char* kQuitScript = "scripts/quit.lua";
 
-// Why the script at `path` cannot run (it cannot be read, does not compile
-// or is no script), with its file and line; empty when it loads.
-TString LoadError(lua_State* L, const char* path) {
-  if (L == nullptr) return TString("no script state");
+// Why the script at `path` cannot run (it cannot be read, with the
+// system's reason, does not compile or is no script), with its file and
+// line; empty when it loads.
+ContentError LoadError(lua_State* L, const char* path) {
+  if (L == nullptr) return ContentError{path, 0, 0, "no script state"};
   const int top = lua_gettop(L);
+  errno = 0;
   const int status = LuaLoadScriptFile(L, path, TString::Format("@%s", path));
-  TString error;
+  const int why = errno != 0 ? errno : ENOENT;
+  ContentError error;
   if (status == LUA_ERRFILE)
-    error = TString::Format("%s: the file cannot be read", path);
+    error = ContentError{path, 0, 0, TString::Format("the script cannot be read (%s)", std::strerror(why))};
   else if (status != 0)
-    error = LuaToText(L, -1);
+    error = ParseLuaError(LuaToText(L, -1), path);
   lua_settop(L, top);
   return error;
 }
@@ -252,8 +257,8 @@ void Hadex::HandleMessage(const TPlatformEvent& event) {
     // is named.
     if (!FileExists(kQuitScript)) {
       mPlatform.Exit(0);
-    } else if (const TString error = LoadError(mMainState, kQuitScript); !error.IsEmpty()) {
-      ReportLuaError(error, TString(kQuitScript));
+    } else if (const ContentError error = LoadError(mMainState, kQuitScript); error.IsSet()) {
+      ReportContentError(error);
       LogError("\"%s\" cannot run: the close request ends the game", kQuitScript);
       mPlatform.Exit(0);
     } else if (!mSceneManager.RunScriptWatched(kQuitScript, [&platform = mPlatform] {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/prefs/prefs.h"
 #include "core/platform/script/lua_values.h"
@@ -102,7 +103,7 @@ std::shared_ptr<VValue> VValueManager::FindValue(const TString& path, VValue::Cr
   value->SetName(path);
   // Its declaration may be what a value file that failed held: the
   // player's stored value under the name stays as it is.
-  if (mValueFileFailed && HoldsStoredValue(*value)) value->KeepStoredValue();
+  if (!mFailedValueFiles.empty() && HoldsStoredValue(*value)) value->KeepStoredValue();
   mRoot->AddItem(path, value);
   return value;
 }
@@ -223,11 +224,16 @@ void VValueManager::LoadValueFile(const TString& path) {
   if (!mMainState) return;
   TString error;
   int openError = 0;
-  if (LuaRunScriptFile(mMainState, path, &error, &openError)) return;
-  // Values it declares may be missing for the rest of the run; a setter
-  // that makes one afresh must not save its default over the player's
-  // (FindValue). The player hears which file and why, once.
-  mValueFileFailed = true;
+  if (LuaRunScriptFile(mMainState, path, &error, &openError)) {
+    // Run whole again (the reload at a change of player): its values are
+    // all declared, and values made from now on are saved as ever.
+    mFailedValueFiles.erase(NormaliseAssetName(path));
+    return;
+  }
+  // Values it declares may be missing until it runs whole; a setter that
+  // makes one afresh meanwhile must not save its default over the
+  // player's (FindValue). The player hears which file and why, once.
+  mFailedValueFiles.insert(NormaliseAssetName(path));
   constexpr const char* kKept = "the saved values are kept as they are";
   if (openError != 0) {
     ReportContentError(path, 0, 0,
@@ -238,6 +244,21 @@ void VValueManager::LoadValueFile(const TString& path) {
   ContentError fault = ParseLuaError(error, path);
   fault.reason += TString("; ") + kKept;
   ReportContentError(fault);
+}
+
+void VValueManager::RunScript(const TString& path) {
+  if (!mMainState) return;
+  TString error;
+  int openError = 0;
+  if (LuaRunScriptFile(mMainState, path, &error, &openError)) return;
+  // A plain script: named as any script that fails, with nothing said of
+  // saved values, which it does not declare.
+  if (openError != 0) {
+    ReportContentError(path, 0, 0,
+                       TString::Format("the script cannot be opened (%s)", std::strerror(openError)));
+    return;
+  }
+  ReportContentError(ParseLuaError(error, path));
 }
 
 void VValueManager::DefineDeclarator(const TString& name, VValue::Creator create) {

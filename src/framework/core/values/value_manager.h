@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "framework/core/binding/lua_package.h"
@@ -72,11 +73,15 @@ class VValueManager final : public ICommandHandler, public ILuaPackage {
 
   // Runs a value file. One that cannot be opened or fails as it runs is
   // named once with why (on standard error and in the log), and from then
-  // on, for the rest of the run, a value a setter makes afresh where the
+  // on, until it runs whole again, a value a setter makes afresh where the
   // current user has one stored is never saved (VValue::KeepStoredValue):
   // its declaration may be what failed, and its default would take the
-  // place of the player's progress.
+  // place of the player's progress. A value made so stays unsaved.
   void LoadValueFile(const TString& path);
+  // Runs a script file in the main state as LoadValueFile does (the Lua
+  // "RunScript"); a failure is named as the script's own, and leaves the
+  // values' saving as it was.
+  void RunScript(const TString& path);
   // Records the creation function under the name and defines the Lua
   // declarator of that name. Names that are not plain Lua names are refused.
   void DefineDeclarator(const TString& name, VValue::Creator create);
@@ -101,5 +106,6 @@ class VValueManager final : public ICommandHandler, public ILuaPackage {
   std::shared_ptr<VValueGroup> mRoot;
   std::list<std::shared_ptr<VValueGroup>> mOpenGroups;
   std::shared_ptr<VValueContext> mContext;
-  bool mValueFileFailed = false;
+  // The value files that failed and have not run whole since.
+  std::set<TString> mFailedValueFiles;
 };

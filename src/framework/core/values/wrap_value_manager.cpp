@@ -188,7 +188,7 @@ void VValueManager::RegisterLuaMethods(VLuaMethodTable& methods) {
   methods.AddRaw("GetValuesInGroup",
                  [this](lua_State* L) { return PushNames(L, GetValuesInGroup(Text(L, 1), lua_binding::ReadInt(L, 2))); });
   methods.AddRaw("GetGroupsInGroup", [this](lua_State* L) { return PushNames(L, GetGroupsInGroup(Text(L, 1))); });
-  methods.Bind("RunScript", this, &VValueManager::LoadValueFile);
+  methods.Bind("RunScript", this, &VValueManager::RunScript);
   methods.AddRaw("Lua_CreateValue", [this](lua_State* L) {
     Lua_CreateValue(Text(L, 1), TableArg(L, 2));
     return 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/platform/log/failure.h"
+#include "support/descriptor_limit.h"
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
@@ -88,6 +89,66 @@ TEST_F(LogTest, LinesThatCannotBeWrittenAreSaidOnce) {
   }
 }
 
+// A log file that cannot be opened (the process is short of descriptors, a
+// folder stands in its place) loses its lines, and the player hears it
+// once, with the system's reason, not once a line; once the log takes a
+// line again, a later loss is said again.
+TEST_F(LogTest, LinesThatCannotBeOpenedAreSaidLostOnce) {
+  const struct {
+    const char* what;
+    const char* reason;
+    bool folderInPlace;  // else short of descriptors
+  } cases[] = {
+      {"short of descriptors", "Too many open files", false},
+      {"a folder in the file's place", "Is a directory", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLogFile(mFolder.c_str());
+    Log("first");
+    const std::string said = "The log \"" + LogFile() + "\" cannot be written (" + c.reason +
+                             "): its lines are lost\n";
+    for (int spell = 0; spell < 2; ++spell) {
+      testing::internal::CaptureStderr();
+      if (c.folderInPlace) {
+        fs::remove(LogFile());
+        fs::create_directory(LogFile());
+        for (int i = 0; i < 3; ++i) Log("lost %d", i);
+        fs::remove(LogFile());
+      } else {
+        test_support::DescriptorLimit none(0);
+        for (int i = 0; i < 3; ++i) Log("lost %d", i);
+      }
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), said) << spell;
+      Log("back %d", spell);
+      EXPECT_EQ(ReadLog().find("lost"), std::string::npos);
+      EXPECT_NE(ReadLog().find(": back " + std::to_string(spell) + "\r\n"), std::string::npos);
+    }
+  }
+}
+
+// A log removed or emptied while the game runs goes on at its (new) end:
+// no hole of zero bytes where the old lines were; the last line of a
+// process that ends at once follows there too.
+TEST_F(LogTest, ALogRemovedOrEmptiedGoesOnAtItsEnd) {
+  for (const bool removed : {true, false}) {
+    SCOPED_TRACE(removed ? "removed" : "emptied");
+    SetLogFile(mFolder.c_str());
+    for (int i = 0; i < 20; ++i) Log("an earlier line %d", i);
+    if (removed)
+      fs::remove(LogFile());
+    else
+      fs::resize_file(LogFile(), 0);
+    Log("after");
+    LogLastLine("the end");
+    const std::string text = ReadLog();
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    ASSERT_EQ(text.size(), 2 * 26 + std::string("after\r\nthe end\r\n").size()) << text;
+    EXPECT_EQ(text.substr(24, 9), ": after\r\n");
+    EXPECT_EQ(text.substr(33 + 24), ": the end\r\n");
+  }
+}
+
 TEST_F(LogTest, WithoutAPathNothingIsWritten) {
   SetLogFile(mFolder.c_str());
   Log("kept");
@@ -107,7 +168,7 @@ TEST_F(LogTest, AnUnopenableFileLosesTheLineOnly) {
 }
 
 // An error goes to the log and to standard error, where it still arrives
-// when no log is written or the file cannot be opened.
+// when no log is written or the file cannot be opened (which is said too).
 TEST_F(LogTest, ErrorsGoToStandardErrorAsWell) {
   SetLogFile(mFolder.c_str());
   testing::internal::CaptureStderr();
@@ -119,7 +180,9 @@ TEST_F(LogTest, ErrorsGoToStandardErrorAsWell) {
   fs::create_directory(LogFile());  // in the way of the file
   testing::internal::CaptureStderr();
   LogError("still seen");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "still seen\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "still seen\nThe log \"" + LogFile() +
+                "\" cannot be written (Is a directory): its lines are lost\n");
 }
 
 // What is said before the log starts reaches the terminal at once and the

@@ -2,7 +2,9 @@
 #include "core/platform/prefs/prefs.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,9 +12,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/platform/files/asset_lookup.h"
@@ -470,12 +475,17 @@ TEST_F(TPrefsTest, AFileThatCannotBeReadForNowIsLeftAsItIs) {
     EXPECT_FALSE(prefs->SetIntPref("runs", 2, -1, true));
     EXPECT_FALSE(prefs->Save());
     const std::string said = testing::internal::GetCapturedStderr();
+    // (The log cannot be opened either while descriptors are short, and
+    // says so.)
     EXPECT_EQ(said, "The saved preferences and progress \"" + PathOf("prefs.dat") +
                         "\" cannot be read (" + c.reason +
                         "): the game plays from the first run's settings and saves nothing this "
-                        "run, so that the saved progress stays as it is\n");
-    // Said once, not for each save (the log cannot be opened either while
-    // descriptors are short).
+                        "run, so that the saved progress stays as it is\n" +
+                        (c.shortOfDescriptors ? "The log \"" + Path("log/logfile.txt") +
+                                                    "\" cannot be written (Too many open files): "
+                                                    "its lines are lost\n"
+                                              : std::string()));
+    // Said once, not for each save.
     EXPECT_EQ(LogCount("saves nothing this run"), c.shortOfDescriptors ? 0 : 1);
     EXPECT_EQ(LogCount("not saved"), 0);
     unchanged();
@@ -489,6 +499,141 @@ TEST_F(TPrefsTest, AFileThatCannotBeReadForNowIsLeftAsItIs) {
       ASSERT_TRUE(next.SetIntPref("runs", 4, -1, true));
       EXPECT_EQ(TPrefs(false, kKey, kInstall).GetIntPref("runs", 0, -1), 4);
     }
+  }
+}
+
+namespace {
+
+// Runs `body` on a thread of its own without the rights that let a
+// privileged process read any file, so that a file's permissions hold for
+// it as for a player's game.
+void WithoutRightsToEveryFile(const std::function<void()>& body) {
+  std::thread([&body] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) == 0) {
+      for (const int right : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        data[right / 32].effective &= ~(1u << (right % 32));
+      syscall(SYS_capset, &header, data);  // for this thread alone
+    }
+    body();
+  }).join();
+}
+
+}  // namespace
+
+// A "prefs.dat" this run may not read (no right to it) or cannot reach
+// (links that go round, or more than the system follows) is no damage: it
+// is named at the start with the system's reason, neither kept aside nor
+// replaced, and the run saves nothing (and says nothing more of it).
+TEST_F(TPrefsTest, AFileThisRunMayNotReadIsLeftAsItIs) {
+  TCipher cipher(kKey);
+  const std::string saved =
+      BuildPrefsFile(cipher, {InstallChunk(kInstall), UserChunk(0), ValueChunk("runs", "3")});
+  enum class Kind { kNoRight, kLinksRound, kTooManyLinks };
+  const struct {
+    const char* what;
+    Kind kind;
+    const char* reason;
+  } cases[] = {
+      {"no right to read it", Kind::kNoRight, "Permission denied"},
+      {"links that go round", Kind::kLinksRound, "Too many levels of symbolic links"},
+      {"a chain of 45 links", Kind::kTooManyLinks, "Too many levels of symbolic links"},
+  };
+  const std::string folder = mRoot + "/user";
+  const auto in = [&folder](const std::string& name) { return folder + "/" + name; };
+  const auto names = [&folder] {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      found.insert(entry.path().filename().string());
+    return found;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ClearAssetIndex();
+    SetDataFolders(folder.c_str(), "", "");
+    switch (c.kind) {
+      case Kind::kNoRight:
+        WriteFile("user/prefs.dat", saved);
+        std::filesystem::permissions(in("prefs.dat"), std::filesystem::perms::none);
+        break;
+      case Kind::kLinksRound:
+        std::filesystem::create_symlink("round.dat", in("prefs.dat"));
+        std::filesystem::create_symlink("prefs.dat", in("round.dat"));
+        break;
+      case Kind::kTooManyLinks:
+        WriteFile("user/saved.dat", saved);
+        std::filesystem::create_symlink("link44", in("prefs.dat"));
+        for (int link = 44; link > 1; --link)
+          std::filesystem::create_symlink("link" + std::to_string(link - 1),
+                                          in("link" + std::to_string(link)));
+        std::filesystem::create_symlink("saved.dat", in("link1"));
+        break;
+    }
+    const std::set<std::string> before = names();
+
+    testing::internal::CaptureStderr();
+    WithoutRightsToEveryFile([&] {
+      TPrefs prefs(true, kKey, kInstall);
+      EXPECT_EQ(prefs.GetLoadState(), TPrefs::LoadState::kUnreadableForNow);
+      EXPECT_FALSE(prefs.SetIntPref("runs", 1, -1, true));
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "The saved preferences and progress \"" + in("prefs.dat") + "\" cannot be read (" +
+                  c.reason +
+                  "): the game plays from the first run's settings and saves nothing this run, so "
+                  "that the saved progress stays as it is\n");
+    EXPECT_EQ(names(), before);
+    if (c.kind == Kind::kNoRight) {
+      std::filesystem::permissions(in("prefs.dat"), std::filesystem::perms::owner_read);
+      EXPECT_EQ(ReadFile("user/prefs.dat"), saved);
+    } else if (c.kind == Kind::kTooManyLinks) {
+      EXPECT_EQ(ReadFile("user/saved.dat"), saved);
+    }
+  }
+}
+
+// A save that fails says what of the last save is left: not that the file
+// keeps it when the file, or its folder, was moved or replaced while the
+// game ran, nor that nothing was saved before.
+TEST_F(TPrefsTest, AFailedSaveSaysWhatIsLeftOfTheLastSave) {
+  const std::string folder = mRoot + "/user";
+  const std::string file = folder + "/prefs.dat";
+  const struct {
+    const char* what;
+    bool folderReplaced;  // else the file replaced by a folder
+    std::string said;
+  } cases[] = {
+      {"the folder replaced by a file", true,
+       "a new \"" + file + "\" cannot be written (Not a directory); the last save is no longer "
+       "there\n"},
+      {"the file replaced by a folder", false,
+       "the new file cannot take the place of \"" + file + "\" (Is a directory); the last save "
+       "is no longer there\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(folder + ".moved");
+    std::filesystem::create_directories(folder);
+    ClearAssetIndex();
+    SetDataFolders(folder.c_str(), "", "");
+    TPrefs prefs(true, kKey, kInstall);
+    ASSERT_TRUE(prefs.SetIntPref("runs", 1, -1, true));
+    if (c.folderReplaced) {
+      std::filesystem::rename(folder, folder + ".moved");
+      WriteFile("user", "a file where the folder was");
+    } else {
+      std::filesystem::remove(file);
+      std::filesystem::create_directories(file + "/inside");
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(prefs.SetIntPref("runs", 2, -1, true));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "The preferences and progress are not saved: " + c.said);
+    std::filesystem::remove_all(folder);
   }
 }
 

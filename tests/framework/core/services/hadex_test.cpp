@@ -1,5 +1,6 @@
 #include "../hadex_fixture.h"
 #include "core/platform/log/content_error.h"
+#include "support/descriptor_limit.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -149,6 +150,22 @@ TEST_F(HadexTest, ChainAndInputHandlersConsumeInPriorityOrder) {
   EXPECT_NE(said.find("\"scripts/quit.lua\" cannot run: the close request ends the game"),
             std::string::npos)
       << said;
+  // Nor does one that cannot be read (the process is short of
+  // descriptors): the file is named once, with the system's reason.
+  Put("assets/scripts/quit.lua", "-- asks first");
+  ForgetContentErrors();
+  testing::internal::CaptureStderr();
+  {
+    test_support::DescriptorLimit none(0);
+    Send(PlatformEventType::kCloseRequest);
+  }
+  const std::string unread = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(platform.exitCodes.size(), 5u);
+  EXPECT_EQ(scenes.queued.size(), queued);
+  EXPECT_NE(unread.find("scripts/quit.lua: the script cannot be read (Too many open files)\n"),
+            std::string::npos)
+      << unread;
+  EXPECT_EQ(test_support::CountOccurrences(unread, "scripts/quit.lua"), 2) << unread;
 }
 
 TEST_F(HadexTest, SetDisplayAndCursor) {

@@ -201,6 +201,86 @@ TEST_F(ValueStoreTest, AValueFileThatFailsNeverCostsTheStoredValues) {
   }
 }
 
+// A value file that failed and then runs whole (as the reload at a change
+// of player runs it) has declared its values again: from then on a value
+// made afresh is saved as ever. A value made while the file had failed
+// stays unsaved for as long as it lives.
+TEST_F(ValueStoreTest, AValueFileThatRunsWholeAgainLetsNewValuesBeSaved) {
+  constexpr const char* kFile = "scripts/game/values.lua";
+  constexpr const char* kGood =
+      "MakeValues{ ValueGroup{ name = 'demo', NumberValue{ name = 'runs', value = 0, saved = true } } }";
+  const struct {
+    const char* what;
+    bool clearFirst;  // the reload at a change of player drops every value first
+    const char* kept;
+  } cases[] = {
+      {"run again by a script", false, "3.000000"},
+      {"the reload at a change of player", true, "5.000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetContentErrors();
+    std::filesystem::remove_all(mRoot + "/user");
+    Restart();
+    MakeUser("player");
+    Put(std::string("assets/") + kFile, kGood);
+    Values().LoadValueFile(kFile);
+    ASSERT_EQ(Run(L(), "value.SetNumber('demo.kept', 3, true); value.SetNumber('demo.fresh', 3, true)"), "");
+
+    Restart();
+    Put(std::string("assets/") + kFile, "error('a slip in the update')");
+    testing::internal::CaptureStderr();
+    Values().LoadValueFile(kFile);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(Run(L(), "value.SetNumber('demo.kept', 4, true)"), "");  // made while it failed
+    Put(std::string("assets/") + kFile, kGood);
+    if (c.clearFirst) Values().ClearValues();
+    Values().LoadValueFile(kFile);
+    ASSERT_EQ(Run(L(), "value.SetNumber('demo.kept', 5, true); value.SetNumber('demo.fresh', 6, true)"), "");
+    TPrefs* prefs = State().GetPrefs();
+    EXPECT_EQ(std::string(prefs->GetPref("VALUE_demo.fresh", "", 0).CStr()), "6.000000");
+    EXPECT_EQ(std::string(prefs->GetPref("VALUE_demo.kept", "", 0).CStr()), c.kept);
+  }
+}
+
+// A plain script run with "RunScript" that cannot be opened or fails is
+// named as a script: no word of value files or of saved values, and the
+// values' saving stays as it was.
+TEST_F(ValueStoreTest, APlainScriptThatFailsIsNamedAsAScript) {
+  constexpr const char* kScript = "scripts/editor/editor_key.lua";
+  const struct {
+    const char* what;
+    const char* text;  // null: a folder in its place
+    const char* said;
+  } cases[] = {
+      {"a folder in its place", nullptr,
+       "scripts/editor/editor_key.lua: the script cannot be opened (Is a directory)\n"},
+      {"fails as it runs", "local n = 1\nerror('a slip')", "scripts/editor/editor_key.lua:2: a slip\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetContentErrors();
+    std::filesystem::remove_all(mRoot + "/user");
+    std::filesystem::remove_all(mRoot + "/assets");
+    Restart();
+    MakeUser("player");
+    ASSERT_EQ(Run(L(), "value.SetNumber('fresh', 3, true)"), "");
+    Restart();
+    if (c.text != nullptr) {
+      Put(std::string("assets/") + kScript, c.text);
+    } else {
+      std::filesystem::create_directories(mRoot + "/assets/" + kScript);
+      ClearAssetIndex();
+      BuildAssetIndex();
+    }
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Run(L(), std::string("value.RunScript('") + kScript + "')"), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    ASSERT_EQ(Run(L(), "value.SetNumber('fresh', 6, true)"), "");
+    EXPECT_EQ(std::string(State().GetPrefs()->GetPref("VALUE_fresh", "", 0).CStr()), "6.000000");
+  }
+}
+
 TEST_F(ValueStoreTest, ConversionsDefaultsAndArgumentErrors) {
   struct Case {
     const char* expression;
