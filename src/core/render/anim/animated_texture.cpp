@@ -92,7 +92,11 @@ bool TAnimatedTexture::Load(const TString& imageOverride, const TString& maskOve
       // of it is read all the same.
       ContentErrorList report;
       document.AddFaultsTo(report, file);
-      read = ReadAnimationXml(document.Document(), mAnimation);
+      // A required part missing is the file's fault: named once, however
+      // many sprites (every tile back of a board) ask for the animation.
+      std::string why;
+      read = ReadAnimationXml(document.Document(), mAnimation, &why);
+      if (!why.empty()) report.Add({file, 0, 0, TString(why.c_str())});
     }
   } else if (file.Find(".anm", TString::kIgnoreCase) >= 0) {
     std::vector<uint8_t> bytes;

@@ -37,7 +37,9 @@ class TAnimatedTexture : public TTexture {
   // and an ".anm" file that cannot be read (cut short, a wrong chunk, more
   // frames than it holds) are each named once with the file.
   bool Load(const TString& imageOverride, const TString& maskOverride);
-  static constexpr size_t kMaxAnimationFileBytes = size_t{4} << 20;
+  // An animation of a million frames is far smaller: only a damaged or
+  // hostile file comes near. Both readers are linear in the file.
+  static constexpr size_t kMaxAnimationFileBytes = size_t{64} << 20;
   // Loads the frame sheet (with alpha), beside the animation file first,
   // then by the image name alone.
   bool LoadImage();
