@@ -360,7 +360,7 @@ class BrokenContentOversizedTest : public BrokenContentTest {
 
 TEST_F(BrokenContentOversizedTest, SoundPoolsAreRefusedUnreadAndNamedOnce) {
   PlayWithOversized("xml/soundpools.xml",
-                    "xml/soundpools.xml: the file is larger than 67108864 bytes and is not read");
+                    "xml/soundpools.xml: the file is larger than 16777216 bytes and is not read");
 }
 
 TEST_F(BrokenContentOversizedTest, SettingsAreRefusedUnreadAndNamedOnce) {

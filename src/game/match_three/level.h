@@ -54,9 +54,9 @@ class R3Level {
 
   // Level files larger than this are refused unread: a level is a few
   // hundred bytes, and its reader, linear in the text, takes some tens of
-  // bytes of memory for each byte of a file of empty elements; only a
-  // damaged or hostile file comes near.
-  static constexpr size_t kMaxFileBytes = size_t{64} << 20;
+  // bytes of memory (and about a microsecond) for each byte of a file of
+  // empty elements; only a damaged or hostile file comes near.
+  static constexpr size_t kMaxFileBytes = size_t{16} << 20;
   // The values of the value store that the match-three game reads: where
   // boards, pieces, tile backs and locks are found, how fast pieces move
   // and the shortest run. Those not defined when a level is read are named.

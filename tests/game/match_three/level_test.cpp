@@ -394,7 +394,7 @@ TEST_F(R3LevelTest, ALargeLevelIsReadAndOnlyAHugeOneRefused) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(game->RegisterLevel("level.xml"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "level.xml: the match-three level is larger than 67108864 bytes\n");
+            "level.xml: the match-three level is larger than 16777216 bytes\n");
 }
 
 // The values the game reads that a game did not declare are named when a
