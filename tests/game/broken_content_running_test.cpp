@@ -360,7 +360,7 @@ class BrokenContentOversizedTest : public BrokenContentTest {
 
 TEST_F(BrokenContentOversizedTest, SoundPoolsAreRefusedUnreadAndNamedOnce) {
   PlayWithOversized("xml/soundpools.xml",
-                    "xml/soundpools.xml: the file is larger than 1048576 bytes and is not read");
+                    "xml/soundpools.xml: the file is larger than 16777216 bytes and is not read");
 }
 
 TEST_F(BrokenContentOversizedTest, SettingsAreRefusedUnreadAndNamedOnce) {
@@ -395,6 +395,97 @@ TEST_F(BrokenContentTest, AParticleUpdateFailingEveryFrameIsNamedOnce) {
   });
   EXPECT_EQ(CountOf(errors, place), 1u) << errors;
   EXPECT_EQ(CountOf(Log(), place), 1u) << Log();
+}
+
+// The match-three board opened (M over the title) with one of its files
+// changed: a board of 65 columns plays; a level or tile-back animation that
+// names nothing is named once, with its own file and place, on standard
+// error and in the log, however many tile backs ask for it.
+TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
+  const auto changed = [](const std::string& path, const std::string& from,
+                          const std::string& to) {
+    std::string text = SampleFile(path);
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  std::string wide = "8:8:520:8,";
+  for (int x = 0; x < 65; ++x) wide += std::to_string(x) + ":0:0:0,";
+  const struct {
+    const char* what;
+    std::string path;
+    std::string text;
+    const char* named;  // the one line on standard error, "" for none
+    const char* logged;  // in the log exactly once, or ""
+    int children;        // sprites on the board node; -1: not looked at
+  } cases[] = {
+      {"a board of 65 columns", "boards/match3.txt", wide, "", "", 130},
+      {"a tile-back animation without frames", "anims/match3_tileback.xml",
+       "<sequence name=\"tileback\"><img name=\"tileback.png\"/><framelist/></sequence>",
+       "anims/match3_tileback.xml: Animation anims/match3_tileback.xml does not contain any "
+       "frames!\n",
+       "does not contain any frames!", -1},
+      {"a CDATA board name", "levels/match3.xml",
+       changed("levels/match3.xml", "<boardname>match3</boardname>",
+               "<boardname><![CDATA[match3]]></boardname>"),
+       "levels/match3.xml:6:3: the match-three level's <boardname> holds no text, so it names no "
+       "board (the path made of it, \"boards/.txt\", cannot be read) (the file is damaged at "
+       "line 6, column 14: a CDATA section, which the game's reader reads as an element, not as "
+       "text)\n",
+       "", 0},
+      {"a goal without its object", "levels/match3.xml",
+       changed("levels/match3.xml", "<goal object=\"sapphire\" amount=\"0\"/>",
+               "<goal amount=\"0\"/>"),
+       "levels/match3.xml:11:3: the match-three level's <goal> names no piece (its \"object\" "
+       "attribute is missing or empty): its pieces are dealt with no kind and no image\n",
+       "", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetContentErrors();
+    const std::string game = BreakSample(c.path, c.text);
+    bool pressed = false;
+    uint32_t openedAt = 0;
+    std::string children;
+    Play(game, [&](TPlatform& platform, uint32_t ms) {
+      if (!pressed) {
+        if (TitleMenuShown(platform.Impl())) {
+          PostKey(platform.Impl(), 'M');
+          pressed = true;
+        }
+        return true;
+      }
+      if (openedAt == 0) {
+        if (LuaValue("sample.TopLayer()") == "match3") openedAt = ms;
+        return true;
+      }
+      if (ms < openedAt + 1000) return true;
+      children = LuaValue("table.getn(scene.GetNode('match3', 'board').GetChildren())");
+      return false;
+    });
+    ASSERT_NE(openedAt, 0u) << printed << errors;
+    // The sample says what is wrong with a file of its own elsewhere: only
+    // the lines of the content's reports count here.
+    std::string named;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("anims/", 0) == 0 || line.rfind("levels/", 0) == 0 ||
+          line.rfind("boards/", 0) == 0 || line.rfind("images/match3", 0) == 0)
+        named += line + "\n";
+    if (*c.named != '\0') {
+      EXPECT_EQ(named.substr(0, std::string(c.named).size()), c.named);
+      EXPECT_EQ(CountOf(errors, c.named), 1u) << errors;
+    } else {
+      EXPECT_EQ(named, "");
+    }
+    if (*c.logged != '\0') {
+      EXPECT_EQ(CountOf(Log(), c.logged), 1u) << Log();
+    }
+    if (c.children >= 0) {
+      EXPECT_EQ(children, std::to_string(c.children));
+    }
+  }
 }
 
 // A screen that cannot open is said on screen, with what it is, where its

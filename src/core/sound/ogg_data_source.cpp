@@ -1,6 +1,9 @@
 #include "core/sound/ogg_data_source.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <new>
+#include <vector>
 
 #include "core/platform/log/content_error.h"
 #include "core/platform/settings/settings_keys.h"
@@ -82,12 +85,65 @@ bool TOggDataSource::OpenMemory(std::vector<uint8_t> bytes, const TString& file)
   return OpenDecoder(mMemoryInput.get(), OggMemoryCallbacks(), file);
 }
 
+std::optional<OggCutTail> TOggDataSource::FindCut(void* input, const ov_callbacks& callbacks) {
+  // The file's size, then its last bytes; the decoder starts at the start.
+  callbacks.seek_func(input, 0, SEEK_END);
+  const long size = callbacks.tell_func(input);
+  std::optional<OggCutTail> cut;
+  if (size > 0) {
+    const size_t windowBytes = std::min<size_t>(static_cast<size_t>(size), OggCutTail::kWindowBytes);
+    std::vector<uint8_t> window(windowBytes);
+    callbacks.seek_func(input, size - static_cast<long>(windowBytes), SEEK_SET);
+    size_t got = 0;
+    while (got < windowBytes) {
+      const size_t read = callbacks.read_func(window.data() + got, 1, windowBytes - got, input);
+      if (read == 0) break;
+      got += read;
+    }
+    if (got == windowBytes) cut = OggCutTail::Find(window, static_cast<uint64_t>(size));
+  }
+  callbacks.seek_func(input, 0, SEEK_SET);
+  return cut;
+}
+
 bool TOggDataSource::OpenDecoder(void* input, ov_callbacks callbacks, const TString& file) {
   EnsureDecoderRoom();
+  mFile = file;
+  // A file cut short inside a page is read up to its last whole page, and
+  // that page rebuilt from the packets whole in it: what can be decoded
+  // plays, and the damage is named once.
+  const std::optional<OggCutTail> found = FindCut(input, callbacks);
+  if (found) {
+    OggCutTail cut = *found;
+    mMendedInput = std::make_unique<OggMendedInput>();
+    mMendedInput->inner = input;
+    mMendedInput->innerCallbacks = callbacks;
+    mMendedInput->wholeBytes = cut.wholeBytes;
+    input = mMendedInput.get();
+    callbacks = OggMendedCallbacks();
+    // The rebuilt page's position is counted with the stream's block sizes,
+    // which its headers (in the whole pages) give.
+    if (!cut.page.empty()) {
+      *mDecoder = OggVorbis_File{};
+      if (ov_open_callbacks(input, mDecoder.get(), nullptr, 0, callbacks) >= 0) {
+        const vorbis_info* info = ov_info(mDecoder.get(), -1);
+        if (info != nullptr && cut.Finish(*info)) mMendedInput->tail = std::move(cut.page);
+        ov_clear(mDecoder.get());
+      }
+      EnsureDecoderRoom();
+      callbacks.seek_func(input, 0, SEEK_SET);
+    }
+  }
   *mDecoder = OggVorbis_File{};
   const int opened = ov_open_callbacks(input, mDecoder.get(), nullptr, 0, callbacks);
   mDecoderOpen = opened >= 0;
-  if (!mDecoderOpen) return Refuse(file, OpenFailure(opened));
+  if (!mDecoderOpen) {
+    if (found)
+      return Refuse(file, TString::Format("it is cut short before its sound begins (it ends "
+                                          "inside a page, at byte %llu)",
+                                          static_cast<unsigned long long>(found->fileBytes)));
+    return Refuse(file, OpenFailure(opened));
+  }
   const vorbis_info* info = ov_info(mDecoder.get(), -1);
   const ogg_int64_t frames = ov_pcm_total(mDecoder.get(), -1);
   const double length = ov_time_total(mDecoder.get(), -1);
@@ -108,8 +164,20 @@ bool TOggDataSource::OpenDecoder(void* input, ov_callbacks callbacks, const TStr
   mLength = length;
   mSize = static_cast<uint64_t>(frames) * mChannels * 2;
   mPosition = 0;
-  if (ov_pcm_seek(mDecoder.get(), 0) != 0) return Refuse(file, "its start cannot be found again");
+  // Back to the start without refusing: a stream whose start cannot be
+  // found again by its samples (one without a whole page of sound) is
+  // read from its first byte.
+  if (ov_pcm_seek(mDecoder.get(), 0) != 0) ov_raw_seek(mDecoder.get(), 0);
+  if (found)
+    NameDamage(TString::Format("it is cut short inside a page, at byte %llu; the %.2f "
+                               "seconds before the cut play",
+                               static_cast<unsigned long long>(found->fileBytes), mLength));
   return true;
+}
+
+void TOggDataSource::NameDamage(const TString& what) {
+  if (mDamageNamed.exchange(true)) return;
+  ReportContentError(mFile, 0, 0, "OGG file is damaged: " + what);
 }
 
 bool TOggDataSource::Refuse(const TString& file, const TString& why) {
@@ -122,6 +190,7 @@ bool TOggDataSource::Refuse(const TString& file, const TString& why) {
   mChannels = 0;
   mLength = 0.0;
   mSize = 0;
+  mMendedInput.reset();
   mFileInput.reset();
   mMemoryInput.reset();
   return false;
@@ -150,7 +219,11 @@ uint32_t TOggDataSource::Read(void* destination, uint32_t position, uint32_t cou
       break;
     }
     if (got < 0) {
-      // A hole or a damaged page: skipped, unless the damage goes on.
+      // A hole or a damaged page: skipped, unless the damage goes on;
+      // named once either way.
+      NameDamage(got == OV_HOLE ? TString("a page of it is damaged or missing; the sound skips it")
+                                : TString("its sound cannot be decoded past a damaged page; it "
+                                          "ends there"));
       if (got != OV_HOLE || ++errors > kMaxDecodeErrors) {
         break;
       }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "core/sound/ogg_cut_tail.h"
 #include "core/sound/ogg_input.h"
 #include "core/sound/sound_data_source.h"
 
@@ -25,8 +28,12 @@ inline constexpr uint64_t kOggMaxMemoryCopyBytes = uint64_t{128} << 20;
 // no channels, more than two, a rate outside [100, 200000] Hz or a decoded
 // size past 4 GiB, is refused and named once per file (ReportContentError:
 // "<file>: OGG file could not be opened: <why>"), as is a file too large to
-// copy into memory (kOggMaxMemoryCopyBytes), before it is read; damaged pages
-// while playing end the data early. Opening and reading throw std::bad_alloc
+// copy into memory (kOggMaxMemoryCopyBytes), before it is read. A damaged
+// file plays what can be decoded, and the damage is named once ("<file>:
+// OGG file is damaged: <what>"): a file cut short inside a page plays up to
+// the last packet whole before the cut (see OggCutTail); a damaged or
+// missing page met while playing is skipped, and damage that goes on ends
+// the data early. Opening and reading throw std::bad_alloc
 // when memory runs short: the decoder is not called without room for it (it
 // does not survive an allocation that fails).
 class TOggDataSource : public TSoundDataSource {
@@ -53,6 +60,12 @@ class TOggDataSource : public TSoundDataSource {
 
  private:
   bool OpenDecoder(void* input, ov_callbacks callbacks, const TString& file);
+  // Whether the input ends inside a page (and what of that page can be
+  // kept); the input is left at its start.
+  static std::optional<OggCutTail> FindCut(void* input, const ov_callbacks& callbacks);
+  // Names the file's damage, the first time only (reads run on the sound
+  // service thread).
+  void NameDamage(const TString& what);
   // Names the file and why its stream is refused; false.
   bool Refuse(const TString& file, const TString& why);
 
@@ -66,6 +79,10 @@ class TOggDataSource : public TSoundDataSource {
   uint32_t mPosition = 0;
   std::unique_ptr<OggFileInput> mFileInput;
   std::unique_ptr<OggMemoryInput> mMemoryInput;
+  // Over one of the two, for a file cut short.
+  std::unique_ptr<OggMendedInput> mMendedInput;
+  TString mFile;
+  std::atomic<bool> mDamageNamed{false};
 };
 
 // Builds Ogg sources: streamed sounds decode from their file; preloaded ones

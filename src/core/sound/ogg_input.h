@@ -26,6 +26,18 @@ struct OggMemoryInput {
   int64_t position = 0;
 };
 
-// The callback sets for the two inputs (the datasource is the input).
+// The decoder's input from a file cut short inside a page: the file's
+// bytes up to its last whole page, read through its own input, then that
+// cut page rebuilt from its whole packets (see OggCutTail).
+struct OggMendedInput {
+  void* inner = nullptr;
+  ov_callbacks innerCallbacks{};
+  uint64_t wholeBytes = 0;
+  std::vector<uint8_t> tail;
+  int64_t position = 0;
+};
+
+// The callback sets for the inputs (the datasource is the input).
 ov_callbacks OggFileCallbacks();
 ov_callbacks OggMemoryCallbacks();
+ov_callbacks OggMendedCallbacks();

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "core/platform/assets/asset_manager.h"
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/sound/sound_data_source.h"
 #include "core/sound/stream_spooler.h"
@@ -116,8 +118,17 @@ std::shared_ptr<TSound> TSound::Get(const std::shared_ptr<TSoundManager>& manage
   std::shared_ptr<TSoundDataSource> source =
       TSoundDataSource::CreateForFile(base, !preload, manager ? manager->GetMutex() : nullptr);
   if (!source) {
-    // A file that is there but cannot be played was named by its reader.
-    if (!TSoundDataSource::HasFile(base)) Log("TSound::Get: No valid sound file found: %s", base.CStr());
+    // A file that a reader was given but cannot play was named by it. A
+    // file that is there with an extension no reader takes is named here,
+    // once; a missing one is the log's line alone.
+    if (TSoundDataSource::HasFile(base)) return {};
+    if (FileExists(base)) {
+      ReportContentError(base, 0, 0,
+                         "TSound::Get: No valid sound file found: no sound reader takes a file "
+                         "of this extension (Ogg Vorbis files, \".ogg\", play)");
+    } else {
+      Log("TSound::Get: No valid sound file found: %s", base.CStr());
+    }
     return {};
   }
   sound->mData->mSource = std::move(source);

@@ -20,28 +20,53 @@ void TSoundDataSource::RegisterExtension(const TString& extension, TSoundDataSou
   Registry()[extension] = builder;
 }
 
+namespace {
+
+// The builder registered for the name's extension: the text after its last
+// '.', as it is or, failing that, in lower case (the file layer finds
+// "LOUD.OGG" for "loud.ogg" and back, and so does this). Null when there is
+// none.
+TSoundDataSourceBuilder* BuilderForExtension(const TString& name) {
+  const int dot = name.FindChar('.', TString::kBackward);
+  if (dot < 0) return nullptr;
+  const auto& registry = Registry();
+  TString extension = name.Substr(static_cast<unsigned>(dot) + 1);
+  if (auto it = registry.find(extension); it != registry.end()) return it->second;
+  extension.MakeLower();
+  if (auto it = registry.find(extension); it != registry.end()) return it->second;
+  return nullptr;
+}
+
+// The registered extension under which name + "." + extension exists, or
+// null.
+const TString* ExtensionFound(const TString& name) {
+  for (const auto& entry : Registry()) {
+    if (FileExists(name + "." + entry.first)) return &entry.first;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::shared_ptr<TSoundDataSource> TSoundDataSource::CreateForFile(const TString& name, bool streamFromFile,
                                                                   const TSoundMutex& mutex) {
-  const auto& registry = Registry();
-  const int dot = name.FindChar('.', TString::kBackward);
-  if (dot >= 0) {
-    const TString extension = name.Substr(static_cast<unsigned>(dot) + 1);
-    if (auto it = registry.find(extension); it != registry.end()) {
-      return it->second->Build(name, streamFromFile, mutex);
-    }
+  if (TSoundDataSourceBuilder* builder = BuilderForExtension(name)) {
+    return builder->Build(name, streamFromFile, mutex);
   }
-  for (const auto& [extension, builder] : registry) {
-    if (FileExists(name + "." + extension)) {
-      return builder->Build(name, streamFromFile, mutex);
-    }
+  if (const TString* extension = ExtensionFound(name)) {
+    return Registry().at(*extension)->Build(name, streamFromFile, mutex);
   }
   return {};
 }
 
 bool TSoundDataSource::HasFile(const TString& name) {
-  if (FileExists(name)) return true;
-  for (const auto& entry : Registry()) {
-    if (FileExists(name + "." + entry.first)) return true;
+  // A builder given the name looks for it as it is and with its own
+  // extension.
+  if (BuilderForExtension(name) != nullptr) {
+    if (FileExists(name)) return true;
+    for (const auto& entry : Registry())
+      if (FileExists(name + "." + entry.first)) return true;
+    return false;
   }
-  return false;
+  return ExtensionFound(name) != nullptr;
 }

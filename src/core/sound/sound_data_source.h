@@ -29,15 +29,17 @@ class TSoundDataSource {
   // the program.
   static void RegisterExtension(const TString& extension, TSoundDataSourceBuilder* builder);
   // A source for the file: by its extension when a builder is registered for
-  // it, else the first registered extension under which name + "." + it
-  // exists. Empty when nothing could be made. `streamFromFile` decodes from
+  // it (as written, else in lower case: "OGG" is "ogg"), else the first
+  // registered extension under which name + "." + it exists. Empty when
+  // nothing could be made. `streamFromFile` decodes from
   // the file as it plays instead of reading it into memory; `mutex` is the
   // sound lock the source takes (null: none).
   static std::shared_ptr<TSoundDataSource> CreateForFile(const TString& name, bool streamFromFile,
                                                          const TSoundMutex& mutex);
-  // Whether a file for the sound is there, as CreateForFile and its builders
-  // look for it: the name itself, or the name with a registered extension.
-  // Where one is and no source comes of it, its reader named why.
+  // Whether CreateForFile hands the name to a builder that finds a file
+  // for it: the name itself, or the name with a registered extension. Where
+  // one is and no source comes of it, its reader named why. A file whose
+  // extension no builder takes is not one.
   static bool HasFile(const TString& name);
 };
 

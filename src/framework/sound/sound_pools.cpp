@@ -9,16 +9,6 @@
 
 namespace {
 
-// The text without the blanks and line breaks that surround it in the file.
-TString Trimmed(const TString& text) {
-  const char* begin = text.CStr();
-  const char* end = begin + text.Length();
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (begin < end && blank(*begin)) ++begin;
-  while (end > begin && blank(end[-1])) --end;
-  return TString(begin, static_cast<int>(end - begin));
-}
-
 // Whether the sound name finds a file, as the sound loader looks it up (the
 // name itself, or the name with the Ogg extension), ignoring a query part.
 bool SoundFileExists(const TString& name) {
@@ -76,9 +66,11 @@ void VSoundPools::Load(const TString& path) {
                                           pool->GetName().CStr(), sound->GetName().CStr()));
         continue;
       }
-      // An empty <sound/> adds an empty name, as any other text does: a
+      // The name is the text as the reader gives it: the blanks between
+      // its words, and those a quoted name keeps at its ends, are part of
+      // it. An empty <sound/> adds an empty name, as any other text does: a
       // script that plays it gets the missing-asset line and no sound.
-      const TString name = Trimmed(sound->GetText());
+      const TString name = sound->GetText();
       if (!AddSoundToPool(pool->GetName(), name)) continue;
       if (name.IsEmpty()) {
         report.Add({path, soundAt.line, soundAt.column,

@@ -23,8 +23,10 @@ class VSoundPools {
   // file or none too).
   void Load(const TString& path);
   // Pools files larger than this are refused unread (and named): a game's
-  // pools are a few kilobytes.
-  static constexpr size_t kMaxFileBytes = size_t{1} << 20;
+  // pools are a few kilobytes, and the reader, linear in the text, takes
+  // some tens of bytes of memory (and about a microsecond) for each byte of
+  // a file of empty elements; only a damaged or hostile file comes near.
+  static constexpr size_t kMaxFileBytes = size_t{16} << 20;
 
   // False when the pool exists.
   bool AddPool(const TString& name);

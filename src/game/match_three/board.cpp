@@ -286,9 +286,10 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
     return fail({starts[board.mPixelWidth < 0 ? 2 : 3], "the header's pixel size is negative"});
   const int32_t columns = board.mPixelWidth / board.mCellWidth;
   const int32_t rows = board.mPixelHeight / board.mCellHeight;
-  if (columns > kMaxSide || rows > kMaxSide)
-    return fail({starts[columns > kMaxSide ? 2 : 3],
-                 TString::Format("the header asks for more than %d columns or rows", kMaxSide)});
+  if (CellBytes(columns, rows) > kMaxCellBytes)
+    return fail({starts[2], TString::Format("the header asks for %d by %d cells (columns by rows), "
+                                            "more than %zu bytes hold",
+                                            columns, rows, kMaxCellBytes)});
   // Cells larger than the board leave none to play: such a board is as
   // empty as an empty file.
   if (columns == 0 || rows == 0)
@@ -348,6 +349,13 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
   // ended the list.
   if (!fault.reason.IsEmpty()) place(fault, ContentSeverity::kWarning);
   return true;
+}
+
+uint64_t R3Board::CellBytes(int32_t columns, int32_t rows) {
+  if (columns <= 0 || rows <= 0) return 0;
+  // Both counts are below 2^31: the product fits 64 bits.
+  return static_cast<uint64_t>(columns) *
+         (sizeof(std::vector<R3Cell>) + static_cast<uint64_t>(rows) * sizeof(R3Cell));
 }
 
 void R3Board::ComputeTotals() {

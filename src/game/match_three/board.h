@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,13 @@ enum class R3Mechanic : int32_t {
 // column has the height of column 0.
 class R3Board {
  public:
-  // Columns or rows a board may have; a header asking for more is refused.
-  static constexpr int32_t kMaxSide = 64;
+  // The most memory a board's cells may take: a header asking for more
+  // (a few million cells, thousands of columns and rows, far beyond any
+  // board a player sees) is refused, so that no header makes the reader
+  // claim memory the machine lacks.
+  static constexpr size_t kMaxCellBytes = size_t{16} << 20;
+  // The memory a grid of that many columns and rows takes.
+  static uint64_t CellBytes(int32_t columns, int32_t rows);
   // Board files larger than this are refused unread.
   static constexpr size_t kMaxFileBytes = 1u << 20;
 

@@ -132,8 +132,18 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
                                 mMissingValues.size() > 1 ? "they read as \"\" or 0"
                                                           : "it reads as \"\" or 0"),
                 ContentSeverity::kWarning});
-  if (!fault.IsSet()) return true;
+  // A goal without a piece is the file's fault when nothing worse is: the
+  // level plays, with pieces nobody sees.
+  const auto addGoalFaults = [&] {
+    for (ContentError& goalFault : mGoalFaults) report.Add(std::move(goalFault));
+    mGoalFaults.clear();
+  };
+  if (!fault.IsSet()) {
+    addGoalFaults();
+    return true;
+  }
   report.Add(fault);
+  addGoalFaults();
   mError = fault;
   return false;
 }
@@ -167,6 +177,15 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
     auto board = std::make_unique<R3Board>();
     mBoardFault = ContentError();
     mBoard = board->ReadFile(mBoardname, mBoardFault, &mWarnings) ? std::move(board) : nullptr;
+    // An element without text (a CDATA section, which the reader takes for
+    // an element, leaves it so) names no board of its own: the fault is the
+    // level's, named at the element, not that of the path made from nothing.
+    if (!mBoard && text.IsEmpty())
+      mBoardFault = ContentError{
+          mFilename, at.line, at.column,
+          TString::Format("the match-three level's <boardname> holds no text, so it names no "
+                          "board (the path made of it, \"%s\", cannot be read)",
+                          mBoardname.CStr())};
     // A board looked for under a path the game's values did not make is
     // named with them: the author learns what to declare.
     std::vector<const char*> pathValues;
@@ -186,6 +205,14 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
   } else if (element == "goal") {
     R3Goal goal;
     goal.object = node.GetAttribute("object");
+    // The goal's object is the kind of its pieces and names their image: a
+    // goal without one deals pieces of no kind, drawn with no image. It is
+    // read as it stands and named at its element.
+    if (goal.object.IsEmpty())
+      mGoalFaults.push_back(ContentError{
+          mFilename, at.line, at.column,
+          "the match-three level's <goal> names no piece (its \"object\" attribute is missing "
+          "or empty): its pieces are dealt with no kind and no image"});
     goal.amount = goal.remaining = node.GetAttribute("amount").ToInt();
     warnNegative(goal.amount, "amount of <goal object=\"" + goal.object + "\">",
                  "the goal counts as reached from the start");

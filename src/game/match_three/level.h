@@ -36,7 +36,9 @@ class R3Level {
   // path values left undeclared) or whose header is malformed leaves the
   // level without a board; a level may also name no board or no goal.
   // The first such fault is reported on standard error and in the log,
-  // and kept (GetError). Forms well-formed XML would not allow (bare
+  // and kept (GetError); a <boardname> without text is the level's fault,
+  // named at its element. A goal that names no piece (no "object") is
+  // read as it stands and named at its element, after such a fault. Forms well-formed XML would not allow (bare
   // values, a value beginning with a single quote, which it keeps, Latin-1
   // text, any end tag closing the innermost element, a repeated attribute,
   // whose first value counts), damage (control bytes, a file cut short, a
@@ -50,8 +52,11 @@ class R3Level {
   // The fault that made the level unplayable; empty when it reads well.
   const ContentError& GetError() const { return mError; }
 
-  // Level files larger than this are refused unread.
-  static constexpr size_t kMaxFileBytes = 1u << 20;
+  // Level files larger than this are refused unread: a level is a few
+  // hundred bytes, and its reader, linear in the text, takes some tens of
+  // bytes of memory (and about a microsecond) for each byte of a file of
+  // empty elements; only a damaged or hostile file comes near.
+  static constexpr size_t kMaxFileBytes = size_t{16} << 20;
   // The values of the value store that the match-three game reads: where
   // boards, pieces, tile backs and locks are found, how fast pieces move
   // and the shortest run. Those not defined when a level is read are named.
@@ -117,6 +122,9 @@ class R3Level {
   ContentError mBoardFault;
   // Warnings met while the elements are read, reported with the file's.
   std::vector<ContentError> mWarnings;
+  // Goals that name no piece, reported after the fault that leaves the
+  // level unplayable, if any.
+  std::vector<ContentError> mGoalFaults;
   // Which of kGameValues are not defined.
   std::vector<const char*> mMissingValues;
 };

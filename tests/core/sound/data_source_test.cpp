@@ -122,6 +122,40 @@ TEST_F(SoundTest, SourcesDeliverTheDecodedSamples) {
   }
 }
 
+// A sound named with its extension in capitals plays: the file layer finds
+// the file whatever its case, and the extension finds its reader too. A file
+// that is there with an extension no reader takes is named once; a missing
+// one is the log's line alone.
+TEST_F(SoundTest, AnExtensionFindsItsReaderWhateverItsCase) {
+  StartManager();
+  PutTone("loud.ogg", 22050, 1, 0.5);
+  PutTone("SHOUT.OGG", 22050, 1, 0.5);
+  PutAsset("beep.wav", {'R', 'I', 'F', 'F'});
+  testing::internal::CaptureStderr();
+  for (const char* name : {"loud.OGG", "LOUD.OGG", "SHOUT.OGG", "shout.ogg", "Shout"}) {
+    SCOPED_TRACE(name);
+    for (bool preload : {false, true}) {
+      const auto sound = TSound::Get(mManager, name, preload, 1000);
+      ASSERT_TRUE(sound);
+      CountingCallBack callback;
+      sound->Play(false)->SetCallBack(&callback, nullptr);
+      StepUntilEnd(callback, 2000);
+      EXPECT_EQ(callback.ends, 1);
+    }
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    mAssets.Remove("beep.wav;1;1000");
+    mAssets.Remove("gone.ogg;1;1000");
+    EXPECT_FALSE(TSound::Get(mManager, "beep.wav", true, 1000));
+    EXPECT_FALSE(TSound::Get(mManager, "gone.ogg", true, 1000));
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "beep.wav: TSound::Get: No valid sound file found: no sound reader takes a file of "
+            "this extension (Ogg Vorbis files, \".ogg\", play)\n");
+  EXPECT_EQ(LogLinesWith("TSound::Get: No valid sound file found: gone.ogg"), 2);
+  EXPECT_EQ(LogLinesWith("beep.wav: TSound::Get: No valid sound file found"), 1);
+}
+
 // Ogg's page checksum (polynomial 0x04C11DB7, no reflection), computed over
 // the page with its checksum field zero.
 uint32_t OggCrc(const uint8_t* data, size_t size) {
@@ -257,23 +291,93 @@ TEST_F(SoundTest, AFileTooLargeToCopyIntoMemoryIsRefusedUnread) {
                 .CStr());
 }
 
-TEST_F(SoundTest, ATruncatedStreamPlaysWhatItHasAndEnds) {
+// A file cut short inside a page plays what can be decoded of it, streamed
+// or read into memory: the samples of the whole file up to the last packet
+// whole before the cut (the whole pages alone hold none of this short
+// tone's sound), and the damage is named once. A file cut inside its
+// headers has no sound, and is refused with why.
+TEST_F(SoundTest, AFileCutShortPlaysWhatCanBeDecodedAndIsNamedOnce) {
   StartManager();
-  std::vector<uint8_t> bytes = PutTone("cut.ogg", 22050, 1, 4.0);
-  bytes.resize(bytes.size() / 2);
-  PutAsset("cut.ogg", bytes);
-  for (bool preload : {false, true}) {
-    SCOPED_TRACE(preload ? "preloaded" : "streamed");
-    auto sound = TSound::Get(mManager, "cut.ogg", preload, 1000);
-    if (!sound) {
-      EXPECT_GE(LogLinesWith("cut.ogg: OGG file could not be opened"), 1);
-      continue;
+  OggTone tone;
+  tone.rate = 22050;
+  tone.channels = 1;
+  tone.seconds = 4.0;
+  const std::vector<uint8_t> whole = EncodeOggTone(tone);
+  const std::vector<int16_t> pcm = Decode(whole);
+  size_t shorter = 0;
+  for (const double kept : {0.5, 0.75, 0.9}) {
+    SCOPED_TRACE(kept);
+    const size_t size = static_cast<size_t>(static_cast<double>(whole.size()) * kept);
+    PutAsset("cut.ogg", std::vector<uint8_t>(whole.begin(), whole.begin() + size));
+    ForgetContentErrors();
+    testing::internal::CaptureStderr();
+    double seconds = 0.0;
+    size_t samples = 0;
+    for (bool stream : {true, false}) {
+      SCOPED_TRACE(stream ? "streamed" : "preloaded");
+      const auto source = TSoundDataSource::CreateForFile("cut.ogg", stream, nullptr);
+      ASSERT_TRUE(source);
+      std::vector<int16_t> got(source->GetSize() / 2);
+      ASSERT_EQ(source->Read(got.data(), 0, static_cast<uint32_t>(got.size() * 2)),
+                source->GetSize());
+      ASSERT_GT(got.size(), shorter) << "more of the file kept, more of it plays";
+      ASSERT_LT(got.size(), pcm.size());
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), pcm.begin()));
+      EXPECT_NEAR(source->GetLength(), static_cast<double>(got.size()) / 22050, 1e-6);
+      seconds = source->GetLength();
+      samples = got.size();
     }
+    // Played through an asset, it ends as any sound does.
+    auto sound = TSound::Get(mManager, "cut.ogg", false, 1000);
+    ASSERT_TRUE(sound);
     CountingCallBack callback;
     sound->Play(false)->SetCallBack(&callback, nullptr);
     StepUntilEnd(callback, 8000);
     EXPECT_EQ(callback.ends, 1);
+    mAssets.Remove("cut.ogg;0;1000");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, TString::Format("cut.ogg: OGG file is damaged: it is cut short inside a "
+                                      "page, at byte %zu; the %.2f seconds before the cut play\n",
+                                      size, seconds)
+                          .CStr());
+    shorter = samples;
   }
+
+  // Cut inside the headers: nothing to play.
+  const size_t size = whole.size() / 4;
+  PutAsset("cut.ogg", std::vector<uint8_t>(whole.begin(), whole.begin() + size));
+  ForgetContentErrors();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(TSoundDataSource::CreateForFile("cut.ogg", true, nullptr));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            TString::Format("cut.ogg: OGG file could not be opened: it is cut short before its "
+                            "sound begins (it ends inside a page, at byte %zu)\n",
+                            size)
+                .CStr());
+}
+
+// A page damaged in the middle of a file is skipped, the sound around it
+// plays, and the damage is named once.
+TEST_F(SoundTest, ADamagedPageInTheMiddleIsSkippedAndNamedOnce) {
+  OggTone tone;
+  tone.rate = 22050;
+  tone.channels = 1;
+  tone.seconds = 30.0;
+  std::vector<uint8_t> bytes = EncodeOggTone(tone);
+  const size_t whole = Decode(bytes).size();
+  bytes[bytes.size() / 2] ^= 0x5A;
+  PutAsset("hole.ogg", bytes);
+  testing::internal::CaptureStderr();
+  const auto source = TSoundDataSource::CreateForFile("hole.ogg", true, nullptr);
+  ASSERT_TRUE(source);
+  std::vector<int16_t> got(source->GetSize() / 2);
+  const uint32_t read = source->Read(got.data(), 0, static_cast<uint32_t>(got.size() * 2));
+  EXPECT_GT(read / 2, whole * 8 / 10) << "the sound after the damage plays too";
+  EXPECT_LT(read / 2, whole);
+  EXPECT_EQ(source->Read(got.data(), 0, 2000), 2000u) << "and again from the start";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "hole.ogg: OGG file is damaged: a page of it is damaged or missing; the sound skips "
+            "it\n");
 }
 
 }  // namespace

@@ -55,6 +55,28 @@ TEST_F(SoundManagerTest, PoolsAreReadByTagWithoutRepeats) {
   EXPECT_TRUE(Sound().GetPlaying().empty());
 }
 
+// A sound's name is its text as the reader gives it: a quoted name keeps
+// every blank it holds, at its ends too.
+TEST_F(SoundManagerTest, AQuotedSoundNameKeepsItsBlanks) {
+  Put("assets/xml/soundpools.xml",
+      "<pools><quoted><sound>\" sfx/door one.ogg \"</sound><sound>\"sfx/a  b.ogg\"</sound>"
+      "<sound>\n  sfx/plain.ogg\n</sound></quoted></pools>");
+  Restart();
+  EXPECT_EQ(Sound().GetPools().GetSounds("quoted"),
+            (std::vector<TString>{" sfx/door one.ogg ", "sfx/a  b.ogg", "sfx/plain.ogg"}));
+  EXPECT_TRUE(Sound().PoolHasSound("quoted", " sfx/door one.ogg "));
+}
+
+// A pools file far larger than any game's (a long comment, here) is read
+// whole.
+TEST_F(SoundManagerTest, ALargePoolsFileIsRead) {
+  PutTone("sfx/a.ogg", 0.2);
+  Put("assets/xml/soundpools.xml", "<pools><!-- " + std::string(3u << 19, 'x') +
+                                       " --><bells><sound>sfx/a.ogg</sound></bells></pools>");
+  Restart();
+  EXPECT_EQ(Sound().GetPools().GetSounds("bells"), (std::vector<TString>{"sfx/a.ogg"}));
+}
+
 TEST_F(SoundManagerTest, AMissingOrBrokenPoolsFileGivesNoPools) {
   EXPECT_EQ(Sound().GetPools().GetPoolCount(), 0u);
   for (const char* text :

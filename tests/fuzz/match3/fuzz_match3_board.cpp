@@ -20,7 +20,8 @@ void CheckPlace(const ContentError& error, const char* text, size_t size) {
 // one height, totals that are the sums, border frames the tile-back
 // animation has (a present cell shows its marks, as its byte keeps them).
 void CheckBoard(const R3Board& board) {
-  if (board.ColumnCount() > R3Board::kMaxSide || board.RowCount() > R3Board::kMaxSide) std::abort();
+  if (R3Board::CellBytes(board.ColumnCount(), board.RowCount()) > R3Board::kMaxCellBytes)
+    std::abort();
   if (board.GetCellWidth() <= 0 || board.GetCellHeight() <= 0) std::abort();
   if (board.GetTotalMarks() != board.SumMarks() || board.GetTotalLocks() != board.SumLocks())
     std::abort();

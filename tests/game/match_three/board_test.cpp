@@ -118,8 +118,17 @@ TEST(R3BoardTest, TheListEndsAtATrailingCommaOrABadEntry) {
        "the header's cell size is not positive", ""},
       {"negative pixel width", "10:10:-30:30", 0, "", 1, 7, "the header's pixel size is negative",
        ""},
-      {"too many columns", "1:1:100000:10", 0, "", 1, 5,
-       "the header asks for more than 64 columns or rows", ""},
+      // Any board whose cells memory holds is read: 65 columns of 8-pixel
+      // cells, or 5,000 of one pixel. Cells no memory could hold are refused.
+      {"65 columns", "8:8:520:16,64:1:0:0,0:0:0:0", 65, "0:0 64:1", 0, 0, "", ""},
+      {"5000 columns", "1:1:5000:2,4999:1:0:0", 5000, "4999:1", 0, 0, "", ""},
+      {"cells no memory holds", "1:1:2147483647:2147483647,0:0:0:0", 0, "", 1, 5,
+       "the header asks for 2147483647 by 2147483647 cells (columns by rows), more than 16777216 "
+       "bytes hold",
+       ""},
+      {"one column too tall", "1:1:1:4000000", 0, "", 1, 5,
+       "the header asks for 1 by 4000000 cells (columns by rows), more than 16777216 bytes hold",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

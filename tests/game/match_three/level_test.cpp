@@ -1,4 +1,6 @@
 // Level files, the level table of the scripts and the package's calls.
+#include <filesystem>
+
 #include "match_three_fixture.h"
 
 namespace {
@@ -314,6 +316,85 @@ TEST_F(R3LevelTest, ADamagedLevelIsReadAsTheReaderReadsIt) {
   EXPECT_FALSE(game->RegisterLevel("level.xml"));
   EXPECT_EQ(game->GetLevel()->GetError().Describe(),
             "level.xml: the match-three level holds no element");
+}
+
+// A <boardname> without text (a CDATA section leaves it so) and a goal
+// without a piece are the level file's faults, named once at their element:
+// the first on standard error, the others in the log. A goal without a
+// piece is read as it stands (its pieces have no kind), and the level plays.
+TEST_F(R3LevelTest, ABoardNameOrGoalThatNamesNothingIsNamedInTheLevel) {
+  Put("assets/boards/test.txt", Rectangle(3, 3));
+  const struct {
+    const char* label;
+    const char* text;
+    bool playable;
+    const char* said;    // standard error
+    const char* logged;  // in the log alone, or ""
+  } cases[] = {
+      {"a CDATA board name",
+       "<level>\n  <boardname><![CDATA[test]]></boardname>\n  <goal object=\"a\" amount=\"3\"/>\n"
+       "</level>\n",
+       false,
+       "level.xml:2:3: the match-three level's <boardname> holds no text, so it names no board "
+       "(the path made of it, \"boards/.txt\", cannot be read) (the file is damaged at line 2, "
+       "column 14: a CDATA section, which the game's reader reads as an element, not as text)\n",
+       ""},
+      {"a goal without its object",
+       "<level>\n  <boardname>test</boardname>\n  <goal amount=\"3\"/>\n</level>\n", true,
+       "level.xml:3:3: the match-three level's <goal> names no piece (its \"object\" attribute is "
+       "missing or empty): its pieces are dealt with no kind and no image\n",
+       ""},
+      {"an empty object after a whole goal",
+       "<level>\n  <boardname>test</boardname>\n  <goal object=\"a\" amount=\"3\"/>\n"
+       "  <goal object=\"\" amount=\"3\"/>\n</level>\n",
+       true,
+       "level.xml:4:3: the match-three level's <goal> names no piece (its \"object\" attribute is "
+       "missing or empty): its pieces are dealt with no kind and no image\n",
+       ""},
+      {"a goal without its object in a level without a board",
+       "<level>\n  <goal amount=\"3\"/>\n</level>\n", false,
+       "level.xml: the match-three level names no board (no <boardname> element)\n",
+       "level.xml:2:3: the match-three level's <goal> names no piece"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ForgetContentErrors();
+    Put("assets/level.xml", c.text);
+    const std::string logBefore = LogText();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(game->RegisterLevel("level.xml"), c.playable);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    const std::string logged = LogText().substr(logBefore.size());
+    EXPECT_EQ(Occurrences(logged, std::string(c.said).substr(0, std::string(c.said).size() - 1)),
+              1u)
+        << logged;
+    if (*c.logged != '\0') {
+      EXPECT_EQ(Occurrences(logged, c.logged), 1u) << logged;
+    }
+    // Read again, nothing is said again.
+    testing::internal::CaptureStderr();
+    game->RegisterLevel("level.xml");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+}
+
+// A level far larger than any real one (tens of thousands of goals) is
+// read whole; only one larger than a reader should take is refused, unread.
+TEST_F(R3LevelTest, ALargeLevelIsReadAndOnlyAHugeOneRefused) {
+  Put("assets/boards/test.txt", Rectangle(3, 3));
+  std::string text = "<level><boardname>test</boardname>\n";
+  size_t goals = 0;
+  for (; text.size() < (size_t{3} << 19); ++goals) text += "<goal object=\"a\" amount=\"1\"/>\n";
+  Put("assets/level.xml", text + "</level>");
+  EXPECT_TRUE(game->RegisterLevel("level.xml"));
+  EXPECT_EQ(game->GetLevel()->Goals().size(), goals);
+
+  // A sparse tail: nothing of that size is written or read.
+  std::filesystem::resize_file(mRoot + "/assets/level.xml", R3Level::kMaxFileBytes + 1);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(game->RegisterLevel("level.xml"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "level.xml: the match-three level is larger than 16777216 bytes\n");
 }
 
 // The values the game reads that a game did not declare are named when a

@@ -176,9 +176,24 @@ bool ReportLuaError(const TString& message, const TString& file, ContentErrorOut
   return true;
 }
 
+void ContentErrorList::Add(ContentError error) {
+  const bool isError = error.severity == ContentSeverity::kError;
+  // The first error is always kept: it is the one named.
+  if (mErrors.size() < kMaxListed || (isError && !mHasError)) {
+    mHasError = mHasError || isError;
+    mErrors.push_back(std::move(error));
+    return;
+  }
+  if (mLeftOut++ == 0) mLeftOutFile = error.file;
+}
+
 size_t ContentErrorList::Report() {
   std::vector<ContentError> errors = std::move(mErrors);
   mErrors.clear();
+  mHasError = false;
+  const size_t leftOut = mLeftOut;
+  mLeftOut = 0;
+  const TString leftOutFile = mLeftOutFile;
   if (mOrder == Order::kByPlace)
     std::stable_sort(errors.begin(), errors.end(),
                      [](const ContentError& a, const ContentError& b) {
@@ -192,7 +207,14 @@ size_t ContentErrorList::Report() {
   for (size_t i = 0; i < errors.size(); ++i)
     ReportContentError(errors[i],
                        i == 0 ? ContentErrorOutput::kNamed : ContentErrorOutput::kLogOnly);
-  return errors.size();
+  if (leftOut > 0)
+    ReportContentError(ContentError{leftOutFile, 0, 0,
+                                    TString::Format("%zu more fault%s of the file %s not listed",
+                                                    leftOut, leftOut == 1 ? "" : "s",
+                                                    leftOut == 1 ? "is" : "are"),
+                                    ContentSeverity::kWarning},
+                       ContentErrorOutput::kLogOnly);
+  return errors.size() + leftOut;
 }
 
 void SetContentErrorSink(ContentErrorSink sink) { gSink = sink; }

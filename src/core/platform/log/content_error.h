@@ -75,22 +75,31 @@ bool ReportLuaError(const TString& message, const TString& file = TString(),
 // is done (by Report, or else when the list goes): the first error named
 // (the first warning when there is no error), the others in the log only.
 // Readers that find them out of order ask for them in the order of their
-// places in the file (those without a line first).
+// places in the file (those without a line first). A file of more faults
+// than kMaxListed (a large file damaged throughout, or a hostile one) has
+// the first of them listed and the rest counted in one line, so that
+// neither the list nor the log grows with the file.
 class ContentErrorList {
  public:
   enum class Order { kAsAdded, kByPlace };
+  static constexpr size_t kMaxListed = 100;
+
   explicit ContentErrorList(Order order = Order::kAsAdded) : mOrder(order) {}
   ~ContentErrorList() { Report(); }
   ContentErrorList(const ContentErrorList&) = delete;
   ContentErrorList& operator=(const ContentErrorList&) = delete;
 
-  void Add(ContentError error) { mErrors.push_back(std::move(error)); }
+  void Add(ContentError error);
   // Reports the faults and forgets them; answers how many there were.
   size_t Report();
 
  private:
   Order mOrder;
   std::vector<ContentError> mErrors;
+  bool mHasError = false;
+  // Faults past kMaxListed, counted only, and the file of the first.
+  size_t mLeftOut = 0;
+  TString mLeftOutFile;
 };
 
 // Sends every report elsewhere instead, repeats too (a fuzzing run counts

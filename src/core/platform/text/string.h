@@ -43,8 +43,9 @@ class TString {
   // Decimal integer as atoi reads it: leading white space, a sign, digits up
   // to the first non-digit. Saturates at the int range.
   int ToInt() const;
-  // Decimal number as atof reads it, with "." as the decimal point whatever
-  // the locale and no hexadecimal, "inf" or "nan" forms; narrowed to float.
+  // The number atof reads at the start: decimal, or a hexadecimal float
+  // ("0x0.8p0" is 0.5), with "." as the decimal point whatever the locale;
+  // "inf" and "nan" read as 0. Narrowed to float.
   float ToFloat() const;
 
   // Search: index of the match, or -1.

@@ -80,19 +80,25 @@ bool TAnimatedTexture::Load(const TString& imageOverride, const TString& maskOve
   if (file.IsEmpty()) return false;
   // An animation is a list of frames: a file far larger is no animation,
   // and is not read.
-  if (GameFileSize(file) > static_cast<long long>(kMaxAnimationFileBytes)) {
-    ReportFileTooLarge(file, "animation file", kMaxAnimationFileBytes);
+  const bool xml = file.Find(".xml", TString::kIgnoreCase) >= 0;
+  const size_t maxBytes = xml ? kMaxXmlAnimationBytes : kMaxAnmAnimationBytes;
+  if (GameFileSize(file) > static_cast<long long>(maxBytes)) {
+    ReportFileTooLarge(file, "animation file", maxBytes);
     return false;
   }
   bool read = false;
-  if (file.Find(".xml", TString::kIgnoreCase) >= 0) {
+  if (xml) {
     TXmlLocatedDocument document;
-    if (document.LoadFile(file.CStr(), kMaxAnimationFileBytes)) {
+    if (document.LoadFile(file.CStr(), maxBytes)) {
       // A damaged file is named once, with its place; what the reader made
       // of it is read all the same.
       ContentErrorList report;
       document.AddFaultsTo(report, file);
-      read = ReadAnimationXml(document.Document(), mAnimation);
+      // A required part missing is the file's fault: named once, however
+      // many sprites (every tile back of a board) ask for the animation.
+      std::string why;
+      read = ReadAnimationXml(document.Document(), mAnimation, &why);
+      if (!why.empty()) report.Add({file, 0, 0, TString(why.c_str())});
     }
   } else if (file.Find(".anm", TString::kIgnoreCase) >= 0) {
     std::vector<uint8_t> bytes;

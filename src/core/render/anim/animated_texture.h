@@ -33,11 +33,17 @@ class TAnimatedTexture : public TTexture {
   // ".xml" or with ".anm".
   static bool HasAnimationFile(const TString& name);
   // Reads the animation file: the name itself, else with ".xml", else with
-  // ".anm". A file larger than kMaxAnimationFileBytes, a damaged XML file
+  // ".anm". A file larger than its form's bound, a damaged XML file
   // and an ".anm" file that cannot be read (cut short, a wrong chunk, more
   // frames than it holds) are each named once with the file.
   bool Load(const TString& imageOverride, const TString& maskOverride);
-  static constexpr size_t kMaxAnimationFileBytes = size_t{4} << 20;
+  // The largest animation files read: far above an animation of hundreds
+  // of thousands of frames, so that only a damaged or hostile file comes
+  // near. Both readers are linear in the file; an XML document takes some
+  // tens of bytes of memory (and about a microsecond) for each byte of a
+  // file of empty elements, an ".anm" file about twice its size.
+  static constexpr size_t kMaxXmlAnimationBytes = size_t{16} << 20;
+  static constexpr size_t kMaxAnmAnimationBytes = size_t{64} << 20;
   // Loads the frame sheet (with alpha), beside the animation file first,
   // then by the image name alone.
   bool LoadImage();

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/platform/log/log.h"
+#include "core/platform/text/string.h"
 #include "core/platform/xml/xmlnode.h"
 
 namespace {
@@ -151,12 +151,16 @@ bool ReadAnmFrame(AnmCursor& in, int32_t version, TAnimationFrame& frame) {
 
 }  // namespace
 
-bool ReadAnimationXml(const TXmlNode& document, TAnimationData& data) {
-  const TXmlNode* sequence = document.FindChild("sequence");
-  if (!sequence) {
-    Log("Animation %s does not contain a sequence node", data.assetName.CStr());
+bool ReadAnimationXml(const TXmlNode& document, TAnimationData& data, std::string* why) {
+  // The first missing part is the reason the read fails; the script is
+  // set all the same.
+  const auto missing = [&](const char* what) {
+    if (why != nullptr && why->empty())
+      *why = TString::Format("Animation %s %s", data.assetName.CStr(), what).CStr();
     return false;
-  }
+  };
+  const TXmlNode* sequence = document.FindChild("sequence");
+  if (!sequence) return missing("does not contain a sequence node");
   data.sequenceName = sequence->GetAttribute("name");
   data.source = sequence->GetAttribute("source");
   bool ok = true;
@@ -170,15 +174,13 @@ bool ReadAnimationXml(const TXmlNode& document, TAnimationData& data) {
     data.imageFile = image->GetAttribute("name");
     data.maskFile = image->GetAttribute("mask");
   } else {
-    Log("Animation %s does not contain an img node", data.assetName.CStr());
-    ok = false;
+    ok = missing("does not contain an img node");
   }
   if (ok) {
     if (const TXmlNode* frameList = sequence->FindChild("framelist")) {
       const size_t count = CountChildren(*frameList, "frame");
       if (count == 0) {
-        Log("Animation %s does not contain any frames!", data.assetName.CStr());
-        ok = false;
+        ok = missing("does not contain any frames!");
       } else {
         data.frames.clear();
         data.frames.reserve(count);
@@ -195,8 +197,7 @@ bool ReadAnimationXml(const TXmlNode& document, TAnimationData& data) {
         }
       }
     } else {
-      Log("Animation %s does not contain a framelist node", data.assetName.CStr());
-      ok = false;
+      ok = missing("does not contain a framelist node");
     }
   }
   if (const TXmlNode* script = sequence->FindChild("script")) {

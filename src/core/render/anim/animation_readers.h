@@ -15,10 +15,12 @@ class TXmlNode;
 
 // Reads an XML animation (a "sequence" element with "img", "framelist" of
 // "frame" elements with "anchor" children, and an optional "script") from a
-// parsed document. Missing required elements are logged with the asset name
-// and give false; the script is set in every case (the default one when the
-// document has none).
-bool ReadAnimationXml(const TXmlNode& document, TAnimationData& data);
+// parsed document. A missing required element gives false, and `why` (when
+// given) says which, with the asset name ("Animation <name> does not contain
+// any frames!"), for the file's report; the script is set in every case (the
+// default one when the document has none).
+bool ReadAnimationXml(const TXmlNode& document, TAnimationData& data,
+                      std::string* why = nullptr);
 
 // Reads a chunked ".anm" file held in memory: "ANIM", "IMGN", "FRMS" and an
 // optional "SCRP" chunk, little-endian, strings as an i32 length and bytes.

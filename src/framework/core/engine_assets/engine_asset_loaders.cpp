@@ -29,10 +29,14 @@ TString VEngineAssetLoaders::AnimatedTextureKey(const TString& anim, const TStri
   return TAnimatedTexture::MakeKey(anim, image, mask);
 }
 
-TString VEngineAssetLoaders::GetTextureFileName(const TAsset& texture) {
-  // Animated textures are textures too: they report their sheet's name.
+TString VEngineAssetLoaders::TextureSourceName(const TAsset& texture) {
   if (!texture.IsKindOf(TTexture::TypeId())) return TString();
-  return static_cast<const TTexture&>(texture).GetFileName();
+  const TString file = static_cast<const TTexture&>(texture).GetFileName();
+  // Animated textures are textures too, and report their sheet's name: each
+  // animation over a sheet keeps its own names beside those of the others.
+  if (texture.IsKindOf(TAnimatedTexture::TypeId()))
+    return static_cast<const TAnimatedTexture&>(texture).Animation().assetName + "\n" + file;
+  return file;
 }
 
 std::shared_ptr<TAsset> VEngineAssetLoaders::LoadSound(const TString& file, bool memory, int32_t group) {

@@ -24,7 +24,7 @@ class VEngineAssetLoaders final : public IAssetLoaders {
   std::shared_ptr<TAsset> LoadAnimatedTexture(const TString& anim, const TString& image,
                                               const TString& mask) override;
   TString AnimatedTextureKey(const TString& anim, const TString& image, const TString& mask) override;
-  TString GetTextureFileName(const TAsset& texture) override;
+  TString TextureSourceName(const TAsset& texture) override;
   std::shared_ptr<TAsset> LoadSound(const TString& file, bool memory, int32_t group) override;
   std::shared_ptr<TAsset> LoadModel(const TString& name) override;
 

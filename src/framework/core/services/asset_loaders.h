@@ -26,8 +26,10 @@ class IAssetLoaders {
   virtual TString AnimatedTextureKey(const TString& anim, const TString& image, const TString& mask) {
     return anim + "|" + image + "|" + mask;
   }
-  // The file name a texture (or animated texture) reports.
-  virtual TString GetTextureFileName(const TAsset& texture) { return (void)texture, TString(); }
+  // The name a texture's source names are kept under: the file name it
+  // reports, with, for an animated texture, the animation's own name (the
+  // animations drawn from one frame sheet report one file name).
+  virtual TString TextureSourceName(const TAsset& texture) { return (void)texture, TString(); }
   virtual std::shared_ptr<TAsset> LoadSound(const TString& file, bool memory, int32_t group) {
     return (void)file, (void)memory, (void)group, nullptr;
   }

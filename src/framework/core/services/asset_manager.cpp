@@ -1,6 +1,7 @@
 #include "framework/core/services/asset_manager.h"
 
 #include <string>
+#include <vector>
 
 #include "core/platform/files/whole_file.h"
 #include "core/platform/log/content_error.h"
@@ -71,7 +72,7 @@ void VAssetManager::AddToOpenGroup(const TString& key, const std::shared_ptr<TAs
 
 void VAssetManager::RecordSource(const std::shared_ptr<TAsset>& texture, const TextureSource& source) {
   // Only a texture this call made: one that was alive keeps its record.
-  if (texture.use_count() == 1) mTextureSources.Store(mLoaders->GetTextureFileName(*texture), source);
+  if (texture.use_count() == 1) mTextureSources.Store(mLoaders->TextureSourceName(*texture), source);
 }
 
 std::shared_ptr<TAsset> VAssetManager::LoadTexture(const TString& image, const TString& mask, uint32_t flags) {
@@ -133,7 +134,7 @@ bool VAssetManager::LoadFromTable(const std::shared_ptr<VLuaTable>& table, std::
 
 TextureSource VAssetManager::GetTextureSource(const std::shared_ptr<TAsset>& texture) const {
   if (!texture) return {};
-  return mTextureSources.Find(mLoaders->GetTextureFileName(*texture));
+  return mTextureSources.Find(mLoaders->TextureSourceName(*texture));
 }
 
 TString VAssetManager::BeginLoad(const TString& name, bool clear) {
@@ -190,26 +191,45 @@ void VAssetManager::LoadFile(const TString& file) {
   // it is loaded all the same.
   ContentErrorList report;
   located.AddFaultsTo(report, file);
-  const TXmlNode& document = located.Document();
-  for (size_t i = 0; i < document.GetChildCount(); ++i) {
-    const TXmlNode* element = document.GetChild(i);
-    if (element) LoadAssetElement(element->GetName(), *element, 0);
+  // Groups nest to any depth the reader gives (it names nesting past its
+  // own bound): the walk keeps its own stack of the open group elements,
+  // each with the index of its next child, instead of recursing.
+  struct OpenElement {
+    const TXmlNode* node;
+    size_t next;
+  };
+  std::vector<OpenElement> open{{&located.Document(), 0}};
+  while (!open.empty()) {
+    OpenElement& top = open.back();
+    if (top.next == top.node->GetChildCount()) {
+      // The end of a group element (the document itself opened none).
+      open.pop_back();
+      if (!open.empty()) {
+        mDefaultDirectory = TString();
+        EndLoad();
+      }
+      continue;
+    }
+    const TXmlNode* element = top.node->GetChild(top.next++);
+    if (element == nullptr) continue;
+    if (IsGroupElement(element->GetName())) {
+      const bool named = element->GetName() == "assetgroup";
+      BeginLoad(named ? element->GetAttribute("name") : TString(),
+                element->GetAttribute("clear") == "true");
+      open.push_back({element, 0});
+    } else {
+      LoadAssetElement(element->GetName(), *element);
+    }
   }
 }
 
-void VAssetManager::LoadAssetElement(const TString& name, const TXmlNode& node, int depth) {
-  if (depth > kMaxListDepth) return;
-  if (name == "assets" || name == "assetgroup") {
-    const bool named = name == "assetgroup";
-    BeginLoad(named ? node.GetAttribute("name") : TString(), node.GetAttribute("clear") == "true");
-    for (size_t i = 0; i < node.GetChildCount(); ++i) {
-      const TXmlNode* child = node.GetChild(i);
-      if (child) LoadAssetElement(child->GetName(), *child, depth + 1);
-    }
-    mDefaultDirectory = TString();
-    EndLoad();
-    return;
-  }
+bool VAssetManager::IsGroupElement(const TString& name) {
+  return name == "assets" || name == "assetgroup";
+}
+
+void VAssetManager::LoadAssetElement(const TString& name, const TXmlNode& node) {
+  // Outside every group an asset has nowhere to go; its children, if any,
+  // are not read either.
   if (mOpenGroups.empty()) return;
   TString kind = name;
   kind.MakeLower();

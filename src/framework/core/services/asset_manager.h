@@ -32,8 +32,6 @@ struct TextureSource {
 // consumes an event. Main thread only.
 class VAssetManager final : public ILuaPackage, public IMessageHook {
  public:
-  // Asset lists nested deeper than this are not read further.
-  static constexpr int kMaxListDepth = 32;
   // Asset list files larger than this are named once and not read.
   static constexpr size_t kMaxListFileBytes = size_t{4} << 20;
 
@@ -82,7 +80,10 @@ class VAssetManager final : public ILuaPackage, public IMessageHook {
   // Enters a loaded asset into the innermost open group.
   void AddToOpenGroup(const TString& key, const std::shared_ptr<TAsset>& asset);
   void RecordSource(const std::shared_ptr<TAsset>& texture, const TextureSource& source);
-  void LoadAssetElement(const TString& name, const TXmlNode& node, int depth);
+  // Whether an asset-list element opens a group ("assets", "assetgroup").
+  static bool IsGroupElement(const TString& name);
+  // Loads the asset an asset-list element names (not a group element).
+  void LoadAssetElement(const TString& name, const TXmlNode& node);
   TString WithDirectory(const TString& file) const;
 
   lua_State* mMainState;

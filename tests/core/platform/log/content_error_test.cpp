@@ -169,4 +169,27 @@ TEST_F(ContentErrorTest, AListNamesItsFirstFaultAndLogsTheOthers) {
                                             "logged zones/a.lua:2: no zone"}));
 }
 
+// A file of more faults than a list holds has the first of them listed
+// (its first error named, wherever it comes) and the rest counted in one
+// line of the log.
+TEST_F(ContentErrorTest, AListOfManyFaultsCountsThoseItDoesNotList) {
+  testing::internal::CaptureStderr();
+  {
+    ContentErrorList list;
+    const size_t faults = ContentErrorList::kMaxListed + 50;
+    for (size_t i = 0; i < faults; ++i)
+      list.Add({"pools.xml", static_cast<int>(i + 1), 1, "a missing sound",
+                ContentSeverity::kWarning});
+    list.Add({"pools.xml", 9999, 1, "the one error"});
+    EXPECT_EQ(list.Report(), faults + 1);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "pools.xml:9999:1: the one error\n");
+  const std::string log = ReadLog();
+  EXPECT_NE(log.find("pools.xml:100:1: warning: a missing sound"), std::string::npos);
+  EXPECT_EQ(log.find("pools.xml:101:1: warning: a missing sound"), std::string::npos);
+  EXPECT_NE(log.find("pools.xml: warning: 50 more faults of the file are not listed"),
+            std::string::npos)
+      << log;
+}
+
 }  // namespace

@@ -170,7 +170,9 @@ TEST(TStringTest, ToIntReadsLikeAtoiWithinTheIntRange) {
   EXPECT_EQ(TString().ToInt(), 0);
 }
 
-TEST(TStringTest, ToFloatReadsOnlyPlainDecimals) {
+// The number the C library's atof reads at the start of the text, decimal
+// or hexadecimal; "inf" and "nan" read as 0.
+TEST(TStringTest, ToFloatReadsTheNumberAtofReads) {
   struct Case {
     const char* text;
     float expected;
@@ -184,8 +186,18 @@ TEST(TStringTest, ToFloatReadsOnlyPlainDecimals) {
                                          {"", 0.0f},
                                          {".", 0.0f},
                                          {"abc", 0.0f},
-                                         {"0x1p3", 0.0f},
-                                         {"0x10", 0.0f},
+                                         {"0x1p3", 8.0f},
+                                         {"0x10", 16.0f},
+                                         {"0x0.8p0", 0.5f},
+                                         {" -0X.8", -0.5f},
+                                         {"0x1.8P+1z", 3.0f},
+                                         {"0x1p-2", 0.25f},
+                                         {"0x1p", 1.0f},
+                                         {"0x1e2", 482.0f},
+                                         {"0x", 0.0f},
+                                         {"0x.", 0.0f},
+                                         {"0xg1", 0.0f},
+                                         {"1x8", 1.0f},
                                          {"inf", 0.0f},
                                          {"-infinity", 0.0f},
                                          {"nan", 0.0f},
@@ -193,6 +205,7 @@ TEST(TStringTest, ToFloatReadsOnlyPlainDecimals) {
     EXPECT_EQ(TString(c.text).ToFloat(), c.expected) << c.text;
   EXPECT_EQ(TString("1e39").ToFloat(), HUGE_VALF);
   EXPECT_EQ(TString("-1e400").ToFloat(), -HUGE_VALF);
+  EXPECT_EQ(TString("0x1p200").ToFloat(), HUGE_VALF);
 }
 
 TEST(TStringTest, FindChar) {

@@ -117,6 +117,30 @@ TEST_F(TAnimatedTextureTest, ADamagedAnimationFileIsNamedOnce) {
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
+// An animation file without a required part (frames, the frame list, the
+// image, the sequence) is named once with the file and the Part's words,
+// however many sprites ask for it (every tile back of a board does).
+TEST_F(TAnimatedTextureTest, AnAnimationWithoutItsPartsIsNamedOnceForAllItsUsers) {
+  const struct {
+    const char* name;
+    const char* text;
+  } files[] = {
+      {"anim/empty", "<sequence name=\"e\"><img name=\"sheet.png\"/><framelist/></sequence>"},
+      {"anim/nolist", "<sequence name=\"n\"><img name=\"sheet.png\"/></sequence>"},
+      {"anim/noimage", "<sequence><framelist><frame w=\"1\"/></framelist></sequence>"},
+      {"anim/nosequence", "<other/>"},
+  };
+  for (const auto& file : files) AddFile(std::string(file.name) + ".xml", file.text);
+  testing::internal::CaptureStderr();
+  for (int user = 0; user < 32; ++user)
+    for (const auto& file : files) EXPECT_FALSE(TAnimatedTexture::Get(*context, file.name, "", ""));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "anim/empty.xml: Animation anim/empty does not contain any frames!\n"
+            "anim/nolist.xml: Animation anim/nolist does not contain a framelist node\n"
+            "anim/noimage.xml: Animation anim/noimage does not contain an img node\n"
+            "anim/nosequence.xml: Animation anim/nosequence does not contain a sequence node\n");
+}
+
 // An ".anm" file that cannot be read (cut short, or claiming more frames
 // than it holds) is named once with the file, and so is a frame sheet that
 // is not there.
@@ -141,6 +165,30 @@ TEST_F(TAnimatedTextureTest, AnAnmFileThatCannotBeReadIsNamedOnce) {
             "anim/many.anm: the animation file declares 2147483647 frames, more than its "
             "remaining 0 bytes can hold\n"
             "anim/gone.png: the image of the animation 'anim/lost' is not there\n");
+}
+
+// An ".anm" animation far longer than any game's (tens of thousands of
+// frames, megabytes) is read whole.
+TEST_F(TAnimatedTextureTest, ALongAnmAnimationIsRead) {
+  std::string bytes("ANIM\0\0\0\0\2\0\0\0\0\0\0\0\0\0\0\0", 20);
+  bytes += std::string("IMGN", 4) + std::string(16, '\0');
+  bytes += std::string("\x09\0\0\0sheet.png\0\0\0\0", 17);
+  const int32_t frames = (5 << 20) / 60;
+  bytes += "FRMS";
+  bytes.append(reinterpret_cast<const char*>(&frames), 4);
+  // Each frame: registration, x, y, 8 x 8, alpha 1, no transform, no name,
+  // no anchors (60 bytes).
+  std::string frame(60, '\0');
+  const int32_t size = 8;
+  const float alpha = 1.0f;
+  std::memcpy(frame.data() + 16, &size, 4);
+  std::memcpy(frame.data() + 20, &size, 4);
+  std::memcpy(frame.data() + 24, &alpha, 4);
+  for (int32_t i = 0; i < frames; ++i) bytes += frame;
+  AddFile("anim/long.anm", bytes);
+  const std::shared_ptr<TAnimatedTexture> animation = TAnimatedTexture::Get(*context, "anim/long", "", "");
+  ASSERT_TRUE(animation);
+  EXPECT_EQ(animation->GetFrameCount(), frames);
 }
 
 TEST_F(TAnimatedTextureTest, AnAnmFileWithAnImageOverrideLoads) {

@@ -99,16 +99,25 @@ TEST(AnimationXml, MissingPartsFailButStillGetAScript) {
   struct Case {
     const char* label;
     const char* text;
+    const char* why;
   } cases[] = {
-      {"no sequence", "<other/>"},
-      {"no img", R"(<sequence><framelist><frame w="1"/></framelist></sequence>)"},
-      {"no framelist", R"(<sequence><img name="a.png"/></sequence>)"},
-      {"no frames", R"(<sequence><img name="a.png"/><framelist><x/></framelist></sequence>)"},
+      {"no sequence", "<other/>", "Animation anim/walk does not contain a sequence node"},
+      {"no img", R"(<sequence><framelist><frame w="1"/></framelist></sequence>)",
+       "Animation anim/walk does not contain an img node"},
+      {"no framelist", R"(<sequence><img name="a.png"/></sequence>)",
+       "Animation anim/walk does not contain a framelist node"},
+      {"no frames", R"(<sequence><img name="a.png"/><framelist><x/></framelist></sequence>)",
+       "Animation anim/walk does not contain any frames!"},
   };
   for (const Case& c : cases) {
     TAnimationData data;
     EXPECT_FALSE(ReadXml(c.text, data)) << c.label;
     EXPECT_TRUE(data.frames.empty()) << c.label;
+    TXmlNode document;
+    document.LoadString(c.text);
+    std::string why;
+    EXPECT_FALSE(ReadAnimationXml(document, data, &why));
+    EXPECT_EQ(why, c.why);
   }
   TAnimationData data;
   ReadXml(R"(<sequence><framelist><frame w="1"/></framelist></sequence>)", data);

@@ -37,7 +37,7 @@ class CachingLoaders : public IAssetLoaders {
                     std::to_string(group));
     return Cached(file, file);
   }
-  TString GetTextureFileName(const TAsset& texture) override {
+  TString TextureSourceName(const TAsset& texture) override {
     return static_cast<const FakeTexture&>(texture).file;
   }
   bool Alive(const char* key) { return cache.Find(key) != nullptr; }
@@ -171,15 +171,41 @@ TEST_F(AssetManagerTest, TextureSourcesAreRecordedForNewTexturesOnly) {
   EXPECT_TRUE(loaders.Alive("gfx/b.png+gfx/m.png"));  // still held by the group and here
 }
 
-TEST_F(AssetManagerTest, HostileListsAndCallsAreContained) {
-  std::string deep;
-  for (int i = 0; i < 200; ++i) deep += "<assetgroup name=\"x\">";
-  deep += "<texture image=\"deep.png\"/>";
-  for (int i = 0; i < 200; ++i) deep += "</assetgroup>";
-  Put("assets/deep.xml", deep);
+// Groups nest as deep as the list's reader reads them: each is read, and
+// its assets go to their group. Past the reader's own bound the file is
+// named once, with its place.
+TEST_F(AssetManagerTest, GroupsNestToAnyDepthTheReaderReads) {
+  const auto nested = [](int depth) {
+    std::string text = "<assets>";
+    for (int i = 0; i < depth; ++i) text += "<assetgroup name=\"x\">";
+    text += "<texture image=\"deep.png\"/>";
+    for (int i = 0; i < depth; ++i) text += "</assetgroup>";
+    return text + "<assetgroup name=\"after\"><texture image=\"after.png\"/></assetgroup></assets>";
+  };
+  Put("assets/deep.xml", nested(200));
+  testing::internal::CaptureStderr();
   Assets().LoadFile("deep.xml");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(Assets().GetOpenGroupCount(), 0u);
-  EXPECT_TRUE(loaders.calls.empty());
+  EXPECT_EQ(loaders.calls, (std::vector<std::string>{"texture deep.png  0", "texture after.png  0"}));
+  std::shared_ptr<VAssetGroup> group = Assets().GetRoot();
+  for (int i = 0; i < 200 && group; ++i) group = group->FindChild("x");
+  ASSERT_NE(group, nullptr);
+  EXPECT_NE(group->FindItem("deep.png"), nullptr);
+  ASSERT_NE(Assets().GetRoot()->FindChild("after"), nullptr);
+  EXPECT_NE(Assets().GetRoot()->FindChild("after")->FindItem("after.png"), nullptr);
+
+  Put("assets/deeper.xml", nested(300));
+  testing::internal::CaptureStderr();
+  Assets().LoadFile("deeper.xml");
+  Assets().LoadFile("deeper.xml");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind("deeper.xml:1:", 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(Assets().GetOpenGroupCount(), 0u);
+}
+
+TEST_F(AssetManagerTest, HostileListsAndCallsAreContained) {
   Assets().LoadFile("no-such-list.xml");
   Assets().EndLoad();  // nothing open: nothing happens
   ASSERT_EQ(Run(L(), "asset.BeginLoad('a|b|c', true); asset.EndLoad(); asset.Dump(); asset.BeginLoad('', true)"

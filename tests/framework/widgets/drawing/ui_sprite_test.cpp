@@ -206,6 +206,27 @@ TEST_F(UISpriteTest, TextureInfoIsATableAlsoWithoutAnImage) {
   scene->assets = nullptr;
 }
 
+// Animations drawn from one frame sheet each name their own animation, in
+// whatever order they were loaded.
+TEST_F(UISpriteTest, TextureInfoNamesTheSpritesOwnAnimation) {
+  VEngineAssetLoaders loaders(context, nullptr);
+  VAssetManager assets(nullptr, loaders);
+  scene->assets = &assets;
+  AddSolidPng("anim/sheet.png", 16, 16, 0xFFFF0000u);
+  for (const char* name : {"walk", "run"})
+    AddFile(std::string("anim/") + name + ".xml",
+            "<sequence><img name=\"sheet.png\"/><framelist><frame x=\"0\" y=\"0\" w=\"8\" "
+            "h=\"8\"/></framelist></sequence>");
+  auto walk = Make("{w = 10, h = 10, anim = 'anim/walk'}");
+  auto run = Make("{w = 10, h = 10, anim = 'anim/run'}");
+  Publish(lua.get(), "walk", *walk);
+  Publish(lua.get(), "run", *run);
+  EXPECT_EQ(Run("info = walk.GetTextureInfo().anim .. '|' .. run.GetTextureInfo().anim"), "");
+  EXPECT_EQ(Global("info"), "anim/walk|anim/run");
+  root->RemoveAllChildren();
+  scene->assets = nullptr;
+}
+
 TEST_F(UISpriteTest, FocusGoesThroughTheSceneInput) {
   auto first = Make("{focus = true}");
   EXPECT_TRUE(first->HasFocus());

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <vorbis/codec.h>
+
+// Where an Ogg file that is cut short inside a page stops being whole, and
+// what of that last page can still be decoded.
+//
+// An Ogg page is taken whole or not at all (its checksum covers all of it),
+// so the decoder drops the page a cut falls in, and with it every packet
+// of sound that lies whole before the cut: a short file, whose sound is a
+// single page, would play nothing. The mend keeps the file up to the last
+// whole page and rebuilds the cut page from the packets whole in it, as the
+// stream's last page: its position (the sample it ends at) counted from
+// the packets' block sizes, its checksum made anew.
+struct OggCutTail {
+  // The most bytes of a file's end that are looked at: a page is at most
+  // 65307 bytes, and the cut page, the page before it (where the packet
+  // before the cut ends) and one more fit.
+  static constexpr size_t kWindowBytes = size_t{192} << 10;
+
+  // Where the whole pages end: the file is kept up to here.
+  uint64_t wholeBytes = 0;
+  // Where the file ends, inside the page after them.
+  uint64_t fileBytes = 0;
+  // The cut page rebuilt from its whole packets (header, lacing and body),
+  // once Finish has given it its position; empty when none of its packets
+  // is whole, or when its position cannot be told.
+  std::vector<uint8_t> page;
+
+  // Looks at the end of a file of `fileBytes` bytes, `window` being its last
+  // bytes (all of them for a small file): nothing when the file ends with a
+  // whole page (or holds no page at all in the window), else where it is
+  // cut. The rebuilt page still lacks its position: see Finish.
+  static std::optional<OggCutTail> Find(std::span<const uint8_t> window, uint64_t fileBytes);
+
+  // Gives the rebuilt page its position, from the stream's block sizes
+  // (`info`, read from its headers), and its checksum. Without packets to
+  // count from, the page is dropped. Answers whether a page is kept.
+  bool Finish(const vorbis_info& info);
+
+ private:
+  // The packets that end in the rebuilt page, and the one that ended
+  // before it (empty when not known), with the position of the page that
+  // ended it (-1 when not known).
+  std::vector<std::vector<uint8_t>> mPackets;
+  std::vector<uint8_t> mPacketBefore;
+  int64_t mGranuleBefore = -1;
+};
