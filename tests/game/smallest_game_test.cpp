@@ -177,6 +177,62 @@ TEST(SmallestGameTest, ABrokenScreenIsNamedOnceAndEndsTheGame) {
   }
 }
 
+// A game that saves a table whose text is too long to store (a table held
+// twice at every level: 41 tables, 2^40 entries written out) goes on at
+// once: the save is refused, said on standard error, and the table stored
+// before comes back in the next run. Saving a node whose state holds such a
+// table answers nil, said likewise. A table nested deep saves whole.
+TEST(SmallestGameTest, TablesTooLongToSaveAreRefusedAndTheGameGoesOn) {
+  TempFolder folder("smallest-tables");
+  std::filesystem::copy(ENGINE_SOURCE_DIR "/examples/smallest", folder / "game",
+                        std::filesystem::copy_options::recursive);
+  folder.Write("game/assets/scripts/game/values.lua",
+               "MakeValues{ ValueGroup{ name = 'game', TableValue{ name = 't', saved = true, value = {} } } }\n");
+  folder.Write("game/assets/scripts/mainloop.lua", R"lua(
+hadex.SetDisplay(640, 480, false)
+if state.GetNumUsers() == 0 then state.CreateNewUser("player") end
+local n, t = 0, value.GetTable("game.t")
+while t and t.v do n = n + 1; t = t.next end
+print("tables: kept " .. n)
+if n > 0 then
+  platform.Exit(0)
+  return
+end
+local deep = {v = 1} local l = deep
+for i = 2, 3000 do l.next = {v = i} l = l.next end
+value.SetTable("game.t", deep, true)
+local t = {leaf = 1} for i = 1, 40 do t = {t, t} end
+value.SetTable("game.t", t, true)
+hadex.StartTimer(10, function()
+  local layer = scene.GetTopModal()
+  scene.DoLuaString(layer, "local t = {leaf = 1} for i = 1, 40 do t = {t, t} end " ..
+                           "Window2D{ name = 'w', SpriteObject{ name = 'big', StateBlock{ {state = 'a', data = t} } } }()")
+  local node = layer.FindNodeByName("big")
+  print("tables: node " .. tostring(node ~= nil) .. " saved " .. type(node and scene.SaveNodeToString(node)))
+  PopModal()
+  return false
+end)
+DoModal("scenes/hello.lua")
+platform.Exit(0)
+)lua");
+  const struct {
+    const char* run;
+    const char* out;
+    int refusals;
+  } runs[] = {{"1", "tables: kept 0\ntables: node true saved nil\n", 1}, {"2", "tables: kept 3000\n", 0}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.run);
+    const GameRun run = RunGame(folder, folder / "game");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, r.out) << run.err;
+    EXPECT_EQ(CountOccurrences(run.err, "\"VALUE_game.t\" is not stored: its value is too long"), r.refusals)
+        << run.err;
+    EXPECT_EQ(CountOccurrences(run.err, "SaveNodeToString: the node's text is not made: a table in it is too long"),
+              r.refusals)
+        << run.err;
+  }
+}
+
 // The examples of the documentation's pages (docs/making-a-game.md,
 // docs/declaring-nodes.md), each laid over the smallest folder as the page
 // shows them. An example is marked with HTML comments, one before each of

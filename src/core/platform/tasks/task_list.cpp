@@ -6,12 +6,14 @@
 
 namespace {
 
-// How long a pass goes on into the tasks appended during it. A task
-// appended during a pass runs in it, unless the pass has already run this
-// long: a storm of tasks that start tasks (timers that start timers, each
-// due by the time the walk reaches it) would otherwise keep one pass, and
-// the frame it belongs to, going until the storm is over. Those left wait
-// for the next pass, and frames and input go on in between.
+// How long a pass goes on into the tasks appended by appended tasks,
+// counted from the first appended task it reaches. A storm of tasks that
+// start tasks (timers that start timers, each due by the time the walk
+// reaches it) would otherwise keep one pass, and the frame it belongs to,
+// going until the storm is over. Those left wait for the next pass, and
+// frames and input go on in between. The time the pass's own tasks take
+// does not count: the few tasks they append run in the pass however slow
+// the machine is.
 constexpr std::chrono::milliseconds kAppendedTasksTime{50};
 
 // Deletes the tasks in the order they were added.
@@ -20,6 +22,10 @@ void DeleteInOrder(std::list<std::unique_ptr<TTask>>& tasks) {
 }
 
 }  // namespace
+
+TTaskList::TTaskList(Clock clock) : mClock(std::move(clock)) {
+  if (!mClock) mClock = [] { return std::chrono::steady_clock::now(); };
+}
 
 TTaskList::~TTaskList() { Clear(); }
 
@@ -121,20 +127,29 @@ void TTaskList::DeleteFinished(TTask* task) {
 
 void TTaskList::Run(TTaskPass pass) {
   mRunning = true;
-  // The last entry the pass began with: those after it were appended
-  // during the pass.
-  const auto last = mOrder.empty() ? mOrder.end() : std::prev(mOrder.end());
+  // The last entry the pass began with (those after it were appended during
+  // the pass), and, once the walk has passed it, the last entry appended by
+  // the pass's own tasks (those after it were appended by appended tasks).
+  auto ownEnd = mOrder.empty() ? mOrder.end() : std::prev(mOrder.end());
+  auto firstAppendedEnd = mOrder.end();
   bool inAppended = false;
-  const auto start = std::chrono::steady_clock::now();
+  bool timed = false;
+  std::chrono::steady_clock::time_point appendedStart;
   for (auto it = mOrder.begin(); it != mOrder.end();) {
-    if (inAppended && std::chrono::steady_clock::now() - start >= kAppendedTasksTime) break;
+    if (timed && mClock() - appendedStart >= kAppendedTasksTime) break;
     // The successor is read first: a task appended while the last one runs
     // waits for the next pass. Entries are only blanked during a pass, so the
     // iterators stay valid whatever the task does to the list.
     const auto next = std::next(it);
-    if (it == last) inAppended = true;
     TTask* task = *it;
     if (task != nullptr && task->IsReady(pass) && !task->Run()) DeleteFinished(task);
+    if (it == ownEnd) {
+      inAppended = true;
+      firstAppendedEnd = std::prev(mOrder.end());
+      appendedStart = mClock();
+    } else if (inAppended && it == firstAppendedEnd) {
+      timed = true;
+    }
     it = next;
   }
   mRunning = false;

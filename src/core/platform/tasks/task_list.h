@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <list>
 #include <memory>
 #include <unordered_map>
@@ -12,10 +14,18 @@
 // out during a pass is skipped from then on, and the list's entries are tidied
 // when the pass ends; the tasks cleared during a pass are deleted when it ends.
 // A task appended during a pass runs in it, unless it was appended while the
-// last task ran or the pass has already run for 50 ms (then in the next).
+// last task ran. The tasks that the pass's own tasks append always do; those
+// that appended tasks append (timers that start timers) only while the pass
+// has spent less than 50 ms since it reached its first appended task, so
+// that a storm of them leaves the rest to the next pass and frames go on.
 class TTaskList {
  public:
-  TTaskList() = default;
+  // The time a pass measures its allowance with.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // A list whose passes measure with the host's monotonic clock, or with
+  // `clock` when one is given.
+  explicit TTaskList(Clock clock = {});
   ~TTaskList();
   TTaskList(const TTaskList&) = delete;
   TTaskList& operator=(const TTaskList&) = delete;
@@ -76,6 +86,7 @@ class TTaskList {
   // of the pass; nothing for a task that went back to its owner.
   void DeleteFinished(TTask* task);
 
+  Clock mClock;
   bool mRunning = false;
   std::list<TTask*> mOrder;                   // run order; null: taken out during a pass
   size_t mEntries = 0;                        // entries of mOrder that are not null

@@ -387,6 +387,16 @@ TString VLuaTable::Dump(const TString& name, bool pretty, bool noFilter, int pre
   return text;
 }
 
+bool VLuaTable::DumpWithin(const TString& name, bool pretty, bool noFilter, int precision,
+                           size_t maxBytes, TString* text) const {
+  *text = TString();
+  lua_State* L = GetState();
+  if (!L || !IsTable() || !Push(L)) return true;
+  const bool whole = LuaValueToBoundedText(L, name, pretty, noFilter, 0, precision, maxBytes, text);
+  lua_pop(L, 1);
+  return whole;
+}
+
 void VLuaTable::RunDeclarations(bool includeParents) const {
   // `held` keeps the handle being run alive should a declaration drop the
   // last other reference to it.

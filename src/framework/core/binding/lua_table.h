@@ -143,6 +143,10 @@ class VLuaTable : public VLuaWrapper {
   void SetAsGlobal(lua_State* L, const TString& name) const;
   // The table as Lua text (see lua_table_text.h); empty for an invalid handle.
   TString Dump(const TString& name, bool pretty, bool noFilter, int precision = 2) const;
+  // The same with the writer's bound given (LuaValueToBoundedText): false,
+  // with `text` empty, when the text would be longer than `maxBytes`.
+  bool DumpWithin(const TString& name, bool pretty, bool noFilter, int precision, size_t maxBytes,
+                  TString* text) const;
   // Runs the declarations of the table (LuaRunTableFunctions) and, with
   // `includeParents`, those of every parent handle up the chain, whatever
   // the inheritDepth.

@@ -6,17 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
+#include "core/platform/log/log.h"
 #include "core/platform/script/lua_values.h"
 #include "lua/lua.h"
 
 namespace {
 
-// Deeper nesting than this is not written (and not read): it only arises
-// from runaway data, and each level costs native and Lua stack.
-constexpr int kMaxNesting = 200;
 constexpr int kMaxPrecision = 30;
 
 std::string StackString(lua_State* L, int index) {
@@ -143,92 +141,170 @@ TextOptions ReadOptions(lua_State* L, int table, bool noFilter) {
   return options;
 }
 
+// One table open in the writer's walk: where it lies on the stack and how
+// its pairs are written.
+struct OpenLevel {
+  int table = 0;
+  const void* identity = nullptr;
+  bool pretty = false;
+  bool callForm = false;
+  bool longStrings = false;
+  bool function = false;  // written as the argument of a function
+  bool inverse = false;
+  int depth = 0;
+  int precision = 0;
+  std::vector<std::string> exclude;
+};
+
+// Writes a table and the tables inside it with a work stack of its own, not
+// by native recursion, so that a table nested however deep is written
+// whole: each level open in the walk holds its table and current key on the
+// Lua stack, which grows as far as memory allows. The text is bounded: a
+// table held at many places is written at each (one held twice at every
+// level doubles its text with each level), so the writer gives up once its
+// text, or the pairs it has passed over, outgrow the bound it was given.
 class TableWriter {
  public:
-  explicit TableWriter(lua_State* L) : mL(L) {}
+  TableWriter(lua_State* L, bool noFilter, size_t maxBytes)
+      : mL(L), mNoFilter(noFilter), mMaxBytes(maxBytes), mPairsLeft(maxBytes) {}
 
-  std::string Write(const std::string& givenName, bool pretty, bool noFilter, int depth,
-                    int precision) {
+  // Writes the table on top of the stack; false when the text would be
+  // longer than the bound, with the stack left for the caller to reset.
+  bool Write(const std::string& name, bool pretty, int depth, int precision) {
     lua_State* L = mL;
-    const int table = lua_gettop(L);
-    const void* identity = lua_topointer(L, table);
-    TextOptions options = ReadOptions(L, table, noFilter);
-    if (options.hasPrecision) precision = options.precision;
-    const std::string name = givenName.empty() ? options.name : givenName;
-    const bool callForm = options.callForm;
-    const std::string indent = pretty ? std::string(static_cast<size_t>(depth), '\t') : "";
-
-    std::string out = indent;
-    if (!options.function.empty()) {
-      out += options.function;
-    } else if (!name.empty()) {
-      out += name + (pretty ? " = " : "=");
+    Open(name, pretty, depth, precision);
+    while (!mLevels.empty()) {
+      if (mOut.size() > mMaxBytes) return false;
+      const OpenLevel& level = mLevels.back();
+      if (!lua_next(L, level.table)) {
+        Close(level);
+        mLevels.pop_back();
+        if (!mLevels.empty()) lua_pop(L, 1);  // the nested table, its key below it
+        continue;
+      }
+      if (mPairsLeft == 0) return false;
+      --mPairsLeft;
+      // The key at -2, the value at -1.
+      if (IsFilteredOut(level) || !Nested(level)) lua_pop(L, 1);
     }
-    out += callForm ? "(" : "{";
-    if (pretty && !callForm) out += "\n";
-
-    mPath.insert(identity);
-    lua_pushnil(L);
-    while (lua_next(L, table)) {
-      out += Entry(table, options, pretty, noFilter, depth, precision);
-      lua_pop(L, 1);
-    }
-    mPath.erase(identity);
-
-    if (callForm) {
-      if (!out.empty() && out.back() == ',') out.pop_back();
-      out += ")";
-    } else {
-      if (pretty) out += indent;
-      out += "}";
-    }
-    if (depth > 0) {
-      out += ",";
-      if (pretty) out += "\n";
-    } else if (!options.function.empty()) {
-      out += ";";
-    }
-    return out;
+    return mOut.size() <= mMaxBytes;
   }
 
+  std::string Take() { return std::move(mOut); }
+
  private:
-  // One pair: the key at -2, the value at -1.
-  std::string Entry(int table, const TextOptions& options, bool pretty, bool noFilter, int depth,
-                    int precision) {
+  // Writes the header of the table on top of the stack and opens it.
+  void Open(const std::string& givenName, bool pretty, int depth, int precision) {
     lua_State* L = mL;
-    (void)table;
+    const int table = lua_gettop(L);
+    TextOptions options = ReadOptions(L, table, mNoFilter);
+    if (options.hasPrecision) precision = options.precision;
+    const std::string& name = givenName.empty() ? options.name : givenName;
+    if (pretty) mOut.append(static_cast<size_t>(depth), '\t');
+    if (!options.function.empty()) {
+      mOut += options.function;
+    } else if (!name.empty()) {
+      mOut += name;
+      mOut += pretty ? " = " : "=";
+    }
+    mOut += options.callForm ? "(" : "{";
+    if (pretty && !options.callForm) mOut += "\n";
+
+    OpenLevel level;
+    level.table = table;
+    level.identity = lua_topointer(L, table);
+    level.pretty = pretty;
+    level.callForm = options.callForm;
+    level.longStrings = options.longStrings;
+    level.function = !options.function.empty();
+    level.inverse = options.inverse;
+    level.depth = depth;
+    level.precision = precision;
+    level.exclude = std::move(options.exclude);
+    ++mPath[level.identity];
+    mLevels.push_back(std::move(level));
+    lua_pushnil(L);  // the first key
+  }
+
+  void Close(const OpenLevel& level) {
+    if (level.callForm) {
+      if (!mOut.empty() && mOut.back() == ',') mOut.pop_back();
+      mOut += ")";
+    } else {
+      if (level.pretty) mOut.append(static_cast<size_t>(level.depth), '\t');
+      mOut += "}";
+    }
+    if (level.depth > 0) {
+      mOut += ",";
+      if (level.pretty) mOut += "\n";
+    } else if (level.function) {
+      mOut += ";";
+    }
+    --mPath[level.identity];
+  }
+
+  // Whether the exclude list (or, inverted, the include list) leaves the
+  // pair out; number keys are never filtered.
+  bool IsFilteredOut(const OpenLevel& level) const {
+    if (mNoFilter || level.exclude.empty() || lua_type(mL, -2) == LUA_TNUMBER) return false;
+    const std::string key = StackString(mL, -2);
+    const bool listed = std::find(level.exclude.begin(), level.exclude.end(), key) != level.exclude.end();
+    return listed != level.inverse;
+  }
+
+  // Writes the pair, or opens its value when that is a table to write;
+  // false when the value is done with and is to be popped.
+  bool Nested(const OpenLevel& level) {
+    lua_State* L = mL;
     const bool numberKey = lua_type(L, -2) == LUA_TNUMBER;
-    if (!numberKey && !noFilter && !options.exclude.empty()) {
-      const std::string key = StackString(L, -2);
-      const bool listed =
-          std::find(options.exclude.begin(), options.exclude.end(), key) != options.exclude.end();
-      if (listed != options.inverse) return {};
-    }
     if (lua_istable(L, -1)) {
-      if (!numberKey && StackString(L, -2) == "__vlua_metrics") return {};
-      if (mPath.count(lua_topointer(L, -1)) || depth + 1 >= kMaxNesting) return {};
-      if (!lua_checkstack(L, 8)) return {};
+      if (!numberKey && StackString(L, -2) == "__vlua_metrics") return false;
+      const auto onPath = mPath.find(lua_topointer(L, -1));
+      if (onPath != mPath.end() && onPath->second > 0) return false;  // a table inside itself
       const std::string childName = numberKey ? std::string() : KeyPrefix(L, -2);
-      return Write(childName, pretty && !options.callForm, noFilter, depth + 1, precision);
+      // `level` is not used past this point: opening may move it.
+      Open(childName, level.pretty && !level.callForm, level.depth + 1, level.precision);
+      return true;
     }
-    if (options.callForm) {
-      if (!numberKey) return {};
+    if (level.callForm) {
+      if (!numberKey) return false;
       if (lua_type(L, -1) == LUA_TSTRING) {
         const std::string text = StackString(L, -1);
         // A string is a piece of Lua code by design; "#" marks a literal.
-        if (!text.empty() && text[0] == '#') return LuaQuoteString(text.substr(1)) + ",";
-        return text + ",";
+        if (!text.empty() && text[0] == '#') {
+          mOut += LuaQuoteString(text.substr(1));
+        } else {
+          mOut += text;
+        }
+      } else {
+        mOut += ScalarText(L, -1, level.precision, level.longStrings);
       }
-      return ScalarText(L, -1, precision, options.longStrings) + ",";
+      mOut += ",";
+      return false;
     }
-    std::string scalar = ScalarText(L, -1, precision, options.longStrings);
+    std::string scalar = ScalarText(L, -1, level.precision, level.longStrings);
     if (!numberKey) scalar = KeyPrefix(L, -2) + "=" + scalar;
-    if (pretty) return std::string(static_cast<size_t>(depth), '\t') + "\t" + scalar + ",\n";
-    return scalar + ",";
+    if (level.pretty) {
+      mOut.append(static_cast<size_t>(level.depth) + 1, '\t');
+      mOut += scalar;
+      mOut += ",\n";
+    } else {
+      mOut += scalar;
+      mOut += ",";
+    }
+    return false;
   }
 
   lua_State* mL;
-  std::unordered_set<const void*> mPath;  // tables being written (cycle guard)
+  bool mNoFilter;
+  size_t mMaxBytes;
+  size_t mPairsLeft;  // pairs the writer may still pass over
+  std::string mOut;
+  std::vector<OpenLevel> mLevels;
+  // How many times each table met is being written (0 or 1): the cycle
+  // guard. Kept for tables written before, so that a table held at many
+  // places costs no new entry each time.
+  std::unordered_map<const void*, uint32_t> mPath;
 };
 
 // --- reader -------------------------------------------------------------
@@ -284,15 +360,28 @@ TString LuaValueToDisplayText(lua_State* L, int precision, bool longStrings, boo
   return TString(text.c_str());
 }
 
+bool LuaValueToBoundedText(lua_State* L, const TString& name, bool pretty, bool noFilter,
+                           int depth, int precision, size_t maxBytes, TString* text) {
+  *text = TString();
+  if (!L || lua_gettop(L) < 1 || !lua_istable(L, -1)) return true;
+  if (!lua_checkstack(L, 8)) return true;
+  const int top = lua_gettop(L);
+  TableWriter writer(L, noFilter, maxBytes);
+  const bool whole = writer.Write(name.CStr(), pretty, depth, precision);
+  lua_settop(L, top);
+  if (!whole) return false;
+  const std::string written = writer.Take();
+  *text = TString(written.data(), static_cast<int>(written.size()));
+  return true;
+}
+
 TString LuaValueToText(lua_State* L, const TString& name, bool pretty, bool noFilter, int depth,
                        int precision) {
-  if (!L || lua_gettop(L) < 1 || !lua_istable(L, -1)) return TString();
-  if (!lua_checkstack(L, 8)) return TString();
-  const int top = lua_gettop(L);
-  TableWriter writer(L);
-  const std::string text = writer.Write(name.CStr(), pretty, noFilter, depth, precision);
-  lua_settop(L, top);
-  return TString(text.c_str());
+  TString text;
+  if (!LuaValueToBoundedText(L, name, pretty, noFilter, depth, precision, kMaxTableTextBytes, &text)) {
+    Log("A table's text is not made: it is too long (more than %zu bytes)", kMaxTableTextBytes);
+  }
+  return text;
 }
 
 bool LuaTextToTable(lua_State* L, const TString& text) {
@@ -343,10 +432,6 @@ bool LuaTextToTable(lua_State* L, const char* text, size_t length) {
     }
     switch (c) {
       case '{': {
-        if (open.size() >= static_cast<size_t>(kMaxNesting) || !lua_checkstack(L, 4)) {
-          rejected = true;
-          break;
-        }
         OpenTable child;
         OpenTable& parent = open.back();
         if (hasPendingKey) {

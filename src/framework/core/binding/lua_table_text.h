@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "core/platform/script/lua_values.h"
 
 #include "core/platform/text/string.h"
@@ -18,10 +20,25 @@ struct lua_State;
 // back as the same string and, run as Lua, never runs code carried inside a
 // string. String keys that are not plain names are written ["key"]=. A table
 // that contains itself is written once; the repeated reference is left out.
+// Tables are written however deep they nest, and read back however deep.
+//
+// A table held at several places is written whole at each, so the text of
+// one held twice at every level doubles with each level: the writer gives
+// up on a text longer than its bound rather than hold the game writing it.
 
-// The table on top of L (left there) as text; empty when the top is no table.
+// The bound of LuaValueToText: far above the text of any table a game keeps.
+inline constexpr size_t kMaxTableTextBytes = size_t{16} << 20;
+
+// The table on top of L (left there) as text; empty when the top is no table
+// and, said in the log, when the text would be longer than
+// kMaxTableTextBytes.
 TString LuaValueToText(lua_State* L, const TString& name, bool pretty, bool noFilter, int depth,
                        int precision);
+// The same with the bound given: false, with `text` empty, when the text
+// would be longer than `maxBytes` bytes (the writer stops there); true
+// otherwise, with `text` empty when the top is no table.
+bool LuaValueToBoundedText(lua_State* L, const TString& name, bool pretty, bool noFilter,
+                           int depth, int precision, size_t maxBytes, TString* text);
 // The value on top of L, with its key below it, as "key=value" (or the value
 // alone for a number key, which `keyIsNumber` then reports).
 TString LuaValueToDisplayText(lua_State* L, int precision, bool longStrings,

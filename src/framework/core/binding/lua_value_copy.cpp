@@ -1,6 +1,6 @@
 #include "framework/core/binding/lua_value_copy.h"
 
-#include <vector>
+#include <unordered_map>
 
 lua_State* LuaRootState(lua_State* L) {
   if (!L) return nullptr;
@@ -19,124 +19,168 @@ bool LuaSameOwner(lua_State* a, lua_State* b) {
 
 namespace {
 
-// How deep tables nest in a copy: a table nested deeper is left out as a
-// table holding itself is. Each level costs the copy a few frames of the C
-// stack, which a table nested without bound (one a script built in a loop)
-// would overflow.
-constexpr size_t kMaxCopyDepth = 200;
-
-// How many tables one copy makes: those met after them are left out as
-// tables nested too deep are. A table is copied anew at each place it is
-// held, so one held twice at every level (a script builds it in a loop of
-// a few steps) would make a copy that doubles with each level.
+// How many tables one copy makes again: every table of the source is copied
+// once, and a table is copied anew at each further place it is held, so one
+// held twice at every level (a script builds it in a loop of a few steps)
+// would make a copy that doubles with each level. Once the copy has made
+// this many tables, a table it has already copied is left out as a table
+// holding itself is.
 constexpr size_t kMaxCopyTables = 100000;
 // How many pairs one copy makes, for the same reason: a wide table held at
 // every place of another is copied whole at each of them.
 constexpr size_t kMaxCopyPairs = 1000000;
 
-// One copy's walk: the tables being copied, to cut cycles (a table that
-// contains itself would otherwise never finish copying), and how many more
-// tables it may make.
-struct CopyWalk {
-  std::vector<const void*> open;
-  size_t tablesLeft = kMaxCopyTables;
-  size_t pairsLeft = kMaxCopyPairs;
-};
+// One copy's walk. The tables are walked with a work stack of their own,
+// not by native recursion, so that a table nested however deep (a list a
+// script built in a loop) copies whole: each level open in the walk holds
+// the source table and its current key on the stack of `from` and the copy
+// on the stack of `to`, which grow as far as memory allows.
+class CopyWalk {
+ public:
+  CopyWalk(lua_State* from, lua_State* to) : mFrom(from), mTo(to) {}
 
-bool CopyTopValue(lua_State* from, lua_State* to, CopyWalk& walk);
-
-// Whether the function on top of `from` is a C function that holds no
-// upvalues: only such a function means the same in another world. One that
-// holds upvalues (a method bound to its object, a coroutine's wrapper) would
-// arrive without them, and its calls would read what is not there.
-bool IsBareCFunction(lua_State* from) {
-  if (!lua_iscfunction(from, -1)) return false;
-  if (lua_getupvalue(from, -1, 1) == nullptr) return true;
-  lua_pop(from, 1);
-  return false;
-}
-
-bool CopyTable(lua_State* from, lua_State* to, CopyWalk& walk) {
-  if (!lua_istable(from, -1)) {
-    lua_pop(from, 1);
-    return false;
-  }
-  const void* identity = lua_topointer(from, -1);
-  std::vector<const void*>& open = walk.open;
-  if (open.size() >= kMaxCopyDepth || walk.tablesLeft == 0) {
-    lua_pop(from, 1);
-    return false;
-  }
-  for (const void* seen : open) {
-    if (seen == identity) {
-      lua_pop(from, 1);
+  // Copies the value on top of `from` onto `to` and pops it; false, with
+  // nothing pushed, for a value that cannot cross.
+  bool CopyTop() {
+    if (!lua_istable(mFrom, -1)) return CopyScalar();
+    if (!Enter(lua_topointer(mFrom, -1))) {
+      lua_pop(mFrom, 1);
       return false;
     }
+    lua_newtable(mTo);
+    CopyNested();
+    return true;
   }
-  open.push_back(identity);
-  --walk.tablesLeft;
-  const int source = lua_gettop(from);
-  lua_newtable(to);
-  lua_pushnil(from);
-  while (lua_next(from, source)) {
-    if (walk.pairsLeft == 0) {
-      lua_pop(from, 2);  // the key and value: the walk of this table ends
-      break;
-    }
-    const int keyType = lua_type(from, -2);
-    if (keyType == LUA_TNUMBER) {
-      lua_pushnumber(to, lua_tonumber(from, -2));
-    } else if (keyType == LUA_TSTRING) {
-      lua_pushlstring(to, lua_tostring(from, -2), lua_strlen(from, -2));
-    } else {
-      lua_pop(from, 1);
-      continue;
-    }
-    --walk.pairsLeft;  // before the value: the pairs inside it come after this one
-    if (CopyTopValue(from, to, walk)) {
-      lua_rawset(to, -3);
-    } else {
-      ++walk.pairsLeft;
-      lua_pop(to, 1);  // the key
-    }
-  }
-  lua_pop(from, 1);
-  open.pop_back();
-  return true;
-}
 
-bool CopyTopValue(lua_State* from, lua_State* to, CopyWalk& walk) {
-  switch (lua_type(from, -1)) {
-    case LUA_TBOOLEAN:
-      lua_pushboolean(to, lua_toboolean(from, -1));
-      break;
-    case LUA_TNUMBER:
-      lua_pushnumber(to, lua_tonumber(from, -1));
-      break;
-    case LUA_TTABLE:
-      return CopyTable(from, to, walk);
-    case LUA_TFUNCTION:
-      if (!IsBareCFunction(from)) {
-        lua_pop(from, 1);
-        return false;
+ private:
+  enum class Mark { kOpen, kDone };
+
+  // Copies the pairs of the table on top of `from` into the table on top of
+  // `to`, and those of every table inside it, level by level; pops the
+  // source and leaves the copy.
+  void CopyNested() {
+    size_t levels = 1;
+    lua_pushnil(mFrom);  // the first key
+    while (levels > 0) {
+      // `from`: ... source, key; `to`: ... copy.
+      if (mPairsLeft == 0 || !lua_next(mFrom, -2)) {
+        if (mPairsLeft == 0) lua_pop(mFrom, 1);  // the key: the walk ends here
+        mMarks[lua_topointer(mFrom, -1)] = Mark::kDone;
+        lua_pop(mFrom, 1);                    // the source
+        if (--levels > 0) lua_pop(mTo, 1);  // a nested copy, already stored in its parent
+        continue;
       }
-      lua_pushcfunction(to, lua_tocfunction(from, -1));
-      break;
-    case LUA_TWSTRING:
-      // Wide text stays wide: its characters have no byte form to copy.
-      lua_pushlwstring(to, lua_towstring(from, -1), lua_strlen(from, -1));
-      break;
-    default:
-      if (!lua_isstring(from, -1)) {
-        lua_pop(from, 1);
-        return false;
+      // `from`: ... source, key, value.
+      if (!PushKey()) {
+        lua_pop(mFrom, 1);
+        continue;
       }
-      lua_pushlstring(to, lua_tostring(from, -1), lua_strlen(from, -1));
-      break;
+      --mPairsLeft;  // before the value: the pairs inside it come after this one
+      if (!lua_istable(mFrom, -1)) {
+        if (CopyScalar()) {
+          lua_rawset(mTo, -3);
+        } else {
+          ++mPairsLeft;
+          lua_pop(mTo, 1);  // the key
+        }
+        continue;
+      }
+      if (!Enter(lua_topointer(mFrom, -1))) {
+        ++mPairsLeft;
+        lua_pop(mFrom, 1);
+        lua_pop(mTo, 1);  // the key
+        continue;
+      }
+      // The nested copy is stored before it is filled (a table always
+      // crosses), and stays on top of `to` while its pairs are copied.
+      lua_newtable(mTo);
+      lua_pushvalue(mTo, -1);
+      lua_insert(mTo, -3);  // `to`: ... copy, nested, key, nested
+      lua_rawset(mTo, -4);
+      lua_pushnil(mFrom);  // `from`: ... source, key, nested source, first key
+      ++levels;
+    }
   }
-  lua_pop(from, 1);
-  return true;
-}
+
+  // Pushes onto `to` the key below the value on top of `from`; false for a
+  // key that is neither a number nor a string.
+  bool PushKey() {
+    switch (lua_type(mFrom, -2)) {
+      case LUA_TNUMBER:
+        lua_pushnumber(mTo, lua_tonumber(mFrom, -2));
+        return true;
+      case LUA_TSTRING:
+        lua_pushlstring(mTo, lua_tostring(mFrom, -2), lua_strlen(mFrom, -2));
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Whether the copy goes into the table: not when it is being copied
+  // already (it holds itself), nor when the copy has made as many tables as
+  // it makes and has copied this one before.
+  bool Enter(const void* table) {
+    const auto [mark, first] = mMarks.try_emplace(table, Mark::kOpen);
+    if (!first) {
+      if (mark->second == Mark::kOpen || mTablesMade >= kMaxCopyTables) return false;
+      mark->second = Mark::kOpen;
+    }
+    ++mTablesMade;
+    return true;
+  }
+
+  // Copies the value on top of `from`, which is no table, and pops it.
+  bool CopyScalar() {
+    switch (lua_type(mFrom, -1)) {
+      case LUA_TBOOLEAN:
+        lua_pushboolean(mTo, lua_toboolean(mFrom, -1));
+        break;
+      case LUA_TNUMBER:
+        lua_pushnumber(mTo, lua_tonumber(mFrom, -1));
+        break;
+      case LUA_TFUNCTION:
+        if (!IsBareCFunction(mFrom)) {
+          lua_pop(mFrom, 1);
+          return false;
+        }
+        lua_pushcfunction(mTo, lua_tocfunction(mFrom, -1));
+        break;
+      case LUA_TWSTRING:
+        // Wide text stays wide: its characters have no byte form to copy.
+        lua_pushlwstring(mTo, lua_towstring(mFrom, -1), lua_strlen(mFrom, -1));
+        break;
+      default:
+        if (!lua_isstring(mFrom, -1)) {
+          lua_pop(mFrom, 1);
+          return false;
+        }
+        lua_pushlstring(mTo, lua_tostring(mFrom, -1), lua_strlen(mFrom, -1));
+        break;
+    }
+    lua_pop(mFrom, 1);
+    return true;
+  }
+
+  // Whether the function on top of `from` is a C function that holds no
+  // upvalues: only such a function means the same in another world. One that
+  // holds upvalues (a method bound to its object, a coroutine's wrapper) would
+  // arrive without them, and its calls would read what is not there.
+  static bool IsBareCFunction(lua_State* from) {
+    if (!lua_iscfunction(from, -1)) return false;
+    if (lua_getupvalue(from, -1, 1) == nullptr) return true;
+    lua_pop(from, 1);
+    return false;
+  }
+
+  lua_State* mFrom;
+  lua_State* mTo;
+  // The source tables met: those being copied (to cut cycles) and those
+  // copied before.
+  std::unordered_map<const void*, Mark> mMarks;
+  size_t mTablesMade = 0;
+  size_t mPairsLeft = kMaxCopyPairs;
+};
 
 }  // namespace
 
@@ -151,14 +195,16 @@ bool LuaCopyTopValue(lua_State* from, lua_State* to) {
     lua_xmove(from, to, 1);
     return true;
   }
-  CopyWalk walk;
-  return CopyTopValue(from, to, walk);
+  return CopyWalk(from, to).CopyTop();
 }
 
 bool LuaCopyTable(lua_State* from, lua_State* to) {
   if (!from || !to) return false;
-  CopyWalk walk;
-  return CopyTable(from, to, walk);
+  if (!lua_istable(from, -1)) {
+    lua_pop(from, 1);
+    return false;
+  }
+  return CopyWalk(from, to).CopyTop();
 }
 
 int LuaCopyArgs(lua_State* from, lua_State* to, int first) {

@@ -5,8 +5,9 @@
 // Moving and copying Lua values between states. States of one world (a root
 // state and its coroutines, which share registry[1]) exchange values
 // directly; between worlds only booleans, numbers, strings (wide ones as
-// wide text), C functions that hold no upvalues and tables (copied deeply, to
-// a bounded depth and a bounded number of tables per copy) cross.
+// wide text), C functions that hold no upvalues and tables (copied deeply,
+// however deep they nest, with a bounded number of tables and pairs per
+// copy) cross.
 
 // Whether values can be moved directly between the two states.
 bool LuaSameOwner(lua_State* a, lua_State* b);
@@ -14,11 +15,11 @@ bool LuaSameOwner(lua_State* a, lua_State* b);
 // false (nothing pushed) for a value that cannot cross.
 bool LuaCopyTopValue(lua_State* from, lua_State* to);
 // Deep copy of the table on top of `from` onto `to`; pairs whose key is not
-// a number or string, or whose value cannot cross, are left out. Tables met
-// again inside themselves (cycles), tables nested deeper than the copy
-// goes, and those met once the copy has made as many tables as it makes,
-// are left out too, as are the pairs met once it has made as many pairs as
-// it makes.
+// a number or string, or whose value cannot cross, are left out. A table
+// held at several places is copied at each of them. Tables met again inside
+// themselves (cycles), and tables met again once the copy has made as many
+// tables as it makes, are left out too, as are the pairs met once it has
+// made as many pairs as it makes.
 bool LuaCopyTable(lua_State* from, lua_State* to);
 // Pushes onto `to` the values of `from` from index `first` to its top;
 // answers how many arrived.

@@ -1,5 +1,6 @@
 #include "framework/core/values/state_block.h"
 
+#include "core/platform/log/log.h"
 #include "core/platform/prefs/prefs.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_table_text.h"
@@ -59,7 +60,23 @@ void VTableBlock::Load() {
 void VTableBlock::Save() {
   TPrefs* prefs = ResolveSlot();
   if (!prefs) return;
-  const TString text = mTable ? mTable->Dump(TString(), false, false, 2) : TString();
+  // The writer stops where the text could no longer be stored: a table held
+  // at many places is written whole at each, and its text could outgrow
+  // any memory. What was stored before stays.
+  TString text;
+  if (mTable && !mTable->DumpWithin(TString(), false, false, 2, TPrefs::kMaxChunkLength, &text)) {
+    const TString message = TString::Format(
+        "The preference \"%.64s\" is not stored: its value is too long (more than %u bytes; one "
+        "stored entry holds at most %u)",
+        GetName().CStr(), TPrefs::kMaxChunkLength, TPrefs::kMaxChunkLength - 1);
+    if (!mSaidTooLong) {
+      mSaidTooLong = true;
+      LogError("%s", message.CStr());
+    } else {
+      Log("%s", message.CStr());
+    }
+    return;
+  }
   prefs->SetPref(GetName(), text, GetUser(), true);
 }
 

@@ -114,7 +114,8 @@ class RStringBlock : public RValueBlock<TString, StringBlockText> {
 // A Lua table kept as its compact text form. Loading reads the text back
 // without running Lua and merges its fields (one level) into the bound
 // table; saving writes the bound table, minus the keys its bookkeeping
-// excludes. Reset changes nothing.
+// excludes, or, when its text is too long to be stored, says so and keeps
+// what was stored. Reset changes nothing.
 class VTableBlock : public RBlock {
   DECLARE_KIND(VTableBlock, RBlock)
 
@@ -130,6 +131,7 @@ class VTableBlock : public RBlock {
  private:
   std::shared_ptr<VLuaTable> mTable;
   std::shared_ptr<VLuaTable> mDefaultTable;
+  bool mSaidTooLong = false;  // a refused save was said on standard error
 };
 
 std::shared_ptr<RIntBlock> MakeIntBlock(const TString& name, int32_t defaultValue, bool global);

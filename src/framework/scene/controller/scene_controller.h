@@ -94,7 +94,8 @@ class VSceneController : public ILuaPackage,
   // Reads the table as the node's description and runs its declarations
   // under it; no layout decoding, no style.
   void RunTable(const NodePtr& node, const TablePtr& table) override;
-  // The node and `depth` levels of its subtree (negative: all) as scene text.
+  // The node and `depth` levels of its subtree (negative: all) as scene text;
+  // empty when a table of theirs is too long to write (SceneTextWriter).
   TString SaveNode(VSceneNode& node, int depth, bool pretty, int precision) const;
 
   // Decodes "x", "y", "w", "h" values offset by kMax (from the far edge,

@@ -5,6 +5,7 @@
 #include "core/platform/log/log.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
+#include "framework/core/binding/lua_table_text.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/scene/controller/scene_controller.h"
 #include "framework/scene/scripts/scene_scripts.h"
@@ -83,9 +84,10 @@ constexpr VLuaDoc kSceneDocs[] = {
      "Runs Lua source text as a scene file under the node (the nodes it declares become its "
      "children); false when it failed."},
     {"SaveNodeToString",
-     "(node: node, [depth: integer], [pretty: boolean], [precision: integer]) -> string",
+     "(node: node, [depth: integer], [pretty: boolean], [precision: integer]) -> string or nil",
      "The node (and its children to depth, -1 all) written as scene-file declarations; pretty "
-     "indents, precision limits decimals (-1 as needed)."},
+     "indents, precision limits decimals (-1 as needed). nil, said in the log, when a table of "
+     "the node is too long to write (one held at many places is written at each)."},
     {"LIGHT_TYPE", ": table",
      "The kinds of Light3D: kDirectional (0), kPointSource (1), kSpotLight (2)."},
 };
@@ -251,6 +253,15 @@ int VSceneController::LuaSaveNodeToString(lua_State* L) {
   const bool pretty = lua_isboolean(L, 3) ? lua_toboolean(L, 3) != 0 : false;
   const int precision = lua_binding::ReadIntOr(L, 4, -1);
   const TString text = SaveNode(*node, depth, pretty, precision);
+  if (text.IsEmpty()) {
+    // A node always writes something: nothing means a table of it was too
+    // long to write (one held at many places is written whole at each).
+    LogError("scene.SaveNodeToString: the node's text is not made: a table in it is too long (more "
+             "than %zu bytes)",
+             kMaxTableTextBytes);
+    lua_pushnil(L);
+    return 1;
+  }
   lua_pushlstring(L, text.CStr(), text.Length());
   return 1;
 }

@@ -38,6 +38,7 @@ class Writer {
   }
 
   std::string Take() { return std::move(mOut); }
+  bool IsTooLong() const { return mTooLong; }
 
  private:
   void Entry(const VSceneDescription::Entry& e, int level) {
@@ -65,8 +66,12 @@ class Writer {
   void Table(const VLuaTable& table, int level) {
     lua_State* L = table.GetState();
     if (!L || !table.IsTable() || !table.Push(L)) return;
-    const TString text = LuaValueToText(L, TString(), mOptions.pretty, false, level + 1,
-                                        mOptions.precision < 0 ? kDefaultDecimals : mOptions.precision);
+    TString text;
+    if (!LuaValueToBoundedText(L, TString(), mOptions.pretty, false, level + 1,
+                               mOptions.precision < 0 ? kDefaultDecimals : mOptions.precision,
+                               kMaxTableTextBytes, &text)) {
+      mTooLong = true;
+    }
     lua_pop(L, 1);
     mOut.append(text.CStr(), text.Length());
   }
@@ -104,6 +109,7 @@ class Writer {
 
   const SceneTextWriter::Options& mOptions;
   std::string mOut;
+  bool mTooLong = false;  // a table's text would have passed its bound
 };
 
 }  // namespace
@@ -111,6 +117,7 @@ class Writer {
 std::string SceneTextWriter::Write(const VSceneDescription& description, const Options& options) {
   Writer writer(options);
   writer.Node(description, 0);
+  if (writer.IsTooLong()) return std::string();
   return writer.Take();
 }
 

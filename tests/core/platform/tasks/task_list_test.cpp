@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -62,25 +63,83 @@ TEST(TaskListTest, TasksAddedDuringAPassRunInIt) {
   EXPECT_EQ(journal, (Journal{"middle", "late", "~late"}));
 }
 
-// A pass that has run long stops going into the tasks appended during it
-// (a storm of tasks that start tasks): they run in the next pass, so that
-// the frames in between are served.
-TEST(TaskListTest, ALongPassLeavesTheTasksAppendedDuringItToTheNextPass) {
+// A clock for a list's passes that moves only when the test moves it.
+struct HandClock {
+  std::chrono::steady_clock::time_point now;
+  TTaskList::Clock Reader() {
+    return [this] { return now; };
+  }
+  void Advance(int ms) { now += std::chrono::milliseconds(ms); }
+};
+
+// The tasks that the pass's own tasks append run in it however long those
+// took; the tasks those append run while the pass has spent less than
+// 50 ms since it reached its first appended task, then wait for the next
+// pass.
+TEST(TaskListTest, TasksAppendedDuringAPassRunInItWithinTheirAllowance) {
+  const struct {
+    const char* label;
+    int ownWork;       // ms the pass's own task works
+    int appendedWork;  // ms the task it appends works before appending another
+    Journal firstPass;
+    Journal secondPass;
+  } cases[] = {
+      {"a slow own task", 60, 0, {"own", "~own", "last", "a1", "~a1", "b1", "~b1", "a2", "~a2"}, {"last"}},
+      {"quick appended tasks", 0, 20, {"own", "~own", "last", "a1", "~a1", "b1", "~b1", "a2", "~a2"}, {"last"}},
+      {"a slow appended task", 0, 60, {"own", "~own", "last", "a1", "~a1", "b1", "~b1"}, {"last", "a2", "~a2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Journal journal;
+    HandClock clock;
+    TTaskList list(clock.Reader());
+    list.Add(std::make_unique<JournalTask>("own", journal, [&] {
+      clock.Advance(c.ownWork);
+      list.Add(std::make_unique<JournalTask>("a1", journal, [&] {
+        clock.Advance(c.appendedWork);
+        list.Add(std::make_unique<JournalTask>("a2", journal, [] { return false; }));
+        return false;
+      }));
+      list.Add(std::make_unique<JournalTask>("b1", journal, [&] {
+        clock.Advance(c.appendedWork);
+        return false;
+      }));
+      return false;
+    }));
+    list.Add(std::make_unique<JournalTask>("last", journal));
+    list.Run(TTaskPass::kOrdinary);
+    EXPECT_EQ(journal, c.firstPass);
+    journal.clear();
+    list.Run(TTaskPass::kOrdinary);
+    EXPECT_EQ(journal, c.secondPass);
+  }
+}
+
+// A storm of tasks that start tasks (two timers that each start another at
+// once) ends each pass once it has had its allowance, and goes on in the
+// next.
+TEST(TaskListTest, AStormOfTasksThatStartTasksLeavesEachPassAfterItsAllowance) {
   Journal journal;
-  TTaskList list;
-  list.Add(std::make_unique<JournalTask>("slow", journal, [&] {
-    list.Add(std::make_unique<JournalTask>("added", journal, [] { return false; }));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
-    while (std::chrono::steady_clock::now() < until) {
-    }
+  HandClock clock;
+  TTaskList list(clock.Reader());
+  std::function<bool()> storm = [&] {
+    clock.Advance(5);
+    list.Add(std::make_unique<JournalTask>("s", journal, storm));
+    return false;
+  };
+  list.Add(std::make_unique<JournalTask>("own", journal, [&] {
+    list.Add(std::make_unique<JournalTask>("s", journal, storm));
+    list.Add(std::make_unique<JournalTask>("s", journal, storm));
     return false;
   }));
-  list.Add(std::make_unique<JournalTask>("last", journal));
+  list.Add(std::make_unique<JournalTask>("keep", journal));
+  auto runs = [&] { return std::count(journal.begin(), journal.end(), "s"); };
   list.Run(TTaskPass::kOrdinary);
-  EXPECT_EQ(journal, (Journal{"slow", "~slow", "last"}));
+  EXPECT_EQ(runs(), 10) << "the two the own task appended, then eight within 50 ms";
   journal.clear();
   list.Run(TTaskPass::kOrdinary);
-  EXPECT_EQ(journal, (Journal{"last", "added", "~added"}));
+  EXPECT_EQ(runs(), 12) << "the two left, the two they append, then eight within 50 ms";
+  EXPECT_EQ(journal.front(), "keep");
 }
 
 TEST(TaskListTest, RemovalDuringAPassTakesEffectAfterIt) {

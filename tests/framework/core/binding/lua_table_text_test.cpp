@@ -124,8 +124,59 @@ TEST_F(LuaTableTextTest, CyclesHugeAndNotANumberValuesStayBounded) {
   EXPECT_NE(text.find("big=100000002004087734272"), std::string::npos);
   ASSERT_TRUE(ReadToGlobal(text));
   EXPECT_EQ(Eval("r.a"), "1");
-  // Deep nesting in text is refused rather than exhausting the stack.
-  EXPECT_FALSE(ReadToGlobal(std::string(10000, '{') + std::string(10000, '}')));
+}
+
+// Tables nested however deep are written and read back whole: neither the
+// writer nor the reader goes deeper on the native stack for a deeper table.
+TEST_F(LuaTableTextTest, TablesNestedHoweverDeepAreWrittenAndReadWhole) {
+  for (const int levels : {201, 5000, 200000}) {
+    SCOPED_TRACE(levels);
+    const std::string count = std::to_string(levels);
+    const std::string text = WriteGlobal("t = {v = 1}; local l = t\n"
+                                         "for i = 2, " + count + " do l.next = {v = i}; l = l.next end");
+    ASSERT_TRUE(ReadToGlobal(text));
+    EXPECT_EQ(Eval("(function() local n, t = 0, r; while t do n = n + 1; last = t.v; t = t.next end; "
+                   "return n .. ' ' .. last end)()"),
+              count + " " + count);
+  }
+  ASSERT_TRUE(ReadToGlobal(std::string(10000, '{') + std::string(10000, '}')));
+  EXPECT_EQ(Eval("(function() local n, t = 0, r; while t do n = n + 1; t = t[1] end; return n end)()"),
+            "10000");
+  EXPECT_FALSE(ReadToGlobal(std::string(10000, '{') + std::string(9999, '}')));
+}
+
+// A table held at several places is written whole at each, so the text of
+// one held twice at every level doubles with each level: the writer gives
+// up on a text longer than its bound instead of writing without end.
+TEST_F(LuaTableTextTest, TheWriterGivesUpOnATextLongerThanItsBound) {
+  ASSERT_EQ(Run(L(), "t = {leaf = 1} for i = 1, 40 do t = {t, t} end\n"
+                     "small = {leaf = 1} for i = 1, 3 do small = {small, small} end"),
+            "");
+  const struct {
+    const char* global;
+    size_t bound;
+    bool whole;
+  } cases[] = {{"t", 1 << 20, false},
+               {"small", 1 << 20, true},
+               {"small", 60, false},
+               {"small", 200, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.global) + " within " + std::to_string(c.bound));
+    lua_getglobal(L(), c.global);
+    TString text("left over");
+    EXPECT_EQ(LuaValueToBoundedText(L(), "", false, false, 0, 2, c.bound, &text), c.whole);
+    EXPECT_EQ(lua_gettop(L()), 1);
+    lua_settop(L(), 0);
+    if (c.whole) {
+      EXPECT_STREQ(text.CStr(), "{{{{leaf=1,},{leaf=1,},},{{leaf=1,},{leaf=1,},},},{{{leaf=1,},{leaf=1,},},{{leaf=1,},{leaf=1,},},},}");
+    } else {
+      EXPECT_TRUE(text.IsEmpty());
+    }
+  }
+  lua_getglobal(L(), "t");
+  EXPECT_TRUE(LuaValueToText(L(), "t", false, false, 0, 2).IsEmpty());
+  lua_settop(L(), 0);
+  EXPECT_NE(LogText().find("A table's text is not made: it is too long"), std::string::npos);
 }
 
 TEST_F(LuaTableTextTest, DisplayTextOfOnePair) {

@@ -359,6 +359,41 @@ TEST_F(ValueStoreTest, ATableValueHoldingALongStringSavesAndComesBackWhole) {
   EXPECT_EQ(Eval("value.GetTable('store.big').s == " + repeat), "true");
 }
 
+// A table value nested however deep saves and comes back whole. One whose
+// text is too long to store (a table held twice at every level, which
+// doubles its text with each level) is refused at once, said on standard
+// error, and what was stored before stays.
+TEST_F(ValueStoreTest, TableValuesSaveHoweverDeepAndKeepTheStoredOneWhenTooLong) {
+  const auto declare = [this] {
+    Put("assets/scripts/game/store.lua",
+        "MakeValues{ ValueGroup{ name = 'store', TableValue{ name = 't', saved = true, value = {} } } }");
+    Values().LoadValueFile("scripts/game/store.lua");
+  };
+  const std::string depth =
+      "local t, n = value.GetTable('store.t'), 0\n"
+      "while type(t) == 'table' do n = n + 1; last = t.v; t = t.next end\n"
+      "return n .. ' ' .. tostring(last)";
+  MakeUser("ann");
+  declare();
+  ASSERT_EQ(Run(L(), "local deep = {v = 1}; local t = deep\n"
+                     "for i = 2, 5000 do t.next = {v = i}; t = t.next end\n"
+                     "value.SetTable('store.t', deep, true)"),
+            "");
+  Restart();
+  declare();
+  EXPECT_EQ(Eval("(function() " + depth + " end)()"), "5000 5000");
+
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Run(L(), "local t = {leaf = 1} for i = 1, 40 do t = {t, t} end\n"
+                     "value.SetTable('store.t', t, true)"),
+            "");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("\"VALUE_store.t\" is not stored: its value is too long"), std::string::npos) << said;
+  Restart();
+  declare();
+  EXPECT_EQ(Eval("(function() " + depth + " end)()"), "5000 5000") << "what was stored stays";
+}
+
 TEST_F(ValueStoreTest, ValuesMadeWithoutAUserOrStateNeitherLoadNorSave) {
   Declare();  // no user yet: per-user blocks stay unresolved
   ASSERT_EQ(Run(L(), "value.SetNumber('game.levelsbeat', 6, true)"), "");

@@ -71,22 +71,14 @@ TEST_F(ScriptableTest, DoThreadRunsANamedFunctionWithArgumentsCopiedFromTheCalle
   EXPECT_EQ(ScriptValue(script, "eleventh"), "nil") << "at most ten arguments arrive";
 }
 
-// Whatever a script hands a node's own world arrives safely: a table nested
-// far deeper than a copy goes arrives cut at that depth, wide text arrives
+// Whatever a script hands a node's own world arrives safely: wide text arrives
 // as the same wide text, and a function bound to its object (a C function
 // with upvalues, which would arrive without them) or a coroutine's wrapper
 // does not cross, as a Lua function does not.
 TEST_F(ScriptableTest, ValuesThatCannotCrossWholeArriveInTheirNearestFormOrNotAtAll) {
   auto script = Script(
-      "function depth(t) local n = 0; while type(t) == 'table' do n = n + 1; t = t.next end; got = n end\n"
       "function text(s) got = type(s) .. ' ' .. tostring(s == L\"wide text\") end\n"
       "function call(f) got = type(f); if f then got = got .. ' ' .. tostring(pcall(f)) end end");
-  EXPECT_EQ(Main("deep = {}; local t = deep; for i = 1, 200000 do t.next = {}; t = t.next end\n"
-                 "node.DoThread('t', 'depth', deep)"),
-            "");
-  EXPECT_EQ(ScriptValue(script, "got"), "200");
-  EXPECT_EQ(Main("node.DoThread('t', 'depth', { next = { next = {} } })"), "");
-  EXPECT_EQ(ScriptValue(script, "got"), "3") << "tables within the bound arrive whole";
   EXPECT_EQ(Main("node.DoThread('t', 'text', L\"wide text\")"), "");
   EXPECT_EQ(ScriptValue(script, "got"), "wstring true");
   const struct {
@@ -103,10 +95,36 @@ TEST_F(ScriptableTest, ValuesThatCannotCrossWholeArriveInTheirNearestFormOrNotAt
   EXPECT_EQ(ScriptValue(script, "got"), "nil");
 }
 
+// A table arrives whole however deep it nests (a list a script built in a
+// loop): the copy walks it level by level, not by native recursion. A table
+// held at two places arrives at both, a copy at each, and one that holds
+// itself arrives without its loop.
+TEST_F(ScriptableTest, TablesArriveWholeHoweverDeepTheyNest) {
+  auto script = Script(
+      "function depth(t) local n = 0; while type(t) == 'table' do n = n + 1; last = t.v; t = t.next end; "
+      "got = n .. ' ' .. last end\n"
+      "function shared(t) got = (t.a.v + t.b.w.v) .. ' ' .. tostring(t.a == t.b.w) end\n"
+      "function loop(t) got = t.v .. ' ' .. tostring(t.me) .. ' ' .. tostring(t.sub.up) .. ' ' .. t.sub.v end");
+  for (const int levels : {3, 201, 5000, 200000}) {
+    const std::string count = std::to_string(levels);
+    EXPECT_EQ(Main("local deep = {v = 1}; local t = deep\n"
+                   "for i = 2, " + count + " do t.next = {v = i}; t = t.next end\n"
+                   "node.DoThread('t', 'depth', deep)"),
+              "");
+    EXPECT_EQ(ScriptValue(script, "got"), count + " " + count);
+  }
+  EXPECT_EQ(Main("local s = {v = 2}; node.DoThread('t', 'shared', {a = s, b = {w = s}})"), "");
+  EXPECT_EQ(ScriptValue(script, "got"), "4 false");
+  EXPECT_EQ(Main("local t = {v = 3, sub = {v = 4}}; t.me = t; t.sub.up = t\n"
+                 "node.DoThread('t', 'loop', t)"),
+            "");
+  EXPECT_EQ(ScriptValue(script, "got"), "3 nil nil 4");
+}
+
 // A table held twice at every level is copied anew at each place it is
-// held, so its copy doubles with each level: one copy makes at most 100,000
-// tables, and those past the bound are left out as tables nested too deep
-// are, so that a small script cannot make the copy hold the game for hours.
+// held, so its copy doubles with each level: once one copy has made 100,000
+// tables, the tables it has copied before are left out, so that a small
+// script cannot make the copy hold the game for hours.
 TEST_F(ScriptableTest, ACopyThatWouldMakeTooManyTablesStopsMakingThem) {
   auto script = Script(
       "function count(t) local n = 0; local function walk(x) n = n + 1; "

@@ -214,6 +214,25 @@ TEST_F(StateBoxTest, ABlockThatContainsItselfIsReadAppliedAndSaved) {
   EXPECT_NE(saved.find("StateBlock{"), std::string::npos) << saved;
 }
 
+// A state holding a table held twice at every level, whose text doubles
+// with each level, makes the node's text too long to write: saving it
+// answers nothing (nil to a script, said in the log) instead of writing
+// without end. A state nested deep is written whole.
+TEST_F(StateBoxTest, AStateWhoseTextIsTooLongMakesNoSavedText) {
+  ASSERT_TRUE(Scene(root,
+                    "local t = {leaf = 1} for i = 1, 40 do t = {t, t} end\n"
+                    "local deep = {v = 1} local l = deep for i = 2, 1000 do l.next = {v = i} l = l.next end\n"
+                    "MakeScene{ StateBox{ name = 'big', StateBlock{ {state = 'a', data = t} } },\n"
+                    "  StateBox{ name = 'deep', StateBlock{ {state = 'a', data = deep} } } }"));
+  Publish("big", *Box("big"));
+  ASSERT_EQ(Run(L(), "saved = scene.SaveNodeToString(big)"), "");
+  EXPECT_EQ(Global(L(), "saved"), "nil");
+  EXPECT_NE(LogText().find("scene.SaveNodeToString: the node's text is not made: a table in it is too long"),
+            std::string::npos);
+  const std::string deep = controller->SaveNode(*Box("deep"), -1, false, -1).CStr();
+  EXPECT_NE(deep.find("v=1000,}"), std::string::npos) << deep.substr(0, 200);
+}
+
 TEST_F(StateBoxTest, StatesThatSwitchToEachOtherStopWithALogLine) {
   ASSERT_TRUE(Scene(root, kTwoBlocks));
   auto box = Box("obj");
