@@ -207,6 +207,11 @@ constexpr unsigned kLateFinalizerChecks = 10'000;
 
 }  // namespace
 
+bool lua::luaG_closingtimeover(global_State* g) {
+    if (!g->closeexpired && luaG_steadynanoseconds() - g->closestart >= kCloseFinalizersNs) g->closeexpired = 1;
+    return g->closeexpired != 0;
+}
+
 void lua::luaG_interrupt(lua_State* L, ptrdiff_t call) {
     global_State* g = G(L);
     if (!takeinterrupt(g)) return;  // the request pends in another state

@@ -198,7 +198,16 @@ lua_State* lua::luaE_newstate(lua_Allocator f, void* ud, const CompilerOps* comp
 
 static void callallgcTM(lua_State* L, void* ud) {
     (void)ud;
-    luaC_callGCTM(L);  // call GC metamethods for all udata
+    // A finalizer may make objects with finalizers of their own (the engine
+    // binds its methods to userdata that free what they hold): those run
+    // too, round after round, until a round makes none or the finalizers'
+    // time is over, so that closing leaves nothing of theirs behind.
+    for (;;) {
+        luaC_callGCTM(L);  // call GC metamethods for all udata
+        if (luaG_closingtimeover(G(L))) break;
+        luaC_separateudata(L);
+        if (G(L)->tmudata == NULL) break;
+    }
 }
 
 int lua_isrunning(lua_State* L) { return G(L)->nprotected > 0; }

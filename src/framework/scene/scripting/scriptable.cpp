@@ -20,6 +20,10 @@
 #include "framework/scene/scripts/scene_scripts.h"
 
 IScriptable::~IScriptable() {
+  // The node is being destroyed (the parts of a derived class already are):
+  // the finalizers that run as its script closes find it gone, as every
+  // script does from now on, instead of reaching what is left of it.
+  mOwner.ReleaseLuaIdentity();
   mThreads.clear();
   if (mScript) mScript->Destroy();
   mScript.reset();

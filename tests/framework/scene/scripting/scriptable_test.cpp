@@ -7,6 +7,7 @@
 #include "framework/scene/3d/scriptable_node.h"
 #include "script_fixture.h"
 #include "support/address_space_limit.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -144,6 +145,24 @@ TEST_F(ScriptableTest, ThreadsThatFailAreLoggedAndLeaveNothingBehind) {
   Step(50);
   EXPECT_TRUE(LogHas("broken wheel")) << LogText();
   EXPECT_FALSE(node->GetThread("t") && node->GetThread("t")->CoroutineActive());
+}
+
+// A finalizer of the node's script that asks for its node as the script
+// closes leaves nothing allocated (the sanitizer's leak check): when the
+// script is made anew it gets the node, whose methods it made are freed as
+// the script closes; when the node goes, it is told the node is gone.
+TEST_F(ScriptableTest, AFinalizerAskingForItsNodeAsTheScriptClosesLeavesNothing) {
+  const std::string finalizer =
+      "kept = newproxy(true)\n"
+      "getmetatable(kept).__gc = function() asked = GetSelf().GetName() end";
+  Script(finalizer);
+  testing::internal::CaptureStderr();
+  node->NewScript();
+  Script(finalizer);
+  node.reset();
+  Step(0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(test_support::CountOccurrences(said, "Tried to call 'GetSelf' on an invalid object"), 1) << said;
 }
 
 TEST_F(ScriptableTest, ThreadsAreReplacedAndKilledByName) {
