@@ -165,6 +165,30 @@ TEST_F(ScriptableTest, AFinalizerAskingForItsNodeAsTheScriptClosesLeavesNothing)
   EXPECT_EQ(test_support::CountOccurrences(said, "Tried to call 'GetSelf' on an invalid object"), 1) << said;
 }
 
+// A thread that ends itself (started again under its own name, or with
+// all the node's threads) and then fails is named all the same, once.
+TEST_F(ScriptableTest, AThreadThatEndedItselfAndThenFailsIsNamedOnce) {
+  const struct {
+    const char* label;
+    const char* ending;
+  } cases[] = {
+      {"started again", "Self().DoThread('t', 'idle')"},
+      {"all killed", "Self().KillAllThreads()"},
+  };
+  auto script = Script("function idle() pause(1000) end");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(InScript(script, std::string("function ending() ") + c.ending + "; error('after " + c.label +
+                                   "') end"),
+              "");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Main("node.DoThread('t', 'ending')"), "");
+    Step(1000);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(test_support::CountOccurrences(said, std::string("after ") + c.label), 1) << said;
+  }
+}
+
 TEST_F(ScriptableTest, ThreadsAreReplacedAndKilledByName) {
   auto script = Script("function tick(tag) while true do ticks = (ticks or '') .. tag; pause(10) end end");
   EXPECT_EQ(Main("node.DoThread('t', 'tick', 'a')"), "");
