@@ -174,6 +174,9 @@ lua_State* lua::luaE_newstate(lua_Allocator f, void* ud, const CompilerOps* comp
     g->closechecks = 0;
     g->closeexpired = 0;
     g->finalizerchecks = 0;
+    g->placelesserror = NULL;
+    g->placelesssource[0] = '\0';
+    g->placelessline = 0;
     setnilvalue(registry(L));
     setnilvalue(defaultmeta(L));
     g->mainthread = L;

@@ -284,7 +284,7 @@ int VScript::ResumeCapturingError(int nargs, TString* errorOut) {
   if (status != 0) {
     const TString error = TSettingsStore::Global().IsEnabled("vlua_traceback")
                               ? LuaErrorWithTraceback(state, -1)
-                              : LuaToText(state, -1);
+                              : LuaErrorText(state, -1);
     lua_pop(state, 1);
     if (mState) SetLastError(error);
     if (errorOut) *errorOut = error.IsEmpty() ? TString("(error object is not a string)") : error;
