@@ -15,6 +15,7 @@ namespace {
 // an action when one ends.
 class PlayerNode : public VScriptableNode {
  public:
+  std::string GetName() const override { return "player"; }
   void OnPlayComplete(const TString& function) override {
     completed.push_back(function.CStr());
     if (onComplete) onComplete();
@@ -147,24 +148,6 @@ TEST_F(ScriptableTest, ThreadsThatFailAreLoggedAndLeaveNothingBehind) {
   EXPECT_FALSE(node->GetThread("t") && node->GetThread("t")->CoroutineActive());
 }
 
-// A finalizer of the node's script that asks for its node as the script
-// closes leaves nothing allocated (the sanitizer's leak check): when the
-// script is made anew it gets the node, whose methods it made are freed as
-// the script closes; when the node goes, it is told the node is gone.
-TEST_F(ScriptableTest, AFinalizerAskingForItsNodeAsTheScriptClosesLeavesNothing) {
-  const std::string finalizer =
-      "kept = newproxy(true)\n"
-      "getmetatable(kept).__gc = function() asked = GetSelf().GetName() end";
-  Script(finalizer);
-  testing::internal::CaptureStderr();
-  node->NewScript();
-  Script(finalizer);
-  node.reset();
-  Step(0);
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(test_support::CountOccurrences(said, "Tried to call 'GetSelf' on an invalid object"), 1) << said;
-}
-
 // A thread that ends itself (started again under its own name, or with
 // all the node's threads) and then fails is named all the same, once.
 TEST_F(ScriptableTest, AThreadThatEndedItselfAndThenFailsIsNamedOnce) {
@@ -187,6 +170,41 @@ TEST_F(ScriptableTest, AThreadThatEndedItselfAndThenFailsIsNamedOnce) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(test_support::CountOccurrences(said, std::string("after ") + c.label), 1) << said;
   }
+}
+
+// A function the script of the node lacks, asked for by the node's "play"
+// or by a script's DoThread, is named with the node and the file that
+// should define it (the include, or the script that asked), not at a line
+// of the engine's own chunk.
+TEST_F(ScriptableTest, AFunctionTheScriptLacksIsNamedWithTheNodeAndTheFile) {
+  Put("assets/door.lua", "function Open() end");
+  testing::internal::CaptureStderr();
+  node->ReadScriptDescription(*Description("{ include = 'door.lua', play = 'Swing' }"));
+  EXPECT_FALSE(node->IsPlaying());
+  EXPECT_EQ(Main("ok = node.DoThread('t', 'Slam')"), "");
+  EXPECT_EQ(MainValue("ok"), "false");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "door.lua: Function Swing not found. The script of node 'player' does not define it.\n"
+            "[string \"ok = node.DoThread('t', 'Slam')\"]:1: Function Slam not found. The script of node "
+            "'player' does not define it.\n");
+}
+
+// A finalizer of the node's script that asks for its node as the script
+// closes leaves nothing allocated (the sanitizer's leak check): when the
+// script is made anew it gets the node, whose methods it made are freed as
+// the script closes; when the node goes, it is told the node is gone.
+TEST_F(ScriptableTest, AFinalizerAskingForItsNodeAsTheScriptClosesLeavesNothing) {
+  const std::string finalizer =
+      "kept = newproxy(true)\n"
+      "getmetatable(kept).__gc = function() asked = GetSelf().GetName() end";
+  Script(finalizer);
+  testing::internal::CaptureStderr();
+  node->NewScript();
+  Script(finalizer);
+  node.reset();
+  Step(0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(test_support::CountOccurrences(said, "Tried to call 'GetSelf' on an invalid object"), 1) << said;
 }
 
 TEST_F(ScriptableTest, ThreadsAreReplacedAndKilledByName) {
