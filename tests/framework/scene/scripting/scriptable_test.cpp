@@ -194,9 +194,12 @@ TEST_F(ScriptableTest, AFunctionTheScriptLacksIsNamedWithTheNodeAndTheFile) {
 // script is made anew it gets the node, whose methods it made are freed as
 // the script closes; when the node goes, it is told the node is gone.
 TEST_F(ScriptableTest, AFinalizerAskingForItsNodeAsTheScriptClosesLeavesNothing) {
+  // The node's proxy that the script made is collected first, so that the
+  // finalizer's GetSelf makes a new one, with its methods.
   const std::string finalizer =
       "kept = newproxy(true)\n"
-      "getmetatable(kept).__gc = function() asked = GetSelf().GetName() end";
+      "getmetatable(kept).__gc = function() asked = GetSelf().GetName() end\n"
+      "collectgarbage()";
   Script(finalizer);
   testing::internal::CaptureStderr();
   node->NewScript();
