@@ -1,6 +1,7 @@
 #include "framework/scene/nodes/scene_node.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -71,6 +72,10 @@ bool VSceneNode::DepthAllows(const VSceneNode& child) const {
 }
 
 void VSceneNode::SetSubtreeDepth(int depth) {
+  if (mChildren.empty()) {
+    mDepth = depth;
+    return;
+  }
   std::vector<std::pair<VSceneNode*, int>> pending{{this, depth}};
   while (!pending.empty()) {
     const auto [node, level] = pending.back();
@@ -184,12 +189,15 @@ void VSceneNode::GetParentTransform(VDrawSpec& out, SceneSpace space) const {
   out = VDrawSpec();
   if (space == SceneSpace::kNone) space = GetSpaceMask();
   // The ancestors' states, combined from the root down: each one that draws
-  // is put over the state of those above it.
-  std::vector<NodePtr> ancestors;
-  for (NodePtr up = GetParent(); up; up = up->GetParent()) ancestors.push_back(up);
+  // is put over the state of those above it. The ancestors, at most
+  // kMaxTreeDepth, are held by their own parents while nothing else runs;
+  // collecting them costs no allocation (measuring may be part of drawing).
+  std::array<VSceneNode*, kMaxTreeDepth> ancestors;
+  size_t count = 0;
+  for (NodePtr up = GetParent(); up && count < ancestors.size(); up = up->GetParent()) ancestors[count++] = up.get();
   const bool flat = SharesSpace(space, SceneSpace::k2D);
-  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
-    if (const VDrawSpec* spec = (*it)->GetDrawSpec()) out = flat ? spec->Combine(out) : spec->Apply(out);
+  while (count > 0) {
+    if (const VDrawSpec* spec = ancestors[--count]->GetDrawSpec()) out = flat ? spec->Combine(out) : spec->Apply(out);
   }
 }
 
