@@ -79,9 +79,11 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
 
   // The deepest a node may lie below the root of its tree. The drawing
   // pass, hit tests, the clock and the searches walk a tree by native
-  // recursion, a few hundred bytes of stack for each level (more in a
-  // sanitized build): at this depth a walk takes about a tenth of a main
-  // thread's stack, while a scene of the game lies a dozen levels deep.
+  // recursion, a few hundred bytes of stack for each level (about 1.4 KiB
+  // in a sanitized build, whose drawing of a chain overflows an 8 MiB main
+  // thread's stack between 4,000 and 8,000 levels): at this depth a walk
+  // takes a small part of the stack, while a scene of the game lies a dozen
+  // levels deep.
   static constexpr int kMaxTreeDepth = 1000;
 
   // Tree operations; refused attachments and foreign removals change nothing.
