@@ -192,8 +192,11 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
   // A finalizer's error that no script's call would catch (in a collection
   // the engine starts, or as a Lua state closes) is named, and the game goes
   // on.
-  lua_setfinalizererrorreport(
-      [](lua_State*, const char* error) { ReportLuaError(TString(error)); });
+  lua_setfinalizererrorreport([](lua_State* L, const char* error) {
+    // The error is on top of L: one the language raised without a place
+    // is named at the finalizer's.
+    ReportLuaError(lua_isstring(L, -1) ? LuaErrorText(L, -1) : TString(error));
+  });
   if (CloseAskedWhileStarting(signals)) return;
   if (!GameIsThere()) {
     gGameExitCode = 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "lua/lauxlib.h"
 #include "lua/lua.h"
@@ -32,20 +33,20 @@ int ScriptLevel(lua_State* L) {
   return -1;
 }
 
-// Where the stalled script stands: its file and current line; for a
-// script the engine was about to call (the game stalls between script
-// calls, a storm of timers or events each of which returns), that
-// function's file and the line where it begins.
+// Where the stalled script stands: its file (named as every script error
+// names it) and current line; for a script the engine was about to call
+// (the game stalls between script calls, a storm of timers or events each
+// of which returns), that function's file and the line where it begins.
 bool ScriptPlace(lua_State* L, std::string& source, int& line) {
   lua_Debug where;
   const int level = ScriptLevel(L);
   if (level >= 0 && lua_getstack(L, level, &where) != 0 && lua_getinfo(L, "Sl", &where) != 0) {
-    source = where.short_src;
+    source = ScriptFileOfChunk(where.short_src).CStr();
     line = where.currentline;
     return true;
   }
   if (lua_pushinterruptedcall(L) != 0 && lua_getinfo(L, ">S", &where) != 0) {
-    source = where.short_src;
+    source = ScriptFileOfChunk(where.short_src).CStr();
     line = where.linedefined;
     return true;
   }

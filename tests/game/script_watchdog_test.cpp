@@ -51,11 +51,20 @@ TEST(ScriptWatchdog, AStoppedScriptIsNamedByItsOwnPlace) {
   luaL_openstdlibs(L);
   const struct {
     const char* label;
+    const char* chunk;
     const char* code;
+    const char* place;  // where the error's own text puts it
+    const char* file;   // how the line on standard error names it
   } cases[] = {
-      {"pattern", "local s = string.rep('a', 5000)\nstring.find(s, '.-.-.-.-.-.-.-.-.-.-x')\n"},
-      {"comparator", "local t = {} for i = 1, 500 do t[i] = math.mod(i * 7919, 500) end\n"
-                     "while true do table.sort(t, function(a, b) return a < b end) end\n"},
+      {"pattern", "=script", "local s = string.rep('a', 5000)\nstring.find(s, '.-.-.-.-.-.-.-.-.-.-x')\n",
+       "script:2:", "script"},
+      {"comparator", "=script",
+       "local t = {} for i = 1, 500 do t[i] = math.mod(i * 7919, 500) end\n"
+       "while true do table.sort(t, function(a, b) return a < b end) end\n",
+       "script:2:", "script"},
+      // A script file run under its path: named as every error of it is.
+      {"script file", "scripts/scenemanager.lua", "\nwhile true do end\n",
+       "[string \"scripts/scenemanager.lua\"]:2:", "scripts/scenemanager.lua"},
   };
   {
     TScriptWatchdog watchdog(L, [] { return true; });
@@ -64,12 +73,12 @@ TEST(ScriptWatchdog, AStoppedScriptIsNamedByItsOwnPlace) {
       SCOPED_TRACE(c.label);
       watchdog.Beat();
       testing::internal::CaptureStderr();
-      ASSERT_EQ(luaL_loadbuffer(L, c.code, std::strlen(c.code), "=script"), 0);
+      ASSERT_EQ(luaL_loadbuffer(L, c.code, std::strlen(c.code), c.chunk), 0);
       ASSERT_NE(lua_pcall(L, 0, 0, 0), 0);
-      EXPECT_STREQ(lua_tostring(L, -1), "script:2: script stopped: the game is closing");
+      EXPECT_EQ(std::string(lua_tostring(L, -1)), std::string(c.place) + " script stopped: the game is closing");
       lua_pop(L, 1);
       EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                "Script stopped: \"script\" (line 2) did not return and the game is closing\n");
+                std::string("Script stopped: \"") + c.file + "\" (line 2) did not return and the game is closing\n");
     }
   }
   lua_close(L);

@@ -16,6 +16,7 @@
 #include "lua/core/lundump.h"
 #include "lua/core/lvm.h"
 #include "lua/lua.h"
+#include "lua/luaerrorplace.h"
 #include "lua/luainterrupt.h"
 
 namespace lua {
@@ -718,4 +719,12 @@ const char* lua_setupvalue(lua_State* L, int funcindex, int n) {
         setobj(val, L->top);
     }
     return name;
+}
+
+const char* lua_errorplace(lua_State* L, int idx, int* line) {
+    const global_State* g = G(L);
+    const TObject* o = luaA_indexAcceptable(L, idx);
+    if (g->placelesserror == NULL || o == NULL || !ttisstring(o) || tsvalue(o) != g->placelesserror) return NULL;
+    if (line != NULL) *line = g->placelessline;
+    return g->placelesssource;
 }

@@ -207,6 +207,11 @@ constexpr unsigned kLateFinalizerChecks = 10'000;
 
 }  // namespace
 
+bool lua::luaG_closingtimeover(global_State* g) {
+    if (!g->closeexpired && luaG_steadynanoseconds() - g->closestart >= kCloseFinalizersNs) g->closeexpired = 1;
+    return g->closeexpired != 0;
+}
+
 void lua::luaG_interrupt(lua_State* L, ptrdiff_t call) {
     global_State* g = G(L);
     if (!takeinterrupt(g)) return;  // the request pends in another state
@@ -591,6 +596,21 @@ int luaG_ordererror(lua_State* L, const TObject* p1, const TObject* p2) {
     else luaG_runerror(L, "attempt to compare %s with %s", t1, t2);
 }
 
+// The message on top was raised where no Lua code runs: it keeps no place,
+// as the language has it, and the place of the nearest Lua code of the
+// thread's running calls is kept beside it for the host (lua_errorplace).
+static void noteplace(lua_State* L) {
+    global_State* g = G(L);
+    g->placelesserror = NULL;
+    CallInfo* ci = L->ci;
+    while (ci > L->base_ci && !isLua(ci)) ci--;
+    if (ci == L->base_ci || !isLua(ci)) return;
+    const Proto* p = getluaproto(ci);
+    luaO_chunkid(g->placelesssource, p->source ? getstr(p->source) : "=?", LUA_IDSIZE);
+    g->placelessline = currentline(ci);
+    g->placelesserror = tsvalue(L->top - 1);
+}
+
 static void addinfo(lua_State* L, const char* msg) {
     CallInfo* ci = L->ci;
     if (isLua(ci)) {  // is Lua code?
@@ -599,6 +619,8 @@ static void addinfo(lua_State* L, const char* msg) {
         const Proto* p = getluaproto(ci);
         luaO_chunkid(buff, p->source ? getstr(p->source) : "=?", LUA_IDSIZE);
         luaO_pushfstring(L, "%s:%d: %s", buff, line, msg);
+    } else {
+        noteplace(L);
     }
 }
 

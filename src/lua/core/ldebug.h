@@ -39,6 +39,9 @@ inline bool luaG_caninterrupt(lua_State* L) {
 }
 // The steady clock, in nanoseconds.
 int64_t luaG_steadynanoseconds();
+// Whether the time the finalizers of a closing state may run is over (it
+// is marked so once it is).
+bool luaG_closingtimeover(global_State* g);
 // The states that lua_interruptall reaches: a state joins when it opens and
 // leaves when it closes.
 void luaG_joininterrupts(global_State* g);

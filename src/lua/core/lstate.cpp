@@ -174,6 +174,9 @@ lua_State* lua::luaE_newstate(lua_Allocator f, void* ud, const CompilerOps* comp
     g->closechecks = 0;
     g->closeexpired = 0;
     g->finalizerchecks = 0;
+    g->placelesserror = NULL;
+    g->placelesssource[0] = '\0';
+    g->placelessline = 0;
     setnilvalue(registry(L));
     setnilvalue(defaultmeta(L));
     g->mainthread = L;
@@ -198,7 +201,16 @@ lua_State* lua::luaE_newstate(lua_Allocator f, void* ud, const CompilerOps* comp
 
 static void callallgcTM(lua_State* L, void* ud) {
     (void)ud;
-    luaC_callGCTM(L);  // call GC metamethods for all udata
+    // A finalizer may make objects with finalizers of their own (the engine
+    // binds its methods to userdata that free what they hold): those run
+    // too, round after round, until a round makes none or the finalizers'
+    // time is over, so that closing leaves nothing of theirs behind.
+    for (;;) {
+        luaC_callGCTM(L);  // call GC metamethods for all udata
+        if (luaG_closingtimeover(G(L))) break;
+        luaC_separateudata(L);
+        if (G(L)->tmudata == NULL) break;
+    }
 }
 
 int lua_isrunning(lua_State* L) { return G(L)->nprotected > 0; }

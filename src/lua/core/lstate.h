@@ -124,6 +124,12 @@ struct global_State {
     unsigned closechecks;
     lu_byte closeexpired;  // the finalizers' time at closing is over
     unsigned finalizerchecks;  // interrupt checks of the running finalizer
+    // The last error message raised where no Lua code ran (compared by
+    // address, never read; null once it is collected), and the chunk id and
+    // line of the nearest Lua code then (see lua_errorplace).
+    const TString* placelesserror;
+    char placelesssource[LUA_IDSIZE];
+    int placelessline;
 };
 
 #define G(L) ((L)->l_G)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/platform/log/content_error.h"
 #include "framework/core/binding/script.h"
 #include "lua/lauxlib.h"
 #include "scene_manager_fixture.h"
@@ -110,6 +111,37 @@ TEST_F(SceneManagerTest, LayerFunctionsCheckTheirArguments) {
   Tick();
   EXPECT_EQ(manager->GetModalCount(), 0u);
   EXPECT_EQ(Global(L(), "gWentOn"), "true");
+}
+
+// A layer asked for where the caller cannot wait (in a finalizer, in a
+// callback of a library function, in a script run by dofile) is refused at
+// the place of the script that asked.
+TEST_F(SceneManagerTest, ALayerAskedForWhereItCannotBeWaitedForIsRefusedAtTheCallersPlace) {
+  const struct {
+    const char* file;
+    const char* text;
+  } cases[] = {
+      {"waits.lua", "-- a script that waits\nDoModal('scripts/a.lua')\n"},
+      {"finalizer.lua",
+       "local kept = newproxy(true)\ngetmetatable(kept).__gc = function() DoModal('scripts/a.lua') end\n"
+       "kept = nil\ncollectgarbage()\n"},
+      {"callback.lua", "table.foreach({1},\n  function() DoModal('scripts/a.lua') end)\n"},
+  };
+  Put("assets/scripts/a.lua", "gRan = true");
+  std::vector<std::string> errors;
+  manager->SetScriptErrorReporter([&errors](const TString& error, const TString&) { errors.push_back(error.CStr()); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    errors.clear();
+    Put(std::string("assets/scripts/") + c.file, c.text);
+    manager->QueueCommand(TString::Format("dofile('scripts/%s')", c.file));
+    Tick();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(ParseLuaError(errors[0].c_str()).Describe(),
+              TString::Format("scripts/%s:2: attempt to yield across metamethod/C-call boundary", c.file));
+    EXPECT_EQ(manager->GetModalCount(), 0u);
+  }
+  EXPECT_EQ(Global(L(), "gRan"), "nil");
 }
 
 // A caller that cannot wait (DoModal, SwapToModal or DisplayDialog called

@@ -53,6 +53,39 @@ TEST(LuaCollector, ClosingRunsPendingFinalizers) {
     EXPECT_EQ(finalized, 1);
 }
 
+// Finalizers run as a state closes may make objects with finalizers of
+// their own (the host binds what a C++ object holds to userdata it frees):
+// those run too, so that closing frees everything; a chain of finalizers
+// each making the next ends with the finalizers' time.
+TEST(LuaCollector, ClosingRunsTheFinalizersOfObjectsThatFinalizersMake) {
+    static int finalized = 0;
+    const char* const chain =
+        "function Chained(left)\n"
+        "  local u = newproxy(true)\n"
+        "  getmetatable(u).__gc = function() count() if left ~= 1 then kept = Chained(left - 1) end end\n"
+        "  return u\n"
+        "end\n";
+    const struct {
+        const char* start;
+        int least;
+        int most;
+    } cases[] = {{"kept = Chained(3)", 3, 3}, {"kept = Chained(-1)", 4, 1 << 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        finalized = 0;
+        {
+            LuaTestState s;
+            lua_register(s.L, "count", [](lua_State*) {
+                ++finalized;
+                return 0;
+            });
+            ASSERT_EQ(s.run(std::string(chain) + c.start), "");
+        }
+        EXPECT_GE(finalized, c.least);
+        EXPECT_LE(finalized, c.most);
+    }
+}
+
 std::vector<std::string> gFinalizerErrors;
 
 void RecordFinalizerError(lua_State*, const char* message) { gFinalizerErrors.emplace_back(message); }

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "lua/luaerrorplace.h"
 #include "lua_test_state.h"
 #include "support/limited_allocator.h"
 
@@ -84,6 +86,49 @@ TEST(LuaErrors, NestedCallsFromCStopBeforeTheNativeStack) {
     msg = s.run("local function dive() coroutine.resume(coroutine.create(dive)) error('deep') end "
                 "local co = coroutine.create(dive) return coroutine.resume(co)");
     EXPECT_EQ(msg, "");
+}
+
+// An error the interpreter raises while a C function runs has no place in
+// its message, as the language has it; the state keeps the place of the
+// nearest Lua code beside that message (also when a script passes it on
+// unchanged), for the host that reports it, and for no other message.
+TEST(LuaErrors, AnErrorRaisedWithoutAPlaceKeepsTheScriptsPlaceBesideIt) {
+    struct Case {
+        const char* code;
+        const char* message;
+        int line;  // 0: no place kept
+    };
+    const Case cases[] = {
+        {"local function dive()\n  local ok, e = pcall(dive)\n  if not ok then error(e, 0) end\nend\ndive()",
+         "C stack overflow", 2},
+        {"local co = coroutine.create(function()\n  table.foreach({1}, function() coroutine.yield() end)\nend)\n"
+         "local ok, e = coroutine.resume(co)\nerror(e, 0)",
+         "attempt to yield across metamethod/C-call boundary", 2},
+        {"error('mine', 0)", "mine", 0},
+        {"\nlocal x = nil + 1", "test:2: attempt to perform arithmetic on a nil value", 0},
+        {"local ok, e = pcall(string.rep)\nerror(e, 0)", "bad argument #1 to `?' (string expected, got no value)", 0},
+    };
+    LuaTestState s;
+    lua_State* L = s.L;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(luaL_loadbuffer(L, c.code, std::strlen(c.code), "=test"), 0);
+        ASSERT_NE(lua_pcall(L, 0, 0, 0), 0);
+        EXPECT_STREQ(lua_tostring(L, -1), c.message);
+        int line = -1;
+        const char* source = lua_errorplace(L, -1, &line);
+        if (c.line == 0) {
+            EXPECT_EQ(source, nullptr);
+        } else {
+            EXPECT_STREQ(source, "test");
+            EXPECT_EQ(line, c.line);
+        }
+        // A text built on the message is another message.
+        lua_pushstring(L, "x");
+        lua_concat(L, 2);
+        EXPECT_EQ(lua_errorplace(L, -1, nullptr), nullptr);
+        lua_pop(L, 1);
+    }
 }
 
 TEST(LuaErrors, ErrorHandlersAndTheirFailures) {

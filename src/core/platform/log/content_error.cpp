@@ -51,19 +51,29 @@ bool IsScriptFileName(std::string_view name) {
   return suffix == ".lua";
 }
 
+// The language's word for memory running out, which comes with no place.
+constexpr std::string_view kOutOfMemory = "not enough memory";
+
+bool IsOutOfMemory(const ContentError& error) {
+  return error.file.IsEmpty() && error.line == 0 &&
+         std::string_view(error.reason.CStr(), error.reason.Length()) == kOutOfMemory;
+}
+
 // What makes two reports the same fault. An error is its file and place,
 // whatever the reason says, so that a script failing at one line with a new
 // text each time (a counter in its message) is named once, and what is kept
 // grows with the places of a game's files, not with the texts; an error
-// without a line counts once per file. A warning is its place and its
-// text: a reader may say two things of one place (a value both repeated
-// and not quoted), and says each once. The reason tells errors apart too
-// where the file is unknown.
+// without a line counts once per file, and one whose file is unknown once
+// in all (a script raising a new text with no place every frame is named
+// once, and nothing of each text is kept), apart from memory running out,
+// the engine's own fault. A warning is its place and its text: a reader may
+// say two things of one place (a value both repeated and not quoted), and
+// says each once.
 std::string ReportKey(const ContentError& error) {
   std::string key(error.severity == ContentSeverity::kWarning ? "warning " : "");
   key.append(error.file.CStr(), error.file.Length());
   key += ':' + std::to_string(error.line) + ':' + std::to_string(error.column);
-  if (error.file.IsEmpty() || error.severity == ContentSeverity::kWarning)
+  if (error.severity == ContentSeverity::kWarning || IsOutOfMemory(error))
     key += ": " + std::string(error.reason.CStr(), error.reason.Length());
   return key;
 }
@@ -77,9 +87,7 @@ void ContentError::SetPlace(std::string_view text, size_t offset) {
 }
 
 TString ContentError::Describe() const {
-  // The language's word for memory running out, which comes with no place.
-  if (file.IsEmpty() && line == 0 && reason == TString("not enough memory"))
-    return "The game's scripts ran out of memory (" + reason + ")";
+  if (IsOutOfMemory(*this)) return "The game's scripts ran out of memory (" + reason + ")";
   TString text = file.IsEmpty() ? TString("(unknown file)") : file;
   if (line > 0) {
     text += TString::Format(":%d", line);
@@ -124,6 +132,19 @@ bool ReportFileTooLarge(const TString& file, const char* what, std::size_t maxBy
       TString::Format("the %s is larger than %zu bytes and is not read", what, maxBytes));
 }
 
+TString ScriptFileOfChunk(std::string_view name) {
+  // A script file run under its path as the chunk name is shown by the
+  // language as [string "<path>"]: the player is told the file itself. A
+  // chunk of code shown that way is left as it is (it names no file).
+  constexpr std::string_view kStringChunk = "[string \"";
+  if (name.starts_with(kStringChunk) && name.ends_with("\"]")) {
+    const std::string_view inner =
+        name.substr(kStringChunk.size(), name.size() - kStringChunk.size() - 2);
+    if (IsScriptFileName(inner)) name = inner;
+  }
+  return TString(name.data(), static_cast<int>(name.size()));
+}
+
 ContentError ParseLuaError(const TString& message, const TString& file) {
   // One line for the player: a stack trace the handler added stays out.
   std::string_view text(message.CStr(), message.Length());
@@ -147,17 +168,7 @@ ContentError ParseLuaError(const TString& message, const TString& file) {
     }
     return ContentError{file, 0, 0, TString(text.data(), static_cast<int>(text.size()))};
   }
-  std::string_view name = text.substr(0, nameEnd);
-  // A script file run under its path as the chunk name is shown by the
-  // language as [string "<path>"]: the player is told the file itself. A
-  // chunk of code shown that way is left as it is (it names no file).
-  constexpr std::string_view kStringChunk = "[string \"";
-  if (name.starts_with(kStringChunk) && name.ends_with("\"]")) {
-    const std::string_view inner =
-        name.substr(kStringChunk.size(), name.size() - kStringChunk.size() - 2);
-    if (IsScriptFileName(inner)) name = inner;
-  }
-  const TString chunk(name.data(), static_cast<int>(name.size()));
+  const TString chunk = ScriptFileOfChunk(text.substr(0, nameEnd));
   size_t reason = end + 1;
   if (reason < text.size() && text[reason] == ' ') ++reason;
   return ContentError{chunk, line, 0,

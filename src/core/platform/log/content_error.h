@@ -13,9 +13,10 @@
 // "<file>:<line>:<column>: <reason>" goes to the log and to standard error
 // (LogError), the line and column left out where they are 0. An error is
 // written once per run for its file and place (once per file where the
-// reader cannot place it), whatever its reason says: a reader called every
-// frame over the same damaged file, or a script failing at one line with a
-// different text each frame, does not repeat it. A warning is written once
+// reader cannot place it, once in all where the file is unknown), whatever
+// its reason says: a reader called every frame over the same damaged file,
+// or a script failing at one line with a different text each frame, does
+// not repeat it. A warning is written once
 // per file, place and text: two different warnings at one place are both
 // written.
 
@@ -57,6 +58,11 @@ bool ReportContentError(const ContentError& error,
 // Reports a file refused unread for its size: "<file>: the <what> is larger
 // than <maxBytes> bytes and is not read".
 bool ReportFileTooLarge(const TString& file, const char* what, std::size_t maxBytes);
+
+// The file a Lua chunk name stands for, as a report names it: a script
+// file run under its path, which the language shows as [string "<path>"],
+// is the path; any other name is given back as it is.
+TString ScriptFileOfChunk(std::string_view chunkName);
 
 // A Lua error message as the language gives it ("<chunk>:<line>:
 // <reason>"; a "stack trace:" after it is left out): the chunk name is the

@@ -47,8 +47,7 @@ class ILuaMappable {
   // Logs and raises the dead-object error for `key` on the proxy of `id`.
   [[noreturn]] static void RaiseDeadObjectError(lua_State* L, const char* key, uint32_t id);
 
- protected:
   // Makes the object's proxies dead already, for an object whose deletion
-  // has to wait (the destructor then finds nothing to do).
+  // has to wait or has begun (the destructor then finds nothing to do).
   void ReleaseLuaIdentity();
 };

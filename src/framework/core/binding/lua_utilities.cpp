@@ -14,6 +14,7 @@
 #include "framework/core/binding/script_error_log.h"
 #include "framework/core/framework_platform.h"
 #include "lua/lauxlib.h"
+#include "lua/luaerrorplace.h"
 
 TString LuaTraceback(lua_State* L, int level) {
   TString text = "stack trace:\n";
@@ -33,15 +34,27 @@ TString LuaTraceback(lua_State* L, int level) {
   return text;
 }
 
+TString LuaErrorText(lua_State* L, int index) {
+  int line = 0;
+  const char* source = lua_errorplace(L, index, &line);
+  const TString text = LuaToText(L, index);
+  return source ? TString::Format("%s:%d: %s", source, line, text.CStr()) : text;
+}
+
 TString LuaErrorWithTraceback(lua_State* L, int index) {
   const int type = lua_type(L, index);
   const TString message = type == LUA_TSTRING || type == LUA_TNUMBER
-                              ? LuaToText(L, index)
+                              ? LuaErrorText(L, index)
                               : TString("(error object is not a string)");
   return TString::Format("%s\n%s", message.CStr(), LuaTraceback(L, 0).CStr());
 }
 
 int LuaTracebackHandler(lua_State* L) {
+  if (lua_errorplace(L, -1, nullptr) != nullptr) {
+    const TString placed = LuaErrorText(L, -1);
+    lua_pop(L, 1);
+    lua_pushlstring(L, placed.CStr(), placed.Length());
+  }
   if (TSettingsStore::Global().IsEnabled("vlua_traceback")) {
     const TString text = LuaErrorWithTraceback(L, -1);
     lua_pop(L, 1);

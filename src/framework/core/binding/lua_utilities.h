@@ -17,7 +17,14 @@ TString LuaTraceback(lua_State* L, int level);
 // string)": the trace alone would name no fault.
 TString LuaErrorWithTraceback(lua_State* L, int index);
 
-// Error handler of protected calls: appends the stack trace to the error
+// The text of the error value at `index` (LuaToText), after the file and
+// line of the script code that ran where the language raised it without a
+// place (lua_errorplace: a call nested too deeply from C, a yield across a
+// C call), as the language places the errors of Lua code.
+TString LuaErrorText(lua_State* L, int index);
+
+// Error handler of protected calls: places an error the language raised
+// without a place (LuaErrorText) and appends the stack trace to the error
 // message when "vlua_traceback" is on. Always one result.
 int LuaTracebackHandler(lua_State* L);
 

@@ -256,12 +256,14 @@ int VScript::ResumeReportingError(int nargs) {
   // The object may be destroyed by the code it runs; keep it until it has
   // said how the run ended.
   const std::shared_ptr<VScript> self = weak_from_this().lock();
+  // A thread's errors are said by its root's reporter, taken before the
+  // run: a thread that ends itself in it (killed, or started again under
+  // its name) loses its tie to the root.
+  const std::shared_ptr<VScript> parent = mIsThread ? mParent.lock() : nullptr;
+  const ErrorReporter report = parent ? parent->mErrorReporter : mErrorReporter;
   TString error;
   const int status = ResumeCapturingError(nargs, &error);
   if (error.IsEmpty()) return status;
-  // A thread's errors are said by its root's reporter.
-  const std::shared_ptr<VScript> parent = mIsThread ? mParent.lock() : nullptr;
-  const ErrorReporter report = parent ? parent->mErrorReporter : mErrorReporter;
   if (report)
     report(error);
   else
@@ -275,12 +277,16 @@ int VScript::ResumeCapturingError(int nargs, TString* errorOut) {
   const std::shared_ptr<VScript> self = weak_from_this().lock();
   lua_State* state = mState;
   const int status = lua_resume(state, nargs);
-  if (status != 0 && mState) {
+  // A script that ended itself in the run (a thread killed, or started
+  // again under its name, then failing) is destroyed, but its state lives
+  // on until the next pass (its closing waits while it runs): its error is
+  // still read there.
+  if (status != 0) {
     const TString error = TSettingsStore::Global().IsEnabled("vlua_traceback")
-                              ? LuaErrorWithTraceback(mState, -1)
-                              : LuaToText(mState, -1);
-    lua_pop(mState, 1);
-    SetLastError(error);
+                              ? LuaErrorWithTraceback(state, -1)
+                              : LuaErrorText(state, -1);
+    lua_pop(state, 1);
+    if (mState) SetLastError(error);
     if (errorOut) *errorOut = error.IsEmpty() ? TString("(error object is not a string)") : error;
   }
   if (status != 0) mEndedInError = true;

@@ -235,7 +235,16 @@ int VSceneController::NodeCreator(const NodePtr& parent, const TablePtr& style, 
   lua_pushvalue(L, 1);
   const TablePtr description = VLuaTable::FromStack(L);
   description->SetParent(style);
-  if (parent) parent->AddChild(node);
+  if (parent) {
+    const uint64_t refused = VSceneNode::DepthRefusals();
+    parent->AddChild(node);
+    if (VSceneNode::DepthRefusals() != refused) {
+      // The errors of declarations go nowhere where they run: this one is
+      // named here, and ends the declaration of the node and its children.
+      ReportLuaError(VSceneNode::TooDeepMessage(typeName.c_str()).c_str());
+      VSceneNode::RaiseTooDeep(L, typeName.c_str());
+    }
+  }
   ApplyLayout(*description);
   node->ReadDescription(*description);
   mDeclaring.push_back(identity);

@@ -78,11 +78,11 @@ constexpr const char* kNoStartFunction =
 
 // A layer opened by a caller that cannot wait for it would stay on top of
 // the stack and take the next wait's value: such a call is refused before
-// anything opens, with the words of the failed wait.
+// anything opens, with the words of the failed wait at the caller's place
+// (a finalizer, a callback or a dofile'd script that waits).
 int RefuseUnlessCallerCanWait(lua_State* L) {
   if (lua_canyield(L)) return 0;
-  lua_pushstring(L, "attempt to yield across metamethod/C-call boundary");
-  return lua_error(L);
+  return luaL_error(L, "attempt to yield across metamethod/C-call boundary");
 }
 
 // For the script reference.

@@ -1,7 +1,9 @@
 #include "framework/scene/nodes/scene_node.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "base/math/matrix4.h"
@@ -20,9 +22,12 @@ bool SharesSpace(SceneSpace a, SceneSpace b) {
 }  // namespace
 
 VSceneNode::~VSceneNode() {
-  // Children that stay alive elsewhere find their parent gone; listeners are
-  // released without being told.
+  // Children that stay alive elsewhere find their parent gone, and become
+  // the roots of their own trees; listeners are released without being told.
   mListeners.clear();
+  for (const NodePtr& child : mChildren) {
+    if (child.use_count() > 1) child->SetSubtreeDepth(0);
+  }
   mChildren.clear();
 }
 
@@ -38,18 +43,58 @@ bool VSceneNode::CanAddChild(const NodePtr& child) const {
   if (!SharesSpace(child->GetSpaceMask(), GetSpaceMask())) return false;
   if (child.get() == this) return false;
   if (child->GetParent()) return false;
-  // A node may not become a descendant of itself.
+  // A node may not become a descendant of itself. A node without children
+  // is no one's ancestor: attaching a leaf, the common case, costs no walk
+  // up the tree.
+  if (child->mChildren.empty()) return true;
   for (NodePtr up = GetParent(); up; up = up->GetParent()) {
     if (up == child) return false;
   }
   return true;
 }
 
+int VSceneNode::GetSubtreeHeight() const {
+  if (mChildren.empty()) return 0;
+  // Walked without recursion: the subtree is not known to fit the limit.
+  int height = 0;
+  std::vector<std::pair<const VSceneNode*, int>> pending{{this, 0}};
+  while (!pending.empty()) {
+    const auto [node, level] = pending.back();
+    pending.pop_back();
+    height = std::max(height, level);
+    for (const NodePtr& child : node->mChildren) pending.emplace_back(child.get(), level + 1);
+  }
+  return height;
+}
+
+bool VSceneNode::DepthAllows(const VSceneNode& child) const {
+  return mDepth + 1 + child.GetSubtreeHeight() <= kMaxTreeDepth;
+}
+
+void VSceneNode::SetSubtreeDepth(int depth) {
+  if (mChildren.empty()) {
+    mDepth = depth;
+    return;
+  }
+  std::vector<std::pair<VSceneNode*, int>> pending{{this, depth}};
+  while (!pending.empty()) {
+    const auto [node, level] = pending.back();
+    pending.pop_back();
+    node->mDepth = level;
+    for (const NodePtr& child : node->mChildren) pending.emplace_back(child.get(), level + 1);
+  }
+}
+
 void VSceneNode::AddChild(const NodePtr& child) {
   if (!CanAddChild(child)) return;
   NodePtr self = SelfPtr();
   if (!self) return;  // only shared nodes can be parents: children hold them weakly
+  if (!DepthAllows(*child)) {
+    ++sDepthRefusals;
+    return;
+  }
   child->mParent = self;
+  child->SetSubtreeDepth(mDepth + 1);
   child->OnParentChanged(self);
   child->SetUpdateClock(mClock);
   // The hook may have detached the child again or attached it elsewhere.
@@ -60,6 +105,7 @@ void VSceneNode::AddChild(const NodePtr& child) {
 
 void VSceneNode::Detach(VSceneNode& child) {
   child.mParent.reset();
+  child.SetSubtreeDepth(0);
   child.OnParentChanged({});
   child.SetUpdateClock(nullptr);
 }
@@ -140,20 +186,19 @@ std::shared_ptr<VSceneContext> VSceneNode::GetSceneContext() const {
 }
 
 void VSceneNode::GetParentTransform(VDrawSpec& out, SceneSpace space) const {
-  NodePtr parent = GetParent();
-  if (!parent) {
-    out = VDrawSpec();
-    return;
-  }
+  out = VDrawSpec();
   if (space == SceneSpace::kNone) space = GetSpaceMask();
-  VDrawSpec* parentSpec = parent->GetDrawSpec();
-  if (parentSpec == nullptr) {
-    parent->GetParentTransform(out, space);
-    return;
+  // The ancestors' states, combined from the root down: each one that draws
+  // is put over the state of those above it. The ancestors, at most
+  // kMaxTreeDepth, are held by their own parents while nothing else runs;
+  // collecting them costs no allocation (measuring may be part of drawing).
+  std::array<VSceneNode*, kMaxTreeDepth> ancestors;
+  size_t count = 0;
+  for (NodePtr up = GetParent(); up && count < ancestors.size(); up = up->GetParent()) ancestors[count++] = up.get();
+  const bool flat = SharesSpace(space, SceneSpace::k2D);
+  while (count > 0) {
+    if (const VDrawSpec* spec = ancestors[--count]->GetDrawSpec()) out = flat ? spec->Combine(out) : spec->Apply(out);
   }
-  VDrawSpec above;
-  parent->GetParentTransform(above, space);
-  out = SharesSpace(space, SceneSpace::k2D) ? parentSpec->Combine(above) : parentSpec->Apply(above);
 }
 
 bool VSceneNode::SendTraversalEvent(SceneEventType type, VDrawSpec& state, bool toListeners,

@@ -69,11 +69,26 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   void RegisterLuaMethods(VLuaMethodTable& methods) override;
   // The live node behind a Lua proxy as a shared pointer, or empty.
   static NodePtr FromLuaValue(lua_State* L, int index);
+  // The words of an attachment refused for the depth, by `what` (the
+  // method or declaration that tried it), and the Lua error raising them.
+  static std::string TooDeepMessage(const char* what);
+  [[noreturn]] static void RaiseTooDeep(lua_State* L, const char* what);
 
   virtual SceneSpace GetSpaceMask() const { return SceneSpace::kNone; }
   virtual std::string GetName() const { return {}; }
 
+  // The deepest a node may lie below the root of its tree. The drawing
+  // pass, hit tests, the clock and the searches walk a tree by native
+  // recursion, a few hundred bytes of stack for each level (about 1.4 KiB
+  // in a sanitized build, whose drawing of a chain overflows an 8 MiB main
+  // thread's stack between 4,000 and 8,000 levels): at this depth a walk
+  // takes a small part of the stack, while a scene of the game lies a dozen
+  // levels deep.
+  static constexpr int kMaxTreeDepth = 1000;
+
   // Tree operations; refused attachments and foreign removals change nothing.
+  // AddChild also refuses a child whose subtree would reach below
+  // kMaxTreeDepth (DepthAllows).
   virtual bool CanAddChild(const NodePtr& child) const;
   virtual void AddChild(const NodePtr& child);
   virtual bool RemoveChild(const NodePtr& child);
@@ -81,6 +96,15 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   // Called on a child when attached (with the parent) or detached (empty).
   virtual void OnParentChanged(const NodePtr& newParent) { (void)newParent; }
   NodePtr GetParent() const { return mParent.lock(); }
+  // How many levels the node lies below the root of its tree (0 at a root).
+  int GetDepth() const { return mDepth; }
+  // How many levels the node's subtree reaches below it (0 for a leaf).
+  int GetSubtreeHeight() const;
+  // Whether `child`'s subtree fits below this node within kMaxTreeDepth.
+  bool DepthAllows(const VSceneNode& child) const;
+  // How many attachments were refused so far for the depth alone, so that
+  // a caller can tell that reason from the others (main thread only).
+  static uint64_t DepthRefusals() { return sDepthRefusals; }
   // The engine services of the scene this node belongs to: its own when set,
   // else its nearest ancestor's; null when none is known.
   void SetSceneContext(const std::shared_ptr<VSceneContext>& context) { mContext = context; }
@@ -171,12 +195,17 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
 
  private:
   void Detach(VSceneNode& child);
+  // Sets the depth of the node and of its whole subtree below it.
+  void SetSubtreeDepth(int depth);
+
+  static inline uint64_t sDepthRefusals = 0;
 
   bool mVisible = true;
   bool mResort = false;
   bool mRenderSelf = true;
   bool mRenderChildren = true;
   TClock* mClock = nullptr;
+  int mDepth = 0;
   std::list<NodePtr> mChildren;
   std::weak_ptr<VSceneNode> mParent;
   std::weak_ptr<VSceneContext> mContext;

@@ -2,6 +2,7 @@
 // scripts call it with a dot and its arguments start at position 1. Object
 // arguments that are not live nodes convert to nothing and the call does
 // nothing; a node result is the node's proxy or nil.
+#include <string>
 #include <vector>
 
 #include "base/tree/depth_limit.h"
@@ -85,7 +86,8 @@ constexpr VLuaDoc kSceneNodeDocs[] = {
      "Milliseconds of the node's clock (the platform's when it has none)."},
     {"AddChild", "(child: node) -> nothing",
      "Attaches a node as the last child; one that still has a parent (RemoveChild it first), is an "
-     "ancestor, or is of the other space (2-D, 3-D) is ignored."},
+     "ancestor, or is of the other space (2-D, 3-D) is ignored; one whose subtree would reach more "
+     "than 1000 levels below the root of the tree is an error."},
     {"RemoveChild", "(child: node) -> boolean",
      "Detaches a child; false when it is none of this node's."},
     {"RemoveAllChildren", "() -> nothing", "Detaches every child."},
@@ -135,6 +137,16 @@ constexpr VLuaDoc kSceneNodeDocs[] = {
 
 }  // namespace
 
+std::string VSceneNode::TooDeepMessage(const char* what) {
+  return std::string(what) + ": the node is not attached, its scene tree would be more than " +
+         std::to_string(kMaxTreeDepth) + " levels deep";
+}
+
+void VSceneNode::RaiseTooDeep(lua_State* L, const char* what) {
+  luaL_error(L, "%s", TooDeepMessage(what).c_str());
+  __builtin_unreachable();
+}
+
 void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
   const auto docs = methods.Document(kSceneNodeDocs);
   methods.AddRaw("GetClassType", [this](lua_State* L) {
@@ -159,7 +171,11 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
     return 1;
   });
   methods.AddRaw("AddChild", [this](lua_State* L) {
+    const uint64_t refused = DepthRefusals();
     AddChild(FromLuaValue(L, 1));
+    // The one refusal a script hears of: the others are silent, as they are
+    // to the engine, but a tree too deep to walk safely is a fault to mend.
+    if (DepthRefusals() != refused) RaiseTooDeep(L, "AddChild");
     return 0;
   });
   methods.AddRaw("RemoveChild", [this](lua_State* L) {

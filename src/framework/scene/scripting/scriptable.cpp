@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/script/script_code.h"
 #include "framework/core/binding/lua_binding.h"
@@ -20,6 +21,10 @@
 #include "framework/scene/scripts/scene_scripts.h"
 
 IScriptable::~IScriptable() {
+  // The node is being destroyed (the parts of a derived class already are):
+  // the finalizers that run as its script closes find it gone, as every
+  // script does from now on, instead of reaching what is left of it.
+  mOwner.ReleaseLuaIdentity();
   mThreads.clear();
   if (mScript) mScript->Destroy();
   mScript.reset();
@@ -141,11 +146,35 @@ std::shared_ptr<VScript> IScriptable::PrepareThread(const TString& function, con
   return thread;
 }
 
+bool IScriptable::ScriptDefines(lua_State* C, const TString& function) {
+  lua_pushvalue(C, LUA_GLOBALSINDEX);
+  lua_pushlstring(C, function.CStr(), function.Length());
+  LuaProtectedGet(C, -2);
+  const bool defined = lua_isfunction(C, -1);
+  lua_pop(C, 2);
+  return defined;
+}
+
 bool IScriptable::LaunchThread(const std::shared_ptr<VScript>& thread, int32_t argumentCount,
-                               const TString& function, const TString& threadName) {
+                               const TString& function, const TString& threadName,
+                               const ContentError& caller) {
   lua_State* C = thread->GetState();
-  // A failing run is said here as at every later resume of the thread.
-  if (thread->ResumeReportingError(argumentCount + 2) == 0) return true;
+  // A function the script lacks makes the thread fail at a line of the
+  // built-in chunk, which names neither the node nor any file of the game:
+  // it is named here instead, at the file that should define it (the
+  // node's "include") or at the script that asked for it, with the node.
+  // The thread then fails as it would, without being named again.
+  if (!ScriptDefines(C, function)) {
+    ContentError missing = caller;
+    if (missing.file.IsEmpty()) missing = ContentError{mInclude, 0, 0, TString()};
+    missing.reason = TString::Format("Function %s not found. The script of node '%s' does not define it.",
+                                     function.CStr(), mOwner.GetName().c_str());
+    ReportContentError(missing);
+    if (thread->ResumeCoroutine(argumentCount + 2) == 0) return true;
+  } else if (thread->ResumeReportingError(argumentCount + 2) == 0) {
+    // A failing run is said here as at every later resume of the thread.
+    return true;
+  }
   Log("Object script thread '%s' of '%s' did not start.", function.CStr(), mOwner.GetName().c_str());
   ForgetThread(threadName, C);
   if (mScript) mScript->KillThread(C);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/platform/log/content_error.h"
 #include "core/platform/text/string.h"
 #include "lua/lua.h"
 
@@ -102,9 +103,14 @@ class IScriptable {
   // coroutine recorded under the name, replacing a thread of that name.
   std::shared_ptr<VScript> PrepareThread(const TString& function, const TString& threadName);
   // Runs a prepared coroutine to its first yield; on failure logs it,
-  // destroys it and forgets its name.
+  // destroys it and forgets its name. A function the script does not
+  // define is named at `caller` (the place of the script that asked for the
+  // thread, when known) or else at the node's include.
   bool LaunchThread(const std::shared_ptr<VScript>& thread, int32_t argumentCount, const TString& function,
-                    const TString& threadName);
+                    const TString& threadName, const ContentError& caller = {});
+  // Whether the script state C has a global function of that name (read as
+  // Lua code reads it).
+  static bool ScriptDefines(lua_State* C, const TString& function);
   // Loads the script asset and runs it in the script; false when it did not load.
   bool RunInclude(const TString& name);
   bool IsPlayThreadState(lua_State* L) const;

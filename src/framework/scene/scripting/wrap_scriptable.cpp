@@ -80,7 +80,12 @@ int IScriptable::LuaDoThread(lua_State* L) {
     // function receives those that did, in order.
     count = LuaCopyArgs(L, C, 3);
   }
-  lua_pushboolean(L, LaunchThread(thread, count, function, threadName));
+  // The caller's place, where a function the script lacks is named.
+  ContentError caller;
+  lua_Debug where;
+  if (lua_getstack(L, 1, &where) != 0 && lua_getinfo(L, "Sl", &where) != 0 && where.currentline > 0)
+    caller = ContentError{ScriptFileOfChunk(where.short_src), where.currentline, 0, TString()};
+  lua_pushboolean(L, LaunchThread(thread, count, function, threadName, caller));
   return 1;
 }
 

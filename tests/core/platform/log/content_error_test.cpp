@@ -51,7 +51,8 @@ TEST_F(ContentErrorTest, AnErrorIsNamedOnceWithItsPlaceOnStandardErrorAndInTheLo
 
 // A script failing at one line with a new text each time (a frame counter
 // in its message) is named once; a file the reader cannot place is named
-// once whatever it says; only an unknown file is told apart by its reason.
+// once whatever it says, and so is an unknown file (a script raising a new
+// text with no place each frame), apart from memory running out.
 TEST_F(ContentErrorTest, AFaultIsNamedOncePerFileAndPlaceWhateverItsText) {
   testing::internal::CaptureStderr();
   for (int frame = 1; frame <= 50; ++frame)
@@ -59,14 +60,16 @@ TEST_F(ContentErrorTest, AFaultIsNamedOncePerFileAndPlaceWhateverItsText) {
   ReportLuaError("fx/sparks.lua:13: another line");
   ReportContentError("images/cut.png", 0, 0, "Read Error");
   ReportContentError("images/cut.png", 0, 0, "the file cannot be opened");
-  ReportLuaError("no place given");
-  ReportLuaError("no place given either");
+  EXPECT_TRUE(ReportLuaError("no place given"));
+  for (int frame = 1; frame <= 50; ++frame)
+    EXPECT_FALSE(ReportLuaError(TString::Format("no place given at frame %d", frame)));
+  EXPECT_TRUE(ReportLuaError("not enough memory"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "fx/sparks.lua:12: frame 1\n"
             "fx/sparks.lua:13: another line\n"
             "images/cut.png: Read Error\n"
             "(unknown file): no place given\n"
-            "(unknown file): no place given either\n");
+            "The game's scripts ran out of memory (not enough memory)\n");
   EXPECT_EQ(ReadLog().find("frame 2"), std::string::npos) << ReadLog();
 }
 
@@ -122,6 +125,9 @@ TEST_F(ContentErrorTest, LuaMessagesAreSplitIntoFileLineAndReason) {
        "scenes/gone.lua: the file cannot be read: No such file or directory\n"},
   };
   for (const auto& c : cases) {
+    // Each case is named as the first of its run (those of no file would
+    // otherwise be named once in all).
+    ForgetContentErrors();
     testing::internal::CaptureStderr();
     EXPECT_TRUE(ReportLuaError(c.message));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.reported) << c.message;

@@ -127,6 +127,31 @@ TEST_F(UtilityGlobalsTest, ProtectedCallErrorsAreEachLoggedAndRepeatsCounted) {
   errors.SetClock(nullptr);
 }
 
+// An error the language raises without a place, while a native function
+// that the script called runs (a call nested too deeply through pcall, a
+// wait inside a callback of the table library), is named at the script's
+// own place, after the engine's protected calls as after its resumes.
+TEST_F(UtilityGlobalsTest, AnErrorTheLanguageRaisesWithoutAPlaceIsNamedAtTheScripts) {
+  TSettingsStore::Global().SetConfig("vlua_traceback", "0");
+  Put("assets/deep.lua",
+      "\nfunction Dive() local ok, e = pcall(Dive) if not ok then error(e, 0) end end\n"
+      "function Wait()\n  table.foreach({1}, function() coroutine.yield() end)\nend\n");
+  ASSERT_TRUE(LuaRunScriptFile(L(), "deep.lua"));
+  testing::internal::CaptureStderr();
+  lua_getglobal(L(), "Dive");
+  ASSERT_NE(LuaPCall(L(), 0, 0, true), 0);
+  EXPECT_STREQ(lua_tostring(L(), -1), "[string \"deep.lua\"]:2: C stack overflow");
+  lua_pop(L(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "deep.lua:2: C stack overflow\n");
+
+  lua_State* thread = lua_newthread(L());
+  lua_getglobal(thread, "Wait");
+  ASSERT_NE(lua_resume(thread, 0), 0);
+  EXPECT_STREQ(LuaErrorText(thread, -1).CStr(),
+               "[string \"deep.lua\"]:4: attempt to yield across metamethod/C-call boundary");
+  lua_pop(L(), 1);
+}
+
 TEST_F(UtilityGlobalsTest, TableFunctionsRunThroughParents) {
   ASSERT_EQ(Run(L(), "log = ''\n"
                      "t = { function() log = log .. '1' end, function() error('dropped') end,\n"

@@ -104,6 +104,28 @@ TEST_F(SceneNodeLuaTest, TreeChangesAndFlags) {
   EXPECT_EQ(root->GetChildren().size(), 2u);
 }
 
+// A script nesting nodes ever deeper, by hand or by declarations, hears
+// where the tree stops growing: the attachment that would go too deep is an
+// error at its place, and the tree keeps what it had.
+TEST_F(SceneNodeLuaTest, ATreeTooDeepIsAnErrorOfTheAttachment) {
+  const std::string tooDeep = "the node is not attached, its scene tree would be more than 1000 levels deep";
+  EXPECT_EQ(Out("local node, levels = root, 0\n"
+                "for i = 1, 30000 do\n"
+                "  local child = scene.CreateNode('Box')\n"
+                "  local ok, why = pcall(node.AddChild, child)\n"
+                "  if not ok then out = levels .. ' ' .. why break end\n"
+                "  node, levels = child, levels + 1\n"
+                "end\n"
+                "deepest = node\n"),
+            "1000 AddChild: " + tooDeep);
+  // A declaration's error goes nowhere where it runs: this one is named.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Out("deepest.Init{ Box{ name = 'below' } }"), "nil");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "(unknown file): Box: " + tooDeep + "\n");
+  EXPECT_EQ(Out("out = table.getn(deepest.GetChildren()) .. ' ' .. deepest.GetParent().GetLuaType()"),
+            "0 SceneNode");
+}
+
 TEST_F(SceneNodeLuaTest, TwoDimensionalMethodsRoundTrip) {
   EXPECT_EQ(Run(L(),
                 "local n = root.FindNodeByName('a')\n"

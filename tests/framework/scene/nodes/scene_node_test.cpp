@@ -226,6 +226,62 @@ TEST_F(SceneNodeTest, TreeMayChangeFromInsideTheDrawingPass) {
   EXPECT_TRUE(root->GetChildren().empty());
 }
 
+// The walks of a tree (drawing, hit tests, measuring, the clock, the
+// searches, the destructor) recurse once per level: a tree grows no deeper
+// than they can go, however it is built, and at that depth every one of
+// them works.
+TEST_F(SceneNodeTest, ATreeGrowsNoDeeperThanItsWalksCanGo) {
+  constexpr int kMax = VSceneNode::kMaxTreeDepth;
+  // Top down, as a script nests sprites: the node that would lie below the
+  // limit is refused, and nothing else changes.
+  std::vector<std::shared_ptr<V2DNode>> chain{std::make_shared<V2DNode>()};
+  const uint64_t refusals = VSceneNode::DepthRefusals();
+  for (int i = 0; i < 30000 && static_cast<int>(chain.size()) <= kMax + 1; ++i) {
+    auto node = std::make_shared<V2DNode>();
+    node->SetPositionXY(1, 0);
+    chain.back()->AddChild(node);
+    if (!node->GetParent()) break;
+    chain.push_back(node);
+  }
+  ASSERT_EQ(chain.size(), static_cast<size_t>(kMax + 1));
+  EXPECT_EQ(VSceneNode::DepthRefusals(), refusals + 1);
+  const auto& root = chain.front();
+  const auto& deepest = chain.back();
+  EXPECT_EQ(deepest->GetDepth(), kMax);
+  EXPECT_TRUE(deepest->GetChildren().empty());
+
+  Draw(root);
+  EXPECT_NEAR(deepest->GetAbsPosition().x, float(kMax), 1e-3);
+  EXPECT_FALSE(root->HitTest({5, 5}, VDrawSpec(), nullptr));
+  EXPECT_TRUE(root->GetAbsRect(VDrawSpec(), -1).IsEmpty());
+  EXPECT_FALSE(root->FindChildByName("nowhere"));
+  TClock clock;
+  root->SetUpdateClock(&clock);
+  EXPECT_EQ(deepest->GetUpdateClock(), &clock);
+
+  // Bottom up: a subtree is refused where it would reach too deep and taken
+  // where it fits; detached, or outliving its parent, it is a tree of its own.
+  const auto& middle = chain[kMax / 2];
+  const auto& above = chain[kMax / 2 - 1];
+  ASSERT_TRUE(above->RemoveChild(middle));
+  EXPECT_EQ(middle->GetDepth(), 0);
+  EXPECT_EQ(middle->GetSubtreeHeight(), kMax - kMax / 2);
+  {
+    auto holder = std::make_shared<V2DNode>();
+    above->AddChild(holder);
+    holder->AddChild(middle);
+    EXPECT_FALSE(middle->GetParent()) << "one level too deep";
+    ASSERT_TRUE(above->RemoveChild(holder));
+    holder->AddChild(middle);
+    EXPECT_EQ(middle->GetParent(), holder);
+    EXPECT_EQ(deepest->GetDepth(), kMax - kMax / 2 + 1);
+  }
+  EXPECT_EQ(deepest->GetDepth(), kMax - kMax / 2);
+  above->AddChild(middle);
+  EXPECT_EQ(middle->GetParent(), above);
+  EXPECT_EQ(deepest->GetDepth(), kMax);
+}
+
 TEST_F(SceneNodeTest, HitTestAsksTopmostChildFirst) {
   class Box : public V2DNode {
    public:

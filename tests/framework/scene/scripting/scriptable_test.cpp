@@ -7,6 +7,7 @@
 #include "framework/scene/3d/scriptable_node.h"
 #include "script_fixture.h"
 #include "support/address_space_limit.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ namespace {
 // an action when one ends.
 class PlayerNode : public VScriptableNode {
  public:
+  std::string GetName() const override { return "player"; }
   void OnPlayComplete(const TString& function) override {
     completed.push_back(function.CStr());
     if (onComplete) onComplete();
@@ -162,6 +164,68 @@ TEST_F(ScriptableTest, ThreadsThatFailAreLoggedAndLeaveNothingBehind) {
   Step(50);
   EXPECT_TRUE(LogHas("broken wheel")) << LogText();
   EXPECT_FALSE(node->GetThread("t") && node->GetThread("t")->CoroutineActive());
+}
+
+// A thread that ends itself (started again under its own name, or with
+// all the node's threads) and then fails is named all the same, once.
+TEST_F(ScriptableTest, AThreadThatEndedItselfAndThenFailsIsNamedOnce) {
+  const struct {
+    const char* label;
+    const char* ending;
+  } cases[] = {
+      {"started again", "Self().DoThread('t', 'idle')"},
+      {"all killed", "Self().KillAllThreads()"},
+  };
+  auto script = Script("function idle() pause(1000) end");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(InScript(script, std::string("function ending() ") + c.ending + "; error('after " + c.label +
+                                   "') end"),
+              "");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Main("node.DoThread('t', 'ending')"), "");
+    Step(1000);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(test_support::CountOccurrences(said, std::string("after ") + c.label), 1) << said;
+  }
+}
+
+// A function the script of the node lacks, asked for by the node's "play"
+// or by a script's DoThread, is named with the node and the file that
+// should define it (the include, or the script that asked), not at a line
+// of the engine's own chunk.
+TEST_F(ScriptableTest, AFunctionTheScriptLacksIsNamedWithTheNodeAndTheFile) {
+  Put("assets/door.lua", "function Open() end");
+  testing::internal::CaptureStderr();
+  node->ReadScriptDescription(*Description("{ include = 'door.lua', play = 'Swing' }"));
+  EXPECT_FALSE(node->IsPlaying());
+  EXPECT_EQ(Main("ok = node.DoThread('t', 'Slam')"), "");
+  EXPECT_EQ(MainValue("ok"), "false");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "door.lua: Function Swing not found. The script of node 'player' does not define it.\n"
+            "[string \"ok = node.DoThread('t', 'Slam')\"]:1: Function Slam not found. The script of node "
+            "'player' does not define it.\n");
+}
+
+// A finalizer of the node's script that asks for its node as the script
+// closes leaves nothing allocated (the sanitizer's leak check): when the
+// script is made anew it gets the node, whose methods it made are freed as
+// the script closes; when the node goes, it is told the node is gone.
+TEST_F(ScriptableTest, AFinalizerAskingForItsNodeAsTheScriptClosesLeavesNothing) {
+  // The node's proxy that the script made is collected first, so that the
+  // finalizer's GetSelf makes a new one, with its methods.
+  const std::string finalizer =
+      "kept = newproxy(true)\n"
+      "getmetatable(kept).__gc = function() asked = GetSelf().GetName() end\n"
+      "collectgarbage()";
+  Script(finalizer);
+  testing::internal::CaptureStderr();
+  node->NewScript();
+  Script(finalizer);
+  node.reset();
+  Step(0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(test_support::CountOccurrences(said, "Tried to call 'GetSelf' on an invalid object"), 1) << said;
 }
 
 TEST_F(ScriptableTest, ThreadsAreReplacedAndKilledByName) {

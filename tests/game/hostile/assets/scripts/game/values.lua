@@ -1,0 +1,2 @@
+-- The cases keep no values.
+MakeValues{}
