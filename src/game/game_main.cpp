@@ -257,19 +257,18 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
   if (width == 0) framework.SetDisplay(kFirstDisplayWidth, kFirstDisplayHeight, false);
 
   // The engine's windows: drawn over the scene, offered input first, and
-  // the dialogs the scripts open with EngineDialog.
+  // the splash screen.
   std::unique_ptr<TEngineWindows> windows = AssembleGameWindows(platform, sceneServices);
   // While the splash screen shows, the engine's windows are busy with
   // something that opens nothing.
   bool splashShowing = false;
   if (windows) {
     sceneRenderer.SetWindows(windows.get());
-    RegisterEngineDialogGlobal(scenes.GetScript()->GetState(), *windows);
     const int splashMs =
         TSettingsStore::Global().GetConfig(kSplashTimeSetting, TString::Format("%d", kSplashMs)).ToInt();
     if (splashMs > 0)
       splashShowing = windows->ShowSplash(kSplashImage, splashMs,
-                                          [&splashShowing](const auto&) { splashShowing = false; });
+                                          [&splashShowing] { splashShowing = false; });
   }
 
   hadex->SetPauseScript(kPauseScript);

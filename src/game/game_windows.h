@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "framework/scene/drawing/scene_renderer.h"
-#include "lua/lua.h"
 
 class TEngineWindows;
 class TGameSceneServices;
@@ -24,10 +23,3 @@ class TGameWindowsRenderer : public VSceneRendererAdapter {
 // The engine's windows for the running game, over the platform's window
 // manager and script.
 std::unique_ptr<TEngineWindows> AssembleGameWindows(TPlatform& platform, TGameSceneServices& services);
-
-// The main Lua state's EngineDialog(file, callback): opens the dialog file
-// as an engine dialog and calls callback(answer) when it closes, with the
-// name of the button that closed it (nil for none). Answers false when
-// another dialog is open. `windows` outlives the state's use of the
-// function.
-void RegisterEngineDialogGlobal(lua_State* state, TEngineWindows& windows);

@@ -242,10 +242,11 @@ TEST_F(BrokenContentTest, AParticleScriptThatDoesNotCompileIsNamedWithItsReason)
   EXPECT_EQ(errors.find("cannot be loaded"), std::string::npos) << errors;
 }
 
-// A dialog whose script fails answers its caller with nil, its windows go,
-// and the game takes the next key; the error is named once with its line.
-TEST_F(BrokenContentTest, ADialogWhoseScriptFailsAnswersNilAndLetsTheGameGoOn) {
-  const std::string game = BreakSample("dialogs/engine_quit.lua", "local panel\n\npanel.x = 1\n");
+// A question whose scene fails answers its caller with nothing (nil), its
+// layer goes, and the game takes the next key; the error is named once
+// with its line.
+TEST_F(BrokenContentTest, AQuestionWhoseSceneFailsAnswersNilAndLetsTheGameGoOn) {
+  const std::string game = BreakSample("scenes/quit_question.lua", "local panel\n\npanel.x = 1\n");
   int escapes = 0;
   uint32_t due = 1500;
   Play(game, [&](TPlatform& platform, uint32_t ms) {
@@ -261,9 +262,9 @@ TEST_F(BrokenContentTest, ADialogWhoseScriptFailsAnswersNilAndLetsTheGameGoOn) {
   });
   EXPECT_EQ(CountOf(printed, "sample: key 27\n"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: quit dialog: nil\n"), 2u) << printed;
-  EXPECT_EQ(CountOf(errors, "dialogs/engine_quit.lua:3:"), 1u) << errors;
+  EXPECT_EQ(CountOf(errors, "scenes/quit_question.lua:3:"), 1u) << errors;
   EXPECT_EQ(CountOf(errors, "\n"), 1u) << errors;  // one line
-  EXPECT_NE(Log().find("dialogs/engine_quit.lua:3:"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("scenes/quit_question.lua:3:"), std::string::npos) << Log();
 }
 
 // A button whose command fails on every click: the error is named once,
@@ -546,7 +547,9 @@ TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
         optionsClicked = true;
         return true;
       }
-      if (LuaValue("sample.TopLayer()").rfind("cannot_open_", 0) != 0) {
+      // (Escape's question, a layer of its own, comes over the screen.)
+      const std::string top = LuaValue("sample.TopLayer()");
+      if (top.rfind("cannot_open_", 0) != 0 && !(top == "question" && escapes == 1)) {
         shownSince = 0;
         return true;
       }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app/platform.h"
@@ -125,12 +126,28 @@ inline bool TitleMenuShown(TPlatformImpl& impl) {
   return (c & 0xFF) > 150 && ((c >> 16) & 0xFF) < 120;
 }
 
-// Whether Escape's dialog away from the title is shown: the light gold rim
+// Whether Escape's question away from the title is shown: the light gold rim
 // of its panel (360 x 220, centred, as the pause screen's), over the game it
 // dims.
 inline bool LeaveDialogShown(TPlatformImpl& impl) {
   const uint32_t rim = FramePixel(impl, 400, 196);
   return ((rim >> 16) & 0xFF) > 150 && ((rim >> 8) & 0xFF) > 110;
+}
+// Whether the title's "Leave the game?" question is shown: its panel's light
+// gold rim, 360 x 180 and centred.
+inline bool QuitDialogShown(TPlatformImpl& impl) {
+  const uint32_t rim = FramePixel(impl, 400, 217);
+  return ((rim >> 16) & 0xFF) > 150 && ((rim >> 8) & 0xFF) > 110;
+}
+
+// The layer Escape's question covers while it is open ("" while none is).
+inline std::string LayerUnderTheQuestion() {
+  return AskTheGame("return sample.TopLayer() == 'question' and sample.questionOver or ''");
+}
+
+// Asks the game to close, as the window's close button does.
+inline void PostClose(TPlatformImpl& impl) {
+  impl.Windows().PostMessage(impl.MainWindow(), host::window::MessageId::kClose, 0, 0);
 }
 
 // Posts a click (move, press, release) at a display point.
@@ -150,6 +167,27 @@ inline void PostKey(TPlatformImpl& impl, std::uintptr_t code, char typed = 0) {
     for (const auto& message : host::window::CharacterMessages(impl.MainWindow(), std::string(1, typed)))
       impl.Windows().PostInput(message);
   impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, code, 0});
+}
+
+// The same as steps of a played game: a click at a display point, a key
+// pressed (and the character it types).
+inline std::function<void(TPlatformImpl&)> ClickAt(int32_t x, int32_t y) {
+  return [x, y](TPlatformImpl& impl) { PostClick(impl, x, y); };
+}
+inline std::function<void(TPlatformImpl&)> Press(std::uintptr_t key, char typed = 0) {
+  return [key, typed](TPlatformImpl& impl) { PostKey(impl, key, typed); };
+}
+
+// Holds once `what` has held for `ms` of frames without a break.
+inline std::function<bool(TPlatformImpl&)> HeldFor(std::function<bool(TPlatformImpl&)> what, uint32_t ms) {
+  return [what = std::move(what), ms, since = uint32_t{0}](TPlatformImpl& impl) mutable {
+    if (!what(impl)) {
+      since = 0;
+      return false;
+    }
+    if (since == 0) since = impl.GetTime();
+    return impl.GetTime() >= since + ms;
+  };
 }
 
 // Posts a key pressed with a modifier held: Ctrl (0x11) as a key held down
@@ -358,8 +396,7 @@ class RunningGameTest : public GameFoldersTest {
     uint32_t patience = 20000;
   };
   // Plays the sample through `steps`; a step that waits in vain ends the
-  // game (Escape, then Return for the dialog's default answer, which
-  // leaves). The frame each step acts on is written to
+  // game (as the window's close button does). The frame each step acts on is written to
   // ENGINE_TEST_FRAMES_DIR as "<label>-<step>.png" when that names a folder.
   // Answers what the scripts printed; `reached` is the number of steps that
   // acted. `game` is the game's folder, the sample's by default.
@@ -377,8 +414,7 @@ class RunningGameTest : public GameFoldersTest {
                 if (waitingSince == 0) waitingSince = platform.GetTime();
                 if (platform.GetTime() > waitingSince + steps[done].patience) {
                   SaveTestFrame(impl, label + "-stuck-" + std::to_string(done) + ".png");
-                  PostKey(impl, 0x1B);
-                  PostKey(impl, 0x0D);
+                  PostClose(impl);
                   return false;
                 }
                 if (!steps[done].ready(impl)) {

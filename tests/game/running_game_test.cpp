@@ -361,6 +361,43 @@ TEST_F(RunningGameTest, ADamagedBoardOrLevelSaysWhyAndGoesBackToTheTitle) {
   }
 }
 
+// The damaged board waits for a key or a click of its own: one that answers
+// Escape's question over it, or the pause screen's "Resume", leaves it as
+// it is; then a key takes the player back to the title.
+TEST_F(RunningGameTest, ADamagedBoardKeepsWhatTheQuestionAndThePauseScreenOverItTake) {
+  const std::string sample = std::string(ENGINE_SOURCE_DIR) + "/sample";
+  const std::string game = mData / "game";
+  std::filesystem::copy(sample, game, std::filesystem::copy_options::recursive);
+  const std::string board = test_support::ReadWholeFile(sample + "/assets/boards/match3.txt");
+  mData.Write("game/assets/boards/match3.txt", "0" + board.substr(board.find(':')));
+  const auto onTop = [](const char* layer) { return AskTheGame("return sample.TopLayer()") == layer; };
+  const auto boardRefused = [onTop](TPlatformImpl&) {
+    return onTop("match3") && NodeText("match3", "goal") == "This board cannot be played";
+  };
+  const auto loseFocus = [](TPlatformImpl& impl) {
+    for (const bool active : {false, true})
+      for (const auto& message : host::window::ActivationMessages(impl.MainWindow(), active))
+        impl.Windows().PostInput(message);
+  };
+  size_t reached = 0;
+  testing::internal::CaptureStderr();
+  const std::string printed = PlaySteps(
+      {
+          {TitleMenuShown, Press('M', 'm')},
+          {boardRefused, Press(0x1B)},
+          {LeaveDialogShown, ClickAt(483, 357)},  // Stay
+          {HeldFor(boardRefused, 1000), loseFocus},
+          {[onTop](TPlatformImpl&) { return onTop("pause"); }, ClickAt(400, 340)},  // Resume
+          {HeldFor(boardRefused, 1000), Press(' ', ' ')},
+          {TitleMenuShown, ClickAt(400, 475)},  // Quit
+      },
+      "damaged-board-covered", &reached, "splashtime=0", game);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(reached, 7u) << printed;
+  ExpectNotesInOrder(printed, {"match3 cannot start", "quit dialog: no", "paused", "resumed",
+                               "match3 closed", "menu quit"});
+}
+
 // The garden's creature: a click on the pond's stepping stone sends it
 // there along the garden's paths, and it arrives; the key D shows the paths.
 TEST_F(RunningGameTest, ClickingAStoneSendsTheGardenCreatureThere) {

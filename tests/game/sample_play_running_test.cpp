@@ -39,9 +39,8 @@ bool BackButtonShown(TPlatformImpl& impl) { return (FramePixel(impl, 30, 30) & 0
 bool GardenShown(TPlatformImpl& impl) {
   return BackButtonShown(impl) && !TitleMenuShown(impl) && !BoardShown(impl) && !HogRoomReady(impl);
 }
-// The layer on top of the game's scene (Escape's dialog, the engine's own,
-// is drawn over it and dims it).
-bool LayerOnTop(const std::string& name) { return AskTheGame("return sample.TopLayer()") == name; }
+// Escape's question is open over the layer of that name.
+bool QuestionOver(const std::string& name) { return LayerUnderTheQuestion() == name; }
 
 // Pixels of the room's "Well done!" gold in the middle of the frame.
 int WellDoneGold(TPlatformImpl& impl) {
@@ -170,10 +169,6 @@ class ScrollToTheEnd {
   bool mPressed = false;
   int mStill = 0;
 };
-
-std::function<void(TPlatformImpl&)> ClickAt(int32_t x, int32_t y) {
-  return [x, y](TPlatformImpl& impl) { PostClick(impl, x, y); };
-}
 
 // The answers of Escape's dialog away from the title.
 const auto kLeaveForTheTitle = ClickAt(400, 285);
@@ -563,12 +558,6 @@ struct StepAccess : RunningGameTest {
 };
 using PlayStep = StepAccess::Step;
 
-// The title's "Leave the game?" dialog: its panel's light gold rim, 360 x
-// 180 and centred.
-bool QuitDialogShown(TPlatformImpl& impl) {
-  const uint32_t rim = FramePixel(impl, 400, 217);
-  return ((rim >> 16) & 0xFF) > 150 && ((rim >> 8) & 0xFF) > 110;
-}
 bool NoDialogShown(TPlatformImpl& impl) {
   return !QuitDialogShown(impl) && !LeaveDialogShown(impl);
 }
@@ -579,25 +568,9 @@ bool BoardAlone(TPlatformImpl& impl) { return BoardShown(impl) && NoDialogShown(
 bool RoomAlone(TPlatformImpl& impl) { return HogRoomReady(impl) && NoDialogShown(impl); }
 bool GardenAlone(TPlatformImpl& impl) { return GardenShown(impl) && NoDialogShown(impl); }
 bool BoardUnderDialog(TPlatformImpl& impl) {
-  return LeaveDialogShown(impl) && LayerOnTop("match3");
+  return LeaveDialogShown(impl) && QuestionOver("match3");
 }
 bool RoomUnderDialog(TPlatformImpl& impl) { return HogRoomReady(impl) && LeaveDialogShown(impl); }
-
-// Holds once `what` has held for `ms` of frames without a break.
-std::function<bool(TPlatformImpl&)> HeldFor(std::function<bool(TPlatformImpl&)> what, uint32_t ms) {
-  return [what = std::move(what), ms, since = uint32_t{0}](TPlatformImpl& impl) mutable {
-    if (!what(impl)) {
-      since = 0;
-      return false;
-    }
-    if (since == 0) since = impl.GetTime();
-    return impl.GetTime() >= since + ms;
-  };
-}
-
-std::function<void(TPlatformImpl&)> Press(std::uintptr_t key, char typed = 0) {
-  return [key, typed](TPlatformImpl& impl) { PostKey(impl, key, typed); };
-}
 
 // The sample's match-three game, while a board is dealt and settled.
 R3Game* SettledBoard() {
@@ -695,7 +668,7 @@ void ExpectNoScriptError(const std::string& log) {
 
 }  // namespace
 
-// Each answer of the title's dialog (No; Yes is EngineDialogTest's) and of
+// Each answer of the title's dialog (No; Yes is SplashAndQuestionTest's) and of
 // the leave dialog over the board, the room and the garden (its Quit from
 // the garden is the whole game's, from the board here: the same dialog and
 // answer), the board left by its dialog, and a board opened with the
@@ -835,13 +808,13 @@ TEST_F(SamplePlayTest, LosingTheFocusPausesEveryScreenUntilThePlayerLeavesThePau
     return QuitDialogShown(impl) && !TitleMenuShown(impl);
   };
   const auto pausedUnderLeave = [](TPlatformImpl& impl) {
-    return LeaveDialogShown(impl) && LayerOnTop("pause");
+    return LeaveDialogShown(impl) && QuestionOver("pause");
   };
   const auto titleUnderQuestion = [](TPlatformImpl& impl) {
     return QuitDialogShown(impl) && TitleMenuShown(impl);
   };
   const auto gardenUnderLeave = [](TPlatformImpl& impl) {
-    return LeaveDialogShown(impl) && LayerOnTop("garden");
+    return LeaveDialogShown(impl) && QuestionOver("garden");
   };
   const auto f2 = [](TPlatformImpl& impl) { PostKey(impl, 0x71); };
   const auto editorShown = [](TPlatformImpl& impl) {
@@ -1061,7 +1034,7 @@ TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
     return QuitDialogShown(impl) && TitleMenuShown(impl);
   };
   const auto pausedUnderLeave = [](TPlatformImpl& impl) {
-    return LeaveDialogShown(impl) && LayerOnTop("pause");
+    return LeaveDialogShown(impl) && QuestionOver("pause");
   };
   const auto lanternLit = [](TPlatformImpl& impl) {
     return GardenAlone(impl) && NodeText("garden", "caption") == "Click the lantern to put it out";

@@ -475,4 +475,28 @@ TEST_F(ScriptReferenceTest, TheReferenceIsWhatTheBindingsRegister) {
       << report;
 }
 
+// What a game's scripts are given and nothing besides: the sound package
+// has its fifteen methods (none that lists a pool's sounds or sets the mute
+// directly), and the main state has no global that opens a dialog of the
+// engine's own windows (a game asks its questions with scene layers).
+TEST_F(ScriptReferenceTest, TheSoundPackageHasItsFifteenMethodsAndTheMainStateNoDialogGlobal) {
+  std::string soundMethods, dialogGlobal;
+  const std::string printed = PlaySteps(
+      {{[](TPlatformImpl& impl) { return impl.DisplaySystem() != nullptr && VSceneEditor::Current() != nullptr; },
+        [&](TPlatformImpl&) {
+          soundMethods = AskTheGame(
+              "local names = {} for name in pairs(rawget(sound, '__methods')) do "
+              "table.insert(names, name) end table.sort(names) return table.concat(names, ' ')");
+          dialogGlobal = AskTheGame("return type(EngineDialog)");
+          AskTheGame("platform.Exit(0)");
+        }}},
+      "packages", nullptr, "splashtime=0", std::string(ENGINE_SOURCE_DIR) + "/examples/smallest");
+  EXPECT_EQ(soundMethods,
+            "FadeMusic GetMusicLevel GetSoundLevel IsSoundMuted IsSoundPlaying PlayMusic "
+            "PlayMusicWithFollowingTrack PlaySFX PlayVO PurgeSounds PurgeVOQueue SetMusicLevel "
+            "SetSoundLevel StopSFX ToggleSoundMute")
+      << printed;
+  EXPECT_EQ(dialogGlobal, "nil");
+}
+
 }  // namespace

@@ -1,8 +1,7 @@
-// The engine dialogs of the sample game: a splash card shown at start (a
-// lantern-lit title plate), the panels of the "Leave the game?" dialogs (the
-// title's, and the taller one that also offers "Back to the title"), the
-// shade that dims the game under the taller one, and their button in the
-// normal, pressed and hover states.
+// The sample game's splash card shown at start (a lantern-lit title plate),
+// and the panels of Escape's "Leave the game?" questions (the title's, and
+// the taller one that also offers "Back to the title") with their button in
+// the normal, pressed and hover states.
 #include "dialog_images.h"
 
 #include <cmath>
@@ -49,14 +48,6 @@ Picture Panel(int width, int height) {
   return p;
 }
 
-// The shade laid over the whole game under a dialog: the pause screen's dark
-// blue at 70 %, small and even (the dialog stretches it).
-Picture Shade() {
-  Picture p(8, 6);
-  p.Fill([](double, double) { return -1.0; }, Solid({0.02, 0.02, 0.08, 0.7}));
-  return p;
-}
-
 // A button face: 0 normal, 1 pressed, 2 hover.
 Picture Button(int state) {
   Picture p(120, 44);
@@ -75,7 +66,7 @@ bool WriteDialogImages(const std::string& folder) {
   const std::string dialog = folder + "/dialog";
   std::filesystem::create_directories(dialog);
   return Splash().Save(dialog + "/splash.png") && Panel(360, 180).Save(dialog + "/panel.png") &&
-         Panel(360, 220).Save(dialog + "/leave_panel.png") && Shade().Save(dialog + "/shade.png") &&
+         Panel(360, 220).Save(dialog + "/leave_panel.png") &&
          Button(0).Save(dialog + "/button_normal.png") &&
          Button(1).Save(dialog + "/button_pressed.png") &&
          Button(2).Save(dialog + "/button_hover.png");

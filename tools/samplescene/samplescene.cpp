@@ -3,8 +3,8 @@
 // object), a strip of eight frames of a turning gem (an animation) and a
 // star (the sprite that glows under the mouse); the hidden-object room
 // with its twelve objects (hog_room.cpp); the menu's panel, buttons,
-// slider track and knob (menu_widgets.cpp); and the engine dialogs' images
-// (dialog_images.cpp).
+// slider track and knob (menu_widgets.cpp); and the splash card's and the
+// questions' images (dialog_images.cpp).
 #include <cmath>
 #include <cstdio>
 #include <string>

@@ -104,13 +104,15 @@ function m3.Close()
 end
 
 -- A level or board that cannot be read leaves nothing to play: the scene
--- says why, and any key but Escape or a click goes back to the title.
+-- says why, and any key but Escape or a click goes back to the title (not
+-- those that Escape's question or the pause screen over the board takes).
 local function CannotStart(why)
   goal.SetText("This board cannot be played")
   local shown = string.gsub(why or "", "([<\\])", "\\%1")
   scene.GetNode("match3", "fault").SetText(shown)
   scene.GetNode("match3", "help").SetText("Press a key or click to go back to the title")
   local function Back()
+    if sample.TopLayer() ~= "match3" then return end
     scene.InjectCommand(function()
       if m3.open then m3.Close() end
     end)

@@ -33,48 +33,97 @@ sample.timer = hadex.StartTimer(1000, function(id, sinceLast, sinceStart, count)
   return true
 end)
 
--- Escape asks first: on the title whether to leave the game; in the garden,
--- the room or the board also whether to go back to the title
--- (dialogs/engine_leave.lua). Over the pause screen it asks about the screen
--- the pause covers. While the question is open, losing the focus pauses the
--- game as it does anywhere (the pause package's own pause), but the pause
--- screen waits for the answer (scripts/pause.lua): the question already
--- waits for the player, and a pause screen opened under it could not be
--- reached. Once the question is answered, the pause screen comes (unless
--- the player leaves the game). The scene editor goes off first: its handles
--- are not for the question.
+-- Escape asks first: on the title whether to leave the game
+-- (scenes/quit_question.lua); in the garden, the room or the board also
+-- whether to go back to the title (scenes/leave_question.lua). Over the
+-- pause screen it asks about the screen the pause covers. The question is a
+-- layer of its own, opened with DoModal at once, so that the keys that
+-- follow Escape answer it: Return clicks its default button, Escape answers
+-- as "Stay" or "No" do, and its buttons take the clicks. It waits in a
+-- thread of its own (sample.questionThread), which DoModal resumes with the
+-- answer. While the question is open, losing the focus pauses the game as
+-- it does anywhere (the pause package's own pause), but the pause screen
+-- waits for the answer (scripts/pause.lua): the question already waits for
+-- the player, and a pause screen opened over it would hide it. Once the
+-- question is answered, the pause screen comes (unless the player leaves
+-- the game). The scene editor goes off first: its handles are not for the
+-- question.
 function sample.AskToLeave()
-  if not EngineDialog then
-    platform.Exit(0)
+  -- Escape on the question answers it.
+  if sample.questionShown then
+    sample.AnswerQuestion("no")
     return
   end
+  -- Answered, and the answer not yet acted on.
+  if sample.dialogOpen then return end
   if sampleEditor then sampleEditor.Stop() end
   local top = sample.PlayedLayer()
   local onTitle = top == "title" or top == "options" or top == "players" or string.find(top, "^cannot_open_") ~= nil
-  local file = onTitle and "dialogs/engine_quit.lua" or "dialogs/engine_leave.lua"
+  local path = onTitle and "scenes/quit_question.lua" or "scenes/leave_question.lua"
   sample.dialogOpen = true
-  local opened = EngineDialog(file, function(answer)
-    sample.note("quit dialog: " .. tostring(answer))
-    local acted, fault = pcall(function()
-      if answer == "yes" then
-        platform.Exit(0)
-      elseif answer == "title" then
-        sample.BackToTitle()
-      end
-    end)
-    -- The dialog is closed whatever came of its answer: what waits for it
-    -- (a screen that ended under it) still goes on.
+  if not (sample.questionThread and sample.questionThread.IsValid()) or sample.questionThread.CoroutineActive() then
+    sample.questionThread = NewThread()
+  end
+  local started, fault = sample.questionThread.Start(sample.Ask, path)
+  if not started then
+    -- Failed before the question could wait: the game goes on without it.
+    sample.questionShown = false
     sample.DialogClosed()
-    -- The focus went while the question was open: the pause screen that
-    -- waited for the answer comes now.
-    if sample.pauseAfterQuestion then
-      sample.pauseAfterQuestion = false
-      if answer ~= "yes" and pause.IsPaused() then pause.ShowPauseWindow() end
+    error(fault, 0)
+  end
+end
+
+-- Shows the question and acts on the answer: "yes" leaves the game,
+-- "title" goes back to the title, "no" (or none, when the question cannot
+-- be shown: its error is named in the log) goes on. The keys go back to
+-- the node that had them (a text box), when its layer is still there.
+-- `sample.questionOver` is the layer the question covers while it is open.
+function sample.Ask(path)
+  local focus = scene.GetFocusNode and scene.GetFocusNode()
+  local focusName = focus and focus.GetName and focus.GetName()
+  local focusLayer = focus and focus.FindParentModal and focus.FindParentModal()
+  focusLayer = focusLayer and focusLayer.GetName and focusLayer.GetName()
+  sample.questionOver = sample.TopLayer()
+  local answer = sample.OpenModal(path)
+  sample.questionShown = false
+  sample.questionOver = nil
+  sample.note("quit dialog: " .. tostring(answer))
+  if focusName and focusLayer and scene.FindModalByName(focusLayer) then
+    local node = scene.GetNode(focusLayer, focusName)
+    if node and node.GetFocus then node.GetFocus() end
+  end
+  local acted, fault = pcall(function()
+    if answer == "yes" then
+      platform.Exit(0)
+    elseif answer == "title" then
+      sample.BackToTitle()
     end
-    if not acted then error(fault, 0) end
   end)
-  -- Refused (another dialog is open, or the file cannot open one).
-  if not opened then sample.dialogOpen = false end
+  -- The question is closed whatever came of its answer: what waits for it
+  -- (a screen that ended under it) still goes on.
+  sample.DialogClosed()
+  -- The focus went while the question was open: the pause screen that
+  -- waited for the answer comes now.
+  if sample.pauseAfterQuestion then
+    sample.pauseAfterQuestion = false
+    if answer ~= "yes" and pause.IsPaused() then pause.ShowPauseWindow() end
+  end
+  if not acted then error(fault, 0) end
+end
+
+-- The question's layer is up and takes its answers (its scene file says so
+-- once it is made).
+function sample.QuestionShown()
+  sample.questionShown = true
+end
+
+-- Closes the question with `answer`, which its DoModal answers sample.Ask;
+-- once only, however many answers come before the layer goes.
+function sample.AnswerQuestion(answer)
+  if not sample.questionShown then return end
+  sample.questionShown = false
+  __gModalReturn = answer
+  PopModal("question")
 end
 
 -- A screen that cannot open is said on a plain layer of its own, made

@@ -7,6 +7,9 @@ sampleSound = {}
 
 local kKeyM = 77
 
+-- The garden's voice-over lines, in the order they play.
+local kGardenVoices = { "sounds/vo_welcome.ogg", "sounds/vo_hint.ogg" }
+
 function sampleSound.OnTitle()
   sound.PlayMusic("sounds/title_theme.ogg", true, false)
   sample.note("music title")
@@ -16,11 +19,10 @@ function sampleSound.OnGarden()
   sound.PlayMusic("sounds/garden_theme.ogg", true, true)
   -- The first line stops the lines of an earlier visit that still play or
   -- wait, so that coming back to the garden does not pile them up.
-  local voices = sound.GetPoolSounds("voices")
-  for i = 1, table.getn(voices) do
-    sound.PlayVO(voices[i], i == 1, false)
+  for i, voice in ipairs(kGardenVoices) do
+    sound.PlayVO(voice, i == 1, false)
   end
-  sample.note("music garden, " .. table.getn(voices) .. " voice-overs queued")
+  sample.note("music garden, " .. table.getn(kGardenVoices) .. " voice-overs queued")
 end
 
 sampleSound.input = {

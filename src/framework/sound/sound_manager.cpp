@@ -379,10 +379,6 @@ void VSoundManager::ToggleSoundMute() {
     engine->SetMasterVolume(block->GetValue() ? 0.0f : 1.0f);
 }
 
-void VSoundManager::SetSoundMuted(bool muted) {
-  if (IsSoundMuted() != muted) ToggleSoundMute();
-}
-
 bool PlaySoundEffect(const TString& name) {
   VSoundManager* manager = VSoundManager::Get();
   return manager != nullptr && manager->PlaySFX(name, false) != nullptr;

@@ -130,7 +130,6 @@ class VSoundManager final : public ILuaPackage {
   int32_t GetMusicLevel() const;
   bool IsSoundMuted() const;
   void ToggleSoundMute();
-  void SetSoundMuted(bool muted);
 
   // The sound asset of that name in the group (a "?group=" in the name
   // wins); empty, and logged, when there is none.

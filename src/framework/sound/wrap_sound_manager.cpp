@@ -36,12 +36,6 @@ constexpr VLuaDoc kSoundDocs[] = {
      "Sets and keeps the music level, in thousandths."},
     {"GetSoundLevel", "() -> integer", "The level of effects and voice-overs, in thousandths."},
     {"GetMusicLevel", "() -> integer", "The music level, in thousandths."},
-    {"SetSoundMuted", "(muted: boolean) -> nothing",
-     "Mutes or unmutes all sound and keeps the choice."},
-    {"GetPoolSounds", "([pool: string]) -> table",
-     "The names of the sounds of a pool of xml/soundpools.xml, in order (empty when no such "
-     "pool); an empty `<sound/>` gives an empty name, which plays nothing (the log says the "
-     "asset is missing)."},
 };
 
 }  // namespace
@@ -80,16 +74,4 @@ void VSoundManager::RegisterLuaMethods(VLuaMethodTable& methods) {
   methods.Bind("SetMusicLevel", this, &VSoundManager::SetMusicLevel);
   methods.Bind("GetSoundLevel", this, &VSoundManager::GetSoundLevel);
   methods.Bind("GetMusicLevel", this, &VSoundManager::GetMusicLevel);
-  // Beside those: mute set directly (an options control), and a pool's
-  // sounds for scripts that pick one.
-  methods.Bind("SetSoundMuted", this, &VSoundManager::SetSoundMuted);
-  methods.AddRaw("GetPoolSounds", [this](lua_State* L) {
-    lua_newtable(L);
-    int index = 0;
-    for (const TString& name : mPools.GetSounds(ReadText(L, 1))) {
-      lua_pushlstring(L, name.CStr(), name.Length());
-      lua_rawseti(L, -2, ++index);
-    }
-    return 1;
-  });
 }

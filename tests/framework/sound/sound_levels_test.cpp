@@ -37,10 +37,6 @@ TEST_F(SoundManagerTest, MuteIsStoredAndSilencesEveryGroupAtOnce) {
   Sound().ToggleSoundMute();
   EXPECT_FLOAT_EQ(mEngine->GetGroupVolume(-1), 1.0f);
   EXPECT_FLOAT_EQ(mEngine->GetGroupVolume(VSoundManager::kMusicGroup), 0.5f);
-  Sound().SetSoundMuted(true);
-  Sound().SetSoundMuted(true);
-  EXPECT_TRUE(Sound().IsSoundMuted());
-  Run(L(), "sound.SetSoundMuted(false)");
   EXPECT_FALSE(Sound().IsSoundMuted());
 }
 

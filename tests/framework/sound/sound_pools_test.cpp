@@ -29,8 +29,7 @@ TEST_F(SoundManagerTest, PoolsAreReadByTagWithoutRepeats) {
   EXPECT_FALSE(Sound().PoolHasSound("doors", "sfx/x.ogg"));
   EXPECT_EQ(LogLinesWith("VSoundManager: Pool doors lists a missing sound (sfx/door2)"), 1);
   EXPECT_EQ(LogLinesWith("lists a missing sound"), 1);
-  EXPECT_EQ(Eval("table.concat(sound.GetPoolSounds('doors'), ',')"), "sfx/door1.ogg,sfx/door2");
-  EXPECT_EQ(Eval("table.getn(sound.GetPoolSounds('none'))"), "0");
+  EXPECT_TRUE(pools.GetSounds("none").empty());
 
   // A pool's name is not a sound.
   EXPECT_FALSE(Sound().PlaySFX("birds", false));
@@ -43,14 +42,13 @@ TEST_F(SoundManagerTest, PoolsAreReadByTagWithoutRepeats) {
   EXPECT_FALSE(Sound().AddSoundToPool("bells", "x"));
   EXPECT_TRUE(Sound().HasPool("bells"));
 
-  // An empty <sound/> is an empty name in its pool, in file order; a
-  // script that plays it gets the missing-asset line and no sound.
+  // An empty <sound/> is an empty name in its pool, in file order; played,
+  // it gives the missing-asset line and no sound.
   Put("assets/xml/soundpools.xml",
       "<pools><bells><sound/><sound>sfx/door1.ogg</sound><sound></sound></bells></pools>");
   Restart();
   EXPECT_EQ(Sound().GetPools().GetSounds("bells"), (std::vector<TString>{"", "sfx/door1.ogg"}));
-  EXPECT_EQ(Eval("table.getn(sound.GetPoolSounds('bells'))"), "2");
-  EXPECT_EQ(Eval("sound.PlaySFX(sound.GetPoolSounds('bells')[1], false)"), "nil");
+  EXPECT_EQ(Eval("sound.PlaySFX('', false)"), "nil");
   EXPECT_EQ(LogLinesWith("VSoundManager: Asset Missing ()"), 1);
   EXPECT_TRUE(Sound().GetPlaying().empty());
 }

@@ -20,19 +20,18 @@
 #include "lua/lauxlib.h"
 #include "lua/lua.h"
 
-const EmbeddedScripts& EngineDialogScripts();
+const EmbeddedScripts& EngineSplashScripts();
 
 namespace {
 
-constexpr const char* kReportFunction = "ReportEngineDialog";
+constexpr const char* kReportFunction = "ReportEngineSplash";
+constexpr const char* kSplashRunner = "RunEngineSplash";
 
-// ReportEngineDialog(request, answer): upvalue 1 is the toolkit.
-int ReportEngineDialog(lua_State* state) {
+// ReportEngineSplash(request): upvalue 1 is the toolkit.
+int ReportEngineSplash(lua_State* state) {
   auto* windows = static_cast<TEngineWindows*>(lua_touserdata(state, lua_upvalueindex(1)));
   const int request = LuaToInt(state, 1);
-  std::optional<TString> answer;
-  if (lua_isstring(state, 2)) answer = TString(lua_tostring(state, 2));
-  if (windows != nullptr) windows->Report(request, answer);
+  if (windows != nullptr) windows->Report(request);
   return 0;
 }
 
@@ -62,12 +61,12 @@ TEngineWindows::TEngineWindows(const TEngineWindowParts& parts)
   RegisterWindowKinds(*mScript);
   lua_State* state = mScript->GetState();
   TLuaStackGuard guard(state);
-  if (const EmbeddedScript* dialogs = EngineDialogScripts().Find("../lua/engine_dialogs.lua")) {
-    lua_dobuffer(state, dialogs->text.data(), dialogs->text.size(), "engine_dialogs");
+  if (const EmbeddedScript* splash = EngineSplashScripts().Find("../lua/engine_splash.lua")) {
+    lua_dobuffer(state, splash->text.data(), splash->text.size(), "engine_splash");
   }
   lua_pushstring(state, kReportFunction);
   lua_pushlightuserdata(state, this);
-  lua_pushcclosure(state, ReportEngineDialog, 1);
+  lua_pushcclosure(state, ReportEngineSplash, 1);
   lua_settable(state, LUA_GLOBALSINDEX);
 }
 
@@ -94,11 +93,11 @@ bool TEngineWindows::HandleEvent(const TPlatformEvent& event) {
 
 void TEngineWindows::RunCallbacks() {
   if (!IsBusy()) AbandonPending();
-  if (mAnswered.empty()) return;
-  std::vector<std::pair<AnswerCallback, std::optional<TString>>> answered = std::move(mAnswered);
-  mAnswered.clear();
-  for (auto& [done, answer] : answered) {
-    if (done) done(answer);
+  if (mEnded.empty()) return;
+  std::vector<EndCallback> ended = std::move(mEnded);
+  mEnded.clear();
+  for (EndCallback& done : ended) {
+    if (done) done();
   }
 }
 
@@ -111,7 +110,7 @@ void TEngineWindows::AbandonPending() {
   for (auto& [request, pending] : abandoned) {
     (void)request;
     // The error itself was named where the thread stopped.
-    Log("The dialog \"%s\" closes without an answer: its script failed", pending.what.CStr());
+    Log("The splash screen \"%s\" ends early: its script failed", pending.what.CStr());
     bool popped = false;
     while (mManager.GetModalDepth() > pending.modalDepth) {
       mManager.PopModal();
@@ -119,57 +118,34 @@ void TEngineWindows::AbandonPending() {
     }
     if (popped)
       if (TModalWindow* top = mManager.TopModal()) top->GetClock().Resume();
-    mAnswered.emplace_back(std::move(pending.done), std::nullopt);
+    mEnded.push_back(std::move(pending.done));
   }
 }
 
-bool TEngineWindows::Start(const char* runner, const TString& what,
-                           const std::function<int()>& pushArguments, AnswerCallback done) {
+bool TEngineWindows::ShowSplash(const TString& image, int32_t durationMs, EndCallback done) {
   if (mScript == nullptr || IsBusy()) return false;
   lua_State* state = mScript->GetState();
   TLuaStackGuard guard(state);
-  lua_pushstring(state, runner);
+  lua_pushstring(state, kSplashRunner);
   lua_gettable(state, LUA_GLOBALSINDEX);
   if (!lua_isfunction(state, -1)) return false;
   const int request = mNextRequest++;
-  mPending[request] = Pending{std::move(done), what, mManager.GetModalDepth()};
-  const int count = pushArguments();
+  mPending[request] = Pending{std::move(done), image, mManager.GetModalDepth()};
+  lua_pushstring(state, image.CStr());
+  lua_pushnumber(state, durationMs);
   lua_pushnumber(state, request);
   // The runner answers a function, which starts as the script's thread.
-  if (mScript->RunFunction(count + 1, 1) != 0) {
+  if (mScript->RunFunction(3, 1) != 0) {
     mPending.erase(request);
     return false;
   }
   return true;
 }
 
-bool TEngineWindows::OpenDialog(const TString& file, AnswerCallback done) {
-  lua_State* state = mScript != nullptr ? mScript->GetState() : nullptr;
-  return Start(
-      "RunEngineDialog", file,
-      [state, &file] {
-        lua_pushstring(state, file.CStr());
-        return 1;
-      },
-      std::move(done));
-}
-
-bool TEngineWindows::ShowSplash(const TString& image, int32_t durationMs, AnswerCallback done) {
-  lua_State* state = mScript != nullptr ? mScript->GetState() : nullptr;
-  return Start(
-      "RunEngineSplash", image,
-      [state, &image, durationMs] {
-        lua_pushstring(state, image.CStr());
-        lua_pushnumber(state, durationMs);
-        return 2;
-      },
-      std::move(done));
-}
-
-void TEngineWindows::Report(int request, const std::optional<TString>& answer) {
+void TEngineWindows::Report(int request) {
   const auto pending = mPending.find(request);
   if (pending == mPending.end()) return;
-  mAnswered.emplace_back(std::move(pending->second.done), answer);
+  mEnded.push_back(std::move(pending->second.done));
   mPending.erase(pending);
 }
 
