@@ -89,6 +89,7 @@ TPlatformData::TPlatformData(host::display::DisplaySystem& system, host::window:
   MouseImageHost mouseHost;
   mouseHost.cursorPosition = [this](int32_t& x, int32_t& y) { return mHost.GetCursorPosition(x, y); };
   mouseHost.hiddenWhileFullScreen = [this] { return mHost.IsHiddenWhileFullScreen(); };
+  mouseHost.hosted = [this] { return mHost.IsHosted(); };
   mouseHost.invalidateScreen = [this] { mHost.InvalidateScreen(); };
   mouseHost.nowMs = [this] { return mHost.NowMs(); };
   mContext->Mouse().SetHost(std::move(mouseHost));
