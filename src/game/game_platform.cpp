@@ -11,6 +11,17 @@
 #include "core/windows/window_manager.h"
 #include "host/display/display_system.h"
 
+void TGamePlatform::LoadStrings(const TString& file) {
+  TPlatformImpl& impl = mPlatform.Impl();
+  impl.LoadStringTables(file);
+  // The window toolkit's translation flag is set afresh, whether the file
+  // loaded or not.
+  if (TWindowManager* windows = impl.WindowManager()) {
+    windows->SetScriptFlag(false);
+    windows->SetScriptFlag(true);
+  }
+}
+
 IFrameworkPlatform::DisplayMode TGamePlatform::GetDisplayMode() {
   uint32_t width = 0, height = 0;
   bool fullScreen = false;

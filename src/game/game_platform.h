@@ -27,8 +27,9 @@ class TGamePlatform : public IFrameworkPlatform {
   // The sound manager's group and master volumes (nothing without sound).
   void SetSoundGroupVolume(int32_t group, float level) override;
   void SetMasterVolume(float level) override;
-  // The platform's string tables, loaded again from `file`.
-  void LoadStrings(const TString& file) override { mPlatform.Impl().LoadStringTables(file); }
+  // The platform's string tables, loaded again from `file`; the engine
+  // windows' labels are translated with them from then on.
+  void LoadStrings(const TString& file) override;
   bool IsActive() override { return mPlatform.IsActive(); }
   bool SetClipboardText(const TString& text) override { return mPlatform.StringToClipboard(text); }
   TString GetClipboardText() override { return mPlatform.GetClipboardText(); }

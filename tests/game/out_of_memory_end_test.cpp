@@ -1,5 +1,6 @@
 // The game's end for want of memory: said once, on standard error, however
-// often memory runs out again on the way out.
+// often memory runs out again on the way out; a display that cannot be made
+// for want of memory takes its fall-back and ends.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,9 @@
 #include <string>
 
 #include "game/out_of_memory_end.h"
+#include "host/os/process_exit.h"
+#include "running_game_fixture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -40,6 +44,61 @@ TEST(OutOfMemoryEnd, TheEndForWantOfMemoryIsSaidOnce) {
   ASSERT_TRUE(WIFEXITED(status)) << said;
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(said, "The game ran out of memory: it shuts down\n");
+}
+
+class OutOfMemoryDisplayTest : public RunningGameTest {
+ protected:
+  OutOfMemoryDisplayTest() : RunningGameTest("out-of-memory-display") {}
+};
+
+// The process's end, caught.
+struct ProcessEnded {
+  int code;
+};
+
+// A machine without memory for the display's surfaces: the game's first
+// display, whose window never showed, takes the display's fall-back (full
+// screen after the window), then ends with the display's end, saying so,
+// with a failure's exit code. It does not try the same display again every
+// frame in a window nobody sees. (The run is ended after 5 s of the game's
+// clock.)
+TEST_F(OutOfMemoryDisplayTest, AFirstDisplayWithoutMemoryFallsBackThenEnds) {
+  int code = 0;
+  testing::internal::CaptureStderr();
+  SetGameDefaults();
+  const host::os::ExitHook previous =
+      host::os::SetExitHook([](int exitCode) { throw ProcessEnded{exitCode}; });
+  try {
+    code = PlatformMain(
+        std::string("qev --multiple -wd=") + ENGINE_SOURCE_DIR + "/examples/smallest",
+        [](TPlatform& platform, const char* commandLine) {
+          platform.Impl().DisplaySystem()->Faults().Inject(host::display::DeviceCall::CreateSurface,
+                                                           host::display::Result::E_OUTOFMEMORY,
+                                                           host::display::FaultPlan::kAlways);
+          const uint32_t start = platform.GetTime();
+          platform.AddTask(std::make_unique<TickScript>([&platform, start](int) {
+            if (platform.GetTime() - start < 5000) return true;
+            platform.Exit(0);
+            return false;
+          }));
+          GameMain(platform, commandLine);
+        },
+        false, MemoryWindows);
+  } catch (const ProcessEnded& ended) {
+    code = ended.code;
+  }
+  host::os::SetExitHook(previous);
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string log = Log();
+  EXPECT_NE(code, 0) << said;
+  EXPECT_EQ(log.find("SetDisplay marking DirectX Broken"), std::string::npos) << log;
+  EXPECT_LE(test_support::CountOccurrences(log, "Working count too small"), 1) << log;
+  EXPECT_NE(log.find("ERROR FALLBACK FAILED"), std::string::npos) << log;
+  EXPECT_EQ(test_support::CountOccurrences(
+                said, "The game's display cannot be opened, in a window or full "
+                      "screen: the game ends"),
+            1)
+      << said;
 }
 
 }  // namespace

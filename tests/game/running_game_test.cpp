@@ -3,6 +3,7 @@
 // sample's Lua callbacks, timers, the window title and the frame files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -104,6 +105,95 @@ TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
   EXPECT_LT(timer, escape);
   EXPECT_EQ(printed.find("sample: quit\n"), std::string::npos) << "Escape exits without a close request";
   ExpectLogOrder({"Framework core created", "Framework core destroyed", "Renderer destroyed"});
+}
+
+// Images of every format the engine reads show in a running game: a small
+// game folder whose one screen is a sprite of a JPEG-2000 picture draws the
+// picture's pixels at its size.
+namespace fs = std::filesystem;
+
+class ImageFormatsRunningTest : public RunningGameTest {
+ protected:
+  ImageFormatsRunningTest() : RunningGameTest("image-formats") {}
+
+  void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  }
+
+  // The smallest game with its screen replaced: a black window with
+  // `image` drawn 20 times its size, centred at (320, 240).
+  std::string GameShowing(const std::string& fixture, const std::string& image) {
+    const fs::path game = fs::path(mData / "game");
+    fs::copy(fs::path(ENGINE_SOURCE_DIR) / "examples/smallest", game, fs::copy_options::recursive);
+    fs::create_directories(game / "assets/images");
+    fs::copy_file(fs::path(ENGINE_SOURCE_DIR) / "tests/core/platform/image/data" / fixture,
+                  game / "assets/images" / image);
+    Write(game / "assets/scripts/mainloop.lua",
+          "hadex.SetDisplay(640, 480, false)\n"
+          "print('picture: ' .. tostring(DoModal('scenes/picture.lua')))\n");
+    Write(game / "assets/scenes/picture.lua",
+          "MakeScene{ name = 'picture',\n"
+          "  Window2D{ name = 'w', x = 0, y = 0, w = 640, h = 480, bgcolor = { 0, 0, 0, 1 },\n"
+          "    Sprite{ name = 'image', image = 'images/" +
+              image +
+              "', x = 320, y = 240, scale = 20 },\n"
+              "  },\n"
+              "}\n");
+    return game.string();
+  }
+};
+
+// The 3 x 2 colour picture of the decoder's fixtures: its pixel (x, y) is
+// red 20 + 80x + y, green 200 - 60x + 10y, blue 30(x + y) + 7.
+TEST_F(ImageFormatsRunningTest, AJpeg2000PictureShowsAtItsSizeWithItsPixels) {
+  const std::string game = GameShowing("rgb_3x2.jp2", "picture.jp2");
+  // The box of lit pixels around the window's centre, and the colours at
+  // the middle of each of the picture's pixels (each drawn 20 x 20).
+  int left = 0, top = 0, right = -1, bottom = -1;
+  uint32_t cells[2][3] = {};
+  bool seen = false;
+  RunSample(
+      [&](TPlatform& platform) {
+        TPlatformImpl& impl = platform.Impl();
+        const uint32_t start = platform.GetTime();
+        platform.AddTask(std::make_unique<TickScript>([&, start](int) {
+          ReadLastFrame(impl, [&](const host::display::memory::Picture& frame) {
+            if (frame.width < 640 || frame.height < 480) return;
+            left = 640, top = 480, right = -1, bottom = -1;
+            for (uint32_t y = 160; y < 320; ++y)
+              for (uint32_t x = 220; x < 420; ++x)
+                if ((frame.At(x, y) & 0xFFFFFF) != 0) {
+                  left = std::min(left, static_cast<int>(x));
+                  right = std::max(right, static_cast<int>(x));
+                  top = std::min(top, static_cast<int>(y));
+                  bottom = std::max(bottom, static_cast<int>(y));
+                }
+            if (right < 0) return;
+            seen = true;
+            for (int cy = 0; cy < 2; ++cy)
+              for (int cx = 0; cx < 3; ++cx)
+                cells[cy][cx] = frame.At(static_cast<uint32_t>(left + 20 * cx + 10),
+                                         static_cast<uint32_t>(top + 20 * cy + 10));
+          });
+          if (!seen && platform.GetTime() - start < 10000) return true;
+          platform.Exit(0);
+          return false;
+        }));
+      },
+      [](TPlatform&) {}, "splashtime=0", game);
+  EXPECT_EQ(Log().find("unknown image format"), std::string::npos) << Log();
+  ASSERT_TRUE(seen) << "the picture never showed\n" << Log();
+  EXPECT_NEAR(right - left + 1, 60, 1);
+  EXPECT_NEAR(bottom - top + 1, 40, 1);
+  for (int cy = 0; cy < 2; ++cy)
+    for (int cx = 0; cx < 3; ++cx) {
+      SCOPED_TRACE(testing::Message() << "pixel (" << cx << ", " << cy << ")");
+      const uint32_t c = cells[cy][cx];
+      EXPECT_NEAR(static_cast<int>((c >> 16) & 0xFF), 20 + 80 * cx + cy, 8);
+      EXPECT_NEAR(static_cast<int>((c >> 8) & 0xFF), 200 - 60 * cx + 10 * cy, 8);
+      EXPECT_NEAR(static_cast<int>(c & 0xFF), 30 * (cx + cy) + 7, 8);
+    }
 }
 
 // Textures of the running game come from the platform's texture context

@@ -14,6 +14,7 @@
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
 #include "core/platform/gamestate/plugin_discovery.h"
+#include "core/platform/image/jp2_image_loader.h"
 #include "core/platform/log/computer_id.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
@@ -153,6 +154,8 @@ std::uint32_t StartSeed() { return (host::os::TimeMs() * 8627u) % 104729u; }
 TPlatform* TPlatform::GetInstance() { return gInstance; }
 
 TPlatform::TPlatform(std::unique_ptr<TPlatformImpl> impl) : mImpl(std::move(impl)) {
+  // Textures read ".jp2" files from the first image on.
+  RegisterJpeg2000Formats();
   gInstance = this;
   mSettingsEffects = std::make_unique<TPlatformSettingsEffects>(*mImpl);
   TSettingsStore::Global().SetEffects(mSettingsEffects.get());
@@ -203,12 +206,13 @@ TPlatform::~TPlatform() {
   mImpl->Tasks().Clear();
   mImpl->StopSound();
   mImpl->StopRenderer();
-  mImpl->DestroyGameState();
   gInstance = nullptr;
+  mImpl->DestroyGameState();
   mImpl.reset();
   SetPlatformTimeSource({});
   TSettingsStore::Global().Clear();
   ClearAssetIndex();
+  ClearJpeg2000Formats();
 }
 
 int PlatformMain(const std::string& commandLine, const GameMainRoutine& gameMain,

@@ -84,7 +84,11 @@ void TPlatformDisplay::RestoreCursors() { mPlatform.RestoreCursors(); }
 
 void TPlatformDisplay::ExitProcess(int code) { host::os::ExitProcess(code); }
 
-void TPlatformDisplay::PostQuit(int code) { mPlatform.Windows().PostQuitMessage(code); }
+void TPlatformDisplay::PostQuit(int code) {
+  // The display ends the game when it cannot be opened at all: a failed run.
+  mPlatform.SetFailedRunExitCode(1);
+  mPlatform.Windows().PostQuitMessage(code);
+}
 
 void TPlatformDisplay::Sleep(uint32_t milliseconds) { host::os::SleepMs(milliseconds); }
 

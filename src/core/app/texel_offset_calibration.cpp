@@ -86,10 +86,10 @@ void CalibrateTexelOffset(TRenderer& renderer, TTextureContext& context) {
     display.SetTexelOffset(kDefaultOffset);
   }
 
-  // Leave the frame cleared to opaque black.
-  TRect screen;
-  renderer.GetScreenRect(screen);
-  renderer.PushViewport(screen);
-  renderer.FillRect(screen, TColorF(0, 0, 0, 1));
+  // Leave the whole display cleared to opaque black (the screen may be a
+  // part of it).
+  const TRect whole = display.DisplayRect();
+  renderer.PushViewport(whole);
+  renderer.FillRect(whole, TColorF(0, 0, 0, 1));
   renderer.PopViewport();
 }

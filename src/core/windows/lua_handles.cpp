@@ -46,18 +46,6 @@ int MessageCollect(lua_State* state) {
 
 }  // namespace
 
-int CallLuaFunction(const TLuaObjectWrapper& function) {
-  lua_State* state = function.GetState();
-  TLuaStackGuard guard(state);
-  function.PushValue();
-  if (lua_type(state, -1) != LUA_TFUNCTION) return 0;
-  const int base = lua_gettop(state);
-  lua_pushstring(state, "_ALERT");
-  lua_rawget(state, LUA_GLOBALSINDEX);
-  lua_insert(state, base);
-  return lua_pcall(state, 0, 1, base);
-}
-
 void RegisterMessageMetatable(lua_State* state) {
   TLuaStackGuard guard(state);
   lua_pushstring(state, kMessageMetatableKey);

@@ -4,20 +4,14 @@
 
 #include "lua/lua.h"
 
-class TLuaObjectWrapper;
 class TLuaTable;
 class TMessage;
 
-// The window system's use of Lua values held by engine objects: calling a
-// held function, messages as Lua objects, temporary table handles.
+// The window system's use of Lua values held by engine objects: messages as
+// Lua objects, temporary table handles.
 
 // The registry key of the metatable of Lua message objects.
 inline constexpr const char* kMessageMetatableKey = "lvMessageMetatable";
-
-// Calls the held value when it is a function: no arguments, protected, with
-// "_ALERT" as error handler. Anything else is not called. The stack is left
-// as found; answers the protected call's status (0 when nothing was called).
-int CallLuaFunction(const TLuaObjectWrapper& function);
 
 // Makes the metatable of Lua message objects and keeps it in the registry:
 // "__index" answers a message's "type" and "name" (nil for other keys),

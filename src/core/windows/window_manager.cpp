@@ -201,7 +201,8 @@ void TWindowManager::DeliverQueuedMessages() {
   }
 }
 
-void TWindowManager::DeliverToScript(std::unique_ptr<TMessage> message, const TLuaObjectWrapper* command) {
+void TWindowManager::DeliverToScript(std::unique_ptr<TMessage> message,
+                                     const TLuaFunction* command) {
   if (mScript == nullptr) return;
   mScript->DeliverMessage(std::move(message), command);
 }

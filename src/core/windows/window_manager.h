@@ -6,7 +6,7 @@
 #include "core/platform/text/string.h"
 #include "core/windows/window.h"
 
-class TLuaObjectWrapper;
+class TLuaFunction;
 class TMessage;
 class TModalWindow;
 class TScreen;
@@ -92,7 +92,7 @@ class TWindowManager {
   void DeliverQueuedMessages();
   // Hands a message and an optional command (not owned) to the script; the
   // message is dropped when there is no script.
-  void DeliverToScript(std::unique_ptr<TMessage> message, const TLuaObjectWrapper* command);
+  void DeliverToScript(std::unique_ptr<TMessage> message, const TLuaFunction* command);
   // Passes the window type on to the script.
   void RegisterWindowType(const TString& name, TWindowCreator creator);
   // The creation function of the cross-promotion window ("XSellWindow"): the

@@ -150,7 +150,7 @@ void TWindowScript::RunQueuedCommands() {
   }
 }
 
-bool TWindowScript::DeliverMessage(std::unique_ptr<TMessage> message, const TLuaObjectWrapper* command) {
+bool TWindowScript::DeliverMessage(std::unique_ptr<TMessage> message, const TLuaFunction* command) {
   lua_State* state = GetState();
   if (!IsYielded()) {
     if (message) {
@@ -168,7 +168,7 @@ bool TWindowScript::DeliverMessage(std::unique_ptr<TMessage> message, const TLua
     return true;
   }
   if (mWaitState != TScriptWaitState::kWaitingForMessage) {
-    if (command != nullptr) CallLuaFunction(*command);
+    if (command != nullptr) command->Call();
     return false;
   }
   if (!message) message = std::make_unique<TWindowMessage>(kCommandOnly, TString(), nullptr);

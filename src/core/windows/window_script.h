@@ -12,7 +12,7 @@
 #include "core/windows/window_host.h"
 
 class TFlashHost;
-class TLuaObjectWrapper;
+class TLuaFunction;
 class TLuaTable;
 class TMessage;
 class TModalWindow;
@@ -68,7 +68,7 @@ class TWindowScript : public TScript {
   // not suspended, passed to HandleGetMessage when it waits there; when it is
   // suspended elsewhere the command runs at once and the message is dropped
   // (false).
-  bool DeliverMessage(std::unique_ptr<TMessage> message, const TLuaObjectWrapper* command);
+  bool DeliverMessage(std::unique_ptr<TMessage> message, const TLuaFunction* command);
   // Before a close request is reported: the window manager's queued
   // messages are delivered, then every command waiting in gCommandQueue
   // runs, oldest first (the queue is emptied first, so commands that queue

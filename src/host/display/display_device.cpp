@@ -6,6 +6,7 @@
 #include "host/display/caps.h"
 #include "host/display/device_shared.h"
 #include "host/display/raster/raster_device.h"
+#include "host/os/memory_room.h"
 
 namespace host::display {
 
@@ -146,6 +147,12 @@ Result DisplayDevice::CreateSurface(const SurfaceDesc& request, std::shared_ptr<
   // back here.
   std::shared_ptr<Surface> surface;
   uint32_t made = 0;
+  // Asked first: an allocation that fails cannot be taken back everywhere
+  // (a sanitized build ends the process on it).
+  if (!host::os::HasMemoryFor(static_cast<std::size_t>(bytes * count))) {
+    if (!system) mShared->ReleaseVideoMemory(bytes * count);
+    return Result::E_OUTOFMEMORY;
+  }
   try {
     surface = std::make_shared<Surface>(mShared, desc);
     ++made;

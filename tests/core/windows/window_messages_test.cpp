@@ -188,19 +188,19 @@ TEST_F(MessageTest, HeldFunctionsAreCalledAndReleasedIndependently) {
   auto first = std::make_unique<TLuaFunction>(state);
   auto second = std::make_unique<TLuaFunction>(state);
   const int top = lua_gettop(state);
-  EXPECT_EQ(CallLuaFunction(*first), 0);
-  EXPECT_EQ(CallLuaFunction(*second), 0);
+  EXPECT_EQ(first->Call(), 0);
+  EXPECT_EQ(second->Call(), 0);
   EXPECT_EQ(Global("calls"), "2");
   first.reset();
-  EXPECT_EQ(CallLuaFunction(*second), 0);
+  EXPECT_EQ(second->Call(), 0);
   EXPECT_EQ(Global("calls"), "3");
 
   lua_pushnumber(state, 5);
   TLuaFunction number(state);
-  EXPECT_EQ(CallLuaFunction(number), 0);
+  EXPECT_EQ(number.Call(), 0);
   lua_dostring(state, "return function() error('boom') end");
   TLuaFunction failing(state);
-  EXPECT_NE(CallLuaFunction(failing), 0);
+  EXPECT_NE(failing.Call(), 0);
   EXPECT_EQ(lua_gettop(state), top);
   EXPECT_NE(LogText().find("boom"), std::string::npos);
 }

@@ -299,6 +299,9 @@ bool TDXContext::CreateLocked(host::window::WindowHandle window, bool fullScreen
     return false;
   }
 
+  // The screen is taken keeping the floating-point precision when the
+  // game asks for it.
+  mDisplay.SetFpuPreserve(mSettings.IsEnabled(kSettingFpuPrecision));
   uint32_t surfaceWidth = width;
   uint32_t surfaceHeight = height;
   if (fullScreen) {

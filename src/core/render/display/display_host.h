@@ -47,7 +47,8 @@ class IDisplayHost {
 
   // Ends the process with `code` (does not return in the real platform).
   virtual void ExitProcess(int code) = 0;
-  // Asks the message loop to end with `code`.
+  // Asks the message loop to end with `code`: the display cannot be opened,
+  // and the run failed.
   virtual void PostQuit(int code) = 0;
   virtual void Sleep(uint32_t milliseconds) = 0;
   virtual uint32_t NowMs() = 0;

@@ -89,6 +89,7 @@ TPlatformData::TPlatformData(host::display::DisplaySystem& system, host::window:
   MouseImageHost mouseHost;
   mouseHost.cursorPosition = [this](int32_t& x, int32_t& y) { return mHost.GetCursorPosition(x, y); };
   mouseHost.hiddenWhileFullScreen = [this] { return mHost.IsHiddenWhileFullScreen(); };
+  mouseHost.hosted = [this] { return mHost.IsHosted(); };
   mouseHost.invalidateScreen = [this] { mHost.InvalidateScreen(); };
   mouseHost.nowMs = [this] { return mHost.NowMs(); };
   mContext->Mouse().SetHost(std::move(mouseHost));
@@ -434,7 +435,11 @@ void TPlatformData::OnCreateFailed(const Request& request, bool usable) {
     mHost.Sleep(kFullScreenRetrySleepMs);
     return;
   }
-  const bool foreground = mHost.IsForeground();
+  // The game window that never showed yet has the player's attention: the
+  // player started the game and waits for it. (Left to the restore loop, a
+  // first display that fails would be tried again every frame for good, in
+  // a window nobody sees, without the fall-back or the end.)
+  const bool foreground = mHost.IsForeground() || (!mGameWindowShown && !request.childWindow);
   if (!mInFallback && !(usable && foreground)) {
     Log("SetDisplay marking DirectX Broken: %s, %s", usable ? "ACTIVE" : "INACTIVE",
         foreground ? "FOREGROUND" : "BACKGROUND");
@@ -462,6 +467,8 @@ void TPlatformData::OnCreateFailed(const Request& request, bool usable) {
   }
   if (mInFallback) {
     Log("ERROR FALLBACK FAILED");
+    // Said also where no box is seen (a game without a desktop).
+    LogError("The game's display cannot be opened, in a window or full screen: the game ends");
     ErrorBox(kFallbackFailedText, MessageBoxIcon::kError, mGameWindow);
     mHost.PostQuit(0);
     mFatal = true;

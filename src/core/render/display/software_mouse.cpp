@@ -326,12 +326,27 @@ bool TSoftwareMouse::ShouldMove(const TRect& window, bool explicitPosition) {
     Invalidate();
     return false;
   }
-  // Mouse messages never move the image on a current system in a window;
-  // the cursor thread does.
-  if (explicitPosition && mDisplay.IsWindowed()) {
+  // Mouse messages move the image on a current system only full screen
+  // and not hosted; the cursor thread does otherwise.
+  if (explicitPosition && (mDisplay.IsWindowed() || (mHost.hosted && mHost.hosted()))) {
     return false;
   }
   return true;
+}
+
+bool TSoftwareMouse::IsFlipDone() const {
+  const std::shared_ptr<Surface>& back = mDisplay.GetBackBuffer();
+  if (!back) {
+    return false;
+  }
+  if (mDisplay.IsWindowed()) {
+    return true;
+  }
+  host::display::DisplayDevice* directDraw = mDisplay.GetDirectDraw();
+  if (directDraw == nullptr || host::display::Failed(directDraw->TestCooperativeLevel())) {
+    return false;
+  }
+  return back->GetFlipStatus(host::display::flip_status::kIsFlipDone) == Result::DD_OK;
 }
 
 std::array<int32_t, 2> TSoftwareMouse::Move(int32_t x, int32_t y, bool force) {
@@ -339,7 +354,7 @@ std::array<int32_t, 2> TSoftwareMouse::Move(int32_t x, int32_t y, bool force) {
   // while the main thread changes it; it skips the move when it waited 5 ms.
   TMutexWait hold(mMutex, force || x != -1);
   if (!hold.Held()) {
-    return {-1, -1};
+    return {mX.load(), mY.load()};
   }
   struct CursorThreadMark {
     bool& flag;
@@ -363,6 +378,10 @@ std::array<int32_t, 2> TSoftwareMouse::Move(int32_t x, int32_t y, bool force) {
   }
   if (x == -1) {
     TrackCursor();
+  }
+  // The front buffer is left alone while a flip is under way.
+  if (!force && mInitialised && !IsFlipDone()) {
+    return {mX, mY};
   }
   if (!mSave[0] || !mSave[1] || !mComposition) {
     return {mX, mY};

@@ -36,6 +36,8 @@ struct MouseImageHost {
   std::function<bool(int32_t& x, int32_t& y)> cursorPosition;
   // The game window is hidden (minimised) while full screen.
   std::function<bool()> hiddenWhileFullScreen;
+  // The game runs hosted ("-pq=").
+  std::function<bool()> hosted;
   // The screen is drawn again at the next frame.
   std::function<void()> invalidateScreen;
   std::function<uint32_t()> nowMs;
@@ -115,6 +117,9 @@ class TSoftwareMouse {
  private:
   bool MouseRects(TRect& source, TRect& destination, const TRect& clip, int32_t x, int32_t y) const;
   bool ShouldMove(const TRect& window, bool explicitPosition);
+  // Whether the last flip is done (always in a window; never without a back
+  // buffer or with the screen taken by another program).
+  bool IsFlipDone() const;
   bool RestoreUnderMouse(const TRect& clip);
   std::shared_ptr<host::display::Surface> Target() const;
   TRect BackBufferClip() const;
@@ -147,8 +152,10 @@ class TSoftwareMouse {
   int32_t mHeight = 0;
   int32_t mOffsetX = 0;
   int32_t mOffsetY = 0;
-  int32_t mX = -1;
-  int32_t mY = -1;
+  // The tracked position, also answered by a move that could not wait for
+  // the mutex.
+  std::atomic<int32_t> mX{-1};
+  std::atomic<int32_t> mY{-1};
   int32_t mDrawnX = 0;
   int32_t mDrawnY = 0;
   std::array<std::unique_ptr<CDisplaySurface>, 2> mSave;

@@ -9,3 +9,10 @@ ICommandHandler::ICommandHandler(VConsoleManager* console) : mConsole(console) {
 ICommandHandler::~ICommandHandler() {
   if (mConsole) mConsole->RemoveHandler(this);
 }
+
+void ICommandHandler::JoinConsole(VConsoleManager* console) {
+  if (console == mConsole) return;
+  if (mConsole) mConsole->RemoveHandler(this);
+  mConsole = console;
+  if (mConsole) mConsole->AddHandler(this);
+}

@@ -7,11 +7,14 @@
 class VConsoleManager;
 
 // A receiver of console commands. It registers with the console it is given
-// (if any) for its lifetime.
+// (if any) for its lifetime, or until that console goes.
 class ICommandHandler {
  public:
   explicit ICommandHandler(VConsoleManager* console);
   virtual ~ICommandHandler();
+  // Registers with `console`, a console made after the handler, leaving the
+  // one it had (if any).
+  void JoinConsole(VConsoleManager* console);
   ICommandHandler(const ICommandHandler&) = delete;
   ICommandHandler& operator=(const ICommandHandler&) = delete;
 
@@ -22,6 +25,8 @@ class ICommandHandler {
   bool IsEnabled() const { return mEnabled; }
 
  private:
+  // The console clears the handlers' pointer to it as it goes.
+  friend class VConsoleManager;
   VConsoleManager* mConsole;
   bool mEnabled = true;
 };

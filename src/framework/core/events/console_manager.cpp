@@ -26,6 +26,14 @@ VConsoleManager::VConsoleManager(std::function<void(int)> exitGame, lua_State* m
 
 VConsoleManager::~VConsoleManager() {
   if (mMainState) PublishAsCommand(mMainState, false);
+  // Handlers that outlive the console stay unregistered. A handler removed
+  // during a dispatch may be gone already; one added since is there.
+  const auto leave = [this](ICommandHandler* handler) {
+    if (handler->mConsole == this) handler->mConsole = nullptr;
+  };
+  for (ICommandHandler* handler : mHandlers)
+    if (mPendingRemovals.count(handler) == 0) leave(handler);
+  for (ICommandHandler* handler : mPendingAdditions) leave(handler);
 }
 
 void VConsoleManager::AddHandler(ICommandHandler* handler) {

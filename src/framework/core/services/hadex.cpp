@@ -89,12 +89,9 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
     RegisterFactory(mMainState, "file", [](lua_State* L) { return OpenFilePackage(L); });
   }
   // The framework singletons, in their creation order; the members of the
-  // fixed chain among them join it. The console comes first so that the
-  // value store, which answers the console's value commands, registers
-  // with it as it is made.
-  IFrameworkPlatform* exitHost = &mPlatform;
-  mConsoleManager = std::make_unique<VConsoleManager>([exitHost](int code) { exitHost->Exit(code); }, mMainState);
-  mValueManager = std::make_unique<VValueManager>(mMainState, mStrings, mConsoleManager.get());
+  // fixed chain among them join it. The value store answers the console's
+  // value commands: it joins the console, made after it, at once.
+  mValueManager = std::make_unique<VValueManager>(mMainState, mStrings, nullptr);
   mOwnAssetLoaders = std::make_unique<IAssetLoaders>();
   mAssetManager = std::make_unique<VAssetManager>(mMainState, *mOwnAssetLoaders);
   mPauseManager = std::make_unique<RPauseManager>(mMainState, mSceneManager, gPauseFlags);
@@ -102,6 +99,10 @@ Hadex::Hadex(IFrameworkPlatform& platform, IMainSceneManager& sceneManager, IStr
       mMainState, [this] { return mState; }, [this] { return mValueManager.get(); });
   mState = RState::Create(&mPlatform, &mSceneManager, mMainState, gStateSetUpDone);
   mValueManager->SetState(mState);
+  IFrameworkPlatform* exitHost = &mPlatform;
+  mConsoleManager =
+      std::make_unique<VConsoleManager>([exitHost](int code) { exitHost->Exit(code); }, mMainState);
+  mValueManager->JoinConsole(mConsoleManager.get());
   CreateUpperSingletons();
   SetChainMember(HadexChainMember::kPauseManager, mPauseManager.get());
   SetChainMember(HadexChainMember::kConsoleManager, mConsoleManager.get());
@@ -123,12 +124,12 @@ Hadex::~Hadex() {
   mPauseManager.reset();
   mPureFunc.reset();
   mState.reset();
-  mSceneEditor.reset();
-  mZoneController.reset();
+  mConsoleManager.reset();
   mSoundManager.reset();
+  mZoneController.reset();
+  mSceneEditor.reset();
   mValueManager.reset();
   mAssetManager.reset();
-  mConsoleManager.reset();
   // The factories reach this core's platform and string table; a world
   // already closed took them along.
   if (lua_State* L = VScript::StateOf(mMainScript))

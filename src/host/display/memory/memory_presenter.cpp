@@ -2,6 +2,7 @@
 
 #include "host/display/pixel_format.h"
 #include "host/display/surface.h"
+#include "host/os/memory_room.h"
 
 namespace host::display::memory {
 
@@ -28,6 +29,12 @@ void MemoryPresenter::Show(const Surface& front, const TRect& area, const TRect&
   frame.width = static_cast<uint32_t>(whole.Width());
   frame.height = static_cast<uint32_t>(whole.Height());
   const size_t pixels = static_cast<size_t>(frame.width) * frame.height;
+  // Without memory for a frame's copy none is kept: the last one stays.
+  if (frame.pixels.capacity() < pixels && !host::os::HasMemoryFor(pixels * sizeof(uint32_t))) {
+    std::lock_guard lock(mMutex);
+    mSpare = std::move(frame);
+    return;
+  }
   if (whole == area) {
     // Every pixel is copied below: a reused frame keeps its memory as it is.
     frame.pixels.resize(pixels);

@@ -13,7 +13,8 @@
 namespace host::display::memory {
 
 // The presenter of tests and headless runs: every presented frame is copied
-// into memory (the last few are kept), readable and savable as PNG.
+// into memory (the last few are kept), readable and savable as PNG. A frame
+// there is no memory for is not copied (nor counted): the last one stays.
 class MemoryPresenter : public Presenter {
  public:
   explicit MemoryPresenter(size_t framesKept = 4);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "host/display/pixel_format.h"
 #include "host/display/sdl/hardware_drawing.h"
 #include "host/display/surface.h"
+#include "host/os/memory_room.h"
 
 namespace host::display::sdl {
 
@@ -32,6 +34,20 @@ bool SystemGivesThreads(unsigned count, const host::os::ThreadStarter& start, st
   }
   for (std::thread& thread : threads) thread.join();
   return whyNot.empty();
+}
+
+// Whether the window's pixels cannot be had for want of memory: SDL's
+// software renderer draws into them, and when it cannot be made SDL names
+// no reason of its own ("Couldn't find matching render driver").
+bool WindowPixelsWantMemory(SDL_Window* window) {
+  SDL_ClearError();
+  if (SDL_GetWindowSurface(window) == nullptr)
+    return std::strcmp(SDL_GetError(), "Out of memory") == 0;
+  // The pixels are there: the renderer itself wanted room for a frame.
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  return !host::os::HasMemoryFor(static_cast<size_t>(std::max(width, 1)) *
+                                 static_cast<size_t>(std::max(height, 1)) * 4);
 }
 
 }  // namespace
@@ -65,7 +81,9 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(SDL_Window* window, std::stri
     if (renderer != nullptr && fallback && !software) *fallback = why;
   }
   if (renderer == nullptr) {
-    if (error) *error = SDL_GetError();
+    const std::string why = SDL_GetError();
+    if (WindowPixelsWantMemory(window)) throw std::bad_alloc();
+    if (error) *error = why;
     return nullptr;
   }
   // A renderer that has never presented shows its first frame at the size

@@ -31,6 +31,8 @@ class SdlPresenter : public Presenter {
   // on an X server without direct rendering the software renderer is taken
   // at once (no fall-back: `fallback` stays empty), the driver there being
   // a software one that could still meet a refused thread after the probe.
+  // Throws std::bad_alloc when no renderer can be made for want of memory
+  // (the window's pixels, or the software renderer's frame, cannot be had).
   static std::unique_ptr<SdlPresenter> Create(SDL_Window* window, std::string* error = nullptr,
                                               std::string* fallback = nullptr,
                                               const host::os::ThreadStarter& start = {});

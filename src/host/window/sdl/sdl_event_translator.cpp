@@ -6,9 +6,14 @@
 namespace host::window {
 namespace {
 
-// A button press this soon after the window gained the focus is the click
-// that activated it (kMouseActivate comes first).
-constexpr std::uint32_t kActivatingClickMs = 500;
+// A click on an inactive window gives it the focus: SDL reports the focus
+// gain and the button press together (taken from the server in one pass,
+// their timestamps equal or a few milliseconds apart). So a press this soon
+// after the focus came is the click that activated the window
+// (kMouseActivate comes first); a press later than that, however soon a
+// player clicks after switching back to the game from the keyboard, is a
+// click in an active window.
+constexpr std::uint32_t kActivatingClickMs = 50;
 
 // The character message the desktop makes for a key that SDL's text input
 // leaves out (control characters), or 0.
@@ -123,7 +128,9 @@ void SdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& event,
     }
     case SDL_WINDOWEVENT_FOCUS_GAINED: {
       mFocusGainedAt = event.timestamp;
-      mFocusFresh = true;
+      // A focus that comes while a button is held came with that press,
+      // which was delivered already: no later press activated the window.
+      mFocusFresh = mButtons == 0;
       auto messages = ActivationMessages(window, true);
       out.insert(out.end(), messages.begin(), messages.end());
       break;

@@ -54,7 +54,7 @@ class SdlEventTranslator {
   std::uint16_t mModifiers = 0;          // the SDL modifiers of the latest key event
   std::uint32_t mButtons = 0;            // SDL button mask after the latest button event
   std::uint32_t mFocusGainedAt = 0;      // SDL timestamp of the latest focus gain
-  bool mFocusFresh = false;              // no button pressed since the focus came
+  bool mFocusFresh = false;              // no button pressed since (nor held as) the focus came
 };
 
 }  // namespace host::window

@@ -111,6 +111,31 @@ TEST_F(TDXContextTest, TheDesktopDecidesWhetherAWindowCanBeUsed) {
   }
 }
 
+// "fpuprecision" keeps the floating-point precision as the screen is taken,
+// in a window and full screen, as the setting stands at each creation.
+TEST_F(TDXContextTest, TheFpuPrecisionSettingKeepsThePrecisionAsTheScreenIsTaken) {
+  const struct {
+    const char* value;
+    bool fullScreen;
+    bool kept;
+  } cases[] = {
+      {"1", false, true},
+      {"1", true, true},
+      {"0", false, false},
+      {"", true, false},
+  };
+  auto context = MakeContext();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "\"" << c.value << "\"" << (c.fullScreen ? " full screen" : " windowed"));
+    mSettings.SetConfig(kSettingFpuPrecision, c.value);
+    ASSERT_TRUE(c.fullScreen ? FullScreen(*context) : Windowed(*context));
+    const uint32_t level = context->GetDirectDraw()->CooperativeLevel();
+    EXPECT_EQ((level & host::display::cooperative::kFpuPreserve) != 0, c.kept);
+    EXPECT_EQ((level & host::display::cooperative::kExclusive) != 0, c.fullScreen);
+  }
+}
+
 TEST_F(TDXContextTest, WindowTooLargeCountsTheFrameAndCaption) {
   OpenWith([](AdapterConfig&, DisplayConfig& config) { config.desktop = {800, 600, 32, 60}; });
   auto context = MakeContext();

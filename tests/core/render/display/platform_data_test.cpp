@@ -198,13 +198,36 @@ TEST_F(TPlatformDataTest, FailuresWithoutTheUsersAttentionOnlyMarkDirectXBroken)
   EXPECT_TRUE(display->IsDirectXBroken());
   EXPECT_EQ(mHost.sleeps, std::vector<uint32_t>{150});
 
+  // A window the player left: a failure there waits for the player.
+  mSystem->Faults().Clear(DeviceCall::QueryDirect3D);
   auto other = MakeDisplay();
-  mHost.foreground = false;
   other->SetDisplay(640, 480, false, false, false, false);
+  ASSERT_TRUE(other->IsDisplayReady());
+  mHost.foreground = false;
+  mSystem->Faults().Inject(DeviceCall::QueryDirect3D, Result::E_FAIL, FaultPlan::kAlways);
+  other->SetDisplay(800, 600, false, false, false, false);
   EXPECT_TRUE(Logged("SetDisplay marking DirectX Broken: ACTIVE, BACKGROUND")) << ReadLog();
   EXPECT_TRUE(other->IsDirectXBroken());
   EXPECT_EQ(mSettings.GetConfig(kSettingDxBroken), TString("1"));
   EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(mHost.quits.empty());
+}
+
+// The first display of the game, which never showed its window yet, has the
+// player's attention wherever the focus is: its failure takes the fall-back
+// at once, and the end with its box when that fails too (never a retry of
+// the same display every frame in a window nobody sees).
+TEST_F(TPlatformDataTest, AFirstDisplayThatFailsTakesTheFallBackWhereverTheFocusIs) {
+  mHost.foreground = false;
+  mSystem->Faults().Inject(DeviceCall::QueryDirect3D, Result::E_FAIL, FaultPlan::kAlways);
+  auto display = MakeDisplay();
+  display->SetDisplay(640, 480, false, false, false, false);
+  EXPECT_FALSE(Logged("SetDisplay marking DirectX Broken: ACTIVE, BACKGROUND")) << ReadLog();
+  EXPECT_TRUE(Logged("ERROR FALLBACK FAILED")) << ReadLog();
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[0], "Error: Failed to initialize windowed mode. Trying full screen.");
+  EXPECT_EQ(mHost.quits, std::vector<int>{0});
+  EXPECT_TRUE(display->IsFatal());
 }
 
 TEST_F(TPlatformDataTest, RunningOutOfVideoMemorySwitchesTo16BitFullScreenWithOneBox) {

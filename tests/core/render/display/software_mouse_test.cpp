@@ -100,6 +100,64 @@ TEST_F(SoftwareMouseTest, APointerOutsideTheWindowTakesTheImageOff) {
   EXPECT_EQ(WhitePixels(), 0u);
 }
 
+// The cursor thread asks again soon while the pointer is tracked: a move
+// that could not get the mutex within its 5 ms answers the position it
+// knows, not "no position".
+TEST_F(SoftwareMouseTest, AMoveThatCannotWaitForTheMutexAnswersThePosition) {
+  PointAt(10, 20);
+  display->MoveMouseImage(10, 20);
+  std::lock_guard<std::recursive_timed_mutex> busy(display->Context().MouseMutex());
+  host.now += 20;
+  PointAt(30, 30);
+  EXPECT_EQ(CursorThreadMove(), (std::array<int32_t, 2>{10, 20}));
+}
+
+// Full screen, mouse messages move the image themselves unless the game is
+// hosted, and the cursor thread leaves the shown buffer alone while a flip
+// is under way.
+TEST_F(SoftwareMouseTest, FullScreenMovesFollowTheFlipAndTheHostedRule) {
+  const auto frontAt = [&](uint32_t x, uint32_t y) {
+    return display->Context().Display().GetFrontBuffer()->ReadArgb()[y * 640 + x] & 0xFFFFFF;
+  };
+  // A mouse message at (x, y), as the window procedure hands it on.
+  const auto mouseMessage = [&](int32_t x, int32_t y) {
+    host.now += 20;
+    PointAt(x, y);
+    display->Context().SetMousePosition(x, y);
+    display->MoveMouseImage(x, y);
+  };
+  std::vector<uint32_t> picture(9, 0xFFFFFFFFu);
+  display->SetDisplay(640, 480, true, false, false, false);
+  ASSERT_TRUE(display->IsDisplayReady());
+  ASSERT_TRUE(display->Context().SetMousePicture(picture.data(), 3, 3, 3, 1, 1, true));
+  PresentFrame();
+  mouseMessage(100, 100);
+  ASSERT_EQ(frontAt(100, 100), 0xFEFEFEu);
+  host.hosted = true;
+  mouseMessage(150, 100);
+  EXPECT_NE(frontAt(150, 100), 0xFEFEFEu) << "hosted, a mouse message does not draw";
+  EXPECT_EQ(frontAt(100, 100), 0xFEFEFEu);
+  host.hosted = false;
+  mouseMessage(200, 150);
+  ASSERT_EQ(frontAt(200, 150), 0xFEFEFEu);
+
+  // A flip under way: the thread tracks the pointer but draws nothing.
+  mSystem->Faults().Inject(host::display::DeviceCall::GetFlipStatus,
+                           host::display::Result::DDERR_WASSTILLDRAWING,
+                           host::display::FaultPlan::kAlways);
+  host.now += 20;
+  PointAt(300, 200);
+  EXPECT_EQ(CursorThreadMove(), (std::array<int32_t, 2>{300, 200}));
+  EXPECT_EQ(frontAt(200, 150), 0xFEFEFEu);
+  EXPECT_NE(frontAt(300, 200), 0xFEFEFEu);
+  // Once the flip is done it follows.
+  mSystem->Faults().Clear(host::display::DeviceCall::GetFlipStatus);
+  host.now += 20;
+  CursorThreadMove();
+  EXPECT_EQ(frontAt(300, 200), 0xFEFEFEu);
+  EXPECT_NE(frontAt(200, 150), 0xFEFEFEu);
+}
+
 TEST(ClipBlitRects, EdgesOutsideTheClipMoveTheSourceAlike) {
   struct Case {
     TRect destination;

@@ -99,6 +99,25 @@ TEST(ConsoleManager, ChangesDuringADispatchTakeEffectWithTheNext) {
   EXPECT_EQ(added->calls, 1);
 }
 
+// A handler made before the console joins it afterwards; one that outlives
+// its console (the core object takes the console down before the value
+// store) goes later without touching it.
+TEST(ConsoleManager, AHandlerJoinsALaterConsoleAndOutlivesIt) {
+  RecordingHandler handler(nullptr);
+  auto removed = std::make_unique<RecordingHandler>(nullptr);
+  {
+    VConsoleManager console(nullptr);
+    EXPECT_STREQ(console.DoCommandString("x").CStr(), "Handled 0 times.\n");
+    handler.JoinConsole(&console);
+    removed->JoinConsole(&console);
+    removed.reset();
+    EXPECT_STREQ(console.DoCommandString("x").CStr(), "ok\nHandled 1 times.\n");
+    EXPECT_EQ(handler.calls, 1);
+  }
+  VConsoleManager next(nullptr);
+  handler.JoinConsole(&next);
+  EXPECT_STREQ(next.DoCommandString("x").CStr(), "ok\nHandled 1 times.\n");
+}
 class ConsoleLuaTest : public FrameworkTest {};
 
 TEST_F(ConsoleLuaTest, ScriptsReachTheConsoleThroughItsProxy) {

@@ -1,9 +1,17 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <new>
+#include <string>
 
 #include "host/display/caps.h"
 #include "host/display/display_system.h"
 #include "host/display/sdl/sdl_presenter.h"
+#include "support/address_space_limit.h"
 #include "support/scoped_env.h"
 #include "support/xvfb_server.h"
 
@@ -170,6 +178,44 @@ TEST_F(SdlPresenterTest, AWindowSizedBeforeItsFirstFrameShowsTheWholeFrame) {
     XDestroyImage(image);
   }
   SDL_DestroyWindow(window);
+}
+
+// A window whose pixels cannot be had for want of memory gets no renderer,
+// and that is said as what it is: the presenter cannot be made for want of
+// memory (std::bad_alloc), not for a driver SDL did not find. The window is
+// made first; then the address space may grow by 1 MiB alone, less than its
+// 1200 x 900 pixels take. In a process of its own, SDL's and the X
+// connection's included.
+TEST(SdlPresenterMemoryTest, AWindowWithoutMemoryForItsPixelsIsOutOfMemory) {
+  test_support::XvfbServer server("1280x1024x24");
+  if (!server.IsRunning()) GTEST_SKIP() << "Xvfb could not be started";
+  test_support::ScopedEnv driver{"SDL_VIDEODRIVER", "x11"};
+  test_support::ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
+  const int ended = [] {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+      if (SDL_Init(SDL_INIT_VIDEO) != 0) _exit(10);
+      SDL_Window* window = SDL_CreateWindow("display test", 0, 0, 1200, 900, SDL_WINDOW_SHOWN);
+      if (window == nullptr) _exit(11);
+      std::size_t heldKb = 0;
+      std::ifstream status("/proc/self/status");
+      for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) heldKb = std::stoul(line.substr(7));
+      const rlimit limit{heldKb * 1024 + test_support::kRuntimeRoomBytes, RLIM_INFINITY};
+      if (heldKb == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(12);
+      try {
+        std::string error;
+        _exit(sdl::SdlPresenter::Create(window, &error) ? 2 : 1);
+      } catch (const std::bad_alloc&) {
+        _exit(0);
+      }
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }();
+  EXPECT_EQ(ended, 0);
 }
 
 }  // namespace

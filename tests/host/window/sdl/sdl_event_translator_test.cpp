@@ -230,19 +230,52 @@ TEST_F(SdlEventTranslatorTest, WindowEventsBecomeActivationSizePaintCloseAndLeav
 
 TEST_F(SdlEventTranslatorTest, TheClickThatActivatesTheWindowSaysSo) {
   mTranslator.Translate(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, 1000));
-  auto messages = mTranslator.Translate(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1, 1050));
+  auto messages = mTranslator.Translate(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1, 1000));
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].id, MessageId::kMouseActivate);
   EXPECT_EQ(HighHalf(messages[0].lParam), static_cast<int>(MessageId::kLeftButtonDown));
   EXPECT_EQ(messages[1].id, MessageId::kLeftButtonDown);
   // Only the first click after the focus came.
-  mTranslator.Translate(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, 1, 1060));
-  EXPECT_EQ(mTranslator.Translate(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1, 1070)).size(),
+  mTranslator.Translate(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, 1, 1010));
+  EXPECT_EQ(mTranslator.Translate(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1, 1020)).size(),
             1u);
-  // Focus that came from the keyboard long before the click.
-  mTranslator.Translate(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, 2000));
-  EXPECT_EQ(mTranslator.Translate(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 1, 1, 9000)).size(),
-            1u);
+}
+
+// Only the press that came with the focus activated the window: one a
+// player makes after switching back from the keyboard (a fast one too: the
+// "Resume" button a third of a second later) is a click of its own, and so
+// is every press after a focus that came while a button was held.
+TEST_F(SdlEventTranslatorTest, OnlyThePressThatCameWithTheFocusActivatedTheWindow) {
+  const struct {
+    const char* label;
+    bool heldAsTheFocusCame;
+    Uint32 pressAt;  // the focus comes at 1000
+    bool activating;
+  } cases[] = {
+      {"the same pass", false, 1000, true},
+      {"a few milliseconds later", false, 1012, true},
+      {"a third of a second later", false, 1300, false},
+      {"a tenth of a second later", false, 1100, false},
+      {"seconds later", false, 9000, false},
+      {"after a focus that came with a held button", true, 1005, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SdlEventTranslator translator(mDirectory);
+    translator.Translate(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, 500));
+    if (c.heldAsTheFocusCame) {
+      translator.Translate(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1, 998));
+      translator.Translate(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, 1000));
+      translator.Translate(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, 1, 1002));
+    } else {
+      translator.Translate(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, 1000));
+    }
+    const auto messages =
+        translator.Translate(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1, c.pressAt));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front().id == MessageId::kMouseActivate, c.activating);
+    EXPECT_EQ(messages.back().id, MessageId::kLeftButtonDown);
+  }
 }
 
 }  // namespace

@@ -358,6 +358,72 @@ TEST_F(SdlWindowBackendTest, AfterTheWindowMovesUnderThePointerClicksAndMovesAre
       << where(MessageId::kLeftButtonUp);
 }
 
+// The focus goes to another program's window and comes back. A player who
+// switched back from the keyboard and clicks a third of a second later
+// clicks in an active window; a click that gives the window the focus (the
+// focus and the press come from the server together, as a window manager
+// that activates on a click sends them) is the activating click, marked so
+// before its press.
+TEST_F(SdlWindowBackendTest, OnlyTheClickThatGivesTheFocusIsTheActivatingClick) {
+  RecordingProcedure procedure;
+  const WindowHandle window = MakeWindow(procedure, WindowHandle::kNone, true);
+  ASSERT_NE(window, WindowHandle::kNone);
+  const auto xid = static_cast<Window>(mSdl->X11WindowOf(window));
+  const Window other = XCreateSimpleWindow(mX, DefaultRootWindow(mX), 700, 500, 90, 90, 0, 0, 0);
+  XMapWindow(mX, other);
+  XSync(mX, False);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(xid) && Viewable(other); }));
+  int x = 0, y = 0;
+  Window child = 0;
+  ASSERT_TRUE(XTranslateCoordinates(mX, xid, DefaultRootWindow(mX), 40, 30, &x, &y, &child));
+  XTestFakeMotionEvent(mX, -1, x, y, CurrentTime);
+  XSync(mX, False);
+  ASSERT_TRUE(PumpUntil([&] { return Find(procedure, MessageId::kMouseMove, 0) != nullptr; }));
+
+  const auto focusAway = [&] {
+    XSetInputFocus(mX, other, RevertToParent, CurrentTime);
+    XSync(mX, False);
+    return PumpUntil([&] { return mSystem->GetForegroundWindow() != window; });
+  };
+  const auto click = [&] {
+    XTestFakeButtonEvent(mX, 1, True, CurrentTime);
+    XTestFakeButtonEvent(mX, 1, False, CurrentTime);
+  };
+  // The messages of the click, from its activation mark (if any) to its
+  // release.
+  const auto clickMessages = [&] {
+    std::string said;
+    for (const Message& m : procedure.received) {
+      if (m.id == MessageId::kMouseActivate) said += "activate ";
+      if (m.id == MessageId::kLeftButtonDown) said += "down ";
+      if (m.id == MessageId::kLeftButtonUp) said += "up";
+    }
+    return said;
+  };
+
+  // Back from the keyboard, then a click a third of a second later.
+  ASSERT_TRUE(focusAway());
+  XSetInputFocus(mX, xid, RevertToParent, CurrentTime);
+  XSync(mX, False);
+  ASSERT_TRUE(PumpUntil([&] { return mSystem->GetForegroundWindow() == window; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  procedure.received.clear();
+  click();
+  XSync(mX, False);
+  ASSERT_TRUE(PumpUntil([&] { return Find(procedure, MessageId::kLeftButtonUp, 0) != nullptr; }));
+  EXPECT_EQ(clickMessages(), "down up");
+
+  // A click that gives the focus.
+  ASSERT_TRUE(focusAway());
+  procedure.received.clear();
+  XSetInputFocus(mX, xid, RevertToParent, CurrentTime);
+  click();
+  XSync(mX, False);
+  ASSERT_TRUE(PumpUntil([&] { return Find(procedure, MessageId::kLeftButtonUp, 0) != nullptr; }));
+  EXPECT_EQ(clickMessages(), "activate down up");
+  XDestroyWindow(mX, other);
+}
+
 // SDL's display events (a monitor that came, went or turned) tell the
 // windows the desktop's mode, as a display change.
 TEST_F(SdlWindowBackendTest, ADisplayEventBecomesADisplayChangeWithTheDesktopMode) {
