@@ -1,8 +1,13 @@
 #include "host/window/sdl/sdl_window_backend.h"
 
 #include <SDL2/SDL_syswm.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -33,6 +38,43 @@ std::string DriversOfNamedDisplays() {
   if (Named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
   return drivers;
 }
+
+// On X11 SDL shows a message box from a copy of the process that it forks,
+// and waits for the copy. A process that ends meanwhile without the box
+// being answered (a close signal's time limit, memory running out) would
+// leave the copy behind, its box on the screen and the game's files open,
+// a process of the game that outlives the game: a copy made while a box is
+// being shown is killed as the thread that made it ends, which happens
+// only with the process, as that thread waits for the copy. Set while boxes
+// are being shown, with the process that shows them.
+std::atomic<int> gBoxesShowing{0};
+std::atomic<pid_t> gBoxShower{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Runs in the copy right after the fork (calls fit for a signal handler
+// alone). SIGKILL, as the copy still has the handlers the game gave its
+// other signals.
+void EndCopyWithItsMaker() {
+  if (gBoxesShowing.load() == 0) return;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The maker that ended before the death signal was asked for is not seen
+  // to end by the copy.
+  if (getppid() != gBoxShower.load()) _exit(1);
+}
+
+// Counts a box being shown while it lives.
+class BoxShowing {
+ public:
+  BoxShowing() {
+    [[maybe_unused]] static const bool hooked =
+        pthread_atfork(nullptr, nullptr, EndCopyWithItsMaker) == 0;
+    gBoxShower.store(getpid());
+    gBoxesShowing.fetch_add(1);
+  }
+  ~BoxShowing() { gBoxesShowing.fetch_sub(1); }
+  BoxShowing(const BoxShowing&) = delete;
+  BoxShowing& operator=(const BoxShowing&) = delete;
+};
 
 }  // namespace
 
@@ -631,6 +673,7 @@ MessageBoxResult SdlWindowBackend::ShowMessageBox(WindowHandle owner, const std:
   const SDL_MessageBoxData data{flags, SdlWindow(owner), caption.c_str(), text.c_str(),
                                 static_cast<int>(buttons.size()), buttons.data(), nullptr};
   int pressed = -1;
+  const BoxShowing showing;
   if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) return MessageBoxResult::kNone;
   return static_cast<MessageBoxResult>(pressed);
 }

@@ -5,6 +5,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -507,6 +511,56 @@ TEST(SdlWindowBackendOpenTest, ADisplayThatCannotBeReachedOpensNothing) {
   EXPECT_EQ(CreateWindowSystem(BackendKind::kSdl, &reason), nullptr);
   EXPECT_EQ(reason, "The game window cannot be opened on the display \":" +
                         std::to_string(number) + "\": x11 not available");
+}
+
+// Where a copy of the process made by fork writes its process id.
+int gForkReport = -1;
+
+// A message box shown on X11 comes from a copy of the process. A game that
+// ends while its box is up (without the box being answered) takes the copy
+// with it: nothing of it is left running, its box on the screen.
+TEST(SdlMessageBoxTest, TheBoxsCopyOfTheProcessEndsWithTheProcess) {
+  XvfbServer server;
+  if (!server.IsRunning()) GTEST_SKIP() << "Xvfb could not be started";
+  // `held`: a pipe every process of the game holds open; it reads its end
+  // once they all ended. (Helpers the game starts by a program close it.)
+  int held[2];
+  int report[2];
+  ASSERT_EQ(pipe2(held, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+  const pid_t game = fork();
+  ASSERT_GE(game, 0);
+  if (game == 0) {
+    close(held[0]);
+    close(report[0]);
+    pthread_atfork(nullptr, nullptr, [] {
+      if (gForkReport < 0) return;
+      const pid_t self = getpid();
+      [[maybe_unused]] const ssize_t written = write(gForkReport, &self, sizeof self);
+    });
+    std::unique_ptr<SdlWindowBackend> sdl = SdlWindowBackend::Open();
+    if (!sdl) _exit(2);
+    // Only the copies the box makes (the video's start may fork helpers).
+    gForkReport = report[1];
+    sdl->ShowMessageBox(WindowHandle::kNone, "The display cannot be opened", "Error", {});
+    _exit(0);
+  }
+  close(held[1]);
+  close(report[1]);
+  pid_t copy = -1;
+  pollfd reported{report[0], POLLIN, 0};
+  const bool copied = poll(&reported, 1, 10000) == 1 &&
+                      read(report[0], &copy, sizeof copy) == static_cast<ssize_t>(sizeof copy);
+  kill(game, SIGKILL);
+  waitpid(game, nullptr, 0);
+  close(report[0]);
+  ASSERT_TRUE(copied) << "no box was shown";
+  pollfd ended{held[0], POLLIN, 0};
+  char byte;
+  const bool allEnded = poll(&ended, 1, 5000) == 1 && read(held[0], &byte, 1) == 0;
+  close(held[0]);
+  if (!allEnded) kill(copy, SIGKILL);
+  EXPECT_TRUE(allEnded) << "the box's process " << copy << " outlived the game";
 }
 
 }  // namespace
