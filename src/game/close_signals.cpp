@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -67,6 +68,19 @@ void ArmTimer(std::int64_t ns) {
   setitimer(ITIMER_REAL, &timer, nullptr);
 }
 }  // namespace
+
+void TCloseSignals::LeaveCopy() {
+  // A copy of the process made by fork and not replaced by a program (the
+  // system's message box is shown from one) is no game: its handlers would
+  // make it deaf to the signals, its requests going to a loop it does not
+  // run or to the game's watching thread. It takes them as the process did
+  // before, and a close signal ends it by default. (Runs right after the
+  // fork: calls fit for a signal handler alone.)
+  TCloseSignals* self = gInstance.exchange(nullptr);
+  gWakeWrite.store(-1);
+  if (self == nullptr) return;
+  for (const auto& [signal, previous] : self->mPrevious) sigaction(signal, &previous, nullptr);
+}
 
 void TCloseSignals::NoteCloseRequest(int) {
   const int savedErrno = errno;
@@ -137,6 +151,8 @@ TCloseSignals::TCloseSignals(EndNow endNow, std::chrono::milliseconds limit,
   // Without the thread the handlers keep the limit and the second signal,
   // ending the game as the thread would: nothing is lost to say.
   gStraySignals.store(0);
+  [[maybe_unused]] static const bool copiesLeave =
+      pthread_atfork(nullptr, nullptr, &TCloseSignals::LeaveCopy) == 0;
   gInstance.store(this);
   const auto handle = [this](int signal, void (*handler)(int)) {
     struct sigaction action {};

@@ -33,8 +33,8 @@
 // output nobody reads): what it says is made ready beforehand. When the
 // system refuses the thread, the signals' handler keeps both ends itself
 // (a second signal ends the process from the handler, and a timer signal
-// brings the limit). The previous handlers come back on destruction. One at
-// a time per process.
+// brings the limit). The previous handlers come back on destruction, and in
+// a copy of the process that fork makes. One at a time per process.
 class TCloseSignals {
  public:
   // How long a game asked to close by a signal may take to end.
@@ -76,6 +76,8 @@ class TCloseSignals {
   void Watch();
   // Ends the process with `line`, the reason and a line end.
   void End(std::string_view line);
+  // Undoes the handlers in a copy of the process that fork makes.
+  static void LeaveCopy();
   // The signals' handlers, which reach the object that lives.
   static void NoteCloseRequest(int signal);
   static void NoteTimer(int signal);

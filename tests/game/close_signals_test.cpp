@@ -188,4 +188,30 @@ TEST(CloseSignalsTest, HangUpAndQuitCloseAndStraySignalsAreNoted) {
   EXPECT_TRUE(ended.WaitFor(50ms).empty());
 }
 
+// A copy of the game's process made by fork (the system's message box is
+// shown from one) takes the signals as the process did before: a close
+// signal or one the game has no use for ends it, and nothing reaches the
+// game.
+TEST(CloseSignalsTest, ACopyOfTheProcessTakesTheSignalsAsBefore) {
+  EndWatch ended;
+  TCloseSignals signals(ended.Hook(), 60s);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) {
+    const pid_t copy = fork();
+    ASSERT_GE(copy, 0);
+    if (copy == 0) {
+      raise(signal);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(copy, &status, 0), copy);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+        << TCloseSignals::SignalName(signal) << ": " << status;
+  }
+  EXPECT_FALSE(signals.Pending());
+  EXPECT_TRUE(signals.TakeStraySignals().empty());
+  raise(SIGTERM);
+  EXPECT_TRUE(signals.TakeRequest()) << "the game's own handlers stay";
+  EXPECT_TRUE(ended.WaitFor(50ms).empty());
+}
+
 }  // namespace
