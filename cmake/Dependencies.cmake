@@ -3,7 +3,8 @@
 #   PkgConfig::ENGINE_ZLIB, PkgConfig::ENGINE_LIBPNG, PkgConfig::ENGINE_LIBJPEG,
 #   PkgConfig::ENGINE_LIBOPENJP2, PkgConfig::ENGINE_OGG, PkgConfig::ENGINE_VORBIS,
 #   PkgConfig::ENGINE_VORBISFILE, PkgConfig::ENGINE_VORBISENC (with vorbis and
-#   ogg), PkgConfig::ENGINE_SDL2, PkgConfig::ENGINE_X11, PkgConfig::ENGINE_XTST, PkgConfig::ENGINE_FREETYPE,
+#   ogg), PkgConfig::ENGINE_SDL2, PkgConfig::ENGINE_X11, PkgConfig::ENGINE_XI, PkgConfig::ENGINE_XTST,
+#   PkgConfig::ENGINE_FREETYPE,
 #   GTest::gtest, GTest::gmock, GTest::gtest_main (with ENGINE_TESTS),
 #   benchmark::benchmark (with ENGINE_BENCH).
 # tools/setup.sh installs the Debian packages that provide them.
@@ -21,6 +22,7 @@ pkg_check_modules(ENGINE_VORBISFILE REQUIRED IMPORTED_TARGET GLOBAL vorbisfile)
 pkg_check_modules(ENGINE_VORBISENC REQUIRED IMPORTED_TARGET GLOBAL vorbisenc vorbis ogg)
 pkg_check_modules(ENGINE_SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
 pkg_check_modules(ENGINE_X11 REQUIRED IMPORTED_TARGET GLOBAL x11)
+pkg_check_modules(ENGINE_XI REQUIRED IMPORTED_TARGET GLOBAL xi)
 pkg_check_modules(ENGINE_XTST REQUIRED IMPORTED_TARGET GLOBAL xtst)
 pkg_check_modules(ENGINE_FREETYPE REQUIRED IMPORTED_TARGET GLOBAL freetype2)
 

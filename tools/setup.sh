@@ -8,7 +8,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev
   libogg-dev libvorbis-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 time xvfb xauth libx11-dev libxtst-dev
+  python3 time xvfb xauth libx11-dev libxi-dev libxtst-dev
   libfreetype-dev fonts-dejavu-core
 )
 

@@ -1,19 +1,21 @@
 #include "host/window/sdl/sdl_event_translator.h"
 
+#include <utility>
+
 #include "host/window/input_messages.h"
 #include "host/window/sdl/sdl_key_table.h"
 
 namespace host::window {
 namespace {
 
-// A click on an inactive window gives it the focus: SDL reports the focus
-// gain and the button press together (taken from the server in one pass,
-// their timestamps equal or a few milliseconds apart). So a press this soon
-// after the focus came is the click that activated the window
-// (kMouseActivate comes first); a press later than that, however soon a
-// player clicks after switching back to the game from the keyboard, is a
-// click in an active window.
-constexpr std::uint32_t kActivatingClickMs = 50;
+// A click on an inactive window gives it the focus: the press comes first
+// (the window manager gives the focus for it), or the focus and the press
+// together. So the first press made before the focus came, or this soon
+// after, is the click that activated the window (kMouseActivate comes
+// first); a press later than that, however soon a player clicks after
+// switching back to the game from the keyboard, is a click in an active
+// window.
+constexpr std::int32_t kActivatingClickMs = 50;
 
 // The character message the desktop makes for a key that SDL's text input
 // leaves out (control characters), or 0.
@@ -137,6 +139,7 @@ void SdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& event,
     }
     case SDL_WINDOWEVENT_FOCUS_LOST: {
       mFocusFresh = false;
+      mFocusServerTime.reset();
       auto messages = ActivationMessages(window, false);
       out.insert(out.end(), messages.begin(), messages.end());
       break;
@@ -181,9 +184,15 @@ std::vector<Message> SdlEventTranslator::Translate(const SDL_Event& event) {
       if (down) mButtons |= SDL_BUTTON(b.button);
       else mButtons &= ~SDL_BUTTON(b.button);
       const std::uint32_t keys = MouseKeys(mButtons);
+      const std::optional<std::uint32_t> pressServerTime = std::exchange(mPressServerTime, {});
       if (down && mFocusFresh) {
         mFocusFresh = false;
-        if (b.timestamp - mFocusGainedAt < kActivatingClickMs) {
+        // Both clocks wrap: the difference is taken as signed.
+        const auto sinceFocus =
+            pressServerTime && mFocusServerTime
+                ? static_cast<std::int32_t>(*pressServerTime - *mFocusServerTime)
+                : static_cast<std::int32_t>(b.timestamp - mFocusGainedAt);
+        if (sinceFocus < kActivatingClickMs) {
           const MessageId pressed = b.button == SDL_BUTTON_LEFT    ? MessageId::kLeftButtonDown
                                     : b.button == SDL_BUTTON_RIGHT ? MessageId::kRightButtonDown
                                                                    : MessageId::kMiddleButtonDown;
@@ -207,6 +216,7 @@ std::vector<Message> SdlEventTranslator::Translate(const SDL_Event& event) {
       break;
     }
     case SDL_MOUSEWHEEL: {
+      mPressServerTime.reset();  // the wheel's turns come as presses
       const SDL_MouseWheelEvent& w = event.wheel;
       const WindowHandle window = mDirectory.HandleOfSdlWindow(w.windowID);
       if (window == WindowHandle::kNone || w.y == 0) break;

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "host/window/key_param.h"
@@ -41,6 +42,15 @@ class SdlEventTranslator {
 
   std::vector<Message> Translate(const SDL_Event& event);
 
+  // The window system's own times (the X server's clock) of the latest
+  // focus gain and of the press that the next button event reports, where
+  // it gives them: the click that activated the window is then told by
+  // when the player acted. Without them, by SDL's times, which are when the
+  // game read the events: a busy game reads a focus and a click made a
+  // good while later in one pass, at one time.
+  void NoteFocusServerTime(std::uint32_t ms) { mFocusServerTime = ms; }
+  void NotePressServerTime(std::uint32_t ms) { mPressServerTime = ms; }
+
   // The virtual key of a key event (none for keys without one); the keypad
   // follows Num Lock (KMOD_NUM in the modifiers).
   static TranslatedKey TranslateKey(const SDL_Keysym& keysym);
@@ -55,6 +65,8 @@ class SdlEventTranslator {
   std::uint32_t mButtons = 0;            // SDL button mask after the latest button event
   std::uint32_t mFocusGainedAt = 0;      // SDL timestamp of the latest focus gain
   bool mFocusFresh = false;              // no button pressed since (nor held as) the focus came
+  std::optional<std::uint32_t> mFocusServerTime;  // noted since the focus was last lost
+  std::optional<std::uint32_t> mPressServerTime;  // of the press the next button event reports
 };
 
 }  // namespace host::window

@@ -100,9 +100,15 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Open(std::string* error) {
 SdlWindowBackend::SdlWindowBackend() {
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   mWakeEvent = SDL_RegisterEvents(1);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::string(driver) == "x11") {
+    SDL_AddEventWatch(&SdlWindowBackend::WatchFocusTimes, this);
+    mWatchingFocusTimes = true;
+  }
 }
 
 SdlWindowBackend::~SdlWindowBackend() {
+  if (mWatchingFocusTimes) SDL_DelEventWatch(&SdlWindowBackend::WatchFocusTimes, this);
   while (!mWindows.empty()) DestroyNativeWindow(mWindows.begin()->first);
   SDL_SetCursor(SDL_GetDefaultCursor());
   mCursors.clear();
@@ -145,6 +151,12 @@ bool SdlWindowBackend::CreateNativeWindow(WindowHandle window, const WindowDesc&
                                      desc.placement.Width(), desc.placement.Height(), flags);
   if (!sdl) return false;
   mWindows[window] = WindowPtr(sdl);
+  if (mWatchingFocusTimes) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11)
+      mFocusTimes.Watch(info.info.x11.display, info.info.x11.window);
+  }
   if (hostParent != 0) {
     const std::uint64_t own = X11WindowOf(window);
     if (own == 0 || !mHostLink.Reparent(own, hostParent, desc.placement.left, desc.placement.top)) {
@@ -455,6 +467,11 @@ void SdlWindowBackend::HandleHostMessage(const SDL_Event& event) {
   const SDL_SysWMmsg* wm = event.syswm.msg;
   if (!wm || wm->subsystem != SDL_SYSWM_X11) return;
   const XEvent& x = wm->msg.x11.event;
+  if (x.type == ButtonPress) {
+    // SDL's button event follows, stamped with when it was read.
+    mTranslator.NotePressServerTime(static_cast<std::uint32_t>(x.xbutton.time));
+    return;
+  }
   if (x.type == ConfigureNotify) {
     // SDL reports no move of a window the game placed itself.
     for (const auto& [handle, window] : mWindows) {
@@ -486,6 +503,25 @@ void SdlWindowBackend::HandleHostMessage(const SDL_Event& event) {
       return;
     }
   }
+}
+
+int SDLCALL SdlWindowBackend::WatchFocusTimes(void* backend, SDL_Event* event) {
+  // Other threads push the wake event: only the type is read then.
+  if (event->type != SDL_SYSWMEVENT) return 0;
+  auto* self = static_cast<SdlWindowBackend*>(backend);
+  const SDL_SysWMmsg* wm = event->syswm.msg;
+  std::uint64_t window = 0;
+  std::uint32_t time = 0;
+  if (wm == nullptr || wm->subsystem != SDL_SYSWM_X11 ||
+      !self->mFocusTimes.ReadFocusIn(wm->msg.x11.event, window, time))
+    return 0;
+  for (const auto& [handle, sdl] : self->mWindows) {
+    if (self->X11WindowOf(handle) == window) {
+      self->mTranslator.NoteFocusServerTime(time);
+      break;
+    }
+  }
+  return 0;
 }
 
 void SdlWindowBackend::HandleEvent(const SDL_Event& event) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/window/sdl/sdl_event_translator.h"
+#include "host/window/sdl/x11_focus_times.h"
 #include "host/window/sdl/x11_host_link.h"
 #include "host/window/window_backend.h"
 
@@ -101,6 +102,10 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   void TellPointerAtRest(WindowHandle window);
   void ApplyCursor();
   void HandleHostMessage(const SDL_Event& event);
+  // Takes the server's time of a focus event of one of the windows, from
+  // the extension event SDL sends as it reads it: its data is there only
+  // while SDL hands the event to its watchers.
+  static int SDLCALL WatchFocusTimes(void* backend, SDL_Event* event);
 
   WindowHandle HandleOfSdlWindow(std::uint32_t sdlWindowId) override;
   Rect OuterRectOf(WindowHandle window) override { return GetWindowRect(window); }
@@ -168,6 +173,8 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   WindowSystem* mSystem = nullptr;
   SdlEventTranslator mTranslator{*this};
   X11HostLink mHostLink;
+  X11FocusTimes mFocusTimes;
+  bool mWatchingFocusTimes = false;  // the event watch below is added
   std::uint32_t mWakeEvent = 0;
   std::map<WindowHandle, WindowPtr> mWindows;
   std::set<WindowHandle> mEmbedded;  // children of a host window

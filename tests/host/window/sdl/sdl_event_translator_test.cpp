@@ -278,5 +278,42 @@ TEST_F(SdlEventTranslatorTest, OnlyThePressThatCameWithTheFocusActivatedTheWindo
   }
 }
 
+// Where the window system gives its own times of the focus and the press,
+// they tell the activating click, not when the game read the events: a
+// busy game reads a focus and a click made a third of a second later in
+// one pass, at one time. The press that gave the focus was made before it.
+TEST_F(SdlEventTranslatorTest, TheWindowSystemsTimesTellTheActivatingClick) {
+  const struct {
+    const char* label;
+    std::uint32_t pressServerTime;  // the focus came at 70000 by the server's clock
+    bool activating;
+  } cases[] = {
+      {"the press that gave the focus", 69990, true},
+      {"a press as the focus came", 70010, true},
+      {"a third of a second later, read together", 70300, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SdlEventTranslator translator(mDirectory);
+    translator.Translate(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, 500));
+    translator.NoteFocusServerTime(70000);
+    translator.Translate(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, 1000));
+    translator.NotePressServerTime(c.pressServerTime);
+    const auto messages =
+        translator.Translate(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1, 1000));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front().id == MessageId::kMouseActivate, c.activating);
+  }
+  // A focus lost since its time was noted has no time: SDL's times again.
+  SdlEventTranslator translator(mDirectory);
+  translator.NoteFocusServerTime(70000);
+  translator.Translate(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, 500));
+  translator.Translate(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, 1000));
+  translator.NotePressServerTime(70300);
+  EXPECT_EQ(
+      translator.Translate(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1, 1000)).front().id,
+      MessageId::kMouseActivate);
+}
+
 }  // namespace
 }  // namespace host::window

@@ -417,6 +417,18 @@ TEST_F(SdlWindowBackendTest, OnlyTheClickThatGivesTheFocusIsTheActivatingClick) 
   ASSERT_TRUE(PumpUntil([&] { return Find(procedure, MessageId::kLeftButtonUp, 0) != nullptr; }));
   EXPECT_EQ(clickMessages(), "down up");
 
+  // The same while the game is busy: the focus and the click wait for it
+  // together, and it reads them in one pass.
+  ASSERT_TRUE(focusAway());
+  procedure.received.clear();
+  XSetInputFocus(mX, xid, RevertToParent, CurrentTime);
+  XSync(mX, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  click();
+  XSync(mX, False);
+  ASSERT_TRUE(PumpUntil([&] { return Find(procedure, MessageId::kLeftButtonUp, 0) != nullptr; }));
+  EXPECT_EQ(clickMessages(), "down up");
+
   // A click that gives the focus.
   ASSERT_TRUE(focusAway());
   procedure.received.clear();
