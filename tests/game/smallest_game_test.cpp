@@ -227,7 +227,7 @@ platform.Exit(0)
     EXPECT_EQ(run.out, r.out) << run.err;
     EXPECT_EQ(CountOccurrences(run.err, "\"VALUE_game.t\" is not stored: its value is too long"), r.refusals)
         << run.err;
-    EXPECT_EQ(CountOccurrences(run.err, "SaveNodeToString: the node's text is not made: a table in it is too long"),
+    EXPECT_EQ(CountOccurrences(run.err, "SaveNodeToString: the node's text is not made: it would be longer than"),
               r.refusals)
         << run.err;
   }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/path/path_components.h"
@@ -107,8 +108,32 @@ bool TPrefs::SetPref(const TString& key, const TString& value, int user, bool sa
   if (mCurrent->slots.size() < static_cast<size_t>(slot) + 1) {
     mCurrent->slots.resize(static_cast<size_t>(slot) + 1);
   }
-  mCurrent->slots[static_cast<size_t>(slot)][key] = StringToBytes(value);
-  return saveNow ? Save() : true;
+  TPrefSlot& values = mCurrent->slots[static_cast<size_t>(slot)];
+  const bool held = values.count(key) != 0;
+  TByteArray& stored = values[key];
+  TByteArray before = std::exchange(stored, StringToBytes(value));
+  if (!saveNow || !mSaveEnabled) return true;
+  const size_t fileBytes = FileBytes();
+  if (fileBytes <= kMaxFileBytes) return Save();
+  // The value that would make the file larger than the game reads back is
+  // refused: the key keeps what it held, and the rest is saved, so that the
+  // progress a player makes after a script stored too much is kept.
+  const TString message = TString::Format(
+      "The preference \"%.64s\" is not stored: with it the preferences and progress would take "
+      "%zu bytes, more than the %zu the game reads back",
+      key.CStr(), fileBytes, kMaxFileBytes);
+  if (held) {
+    stored = std::move(before);
+  } else {
+    values.erase(key);
+  }
+  if (mSaidTooLong.insert(key).second) {
+    LogError("%s", message.CStr());
+  } else {
+    Log("%s", message.CStr());
+  }
+  Save();
+  return false;
 }
 
 int TPrefs::GetIntPref(const TString& key, int defaultValue, int user) const {
@@ -364,8 +389,8 @@ void TPrefs::LoadLegacy() {
 }
 
 void TPrefs::AppendEncipheredChunk(TByteArray& out, const char* tag, const TByteArray& payload) {
-  const uint32_t needed = mCipher.Encrypt(payload.data(), payload.size(), nullptr, 0, false);
-  TByteArray enciphered(needed);
+  // Enciphered once, into a buffer of the size it takes.
+  TByteArray enciphered(TCipher::EncipheredLength(payload.size()));
   mCipher.Encrypt(payload.data(), payload.size(), enciphered.data(), enciphered.size(), false);
   AppendBytes(out, tag, 4);
   AppendU32(out, static_cast<uint32_t>(enciphered.size()));
@@ -381,6 +406,20 @@ void TPrefs::WriteUserChunks(const TPrefSlot& slot, TByteArray& out) {
     AppendBytes(payload, value.data(), value.size());
     AppendEncipheredChunk(out, "KVPR", payload);
   }
+}
+
+size_t TPrefs::FileBytes() const {
+  // The chunks as BuildFile lays them out, measured without enciphering.
+  const auto chunk = [](size_t payload) { return kChunkHeaderSize + TCipher::EncipheredLength(payload); };
+  size_t bytes = chunk(StringToBytes(mInstallKey).size());
+  for (const auto& [key, record] : mInstalls) {
+    bytes += chunk(StringToBytes(key).size());
+    for (const TPrefSlot& slot : record.slots) {
+      bytes += kChunkHeaderSize + 2;
+      for (const auto& [name, value] : slot) bytes += chunk(2 + StringToBytes(name).size() + value.size());
+    }
+  }
+  return bytes;
 }
 
 TByteArray TPrefs::BuildFile() {

@@ -80,8 +80,10 @@ class TPrefs {
   bool HasPref(const TString& key, int user) const;
   // Stores a value, growing the slots to include the user's; with `saveNow`
   // the file is written at once. False when the value was refused (a user
-  // out of range, a key or value too long for the file form) or the save
-  // failed; both are logged.
+  // out of range, a key or value too long for the file form, or, saved at
+  // once, a value that would make the file larger than kMaxFileBytes: the
+  // key keeps what it held and the rest is saved) or the save failed; both
+  // are logged.
   bool SetPref(const TString& key, const TString& value, int user, bool saveNow);
   int GetIntPref(const TString& key, int defaultValue, int user) const;
   bool SetIntPref(const TString& key, int value, int user, bool saveNow);
@@ -130,6 +132,8 @@ class TPrefs {
   void AppendEncipheredChunk(TByteArray& out, const char* tag, const TByteArray& payload);
   void WriteUserChunks(const TPrefSlot& slot, TByteArray& out);
   TByteArray BuildFile();
+  // The size of the file BuildFile would build.
+  size_t FileBytes() const;
   bool WriteFile(const TByteArray& contents);
   // Says that a save failed: on standard error and in the log the first
   // time for its kind (the host's ReplaceResult, or one of the kinds
@@ -160,7 +164,8 @@ class TPrefs {
   bool mPreserveOriginal = false;
   TString mKeptAs;
   std::set<int> mSaidSaveFailures;
-  // Keys whose value was refused as too long and said so.
+  // Keys whose value was refused as too long (for an entry, or for the
+  // file) and said so.
   std::set<TString> mSaidTooLong;
   bool mLeftoversRemoved = false;
   // Whether a save was there this run: a file the load read, or one a save

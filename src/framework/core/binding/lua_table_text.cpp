@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/platform/log/log.h"
@@ -78,6 +80,13 @@ std::string KeyPrefix(lua_State* L, int keyIndex) {
   return bracketed;
 }
 
+// The string keys an exclude list names (or, inverted, keeps).
+using KeyList = std::unordered_set<std::string>;
+// The key lists read in one writing, by the Lua table that lists them: a
+// list that many tables share (one metrics table for a whole list of them)
+// is read once, not once for each table.
+using KeyListCache = std::unordered_map<const void*, std::shared_ptr<const KeyList>>;
+
 // Bookkeeping read from a table's "__vlua_metrics" (raw reads).
 struct TextOptions {
   bool hasPrecision = false;
@@ -86,11 +95,25 @@ struct TextOptions {
   bool callForm = false;
   bool longStrings = false;
   std::string name;
-  std::vector<std::string> exclude;
+  std::shared_ptr<const KeyList> exclude;
   bool inverse = false;
 };
 
-TextOptions ReadOptions(lua_State* L, int table, bool noFilter) {
+// The strings of the list at `list`, read once for each list in `cache`.
+std::shared_ptr<const KeyList> ReadKeyList(lua_State* L, int list, KeyListCache& cache) {
+  std::shared_ptr<const KeyList>& cached = cache[lua_topointer(L, list)];
+  if (cached) return cached;
+  auto keys = std::make_shared<KeyList>();
+  lua_pushnil(L);
+  while (lua_next(L, list)) {
+    if (lua_type(L, -1) == LUA_TSTRING) keys->insert(StackString(L, -1));
+    lua_pop(L, 1);
+  }
+  cached = std::move(keys);
+  return cached;
+}
+
+TextOptions ReadOptions(lua_State* L, int table, bool noFilter, KeyListCache& lists) {
   TextOptions options;
   lua_pushstring(L, "__vlua_metrics");
   lua_rawget(L, table);
@@ -125,13 +148,7 @@ TextOptions ReadOptions(lua_State* L, int table, bool noFilter) {
   lua_pop(L, 1);
   if (!noFilter) {
     at = field("__vlua_exclude");
-    if (lua_istable(L, at)) {
-      lua_pushnil(L);
-      while (lua_next(L, at)) {
-        if (lua_type(L, -1) == LUA_TSTRING) options.exclude.push_back(StackString(L, -1));
-        lua_pop(L, 1);
-      }
-    }
+    if (lua_istable(L, at)) options.exclude = ReadKeyList(L, at, lists);
     lua_pop(L, 1);
     at = field("__vlua_inverse");
     options.inverse = lua_toboolean(L, at);
@@ -153,7 +170,7 @@ struct OpenLevel {
   bool inverse = false;
   int depth = 0;
   int precision = 0;
-  std::vector<std::string> exclude;
+  std::shared_ptr<const KeyList> exclude;
 };
 
 // Writes a table and the tables inside it with a work stack of its own, not
@@ -197,7 +214,7 @@ class TableWriter {
   void Open(const std::string& givenName, bool pretty, int depth, int precision) {
     lua_State* L = mL;
     const int table = lua_gettop(L);
-    TextOptions options = ReadOptions(L, table, mNoFilter);
+    TextOptions options = ReadOptions(L, table, mNoFilter, mKeyLists);
     if (options.hasPrecision) precision = options.precision;
     const std::string& name = givenName.empty() ? options.name : givenName;
     if (pretty) mOut.append(static_cast<size_t>(depth), '\t');
@@ -246,9 +263,9 @@ class TableWriter {
   // Whether the exclude list (or, inverted, the include list) leaves the
   // pair out; number keys are never filtered.
   bool IsFilteredOut(const OpenLevel& level) const {
-    if (mNoFilter || level.exclude.empty() || lua_type(mL, -2) == LUA_TNUMBER) return false;
-    const std::string key = StackString(mL, -2);
-    const bool listed = std::find(level.exclude.begin(), level.exclude.end(), key) != level.exclude.end();
+    if (mNoFilter || !level.exclude || level.exclude->empty() || lua_type(mL, -2) == LUA_TNUMBER)
+      return false;
+    const bool listed = level.exclude->count(StackString(mL, -2)) != 0;
     return listed != level.inverse;
   }
 
@@ -305,6 +322,7 @@ class TableWriter {
   // guard. Kept for tables written before, so that a table held at many
   // places costs no new entry each time.
   std::unordered_map<const void*, uint32_t> mPath;
+  KeyListCache mKeyLists;
 };
 
 // --- reader -------------------------------------------------------------

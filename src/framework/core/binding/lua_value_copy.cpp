@@ -27,7 +27,11 @@ namespace {
 // holding itself is.
 constexpr size_t kMaxCopyTables = 100000;
 // How many pairs one copy makes, for the same reason: a wide table held at
-// every place of another is copied whole at each of them.
+// every place of another is copied whole at each of them. In a table copied
+// again every pair the walk passes over counts, whether it crosses or not:
+// a wide table of values that do not cross (functions, userdata), held at
+// every place of another, makes next to nothing but would be walked whole at
+// each place, a walk as long as their product.
 constexpr size_t kMaxCopyPairs = 1000000;
 
 // One copy's walk. The tables are walked with a work stack of their own,
@@ -43,7 +47,7 @@ class CopyWalk {
   // nothing pushed, for a value that cannot cross.
   bool CopyTop() {
     if (!lua_istable(mFrom, -1)) return CopyScalar();
-    if (!Enter(lua_topointer(mFrom, -1))) {
+    if (Enter(lua_topointer(mFrom, -1)) == Entry::kRefused) {
       lua_pop(mFrom, 1);
       return false;
     }
@@ -54,6 +58,8 @@ class CopyWalk {
 
  private:
   enum class Mark { kOpen, kDone };
+  // Whether the walk goes into a table, and whether it has copied it before.
+  enum class Entry { kRefused, kFirst, kAgain };
 
   // Copies the pairs of the table on top of `from` into the table on top of
   // `to`, and those of every table inside it, level by level; pops the
@@ -61,32 +67,40 @@ class CopyWalk {
   void CopyNested() {
     size_t levels = 1;
     lua_pushnil(mFrom);  // the first key
+    // The level from which the tables open in the walk are copied again
+    // (0 while none is): every pair met there counts.
+    size_t againFrom = 0;
     while (levels > 0) {
       // `from`: ... source, key; `to`: ... copy.
       if (mPairsLeft == 0 || !lua_next(mFrom, -2)) {
         if (mPairsLeft == 0) lua_pop(mFrom, 1);  // the key: the walk ends here
         mMarks[lua_topointer(mFrom, -1)] = Mark::kDone;
         lua_pop(mFrom, 1);                    // the source
+        if (levels == againFrom) againFrom = 0;
         if (--levels > 0) lua_pop(mTo, 1);  // a nested copy, already stored in its parent
         continue;
       }
-      // `from`: ... source, key, value.
+      // `from`: ... source, key, value. The pair counts before its value is
+      // copied: the pairs inside the value come after this one.
+      const bool again = againFrom != 0;
+      if (again) --mPairsLeft;
       if (!PushKey()) {
         lua_pop(mFrom, 1);
         continue;
       }
-      --mPairsLeft;  // before the value: the pairs inside it come after this one
+      if (!again) --mPairsLeft;
       if (!lua_istable(mFrom, -1)) {
         if (CopyScalar()) {
           lua_rawset(mTo, -3);
         } else {
-          ++mPairsLeft;
+          if (!again) ++mPairsLeft;
           lua_pop(mTo, 1);  // the key
         }
         continue;
       }
-      if (!Enter(lua_topointer(mFrom, -1))) {
-        ++mPairsLeft;
+      const Entry entry = Enter(lua_topointer(mFrom, -1));
+      if (entry == Entry::kRefused) {
+        if (!again) ++mPairsLeft;
         lua_pop(mFrom, 1);
         lua_pop(mTo, 1);  // the key
         continue;
@@ -99,6 +113,7 @@ class CopyWalk {
       lua_rawset(mTo, -4);
       lua_pushnil(mFrom);  // `from`: ... source, key, nested source, first key
       ++levels;
+      if (entry == Entry::kAgain && againFrom == 0) againFrom = levels;
     }
   }
 
@@ -119,15 +134,15 @@ class CopyWalk {
 
   // Whether the copy goes into the table: not when it is being copied
   // already (it holds itself), nor when the copy has made as many tables as
-  // it makes and has copied this one before.
-  bool Enter(const void* table) {
+  // it makes and has copied this one before; and whether it copied it before.
+  Entry Enter(const void* table) {
     const auto [mark, first] = mMarks.try_emplace(table, Mark::kOpen);
     if (!first) {
-      if (mark->second == Mark::kOpen || mTablesMade >= kMaxCopyTables) return false;
+      if (mark->second == Mark::kOpen || mTablesMade >= kMaxCopyTables) return Entry::kRefused;
       mark->second = Mark::kOpen;
     }
     ++mTablesMade;
-    return true;
+    return first ? Entry::kFirst : Entry::kAgain;
   }
 
   // Copies the value on top of `from`, which is no table, and pops it.

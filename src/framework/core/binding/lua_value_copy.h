@@ -19,7 +19,8 @@ bool LuaCopyTopValue(lua_State* from, lua_State* to);
 // held at several places is copied at each of them. Tables met again inside
 // themselves (cycles), and tables met again once the copy has made as many
 // tables as it makes, are left out too, as are the pairs met once it has
-// made as many pairs as it makes.
+// made as many pairs as it makes (in a table it copies again, every pair it
+// passes over counts, whether it crosses or not).
 bool LuaCopyTable(lua_State* from, lua_State* to);
 // Pushes onto `to` the values of `from` from index `first` to its top;
 // answers how many arrived.

@@ -179,4 +179,7 @@ class VSceneController : public ILuaPackage,
   // How many times MakeScene described a node: a scene script that leaves
   // it as it was described nothing.
   uint64_t mScenesMade = 0;
+  // Whether SaveNodeToString said on standard error that a node's text
+  // would be too long: later refusals go to the log alone.
+  bool mSaidTextTooLong = false;
 };

@@ -86,8 +86,8 @@ constexpr VLuaDoc kSceneDocs[] = {
     {"SaveNodeToString",
      "(node: node, [depth: integer], [pretty: boolean], [precision: integer]) -> string or nil",
      "The node (and its children to depth, -1 all) written as scene-file declarations; pretty "
-     "indents, precision limits decimals (-1 as needed). nil, said in the log, when a table of "
-     "the node is too long to write (one held at many places is written at each)."},
+     "indents, precision limits decimals (-1 as needed). nil, said in the log, when its text "
+     "with a table of it would be too long (one held at many places is written at each)."},
     {"LIGHT_TYPE", ": table",
      "The kinds of Light3D: kDirectional (0), kPointSource (1), kSpotLight (2)."},
 };
@@ -254,11 +254,19 @@ int VSceneController::LuaSaveNodeToString(lua_State* L) {
   const int precision = lua_binding::ReadIntOr(L, 4, -1);
   const TString text = SaveNode(*node, depth, pretty, precision);
   if (text.IsEmpty()) {
-    // A node always writes something: nothing means a table of it was too
-    // long to write (one held at many places is written whole at each).
-    LogError("scene.SaveNodeToString: the node's text is not made: a table in it is too long (more "
-             "than %zu bytes)",
-             kMaxTableTextBytes);
+    // A node always writes something: nothing means its text with a table
+    // of it was too long to write (one held at many places is written
+    // whole at each). Said on standard error once, in the log each time.
+    const TString message = TString::Format(
+        "scene.SaveNodeToString: the node's text is not made: it would be longer than %zu bytes "
+        "(a table held at many places is written whole at each)",
+        kMaxTableTextBytes);
+    if (!mSaidTextTooLong) {
+      mSaidTextTooLong = true;
+      LogError("%s", message.CStr());
+    } else {
+      Log("%s", message.CStr());
+    }
     lua_pushnil(L);
     return 1;
   }

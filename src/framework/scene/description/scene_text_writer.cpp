@@ -63,13 +63,18 @@ class Writer {
     Newline();
   }
 
+  // A table's text, within what is left of the bound: the whole text keeps
+  // within the bound of one table's, as a table held at every node of a
+  // tree would otherwise be written whole at each of them.
   void Table(const VLuaTable& table, int level) {
+    if (mTooLong) return;
     lua_State* L = table.GetState();
     if (!L || !table.IsTable() || !table.Push(L)) return;
     TString text;
+    const size_t room = mOut.size() < kMaxTableTextBytes ? kMaxTableTextBytes - mOut.size() : 0;
     if (!LuaValueToBoundedText(L, TString(), mOptions.pretty, false, level + 1,
-                               mOptions.precision < 0 ? kDefaultDecimals : mOptions.precision,
-                               kMaxTableTextBytes, &text)) {
+                               mOptions.precision < 0 ? kDefaultDecimals : mOptions.precision, room,
+                               &text)) {
       mTooLong = true;
     }
     lua_pop(L, 1);
@@ -109,7 +114,7 @@ class Writer {
 
   const SceneTextWriter::Options& mOptions;
   std::string mOut;
-  bool mTooLong = false;  // a table's text would have passed its bound
+  bool mTooLong = false;  // the text with a table's would have passed the bound
 };
 
 }  // namespace

@@ -15,9 +15,9 @@ class SceneTextWriter {
     int precision = -1;   // decimals of fractional numbers; negative: six
   };
 
-  // The text; empty when the text of a table in the description would be
-  // longer than kMaxTableTextBytes (one held at many places is written
-  // whole at each).
+  // The text; empty when it would be longer than kMaxTableTextBytes with
+  // the text of a table in the description (one held at many places is
+  // written whole at each).
   static std::string Write(const VSceneDescription& description, const Options& options);
 
   // The pieces, also used by other writers of Lua text.

@@ -665,6 +665,38 @@ TEST_F(TPrefsTest, AValueTooLongIsSaidOnceOnStandardError) {
   EXPECT_EQ(LogCount("\"VALUE_game.blob\" is not stored"), 2);
 }
 
+// A value that would make the file larger than the game reads back (a
+// script storing ever more) is refused and keeps what it held, said once
+// for its key, and the rest is saved: the progress made before it too.
+TEST_F(TPrefsTest, AValueThatWouldMakeTheFileTooLargeIsRefusedAndTheRestSaved) {
+  TPrefs prefs(true, kKey, kInstall);
+  // Five of them pass the file's bound: the fifth stays what it was.
+  const std::string blob(TPrefs::kMaxFileBytes * 2 / 9, 'x');
+  for (const char* key : {"VALUE_a", "VALUE_b", "VALUE_c", "VALUE_d"})
+    ASSERT_TRUE(prefs.SetPref(key, blob.c_str(), 0, false));
+  ASSERT_TRUE(prefs.SetPref("VALUE_last", "small", 0, false));
+  ASSERT_TRUE(prefs.SetIntPref("runs", 2, 0, false));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(prefs.SetPref("VALUE_last", blob.c_str(), 0, true));
+  EXPECT_FALSE(prefs.SetPref("VALUE_last", blob.c_str(), 0, true));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("The preference \"VALUE_last\" is not stored: with it the preferences and progress "
+                      "would take "),
+            0u)
+      << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("more than the 16777216 the game reads back\n"), std::string::npos) << said;
+  // The value's first bytes, so that a failure does not print megabytes.
+  const auto start = [](const TString& value) { return std::string(value.CStr()).substr(0, 20); };
+  EXPECT_EQ(start(prefs.GetPref("VALUE_last", "", 0)), "small");
+
+  TPrefs again(false, kKey, kInstall);
+  EXPECT_EQ(again.GetLoadState(), TPrefs::LoadState::kComplete);
+  EXPECT_EQ(start(again.GetPref("VALUE_last", "", 0)), "small");
+  EXPECT_EQ(again.GetIntPref("runs", 0, 0), 2);
+  EXPECT_EQ(again.GetPref("VALUE_d", "", 0).Length(), blob.size());
+}
+
 // Copies of the game killed as they saved leave their new files beside the
 // saved one: the next start removes them, but never the file of a copy
 // that still runs (it may be saving at this moment), nor other files.

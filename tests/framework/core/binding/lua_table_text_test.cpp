@@ -69,6 +69,38 @@ TEST_F(LuaTableTextTest, ExcludeListsAndNoFilter) {
   EXPECT_EQ(inverse.find("b="), std::string::npos);
 }
 
+// An exclude list is read once however many tables share it, and a key is
+// looked up in it at once: a long list shared by a long list of tables, or
+// a long list over a wide table, is written in time linear in the two, not
+// in their product, which would hold the game for hours.
+TEST_F(LuaTableTextTest, LongExcludeListsCostNoMoreThanTheirLength) {
+  const struct {
+    const char* label;
+    const char* setup;
+    const char* kept;
+    size_t times;
+  } cases[] = {
+      {"a list shared by 50,000 tables",
+       "local ex = {} for i = 1, 50000 do ex[i] = 'x' .. i end\n"
+       "local m = {__vlua_exclude = ex}\n"
+       "t = {} for i = 1, 50000 do t[i] = {x7 = 1, y = 2, __vlua_metrics = m} end",
+       "{y=2,}", 50000},
+      {"a list of 200,000 keys over as many pairs",
+       "local ex = {} for i = 1, 200000 do ex[i] = 'x' .. i end\n"
+       "t = {__vlua_metrics = {__vlua_exclude = ex}} for i = 1, 200000 do t['x' .. i] = i end\n"
+       "t.y = 2",
+       "y=2,", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string text = WriteGlobal(std::string("ex = nil ") + c.setup);
+    EXPECT_EQ(text.find("x7="), std::string::npos);
+    size_t kept = 0;
+    for (size_t at = text.find(c.kept); at != std::string::npos; at = text.find(c.kept, at + 1)) ++kept;
+    EXPECT_EQ(kept, c.times);
+  }
+}
+
 TEST_F(LuaTableTextTest, ReaderBuildsTablesWithoutRunningLua) {
   ASSERT_TRUE(ReadToGlobal(R"({1,2,{3},x=4,y="s",z=true,w="true",k=abc})"));
   EXPECT_EQ(Eval("r[1] + r[2] + r[3][1] + r.x"), "10");

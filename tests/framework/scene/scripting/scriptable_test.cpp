@@ -150,6 +150,17 @@ TEST_F(ScriptableTest, ACopyThatWouldMakeTooManyTablesStopsMakingThem) {
                  "node.DoThread('t', 'pairsOfTwoLevels', t)"),
             "");
   EXPECT_LE(std::stoi(ScriptValue(script, "got")), 1000000) << "2,002,000 pairs in the whole copy";
+  // A wide table of values that do not cross, held at every place of
+  // another, makes next to nothing, but each place walks it whole: in a
+  // table copied again every pair passed over counts, so that the walk ends
+  // within the bound instead of lasting as long as the product of the two.
+  EXPECT_EQ(Main("local f = function() end; local w = {}; for i = 1, 1000 do w[i] = f end; w[1001] = true\n"
+                 "local t = {}; for i = 1, 3000 do t[i] = w end\n"
+                 "node.DoThread('t', 'pairsOfTwoLevels', t)"),
+            "");
+  const int walked = std::stoi(ScriptValue(script, "got"));
+  EXPECT_LT(walked, 3000 * 2) << "3,003,000 pairs walked in the whole copy";
+  EXPECT_GT(walked, 1900) << "the places walked within the bound arrive";
 }
 
 TEST_F(ScriptableTest, ThreadsThatFailAreLoggedAndLeaveNothingBehind) {

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/binding/lua_table_text.h"
 #include "framework/core/services/asset_manager.h"
 #include "framework/scene/nodes/scene_context.h"
 #include "state_box_fixture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -227,10 +229,32 @@ TEST_F(StateBoxTest, AStateWhoseTextIsTooLongMakesNoSavedText) {
   Publish("big", *Box("big"));
   ASSERT_EQ(Run(L(), "saved = scene.SaveNodeToString(big)"), "");
   EXPECT_EQ(Global(L(), "saved"), "nil");
-  EXPECT_NE(LogText().find("scene.SaveNodeToString: the node's text is not made: a table in it is too long"),
+  EXPECT_NE(LogText().find("scene.SaveNodeToString: the node's text is not made: it would be longer than"),
             std::string::npos);
   const std::string deep = controller->SaveNode(*Box("deep"), -1, false, -1).CStr();
   EXPECT_NE(deep.find("v=1000,}"), std::string::npos) << deep.substr(0, 200);
+}
+
+// A wide state table held by every node of a row is written whole at each:
+// the text of the whole tree keeps within the bound of one table's, so that
+// saving a tree does not grow with the nodes times the table. The refusal
+// is said on standard error once, in the log each time.
+TEST_F(StateBoxTest, ATreeWhoseTablesTogetherAreTooLongMakesNoSavedText) {
+  ASSERT_TRUE(Scene(root,
+                    "local wide = {state = 'a'} for i = 1, 350000 do wide[i] = i end\n"
+                    "local row = {name = 'row'}\n"
+                    "for i = 1, 8 do row[i] = StateBox{ name = 'k' .. i, StateBlock{ wide } } end\n"
+                    "MakeScene{ StateBox(row) }"));
+  const std::string one = controller->SaveNode(*Box("k1"), -1, false, -1).CStr();
+  ASSERT_GT(one.size(), kMaxTableTextBytes / 8) << "one node's text is whole";
+  Publish("row", *Box("row"));
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Run(L(), "first = scene.SaveNodeToString(row) again = scene.SaveNodeToString(row)"), "");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Global(L(), "first"), "nil");
+  EXPECT_EQ(Global(L(), "again"), "nil");
+  EXPECT_EQ(test_support::CountOccurrences(said, "the node's text is not made"), 1) << said;
+  EXPECT_EQ(test_support::CountOccurrences(LogText(), "the node's text is not made"), 2);
 }
 
 TEST_F(StateBoxTest, StatesThatSwitchToEachOtherStopWithALogLine) {

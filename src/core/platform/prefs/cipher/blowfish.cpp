@@ -75,7 +75,7 @@ void TBlowfish::DecipherBlock(uint32_t& left, uint32_t& right) const {
 }
 
 std::vector<uint8_t> TBlowfish::Encrypt(const uint8_t* data, size_t length) const {
-  const size_t pad = kBlockSize - length % kBlockSize;
+  const size_t pad = EncipheredLength(length) - length;
   std::vector<uint8_t> out(length + pad, static_cast<uint8_t>(pad));
   if (length > 0) std::copy_n(data, length, out.begin());
   for (size_t i = 0; i < out.size(); i += kBlockSize) {

@@ -21,9 +21,11 @@ class TBlowfish {
   void EncipherBlock(uint32_t& left, uint32_t& right) const;
   void DecipherBlock(uint32_t& left, uint32_t& right) const;
 
-  // Pads and enciphers; the result is the length rounded up to the next
-  // multiple of 8, one whole block more when it already was one.
+  // Pads and enciphers; the result is EncipheredLength(length) long.
   std::vector<uint8_t> Encrypt(const uint8_t* data, size_t length) const;
+  // The length rounded up to the next multiple of 8, one whole block more
+  // when it already was one.
+  static size_t EncipheredLength(size_t length) { return length - length % 8 + 8; }
   // Deciphers (a short last block is completed with zeros) and strips the
   // padding that the last byte counts, read as a signed byte. A count that is
   // negative or larger than the data gives an empty result; 0 strips nothing.

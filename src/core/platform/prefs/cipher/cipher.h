@@ -33,6 +33,8 @@ class TCipher {
   // Returns 0 on success, otherwise the size the output must have.
   uint32_t Decrypt(const uint8_t* data, size_t length, uint8_t* out, size_t capacity,
                    bool fromBase64);
+  // The size Encrypt without Base64 needs for `length` bytes.
+  static size_t EncipheredLength(size_t length) { return TBlowfish::EncipheredLength(length); }
   // The length written by the latest successful Encrypt or Decrypt.
   uint32_t GetLastLength() const;
 
