@@ -178,6 +178,13 @@ bool OggCutTail::Finish(const vorbis_info& info) {
     if (before > 0) samples += before / 4 + size / 4;
     before = size;
   }
+  // A position past the 64-bit range (the page before claims one near its
+  // end) is no position: the page is dropped, and the stream is what its
+  // whole pages say.
+  if (samples > INT64_MAX - mGranuleBefore) {
+    page.clear();
+    return false;
+  }
   const int64_t granule = mGranuleBefore + samples;
   for (int i = 0; i < 8; ++i) page[6 + i] = static_cast<uint8_t>(static_cast<uint64_t>(granule) >> (8 * i));
   ogg_page og = PageOf(page, 0);

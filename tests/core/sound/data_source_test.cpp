@@ -189,6 +189,27 @@ std::vector<uint8_t> WithHeader(std::vector<uint8_t> bytes, int channels, uint32
   return bytes;
 }
 
+// Where each page of an Ogg file begins.
+std::vector<size_t> PageStarts(const std::vector<uint8_t>& bytes) {
+  std::vector<size_t> starts;
+  for (size_t at = 0; at + 27 <= bytes.size();) {
+    starts.push_back(at);
+    size_t length = 27 + bytes[at + 26];
+    for (size_t i = 0; i < bytes[at + 26]; ++i) length += bytes[at + 27 + i];
+    at += length;
+  }
+  return starts;
+}
+
+// Gives the page at `at` its checksum anew, after a change.
+void SealPage(std::vector<uint8_t>& bytes, size_t at) {
+  size_t length = 27 + bytes[at + 26];
+  for (size_t i = 0; i < bytes[at + 26]; ++i) length += bytes[at + 27 + i];
+  std::memset(bytes.data() + at + 22, 0, 4);
+  const uint32_t crc = OggCrc(bytes.data() + at, length);
+  std::memcpy(bytes.data() + at + 22, &crc, 4);
+}
+
 // A sound file that is there but cannot be played is named once, with the
 // file and why, on standard error and in the log, however often it is asked
 // for; it is not also said to be missing.
@@ -354,6 +375,29 @@ TEST_F(SoundTest, AFileCutShortPlaysWhatCanBeDecodedAndIsNamedOnce) {
                             "sound begins (it ends inside a page, at byte %zu)\n",
                             size)
                 .CStr());
+}
+
+// A file cut short after a page that claims a position near the end of the
+// 64-bit range is refused as the sound it claims to be, too long to play;
+// the position of the page rebuilt at the cut is not counted past the range.
+TEST_F(SoundTest, ACutFileClaimingAnEndlessSoundIsRefused) {
+  OggTone tone;
+  tone.rate = 22050;
+  tone.channels = 1;
+  tone.seconds = 30.0;
+  std::vector<uint8_t> bytes = EncodeOggTone(tone);
+  const std::vector<size_t> pages = PageStarts(bytes);
+  ASSERT_GT(pages.size(), 4u);
+  const size_t before = pages[pages.size() - 2];
+  const int64_t far = INT64_MAX - 100;
+  std::memcpy(bytes.data() + before + 6, &far, 8);
+  SealPage(bytes, before);
+  bytes.resize(bytes.size() - 5);
+  testing::internal::CaptureStderr();
+  TOggDataSource source(nullptr);
+  EXPECT_FALSE(source.OpenMemory(bytes, "far.ogg"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "far.ogg: OGG file could not be opened: it decodes to more than 4 GiB\n");
 }
 
 // A page damaged in the middle of a file is skipped, the sound around it
