@@ -40,6 +40,27 @@ const char* OpenFailure(int result) {
   }
 }
 
+// What is wrong with a file that ends in a cut or damage, and what of it
+// plays.
+TString DamageOf(const OggCutTail& cut, double seconds) {
+  const auto at = [](uint64_t byte) { return static_cast<unsigned long long>(byte); };
+  switch (cut.kind) {
+    case OggCutTail::Kind::kDamagedEnd:
+      return TString::Format("its end is damaged, from byte %llu on; the %.2f seconds before the "
+                             "damage play",
+                             at(cut.wholeBytes), seconds);
+    case OggCutTail::Kind::kCutInChainedHeaders:
+      return TString::Format("it is cut short at byte %llu, in the headers of a stream chained "
+                             "after byte %llu; the %.2f seconds before that stream play",
+                             at(cut.fileBytes), at(cut.wholeBytes), seconds);
+    case OggCutTail::Kind::kCutInPage:
+      break;
+  }
+  return TString::Format("it is cut short inside a page, at byte %llu; the %.2f seconds before "
+                         "the cut play",
+                         at(cut.fileBytes), seconds);
+}
+
 }  // namespace
 
 TOggDataSource::TOggDataSource(TSoundMutex mutex)
@@ -139,9 +160,15 @@ bool TOggDataSource::OpenDecoder(void* input, ov_callbacks callbacks, const TStr
   mDecoderOpen = opened >= 0;
   if (!mDecoderOpen) {
     if (found)
-      return Refuse(file, TString::Format("it is cut short before its sound begins (it ends "
-                                          "inside a page, at byte %llu)",
-                                          static_cast<unsigned long long>(found->fileBytes)));
+      return Refuse(file, TString::Format(found->kind == OggCutTail::Kind::kDamagedEnd
+                                              ? "it is damaged before its sound begins (from "
+                                                "byte %llu on)"
+                                              : "it is cut short before its sound begins (it ends "
+                                                "inside a page, at byte %llu)",
+                                          static_cast<unsigned long long>(
+                                              found->kind == OggCutTail::Kind::kDamagedEnd
+                                                  ? found->wholeBytes
+                                                  : found->fileBytes)));
     return Refuse(file, OpenFailure(opened));
   }
   const vorbis_info* info = ov_info(mDecoder.get(), -1);
@@ -168,10 +195,7 @@ bool TOggDataSource::OpenDecoder(void* input, ov_callbacks callbacks, const TStr
   // found again by its samples (one without a whole page of sound) is
   // read from its first byte.
   if (ov_pcm_seek(mDecoder.get(), 0) != 0) ov_raw_seek(mDecoder.get(), 0);
-  if (found)
-    NameDamage(TString::Format("it is cut short inside a page, at byte %llu; the %.2f "
-                               "seconds before the cut play",
-                               static_cast<unsigned long long>(found->fileBytes), mLength));
+  if (found) NameDamage(DamageOf(*found, mLength));
   return true;
 }
 

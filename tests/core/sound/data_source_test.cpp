@@ -400,6 +400,88 @@ TEST_F(SoundTest, ACutFileClaimingAnEndlessSoundIsRefused) {
             "far.ogg: OGG file could not be opened: it decodes to more than 4 GiB\n");
 }
 
+// A file that ends otherwise than with the page that ends its stream plays
+// what its whole pages hold, and is named once for what its end is: bytes
+// after the end of the stream (a tag some tools append) are no damage; a
+// damaged last page is named as damage, not as a cut; a stream chained
+// after the first that is cut short in its headers has no sound, and the
+// file plays up to it instead of being refused.
+TEST_F(SoundTest, AFileIsNamedForWhatItsEndIs) {
+  OggTone tone;
+  tone.rate = 22050;
+  tone.channels = 1;
+  tone.seconds = 8.0;
+  const std::vector<uint8_t> whole = EncodeOggTone(tone);
+  const std::vector<int16_t> pcm = Decode(whole);
+  const std::vector<size_t> pages = PageStarts(whole);
+  ASSERT_GT(pages.size(), 4u);
+  // The same tone as a stream of its own (another serial number).
+  std::vector<uint8_t> other = whole;
+  for (const size_t at : pages) {
+    other[at + 14] ^= 0x55;
+    SealPage(other, at);
+  }
+  const auto joined = [&](std::vector<uint8_t> front, size_t otherBytes) {
+    front.insert(front.end(), other.begin(), other.begin() + static_cast<std::ptrdiff_t>(otherBytes));
+    return front;
+  };
+  std::vector<uint8_t> tagged = whole;
+  tagged.insert(tagged.end(), {'T', 'A', 'G'});
+  tagged.resize(tagged.size() + 125, ' ');
+  std::vector<uint8_t> damagedEnd = whole;
+  damagedEnd[whole.size() - 10] ^= 0x5A;
+  const unsigned long long lastPage = pages.back();
+  const unsigned long long size = whole.size();
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t samples;  // that play, from the start of the tone
+    std::string said;
+  } cases[] = {
+      {"bytes after the end", tagged, pcm.size(), ""},
+      {"a damaged last page", damagedEnd, 0,
+       "its end is damaged, from byte " + std::to_string(lastPage) + " on; the "},
+      {"a chained stream cut in its headers", joined(whole, pages[1] + 100), pcm.size(),
+       TString::Format("it is cut short at byte %llu, in the headers of a stream chained after "
+                       "byte %llu; the 8.00 seconds before that stream play",
+                       size + pages[1] + 100, size)
+           .CStr()},
+      {"a chained stream ending after its first page", joined(whole, pages[1]), pcm.size(),
+       TString::Format("it is cut short at byte %llu, in the headers of a stream chained after "
+                       "byte %llu; the 8.00 seconds before that stream play",
+                       size + pages[1], size)
+           .CStr()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutAsset("end.ogg", c.bytes);
+    ForgetContentErrors();
+    testing::internal::CaptureStderr();
+    for (bool stream : {true, false}) {
+      SCOPED_TRACE(stream ? "streamed" : "preloaded");
+      const auto source = TSoundDataSource::CreateForFile("end.ogg", stream, nullptr);
+      ASSERT_TRUE(source);
+      std::vector<int16_t> got(source->GetSize() / 2);
+      ASSERT_EQ(source->Read(got.data(), 0, static_cast<uint32_t>(got.size() * 2)),
+                source->GetSize());
+      if (c.samples != 0) {
+        EXPECT_EQ(got.size(), c.samples);
+      } else {
+        EXPECT_GT(got.size(), pcm.size() / 2);
+        EXPECT_LT(got.size(), pcm.size());
+      }
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), pcm.begin()));
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    if (c.said.empty()) {
+      EXPECT_EQ(errors, "");
+    } else {
+      EXPECT_EQ(errors.rfind("end.ogg: OGG file is damaged: " + c.said, 0), 0u) << errors;
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
+  }
+}
+
 // A page damaged in the middle of a file is skipped, the sound around it
 // plays, and the damage is named once.
 TEST_F(SoundTest, ADamagedPageInTheMiddleIsSkippedAndNamedOnce) {
