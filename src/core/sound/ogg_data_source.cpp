@@ -226,9 +226,15 @@ uint32_t TOggDataSource::Read(void* destination, uint32_t position, uint32_t cou
     return 0;
   }
   EnsureDecoderRoom();
+  const double bytesPerSecond = static_cast<double>(mSampleRate) * mChannels * 2;
   if (position != mPosition) {
     mPosition = position;
     if (ov_pcm_seek(mDecoder.get(), position / (mChannels * 2)) != 0) {
+      // The file no longer holds what it held when it was opened (it was
+      // cut or written over while it played), or its pages mislead.
+      NameDamage(TString::Format("its sound cannot be found at %.2f seconds of the %.2f it "
+                                 "claims; it ends there",
+                                 position / bytesPerSecond, mLength));
       return 0;
     }
   }
@@ -240,6 +246,12 @@ uint32_t TOggDataSource::Read(void* destination, uint32_t position, uint32_t cou
     const long got = ov_read(mDecoder.get(), out + delivered, static_cast<int>(std::min<uint32_t>(count - delivered, 1 << 20)),
                              0, 2, 1, &section);
     if (got == 0) {
+      // An end before the length the stream claims: the file was cut or
+      // written over while it played, or its pages claim more than they
+      // hold.
+      if (uint64_t{mPosition} + delivered < mSize)
+        NameDamage(TString::Format("its sound ends at %.2f seconds, before the %.2f it claims",
+                                   (uint64_t{mPosition} + delivered) / bytesPerSecond, mLength));
       break;
     }
     if (got < 0) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <new>
 
 #include "core/platform/log/content_error.h"
@@ -479,6 +481,49 @@ TEST_F(SoundTest, AFileIsNamedForWhatItsEndIs) {
       EXPECT_EQ(errors.rfind("end.ogg: OGG file is damaged: " + c.said, 0), 0u) << errors;
       EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
+  }
+}
+
+// A streamed file cut short or written over while it plays ends where its
+// bytes end, and the early end is named once, however often the sound is
+// read again.
+TEST_F(SoundTest, AFileChangedWhileItPlaysEndsThereAndIsNamedOnce) {
+  OggTone tone;
+  tone.rate = 22050;
+  tone.channels = 1;
+  tone.seconds = 30.0;
+  const std::vector<uint8_t> whole = EncodeOggTone(tone);
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+  } cases[] = {
+      {"cut", [](const std::string& path) { std::filesystem::resize_file(path, 1000); }},
+      {"written over",
+       [&](const std::string& path) {
+         std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out)
+             << std::string(whole.size(), 'x');
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutAsset("live.ogg", whole);
+    ForgetContentErrors();
+    const auto source = TSoundDataSource::CreateForFile("live.ogg", true, nullptr);
+    ASSERT_TRUE(source);
+    std::vector<uint8_t> buffer(1 << 16);
+    uint32_t position = 0;
+    for (int i = 0; i < 4; ++i) position += source->Read(buffer.data(), position, 1 << 16);
+    ASSERT_EQ(position, 4u << 16);
+    c.change("assets/live.ogg");
+    testing::internal::CaptureStderr();
+    for (uint32_t got; (got = source->Read(buffer.data(), position, 1 << 16)) != 0;) position += got;
+    EXPECT_LT(position, source->GetSize());
+    source->Read(buffer.data(), 0, 1 << 16);
+    source->Read(buffer.data(), 1 << 20, 1 << 16);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.rfind("live.ogg: OGG file is damaged: its sound ends at ", 0), 0u) << errors;
+    EXPECT_NE(errors.find(", before the 30.00 it claims\n"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   }
 }
 
