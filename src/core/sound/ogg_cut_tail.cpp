@@ -8,7 +8,10 @@
 namespace {
 
 constexpr size_t kHeaderBytes = 27;
+constexpr uint8_t kBeginningOfStream = 0x02;
 constexpr uint8_t kEndOfStream = 0x04;
+// A Vorbis stream's headers: its first three packets.
+constexpr size_t kVorbisHeaderPackets = 3;
 // Pages whose checksum is wrong that the look is ready to weigh: each costs
 // a pass over up to 64 KiB, and a file of such pages is no cut file.
 constexpr int kMaxFalsePages = 64;
@@ -89,24 +92,37 @@ std::optional<OggCutTail> OggCutTail::Find(std::span<const uint8_t> window, uint
     if (check.kind == PageKind::kFalse && ++falsePages > kMaxFalsePages) return std::nullopt;
     at = NextCapture(window, at + 1);
   }
-  if (pages.empty()) {
-    // Only a file whose first page is cut is known to be cut here; a
-    // window without a whole page is left to the decoder to judge.
-    if (base != 0 || CheckPage(window, 0).kind != PageKind::kPastEnd) return std::nullopt;
-  } else if (wholeEnd == window.size()) {
-    return std::nullopt;
-  }
-
   OggCutTail tail;
   tail.wholeBytes = base + wholeEnd;
   tail.fileBytes = fileBytes;
-  // Bytes after the last whole page that begin no page (a cut inside
-  // "OggS", a damaged last page) leave nothing to rebuild.
   const size_t cut = wholeEnd;
-  if (CheckPage(window, cut).kind != PageKind::kPastEnd || window.size() - cut < kHeaderBytes ||
-      window.size() - cut < kHeaderBytes + window[cut + 26])
+  const PageCheck atCut = CheckPage(window, cut);
+  const bool cutInPage = atCut.kind == PageKind::kPastEnd;
+  if (pages.empty()) {
+    // Only a file whose first page is cut is known to be cut here; a
+    // window without a whole page is left to the decoder to judge.
+    if (base != 0 || !cutInPage) return std::nullopt;
     return tail;
+  }
+  const uint8_t* last = window.data() + pages.back();
+  if (!cutInPage) {
+    // Bytes after the page that ends the stream are no part of it.
+    if (wholeEnd == window.size() || (last[5] & kEndOfStream) != 0) {
+      if (!tail.CutBackToChainedHeaders(window, pages, base, Le32(last + 14))) return std::nullopt;
+      return tail;
+    }
+    tail.kind = Kind::kDamagedEnd;
+    tail.CutBackToChainedHeaders(window, pages, base, Le32(last + 14));
+    return tail;
+  }
+
+  // A cut inside "OggS" or the page's header leaves nothing to rebuild.
+  if (window.size() - cut < kHeaderBytes || window.size() - cut < kHeaderBytes + window[cut + 26]) {
+    tail.CutBackToChainedHeaders(window, pages, base, Le32(last + 14));
+    return tail;
+  }
   const uint8_t* page = window.data() + cut;
+  const uint32_t serial = Le32(page + 14);
   const size_t segments = page[26];
   const size_t bodyPresent = window.size() - cut - kHeaderBytes - segments;
   // The segments up to the last packet that ends before the cut.
@@ -120,7 +136,10 @@ std::optional<OggCutTail> OggCutTail::Find(std::span<const uint8_t> window, uint
       keptBody = body;
     }
   }
-  if (keptSegments == 0) return tail;
+  if (keptSegments == 0) {
+    tail.CutBackToChainedHeaders(window, pages, base, serial);
+    return tail;
+  }
   tail.page.assign(page, page + kHeaderBytes + keptSegments);
   tail.page[5] |= kEndOfStream;
   tail.page[26] = static_cast<uint8_t>(keptSegments);
@@ -130,7 +149,6 @@ std::optional<OggCutTail> OggCutTail::Find(std::span<const uint8_t> window, uint
   // The packets: those the whole pages of the stream end before the cut,
   // the last of them kept with the position of its page, then those of the
   // rebuilt page.
-  const uint32_t serial = Le32(page + 14);
   ogg_stream_state stream;
   ogg_stream_init(&stream, static_cast<int>(serial));
   ogg_packet packet;
@@ -152,7 +170,42 @@ std::optional<OggCutTail> OggCutTail::Find(std::span<const uint8_t> window, uint
       if (got > 0) tail.mPackets.emplace_back(packet.packet, packet.packet + packet.bytes);
   }
   ogg_stream_clear(&stream);
+  tail.CutBackToChainedHeaders(window, pages, base, serial);
   return tail;
+}
+
+bool OggCutTail::CutBackToChainedHeaders(std::span<const uint8_t> window,
+                                         const std::vector<size_t>& pages, uint64_t base,
+                                         uint32_t serial) {
+  // The stream's pages from its first page (the last of that serial to
+  // begin a stream), whose headers are its first packets.
+  size_t first = pages.size();
+  for (size_t i = pages.size(); i-- > 0;) {
+    const uint8_t* page = window.data() + pages[i];
+    if ((page[5] & kBeginningOfStream) != 0 && Le32(page + 14) == serial) {
+      first = i;
+      break;
+    }
+  }
+  // A stream that begins before the window, or the file's first stream
+  // (whose headers cut short leave no sound at all), is left as it is.
+  if (first == pages.size() || base + pages[first] == 0) return false;
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, static_cast<int>(serial));
+  ogg_packet packet;
+  size_t packets = 0;
+  for (size_t i = first; i < pages.size() && packets < kVorbisHeaderPackets; ++i) {
+    ogg_page og = PageOf(window, pages[i]);
+    if (ogg_stream_pagein(&stream, &og) != 0) continue;
+    while (packets < kVorbisHeaderPackets && ogg_stream_packetout(&stream, &packet) > 0) ++packets;
+  }
+  ogg_stream_clear(&stream);
+  if (packets + (page.empty() ? 0 : mPackets.size()) >= kVorbisHeaderPackets) return false;
+  kind = Kind::kCutInChainedHeaders;
+  wholeBytes = base + pages[first];
+  page.clear();
+  mPackets.clear();
+  return true;
 }
 
 bool OggCutTail::Finish(const vorbis_info& info) {
@@ -177,6 +230,13 @@ bool OggCutTail::Finish(const vorbis_info& info) {
     if (size == 0) continue;
     if (before > 0) samples += before / 4 + size / 4;
     before = size;
+  }
+  // A position past the 64-bit range (the page before claims one near its
+  // end) is no position: the page is dropped, and the stream is what its
+  // whole pages say.
+  if (samples > INT64_MAX - mGranuleBefore) {
+    page.clear();
+    return false;
   }
   const int64_t granule = mGranuleBefore + samples;
   for (int i = 0; i < 8; ++i) page[6 + i] = static_cast<uint8_t>(static_cast<uint64_t>(granule) >> (8 * i));

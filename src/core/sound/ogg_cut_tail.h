@@ -19,11 +19,24 @@
 // stream's last page: its position (the sample it ends at) counted from
 // the packets' block sizes, its checksum made anew.
 struct OggCutTail {
+  // How the file ends.
+  enum class Kind {
+    // Inside a page: the page runs past the end of the file.
+    kCutInPage,
+    // In bytes that begin no page, or in a damaged page, after whole pages
+    // that do not end the stream.
+    kDamagedEnd,
+    // Inside the headers of a stream chained after the first: that stream
+    // has no sound, and the file is kept up to its start.
+    kCutInChainedHeaders,
+  };
+
   // The most bytes of a file's end that are looked at: a page is at most
   // 65307 bytes, and the cut page, the page before it (where the packet
   // before the cut ends) and one more fit.
   static constexpr size_t kWindowBytes = size_t{192} << 10;
 
+  Kind kind = Kind::kCutInPage;
   // Where the whole pages end: the file is kept up to here.
   uint64_t wholeBytes = 0;
   // Where the file ends, inside the page after them.
@@ -35,8 +48,10 @@ struct OggCutTail {
 
   // Looks at the end of a file of `fileBytes` bytes, `window` being its last
   // bytes (all of them for a small file): nothing when the file ends with a
-  // whole page (or holds no page at all in the window), else where it is
-  // cut. The rebuilt page still lacks its position: see Finish.
+  // whole page (or holds no page at all in the window) or with bytes after
+  // the page that ends its stream (which the decoder leaves alone), else
+  // where it is cut or damaged. The rebuilt page still lacks its position:
+  // see Finish.
   static std::optional<OggCutTail> Find(std::span<const uint8_t> window, uint64_t fileBytes);
 
   // Gives the rebuilt page its position, from the stream's block sizes
@@ -45,6 +60,13 @@ struct OggCutTail {
   bool Finish(const vorbis_info& info);
 
  private:
+  // When the file ends in the headers of a stream chained after the first
+  // (of `serial`, whose pages in the window are `pages`, with the packets
+  // of the rebuilt page): keeps the file up to that stream's first page,
+  // without a rebuilt page. Answers whether it did.
+  bool CutBackToChainedHeaders(std::span<const uint8_t> window, const std::vector<size_t>& pages,
+                               uint64_t base, uint32_t serial);
+
   // The packets that end in the rebuilt page, and the one that ended
   // before it (empty when not known), with the position of the page that
   // ended it (-1 when not known).

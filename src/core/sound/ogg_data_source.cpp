@@ -40,6 +40,27 @@ const char* OpenFailure(int result) {
   }
 }
 
+// What is wrong with a file that ends in a cut or damage, and what of it
+// plays.
+TString DamageOf(const OggCutTail& cut, double seconds) {
+  const auto at = [](uint64_t byte) { return static_cast<unsigned long long>(byte); };
+  switch (cut.kind) {
+    case OggCutTail::Kind::kDamagedEnd:
+      return TString::Format("its end is damaged, from byte %llu on; the %.2f seconds before the "
+                             "damage play",
+                             at(cut.wholeBytes), seconds);
+    case OggCutTail::Kind::kCutInChainedHeaders:
+      return TString::Format("it is cut short at byte %llu, in the headers of a stream chained "
+                             "after byte %llu; the %.2f seconds before that stream play",
+                             at(cut.fileBytes), at(cut.wholeBytes), seconds);
+    case OggCutTail::Kind::kCutInPage:
+      break;
+  }
+  return TString::Format("it is cut short inside a page, at byte %llu; the %.2f seconds before "
+                         "the cut play",
+                         at(cut.fileBytes), seconds);
+}
+
 }  // namespace
 
 TOggDataSource::TOggDataSource(TSoundMutex mutex)
@@ -139,9 +160,15 @@ bool TOggDataSource::OpenDecoder(void* input, ov_callbacks callbacks, const TStr
   mDecoderOpen = opened >= 0;
   if (!mDecoderOpen) {
     if (found)
-      return Refuse(file, TString::Format("it is cut short before its sound begins (it ends "
-                                          "inside a page, at byte %llu)",
-                                          static_cast<unsigned long long>(found->fileBytes)));
+      return Refuse(file, TString::Format(found->kind == OggCutTail::Kind::kDamagedEnd
+                                              ? "it is damaged before its sound begins (from "
+                                                "byte %llu on)"
+                                              : "it is cut short before its sound begins (it ends "
+                                                "inside a page, at byte %llu)",
+                                          static_cast<unsigned long long>(
+                                              found->kind == OggCutTail::Kind::kDamagedEnd
+                                                  ? found->wholeBytes
+                                                  : found->fileBytes)));
     return Refuse(file, OpenFailure(opened));
   }
   const vorbis_info* info = ov_info(mDecoder.get(), -1);
@@ -168,10 +195,7 @@ bool TOggDataSource::OpenDecoder(void* input, ov_callbacks callbacks, const TStr
   // found again by its samples (one without a whole page of sound) is
   // read from its first byte.
   if (ov_pcm_seek(mDecoder.get(), 0) != 0) ov_raw_seek(mDecoder.get(), 0);
-  if (found)
-    NameDamage(TString::Format("it is cut short inside a page, at byte %llu; the %.2f "
-                               "seconds before the cut play",
-                               static_cast<unsigned long long>(found->fileBytes), mLength));
+  if (found) NameDamage(DamageOf(*found, mLength));
   return true;
 }
 
@@ -202,9 +226,15 @@ uint32_t TOggDataSource::Read(void* destination, uint32_t position, uint32_t cou
     return 0;
   }
   EnsureDecoderRoom();
+  const double bytesPerSecond = static_cast<double>(mSampleRate) * mChannels * 2;
   if (position != mPosition) {
     mPosition = position;
     if (ov_pcm_seek(mDecoder.get(), position / (mChannels * 2)) != 0) {
+      // The file no longer holds what it held when it was opened (it was
+      // cut or written over while it played), or its pages mislead.
+      NameDamage(TString::Format("its sound cannot be found at %.2f seconds of the %.2f it "
+                                 "claims; it ends there",
+                                 position / bytesPerSecond, mLength));
       return 0;
     }
   }
@@ -216,6 +246,12 @@ uint32_t TOggDataSource::Read(void* destination, uint32_t position, uint32_t cou
     const long got = ov_read(mDecoder.get(), out + delivered, static_cast<int>(std::min<uint32_t>(count - delivered, 1 << 20)),
                              0, 2, 1, &section);
     if (got == 0) {
+      // An end before the length the stream claims: the file was cut or
+      // written over while it played, or its pages claim more than they
+      // hold.
+      if (uint64_t{mPosition} + delivered < mSize)
+        NameDamage(TString::Format("its sound ends at %.2f seconds, before the %.2f it claims",
+                                   (uint64_t{mPosition} + delivered) / bytesPerSecond, mLength));
       break;
     }
     if (got < 0) {

@@ -45,8 +45,8 @@ bool R3Level::LoadFromFile(const TString& name, VValueManager* values) {
       fault.reason = "the match-three level cannot be read";
       break;
     case XmlContentFault::kTooLarge:
-      fault.reason =
-          TString::Format("the match-three level is larger than %zu bytes", kMaxFileBytes);
+      fault.reason = TString::Format("the match-three level%s is larger than %zu bytes",
+                                     content.compressed ? "'s compressed text" : "", kMaxFileBytes);
       break;
     case XmlContentFault::kDamagedBlock:
       fault.reason = TString::Format("the match-three level's compressed block is damaged: %s",

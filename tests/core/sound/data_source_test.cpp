@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <new>
 
 #include "core/platform/log/content_error.h"
@@ -189,6 +191,27 @@ std::vector<uint8_t> WithHeader(std::vector<uint8_t> bytes, int channels, uint32
   return bytes;
 }
 
+// Where each page of an Ogg file begins.
+std::vector<size_t> PageStarts(const std::vector<uint8_t>& bytes) {
+  std::vector<size_t> starts;
+  for (size_t at = 0; at + 27 <= bytes.size();) {
+    starts.push_back(at);
+    size_t length = 27 + bytes[at + 26];
+    for (size_t i = 0; i < bytes[at + 26]; ++i) length += bytes[at + 27 + i];
+    at += length;
+  }
+  return starts;
+}
+
+// Gives the page at `at` its checksum anew, after a change.
+void SealPage(std::vector<uint8_t>& bytes, size_t at) {
+  size_t length = 27 + bytes[at + 26];
+  for (size_t i = 0; i < bytes[at + 26]; ++i) length += bytes[at + 27 + i];
+  std::memset(bytes.data() + at + 22, 0, 4);
+  const uint32_t crc = OggCrc(bytes.data() + at, length);
+  std::memcpy(bytes.data() + at + 22, &crc, 4);
+}
+
 // A sound file that is there but cannot be played is named once, with the
 // file and why, on standard error and in the log, however often it is asked
 // for; it is not also said to be missing.
@@ -354,6 +377,154 @@ TEST_F(SoundTest, AFileCutShortPlaysWhatCanBeDecodedAndIsNamedOnce) {
                             "sound begins (it ends inside a page, at byte %zu)\n",
                             size)
                 .CStr());
+}
+
+// A file cut short after a page that claims a position near the end of the
+// 64-bit range is refused as the sound it claims to be, too long to play;
+// the position of the page rebuilt at the cut is not counted past the range.
+TEST_F(SoundTest, ACutFileClaimingAnEndlessSoundIsRefused) {
+  OggTone tone;
+  tone.rate = 22050;
+  tone.channels = 1;
+  tone.seconds = 30.0;
+  std::vector<uint8_t> bytes = EncodeOggTone(tone);
+  const std::vector<size_t> pages = PageStarts(bytes);
+  ASSERT_GT(pages.size(), 4u);
+  const size_t before = pages[pages.size() - 2];
+  const int64_t far = INT64_MAX - 100;
+  std::memcpy(bytes.data() + before + 6, &far, 8);
+  SealPage(bytes, before);
+  bytes.resize(bytes.size() - 5);
+  testing::internal::CaptureStderr();
+  TOggDataSource source(nullptr);
+  EXPECT_FALSE(source.OpenMemory(bytes, "far.ogg"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "far.ogg: OGG file could not be opened: it decodes to more than 4 GiB\n");
+}
+
+// A file that ends otherwise than with the page that ends its stream plays
+// what its whole pages hold, and is named once for what its end is: bytes
+// after the end of the stream (a tag some tools append) are no damage; a
+// damaged last page is named as damage, not as a cut; a stream chained
+// after the first that is cut short in its headers has no sound, and the
+// file plays up to it instead of being refused.
+TEST_F(SoundTest, AFileIsNamedForWhatItsEndIs) {
+  OggTone tone;
+  tone.rate = 22050;
+  tone.channels = 1;
+  tone.seconds = 8.0;
+  const std::vector<uint8_t> whole = EncodeOggTone(tone);
+  const std::vector<int16_t> pcm = Decode(whole);
+  const std::vector<size_t> pages = PageStarts(whole);
+  ASSERT_GT(pages.size(), 4u);
+  // The same tone as a stream of its own (another serial number).
+  std::vector<uint8_t> other = whole;
+  for (const size_t at : pages) {
+    other[at + 14] ^= 0x55;
+    SealPage(other, at);
+  }
+  const auto joined = [&](std::vector<uint8_t> front, size_t otherBytes) {
+    front.insert(front.end(), other.begin(), other.begin() + static_cast<std::ptrdiff_t>(otherBytes));
+    return front;
+  };
+  std::vector<uint8_t> tagged = whole;
+  tagged.insert(tagged.end(), {'T', 'A', 'G'});
+  tagged.resize(tagged.size() + 125, ' ');
+  std::vector<uint8_t> damagedEnd = whole;
+  damagedEnd[whole.size() - 10] ^= 0x5A;
+  const unsigned long long lastPage = pages.back();
+  const unsigned long long size = whole.size();
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t samples;  // that play, from the start of the tone
+    std::string said;
+  } cases[] = {
+      {"bytes after the end", tagged, pcm.size(), ""},
+      {"a damaged last page", damagedEnd, 0,
+       "its end is damaged, from byte " + std::to_string(lastPage) + " on; the "},
+      {"a chained stream cut in its headers", joined(whole, pages[1] + 100), pcm.size(),
+       TString::Format("it is cut short at byte %llu, in the headers of a stream chained after "
+                       "byte %llu; the 8.00 seconds before that stream play",
+                       size + pages[1] + 100, size)
+           .CStr()},
+      {"a chained stream ending after its first page", joined(whole, pages[1]), pcm.size(),
+       TString::Format("it is cut short at byte %llu, in the headers of a stream chained after "
+                       "byte %llu; the 8.00 seconds before that stream play",
+                       size + pages[1], size)
+           .CStr()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutAsset("end.ogg", c.bytes);
+    ForgetContentErrors();
+    testing::internal::CaptureStderr();
+    for (bool stream : {true, false}) {
+      SCOPED_TRACE(stream ? "streamed" : "preloaded");
+      const auto source = TSoundDataSource::CreateForFile("end.ogg", stream, nullptr);
+      ASSERT_TRUE(source);
+      std::vector<int16_t> got(source->GetSize() / 2);
+      ASSERT_EQ(source->Read(got.data(), 0, static_cast<uint32_t>(got.size() * 2)),
+                source->GetSize());
+      if (c.samples != 0) {
+        EXPECT_EQ(got.size(), c.samples);
+      } else {
+        EXPECT_GT(got.size(), pcm.size() / 2);
+        EXPECT_LT(got.size(), pcm.size());
+      }
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), pcm.begin()));
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    if (c.said.empty()) {
+      EXPECT_EQ(errors, "");
+    } else {
+      EXPECT_EQ(errors.rfind("end.ogg: OGG file is damaged: " + c.said, 0), 0u) << errors;
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
+  }
+}
+
+// A streamed file cut short or written over while it plays ends where its
+// bytes end, and the early end is named once, however often the sound is
+// read again.
+TEST_F(SoundTest, AFileChangedWhileItPlaysEndsThereAndIsNamedOnce) {
+  OggTone tone;
+  tone.rate = 22050;
+  tone.channels = 1;
+  tone.seconds = 30.0;
+  const std::vector<uint8_t> whole = EncodeOggTone(tone);
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+  } cases[] = {
+      {"cut", [](const std::string& path) { std::filesystem::resize_file(path, 1000); }},
+      {"written over",
+       [&](const std::string& path) {
+         std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out)
+             << std::string(whole.size(), 'x');
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutAsset("live.ogg", whole);
+    ForgetContentErrors();
+    const auto source = TSoundDataSource::CreateForFile("live.ogg", true, nullptr);
+    ASSERT_TRUE(source);
+    std::vector<uint8_t> buffer(1 << 16);
+    uint32_t position = 0;
+    for (int i = 0; i < 4; ++i) position += source->Read(buffer.data(), position, 1 << 16);
+    ASSERT_EQ(position, 4u << 16);
+    c.change("assets/live.ogg");
+    testing::internal::CaptureStderr();
+    for (uint32_t got; (got = source->Read(buffer.data(), position, 1 << 16)) != 0;) position += got;
+    EXPECT_LT(position, source->GetSize());
+    source->Read(buffer.data(), 0, 1 << 16);
+    source->Read(buffer.data(), 1 << 20, 1 << 16);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.rfind("live.ogg: OGG file is damaged: its sound ends at ", 0), 0u) << errors;
+    EXPECT_NE(errors.find(", before the 30.00 it claims\n"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  }
 }
 
 // A page damaged in the middle of a file is skipped, the sound around it

@@ -2,6 +2,8 @@
 #include <filesystem>
 
 #include "match_three_fixture.h"
+#include "support/largest_allocation.h"
+#include "support/zxml_block_builder.h"
 
 namespace {
 
@@ -395,6 +397,24 @@ TEST_F(R3LevelTest, ALargeLevelIsReadAndOnlyAHugeOneRefused) {
   EXPECT_FALSE(game->RegisterLevel("level.xml"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "level.xml: the match-three level is larger than 16777216 bytes\n");
+
+  // A compressed level is held to the bound by its text: a block of some
+  // kilobytes that inflates past it is refused before it is inflated, as
+  // reading such a text costs tens of times its size.
+  ForgetContentErrors();
+  std::string huge = "<level><boardname>test</boardname>";
+  huge.resize(R3Level::kMaxFileBytes + 1, ' ');
+  const std::string block = test_support::ZxmlOf(huge + "</level>");
+  ASSERT_LT(block.size(), size_t{1} << 16);
+  Put("assets/level.xml", block);
+  testing::internal::CaptureStderr();
+  test_support::LargestAllocation largest;
+  EXPECT_FALSE(game->RegisterLevel("level.xml"));
+  if (test_support::LargestAllocation::Supported()) {
+    EXPECT_LT(largest.Bytes(), size_t{1} << 20);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "level.xml: the match-three level's compressed text is larger than 16777216 bytes\n");
 }
 
 // The values the game reads that a game did not declare are named when a

@@ -13,6 +13,13 @@ XmlContent TakeBytes(std::string bytes, const XmlContentRules& rules) {
   XmlContent content;
   content.fileSize = bytes.size();
   if (IsZxmlBlock(bytes.data(), bytes.size())) {
+    content.compressed = true;
+    const size_t claimed = ZxmlClaimedPlainSize(bytes.data(), bytes.size());
+    if (claimed > rules.maxBytes) {
+      content.fault = XmlContentFault::kTooLarge;
+      content.fileSize = claimed;
+      return content;
+    }
     if (!InflateZxmlBlock(bytes.data(), bytes.size(), content.text, &content.damage)) {
       content.fault = XmlContentFault::kDamagedBlock;
       return content;

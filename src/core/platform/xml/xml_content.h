@@ -23,7 +23,9 @@ enum class XmlContentFault {
 
 struct XmlContentRules {
   // A file that holds more bytes is refused (kTooLarge), unread where its
-  // size tells.
+  // size tells; so is a compressed document whose text would be longer,
+  // before it is inflated: what the text costs to read grows with the text,
+  // and a small block can claim a text thousands of times its size.
   size_t maxBytes = std::numeric_limits<size_t>::max();
   // The text ends at its first zero byte, as a C string would (otherwise a
   // zero byte is part of the text).
@@ -32,8 +34,12 @@ struct XmlContentRules {
 
 struct XmlContent {
   XmlContentFault fault = XmlContentFault::kNone;
-  // The bytes the file holds (for kTooLarge, at least as many as found).
+  // The bytes the file holds (for kTooLarge, at least as many as found;
+  // for a compressed document refused as too large, the bytes its text
+  // would hold).
   size_t fileSize = 0;
+  // Whether the file is a compressed document.
+  bool compressed = false;
   // The plain text, when there is no fault.
   std::string text;
   // Why a compressed document does not inflate, for kDamagedBlock.

@@ -32,7 +32,12 @@ bool TXmlLocatedDocument::LoadFile(const char* path, size_t maxBytes) {
   if (content.fault == XmlContentFault::kCannotOpen) return false;
   if (content.fault == XmlContentFault::kTooLarge) {
     mDamage = TXmlFault{
-        0, {}, TString::Format("the file is larger than %zu bytes and is not read", maxBytes)};
+        0, {},
+        content.compressed
+            ? TString::Format("the compressed file's text is larger than %zu bytes (%zu) and is "
+                              "not read",
+                              maxBytes, content.fileSize)
+            : TString::Format("the file is larger than %zu bytes and is not read", maxBytes)};
     mUnread = true;
     return true;
   }

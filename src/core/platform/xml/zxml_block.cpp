@@ -31,6 +31,11 @@ bool IsZxmlBlock(const void* data, size_t size) {
   return data != nullptr && size >= 4 && std::memcmp(data, "ZXML", 4) == 0;
 }
 
+uint32_t ZxmlClaimedPlainSize(const void* data, size_t size) {
+  if (!IsZxmlBlock(data, size) || size < kZxmlHeaderSize) return 0;
+  return base::LoadLittleEndian32(static_cast<const uint8_t*>(data) + 8);
+}
+
 bool InflateZxmlBlock(const void* data, size_t size, std::string& plain, std::string* reason) {
   plain.clear();
   if (reason != nullptr) reason->clear();

@@ -16,6 +16,9 @@ inline constexpr uint32_t kZxmlMaxPlainSize = 256u << 20;
 // True when the data begins with the magic "ZXML".
 bool IsZxmlBlock(const void* data, size_t size);
 
+// The plain size a block's header claims; 0 when the header is truncated.
+uint32_t ZxmlClaimedPlainSize(const void* data, size_t size);
+
 // Inflates a block of `size` bytes into `plain`. False when the header is
 // truncated, the packed size runs past the data, the plain size is above the
 // limit, or the stream is damaged, ends early or inflates to more than the

@@ -6,11 +6,14 @@
 
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
+#include "core/platform/xml/zxml_block.h"
 #include "support/platform_test.h"
 #include "support/zxml_block_builder.h"
 
 namespace {
 
+using test_support::Deflate;
+using test_support::ZxmlBlock;
 using test_support::ZxmlOf;
 
 class XmlContentTest : public test_support::PlatformTest {
@@ -40,6 +43,14 @@ TEST_F(XmlContentTest, ReadsAndInflatesAFile) {
       {"damaged.xml", damaged, {}, XmlContentFault::kDamagedBlock, ""},
       {"large.xml", "<a>bcd</a>", {9}, XmlContentFault::kTooLarge, ""},
       {"limit.xml", "<a>bcd</a>", {10}, XmlContentFault::kNone, "<a>bcd</a>"},
+      // A compressed document is held to the bound by its text, which it
+      // can make thousands of times longer than itself, and by what its
+      // header claims before anything is inflated.
+      {"packed-large.xml", ZxmlOf(std::string(100, ' ') + "<a/>"), {50}, XmlContentFault::kTooLarge,
+       ""},
+      {"packed-claims.xml", ZxmlBlock(Deflate("<a/>"), 51), {50}, XmlContentFault::kTooLarge, ""},
+      {"packed-limit.xml", ZxmlOf(std::string(46, ' ') + "<a/>"), {50}, XmlContentFault::kNone,
+       std::string(46, ' ') + "<a/>"},
       {"open.xml", "<a><b>", {}, XmlContentFault::kNone, "<a><b>"},
       // A zero byte ends the text only where the rules say so.
       {"zeroed.xml", zeroed, {100, true}, XmlContentFault::kNone, "<a>b</a>"},
@@ -50,8 +61,11 @@ TEST_F(XmlContentTest, ReadsAndInflatesAFile) {
     const XmlContent content = ReadXmlContentFile(TString("user:") + c.name, c.rules);
     EXPECT_EQ(content.fault, c.fault) << c.name;
     EXPECT_EQ(content.text, c.text) << c.name;
+    EXPECT_EQ(content.compressed, c.bytes.rfind("ZXML", 0) == 0) << c.name;
     if (c.fault == XmlContentFault::kTooLarge) {
-      EXPECT_EQ(content.fileSize, c.bytes.size()) << c.name;
+      EXPECT_EQ(content.fileSize, content.compressed ? ZxmlClaimedPlainSize(c.bytes.data(), c.bytes.size())
+                                                     : c.bytes.size())
+          << c.name;
     }
   }
 }

@@ -23,8 +23,9 @@ bool LoadSettingsFile(TSettingsStore& store, const char* name) {
   if (content.fault == XmlContentFault::kCannotOpen) return false;
   if (content.fault == XmlContentFault::kTooLarge) {
     ReportContentError(shown, 0, 0,
-                       TString::Format("the settings file is larger than %zu bytes and is not "
+                       TString::Format("the settings file%s is larger than %zu bytes and is not "
                                        "read; the game runs on its defaults",
+                                       content.compressed ? "'s compressed text" : "",
                                        kMaxSettingsFileBytes));
     return false;
   }
