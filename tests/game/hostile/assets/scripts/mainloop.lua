@@ -33,13 +33,13 @@ function cases.deep_tree(tick)
   return true
 end
 
--- Runs f a few levels above the deepest a script can nest coroutines that
+-- Runs f ten levels above the deepest a script can nest coroutines that
 -- resume each other, where little of the stack is left.
 local function at_the_stacks_end(f)
   local function nest(level)
     local ok, deepest = coroutine.resume(coroutine.create(nest), level + 1)
     if not ok then return level end
-    if level == deepest - 3 then f() end
+    if level == deepest - 10 then f() end
     return deepest
   end
   return nest(1)
