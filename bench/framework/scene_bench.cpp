@@ -1,8 +1,8 @@
 // The scene graph's per-frame paths on a tree of 2,000 2-D nodes: the drawing
 // traversal (no pixels: the nodes' own drawing does nothing; aim under 1 ms
 // a frame), picking the node under the mouse, and saving the tree as text;
-// declaring a 500-node scene from Lua; and nesting 1,000 nodes as deep as a
-// tree may go against attaching them side by side.
+// declaring a 500-node scene from Lua; and nesting 1,000 nodes in a chain
+// against attaching them side by side.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -86,14 +86,14 @@ void BM_SaveTree2000(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveTree2000)->Unit(benchmark::kMicrosecond);
 
-// One iteration attaches 1,000 new nodes, each under the one before (the
-// deepest chain a tree may hold), or each under one root: an attachment
+// One iteration attaches 1,000 new nodes, each under the one before (a
+// chain far deeper than any scene's), or each under one root: an attachment
 // costs a step whatever its depth (aim: the chain within twice the row).
 void AttachNodes(benchmark::State& state, bool nested) {
   for (auto _ : state) {
     auto root = std::make_shared<V2DNode>();
     std::shared_ptr<V2DNode> parent = root;
-    for (int i = 0; i < VSceneNode::kMaxTreeDepth; ++i) {
+    for (int i = 0; i < 1000; ++i) {
       auto node = std::make_shared<V2DNode>();
       parent->AddChild(node);
       if (nested) parent = node;

@@ -3,6 +3,8 @@
 // chosen on the command line.
 #include <string>
 
+#include "framework/scene/nodes/scene_walk_stack.h"
+#include "host/os/thread_stack.h"
 #include "running_game_fixture.h"
 
 namespace {
@@ -24,19 +26,47 @@ class HostileScriptsTest : public RunningGameTest {
   std::string errors;
 };
 
-// Sprites nested 30,000 deep in a window: the tree stops growing at its
-// depth, which the script hears as the error of the AddChild that would go
-// deeper; the frames draw, the deepest sprite measures its place, and the
-// game ends as it should.
-TEST_F(HostileScriptsTest, SpritesNestedWithoutEndStopAtTheTreesDepthAndTheFramesDraw) {
+// Sprites nested 30,000 deep in a window: the tree stops growing at the
+// depth the main thread's stack can walk (on its usual 8 MiB, deeper than
+// the 3,000 levels that always drew), which the script hears as the error
+// of the AddChild that would go deeper; the frames draw, the deepest sprite
+// measures its place, and the game ends as it should.
+TEST_F(HostileScriptsTest, SpritesNestedWithoutEndStopAtTheDepthTheStackCanWalkAndTheFramesDraw) {
+  const int deepest = scene_walk::DeepestLevel();
+  if (deepest >= 30000) GTEST_SKIP() << "a stack this large holds the whole chain";
+  if (host::os::ThisThreadStackSize() >= (size_t{8} << 20)) {
+    EXPECT_GE(deepest, 3000);
+  }
   Play("deep_tree");
-  EXPECT_NE(printed.find("deep: refused after 999 levels: AddChild: the node is not attached, its scene "
-                         "tree would be more than 1000 levels deep\n"),
+  // The window lies a level below the root of the layer's tree.
+  const std::string sprites = std::to_string(deepest - 1);
+  EXPECT_NE(printed.find("deep: refused after " + sprites + " levels: AddChild: the node is not attached, its "
+                         "scene tree would be " + std::to_string(deepest + 1) +
+                         " levels deep, deeper than the stack can walk (" + std::to_string(deepest) + " levels)\n"),
             std::string::npos)
       << printed;
-  EXPECT_NE(printed.find("deep: drawn, the deepest at 999,0 of 999\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("deep: drawn, the deepest at " + sprites + ",0 of " + sprites + "\n"), std::string::npos)
+      << printed;
   EXPECT_NE(printed.find("hostile: the game ends\n"), std::string::npos) << printed;
   EXPECT_EQ(errors, "");
+}
+
+// The deepest tree walked by a script nested as deep as it can go, with
+// little of the stack left: the walks by recursion (the search, the walk of
+// the children) stop short instead of running off the stack's end, and say
+// so once; saving and measuring, which do not recurse, go all the way; the
+// frames draw and the game ends as it should.
+TEST_F(HostileScriptsTest, WalksOfTheDeepestTreeFromTheStacksEndStopShort) {
+  Play("deep_walks");
+  const std::string sprites = std::to_string(scene_walk::DeepestLevel() - 1);
+  EXPECT_NE(printed.find("walked: found nil, visited 1, saved " + sprites + " of " + sprites + ", the deepest at " +
+                         sprites + "\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("walked: drawn\nhostile: the game ends\n"), std::string::npos) << printed;
+  // The search stops at the window, a level below the root.
+  EXPECT_EQ(errors.rfind("A walk of the scene tree goes no deeper than level 1: the stack has ", 0), 0u) << errors;
+  EXPECT_EQ(CountOf(errors, "\n"), 1u) << errors;
 }
 
 // An error with no place and a new text every tick is named once on

@@ -42,8 +42,8 @@ V2DParticleNode::~V2DParticleNode() {
 // The updates run on the clock they were started with: they follow the
 // node's, so that none keeps the clock of a layer the node has left (the
 // layer's clock dies with the layer).
-void V2DParticleNode::SetUpdateClock(TClock* clock) {
-  V2DNode::SetUpdateClock(clock);
+void V2DParticleNode::OnUpdateClockSet(TClock* clock) {
+  V2DNode::OnUpdateClockSet(clock);
   if (mUpdates) mUpdates->SetUpdateClock(clock);
 }
 

@@ -30,8 +30,8 @@ class V2DParticleNode : public V2DNode {
 
   V2DParticleNode();
   ~V2DParticleNode() override;
-  // The node's clock, and that of the updates it runs itself.
-  void SetUpdateClock(TClock* clock) override;
+  // The updates the node runs itself take its clock.
+  void OnUpdateClockSet(TClock* clock) override;
 
   static VSceneNode* Create();
   DECLARE_KIND_MADE_BY(V2DParticleNode, V2DNode, Create)

@@ -68,8 +68,8 @@ std::shared_ptr<V2DPathingNode> V2DPathingNode::CastFrom(const NodePtr& node) {
 // The updates run on the clock they were started with: they follow the
 // node's, so that none keeps the clock of a layer the node has left (the
 // layer's clock dies with the layer).
-void V2DPathingNode::SetUpdateClock(TClock* clock) {
-  V2DNode::SetUpdateClock(clock);
+void V2DPathingNode::OnUpdateClockSet(TClock* clock) {
+  V2DNode::OnUpdateClockSet(clock);
   if (mUpdates) mUpdates->SetUpdateClock(clock);
 }
 

@@ -32,8 +32,8 @@ class V2DPathingNode : public V2DNode, public ILuaEventDispatcher {
 
   V2DPathingNode();
   ~V2DPathingNode() override;
-  // The node's clock, and that of the updates it runs itself.
-  void SetUpdateClock(TClock* clock) override;
+  // The updates the node runs itself take its clock.
+  void OnUpdateClockSet(TClock* clock) override;
 
   static VSceneNode* Create();
   DECLARE_KIND_MADE_BY(V2DPathingNode, V2DNode, Create)

@@ -178,20 +178,23 @@ TRenderer* VObjectNode::SceneRenderer() const {
   return context && context->textures ? &context->textures->Renderer() : nullptr;
 }
 
-VSceneNode::NodePtr VObjectNode::HitTest(VScenePoint point, const VDrawSpec& parentState, VDrawSpec* hitState) {
-  const VDrawSpec combined = DrawSpec().Apply(parentState);
+bool VObjectNode::ModelCovers(VScenePoint point, const VDrawSpec& combined) {
   // A transform that is not finite has no place to pick at.
   TRenderer* renderer = mPick && mModel && IsFiniteTransform(combined.transform) ? SceneRenderer() : nullptr;
-  if (renderer && point.x >= 0 && point.y >= 0) {
-    renderer->SetWorldTransform(combined.transform);
-    VObjectNodeRenderer content(*renderer);
-    float nearest = FLT_MAX;
-    TVec3 hitPoint;
-    if (mModel->HitTest(content, static_cast<uint32_t>(point.x), static_cast<uint32_t>(point.y), &nearest,
-                        hitPoint)) {
-      if (hitState) *hitState = parentState;
-      return SelfPtr();
-    }
+  if (!renderer || point.x < 0 || point.y < 0) return false;
+  renderer->SetWorldTransform(combined.transform);
+  VObjectNodeRenderer content(*renderer);
+  float nearest = FLT_MAX;
+  TVec3 hitPoint;
+  return mModel->HitTest(content, static_cast<uint32_t>(point.x), static_cast<uint32_t>(point.y), &nearest,
+                         hitPoint);
+}
+
+VSceneNode::NodePtr VObjectNode::HitTest(VScenePoint point, const VDrawSpec& parentState, VDrawSpec* hitState) {
+  const VDrawSpec combined = DrawSpec().Apply(parentState);
+  if (ModelCovers(point, combined)) {
+    if (hitState) *hitState = parentState;
+    return SelfPtr();
   }
   return VSceneNode::HitTest(point, combined, hitState);
 }

@@ -80,6 +80,10 @@ class VObjectNode : public V3DNode, public IRenderable, public ISceneEventDispat
   void ReadInlineMesh(const VLuaTable& mesh);
   // The renderer of the node's scene, for picking outside a drawing pass.
   TRenderer* SceneRenderer() const;
+  // Whether the model, drawn with `combined`, covers the point: apart from
+  // the hit test, which recurses, so that its locals leave the stack before
+  // the children are asked.
+  [[gnu::noinline]] bool ModelCovers(VScenePoint point, const VDrawSpec& combined);
 
   TMaterialData mMaterial;
   std::shared_ptr<TModel> mModel;

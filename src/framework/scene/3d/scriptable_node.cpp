@@ -15,9 +15,9 @@ void VScriptableNode::OnAddedToScene(const VLuaTable& table) {
   ReadScriptDescription(table);
 }
 
-void VScriptableNode::SetUpdateClock(TClock* clock) {
+void VScriptableNode::OnUpdateClockSet(TClock* clock) {
   SetScriptClock(clock);
-  VSceneNode::SetUpdateClock(clock);
+  VSceneNode::OnUpdateClockSet(clock);
 }
 
 void VScriptableNode::NewScript() {

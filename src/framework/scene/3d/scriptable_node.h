@@ -19,6 +19,6 @@ class VScriptableNode : public VSceneNode, public IScriptable {
   void ReadDescription(const VLuaTable& table) override;
   // The scene node's second stage, then "include" and "play".
   void OnAddedToScene(const VLuaTable& table) override;
-  void SetUpdateClock(TClock* clock) override;
+  void OnUpdateClockSet(TClock* clock) override;
   void NewScript() override;
 };

@@ -3,6 +3,7 @@
 #include "base/tree/depth_limit.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/effects/table_numbers.h"
+#include "framework/scene/nodes/scene_walk_stack.h"
 
 VSceneNode* V3DNode::Create() { return new V3DNode(); }
 
@@ -43,7 +44,7 @@ void V3DNode::SetTint(const VTint& colour, int depth) {
   mDrawSpec.tint.r = colour.r;
   mDrawSpec.tint.g = colour.g;
   mDrawSpec.tint.b = colour.b;
-  if (depth == 0) return;
+  if (depth == 0 || GetChildren().empty() || !scene_walk::MayGoDeeper(GetDepth())) return;
   const int next = NextDepth(depth);
   for (const NodePtr& child : GetChildren()) {
     if (const std::shared_ptr<V3DNode> node = CastFrom(child)) node->SetTint(colour, next);

@@ -22,6 +22,8 @@ class VSceneSaver {
 
  private:
   void DescribeInto(VSceneNode& node, int depth, VSceneDescription& out) const;
+  // The node's own keys and type name, without its children.
+  void DescribeNode(const VSceneNode& node, VSceneDescription& out) const;
 
   const VSceneTypeNames& mNames;
   lua_State* mTableState;

@@ -1,5 +1,17 @@
 #include "framework/scene/description/scene_description.h"
 
+VSceneDescription::~VSceneDescription() {
+  // Each description is destroyed once its children are taken from it, so
+  // the stack holds one destructor at a time however deep the tree.
+  std::vector<std::unique_ptr<VSceneDescription>> releasing = std::move(mChildren);
+  while (!releasing.empty()) {
+    std::unique_ptr<VSceneDescription> last = std::move(releasing.back());
+    releasing.pop_back();
+    for (std::unique_ptr<VSceneDescription>& child : last->mChildren) releasing.push_back(std::move(child));
+    last->mChildren.clear();
+  }
+}
+
 VSceneDescription& VSceneDescription::AddChild() {
   mChildren.push_back(std::make_unique<VSceneDescription>());
   mChildren.back()->tableState = tableState;

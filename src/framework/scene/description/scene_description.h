@@ -22,6 +22,13 @@ class VSceneDescription {
     Value value;
   };
 
+  VSceneDescription() = default;
+  VSceneDescription(VSceneDescription&&) = default;
+  VSceneDescription& operator=(VSceneDescription&&) = default;
+  // Releases the children without recursion: a description is as deep as
+  // the tree it describes.
+  ~VSceneDescription();
+
   // The registered type name the node is declared with.
   std::string typeName = "SceneNode";
   // The Lua state in which a node makes the tables it adds with

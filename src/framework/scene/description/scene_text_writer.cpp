@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "core/platform/script/lua_values.h"
 #include "framework/core/binding/lua_table.h"
@@ -25,7 +26,39 @@ class Writer {
  public:
   explicit Writer(const SceneTextWriter::Options& options) : mOptions(options) {}
 
-  void Node(const VSceneDescription& d, int level) {
+  // The description and its children, each child's text inside its
+  // parent's after the parent's keys and tables. Walked without recursion:
+  // a description is as deep as the tree it describes.
+  void Tree(const VSceneDescription& root) {
+    struct Open {
+      const VSceneDescription* description;
+      int level;
+      size_t nextChild;
+    };
+    std::vector<Open> open;
+    Opening(root, 0);
+    open.push_back({&root, 0, 0});
+    while (!open.empty()) {
+      Open& top = open.back();
+      const auto& children = top.description->Children();
+      if (top.nextChild == children.size()) {
+        Close(top.level);
+        open.pop_back();
+        continue;
+      }
+      const VSceneDescription& child = *children[top.nextChild++];
+      const int level = top.level + 1;
+      Opening(child, level);
+      open.push_back({&child, level, 0});
+    }
+  }
+
+  std::string Take() { return std::move(mOut); }
+  bool IsTooLong() const { return mTooLong; }
+
+ private:
+  // The node's type name, its brace, its keys and its tables.
+  void Opening(const VSceneDescription& d, int level) {
     Indent(level);
     // Type names come from registration; anything else saves as a plain node.
     mOut += SceneTextWriter::IsPlainName(d.typeName) ? d.typeName : "SceneNode";
@@ -33,14 +66,8 @@ class Writer {
     Newline();
     for (const auto& entry : d.Entries()) Entry(entry, level);
     for (const auto& table : d.DeclarationTables()) Table(*table, level);
-    for (const auto& child : d.Children()) Node(*child, level + 1);
-    Close(level);
   }
 
-  std::string Take() { return std::move(mOut); }
-  bool IsTooLong() const { return mTooLong; }
-
- private:
   void Entry(const VSceneDescription::Entry& e, int level) {
     if (const auto* numbers = std::get_if<VSceneDescription::Numbers>(&e.value)) {
       Indent(level + 1);
@@ -121,7 +148,7 @@ class Writer {
 
 std::string SceneTextWriter::Write(const VSceneDescription& description, const Options& options) {
   Writer writer(options);
-  writer.Node(description, 0);
+  writer.Tree(description);
   if (writer.IsTooLong()) return std::string();
   return writer.Take();
 }

@@ -114,8 +114,8 @@ void VMeshSprite::DoTransform(float durationMs, bool loop) {
 // The updates run on the clock they were started with: they follow the
 // node's, so that none keeps the clock of a layer the node has left (the
 // layer's clock dies with the layer).
-void VMeshSprite::SetUpdateClock(TClock* clock) {
-  VSpriteObject::SetUpdateClock(clock);
+void VMeshSprite::OnUpdateClockSet(TClock* clock) {
+  VSpriteObject::OnUpdateClockSet(clock);
   if (mUpdates) mUpdates->SetUpdateClock(clock);
 }
 

@@ -22,8 +22,8 @@ class VMeshSprite : public VSpriteObject, public VAnimatedMesh {
  public:
   VMeshSprite();
   ~VMeshSprite() override;
-  // The node's clock, and that of the updates it runs itself.
-  void SetUpdateClock(TClock* clock) override;
+  // The updates the node runs itself take its clock.
+  void OnUpdateClockSet(TClock* clock) override;
 
   static VSceneNode* Create();
   DECLARE_KIND_MADE_BY(VMeshSprite, VSpriteObject, Create)

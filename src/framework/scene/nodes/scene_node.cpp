@@ -12,12 +12,40 @@
 #include "core/platform/tasks/platform_time.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/description/scene_description.h"
+#include "framework/scene/nodes/scene_walk_stack.h"
 
 namespace {
 
 bool SharesSpace(SceneSpace a, SceneSpace b) {
   return (static_cast<uint32_t>(a) & static_cast<uint32_t>(b)) != 0;
 }
+
+// The rectangle holding both, as TRect::Union makes it; taken and answered
+// by value, so that the measuring walk keeps no rectangle of its own on
+// the stack for it.
+TRect Joined(TRect a, TRect b) {
+  return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+          a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+
+// The children a drawing pass visits, from `skip` on; with negativeOnly,
+// those before the first whose key is 0 or more (they are sorted by key).
+// Made apart from the walk, which recurses: only the copy stays on the
+// stack while the children draw.
+[[gnu::noinline]] std::vector<VSceneNode::NodePtr> ChildrenToDraw(const std::list<VSceneNode::NodePtr>& children,
+                                                                  bool negativeOnly, size_t skip) {
+  auto first = std::next(children.begin(), static_cast<long>(std::min(skip, children.size())));
+  auto last = children.end();
+  if (negativeOnly) {
+    last = std::find_if(first, last, [](const VSceneNode::NodePtr& child) { return !(child->GetSortKey() < 0.0f); });
+  }
+  return {first, last};
+}
+
+// The children that the nodes being destroyed on this thread leave to the
+// outermost destructor, which releases them one at a time; null while no
+// node is being destroyed.
+thread_local std::list<VSceneNode::NodePtr>* tReleasing = nullptr;
 
 }  // namespace
 
@@ -28,7 +56,27 @@ VSceneNode::~VSceneNode() {
   for (const NodePtr& child : mChildren) {
     if (child.use_count() > 1) child->SetSubtreeDepth(0);
   }
-  mChildren.clear();
+  if (mChildren.empty()) return;
+  // A child released here may be the last owner of its own children, and so
+  // on down: released in turn, a deep tree would take a frame of the stack
+  // per level. The destructor that runs first takes the children of all the
+  // nodes destroyed meanwhile and releases them one by one, so that each is
+  // destroyed after its parent and the stack holds one destructor at most
+  // below it.
+  if (tReleasing != nullptr) {
+    tReleasing->splice(tReleasing->end(), mChildren);
+    return;
+  }
+  std::list<NodePtr> releasing;
+  releasing.splice(releasing.end(), mChildren);
+  tReleasing = &releasing;
+  while (!releasing.empty()) {
+    // Taken out before it goes: its destructor adds its children at the end.
+    NodePtr next = std::move(releasing.front());
+    releasing.pop_front();
+    next.reset();
+  }
+  tReleasing = nullptr;
 }
 
 VSceneNode* VSceneNode::Create() { return new VSceneNode(); }
@@ -55,7 +103,7 @@ bool VSceneNode::CanAddChild(const NodePtr& child) const {
 
 int VSceneNode::GetSubtreeHeight() const {
   if (mChildren.empty()) return 0;
-  // Walked without recursion: the subtree is not known to fit the limit.
+  // Walked without recursion: the subtree is not known to fit the stack.
   int height = 0;
   std::vector<std::pair<const VSceneNode*, int>> pending{{this, 0}};
   while (!pending.empty()) {
@@ -68,7 +116,7 @@ int VSceneNode::GetSubtreeHeight() const {
 }
 
 bool VSceneNode::DepthAllows(const VSceneNode& child) const {
-  return mDepth + 1 + child.GetSubtreeHeight() <= kMaxTreeDepth;
+  return mDepth + 1 + child.GetSubtreeHeight() <= scene_walk::DeepestLevel();
 }
 
 void VSceneNode::SetSubtreeDepth(int depth) {
@@ -89,8 +137,10 @@ void VSceneNode::AddChild(const NodePtr& child) {
   if (!CanAddChild(child)) return;
   NodePtr self = SelfPtr();
   if (!self) return;  // only shared nodes can be parents: children hold them weakly
-  if (!DepthAllows(*child)) {
-    ++sDepthRefusals;
+  const int reached = mDepth + 1 + child->GetSubtreeHeight();
+  if (reached > scene_walk::DeepestLevel()) {
+    ++tDepthRefusals;
+    tLastRefusedDepth = reached;
     return;
   }
   child->mParent = self;
@@ -139,39 +189,45 @@ void VSceneNode::ResortChildren() {
 
 VSceneNode::NodePtr VSceneNode::HitTest(VScenePoint point, const VDrawSpec& parentState,
                                         VDrawSpec* hitState) {
-  std::vector<NodePtr> snapshot(mChildren.begin(), mChildren.end());
-  for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
-    if (!(*it)->IsVisible()) continue;
-    if (NodePtr hit = (*it)->HitTest(point, parentState, hitState)) return hit;
+  NodePtr hit;
+  if (mChildren.empty() || !scene_walk::MayGoDeeper(mDepth)) return hit;
+  const std::vector<NodePtr> snapshot = ChildrenSnapshot();
+  for (size_t i = snapshot.size(); i-- > 0 && !hit;) {
+    if (snapshot[i]->IsVisible()) hit = snapshot[i]->HitTest(point, parentState, hitState);
   }
-  return {};
+  return hit;
 }
 
 TRect VSceneNode::GetLocalRect() const {
   NodePtr parent = GetParent();
-  return parent ? parent->GetLocalRect() : TRect();
+  // Each parent without a rectangle of its own asks its own parent in turn.
+  return parent && scene_walk::MayGoDeeper(mDepth) ? parent->GetLocalRect() : TRect();
+}
+
+TRect VSceneNode::OwnAbsRect(const VDrawSpec& combined, const VDrawSpec& parentState) const {
+  TRect rect = GetLocalRect();
+  if (rect.IsEmpty()) return rect;
+  const TVec3 a =
+      TMatrix4::TransformPoint(TVec3(float(rect.left), float(rect.top), 0.0f), combined.transform);
+  const TVec3 b =
+      TMatrix4::TransformPoint(TVec3(float(rect.right), float(rect.bottom), 0.0f), combined.transform);
+  const auto ax = static_cast<int32_t>(a.x), ay = static_cast<int32_t>(a.y);
+  const auto bx = static_cast<int32_t>(b.x), by = static_cast<int32_t>(b.y);
+  rect = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+  if (parentState.HasFlag(DrawFlag::kFlipHorizontal)) rect = {-rect.right, rect.top, -rect.left, rect.bottom};
+  if (parentState.HasFlag(DrawFlag::kFlipVertical)) rect = {rect.left, -rect.bottom, rect.right, -rect.top};
+  return rect;
 }
 
 TRect VSceneNode::GetAbsRect(const VDrawSpec& parentState, int depth) {
   VDrawSpec* own = GetDrawSpec();
   if (!IsVisible() || own == nullptr) return {};
   const VDrawSpec combined = own->Combine(parentState);
-  TRect rect = GetLocalRect();
-  if (!rect.IsEmpty()) {
-    const TVec3 a = TMatrix4::TransformPoint(TVec3(float(rect.left), float(rect.top), 0.0f),
-                                             combined.transform);
-    const TVec3 b = TMatrix4::TransformPoint(TVec3(float(rect.right), float(rect.bottom), 0.0f),
-                                             combined.transform);
-    const auto ax = static_cast<int32_t>(a.x), ay = static_cast<int32_t>(a.y);
-    const auto bx = static_cast<int32_t>(b.x), by = static_cast<int32_t>(b.y);
-    rect = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
-    if (parentState.HasFlag(DrawFlag::kFlipHorizontal)) rect = {-rect.right, rect.top, -rect.left, rect.bottom};
-    if (parentState.HasFlag(DrawFlag::kFlipVertical)) rect = {rect.left, -rect.bottom, rect.right, -rect.top};
-  }
-  if (depth != 0) {
+  TRect rect = OwnAbsRect(combined, parentState);
+  if (depth != 0 && !mChildren.empty() && scene_walk::MayGoDeeper(mDepth)) {
     for (const NodePtr& child : mChildren) {
       if (!child->IsVisible()) continue;
-      rect.Union(rect, child->GetAbsRect(combined, NextDepth(depth)));
+      rect = Joined(rect, child->GetAbsRect(combined, NextDepth(depth)));
     }
   }
   return rect;
@@ -189,16 +245,38 @@ void VSceneNode::GetParentTransform(VDrawSpec& out, SceneSpace space) const {
   out = VDrawSpec();
   if (space == SceneSpace::kNone) space = GetSpaceMask();
   // The ancestors' states, combined from the root down: each one that draws
-  // is put over the state of those above it. The ancestors, at most
-  // kMaxTreeDepth, are held by their own parents while nothing else runs;
-  // collecting them costs no allocation (measuring may be part of drawing).
-  std::array<VSceneNode*, kMaxTreeDepth> ancestors;
+  // is put over the state of those above it. The ancestors are held by their
+  // own parents while nothing else runs; collecting those of a scene's usual
+  // depth costs no allocation (measuring may be part of drawing), and those
+  // of a deeper tree are walked all the same.
+  std::array<VSceneNode*, 64> nearest;
+  std::vector<VSceneNode*> further;
   size_t count = 0;
-  for (NodePtr up = GetParent(); up && count < ancestors.size(); up = up->GetParent()) ancestors[count++] = up.get();
+  for (NodePtr up = GetParent(); up; up = up->GetParent(), ++count) {
+    if (count < nearest.size()) {
+      nearest[count] = up.get();
+    } else {
+      further.push_back(up.get());
+    }
+  }
   const bool flat = SharesSpace(space, SceneSpace::k2D);
   while (count > 0) {
-    if (const VDrawSpec* spec = ancestors[--count]->GetDrawSpec()) out = flat ? spec->Combine(out) : spec->Apply(out);
+    --count;
+    VSceneNode* ancestor = count < nearest.size() ? nearest[count] : further[count - nearest.size()];
+    if (const VDrawSpec* spec = ancestor->GetDrawSpec()) out = flat ? spec->Combine(out) : spec->Apply(out);
   }
+}
+
+VSceneNode::NodePtr VSceneNode::SelfPtr() { return weak_from_this().lock(); }
+
+// Out of line, as the walks that recurse take it: only the copy stays on
+// their part of the stack.
+[[gnu::noinline]] std::vector<VSceneNode::NodePtr> VSceneNode::ChildrenSnapshot() const {
+  return {mChildren.begin(), mChildren.end()};
+}
+
+bool VSceneNode::IsParentOf(const VSceneNode& child, const std::weak_ptr<VSceneNode>& self) {
+  return !child.mParent.owner_before(self) && !self.owner_before(child.mParent) && !self.expired();
 }
 
 bool VSceneNode::SendTraversalEvent(SceneEventType type, VDrawSpec& state, bool toListeners,
@@ -213,29 +291,16 @@ bool VSceneNode::SendTraversalEvent(SceneEventType type, VDrawSpec& state, bool 
 
 size_t VSceneNode::DrawChildren(const VSceneEvent& event, const VDrawSpec& state, bool toListeners,
                                 bool negativeOnly, size_t skip) {
-  if (mChildren.empty()) return 0;
-  auto first = std::next(mChildren.begin(), static_cast<long>(std::min(skip, mChildren.size())));
-  auto last = mChildren.end();
-  if (negativeOnly) {
-    // The children are sorted by key: the walk needs the negative ones only.
-    last = std::find_if(first, last,
-                        [](const NodePtr& child) { return !(child->GetSortKey() < 0.0f); });
-    if (first == last) return 0;
-  }
-  const std::vector<NodePtr> snapshot(first, last);
+  if (mChildren.empty() || !scene_walk::MayGoDeeper(mDepth)) return 0;
+  const std::vector<NodePtr> snapshot = ChildrenToDraw(mChildren, negativeOnly, skip);
   // Compared by owner, which costs no reference count per child.
   const std::weak_ptr<VSceneNode> self = weak_from_this();
-  const auto attachedHere = [&self](const VSceneNode& child) {
-    return !child.mParent.owner_before(self) && !self.owner_before(child.mParent) &&
-           !self.expired();
-  };
   size_t passed = 0;
-  for (const NodePtr& child : snapshot) {
-    if (negativeOnly && !(child->GetSortKey() < 0.0f)) break;
-    ++passed;
+  for (; passed < snapshot.size(); ++passed) {
+    VSceneNode& child = *snapshot[passed];
+    if (negativeOnly && !(child.GetSortKey() < 0.0f)) break;
     // A child detached by an earlier handler of this pass is not drawn.
-    if (!child->IsVisible() || !attachedHere(*child)) continue;
-    child->HandleEvent(event, state, toListeners);
+    if (child.IsVisible() && IsParentOf(child, self)) child.HandleEvent(event, state, toListeners);
   }
   return passed;
 }
@@ -318,12 +383,23 @@ void VSceneNode::RemoveListenersOfKind(base::TypeToken token) {
 
 void VSceneNode::SetUpdateClock(TClock* clock) {
   mClock = clock;
-  for (const NodePtr& child : mChildren) child->SetUpdateClock(clock);
+  OnUpdateClockSet(clock);
+  if (mChildren.empty()) return;
+  // The subtree in the order of a walk down it, each node before its
+  // children and each child's subtree before the next child's.
+  std::vector<NodePtr> pending(mChildren.rbegin(), mChildren.rend());
+  while (!pending.empty()) {
+    const NodePtr node = std::move(pending.back());
+    pending.pop_back();
+    node->mClock = clock;
+    node->OnUpdateClockSet(clock);
+    pending.insert(pending.end(), node->mChildren.rbegin(), node->mChildren.rend());
+  }
 }
 
 VSceneNode::NodePtr VSceneNode::FindChildByName(const std::string& name, int depth) {
   if (GetName() == name) return SelfPtr();
-  if (depth == 0) return {};
+  if (depth == 0 || mChildren.empty() || !scene_walk::MayGoDeeper(mDepth)) return {};
   for (const NodePtr& child : mChildren) {
     if (NodePtr found = child->FindChildByName(name, NextDepth(depth))) return found;
   }
@@ -339,12 +415,12 @@ VSceneNode::NodePtr VSceneNode::FindParentByName(const std::string& name) const 
 
 void VSceneNode::ForEachDescendant(VSceneSpider& spider, int depth) {
   // Held by a copy: a visit may change the tree.
-  const std::vector<NodePtr> snapshot(mChildren.begin(), mChildren.end());
-  for (const NodePtr& child : snapshot) {
-    if (!spider.Visit(child)) return;
+  const std::vector<NodePtr> snapshot = ChildrenSnapshot();
+  for (size_t i = 0; i < snapshot.size(); ++i) {
+    if (!spider.Visit(snapshot[i])) return;
   }
-  if (depth == 0) return;
-  for (const NodePtr& child : snapshot) child->ForEachDescendant(spider, NextDepth(depth));
+  if (depth == 0 || snapshot.empty() || !scene_walk::MayGoDeeper(mDepth)) return;
+  for (size_t i = 0; i < snapshot.size(); ++i) snapshot[i]->ForEachDescendant(spider, NextDepth(depth));
 }
 
 uint32_t VSceneNode::GetTime() const {

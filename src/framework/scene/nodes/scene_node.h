@@ -4,6 +4,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/math/rect.h"
 #include "base/rtti/type_token.h"
@@ -69,26 +70,18 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   void RegisterLuaMethods(VLuaMethodTable& methods) override;
   // The live node behind a Lua proxy as a shared pointer, or empty.
   static NodePtr FromLuaValue(lua_State* L, int index);
-  // The words of an attachment refused for the depth, by `what` (the
-  // method or declaration that tried it), and the Lua error raising them.
+  // The words of the calling thread's last attachment refused for the depth,
+  // by `what` (the method or declaration that tried it), and the Lua error
+  // raising them.
   static std::string TooDeepMessage(const char* what);
   [[noreturn]] static void RaiseTooDeep(lua_State* L, const char* what);
 
   virtual SceneSpace GetSpaceMask() const { return SceneSpace::kNone; }
   virtual std::string GetName() const { return {}; }
 
-  // The deepest a node may lie below the root of its tree. The drawing
-  // pass, hit tests, the clock and the searches walk a tree by native
-  // recursion, a few hundred bytes of stack for each level (about 1.4 KiB
-  // in a sanitized build, whose drawing of a chain overflows an 8 MiB main
-  // thread's stack between 4,000 and 8,000 levels): at this depth a walk
-  // takes a small part of the stack, while a scene of the game lies a dozen
-  // levels deep.
-  static constexpr int kMaxTreeDepth = 1000;
-
   // Tree operations; refused attachments and foreign removals change nothing.
-  // AddChild also refuses a child whose subtree would reach below
-  // kMaxTreeDepth (DepthAllows).
+  // AddChild also refuses a child whose subtree would reach deeper below the
+  // root than the calling thread's stack can walk (DepthAllows).
   virtual bool CanAddChild(const NodePtr& child) const;
   virtual void AddChild(const NodePtr& child);
   virtual bool RemoveChild(const NodePtr& child);
@@ -100,16 +93,25 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   int GetDepth() const { return mDepth; }
   // How many levels the node's subtree reaches below it (0 for a leaf).
   int GetSubtreeHeight() const;
-  // Whether `child`'s subtree fits below this node within kMaxTreeDepth.
+  // Whether `child`'s subtree fits below this node: the walks of a tree
+  // (drawing, hit tests, measuring, the searches) recurse once per level,
+  // and no node may lie deeper below its root than the calling thread's
+  // stack can walk (scene_walk::DeepestLevel; some thousands of levels on a
+  // main thread's 8 MiB, while a scene of the game lies a dozen deep).
   bool DepthAllows(const VSceneNode& child) const;
-  // How many attachments were refused so far for the depth alone, so that
-  // a caller can tell that reason from the others (main thread only).
-  static uint64_t DepthRefusals() { return sDepthRefusals; }
+  // How many attachments the calling thread saw refused for the depth alone,
+  // so that a caller can tell that reason from the others, and the depth
+  // the last of them would have reached.
+  static uint64_t DepthRefusals() { return tDepthRefusals; }
+  static int LastRefusedDepth() { return tLastRefusedDepth; }
   // The engine services of the scene this node belongs to: its own when set,
   // else its nearest ancestor's; null when none is known.
   void SetSceneContext(const std::shared_ptr<VSceneContext>& context) { mContext = context; }
   std::shared_ptr<VSceneContext> GetSceneContext() const;
   const std::list<NodePtr>& GetChildren() const { return mChildren; }
+  // A copy of the children, for a walk that lets the tree change under it
+  // (out of line, as the walks that recurse take it).
+  std::vector<NodePtr> ChildrenSnapshot() const;
 
   // Sorting by sort key, stable, only when marked.
   virtual void MarkResort() { mResort = true; }
@@ -158,9 +160,13 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   bool RendersSelf() const { return mRenderSelf; }
   bool RendersChildren() const { return mRenderChildren; }
 
-  // The clock of the node's timed updates, shared by the whole subtree; not owned.
+  // The clock of the node's timed updates, shared by the whole subtree; not
+  // owned. Setting it sets it on every node of the subtree (walked without
+  // recursion, as it is set wherever a node is attached or detached, and no
+  // node may be left with a clock that goes), calling OnUpdateClockSet on
+  // each once its own clock is set.
   virtual TClock* GetUpdateClock() const { return mClock; }
-  virtual void SetUpdateClock(TClock* clock);
+  void SetUpdateClock(TClock* clock);
   // The clock's time, or the platform time when the node has no clock.
   uint32_t GetTime() const;
 
@@ -191,14 +197,25 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   // answers how many children it passed; otherwise it starts at skip.
   size_t DrawChildren(const VSceneEvent& event, const VDrawSpec& state, bool toListeners,
                       bool negativeOnly, size_t skip);
-  NodePtr SelfPtr() { return weak_from_this().lock(); }
+  NodePtr SelfPtr();
+  // Called on each node of a subtree whose clock SetUpdateClock set: the
+  // kinds with timed updates of their own hand the clock on. Overrides call
+  // their base's.
+  virtual void OnUpdateClockSet(TClock* clock) { (void)clock; }
 
  private:
   void Detach(VSceneNode& child);
+  // The node's own rectangle in display pixels under `combined`, its state
+  // over `parentState`: apart from GetAbsRect, which recurses, so that its
+  // locals leave the stack before the children are measured.
+  [[gnu::noinline]] TRect OwnAbsRect(const VDrawSpec& combined, const VDrawSpec& parentState) const;
+  // Whether `self` (this node's weak pointer) holds `child` as its child.
+  static bool IsParentOf(const VSceneNode& child, const std::weak_ptr<VSceneNode>& self);
   // Sets the depth of the node and of its whole subtree below it.
   void SetSubtreeDepth(int depth);
 
-  static inline uint64_t sDepthRefusals = 0;
+  static inline thread_local uint64_t tDepthRefusals = 0;
+  static inline thread_local int tLastRefusedDepth = 0;
 
   bool mVisible = true;
   bool mResort = false;

@@ -6,6 +6,7 @@
 #include "framework/core/binding/lua_composite_values.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/description/scene_description.h"
+#include "framework/scene/nodes/scene_walk_stack.h"
 #include "lua/lua.h"
 
 VSceneNode* V2DNode::Create() { return new V2DNode(); }
@@ -95,7 +96,7 @@ void V2DNode::SetTint(float r, float g, float b, int depth) {
   mDrawSpec.tint.r = r;
   mDrawSpec.tint.g = g;
   mDrawSpec.tint.b = b;
-  if (depth == 0) return;
+  if (depth == 0 || GetChildren().empty() || !scene_walk::MayGoDeeper(GetDepth())) return;
   const int next = NextDepth(depth);
   for (const NodePtr& child : GetChildren()) {
     if (auto node = CastFrom(child)) node->SetTint(r, g, b, next);

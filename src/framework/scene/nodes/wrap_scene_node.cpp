@@ -20,6 +20,7 @@
 #include "framework/scene/nodes/scene_declarer.h"
 #include "framework/scene/nodes/scene_node.h"
 #include "framework/scene/nodes/scene_type_names.h"
+#include "framework/scene/nodes/scene_walk_stack.h"
 #include "lua/lauxlib.h"
 
 namespace {
@@ -39,19 +40,25 @@ int DepthArgument(lua_State* L, int index) {
 // Calls the function with each child's proxy in order, then walks each
 // child's children the same way while depth allows; false when the function
 // answered false.
+// Calls the function with the node's proxy; false when it answered false (a
+// failed call or a result that is not a boolean counts as true).
+bool CallWith(VSceneNode& node, const VLuaFunction& function) {
+  lua_State* L = function.GetState();
+  node.PushToLua(L);
+  lua_State* result = function.Call(1, 1);
+  return result == nullptr || LuaPopBool(result, true);
+}
+
+// The walk recurses: what stays on the stack for a level is the copy of the
+// children and the place among them.
 bool ForEachChildCall(VSceneNode& node, const VLuaFunction& function, int depth) {
-  const std::vector<VSceneNode::NodePtr> children(node.GetChildren().begin(), node.GetChildren().end());
-  for (const auto& child : children) {
-    lua_State* L = function.GetState();
-    child->PushToLua(L);
-    lua_State* result = function.Call(1, 1);
-    // A failed call or a result that is not a boolean counts as true.
-    if (result != nullptr && !LuaPopBool(result, true)) return false;
+  const std::vector<VSceneNode::NodePtr> children = node.ChildrenSnapshot();
+  for (size_t i = 0; i < children.size(); ++i) {
+    if (!CallWith(*children[i], function)) return false;
   }
-  if (depth == 0) return true;
-  const int next = NextDepth(depth);
-  for (const auto& child : children) {
-    if (!ForEachChildCall(*child, function, next)) return false;
+  if (depth == 0 || children.empty() || !scene_walk::MayGoDeeper(node.GetDepth())) return true;
+  for (size_t i = 0; i < children.size(); ++i) {
+    if (!ForEachChildCall(*children[i], function, NextDepth(depth))) return false;
   }
   return true;
 }
@@ -86,8 +93,8 @@ constexpr VLuaDoc kSceneNodeDocs[] = {
      "Milliseconds of the node's clock (the platform's when it has none)."},
     {"AddChild", "(child: node) -> nothing",
      "Attaches a node as the last child; one that still has a parent (RemoveChild it first), is an "
-     "ancestor, or is of the other space (2-D, 3-D) is ignored; one whose subtree would reach more "
-     "than 1000 levels below the root of the tree is an error."},
+     "ancestor, or is of the other space (2-D, 3-D) is ignored; one whose subtree would reach deeper "
+     "below the root of the tree than the stack can walk (some thousands of levels) is an error."},
     {"RemoveChild", "(child: node) -> boolean",
      "Detaches a child; false when it is none of this node's."},
     {"RemoveAllChildren", "() -> nothing", "Detaches every child."},
@@ -138,8 +145,9 @@ constexpr VLuaDoc kSceneNodeDocs[] = {
 }  // namespace
 
 std::string VSceneNode::TooDeepMessage(const char* what) {
-  return std::string(what) + ": the node is not attached, its scene tree would be more than " +
-         std::to_string(kMaxTreeDepth) + " levels deep";
+  return std::string(what) + ": the node is not attached, its scene tree would be " +
+         std::to_string(LastRefusedDepth()) + " levels deep, deeper than the stack can walk (" +
+         std::to_string(scene_walk::DeepestLevel()) + " levels)";
 }
 
 void VSceneNode::RaiseTooDeep(lua_State* L, const char* what) {
@@ -174,7 +182,8 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
     const uint64_t refused = DepthRefusals();
     AddChild(FromLuaValue(L, 1));
     // The one refusal a script hears of: the others are silent, as they are
-    // to the engine, but a tree too deep to walk safely is a fault to mend.
+    // to the engine, but a tree too deep for the stack to walk is a fault
+    // to mend.
     if (DepthRefusals() != refused) RaiseTooDeep(L, "AddChild");
     return 0;
   });

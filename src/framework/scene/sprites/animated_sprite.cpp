@@ -59,9 +59,9 @@ void VAnimatedSprite::OnDraw(const VDrawSpec& state) {
   VSprite::OnDraw(state);
 }
 
-void VAnimatedSprite::SetUpdateClock(TClock* clock) {
+void VAnimatedSprite::OnUpdateClockSet(TClock* clock) {
   SetScriptClock(clock);
-  VSprite::SetUpdateClock(clock);
+  VSprite::OnUpdateClockSet(clock);
 }
 
 void VAnimatedSprite::NewScript() {

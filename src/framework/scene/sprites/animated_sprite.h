@@ -35,7 +35,7 @@ class VAnimatedSprite : public VSprite, public IScriptable {
   // Also runs the animation's frame script in the sprite's script.
   void SetTexture(const std::shared_ptr<TTexture>& texture) override;
   void OnDraw(const VDrawSpec& state) override;
-  void SetUpdateClock(TClock* clock) override;
+  void OnUpdateClockSet(TClock* clock) override;
   void NewScript() override;
 
   // The 0-based frame, stored unchecked.

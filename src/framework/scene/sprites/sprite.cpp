@@ -17,6 +17,7 @@
 #include "framework/scene/drawing/scene_drawing.h"
 #include "framework/scene/drawing/scene_quads.h"
 #include "framework/scene/drawing/scene_renderer.h"
+#include "framework/scene/nodes/scene_walk_stack.h"
 
 namespace {
 
@@ -107,33 +108,30 @@ TRect VSprite::GetLocalRect() const {
 }
 
 VSceneNode::NodePtr VSprite::HitTest(VScenePoint point, const VDrawSpec& parentState, VDrawSpec* hitState) {
-  if (!IsVisible() && (mHitTestSelf || mHitTestChildren)) return {};
-  NodePtr keepAlive = SelfPtr();
+  // The hit test recurses down the tree: what stays on the stack while the
+  // children are asked is kept to the state they are asked with, the copy
+  // of the children and the answer.
+  NodePtr hit;
+  if (!IsVisible() && (mHitTestSelf || mHitTestChildren)) return hit;
   const VDrawSpec combined = DrawSpec().Combine(parentState);
-  const bool searchChildren = RendersChildren() && mHitTestChildren;
-  const std::vector<NodePtr> children(GetChildren().begin(), GetChildren().end());
+  const bool searchChildren =
+      RendersChildren() && mHitTestChildren && !GetChildren().empty() && scene_walk::MayGoDeeper(GetDepth());
+  const std::vector<NodePtr> children = searchChildren ? ChildrenSnapshot() : std::vector<NodePtr>();
   // Walked from the last child (drawn last, so on top) towards the first;
   // the children on negative layers lie under the sprite's own image.
-  auto next = children.rbegin();
-  NodePtr hit;
-  if (searchChildren) {
-    for (; next != children.rend() && (*next)->GetSortKey() >= 0.0f; ++next) {
-      if ((hit = (*next)->HitTest(point, combined, hitState))) break;
-    }
+  size_t next = children.size();
+  for (; next > 0 && !hit && children[next - 1]->GetSortKey() >= 0.0f; --next) {
+    hit = children[next - 1]->HitTest(point, combined, hitState);
   }
   if (!hit && RendersSelf() && (mHitTestSelf || mLeaf) && HitTestPixel(point, combined, mHitAlpha)) {
     if (hitState) *hitState = parentState;
-    return keepAlive;
+    return SelfPtr();
   }
-  if (!hit && searchChildren) {
-    for (; next != children.rend(); ++next) {
-      if ((hit = (*next)->HitTest(point, combined, hitState))) break;
-    }
-  }
-  if (!hit) return {};
-  if (auto sprite = CastFrom(hit); sprite && sprite->IsLeaf()) {
+  for (; next > 0 && !hit; --next) hit = children[next - 1]->HitTest(point, combined, hitState);
+  // A leaf sprite answers for the sprites below it.
+  if (hit && hit->IsKindOf(TypeId()) && static_cast<const VSprite&>(*hit).IsLeaf()) {
     if (hitState) *hitState = parentState;
-    return keepAlive;
+    return SelfPtr();
   }
   return hit;
 }

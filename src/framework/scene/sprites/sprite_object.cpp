@@ -5,6 +5,7 @@
 #include "base/tree/depth_limit.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/nodes/scene_context.h"
+#include "framework/scene/nodes/scene_walk_stack.h"
 
 namespace {
 constexpr const char* kDefaultName = "default";
@@ -47,11 +48,12 @@ void VSpriteObject::ApplyBlock(const TString& block, const TString& state, const
 
 void VSpriteObject::ApplyState(const TString& state, const TString& fallback, int32_t depth) {
   SetCurrentState(HasStateInCurrentBlock(state) ? state : fallback);
-  if (depth == 0) return;
+  if (depth == 0 || GetChildren().empty() || !scene_walk::MayGoDeeper(GetDepth())) return;
   // A snapshot: applying a state may run scripts that change the children.
-  const std::vector<NodePtr> children(GetChildren().begin(), GetChildren().end());
-  for (const NodePtr& child : children) {
-    if (auto object = CastFrom(child)) object->ApplyState(state, fallback, NextDepth(depth));
+  const std::vector<NodePtr> children = ChildrenSnapshot();
+  for (size_t i = 0; i < children.size(); ++i) {
+    if (children[i]->IsKindOf(TypeId()))
+      static_cast<VSpriteObject&>(*children[i]).ApplyState(state, fallback, NextDepth(depth));
   }
 }
 

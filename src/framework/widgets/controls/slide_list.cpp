@@ -132,8 +132,8 @@ void VSlideList::MarkResort() {
   StartUpdate(kRecalcUpdate, 0, false);
 }
 
-void VSlideList::SetUpdateClock(TClock* clock) {
-  VUISprite::SetUpdateClock(clock);
+void VSlideList::OnUpdateClockSet(TClock* clock) {
+  VUISprite::OnUpdateClockSet(clock);
   if (mScroll) mScroll->SetClock(clock);
 }
 

@@ -44,7 +44,7 @@ class VSlideList : public VUISprite {
   // Empties the list and goes back to the top.
   void RemoveAllChildren() override;
   void MarkResort() override;
-  void SetUpdateClock(TClock* clock) override;
+  void OnUpdateClockSet(TClock* clock) override;
   bool Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) override;
 
   virtual void RecountActive();

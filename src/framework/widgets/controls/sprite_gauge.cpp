@@ -59,8 +59,8 @@ void VSpriteGauge::OnAddedToScene(const VLuaTable& table) {
   if (keys.Has("set")) SetPos(keys.Float("set", 0.0f), keys.Float("time", 0.0f), mDefaultEasing);
 }
 
-void VSpriteGauge::SetUpdateClock(TClock* clock) {
-  VUISprite::SetUpdateClock(clock);
+void VSpriteGauge::OnUpdateClockSet(TClock* clock) {
+  VUISprite::OnUpdateClockSet(clock);
   if (mValue) mValue->SetClock(clock);
 }
 

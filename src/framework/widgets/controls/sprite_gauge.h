@@ -31,7 +31,7 @@ class VSpriteGauge : public VUISprite {
   // "set" (with "time") moves the gauge once it is in its scene.
   void OnAddedToScene(const VLuaTable& table) override;
   void RegisterLuaMethods(VLuaMethodTable& methods) override;
-  void SetUpdateClock(TClock* clock) override;
+  void OnUpdateClockSet(TClock* clock) override;
   bool Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) override;
 
   // Follows the store's number `name`: every `intervalMs` the gauge moves to

@@ -102,13 +102,16 @@ TRect VUISprite::GetLocalRect() const {
   return rect;
 }
 
+bool VUISprite::ClipsOut(VScenePoint point, const VDrawSpec& parentState) const {
+  if (!mClip) return false;
+  const int32_t dx = ClampedInt32(DrawSpec().transform.m[3][0] + parentState.transform.m[3][0]);
+  const int32_t dy = ClampedInt32(DrawSpec().transform.m[3][1] + parentState.transform.m[3][1]);
+  const TRect rect = GetLocalRect().Moved(dx, dy);
+  return point.x < rect.left || point.x >= rect.right || point.y < rect.top || point.y >= rect.bottom;
+}
+
 VSceneNode::NodePtr VUISprite::HitTest(VScenePoint point, const VDrawSpec& parentState, VDrawSpec* hitState) {
-  if (mClip) {
-    const int32_t dx = ClampedInt32(DrawSpec().transform.m[3][0] + parentState.transform.m[3][0]);
-    const int32_t dy = ClampedInt32(DrawSpec().transform.m[3][1] + parentState.transform.m[3][1]);
-    const TRect rect = GetLocalRect().Moved(dx, dy);
-    if (point.x < rect.left || point.x >= rect.right || point.y < rect.top || point.y >= rect.bottom) return {};
-  }
+  if (ClipsOut(point, parentState)) return {};
   return VSpriteObject::HitTest(point, parentState, hitState);
 }
 
@@ -187,8 +190,8 @@ void VUISprite::StopUpdate(const TString& name) {
 // The updates run on the clock they were started with: they follow the
 // node's, so that none keeps the clock of a layer the node has left (the
 // layer's clock dies with the layer).
-void VUISprite::SetUpdateClock(TClock* clock) {
-  VSpriteObject::SetUpdateClock(clock);
+void VUISprite::OnUpdateClockSet(TClock* clock) {
+  VSpriteObject::OnUpdateClockSet(clock);
   if (mUpdates) mUpdates->SetUpdateClock(clock);
 }
 

@@ -36,8 +36,8 @@ class VUISprite : public VSpriteObject,
 
   VUISprite();
   ~VUISprite() override;
-  // The node's clock, and that of the updates it runs itself.
-  void SetUpdateClock(TClock* clock) override;
+  // The updates the node runs itself take its clock.
+  void OnUpdateClockSet(TClock* clock) override;
 
   static VSceneNode* Create();
   DECLARE_KIND_MADE_BY(VUISprite, VSpriteObject, Create)
@@ -89,6 +89,10 @@ class VUISprite : public VSpriteObject,
   void StopUpdate(const TString& name);
 
  private:
+  // Whether the sprite clips and the point lies outside its rectangle: apart
+  // from the hit test, which recurses, so that its locals leave the stack
+  // before the children are asked.
+  [[gnu::noinline]] bool ClipsOut(VScenePoint point, const VDrawSpec& parentState) const;
   TRenderer* ClipRenderer() const;
   void PushClip(const VDrawSpec& state);
   void PopClip();

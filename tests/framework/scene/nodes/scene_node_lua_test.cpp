@@ -3,6 +3,7 @@
 #include "../scene_controller_fixture.h"
 #include "framework/scene/effects/controller_effect_declarations.h"
 #include "framework/scene/effects/effect_manager.h"
+#include "framework/scene/nodes/scene_walk_stack.h"
 
 namespace {
 
@@ -108,16 +109,19 @@ TEST_F(SceneNodeLuaTest, TreeChangesAndFlags) {
 // where the tree stops growing: the attachment that would go too deep is an
 // error at its place, and the tree keeps what it had.
 TEST_F(SceneNodeLuaTest, ATreeTooDeepIsAnErrorOfTheAttachment) {
-  const std::string tooDeep = "the node is not attached, its scene tree would be more than 1000 levels deep";
+  const int deepest = scene_walk::DeepestLevel();
+  const std::string tooDeep = "the node is not attached, its scene tree would be " + std::to_string(deepest + 1) +
+                              " levels deep, deeper than the stack can walk (" + std::to_string(deepest) +
+                              " levels)";
   EXPECT_EQ(Out("local node, levels = root, 0\n"
-                "for i = 1, 30000 do\n"
+                "for i = 1, 100000 do\n"
                 "  local child = scene.CreateNode('Box')\n"
                 "  local ok, why = pcall(node.AddChild, child)\n"
                 "  if not ok then out = levels .. ' ' .. why break end\n"
                 "  node, levels = child, levels + 1\n"
                 "end\n"
                 "deepest = node\n"),
-            "1000 AddChild: " + tooDeep);
+            std::to_string(deepest) + " AddChild: " + tooDeep);
   // A declaration's error goes nowhere where it runs: this one is named.
   testing::internal::CaptureStderr();
   EXPECT_EQ(Out("deepest.Init{ Box{ name = 'below' } }"), "nil");

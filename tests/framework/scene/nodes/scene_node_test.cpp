@@ -8,6 +8,7 @@
 
 #include "../scene_fixture.h"
 #include "core/platform/tasks/clock.h"
+#include "framework/scene/nodes/scene_walk_stack.h"
 #include "framework/scene/nodes/v2d_node.h"
 
 namespace {
@@ -226,18 +227,19 @@ TEST_F(SceneNodeTest, TreeMayChangeFromInsideTheDrawingPass) {
   EXPECT_TRUE(root->GetChildren().empty());
 }
 
-// The walks of a tree (drawing, hit tests, measuring, the clock, the
-// searches, the destructor) recurse once per level: a tree grows no deeper
-// than they can go, however it is built, and at that depth every one of
-// them works.
-TEST_F(SceneNodeTest, ATreeGrowsNoDeeperThanItsWalksCanGo) {
-  constexpr int kMax = VSceneNode::kMaxTreeDepth;
+// The walks of a tree (drawing, hit tests, measuring, the searches) recurse
+// once per level: a tree grows no deeper than the stack of the thread that
+// builds and walks it lets them go, however it is built, and at that depth
+// every one of them reaches the bottom.
+TEST_F(SceneNodeTest, ATreeGrowsNoDeeperThanTheStackCanWalk) {
+  const int kMax = scene_walk::DeepestLevel();
+  ASSERT_GT(kMax, 10);
   // Top down, as a script nests sprites: the node that would lie below the
-  // limit is refused, and nothing else changes.
+  // deepest level is refused, and nothing else changes.
   std::vector<std::shared_ptr<V2DNode>> chain{std::make_shared<V2DNode>()};
   const uint64_t refusals = VSceneNode::DepthRefusals();
-  for (int i = 0; i < 30000 && static_cast<int>(chain.size()) <= kMax + 1; ++i) {
-    auto node = std::make_shared<V2DNode>();
+  for (int i = 0; i <= kMax; ++i) {
+    auto node = i < kMax - 1 ? std::make_shared<V2DNode>() : Node("bottom");
     node->SetPositionXY(1, 0);
     chain.back()->AddChild(node);
     if (!node->GetParent()) break;
@@ -245,16 +247,16 @@ TEST_F(SceneNodeTest, ATreeGrowsNoDeeperThanItsWalksCanGo) {
   }
   ASSERT_EQ(chain.size(), static_cast<size_t>(kMax + 1));
   EXPECT_EQ(VSceneNode::DepthRefusals(), refusals + 1);
+  EXPECT_EQ(VSceneNode::LastRefusedDepth(), kMax + 1);
   const auto& root = chain.front();
   const auto& deepest = chain.back();
   EXPECT_EQ(deepest->GetDepth(), kMax);
   EXPECT_TRUE(deepest->GetChildren().empty());
 
   Draw(root);
+  EXPECT_EQ(log, (Log{"bottom:101"}));
   EXPECT_NEAR(deepest->GetAbsPosition().x, float(kMax), 1e-3);
-  EXPECT_FALSE(root->HitTest({5, 5}, VDrawSpec(), nullptr));
-  EXPECT_TRUE(root->GetAbsRect(VDrawSpec(), -1).IsEmpty());
-  EXPECT_FALSE(root->FindChildByName("nowhere"));
+  EXPECT_EQ(root->FindChildByName("bottom"), deepest);
   TClock clock;
   root->SetUpdateClock(&clock);
   EXPECT_EQ(deepest->GetUpdateClock(), &clock);
@@ -266,6 +268,7 @@ TEST_F(SceneNodeTest, ATreeGrowsNoDeeperThanItsWalksCanGo) {
   ASSERT_TRUE(above->RemoveChild(middle));
   EXPECT_EQ(middle->GetDepth(), 0);
   EXPECT_EQ(middle->GetSubtreeHeight(), kMax - kMax / 2);
+  EXPECT_EQ(deepest->GetUpdateClock(), nullptr);
   {
     auto holder = std::make_shared<V2DNode>();
     above->AddChild(holder);
@@ -280,6 +283,7 @@ TEST_F(SceneNodeTest, ATreeGrowsNoDeeperThanItsWalksCanGo) {
   above->AddChild(middle);
   EXPECT_EQ(middle->GetParent(), above);
   EXPECT_EQ(deepest->GetDepth(), kMax);
+  EXPECT_EQ(deepest->GetUpdateClock(), &clock);
 }
 
 TEST_F(SceneNodeTest, HitTestAsksTopmostChildFirst) {

@@ -5,24 +5,66 @@ hadex.SetDisplay(320, 240, false)
 
 local cases = {}
 
--- Sprites nested ever deeper: the tree refuses to grow past its depth, the
--- frames draw and the deepest sprite still measures its place.
+-- Sprites nested up to 30,000 deep under the window: the tree refuses to
+-- grow deeper than the stack can walk, as an error of the AddChild that would
+-- go deeper; the frames draw and the deepest sprite still measures its place.
+local function nest_sprites(name)
+  local prev, levels = scene.GetNode("room", "window"), 0
+  for i = 1, 30000 do
+    local sprite = scene.CreateNode("Sprite", { name = name .. (i + 1), x = 1 })
+    local ok, why = pcall(prev.AddChild, sprite)
+    if not ok then
+      print(name .. ": refused after " .. levels .. " levels: " .. string.gsub(why, "\n.*", ""))
+      break
+    end
+    prev, levels = sprite, levels + 1
+  end
+  return prev, levels
+end
+
 function cases.deep_tree(tick)
   if tick == 1 then
-    local prev, levels = scene.GetNode("room", "window"), 0
-    for i = 1, 30000 do
-      local sprite = scene.CreateNode("Sprite", { x = 1 })
-      local ok, why = pcall(prev.AddChild, sprite)
-      if not ok then
-        print("deep: refused after " .. levels .. " levels: " .. string.gsub(why, "\n.*", ""))
-        break
-      end
-      prev, levels = sprite, levels + 1
-    end
-    deepest, depth = prev, levels
+    deepest, depth = nest_sprites("deep")
   elseif tick == 5 then
     local at = deepest.GetAbsPosition()
     print("deep: drawn, the deepest at " .. at.x .. "," .. at.y .. " of " .. depth)
+    return false
+  end
+  return true
+end
+
+-- Runs f ten levels above the deepest a script can nest coroutines that
+-- resume each other, where little of the stack is left.
+local function at_the_stacks_end(f)
+  local function nest(level)
+    local ok, deepest = coroutine.resume(coroutine.create(nest), level + 1)
+    if not ok then return level end
+    if level == deepest - 10 then f() end
+    return deepest
+  end
+  return nest(1)
+end
+
+-- The deepest tree, walked from there: the walks by recursion go no deeper
+-- than the stack left allows (one line on standard error says so), the
+-- others walk it whole, and the game goes on.
+function cases.deep_walks(tick)
+  if tick == 1 then
+    deepest, depth = nest_sprites("walked")
+  elseif tick == 2 then
+    local window = scene.GetNode("room", "window")
+    at_the_stacks_end(function()
+      local found = window.FindNodeByName("walked" .. (depth + 1))
+      local visited = 0
+      window.ForEachChild(function() visited = visited + 1 end)
+      local text = scene.SaveNodeToString(window) or ""
+      local _, sprites = string.gsub(text, "Sprite{", "")
+      local at = deepest.GetAbsPosition()
+      print("walked: found " .. tostring(found and found.GetName()) .. ", visited " .. visited ..
+            ", saved " .. sprites .. " of " .. depth .. ", the deepest at " .. at.x)
+    end)
+  elseif tick == 5 then
+    print("walked: drawn")
     return false
   end
   return true
