@@ -59,12 +59,15 @@ unsigned TFlatFileMap::ReadPack(unsigned position, unsigned char* destination, u
 }
 
 unsigned TFlatFileMap::CopyOut(unsigned position, unsigned char* destination, unsigned count) {
-  if (count >= kReadAheadBytes) return ReadPack(position, destination, count);
   const bool held = position >= mAheadStart && position - mAheadStart + count <= mAheadLength;
+  // A large read, or one that takes the rest of the entry, gains nothing
+  // from a block read ahead.
+  const unsigned ahead = std::min(kReadAheadBytes, Size() - position);
+  if (!held && (count >= kReadAheadBytes || count == ahead)) return ReadPack(position, destination, count);
   if (!held) {
-    if (!mAhead) mAhead = std::make_unique<unsigned char[]>(kReadAheadBytes);
+    if (!mAhead) mAhead = std::make_unique_for_overwrite<unsigned char[]>(kReadAheadBytes);
     mAheadStart = position;
-    mAheadLength = ReadPack(position, mAhead.get(), std::min(kReadAheadBytes, Size() - position));
+    mAheadLength = ReadPack(position, mAhead.get(), ahead);
   }
   // Short only where the pack now ends before the block does.
   const unsigned copied = std::min(count, mAheadStart + mAheadLength - position);
