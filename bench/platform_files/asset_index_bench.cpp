@@ -92,7 +92,9 @@ void BM_ResolveIndexedName(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveIndexedName)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity(benchmark::o1);
 
-// Opening a packed entry and reading it whole: no system call, one copy.
+// Opening a packed entry and reading it whole: one system call (the bytes
+// are read from the pack file, which may have changed since it was mapped)
+// and one copy.
 void BM_ReadPackedEntry(benchmark::State& state) {
   const std::vector<std::string>& names = GameFolder::Get().Names();
   ClearAssetIndex();

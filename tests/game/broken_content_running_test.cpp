@@ -14,6 +14,7 @@
 #include "core/render/text/string_table.h"
 #include "core/platform/log/content_error.h"
 #include "lua/lauxlib.h"
+#include "pack_writer.h"
 #include "running_game_fixture.h"
 
 namespace {
@@ -312,6 +313,49 @@ TEST_F(BrokenContentTest, ADamagedSoundIsNamedOnceAndNotCalledMissing) {
   EXPECT_EQ(CountOf(Log(), "sounds/click.ogg: OGG file could not be opened: "), 1u) << Log();
   EXPECT_EQ(Log().find("Asset Missing (sounds/click"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("No valid sound file found"), std::string::npos) << Log();
+}
+
+// A pack cut short while the game runs (the game updated under it, its
+// drive taken away): a sound read from it afterwards is named as any cut
+// file is, and the game goes on. The cut falls inside the sound, whose rest
+// lies on the next page, where reading the pack's mapping would fault.
+TEST_F(BrokenContentTest, ASoundFromAPackCutWhileTheGameRunsIsNamedAsCut) {
+  const std::string game = BreakSample("sounds/click.ogg", "");
+  fs::remove(fs::path(game) / "assets" / "sounds/click.ogg");
+  const std::string click = SampleFile("sounds/click.ogg");
+  const auto packed = [&](std::size_t padding) {
+    packmaker::PackWriter writer;
+    writer.AddData("padding.bin", std::string(padding, 'p'));
+    writer.AddData("sounds/click.ogg", click);
+    std::string bytes;
+    EXPECT_TRUE(writer.Build(bytes));
+    return bytes;
+  };
+  // The sound begins 100 bytes before a page ends.
+  const std::size_t head = packed(0).find(click);
+  const std::string pack = packed(8192 - 100 - head);
+  const std::size_t soundAt = pack.find(click);
+  ASSERT_EQ(soundAt, 8192u - 100);
+  const fs::path path = fs::path(game) / "assets" / "sounds.lvp";
+  std::ofstream(path, std::ios::binary) << pack;
+
+  int clicks = 0;
+  uint32_t due = 0;
+  Play(game, [&](TPlatform& platform, uint32_t ms) {
+    if (!TitleMenuShown(platform.Impl()) || ms < due) return true;
+    if (clicks == 0) fs::resize_file(path, soundAt + 40);  // inside its first page
+    if (clicks == 2) return false;
+    PostClick(platform.Impl(), 760, 20);  // nothing there: only the click's sound
+    ++clicks;
+    due = ms + 500;
+    return true;
+  });
+  EXPECT_EQ(clicks, 2);
+  const char* named =
+      "sounds/click.ogg: OGG file could not be opened: it is cut short before its sound begins (it ends inside a "
+      "page, at byte 40)";
+  EXPECT_EQ(CountOf(errors, named), 1u) << errors;
+  EXPECT_EQ(CountOf(Log(), named), 1u) << Log();
 }
 
 // An image that every button of the title uses, cut or missing, is named

@@ -1,5 +1,6 @@
 #include "host/os/mapped_file.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -16,13 +17,16 @@ namespace host::os {
 MappedFile::~MappedFile() { Close(); }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
-    : mData(std::exchange(other.mData, nullptr)), mSize(std::exchange(other.mSize, 0)) {}
+    : mData(std::exchange(other.mData, nullptr)),
+      mSize(std::exchange(other.mSize, 0)),
+      mFile(std::move(other.mFile)) {}
 
 MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
   if (this != &other) {
     Close();
     mData = std::exchange(other.mData, nullptr);
     mSize = std::exchange(other.mSize, 0);
+    mFile = std::move(other.mFile);
   }
   return *this;
 }
@@ -42,10 +46,11 @@ bool MappedFile::Open(const std::string& path) {
   if (fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     view = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_SHARED, file.Get(), 0);
   }
-  file.Reset();  // the mapping stays valid without the descriptor
   if (view == MAP_FAILED) return false;
   mData = static_cast<const std::uint8_t*>(view);
   mSize = static_cast<std::size_t>(info.st_size);
+  // Kept for ReadAt.
+  mFile = std::move(file);
   return true;
 }
 
@@ -53,6 +58,20 @@ void MappedFile::Close() {
   if (mData != nullptr) munmap(const_cast<std::uint8_t*>(mData), mSize);
   mData = nullptr;
   mSize = 0;
+  mFile.Reset();
+}
+
+std::size_t MappedFile::ReadAt(std::size_t offset, void* destination, std::size_t count) const {
+  auto* out = static_cast<unsigned char*>(destination);
+  std::size_t copied = 0;
+  while (mFile && copied < count) {
+    const ssize_t got = pread(mFile.Get(), out + copied, count - copied,
+                              static_cast<off_t>(offset + copied));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    copied += static_cast<std::size_t>(got);
+  }
+  return copied;
 }
 
 }  // namespace host::os

@@ -4,10 +4,17 @@
 #include <cstdint>
 #include <string>
 
+#include "host/os/unique_fd.h"
+
 namespace host::os {
 
 // A whole file mapped read-only into memory. Closing (or destroying) the
 // object unmaps it; the bytes must not be used afterwards.
+//
+// The mapping shows the file as it is: a file cut short (or on a drive
+// taken away) after it was mapped faults the process where its missing
+// bytes are touched. Data() is for a look at once after Open; a reader
+// that goes on reading while the file may change reads through ReadAt.
 class MappedFile {
  public:
   MappedFile() = default;
@@ -24,11 +31,18 @@ class MappedFile {
 
   bool IsOpen() const { return mData != nullptr; }
   const std::uint8_t* Data() const { return mData; }
+  // The size the file had when it was mapped.
   std::size_t Size() const { return mSize; }
+  // Copies up to `count` bytes from `offset` of the file as it is now (read
+  // from the file, not the mapping): fewer where the file has been cut
+  // short since, none where it can no longer be read, never a fault.
+  // Answers the bytes copied.
+  std::size_t ReadAt(std::size_t offset, void* destination, std::size_t count) const;
 
  private:
   const std::uint8_t* mData = nullptr;
   std::size_t mSize = 0;
+  UniqueFd mFile;
 };
 
 }  // namespace host::os

@@ -1,6 +1,8 @@
 #include "core/platform/files/flat_file_map.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/platform/files/pack_files.h"
 #include "core/platform/files/view_reading.h"
@@ -39,11 +41,36 @@ bool TFlatFileMap::Open(TString name, TFileMode mode) {
     return false;
   }
   mView = std::move(view);
-  SetView(mView->Data() + offset, static_cast<unsigned>(size), mode);
+  mOffset = static_cast<std::size_t>(offset);
+  SetView(nullptr, static_cast<unsigned>(size), mode);
   return true;
 }
 
 void TFlatFileMap::Close() {
   mView.reset();
+  mOffset = 0;
+  mAheadStart = 0;
+  mAheadLength = 0;
   ClearView();
+}
+
+unsigned TFlatFileMap::ReadPack(unsigned position, unsigned char* destination, unsigned count) const {
+  return static_cast<unsigned>(mView->ReadAt(mOffset + position, destination, count));
+}
+
+unsigned TFlatFileMap::CopyOut(unsigned position, unsigned char* destination, unsigned count) {
+  const bool held = position >= mAheadStart && position - mAheadStart + count <= mAheadLength;
+  // A large read, or one that takes the rest of the entry, gains nothing
+  // from a block read ahead.
+  const unsigned ahead = std::min(kReadAheadBytes, Size() - position);
+  if (!held && (count >= kReadAheadBytes || count == ahead)) return ReadPack(position, destination, count);
+  if (!held) {
+    if (!mAhead) mAhead = std::make_unique_for_overwrite<unsigned char[]>(kReadAheadBytes);
+    mAheadStart = position;
+    mAheadLength = ReadPack(position, mAhead.get(), ahead);
+  }
+  // Short only where the pack now ends before the block does.
+  const unsigned copied = std::min(count, mAheadStart + mAheadLength - position);
+  std::memcpy(destination, mAhead.get() + (position - mAheadStart), copied);
+  return copied;
 }

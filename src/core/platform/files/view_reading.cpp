@@ -1,5 +1,6 @@
 #include "core/platform/files/view_reading.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/platform/files/file_data.h"
@@ -18,30 +19,6 @@ unsigned SeekPosition(unsigned position, unsigned size, int offset, TFileSeekOri
   }
   if (inside != nullptr) *inside = target <= size;
   return target > size ? size : target;
-}
-
-int Read(const unsigned char* base, unsigned size, unsigned& position, TFileMode mode, void* buffer, int count,
-         bool& cutShort) {
-  cutShort = false;
-  if (base == nullptr || buffer == nullptr || count <= 0 || position > size) return 0;
-  unsigned wanted = static_cast<unsigned>(count);
-  if (wanted > size - position) {
-    wanted = size - position;
-    cutShort = true;
-  }
-  auto* out = static_cast<unsigned char*>(buffer);
-  if (mode != kFileReadText) {
-    std::memcpy(out, base + position, wanted);
-    position += wanted;
-    return static_cast<int>(wanted);
-  }
-  // Text: every source byte advances the position; CR bytes are dropped.
-  unsigned delivered = 0;
-  while (delivered < static_cast<unsigned>(count) && position < size) {
-    const unsigned char byte = base[position++];
-    if (byte != '\r') out[delivered++] = byte;
-  }
-  return static_cast<int>(delivered);
 }
 
 }  // namespace view_reading
@@ -72,9 +49,39 @@ void TByteViewFile::Seek(int offset, TFileSeekOrigin origin) {
   if (inside) mEof = false;
 }
 
+unsigned TByteViewFile::CopyOut(unsigned position, unsigned char* destination, unsigned count) {
+  std::memcpy(destination, mBase + position, count);
+  return count;
+}
+
 int TByteViewFile::Read(void* buffer, int count) {
-  bool cutShort = false;
-  const int delivered = view_reading::Read(mBase, mSize, mPosition, mMode, buffer, count, cutShort);
-  if (cutShort) mEof = true;
-  return delivered;
+  if (buffer == nullptr || count <= 0 || mPosition > mSize) return 0;
+  const unsigned asked = static_cast<unsigned>(count);
+  if (asked > mSize - mPosition) mEof = true;
+  if (mPosition == mSize) return 0;
+  auto* out = static_cast<unsigned char*>(buffer);
+  if (mMode != kFileReadText) {
+    const unsigned wanted = std::min(asked, mSize - mPosition);
+    const unsigned copied = CopyOut(mPosition, out, wanted);
+    if (copied < wanted) mEof = true;
+    mPosition += copied;
+    return static_cast<int>(copied);
+  }
+  // Text: every byte of the block advances the position; CR bytes are
+  // dropped. A byte gives at most one, so asking for what is still wanted
+  // never takes more of the block than the read needs.
+  unsigned delivered = 0;
+  unsigned char chunk[4096];
+  while (delivered < asked && mPosition < mSize) {
+    const unsigned wanted = std::min({unsigned{sizeof chunk}, asked - delivered, mSize - mPosition});
+    const unsigned copied = CopyOut(mPosition, chunk, wanted);
+    for (unsigned i = 0; i < copied; ++i)
+      if (chunk[i] != '\r') out[delivered++] = chunk[i];
+    mPosition += copied;
+    if (copied < wanted) {
+      mEof = true;
+      break;
+    }
+  }
+  return static_cast<int>(delivered);
 }

@@ -13,18 +13,13 @@ namespace view_reading {
 // within the size.
 unsigned SeekPosition(unsigned position, unsigned size, int offset, TFileSeekOrigin origin, bool* inside = nullptr);
 
-// Reads up to count bytes from base + position, never past size, advancing
-// the position. Binary modes copy; text mode (1) delivers every byte but CR.
-// cutShort tells whether the read was cut at the end. The bytes delivered.
-int Read(const unsigned char* base, unsigned size, unsigned& position, TFileMode mode, void* buffer, int count,
-         bool& cutShort);
-
 }  // namespace view_reading
 
-// The part shared by the back ends that read a block of bytes in memory
-// (memory files and pack entries): seeking, reading and the end flag over
-// the block [base, base + size). Writing does nothing. Open and Close belong
-// to each back end; they set or clear the block through SetView and
+// The part shared by the back ends that read a block of bytes (memory files
+// and pack entries): seeking, reading and the end flag over a block of
+// `size` bytes, copied out of memory at [base, base + size) unless the back
+// end copies them itself (CopyOut). Writing does nothing. Open and Close
+// belong to each back end; they set or clear the block through SetView and
 // ClearView.
 class TByteViewFile : public TFileData {
  public:
@@ -33,15 +28,23 @@ class TByteViewFile : public TFileData {
   void Seek(int offset, TFileSeekOrigin origin) override;
   int GetSize() override { return static_cast<int>(mSize); }
   int Tell() override { return static_cast<int>(mPosition); }
-  // Text mode (1) drops every CR byte; a read cut short at the end sets the end flag.
+  // Reads up to `count` bytes, never past the block, advancing the
+  // position. Text mode (1) drops every CR byte (each still advances the
+  // position); a read cut short at the end sets the end flag.
   int Read(void* buffer, int count) override;
   int Write(const void* data, int count) override { return 0; }
   // Set only after a read was cut short at the end (or with no block).
   bool IsEOF() override { return mEof; }
 
  protected:
+  // `base` is used by the default CopyOut only: null for a back end that
+  // copies the bytes itself.
   void SetView(const unsigned char* base, unsigned size, TFileMode mode);
   void ClearView();
+  // Copies `count` bytes of the block from `position` (inside it); answers
+  // how many it could: a back end whose bytes may go away while it is open
+  // answers fewer, and the read ends there. The default copies from memory.
+  virtual unsigned CopyOut(unsigned position, unsigned char* destination, unsigned count);
   unsigned Position() const { return mPosition; }
   unsigned Size() const { return mSize; }
 

@@ -1,9 +1,13 @@
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "core/platform/files/data_folders.h"
 #include "core/platform/files/pack_files.h"
 #include "core/platform/files/file.h"
+#include "core/platform/files/whole_file.h"
 #include "file_layer_fixture.h"
 #include "pack_writer.h"
 
@@ -139,6 +143,94 @@ TEST_F(FileLayerTest, MountingAgainKeepsTheSlotAndOpenEntriesKeepReading) {
   ASSERT_TRUE(reopened.Open("x.png", kFileReadBinary));
   EXPECT_EQ(reopened.Read(bytes, 5), 5);
   EXPECT_EQ(std::string(bytes), "other");
+}
+
+// Where an entry's bytes begin in its pack, as the index names them.
+long EntryOffset(const char* name) {
+  int slot = 0;
+  long offset = 0;
+  long size = 0;
+  const TString* value = GetAssetIndex().Find(name);
+  return value != nullptr && std::sscanf(value->CStr(), "@%d:%ld,%ld", &slot, &offset, &size) == 3 ? offset : -1;
+}
+
+std::string ReadCount(TFile& file, int count) {
+  std::string bytes(static_cast<std::size_t>(count), '\0');
+  const int got = file.Read(bytes.data(), count);
+  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return bytes;
+}
+
+// A pack cut short or written over while it is mounted (a game updated
+// while it runs, a drive taken away): reads of what is gone come back short,
+// as at the end of any file, and never touch memory the pack no longer
+// backs.
+TEST_F(FileLayerTest, APackCutWhileMountedEndsItsEntriesWhereItsBytesEnd) {
+  std::string big(1 << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+  std::string notes;
+  for (int i = 0; i < 4000; ++i) notes += "line\r\n";
+  packmaker::PackWriter writer;
+  writer.AddData("notes.txt", notes);
+  writer.AddData("big.bin", big);
+  writer.AddData("tail.bin", std::string(5000, 't'));
+  std::filesystem::create_directories(Path("assets"));
+  const std::string pack = Path("assets/cut.lvp");
+  ASSERT_TRUE(writer.Write(pack));
+  ASSERT_TRUE(LoadPackDirectory(GetAssetIndex(), "::assets/cut.lvp"));
+  const long bigAt = EntryOffset("big.bin");
+  const long notesAt = EntryOffset("notes.txt");
+  ASSERT_GT(bigAt, 0);
+
+  TFile bigFile;
+  TFile tail;
+  TFile text;
+  ASSERT_TRUE(bigFile.Open("big.bin", kFileReadBinary));
+  ASSERT_TRUE(tail.Open("tail.bin", kFileReadBinary));
+  ASSERT_TRUE(text.Open("notes.txt", kFileReadText));
+  EXPECT_EQ(ReadCount(bigFile, 100), big.substr(0, 100));
+
+  // Cut inside the big entry: the read across the cut brings what is left.
+  constexpr int kLeft = 300000;
+  std::filesystem::resize_file(pack, static_cast<std::uintmax_t>(bigAt + kLeft));
+  EXPECT_EQ(bigFile.GetSize(), 1 << 20);  // the size the directory gave
+  bigFile.Seek(200000, kSeekStart);
+  EXPECT_EQ(ReadCount(bigFile, 200000), big.substr(200000, kLeft - 200000));
+  EXPECT_TRUE(bigFile.IsEOF());
+  EXPECT_EQ(ReadCount(bigFile, 1), "");
+  for (const int count : {1, 4096, 100000}) {  // small reads are read ahead, large ones not
+    bigFile.Seek(600000, kSeekStart);
+    EXPECT_EQ(ReadCount(bigFile, count), "") << count;
+    EXPECT_TRUE(bigFile.IsEOF()) << count;
+  }
+  EXPECT_EQ(FileGetChar(&bigFile), -1);
+  EXPECT_EQ(ReadCount(tail, 5000), "");
+  EXPECT_TRUE(tail.IsEOF());
+  // A whole-file read ends where the bytes end; its reader checks its size.
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(ReadWholeFile("big.bin", bytes, 2u << 20), WholeFileRead::kRead);
+  EXPECT_EQ(bytes.size(), static_cast<std::size_t>(kLeft));
+  EXPECT_EQ(ReadWholeFile("tail.bin", bytes, 2u << 20), WholeFileRead::kRead);
+  EXPECT_TRUE(bytes.empty());
+
+  // Cut inside the text entry: every line before the cut, without its CR.
+  std::filesystem::resize_file(pack, static_cast<std::uintmax_t>(notesAt + 600 + 3));
+  std::string rest(30000, '\0');
+  const int got = text.Read(rest.data(), static_cast<int>(rest.size()));
+  std::string expected;
+  for (int i = 0; i < 100; ++i) expected += "line\n";
+  EXPECT_EQ(rest.substr(0, static_cast<std::size_t>(got > 0 ? got : 0)), expected + "lin");
+  EXPECT_TRUE(text.IsEOF());
+
+  // Written over in place with other, fewer bytes: the entries read what
+  // the file holds now, as far as it goes.
+  std::ofstream(pack, std::ios::binary | std::ios::trunc) << std::string(static_cast<std::size_t>(bigAt + 10), 'z');
+  bigFile.Seek(0, kSeekStart);
+  EXPECT_EQ(ReadCount(bigFile, 100000), std::string(10, 'z'));
+  TFile reopened;
+  ASSERT_TRUE(reopened.Open("big.bin", kFileReadBinary));
+  EXPECT_EQ(ReadCount(reopened, 100), std::string(10, 'z'));
+  EXPECT_TRUE(reopened.IsEOF());
 }
 
 TEST_F(FileLayerTest, PacksMountInSortedOrderFromTheAssetsFolderOnly) {
