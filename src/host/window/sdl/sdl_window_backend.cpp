@@ -83,6 +83,10 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Open(std::string* error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A click that activates the window is also a click in it.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Before the video starts: SDL passes the errors on to the handler it
+  // found, and puts that one back as it stops, when it closes its
+  // connections and hears of the errors still under way on them.
+  KeepXErrorsNonFatal();
   // A driver the player names in SDL_VIDEODRIVER wins over this hint.
   if (const std::string drivers = DriversOfNamedDisplays(); !drivers.empty())
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
@@ -104,7 +108,6 @@ SdlWindowBackend::SdlWindowBackend() {
   if (driver != nullptr && std::string(driver) == "x11") {
     SDL_AddEventWatch(&SdlWindowBackend::WatchFocusTimes, this);
     mWatchingFocusTimes = true;
-    KeepXErrorsNonFatal();
   }
 }
 

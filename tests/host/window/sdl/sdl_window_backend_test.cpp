@@ -478,6 +478,15 @@ TEST_F(SdlWindowBackendTest, AWindowAnotherProgramDestroysIsToldSoAndGoesQuietly
   ASSERT_TRUE(PumpUntil([&] { return Find(procedure, MessageId::kDestroy, 0) != nullptr; }));
   EXPECT_TRUE(mSystem->IsWindow(window));
 
+  // Another thread wakes the waiting pump: the toolkit's wake-up goes to
+  // the window, on a connection of its own that reports the error only as
+  // it closes, when the toolkit stops.
+  std::thread waker([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    mSdl->Wake();
+  });
+  mSystem->WaitMessage(300);
+  waker.join();
   mSystem->SetTitle(window, "Lumenvale, gone");
   mSystem->SetPlacement(window, {10, 10, 330, 250});
   mSystem->Show(window, ShowCommand::kHide);
@@ -485,6 +494,7 @@ TEST_F(SdlWindowBackendTest, AWindowAnotherProgramDestroysIsToldSoAndGoesQuietly
   PumpUntil([&] { return std::chrono::steady_clock::now() >= settled; });
   EXPECT_TRUE(mSystem->DestroyWindow(window));
   EXPECT_FALSE(mSystem->IsWindow(window));
+  mSystem.reset();
 }
 
 TEST_F(SdlWindowBackendTest, AnEmbeddedWindowIsTheHostsChildAndTalksThroughClientMessages) {
