@@ -185,7 +185,7 @@ void SdlWindowBackend::DestroyNativeWindow(WindowHandle window) {
     // The host may have taken our window down with its own already, or
     // another program destroyed it.
     mPointerAtShow.erase(window);
-    DestroyEmbeddedWindow(info.info.x11.display, info.info.x11.window,
+    DestroyWindowThatMayBeGone(info.info.x11.display, info.info.x11.window,
                           [&] { mWindows.erase(it); });
     return;
   }

@@ -133,7 +133,7 @@ bool QueryPointer(Display* display, std::uint64_t window, PointerPlace& place) {
   return asked && sameScreen;
 }
 
-void DestroyEmbeddedWindow(Display* display, std::uint64_t window,
+void DestroyWindowThatMayBeGone(Display* display, std::uint64_t window,
                            const std::function<void()>& destroy) {
   RunTrappingXErrors(display, [&] {
     XWindowAttributes attributes;

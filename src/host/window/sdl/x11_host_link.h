@@ -41,7 +41,7 @@ void ReportLostXConnections(std::function<void(const char* words)> report);
 // embedded window down along with its own, or another program destroyed
 // it), the unmap notice that the toolkit waits for while it hides a window
 // is queued first, as it can never come from the server.
-void DestroyEmbeddedWindow(Display* display, std::uint64_t window,
+void DestroyWindowThatMayBeGone(Display* display, std::uint64_t window,
                            const std::function<void()>& destroy);
 
 // Whether a window manager runs on the display: one that follows the
