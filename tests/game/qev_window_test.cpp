@@ -306,6 +306,28 @@ TEST_F(QevWindowTest, EveryStartShowsTheWindowAndClosesOnItsCloseButton) {
   }
 }
 
+// Another program destroys the game's window (any X client may): the game
+// ends as for a window being destroyed, through its own end, with 0 and
+// its log closed, and no X error ends it on the way.
+TEST_F(QevWindowTest, AWindowDestroyedByAnotherProgramEndsTheGameCleanly) {
+  if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
+  Display* x = mX.get();
+  const pid_t pid = Start(mServer->Display());
+  ASSERT_GT(pid, 0);
+  GameEnder ender{pid};
+  const Window window = MappedWindowBy(pid, Clock::now() + std::chrono::seconds(40));
+  ASSERT_NE(window, 0u) << Read(mRoot / "stderr.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames
+  XDestroyWindow(x, window);
+  XSync(x, False);
+  ender.pid = -1;
+  const std::string log = (mRoot / "user" / "logfile.txt").string();
+  EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 0) << Read(mRoot / "stderr.txt") << Read(log);
+  EXPECT_EQ(Read(mRoot / "stderr.txt").find("X Error"), std::string::npos);
+  EXPECT_NE(Read(log).find("Renderer destroyed"), std::string::npos) << Read(log);
+}
+
 // Where a window's inside is on the screen.
 struct ScreenRect {
   int left = 0, top = 0, width = 0, height = 0;

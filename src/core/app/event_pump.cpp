@@ -147,7 +147,12 @@ void TEventPump::GetEvent(TPlatformEvent& event) {
   // 12. One message, or the frame.
   Message message;
   if (!mWindows.PeekMessage(message, host::window::PeekMode::kRemove)) {
-    if (display != nullptr && display->IsFullScreen() && notes.active && !notes.activationPending)
+    // Full screen, the game's window is kept in front; one that is there
+    // already is left be (raised again each frame, it would take the front
+    // back from a window that came meanwhile, before the game hears that
+    // it lost the focus).
+    if (display != nullptr && display->IsFullScreen() && notes.active &&
+        !notes.activationPending && mWindows.GetForegroundWindow() != window.MainWindow())
       mWindows.SetForegroundWindow(window.MainWindow());
     if (IPlatformSound* sound = services.SoundPort()) sound->DispatchNotifications();
     if (display != nullptr) display->PresentPending();

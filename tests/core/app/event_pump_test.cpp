@@ -246,3 +246,48 @@ TEST_F(PumpTest, EveryFramePresentsWhatTheCursorThreadDrew) {
   EXPECT_EQ(display.presents, 2);
   mPlatform->SetDisplay(static_cast<IPlatformDisplay*>(nullptr));
 }
+
+namespace {
+
+// A full-screen display that is always ready.
+class FullScreenDisplay : public IPlatformDisplay {
+ public:
+  bool IsDeviceReady() override { return true; }
+  void Restore() override {}
+  bool IsFullScreen() override { return true; }
+  bool SetFullScreen(bool) override { return false; }
+  void TrackMousePosition(int&, int&) override {}
+  void ClearPendingCount() override {}
+  void ToggleDebugOverlay() override {}
+  void PresentPending() override {}
+};
+
+}  // namespace
+
+// Full screen, the frame brings the game's window to the front when another
+// window is in front, and leaves it be when it is in front already: raised
+// again at each frame, the window would take the front back from a window
+// that has just come (a message of another program) before the game hears
+// that it lost the focus.
+TEST_F(PumpTest, FullScreenTheFrameBringsTheWindowToTheFrontOnlyWhenItIsNotThere) {
+  FullScreenDisplay display;
+  mPlatform->SetDisplay(&display);
+  auto& windows = mPlatform->Windows();
+  windows.SetForegroundWindow(mWindow);
+  const int before = mBackend->State(mWindow)->raised;
+  Drain();
+  Drain();
+  Drain();
+  EXPECT_EQ(mBackend->State(mWindow)->raised, before) << "in front already";
+
+  const host::window::WindowHandle other = windows.CreateWindow({});
+  ASSERT_NE(other, host::window::WindowHandle::kNone);
+  windows.SetForegroundWindow(other);
+  Drain();
+  EXPECT_EQ(windows.GetForegroundWindow(), mWindow);
+  EXPECT_EQ(mBackend->State(mWindow)->raised, before + 1);
+  Drain();
+  EXPECT_EQ(mBackend->State(mWindow)->raised, before + 1);
+  windows.DestroyWindow(other);
+  mPlatform->SetDisplay(static_cast<IPlatformDisplay*>(nullptr));
+}

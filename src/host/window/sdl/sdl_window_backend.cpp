@@ -83,6 +83,10 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Open(std::string* error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A click that activates the window is also a click in it.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Before the video starts: SDL passes the errors on to the handler it
+  // found, and puts that one back as it stops, when it closes its
+  // connections and hears of the errors still under way on them.
+  KeepXErrorsNonFatal();
   // A driver the player names in SDL_VIDEODRIVER wins over this hint.
   if (const std::string drivers = DriversOfNamedDisplays(); !drivers.empty())
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
@@ -174,10 +178,14 @@ void SdlWindowBackend::DestroyNativeWindow(WindowHandle window) {
   if (it == mWindows.end()) return;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (mEmbedded.erase(window) && SDL_GetWindowWMInfo(it->second.get(), &info) &&
+  const bool embedded = mEmbedded.erase(window) != 0;
+  const bool gone = mGoneWindows.erase(window) != 0;
+  if ((embedded || gone) && SDL_GetWindowWMInfo(it->second.get(), &info) &&
       info.subsystem == SDL_SYSWM_X11) {
-    // The host may have taken our window down with its own already.
-    DestroyEmbeddedWindow(info.info.x11.display, info.info.x11.window,
+    // The host may have taken our window down with its own already, or
+    // another program destroyed it.
+    mPointerAtShow.erase(window);
+    DestroyWindowThatMayBeGone(info.info.x11.display, info.info.x11.window,
                           [&] { mWindows.erase(it); });
     return;
   }
@@ -220,7 +228,9 @@ Rect SdlWindowBackend::GetClientRect(WindowHandle window) {
 
 void SdlWindowBackend::Show(WindowHandle window, ShowCommand command) {
   SDL_Window* sdl = SdlWindow(window);
-  if (!sdl) return;
+  // SDL waits for the server's notice that a window it hides is hidden,
+  // which never comes for a window that is gone.
+  if (!sdl || mGoneWindows.count(window) != 0) return;
   if (command != ShowCommand::kHide && command != ShowCommand::kMinimize &&
       (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) == 0) {
     PointerPlace place;
@@ -470,6 +480,18 @@ void SdlWindowBackend::HandleHostMessage(const SDL_Event& event) {
   if (x.type == ButtonPress) {
     // SDL's button event follows, stamped with when it was read.
     mTranslator.NotePressServerTime(static_cast<std::uint32_t>(x.xbutton.time));
+    return;
+  }
+  if (x.type == DestroyNotify) {
+    // Another program destroyed a window of the game (the game's own are
+    // forgotten before they go). A top-level window hears of it as a window
+    // being destroyed does, which ends the game from the main window.
+    for (const auto& [handle, window] : mWindows) {
+      if (X11WindowOf(handle) != x.xdestroywindow.window) continue;
+      mGoneWindows.insert(handle);
+      if (mEmbedded.count(handle) == 0) mSystem->PostMessage(handle, MessageId::kDestroy, 0, 0);
+      break;
+    }
     return;
   }
   if (x.type == ConfigureNotify) {

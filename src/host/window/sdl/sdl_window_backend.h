@@ -178,6 +178,7 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   std::uint32_t mWakeEvent = 0;
   std::map<WindowHandle, WindowPtr> mWindows;
   std::set<WindowHandle> mEmbedded;  // children of a host window
+  std::set<WindowHandle> mGoneWindows;  // destroyed by another program
   std::map<CursorHandle, CursorPtr> mCursors;
   std::uint32_t mNextCursor = 1;
   CursorHandle mArrow = CursorHandle::kNone;

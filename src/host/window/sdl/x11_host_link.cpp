@@ -49,6 +49,20 @@ int CountError(Display*, XErrorEvent*) {
   return 0;
 }
 
+// An error of a request made outside a trap: said once, then let pass.
+int OnStrayError(Display* display, XErrorEvent* error) {
+  static bool said = false;
+  if (said) return 0;
+  said = true;
+  char text[256] = "";
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr,
+               "X error left without effect: %s (request %d.%d, resource 0x%lx); the game goes "
+               "on\n",
+               text, error->request_code, error->minor_code, error->resourceid);
+  return 0;
+}
+
 // Catches the X errors of the requests made while it lives (the previous
 // handler, SDL's, comes back at the end). The UI thread's only.
 class ErrorTrap {
@@ -71,6 +85,8 @@ class ErrorTrap {
 };
 
 }  // namespace
+
+void KeepXErrorsNonFatal() { XSetErrorHandler(OnStrayError); }
 
 void ReportLostXConnections(std::function<void(const char* words)> report) {
   gLostConnectionReport = std::move(report);
@@ -117,7 +133,7 @@ bool QueryPointer(Display* display, std::uint64_t window, PointerPlace& place) {
   return asked && sameScreen;
 }
 
-void DestroyEmbeddedWindow(Display* display, std::uint64_t window,
+void DestroyWindowThatMayBeGone(Display* display, std::uint64_t window,
                            const std::function<void()>& destroy) {
   RunTrappingXErrors(display, [&] {
     XWindowAttributes attributes;

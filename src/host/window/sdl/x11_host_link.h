@@ -22,18 +22,26 @@ inline constexpr const char* kHostMessageAtomName = "ENGINE_WINDOW_MESSAGE";
 // came. For requests that may meet a window another program destroyed.
 bool RunTrappingXErrors(Display* display, const std::function<void()>& action);
 
+// Keeps the X errors of requests made outside RunTrappingXErrors from
+// ending the process, as Xlib's own handler does at the first one: any
+// request may meet a window that another program destroyed meanwhile (the
+// game's own window among them), and the game then goes on to its own end.
+// The first such error is said on standard error. Process-wide; handlers
+// set for a while later (the traps, the toolkit's) give it back.
+void KeepXErrorsNonFatal();
+
 // Makes `report` hear of a connection to an X server that is lost for good
 // (the server went away), in Xlib's own words, before Xlib's own handler
 // says them on standard error and ends the process. Process-wide, as
 // Xlib's handler is; a later call replaces the report.
 void ReportLostXConnections(std::function<void(const char* words)> report);
 
-// Destroys the game's embedded window through `destroy` (which calls the
-// toolkit) with X errors caught. When the window is already gone (its host
-// took it down along with its own), the unmap notice that the toolkit waits
-// for while it hides a window is queued first, as it can never come from
-// the server.
-void DestroyEmbeddedWindow(Display* display, std::uint64_t window,
+// Destroys a game window through `destroy` (which calls the toolkit) with
+// X errors caught. When the window is already gone (a host took the
+// embedded window down along with its own, or another program destroyed
+// it), the unmap notice that the toolkit waits for while it hides a window
+// is queued first, as it can never come from the server.
+void DestroyWindowThatMayBeGone(Display* display, std::uint64_t window,
                            const std::function<void()>& destroy);
 
 // Whether a window manager runs on the display: one that follows the

@@ -461,6 +461,42 @@ TEST_F(SdlWindowBackendTest, ADisplayEventBecomesADisplayChangeWithTheDesktopMod
   EXPECT_EQ(change->lParam, PackPoint(800, 600));
 }
 
+// A window that another program destroys (any X client may) is told it is
+// destroyed, as a window being destroyed is, and the requests the game
+// still makes for it until it ends, its own destruction last, neither end
+// the process (Xlib's own handler ends it at the first failed request) nor
+// wait for notices that the server never sends.
+TEST_F(SdlWindowBackendTest, AWindowAnotherProgramDestroysIsToldSoAndGoesQuietly) {
+  RecordingProcedure procedure;
+  const WindowHandle window = MakeWindow(procedure, WindowHandle::kNone, true);
+  ASSERT_NE(window, WindowHandle::kNone);
+  const auto xid = static_cast<Window>(mSdl->X11WindowOf(window));
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(xid); }));
+
+  XDestroyWindow(mX, xid);
+  XSync(mX, False);
+  ASSERT_TRUE(PumpUntil([&] { return Find(procedure, MessageId::kDestroy, 0) != nullptr; }));
+  EXPECT_TRUE(mSystem->IsWindow(window));
+
+  // Another thread wakes the waiting pump: the toolkit's wake-up goes to
+  // the window, on a connection of its own that reports the error only as
+  // it closes, when the toolkit stops.
+  std::thread waker([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    mSdl->Wake();
+  });
+  mSystem->WaitMessage(300);
+  waker.join();
+  mSystem->SetTitle(window, "Lumenvale, gone");
+  mSystem->SetPlacement(window, {10, 10, 330, 250});
+  mSystem->Show(window, ShowCommand::kHide);
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  PumpUntil([&] { return std::chrono::steady_clock::now() >= settled; });
+  EXPECT_TRUE(mSystem->DestroyWindow(window));
+  EXPECT_FALSE(mSystem->IsWindow(window));
+  mSystem.reset();
+}
+
 TEST_F(SdlWindowBackendTest, AnEmbeddedWindowIsTheHostsChildAndTalksThroughClientMessages) {
   const Window hostX = XCreateSimpleWindow(mX, DefaultRootWindow(mX), 0, 0, 960, 720, 0, 0, 0);
   XMapWindow(mX, hostX);
