@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/platform/tasks/task_list.h"
 #include "framework/core/binding/script.h"
@@ -106,6 +107,24 @@ void BM_AttachChain1000(benchmark::State& state) { AttachNodes(state, true); }
 void BM_AttachRow1000(benchmark::State& state) { AttachNodes(state, false); }
 BENCHMARK(BM_AttachChain1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AttachRow1000)->Unit(benchmark::kMicrosecond);
+
+// One iteration attaches 10,000 nodes under one root and detaches them
+// from the last to the first: a child is taken from its place in the list,
+// not searched for (aim: within twice BM_AttachRow1000 ten times over).
+void BM_DetachRowLastFirst10000(benchmark::State& state) {
+  for (auto _ : state) {
+    auto root = std::make_shared<V2DNode>();
+    std::vector<std::shared_ptr<V2DNode>> row(10000);
+    for (auto& node : row) {
+      node = std::make_shared<V2DNode>();
+      root->AddChild(node);
+    }
+    for (auto it = row.rbegin(); it != row.rend(); ++it) root->RemoveChild(*it);
+    benchmark::DoNotOptimize(root->GetChildren().size());
+  }
+  state.SetLabel("aim: within twice BM_AttachRow1000 ten times over");
+}
+BENCHMARK(BM_DetachRowLastFirst10000)->Unit(benchmark::kMicrosecond);
 
 // The main script without a scene manager around it.
 class MainScriptOnly : public IMainSceneManager {

@@ -54,6 +54,7 @@ VSceneNode::~VSceneNode() {
   // the roots of their own trees; listeners are released without being told.
   mListeners.clear();
   for (const NodePtr& child : mChildren) {
+    child->mListed = false;
     if (child.use_count() > 1) child->SetSubtreeDepth(0);
   }
   if (mChildren.empty()) return;
@@ -147,9 +148,11 @@ void VSceneNode::AddChild(const NodePtr& child) {
   child->SetSubtreeDepth(mDepth + 1);
   child->OnParentChanged(self);
   child->SetUpdateClock(mClock);
-  // The hook may have detached the child again or attached it elsewhere.
-  if (child->GetParent() != self) return;
-  mChildren.push_back(child);
+  // The hook may have detached the child again or attached it elsewhere, or
+  // detached it and attached it here again, which listed it already.
+  if (child->GetParent() != self || child->mListed) return;
+  child->mPlace = mChildren.insert(mChildren.end(), child);
+  child->mListed = true;
   mResort = true;
 }
 
@@ -163,14 +166,20 @@ void VSceneNode::Detach(VSceneNode& child) {
 bool VSceneNode::RemoveChild(const NodePtr& child) {
   if (!child || child->GetParent().get() != this) return false;
   NodePtr keep = child;  // the list may hold the last reference
+  // Not yet listed when a hook of its own AddChild detaches it again. Taken
+  // before the hooks of Detach run: they may attach the child anew.
+  const bool listed = child->mListed;
+  const auto place = child->mPlace;
+  child->mListed = false;
   Detach(*child);
-  mChildren.remove(child);
+  if (listed) mChildren.erase(place);
   return true;
 }
 
 void VSceneNode::RemoveAllChildren() {
   std::list<NodePtr> children;
   children.swap(mChildren);
+  for (const NodePtr& child : children) child->mListed = false;
   for (const NodePtr& child : children) {
     if (child->GetParent().get() == this) Detach(*child);
   }

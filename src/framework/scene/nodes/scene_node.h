@@ -221,9 +221,14 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   bool mResort = false;
   bool mRenderSelf = true;
   bool mRenderChildren = true;
+  // Whether mPlace is the node's place in its parent's list of children:
+  // kept so that detaching a child costs no search of a long list (a list
+  // keeps its places while it is sorted and while others come and go).
+  bool mListed = false;
   TClock* mClock = nullptr;
   int mDepth = 0;
   std::list<NodePtr> mChildren;
+  std::list<NodePtr>::iterator mPlace;
   std::weak_ptr<VSceneNode> mParent;
   std::weak_ptr<VSceneContext> mContext;
   std::list<std::shared_ptr<VSceneListener>> mListeners;

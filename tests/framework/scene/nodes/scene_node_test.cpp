@@ -319,6 +319,65 @@ TEST_F(SceneNodeTest, SpiderStopsWhenItAnswersFalse) {
   EXPECT_EQ(spider.seen, (std::vector<std::string>{"a", "b"}));
 }
 
+// A node whose hook attaches it to its parent again as soon as it is
+// detached, or detaches it as soon as it is attached.
+class HookedNode : public V2DNode {
+ public:
+  std::weak_ptr<VSceneNode> home;
+  bool leaveAtOnce = false;
+  void OnParentChanged(const NodePtr& newParent) override {
+    const NodePtr self = shared_from_this();
+    if (!newParent) {
+      if (const NodePtr parent = home.lock()) parent->AddChild(self);
+    } else if (leaveAtOnce) {
+      leaveAtOnce = false;
+      newParent->RemoveChild(self);
+    }
+  }
+};
+
+// Detaching takes the child's own place out of its parent's list, also
+// when hooks attach it again or detach it before it is listed, and the
+// lists of children keep matching the parents the children name.
+TEST_F(SceneNodeTest, DetachingKeepsTheListOfChildrenTrueWhateverTheHooksDo) {
+  auto root = std::make_shared<V2DNode>();
+  std::vector<std::shared_ptr<V2DNode>> row;
+  for (int i = 0; i < 5; ++i) {
+    row.push_back(std::make_shared<V2DNode>());
+    root->AddChild(row.back());
+  }
+  auto back = std::make_shared<HookedNode>();
+  back->home = root;
+  root->AddChild(back);
+  // Removed last to first, with a resort between: each goes from its place.
+  root->MarkResort();
+  root->ResortChildren();
+  EXPECT_TRUE(root->RemoveChild(row[4]));
+  EXPECT_TRUE(root->RemoveChild(row[2]));
+  EXPECT_FALSE(root->RemoveChild(row[2]));
+  EXPECT_EQ(std::vector<VSceneNode::NodePtr>(root->GetChildren().begin(), root->GetChildren().end()),
+            (std::vector<VSceneNode::NodePtr>{row[0], row[1], row[3], back}));
+  // Its hook attaches it again as it is detached: it is listed once, last.
+  EXPECT_TRUE(root->RemoveChild(back));
+  EXPECT_EQ(back->GetParent(), root);
+  EXPECT_EQ(std::count(root->GetChildren().begin(), root->GetChildren().end(), back), 1);
+  EXPECT_EQ(root->GetChildren().back(), back);
+  back->home.reset();
+  EXPECT_TRUE(root->RemoveChild(back));
+  EXPECT_EQ(std::count(root->GetChildren().begin(), root->GetChildren().end(), back), 0);
+  // Its hook detaches it as it is attached: it is never listed.
+  back->leaveAtOnce = true;
+  root->AddChild(back);
+  EXPECT_FALSE(back->GetParent());
+  EXPECT_EQ(root->GetChildren().size(), 3u);
+  // Detached all at once, then attached elsewhere and removed from there.
+  root->RemoveAllChildren();
+  auto other = std::make_shared<V2DNode>();
+  other->AddChild(row[1]);
+  EXPECT_TRUE(other->RemoveChild(row[1]));
+  EXPECT_TRUE(other->GetChildren().empty());
+}
+
 TEST(V2DNodeTest, AbsolutePositionAndTintDepth) {
   auto parent = std::make_shared<V2DNode>();
   parent->SetMatrix(100, 50, 1, 1, std::numbers::pi_v<float> / 2);
