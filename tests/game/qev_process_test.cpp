@@ -547,8 +547,14 @@ TEST_F(QevProcessTest, AScreenOpenedByATimerAfterTheMainLoopEndedKeepsTheGame) {
       {}, {}, output);
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(30))) << Log();
-  // the timer's time and a few frames (a loaded machine may take longer)
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // the timer's time and a few frames: a loaded machine may run the main
+  // loop well after the core is made, so wait for the timer's line itself
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (FileText(output).find("timer: the screen opens") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
   EXPECT_EQ(Log().find("nothing is left to show"), std::string::npos) << Log();
