@@ -3,9 +3,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "base/path/path_components.h"
@@ -49,9 +52,17 @@ bool MappedFile::Open(const std::string& path) {
   if (view == MAP_FAILED) return false;
   mData = static_cast<const std::uint8_t*>(view);
   mSize = static_cast<std::size_t>(info.st_size);
-  // Kept for ReadAt.
-  mFile = std::move(file);
+  // Kept for ReadAt while the process has descriptors to spare: a game of
+  // many packs, or one run with few descriptors, would otherwise hold them
+  // all and leave none for its other files.
+  if (HasDescriptorsToSpare(file.Get())) mFile = std::move(file);
   return true;
+}
+
+bool MappedFile::HasDescriptorsToSpare(int descriptor) {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  return static_cast<rlim_t>(descriptor) < limit.rlim_cur / 2;
 }
 
 void MappedFile::Close() {
@@ -63,6 +74,13 @@ void MappedFile::Close() {
 
 std::size_t MappedFile::ReadAt(std::size_t offset, void* destination, std::size_t count) const {
   auto* out = static_cast<unsigned char*>(destination);
+  if (!mFile) {
+    // No descriptor kept: the mapping's bytes, as the file was mapped.
+    if (mData == nullptr || offset >= mSize) return 0;
+    const std::size_t copied = std::min(count, mSize - offset);
+    std::memcpy(out, mData + offset, copied);
+    return copied;
+  }
   std::size_t copied = 0;
   while (mFile && copied < count) {
     const ssize_t got = pread(mFile.Get(), out + copied, count - copied,

@@ -36,10 +36,18 @@ class MappedFile {
   // Copies up to `count` bytes from `offset` of the file as it is now (read
   // from the file, not the mapping): fewer where the file has been cut
   // short since, none where it can no longer be read, never a fault.
-  // Answers the bytes copied.
+  // Answers the bytes copied. A file mapped when the process had used half
+  // of the descriptors it may hold keeps none: its bytes then come from the
+  // mapping, as the file was when mapped (and fault where it was cut since).
   std::size_t ReadAt(std::size_t offset, void* destination, std::size_t count) const;
+  // Whether the file keeps a descriptor for ReadAt.
+  bool KeepsDescriptor() const { return mFile.IsValid(); }
 
  private:
+  // Whether a descriptor numbered `descriptor` lies in the lower half of
+  // those the process may hold.
+  static bool HasDescriptorsToSpare(int descriptor);
+
   const std::uint8_t* mData = nullptr;
   std::size_t mSize = 0;
   UniqueFd mFile;

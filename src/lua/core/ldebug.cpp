@@ -223,13 +223,13 @@ void lua::luaG_interrupt(lua_State* L, ptrdiff_t call) {
         if (!g->closeexpired) {
             if (++g->closechecks % kCloseChecksPerLook != 0) return;
             if (luaG_steadynanoseconds() - g->closestart < kCloseFinalizersNs) return;
-            // The finalizer running now is the one that took the time.
             g->closeexpired = 1;
-        } else if (g->finalizerchecks <= kLateFinalizerChecks) {
-            // One that started later runs on unless it runs long itself: the
-            // finalizers after a stopped one still release what they hold.
-            return;
         }
+        // The time may have gone to many short finalizers, or to one in C
+        // that takes no interrupts: the one running now, like each that
+        // starts later, runs on unless it runs long itself, so that those
+        // that release what their objects hold still do.
+        if (g->finalizerchecks <= kLateFinalizerChecks) return;
         luaG_runerror(L, "finalizer stopped: the state closed %d ms ago and it still ran",
                       static_cast<int>(kCloseFinalizersNs / 1'000'000));
     }

@@ -1,6 +1,9 @@
 #include "host/os/mapped_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -58,6 +61,35 @@ TEST(MappedFile, ReadAtReadsTheFileAsItIsNow) {
   EXPECT_EQ(map.ReadAt(0, bytes, 2), 0u);
   moved.Close();
   EXPECT_EQ(moved.ReadAt(0, bytes, 2), 0u);
+}
+
+// A file mapped when the process has used half of the descriptors it may
+// hold keeps none (many packs would take them all): ReadAt then copies the
+// mapping's bytes.
+TEST(MappedFile, AFileMappedWhenDescriptorsRunLowKeepsNone) {
+  TempFolder root;
+  const std::string path = root / "pack.lvp";
+  ASSERT_TRUE(WriteWholeFile(path, "LVPK0123"));
+  struct rlimit before {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  MappedFile spared;
+  ASSERT_TRUE(spared.Open(path));
+  const int next = open("/dev/null", O_RDONLY);  // the number the next descriptor takes
+  ASSERT_GE(next, 0);
+  close(next);
+  struct rlimit low = before;
+  low.rlim_cur = static_cast<rlim_t>(next) + 2;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  MappedFile map;
+  const bool opened = map.Open(path);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(spared.KeepsDescriptor());
+  EXPECT_FALSE(map.KeepsDescriptor());
+  char bytes[8] = {};
+  EXPECT_EQ(map.ReadAt(4, bytes, 8), 4u);
+  EXPECT_EQ(std::string(bytes, 4), "0123");
+  EXPECT_EQ(map.ReadAt(8, bytes, 8), 0u);
 }
 
 }  // namespace

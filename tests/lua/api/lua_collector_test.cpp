@@ -162,15 +162,19 @@ TEST(LuaCollector, ClosingStopsFinalizersThatNeverEnd) {
     lua_setfinalizererrorreport(nullptr);
 }
 
-// The finalizers a closing state runs after one that never ends was
-// stopped by the time limit still run: one written in C (which releases
-// what its object holds, as the engine's do) and one of script code that
-// returns. Only the one that ran long is stopped and said, once, with its
-// place; also when a script made every table weak through the metatable
-// the tables share.
+// The finalizers a closing state runs after its time is over still run:
+// one written in C (which releases what its object holds, as the engine's
+// do) and one of script code that returns, also the one running when the
+// time ends after a finalizer in C took it. Only the one that ran long is
+// stopped and said, once, with its place; also when a script made every
+// table weak through the metatable the tables share.
 int gNotedFinalizers = 0;
 int NoteFinalizer(lua_State*) {
     ++gNotedFinalizers;
+    return 0;
+}
+int PauseFinalizer(lua_State*) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(510));
     return 0;
 }
 
@@ -180,13 +184,15 @@ TEST(LuaCollector, OnlyTheFinalizerThatRanLongIsStoppedAtClose) {
         "local mt = getmetatable({}) or {}\nmt.__mode = 'kv'\n",
     };
     // Finalizers run in the reverse order of their objects' making: the
-    // ones made first run after the one that never ends.
+    // pause takes the time, the others run after it, the one that never
+    // ends last.
     const char* finalizers =
         "kept = {}\n"
         "local function keep(f) local u = newproxy(true) getmetatable(u).__gc = f table.insert(kept, u) end\n"
+        "keep(function() while true do end end)\n"
         "for i = 1, 200 do keep(note) end\n"
         "for i = 1, 200 do keep(function() note() end) end\n"
-        "keep(function() while true do end end)\n";
+        "keep(pause)\n";
     for (const char* ending : endings) {
         SCOPED_TRACE(ending);
         gFinalizerErrors.clear();
@@ -195,6 +201,7 @@ TEST(LuaCollector, OnlyTheFinalizerThatRanLongIsStoppedAtClose) {
         lua_State* L = lua_open();
         luaL_openstdlibs(L);
         lua_register(L, "note", NoteFinalizer);
+        lua_register(L, "pause", PauseFinalizer);
         const std::string code = std::string(finalizers) + ending;
         ASSERT_EQ(luaL_loadbuffer(L, code.data(), code.size(), "=test"), 0);
         ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0);

@@ -167,12 +167,11 @@ bool VSceneNode::RemoveChild(const NodePtr& child) {
   if (!child || child->GetParent().get() != this) return false;
   NodePtr keep = child;  // the list may hold the last reference
   // Not yet listed when a hook of its own AddChild detaches it again. Taken
-  // before the hooks of Detach run: they may attach the child anew.
-  const bool listed = child->mListed;
-  const auto place = child->mPlace;
+  // out before the hooks of Detach run: they may attach the child anew, or
+  // empty this list (its place would then be gone with the list taken).
+  if (child->mListed) mChildren.erase(child->mPlace);
   child->mListed = false;
   Detach(*child);
-  if (listed) mChildren.erase(place);
   return true;
 }
 

@@ -324,10 +324,12 @@ TEST_F(SceneNodeTest, SpiderStopsWhenItAnswersFalse) {
 class HookedNode : public V2DNode {
  public:
   std::weak_ptr<VSceneNode> home;
+  std::weak_ptr<VSceneNode> emptied;
   bool leaveAtOnce = false;
   void OnParentChanged(const NodePtr& newParent) override {
     const NodePtr self = shared_from_this();
     if (!newParent) {
+      if (const NodePtr parent = emptied.lock()) parent->RemoveAllChildren();
       if (const NodePtr parent = home.lock()) parent->AddChild(self);
     } else if (leaveAtOnce) {
       leaveAtOnce = false;
@@ -370,6 +372,12 @@ TEST_F(SceneNodeTest, DetachingKeepsTheListOfChildrenTrueWhateverTheHooksDo) {
   root->AddChild(back);
   EXPECT_FALSE(back->GetParent());
   EXPECT_EQ(root->GetChildren().size(), 3u);
+  // Its hook detaches all its parent's children as it is detached.
+  back->emptied = root;
+  root->AddChild(back);
+  EXPECT_TRUE(root->RemoveChild(back));
+  EXPECT_TRUE(root->GetChildren().empty());
+  back->emptied.reset();
   // Detached all at once, then attached elsewhere and removed from there.
   root->RemoveAllChildren();
   auto other = std::make_shared<V2DNode>();
