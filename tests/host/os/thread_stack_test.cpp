@@ -46,7 +46,7 @@ void Descend(size_t keep, Descent& descent) {
   EXPECT_EQ(frame[0], 1);
 }
 
-// A thread's stack is the size it was made with, and what is left of it
+// A thread's stack is at least the size it was made with, and what is left of it
 // follows the calls down to its end: a descent that goes as far as StackLeft
 // says it may, but for a little, reaches the end without running off it.
 TEST(ThreadStackTest, WhatIsLeftFollowsTheCallsDownAThreadsStack) {
@@ -54,8 +54,9 @@ TEST(ThreadStackTest, WhatIsLeftFollowsTheCallsDownAThreadsStack) {
     SCOPED_TRACE(size);
     OnThread(size, [size] {
       EXPECT_EQ(host::os::ThisThreadStackSize(), host::os::AskThisThreadStack().Size());
+      // At least the size asked for; more where the C library hands the
+      // thread a larger stack it kept from a thread that ended before.
       EXPECT_GE(host::os::ThisThreadStackSize(), size - 64 * kKiB);
-      EXPECT_LE(host::os::ThisThreadStackSize(), size + 64 * kKiB);
       const size_t atStart = host::os::StackLeft();
       EXPECT_LT(atStart, host::os::ThisThreadStackSize());
       EXPECT_GT(atStart, host::os::ThisThreadStackSize() - 64 * kKiB);
