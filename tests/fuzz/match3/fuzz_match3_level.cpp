@@ -51,12 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   R3Level level;
   const bool playable = level.LoadFromFile("fuzz/level.xml", values);
   // A refusal is named exactly once, and it is the level's fault; a level
-  // that plays has no error (warnings aside).
+  // that plays has no error (warnings aside) but one for each goal that
+  // names no piece, which plays with pieces nobody sees.
   if (gNamedErrors > 1) std::abort();
   if (playable) {
     if (level.GetBoard() == nullptr || level.Goals().empty() || level.GetError().IsSet())
       std::abort();
-    if (gLevelErrors != 0 || gNamedErrors != 0) std::abort();
+    int goalsWithoutPiece = 0;
+    for (const R3Goal& goal : level.Goals()) goalsWithoutPiece += goal.object.IsEmpty() ? 1 : 0;
+    if (gLevelErrors != goalsWithoutPiece) std::abort();
+    if (gNamedErrors != (goalsWithoutPiece > 0 ? 1 : 0)) std::abort();
   } else {
     if (gNamedErrors != 1) std::abort();
     const ContentError& error = level.GetError();
