@@ -271,7 +271,7 @@ void VSceneNode::GetParentTransform(VDrawSpec& out, SceneSpace space) const {
   while (count > 0) {
     --count;
     VSceneNode* ancestor = count < nearest.size() ? nearest[count] : further[count - nearest.size()];
-    if (const VDrawSpec* spec = ancestor->GetDrawSpec()) out = flat ? spec->Combine(out) : spec->Apply(out);
+    if (const VDrawSpec* own = ancestor->GetDrawSpec()) out = flat ? own->Combine(out) : own->Apply(out);
   }
 }
 
