@@ -50,10 +50,13 @@ const Kind kKinds[] = {
     {"sound", "looping sound effects"},
 };
 
-// The game folder: the benchmark's scripts, and the sample's files they use.
+// The game folder: the smallest example's, the benchmark's scripts over it,
+// and the sample's files they use.
 void MakeGame(const test_support::TempFolder& folder) {
   const fs::path game = folder / "game";
-  fs::copy(ENGINE_SOURCE_DIR "/bench/framework/object_memory_game", game, fs::copy_options::recursive);
+  fs::copy(ENGINE_SOURCE_DIR "/examples/smallest", game, fs::copy_options::recursive);
+  fs::copy(ENGINE_SOURCE_DIR "/bench/framework/object_memory_game", game,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   const fs::path sample = ENGINE_SOURCE_DIR "/sample/assets";
   for (const char* file : {"anims/gem.xml", "images/gem_strip.png", "fx/fireflies.lua", "fx/glow.png",
                            "sounds/loop.ogg"}) {

@@ -1,6 +1,7 @@
 // Scripts that try to crash, hang or grow the game, played on the memory
-// backends from a small game folder (tests/game/hostile), one case a run,
-// chosen on the command line.
+// backends from a small game folder (the smallest example with the cases of
+// tests/game/hostile over it), one case a run, chosen on the command line.
+#include <filesystem>
 #include <string>
 
 #include "framework/scene/nodes/scene_walk_stack.h"
@@ -16,9 +17,14 @@ class HostileScriptsTest : public RunningGameTest {
   // Plays the case to the game's end; fills `printed` (standard output)
   // and `errors` (standard error).
   void Play(const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path game = mData / "game";
+    fs::remove_all(game);
+    fs::copy(ENGINE_SOURCE_DIR "/examples/smallest", game, fs::copy_options::recursive);
+    fs::copy(ENGINE_SOURCE_DIR "/tests/game/hostile", game,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     testing::internal::CaptureStderr();
-    printed = RunSample([](TPlatform&) {}, [](TPlatform&) {}, name + "=1",
-                        std::string(ENGINE_SOURCE_DIR) + "/tests/game/hostile");
+    printed = RunSample([](TPlatform&) {}, [](TPlatform&) {}, name + "=1", game.string());
     errors = testing::internal::GetCapturedStderr();
   }
 
