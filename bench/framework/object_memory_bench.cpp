@@ -14,17 +14,12 @@
 // the objects. The images are the sample's gem (its strip and its animation
 // with the gem's own script), copied into the game folder with its particle
 // effect and a sound.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/program_run.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
@@ -75,26 +70,11 @@ long PeakKilobytes(const test_support::TempFolder& folder, const std::string& ki
     const std::string entry = *e;
     if (entry.rfind("ENGINE_", 0) != 0) env.push_back(entry);
   }
-  std::vector<std::string> args = {QEV_PROGRAM, "--multiple", "-wd=" + folder / "game",
-                                   "options=benchkind=" + kind + "&benchcount=" + std::to_string(count)};
-  std::vector<char*> envp, argv;
-  for (std::string& e : env) envp.push_back(e.data());
-  for (std::string& a : args) argv.push_back(a.data());
-  envp.push_back(nullptr);
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (folder / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, (folder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  long peak = -1;
-  if (posix_spawn(&pid, QEV_PROGRAM, &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      peak = usage.ru_maxrss;
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  const test_support::ProgramEnd end = test_support::RunToItsEnd(
+      {QEV_PROGRAM, "--multiple", "-wd=" + folder / "game",
+       "options=benchkind=" + kind + "&benchcount=" + std::to_string(count)},
+      env, folder / "out", folder / "err");
+  const long peak = end.status == 0 ? end.peakKilobytes : -1;
   if (peak < 0) std::fprintf(stderr, "the game with %s did not end well:\n%s", kind.c_str(), folder.Read("err").c_str());
   return peak;
 }

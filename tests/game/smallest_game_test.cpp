@@ -3,10 +3,7 @@
 // closes, and the game ends by itself with a log that holds no error line;
 // its saved value holds across runs. Each example of the documentation's
 // pages runs the same way, and shows what the page says it shows.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "host/display/memory/png_file.h"
+#include "support/program_run.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -63,23 +61,10 @@ GameRun RunGame(const TempFolder& folder, const std::string& game, bool frames =
     env.push_back("ENGINE_FRAMES_DIR=" + folder / "frames");
     env.push_back("ENGINE_FRAMES_COUNT=100");
   }
-  std::vector<std::string> args = {QEV_PROGRAM, "--multiple", "-wd=" + game};
-  std::vector<char*> envp, argv;
-  for (std::string& e : env) envp.push_back(e.data());
-  for (std::string& a : args) argv.push_back(a.data());
-  envp.push_back(nullptr);
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (folder / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, (folder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
   GameRun run;
-  if (posix_spawn(&pid, QEV_PROGRAM, &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  run.status = test_support::RunToItsEnd({QEV_PROGRAM, "--multiple", "-wd=" + game}, env, folder / "out",
+                                         folder / "err")
+                   .status;
   run.out = folder.Read("out");
   run.err = folder.Read("err");
   run.log = folder.Read("user/logfile.txt");
