@@ -5,6 +5,8 @@
 
 #include <ogg/ogg.h>
 
+#include "base/bytes/byte_order.h"
+
 namespace {
 
 constexpr size_t kHeaderBytes = 27;
@@ -16,11 +18,6 @@ constexpr size_t kVorbisHeaderPackets = 3;
 // a pass over up to 64 KiB, and a file of such pages is no cut file.
 constexpr int kMaxFalsePages = 64;
 
-uint32_t Le32(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-         uint32_t{bytes[3]} << 24;
-}
-
 // The page's checksum, made over its bytes with the checksum field as zero
 // (the header is copied for that; the body is only read).
 uint32_t PageChecksum(const uint8_t* page, size_t headerBytes, size_t bodyBytes) {
@@ -29,7 +26,7 @@ uint32_t PageChecksum(const uint8_t* page, size_t headerBytes, size_t bodyBytes)
   ogg_page og{header.data(), static_cast<long>(headerBytes),
               const_cast<uint8_t*>(page + headerBytes), static_cast<long>(bodyBytes)};
   ogg_page_checksum_set(&og);
-  return Le32(header.data() + 22);
+  return base::LoadLittleEndian32(header.data() + 22);
 }
 
 enum class PageKind { kNone, kWhole, kPastEnd, kFalse };
@@ -53,7 +50,7 @@ PageCheck CheckPage(std::span<const uint8_t> bytes, size_t at) {
   for (size_t i = 0; i < segments; ++i) body += page[kHeaderBytes + i];
   const size_t length = kHeaderBytes + segments + body;
   if (left < length) return {PageKind::kPastEnd, length};
-  if (PageChecksum(page, kHeaderBytes + segments, body) != Le32(page + 22))
+  if (PageChecksum(page, kHeaderBytes + segments, body) != base::LoadLittleEndian32(page + 22))
     return {PageKind::kFalse, length};
   return {PageKind::kWhole, length};
 }
@@ -105,24 +102,25 @@ std::optional<OggCutTail> OggCutTail::Find(std::span<const uint8_t> window, uint
     return tail;
   }
   const uint8_t* last = window.data() + pages.back();
+  const uint32_t lastSerial = base::LoadLittleEndian32(last + 14);
   if (!cutInPage) {
     // Bytes after the page that ends the stream are no part of it.
     if (wholeEnd == window.size() || (last[5] & kEndOfStream) != 0) {
-      if (!tail.CutBackToChainedHeaders(window, pages, base, Le32(last + 14))) return std::nullopt;
+      if (!tail.CutBackToChainedHeaders(window, pages, base, lastSerial)) return std::nullopt;
       return tail;
     }
     tail.kind = Kind::kDamagedEnd;
-    tail.CutBackToChainedHeaders(window, pages, base, Le32(last + 14));
+    tail.CutBackToChainedHeaders(window, pages, base, lastSerial);
     return tail;
   }
 
   // A cut inside "OggS" or the page's header leaves nothing to rebuild.
   if (window.size() - cut < kHeaderBytes || window.size() - cut < kHeaderBytes + window[cut + 26]) {
-    tail.CutBackToChainedHeaders(window, pages, base, Le32(last + 14));
+    tail.CutBackToChainedHeaders(window, pages, base, lastSerial);
     return tail;
   }
   const uint8_t* page = window.data() + cut;
-  const uint32_t serial = Le32(page + 14);
+  const uint32_t serial = base::LoadLittleEndian32(page + 14);
   const size_t segments = page[26];
   const size_t bodyPresent = window.size() - cut - kHeaderBytes - segments;
   // The segments up to the last packet that ends before the cut.
@@ -182,7 +180,7 @@ bool OggCutTail::CutBackToChainedHeaders(std::span<const uint8_t> window,
   size_t first = pages.size();
   for (size_t i = pages.size(); i-- > 0;) {
     const uint8_t* page = window.data() + pages[i];
-    if ((page[5] & kBeginningOfStream) != 0 && Le32(page + 14) == serial) {
+    if ((page[5] & kBeginningOfStream) != 0 && base::LoadLittleEndian32(page + 14) == serial) {
       first = i;
       break;
     }
@@ -239,7 +237,8 @@ bool OggCutTail::Finish(const vorbis_info& info) {
     return false;
   }
   const int64_t granule = mGranuleBefore + samples;
-  for (int i = 0; i < 8; ++i) page[6 + i] = static_cast<uint8_t>(static_cast<uint64_t>(granule) >> (8 * i));
+  base::StoreUnsigned({page.data() + 6, 8}, static_cast<uint64_t>(granule),
+                      base::ByteOrder::kLittleEndian);
   ogg_page og = PageOf(page, 0);
   std::memset(page.data() + 22, 0, 4);
   ogg_page_checksum_set(&og);
