@@ -116,10 +116,6 @@ int VSceneNode::GetSubtreeHeight() const {
   return height;
 }
 
-bool VSceneNode::DepthAllows(const VSceneNode& child) const {
-  return mDepth + 1 + child.GetSubtreeHeight() <= scene_walk::DeepestLevel();
-}
-
 void VSceneNode::SetSubtreeDepth(int depth) {
   if (mChildren.empty()) {
     mDepth = depth;

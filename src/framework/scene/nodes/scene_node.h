@@ -81,7 +81,10 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
 
   // Tree operations; refused attachments and foreign removals change nothing.
   // AddChild also refuses a child whose subtree would reach deeper below the
-  // root than the calling thread's stack can walk (DepthAllows).
+  // root than the calling thread's stack can walk: the walks of a tree
+  // (drawing, hit tests, measuring, the searches) recurse once per level
+  // (scene_walk::DeepestLevel; some thousands of levels on a main thread's
+  // 8 MiB, while a scene of the game lies a dozen deep).
   virtual bool CanAddChild(const NodePtr& child) const;
   virtual void AddChild(const NodePtr& child);
   virtual bool RemoveChild(const NodePtr& child);
@@ -93,12 +96,6 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   int GetDepth() const { return mDepth; }
   // How many levels the node's subtree reaches below it (0 for a leaf).
   int GetSubtreeHeight() const;
-  // Whether `child`'s subtree fits below this node: the walks of a tree
-  // (drawing, hit tests, measuring, the searches) recurse once per level,
-  // and no node may lie deeper below its root than the calling thread's
-  // stack can walk (scene_walk::DeepestLevel; some thousands of levels on a
-  // main thread's 8 MiB, while a scene of the game lies a dozen deep).
-  bool DepthAllows(const VSceneNode& child) const;
   // How many attachments the calling thread saw refused for the depth alone,
   // so that a caller can tell that reason from the others, and the depth
   // the last of them would have reached.
