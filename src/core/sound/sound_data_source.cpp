@@ -60,13 +60,7 @@ std::shared_ptr<TSoundDataSource> TSoundDataSource::CreateForFile(const TString&
 }
 
 bool TSoundDataSource::HasFile(const TString& name) {
-  // A builder given the name looks for it as it is and with its own
-  // extension.
-  if (BuilderForExtension(name) != nullptr) {
-    if (FileExists(name)) return true;
-    for (const auto& entry : Registry())
-      if (FileExists(name + "." + entry.first)) return true;
-    return false;
-  }
+  // A name with a reader's extension is also looked for as it is.
+  if (BuilderForExtension(name) != nullptr && FileExists(name)) return true;
   return ExtensionFound(name) != nullptr;
 }
