@@ -258,6 +258,14 @@ void LogError(const char* format, ...) {
   Log("%s", message.CStr());
 }
 
+void LogErrorFirstTime(bool firstTime, const TString& message) {
+  if (firstTime) {
+    LogError("%s", message.CStr());
+  } else {
+    Log("%s", message.CStr());
+  }
+}
+
 void LogErrorEarly(const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -32,6 +32,11 @@ void LogV(const char* format, va_list args) __attribute__((format(printf, 1, 0))
 // cannot be written.
 void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A fault that may come again: said as LogError the first time
+// (`firstTime`), as Log after, so that standard error names it once and the
+// log keeps each time.
+void LogErrorFirstTime(bool firstTime, const TString& message);
+
 // LogError for what happens before the log may have started (a thread the
 // system refuses while the engine starts): standard error at once, and the
 // log now or, while there is none, as soon as SetLogFile starts one.

@@ -98,11 +98,7 @@ bool TPrefs::SetPref(const TString& key, const TString& value, int user, bool sa
         "The preference \"%.64s\" is not stored: its key or value is too long (%zu bytes; one "
         "stored entry holds at most %zu)",
         key.CStr(), 2 + keyBytes + value.Length() + 1, kMaxPlainPayload);
-    if (mSaidTooLong.insert(key).second) {
-      LogError("%s", message.CStr());
-    } else {
-      Log("%s", message.CStr());
-    }
+    LogErrorFirstTime(mSaidTooLong.insert(key).second, message);
     return false;
   }
   if (mCurrent->slots.size() < static_cast<size_t>(slot) + 1) {
@@ -127,11 +123,7 @@ bool TPrefs::SetPref(const TString& key, const TString& value, int user, bool sa
   } else {
     values.erase(key);
   }
-  if (mSaidTooLong.insert(key).second) {
-    LogError("%s", message.CStr());
-  } else {
-    Log("%s", message.CStr());
-  }
+  LogErrorFirstTime(mSaidTooLong.insert(key).second, message);
   Save();
   return false;
 }
@@ -463,11 +455,7 @@ void TPrefs::RemoveLeftoverSaves(const TString& path) {
 }
 
 void TPrefs::SaySaveFailure(int kind, const TString& message) {
-  if (mSaidSaveFailures.insert(kind).second) {
-    LogError("%s", message.CStr());
-  } else {
-    Log("%s", message.CStr());
-  }
+  LogErrorFirstTime(mSaidSaveFailures.insert(kind).second, message);
 }
 
 bool TPrefs::WriteFile(const TByteArray& contents) {

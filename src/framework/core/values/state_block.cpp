@@ -1,5 +1,7 @@
 #include "framework/core/values/state_block.h"
 
+#include <utility>
+
 #include "core/platform/log/log.h"
 #include "core/platform/prefs/prefs.h"
 #include "framework/core/binding/lua_table.h"
@@ -69,12 +71,7 @@ void VTableBlock::Save() {
         "The preference \"%.64s\" is not stored: its value is too long (more than %u bytes; one "
         "stored entry holds at most %u)",
         GetName().CStr(), TPrefs::kMaxChunkLength, TPrefs::kMaxChunkLength - 1);
-    if (!mSaidTooLong) {
-      mSaidTooLong = true;
-      LogError("%s", message.CStr());
-    } else {
-      Log("%s", message.CStr());
-    }
+    LogErrorFirstTime(!std::exchange(mSaidTooLong, true), message);
     return;
   }
   prefs->SetPref(GetName(), text, GetUser(), true);

@@ -1,6 +1,7 @@
 // The Lua side of the scene controller: the package "scene", the global
 // declaration helpers and MakeScene.
 #include <algorithm>
+#include <utility>
 
 #include "core/platform/log/log.h"
 #include "framework/core/binding/lua_binding.h"
@@ -261,12 +262,7 @@ int VSceneController::LuaSaveNodeToString(lua_State* L) {
         "scene.SaveNodeToString: the node's text is not made: it would be longer than %zu bytes "
         "(a table held at many places is written whole at each)",
         kMaxTableTextBytes);
-    if (!mSaidTextTooLong) {
-      mSaidTextTooLong = true;
-      LogError("%s", message.CStr());
-    } else {
-      Log("%s", message.CStr());
-    }
+    LogErrorFirstTime(!std::exchange(mSaidTextTooLong, true), message);
     lua_pushnil(L);
     return 1;
   }

@@ -37,9 +37,6 @@ int DepthArgument(lua_State* L, int index) {
   return lua_binding::ReadIntOr(L, index, -1);
 }
 
-// Calls the function with each child's proxy in order, then walks each
-// child's children the same way while depth allows; false when the function
-// answered false.
 // Calls the function with the node's proxy; false when it answered false (a
 // failed call or a result that is not a boolean counts as true).
 bool CallWith(VSceneNode& node, const VLuaFunction& function) {
@@ -49,8 +46,10 @@ bool CallWith(VSceneNode& node, const VLuaFunction& function) {
   return result == nullptr || LuaPopBool(result, true);
 }
 
-// The walk recurses: what stays on the stack for a level is the copy of the
-// children and the place among them.
+// Calls the function with each child's proxy in order, then walks each
+// child's children the same way while depth allows; false when the function
+// answered false. The walk recurses: what stays on the stack for a level is
+// the copy of the children and the place among them.
 bool ForEachChildCall(VSceneNode& node, const VLuaFunction& function, int depth) {
   const std::vector<VSceneNode::NodePtr> children = node.ChildrenSnapshot();
   for (size_t i = 0; i < children.size(); ++i) {
