@@ -1,10 +1,10 @@
 #include "lua/core/lnativestack.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-
-#include "host/os/thread_stack.h"
 
 namespace lua {
 
@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kMinimumReserve = 256 * 1024;
 
 // Where the reserve of the calling OS thread's stack begins and where its
-// lower half begins; both 0 when the stack holds no more than the reserve.
+// lower half begins; both 0 when the thread's stack cannot be asked for.
 struct ReserveBounds {
     std::uintptr_t reserve = 0;
     std::uintptr_t lowerHalf = 0;
@@ -21,13 +21,18 @@ struct ReserveBounds {
 
 ReserveBounds reserveOfThisThread() {
     ReserveBounds bounds;
-    const host::os::StackExtent& stack = host::os::ThisThreadStack();
-    const std::size_t size = stack.Size();
-    const std::size_t reserve = std::max(kMinimumReserve, size / 8);
-    if (reserve < size) {
-        bounds.reserve = stack.low + reserve;
-        bounds.lowerHalf = stack.low + reserve / 2;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return bounds;
+    void* base = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attr, &base, &size) == 0 && base != nullptr) {
+        std::size_t reserve = std::max(kMinimumReserve, size / 8);
+        if (reserve < size) {
+            bounds.reserve = reinterpret_cast<std::uintptr_t>(base) + reserve;
+            bounds.lowerHalf = reinterpret_cast<std::uintptr_t>(base) + reserve / 2;
+        }
     }
+    pthread_attr_destroy(&attr);
     return bounds;
 }
 
