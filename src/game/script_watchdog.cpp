@@ -97,8 +97,9 @@ void TScriptWatchdog::Beat() {
 
 bool TScriptWatchdog::Stalled() const {
   // The time since the beat, and as many looks of the watching thread: a
-  // process stopped (Ctrl+Z) stops that thread too, so the time it was
-  // stopped, however long, counts for one look at most, not for a stall.
+  // process stopped (Ctrl+Z) stops that thread too, and the look it takes
+  // as it goes on counts for none, so the time it was stopped, however
+  // long, is no stall.
   const auto since =
       std::chrono::steady_clock::duration(NowTicks() - mLastBeat.load(std::memory_order_relaxed));
   return since >= std::chrono::milliseconds(kStallMs) &&
@@ -107,7 +108,15 @@ bool TScriptWatchdog::Stalled() const {
 
 void TScriptWatchdog::Watch() {
   std::unique_lock lock(mMutex);
+  auto lastLook = std::chrono::steady_clock::now();
   while (!mWake.wait_for(lock, std::chrono::milliseconds(kCheckMs), [this] { return mQuit; })) {
+    // A look that comes as late as a whole stall found the process stopped
+    // (as by Ctrl+Z): that time was no script's, so the look counts for
+    // none. (A look a little late, on a busy machine, counts as always.)
+    const auto now = std::chrono::steady_clock::now();
+    const bool late = now - lastLook >= std::chrono::milliseconds(kCheckMs + kStallMs);
+    lastLook = now;
+    if (late) continue;
     mLooksSinceBeat.fetch_add(1, std::memory_order_relaxed);
     // The stalled script may run in any state of the game, not only the
     // main one (a state that runs no script takes the request at its next

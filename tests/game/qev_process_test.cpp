@@ -391,11 +391,13 @@ int Occurrences(const std::string& text, const std::string& part) {
 // stood still is no stall of a script. The game closes cleanly and blames
 // no script.
 TEST_F(QevProcessTest, AGameStoppedAndThenClosedBlamesNoScript) {
-  // A timer runs a script for about 0.4 s at a go (as a slow machine
+  // A timer runs a script for about 0.15 s at a go (as a slow machine
   // might), saying when it starts: the game is stopped just after that, in
   // the middle of it, and goes on with it as it resumes. (The script counts
-  // the calls it makes in its first 0.4 s and makes as many each time
-  // after: the clock runs on while the game is stopped, its work does not.)
+  // the calls it makes in its first 0.15 s and makes as many each time
+  // after: the clock runs on while the game is stopped, its work does not.
+  // The work is short beside the watchdog's second, so that a machine
+  // busier later than at the count still finishes it well within.)
   const std::string busy =
       "local calls\n"
       "local function Busy()\n"
@@ -403,7 +405,7 @@ TEST_F(QevProcessTest, AGameStoppedAndThenClosedBlamesNoScript) {
       "  if calls == nil then\n"
       "    local start = platform.GetTime()\n"
       "    calls = 0\n"
-      "    while platform.GetTime() - start < 400 do calls = calls + 1 end\n"
+      "    while platform.GetTime() - start < 150 do calls = calls + 1 end\n"
       "  else\n"
       "    for i = 1, calls do platform.GetTime() end\n"
       "  end\n"
