@@ -50,6 +50,9 @@ class QevProcessTest : public testing::Test {
                                  "ENGINE_USER_DIR=" + (mRoot / "user").string(),
                                  "ENGINE_COMMON_DIR=" + (mRoot / "common").string(),
                                  "ENGINE_DESKTOP_DIR=" + (mRoot / "user").string(),
+                                 // The one-copy lock lies in the test's own folder: copies that other
+                                 // tests run at the same time are no copies of this one.
+                                 "XDG_RUNTIME_DIR=" + mRoot.string(),
                                  "ASAN_OPTIONS=detect_leaks=0"});
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
