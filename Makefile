@@ -1,12 +1,12 @@
 # Each target installs what it needs on a fresh Debian 12 machine, configures and builds.
 JOBS ?= $(shell nproc)
-# CTest runs twice as many tests as there are build jobs: most of the suite's
-# time goes to tests that play the running game, which wait on the game's own
-# clock and draw frames with the processor time they are left (a whole game
-# takes as long on one core as on four). Two to a core, most of them take a
-# little longer and the cores stay busy: on two cores the tests' wall time
-# falls by a quarter.
-TEST_JOBS ?= $(shell echo $$((2 * $(JOBS))))
+# CTest runs four times as many tests as there are build jobs: most of the
+# suite's time goes to tests that play the running game, which wait on the
+# game's own clock and draw frames with the processor time they are left (a
+# whole game takes as long on one core as on four). Four to a core, most of
+# them take a little longer and the cores stay busy: on two cores the tests'
+# wall time is a fifth less than with two to a core (and no less with six).
+TEST_JOBS ?= $(shell echo $$((4 * $(JOBS))))
 FUZZ_SECONDS ?= 60
 # The compiler cache (when installed) keys on paths relative to the checkout,
 # so a second checkout or a fresh clone in another folder reuses its entries.

@@ -26,13 +26,27 @@ void StopHandler(lua_State* L) {
     lua_error(L);
 }
 
-// Runs `code' while another thread asks for an interrupt after a while.
+std::atomic<bool> gCodeStarted{false};
+
+int MarkStarted(lua_State*) {
+    gCodeStarted = true;
+    return 0;
+}
+
+// Runs `code' while another thread asks for an interrupt a while after the
+// code began (a request that came before it, on a busy machine, would be
+// taken as the chunk is called, before the code has a place of its own).
 std::string RunInterrupted(LuaTestState& s, const std::string& code) {
+    gCodeStarted = false;
+    lua_register(s.L, "started", MarkStarted);
     std::thread asker([L = s.L] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!gCodeStarted && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         lua_interrupt(L);
     });
-    std::string error = s.run(code);
+    std::string error = s.run("started() " + code);
     asker.join();
     return error;
 }
