@@ -34,9 +34,9 @@ endif()
 # distinct, or leave a file out with the source property
 # SKIP_UNITY_BUILD_INCLUSION.
 # Batches of 64 (most libraries and test programs whole) compile the
-# sanitized test build in about five sixths of the processor time that
-# batches of 16 take; what a library's batch costs to recompile after a
-# change in one file stays under a minute.
+# sanitized test build in less processor time than batches of 16 (a sixth
+# less with eight jobs, a fourteenth with two); what a library's batch costs
+# to recompile after a change in one file stays under a minute.
 option(ENGINE_UNITY "Compile the engine's libraries as unity builds" ON)
 set(ENGINE_UNITY_BATCH_SIZE 64 CACHE STRING "Sources per unity translation unit")
 

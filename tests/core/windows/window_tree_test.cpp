@@ -152,8 +152,8 @@ class RefusingWindow : public TWindow {
 };
 
 TEST_F(WindowTest, AChildThatRefusesActivationIsTakenOutAndDestroyed) {
+  bool destroyed = false;  // outlives the parent, whose kept child writes it as it goes
   TWindow parent(*mManager);
-  bool destroyed = false;
   EXPECT_FALSE(parent.AddChild(std::make_unique<RefusingWindow>(*mManager, &destroyed), true));
   EXPECT_TRUE(parent.GetChildren().empty());
   EXPECT_TRUE(destroyed);
