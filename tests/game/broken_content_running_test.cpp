@@ -64,6 +64,25 @@ class BrokenContentTest : public RunningGameTest {
     errors = testing::internal::GetCapturedStderr();
   }
 
+  // Plays the broken copy, clicking (x, y) `times` times, `gapMs` apart,
+  // while the title's menu shows; `beforeClick`, when given, runs before
+  // each look with the clicks made so far. Answers the clicks made.
+  int ClickOnTheTitle(const std::string& game, int times, int x, int y, uint32_t gapMs,
+                      const std::function<void(int clicks)>& beforeClick = {}) {
+    int clicks = 0;
+    uint32_t due = 0;
+    Play(game, [&](TPlatform& platform, uint32_t ms) {
+      if (!TitleMenuShown(platform.Impl()) || ms < due) return true;
+      if (beforeClick) beforeClick(clicks);
+      if (clicks == times) return false;
+      PostClick(platform.Impl(), x, y);
+      ++clicks;
+      due = ms + gapMs;
+      return true;
+    });
+    return clicks;
+  }
+
   // A step that ends the run `ms` after the log first shows `line`.
   std::function<bool(TPlatform&, uint32_t)> UntilLogged(const std::string& line,
                                                         uint32_t ms = 1500) {
@@ -279,17 +298,7 @@ TEST_F(BrokenContentTest, AButtonCommandThatFailsIsNamedOnce) {
   const int line = 1 + static_cast<int>(std::count(title.begin(), title.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
   const std::string place = "scenes/title.lua:" + std::to_string(line) + ": attempt to index";
   const std::string game = BreakSample("scenes/title.lua", title);
-  int clicks = 0;
-  uint32_t due = 0;
-  Play(game, [&](TPlatform& platform, uint32_t ms) {
-    if (!TitleMenuShown(platform.Impl()) || ms < due) return true;
-    if (clicks == 3) return false;
-    PostClick(platform.Impl(), 400, 415);  // "Options"
-    ++clicks;
-    due = ms + 1000;
-    return true;
-  });
-  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(ClickOnTheTitle(game, 3, 400, 415, 1000), 3);  // "Options"
   EXPECT_EQ(CountOf(errors, place), 1u) << errors;
   EXPECT_EQ(CountOf(Log(), place), 1u) << Log();
 }
@@ -298,17 +307,8 @@ TEST_F(BrokenContentTest, AButtonCommandThatFailsIsNamedOnce) {
 // not said to be missing: its file is there.
 TEST_F(BrokenContentTest, ADamagedSoundIsNamedOnceAndNotCalledMissing) {
   const std::string game = BreakSample("sounds/click.ogg", std::string("OggS\0\x02 no stream here", 22));
-  int clicks = 0;
-  uint32_t due = 0;
-  Play(game, [&](TPlatform& platform, uint32_t ms) {
-    if (!TitleMenuShown(platform.Impl()) || ms < due) return true;
-    if (clicks == 3) return false;
-    PostClick(platform.Impl(), 760, 20);  // nothing there: only the click's sound
-    ++clicks;
-    due = ms + 500;
-    return true;
-  });
-  EXPECT_EQ(clicks, 3);
+  // Nothing is at (760, 20): only the click's sound.
+  EXPECT_EQ(ClickOnTheTitle(game, 3, 760, 20, 500), 3);
   EXPECT_EQ(CountOf(errors, "sounds/click.ogg: OGG file could not be opened: "), 1u) << errors;
   EXPECT_EQ(CountOf(Log(), "sounds/click.ogg: OGG file could not be opened: "), 1u) << Log();
   EXPECT_EQ(Log().find("Asset Missing (sounds/click"), std::string::npos) << Log();
@@ -339,18 +339,13 @@ TEST_F(BrokenContentTest, ASoundFromAPackCutWhileTheGameRunsIsNamedAsCut) {
   const fs::path path = fs::path(game) / "assets" / "sounds.lvp";
   std::ofstream(path, std::ios::binary) << pack;
 
-  int clicks = 0;
-  uint32_t due = 0;
-  Play(game, [&](TPlatform& platform, uint32_t ms) {
-    if (!TitleMenuShown(platform.Impl()) || ms < due) return true;
-    if (clicks == 0) fs::resize_file(path, soundAt + 40);  // inside its first page
-    if (clicks == 2) return false;
-    PostClick(platform.Impl(), 760, 20);  // nothing there: only the click's sound
-    ++clicks;
-    due = ms + 500;
-    return true;
-  });
-  EXPECT_EQ(clicks, 2);
+  // The pack is cut inside the sound's first page before the first click
+  // at (760, 20), where nothing is: only the click's sound.
+  EXPECT_EQ(ClickOnTheTitle(game, 2, 760, 20, 500,
+                            [&](int clicks) {
+                              if (clicks == 0) fs::resize_file(path, soundAt + 40);
+                            }),
+            2);
   const char* named =
       "sounds/click.ogg: OGG file could not be opened: it is cut short before its sound begins (it ends inside a "
       "page, at byte 40)";

@@ -221,25 +221,30 @@ TEST_F(PumpTest, APausingHostHoldsTheTicksAndALostHostQuits) {
 
 namespace {
 
-// A display that is always ready and counts the pump's presents.
-class CountingDisplay : public IPlatformDisplay {
+// A display that is always ready, windowed or full screen, and counts the
+// pump's presents.
+class StubDisplay : public IPlatformDisplay {
  public:
+  explicit StubDisplay(bool fullScreen = false) : mFullScreen(fullScreen) {}
   bool IsDeviceReady() override { return true; }
   void Restore() override {}
-  bool IsFullScreen() override { return false; }
+  bool IsFullScreen() override { return mFullScreen; }
   bool SetFullScreen(bool) override { return false; }
   void TrackMousePosition(int&, int&) override {}
   void ClearPendingCount() override {}
   void ToggleDebugOverlay() override {}
   void PresentPending() override { ++presents; }
   int presents = 0;
+
+ private:
+  bool mFullScreen;
 };
 
 }  // namespace
 
 // What the cursor thread drew between frames is shown by the pump's frame.
 TEST_F(PumpTest, EveryFramePresentsWhatTheCursorThreadDrew) {
-  CountingDisplay display;
+  StubDisplay display;
   mPlatform->SetDisplay(&display);
   Drain();
   Drain();
@@ -247,30 +252,13 @@ TEST_F(PumpTest, EveryFramePresentsWhatTheCursorThreadDrew) {
   mPlatform->SetDisplay(static_cast<IPlatformDisplay*>(nullptr));
 }
 
-namespace {
-
-// A full-screen display that is always ready.
-class FullScreenDisplay : public IPlatformDisplay {
- public:
-  bool IsDeviceReady() override { return true; }
-  void Restore() override {}
-  bool IsFullScreen() override { return true; }
-  bool SetFullScreen(bool) override { return false; }
-  void TrackMousePosition(int&, int&) override {}
-  void ClearPendingCount() override {}
-  void ToggleDebugOverlay() override {}
-  void PresentPending() override {}
-};
-
-}  // namespace
-
 // Full screen, the frame brings the game's window to the front when another
 // window is in front, and leaves it be when it is in front already: raised
 // again at each frame, the window would take the front back from a window
 // that has just come (a message of another program) before the game hears
 // that it lost the focus.
 TEST_F(PumpTest, FullScreenTheFrameBringsTheWindowToTheFrontOnlyWhenItIsNotThere) {
-  FullScreenDisplay display;
+  StubDisplay display(true);
   mPlatform->SetDisplay(&display);
   auto& windows = mPlatform->Windows();
   windows.SetForegroundWindow(mWindow);
