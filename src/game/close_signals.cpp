@@ -22,6 +22,8 @@ std::atomic<bool> gCloseRequested{false};
 std::atomic<int> gSignalsArrived{0};
 // The first signal's arrival on the steady clock, in nanoseconds; 0 before.
 std::atomic<std::int64_t> gFirstArrivalNs{0};
+// The last SIGCONT's arrival on the steady clock, in nanoseconds; 0 before.
+std::atomic<std::int64_t> gContinuedNs{0};
 // The pipe's end that wakes the watching thread; -1 while none watches.
 std::atomic<int> gWakeWrite{-1};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -123,6 +125,19 @@ void TCloseSignals::NoteStraySignal(int signal) {
   if (signal > 0 && signal < 64) gStraySignals.fetch_or(std::uint64_t{1} << signal);
 }
 
+void TCloseSignals::NoteContinued(int) {
+  const int savedErrno = errno;
+  gContinuedNs.store(MonotonicNs());
+  errno = savedErrno;
+}
+
+std::optional<std::chrono::steady_clock::time_point> TCloseSignals::LastContinued() {
+  const std::int64_t continued = gContinuedNs.load();
+  if (continued == 0 || gInstance.load() == nullptr) return std::nullopt;
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(continued)));
+}
+
 TCloseSignals::TCloseSignals(EndNow endNow, std::chrono::milliseconds limit,
                              const host::os::ThreadStarter& start)
     : mEndNow(std::move(endNow)),
@@ -166,6 +181,9 @@ TCloseSignals::TCloseSignals(EndNow endNow, std::chrono::milliseconds limit,
   for (const int signal : kCloseSignals) handle(signal, NoteCloseRequest);
   for (const int signal : kStraySignals)
     handle(signal, signal == SIGALRM ? NoteTimer : NoteStraySignal);
+  // A stopped process goes on with or without a handler; this one notes
+  // when, so that the time it stood still is told from a stalled script.
+  handle(SIGCONT, NoteContinued);
 }
 
 TCloseSignals::~TCloseSignals() {

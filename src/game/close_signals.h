@@ -71,6 +71,10 @@ class TCloseSignals {
   std::vector<int> TakeStraySignals();
   // The usual name of a signal the object handles ("SIGUSR1").
   static const char* SignalName(int signal);
+  // When the process last went on after it was stopped (SIGCONT, as a
+  // shell's "fg" or "kill %1" sends), on the steady clock; nothing before
+  // that, or while no object lives.
+  static std::optional<std::chrono::steady_clock::time_point> LastContinued();
 
  private:
   void Watch();
@@ -82,6 +86,7 @@ class TCloseSignals {
   static void NoteCloseRequest(int signal);
   static void NoteTimer(int signal);
   static void NoteStraySignal(int signal);
+  static void NoteContinued(int signal);
 
   EndNow mEndNow;
   std::chrono::milliseconds mLimit;

@@ -1,11 +1,13 @@
 #include "game/script_watchdog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
+#include "game/close_signals.h"
 #include "lua/lauxlib.h"
 #include "lua/lua.h"
 #include "lua/luainterrupt.h"
@@ -96,26 +98,36 @@ void TScriptWatchdog::Beat() {
 }
 
 bool TScriptWatchdog::Stalled() const {
-  // The time since the beat, and as many looks of the watching thread: a
-  // process stopped (Ctrl+Z) stops that thread too, and the look it takes
-  // as it goes on counts for none, so the time it was stopped, however
-  // long, is no stall.
-  const auto since =
-      std::chrono::steady_clock::duration(NowTicks() - mLastBeat.load(std::memory_order_relaxed));
-  return since >= std::chrono::milliseconds(kStallMs) &&
+  // The time since the beat or since the process last went on after it was
+  // stopped (Ctrl+Z), whichever came later, and as many looks of the
+  // watching thread: the time the process stood still is no stall.
+  auto from = std::chrono::steady_clock::time_point(
+      std::chrono::steady_clock::duration(mLastBeat.load(std::memory_order_relaxed)));
+  if (const auto continued = TCloseSignals::LastContinued()) from = std::max(from, *continued);
+  return std::chrono::steady_clock::now() - from >= std::chrono::milliseconds(kStallMs) &&
          mLooksSinceBeat.load(std::memory_order_relaxed) >= kStallMs / kCheckMs;
 }
 
 void TScriptWatchdog::Watch() {
   std::unique_lock lock(mMutex);
   auto lastLook = std::chrono::steady_clock::now();
+  auto seenContinued = TCloseSignals::LastContinued();
   while (!mWake.wait_for(lock, std::chrono::milliseconds(kCheckMs), [this] { return mQuit; })) {
-    // A look that comes as late as a whole stall found the process stopped
-    // (as by Ctrl+Z): that time was no script's, so the look counts for
-    // none. (A look a little late, on a busy machine, counts as always.)
+    // The process went on after it was stopped (as by Ctrl+Z) since the
+    // last look: the time it stood still was no script's, so the looks
+    // start again. A look that comes as late as a whole stall found the
+    // process stopped too (the note of its going on may come just after
+    // it): it counts for none. (A look a little late, on a busy machine,
+    // counts as always.)
     const auto now = std::chrono::steady_clock::now();
+    const auto continued = TCloseSignals::LastContinued();
     const bool late = now - lastLook >= std::chrono::milliseconds(kCheckMs + kStallMs);
     lastLook = now;
+    if (continued != seenContinued) {
+      seenContinued = continued;
+      mLooksSinceBeat.store(0, std::memory_order_relaxed);
+      continue;
+    }
     if (late) continue;
     mLooksSinceBeat.fetch_add(1, std::memory_order_relaxed);
     // The stalled script may run in any state of the game, not only the

@@ -428,8 +428,15 @@ TEST_F(QevProcessTest, AGameStoppedAndThenClosedBlamesNoScript) {
   ASSERT_GE(busyRuns(), 2) << Log();
   for (const int before = busyRuns(); busyRuns() == before && std::chrono::steady_clock::now() < end;)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  kill(pid, SIGSTOP);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // Stopped once for longer than a script may run, then again and again
+  // for a little less, going on only for moments between; closed while it
+  // stands still.
+  for (const int ms : {2500, 1200, 1200, 1200, 1200}) {
+    kill(pid, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(pid, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
   kill(pid, SIGTERM);
   kill(pid, SIGCONT);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
