@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
@@ -93,43 +95,47 @@ TScriptWatchdog::~TScriptWatchdog() {
 
 void TScriptWatchdog::Beat() {
   mLastBeat.store(NowTicks(), std::memory_order_relaxed);
-  mLooksSinceBeat.store(0, std::memory_order_relaxed);
+  mRunSinceBeat.store(0, std::memory_order_relaxed);
   mStopping = false;
 }
 
 bool TScriptWatchdog::Stalled() const {
-  // The time since the beat or since the process last went on after it was
-  // stopped (Ctrl+Z), whichever came later, and as many looks of the
-  // watching thread: the time the process stood still is no stall.
-  auto from = std::chrono::steady_clock::time_point(
-      std::chrono::steady_clock::duration(mLastBeat.load(std::memory_order_relaxed)));
-  if (const auto continued = TCloseSignals::LastContinued()) from = std::max(from, *continued);
-  return std::chrono::steady_clock::now() - from >= std::chrono::milliseconds(kStallMs) &&
-         mLooksSinceBeat.load(std::memory_order_relaxed) >= kStallMs / kCheckMs;
+  return mRunSinceBeat.load(std::memory_order_relaxed) >=
+         std::chrono::steady_clock::duration(std::chrono::milliseconds(kStallMs)).count();
 }
 
 void TScriptWatchdog::Watch() {
+  using Clock = std::chrono::steady_clock;
   std::unique_lock lock(mMutex);
-  auto lastLook = std::chrono::steady_clock::now();
-  auto seenContinued = TCloseSignals::LastContinued();
-  while (!mWake.wait_for(lock, std::chrono::milliseconds(kCheckMs), [this] { return mQuit; })) {
-    // The process went on after it was stopped (as by Ctrl+Z) since the
-    // last look: the time it stood still was no script's, so the looks
-    // start again. A look that comes as late as a whole stall found the
-    // process stopped too (the note of its going on may come just after
-    // it): it counts for none. (A look a little late, on a busy machine,
-    // counts as always.)
-    const auto now = std::chrono::steady_clock::now();
-    const auto continued = TCloseSignals::LastContinued();
-    const bool late = now - lastLook >= std::chrono::milliseconds(kCheckMs + kStallMs);
-    lastLook = now;
-    if (continued != seenContinued) {
-      seenContinued = continued;
-      mLooksSinceBeat.store(0, std::memory_order_relaxed);
-      continue;
+  const auto quit = [this] { return mQuit; };
+  auto lastLook = Clock::now();
+  while (!mWake.wait_for(lock, std::chrono::milliseconds(kCheckMs), quit)) {
+    // The time the process ran since the last look (and since the beat)
+    // counts towards a stall; the time it stood still, stopped as by
+    // Ctrl+Z, does not: when it went on since the last look, only the time
+    // since then counts.
+    const auto now = Clock::now();
+    const auto previousLook = std::exchange(lastLook, now);
+    auto from = std::max(previousLook, Clock::time_point(Clock::duration(mLastBeat.load(std::memory_order_relaxed))));
+    const auto wentOnSince = [previousLook]() -> std::optional<Clock::time_point> {
+      const auto continued = TCloseSignals::LastContinued();
+      if (continued && *continued > previousLook) return continued;
+      return std::nullopt;
+    };
+    const bool late = now - previousLook >= std::chrono::milliseconds(2 * kCheckMs);
+    auto wentOn = wentOnSince();
+    // A late look may have found the process stopped, and the note that it
+    // went on may be a moment behind (whichever thread takes the signal
+    // notes it when it runs): it waits a little for that note.
+    for (int waited = 0; late && !wentOn && waited < kContinuedNoteWaitMs; ++waited) {
+      if (mWake.wait_for(lock, std::chrono::milliseconds(1), quit)) return;
+      wentOn = wentOnSince();
     }
-    if (late) continue;
-    mLooksSinceBeat.fetch_add(1, std::memory_order_relaxed);
+    if (wentOn)
+      from = std::max(from, *wentOn);
+    else if (late)  // held up without being stopped (a busy machine): one look's time
+      from = std::max(from, now - std::chrono::milliseconds(kCheckMs));
+    if (now > from) mRunSinceBeat.fetch_add((now - from).count(), std::memory_order_relaxed);
     // The stalled script may run in any state of the game, not only the
     // main one (a state that runs no script takes the request at its next
     // loop, where the handler finds the game's loop beating again).

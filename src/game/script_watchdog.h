@@ -30,6 +30,8 @@ class TScriptWatchdog {
   // and between two looks.
   static constexpr int kStallMs = 1000;
   static constexpr int kCheckMs = 250;
+  // How long a late look waits for the note that the process went on.
+  static constexpr int kContinuedNoteWaitMs = 50;
 
   // `closePending` is asked on the game's thread, from inside the script.
   // The thread starts through `start` (std::thread's when empty).
@@ -56,8 +58,10 @@ class TScriptWatchdog {
   lua_State* mState;
   std::function<bool()> mClosePending;
   std::atomic<std::chrono::steady_clock::rep> mLastBeat;
-  // The watching thread's looks since the last beat.
-  std::atomic<int> mLooksSinceBeat{0};
+  // How long the process ran since the last beat, as the watching thread's
+  // looks count it (the time it stood still stopped left out), in ticks
+  // of the steady clock.
+  std::atomic<std::chrono::steady_clock::rep> mRunSinceBeat{0};
   bool mClosing = false;
   bool mStopping = false;
   std::mutex mMutex;
