@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -107,34 +106,22 @@ bool TScriptWatchdog::Stalled() const {
 void TScriptWatchdog::Watch() {
   using Clock = std::chrono::steady_clock;
   std::unique_lock lock(mMutex);
-  const auto quit = [this] { return mQuit; };
   auto lastLook = Clock::now();
-  while (!mWake.wait_for(lock, std::chrono::milliseconds(kCheckMs), quit)) {
+  while (!mWake.wait_for(lock, std::chrono::milliseconds(kCheckMs), [this] { return mQuit; })) {
     // The time the process ran since the last look (and since the beat)
     // counts towards a stall; the time it stood still, stopped as by
     // Ctrl+Z, does not: when it went on since the last look, only the time
-    // since then counts.
+    // since then counts, and a look that comes a whole look late counts
+    // nothing (the process was stopped, and the note that it went on may
+    // come a moment after, from whichever thread takes the signal; a
+    // thread held up as long on a busy machine loses that look's time).
     const auto now = Clock::now();
     const auto previousLook = std::exchange(lastLook, now);
     auto from = std::max(previousLook, Clock::time_point(Clock::duration(mLastBeat.load(std::memory_order_relaxed))));
-    const auto wentOnSince = [previousLook]() -> std::optional<Clock::time_point> {
-      const auto continued = TCloseSignals::LastContinued();
-      if (continued && *continued > previousLook) return continued;
-      return std::nullopt;
-    };
-    const bool late = now - previousLook >= std::chrono::milliseconds(2 * kCheckMs);
-    auto wentOn = wentOnSince();
-    // A late look may have found the process stopped, and the note that it
-    // went on may be a moment behind (whichever thread takes the signal
-    // notes it when it runs): it waits a little for that note.
-    for (int waited = 0; late && !wentOn && waited < kContinuedNoteWaitMs; ++waited) {
-      if (mWake.wait_for(lock, std::chrono::milliseconds(1), quit)) return;
-      wentOn = wentOnSince();
-    }
-    if (wentOn)
-      from = std::max(from, *wentOn);
-    else if (late)  // held up without being stopped (a busy machine): one look's time
-      from = std::max(from, now - std::chrono::milliseconds(kCheckMs));
+    if (now - previousLook >= std::chrono::milliseconds(2 * kCheckMs))
+      from = now;
+    else if (const auto continued = TCloseSignals::LastContinued(); continued && *continued > from)
+      from = *continued;
     if (now > from) mRunSinceBeat.fetch_add((now - from).count(), std::memory_order_relaxed);
     // The stalled script may run in any state of the game, not only the
     // main one (a state that runs no script takes the request at its next

@@ -30,8 +30,6 @@ class TScriptWatchdog {
   // and between two looks.
   static constexpr int kStallMs = 1000;
   static constexpr int kCheckMs = 250;
-  // How long a late look waits for the note that the process went on.
-  static constexpr int kContinuedNoteWaitMs = 50;
 
   // `closePending` is asked on the game's thread, from inside the script.
   // The thread starts through `start` (std::thread's when empty).
