@@ -351,27 +351,37 @@ TEST_F(QevProcessTest, AScriptThatNeverReturnsIsStoppedWhenTheGameIsAskedToClose
     const char* stopped;
   } cases[] = {
       {"main loop",
-       {{"scripts/mainloop.lua", "local n = 0\nwhile true do n = n + 1 end\n"}},
+       {{"scripts/mainloop.lua", "print('spinning')\nlocal n = 0\nwhile true do n = n + 1 end\n"}},
        "scripts/mainloop.lua"},
       {"timer callback",
        {{"scripts/mainloop.lua",
-         "hadex.StartTimer(100, function() while true do pcall(function() repeat "
-         "until false end) end end)\n" +
+         "hadex.StartTimer(100, function() print('spinning') while true do pcall(function() "
+         "repeat until false end) end end)\n" +
              mainLoop}},
        "scripts/mainloop.lua"},
       {"scene object's own script",
        {{"scenes/title.lua", title},
         {"scripts/busy.lua",
-         "function Spin()\n  local n = 0\n  while true do n = n + 1 end\nend\n"}},
+         "function Spin()\n  print('spinning')\n  local n = 0\n  while true do n = n + 1 end\nend\n"}},
        "scripts/busy.lua"},
   };
   for (const auto& c : cases) {
     fs::remove(mRoot / "user" / "logfile.txt");
-    const pid_t pid = Start({"--multiple", CopySampleWith(mRoot, c.files)});
+    const fs::path output = mRoot / "stdout.txt";
+    const pid_t pid = Start({"--multiple", CopySampleWith(mRoot, c.files)}, {}, {}, output);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(20))) << c.label << Log();
-    // the script spins (a loaded machine may take seconds to reach the timer)
-    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    // The script says when it starts to spin (a loaded machine may take many
+    // seconds to get there); it is closed while it spins.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (FileText(output).find("spinning\n") == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (FileText(output).find("spinning\n") == std::string::npos) {
+      kill(pid, SIGKILL);
+      WaitFor(pid, std::chrono::seconds(10));
+      FAIL() << c.label << ": the script never spun\n" << FileText(output) << Log();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(pid, SIGTERM);
     const int code = WaitOrKill(pid, std::chrono::seconds(15));
     EXPECT_EQ(code, 0) << c.label << "\n" << Log();
