@@ -109,6 +109,24 @@ class QevProcessTest : public testing::Test {
     return false;
   }
 
+  // The CPU time the process's main thread has used, in milliseconds.
+  static long MainThreadCpuMs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long utime = 0;
+    long stime = 0;
+    // state, ppid, ..., utime is the 12th field after the name, stime the 13th
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+      if (i == 12) utime = std::stol(field);
+      if (i == 13) stime = std::stol(field);
+    }
+    return (utime + stime) * 1000 / sysconf(_SC_CLK_TCK);
+  }
+
   // The exit code, or -1000 when the process did not end in time.
   static int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -656,7 +674,12 @@ TEST_F(QevProcessTest, ClosedOutputsLeaveTheCloseLimitInPlace) {
   const pid_t pid = Start({"--multiple", game}, {"ENGINE_WINDOW_BACKEND=quq"});
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(20))) << Log();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the start spins
+  // The start spins: its thread has worked a second since (a loaded machine
+  // may take long to get there).
+  const long before = MainThreadCpuMs(pid);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (MainThreadCpuMs(pid) < before + 1000 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(15)), 1) << Log();
   EXPECT_NE(Log().find("The game did not end within 5000 ms of a close signal"), std::string::npos)
@@ -715,7 +738,12 @@ TEST_F(QevProcessTest, ASignalDuringALongStartEndsTheGameWithinTheLimit) {
   const pid_t pid = Start({"--multiple", game}, {}, errors);
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(20))) << Log();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the start spins
+  // The start spins: its thread has worked a second since (a loaded machine
+  // may take long to get there).
+  const long before = MainThreadCpuMs(pid);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (MainThreadCpuMs(pid) < before + 1000 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const auto sent = std::chrono::steady_clock::now();
   kill(pid, SIGTERM);
   const int code = WaitOrKill(pid, std::chrono::seconds(15));
