@@ -129,7 +129,7 @@ class QevWindowTest : public testing::Test {
   Window MappedWindowBy(pid_t pid, Clock::time_point end) const;
 
   // Starts the game on the test's screen with `preload` preloaded into it
-  // (and `env` before the test's own variables), waits for its window, lets
+  // (and `env` before the test's own variables), waits for its window and its title, lets
   // it draw a few frames and sends it SIGTERM: answers its exit code (as
   // WaitFor does), or -1001 when no window showed.
   int ShowThenClose(const char* preload, const std::vector<std::string>& env = {});
@@ -224,10 +224,16 @@ int QevWindowTest::ShowThenClose(const char* preload, const std::vector<std::str
   mExtraEnv = {std::string("LD_PRELOAD=") + preload,
                "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
   mExtraEnv.insert(mExtraEnv.end(), env.begin(), env.end());
-  const pid_t pid = Start(mServer->Display());
+  const pid_t pid = Start(mServer->Display(), "stderr.txt", "stdout.txt");
   if (pid <= 0) return -1001;
   GameEnder ender{pid};
   if (MappedWindowBy(pid, Clock::now() + std::chrono::seconds(40)) == 0) return -1001;
+  // The start has run its course (a loaded machine may take seconds to get
+  // there): the close is an ordinary one, not a start cut short.
+  const auto started = Clock::now() + std::chrono::seconds(40);
+  while (Read(mRoot / "stdout.txt").find("sample: title shown") == std::string::npos &&
+         Clock::now() < started)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames
   kill(pid, SIGTERM);
   ender.pid = -1;
