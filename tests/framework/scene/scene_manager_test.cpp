@@ -312,6 +312,31 @@ TEST_F(SceneManagerTest, ALayerThatOpensAnotherInItsPlaceKeepsItsCallerWaiting) 
   EXPECT_EQ(Global(L(), "gOpened"), "from options");
 }
 
+// A layer closes and, before the next tick, a thread made with NewThread
+// opens a question at the same level (a key pressed in the same frame): the
+// question's answer reaches the thread that asked it, also when the closed
+// layer's caller waits for the question in its place.
+TEST_F(SceneManagerTest, AQuestionOpenedAsALayerClosesAnswersItsOwnCaller) {
+  Put("assets/scripts/a.lua", "");
+  Put("assets/scripts/question.lua", "");
+  manager->QueueCommand("gFirst = DoModal('scripts/a.lua') gFirstReturns = (gFirstReturns or 0) + 1");
+  Tick();
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  EXPECT_EQ(Run(L(), "PopModal() gAsker = NewThread() gAsker.Start(function() "
+                     "gAnswer = DoModal('scripts/question.lua') gAnswers = (gAnswers or 0) + 1 end)"),
+            "");
+  Tick();
+  Tick();
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  EXPECT_EQ(Run(L(), "__gModalReturn = 'title' PopModal()"), "");
+  Tick();
+  Tick();
+  EXPECT_EQ(manager->GetModalCount(), 0u);
+  EXPECT_EQ(Global(L(), "gAnswer"), "title");
+  EXPECT_EQ(Global(L(), "gAnswers"), "1");
+  EXPECT_EQ(Global(L(), "gFirstReturns"), "1");
+}
+
 TEST_F(SceneManagerTest, PopModalByNameRemovesDownToTheTopmostMatch) {
   manager->PushModal(Layer("A"));
   manager->PushModal(Layer("B"));

@@ -13,6 +13,7 @@
 #include "framework/scene/drawing/scene_renderer.h"
 #include "framework/scene/drawing/scene_window_pass.h"
 #include "framework/scene/nodes/scene_spider.h"
+#include "lua/lauxlib.h"
 #include "lua/lualib.h"
 
 namespace {
@@ -246,13 +247,32 @@ bool VSceneManager::ResumeClosedLayerWaiters() {
   mClosedLayerWaiters.clear();
   const std::shared_ptr<VScript> current = GetCurrentThread();
   bool resumedCurrent = false;
+  // Every waiter released since the last tick gets the one value left in
+  // __gModalReturn, taken (and cleared) once for all of them: a layer can
+  // have several (its caller, and the caller of a layer closed at its level
+  // just before it opened), and what one of them does with the global as it
+  // goes on is not the others' answer.
+  lua_State* main = mMainScript->GetState();
+  int value = LUA_NOREF;
   for (const ClosedLayerWaiter& waiter : waiters) {
     const std::shared_ptr<VScript> thread = waiter.thread.lock();
     // Gone with its own level, ended, or waiting for another open layer.
     if (!thread || !thread->IsValid() || !thread->CoroutineActive() || IsLayerWaiter(thread)) continue;
     if (thread == current) resumedCurrent = true;
-    ResumeWithModalReturn(thread);
+    if (value == LUA_NOREF) {
+      lua_getglobal(main, kModalReturn);
+      value = luaL_ref(main, LUA_REGISTRYINDEX);
+      lua_pushnil(main);
+      lua_setglobal(main, kModalReturn);
+    }
+    if (value == LUA_REFNIL)
+      lua_pushnil(main);
+    else
+      lua_rawgeti(main, LUA_REGISTRYINDEX, value);
+    ResumeWithValueOnTop(thread);
   }
+  if (value != LUA_NOREF && value != LUA_REFNIL && mMainScript->IsValid())
+    luaL_unref(mMainScript->GetState(), LUA_REGISTRYINDEX, value);
   return resumedCurrent;
 }
 
@@ -369,13 +389,18 @@ void VSceneManager::ProcessCommandQueue() {
 
 void VSceneManager::ResumeWithModalReturn(const std::shared_ptr<VScript>& thread) {
   lua_State* main = mMainScript->GetState();
+  lua_getglobal(main, kModalReturn);
+  lua_pushnil(main);
+  lua_setglobal(main, kModalReturn);
+  ResumeWithValueOnTop(thread);
+}
+
+void VSceneManager::ResumeWithValueOnTop(const std::shared_ptr<VScript>& thread) {
+  lua_State* main = mMainScript->GetState();
   lua_State* T = thread->GetState();
   // Resumed now: a timed resume armed for the wait that ends here must not
   // end a later one (a DoModal's).
   thread->DisarmResume();
-  lua_getglobal(main, kModalReturn);
-  lua_pushnil(main);
-  lua_setglobal(main, kModalReturn);
   lua_xmove(main, T, 1);
   thread->ResumeReportingError(1);
   // A scene run into the top layer by this thread failed: the layer goes

@@ -201,11 +201,15 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // which nothing but the command loop resumes (a wait in Yield, DoModal or
   // for an effect has a resumer of its own).
   bool SuspendedInPlainYield(const std::shared_ptr<VScript>& thread) const;
-  // Resumes the waiters of the layers closed since the last tick, each with
-  // __gModalReturn; answers whether the current level's thread was one.
+  // Resumes the waiters of the layers closed since the last tick, all with
+  // the value of __gModalReturn (read and cleared once); answers whether the
+  // current level's thread was one.
   bool ResumeClosedLayerWaiters();
   // Resumes a suspended thread with __gModalReturn (read and cleared).
   void ResumeWithModalReturn(const std::shared_ptr<VScript>& thread);
+  // Resumes a suspended thread with the value on top of the main state's
+  // stack, which it takes.
+  void ResumeWithValueOnTop(const std::shared_ptr<VScript>& thread);
   void DestroyThread(std::shared_ptr<VScript>& thread);
   void ClearPointerNodes();
   void DrawLayer(VSceneModal& modal);
