@@ -148,6 +148,18 @@ class QevProcessTest : public testing::Test {
     return code;
   }
 
+  // Whether the sample said "title shown" in `output` (its standard output)
+  // within `limit`: its start has run its course, and a close from now on is
+  // an ordinary one (a loaded machine may take many seconds to get there).
+  static bool TitleShown(const fs::path& output, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (FileText(output).find("sample: title shown\n") == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
   std::string Log() const { return FileText(mRoot / "user" / "logfile.txt"); }
 
   bool LogShows(const std::string& line, std::chrono::milliseconds limit) {
@@ -193,9 +205,11 @@ TEST_F(QevProcessTest, ASecondCopyExitsAtOnceAndTheFirstRunsOn) {
 TEST_F(QevProcessTest, TerminationSignalsCloseTheGameCleanly) {
   for (const int signal : {SIGTERM, SIGINT}) {
     std::filesystem::remove(mRoot / "user" / "logfile.txt");
-    const pid_t pid = Start({"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"});
+    const fs::path output = mRoot / "stdout.txt";
+    const pid_t pid =
+        Start({"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"}, {}, {}, output);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(20))) << Log();
+    ASSERT_TRUE(TitleShown(output, std::chrono::seconds(60))) << Log();
     kill(pid, signal);
     EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 0) << signal;
     const std::string log = Log();
@@ -227,10 +241,10 @@ TEST_F(QevProcessTest, SigtermEndsTheGameWhateverItsScriptsDo) {
     fs::copy(fs::path(ENGINE_SOURCE_DIR) / "sample", game, fs::copy_options::recursive);
     std::ofstream(game / "assets" / c.script, std::ios::trunc) << c.text << "\n";
     fs::remove(mRoot / "user" / "logfile.txt");
-    const pid_t pid = Start({"--multiple", "-wd=" + game.string()});
+    const fs::path output = mRoot / "stdout.txt";
+    const pid_t pid = Start({"--multiple", "-wd=" + game.string()}, {}, {}, output);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(20))) << c.script << "\n"
-                                                                              << Log();
+    ASSERT_TRUE(TitleShown(output, std::chrono::seconds(60))) << c.script << "\n" << Log();
     kill(pid, SIGTERM);
     const int code = WaitOrKill(pid, std::chrono::seconds(20));
     EXPECT_EQ(code, 0) << c.script;
@@ -846,9 +860,11 @@ TEST_F(QevProcessTest, AGameFolderWithBlanksIsEnteredWhole) {
   const fs::path game = mRoot / "my game" / "sample";
   fs::create_directories(game.parent_path());
   fs::copy(fs::path(ENGINE_SOURCE_DIR) / "sample", game, fs::copy_options::recursive);
-  const pid_t pid = Start({"--multiple", "-wd=" + game.string(), "options=note=two words&vsync=0"});
+  const fs::path output = mRoot / "stdout.txt";
+  const pid_t pid = Start({"--multiple", "-wd=" + game.string(), "options=note=two words&vsync=0"},
+                          {}, {}, output);
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(30))) << Log();
+  ASSERT_TRUE(TitleShown(output, std::chrono::seconds(60))) << Log();
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
   EXPECT_NE(Log().find("Switching current directory to: " + game.string() + "\r\n"),
@@ -883,9 +899,9 @@ TEST_F(QevProcessTest, EveryThreadRefusedTheGameRunsWithoutTheirServices) {
       {"LD_PRELOAD=" REFUSE_THREADS_LIBRARY, "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
        // a lock of its own, away from the other tests' copies
        "XDG_RUNTIME_DIR=" + mRoot.string()},
-      errors);
+      errors, mRoot / "stdout.txt");
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(30))) << Log();
+  ASSERT_TRUE(TitleShown(mRoot / "stdout.txt", std::chrono::seconds(60))) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << FileText(errors) << Log();
@@ -954,9 +970,9 @@ TEST_F(QevProcessTest, SdlWithoutADisplaySaysTheWindowCannotBeShown) {
   const pid_t pid = Start({"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"},
                           {"ENGINE_WINDOW_BACKEND=sdl", "SDL_VIDEODRIVER=offscreen",
                            "ENGINE_SOUND_DEVICE=memory"},
-                          errors);
+                          errors, mRoot / "stdout.txt");
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(LogShows("Framework core created", std::chrono::seconds(30))) << FileText(errors);
+  ASSERT_TRUE(TitleShown(mRoot / "stdout.txt", std::chrono::seconds(60))) << FileText(errors);
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << FileText(errors);
   EXPECT_EQ(Occurrences(FileText(errors),
