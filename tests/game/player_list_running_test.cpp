@@ -108,12 +108,15 @@ TEST_F(PlayerListTest, TheArrowsReachEveryPlayerOfALongList) {
   const auto lit = [](int row) {
     return [row](TPlatformImpl& impl) { return PlayerRowLit(impl, row); };
   };
-  // The current player scrolled out of the last row, every row showing.
+  // The current player scrolled out of the last row, every row showing and
+  // at rest (a click on a row lands on the row that rests there).
   const auto scrolledUp = [](TPlatformImpl& impl) {
-    return !PlayerRowLit(impl, 3) && PlayerRowShown(impl, 0) && PlayerRowShown(impl, 3);
+    return !PlayerRowLit(impl, 3) && PlayerRowShown(impl, 0) && PlayerRowShown(impl, 3) &&
+           PlayerRowsAtRest(impl);
   };
   const auto scrolledDown = [](TPlatformImpl& impl) {
-    return !PlayerRowLit(impl, 0) && PlayerRowShown(impl, 0) && PlayerRowShown(impl, 3);
+    return !PlayerRowLit(impl, 0) && PlayerRowShown(impl, 0) && PlayerRowShown(impl, 3) &&
+           PlayerRowsAtRest(impl);
   };
   // Names typed one after the other into the box, which keeps its text:
   // "A", "AB", ... "ABCDEF", with "player" seven players.

@@ -224,6 +224,15 @@ inline bool PlayerRowLit(TPlatformImpl& impl, int row) {
 inline bool PlayerRowShown(TPlatformImpl& impl, int row) {
   return PlayerRowLit(impl, row) || (PlayerRowPixel(impl, row) & 0xFF) > 170;
 }
+// The rows rest in their slots, no scroll under way: the gaps between the
+// slots show the dark panel behind the list, which a moving row covers.
+inline bool PlayerRowsAtRest(TPlatformImpl& impl) {
+  for (int gap = 0; gap < 3; ++gap)
+    if ((FramePixel(impl, kPlayerRowX - 130, static_cast<uint32_t>(192 + 4 + 54 * (gap + 1))) &
+         0xFF) > 110)
+      return false;
+  return true;
+}
 
 // Plays the sample's match-three board, while it is open, to a win by
 // pressing pieces where the mouse would: a swap of two neighbours that

@@ -383,11 +383,12 @@ TEST_F(SamplePlayTest, TheWholeGameOnceThroughAndItsChoicesKeptForTheNextStart) 
   const auto lit = [](int row) {
     return [row](TPlatformImpl& impl) { return NameBoxShown(impl) && PlayerRowLit(impl, row); };
   };
-  // The list scrolled away from the current player, every row showing.
+  // The list scrolled away from the current player, every row showing and
+  // at rest.
   const auto scrolledFrom = [](int row) {
     return [row](TPlatformImpl& impl) {
       return NameBoxShown(impl) && !PlayerRowLit(impl, row) && PlayerRowShown(impl, 0) &&
-             PlayerRowShown(impl, 3);
+             PlayerRowShown(impl, 3) && PlayerRowsAtRest(impl);
     };
   };
   // One listed object clicked where it is drawn, once the room is ready;
