@@ -1,12 +1,14 @@
 # Each target installs what it needs on a fresh Debian 12 machine, configures and builds.
 JOBS ?= $(shell nproc)
-# CTest runs four times as many tests as there are build jobs: most of the
+# CTest runs two tests per build job, and at least eight: most of the
 # suite's time goes to tests that play the running game, which wait on the
 # game's own clock and draw frames with the processor time they are left (a
-# whole game takes as long on one core as on four). Four to a core, most of
-# them take a little longer and the cores stay busy: on two cores the tests'
-# wall time is a fifth less than with two to a core (and no less with six).
-TEST_JOBS ?= $(shell echo $$((4 * $(JOBS))))
+# whole game takes as long on one core as on four). On two cores eight at a
+# time take a fifth less wall time than four (and twelve no less); on eight
+# cores sixteen take less than thirty-two, whose crowd also stretches the
+# games' frames past the limits the game keeps (a close within five seconds
+# of a close signal).
+TEST_JOBS ?= $(shell j=$$((2 * $(JOBS))); echo $$((j < 8 ? 8 : j)))
 FUZZ_SECONDS ?= 60
 # The compiler cache (when installed) keys on paths relative to the checkout,
 # so a second checkout or a fresh clone in another folder reuses its entries.

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,8 +55,10 @@ TEST(CloseSignalsTest, ASignalIsARequestTakenOnceWithADeadlineFromItsArrival) {
   EXPECT_FALSE(signals.Deadline());
   signals.SetLoopTakesSignals(true);  // the second one is the loop's
   const auto before = std::chrono::steady_clock::now();
+  std::optional<std::chrono::steady_clock::time_point> raised;  // the first
   for (const int signal : {SIGTERM, SIGINT}) {
     raise(signal);
+    if (!raised) raised = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(signals.Pending());
     EXPECT_TRUE(signals.Pending()) << "asking does not take it";
@@ -65,7 +68,7 @@ TEST(CloseSignalsTest, ASignalIsARequestTakenOnceWithADeadlineFromItsArrival) {
     // The deadline counts from the first signal, however late it is taken.
     ASSERT_TRUE(signals.Deadline());
     EXPECT_GE(*signals.Deadline(), before + 60s);
-    EXPECT_LE(*signals.Deadline(), before + 60s + 20ms);
+    EXPECT_LE(*signals.Deadline(), *raised + 60s);
   }
   EXPECT_TRUE(ended.WaitFor(100ms).empty()) << "the loop takes the second signal";
 }
