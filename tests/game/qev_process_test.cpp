@@ -394,7 +394,8 @@ TEST_F(QevProcessTest, AScriptThatNeverReturnsIsStoppedWhenTheGameIsAskedToClose
       {"scene object's own script",
        {{"scenes/title.lua", title},
         {"scripts/busy.lua",
-         "function Spin()\n  print('spinning')\n  local n = 0\n  while true do n = n + 1 end\nend\n"}},
+         "function Spin()\n  print('spinning')\n  local n = 0\n"
+         "  while true do n = n + 1 end\nend\n"}},
        "scripts/busy.lua"},
   };
   for (const auto& c : cases) {

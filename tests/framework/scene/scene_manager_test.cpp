@@ -319,11 +319,13 @@ TEST_F(SceneManagerTest, ALayerThatOpensAnotherInItsPlaceKeepsItsCallerWaiting) 
 TEST_F(SceneManagerTest, AQuestionOpenedAsALayerClosesAnswersItsOwnCaller) {
   Put("assets/scripts/a.lua", "");
   Put("assets/scripts/question.lua", "");
-  manager->QueueCommand("gFirst = DoModal('scripts/a.lua') gFirstReturns = (gFirstReturns or 0) + 1");
+  manager->QueueCommand(
+      "gFirst = DoModal('scripts/a.lua') gFirstReturns = (gFirstReturns or 0) + 1");
   Tick();
   ASSERT_EQ(manager->GetModalCount(), 1u);
   EXPECT_EQ(Run(L(), "PopModal() gAsker = NewThread() gAsker.Start(function() "
-                     "gAnswer = DoModal('scripts/question.lua') gAnswers = (gAnswers or 0) + 1 end)"),
+                     "gAnswer = DoModal('scripts/question.lua') "
+                     "gAnswers = (gAnswers or 0) + 1 end)"),
             "");
   Tick();
   Tick();
