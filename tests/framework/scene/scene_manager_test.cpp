@@ -339,6 +339,36 @@ TEST_F(SceneManagerTest, AQuestionOpenedAsALayerClosesAnswersItsOwnCaller) {
   EXPECT_EQ(Global(L(), "gFirstReturns"), "1");
 }
 
+// A thread resumed by hand from its DoModal that opens another layer waits
+// for that one only: closing both returns its second DoModal once, and its
+// later wait is its own. A game whose globals refuse unset names (a strict
+// mode) still gets its layers' values.
+TEST_F(SceneManagerTest, ALayerWaiterResumedByHandAndStrictGlobals) {
+  Put("assets/scripts/a.lua", "");
+  EXPECT_EQ(Run(L(), "gA = NewThread() gA.Start(function() DoModal('scripts/a.lua') "
+                     "gSecond = DoModal('scripts/a.lua') gReturns = (gReturns or 0) + 1 "
+                     "Yield(1000) gLate = true end)"),
+            "");
+  EXPECT_EQ(Run(L(), "gA.Resume()"), "");
+  ASSERT_EQ(manager->GetModalCount(), 2u);
+  EXPECT_EQ(Run(L(), "__gModalReturn = 'v' PopAllModals()"), "");
+  Tick();
+  Tick();
+  EXPECT_EQ(Global(L(), "gSecond"), "v");
+  EXPECT_EQ(Global(L(), "gReturns"), "1");
+  EXPECT_EQ(Global(L(), "gLate"), "nil");
+
+  EXPECT_EQ(
+      Run(L(),
+          "gB = NewThread() gB.Start(function() gGot = DoModal('scripts/a.lua') gDone = true end) "
+          "PopModal() setmetatable(_G, {__index = function(_, k) error('unset ' .. k) end})"),
+      "");
+  Tick();
+  EXPECT_EQ(Run(L(), "setmetatable(_G, nil)"), "");
+  EXPECT_EQ(Global(L(), "gDone"), "true");
+  EXPECT_EQ(Global(L(), "gGot"), "nil");
+}
+
 TEST_F(SceneManagerTest, PopModalByNameRemovesDownToTheTopmostMatch) {
   manager->PushModal(Layer("A"));
   manager->PushModal(Layer("B"));

@@ -25,6 +25,18 @@ const char kModalReturn[] = "__gModalReturn";
 const char kHoverUpdate[] = "hover";
 const char kTickUpdate[] = "tick";
 
+// Pushes __gModalReturn and clears it, both raw: a game whose globals table
+// refuses unknown names (reading an unset global is an error) would
+// otherwise fail here, in the tick and outside any protected call, each
+// time a layer closes without a value.
+void TakeModalReturn(lua_State* L) {
+  lua_pushstring(L, kModalReturn);
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  lua_pushstring(L, kModalReturn);
+  lua_pushnil(L);
+  lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
 }  // namespace
 
 VSceneManager::ScreenInvalidator::ScreenInvalidator(std::weak_ptr<bool> screenInvalid)
@@ -260,10 +272,8 @@ bool VSceneManager::ResumeClosedLayerWaiters() {
     if (!thread || !thread->IsValid() || !thread->CoroutineActive() || IsLayerWaiter(thread)) continue;
     if (thread == current) resumedCurrent = true;
     if (value == LUA_NOREF) {
-      lua_getglobal(main, kModalReturn);
+      TakeModalReturn(main);
       value = luaL_ref(main, LUA_REGISTRYINDEX);
-      lua_pushnil(main);
-      lua_setglobal(main, kModalReturn);
     }
     if (value == LUA_REFNIL)
       lua_pushnil(main);
@@ -389,9 +399,7 @@ void VSceneManager::ProcessCommandQueue() {
 
 void VSceneManager::ResumeWithModalReturn(const std::shared_ptr<VScript>& thread) {
   lua_State* main = mMainScript->GetState();
-  lua_getglobal(main, kModalReturn);
-  lua_pushnil(main);
-  lua_setglobal(main, kModalReturn);
+  TakeModalReturn(main);
   ResumeWithValueOnTop(thread);
 }
 

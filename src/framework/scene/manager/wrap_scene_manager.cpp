@@ -217,6 +217,17 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function) {
   RefuseUnlessCallerCanWait(L);
   const ModalPtr modal = VSceneModal::CreateShared(&mPlatform);
   PushModal(modal);
+  // The caller (a command thread, or a thread made with NewThread) waits
+  // for this layer only: a layer it waited for before and was resumed from
+  // by hand (its Resume) no longer answers it, closed or not.
+  const std::shared_ptr<VScript> caller = mMainScript ? mMainScript->GetThread(L) : nullptr;
+  if (caller) {
+    std::erase_if(mWaiters,
+                  [&caller](const LayerWaiter& entry) { return entry.thread.lock() == caller; });
+    std::erase_if(mClosedLayerWaiters, [&caller](const ClosedLayerWaiter& entry) {
+      return entry.thread.lock() == caller;
+    });
+  }
   // Whoever waited for a layer that closed at this level since the last
   // tick waits for this one, which takes its place (a SwapToModal, or a
   // PopModal then DoModal in the closed layer's command): the closed
@@ -227,11 +238,9 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function) {
     mWaiters.push_back({modal.get(), closed.thread});
     return true;
   });
-  // The caller (a command thread, or a thread made with NewThread) waits
-  // for the layer; recorded before the layer's script runs, which may
-  // already close it. (A caller whose own level just went waits for
-  // nothing: it is never resumed.)
-  const std::shared_ptr<VScript> caller = mMainScript ? mMainScript->GetThread(L) : nullptr;
+  // The caller waits for the layer; recorded before the layer's script
+  // runs, which may already close it. (A caller whose own level just went
+  // waits for nothing: it is never resumed.)
   if (caller) mWaiters.push_back({modal.get(), caller});
   const std::shared_ptr<VScript> thread = mMainScript ? mMainScript->NewThread() : nullptr;
   mThreads.back() = thread;
