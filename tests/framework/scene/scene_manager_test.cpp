@@ -343,7 +343,7 @@ TEST_F(SceneManagerTest, AQuestionOpenedAsALayerClosesAnswersItsOwnCaller) {
 // for that one only: closing both returns its second DoModal once, and its
 // later wait is its own. A game whose globals refuse unset names (a strict
 // mode) still gets its layers' values.
-TEST_F(SceneManagerTest, ALayerWaiterResumedByHandAndStrictGlobals) {
+TEST_F(SceneManagerTest, AWaiterResumedByHandWaitsForItsNewLayerOnlyAndStrictGlobalsGetValues) {
   Put("assets/scripts/a.lua", "");
   EXPECT_EQ(Run(L(), "gA = NewThread() gA.Start(function() DoModal('scripts/a.lua') "
                      "gSecond = DoModal('scripts/a.lua') gReturns = (gReturns or 0) + 1 "
