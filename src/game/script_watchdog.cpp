@@ -117,7 +117,8 @@ void TScriptWatchdog::Watch() {
     // thread held up as long on a busy machine loses that look's time).
     const auto now = Clock::now();
     const auto previousLook = std::exchange(lastLook, now);
-    auto from = std::max(previousLook, Clock::time_point(Clock::duration(mLastBeat.load(std::memory_order_relaxed))));
+    const Clock::time_point beat(Clock::duration(mLastBeat.load(std::memory_order_relaxed)));
+    auto from = std::max(previousLook, beat);
     if (now - previousLook >= std::chrono::milliseconds(2 * kCheckMs))
       from = now;
     else if (const auto continued = TCloseSignals::LastContinued(); continued && *continued > from)

@@ -148,16 +148,23 @@ class QevProcessTest : public testing::Test {
     return code;
   }
 
-  // Whether the sample said "title shown" in `output` (its standard output)
-  // within `limit`: its start has run its course, and a close from now on is
-  // an ordinary one (a loaded machine may take many seconds to get there).
-  static bool TitleShown(const fs::path& output, std::chrono::milliseconds limit) {
+  // Whether `text` showed in `output` (the game's standard output) within
+  // `limit`.
+  static bool OutputShows(const fs::path& output, const std::string& text,
+                          std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (FileText(output).find("sample: title shown\n") == std::string::npos) {
+    while (FileText(output).find(text) == std::string::npos) {
       if (std::chrono::steady_clock::now() >= end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+  }
+
+  // Whether the sample said "title shown": its start has run its course,
+  // and a close from now on is an ordinary one (a loaded machine may take
+  // many seconds to get there).
+  static bool TitleShown(const fs::path& output) {
+    return OutputShows(output, "sample: title shown\n", std::chrono::seconds(60));
   }
 
   std::string Log() const { return FileText(mRoot / "user" / "logfile.txt"); }
@@ -209,7 +216,7 @@ TEST_F(QevProcessTest, TerminationSignalsCloseTheGameCleanly) {
     const pid_t pid =
         Start({"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"}, {}, {}, output);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(TitleShown(output, std::chrono::seconds(60))) << Log();
+    ASSERT_TRUE(TitleShown(output)) << Log();
     kill(pid, signal);
     EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 0) << signal;
     const std::string log = Log();
@@ -244,7 +251,7 @@ TEST_F(QevProcessTest, SigtermEndsTheGameWhateverItsScriptsDo) {
     const fs::path output = mRoot / "stdout.txt";
     const pid_t pid = Start({"--multiple", "-wd=" + game.string()}, {}, {}, output);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(TitleShown(output, std::chrono::seconds(60))) << c.script << "\n" << Log();
+    ASSERT_TRUE(TitleShown(output)) << c.script << "\n" << Log();
     kill(pid, SIGTERM);
     const int code = WaitOrKill(pid, std::chrono::seconds(20));
     EXPECT_EQ(code, 0) << c.script;
@@ -405,11 +412,7 @@ TEST_F(QevProcessTest, AScriptThatNeverReturnsIsStoppedWhenTheGameIsAskedToClose
     ASSERT_GT(pid, 0);
     // The script says when it starts to spin (a loaded machine may take many
     // seconds to get there); it is closed while it spins.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (FileText(output).find("spinning\n") == std::string::npos &&
-           std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (FileText(output).find("spinning\n") == std::string::npos) {
+    if (!OutputShows(output, "spinning\n", std::chrono::seconds(60))) {
       kill(pid, SIGKILL);
       WaitFor(pid, std::chrono::seconds(10));
       FAIL() << c.label << ": the script never spun\n" << FileText(output) << Log();
@@ -865,7 +868,7 @@ TEST_F(QevProcessTest, AGameFolderWithBlanksIsEnteredWhole) {
   const pid_t pid = Start({"--multiple", "-wd=" + game.string(), "options=note=two words&vsync=0"},
                           {}, {}, output);
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(TitleShown(output, std::chrono::seconds(60))) << Log();
+  ASSERT_TRUE(TitleShown(output)) << Log();
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
   EXPECT_NE(Log().find("Switching current directory to: " + game.string() + "\r\n"),
@@ -902,7 +905,7 @@ TEST_F(QevProcessTest, EveryThreadRefusedTheGameRunsWithoutTheirServices) {
        "XDG_RUNTIME_DIR=" + mRoot.string()},
       errors, mRoot / "stdout.txt");
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(TitleShown(mRoot / "stdout.txt", std::chrono::seconds(60))) << Log();
+  ASSERT_TRUE(TitleShown(mRoot / "stdout.txt")) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << FileText(errors) << Log();
@@ -973,7 +976,7 @@ TEST_F(QevProcessTest, SdlWithoutADisplaySaysTheWindowCannotBeShown) {
                            "ENGINE_SOUND_DEVICE=memory"},
                           errors, mRoot / "stdout.txt");
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(TitleShown(mRoot / "stdout.txt", std::chrono::seconds(60))) << FileText(errors);
+  ASSERT_TRUE(TitleShown(mRoot / "stdout.txt")) << FileText(errors);
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << FileText(errors);
   EXPECT_EQ(Occurrences(FileText(errors),

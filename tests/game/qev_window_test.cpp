@@ -220,6 +220,16 @@ Window QevWindowTest::MappedWindowBy(pid_t pid, Clock::time_point end) const {
   return window;
 }
 
+// Polls `done` every 20 ms for at most `limit`.
+bool Within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+  const auto end = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 int QevWindowTest::ShowThenClose(const char* preload, const std::vector<std::string>& env) {
   mExtraEnv = {std::string("LD_PRELOAD=") + preload,
                "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
@@ -230,10 +240,9 @@ int QevWindowTest::ShowThenClose(const char* preload, const std::vector<std::str
   if (MappedWindowBy(pid, Clock::now() + std::chrono::seconds(40)) == 0) return -1001;
   // The start has run its course (a loaded machine may take seconds to get
   // there): the close is an ordinary one, not a start cut short.
-  const auto started = Clock::now() + std::chrono::seconds(40);
-  while (Read(mRoot / "stdout.txt").find("sample: title shown") == std::string::npos &&
-         Clock::now() < started)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Within(std::chrono::seconds(40), [this] {
+    return Read(mRoot / "stdout.txt").find("sample: title shown") != std::string::npos;
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames
   kill(pid, SIGTERM);
   ender.pid = -1;
@@ -382,16 +391,6 @@ bool CursorDrawnAt(Display* x, int rootX, int rootY) {
     }
   XDestroyImage(image);
   return orange >= 4;
-}
-
-// Polls `done` every 20 ms for at most `limit`.
-bool Within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
-  const auto end = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 // Alt+Enter to full screen and back, the mouse left alone: the pointer
