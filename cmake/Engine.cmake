@@ -20,7 +20,19 @@ if(ENGINE_SANITIZE)
       -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${ENGINE_SANITIZER_FLAGS})
   add_link_options(${ENGINE_SANITIZER_FLAGS})
+  # What every sanitized program carries: the leak check's list of the
+  # system libraries' own memory, which is no leak of the project's.
+  add_library(engine_sanitized_program OBJECT ${PROJECT_SOURCE_DIR}/src/base/sanitizer/sanitized_program.cpp)
 endif()
+
+# engine_sanitized_program(<target>): links the sanitized programs' defaults
+# into the executable <target> (nothing without ENGINE_SANITIZE). Every
+# executable the project builds calls it.
+function(engine_sanitized_program target)
+  if(ENGINE_SANITIZE)
+    target_link_libraries(${target} PRIVATE engine_sanitized_program)
+  endif()
+endfunction()
 
 if(ENGINE_FUZZ)
   # Coverage instrumentation for every library the fuzz targets link.
@@ -101,6 +113,7 @@ function(engine_program name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE engine_options ${A_DEPS})
+  engine_sanitized_program(${name})
 endfunction()
 
 # Precompiled headers for the tests: GoogleTest and the standard headers the
@@ -136,6 +149,7 @@ function(engine_test name)
   endif()
   add_executable(${name} ${srcs} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE engine_options ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  engine_sanitized_program(${name})
   target_compile_definitions(${name} PRIVATE ENGINE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # One CTest test per GoogleTest suite, listed when CTest starts (see
   # cmake/AddTestSuites.cmake).

@@ -115,7 +115,7 @@ TEST(CloseSignalsTest, TheLimitEndsAProcessBlockedOnAnOutputNobodyReads) {
   posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
   std::string program = CLOSE_SIGNALS_PROBE, folder = root.Path(), limit = "200";
   char* argv[] = {program.data(), folder.data(), limit.data(), nullptr};
-  char options[] = "ASAN_OPTIONS=detect_leaks=0";
+  char options[] = "ASAN_OPTIONS=detect_leaks=1";
   char* envp[] = {options, nullptr};
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp), 0);

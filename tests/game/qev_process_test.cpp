@@ -53,7 +53,7 @@ class QevProcessTest : public testing::Test {
                                  // The one-copy lock lies in the test's own folder: copies that other
                                  // tests run at the same time are no copies of this one.
                                  "XDG_RUNTIME_DIR=" + mRoot.string(),
-                                 "ASAN_OPTIONS=detect_leaks=0"});
+                                 "ASAN_OPTIONS=detect_leaks=1"});
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -900,7 +900,7 @@ TEST_F(QevProcessTest, EveryThreadRefusedTheGameRunsWithoutTheirServices) {
   const fs::path errors = mRoot / "stderr.txt";
   const pid_t pid = Start(
       {std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"},
-      {"LD_PRELOAD=" REFUSE_THREADS_LIBRARY, "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
+      {"LD_PRELOAD=" REFUSE_THREADS_LIBRARY, "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0",
        // a lock of its own, away from the other tests' copies
        "XDG_RUNTIME_DIR=" + mRoot.string()},
       errors, mRoot / "stdout.txt");

@@ -69,7 +69,7 @@ class QevWindowTest : public testing::Test {
                                  "ENGINE_USER_DIR=" + (mRoot / "user").string(),
                                  "ENGINE_COMMON_DIR=" + (mRoot / "common").string(),
                                  "ENGINE_DESKTOP_DIR=" + (mRoot / "user").string(),
-                                 "ASAN_OPTIONS=detect_leaks=0"});
+                                 "ASAN_OPTIONS=detect_leaks=1"});
     if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -232,7 +232,7 @@ bool Within(std::chrono::milliseconds limit, const std::function<bool()>& done) 
 
 int QevWindowTest::ShowThenClose(const char* preload, const std::vector<std::string>& env) {
   mExtraEnv = {std::string("LD_PRELOAD=") + preload,
-               "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
+               "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0"};
   mExtraEnv.insert(mExtraEnv.end(), env.begin(), env.end());
   const pid_t pid = Start(mServer->Display(), "stderr.txt", "stdout.txt");
   if (pid <= 0) return -1001;
@@ -451,6 +451,22 @@ TEST_F(QevWindowTest, AltEnterTwiceKeepsThePointerOverTheSamePointOfTheGame) {
 // A named display that cannot be opened is no headless run: the game says
 // why, with SDL's own words, on standard error and in its log, and ends
 // with 1.
+// The smallest game folder of the documentation, sanitized, in a window on
+// an X server with the SDL backend, ends by itself with 0: the leak check at
+// its end (on, as in every start here) finds nothing of the game's, and
+// what the system's libraries keep for the process (the session bus, the
+// graphics driver) is theirs.
+TEST_F(QevWindowTest, TheSmallestGameInAWindowEndsWithZeroAndNoLeakReport) {
+  if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(OpenScreen());
+  const pid_t pid = Start(mServer->Display(), "stderr.txt", "stdout.txt",
+                          std::string(ENGINE_SOURCE_DIR) + "/examples/smallest");
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitFor(pid, std::chrono::seconds(60)), 0) << Read(mRoot / "stderr.txt");
+  EXPECT_EQ(Read(mRoot / "stderr.txt").find("LeakSanitizer"), std::string::npos) << Read(mRoot / "stderr.txt");
+  EXPECT_NE(Read(mRoot / "stdout.txt").find("smallest: the screen closed"), std::string::npos);
+}
+
 TEST_F(QevWindowTest, ADisplayThatCannotBeOpenedEndsTheGameWithItsReason) {
   // A display number with no server: its socket does not exist.
   int number = 4900;

@@ -56,7 +56,7 @@ std::vector<Picture> FramesAfterTheFirst(const std::filesystem::path& folder) {
 GameRun RunGame(const TempFolder& folder, const std::string& game, bool frames = false) {
   std::vector<std::string> env = {"ENGINE_WINDOW_BACKEND=memory", "ENGINE_SOUND_DEVICE=memory",
                                   "ENGINE_USER_DIR=" + folder / "user", "ENGINE_COMMON_DIR=" + folder / "common",
-                                  "ENGINE_DESKTOP_DIR=" + folder / "user", "ASAN_OPTIONS=detect_leaks=0"};
+                                  "ENGINE_DESKTOP_DIR=" + folder / "user", "ASAN_OPTIONS=detect_leaks=1"};
   if (frames) {
     env.push_back("ENGINE_FRAMES_DIR=" + folder / "frames");
     env.push_back("ENGINE_FRAMES_COUNT=100");

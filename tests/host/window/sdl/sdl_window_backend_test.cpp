@@ -26,10 +26,6 @@
 #include "support/scoped_env.h"
 #include "support/xvfb_server.h"
 
-// SDL's video start-up opens the session bus (input methods, screen saver),
-// whose library keeps a buffer to the end of the process on purpose.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace host::window {
 namespace {
 
