@@ -60,6 +60,14 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 constexpr int kStraySignals[] = {SIGUSR1, SIGUSR2, SIGALRM};
 
+// Whether the launcher set the close signal to be ignored, for the game to
+// keep it so: any of them but SIGTERM, the request to end.
+bool LeftIgnored(int signal) {
+  struct sigaction current {};
+  return signal != SIGTERM && sigaction(signal, nullptr, &current) == 0 &&
+         current.sa_handler == SIG_IGN;
+}
+
 // Sets the timer that brings SIGALRM after `ns` nanoseconds (at least one
 // microsecond); setitimer is a system call alone, fit for a handler.
 void ArmTimer(std::int64_t ns) {
@@ -178,7 +186,8 @@ TCloseSignals::TCloseSignals(EndNow endNow, std::chrono::milliseconds limit,
     sigaction(signal, &action, &previous);
     mPrevious.emplace_back(signal, previous);
   };
-  for (const int signal : kCloseSignals) handle(signal, NoteCloseRequest);
+  for (const int signal : kCloseSignals)
+    if (!LeftIgnored(signal)) handle(signal, NoteCloseRequest);
   for (const int signal : kStraySignals)
     handle(signal, signal == SIGALRM ? NoteTimer : NoteStraySignal);
   // A stopped process goes on with or without a handler; this one notes

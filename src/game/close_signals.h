@@ -22,7 +22,11 @@
 // under way gives up and shuts down). The game's entry makes it first thing,
 // so no moment of a start is left to the signals' default. Signals that a
 // game has no use for and that would end it unsaid by default (SIGUSR1,
-// SIGUSR2, SIGALRM) are noted too, for the game to say it plays on.
+// SIGUSR2, SIGALRM) are noted too, for the game to say it plays on. A
+// hang-up, interrupt or quit signal that the launcher set to be ignored
+// stays ignored, as the convention is ("nohup" ignores the hang-up, a shell
+// its background jobs' interrupt and quit keys): it asks nothing. SIGTERM,
+// the request to end, is always taken.
 //
 // It also keeps the promise that a game asked to close has ended kCloseLimit
 // after the first signal, whatever it is busy with: a thread of its own ends

@@ -15,10 +15,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,7 +50,43 @@ class EndWatch {
   std::vector<std::string> mReasons;
 };
 
-TEST(CloseSignalsTest, ASignalIsARequestTakenOnceWithADeadlineFromItsArrival) {
+// Sets the signals' actions while it lives, and puts back those there were:
+// the tests of the close signals start from the defaults, whatever the
+// test's own launcher ignores (a run under "nohup").
+class SignalActions {
+ public:
+  SignalActions(std::initializer_list<int> signals, void (*action)(int)) {
+    for (const int signal : signals) {
+      struct sigaction set {};
+      set.sa_handler = action;
+      sigemptyset(&set.sa_mask);
+      struct sigaction before {};
+      sigaction(signal, &set, &before);
+      mBefore.emplace_back(signal, before);
+    }
+  }
+  ~SignalActions() {
+    for (const auto& [signal, before] : mBefore) sigaction(signal, &before, nullptr);
+  }
+  SignalActions(const SignalActions&) = delete;
+  SignalActions& operator=(const SignalActions&) = delete;
+
+ private:
+  std::vector<std::pair<int, struct sigaction>> mBefore;
+};
+
+// The action the process has for the signal.
+void (*ActionOf(int signal))(int) {
+  struct sigaction now {};
+  sigaction(signal, nullptr, &now);
+  return now.sa_handler;
+}
+
+class CloseSignalsTest : public testing::Test {
+  SignalActions mDefaults{{SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}, SIG_DFL};
+};
+
+TEST_F(CloseSignalsTest, ASignalIsARequestTakenOnceWithADeadlineFromItsArrival) {
   EndWatch ended;
   TCloseSignals signals(ended.Hook(), 60s);
   EXPECT_FALSE(signals.Pending());
@@ -75,7 +113,7 @@ TEST(CloseSignalsTest, ASignalIsARequestTakenOnceWithADeadlineFromItsArrival) {
 
 // Nothing ends the game in order within the limit (a start held up in a
 // read, a shut-down that hangs): the thread ends it at the limit.
-TEST(CloseSignalsTest, AGameThatHasNotEndedAtTheLimitIsEnded) {
+TEST_F(CloseSignalsTest, AGameThatHasNotEndedAtTheLimitIsEnded) {
   EndWatch ended;
   TCloseSignals signals(ended.Hook(), 200ms);
   EXPECT_TRUE(ended.WaitFor(400ms).empty()) << "no signal, no limit";
@@ -91,7 +129,7 @@ TEST(CloseSignalsTest, AGameThatHasNotEndedAtTheLimitIsEnded) {
 
 // A second signal while no loop takes the signals (during the start or the
 // shut-down) ends the game at once.
-TEST(CloseSignalsTest, ASecondSignalOutsideTheLoopEndsTheGameAtOnce) {
+TEST_F(CloseSignalsTest, ASecondSignalOutsideTheLoopEndsTheGameAtOnce) {
   EndWatch ended;
   TCloseSignals signals(ended.Hook(), 60s);
   raise(SIGINT);
@@ -105,7 +143,7 @@ TEST(CloseSignalsTest, ASecondSignalOutsideTheLoopEndsTheGameAtOnce) {
 // The limit ends a game whose output nobody reads, its main thread blocked
 // writing (a script printing in a loop into a pipe): the last words take
 // no lock and wait on no output, and the log has them.
-TEST(CloseSignalsTest, TheLimitEndsAProcessBlockedOnAnOutputNobodyReads) {
+TEST_F(CloseSignalsTest, TheLimitEndsAProcessBlockedOnAnOutputNobodyReads) {
   test_support::TempFolder root;
   int output[2] = {-1, -1};
   ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
@@ -146,7 +184,7 @@ TEST(CloseSignalsTest, TheLimitEndsAProcessBlockedOnAnOutputNobodyReads) {
 // handler keeps the ends the thread would keep: the limit after the first
 // signal, and a second signal while no loop takes the signals. Nothing is
 // lost, so nothing is said.
-TEST(CloseSignalsTest, ARefusedThreadLeavesTheEndsToTheHandler) {
+TEST_F(CloseSignalsTest, ARefusedThreadLeavesTheEndsToTheHandler) {
   {
     EndWatch ended;
     testing::internal::CaptureStderr();
@@ -174,7 +212,7 @@ TEST(CloseSignalsTest, ARefusedThreadLeavesTheEndsToTheHandler) {
 // The terminal closing (SIGHUP) and SIGQUIT ask the game to close as SIGTERM
 // does; a signal the game has no use for (SIGUSR1, SIGUSR2, SIGALRM), which
 // would end it unsaid, is noted for the game to say, and asks nothing.
-TEST(CloseSignalsTest, HangUpAndQuitCloseAndStraySignalsAreNoted) {
+TEST_F(CloseSignalsTest, HangUpAndQuitCloseAndStraySignalsAreNoted) {
   EndWatch ended;
   TCloseSignals signals(ended.Hook(), 60s);
   signals.SetLoopTakesSignals(true);
@@ -191,11 +229,33 @@ TEST(CloseSignalsTest, HangUpAndQuitCloseAndStraySignalsAreNoted) {
   EXPECT_TRUE(ended.WaitFor(50ms).empty());
 }
 
+// A hang-up, interrupt or quit signal that the launcher set to be ignored
+// ("nohup", a shell's background job) stays ignored while the object lives
+// and after: it asks nothing. SIGTERM is taken all the same.
+TEST_F(CloseSignalsTest, CloseSignalsTheLauncherIgnoresStayIgnored) {
+  const SignalActions ignored({SIGHUP, SIGINT, SIGQUIT, SIGTERM}, SIG_IGN);
+  EndWatch ended;
+  {
+    TCloseSignals signals(ended.Hook(), 60s);
+    signals.SetLoopTakesSignals(true);
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT}) {
+      EXPECT_EQ(ActionOf(signal), SIG_IGN) << TCloseSignals::SignalName(signal);
+      raise(signal);
+      EXPECT_FALSE(signals.TakeRequest()) << TCloseSignals::SignalName(signal);
+    }
+    raise(SIGTERM);
+    EXPECT_TRUE(signals.TakeRequest());
+  }
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
+    EXPECT_EQ(ActionOf(signal), SIG_IGN) << TCloseSignals::SignalName(signal);
+  EXPECT_TRUE(ended.WaitFor(50ms).empty());
+}
+
 // A copy of the game's process made by fork (the system's message box is
 // shown from one) takes the signals as the process did before: a close
 // signal or one the game has no use for ends it, and nothing reaches the
 // game.
-TEST(CloseSignalsTest, ACopyOfTheProcessTakesTheSignalsAsBefore) {
+TEST_F(CloseSignalsTest, ACopyOfTheProcessTakesTheSignalsAsBefore) {
   EndWatch ended;
   TCloseSignals signals(ended.Hook(), 60s);
   for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -91,12 +92,46 @@ class QevProcessTest : public testing::Test {
       const rlimit limited{mDescriptorLimit, descriptors.rlim_max};
       setrlimit(RLIMIT_NOFILE, &limited);
     }
+    // The signals the game handles start from their defaults, whatever the
+    // test's own launcher ignores, except those the test has the game's
+    // launcher ignore (the child takes an ignored signal as it is).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    std::vector<std::pair<int, struct sigaction>> before;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
+      if (std::find(mIgnoredSignals.begin(), mIgnoredSignals.end(), signal) ==
+          mIgnoredSignals.end()) {
+        sigaddset(&defaults, signal);
+        continue;
+      }
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      before.emplace_back(signal, ignore);
+      sigaction(signal, &ignore, &before.back().second);
+    }
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int failed = posix_spawn(&pid, QEV_PROGRAM, &actions, nullptr, argp.data(), envp.data());
+    const int failed =
+        posix_spawn(&pid, QEV_PROGRAM, &actions, &attributes, argp.data(), envp.data());
+    for (const auto& [signal, action] : before) sigaction(signal, &action, nullptr);
+    posix_spawnattr_destroy(&attributes);
     setrlimit(RLIMIT_FSIZE, &sizes);
     setrlimit(RLIMIT_NOFILE, &descriptors);
     posix_spawn_file_actions_destroy(&actions);
     return failed != 0 ? -1 : pid;
+  }
+
+  // Whether the process ignores the signal (its "SigIgn" mask).
+  static bool Ignores(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("SigIgn:", 0) == 0)
+        return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+    return false;
   }
 
   // Whether the process has a handler of its own for the signal (its
@@ -188,6 +223,8 @@ class QevProcessTest : public testing::Test {
   int mOutputFd = -1;
   // The game's limit on open files; 0 for the test's own.
   rlim_t mDescriptorLimit = 0;
+  // The signals the game's launcher ignores ("nohup" ignores SIGHUP).
+  std::vector<int> mIgnoredSignals;
 };
 
 TEST_F(QevProcessTest, ASecondCopyExitsAtOnceAndTheFirstRunsOn) {
@@ -965,6 +1002,37 @@ TEST_F(QevProcessTest, AClosedOutputAndStraySignalsLeaveTheGamePlayingAndHangUpC
   EXPECT_NE(log.find("Framework core destroyed"), std::string::npos) << log;
   for (const std::string& name : said)
     EXPECT_EQ(Occurrences(FileText(errors), "The game was sent " + name), 1) << FileText(errors);
+}
+
+// Started under "nohup" (the hang-up ignored), or as a shell's background
+// job (the interrupt and quit keys ignored), the game keeps those signals
+// ignored: they close nothing, and the game plays on. SIGTERM closes it in
+// order.
+TEST_F(QevProcessTest, CloseSignalsItsLauncherIgnoresLeaveTheGamePlaying) {
+  mIgnoredSignals = {SIGHUP, SIGINT, SIGQUIT};
+  const fs::path output = mRoot / "stdout.txt";
+  const pid_t pid =
+      Start({"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"}, {}, {}, output);
+  mIgnoredSignals.clear();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(TitleShown(output)) << Log();
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT}) {
+    EXPECT_TRUE(Ignores(pid, signal)) << signal;
+    for (int i = 0; i < 5; ++i) kill(pid, signal);
+  }
+  // Two signals the game says it plays on, one loop pass after the other:
+  // a close asked for before them would have been said by the second.
+  for (const auto& [signal, name] :
+       {std::pair{SIGUSR1, "SIGUSR1"}, std::pair{SIGUSR2, "SIGUSR2"}}) {
+    kill(pid, signal);
+    ASSERT_TRUE(LogShows(std::string("The game was sent ") + name, std::chrono::seconds(20)))
+        << Log();
+  }
+  EXPECT_EQ(Log().find("Close requested by a signal"), std::string::npos) << Log();
+  ASSERT_EQ(WaitFor(pid, std::chrono::milliseconds(0)), -1000) << "the game ended\n" << Log();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
+  EXPECT_NE(Log().find("Close requested by a signal"), std::string::npos) << Log();
 }
 
 // SDL asked for by name where no display is named opens a window nobody
