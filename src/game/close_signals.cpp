@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "core/platform/log/log.h"
 
@@ -66,6 +67,11 @@ bool LeftIgnored(int signal) {
   struct sigaction current {};
   return signal != SIGTERM && sigaction(signal, nullptr, &current) == 0 &&
          current.sa_handler == SIG_IGN;
+}
+
+bool IsStraySignal(int signal) {
+  return std::find(std::begin(kStraySignals), std::end(kStraySignals), signal) !=
+         std::end(kStraySignals);
 }
 
 // Sets the timer that brings SIGALRM after `ns` nanoseconds (at least one
@@ -198,7 +204,16 @@ TCloseSignals::TCloseSignals(EndNow endNow, std::chrono::milliseconds limit,
 TCloseSignals::~TCloseSignals() {
   const itimerval off{};
   setitimer(ITIMER_REAL, &off, nullptr);
-  for (const auto& [signal, previous] : mPrevious) sigaction(signal, &previous, nullptr);
+  for (const auto& [signal, previous] : mPrevious) {
+    if (mStraySignalsHarmlessAfter && IsStraySignal(signal) && previous.sa_handler == SIG_DFL) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      sigaction(signal, &ignore, nullptr);
+    } else {
+      sigaction(signal, &previous, nullptr);
+    }
+  }
   gInstance.store(nullptr);
   const int wakeWrite = gWakeWrite.exchange(-1);
   if (mWatcher.joinable()) {

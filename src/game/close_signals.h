@@ -37,8 +37,10 @@
 // output nobody reads): what it says is made ready beforehand. When the
 // system refuses the thread, the signals' handler keeps both ends itself
 // (a second signal ends the process from the handler, and a timer signal
-// brings the limit). The previous handlers come back on destruction, and in
-// a copy of the process that fork makes. One at a time per process.
+// brings the limit). The previous handlers come back on destruction (but
+// for the stray signals of a process that ends with the object, see
+// KeepStraySignalsHarmlessToTheEnd), and in a copy of the process that fork
+// makes. One at a time per process.
 class TCloseSignals {
  public:
   // How long a game asked to close by a signal may take to end.
@@ -75,6 +77,11 @@ class TCloseSignals {
   std::vector<int> TakeStraySignals();
   // The usual name of a signal the object handles ("SIGUSR1").
   static const char* SignalName(int signal);
+  // The process ends with this object (the game's entry): from its
+  // destruction until the process has ended, a signal the game has no use
+  // for is ignored where its default would end the process, so that the
+  // exit code stays the one of the game's close.
+  void KeepStraySignalsHarmlessToTheEnd() { mStraySignalsHarmlessAfter = true; }
   // When the process last went on after it was stopped (SIGCONT, as a
   // shell's "fg" or "kill %1" sends), on the steady clock; nothing before
   // that, or while no object lives.
@@ -98,6 +105,7 @@ class TCloseSignals {
   std::string mLimitLine;
   host::os::NonBlockingOutput mStandardError;
   std::atomic<bool> mLoopTakesSignals{false};
+  bool mStraySignalsHarmlessAfter = false;
   int mWakeRead = -1;
   // The handlers there were before, by signal.
   std::vector<std::pair<int, struct sigaction>> mPrevious;

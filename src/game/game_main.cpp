@@ -452,6 +452,10 @@ int GameEntry(int argc, const char* const* argv) {
   // The signals first: a close asked for at any moment of the start ends
   // the game in order, or within its time all the same.
   TCloseSignals signals;
+  // The process ends with the game: a signal it has no use for that comes
+  // as the process ends after the close changes nothing of the close's
+  // exit code.
+  signals.KeepStraySignalsHarmlessToTheEnd();
   SetGameDefaults();
   const std::string commandLine = JoinArguments(argc - 1, argv + 1);
   // Such a folder is left out of the command line (as no folder at all), and

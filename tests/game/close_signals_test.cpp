@@ -251,6 +251,24 @@ TEST_F(CloseSignalsTest, CloseSignalsTheLauncherIgnoresStayIgnored) {
   EXPECT_TRUE(ended.WaitFor(50ms).empty());
 }
 
+// The object of a process that ends with it leaves the signals the game has
+// no use for ignored where their default would end the process, so that
+// they cannot end it between the close and its exit; what else the process
+// had for them comes back. Another object puts the defaults back.
+TEST_F(CloseSignalsTest, StraySignalsStayHarmlessAfterTheObjectOfAProcessThatEndsWithIt) {
+  const SignalActions ignored({SIGUSR2}, SIG_IGN);
+  {
+    TCloseSignals signals({}, 60s);
+    signals.KeepStraySignalsHarmlessToTheEnd();
+  }
+  for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM})
+    EXPECT_EQ(ActionOf(signal), SIG_IGN) << TCloseSignals::SignalName(signal);
+  const SignalActions defaults({SIGUSR1, SIGUSR2, SIGALRM}, SIG_DFL);
+  { TCloseSignals signals({}, 60s); }
+  for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM})
+    EXPECT_EQ(ActionOf(signal), SIG_DFL) << TCloseSignals::SignalName(signal);
+}
+
 // A copy of the game's process made by fork (the system's message box is
 // shown from one) takes the signals as the process did before: a close
 // signal or one the game has no use for ends it, and nothing reaches the

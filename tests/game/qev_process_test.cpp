@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -1033,6 +1034,47 @@ TEST_F(QevProcessTest, CloseSignalsItsLauncherIgnoresLeaveTheGamePlaying) {
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
   EXPECT_NE(Log().find("Close requested by a signal"), std::string::npos) << Log();
+}
+
+// A steady stream of signals the game has no use for, kept up from before
+// its close until its process has ended: the game closes in order, and its
+// process ends with the close's exit code, never by one of them.
+TEST_F(QevProcessTest, StraySignalsUntilTheEndLeaveTheExitCodeTheClosesOwn) {
+  const fs::path output = mRoot / "stdout.txt";
+  const pid_t pid =
+      Start({"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"}, {}, {}, output);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(TitleShown(output)) << Log();
+  // The process is reaped only once the stream has stopped: its number
+  // names no other process while the stream lasts.
+  std::atomic<bool> ended{false};
+  std::thread stream([&] {
+    while (!ended)
+      for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM}) {
+        kill(pid, signal);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the stream flows
+  kill(pid, SIGTERM);
+  siginfo_t info{};
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < end &&
+         (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+          info.si_pid != pid))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ended = true;
+  stream.join();
+  if (info.si_pid != pid) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_EQ(info.si_pid, pid) << "the game had not ended 30 s after SIGTERM\n" << Log();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                              : "exit code " + std::to_string(WEXITSTATUS(status)))
+      << "\n"
+      << Log();
+  EXPECT_NE(Log().find("Framework core destroyed"), std::string::npos) << Log();
 }
 
 // SDL asked for by name where no display is named opens a window nobody
