@@ -62,11 +62,14 @@ std::string ReadToEnd(int fd) {
 // What a tool runs under, beside its arguments: no file it writes may grow
 // past `fileSize` bytes (a full disk), its address space may not pass
 // `addressSpace` bytes (a machine out of memory), and with
-// `standardOutput` its standard output is that file instead of a pipe.
+// `standardOutput` its standard output is that file instead of a pipe; with
+// `readerGone` it is a pipe whose reader is gone ("tool | head -1" once
+// head has ended).
 struct ToolLimits {
   rlim_t fileSize = 0;      // 0: as the test has it
   rlim_t addressSpace = 0;  // 0: as the test has it
   const char* standardOutput = nullptr;
+  bool readerGone = false;
 };
 
 // Runs a tool from tools' build folder with `arguments`, in `folder` as the
@@ -85,7 +88,13 @@ ToolRun RunTool(const std::string& tool, const std::vector<std::string>& argumen
   int out[2] = {-1, -1}, err[2] = {-1, -1};
   ToolRun run;
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
-  const int outTo = limits.standardOutput != nullptr ? open(limits.standardOutput, O_WRONLY | O_CLOEXEC) : out[1];
+  int outTo = out[1];
+  if (limits.standardOutput != nullptr) {
+    outTo = open(limits.standardOutput, O_WRONLY | O_CLOEXEC);
+  } else if (int unread[2] = {-1, -1}; limits.readerGone && pipe2(unread, O_CLOEXEC) == 0) {
+    close(unread[0]);
+    outTo = unread[1];
+  }
   // The child does only what is safe between fork and exec.
   const pid_t pid = outTo < 0 ? -1 : fork();
   if (pid == 0) {
@@ -476,7 +485,8 @@ TEST(ToolFailureTest, UnderAMemoryLimitAToolEndsWithWordsNotASignal) {
 }
 
 // A standard output that cannot take what a tool prints (its --help, its
-// summary, a script's print) is named, and the tool ends with 1.
+// summary, a script's print) is named, and the tool ends with 1, never by a
+// signal: a full device, and a pipe whose reader is gone ("| head -1").
 TEST(ToolOutputTest, AStandardOutputThatCannotBeWrittenIsNamed) {
   if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no full device";
   struct Case {
@@ -487,15 +497,37 @@ TEST(ToolOutputTest, AStandardOutputThatCannotBeWrittenIsNamed) {
                              {"fontmaker", {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "out"}},
                              {"luarun", {"print.lua"}}};
   for (const char* tool : kTools) cases.push_back({tool, {"--help"}});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.tool + " " + c.arguments.front());
-    TempFolder folder("tool-stdout");
-    WriteInputs(folder);
-    folder.Write("print.lua", "print('a line')\n");
-    const ToolRun run = RunTool(c.tool, c.arguments, folder, {.standardOutput = "/dev/full"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.tool + ": standard output: No space left on device\n");
+  const struct {
+    ToolLimits output;
+    const char* reason;
+  } outputs[] = {{{.standardOutput = "/dev/full"}, "No space left on device"},
+                 {{.readerGone = true}, "Broken pipe"}};
+  for (const auto& output : outputs) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.tool + " " + c.arguments.front() + ": " + output.reason);
+      TempFolder folder("tool-stdout");
+      WriteInputs(folder);
+      folder.Write("print.lua", "for i = 1, 20000 do print('line ' .. i) end\n");
+      const ToolRun run = RunTool(c.tool, c.arguments, folder, output.output);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, c.tool + ": standard output: " + output.reason + "\n");
+    }
   }
+}
+
+// A script that writes past the limit on file sizes (ulimit -f) sees its
+// write fail with the system's reason, as any failed write, and its error
+// ends the Lua runner with 1 and the reason, never by a signal.
+TEST(ToolOutputTest, AScriptWritingPastTheFileSizeLimitSeesTheWriteFail) {
+  TempFolder folder("tool-file-size");
+  folder.Write("big.lua", "local f = assert(io.open('big', 'w'))\n"
+                          "local wrote, why = f:write(string.rep('x', 100000))\n"
+                          "print('write', wrote, why)\n"
+                          "assert(wrote, why)\n");
+  const ToolRun run = RunTool("luarun", {"big.lua"}, folder, {.fileSize = 4096});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out, "write\tnil\tFile too large\n");
+  EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
 }
 
 // An output that is a link to no file yet stays a link: the tool makes the

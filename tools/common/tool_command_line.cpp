@@ -1,7 +1,5 @@
 #include "tool_command_line.h"
 
-#include <signal.h>
-
 #include <string>
 
 #include "tool_failure_end.h"
@@ -42,11 +40,9 @@ void PrintUsage(const ToolDescription& tool, std::FILE* to) {
 std::optional<int> Check(const ToolDescription& tool, int argc, char** argv) {
   gProgramName = std::string(tool.name);
   // Memory that runs out, an uncaught exception or a standard output that
-  // cannot be written ends the program with 1 and words, not an abort.
+  // cannot be written ends the program with 1 and words, not an abort or a
+  // signal.
   tool_failure_end::Install(tool.name);
-  // A limit on file sizes (ulimit -f) fails a write, which the program
-  // names, instead of ending it half-way.
-  signal(SIGXFSZ, SIG_IGN);
   int operands = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];

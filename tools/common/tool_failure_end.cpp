@@ -10,6 +10,8 @@
 #include <exception>
 #include <new>
 
+#include "host/os/process_setup.h"
+
 namespace tool_failure_end {
 namespace {
 
@@ -87,6 +89,7 @@ void EndUnlessOutputWritten() {
 }  // namespace
 
 void Install(std::string_view programName) {
+  host::os::PrepareProcess();
   std::snprintf(gName, sizeof gName, "%.*s", static_cast<int>(programName.size()), programName.data());
   std::snprintf(gOutOfMemoryWords, sizeof gOutOfMemoryWords,
                 "%s: not enough memory; the outputs not yet written are left as they were\n", gName);

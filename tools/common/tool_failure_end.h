@@ -16,6 +16,11 @@ namespace tool_failure_end {
 // exception says>", and "<name>: standard output: <the system's reason>"
 // when what the program printed (its --help, its summary) could not be
 // written as it ends. Code that catches a failed allocation still does.
+// The process is readied as the game's is, first: a write past the limit on
+// file sizes (ulimit -f) or to a pipe whose reader is gone ("| head -1")
+// fails with its reason, which the program names, instead of ending it by
+// a signal; a standard stream the program started without is the null
+// device. Called before the program opens anything.
 void Install(std::string_view programName);
 
 // Writes out what the program printed so far; false when standard output

@@ -7,7 +7,10 @@
 // (with the count in arg.n). On an error the message and a stack traceback go
 // to standard error and the exit code is 1. The memory limit (also taken from
 // the environment variable LUARUN_MEMORY_LIMIT) makes allocations beyond it
-// fail, as on a machine without more memory.
+// fail, as on a machine without more memory. A write the system refuses
+// (past the limit on file sizes, to a pipe whose reader is gone) fails with
+// its reason, which the script sees; what standard output could not take is
+// named as the program ends, with the exit code 1.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
