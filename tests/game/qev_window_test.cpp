@@ -448,6 +448,35 @@ TEST_F(QevWindowTest, AltEnterTwiceKeepsThePointerOverTheSamePointOfTheGame) {
   EXPECT_EQ(WaitFor(pid, std::chrono::seconds(10)), 0) << Read(mRoot / "stderr.txt");
 }
 
+// A burst of Alt+Enter (sixty presses 5 ms apart, far quicker than a switch
+// of the display is made) is folded: presses that queued up while a switch
+// was made count as one, so the game is done with the burst soon after it,
+// and a SIGTERM right after the burst closes it in order within its time.
+TEST_F(QevWindowTest, ABurstOfAltEnterIsFoldedAndASigtermAfterItClosesTheGameInOrder) {
+  if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
+  Display* x = mX.get();
+  const pid_t pid = Start(mServer->Display(), "stderr.txt", "stdout.txt");
+  ASSERT_GT(pid, 0);
+  GameEnder end{pid};
+  Window window = 0;
+  ASSERT_TRUE(Within(std::chrono::seconds(40), [&] {
+    window = MappedWindowOf(x, pid);
+    return window != 0 &&
+           Read(mRoot / "stdout.txt").find("sample: title shown") != std::string::npos;
+  })) << Read(mRoot / "stderr.txt");
+  for (int press = 0; press < 60; ++press) {
+    PressAltEnter(x);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid, SIGTERM);
+  end.pid = -1;
+  const fs::path log = mRoot / "user" / "logfile.txt";
+  EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 0) << Read(mRoot / "stderr.txt") << Read(log);
+  EXPECT_EQ(Read(log).find("did not close within"), std::string::npos) << Read(log);
+  EXPECT_NE(Read(log).find("Renderer destroyed"), std::string::npos) << Read(log);
+}
+
 // A named display that cannot be opened is no headless run: the game says
 // why, with SDL's own words, on standard error and in its log, and ends
 // with 1.

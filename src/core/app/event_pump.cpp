@@ -19,6 +19,14 @@ constexpr std::uint32_t kFirstCallPauseMs = 500;
 // The extended-key bit of a key event's data, beside the modifier bits.
 constexpr std::uint32_t kExtendedKey = 8;
 
+// A fresh Alt+Enter press on the window (not the repeat of a held one).
+bool IsAltEnterPress(const Message& message, WindowHandle window) {
+  if (message.id != MessageId::kSysKeyDown || message.window != window) return false;
+  const auto bits = host::window::KeyParam::Unpack(message.lParam);
+  return bits.altDown != 0 && bits.previousDown == 0 &&
+         static_cast<VirtualKey>(message.wParam & 0xFF) == VirtualKey::kReturn;
+}
+
 bool IsButtonUp(MessageId id) {
   return id == MessageId::kLeftButtonUp || id == MessageId::kRightButtonUp ||
          id == MessageId::kMiddleButtonUp;
@@ -203,9 +211,16 @@ bool TEventPump::ConvertMessage(const Message& message, TPlatformEvent& event) {
         if (keyBits.previousDown) return false;
         const bool hosted = mPlatform.GetOptions().hostedByProgram;
         if (mPlatform.GetOptions().embedded && !hosted) return false;
-        if (hosted) {
+        // Presses that queued up behind this one while the game was busy
+        // (a burst, taken while an earlier switch was made) are folded into
+        // the last: the display is made once, in the mode they end in, and
+        // not at all when they end in the mode it has.
+        const std::size_t queuedPresses = mWindows.DropMessages(
+            [&message](const Message& queued) { return IsAltEnterPress(queued, message.window); });
+        const bool switches = queuedPresses % 2 == 0;  // an odd number of presses in all
+        if (switches && hosted) {
           window.SetFullScreen(!window.IsFullScreen());
-        } else if (display != nullptr) {
+        } else if (switches && display != nullptr) {
           display->SetFullScreen(!display->IsFullScreen());
         }
         const bool fullScreen = display != nullptr && display->IsFullScreen();

@@ -57,6 +57,11 @@ void MessageQueue::DropWindow(WindowHandle window) {
   std::erase_if(mMessages, [&](const Message& m) { return m.window == window; });
 }
 
+std::size_t MessageQueue::DropIf(const std::function<bool(const Message&)>& which) {
+  std::lock_guard lock(mMutex);
+  return std::erase_if(mMessages, which);
+}
+
 bool MessageQueue::WaitFor(std::uint32_t timeoutMs) {
   std::unique_lock lock(mMutex);
   mPosted.wait_for(lock, std::chrono::milliseconds(timeoutMs),

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -31,6 +33,9 @@ class MessageQueue {
 
   // Drops every posted message for the window (it was destroyed).
   void DropWindow(WindowHandle window);
+  // Drops every posted message that `which` picks (called with the queue
+  // held: it may not post); answers how many.
+  std::size_t DropIf(const std::function<bool(const Message&)>& which);
 
   // Waits until something is posted, a quit is requested, Wake is called or
   // the time runs out; answers whether the queue holds anything.

@@ -491,6 +491,11 @@ std::intptr_t WindowSystem::DispatchMessage(const Message& message) {
   return SendMessage(message.window, message.id, message.wParam, message.lParam);
 }
 
+std::size_t WindowSystem::DropMessages(const std::function<bool(const Message&)>& which) {
+  if (OnUiThread()) mBackend->PumpEvents(0);
+  return QueueOf(std::this_thread::get_id()).DropIf(which);
+}
+
 // Bookkeeping when a message leaves the queue: key and button state, and
 // the cursor of the window the pointer moved over.
 void WindowSystem::NoteTaken(const Message& message) {

@@ -130,6 +130,10 @@ class WindowSystem {
   bool WaitMessage(std::uint32_t timeoutMs);
   // Hands the message to its window's procedure; 0 for thread messages.
   std::intptr_t DispatchMessage(const Message& message);
+  // Takes every message that `which` picks out of the calling thread's
+  // queue unseen, the backend's waiting input pumped in first, and answers
+  // how many: for input that a message of its kind taken now makes moot.
+  std::size_t DropMessages(const std::function<bool(const Message&)>& which);
 
   // ---- Paint
 

@@ -107,6 +107,44 @@ TEST_F(PlatformDisplayTest, FullScreenCoversTheMonitorAndAltEnterSwitchesBack) {
   EXPECT_EQ(Placement(), windowed);
 }
 
+// Alt+Enter presses that queued up while the game was busy (a burst, taken
+// while a switch was made) are folded into the last: the display is made
+// once in the mode they end in (not at all when they end where it is), and
+// one full-screen event gives that mode.
+TEST_F(PlatformDisplayTest, AltEnterPressesThatQueuedUpAreFoldedIntoTheLast) {
+  Open(640, 480, false);
+  KeyParam alt;
+  alt.altDown = 1;
+  KeyParam released = alt;
+  released.previousDown = 1;
+  released.released = 1;
+  const struct {
+    int presses;
+    bool fullScreen;
+    std::size_t displaysMade;
+  } bursts[] = {{5, true, 1}, {4, true, 0}, {3, false, 1}};
+  for (const auto& burst : bursts) {
+    SCOPED_TRACE(std::to_string(burst.presses) + " presses");
+    for (int i = 0; i < burst.presses; ++i) {
+      Inject(host::window::KeyMessage(mWindow, VirtualKey::kReturn, true, alt));
+      Inject(host::window::KeyMessage(mWindow, VirtualKey::kReturn, false, released));
+    }
+    std::vector<int> toggles;
+    std::size_t displaysMade = 0;
+    for (const TPlatformEvent& event : Drain()) {
+      if (event.Type() == T::kFullScreenToggle) toggles.push_back(static_cast<int>(event.code));
+      if (event.Type() == T::kDisplayChanged) ++displaysMade;
+    }
+    EXPECT_EQ(toggles, std::vector<int>{burst.fullScreen ? 1 : 0});
+    EXPECT_EQ(displaysMade, burst.displaysMade);
+    EXPECT_EQ(Display().IsFullScreen(), burst.fullScreen);
+    EXPECT_EQ(mBackend->IsFullScreen(mWindow), burst.fullScreen);
+  }
+  // A press that comes after the switch is a switch of its own.
+  EXPECT_EQ(AltEnter(), 1);
+  EXPECT_EQ(AltEnter(), 0);
+}
+
 TEST_F(PlatformDisplayTest, TheFallBacksDecideAgainstTheRealDesktop) {
   struct Case {
     const char* label;
