@@ -729,8 +729,10 @@ TEST_F(QevWindowTest, AThreadRefusedToTheGraphicsDriverLeavesAGameThatShowsAndCl
       << Read(mRoot / "user" / "logfile.txt");
 }
 
-// An X server that goes away ends the game as Xlib ends a program, with its
-// words on standard error and exit code 1; the game's log says why as well.
+// An X server that goes away ends the game with exit code 1 and words that
+// say what is known, on standard error and in the game's log: the
+// connection to the display was lost. No error number is named: the one
+// Xlib's own handler names is often left over from an earlier call.
 TEST_F(QevWindowTest, AGameWhoseXServerGoesAwaySaysWhyInItsLogToo) {
   if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
@@ -741,18 +743,20 @@ TEST_F(QevWindowTest, AGameWhoseXServerGoesAwaySaysWhyInItsLogToo) {
   ASSERT_NE(window, 0u) << Read(mRoot / "stderr.txt");
   // The test's own connection goes first: Xlib would end the test as well.
   mX.reset();
+  const std::string display = mServer->Display();
   mServer.reset();
   ender.pid = -1;
   EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 1) << Read(mRoot / "stderr.txt");
   const std::string log = Read(mRoot / "user" / "logfile.txt");
-  const std::string said = "The game's display went away: ";
-  const std::size_t at = log.find(said);
-  ASSERT_NE(at, std::string::npos) << log;
-  const std::size_t wordsEnd = log.find(" The game ends.", at);
-  ASSERT_NE(wordsEnd, std::string::npos) << log;
-  const std::string xlibWords = log.substr(at + said.size(), wordsEnd - at - said.size());
-  EXPECT_NE(Read(mRoot / "stderr.txt").find(xlibWords), std::string::npos)
-      << xlibWords << "\n" << Read(mRoot / "stderr.txt");
+  const std::string server = "the X server of the display \"" + display + "\"";
+  EXPECT_NE(log.find("The game's display went away: the connection to " + server +
+                     " was lost. The game ends."),
+            std::string::npos)
+      << log;
+  const std::string errors = Read(mRoot / "stderr.txt");
+  EXPECT_NE(errors.find("The connection to " + server + " was lost.\n"), std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("IO error"), std::string::npos) << errors;
 }
 
 // A main loop that opens a layer at once, as the game's first command:

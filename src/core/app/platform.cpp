@@ -270,11 +270,11 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
     return endBeforeTheStart(windowError.empty() ? "No window system could be started"
                                                  : windowError);
   // A display that goes away (the X server ends) ends the process inside
-  // the display's library, which says why on standard error alone: the log
-  // says it too, as its last line.
+  // the window backend, which says why on standard error: the log says it
+  // too, as its last line.
   windows->SetDisplayLostReport([](const char* words) {
     char line[640];
-    std::snprintf(line, sizeof line, "The game's display went away: %s The game ends.", words);
+    std::snprintf(line, sizeof line, "The game's display went away: %s. The game ends.", words);
     LogLastLine(line);
   });
   auto impl = std::make_unique<TPlatformImpl>(std::move(windows), options);

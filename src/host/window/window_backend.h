@@ -29,10 +29,10 @@ class WindowBackend {
   // the system's constructor, before any other operation.
   virtual void Attach(WindowSystem& system) = 0;
 
-  // Who hears, in the display library's own words, that the connection to
-  // the display is lost for good (the X server went away), just before the
-  // library says so on standard error and ends the process: `report` is
-  // the game's last chance to note why it ended. It may run on any thread
+  // Who hears that the connection to the display is lost for good (the X
+  // server went away), in words that name the display, just before the
+  // backend says so on standard error and ends the process with 1:
+  // `report` is the game's last chance to note why it ended. It may run on any thread
   // that was talking to the display. A backend without a display to lose
   // never calls it.
   virtual void SetDisplayLostReport(std::function<void(const char* words)> report) {

@@ -1,13 +1,10 @@
 #include "host/window/sdl/x11_host_link.h"
 
-#include <sys/ioctl.h>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <utility>
 
 namespace host::window {
@@ -16,32 +13,24 @@ namespace {
 // X errors while a trap is set are counted instead of ending the process.
 int gTrappedErrors = 0;
 
-// Who hears of a lost connection, and the handler Xlib had before.
+// Who hears of a lost connection.
 std::function<void(const char*)> gLostConnectionReport;
-XIOErrorHandler gPreviousIOErrorHandler = nullptr;
 
-// A connection to the X server is lost for good: the report hears why, in
-// the words Xlib's own handler then writes before the process ends.
+// A connection to the X server is lost for good: what is known is said, that
+// the connection to the display was lost, on standard error and to the
+// report, and the process ends with 1 as Xlib's own handler ends it. The
+// error number Xlib's own handler would name is left out: Xlib comes here
+// after calls that leave errno as an earlier, unrelated call set it (a
+// folder that already existed gave "fatal IO error 17 (File exists)").
 int OnLostConnection(Display* display) {
-  const int error = errno;
-  // A server that closed the connection leaves a last read that would
-  // block with nothing to read: Xlib says that the connection broke.
-  int pending = 0;
-  const bool closed =
-      error == EPIPE ||
-      (error == EAGAIN && ioctl(ConnectionNumber(display), FIONREAD, &pending) >= 0 && pending <= 0);
+  const char* name = DisplayString(display);
   char words[512];
-  if (closed) {
-    std::snprintf(words, sizeof words,
-                  "X connection to %s broken (explicit kill or server shutdown).",
-                  DisplayString(display));
-  } else {
-    std::snprintf(words, sizeof words, "XIO:  fatal IO error %d (%s) on X server \"%s\"", error,
-                  std::strerror(error), DisplayString(display));
-  }
+  std::snprintf(words, sizeof words,
+                "the connection to the X server of the display \"%s\" was lost", name);
   if (gLostConnectionReport) gLostConnectionReport(words);
-  errno = error;
-  return gPreviousIOErrorHandler != nullptr ? gPreviousIOErrorHandler(display) : 0;
+  std::fprintf(stderr, "The connection to the X server of the display \"%s\" was lost.\n", name);
+  std::fflush(stderr);
+  std::exit(1);
 }
 
 int CountError(Display*, XErrorEvent*) {
@@ -90,8 +79,7 @@ void KeepXErrorsNonFatal() { XSetErrorHandler(OnStrayError); }
 
 void ReportLostXConnections(std::function<void(const char* words)> report) {
   gLostConnectionReport = std::move(report);
-  const XIOErrorHandler previous = XSetIOErrorHandler(OnLostConnection);
-  if (previous != OnLostConnection) gPreviousIOErrorHandler = previous;
+  XSetIOErrorHandler(OnLostConnection);
 }
 
 bool RunTrappingXErrors(Display* display, const std::function<void()>& action) {

@@ -31,9 +31,11 @@ bool RunTrappingXErrors(Display* display, const std::function<void()>& action);
 void KeepXErrorsNonFatal();
 
 // Makes `report` hear of a connection to an X server that is lost for good
-// (the server went away), in Xlib's own words, before Xlib's own handler
-// says them on standard error and ends the process. Process-wide, as
-// Xlib's handler is; a later call replaces the report.
+// (the server went away), in words that say what is known: that the
+// connection to the display was lost. The same goes to standard error, and
+// the process ends with 1, as Xlib's own handler ends it (without the
+// error number that one names, which is often an earlier call's).
+// Process-wide, as Xlib's handler is; a later call replaces the report.
 void ReportLostXConnections(std::function<void(const char* words)> report);
 
 // Destroys a game window through `destroy` (which calls the toolkit) with
