@@ -61,13 +61,15 @@ std::string ReadToEnd(int fd) {
 
 // What a tool runs under, beside its arguments: no file it writes may grow
 // past `fileSize` bytes (a full disk), its address space may not pass
-// `addressSpace` bytes (a machine out of memory), and with
+// `addressSpace` bytes (a machine out of memory), it may not run past
+// `cpuSeconds` of processor time (a tool that would never end), and with
 // `standardOutput` its standard output is that file instead of a pipe; with
 // `readerGone` it is a pipe whose reader is gone ("tool | head -1" once
 // head has ended).
 struct ToolLimits {
   rlim_t fileSize = 0;      // 0: as the test has it
   rlim_t addressSpace = 0;  // 0: as the test has it
+  rlim_t cpuSeconds = 0;    // 0: as the test has it
   const char* standardOutput = nullptr;
   bool readerGone = false;
 };
@@ -105,7 +107,8 @@ ToolRun RunTool(const std::string& tool, const std::vector<std::string>& argumen
       return bytes == 0 || setrlimit(resource, &limited) == 0;
     };
     if (chdir(where.c_str()) == 0 && dup2(outTo, 1) == 1 && dup2(err[1], 2) == 2 &&
-        limit(RLIMIT_FSIZE, limits.fileSize) && limit(RLIMIT_AS, limits.addressSpace)) {
+        limit(RLIMIT_FSIZE, limits.fileSize) && limit(RLIMIT_AS, limits.addressSpace) &&
+        limit(RLIMIT_CPU, limits.cpuSeconds)) {
       execve(program.c_str(), argv.data(), environ);
     }
     _exit(127);
@@ -512,6 +515,27 @@ TEST(ToolOutputTest, AStandardOutputThatCannotBeWrittenIsNamed) {
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.err, c.tool + ": standard output: " + output.reason + "\n");
     }
+  }
+}
+
+// A script that prints for ever to a pipe whose reader is gone, or to a full
+// device, ends at the first print that finds its output failed, with 1 and
+// the reason, as the signal for the pipe would have ended it but with words
+// (a processor-time limit ends it otherwise).
+TEST(ToolOutputTest, AScriptPrintingForEverEndsWhenItsOutputFails) {
+  if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no full device";
+  const struct {
+    ToolLimits output;
+    const char* reason;
+  } outputs[] = {{{.cpuSeconds = 60, .standardOutput = "/dev/full"}, "No space left on device"},
+                 {{.cpuSeconds = 60, .readerGone = true}, "Broken pipe"}};
+  for (const auto& output : outputs) {
+    SCOPED_TRACE(output.reason);
+    TempFolder folder("tool-print-for-ever");
+    folder.Write("forever.lua", "while true do print('line') end\n");
+    const ToolRun run = RunTool("luarun", {"forever.lua"}, folder, output.output);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("luarun: standard output: ") + output.reason + "\n");
   }
 }
 

@@ -10,7 +10,8 @@
 // fail, as on a machine without more memory. A write the system refuses
 // (past the limit on file sizes, to a pipe whose reader is gone) fails with
 // its reason, which the script sees; what standard output could not take is
-// named as the program ends, with the exit code 1.
+// named as the program ends, with the exit code 1, and a print that finds
+// standard output failed ends the program there.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -88,6 +89,19 @@ std::optional<size_t> readMemoryLimit(const char* text) {
     return static_cast<size_t>(value);
 }
 
+// The standard library's print, then a look at standard output: once a write
+// to it has failed (its reader gone, past the limit on file sizes), the
+// program ends there with the reason and the exit code 1, as the signal for
+// a pipe whose reader is gone would have ended it, but with words. A script
+// that prints in a loop to "| head -1" thus ends with the pipe's reader.
+int printOrEnd(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 0);
+    if (ferror(stdout) != 0 && !tool_failure_end::FlushStandardOutput()) exit(1);
+    return 0;
+}
+
 // A call luarun cannot serve: the reason and the usage, and the exit code 2.
 int refuse(const std::string& reason) {
     fprintf(stderr, "luarun: %s\n%s", reason.c_str(), kUsage);
@@ -142,6 +156,9 @@ int main(int argc, char** argv) {
         L,
         [](lua_State* L) -> int {
             luaL_openstdlibs(L);
+            lua_getglobal(L, "print");
+            lua_pushcclosure(L, printOrEnd, 1);
+            lua_setglobal(L, "print");
             return 0;
         },
         nullptr);
