@@ -118,17 +118,18 @@ std::shared_ptr<TSound> TSound::Get(const std::shared_ptr<TSoundManager>& manage
   std::shared_ptr<TSoundDataSource> source =
       TSoundDataSource::CreateForFile(base, !preload, manager ? manager->GetMutex() : nullptr);
   if (!source) {
-    // A file that a reader was given but cannot play was named by it. A
-    // file that is there with an extension no reader takes is named here,
-    // once; a missing one is the log's line alone.
+    // A file that a reader was given but cannot play was named by it. No
+    // sound file found is the log's line, each time; of a file that is
+    // there with an extension no reader takes, standard error says why as
+    // well, once.
     if (TSoundDataSource::HasFile(base)) return {};
-    if (FileExists(base)) {
-      ReportContentError(base, 0, 0,
-                         "TSound::Get: No valid sound file found: no sound reader takes a file "
-                         "of this extension (Ogg Vorbis files, \".ogg\", play)");
-    } else {
-      Log("TSound::Get: No valid sound file found: %s", base.CStr());
-    }
+    Log("TSound::Get: No valid sound file found: %s", base.CStr());
+    if (FileExists(base))
+      ReportContentError(ContentError{base, 0, 0,
+                                      "TSound::Get: No valid sound file found: no sound reader "
+                                      "takes a file of this extension (Ogg Vorbis files, \".ogg\", "
+                                      "play)"},
+                         ContentErrorOutput::kStandardErrorOnly);
     return {};
   }
   sound->mData->mSource = std::move(source);

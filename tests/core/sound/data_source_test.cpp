@@ -125,9 +125,10 @@ TEST_F(SoundTest, SourcesDeliverTheDecodedSamples) {
 }
 
 // A sound named with its extension in capitals plays: the file layer finds
-// the file whatever its case, and the extension finds its reader too. A file
-// that is there with an extension no reader takes is named once; a missing
-// one is the log's line alone.
+// the file whatever its case, and the extension finds its reader too. A
+// sound file not found is the log's line each time it is asked for; of a
+// file that is there with an extension no reader takes, standard error
+// says why, once.
 TEST_F(SoundTest, AnExtensionFindsItsReaderWhateverItsCase) {
   StartManager();
   PutTone("loud.ogg", 22050, 1, 0.5);
@@ -155,7 +156,8 @@ TEST_F(SoundTest, AnExtensionFindsItsReaderWhateverItsCase) {
             "beep.wav: TSound::Get: No valid sound file found: no sound reader takes a file of "
             "this extension (Ogg Vorbis files, \".ogg\", play)\n");
   EXPECT_EQ(LogLinesWith("TSound::Get: No valid sound file found: gone.ogg"), 2);
-  EXPECT_EQ(LogLinesWith("beep.wav: TSound::Get: No valid sound file found"), 1);
+  EXPECT_EQ(LogLinesWith("TSound::Get: No valid sound file found: beep.wav"), 2);
+  EXPECT_EQ(LogLinesWith("No valid sound file found"), 4) << LogText();
 }
 
 // Ogg's page checksum (polynomial 0x04C11DB7, no reflection), computed over

@@ -110,14 +110,14 @@ bool ReportContentError(const ContentError& error, ContentErrorOutput output) {
     const std::string key = ReportKey(error);
     std::lock_guard lock(gReportedMutex);
     if (gReported.count("named:" + key) != 0) return false;
-    const char* kind = output == ContentErrorOutput::kNamed ? "named:" : "logged:";
+    const char* kind = output == ContentErrorOutput::kLogOnly ? "logged:" : "named:";
     if (!gReported.insert(kind + key).second) return false;
   }
   const TString text = error.Describe();
-  if (output == ContentErrorOutput::kNamed) {
-    LogError("%s", text.CStr());
-  } else {
-    Log("%s", text.CStr());
+  switch (output) {
+    case ContentErrorOutput::kNamed: LogError("%s", text.CStr()); break;
+    case ContentErrorOutput::kLogOnly: Log("%s", text.CStr()); break;
+    case ContentErrorOutput::kStandardErrorOnly: SayOnStandardError("%s", text.CStr()); break;
   }
   return true;
 }

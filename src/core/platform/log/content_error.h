@@ -45,9 +45,11 @@ struct ContentError {
   TString Describe() const;
 };
 
-// Where a report goes: named (standard error and the log), or the log
-// alone, for the faults of a file that come after the one named.
-enum class ContentErrorOutput { kNamed, kLogOnly };
+// Where a report goes: named (standard error and the log), the log alone,
+// for the faults of a file that come after the one named, or standard error
+// alone, for a reader whose log line says the fault in words of its own
+// (each time it meets it); the last is named as the first is, once.
+enum class ContentErrorOutput { kNamed, kLogOnly, kStandardErrorOnly };
 
 // Reports an error of `file` at `line` and `column` (counted from 1; 0 for
 // unknown). Answers whether the report was written (false for a repeat of

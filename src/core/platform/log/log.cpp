@@ -194,7 +194,7 @@ void CapMessage(TString& message) {
 
 // Writes an error's message, cut as the log cuts it, to standard error;
 // answers the message.
-TString SayOnStandardError(const char* format, va_list args) {
+TString WriteToStandardError(const char* format, va_list args) {
   TString message = TString::FormatV(format, args);
   CapMessage(message);
   std::fprintf(stderr, "%s\n", message.CStr());
@@ -253,9 +253,16 @@ void Log(const char* format, ...) {
 void LogError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const TString message = SayOnStandardError(format, args);
+  const TString message = WriteToStandardError(format, args);
   va_end(args);
   Log("%s", message.CStr());
+}
+
+void SayOnStandardError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  WriteToStandardError(format, args);
+  va_end(args);
 }
 
 void LogErrorFirstTime(bool firstTime, const TString& message) {
@@ -269,7 +276,7 @@ void LogErrorFirstTime(bool firstTime, const TString& message) {
 void LogErrorEarly(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const TString message = SayOnStandardError(format, args);
+  const TString message = WriteToStandardError(format, args);
   va_end(args);
   {
     std::lock_guard lock(gLogMutex);

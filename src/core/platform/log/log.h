@@ -32,6 +32,10 @@ void LogV(const char* format, va_list args) __attribute__((format(printf, 1, 0))
 // cannot be written.
 void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A line for the player on standard error alone (without the time), where
+// the log has the fault in words of its own.
+void SayOnStandardError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // A fault that may come again: said as LogError the first time
 // (`firstTime`), as Log after, so that standard error names it once and the
 // log keeps each time.
