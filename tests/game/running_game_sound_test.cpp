@@ -5,13 +5,20 @@
 // in the next run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/app/platform_sound.h"
+#include <ogg/ogg.h>
+
 #include "core/app/platform.h"
+#include "core/app/platform_sound.h"
 #include "core/sound/sound.h"
 #include "core/sound/sound_manager.h"
 #include "framework/sound/sound.h"
@@ -21,6 +28,8 @@
 #include "game_folders_test.h"
 #include "host/window/key_param.h"
 #include "host/window/memory/memory_window_backend.h"
+#include "ogg_tone.h"
+#include "running_game_fixture.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -36,6 +45,25 @@ class SoundTickScript : public TTask {
   std::function<bool()> mStep;
 };
 
+// Where each page of an Ogg file begins.
+std::vector<size_t> OggPageStarts(const std::vector<uint8_t>& bytes) {
+  std::vector<size_t> starts;
+  for (size_t at = 0; at + 27 <= bytes.size();) {
+    starts.push_back(at);
+    size_t length = 27 + bytes[at + 26];
+    for (size_t i = 0; i < bytes[at + 26]; ++i) length += bytes[at + 27 + i];
+    at += length;
+  }
+  return starts;
+}
+
+void WriteSoundFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
 std::string NameOf(const std::shared_ptr<VSound>& sound) {
   return sound && sound->GetAsset() ? sound->GetAsset()->GetName().CStr() : "";
 }
@@ -47,11 +75,16 @@ class RunningGameSoundTest : public GameFoldersTest {
   // Runs the sample with `step` called every frame until it answers false
   // (then the game is asked to exit); answers what the scripts printed.
   std::string RunSample(const std::function<bool(TPlatform&)>& step) {
+    return RunGame(std::string(ENGINE_SOURCE_DIR) + "/sample", step);
+  }
+
+  // The same with the game in `folder`.
+  std::string RunGame(const std::string& folder, const std::function<bool(TPlatform&)>& step) {
     SetGameDefaults();
     testing::internal::CaptureStdout();
     PlatformMain(
         // No splash card: it would take the first key and click.
-        std::string("qev --multiple options=splashtime=0 -wd=") + ENGINE_SOURCE_DIR + "/sample",
+        "qev --multiple options=splashtime=0 -wd=" + folder,
         [&](TPlatform& platform, const char* commandLine) {
           platform.AddTask(std::make_unique<SoundTickScript>([&platform, &step] {
             if (step(platform)) return true;
@@ -163,6 +196,85 @@ TEST_F(RunningGameSoundTest, MusicCrossFadesVoiceOversQueueClicksSoundAndAltMMut
   EXPECT_FLOAT_EQ(startMaster, 0.0f);
   EXPECT_FLOAT_EQ(endMaster, 1.0f);
   EXPECT_NE(second.find("sample: sound on\n"), std::string::npos) << second;
+}
+
+// Sound files a game plays that the engine cannot play as they are, played
+// by the scripts as the player meets them: the first page of an effect's
+// sound damaged is named once, and the rest plays; music whose last page
+// gives no position plays to its end instead of stopping at once, and is
+// named; a file no reader takes is the log's line, and standard error says
+// why.
+TEST_F(RunningGameSoundTest, DamagedAndUnreadableSoundFilesAreNamedAndPlayWhatTheyHold) {
+  const std::filesystem::path game = mData / "sounds";
+  std::filesystem::copy(std::string(ENGINE_SOURCE_DIR) + "/examples/smallest", game,
+                        std::filesystem::copy_options::recursive);
+  OggTone tone;
+  tone.rate = 44100;
+  tone.channels = 2;
+  tone.seconds = 3.0;
+  const std::vector<uint8_t> whole = EncodeOggTone(tone);
+  const std::vector<size_t> pages = OggPageStarts(whole);
+  ASSERT_GT(pages.size(), 4u);
+  std::vector<uint8_t> lateStart = whole;
+  lateStart[pages[2] + 60] ^= 0x5A;
+  std::vector<uint8_t> noEnd = whole;
+  const size_t last = pages.back();
+  std::memset(noEnd.data() + last + 6, 0xFF, 8);
+  std::memset(noEnd.data() + last + 22, 0, 4);
+  ogg_page page{noEnd.data() + last, 27 + noEnd[last + 26],
+                noEnd.data() + last + 27 + noEnd[last + 26],
+                static_cast<long>(noEnd.size() - last - 27 - noEnd[last + 26])};
+  ogg_page_checksum_set(&page);
+  WriteSoundFile(game / "assets" / "sounds" / "late_start.ogg", lateStart);
+  WriteSoundFile(game / "assets" / "sounds" / "no_end.ogg", noEnd);
+  WriteSoundFile(game / "assets" / "sounds" / "beep.wav", {'R', 'I', 'F', 'F'});
+  std::ofstream(game / "assets" / "scripts" / "mainloop.lua")
+      << "hadex.SetDisplay(640, 480, false)\n"
+         "sound.PlayMusic('sounds/no_end.ogg', false, false)\n"
+         "sound.PlaySFX('sounds/late_start.ogg', false)\n"
+         "sound.PlaySFX('sounds/beep.wav', false)\n"
+         "DoModal('scenes/hello.lua')\n";
+  uint32_t started = 0, effectEnd = 0, musicEnd = 0;
+  testing::internal::CaptureStderr();
+  RunGame(game.string(), [&](TPlatform& platform) {
+    VSoundManager* sound = VSoundManager::Get();
+    const uint32_t now = platform.GetTime();
+    if (sound == nullptr || now > 20000) return now < 20000;
+    const bool effect = sound->IsSoundPlaying("sounds/late_start.ogg");
+    const bool music = sound->IsSoundPlaying("sounds/no_end.ogg");
+    if (started == 0) {
+      if (effect && music) started = now;
+      return true;
+    }
+    if (!effect && effectEnd == 0) effectEnd = now;
+    if (!music && musicEnd == 0) musicEnd = now;
+    return effectEnd == 0 || musicEnd == 0;
+  });
+  const std::string errors = testing::internal::GetCapturedStderr();
+  ASSERT_NE(started, 0u) << errors;
+  // Seen playing from a frame a little after they started (the display
+  // opens between): all but the first page of the effect's three seconds
+  // plays, and the whole track.
+  EXPECT_GE(effectEnd - started, 1000u);
+  EXPECT_GE(musicEnd - started, 2000u);
+  const std::string damaged = "sounds/late_start.ogg: OGG file is damaged: the first page of its "
+                              "sound (at byte " +
+                              std::to_string(pages[2]) +
+                              ", after its headers) is damaged or missing; the sound skips it\n";
+  EXPECT_EQ(CountOf(errors, damaged), 1u) << errors;
+  EXPECT_EQ(CountOf(errors, "sounds/no_end.ogg: OGG file is damaged: its last page, at byte " +
+                                std::to_string(last) + ", gives no position"),
+            1u)
+      << errors;
+  EXPECT_EQ(CountOf(errors, "sounds/beep.wav: TSound::Get: No valid sound file found: no sound "
+                            "reader takes a file of this extension"),
+            1u)
+      << errors;
+  std::stringstream log;
+  log << std::ifstream(mData / "user/logfile.txt").rdbuf();
+  EXPECT_EQ(CountOf(log.str(), "TSound::Get: No valid sound file found: sounds/beep.wav\r\n"), 1u)
+      << log.str();
+  EXPECT_EQ(CountOf(log.str(), "beep.wav: TSound::Get"), 0u) << log.str();
 }
 
 }  // namespace

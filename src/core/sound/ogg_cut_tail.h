@@ -9,7 +9,9 @@
 #include <vorbis/codec.h>
 
 // Where an Ogg file that is cut short inside a page stops being whole, and
-// what of that last page can still be decoded.
+// what of that last page can still be decoded; or, for a file whose last
+// page gives no position, that page rebuilt with the position its packets
+// count.
 //
 // An Ogg page is taken whole or not at all (its checksum covers all of it),
 // so the decoder drops the page a cut falls in, and with it every packet
@@ -29,6 +31,11 @@ struct OggCutTail {
     // Inside the headers of a stream chained after the first: that stream
     // has no sound, and the file is kept up to its start.
     kCutInChainedHeaders,
+    // Whole, but its last page gives no position (-1): the decoder, which
+    // takes the stream's length from that page, would play as little as
+    // the page before says, or nothing. The page is rebuilt as a cut page
+    // is, from all its whole packets.
+    kNoEndPosition,
   };
 
   // The most bytes of a file's end that are looked at: a page is at most
@@ -48,10 +55,10 @@ struct OggCutTail {
 
   // Looks at the end of a file of `fileBytes` bytes, `window` being its last
   // bytes (all of them for a small file): nothing when the file ends with a
-  // whole page (or holds no page at all in the window) or with bytes after
-  // the page that ends its stream (which the decoder leaves alone), else
-  // where it is cut or damaged. The rebuilt page still lacks its position:
-  // see Finish.
+  // whole page that gives its position (or holds no page at all in the
+  // window) or with bytes after the page that ends its stream (which the
+  // decoder leaves alone), else where it is cut or damaged, or its last page
+  // to rebuild. The rebuilt page still lacks its position: see Finish.
   static std::optional<OggCutTail> Find(std::span<const uint8_t> window, uint64_t fileBytes);
 
   // Gives the rebuilt page its position, from the stream's block sizes
@@ -67,10 +74,20 @@ struct OggCutTail {
   bool CutBackToChainedHeaders(std::span<const uint8_t> window, const std::vector<size_t>& pages,
                                uint64_t base, uint32_t serial);
 
-  // The packets that end in the rebuilt page, and the one that ended
-  // before it (empty when not known), with the position of the page that
-  // ended it (-1 when not known).
+  // Rebuilds `page` (of which `presentBytes` are in the window) from the
+  // segments of its packets that end in those bytes, as the stream's last
+  // page, and reads the packets to count its position from, those of the
+  // whole `pages` of its stream before it first. Leaves `page` empty when
+  // no packet ends in it.
+  void RebuildFrom(std::span<const uint8_t> window, const std::vector<size_t>& pages,
+                   const uint8_t* page, size_t presentBytes);
+
+  // The packets that end after the last whole page that gives a position,
+  // those of the rebuilt page last (mRebuiltPackets of them), and the one
+  // that ended before them (empty when not known), with the position of
+  // the page that ended it (-1 when not known).
   std::vector<std::vector<uint8_t>> mPackets;
+  size_t mRebuiltPackets = 0;
   std::vector<uint8_t> mPacketBefore;
   int64_t mGranuleBefore = -1;
 };

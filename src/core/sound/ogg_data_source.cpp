@@ -9,6 +9,7 @@
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/sound/mem_data_source.h"
+#include "core/sound/ogg_start_gap.h"
 #include "host/os/memory_room.h"
 
 namespace {
@@ -53,6 +54,15 @@ TString DamageOf(const OggCutTail& cut, double seconds) {
       return TString::Format("it is cut short at byte %llu, in the headers of a stream chained "
                              "after byte %llu; the %.2f seconds before that stream play",
                              at(cut.fileBytes), at(cut.wholeBytes), seconds);
+    case OggCutTail::Kind::kNoEndPosition:
+      if (cut.page.empty())
+        return TString::Format("its last page, at byte %llu, gives no position (where its sound "
+                               "ends) and ends no packet; the %.2f seconds before it play",
+                               at(cut.wholeBytes), seconds);
+      return TString::Format("its last page, at byte %llu, gives no position (where its sound "
+                             "ends); its end is counted from its packets, and the %.2f seconds "
+                             "play",
+                             at(cut.wholeBytes), seconds);
     case OggCutTail::Kind::kCutInPage:
       break;
   }
@@ -106,6 +116,33 @@ bool TOggDataSource::OpenMemory(std::vector<uint8_t> bytes, const TString& file)
   return OpenDecoder(mMemoryInput.get(), OggMemoryCallbacks(), file);
 }
 
+std::optional<uint64_t> TOggDataSource::FindStartGap(void* input, const ov_callbacks& callbacks) {
+  // The first bytes, a little more at a time until the look can tell: the
+  // headers and the page after them are a few KiB in most files.
+  std::vector<uint8_t> head;
+  OggStartGap gap;
+  for (size_t wanted = size_t{16} << 10;; wanted *= 2) {
+    wanted = std::min(wanted, OggStartGap::kWindowBytes);
+    const size_t had = head.size();
+    head.resize(wanted);
+    size_t got = had;
+    callbacks.seek_func(input, static_cast<ogg_int64_t>(had), SEEK_SET);
+    while (got < wanted) {
+      const size_t read = callbacks.read_func(head.data() + got, 1, wanted - got, input);
+      if (read == 0) break;
+      got += read;
+    }
+    head.resize(got);
+    gap = OggStartGap::Find(head, got < wanted);
+    if (gap.verdict != OggStartGap::Verdict::kMoreBytes || got < wanted ||
+        wanted == OggStartGap::kWindowBytes)
+      break;
+  }
+  callbacks.seek_func(input, 0, SEEK_SET);
+  if (gap.verdict != OggStartGap::Verdict::kGap) return std::nullopt;
+  return gap.headersEnd;
+}
+
 std::optional<OggCutTail> TOggDataSource::FindCut(void* input, const ov_callbacks& callbacks) {
   // The file's size, then its last bytes; the decoder starts at the start.
   callbacks.seek_func(input, 0, SEEK_END);
@@ -130,9 +167,12 @@ std::optional<OggCutTail> TOggDataSource::FindCut(void* input, const ov_callback
 bool TOggDataSource::OpenDecoder(void* input, ov_callbacks callbacks, const TString& file) {
   EnsureDecoderRoom();
   mFile = file;
-  // A file cut short inside a page is read up to its last whole page, and
-  // that page rebuilt from the packets whole in it: what can be decoded
-  // plays, and the damage is named once.
+  // The first page of sound damaged or missing, which the decoder passes
+  // over without a word, is looked for first. A file cut short inside a
+  // page is read up to its last whole page, and that page rebuilt from the
+  // packets whole in it (as is a last page that gives no position): what
+  // can be decoded plays, and the damage is named once.
+  const std::optional<uint64_t> startGap = FindStartGap(input, callbacks);
   const std::optional<OggCutTail> found = FindCut(input, callbacks);
   if (found) {
     OggCutTail cut = *found;
@@ -195,7 +235,12 @@ bool TOggDataSource::OpenDecoder(void* input, ov_callbacks callbacks, const TStr
   // found again by its samples (one without a whole page of sound) is
   // read from its first byte.
   if (ov_pcm_seek(mDecoder.get(), 0) != 0) ov_raw_seek(mDecoder.get(), 0);
-  if (found) NameDamage(DamageOf(*found, mLength));
+  if (startGap)
+    NameDamage(TString::Format("the first page of its sound (at byte %llu, after its headers) is "
+                               "damaged or missing; the sound skips it",
+                               static_cast<unsigned long long>(*startGap)));
+  else if (found)
+    NameDamage(DamageOf(*found, mLength));
   return true;
 }
 

@@ -31,11 +31,13 @@ inline constexpr uint64_t kOggMaxMemoryCopyBytes = uint64_t{128} << 20;
 // copy into memory (kOggMaxMemoryCopyBytes), before it is read. A damaged
 // file plays what can be decoded, and the damage is named once ("<file>:
 // OGG file is damaged: <what>"): a file cut short inside a page plays up to
-// the last packet whole before the cut (see OggCutTail); a damaged or
-// missing page met while playing is skipped, and damage that goes on ends
-// the data early. Opening and reading throw std::bad_alloc
-// when memory runs short: the decoder is not called without room for it (it
-// does not survive an allocation that fails).
+// the last packet whole before the cut (see OggCutTail), and a last page
+// that gives no position is given the one its packets count; a damaged or
+// missing page, the first page of sound after the headers too (see
+// OggStartGap), is skipped, and damage that goes on ends the data early.
+// Opening and reading throw std::bad_alloc when memory runs short: the
+// decoder is not called without room for it (it does not survive an
+// allocation that fails).
 class TOggDataSource : public TSoundDataSource {
  public:
   explicit TOggDataSource(TSoundMutex mutex);
@@ -60,6 +62,9 @@ class TOggDataSource : public TSoundDataSource {
 
  private:
   bool OpenDecoder(void* input, ov_callbacks callbacks, const TString& file);
+  // Where the input's first page of sound is damaged or missing (the end
+  // of its headers), if it is; the input is left at its start.
+  static std::optional<uint64_t> FindStartGap(void* input, const ov_callbacks& callbacks);
   // Whether the input ends inside a page (and what of that page can be
   // kept); the input is left at its start.
   static std::optional<OggCutTail> FindCut(void* input, const ov_callbacks& callbacks);

@@ -553,4 +553,104 @@ TEST_F(SoundTest, ADamagedPageInTheMiddleIsSkippedAndNamedOnce) {
             "it\n");
 }
 
+// Damage the decoder passes over without a word is named once, and what
+// can be decoded plays, streamed or read into memory, effects and music
+// alike: the first page of sound (the page after the headers) damaged or
+// missing is skipped as a later one is; a last page that gives no position
+// (-1) gets the one its packets count, and the whole sound plays instead of
+// the little the page before it claims.
+TEST_F(SoundTest, DamageAtTheStartAndAnEndWithoutPositionAreNamedOnceAndPlay) {
+  OggTone tone;
+  tone.rate = 44100;
+  tone.channels = 2;
+  tone.seconds = 10.0;
+  tone.hz = 523.0;
+  const std::vector<uint8_t> whole = EncodeOggTone(tone);
+  const std::vector<int16_t> pcm = Decode(whole);
+  const std::vector<size_t> pages = PageStarts(whole);
+  ASSERT_GT(pages.size(), 6u);
+  // Pages 0 and 1 hold the headers; page 2 is the first of sound.
+  const size_t firstSound = pages[2];
+  const size_t firstSoundBytes = pages[3] - pages[2];
+  int64_t firstPosition = 0;
+  std::memcpy(&firstPosition, whole.data() + firstSound + 6, 8);
+  ASSERT_GT(firstPosition, 0) << "the page after the headers holds sound";
+  std::vector<uint8_t> damagedStart = whole;
+  damagedStart[firstSound + 60] ^= 0x5A;
+  std::vector<uint8_t> missingStart = whole;
+  missingStart.erase(
+      missingStart.begin() + static_cast<std::ptrdiff_t>(firstSound),
+      missingStart.begin() + static_cast<std::ptrdiff_t>(firstSound + firstSoundBytes));
+  const auto withoutPositions = [&](size_t count) {
+    std::vector<uint8_t> bytes = whole;
+    const int64_t none = -1;
+    for (size_t i = pages.size() - count; i < pages.size(); ++i) {
+      std::memcpy(bytes.data() + pages[i] + 6, &none, 8);
+      SealPage(bytes, pages[i]);
+    }
+    return bytes;
+  };
+  const std::string skipped =
+      TString::Format("the first page of its sound (at byte %zu, after its "
+                      "headers) is damaged or missing; the sound skips it\n",
+                      firstSound)
+          .CStr();
+  const std::string counted =
+      TString::Format("its last page, at byte %zu, gives no position (where "
+                      "its sound ends); its end is counted from its "
+                      "packets, and the ",
+                      pages.back())
+          .CStr();
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool whole;  // the whole sound plays, else all but its first page
+    std::string said;
+  } cases[] = {
+      {"the first page of sound damaged", damagedStart, false, skipped},
+      {"the first page of sound missing", missingStart, false, skipped},
+      {"the last page without a position", withoutPositions(1), true, counted},
+      {"the last two pages without a position", withoutPositions(2), true, counted},
+  };
+  StartManager();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutAsset("damage.ogg", c.bytes);
+    ForgetContentErrors();
+    testing::internal::CaptureStderr();
+    for (bool stream : {true, false}) {
+      SCOPED_TRACE(stream ? "streamed" : "preloaded");
+      const auto source = TSoundDataSource::CreateForFile("damage.ogg", stream, nullptr);
+      ASSERT_TRUE(source);
+      std::vector<int16_t> got(source->GetSize() / 2);
+      ASSERT_EQ(source->Read(got.data(), 0, static_cast<uint32_t>(got.size() * 2)),
+                source->GetSize());
+      EXPECT_NEAR(source->GetLength(), static_cast<double>(got.size()) / 2 / 44100, 1e-6);
+      if (c.whole) {
+        // All of it, with the last block whole (the end the position gave
+        // trimmed a few milliseconds of it).
+        ASSERT_GE(got.size(), pcm.size());
+        EXPECT_LT(got.size(), pcm.size() + 44100 / 10);
+        EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), got.begin()));
+      } else {
+        EXPECT_GT(got.size(), pcm.size() * 8 / 10);
+        EXPECT_LT(got.size(), pcm.size() * 95 / 100);
+      }
+    }
+    // Played, it lasts as long as what plays.
+    auto sound = TSound::Get(mManager, "damage.ogg", false, 1001);
+    ASSERT_TRUE(sound);
+    CountingCallBack callback;
+    const uint32_t start = mNow;
+    sound->Play(false)->SetCallBack(&callback, nullptr);
+    StepUntilEnd(callback, 15000);
+    EXPECT_EQ(callback.ends, 1);
+    EXPECT_GT(callback.endTime - start, c.whole ? 10000u : 8000u);
+    mAssets.Remove("damage.ogg;0;1001");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.rfind("damage.ogg: OGG file is damaged: " + c.said, 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  }
+}
+
 }  // namespace
