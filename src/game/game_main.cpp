@@ -22,7 +22,6 @@
 #include "core/platform/log/log.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/render/renderer/renderer.h"
-#include "core/sound/sound.h"
 #include "core/windows/kinds/engine_windows.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/script.h"
@@ -359,16 +358,6 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
   };
   if (cannotStart) gGameExitCode = 1;
 
-  // The start tone plays while the loop runs; the sound and its playback
-  // are let go before the engine shuts down. A game without the tone (it is
-  // the game's own choice) starts silently, with no line about it.
-  std::shared_ptr<TSound> startSound;
-  std::shared_ptr<TSoundInstance> startPlayback;
-  if (TPlatformSound* sound = impl.Sound(); sound != nullptr && FileExists(kStartSound)) {
-    startSound = TSound::Get(sound->Manager(), kStartSound, false, -1);
-    if (startSound) startPlayback = startSound->Play(false);
-  }
-
   // A signal asks the game to close as the window's close button does; when
   // the game has not closed a few seconds after the signal came (its quit
   // script failed or asks a question nobody answers), or a second signal
@@ -419,8 +408,6 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
   signals.SetLoopTakesSignals(false);
   watchdog.NoteClosing();
   scenes.SetScriptErrorReporter({});
-  startPlayback.reset();
-  startSound.reset();
   sceneRenderer.SetWindows(nullptr);
   windows.reset();
   // The games go before the core object.

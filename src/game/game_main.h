@@ -5,8 +5,6 @@
 
 // The game's cursor image, looked up through the file layer.
 inline constexpr const char* kGameCursor = "cursor/qev_cursor.png";
-// The short tone the game plays as it starts.
-inline constexpr const char* kStartSound = "sounds/start.ogg";
 // The script that pauses the game, and the game's main-loop script (queued
 // at start-up, run on a later tick).
 inline constexpr const char* kPauseScript = "scripts/pause.lua";

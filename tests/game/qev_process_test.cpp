@@ -1144,6 +1144,24 @@ TEST_F(QevProcessTest, AFrameRunThatCannotWriteItsFramesEndsWithAFailure) {
       << FileText(errors);
 }
 
+// The engine plays no sound of its own as a game starts: a game whose
+// scripts play none is silent through SDL audio, whatever its folder holds
+// ("sounds/start.ogg" here), all the three seconds it runs.
+TEST_F(QevProcessTest, AGameWhoseScriptsPlayNoSoundIsSilentThroughSdlAudio) {
+  const std::string game = CopyGameWith(mRoot, "examples/smallest", {});
+  fs::create_directories(mRoot / "game" / "assets" / "sounds");
+  fs::copy_file(fs::path(ENGINE_SOURCE_DIR) / "sample" / "assets" / "sounds" / "start.ogg",
+                mRoot / "game" / "assets" / "sounds" / "start.ogg");
+  const fs::path output = mRoot / "silence.raw";
+  const pid_t pid = Start({"--multiple", game}, {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=disk",
+                                                 "SDL_DISKAUDIOFILE=" + output.string()});
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(30)), 0) << Log();
+  const std::string mixed = FileText(output);
+  EXPECT_GT(mixed.size(), 44100u) << "a second of output at least";
+  EXPECT_EQ(mixed.find_first_not_of('\0'), std::string::npos) << "a sound played";
+}
+
 // Short of descriptors, the game says what it could not open, with the
 // system's reason: the folder it could not list, and then the main loop
 // script it cannot find (the game cannot start), or the value file (the

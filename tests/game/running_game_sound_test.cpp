@@ -277,4 +277,17 @@ TEST_F(RunningGameSoundTest, DamagedAndUnreadableSoundFilesAreNamedAndPlayWhatTh
   EXPECT_EQ(CountOf(log.str(), "beep.wav: TSound::Get"), 0u) << log.str();
 }
 
+// The sample plays its start tone from its own scripts, as an effect (the
+// engine plays no sound of its own as a game starts).
+TEST_F(RunningGameSoundTest, TheSamplePlaysItsStartToneFromItsScripts) {
+  bool toneHeard = false;
+  RunSample([&](TPlatform& platform) {
+    VSoundManager* sound = VSoundManager::Get();
+    if (sound == nullptr) return platform.GetTime() < 30000;
+    toneHeard = toneHeard || sound->IsSoundPlaying("sounds/start.ogg");
+    return !toneHeard && platform.GetTime() < 30000;
+  });
+  EXPECT_TRUE(toneHeard);
+}
+
 }  // namespace

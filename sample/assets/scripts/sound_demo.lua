@@ -1,8 +1,10 @@
 -- The sample game's sound: run once in the main Lua state by the main loop.
--- The title plays its theme, the garden cross-fades to its own and queues
--- two voice-over lines one after the other; every mouse click plays a click
--- effect; Alt+M mutes and unmutes. The levels and the mute switch are the
--- player's preferences, so they hold across runs.
+-- A short tone plays as the game starts (an effect: the player's effects
+-- level and mute hold for it); the title plays its theme, the garden
+-- cross-fades to its own and queues two voice-over lines one after the
+-- other; every mouse click plays a click effect; Alt+M mutes and unmutes.
+-- The levels and the mute switch are the player's preferences, so they hold
+-- across runs.
 sampleSound = {}
 
 local kKeyM = 77
@@ -45,3 +47,5 @@ hadex.RegisterCallbackTable(sampleSound.input)
 if sound.IsSoundMuted() then
   sample.note("sound starts muted")
 end
+
+sound.PlaySFX("sounds/start.ogg", false)
