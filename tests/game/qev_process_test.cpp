@@ -77,6 +77,7 @@ class QevProcessTest : public testing::Test {
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (mOutputFd >= 0) posix_spawn_file_actions_adddup2(&actions, mOutputFd, STDOUT_FILENO);
+    if (!mStartFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, mStartFolder.c_str());
     // The child takes the limits on file sizes and open files the test has
     // as it starts; short of descriptors, it starts with its standard three
     // alone, so that the numbers it may open are known.
@@ -226,6 +227,8 @@ class QevProcessTest : public testing::Test {
   rlim_t mDescriptorLimit = 0;
   // The signals the game's launcher ignores ("nohup" ignores SIGHUP).
   std::vector<int> mIgnoredSignals;
+  // The folder the game is started in; empty for the test's own.
+  fs::path mStartFolder;
 };
 
 TEST_F(QevProcessTest, ASecondCopyExitsAtOnceAndTheFirstRunsOn) {
@@ -1142,6 +1145,26 @@ TEST_F(QevProcessTest, AFrameRunThatCannotWriteItsFramesEndsWithAFailure) {
                                               " (Not a directory)"),
             1)
       << FileText(errors);
+}
+
+// A relative folder for the frame files is taken from where the game was
+// started, as the data folders the environment names are, not from the
+// game's folder the engine has moved into by then.
+TEST_F(QevProcessTest, ARelativeFramesFolderIsTakenFromWhereTheGameWasStarted) {
+  const std::string game = CopyGameWith(mRoot, "examples/smallest", {});
+  mStartFolder = mRoot / "start";
+  fs::create_directories(mStartFolder);
+  const fs::path errors = mRoot / "stderr.txt";
+  const pid_t pid =
+      Start({"--multiple", game}, {"ENGINE_FRAMES_DIR=frames", "ENGINE_FRAMES_COUNT=1"}, errors);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(30)), 0) << FileText(errors) << Log();
+  EXPECT_TRUE(fs::exists(mStartFolder / "frames" / "frame-0000.png")) << Log();
+  EXPECT_FALSE(fs::exists(mRoot / "game" / "frames")) << "written into the game's folder";
+  EXPECT_EQ(Occurrences(Log(), "Presented frames are written to " +
+                                   (mStartFolder / "frames").string() + " (1 files)"),
+            1)
+      << Log();
 }
 
 // The engine plays no sound of its own as a game starts: a game whose

@@ -177,7 +177,7 @@ std::shared_ptr<host::display::Presenter> MakePresenter(TPlatformImpl& platform,
     LogError("The game window cannot show frames (%s); the game ends", error.c_str());
     host::os::ExitProcess(1);
   }
-  if (auto files = TFrameFilesPresenter::FromEnvironment()) {
+  if (auto files = TFrameFilesPresenter::FromEnvironment(platform.GetOptions().startFolder)) {
     if (const char* count = std::getenv(TFrameFilesPresenter::kCountVariable);
         count != nullptr && *count != '\0' && !TFrameFilesPresenter::ReadCount(count))
       SayEnvironmentValueNotUnderstood(

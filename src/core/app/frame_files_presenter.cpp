@@ -5,12 +5,14 @@
 #include <filesystem>
 
 #include "core/platform/log/log.h"
+#include "host/os/folders.h"
 
-std::optional<TFrameFilesPresenter::Settings> TFrameFilesPresenter::FromEnvironment() {
-  const char* folder = std::getenv(kFolderVariable);
-  if (folder == nullptr || *folder == '\0') return std::nullopt;
+std::optional<TFrameFilesPresenter::Settings> TFrameFilesPresenter::FromEnvironment(
+    const std::string& startFolder) {
+  std::string folder = host::os::EnvironmentFolder(kFolderVariable, startFolder);
+  if (folder.empty()) return std::nullopt;
   Settings settings;
-  settings.folder = folder;
+  settings.folder = std::move(folder);
   if (const auto count = ReadCount(std::getenv(kCountVariable))) settings.count = *count;
   return settings;
 }

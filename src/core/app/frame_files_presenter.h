@@ -31,8 +31,11 @@ class TFrameFilesPresenter : public host::display::Presenter {
     uint32_t intervalMs = kDefaultIntervalMs;
   };
   // The switch as the environment sets it; none when no folder is named.
-  // A count that is not a positive number gives the default.
-  static std::optional<Settings> FromEnvironment();
+  // A relative folder is taken from `startFolder`, the folder the game was
+  // started in (the current folder when empty), as the data folders the
+  // environment names are. A count that is not a positive number gives the
+  // default.
+  static std::optional<Settings> FromEnvironment(const std::string& startFolder = {});
   // A count as the variable gives it: a whole number from 1, or nothing.
   static std::optional<uint32_t> ReadCount(const char* text);
 

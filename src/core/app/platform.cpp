@@ -242,6 +242,7 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
   options.hostedByProgram = HasSwitch(commandLine, "-pq=");
   const std::string exeFolder = host::os::ExecutableFolder();
   const std::string startupFolder = host::os::CurrentFolder();
+  options.startFolder = startupFolder;
   host::os::SetCurrentFolder(exeFolder);
   host::os::SingleInstance instance(InstanceName());
 

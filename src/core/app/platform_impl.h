@@ -25,6 +25,9 @@ class TPlatformImpl {
     bool embedded = false;         // "-wnd=" or "--axtest": the game lives in a host window
     bool embeddedTest = false;     // "--axtest": the game's own window stands in for the host
     bool hostedByProgram = false;  // "-pq="
+    // The folder the game was started in: folders the environment names
+    // relative to where the player stands are taken from it.
+    std::string startFolder;
   };
 
   TPlatformImpl(std::unique_ptr<host::window::WindowSystem> windows, Options options);

@@ -59,11 +59,6 @@ std::string FromEnvironment(const std::string& value, const std::string& from) {
   return WithoutTrailingSlash(Absolute(value, from.empty() ? CurrentFolder() : from));
 }
 
-// A folder named directly by an environment variable, made absolute.
-std::string Override(const char* variable, const std::string& from) {
-  return FromEnvironment(Environment(variable), from);
-}
-
 // The home folder, absolute (a relative $HOME taken from `from`).
 std::string AbsoluteHome(const std::string& from) { return FromEnvironment(HomeFolder(), from); }
 
@@ -125,6 +120,10 @@ std::string DesktopFromUserDirs(const std::string& home) {
 
 }  // namespace
 
+std::string EnvironmentFolder(const char* variable, const std::string& from) {
+  return FromEnvironment(Environment(variable), from);
+}
+
 std::string HomeFolder() {
   std::string home = Environment("HOME");
   if (!home.empty()) return WithoutTrailingSlash(home);
@@ -141,13 +140,15 @@ std::string HomeFolder() {
 
 std::string UserDataFolder(std::string_view publisher, std::string_view game,
                            const std::string& from) {
-  if (std::string folder = Override(kUserFolderVariable, from); !folder.empty()) return folder;
+  if (std::string folder = EnvironmentFolder(kUserFolderVariable, from); !folder.empty())
+    return folder;
   return GameFolder(DataHome(from), publisher, game);
 }
 
 std::string CommonDataFolder(std::string_view publisher, std::string_view game,
                              const std::string& from) {
-  if (std::string folder = Override(kCommonFolderVariable, from); !folder.empty()) return folder;
+  if (std::string folder = EnvironmentFolder(kCommonFolderVariable, from); !folder.empty())
+    return folder;
   const std::string shared = GameFolder("/var/games", publisher, game);
   if (CreatableAndWritable(shared)) return shared;
   const std::string home = DataHome(from);
@@ -155,7 +156,8 @@ std::string CommonDataFolder(std::string_view publisher, std::string_view game,
 }
 
 std::string DesktopFolder(const std::string& from) {
-  if (std::string folder = Override(kDesktopFolderVariable, from); !folder.empty()) return folder;
+  if (std::string folder = EnvironmentFolder(kDesktopFolderVariable, from); !folder.empty())
+    return folder;
   const std::string xdg = Environment("XDG_DESKTOP_DIR");
   if (!xdg.empty() && xdg.front() == '/') return WithoutTrailingSlash(xdg);
   const std::string home = AbsoluteHome(from);

@@ -18,6 +18,10 @@ inline constexpr const char* kUserFolderVariable = "ENGINE_USER_DIR";
 inline constexpr const char* kCommonFolderVariable = "ENGINE_COMMON_DIR";
 inline constexpr const char* kDesktopFolderVariable = "ENGINE_DESKTOP_DIR";
 
+// The folder an environment variable names, absolute (a relative one taken
+// from `from`); empty when the variable is unset or empty.
+std::string EnvironmentFolder(const char* variable, const std::string& from = {});
+
 // The player's data folder for a game: $XDG_DATA_HOME (default
 // ~/.local/share) + "/" + publisher + "/" + game. Nothing is created.
 std::string UserDataFolder(std::string_view publisher, std::string_view game,
