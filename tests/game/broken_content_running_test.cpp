@@ -315,6 +315,38 @@ TEST_F(BrokenContentTest, ADamagedSoundIsNamedOnceAndNotCalledMissing) {
   EXPECT_EQ(Log().find("No valid sound file found"), std::string::npos) << Log();
 }
 
+// A hidden object whose state key is misspelt is named at its declaration,
+// once for each object, as the room opens; the level then has nothing to
+// find, which is said as well.
+TEST_F(BrokenContentTest, AMisspeltObjectTypeNamesTheObjectsDeclaration) {
+  std::string room = SampleFile("scenes/hog_room.lua");
+  const std::string key = "object_type = hoggame.OBJECT_STATE.kHidden,";
+  ASSERT_NE(room.find(key), std::string::npos);
+  room.replace(room.find(key), key.size(), "object_typ = hoggame.OBJECT_STATE.kHidden,");
+  // The line of the declaration function's call.
+  const size_t declaration = room.find("table.insert(declarations, HOGObject{");
+  ASSERT_NE(declaration, std::string::npos);
+  const auto line =
+      std::count(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(declaration), '\n') + 1;
+  bool pressed = false;
+  Play(BreakSample("scenes/hog_room.lua", room), [&](TPlatform& platform, uint32_t) {
+    if (!pressed && TitleMenuShown(platform.Impl())) {
+      PostKey(platform.Impl(), 'H', 'h');
+      pressed = true;
+    }
+    return !(pressed && HogRoomReady(platform.Impl()));
+  });
+  const std::string place =
+      "scenes/hog_room.lua:" + std::to_string(line) + ": warning: the HOGObject \"";
+  EXPECT_GE(CountOf(errors, place), 5u) << errors;
+  EXPECT_EQ(CountOf(errors, "\" has the key \"object_typ\", which no hidden object reads "
+                            "(\"object_type\" is meant?): it stays an ordinary object, none to "
+                            "find\n"),
+            CountOf(errors, place))
+      << errors;
+  EXPECT_EQ(CountOf(errors, "the hidden-object level has no object to find"), 1u) << errors;
+}
+
 // A pack cut short while the game runs (the game updated under it, its
 // drive taken away): a sound read from it afterwards is named as any cut
 // file is, and the game goes on. The cut falls inside the sound, whose rest

@@ -31,6 +31,38 @@ TEST_F(HOGObjectTest, TheDescribedStateSetsTheHitAlphaAndSortsTheObjectIntoTheGa
   EXPECT_TRUE(Object("plain")->IsVisible());
 }
 
+// A misspelt state key leaves the object an ordinary one, none to find:
+// its declaration is named once, as a warning at the line it was written
+// (of the declaration function, or of scene.CreateNode), with the key. A
+// key that the object reads, or one far from the state key, says nothing.
+TEST_F(HOGObjectTest, AMisspeltStateKeyNamesTheObjectsDeclaration) {
+  const char* const scene =
+      "hoggame.InitScene{\n"
+      "  HOGObject{ name = 'apple', object_typ = 2 },\n"
+      "  HOGObject{ name = 'bell', ObjectType = 2 },\n"
+      "  HOGObject{ name = 'cup', object_type = 2, objecttype = 2 },\n"
+      "  HOGObject{ name = 'drum', type = 2, rating = 1 },\n"
+      "}\n"
+      "copy = scene.CreateNode('HOGObject', { name = 'egg', obejct_type = 2 })\n";
+  ForgetContentErrors();
+  testing::internal::CaptureStderr();
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(Lua("hoggame.Shutdown() hoggame.SetObjectContainer(container)"), "");
+    ASSERT_EQ(Lua(std::string("assert(loadstring([[") + scene + "]], '@scenes/room.lua'))()"), "");
+  }
+  const std::string printed = testing::internal::GetCapturedStderr();
+  const auto said = [](int line, const char* name, const char* key) {
+    return "scenes/room.lua:" + std::to_string(line) + ": warning: the HOGObject \"" + name +
+           "\" has the key \"" + key +
+           "\", which no hidden object reads (\"object_type\" is meant?): it stays an ordinary "
+           "object, none to find\n";
+  };
+  EXPECT_EQ(printed, said(2, "apple", "object_typ") + said(3, "bell", "ObjectType") +
+                         said(7, "egg", "obejct_type"));
+  EXPECT_EQ(Object("apple")->GetObjectState(), HOGObjectState::kNormal);
+  EXPECT_EQ(Object("cup")->GetObjectState(), HOGObjectState::kHidden);
+}
+
 TEST_F(HOGObjectTest, SavingWritesOnlyTheGameKeysThatDifferAndReadsBack) {
   BuildScene("HOGObject{ name = 'plain' }, HOGObject{ name = 'rated', object_type = 4, rating = 3, "
              "group = 'g' }");

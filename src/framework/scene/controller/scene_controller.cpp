@@ -101,8 +101,12 @@ void VSceneController::BuildHookFunction(lua_State* L, const std::string& name, 
   std::string arguments = parameters;
   if (!arguments.empty()) arguments += ',';
   arguments += LuaQuoteString(name);
-  const TString text = TString::Format("function %s( %s ) return function() scene.DoDCHook( %s ); end end",
-                                       name.c_str(), parameters.c_str(), arguments.c_str());
+  // The closure carries the place of the call, which is gone from the
+  // stack by the time the closure runs.
+  const TString text =
+      TString::Format("function %s( %s ) local at = scene.DeclarationPlace() return function() "
+                      "scene.DeclareAt( at ); scene.DoDCHook( %s ); end end",
+                      name.c_str(), parameters.c_str(), arguments.c_str());
   LuaRunString(L, text);
 }
 

@@ -27,9 +27,10 @@ class VLuaTable;
 //
 // Every node type is registered under a Lua name with its factory, and every
 // name (node types and other declaration hooks) becomes a global function of
-// the main Lua state: Sprite{ ... } returns a closure, and the closures of a
-// description run later, in table order, each creating its node under the
-// current parent. A node is attached before it reads its description, reads
+// the main Lua state: Sprite{ ... } notes where it was called and returns a
+// closure, and the closures of a description run later, in table order, each
+// creating its node under the current parent (which may ask that place, to
+// name a fault of its description). A node is attached before it reads its description, reads
 // it, declares its children and then finishes reading. Styles and groups
 // apply to the declarations that follow them within one parent.
 //
@@ -94,6 +95,9 @@ class VSceneController : public ILuaPackage,
   // Reads the table as the node's description and runs its declarations
   // under it; no layout decoding, no style.
   void RunTable(const NodePtr& node, const TablePtr& table) override;
+  // The place of the innermost declaration being made: where its
+  // declaration function (Sprite{ ... }) or scene.CreateNode was called.
+  TString DeclarationPlace() const override;
   // The node and `depth` levels of its subtree (negative: all) as scene text;
   // empty when a table of theirs is too long to write (SceneTextWriter).
   TString SaveNode(VSceneNode& node, int depth, bool pretty, int precision) const;
@@ -176,6 +180,10 @@ class VSceneController : public ILuaPackage,
   // The description tables being declared, innermost last: a description
   // that declares itself again is refused instead of recursing forever.
   std::vector<const void*> mDeclaring;
+  // The places of the declarations being made, innermost last, and the
+  // place DeclareAt gave the next one.
+  std::vector<TString> mDeclarationPlaces;
+  TString mNextDeclarationPlace;
   // How many times MakeScene described a node: a scene script that leaves
   // it as it was described nothing.
   uint64_t mScenesMade = 0;

@@ -41,6 +41,21 @@ constexpr struct {
   int value;
 } kLightTypes[] = {{"kDirectional", 0}, {"kPointSource", 1}, {"kSpotLight", 2}};
 
+// Keeps the place of a declaration being made while it lives (also when
+// the declaration fails).
+class PlaceFrame {
+ public:
+  PlaceFrame(std::vector<TString>& places, TString place) : mPlaces(places) {
+    mPlaces.push_back(std::move(place));
+  }
+  ~PlaceFrame() { mPlaces.pop_back(); }
+  PlaceFrame(const PlaceFrame&) = delete;
+  PlaceFrame& operator=(const PlaceFrame&) = delete;
+
+ private:
+  std::vector<TString>& mPlaces;
+};
+
 // A table argument as a handle (empty for any other value).
 std::shared_ptr<VLuaTable> TableArgument(lua_State* L, int index) {
   if (!lua_istable(L, index)) return nullptr;
@@ -62,10 +77,12 @@ constexpr VLuaDoc kSceneDocs[] = {
      "Makes the table the style every declaration falls back on."},
     {"BeginRadioGroup", "() -> nothing",
      "What the declaration BeginRadioGroup() runs: while a list of declarations is being declared, "
-     "the buttons declared after it in that list form one radio group; called from a script outside "
+     "the buttons declared after it in that list form one radio group; called from a script "
+     "outside "
      "a declaration it does nothing."},
     {"EndRadioGroup", "() -> nothing",
-     "What the declaration EndRadioGroup() runs: ends the radio group of BeginRadioGroup; outside a "
+     "What the declaration EndRadioGroup() runs: ends the radio group of BeginRadioGroup; outside "
+     "a "
      "declaration it does nothing."},
     {"Group", "(declarations: table) -> nothing",
      "Runs the declarations under the current parent with a style and radio group of their own; "
@@ -73,6 +90,12 @@ constexpr VLuaDoc kSceneDocs[] = {
     {"DoDCHook", "(...: value, name: string) -> value",
      "Runs the declaration hook named by the last argument under the node being declared (what "
      "the declaration functions call); an error outside a declaration."},
+    {"DeclarationPlace", "() -> string",
+     "Where the function that calls it was called (\"<file>:<line>: \"; \"\" when not known): "
+     "the declaration functions keep it for DeclareAt."},
+    {"DeclareAt", "(place: string) -> nothing",
+     "Gives the next DoDCHook the place its declaration was written at (DeclarationPlace's): a "
+     "node that names a fault of its description names that place."},
     {"CreateNode", "(type: string, [description: table]) -> node or nil",
      "Makes a node of a declared type from the description, not yet in any scene (AddChild puts it "
      "there); nil for an unknown type."},
@@ -156,6 +179,15 @@ void VSceneController::RegisterLuaMethods(VLuaMethodTable& methods) {
   });
   methods.AddRaw("Group", [this](lua_State* S) { return LuaGroup(S); });
   methods.AddRaw("DoDCHook", [this](lua_State* S) { return LuaDoDCHook(S); });
+  methods.AddRaw("DeclarationPlace", [](lua_State* S) {
+    // Level 2: the caller of the declaration function that asks.
+    luaL_where(S, 2);
+    return 1;
+  });
+  methods.AddRaw("DeclareAt", [this](lua_State* S) {
+    mNextDeclarationPlace = lua_isstring(S, 1) ? LuaToText(S, 1) : TString();
+    return 0;
+  });
   methods.AddRaw("CreateNode", [this](lua_State* S) { return LuaCreateNode(S); });
   methods.AddRaw("SafeRemoveNode", [this](lua_State* S) {
     SafeRemoveNode(VSceneNode::FromLuaValue(S, 1));
@@ -191,7 +223,14 @@ void VSceneController::RegisterLuaMethods(VLuaMethodTable& methods) {
   if (mManagerMethods) mManagerMethods->RegisterLuaMethods(methods);
 }
 
+TString VSceneController::DeclarationPlace() const {
+  return mDeclarationPlaces.empty() ? TString() : mDeclarationPlaces.back();
+}
+
 int VSceneController::LuaDoDCHook(lua_State* L) {
+  // The place DeclareAt gave is kept while the declaration runs, its
+  // children's inside it.
+  const PlaceFrame frame(mDeclarationPlaces, std::exchange(mNextDeclarationPlace, TString()));
   if (mParents.empty()) return luaL_error(L, "Attempt to call a Node DC Hook outside of a node declaration");
   const std::string name = LuaToText(L, lua_gettop(L)).CStr();
   const auto it = mHooks.find(name);
@@ -239,6 +278,9 @@ int VSceneController::LuaMakeScene(lua_State* L) {
 }
 
 int VSceneController::LuaCreateNode(lua_State* L) {
+  luaL_where(L, 1);
+  const PlaceFrame frame(mDeclarationPlaces, LuaToText(L, -1));
+  lua_pop(L, 1);
   const NodePtr node = CreateNode(LuaToText(L, 1).CStr(), TableArgument(L, 2));
   if (!node) {
     lua_pushnil(L);

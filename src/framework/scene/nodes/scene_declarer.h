@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/rtti/type_token.h"
+#include "core/platform/text/string.h"
 #include "framework/scene/nodes/scene_node.h"
 
 class VLuaTable;
@@ -21,4 +22,8 @@ class ISceneDeclarer {
   // under it.
   virtual void RunTable(const VSceneNode::NodePtr& node,
                         const std::shared_ptr<VLuaTable>& table) = 0;
+  // Where the declaration being read was written in a game's script, as
+  // the language puts a place before a message ("<file>:<line>: "), for a
+  // node that names a fault of its description; empty when not known.
+  virtual TString DeclarationPlace() const = 0;
 };
