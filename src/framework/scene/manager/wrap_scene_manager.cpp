@@ -90,8 +90,10 @@ constexpr VLuaDoc kSceneManagerGlobalDocs[] = {
     {"DoModal", "(scene: string) -> value",
      "Opens the scene file as a new layer over the others and waits until it closes; answers what "
      "the layer left in __gModalReturn, or nothing at all (no value) when the scene cannot open, "
-     "whose reason goes to the log. Refuses a name that is not a string, and a caller that "
-     "cannot wait (inside pcall)."},
+     "whose reason goes to the log. Nothing is not nil: tostring(DoModal(x)) then stops the "
+     "script (tostring wants a value); count the answers instead (local function Count(...) "
+     "return arg.n end; if Count(DoModal(x)) > 0 then ...). Refuses a name that is not a "
+     "string, and a caller that cannot wait (inside pcall)."},
     {"SwapToModal", "(scene: string) -> nothing",
      "Closes the calling layer and opens the scene file in its place (the caller is not resumed)."},
     {"PopModal", "([layer: string]) -> nothing",

@@ -1,8 +1,9 @@
 // The Lua methods of text boxes, after the UI sprite's and the text
 // methods: scrolling ("PageUp", "PageDown", "LineUp", "LineDown"), the
 // cursor and highlight ("SetCursorPos", "SetHighlightPos", "ClearHighlight"),
-// the text ("HasText", "InsertText", "AppendText") and the view
-// ("GetTopLine", "GetNumLines"). They call the virtual operations.
+// the text ("HasText", "InsertText", "AppendText", and "GetText" again with
+// the box's own entry) and the view ("GetTopLine", "GetNumLines"). They
+// call the virtual operations.
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_composite_values.h"
 #include "framework/widgets/text/sprite_text_edit.h"
@@ -38,6 +39,10 @@ constexpr VLuaDoc kTextEditDocs[] = {
      "Inserts the text at the cursor (in place of a highlight), moving the cursor past it with "
      "moveCursor."},
     {"AppendText", "(text: string) -> nothing", "Adds the text at the end."},
+    {"GetText", "() -> string",
+     "The box's text: its lines joined with \"<br>\" (none after the last; text set with \"\\n\" "
+     "comes back with \"<br>\"), a typed \"<\" as it is, without the widget's font and style "
+     "markup."},
     {"GetTopLine", "() -> integer", "The first line shown, from 0."},
     {"GetNumLines", "() -> integer", "How many lines the text has."},
 };
@@ -85,6 +90,9 @@ void VSpriteTextEdit::RegisterLuaMethods(VLuaMethodTable& methods) {
     AppendText(lua_binding::ReadText(L, 1));
     return 0;
   });
+  // The text methods' GetText again, for the box's own entry in the script
+  // reference (the same override answers).
+  methods.Bind("GetText", this, &VSpriteTextEdit::GetText);
   methods.AddRaw("GetTopLine", [this](lua_State* L) {
     lua_pushnumber(L, mTopLine);
     return 1;

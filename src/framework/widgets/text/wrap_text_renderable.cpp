@@ -43,7 +43,8 @@ constexpr VLuaDoc kTextDocs[] = {
     {"SetFlags", "(flags: integer) -> nothing",
      "Sets the alignment in the box: 1 centre across, 2 right, 4 centre down, 8 bottom (5 centres "
      "both ways; 0 top left)."},
-    {"GetText", "() -> string", "The text shown, without the widget's markup."},
+    {"GetText", "() -> string",
+     "The text as it was set (its own markup kept), without the widget's font and style markup."},
     {"GetTextWidth", "() -> integer",
      "The width of the text's box (not of the text: GetBoundsWidth)."},
     {"GetTextHeight", "() -> integer",
