@@ -235,12 +235,14 @@ bool TOggDataSource::OpenDecoder(void* input, ov_callbacks callbacks, const TStr
   // found again by its samples (one without a whole page of sound) is
   // read from its first byte.
   if (ov_pcm_seek(mDecoder.get(), 0) != 0) ov_raw_seek(mDecoder.get(), 0);
+  // Both faults found at the start, in one line: the file is named once.
+  TString damage;
   if (startGap)
-    NameDamage(TString::Format("the first page of its sound (at byte %llu, after its headers) is "
-                               "damaged or missing; the sound skips it",
-                               static_cast<unsigned long long>(*startGap)));
-  else if (found)
-    NameDamage(DamageOf(*found, mLength));
+    damage = TString::Format("the first page of its sound (at byte %llu, after its headers) is "
+                             "damaged or missing; the sound skips it",
+                             static_cast<unsigned long long>(*startGap));
+  if (found) damage += (damage.IsEmpty() ? "" : "; and ") + DamageOf(*found, mLength);
+  if (!damage.IsEmpty()) NameDamage(damage);
   return true;
 }
 

@@ -581,8 +581,7 @@ TEST_F(SoundTest, DamageAtTheStartAndAnEndWithoutPositionAreNamedOnceAndPlay) {
   missingStart.erase(
       missingStart.begin() + static_cast<std::ptrdiff_t>(firstSound),
       missingStart.begin() + static_cast<std::ptrdiff_t>(firstSound + firstSoundBytes));
-  const auto withoutPositions = [&](size_t count) {
-    std::vector<uint8_t> bytes = whole;
+  const auto withoutPositions = [&](size_t count, std::vector<uint8_t> bytes) {
     const int64_t none = -1;
     for (size_t i = pages.size() - count; i < pages.size(); ++i) {
       std::memcpy(bytes.data() + pages[i] + 6, &none, 8);
@@ -590,11 +589,10 @@ TEST_F(SoundTest, DamageAtTheStartAndAnEndWithoutPositionAreNamedOnceAndPlay) {
     }
     return bytes;
   };
-  const std::string skipped =
-      TString::Format("the first page of its sound (at byte %zu, after its "
-                      "headers) is damaged or missing; the sound skips it\n",
-                      firstSound)
-          .CStr();
+  const std::string skipped = TString::Format("the first page of its sound (at byte %zu, after its "
+                                              "headers) is damaged or missing; the sound skips it",
+                                              firstSound)
+                                  .CStr();
   const std::string counted =
       TString::Format("its last page, at byte %zu, gives no position (where "
                       "its sound ends); its end is counted from its "
@@ -607,10 +605,12 @@ TEST_F(SoundTest, DamageAtTheStartAndAnEndWithoutPositionAreNamedOnceAndPlay) {
     bool whole;  // the whole sound plays, else all but its first page
     std::string said;
   } cases[] = {
-      {"the first page of sound damaged", damagedStart, false, skipped},
-      {"the first page of sound missing", missingStart, false, skipped},
-      {"the last page without a position", withoutPositions(1), true, counted},
-      {"the last two pages without a position", withoutPositions(2), true, counted},
+      {"the first page of sound damaged", damagedStart, false, skipped + "\n"},
+      {"the first page of sound missing", missingStart, false, skipped + "\n"},
+      {"the last page without a position", withoutPositions(1, whole), true, counted},
+      {"the last two pages without a position", withoutPositions(2, whole), true, counted},
+      // Both at once, in one line.
+      {"both", withoutPositions(1, damagedStart), false, skipped + "; and " + counted},
   };
   StartManager();
   for (const auto& c : cases) {
