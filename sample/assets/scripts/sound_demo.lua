@@ -1,6 +1,7 @@
 -- The sample game's sound: run once in the main Lua state by the main loop.
--- A short tone plays as the game starts (an effect: the player's effects
--- level and mute hold for it); the title plays its theme, the garden
+-- A short tone plays as the game starts (at the master volume alone, its
+-- group -1 given after its name: the player's mute holds for it, the
+-- effects level does not); the title plays its theme, the garden
 -- cross-fades to its own and queues two voice-over lines one after the
 -- other; every mouse click plays a click effect; Alt+M mutes and unmutes.
 -- The levels and the mute switch are the player's preferences, so they hold
@@ -48,4 +49,4 @@ if sound.IsSoundMuted() then
   sample.note("sound starts muted")
 end
 
-sound.PlaySFX("sounds/start.ogg", false)
+sound.PlaySFX("sounds/start.ogg?group=-1", false)
