@@ -104,8 +104,8 @@ void VSceneController::BuildHookFunction(lua_State* L, const std::string& name, 
   // The closure carries the place of the call, which is gone from the
   // stack by the time the closure runs.
   const TString text =
-      TString::Format("function %s( %s ) local at = scene.DeclarationPlace() return function() "
-                      "scene.DeclareAt( at ); scene.DoDCHook( %s ); end end",
+      TString::Format("function %s( %s ) local file, line = scene.DeclarationPlace() return "
+                      "function() scene.DeclareAt( file, line ); scene.DoDCHook( %s ); end end",
                       name.c_str(), parameters.c_str(), arguments.c_str());
   LuaRunString(L, text);
 }

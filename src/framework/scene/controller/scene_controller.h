@@ -98,6 +98,12 @@ class VSceneController : public ILuaPackage,
   // The place of the innermost declaration being made: where its
   // declaration function (Sprite{ ... }) or scene.CreateNode was called.
   TString DeclarationPlace() const override;
+  // A declaration's place: its file as the language shows a chunk's name
+  // (empty when not known) and its line.
+  struct DeclarationPlaceOf {
+    TString file;
+    int line = 0;
+  };
   // The node and `depth` levels of its subtree (negative: all) as scene text;
   // empty when a table of theirs is too long to write (SceneTextWriter).
   TString SaveNode(VSceneNode& node, int depth, bool pretty, int precision) const;
@@ -180,10 +186,8 @@ class VSceneController : public ILuaPackage,
   // The description tables being declared, innermost last: a description
   // that declares itself again is refused instead of recursing forever.
   std::vector<const void*> mDeclaring;
-  // The places of the declarations being made, innermost last, and the
-  // place DeclareAt gave the next one.
-  std::vector<TString> mDeclarationPlaces;
-  TString mNextDeclarationPlace;
+  // The places of the declarations being made, innermost last.
+  std::vector<DeclarationPlaceOf> mDeclarationPlaces;
   // How many times MakeScene described a node: a scene script that leaves
   // it as it was described nothing.
   uint64_t mScenesMade = 0;

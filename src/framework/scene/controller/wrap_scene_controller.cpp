@@ -41,11 +41,67 @@ constexpr struct {
   int value;
 } kLightTypes[] = {{"kDirectional", 0}, {"kPointSource", 1}, {"kSpotLight", 2}};
 
+// The registry's keys of the place DeclareAt gives the next DoDCHook.
+const char kNextDeclarationFileKey = 0;
+const char kNextDeclarationLineKey = 0;
+
+void PushKey(lua_State* L, const char& key) { lua_pushlightuserdata(L, const_cast<char*>(&key)); }
+
+// scene.DeclarationPlace(): the file and line of the caller of the
+// declaration function that asks (level 2); nothing when not known. The
+// file's text is the same string for every declaration of a file, and the
+// line a number: nothing is made for each declaration.
+int LuaDeclarationPlace(lua_State* L) {
+  lua_Debug frame;
+  if (!lua_getstack(L, 2, &frame) || !lua_getinfo(L, "Sl", &frame) || frame.currentline <= 0)
+    return 0;
+  lua_pushstring(L, frame.short_src);
+  lua_pushnumber(L, frame.currentline);
+  return 2;
+}
+
+// scene.DeclareAt(file, line): kept in the registry of the state's world
+// until the next DoDCHook takes it.
+int LuaDeclareAt(lua_State* L) {
+  PushKey(L, kNextDeclarationFileKey);
+  lua_pushvalue(L, 1);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  PushKey(L, kNextDeclarationLineKey);
+  lua_pushvalue(L, 2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  return 0;
+}
+
+// The place DeclareAt gave, taken (the registry forgets it); no file when
+// none was given.
+VSceneController::DeclarationPlaceOf TakeNextDeclarationPlace(lua_State* L) {
+  VSceneController::DeclarationPlaceOf place;
+  PushKey(L, kNextDeclarationFileKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    return place;
+  }
+  if (lua_type(L, -1) == LUA_TSTRING) place.file = LuaToText(L, -1);
+  PushKey(L, kNextDeclarationLineKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  place.line = static_cast<int>(lua_tonumber(L, -1));
+  lua_pop(L, 2);
+  for (const char* key : {&kNextDeclarationFileKey, &kNextDeclarationLineKey}) {
+    PushKey(L, *key);
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+  return place;
+}
+
 // Keeps the place of a declaration being made while it lives (also when
 // the declaration fails).
 class PlaceFrame {
  public:
-  PlaceFrame(std::vector<TString>& places, TString place) : mPlaces(places) {
+  PlaceFrame(std::vector<VSceneController::DeclarationPlaceOf>& places,
+             VSceneController::DeclarationPlaceOf place)
+      : mPlaces(places) {
     mPlaces.push_back(std::move(place));
   }
   ~PlaceFrame() { mPlaces.pop_back(); }
@@ -53,7 +109,7 @@ class PlaceFrame {
   PlaceFrame& operator=(const PlaceFrame&) = delete;
 
  private:
-  std::vector<TString>& mPlaces;
+  std::vector<VSceneController::DeclarationPlaceOf>& mPlaces;
 };
 
 // A table argument as a handle (empty for any other value).
@@ -90,10 +146,10 @@ constexpr VLuaDoc kSceneDocs[] = {
     {"DoDCHook", "(...: value, name: string) -> value",
      "Runs the declaration hook named by the last argument under the node being declared (what "
      "the declaration functions call); an error outside a declaration."},
-    {"DeclarationPlace", "() -> string",
-     "Where the function that calls it was called (\"<file>:<line>: \"; \"\" when not known): "
-     "the declaration functions keep it for DeclareAt."},
-    {"DeclareAt", "(place: string) -> nothing",
+    {"DeclarationPlace", "() -> file: string, line: integer",
+     "Where the function that calls it was called (nothing when not known): the declaration "
+     "functions keep it for DeclareAt."},
+    {"DeclareAt", "(file: string, line: integer) -> nothing",
      "Gives the next DoDCHook the place its declaration was written at (DeclarationPlace's): a "
      "node that names a fault of its description names that place."},
     {"CreateNode", "(type: string, [description: table]) -> node or nil",
@@ -179,15 +235,9 @@ void VSceneController::RegisterLuaMethods(VLuaMethodTable& methods) {
   });
   methods.AddRaw("Group", [this](lua_State* S) { return LuaGroup(S); });
   methods.AddRaw("DoDCHook", [this](lua_State* S) { return LuaDoDCHook(S); });
-  methods.AddRaw("DeclarationPlace", [](lua_State* S) {
-    // Level 2: the caller of the declaration function that asks.
-    luaL_where(S, 2);
-    return 1;
-  });
-  methods.AddRaw("DeclareAt", [this](lua_State* S) {
-    mNextDeclarationPlace = lua_isstring(S, 1) ? LuaToText(S, 1) : TString();
-    return 0;
-  });
+  // Plain functions, called for every declaration: no object to look up.
+  methods.AddFunction("DeclarationPlace", LuaDeclarationPlace);
+  methods.AddFunction("DeclareAt", LuaDeclareAt);
   methods.AddRaw("CreateNode", [this](lua_State* S) { return LuaCreateNode(S); });
   methods.AddRaw("SafeRemoveNode", [this](lua_State* S) {
     SafeRemoveNode(VSceneNode::FromLuaValue(S, 1));
@@ -224,13 +274,15 @@ void VSceneController::RegisterLuaMethods(VLuaMethodTable& methods) {
 }
 
 TString VSceneController::DeclarationPlace() const {
-  return mDeclarationPlaces.empty() ? TString() : mDeclarationPlaces.back();
+  if (mDeclarationPlaces.empty() || mDeclarationPlaces.back().file.IsEmpty()) return TString();
+  const DeclarationPlaceOf& place = mDeclarationPlaces.back();
+  return TString::Format("%s:%d: ", place.file.CStr(), place.line);
 }
 
 int VSceneController::LuaDoDCHook(lua_State* L) {
   // The place DeclareAt gave is kept while the declaration runs, its
   // children's inside it.
-  const PlaceFrame frame(mDeclarationPlaces, std::exchange(mNextDeclarationPlace, TString()));
+  const PlaceFrame frame(mDeclarationPlaces, TakeNextDeclarationPlace(L));
   if (mParents.empty()) return luaL_error(L, "Attempt to call a Node DC Hook outside of a node declaration");
   const std::string name = LuaToText(L, lua_gettop(L)).CStr();
   const auto it = mHooks.find(name);
@@ -278,9 +330,11 @@ int VSceneController::LuaMakeScene(lua_State* L) {
 }
 
 int VSceneController::LuaCreateNode(lua_State* L) {
-  luaL_where(L, 1);
-  const PlaceFrame frame(mDeclarationPlaces, LuaToText(L, -1));
-  lua_pop(L, 1);
+  DeclarationPlaceOf place;
+  lua_Debug frame;
+  if (lua_getstack(L, 1, &frame) && lua_getinfo(L, "Sl", &frame) && frame.currentline > 0)
+    place = {TString(frame.short_src), frame.currentline};
+  const PlaceFrame placed(mDeclarationPlaces, std::move(place));
   const NodePtr node = CreateNode(LuaToText(L, 1).CStr(), TableArgument(L, 2));
   if (!node) {
     lua_pushnil(L);
