@@ -84,4 +84,18 @@ TEST_F(HostileScriptsTest, AnErrorWithoutAPlaceEveryTickIsNamedOnce) {
   EXPECT_NE(printed.find("hostile: the game ends\n"), std::string::npos) << printed;
 }
 
+// A script that makes every table weak through the metatable the tables
+// share, in the main world, in a node's own world and in a particle
+// system's: none of what the engine keeps (the worlds' coroutines and
+// globals) is collected; the node and the system go with their worlds,
+// and the game ends as it should.
+TEST_F(HostileScriptsTest, TheTablesSharedMetatableMakesNothingTheEngineKeepsWeak) {
+  Play("shared_weak");
+  EXPECT_NE(
+      printed.find("weak: the globals stay: function, table, table\nhostile: the game ends\n"),
+      std::string::npos)
+      << printed;
+  EXPECT_EQ(errors, "");
+}
+
 }  // namespace

@@ -506,6 +506,7 @@ int lua_setmetatable(lua_State* L, int objindex) {
         switch (ttype(obj)) {
             case LUA_TTABLE:
                 hvalue(obj)->metatable = hvalue(mt);
+                hvalue(obj)->weakbymeta = 1;                   // a metatable given to it decides its mode
                 if (hvalue(obj)->watched) G(L)->cachestamp++;  // a chain of `__index' tables changes
                 break;
             case LUA_TUSERDATA: uvalue(obj)->uv.metatable = hvalue(mt); break;

@@ -191,6 +191,7 @@ void luaD_callhook(lua_State* L, int event, int line) {
     }
     actual -= nfixargs;  // number of extra arguments
     htab = luaH_new(L, actual, 1);  // create `arg' table
+    htab->weakbymeta = 1;           // the function's own table
     for (i = 0; i < actual; i++) {  // put extra arguments into `arg' table
         setobj2n(luaH_setnum(L, htab, i + 1), L->top - actual + i);
     }

@@ -151,7 +151,7 @@ static void traversetable(GCState* st, Table* h) {
     const TObject* mode;
     if (h->metatable) markvalue(st, h->metatable);
     lua_assert(h->lsizenode || h->node == st->g->dummynode);
-    mode = h->metatable ? gfasttm(st->g, h->metatable, TM_MODE) : NULL;
+    mode = h->metatable && h->weakbymeta ? gfasttm(st->g, h->metatable, TM_MODE) : NULL;
     if (mode && ttisstring(mode)) {  // is there a weak mode?
         weakkey = (strchr(svalue(mode), 'k') != NULL);
         weakvalue = (strchr(svalue(mode), 'v') != NULL);

@@ -244,6 +244,14 @@ struct Table {
     // cache of the interpreter has followed (see IndexCache): writing to it
     // or changing its metatable then invalidates every such cache.
     lu_byte watched;
+    // 1 when the `__mode' of the metatable makes the table weak: the tables
+    // Lua code makes, and every table once a metatable is given to it. The
+    // state's own tables (the registry, the globals, the type metatables)
+    // and those the host and the libraries make stay strong while they
+    // carry the metatable they were made with: the tables' shared one, which
+    // any script reaches with getmetatable({}), never makes what the host
+    // keeps weak.
+    lu_byte weakbymeta;
     struct Table* metatable;
     TObject* array;  // array part
     Node* node;

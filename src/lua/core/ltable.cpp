@@ -271,6 +271,7 @@ Table* luaH_new(lua_State* L, int narray, int lnhash) {
     t->metatable = ttistable(typemeta) ? hvalue(typemeta) : NULL;
     t->flags = cast(lu_byte, ~0);
     t->watched = 0;
+    t->weakbymeta = 0;
     // an empty table first, so that a failing allocation below leaves nothing half made
     t->array = NULL;
     t->sizearray = 0;

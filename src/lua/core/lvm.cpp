@@ -746,7 +746,7 @@ vm_hook:  // count or line hook set: run it before the fetched instruction
     vm_OP_NEWTABLE: {
         int b = newtableArraySize(GETARG_B(i));
         int c = GETARG_C(i);
-        Protect(sethvalue(ra, luaH_new(L, b, c)); luaC_checkGC(L));
+        Protect(Table* t = luaH_new(L, b, c); t->weakbymeta = 1; sethvalue(ra, t); luaC_checkGC(L));
         vmnext();
     }
     vm_OP_SELF: {

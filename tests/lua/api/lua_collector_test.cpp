@@ -162,6 +162,54 @@ TEST(LuaCollector, ClosingStopsFinalizersThatNeverEnd) {
     lua_setfinalizererrorreport(nullptr);
 }
 
+// A script that gives the tables' shared metatable a `__mode' makes its
+// own tables weak, as the language has it, but none of what the host keeps:
+// the registry, the globals, the tables the host and the libraries make,
+// and what they hold, among them a coroutine the host keeps by reference,
+// stay. A table the host gives a weak metatable of its own is weak.
+TEST(LuaCollector, TheTablesSharedMetatableMakesNothingTheHostKeepsWeak) {
+    LuaTestState s;
+    lua_State* L = s.L;
+    lua_newtable(L);
+    lua_pushstring(L, "inner");
+    lua_newtable(L);
+    lua_settable(L, -3);
+    const int kept = luaL_ref(L, LUA_REGISTRYINDEX);
+    ASSERT_EQ(s.run("co = coroutine.create(function() coroutine.yield() return 'resumed' end)\n"
+                    "coroutine.resume(co)"),
+              "");
+    lua_getglobal(L, "co");
+    const int thread = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_newtable(L);  // weak by a metatable of its own
+    lua_newtable(L);
+    lua_pushstring(L, "__mode");
+    lua_pushstring(L, "v");
+    lua_settable(L, -3);
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "hostweak");
+    ASSERT_EQ(s.run("co = nil\n"
+                    "getmetatable({}).__mode = 'kv'\n"
+                    "own = {} own[1] = {} own[{}] = 1 own.name = 'stays'\n"
+                    "hostweak[1] = {}\n"
+                    "collectgarbage() collectgarbage()"),
+              "");
+    EXPECT_EQ(s.eval("type(print) .. ' ' .. type(string.rep) .. ' ' .. type(coroutine.resume)"),
+              "function function function");
+    EXPECT_EQ(s.eval("own[1] == nil and next(own) == 'name'"), "true");
+    EXPECT_EQ(s.eval("hostweak[1]"), "nil");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, kept);
+    lua_pushstring(L, "inner");
+    lua_gettable(L, -2);
+    EXPECT_TRUE(lua_istable(L, -1));
+    lua_pop(L, 2);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, thread);
+    lua_State* co = lua_tothread(L, -1);
+    ASSERT_NE(co, nullptr);
+    EXPECT_EQ(lua_resume(co, 0), 0);
+    EXPECT_STREQ(lua_tostring(co, -1), "resumed");
+    lua_pop(L, 1);
+}
+
 // The finalizers a closing state runs after its time is over still run:
 // one written in C (which releases what its object holds, as the engine's
 // do) and one of script code that returns, also the one running when the

@@ -78,6 +78,32 @@ function cases.error_storm(tick)
   return true
 end
 
+-- Every table made weak through the metatable the tables share, in the
+-- main world, in a node's own world and in a particle system's: what the
+-- engine keeps (its coroutines, the worlds' globals) stays through their
+-- collections, and the node and the system go with their worlds.
+function cases.shared_weak(tick)
+  local window = scene.GetNode("room", "window")
+  if tick == 1 then
+    getmetatable({}).__mode = "kv"
+    window.AddChild(scene.CreateNode("SpriteObject",
+                                     { name = "weaknode", include = "scripts/weak_node.lua", play = "Go" }))
+    local fx = scene.CreateNode("ParticleNode2D", { name = "weakfx" })
+    window.AddChild(fx)
+    fx.AddParticleSystem{ name = "weak", file = "fx/weak.lua" }
+  elseif tick < 20 then
+    collectgarbage()
+  elseif tick == 20 then
+    window.RemoveChild(scene.GetNode("room", "weaknode"))
+    window.RemoveChild(scene.GetNode("room", "weakfx"))
+    collectgarbage()
+  elseif tick == 25 then
+    print("weak: the globals stay: " .. type(print) .. ", " .. type(scene) .. ", " .. type(hadex))
+    return false
+  end
+  return true
+end
+
 local case
 for name in pairs(cases) do
   if IsEnabled(name) then case = cases[name] end
