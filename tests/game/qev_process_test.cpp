@@ -1241,4 +1241,44 @@ TEST_F(QevProcessTest, AGameShortOfDescriptorsSaysWhatItCouldNotOpenAndKeepsTheS
   EXPECT_EQ(FileText(output), "run 2\n");
 }
 
+// Finalizers that each make two more objects with the same finalizer, as
+// the main world closes at the game's end and as a node's own world closes
+// when the node is removed while the game goes on: the finalizers' time
+// bounds each close however they multiply, and what it left unrun is said
+// once, at the finalizer's file and line.
+TEST_F(QevProcessTest, FinalizersThatMultiplyHoldNeitherTheGameNorItsEnd) {
+  const fs::path game = mRoot / "game";
+  fs::copy(fs::path(ENGINE_SOURCE_DIR) / "examples" / "smallest", game,
+           fs::copy_options::recursive);
+  fs::copy(fs::path(ENGINE_SOURCE_DIR) / "tests" / "game" / "hostile", game,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  const struct {
+    const char* name;
+    const char* place;
+    const char* printed;
+  } cases[] = {
+      {"doubling_at_exit", "scripts/mainloop.lua:", "hostile: the game ends\n"},
+      {"doubling_node",
+       "scripts/doubling_node.lua:", "doubling: the game went on\nhostile: the game ends\n"},
+  };
+  const fs::path output = mRoot / "stdout.txt";
+  const fs::path errors = mRoot / "stderr.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pid_t pid =
+        Start({"--multiple", "-wd=" + game.string(), std::string("options=") + c.name + "=1"},
+              {"ENGINE_SOUND_DEVICE=none"}, errors, output);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(60)), 0) << FileText(errors);
+    EXPECT_NE(FileText(output).find(c.printed), std::string::npos) << FileText(output);
+    const std::string said = FileText(errors);
+    EXPECT_EQ(
+        Occurrences(said, " finalizers of objects made while the state closed were not run: the "
+                          "finalizers' time (500 ms) was over"),
+        1)
+        << said;
+    EXPECT_NE(said.find(c.place), std::string::npos) << said;
+  }
+}
+
 }  // namespace

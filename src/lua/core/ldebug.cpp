@@ -207,6 +207,8 @@ constexpr unsigned kLateFinalizerChecks = 10'000;
 
 }  // namespace
 
+int lua::luaG_closingmilliseconds() { return static_cast<int>(kCloseFinalizersNs / 1'000'000); }
+
 bool lua::luaG_closingtimeover(global_State* g) {
     if (!g->closeexpired && luaG_steadynanoseconds() - g->closestart >= kCloseFinalizersNs) g->closeexpired = 1;
     return g->closeexpired != 0;
@@ -230,8 +232,7 @@ void lua::luaG_interrupt(lua_State* L, ptrdiff_t call) {
         // starts later, runs on unless it runs long itself, so that those
         // that release what their objects hold still do.
         if (g->finalizerchecks <= kLateFinalizerChecks) return;
-        luaG_runerror(L, "finalizer stopped: the state closed %d ms ago and it still ran",
-                      static_cast<int>(kCloseFinalizersNs / 1'000'000));
+        luaG_runerror(L, "finalizer stopped: the state closed %d ms ago and it still ran", luaG_closingmilliseconds());
     }
     lua_Interrupt handler = g->interrupthandler;
     if (handler == nullptr) handler = gDefaultInterrupt.load();

@@ -42,6 +42,8 @@ int64_t luaG_steadynanoseconds();
 // Whether the time the finalizers of a closing state may run is over (it
 // is marked so once it is).
 bool luaG_closingtimeover(global_State* g);
+// How long the finalizers of a closing state may run, in milliseconds.
+int luaG_closingmilliseconds();
 // The states that lua_interruptall reaches: a state joins when it opens and
 // leaves when it closes.
 void luaG_joininterrupts(global_State* g);

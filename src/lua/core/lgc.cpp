@@ -45,6 +45,9 @@ struct GCState {
 #define isfinalized(u) (!testbit((u)->uv.marked, 1))
 #define markfinalized(u) resetbit((u)->uv.marked, 1)
 
+// Userdata: waiting for its finalizer since the state began to close.
+#define CLOSINGBIT 2
+
 #define KEYWEAKBIT 1
 #define VALUEWEAKBIT 2
 #define KEYWEAK (1 << KEYWEAKBIT)
@@ -138,6 +141,11 @@ static size_t separateudata(lua_State* L) {
 }
 
 void luaC_separateudata(lua_State* L) { separateudata(L); }
+
+void luaC_separateudataforclose(lua_State* L) {
+    separateudata(L);
+    for (GCObject* o = G(L)->tmudata; o != NULL; o = o->gch.next) setbit(o->gch.marked, CLOSINGBIT);
+}
 
 static void removekey(Node* n) {
     setnilvalue(gval(n));  // remove corresponding value ...
@@ -437,15 +445,16 @@ private:
 };
 
 // Counts the interrupt checks of one finalizer from its start (a closing
-// state stops one that started late only once it ran long itself); those of
-// finalizers run by a collection inside it count for it too, so that none
-// runs on for ever by making its collections start others.
+// state stops one that started late only once it ran long itself); one run
+// by a collection inside another counts its own, and the other's count goes
+// on when it ends. (Finalizers that keep starting others through their
+// collections are held by the closing's time: see luaC_callGCTM.)
 class FinalizerChecks {
 public:
     explicit FinalizerChecks(global_State* g) : g_(g), outer_(g->finalizing > 0 ? g->finalizerchecks : 0) {
         g_->finalizerchecks = 0;
     }
-    ~FinalizerChecks() { g_->finalizerchecks += outer_; }
+    ~FinalizerChecks() { g_->finalizerchecks = outer_; }
     FinalizerChecks(const FinalizerChecks&) = delete;
     FinalizerChecks& operator=(const FinalizerChecks&) = delete;
 
@@ -472,6 +481,18 @@ void protectedgcTM(lua_State* L, Udata* udata) {
 
 }  // namespace
 
+// Notes a finalizer that the closing does not run (the first one's place).
+static void skipfinalizer(lua_State* L, Udata* udata) {
+    global_State* g = G(L);
+    if (g->closeskipped++ > 0) return;
+    const TObject* tm = fasttm(L, udata->uv.metatable, TM_GC);
+    if (tm != NULL && ttisfunction(tm) && !clvalue(tm)->c.isC) {
+        const Proto* p = clvalue(tm)->l.p;
+        luaO_chunkid(g->closeskippedsource, p->source ? getstr(p->source) : "=?", LUA_IDSIZE);
+        g->closeskippedline = p->lineDefined;
+    }
+}
+
 void luaC_callGCTM(lua_State* L) {
     global_State* g = G(L);
     // A finalizer's error is the error of the protected call that runs the
@@ -491,8 +512,20 @@ void luaC_callGCTM(lua_State* L) {
         udata->uv.next = g->rootudata;  // return it to `root' list
         g->rootudata = o;
         setuvalue(L->top - 1, udata);  // keep a reference to it
+        const bool fromclosingstart = testbit(o->gch.marked, CLOSINGBIT);
+        resetbit(o->gch.marked, CLOSINGBIT);
         unmark(o);
         markfinalized(udata);
+        // Once the closing's time is over, finalizers that keep making
+        // objects with finalizers (each making two doubles them) would keep
+        // it from ending: those of objects made while it closed no longer
+        // run. Those of the objects there when it began still do (the
+        // host's release what its objects hold), each stopped if it runs
+        // long (luaG_interrupt).
+        if (g->closing && !fromclosingstart && luaG_closingtimeover(g)) {
+            skipfinalizer(L, udata);
+            continue;
+        }
         const FinalizerChecks checks(g);
         const FinalizerRun running(g);
         if (ownprotection)
@@ -502,6 +535,37 @@ void luaC_callGCTM(lua_State* L) {
     }
     L->top--;
     L->allowhook = oldah;  // restore hooks
+}
+
+namespace {
+
+void f_reportskipped(lua_State* L, void*) {
+    global_State* g = G(L);
+    const int skipped = static_cast<int>(g->closeskipped);
+    const char* what =
+        skipped == 1
+            ? luaO_pushfstring(L, "1 finalizer of an object made while the state closed was not run")
+            : luaO_pushfstring(L, "%d finalizers of objects made while the state closed were not run", skipped);
+    const char* message =
+        g->closeskippedsource[0] != '\0'
+            ? luaO_pushfstring(L, "%s:%d: %s: the finalizers' time (%d ms) was over, and they kept making more",
+                               g->closeskippedsource, g->closeskippedline, what, luaG_closingmilliseconds())
+            : luaO_pushfstring(L, "%s: the finalizers' time (%d ms) was over, and they kept making more", what,
+                               luaG_closingmilliseconds());
+    if (lua_FinalizerErrorReport report = gFinalizerErrorReport.load())
+        report(L, message);
+    else
+        fprintf(stderr, "%s\n", message);
+}
+
+}  // namespace
+
+void luaC_reportskippedfinalizers(lua_State* L) {
+    if (G(L)->closeskipped == 0) return;
+    const ptrdiff_t oldtop = savestack(L, L->top);
+    luaD_rawrunprotected(L, f_reportskipped, NULL);  // without memory for the text, nothing is said
+    L->top = restorestack(L, oldtop);
+    G(L)->closeskipped = 0;
 }
 
 void luaC_sweep(lua_State* L, int all) {

@@ -174,6 +174,9 @@ lua_State* lua::luaE_newstate(lua_Allocator f, void* ud, const CompilerOps* comp
     g->closechecks = 0;
     g->closeexpired = 0;
     g->finalizerchecks = 0;
+    g->closeskipped = 0;
+    g->closeskippedsource[0] = '\0';
+    g->closeskippedline = 0;
     g->placelesserror = NULL;
     g->placelesssource[0] = '\0';
     g->placelessline = 0;
@@ -203,11 +206,13 @@ static void callallgcTM(lua_State* L, void* ud) {
     (void)ud;
     // A finalizer may make objects with finalizers of their own (the engine
     // binds its methods to userdata that free what they hold): those run
-    // too, round after round, until a round makes none or the finalizers'
-    // time is over, so that closing leaves nothing of theirs behind.
+    // too, round after round, until a round makes none, so that closing
+    // leaves nothing of theirs behind. Once the finalizers' time is over,
+    // those of objects made while the state closes are no longer run
+    // (luaC_callGCTM), so that finalizers that multiply cannot keep it
+    // from closing: the round after makes none.
     for (;;) {
         luaC_callGCTM(L);  // call GC metamethods for all udata
-        if (luaG_closingtimeover(G(L))) break;
         luaC_separateudata(L);
         if (G(L)->tmudata == NULL) break;
     }
@@ -218,7 +223,7 @@ int lua_isrunning(lua_State* L) { return G(L)->nprotected > 0; }
 void lua_close(lua_State* L) {
     L = G(L)->mainthread;  // only the main thread can be closed
     luaF_close(L, L->stack);  // close all upvalues for this thread
-    luaC_separateudata(L);  // separate udata that have GC metamethods
+    luaC_separateudataforclose(L);  // separate udata that have GC metamethods
     L->errfunc = 0;  // no error function during GC metamethods
     // Finalizers that never end cannot keep the state from closing: from now
     // on they take interrupt requests, which stop them once their time is
@@ -236,6 +241,7 @@ void lua_close(lua_State* L) {
         L->nCcalls = 0;
     } while (luaD_rawrunprotected(L, callallgcTM, NULL) != 0);
     lua_assert(G(L)->tmudata == NULL);
+    luaC_reportskippedfinalizers(L);
     std::unique_ptr<SmallBlockAllocator> allocator(G(L)->ownallocator);  // outlives the state's blocks
     close_state(L);
 }

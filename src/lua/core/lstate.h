@@ -124,6 +124,12 @@ struct global_State {
     unsigned closechecks;
     lu_byte closeexpired;  // the finalizers' time at closing is over
     unsigned finalizerchecks;  // interrupt checks of the running finalizer
+    // The finalizers of objects made while the state closed that were not
+    // run since the finalizers' time was over, and where the first of them
+    // was defined (its chunk id, "" for one in C, and line).
+    unsigned closeskipped;
+    char closeskippedsource[LUA_IDSIZE];
+    int closeskippedline;
     // The last error message raised where no Lua code ran (compared by
     // address, never read; null once it is collected), and the chunk id and
     // line of the nearest Lua code then (see lua_errorplace).

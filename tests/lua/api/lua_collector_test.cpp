@@ -90,6 +90,16 @@ std::vector<std::string> gFinalizerErrors;
 
 void RecordFinalizerError(lua_State*, const char* message) { gFinalizerErrors.emplace_back(message); }
 
+int gNotedFinalizers = 0;
+int NoteFinalizer(lua_State*) {
+    ++gNotedFinalizers;
+    return 0;
+}
+int PauseFinalizer(lua_State*) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(510));
+    return 0;
+}
+
 // A finalizer that raises an error in a collection the host starts outside
 // every protected call (a value it pushes makes the collection) neither
 // ends the process nor keeps the other finalizers from running: its error
@@ -156,9 +166,56 @@ TEST(LuaCollector, ClosingStopsFinalizersThatNeverEnd) {
         FAIL() << "the state did not close";
     }
     closer.join();
-    ASSERT_EQ(gFinalizerErrors.size(), 3u);
-    for (const std::string& error : gFinalizerErrors)
-        EXPECT_NE(error.find("finalizer stopped: the state closed"), std::string::npos) << error;
+    // The three stopped, and once the objects `breed' made while the state
+    // closed, whose finalizers were left unrun.
+    ASSERT_EQ(gFinalizerErrors.size(), 4u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(gFinalizerErrors[i].find("finalizer stopped: the state closed"), std::string::npos)
+            << gFinalizerErrors[i];
+    EXPECT_NE(gFinalizerErrors[3].find(" made while the state closed w"), std::string::npos) << gFinalizerErrors[3];
+    lua_setfinalizererrorreport(nullptr);
+}
+
+// Closes the state on a thread of its own; false when it did not close
+// within a limit that a loaded machine meets (the thread is then left).
+bool ClosesInTime(lua_State* L) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread closer([L, done] {
+        lua_close(L);
+        *done = true;
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!*done && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!*done) {
+        closer.detach();
+        return false;
+    }
+    closer.join();
+    return true;
+}
+
+// Finalizers that each make two objects with the same finalizer double at
+// every round, and their collections start more of them inside the one
+// running: the closing's time still bounds the close, those left are not
+// run, and that is said once, at the finalizer's place.
+TEST(LuaCollector, FinalizersThatMultiplyCannotKeepAStateFromClosing) {
+    gFinalizerErrors.clear();
+    lua_setfinalizererrorreport(RecordFinalizerError);
+    lua_State* L = lua_open();
+    luaL_openstdlibs(L);
+    const char* code = "local function mk(gc) local p = newproxy(true) getmetatable(p).__gc = gc return p end\n"
+                       "local function g() mk(g) mk(g) end\n"
+                       "kept = mk(g)\n";
+    ASSERT_EQ(luaL_loadbuffer(L, code, std::strlen(code), "=test"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0);
+    ASSERT_TRUE(ClosesInTime(L)) << "the state did not close";
+    ASSERT_EQ(gFinalizerErrors.size(), 1u);
+    EXPECT_EQ(gFinalizerErrors[0].find("test:2: "), 0u) << gFinalizerErrors[0];
+    EXPECT_NE(gFinalizerErrors[0].find(" finalizers of objects made while the state closed were not run: the "
+                                       "finalizers' time (500 ms) was over, and they kept making more"),
+              std::string::npos)
+        << gFinalizerErrors[0];
     lua_setfinalizererrorreport(nullptr);
 }
 
@@ -216,15 +273,6 @@ TEST(LuaCollector, TheTablesSharedMetatableMakesNothingTheHostKeepsWeak) {
 // time ends after a finalizer in C took it. Only the one that ran long is
 // stopped and said, once, with its place; also when a script made every
 // table weak through the metatable the tables share.
-int gNotedFinalizers = 0;
-int NoteFinalizer(lua_State*) {
-    ++gNotedFinalizers;
-    return 0;
-}
-int PauseFinalizer(lua_State*) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(510));
-    return 0;
-}
 
 TEST(LuaCollector, OnlyTheFinalizerThatRanLongIsStoppedAtClose) {
     const char* const endings[] = {

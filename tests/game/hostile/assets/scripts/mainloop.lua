@@ -104,6 +104,35 @@ function cases.shared_weak(tick)
   return true
 end
 
+-- Finalizers that each make two more: closing the main world as the game
+-- ends doubles them at every round.
+function cases.doubling_at_exit(tick)
+  local function mk(gc)
+    local p = newproxy(true)
+    getmetatable(p).__gc = gc
+    return p
+  end
+  local function double() mk(double) mk(double) end
+  doubled = mk(double)
+  return false
+end
+
+-- The same in a node's own world, closed as the node is removed while the
+-- game goes on.
+function cases.doubling_node(tick)
+  local window = scene.GetNode("room", "window")
+  if tick == 1 then
+    window.AddChild(scene.CreateNode("SpriteObject", { name = "doubler", include = "scripts/doubling_node.lua" }))
+  elseif tick == 2 then
+    window.RemoveChild(scene.GetNode("room", "doubler"))
+    collectgarbage()
+  elseif tick == 10 then
+    print("doubling: the game went on")
+    return false
+  end
+  return true
+end
+
 local case
 for name in pairs(cases) do
   if IsEnabled(name) then case = cases[name] end
