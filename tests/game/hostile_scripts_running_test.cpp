@@ -98,4 +98,22 @@ TEST_F(HostileScriptsTest, TheTablesSharedMetatableMakesNothingTheEngineKeepsWea
   EXPECT_EQ(errors, "");
 }
 
+// Finalizers that each make the next, made in a coroutine left suspended
+// and dropped: the main world's close runs them after the coroutine is
+// collected, and the functions they call, which only the coroutine's
+// locals held, are still there. The chain ends with the finalizers' time,
+// which is said once.
+TEST_F(HostileScriptsTest, AFinalizerChainFromADroppedCoroutineRunsAsTheGameEnds) {
+  Play("finalizer_chain");
+  EXPECT_NE(printed.find("chain: made\nhostile: the game ends\n"), std::string::npos) << printed;
+  EXPECT_EQ(errors.rfind("scripts/mainloop.lua:", 0), 0u) << errors;
+  EXPECT_NE(
+      errors.find(
+          ": 1 finalizer of an object made while the state closed was not run: the finalizers' "
+          "time (500 ms) was over"),
+      std::string::npos)
+      << errors;
+  EXPECT_EQ(CountOf(errors, "\n"), 1u) << errors;
+}
+
 }  // namespace

@@ -211,7 +211,14 @@ static void traverseclosure(GCState* st, Closure* cl) {
         if (cl->l.p) markvalue(st, cl->l.p);
         for (int i = 0; i < cl->l.nupvalues; i++) {  // mark its upvalues
             UpVal* u = cl->l.upvals[i];
-            if (u != NULL && !u->marked) {
+            if (u == NULL) continue;
+            if (u->v != &u->value) {
+                // Open: the value lives in a thread's stack, and that thread
+                // may go in this very collection (a coroutine dropped while a
+                // closure it made lives on). The value stays for the closure,
+                // which keeps it once the thread's end closes the upvalue.
+                markobject(st, u->v);
+            } else if (!u->marked) {
                 markobject(st, &u->value);
                 u->marked = 1;
             }
@@ -344,8 +351,10 @@ static void freeobj(lua_State* L, GCObject* o) {
 }
 
 // Frees every object of the list whose mark bits (the marked bit and the
-// fixed bit) are clear; `limit' 256 frees everything.
-static int sweeplist(lua_State* L, GCObject** p, int limit) {
+// fixed bit) are clear; `limit' 256 frees everything. Dead threads are only
+// unlinked, onto `deadthreads': ending a thread closes its open upvalues,
+// which then join the object list, and must not do so while it is swept.
+static int sweeplist(lua_State* L, GCObject** p, int limit, GCObject** deadthreads) {
     GCObject* curr;
     int count = 0;  // number of collected items
     while ((curr = *p) != NULL) {
@@ -355,7 +364,12 @@ static int sweeplist(lua_State* L, GCObject** p, int limit) {
         } else {
             count++;
             *p = curr->gch.next;
-            freeobj(L, curr);
+            if (curr->gch.tt == LUA_TTHREAD) {
+                curr->gch.next = *deadthreads;
+                *deadthreads = curr;
+            } else {
+                freeobj(L, curr);
+            }
         }
     }
     return count;
@@ -570,9 +584,20 @@ void luaC_reportskippedfinalizers(lua_State* L) {
 
 void luaC_sweep(lua_State* L, int all) {
     if (all) all = 256;  // larger than any mark
-    sweeplist(L, &G(L)->rootudata, all);
+    GCObject* deadthreads = NULL;
+    sweeplist(L, &G(L)->rootudata, all, &deadthreads);
     sweepstrings(L, all);
-    sweeplist(L, &G(L)->rootgc, all);
+    sweeplist(L, &G(L)->rootgc, all, &deadthreads);
+    // The dead threads end last. Each closes its open upvalues: those that
+    // live closures hold keep the values this collection marked for them,
+    // and stay on the object list for the next collection to judge.
+    while (deadthreads != NULL) {
+        GCObject* thread = deadthreads;
+        deadthreads = thread->gch.next;
+        freeobj(L, thread);
+    }
+    // Everything goes: also the upvalues those ends closed.
+    if (all) sweeplist(L, &G(L)->rootgc, all, &deadthreads);
 }
 
 // Mark root set.

@@ -219,6 +219,49 @@ TEST(LuaCollector, FinalizersThatMultiplyCannotKeepAStateFromClosing) {
     lua_setfinalizererrorreport(nullptr);
 }
 
+// A closure keeps the locals of a coroutine it captured after the coroutine
+// is dropped and collected: a later call reads what the coroutine left, and
+// a finalizer chain made inside a coroutine dropped while suspended runs as
+// the state closes without reaching freed functions.
+TEST(LuaCollector, AClosureKeepsTheLocalsOfADroppedCoroutine) {
+    {
+        LuaTestState s;
+        ASSERT_EQ(s.run("local co = coroutine.create(function()\n"
+                        "  local t = {'kept'}\n"
+                        "  read = function() return t[1] end\n"
+                        "  coroutine.yield()\n"
+                        "end)\n"
+                        "coroutine.resume(co)\n"
+                        "co = nil\n"
+                        "collectgarbage()\n"
+                        "junk = {} for i = 1, 1000 do junk[i] = {'junk'} end"),
+                  "");
+        EXPECT_EQ(s.eval("read()"), "kept");
+        s.run("junk = nil collectgarbage()");
+        EXPECT_EQ(s.eval("read()"), "kept");
+    }
+    gFinalizerErrors.clear();
+    gNotedFinalizers = 0;
+    lua_setfinalizererrorreport(RecordFinalizerError);
+    {
+        LuaTestState s;
+        lua_register(s.L, "note", NoteFinalizer);
+        ASSERT_EQ(s.run("local co = coroutine.create(function()\n"
+                        "  local function mk(gc) local p = newproxy(true) getmetatable(p).__gc = gc return p end\n"
+                        "  local function g() note() mk(g) end\n"
+                        "  kept = mk(g)\n"
+                        "  coroutine.yield()\n"
+                        "end)\n"
+                        "coroutine.resume(co)"),
+                  "");
+    }
+    EXPECT_GT(gNotedFinalizers, 1);
+    for (const std::string& error : gFinalizerErrors)
+        EXPECT_NE(error.find("1 finalizer of an object made while the state closed was not run"), std::string::npos)
+            << error;
+    lua_setfinalizererrorreport(nullptr);
+}
+
 // A script that gives the tables' shared metatable a `__mode' makes its
 // own tables weak, as the language has it, but none of what the host keeps:
 // the registry, the globals, the tables the host and the libraries make,

@@ -104,6 +104,25 @@ function cases.shared_weak(tick)
   return true
 end
 
+-- Finalizers that each make the next, made in a coroutine left suspended
+-- and dropped: the main world's close runs them (and collects between
+-- them) after the coroutine is gone, and the functions they call stay.
+function cases.finalizer_chain(tick)
+  local co = coroutine.create(function()
+    local function mk(gc)
+      local p = newproxy(true)
+      getmetatable(p).__gc = gc
+      return p
+    end
+    local function chain() mk(chain) end
+    chained = mk(chain)
+    coroutine.yield()
+  end)
+  coroutine.resume(co)
+  print("chain: made")
+  return false
+end
+
 -- Finalizers that each make two more: closing the main world as the game
 -- ends doubles them at every round.
 function cases.doubling_at_exit(tick)
