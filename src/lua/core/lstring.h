@@ -14,6 +14,10 @@ namespace lua {
 
 #define sizeudata(l) (cast(lua::lu_mem, sizeof(union lua::Udata)) + (l))
 
+// The longest byte string: its block (the header, the bytes and the ending
+// zero) stays below the largest size the allocator is asked for.
+constexpr size_t kMaxStringLength = MAX_SIZET - sizeof(union TString) - 2;
+
 #define luaS_new(L, s) (lua::luaS_newlstr(L, s, strlen(s)))
 #define luaS_newliteral(L, s) (lua::luaS_newlstr(L, "" s, (sizeof(s) / sizeof(char)) - 1))
 

@@ -325,27 +325,23 @@ int luaV_equalval(lua_State* L, const TObject* t1, const TObject* t2) {
 
 #define isbytestringable(o) (ttisstring(o) || ttisnumber(o))
 
-// Appends the text of a string or number operand at `pos' of the shared
-// buffer, growing it as needed; answers the new end.
-static size_t appendOperand(lua_State* L, size_t pos, const TObject* o) {
-    Mbuffer* buff = &G(L)->buff;
+// The room a number's text takes at most (its "%.14g" text and a zero).
+constexpr size_t kNumberTextRoom = 64;
+
+// Appends the text of a string or number operand at `pos' of `buffer',
+// which ends at `size' and has room for the text; answers the new end.
+static size_t appendOperand(char* buffer, size_t pos, size_t size, const TObject* o) {
     if (ttisstring(o)) {
         size_t l = tsvalue(o)->tsv.len;
-        if (pos + l > MAX_SIZET) luaG_runerror(L, "string size overflow");
-        if (pos + l > luaZ_sizebuffer(buff)) {
-            size_t want = luaZ_sizebuffer(buff) * 2;
-            if (want < pos + l) want = pos + l;
-            if (want > MAX_SIZET) want = MAX_SIZET;
-            luaZ_openspace(L, buff, want);
-        }
-        if (l > 0) memcpy(luaZ_buffer(buff) + pos, svalue(o), l);
+        if (l > 0) memcpy(buffer + pos, svalue(o), l);
         return pos + l;
     }
-    char s[64];
-    int l = luaO_num2str(s, sizeof(s), nvalue(o));
-    if (pos + l > luaZ_sizebuffer(buff)) luaZ_openspace(L, buff, luaZ_sizebuffer(buff) * 2 + cast(size_t, l));
-    memcpy(luaZ_buffer(buff) + pos, s, cast(size_t, l));
-    return pos + cast(size_t, l);
+    if (size - pos >= kNumberTextRoom)  // written in place
+        return pos + cast(size_t, luaO_num2str(buffer + pos, kNumberTextRoom, nvalue(o)));
+    char text[kNumberTextRoom];
+    size_t l = cast(size_t, luaO_num2str(text, sizeof(text), nvalue(o)));
+    memcpy(buffer + pos, text, l);
+    return pos + l;
 }
 
 static void concatBytes(lua_State* L, int total, int last) {
@@ -361,9 +357,25 @@ static void concatBytes(lua_State* L, int total, int last) {
             // at least two string values; get as many as possible, numbers
             // written straight into the buffer
             while (n < total && isbytestringable(top - n - 1)) n++;
+            // The whole length first (a number's at most), and the buffer
+            // made that size at once: a result up to the longest string
+            // never asks for more than it needs.
+            uint64_t tl = 0;
+            for (int i = n; i > 0; i--) tl += ttisstring(top - i) ? tsvalue(top - i)->tsv.len : kNumberTextRoom;
+            if (tl > kMaxStringLength) {  // the numbers' exact texts decide
+                char text[kNumberTextRoom];
+                tl = 0;
+                for (int i = n; i > 0; i--)
+                    tl += ttisstring(top - i) ? tsvalue(top - i)->tsv.len
+                                              : cast(size_t, luaO_num2str(text, sizeof(text), nvalue(top - i)));
+                if (tl > MAX_SIZET) luaG_runerror(L, "string size overflow");
+                if (tl > kMaxStringLength) luaM_realloc(L, NULL, 0, MAX_SIZET);  // the result's block is too big
+            }
+            const size_t size = cast(size_t, tl);
+            char* buffer = luaZ_openspace(L, &G(L)->buff, size);
             size_t pos = 0;
-            for (int i = n; i > 0; i--) pos = appendOperand(L, pos, top - i);
-            setsvalue2s(top - n, luaS_newlstr(L, luaZ_buffer(&G(L)->buff), pos));
+            for (int i = n; i > 0; i--) pos = appendOperand(buffer, pos, size, top - i);
+            setsvalue2s(top - n, luaS_newlstr(L, buffer, pos));
         }
         total -= n - 1;  // got `n' strings to create 1 new
         last -= n - 1;

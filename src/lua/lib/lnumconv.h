@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "lua/core/lstring.h"
 #include "lua/lauxlib.h"
 #include "lua/lua.h"
 
@@ -43,9 +44,9 @@ inline int OptInt(lua_State* L, int narg, int def) {
     return NumberToIntClamped(luaL_optnumber(L, narg, static_cast<lua_Number>(def)));
 }
 
-// The longest text the libraries build in one piece; longer results are refused
-// before anything is allocated.
-constexpr size_t kMaxResultSize = static_cast<size_t>(INT_MAX);
+// The longest text the libraries build in one piece (the longest string);
+// longer results are refused before anything is allocated.
+constexpr size_t kMaxResultSize = lua::kMaxStringLength;
 
 }  // namespace lua::lib
 

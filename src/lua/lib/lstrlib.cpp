@@ -107,13 +107,15 @@ int str_char(lua_State* L) {
 int str_rep(lua_State* L) {
     size_t l;
     const char* s = luaL_checklstring(L, 1, &l);
-    int n = CheckInt(L, 2);
-    if (n <= 0 || l == 0) {
+    // The count is read whole, however large: one past the longest string is
+    // refused, never cut to what an int holds.
+    const lua_Number count = luaL_checknumber(L, 2);
+    if (!(count >= 1) || l == 0) {  // NaN gives nothing too
         lua_pushliteral(L, "");
         return 1;
     }
-    if (l > kMaxResultSize / static_cast<size_t>(n)) return luaL_error(L, "resulting string too large");
-    size_t total = l * static_cast<size_t>(n);
+    if (count > static_cast<lua_Number>(kMaxResultSize / l)) return luaL_error(L, "resulting string too large");
+    size_t total = l * static_cast<size_t>(count);
     // The copies are assembled in a scratch block owned by the collector, so a
     // failed allocation is the language's own memory error.
     char* out = static_cast<char*>(lua_newuserdata(L, total));

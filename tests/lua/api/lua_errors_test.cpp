@@ -1,6 +1,8 @@
 // Errors, limits, memory exhaustion, protected calls and the panic function.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -167,6 +169,67 @@ TEST(LuaErrors, MemoryExhaustionIsAnError) {
     EXPECT_EQ(lua_pcall(L, 0, 1, 0), LUA_ERRMEM);
     lua_close(L);
     EXPECT_EQ(a.Used(), 0u);
+}
+
+// An allocator that refuses every block above a size (as a machine without
+// that much memory would) and remembers the largest asked for.
+struct RefusingAllocator {
+    std::size_t refusedAbove;
+    std::size_t largestAsked = 0;
+
+    static void* Allocate(void* ud, void* block, std::size_t, std::size_t size, int, int) {
+        auto* self = static_cast<RefusingAllocator*>(ud);
+        if (size == 0) {
+            free(block);
+            return nullptr;
+        }
+        self->largestAsked = std::max(self->largestAsked, size);
+        return size > self->refusedAbove ? nullptr : realloc(block, size);
+    }
+};
+
+// Strings up to the longest a block below the allocation bound holds
+// (about 4 GiB) are made, or refused for want of memory alone: a
+// concatenation asks for its whole length at once, string.rep counts its
+// copies whole; one past the bound is refused before anything of its size
+// is asked for.
+TEST(LuaErrors, LongStringsAreRefusedOnlyPastTheAllocationBound) {
+    constexpr std::size_t kGiB = std::size_t{1} << 30;
+    std::string ninetySix = "return s";  // 96 times 32 MiB: 3 GiB
+    for (int i = 1; i < 96; ++i) ninetySix += " .. s";
+    std::string past = ninetySix;  // 129 times: past 4 GiB
+    for (int i = 96; i < 129; ++i) past += " .. s";
+    const struct {
+        const char* label;
+        std::string code;
+        int status;
+        const char* message;
+        std::size_t leastAsked;
+    } cases[] = {
+        {"3 GiB concatenation", "local s = string.rep('x', 33554432) " + ninetySix, LUA_ERRMEM, "not enough memory",
+         3 * kGiB},
+        {"3 GiB repetition", "return string.rep('abc', 1073741824)", LUA_ERRMEM, "not enough memory", 3 * kGiB},
+        {"4 GiB concatenation", "local s = string.rep('x', 33554432) " + past, LUA_ERRRUN, "m:1: string size overflow",
+         0},
+        {"repetition counted past an int", "return string.rep('x', 4294967296)", LUA_ERRRUN,
+         "m:1: resulting string too large", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RefusingAllocator allocator{kGiB};
+        lua_State* L = lua_newstate(RefusingAllocator::Allocate, &allocator);
+        ASSERT_NE(L, nullptr);
+        luaL_openstdlibs(L);
+        ASSERT_EQ(luaL_loadbuffer(L, c.code.data(), c.code.size(), "=m"), 0);
+        EXPECT_EQ(lua_pcall(L, 0, 1, 0), c.status);
+        EXPECT_STREQ(lua_tostring(L, -1), c.message);
+        if (c.leastAsked > 0) {
+            EXPECT_GE(allocator.largestAsked, c.leastAsked);
+        } else {
+            EXPECT_LT(allocator.largestAsked, kGiB);
+        }
+        lua_close(L);
+    }
 }
 
 TEST(LuaErrors, EveryAllocationFailureIsSurvived) {

@@ -15,7 +15,7 @@ local cases = {
   {"char 256", function() return string.char(256) end},
   {"char -1", function() return string.char(65, -1) end},
   {"rep", function() return ("ab"):rep(3), ("ab"):rep(0), ("ab"):rep(-2), (""):rep(1e9), ("x"):rep(1.9) end},
-  {"rep huge", function() return ("ab"):rep(1073741824) end},
+  {"rep huge", function() return ("ab"):rep(2147483648) end},
   {"byte", function() return ("ABC"):byte(), ("ABC"):byte(-1), ("ABC"):byte(2), ("\255"):byte() end},
   {"byte out", function() return ("ABC"):byte(10), ("ABC"):byte(0) end},
   {"missing method", function() return ("x").nosuch end},
