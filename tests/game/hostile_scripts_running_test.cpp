@@ -116,4 +116,15 @@ TEST_F(HostileScriptsTest, AFinalizerChainFromADroppedCoroutineRunsAsTheGameEnds
   EXPECT_EQ(CountOf(errors, "\n"), 1u) << errors;
 }
 
+// Finalizers that fail while the engine binds the methods of new nodes:
+// the calls fail with their errors, and no binding is left behind (the
+// leak check at the end of the run finds nothing).
+TEST_F(HostileScriptsTest, FinalizersThatFailWhileMethodsAreBoundLeaveNoBindingBehind) {
+  Play("failing_finalizers");
+  EXPECT_NE(printed.find("failing finalizers: calls failed\nhostile: the game ends\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(errors, "");
+}
+
 }  // namespace

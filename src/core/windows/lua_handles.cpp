@@ -64,7 +64,10 @@ void RegisterMessageMetatable(lua_State* state) {
 }
 
 void PushNewLuaMessage(lua_State* state, std::unique_ptr<TMessage> message) {
-  TLuaMessageWrapper::Push(state, message.release());
+  // The box owns the message once it is pushed; an error before that
+  // leaves it to be deleted here.
+  TLuaMessageWrapper::Push(state, message.get());
+  message.release();
 }
 
 TMessage* LuaToWindowMessage(lua_State* state, int index) {

@@ -19,7 +19,8 @@ class TLuaMessageWrapper : public TMessage {
 
   // Pushes the message pointer as a boxed userdata with the metatable that
   // the window toolkit keeps in the registry under "lvMessageMetatable"
-  // (none while it has not registered one).
+  // (none while it has not registered one). An error raised here leaves
+  // nothing pushed.
   static void Push(lua_State* state, TMessage* message);
 
  private:

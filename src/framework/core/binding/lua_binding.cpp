@@ -103,10 +103,15 @@ void PushBindingMetatable(lua_State* L) {
 }  // namespace
 
 void PushBoundClosure(lua_State* L, const char* name, uint32_t ownerId, std::function<int(lua_State*)> call) {
+  // The record has its finalizer from its making on: an error of what may
+  // come between (a failed allocation, a collection whose finalizer fails
+  // or finds the stack short) leaves it to be released with its userdata.
+  PushBindingMetatable(L);
   void* block = lua_newuserdata(L, sizeof(VLuaMethodBinding));
   new (block) VLuaMethodBinding{std::move(call), ownerId, TString(name)};
-  PushBindingMetatable(L);
+  lua_pushvalue(L, -2);
   lua_setmetatable(L, -2);
+  lua_remove(L, -2);
   lua_pushcclosure(L, CallBinding, 1);
 }
 

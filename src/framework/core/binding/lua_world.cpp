@@ -39,13 +39,18 @@ VLuaWorld* VLuaWorld::Of(lua_State* L) {
   auto world = std::make_shared<VLuaWorld>();
   world->mSelf = world;
   lua_pushlightuserdata(L, const_cast<char*>(&kWorldKey));
-  void* block = lua_newuserdata(L, sizeof(WorldHolder));
-  new (block) WorldHolder(world);
+  // The holder has its finalizer from its making on: an error of what may
+  // come between (a failed allocation, a failing finalizer) leaves it to be
+  // released with its userdata, never the world held for ever.
   lua_newtable(L);
   lua_pushstring(L, "__gc");
   lua_pushcfunction(L, &VLuaWorld::Collect);
   lua_rawset(L, -3);
+  void* block = lua_newuserdata(L, sizeof(WorldHolder));
+  new (block) WorldHolder(world);
+  lua_pushvalue(L, -2);
   lua_setmetatable(L, -2);
+  lua_remove(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);
   return world.get();
 }

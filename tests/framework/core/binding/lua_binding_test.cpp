@@ -7,6 +7,7 @@
 #include "../framework_fixture.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_mappable.h"
+#include "support/limited_allocator.h"
 
 namespace {
 
@@ -182,6 +183,34 @@ class RecordingCatalog : public VLuaMethodCatalog {
  private:
   VLuaMethodCatalog* mBefore;
 };
+
+// An allocation that fails anywhere while an object's methods are bound
+// (the world's first binding included) is the script's memory error, and
+// leaves nothing behind: what was made goes with the state (the leak check
+// at the end of the run finds none of it).
+TEST_F(BindingTest, AFailedAllocationWhileMethodsAreBoundLeavesNothingBehind) {
+  bool bound = false;
+  for (int failAt = 1; failAt < 1000 && !bound; ++failAt) {
+    SCOPED_TRACE(failAt);
+    test_support::LimitedAllocator allocator;
+    allocator.FailAt(failAt);
+    lua_State* L = lua_newstate(test_support::LimitedAllocator::Allocate, &allocator);
+    if (L == nullptr) continue;
+    Counter counter;
+    const int status = lua_cpcall(
+        L,
+        [](lua_State* state) {
+          static_cast<Counter*>(lua_touserdata(state, 1))->PushToLua(state);
+          return 0;
+        },
+        &counter);
+    EXPECT_TRUE(status == 0 || status == LUA_ERRMEM) << status;
+    bound = status == 0;
+    lua_close(L);
+    EXPECT_EQ(allocator.Used(), 0u);
+  }
+  EXPECT_TRUE(bound);
+}
 
 TEST_F(BindingTest, EachRegistrationFindsTheDocumentationBesideIt) {
   RecordingCatalog catalog;

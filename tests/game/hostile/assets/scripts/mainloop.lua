@@ -152,6 +152,23 @@ function cases.doubling_node(tick)
   return true
 end
 
+-- Finalizers that fail while the engine binds the methods of new nodes (a
+-- collection that starts there runs them): each failure is the error of
+-- the script's call, and the bindings made so far go with their userdata.
+function cases.failing_finalizers(tick)
+  local failed = 0
+  for round = 1, 100 do
+    local ok = pcall(function()
+      for i = 1, 50 do getmetatable(newproxy(true)).__gc = function() error("failing finalizer", 0) end end
+      for k = 1, 20 do scene.CreateNode("Sprite", { name = "bound" }) end
+    end)
+    if not ok then failed = failed + 1 end
+  end
+  while not pcall(collectgarbage) do end
+  print("failing finalizers: " .. (failed > 0 and "calls failed" or "no call failed"))
+  return false
+end
+
 local case
 for name in pairs(cases) do
   if IsEnabled(name) then case = cases[name] end
