@@ -127,4 +127,18 @@ TEST_F(HostileScriptsTest, FinalizersThatFailWhileMethodsAreBoundLeaveNoBindingB
   EXPECT_EQ(errors, "");
 }
 
+// A value path of 66 components is made and reads back; a path whose groups
+// would take more memory than one path may make is refused, and said.
+TEST_F(HostileScriptsTest, LongValuePathsAreMadeAndOnesTooCostlyAreRefusedWithWords) {
+  Play("long_value_path");
+  EXPECT_NE(printed.find("value path: 42\nhuge path: -1\n"), std::string::npos) << printed;
+  EXPECT_EQ(errors.rfind("the path \"a.a.a.", 0), 0u) << errors;
+  EXPECT_NE(
+      errors.find(
+          "(20001 components, 40001 bytes) is not made: its groups would take more than 64 MiB"),
+      std::string::npos)
+      << errors;
+  EXPECT_EQ(CountOf(errors, "\n"), 1u) << errors;
+}
+
 }  // namespace

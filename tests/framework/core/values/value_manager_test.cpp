@@ -484,6 +484,36 @@ TEST(ValueGroups, PathsCreateGroupsAsTheRulesSay) {
   EXPECT_EQ(collected.front(), item);  // own items first
 }
 
+// A path has as many components as its author gives it: 66 or 5,000 are
+// made, read back, listed and dropped (the walks and the destruction go
+// without recursion). A path whose groups, each keeping its whole path,
+// would take more than a path may make is refused and said.
+TEST_F(ValueStoreTest, LongPathsAreMadeAndOnesTooCostlyAreRefusedWithWords) {
+  EXPECT_EQ(
+      Run(L(), "local p = {}; for i = 1, 66 do p[i] = 'g' .. i end; long = table.concat(p, '.')\n"
+               "value.SetNumber(long, 7); deep = string.rep('d.', 5000) .. 'v'; "
+               "value.SetNumber(deep, 9)"),
+      "");
+  EXPECT_EQ(Eval("value.GetReal(long, -1)"), "7");
+  EXPECT_EQ(Eval("value.GetReal(deep, -1)"), "9");
+  EXPECT_EQ(Values().GetValuesInGroup("d", -1).size(), 1u);
+  EXPECT_EQ(Values().GetValuesInGroup("g1", -1).size(), 1u);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(L(), "value.SetNumber(string.rep('h.', 20000) .. 'v', 1)"), "");
+  EXPECT_EQ(Eval("value.GetReal(string.rep('h.', 20000) .. 'v', -1)"), "-1");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind("the path \"h.h.h.", 0), 0u) << said;
+  EXPECT_NE(
+      said.find(
+          "(20001 components, 40001 bytes) is not made: its groups would take more than 64 MiB, "
+          "each keeping its whole path\n"),
+      std::string::npos)
+      << said;
+  EXPECT_EQ(Values().FindValue("h"), nullptr);
+  for (const TString& group : Values().GetGroupsInGroup(""))
+    EXPECT_NE(std::string(group.CStr()), "h") << "no group of the refused path";
+}
+
 TEST_F(ValueStoreTest, TheSampleGameCountsItsRunsPerPlayer) {
   for (const char* file : {"scripts/values_demo.lua", "scripts/game/values_demo.lua"}) {
     std::ifstream in(std::string(ENGINE_SAMPLE_ASSETS) + "/" + file, std::ios::binary);

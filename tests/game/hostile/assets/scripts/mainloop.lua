@@ -166,6 +166,17 @@ function cases.failing_finalizers(tick)
   end
   while not pcall(collectgarbage) do end
   print("failing finalizers: " .. (failed > 0 and "calls failed" or "no call failed"))
+-- A value path of 66 components is made and read back; one whose groups
+-- would take more memory than a path may make is refused and said.
+function cases.long_value_path(tick)
+  local parts = {}
+  for i = 1, 66 do parts[i] = "level" .. i end
+  local path = table.concat(parts, ".")
+  value.SetNumber(path, 42)
+  print("value path: " .. value.GetReal(path, -1))
+  local huge = string.rep("a.", 20000) .. "b"
+  value.SetNumber(huge, 1)
+  print("huge path: " .. value.GetReal(huge, -1))
   return false
 end
 
