@@ -141,4 +141,25 @@ TEST_F(HostileScriptsTest, LongValuePathsAreMadeAndOnesTooCostlyAreRefusedWithWo
   EXPECT_EQ(CountOf(errors, "\n"), 1u) << errors;
 }
 
+// Tables handed by DoThread to a node's own script arrive with every pair
+// of their distinct tables; a table held twice at every level is cut within
+// the bound of memory its copies again may take, which standard error says
+// once with the node and the thread.
+TEST_F(HostileScriptsTest, TablesHandedToANodesScriptArriveWholeAndACutIsSaidWithTheNode) {
+  Play("big_copy");
+  EXPECT_NE(printed.find("wide: 1000001 pairs arrived\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("tables: 2000200 pairs arrived\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("doubling: "), std::string::npos) << printed;
+  EXPECT_NE(printed.find("hostile: the game ends\n"), std::string::npos) << printed;
+  EXPECT_EQ(
+      errors.rfind(
+          "DoThread(\"doubling\", \"CountPairs\") to the script of node \"keeper\": the copy is "
+          "cut: tables held at several places are copied anew at each, and doing so would take "
+          "more than 64 MiB; ",
+          0),
+      0u)
+      << errors;
+  EXPECT_EQ(CountOf(errors, "\n"), 1u) << errors;
+}
+
 }  // namespace

@@ -177,6 +177,8 @@ void V2DParticleNode::AddParticleSystem(const VLuaTable& description) {
   if (lua_istable(L, -1)) {
     const int vars = lua_gettop(L);
     lua_State* target = system->GetState();
+    const LuaCopyPurpose purpose(TString::Format(
+        "the vars of particle system \"%s\" of node \"%s\"", name.CStr(), GetName().c_str()));
     lua_pushnil(L);
     while (lua_next(L, vars) != 0) {
       if (lua_type(L, -2) == LUA_TSTRING) {

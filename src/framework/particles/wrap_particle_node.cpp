@@ -53,6 +53,9 @@ void V2DParticleNode::RegisterLuaMethods(VLuaMethodTable& methods) {
     lua_State* target = system ? system->GetState() : nullptr;
     bool set = false;
     if (target != nullptr) {
+      const LuaCopyPurpose purpose(
+          TString::Format("SetParticleSystemValue(\"%s\", \"%s\") of node \"%s\"",
+                          lua_tostring(L, 1), lua_tostring(L, 2), GetName().c_str()));
       lua_pushvalue(L, 3);
       if (LuaCopyTopValue(L, target)) {
         lua_pushlstring(target, lua_tostring(L, 2), lua_strlen(L, 2));

@@ -1,6 +1,11 @@
 #include "framework/core/binding/lua_value_copy.h"
 
+#include <set>
+#include <string>
 #include <unordered_map>
+#include <utility>
+
+#include "core/platform/log/log.h"
 
 lua_State* LuaRootState(lua_State* L) {
   if (!L) return nullptr;
@@ -19,29 +24,69 @@ bool LuaSameOwner(lua_State* a, lua_State* b) {
 
 namespace {
 
-// How many tables one copy makes again: every table of the source is copied
-// once, and a table is copied anew at each further place it is held, so one
-// held twice at every level (a script builds it in a loop of a few steps)
-// would make a copy that doubles with each level. Once the copy has made
-// this many tables, a table it has already copied is left out as a table
-// holding itself is.
-constexpr size_t kMaxCopyTables = 100000;
-// How many pairs one copy makes, for the same reason: a wide table held at
-// every place of another is copied whole at each of them. In a table copied
-// again every pair the walk passes over counts, whether it crosses or not:
-// a wide table of values that do not cross (functions, userdata), held at
-// every place of another, makes next to nothing but would be walked whole at
-// each place, a walk as long as their product.
-constexpr size_t kMaxCopyPairs = 1000000;
+// What a copy may take to copy again tables it has copied before. Every
+// table of the source is copied once, whatever its size: the copy costs
+// about what the source does, which exists already. But a table is copied
+// anew at each further place it is held, so one held twice at every level
+// (a script builds it in a loop of a few steps) would make a copy that
+// doubles with each level, and a wide table held at every place of another
+// would be copied whole at each. The copies again are measured by the
+// memory they take (a table and a pair as the language keeps them); once
+// they would take more, the tables met again are left out, as a table
+// holding itself is, and the copy says so. In a table copied again every
+// pair the walk passes over counts, whether it crosses or not: a wide table
+// of values that do not cross (functions, userdata), held at every place of
+// another, makes next to nothing but would be walked whole at each place.
+constexpr size_t kMaxAgainBytes = size_t{64} << 20;
+constexpr size_t kTableBytes = 64;
+constexpr size_t kPairBytes = 40;
+
+// The purpose named by the innermost LuaCopyPurpose, or null.
+const TString* gPurpose = nullptr;
+
+// Says what a copy left out: a cut on standard error the first time for
+// its purpose (`named`) and in the log each time; a table holding itself
+// in the log, once for its purpose.
+void SayCopyFault(const char* kind, bool named, const TString& message) {
+  static std::set<std::string> said;
+  const std::string key = std::string(kind) + '\n' + (gPurpose ? gPurpose->CStr() : "");
+  const TString purpose = gPurpose ? *gPurpose : TString("a copy between Lua worlds");
+  const TString line = purpose + ": " + message;
+  if (named) {
+    LogErrorFirstTime(said.insert(key).second, line);
+  } else if (said.insert(key).second) {
+    Log("%s", line.CStr());
+  }
+}
 
 // One copy's walk. The tables are walked with a work stack of their own,
 // not by native recursion, so that a table nested however deep (a list a
 // script built in a loop) copies whole: each level open in the walk holds
 // the source table and its current key on the stack of `from` and the copy
-// on the stack of `to`, which grow as far as memory allows.
+// on the stack of `to`, which grow as far as memory allows. One walk may
+// copy several values (the arguments of one call): a table they share
+// counts as copied again.
 class CopyWalk {
  public:
   CopyWalk(lua_State* from, lua_State* to) : mFrom(from), mTo(to) {}
+  CopyWalk(const CopyWalk&) = delete;
+  CopyWalk& operator=(const CopyWalk&) = delete;
+  // What was left out is said once the walk is done.
+  ~CopyWalk() {
+    if (mAgainLeftOut > 0)
+      SayCopyFault("again", true,
+                   TString::Format("the copy is cut: tables held at several places are copied "
+                                   "anew at each, and doing so would take more than %zu MiB; "
+                                   "%zu of them were left out or cut short",
+                                   kMaxAgainBytes >> 20, mAgainLeftOut));
+    // A table that holds itself (an object whose methods are its own
+    // index) is common and cannot be copied whole: the log says it.
+    if (mCyclesLeftOut > 0)
+      SayCopyFault("cycle", false,
+                   TString::Format("%zu places where a table holds itself (directly or "
+                                   "inside) were left out of the copy",
+                                   mCyclesLeftOut));
+  }
 
   // Copies the value on top of `from` onto `to` and pops it; false, with
   // nothing pushed, for a value that cannot cross.
@@ -52,7 +97,7 @@ class CopyWalk {
       return false;
     }
     lua_newtable(mTo);
-    CopyNested();
+    CopyNested(mAgain);
     return true;
   }
 
@@ -63,44 +108,49 @@ class CopyWalk {
 
   // Copies the pairs of the table on top of `from` into the table on top of
   // `to`, and those of every table inside it, level by level; pops the
-  // source and leaves the copy.
-  void CopyNested() {
+  // source and leaves the copy. `again` tells whether the table on top is
+  // one copied before.
+  void CopyNested(bool again) {
     size_t levels = 1;
     lua_pushnil(mFrom);  // the first key
     // The level from which the tables open in the walk are copied again
     // (0 while none is): every pair met there counts.
-    size_t againFrom = 0;
+    size_t againFrom = again ? 1 : 0;
     while (levels > 0) {
       // `from`: ... source, key; `to`: ... copy.
-      if (mPairsLeft == 0 || !lua_next(mFrom, -2)) {
-        if (mPairsLeft == 0) lua_pop(mFrom, 1);  // the key: the walk ends here
+      const bool counted = againFrom != 0;
+      bool more = false;
+      if (counted && mAgainBytesLeft < kPairBytes) {
+        // The copies again have taken what they may: this one ends here.
+        ++mAgainLeftOut;
+        lua_pop(mFrom, 1);  // the key
+      } else {
+        more = lua_next(mFrom, -2) != 0;
+      }
+      if (!more) {
         mMarks[lua_topointer(mFrom, -1)] = Mark::kDone;
-        lua_pop(mFrom, 1);                    // the source
+        lua_pop(mFrom, 1);  // the source
         if (levels == againFrom) againFrom = 0;
         if (--levels > 0) lua_pop(mTo, 1);  // a nested copy, already stored in its parent
         continue;
       }
       // `from`: ... source, key, value. The pair counts before its value is
       // copied: the pairs inside the value come after this one.
-      const bool again = againFrom != 0;
-      if (again) --mPairsLeft;
+      if (counted) mAgainBytesLeft -= kPairBytes;
       if (!PushKey()) {
         lua_pop(mFrom, 1);
         continue;
       }
-      if (!again) --mPairsLeft;
       if (!lua_istable(mFrom, -1)) {
         if (CopyScalar()) {
           lua_rawset(mTo, -3);
         } else {
-          if (!again) ++mPairsLeft;
           lua_pop(mTo, 1);  // the key
         }
         continue;
       }
       const Entry entry = Enter(lua_topointer(mFrom, -1));
       if (entry == Entry::kRefused) {
-        if (!again) ++mPairsLeft;
         lua_pop(mFrom, 1);
         lua_pop(mTo, 1);  // the key
         continue;
@@ -133,16 +183,24 @@ class CopyWalk {
   }
 
   // Whether the copy goes into the table: not when it is being copied
-  // already (it holds itself), nor when the copy has made as many tables as
-  // it makes and has copied this one before; and whether it copied it before.
+  // already (it holds itself), nor when it was copied before and copying it
+  // again would take more than the copies again may; and whether it copied
+  // it before (mAgain says so too, for CopyTop).
   Entry Enter(const void* table) {
     const auto [mark, first] = mMarks.try_emplace(table, Mark::kOpen);
-    if (!first) {
-      if (mark->second == Mark::kOpen || mTablesMade >= kMaxCopyTables) return Entry::kRefused;
-      mark->second = Mark::kOpen;
+    mAgain = !first;
+    if (first) return Entry::kFirst;
+    if (mark->second == Mark::kOpen) {
+      ++mCyclesLeftOut;
+      return Entry::kRefused;
     }
-    ++mTablesMade;
-    return first ? Entry::kFirst : Entry::kAgain;
+    if (mAgainBytesLeft < kTableBytes) {
+      ++mAgainLeftOut;
+      return Entry::kRefused;
+    }
+    mAgainBytesLeft -= kTableBytes;
+    mark->second = Mark::kOpen;
+    return Entry::kAgain;
   }
 
   // Copies the value on top of `from`, which is no table, and pops it.
@@ -193,11 +251,22 @@ class CopyWalk {
   // The source tables met: those being copied (to cut cycles) and those
   // copied before.
   std::unordered_map<const void*, Mark> mMarks;
-  size_t mTablesMade = 0;
-  size_t mPairsLeft = kMaxCopyPairs;
+  // Whether the table Enter let in was one copied before.
+  bool mAgain = false;
+  size_t mAgainBytesLeft = kMaxAgainBytes;
+  // What was left out: tables met again (or cut short) once the copies
+  // again had taken what they may, and places where a table holds itself.
+  size_t mAgainLeftOut = 0;
+  size_t mCyclesLeftOut = 0;
 };
 
 }  // namespace
+
+LuaCopyPurpose::LuaCopyPurpose(TString what) : mWhat(std::move(what)), mOuter(gPurpose) {
+  gPurpose = &mWhat;
+}
+
+LuaCopyPurpose::~LuaCopyPurpose() { gPurpose = mOuter; }
 
 bool LuaCopyTopValue(lua_State* from, lua_State* to) {
   if (!from) return false;
@@ -227,9 +296,22 @@ int LuaCopyArgs(lua_State* from, lua_State* to, int first) {
   const int top = lua_gettop(from);
   if (first > top) return 0;
   int count = 0;
+  if (to == from) {
+    for (int index = first; index <= top; ++index) lua_pushvalue(from, index);
+    return top - first + 1;
+  }
+  const bool sameOwner = LuaSameOwner(from, to);
+  // One walk for all: a table two arguments share is copied again at the
+  // second, as a table held at two places in one argument is.
+  CopyWalk walk(from, to);
   for (int index = first; index <= top; ++index) {
     lua_pushvalue(from, index);
-    if (to == from || LuaCopyTopValue(from, to)) ++count;
+    if (sameOwner) {
+      lua_xmove(from, to, 1);
+      ++count;
+    } else if (walk.CopyTop()) {
+      ++count;
+    }
   }
   return count;
 }

@@ -5,6 +5,7 @@
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_value_copy.h"
 #include "framework/core/binding/script.h"
+#include "framework/scene/nodes/scene_node.h"
 #include "framework/scene/scripting/scriptable.h"
 #include "lua/lauxlib.h"
 
@@ -78,6 +79,9 @@ int IScriptable::LuaDoThread(lua_State* L) {
   } else {
     // Values that cannot cross between the worlds are left out, so the
     // function receives those that did, in order.
+    const LuaCopyPurpose purpose(
+        TString::Format("DoThread(\"%s\", \"%s\") to the script of node \"%s\"", threadName.CStr(),
+                        function.CStr(), ScriptOwner().GetName().c_str()));
     count = LuaCopyArgs(L, C, 3);
   }
   // The caller's place, where a function the script lacks is named.
@@ -95,8 +99,11 @@ int IScriptable::LuaPlay(lua_State* L) {
     return lua_binding::ArgError(L, 1, "expected string");
   const bool fromPlayThread = IsPlayThreadState(L);
   lua_State* S = mScript->GetState();
+  const TString function = lua_binding::ReadText(L, 1);
+  const LuaCopyPurpose purpose(TString::Format("Play(\"%s\") of node \"%s\"", function.CStr(),
+                                               ScriptOwner().GetName().c_str()));
   const int count = L == S ? lua_gettop(L) - 1 : LuaCopyArgs(L, S, 2);
-  StartPlayThread(lua_binding::ReadText(L, 1), count);
+  StartPlayThread(function, count);
   // The old play thread is gone; its caller must not run on.
   if (fromPlayThread) return lua_yield(L, 0);
   return 0;

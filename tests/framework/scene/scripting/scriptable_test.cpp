@@ -123,44 +123,71 @@ TEST_F(ScriptableTest, TablesArriveWholeHoweverDeepTheyNest) {
   EXPECT_EQ(ScriptValue(script, "got"), "3 nil nil 4");
 }
 
-// A table held twice at every level is copied anew at each place it is
-// held, so its copy doubles with each level: once one copy has made 100,000
-// tables, the tables it has copied before are left out, so that a small
-// script cannot make the copy hold the game for hours.
-TEST_F(ScriptableTest, ACopyThatWouldMakeTooManyTablesStopsMakingThem) {
+// Every table of the source arrives whole, however many pairs it holds:
+// a million and one numbers, two hundred tables of ten thousand.
+TEST_F(ScriptableTest, TablesArriveWholeHoweverManyPairsTheyHold) {
+  auto script =
+      Script("function pairsOfTwoLevels(t) local n = 0; for _, v in pairs(t) do n = n + 1; "
+             "if type(v) == 'table' then for _ in pairs(v) do n = n + 1 end end end; got = n end");
+  EXPECT_EQ(Main("local t = {}; for i = 1, 1000001 do t[i] = i end\n"
+                 "node.DoThread('t', 'pairsOfTwoLevels', t)"),
+            "");
+  EXPECT_EQ(ScriptValue(script, "got"), "1000001");
+  EXPECT_EQ(Main("local t = {}; for i = 1, 200 do local w = {}; for j = 1, 10000 do w[j] = j end; "
+                 "t[i] = w end\n"
+                 "node.DoThread('t', 'pairsOfTwoLevels', t)"),
+            "");
+  EXPECT_EQ(ScriptValue(script, "got"), "2000200");
+}
+
+// A table held at several places is copied anew at each, so one held twice
+// at every level doubles the copy with each level: the copies again are
+// bounded by the memory they take (64 MiB), the tables met again past it
+// are left out, and the cut is said with the node. A copy within the bound
+// arrives whole.
+TEST_F(ScriptableTest, CopiesAgainOfSharedTablesAreBoundedByMemoryAndTheCutIsSaid) {
   auto script = Script(
       "function count(t) local n = 0; local function walk(x) n = n + 1; "
       "for _, v in pairs(x) do walk(v) end end; walk(t); got = n end\n"
       "function pairsOfTwoLevels(t) local n = 0; for _, v in pairs(t) do n = n + 1; "
       "for _ in pairs(v) do n = n + 1 end end; got = n end");
-  EXPECT_EQ(Main("local t = {}; for i = 1, 18 do t = { a = t, b = t } end\n"
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Main("local t = {}; for i = 1, 12 do t = { a = t, b = t } end\n"
                  "node.DoThread('t', 'count', t)"),
+            "");
+  EXPECT_EQ(ScriptValue(script, "got"), "8191") << "a copy within the bound arrives whole";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Main("local t = {}; for i = 1, 24 do t = { a = t, b = t } end\n"
+                 "node.DoThread('doubling', 'count', t)"),
             "");
   const int arrived = std::stoi(ScriptValue(script, "got"));
-  EXPECT_LE(arrived, 100000) << "2^19 - 1 tables in the whole copy";
-  EXPECT_GT(arrived, 50000);
-  EXPECT_EQ(Main("local t = {}; for i = 1, 10 do t = { a = t, b = t } end\n"
-                 "node.DoThread('t', 'count', t)"),
-            "");
-  EXPECT_EQ(ScriptValue(script, "got"), "2047") << "a copy within the bound arrives whole";
-  // A wide table held at every place of another is copied whole at each:
-  // one copy makes at most 1,000,000 pairs, the rest are left out.
-  EXPECT_EQ(Main("local w = {}; for i = 1, 1000 do w[i] = i end\n"
-                 "local t = {}; for i = 1, 2000 do t[i] = w end\n"
-                 "node.DoThread('t', 'pairsOfTwoLevels', t)"),
-            "");
-  EXPECT_LE(std::stoi(ScriptValue(script, "got")), 1000000) << "2,002,000 pairs in the whole copy";
+  EXPECT_LT(arrived, 1 << 20) << "2^25 - 1 tables in the whole copy";
+  EXPECT_GT(arrived, 100000);
   // A wide table of values that do not cross, held at every place of
   // another, makes next to nothing, but each place walks it whole: in a
   // table copied again every pair passed over counts, so that the walk ends
   // within the bound instead of lasting as long as the product of the two.
-  EXPECT_EQ(Main("local f = function() end; local w = {}; for i = 1, 1000 do w[i] = f end; w[1001] = true\n"
+  EXPECT_EQ(Main("local f = function() end; local w = {}; for i = 1, 1000 do w[i] = f end; w[1001] "
+                 "= true\n"
                  "local t = {}; for i = 1, 3000 do t[i] = w end\n"
-                 "node.DoThread('t', 'pairsOfTwoLevels', t)"),
+                 "node.DoThread('wide', 'pairsOfTwoLevels', t)"),
             "");
   const int walked = std::stoi(ScriptValue(script, "got"));
   EXPECT_LT(walked, 3000 * 2) << "3,003,000 pairs walked in the whole copy";
   EXPECT_GT(walked, 1900) << "the places walked within the bound arrive";
+  const std::string said = testing::internal::GetCapturedStderr();
+  for (const char* thread : {"doubling", "wide"}) {
+    EXPECT_NE(
+        said.find(std::string("DoThread(\"") + thread + "\", \"" +
+                  (std::string(thread) == "wide" ? "pairsOfTwoLevels" : "count") +
+                  "\") to the script of node \"player\": the copy is cut: tables held at several "
+                  "places are copied anew at each, and doing so would take more than 64 MiB;"),
+        std::string::npos)
+        << said;
+  }
+  EXPECT_EQ(test_support::CountOccurrences(said, "\n"), 2) << said;
 }
 
 TEST_F(ScriptableTest, ThreadsThatFailAreLoggedAndLeaveNothingBehind) {

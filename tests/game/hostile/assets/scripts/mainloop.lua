@@ -166,6 +166,9 @@ function cases.failing_finalizers(tick)
   end
   while not pcall(collectgarbage) do end
   print("failing finalizers: " .. (failed > 0 and "calls failed" or "no call failed"))
+  return false
+end
+
 -- A value path of 66 components is made and read back; one whose groups
 -- would take more memory than a path may make is refused and said.
 function cases.long_value_path(tick)
@@ -178,6 +181,32 @@ function cases.long_value_path(tick)
   value.SetNumber(huge, 1)
   print("huge path: " .. value.GetReal(huge, -1))
   return false
+end
+
+-- Tables handed to a node's own script: every pair of distinct tables
+-- arrives; a table held twice at every level, whose copy doubles with each,
+-- is cut within a bound of memory, which standard error says with the node.
+function cases.big_copy(tick)
+  if tick == 1 then
+    local node = scene.CreateNode("AnimatedSprite", { name = "keeper", include = "scripts/count_pairs.lua" })
+    scene.GetNode("room", "window").AddChild(node)
+    local wide = {}
+    for i = 1, 1000001 do wide[i] = i end
+    node.DoThread("wide", "CountPairs", "wide", wide)
+    local tables = {}
+    for i = 1, 200 do
+      local t = {}
+      for j = 1, 10000 do t[j] = j end
+      tables[i] = t
+    end
+    node.DoThread("tables", "CountPairs", "tables", tables)
+    local doubling = {}
+    for i = 1, 24 do doubling = { a = doubling, b = doubling } end
+    node.DoThread("doubling", "CountPairs", "doubling", doubling)
+  elseif tick == 3 then
+    return false
+  end
+  return true
 end
 
 local case
