@@ -199,8 +199,13 @@ Bytes JpegWithSize(Bytes file, int side) {
 // 3 x 2: R = 20 + 80x + y, G = 200 - 60x + 10y, B = 30(x + y) + 7,
 // opacity A = 40x + 100y + 5.
 Jp2Picture ColourJp2(bool withOpacity, Jp2Container container) {
-  Jp2Picture p{3, 2, container == Jp2Container::kCodestream ? Jp2ColourSpace::kUnspecified : Jp2ColourSpace::kSrgb,
-               container, {}};
+  Jp2Picture p{
+      3,
+      2,
+      container == Jp2Container::kCodestream ? Jp2ColourSpace::kUnspecified : Jp2ColourSpace::kSrgb,
+      container,
+      {},
+      0};
   Jp2Component r, g, b, a;
   a.opacity = true;
   for (int y = 0; y < 2; ++y) {
@@ -218,7 +223,7 @@ Jp2Picture ColourJp2(bool withOpacity, Jp2Container container) {
 
 // Grey 3 x 2 at `precision` bits; 8 bits: v = 40x + 90y + 3; 4 bits: v = x + 3y + 10.
 Jp2Picture GreyJp2(int precision) {
-  Jp2Picture p{3, 2, Jp2ColourSpace::kGrey, Jp2Container::kJp2File, {}};
+  Jp2Picture p{3, 2, Jp2ColourSpace::kGrey, Jp2Container::kJp2File, {}, 0};
   Jp2Component v;
   v.precision = precision;
   for (int y = 0; y < 2; ++y) {
@@ -229,7 +234,7 @@ Jp2Picture GreyJp2(int precision) {
 }
 
 Jp2Picture Grey12BitJp2() {  // 2 x 1, 12-bit samples 0xABC, 0xFFF
-  Jp2Picture p{2, 1, Jp2ColourSpace::kGrey, Jp2Container::kJp2File, {}};
+  Jp2Picture p{2, 1, Jp2ColourSpace::kGrey, Jp2Container::kJp2File, {}, 0};
   Jp2Component v;
   v.precision = 12;
   v.samples = {0xABC, 0xFFF};
@@ -238,7 +243,7 @@ Jp2Picture Grey12BitJp2() {  // 2 x 1, 12-bit samples 0xABC, 0xFFF
 }
 
 Jp2Picture SignedGreyJp2() {  // 2 x 1, signed 8-bit samples -128, 127
-  Jp2Picture p{2, 1, Jp2ColourSpace::kGrey, Jp2Container::kJp2File, {}};
+  Jp2Picture p{2, 1, Jp2ColourSpace::kGrey, Jp2Container::kJp2File, {}, 0};
   Jp2Component v;
   v.isSigned = true;
   v.samples = {-128, 127};
@@ -249,7 +254,7 @@ Jp2Picture SignedGreyJp2() {  // 2 x 1, signed 8-bit samples -128, 127
 // 4 x 2 sRGB whose red is full resolution (R = 10 + 40x + 100y) and whose
 // green and blue have one sample per 2 x 2 pixels (all 99).
 Jp2Picture SubsampledJp2() {
-  Jp2Picture p{4, 2, Jp2ColourSpace::kSrgb, Jp2Container::kJp2File, {}};
+  Jp2Picture p{4, 2, Jp2ColourSpace::kSrgb, Jp2Container::kJp2File, {}, 0};
   Jp2Component r, g, b;
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 4; ++x) r.samples.push_back(10 + 40 * x + 100 * y);

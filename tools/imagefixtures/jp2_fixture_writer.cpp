@@ -100,6 +100,13 @@ std::vector<std::uint8_t> EncodeJp2(const Jp2Picture& picture) {
   const bool fullColour = picture.components.size() >= 3 && picture.components[0].step == 1 &&
                           picture.components[1].step == 1 && picture.components[2].step == 1;
   settings.tcp_mct = fullColour ? 1 : 0;
+  if (picture.tileSide > 0) {
+    settings.tile_size_on = OPJ_TRUE;
+    settings.cp_tx0 = 0;
+    settings.cp_ty0 = 0;
+    settings.cp_tdx = picture.tileSide;
+    settings.cp_tdy = picture.tileSide;
+  }
 
   const bool codestream = picture.container == Jp2Container::kCodestream;
   opj_codec_t* codec = opj_create_compress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);

@@ -22,6 +22,8 @@ struct Jp2Picture {
   Jp2ColourSpace colourSpace = Jp2ColourSpace::kSrgb;
   Jp2Container container = Jp2Container::kJp2File;
   std::vector<Jp2Component> components;
+  // The side of the square tiles the picture is cut into; 0 for one tile.
+  int tileSide = 0;
 };
 
 // The whole file, coded losslessly (reversible wavelet, one resolution level,

@@ -15,17 +15,36 @@
 
 namespace {
 
-// OpenJPEG keeps every decoded sample as a 32-bit integer; this bounds that
-// working memory (256 MiB) on top of the side limit.
-constexpr std::uint64_t kMaxJp2Samples = std::uint64_t{kMaxImageSide} * kMaxImageSide;
+// What decoding an image costs is bounded by the memory it takes, not by
+// its grid or its components as such. OpenJPEG keeps every decoded sample
+// as a 32-bit integer (a 8192 x 8192 colour image takes 768 MiB), and sets
+// up coding parameters for every tile, and for every component of every
+// tile, while it reads the header (measured: about 9 KiB and 1 KiB of them;
+// 190 MiB for a 1024 x 1024 colour image in 16,384 tiles of 8 x 8). A
+// stream whose decoding would take more than the budget is refused unread:
+// 8192 x 8192 with four components is taken, a claim of thousands of
+// components is not.
+constexpr std::uint64_t kJp2BytesPerSample = 4;
+constexpr std::uint64_t kJp2BytesPerTile = 10u << 10;
+constexpr std::uint64_t kJp2BytesPerTileComponent = 1536;
+constexpr std::uint64_t kJp2DecodeBudget = std::uint64_t{3} << 29;  // 1.5 GiB
 
-// OpenJPEG sets up coding parameters for every tile, and for every component
-// of every tile, while it reads the header (about 6 KiB and 2.5 KiB of them);
-// a stream whose grid would take more than the budget is refused unread. An
-// 8192 x 8192 colour image in tiles of 128 x 128 takes about 70 MiB.
-constexpr std::uint64_t kJp2BytesPerTile = 8u << 10;
-constexpr std::uint64_t kJp2BytesPerTileComponent = 3u << 10;
-constexpr std::uint64_t kJp2TileParameterBudget = 128u << 20;
+// What decoding a stream of this grid and these components takes.
+std::uint64_t Jp2DecodeBytes(std::uint64_t width, std::uint64_t height, std::uint64_t tiles,
+                             std::uint64_t components) {
+  return tiles * (kJp2BytesPerTile + kJp2BytesPerTileComponent * components) +
+         width * height * components * kJp2BytesPerSample;
+}
+
+// The refusal's words: what decoding would take, and of what.
+std::string Jp2DecodeCostReason(std::uint64_t bytes, std::uint64_t width, std::uint64_t height,
+                                std::uint64_t tiles, std::uint64_t components) {
+  return "decoding it would take " + std::to_string((bytes + (1u << 20) - 1) >> 20) +
+         " MiB of memory (" + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels of " + std::to_string(components) + " components in " + std::to_string(tiles) +
+         " tiles), more than the " + std::to_string(kJp2DecodeBudget >> 20) +
+         " MiB an image may take";
+}
 
 struct KnownFormat {
   TJpeg2000Format format;
@@ -265,9 +284,13 @@ class Jp2Loader {
       mImage.Reset();
       return false;
     }
-    if (std::uint64_t{decoded->x1 - decoded->x0} * (decoded->y1 - decoded->y0) * decoded->numcomps >
-        kMaxJp2Samples) {
-      return Fail("image too large (too many components)");
+    // The header read agrees with the size segment checked before, but the
+    // components the decoder will fill are counted again from it.
+    const std::uint64_t width = decoded->x1 - decoded->x0;
+    const std::uint64_t height = decoded->y1 - decoded->y0;
+    if (const std::uint64_t bytes = Jp2DecodeBytes(width, height, mTiles, decoded->numcomps);
+        bytes > kJp2DecodeBudget) {
+      return Fail(Jp2DecodeCostReason(bytes, width, height, mTiles, decoded->numcomps).c_str());
     }
     if (!opj_decode(codec.get(), stream.get(), decoded.get()) || !opj_end_decompress(codec.get(), stream.get())) {
       return Fail("cannot decode the image");
@@ -312,17 +335,12 @@ class Jp2Loader {
     }
     // Sides are at most kMaxImageSide, so tiles at most (kMaxImageSide + 1)
     // squared, and components at most 65535: no product here overflows.
-    const std::uint64_t parameterBytes =
-        size.tiles * (kJp2BytesPerTile + kJp2BytesPerTileComponent * size.components);
-    if (parameterBytes > kJp2TileParameterBudget) {
-      const std::string reason = "image too large (" + std::to_string(size.tiles) + " tiles of " +
-                                 std::to_string(size.components) + " components)";
-      return Fail(reason.c_str());
-    }
-    if (static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height) *
-            size.components >
-        kMaxJp2Samples) {
-      return Fail("image too large (too many components)");
+    mTiles = size.tiles;
+    const std::uint64_t bytes =
+        Jp2DecodeBytes(size.width, size.height, size.tiles, size.components);
+    if (bytes > kJp2DecodeBudget) {
+      return Fail(
+          Jp2DecodeCostReason(bytes, size.width, size.height, size.tiles, size.components).c_str());
     }
     if (mAcceptSize && !mAcceptSize(Header(size.width, size.height))) {
       ReportImageRefused(mPath.CStr(), size.width, size.height, mLargestSide);
@@ -336,6 +354,8 @@ class Jp2Loader {
   TDecodedImage& mImage;
   const TImageSizeCheck& mAcceptSize;
   std::uint32_t mLargestSide;
+  // The tiles of the size segment.
+  std::uint64_t mTiles = 1;
   std::string mMessage;
 };
 

@@ -45,9 +45,10 @@ const std::vector<TJpeg2000Format>& GetJpeg2000Formats();
 // Unknown, damaged, truncated and oversized streams give false, the file
 // and the reason named once per file (ReportImageFault). The size segment
 // is read and checked before the decoder sees the stream: a side above
-// kMaxImageSide, a tile grid or component count whose decoding parameters
-// alone would take more than 128 MiB, or an image that `acceptSize` (when
-// given) refuses fails before anything of its size is allocated, the
+// kMaxImageSide, a stream whose decoding would take more than 1.5 GiB of
+// memory (its samples, and the parameters of its tiles and of their
+// components; the refusal says how much), or an image that `acceptSize`
+// (when given) refuses fails before anything of its size is allocated, the
 // refusal naming `largestSide` when that is not 0.
 bool LoadJp2Image(const TString& path, TDecodedImage& image, const TImageSizeCheck& acceptSize = {},
                   std::uint32_t largestSide = 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image_test_support.h"
+#include "imagefixtures/jp2_fixture_writer.h"
 #include "support/largest_allocation.h"
 
 namespace {
@@ -149,8 +150,8 @@ std::string InJp2File(const std::string& codestream) {
 // checked (545 MB for the 60000 x 60000 grid of 256-pixel tiles); they are
 // refused from the size segment, before anything of the claimed size exists.
 TEST_F(Jp2ImageLoaderTest, ClaimedSizesAreRefusedBeforeAnythingOfThatSizeIsAllocated) {
-  const TImageSizeCheck atMost1024 = [](const TDecodedImage& header) {
-    return header.width <= 1024 && header.height <= 1024;
+  const TImageSizeCheck atMost1000 = [](const TDecodedImage& header) {
+    return header.width <= 1000 && header.height <= 1000;
   };
   const struct {
     const char* what;
@@ -161,19 +162,27 @@ TEST_F(Jp2ImageLoaderTest, ClaimedSizesAreRefusedBeforeAnythingOfThatSizeIsAlloc
        "the image is too large (60000 x 60000; a side may be at most 8192 pixels)"},
       {"large grid in a JP2 file", InJp2File(CodestreamHeader(60000, 60000, 256, 1)),
        "the image is too large (60000 x 60000; a side may be at most 8192 pixels)"},
-      {"tiny tiles", CodestreamHeader(8192, 8192, 33, 1),
-       "the JPEG-2000 image cannot be read: image too large (62001 tiles of 1 components)"},
+      {"tiny tiles", CodestreamHeader(8192, 8192, 33, 3),
+       "the JPEG-2000 image cannot be read: decoding it would take 1646 MiB of memory (8192 x 8192 "
+       "pixels of 3 components in 62001 tiles), more than the 1536 MiB an image may take"},
       {"many components", CodestreamHeader(8192, 8192, 8192, 16384),
-       "the JPEG-2000 image cannot be read: image too large (too many components)"},
+       "the JPEG-2000 image cannot be read: decoding it would take 4194329 MiB of memory (8192 x "
+       "8192 "
+       "pixels of 16384 components in 1 tiles), more than the 1536 MiB an image may take"},
       {"caller's check", CodestreamHeader(4000, 3000, 4000, 3),
        "the display cannot use an image of this size (4000 x 3000)"},
+      // What decoding costs lets these through to the caller's check.
+      {"a large colour image", CodestreamHeader(8192, 8192, 8192, 3),
+       "the display cannot use an image of this size (8192 x 8192)"},
+      {"many tiles", CodestreamHeader(1024, 1024, 8, 3),
+       "the display cannot use an image of this size (1024 x 1024)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryImageFile file("big/claim.jp2", c.bytes);
     TDecodedImage image;
     test_support::LargestAllocation largest;
-    EXPECT_FALSE(LoadJp2Image(file.Name(), image, atMost1024));
+    EXPECT_FALSE(LoadJp2Image(file.Name(), image, atMost1000));
     if (test_support::LargestAllocation::Supported()) {
       EXPECT_LT(largest.Bytes(), 1u << 20);
     }
@@ -181,6 +190,29 @@ TEST_F(Jp2ImageLoaderTest, ClaimedSizesAreRefusedBeforeAnythingOfThatSizeIsAlloc
     EXPECT_THAT(mLog.Text(), HasSubstr(std::string("big/claim.jp2: ") + c.reason));
     ForgetContentErrors();  // the next case is another file of the same name
   }
+}
+
+// An image in very many small tiles costs its decoder memory for each
+// tile's parameters, but a 1024 x 1024 colour image in 16,384 tiles of 8 x 8
+// takes some 200 MiB, which decoding may take: it loads.
+TEST_F(Jp2ImageLoaderTest, AnImageInSixteenThousandTilesLoads) {
+  Jp2Picture picture;
+  picture.width = 1024;
+  picture.height = 1024;
+  picture.container = Jp2Container::kCodestream;
+  picture.tileSide = 8;
+  for (int c = 0; c < 3; ++c) {
+    Jp2Component component;
+    component.samples.assign(1024 * 1024, 40 * (c + 1));
+    picture.components.push_back(std::move(component));
+  }
+  const std::vector<std::uint8_t> bytes = EncodeJp2(picture);
+  MemoryImageFile file("tiles/many.j2k", std::string(bytes.begin(), bytes.end()));
+  TDecodedImage image;
+  ASSERT_TRUE(LoadJp2Image(file.Name(), image)) << mLog.Text();
+  EXPECT_EQ(image.width, 1024);
+  EXPECT_EQ(image.height, 1024);
+  EXPECT_EQ(image.PixelAt(517, 901), Argb(255, 40, 80, 120));
 }
 
 TEST_F(Jp2ImageLoaderTest, TheSizeCheckSeesTheHeaderAndDecidesTheLoad) {
