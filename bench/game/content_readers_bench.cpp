@@ -1,16 +1,20 @@
 // The content readers on files far larger than any game's: a match-three
-// level of goals, an ".anm" animation of frames and an XML animation of
-// frames, each read at 1 MiB and at 16 MiB. Prints, for each,
+// level of goals, an ".anm" animation of frames, an XML animation of frames
+// and a settings file of keys, each read at 1 MiB and at 16 MiB. Prints, for each,
 //   <reader>: <ms> ms per MiB at 1 MiB, <ms> ms per MiB at 16 MiB
 // which must be about the same: the readers are linear in the file, so a
 // file only a damaged or hostile source makes costs its size, no more.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/platform/log/content_error.h"
+#include "core/platform/settings/file/settings_file.h"
+#include "core/platform/settings/settings_store.h"
 #include "core/platform/xml/xmlnode.h"
 #include "core/render/anim/animation_readers.h"
 #include "game/match_three/level.h"
@@ -44,6 +48,13 @@ std::string AnimationXml(size_t bytes) {
   for (int i = 0; text.size() < bytes; ++i)
     text += "<frame x=\"" + std::to_string(i % 512) + "\" y=\"0\" w=\"8\" h=\"8\" alpha=\"0.5\"/>\n";
   return text + "</framelist></sequence>";
+}
+
+std::string SettingsXml(size_t bytes) {
+  std::string text = "<?xml version=\"1.0\"?>\n<settings>\n";
+  for (int i = 0; text.size() < bytes; ++i)
+    text += "  <key" + std::to_string(i) + ">1</key" + std::to_string(i) + ">\n";
+  return text + "</settings>\n";
 }
 
 // The median time of `read` over a file of `bytes` bytes, in ms per MiB.
@@ -93,5 +104,23 @@ int main() {
     });
   }
   Print("XML animation", at[0], at[1]);
+
+  // The settings file is read from the current folder: a folder of its own.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / "bench_content_readers";
+  std::filesystem::create_directories(folder / "assets");
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  i = 0;
+  for (const size_t bytes : {kMiB, 16 * kMiB}) {
+    std::ofstream(folder / "assets" / "settings.xml", std::ios::binary) << SettingsXml(bytes);
+    at[i++] = MsPerMiB(bytes, [&] {
+      TSettingsStore store;
+      LoadSettingsFile(store);
+    });
+  }
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(folder);
+  Print("settings", at[0], at[1]);
   return 0;
 }

@@ -437,8 +437,48 @@ TEST_F(BrokenContentOversizedTest, SoundPoolsAreRefusedUnreadAndNamedOnce) {
 
 TEST_F(BrokenContentOversizedTest, SettingsAreRefusedUnreadAndNamedOnce) {
   PlayWithOversized("settings.xml",
-                    "assets/settings.xml: the settings file is larger than 1048576 bytes and is "
+                    "assets/settings.xml: the settings file is larger than 16777216 bytes and is "
                     "not read");
+}
+
+// A settings file of 1.5 MiB (a long comment) is read, what reading it
+// costs being small; one whose commented-out setting holds markup, which
+// ends the comment and the settings early, names the place where the
+// settings' reading went astray, and what it lost.
+TEST_F(BrokenContentTest, LargeSettingsAreReadAndAReadingGoneAstrayIsPlaced) {
+  const std::string sample = SampleFile("settings.xml");
+  const std::size_t end = sample.find("</settings>");
+  ASSERT_NE(end, std::string::npos);
+  const struct {
+    const char* what;
+    std::string inside;
+    const char* marker;
+    const char* named;
+  } cases[] = {
+      {"a long comment",
+       "  <!-- " + std::string(1536 * 1024, 'x') + " -->\n  <testmarker>1</testmarker>\n", "1", ""},
+      {"a setting commented out", "  <!-- <locale>de</locale> -->\n  <testmarker>1</testmarker>\n",
+       "",
+       "assets/settings.xml:6:18: </locale> ends <settings> here: the 1 setting after it "
+       "(testmarker) is "
+       "not set; the comment before it ends at the '>' at 6:15, so that the markup it holds is "
+       "read as "
+       "settings\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetContentErrors();
+    const std::string game =
+        BreakSample("settings.xml", sample.substr(0, end) + c.inside + sample.substr(end));
+    std::string marker = "unread";
+    Play(game, [&](TPlatform& platform, uint32_t ms) {
+      if (!TitleMenuShown(platform.Impl())) return ms < 20000;
+      marker = TPlatform::GetConfig("testmarker", "").CStr();
+      return false;
+    });
+    EXPECT_EQ(marker, c.marker);
+    EXPECT_EQ(errors, c.named);
+  }
 }
 
 // A particle script whose Update fails with a new text every frame is named

@@ -16,11 +16,15 @@ class TXmlLocatedDocument::Observer : public XmlReadObserver {
 
   void OnNode(const TXmlNode& node, size_t offset) override { mDocument.mOffsets[&node] = offset; }
   // The reader tells only the first departure of each kind.
-  void OnDeparture(XmlDeparture, size_t offset, std::string reason) override {
-    mDocument.mDepartures.push_back({offset, {}, TString(reason.c_str())});
+  void OnDeparture(XmlDeparture kind, size_t offset, std::string reason) override {
+    mDocument.mDepartures.push_back({offset, {}, TString(reason.c_str()), kind});
+  }
+  void OnClose(const TXmlNode& node, size_t offset, const TString& endName) override {
+    mDocument.mCloses[&node] = TXmlClose{offset, {}, endName};
   }
   void OnDamage(size_t offset, std::string reason) override {
-    if (!mDocument.mDamage) mDocument.mDamage = TXmlFault{offset, {}, TString(reason.c_str())};
+    if (!mDocument.mDamage)
+      mDocument.mDamage = TXmlFault{offset, {}, TString(reason.c_str()), std::nullopt};
   }
 
  private:
@@ -32,12 +36,14 @@ bool TXmlLocatedDocument::LoadFile(const char* path, size_t maxBytes) {
   if (content.fault == XmlContentFault::kCannotOpen) return false;
   if (content.fault == XmlContentFault::kTooLarge) {
     mDamage = TXmlFault{
-        0, {},
+        0,
+        {},
         content.compressed
             ? TString::Format("the compressed file's text is larger than %zu bytes (%zu) and is "
                               "not read",
                               maxBytes, content.fileSize)
-            : TString::Format("the file is larger than %zu bytes and is not read", maxBytes)};
+            : TString::Format("the file is larger than %zu bytes and is not read", maxBytes),
+        std::nullopt};
     mUnread = true;
     return true;
   }
@@ -51,10 +57,11 @@ void TXmlLocatedDocument::LoadText(const char* data, size_t size) {
 
 void TXmlLocatedDocument::Take(XmlContent content) {
   if (content.fault == XmlContentFault::kDamagedBlock) {
-    mDamage = TXmlFault{
-        0,
-        {1, 1},
-        TString::Format("the compressed document is damaged: %s", content.damage.c_str())};
+    mDamage =
+        TXmlFault{0,
+                  {1, 1},
+                  TString::Format("the compressed document is damaged: %s", content.damage.c_str()),
+                  std::nullopt};
     mUnread = true;
     return;
   }
@@ -78,6 +85,14 @@ const TXmlNode* TXmlLocatedDocument::Root() const {
 TXmlPosition TXmlLocatedDocument::PositionOf(const TXmlNode* node) const {
   const auto it = mOffsets.find(node);
   return it == mOffsets.end() ? TXmlPosition{} : PositionAt(it->second);
+}
+
+std::optional<TXmlClose> TXmlLocatedDocument::CloseOf(const TXmlNode* node) const {
+  const auto it = mCloses.find(node);
+  if (it == mCloses.end()) return std::nullopt;
+  TXmlClose close = it->second;
+  close.at = PositionAt(close.offset);
+  return close;
 }
 
 TXmlPosition TXmlLocatedDocument::PositionAt(size_t offset) const {

@@ -27,6 +27,15 @@ struct TXmlFault {
   size_t offset = 0;
   TXmlPosition at;
   TString reason;
+  // The kind of a departure (unset for damage).
+  std::optional<XmlDeparture> kind;
+};
+
+// Where an end tag closed an element, and its name as written.
+struct TXmlClose {
+  size_t offset = 0;
+  TXmlPosition at;
+  TString endName;
 };
 
 // A document read by the engine's forgiving XML reader, with the position
@@ -58,6 +67,9 @@ class TXmlLocatedDocument {
   const TXmlNode* Root() const;
   // Where the element's "<" is; unknown for nodes not read from the text.
   TXmlPosition PositionOf(const TXmlNode* node) const;
+  // The end tag that closed the element; none for an element closed
+  // otherwise ("/>", the end of the file).
+  std::optional<TXmlClose> CloseOf(const TXmlNode* node) const;
 
   // The first place of each kind where the text departs from well-formed
   // XML, in the order of the text.
@@ -90,6 +102,7 @@ class TXmlLocatedDocument {
   std::string mText;
   std::optional<base::Utf8TextPlaces> mPlaces;  // over mText
   std::unordered_map<const TXmlNode*, size_t> mOffsets;
+  std::unordered_map<const TXmlNode*, TXmlClose> mCloses;
   std::vector<TXmlFault> mDepartures;
   std::optional<TXmlFault> mDamage;
   bool mUnread = false;

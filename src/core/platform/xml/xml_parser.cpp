@@ -165,6 +165,16 @@ bool EndsComment(const Token& previous, const Token& end, size_t tagStart) {
          end.start >= tagStart + 6;
 }
 
+// Whether the ">" after the token `previous` ends the processing instruction
+// `name` (a tag whose name begins with "?") as written: its last word, or
+// its name, ends with the "?" of "?>". Only a "?" standing apart would end
+// it by the tag rule, so that "<?editor?>" or "<?editor keep?>" would read
+// every element after it as its content, and lose them to their readers.
+bool EndsInstruction(const TString& name, const Token& previous) {
+  const std::string_view word(previous.text.CStr(), previous.text.Length());
+  return name.CharAt(0) == '?' && !previous.quoted && word.size() > 1 && word.ends_with('?');
+}
+
 // How many kinds of departure there are: the last one's number and one.
 constexpr size_t kDepartureKinds = static_cast<size_t>(XmlDeparture::kSecondRoot) + 1;
 
@@ -435,11 +445,12 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
                     [&] { return std::string("'<>' names no element; it is left out"); });
         } else if (state == State::kValue) {
           valueless(pendingName, pendingAt);
-        } else if (!pendingName.IsEmpty() && !(pendingName == "/") && !(pendingName == "?")) {
+        } else if (!pendingName.IsEmpty() && !(pendingName == "/") && !(pendingName == "?") &&
+                   !EndsInstruction(name, previous)) {
           valueless(pendingName, pendingAt);
         }
       }
-      if (first == '/' || first == '?' || declaration) {
+      if (first == '/' || first == '?' || declaration || EndsInstruction(name, previous)) {
         sink->OnEndChild(child != nullptr ? child->GetName() : lastName);
         return nullptr;
       }
@@ -693,7 +704,10 @@ void XmlReader::ParseContent(TXmlNode* sink) {
         }
         return;
       }
-      if (mObserver != nullptr) CheckEndTag(open, endName, tagStart);
+      if (mObserver != nullptr) {
+        CheckEndTag(open, endName, tagStart);
+        mObserver->OnClose(*open.back().node, tagStart, endName);
+      }
       open.pop_back();
     }
   }

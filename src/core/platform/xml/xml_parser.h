@@ -16,7 +16,9 @@ class TXmlNode;
 // and comments become elements without content (a comment ends at its
 // first ">", as every tag does; a document type declaration runs to its
 // ">", its internal subset included); text is cut at white space and
-// joined again with single blanks. A document that declares the encoding
+// joined again with single blanks; a processing instruction ends at its
+// "?>" (also where the "?" ends its last word, "<?editor keep?>"). A
+// document that declares the encoding
 // ISO-8859-1 has its text turned into UTF-8. Malformed input never fails:
 // it yields whatever tree the rules build, and reading stops quietly at
 // the end of the input, or where elements would nest deeper than
@@ -88,6 +90,12 @@ class XmlReadObserver {
   // The first place of each kind of departure.
   virtual void OnDeparture(XmlDeparture kind, size_t offset, std::string reason) = 0;
   virtual void OnDamage(size_t offset, std::string reason) = 0;
+  // An end tag (named `endName`, at `offset`) closes the element `node`.
+  virtual void OnClose(const TXmlNode& node, size_t offset, const TString& endName) {
+    (void)node;
+    (void)offset;
+    (void)endName;
+  }
 };
 
 // XmlParse over a text in memory, telling `observer` what it meets.

@@ -238,55 +238,75 @@ TEST_F(SettingsStoreTest, SettingsFilesAreReadAsTheReaderReadsThem) {
     Entries_t read;
     const char* said;  // standard error
   } cases[] = {
-      {"a bare value", "<settings><vsync on=1>1</vsync><locale>fr</locale></settings>",
+      {"a bare value",
+       "<settings><vsync on=1>1</vsync><locale>fr</locale></settings>",
        {{"locale", "fr"}, {"vsync", "1"}},
        "assets/settings.xml:1:21: warning: the value of the attribute 'on' is not quoted; it is "
        "read as written\n"},
-      {"an end tag in capitals", "<settings><vsync>1</VSYNC><locale>fr</locale></settings>",
+      {"an end tag in capitals",
+       "<settings><vsync>1</VSYNC><locale>fr</locale></settings>",
        {{"locale", "fr"}, {"vsync", "1"}},
        "assets/settings.xml:1:19: warning: </VSYNC> closes <vsync>\n"},
-      {"a value without a name", "<settings><vsync on>1</vsync><locale>fr</locale></settings>",
+      {"a value without a name",
+       "<settings><vsync on>1</vsync><locale>fr</locale></settings>",
        {{"locale", "fr"}, {"vsync", "1"}},
        "assets/settings.xml:1:18: warning: the attribute 'on' of <vsync> has no value; it is left "
        "out\n"},
-      {"Latin-1 text", "<settings>\n<locale>fr</locale><title>Caf\xE9</title>\n</settings>",
+      {"Latin-1 text",
+       "<settings>\n<locale>fr</locale><title>Caf\xE9</title>\n</settings>",
        {{"locale", "fr"}, {"title", "Caf\xE9"}},
        "assets/settings.xml:2:30: warning: a byte that is not UTF-8 text (0xE9); it is read as "
        "written\n"},
       {"a document type and comments",
        "<?xml version=\"1.0\"?>\n<!DOCTYPE settings [ <!ELEMENT settings ANY> ]>\n"
        "<settings><!-- the language --><locale>fr</locale></settings>\n",
-       {{"locale", "fr"}}, ""},
-      {"a CDATA section", "<settings><vsync>1</vsync><locale><![CDATA[fr]]></locale></settings>",
+       {{"locale", "fr"}},
+       ""},
+      {"a CDATA section",
+       "<settings><vsync>1</vsync><locale><![CDATA[fr]]></locale></settings>",
        {{"locale", ""}, {"vsync", "1"}},
        "assets/settings.xml:1:35: warning: a CDATA section, which the game's reader reads as an "
        "element, not as text\n"},
       {"a control byte in a value",
-       "<settings><title>a\x01" "b</title><locale>fr</locale><vsync>1</vsync></settings>",
-       {{"locale", "fr"}, {"title", "a\x01" "b"}, {"vsync", "1"}},
+       "<settings><title>a\x01"
+       "b</title><locale>fr</locale><vsync>1</vsync></settings>",
+       {{"locale", "fr"},
+        {"title", "a\x01"
+                  "b"},
+        {"vsync", "1"}},
        "assets/settings.xml:1:19: warning: a control character (byte 0x01); it is read as "
        "written\n"},
-      {"a NUL after the settings", std::string("<settings><locale>fr</locale></settings>\0", 41),
-       {{"locale", "fr"}}, ""},
+      {"a NUL after the settings",
+       std::string("<settings><locale>fr</locale></settings>\0", 41),
+       {{"locale", "fr"}},
+       ""},
       {"a DOS end-of-file byte after the settings",
-       "<settings><locale>fr</locale></settings>\r\n\x1A", {{"locale", "fr"}}, ""},
-      {"single quotes", "<settings><vsync on='1'>1</vsync><locale>fr</locale></settings>",
+       "<settings><locale>fr</locale></settings>\r\n\x1A",
+       {{"locale", "fr"}},
+       ""},
+      {"single quotes",
+       "<settings><vsync on='1'>1</vsync><locale>fr</locale></settings>",
        {{"locale", "fr"}, {"vsync", "1"}},
        "assets/settings.xml:1:21: warning: the value of the attribute 'on' begins with a single "
        "quote, which is read as part of it (only double quotes enclose a value)\n"},
-      {"a form feed", "<settings><vsync>1</vsync>\f<locale>fr</locale></settings>",
+      {"a form feed",
+       "<settings><vsync>1</vsync>\f<locale>fr</locale></settings>",
        {{"locale", "fr"}, {"vsync", "1"}},
        "assets/settings.xml:1:27: warning: a form feed (byte 0x0C) is read as a blank\n"},
       {"character references",
        "<settings><title>&#8364;&#x41;</title><locale>fr</locale></settings>",
-       {{"locale", "fr"}, {"title", "\xE2\x82\xAC" "A"}},
+       {{"locale", "fr"},
+        {"title", "\xE2\x82\xAC"
+                  "A"}},
        "assets/settings.xml:1:18: warning: the character reference '&#8364;' is read as its "
        "character in UTF-8\n"},
       {"Latin-1 text declared",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<settings><title>Caf\xE9</title>"
        "<locale>fr</locale></settings>",
-       {{"locale", "fr"}, {"title", "Caf\xC3\xA9"}}, ""},
-      {"no </settings>", "<settings><vsync>1</vsync><locale>fr</locale>\n",
+       {{"locale", "fr"}, {"title", "Caf\xC3\xA9"}},
+       ""},
+      {"no </settings>",
+       "<settings><vsync>1</vsync><locale>fr</locale>\n",
        {{"locale", "fr"}, {"vsync", "1"}},
        "assets/settings.xml:2:1: warning: the file ends before <settings> is closed; it is read as "
        "closed there\n"},
@@ -295,6 +315,21 @@ TEST_F(SettingsStoreTest, SettingsFilesAreReadAsTheReaderReadsThem) {
        {{"locale", "fr"}, {"vsync", "1"}},
        "assets/settings.xml:1:23: warning: this '>' ends the comment (<!--) before it, without "
        "\"--\" before it; what follows is read as content\n"},
+      {"processing instructions ending in a word's '?'",
+       "<settings>\n<?editor?>\n<?editor keep?>\n<locale>fr</locale><vsync>1</vsync></settings>",
+       {{"locale", "fr"}, {"vsync", "1"}},
+       ""},
+      // The comment ends at its first '>', and the end tag of the markup it
+      // holds ends the settings: the place is named, with what is lost.
+      {"a commented-out setting holding markup",
+       "<?xml version=\"1.0\"?>\n<settings>\n  <vsync>1</vsync>\n  <?editor keep?>\n"
+       "  <!-- <title>Old</title> -->\n  <locale>fr</locale>\n  "
+       "<hittestchildren>1</hittestchildren>\n"
+       "</settings>\n",
+       {{"vsync", "1"}},
+       "assets/settings.xml:5:18: </title> ends <settings> here: the 2 settings after it (locale, "
+       "hittestchildren) are not set; the comment before it ends at the '>' at 5:14, so that the "
+       "markup it holds is read as settings\n"},
       {"an end tag after the settings",
        "<settings><locale>fr</locale></settings></settings>\n<!-- end -->",
        {{"locale", "fr"}},
@@ -327,6 +362,35 @@ TEST_F(SettingsStoreTest, SettingsFilesAreReadAsTheReaderReadsThem) {
                 ": warning: <a> opens inside " + std::to_string(kMaxXmlDepth) +
                 " open elements, deeper than the reader goes: it stops here\n");
   EXPECT_EQ(Entries(), (Entries_t{{"a", ""}, {"locale", "fr"}}));
+  std::filesystem::current_path(previous);
+}
+
+// A settings file far larger than a game's (a long comment, many keys) is
+// read: what bounds it is what reading costs, up to 16 MiB; one larger is
+// refused unread, said once, and the game runs on its defaults.
+TEST_F(SettingsStoreTest, LargeSettingsFilesAreReadUpToWhatReadingCosts) {
+  test_support::TempFolder folder("settings-large");
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  const std::string comment = "<!-- " + std::string(1536 * 1024, 'x') + " -->\n";
+  folder.Write("assets/settings.xml",
+               "<settings>\n" + comment + "<locale>fr</locale>\n</settings>\n");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(LoadSettingsFile(store));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(Entries(), (Entries_t{{"locale", "fr"}}));
+
+  store.Clear();
+  ForgetContentErrors();
+  folder.Write("assets/settings.xml", "<settings>\n<!-- " + std::string(16u << 20, 'x') +
+                                          " -->\n"
+                                          "<locale>fr</locale>\n</settings>\n");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(LoadSettingsFile(store));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "assets/settings.xml: the settings file is larger than 16777216 bytes and is not read; "
+            "the game runs on its defaults\n");
+  EXPECT_TRUE(Entries().empty());
   std::filesystem::current_path(previous);
 }
 
