@@ -348,9 +348,10 @@ TEST_F(BrokenContentTest, AMisspeltObjectTypeNamesTheObjectsDeclaration) {
 }
 
 // A pack cut short while the game runs (the game updated under it, its
-// drive taken away): a sound read from it afterwards is named as any cut
-// file is, and the game goes on. The cut falls inside the sound, whose rest
-// lies on the next page, where reading the pack's mapping would fault.
+// drive taken away): a sound read from it afterwards names the pack as cut,
+// once, with the sound, and the game goes on. The cut falls inside the
+// sound, whose rest lies on the next page, where reading the pack's mapping
+// would fault.
 TEST_F(BrokenContentTest, ASoundFromAPackCutWhileTheGameRunsIsNamedAsCut) {
   const std::string game = BreakSample("sounds/click.ogg", "");
   fs::remove(fs::path(game) / "assets" / "sounds/click.ogg");
@@ -378,11 +379,70 @@ TEST_F(BrokenContentTest, ASoundFromAPackCutWhileTheGameRunsIsNamedAsCut) {
                               if (clicks == 0) fs::resize_file(path, soundAt + 40);
                             }),
             2);
-  const char* named =
-      "sounds/click.ogg: OGG file could not be opened: it is cut short before its sound begins (it ends inside a "
-      "page, at byte 40)";
-  EXPECT_EQ(CountOf(errors, named), 1u) << errors;
-  EXPECT_EQ(CountOf(Log(), named), 1u) << Log();
+  const std::string named =
+      "assets/sounds.lvp: the pack is cut short: it holds " + std::to_string(soundAt + 40) +
+      " bytes of the " + std::to_string(pack.size()) +
+      " it held when the game started, and sounds/click.ogg, the first entry read past its "
+      "end, cannot be read whole, nor can any entry past byte " +
+      std::to_string(soundAt + 40) + "\n";
+  EXPECT_EQ(errors, named);
+  EXPECT_EQ(CountOf(Log(), named.substr(0, named.size() - 1)), 1u) << Log();
+}
+
+// A pack cut short while the game runs, before the match-three board is
+// opened from it: the pack is named once as cut, with the entry that first
+// met the cut; the level it held is not read as a level without elements,
+// nor the screen's script run cut.
+TEST_F(BrokenContentTest, APackCutWhileTheGameRunsIsNamedOnceWithTheEntryThatMetTheCut) {
+  const struct {
+    const char* what;
+    std::vector<std::string> files;  // packed, the first one cut
+    const char* named;               // the pack's line begins so
+  } cases[] = {
+      {"levels",
+       {"levels/match3.xml", "boards/match3.txt"},
+       "assets/content.lvp: the pack is cut short: it holds "},
+      {"the screen's script",
+       {"scenes/match3.lua"},
+       "assets/content.lvp: the pack is cut short: it holds "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetContentErrors();
+    const std::string game = BreakSample("padding.bin", "");
+    packmaker::PackWriter writer;
+    writer.AddData("padding.bin", std::string(20000, 'p'));
+    for (const std::string& file : c.files) {
+      writer.AddData(file, SampleFile(file));
+      fs::remove(fs::path(game) / "assets" / file);
+    }
+    std::string pack;
+    ASSERT_TRUE(writer.Build(pack));
+    const std::size_t cutAt = pack.find(SampleFile(c.files.front())) + 10;
+    const fs::path path = fs::path(game) / "assets" / "content.lvp";
+    std::ofstream(path, std::ios::binary) << pack;
+    bool pressed = false;
+    Play(game, [&](TPlatform& platform, uint32_t ms) {
+      if (!pressed) {
+        if (!TitleMenuShown(platform.Impl())) return ms < 20000;
+        fs::resize_file(path, cutAt);
+        PostKey(platform.Impl(), 'M');
+        pressed = true;
+        return true;
+      }
+      return Log().find("the pack is cut short") == std::string::npos || ms < 2000;
+    });
+    const std::string line = std::string(c.named) + std::to_string(cutAt) + " bytes of the " +
+                             std::to_string(pack.size()) + " it held when the game started, and " +
+                             c.files.front() +
+                             ", the first entry read past its end, cannot be read whole, " +
+                             "nor can any entry past byte " + std::to_string(cutAt) + "\n";
+    EXPECT_EQ(errors.rfind(line, 0), 0u) << errors;
+    EXPECT_EQ(CountOf(errors, "the pack is cut short"), 1u) << errors;
+    EXPECT_EQ(CountOf(Log(), "the pack is cut short"), 1u) << Log();
+    EXPECT_EQ(CountOf(errors, "holds no element"), 0u) << errors;
+    EXPECT_EQ(CountOf(errors, "expected"), 0u) << errors;  // no script read cut
+  }
 }
 
 // An image that every button of the title uses, cut or missing, is named

@@ -22,6 +22,8 @@ MappedFile::~MappedFile() { Close(); }
 MappedFile::MappedFile(MappedFile&& other) noexcept
     : mData(std::exchange(other.mData, nullptr)),
       mSize(std::exchange(other.mSize, 0)),
+      mModifiedSeconds(other.mModifiedSeconds),
+      mModifiedNanoseconds(other.mModifiedNanoseconds),
       mFile(std::move(other.mFile)) {}
 
 MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
@@ -29,6 +31,8 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     Close();
     mData = std::exchange(other.mData, nullptr);
     mSize = std::exchange(other.mSize, 0);
+    mModifiedSeconds = other.mModifiedSeconds;
+    mModifiedNanoseconds = other.mModifiedNanoseconds;
     mFile = std::move(other.mFile);
   }
   return *this;
@@ -52,6 +56,8 @@ bool MappedFile::Open(const std::string& path) {
   if (view == MAP_FAILED) return false;
   mData = static_cast<const std::uint8_t*>(view);
   mSize = static_cast<std::size_t>(info.st_size);
+  mModifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  mModifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
   // Kept for ReadAt while the process has descriptors to spare: a game of
   // many packs, or one run with few descriptors, would otherwise hold them
   // all and leave none for its other files.
@@ -70,6 +76,17 @@ void MappedFile::Close() {
   mData = nullptr;
   mSize = 0;
   mFile.Reset();
+}
+
+MappedFile::Now MappedFile::Look() const {
+  Now now;
+  struct stat info {};
+  if (!mFile || fstat(mFile.Get(), &info) != 0) return now;
+  now.known = true;
+  now.size = static_cast<std::size_t>(info.st_size);
+  now.writtenOver = static_cast<std::int64_t>(info.st_mtim.tv_sec) != mModifiedSeconds ||
+                    static_cast<std::int64_t>(info.st_mtim.tv_nsec) != mModifiedNanoseconds;
+  return now;
 }
 
 std::size_t MappedFile::ReadAt(std::size_t offset, void* destination, std::size_t count) const {

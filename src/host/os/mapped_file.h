@@ -43,6 +43,16 @@ class MappedFile {
   // Whether the file keeps a descriptor for ReadAt.
   bool KeepsDescriptor() const { return mFile.IsValid(); }
 
+  // What the file is now against what it was when mapped: its size, and
+  // whether it was written since (its modification time moved). Unknown
+  // (`known` false) for a file that keeps no descriptor.
+  struct Now {
+    bool known = false;
+    std::size_t size = 0;
+    bool writtenOver = false;
+  };
+  Now Look() const;
+
  private:
   // Whether a descriptor numbered `descriptor` lies in the lower half of
   // those the process may hold.
@@ -50,6 +60,9 @@ class MappedFile {
 
   const std::uint8_t* mData = nullptr;
   std::size_t mSize = 0;
+  // The modification time when mapped.
+  std::int64_t mModifiedSeconds = 0;
+  std::int64_t mModifiedNanoseconds = 0;
   UniqueFd mFile;
 };
 

@@ -68,3 +68,5 @@ int TDiskFileData::Write(const void* data, int count) {
 }
 
 bool TDiskFileData::IsEOF() { return !mStream || std::feof(mStream.get()) != 0; }
+
+bool TDiskFileData::ReadFailed() { return mStream && std::ferror(mStream.get()) != 0; }

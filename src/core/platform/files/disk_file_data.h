@@ -23,6 +23,7 @@ class TDiskFileData : public TFileData {
   // The stream's end-of-file indicator, set only after a read tried to go
   // past the end; true without a stream.
   bool IsEOF() override;
+  bool ReadFailed() override;
 
   // The C library's stream mode for an open mode ("rb", "wt", ...).
   static const char* StreamMode(TFileMode mode);

@@ -36,7 +36,10 @@ bool TFile::Open(TString name, TFileMode mode) {
   std::unique_ptr<TFileData> data;
   const char kind = resolved.CharAt(0);
   if (kind == '@') {
-    data = std::make_unique<TFlatFileMap>();
+    // The entry's name, for what the pack says when it is cut.
+    auto entry = std::make_unique<TFlatFileMap>();
+    entry->SetEntryName(name);
+    data = std::move(entry);
   } else if (kind == '&') {
     data = std::make_unique<TMemoryFile>();
   } else {
@@ -51,6 +54,8 @@ bool TFile::Open(TString name, TFileMode mode) {
 void TFile::Close() { mData.reset(); }
 
 bool TFile::IsEOF() { return !mData || mData->IsEOF(); }
+
+bool TFile::ReadFailed() { return mData && mData->ReadFailed(); }
 
 void TFile::Seek(int offset, TFileSeekOrigin origin) {
   if (mData) mData->Seek(offset, origin);
@@ -99,4 +104,6 @@ void FileStepBack(TFile* file) {
   if (file != nullptr) file->StepBack();
 }
 
-int FileFailed(TFile* file) { return file == nullptr || !file->IsOpen() ? 1 : 0; }
+int FileFailed(TFile* file) {
+  return file == nullptr || !file->IsOpen() || file->ReadFailed() ? 1 : 0;
+}

@@ -25,6 +25,9 @@ class TFile {
 
   // Each forwards to the back end; without one: true, nothing, 0, -1, 0, 0, nothing.
   bool IsEOF();
+  // Whether a read stopped before the end because the bytes could not be
+  // read (false without a back end).
+  bool ReadFailed();
   void Seek(int offset, TFileSeekOrigin origin);
   int GetSize();
   int Tell();
@@ -52,5 +55,5 @@ int FileEOF(TFile* file);
 // The next byte as 0 to 255, or -1 at the end or when no byte was read.
 int FileGetChar(TFile* file);
 void FileStepBack(TFile* file);
-// 1 when the handle has no back end, else 0.
+// 1 when the handle has no back end or a read of it failed, else 0.
 int FileFailed(TFile* file);

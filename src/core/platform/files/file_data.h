@@ -38,4 +38,8 @@ class TFileData {
   // Writes count bytes; the number of bytes written.
   virtual int Write(const void* data, int count) = 0;
   virtual bool IsEOF() = 0;
+  // Whether a read stopped before the end because the bytes could not be
+  // read (a pack cut short while the game runs, a failing drive): what was
+  // read is not the whole file, and the end flag is not set.
+  virtual bool ReadFailed() { return false; }
 };

@@ -1,6 +1,7 @@
 #include "core/platform/files/view_reading.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "core/platform/files/file_data.h"
@@ -29,6 +30,7 @@ void TByteViewFile::SetView(const unsigned char* base, unsigned size, TFileMode 
   mMode = mode;
   mPosition = 0;
   mEof = false;
+  mFailed = false;
 }
 
 void TByteViewFile::ClearView() {
@@ -36,6 +38,7 @@ void TByteViewFile::ClearView() {
   mPosition = 0;
   mSize = 0;
   mEof = true;
+  mFailed = false;
 }
 
 void TByteViewFile::StepBack() {
@@ -56,15 +59,27 @@ unsigned TByteViewFile::CopyOut(unsigned position, unsigned char* destination, u
 
 int TByteViewFile::Read(void* buffer, int count) {
   if (buffer == nullptr || count <= 0 || mPosition > mSize) return 0;
+  if (mFailed) {
+    errno = EIO;
+    return 0;
+  }
   const unsigned asked = static_cast<unsigned>(count);
-  if (asked > mSize - mPosition) mEof = true;
-  if (mPosition == mSize) return 0;
+  const bool toTheEnd = asked > mSize - mPosition;
+  if (mPosition == mSize) {
+    if (toTheEnd) mEof = true;
+    return 0;
+  }
   auto* out = static_cast<unsigned char*>(buffer);
   if (mMode != kFileReadText) {
     const unsigned wanted = std::min(asked, mSize - mPosition);
     const unsigned copied = CopyOut(mPosition, out, wanted);
-    if (copied < wanted) mEof = true;
     mPosition += copied;
+    if (copied < wanted) {
+      mFailed = true;
+      errno = EIO;
+    } else if (toTheEnd) {
+      mEof = true;
+    }
     return static_cast<int>(copied);
   }
   // Text: every byte of the block advances the position; CR bytes are
@@ -79,9 +94,11 @@ int TByteViewFile::Read(void* buffer, int count) {
       if (chunk[i] != '\r') out[delivered++] = chunk[i];
     mPosition += copied;
     if (copied < wanted) {
-      mEof = true;
-      break;
+      mFailed = true;
+      errno = EIO;
+      return static_cast<int>(delivered);
     }
   }
+  if (toTheEnd) mEof = true;
   return static_cast<int>(delivered);
 }

@@ -35,6 +35,10 @@ class TByteViewFile : public TFileData {
   int Write(const void* data, int count) override { return 0; }
   // Set only after a read was cut short at the end (or with no block).
   bool IsEOF() override { return mEof; }
+  // Set once CopyOut gave fewer bytes than asked: the block's bytes went
+  // away (a pack cut short), which is no end of the file but a failed read;
+  // every read after it gives nothing.
+  bool ReadFailed() override { return mFailed; }
 
  protected:
   // `base` is used by the default CopyOut only: null for a back end that
@@ -43,7 +47,8 @@ class TByteViewFile : public TFileData {
   void ClearView();
   // Copies `count` bytes of the block from `position` (inside it); answers
   // how many it could: a back end whose bytes may go away while it is open
-  // answers fewer, and the read ends there. The default copies from memory.
+  // answers fewer, and the read ends there, failed (errno EIO). The default
+  // copies from memory.
   virtual unsigned CopyOut(unsigned position, unsigned char* destination, unsigned count);
   unsigned Position() const { return mPosition; }
   unsigned Size() const { return mSize; }
@@ -54,4 +59,5 @@ class TByteViewFile : public TFileData {
   unsigned mPosition = 0;
   TFileMode mMode = kFileReadBinary;
   bool mEof = true;
+  bool mFailed = false;
 };

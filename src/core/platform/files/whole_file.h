@@ -18,12 +18,11 @@ enum class WholeFileRead {
 // Reads the whole of a game file (disk, memory block or pack entry) into
 // `bytes`. A file of more than `maxBytes` bytes is refused (kTooLarge) before
 // it is read where its size says so, and as soon as the reading passes the
-// limit otherwise. A file that reads short keeps what was read: the callers
-// check their own formats' sizes. When the file cannot be opened or read,
-// errno says why (the system's reason, or for a name that does not resolve
-// WhyNotFound's), so that a caller can tell a file refused for its own sake
-// (a permission) from a machine short of something for the moment
-// (descriptors, memory).
+// limit otherwise. A read that fails before the end (a pack cut while the
+// game runs, a failing drive) is kCannotRead, never a shorter file. When the
+// file cannot be opened or read, errno says why (the system's reason, or for a name that does not
+// resolve WhyNotFound's), so that a caller can tell a file refused for its own sake (a permission)
+// from a machine short of something for the moment (descriptors, memory).
 WholeFileRead ReadWholeFile(const TString& name, std::vector<uint8_t>& bytes, std::size_t maxBytes);
 
 // The same without a limit; false when the file cannot be opened (a read

@@ -230,7 +230,24 @@ size_t ContentErrorList::Report() {
 
 void SetContentErrorSink(ContentErrorSink sink) { gSink = sink; }
 
+namespace {
+std::vector<void (*)()>& Forgetters() {
+  static std::vector<void (*)()> forgetters;
+  return forgetters;
+}
+}  // namespace
+
 void ForgetContentErrors() {
+  std::vector<void (*)()> forgetters;
+  {
+    std::lock_guard lock(gReportedMutex);
+    gReported.clear();
+    forgetters = Forgetters();
+  }
+  for (void (*forget)() : forgetters) forget();
+}
+
+void AlsoForgetWithContentErrors(void (*forget)()) {
   std::lock_guard lock(gReportedMutex);
-  gReported.clear();
+  Forgetters().push_back(forget);
 }

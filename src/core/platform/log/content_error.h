@@ -119,3 +119,6 @@ void SetContentErrorSink(ContentErrorSink sink);
 // Forgets which reports were written, so that they are written again (for
 // a new game run in the same process, and tests).
 void ForgetContentErrors();
+// Has ForgetContentErrors call `forget` as well: for a reader that keeps its
+// own note of what it said (one said from other threads too).
+void AlsoForgetWithContentErrors(void (*forget)());

@@ -59,6 +59,12 @@ XmlContent ReadXmlContentFile(const TString& path, const XmlContentRules& rules)
     }
     bytes.append(block, static_cast<size_t>(count));
   }
+  // A read that failed before the end (a pack cut while the game runs)
+  // gives no text: what came before is not the file.
+  if (file.ReadFailed()) {
+    content.fault = XmlContentFault::kCannotOpen;
+    return content;
+  }
   return TakeBytes(std::move(bytes), rules);
 }
 

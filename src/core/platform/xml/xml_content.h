@@ -16,7 +16,7 @@
 // Why a file gave no text.
 enum class XmlContentFault {
   kNone,
-  kCannotOpen,    // the file cannot be opened
+  kCannotOpen,    // the file cannot be opened, or a read of it failed before its end
   kTooLarge,      // it holds more bytes than the reader takes
   kDamagedBlock,  // a compressed document that does not inflate (`damage` says why)
 };

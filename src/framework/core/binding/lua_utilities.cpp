@@ -113,6 +113,12 @@ int LuaLoadScriptFile(lua_State* L, const TString& path, const TString& chunkNam
   }
   std::vector<char> bytes(static_cast<size_t>(std::max(file.GetSize(), 0)));
   const int read = bytes.empty() ? 0 : file.Read(bytes.data(), static_cast<int>(bytes.size()));
+  // A script that reads short (its pack cut while the game runs) is not
+  // run cut: it fails as a file that cannot be read.
+  if (file.ReadFailed() || read < static_cast<int>(bytes.size())) {
+    errno = EIO;
+    return LUA_ERRFILE;
+  }
   file.Close();
   const TString& name = chunkName.IsEmpty() ? path : chunkName;
   return luaL_loadbuffer(L, bytes.data(), static_cast<size_t>(std::max(read, 0)), name.CStr());

@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -162,10 +164,13 @@ std::string ReadCount(TFile& file, int count) {
 }
 
 // A pack cut short or written over while it is mounted (a game updated
-// while it runs, a drive taken away): reads of what is gone come back short,
-// as at the end of any file, and never touch memory the pack no longer
-// backs.
-TEST_F(FileLayerTest, APackCutWhileMountedEndsItsEntriesWhereItsBytesEnd) {
+// while it runs, a drive taken away): reads of what is gone come back short
+// and failed (not at the entry's end, so that no reader takes them for the
+// whole file), an entry now past the pack's end does not open, and the pack
+// is named once as cut, with the entry that first met the cut; a pack
+// written over in place is named once too. Nothing touches memory the pack
+// no longer backs.
+TEST_F(FileLayerTest, APackCutWhileMountedIsNamedOnceAndItsCutEntriesFailToRead) {
   std::string big(1 << 20, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
   std::string notes;
@@ -181,56 +186,86 @@ TEST_F(FileLayerTest, APackCutWhileMountedEndsItsEntriesWhereItsBytesEnd) {
   const long bigAt = EntryOffset("big.bin");
   const long notesAt = EntryOffset("notes.txt");
   ASSERT_GT(bigAt, 0);
+  const auto packBytes = std::filesystem::file_size(pack);
 
   TFile bigFile;
-  TFile tail;
   TFile text;
   ASSERT_TRUE(bigFile.Open("big.bin", kFileReadBinary));
-  ASSERT_TRUE(tail.Open("tail.bin", kFileReadBinary));
   ASSERT_TRUE(text.Open("notes.txt", kFileReadText));
   EXPECT_EQ(ReadCount(bigFile, 100), big.substr(0, 100));
 
-  // Cut inside the big entry: the read across the cut brings what is left.
+  // Cut inside the big entry: the read across the cut brings what is left,
+  // and fails; so does every read after it.
   constexpr int kLeft = 300000;
   std::filesystem::resize_file(pack, static_cast<std::uintmax_t>(bigAt + kLeft));
+  testing::internal::CaptureStderr();
   EXPECT_EQ(bigFile.GetSize(), 1 << 20);  // the size the directory gave
   bigFile.Seek(200000, kSeekStart);
   EXPECT_EQ(ReadCount(bigFile, 200000), big.substr(200000, kLeft - 200000));
-  EXPECT_TRUE(bigFile.IsEOF());
+  EXPECT_FALSE(bigFile.IsEOF());
+  EXPECT_TRUE(bigFile.ReadFailed());
   EXPECT_EQ(ReadCount(bigFile, 1), "");
-  for (const int count : {1, 4096, 100000}) {  // small reads are read ahead, large ones not
-    bigFile.Seek(600000, kSeekStart);
-    EXPECT_EQ(ReadCount(bigFile, count), "") << count;
-    EXPECT_TRUE(bigFile.IsEOF()) << count;
-  }
   EXPECT_EQ(FileGetChar(&bigFile), -1);
-  EXPECT_EQ(ReadCount(tail, 5000), "");
-  EXPECT_TRUE(tail.IsEOF());
-  // A whole-file read ends where the bytes end; its reader checks its size.
+  EXPECT_EQ(FileFailed(&bigFile), 1);
+  // Entries past the cut do not open; a whole-file read fails.
+  TFile tail;
+  errno = 0;
+  EXPECT_FALSE(tail.Open("tail.bin", kFileReadBinary));
+  EXPECT_EQ(errno, EIO);
   std::vector<uint8_t> bytes;
-  EXPECT_EQ(ReadWholeFile("big.bin", bytes, 2u << 20), WholeFileRead::kRead);
-  EXPECT_EQ(bytes.size(), static_cast<std::size_t>(kLeft));
-  EXPECT_EQ(ReadWholeFile("tail.bin", bytes, 2u << 20), WholeFileRead::kRead);
-  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(ReadWholeFile("big.bin", bytes, 2u << 20), WholeFileRead::kCannotOpen);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said,
+            "assets/cut.lvp: the pack is cut short: it holds " + std::to_string(bigAt + kLeft) +
+                " bytes of the " + std::to_string(packBytes) +
+                " it held when the game started, and big.bin, the first entry read past its end, "
+                "cannot be read whole, nor can any entry past byte " +
+                std::to_string(bigAt + kLeft) + "\n");
 
-  // Cut inside the text entry: every line before the cut, without its CR.
+  // Cut inside the text entry: every line before the cut, without its CR,
+  // and the read fails.
   std::filesystem::resize_file(pack, static_cast<std::uintmax_t>(notesAt + 600 + 3));
+  testing::internal::CaptureStderr();
   std::string rest(30000, '\0');
   const int got = text.Read(rest.data(), static_cast<int>(rest.size()));
   std::string expected;
   for (int i = 0; i < 100; ++i) expected += "line\n";
   EXPECT_EQ(rest.substr(0, static_cast<std::size_t>(got > 0 ? got : 0)), expected + "lin");
-  EXPECT_TRUE(text.IsEOF());
+  EXPECT_FALSE(text.IsEOF());
+  EXPECT_TRUE(text.ReadFailed());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the pack is named once";
+}
 
-  // Written over in place with other, fewer bytes: the entries read what
-  // the file holds now, as far as it goes.
-  std::ofstream(pack, std::ios::binary | std::ios::trunc) << std::string(static_cast<std::size_t>(bigAt + 10), 'z');
-  bigFile.Seek(0, kSeekStart);
-  EXPECT_EQ(ReadCount(bigFile, 100000), std::string(10, 'z'));
-  TFile reopened;
-  ASSERT_TRUE(reopened.Open("big.bin", kFileReadBinary));
-  EXPECT_EQ(ReadCount(reopened, 100), std::string(10, 'z'));
-  EXPECT_TRUE(reopened.IsEOF());
+// A pack written over in place with as many bytes or more is named once:
+// its entries are read as the file is now.
+TEST_F(FileLayerTest, APackWrittenOverWhileMountedIsNamedOnce) {
+  packmaker::PackWriter writer;
+  writer.AddData("a.txt", "first");
+  std::filesystem::create_directories(Path("assets"));
+  const std::string pack = Path("assets/over.lvp");
+  ASSERT_TRUE(writer.Write(pack));
+  ASSERT_TRUE(LoadPackDirectory(GetAssetIndex(), "::assets/over.lvp"));
+  const long at = EntryOffset("a.txt");
+  std::string bytes;
+  {
+    std::ifstream in(pack, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  bytes.replace(static_cast<std::size_t>(at), 5, "other");
+  // Written in place (the same file), a moment later than the first write.
+  std::filesystem::last_write_time(
+      pack, std::filesystem::last_write_time(pack) - std::chrono::seconds(5));
+  std::ofstream(pack, std::ios::binary | std::ios::in | std::ios::out) << bytes;
+  testing::internal::CaptureStderr();
+  TFile file;
+  ASSERT_TRUE(file.Open("a.txt", kFileReadBinary));
+  EXPECT_EQ(ReadCount(file, 5), "other");
+  TFile again;
+  ASSERT_TRUE(again.Open("a.txt", kFileReadBinary));
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "assets/over.lvp: the pack was written over while the game ran; its entries are read as the "
+      "file is now, which may not be what its directory says (the first read since: a.txt)\n");
 }
 
 TEST_F(FileLayerTest, PacksMountInSortedOrderFromTheAssetsFolderOnly) {
