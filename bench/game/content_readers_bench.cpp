@@ -52,7 +52,8 @@ std::string AnimationXml(size_t bytes) {
 
 std::string SettingsXml(size_t bytes) {
   std::string text = "<?xml version=\"1.0\"?>\n<settings>\n";
-  for (int i = 0; text.size() < bytes; ++i)
+  // Within `bytes`, end tag and all: the reader's bound is 16 MiB.
+  for (int i = 0; text.size() + 64 < bytes; ++i)
     text += "  <key" + std::to_string(i) + ">1</key" + std::to_string(i) + ">\n";
   return text + "</settings>\n";
 }

@@ -584,6 +584,10 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
   };
   std::string wide = "8:8:520:8,";
   for (int x = 0; x < 65; ++x) wide += std::to_string(x) + ":0:0:0,";
+  std::string large = "52:52:520:520,\n";
+  while (large.size() < (1200u << 10))
+    for (int y = 1; y <= 8; ++y)
+      for (int x = 1; x <= 8; ++x) large += std::to_string(x) + ":" + std::to_string(y) + ":0:0,";
   const struct {
     const char* what;
     std::string path;
@@ -593,6 +597,9 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
     int children;        // sprites on the board node; -1: not looked at
   } cases[] = {
       {"a board of 65 columns", "boards/match3.txt", wide, "", "", 130},
+      // Larger than 1 MiB, its later entries overwriting the earlier ones:
+      // what it costs is the deal of its cells, and it plays.
+      {"a board file of 1.2 MiB", "boards/match3.txt", large, "", "", 160},
       {"a tile-back animation without frames", "anims/match3_tileback.xml",
        "<sequence name=\"tileback\"><img name=\"tileback.png\"/><framelist/></sequence>",
        "anims/match3_tileback.xml: Animation anims/match3_tileback.xml does not contain any "

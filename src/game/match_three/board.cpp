@@ -128,44 +128,55 @@ bool IsPlainInteger(std::string_view field) {
 // int range), so that an empty or non-numeric field gives 0 and "1.0"
 // gives 1. A field written otherwise than as a plain integer is said once
 // as a warning.
+// How a message names an entry: 0 the header, then the entries from 2.
+TString EntryName(size_t entry) {
+  return entry == 0 ? TString("the header") : TString::Format("entry %zu", entry);
+}
+
 int32_t ReadField(std::string_view text, size_t begin, size_t end, ParseWarnings& warnings,
-                  const TString& what) {
+                  size_t entry, size_t number) {
+  // Named only when said: a board of many entries reads without a text made
+  // for each field.
+  const auto what = [&] {
+    return TString::Format("field %zu of %s", number, EntryName(entry).CStr());
+  };
   const std::string_view field = text.substr(begin, end - begin);
   size_t start = begin;
   while (start < end && IsBlank(text[start])) ++start;
   if (start == end) {
     if (!warnings.emptyField)
-      warnings.Add(start, TString::Format("%s is empty and reads as 0", what.CStr()));
+      warnings.Add(start, TString::Format("%s is empty and reads as 0", what().CStr()));
     warnings.emptyField = true;
     return 0;
   }
   const int32_t value = TString(field.data(), static_cast<int>(field.size())).ToInt();
   if (!IsPlainInteger(field) && !warnings.notInteger) {
     warnings.notInteger = true;
-    warnings.Add(start, TString::Format("%s, %s, is not an integer; it is read as %d",
-                                        what.CStr(), Quote(text.substr(start, end - start)).CStr(),
-                                        static_cast<int>(value)));
+    warnings.Add(
+        start,
+        TString::Format("%s, %s, is not an integer; it is read as %d", what().CStr(),
+                        Quote(text.substr(start, end - start)).CStr(), static_cast<int>(value)));
   }
   return value;
 }
 
 // The four fields of the entry text[begin, end); false unless there are
-// exactly four. `what` names the entry in a message.
-bool ReadEntry(std::string_view text, size_t begin, size_t end, const TString& what,
+// exactly four. `entry` names the entry in a message (EntryName).
+bool ReadEntry(std::string_view text, size_t begin, size_t end, size_t entry,
                std::array<int32_t, 4>& fields, std::array<size_t, 4>& starts, ParseFault& fault,
                ParseWarnings& warnings) {
   size_t first = begin;
   while (first < end && IsBlank(text[first])) ++first;
   if (first == end) {
-    fault = {first, what + " is empty"};
+    fault = {first, EntryName(entry) + " is empty"};
     return false;
   }
   size_t count = 1;
   for (size_t i = begin; i < end; ++i) count += text[i] == ':' ? 1 : 0;
   if (count != fields.size()) {
-    fault = {first,
-             TString::Format("%s has %zu fields where four numbers are needed: %s", what.CStr(),
-                             count, Quote(text.substr(first, end - first)).CStr())};
+    fault = {first, TString::Format("%s has %zu fields where four numbers are needed: %s",
+                                    EntryName(entry).CStr(), count,
+                                    Quote(text.substr(first, end - first)).CStr())};
     return false;
   }
   size_t at = begin;
@@ -173,8 +184,7 @@ bool ReadEntry(std::string_view text, size_t begin, size_t end, const TString& w
     const size_t colon = i + 1 < fields.size() ? text.find(':', at) : end;
     starts[i] = at;
     while (starts[i] < colon && IsBlank(text[starts[i]])) ++starts[i];
-    fields[i] =
-        ReadField(text, at, colon, warnings, TString::Format("field %zu of %s", i + 1, what.CStr()));
+    fields[i] = ReadField(text, at, colon, warnings, entry, i + 1);
     at = colon + 1;
   }
   return true;
@@ -275,7 +285,7 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
   std::array<int32_t, 4> header{};
   std::array<size_t, 4> starts{};
   size_t end = std::min(view.find(','), view.size());
-  if (!ReadEntry(view, 0, end, "the header", header, starts, fault, warnings)) return fail(fault);
+  if (!ReadEntry(view, 0, end, 0, header, starts, fault, warnings)) return fail(fault);
   board.mCellWidth = header[0];
   board.mCellHeight = header[1];
   board.mPixelWidth = header[2];
@@ -306,6 +316,7 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
   // each hit takes one off the byte, so -56 wraps round to 127 and reaches
   // 0 after 200 hits.
   int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = 0, maxY = 0;
+  size_t present = 0;
   for (size_t entry = 2; end < view.size(); ++entry) {
     const size_t begin = end + 1;
     const auto rest = view.substr(begin);
@@ -316,8 +327,7 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
     }
     end = std::min(view.find(',', begin), view.size());
     std::array<int32_t, 4> cell{};
-    if (!ReadEntry(view, begin, end, TString::Format("entry %zu", entry), cell, starts, fault,
-                   warnings)) {
+    if (!ReadEntry(view, begin, end, entry, cell, starts, fault, warnings)) {
       fault.reason += "; the board's list ends there";
       break;
     }
@@ -333,6 +343,7 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
       warnings.outside = true;
       continue;
     }
+    present += target->present == 0 ? 1 : 0;
     target->present = 1;
     target->marks = target->initialMarks = LowByte(marks);
     target->locks = target->initialLocks = LowByte(locks);
@@ -341,6 +352,12 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
     minY = std::min(minY, y);
     maxY = std::max(maxY, y);
   }
+  if (present * kDealBytesPerCell > kMaxDealBytes)
+    return fail(
+        {0, TString::Format("the board's %zu cells would take some %zu MiB to deal (%zu KiB a "
+                            "cell), more than the %zu MiB a board may take",
+                            present, (present * kDealBytesPerCell) >> 20, kDealBytesPerCell >> 10,
+                            kMaxDealBytes >> 20)});
   board.mCentre = {static_cast<float>(minX + (static_cast<double>(maxX) - minX) * 0.5),
                    static_cast<float>(minY + (static_cast<double>(maxY) - minY) * 0.5)};
   board.ComputeTotals();

@@ -42,8 +42,17 @@ class R3Board {
   static constexpr size_t kMaxCellBytes = size_t{16} << 20;
   // The memory a grid of that many columns and rows takes.
   static uint64_t CellBytes(int32_t columns, int32_t rows);
-  // Board files larger than this are refused unread.
-  static constexpr size_t kMaxFileBytes = 1u << 20;
+  // Board files larger than this are refused unread: reading is linear in
+  // the file, and what bounds a board is what dealing it costs (below).
+  static constexpr size_t kMaxFileBytes = size_t{16} << 20;
+  // What dealing a board costs a present cell (its piece and tile back as
+  // scene nodes, measured by bench_match_three_deal: some 1.7 KB at 400 x 400
+  // cells), and the most a deal may take: a board of more present cells
+  // (some 262,000, a square of 512) is refused with its reason, so that no
+  // board file makes the deal claim memory the machine lacks or hold the
+  // game for many seconds.
+  static constexpr size_t kDealBytesPerCell = 2048;
+  static constexpr size_t kMaxDealBytes = size_t{512} << 20;
 
   // The keyword tables of the level file. Unknown words give code 0. Note
   // that "right" ("2") makes pieces travel towards decreasing x and "left"

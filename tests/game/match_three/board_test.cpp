@@ -34,6 +34,33 @@ TEST(R3BoardTest, ReadsHeaderCellsCentreAndTotals) {
   EXPECT_EQ(board.SumLocks(), 2);
 }
 
+// What bounds a board is what dealing it costs: a well-formed 400 x 400
+// board (160,000 cells, a file of some 1.6 MB) is read; one of 600 x 600
+// (360,000 cells) would take more to deal than a board may, and is refused
+// with its reason, at its header.
+TEST(R3BoardTest, BoardsAreBoundedByWhatDealingThemCosts) {
+  const auto text = [](int side) {
+    std::string board =
+        "52:52:" + std::to_string(side * 52) + ":" + std::to_string(side * 52) + ",\n";
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) board += std::to_string(x) + ":" + std::to_string(y) + ":0:0,";
+    return board;
+  };
+  R3Board board;
+  const std::string large = text(400);
+  EXPECT_GT(large.size(), 1u << 20);
+  ContentError error;
+  ASSERT_TRUE(board.Parse(large, &error)) << error.reason.CStr();
+  EXPECT_EQ(board.ColumnCount(), 400);
+  EXPECT_TRUE(board.IsPresent({399, 399}));
+  EXPECT_FALSE(board.Parse(text(600), &error));
+  EXPECT_EQ(std::string(error.reason.CStr()), "the board's 360000 cells would take some 703 MiB to "
+                                              "deal (2 KiB a cell), more than the 512 MiB a "
+                                              "board may take");
+  EXPECT_EQ(error.line, 1);
+  EXPECT_EQ(board.ColumnCount(), 400) << "a board refused leaves the board as it was";
+}
+
 TEST(R3BoardTest, LaterEntriesWinAndEntriesOutsideAreIgnored) {
   R3Board board;
   ASSERT_TRUE(board.Parse("10:10:30:30,1:1:2:0,1:1:0:1,9:9:1:1,-1:0:0:0"));

@@ -21,3 +21,11 @@ std::shared_ptr<R3Tileback> R3Tileback::CreateShared(const TString& name, const 
 void R3Tileback::UpdateFrame(const R3Board* board) {
   if (board != nullptr) ShowFrame(board->TilebackFrame(mGridPos));
 }
+
+void R3Tileback::SetTexture(const std::shared_ptr<TTexture>& texture) {
+  if (HasScript()) {
+    VSpriteObject::SetTexture(texture);
+    return;
+  }
+  VSprite::SetTexture(texture);
+}

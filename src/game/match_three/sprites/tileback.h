@@ -29,6 +29,11 @@ class R3Tileback : public VSpriteObject {
   void ShowFrame(int32_t frame) {
     if (frame >= 0) SetFrame(frame);
   }
+  // The board sets a tile back's frame: taking its animation makes no
+  // script to hold the animation's frame script (a Lua state of some 45 KB
+  // for every cell of the board). A script something asks for later
+  // (DoThread, GetThread) is made with the frame script as ever.
+  void SetTexture(const std::shared_ptr<TTexture>& texture) override;
 
  private:
   R3GridPos mGridPos = kR3NoPos;
