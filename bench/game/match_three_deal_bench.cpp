@@ -64,19 +64,22 @@ struct Run {
 // Runs the game, dealing or not; a peak of -1 when it did not end well.
 Run RunGame(const test_support::TempFolder& folder, bool deal) {
   std::vector<std::string> env = {"ENGINE_WINDOW_BACKEND=memory", "ENGINE_SOUND_DEVICE=none",
-                                  "ENGINE_USER_DIR=" + folder / "user", "ENGINE_COMMON_DIR=" + folder / "user",
+                                  "ENGINE_USER_DIR=" + folder / "user",
+                                  "ENGINE_COMMON_DIR=" + folder / "user",
                                   "ENGINE_DESKTOP_DIR=" + folder / "user"};
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     if (entry.rfind("ENGINE_", 0) != 0) env.push_back(entry);
   }
-  const test_support::ProgramEnd end = test_support::RunToItsEnd(
-      {QEV_PROGRAM, "--multiple", "-wd=" + folder / "game", std::string("options=benchdeal=") + (deal ? "1" : "0")},
-      env, folder / "out", folder / "err");
+  const test_support::ProgramEnd end =
+      test_support::RunToItsEnd({QEV_PROGRAM, "--multiple", "-wd=" + folder / "game",
+                                 std::string("options=benchdeal=") + (deal ? "1" : "0")},
+                                env, folder / "out", folder / "err");
   Run run;
   run.printed = folder.Read("out");
   run.peakKilobytes = end.status == 0 ? end.peakKilobytes : -1;
-  if (run.peakKilobytes < 0) std::fprintf(stderr, "the game did not end well:\n%s", folder.Read("err").c_str());
+  if (run.peakKilobytes < 0)
+    std::fprintf(stderr, "the game did not end well:\n%s", folder.Read("err").c_str());
   return run;
 }
 
@@ -95,10 +98,12 @@ int main() {
     if (run.peakKilobytes < 0) return 1;
     const int cells = side * side;
     const std::size_t at = run.printed.find("deal: ");
-    const std::string took = at == std::string::npos ? "?" : run.printed.substr(at + 6, run.printed.find(" ms", at) - at - 6);
-    std::printf("board %d x %d (%d cells): peak %.1f MB, %.1f KB a cell, dealt in %s ms\n", side, side, cells,
-                run.peakKilobytes / 1024.0, static_cast<double>(run.peakKilobytes - bare.peakKilobytes) / cells,
-                took.c_str());
+    const std::string took = at == std::string::npos
+                                 ? "?"
+                                 : run.printed.substr(at + 6, run.printed.find(" ms", at) - at - 6);
+    std::printf("board %d x %d (%d cells): peak %.1f MB, %.1f KB a cell, dealt in %s ms\n", side,
+                side, cells, run.peakKilobytes / 1024.0,
+                static_cast<double>(run.peakKilobytes - bare.peakKilobytes) / cells, took.c_str());
   }
   return 0;
 }
