@@ -2,10 +2,14 @@
 // backends from a small game folder (the smallest example with the cases of
 // tests/game/hostile over it), one case a run, chosen on the command line.
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/scene/nodes/scene_walk_stack.h"
 #include "host/os/thread_stack.h"
+#include "imagefixtures/jp2_fixture_writer.h"
 #include "running_game_fixture.h"
 
 namespace {
@@ -15,16 +19,21 @@ class HostileScriptsTest : public RunningGameTest {
   HostileScriptsTest() : RunningGameTest("hostile-scripts") {}
 
   // Plays the case to the game's end; fills `printed` (standard output)
-  // and `errors` (standard error).
-  void Play(const std::string& name) {
+  // and `errors` (standard error). `add` writes files of the case into the
+  // game's folder; `after` runs once the game ended, its platform standing.
+  void Play(const std::string& name,
+            const std::function<void(const std::filesystem::path&)>& add = {},
+            const std::function<void(TPlatform&)>& after = {}) {
     namespace fs = std::filesystem;
     const fs::path game = mData / "game";
     fs::remove_all(game);
     fs::copy(ENGINE_SOURCE_DIR "/examples/smallest", game, fs::copy_options::recursive);
     fs::copy(ENGINE_SOURCE_DIR "/tests/game/hostile", game,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    if (add) add(game);
     testing::internal::CaptureStderr();
-    printed = RunSample([](TPlatform&) {}, [](TPlatform&) {}, name + "=1", game.string());
+    printed =
+        RunSample([](TPlatform&) {}, after ? after : [](TPlatform&) {}, name + "=1", game.string());
     errors = testing::internal::GetCapturedStderr();
   }
 
@@ -160,6 +169,34 @@ TEST_F(HostileScriptsTest, TablesHandedToANodesScriptArriveWholeAndACutIsSaidWit
       0u)
       << errors;
   EXPECT_EQ(CountOf(errors, "\n"), 1u) << errors;
+}
+
+// A JPEG-2000 image in 16,384 tiles of 8 x 8, which its decoder takes some
+// 200 MiB for, loads and is drawn.
+TEST_F(HostileScriptsTest, AnImageInSixteenThousandTilesIsShown) {
+  uint32_t pixel = 0;
+  Play(
+      "tiled_image",
+      [](const std::filesystem::path& game) {
+        Jp2Picture picture;
+        picture.width = 1024;
+        picture.height = 1024;
+        picture.tileSide = 8;
+        for (int c = 0; c < 3; ++c) {
+          Jp2Component component;
+          component.samples.assign(1024 * 1024, 40 * (c + 1));
+          picture.components.push_back(std::move(component));
+        }
+        const std::vector<std::uint8_t> bytes = EncodeJp2(picture);
+        std::filesystem::create_directories(game / "assets/images");
+        std::ofstream(game / "assets/images/tiles.jp2", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+      },
+      [&](TPlatform& platform) { pixel = FramePixel(platform.Impl(), 160, 120); });
+  EXPECT_NE(printed.find("tiles: shown\nhostile: the game ends\n"), std::string::npos) << printed;
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(pixel, 0x285078u) << std::hex << pixel;
 }
 
 }  // namespace

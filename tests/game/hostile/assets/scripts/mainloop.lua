@@ -209,6 +209,19 @@ function cases.big_copy(tick)
   return true
 end
 
+-- A JPEG-2000 image of 1024 x 1024 in 16,384 tiles of 8 x 8 (the test
+-- writes it), which decoding takes some 200 MiB for, is shown.
+function cases.tiled_image(tick)
+  if tick == 1 then
+    scene.GetNode("room", "window").AddChild(
+      scene.CreateNode("Sprite", { name = "tiles", image = "images/tiles.jp2", x = 160, y = 120 }))
+  elseif tick == 5 then
+    print("tiles: shown")
+    return false
+  end
+  return true
+end
+
 local case
 for name in pairs(cases) do
   if IsEnabled(name) then case = cases[name] end
