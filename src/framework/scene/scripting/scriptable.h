@@ -85,6 +85,11 @@ class IScriptable {
 
  protected:
   VSceneNode& ScriptOwner() const { return mOwner; }
+  // Whether the node makes its script only when something asks for one
+  // (a tile back, which the board alone sets the frame of): "Play" then
+  // makes it, as "DoThread" always does. Otherwise "Play" without a script
+  // does nothing.
+  virtual bool MakesScriptWhenAsked() const { return false; }
   // Sets the script's global "GetSelf", bound to the node, which answers
   // the node's Lua object.
   void DefineGetSelf();

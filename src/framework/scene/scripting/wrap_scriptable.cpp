@@ -94,6 +94,8 @@ int IScriptable::LuaDoThread(lua_State* L) {
 }
 
 int IScriptable::LuaPlay(lua_State* L) {
+  // A node that makes its script only when asked for one makes it here.
+  if (!mScript && MakesScriptWhenAsked()) GetScript();
   if (!mScript) return 0;
   if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER)
     return lua_binding::ArgError(L, 1, "expected string");

@@ -32,8 +32,11 @@ class R3Tileback : public VSpriteObject {
   // The board sets a tile back's frame: taking its animation makes no
   // script to hold the animation's frame script (a Lua state of some 45 KB
   // for every cell of the board). A script something asks for later
-  // (DoThread, GetThread) is made with the frame script as ever.
+  // (DoThread, Play) is made with the frame script as ever.
   void SetTexture(const std::shared_ptr<TTexture>& texture) override;
+
+ protected:
+  bool MakesScriptWhenAsked() const override { return true; }
 
  private:
   R3GridPos mGridPos = kR3NoPos;

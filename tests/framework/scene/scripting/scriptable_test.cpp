@@ -190,6 +190,23 @@ TEST_F(ScriptableTest, CopiesAgainOfSharedTablesAreBoundedByMemoryAndTheCutIsSai
   EXPECT_EQ(test_support::CountOccurrences(said, "\n"), 2) << said;
 }
 
+// A node that makes its script only when asked for one (a tile back) makes
+// it for Play, as for DoThread; any other node's Play without a script does
+// nothing.
+TEST_F(ScriptableTest, PlayMakesTheScriptOfANodeThatMakesItWhenAsked) {
+  class LazyNode : public PlayerNode {
+   protected:
+    bool MakesScriptWhenAsked() const override { return true; }
+  };
+  EXPECT_EQ(Main("node.Play('Nothing')"), "");
+  EXPECT_FALSE(node->HasScript());
+  const auto lazy = std::make_shared<LazyNode>();
+  lazy->SetSceneContext(sceneContext);
+  Publish(*lazy);
+  EXPECT_EQ(Main("node.Play('Nothing')"), "");
+  EXPECT_TRUE(lazy->HasScript());
+}
+
 TEST_F(ScriptableTest, ThreadsThatFailAreLoggedAndLeaveNothingBehind) {
   auto script = Script("function later() pause(50); error('broken wheel') end");
   EXPECT_EQ(Main("ok = node.DoThread('t', 'nope')"), "");
