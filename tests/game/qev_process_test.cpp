@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1130,21 +1131,40 @@ TEST_F(QevProcessTest, AnOutputNobodyReadsNeverHoldsTheGameUp) {
 }
 
 // A run for its frame files (ENGINE_FRAMES_DIR) that cannot write them (a
-// file stands where the folder would be) says why, and ends with a failure:
-// the run was for the files.
+// file stands where the folder would be, a frame file is a named pipe that
+// nobody reads) says why, and ends with a failure: the run was for the
+// files. It never waits on a pipe.
 TEST_F(QevProcessTest, AFrameRunThatCannotWriteItsFramesEndsWithAFailure) {
   const std::string game = CopyGameWith(mRoot, "examples/smallest", {});
   std::ofstream(mRoot / "blocker") << "a file where the folder would be";
-  const fs::path errors = mRoot / "stderr.txt";
-  const pid_t pid = Start({"--multiple", game},
-                          {"ENGINE_FRAMES_DIR=" + (mRoot / "blocker" / "frames").string()}, errors);
-  ASSERT_GT(pid, 0);
-  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(30)), 1) << FileText(errors) << Log();
-  EXPECT_EQ(Occurrences(FileText(errors), "Could not write the frame " +
-                                              (mRoot / "blocker" / "frames" / "frame-0000.png").string() +
-                                              " (Not a directory)"),
-            1)
-      << FileText(errors);
+  fs::create_directories(mRoot / "piped");
+  ASSERT_EQ(mkfifo((mRoot / "piped" / "frame-0001.png").c_str(), 0644), 0);
+  const struct {
+    const char* what;
+    fs::path folder;
+    const char* frame;
+    const char* why;
+  } cases[] = {
+      {"a file in the folder's place", mRoot / "blocker" / "frames", "frame-0000.png",
+       "Not a directory"},
+      {"a named pipe nobody reads", mRoot / "piped", "frame-0001.png",
+       "No such device or address: a named pipe that nobody reads"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path errors = mRoot / "stderr.txt";
+    const pid_t pid =
+        Start({"--multiple", game},
+              {"ENGINE_FRAMES_DIR=" + c.folder.string(), "ENGINE_FRAMES_COUNT=3"}, errors);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(30)), 1) << FileText(errors) << Log();
+    EXPECT_EQ(Occurrences(FileText(errors), "Could not write the frame " +
+                                                (c.folder / c.frame).string() + " (" + c.why + ")"),
+              1)
+        << FileText(errors);
+  }
+  EXPECT_TRUE(fs::is_fifo(mRoot / "piped" / "frame-0001.png"));
+  EXPECT_TRUE(fs::is_regular_file(mRoot / "piped" / "frame-0000.png"));
 }
 
 // A relative folder for the frame files is taken from where the game was

@@ -36,4 +36,36 @@ inline bool EndsWithoutWaitingOn(const std::string& pipe, const std::function<vo
   return ended;
 }
 
+// The same for `write` (code that meets the named pipe at `pipe` as a
+// writer): a writer that waits for a reader is let through after
+// `patience` by readers that open the pipe and take what it holds.
+inline bool EndsWithoutWaitingToWrite(
+    const std::string& pipe, const std::function<void()>& write,
+    std::chrono::milliseconds patience = std::chrono::seconds(2)) {
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    write();
+    done.store(true);
+  });
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!done.load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool ended = done.load();
+  while (!done.load()) {
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader >= 0) {
+      char drained[4096];
+      for (int pass = 0; pass < 20 && !done.load(); ++pass) {
+        while (read(reader, drained, sizeof drained) > 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      close(reader);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  writer.join();
+  return ended;
+}
+
 }  // namespace test_support

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/named_pipe_reader.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
@@ -330,6 +332,28 @@ TEST(ToolOutputTest, ADeviceNodeOutputIsWrittenIntoAndKept) {
               std::string::npos)
         << run.err;
     EXPECT_TRUE(fs::is_character_file(named == "/dev/full" ? named : path));
+  }
+}
+
+// An output that is a named pipe nobody reads is refused at once, named
+// with why, and stays a pipe: the tool never waits for a reader.
+TEST(ToolOutputTest, ANamedPipeOutputNobodyReadsIsRefusedWithoutWaiting) {
+  for (const WritingTool& t : WritingTools()) {
+    SCOPED_TRACE(t.tool);
+    TempFolder folder("tool-pipe");
+    WriteInputs(folder);
+    if (t.Folder()) fs::create_directory(fs::path(folder.Path()) / "out");
+    const std::string path = folder / t.output;
+    ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+    ToolRun run;
+    EXPECT_TRUE(test_support::EndsWithoutWaitingToWrite(
+        path, [&] { run = RunTool(t.tool, t.arguments, folder); }, std::chrono::seconds(20)));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(std::string(t.tool) + ": " + t.output +
+                           ": No such device or address: a named pipe that nobody reads"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::is_fifo(path));
   }
 }
 

@@ -300,8 +300,20 @@ bool WriteFileWhole(const std::string& path, const std::string& contents, std::s
     if (S_ISDIR(info.st_mode)) return fail(EISDIR);
     if (!S_ISREG(info.st_mode)) {
       // A device or a pipe cannot be replaced: what is written goes into it.
-      UniqueFd device(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-      if (device.Get() < 0) return fail(errno);
+      // The open does not wait: a named pipe that nobody reads is refused
+      // at once (a waiting open would hold the writer for good), and so is
+      // a device that is not ready. The writes then wait as a reader takes
+      // the bytes.
+      UniqueFd device(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+      if (device.Get() < 0) {
+        const int error = errno;
+        fail(error);
+        if (whyNot != nullptr && error == ENXIO && S_ISFIFO(info.st_mode))
+          *whyNot += ": a named pipe that nobody reads";
+        return false;
+      }
+      const int flags = fcntl(device.Get(), F_GETFL);
+      if (flags < 0 || fcntl(device.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(errno);
       return WriteAndClose(device, contents, false) || fail(errno);
     }
     mode = info.st_mode & 07777;

@@ -64,7 +64,8 @@ inline constexpr int kMaxKeptCopies = 1000;
 // followed: the file it names is replaced (or made, when the link leads to
 // no file yet), the link stays. A path that names
 // something other than a file, such as a device or a pipe, is written into
-// as it stands (it is never replaced, nor removed); a folder is refused.
+// as it stands (it is never replaced, nor removed), without waiting for a
+// reader: a named pipe that nobody reads is refused at once, as a folder is.
 // False with the reason, in the system's words, in `whyNot` (when given).
 bool WriteFileWhole(const std::string& path, const std::string& contents,
                     std::string* whyNot = nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include "file_test_support.h"
 #include "host/os/file_io.h"
 #include "support/file_size_limit.h"
+#include "support/named_pipe_reader.h"
 #include "support/temp_folder.h"
 
 namespace host::os {
@@ -260,6 +262,42 @@ TEST(WriteFileWhole, ADeviceIsWrittenIntoAndNeverReplaced) {
   EXPECT_EQ(why, "Is a directory");
   EXPECT_TRUE(FolderExists(folder / "folder/inside"));
   EXPECT_EQ(Names(folder), (std::set<std::string>{"folder", "full"}));
+}
+
+// A named pipe is written into as a device is, without waiting for a
+// reader: one that nobody reads is refused at once, saying so, and stays a
+// pipe; one that is read takes the bytes.
+TEST(WriteFileWhole, ANamedPipeNobodyReadsIsRefusedWithoutWaiting) {
+  TempFolder folder;
+  const std::string pipe = folder / "frame.png";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+  std::string why;
+  bool written = true;
+  EXPECT_TRUE(test_support::EndsWithoutWaitingToWrite(
+      pipe, [&] { written = WriteFileWhole(pipe, "bytes", &why); }));
+  EXPECT_FALSE(written);
+  EXPECT_EQ(why, "No such device or address: a named pipe that nobody reads");
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+
+  std::string read;
+  std::thread reader([&] {
+    const int fd = open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[64];
+    for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+      read.append(buffer, static_cast<std::size_t>(got));
+    if (fd >= 0) close(fd);
+  });
+  // The reader is there once its open no longer waits for a writer.
+  bool took = false;
+  for (int attempt = 0; attempt < 2000 && !took; ++attempt) {
+    took = WriteFileWhole(pipe, "bytes", &why);
+    if (!took) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!took) close(open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));  // lets the reader go
+  reader.join();
+  EXPECT_TRUE(took) << why;
+  EXPECT_EQ(read, "bytes");
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"frame.png"}));
 }
 
 }  // namespace
