@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
 
 #include "core/platform/log/log.h"
+#include "core/platform/log/out_of_memory_words.h"
 
 namespace {
 
@@ -18,8 +18,6 @@ constexpr char kLastWords[] =
     "is as last saved)";
 
 std::terminate_handler gPrevious = nullptr;
-// Set once the end for want of memory has been said.
-std::atomic<bool> gSaid{false};
 
 bool EndsForLackOfMemory() {
   const std::exception_ptr current = std::current_exception();
@@ -35,7 +33,7 @@ bool EndsForLackOfMemory() {
 
 [[noreturn]] void EndWithWords() {
   if (EndsForLackOfMemory()) {
-    if (!gSaid.exchange(true)) {
+    if (MarkOutOfMemoryEndSaid()) {
       LogLastLine(kLastWords);
       [[maybe_unused]] const ssize_t said = write(STDERR_FILENO, kLastWords, sizeof kLastWords - 1);
       [[maybe_unused]] const ssize_t ended = write(STDERR_FILENO, "\n", 1);
@@ -51,12 +49,4 @@ bool EndsForLackOfMemory() {
 void InstallOutOfMemoryEnd() {
   const std::terminate_handler previous = std::set_terminate(EndWithWords);
   if (previous != EndWithWords) gPrevious = previous;
-}
-
-void SayOutOfMemoryEnd(const char* words) {
-  if (gSaid.load()) return;
-  // Marked said once it is: saying it needs memory too, and when that fails
-  // the end at once above says it in its place.
-  LogError("%s", words);
-  gSaid.store(true);
 }

@@ -58,10 +58,10 @@ struct ProcessEnded {
 
 // A machine without memory for the display's surfaces: the game's first
 // display, whose window never showed, takes the display's fall-back (full
-// screen after the window), then ends with the display's end, saying so,
-// with a failure's exit code. It does not try the same display again every
-// frame in a window nobody sees. (The run is ended after 5 s of the game's
-// clock.)
+// screen after the window), then ends as memory running out ends the game,
+// saying so once, with a failure's exit code. It does not try the same
+// display again every frame in a window nobody sees. (The run is ended after
+// 5 s of the game's clock.)
 TEST_F(OutOfMemoryDisplayTest, AFirstDisplayWithoutMemoryFallsBackThenEnds) {
   int code = 0;
   testing::internal::CaptureStderr();
@@ -90,15 +90,12 @@ TEST_F(OutOfMemoryDisplayTest, AFirstDisplayWithoutMemoryFallsBackThenEnds) {
   host::os::SetExitHook(previous);
   const std::string said = testing::internal::GetCapturedStderr();
   const std::string log = Log();
-  EXPECT_NE(code, 0) << said;
+  EXPECT_EQ(code, 1) << said;
   EXPECT_EQ(log.find("SetDisplay marking DirectX Broken"), std::string::npos) << log;
   EXPECT_LE(test_support::CountOccurrences(log, "Working count too small"), 1) << log;
   EXPECT_NE(log.find("ERROR FALLBACK FAILED"), std::string::npos) << log;
-  EXPECT_EQ(test_support::CountOccurrences(
-                said, "The game's display cannot be opened, in a window or full "
-                      "screen: the game ends"),
-            1)
-      << said;
+  EXPECT_EQ(test_support::CountOccurrences(said, "The game ran out of memory"), 1) << said;
+  EXPECT_NE(said.find("The game ran out of memory: its display ("), std::string::npos) << said;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ struct IdleDisplayHost : IDisplayHost {
   void RestoreCursors() override {}
   void ExitProcess(int) override {}
   void PostQuit(int) override {}
+  void EndForWantOfMemory(const char*) override {}
   void Sleep(uint32_t) override {}
   uint32_t NowMs() override { return 0; }
   bool ReadDisplaySettings(bool&) override { return false; }

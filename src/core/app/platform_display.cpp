@@ -5,6 +5,7 @@
 #include "core/app/platform_impl.h"
 #include "core/platform/assets/asset_manager.h"
 #include "core/platform/files/file.h"
+#include "core/platform/log/out_of_memory_words.h"
 #include "core/platform/xml/xmlnode.h"
 #include "core/render/display/software_mouse.h"
 #include "core/render/renderer/renderer.h"
@@ -88,6 +89,13 @@ void TPlatformDisplay::PostQuit(int code) {
   // The display ends the game when it cannot be opened at all: a failed run.
   mPlatform.SetFailedRunExitCode(1);
   mPlatform.Windows().PostQuitMessage(code);
+}
+
+void TPlatformDisplay::EndForWantOfMemory(const char* words) {
+  // As memory running out anywhere else ends it: in order, with exit code 1.
+  SayOutOfMemoryEnd(words);
+  mPlatform.SetFailedRunExitCode(1);
+  mPlatform.Windows().PostQuitMessage(0);
 }
 
 void TPlatformDisplay::Sleep(uint32_t milliseconds) { host::os::SleepMs(milliseconds); }

@@ -50,6 +50,7 @@ class TPlatformDisplay : public IDisplayHost, public IPlatformDisplay {
   void RestoreCursors() override;
   void ExitProcess(int code) override;
   void PostQuit(int code) override;
+  void EndForWantOfMemory(const char* words) override;
   void Sleep(uint32_t milliseconds) override;
   uint32_t NowMs() override;
   bool ReadDisplaySettings(bool& lowMemoryVideo) override;

@@ -55,6 +55,11 @@ static void seterrorobj(lua_State* L, int errcode, StkId oldtop) {
 void luaD_throw(lua_State* L, int errcode) {
     if (G(L)->nprotected > 0) throw LuaError{errcode};
     if (G(L)->panic) G(L)->panic(L);
+    // Memory that runs out in a call the host made outside any protected
+    // region is the host's own allocation failure: it reaches the host as
+    // one, so that the host ends as it does for want of memory (with words),
+    // not by a silent exit.
+    if (errcode == LUA_ERRMEM) throw std::bad_alloc();
     exit(EXIT_FAILURE);
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "lua/luaerrorplace.h"
@@ -279,6 +280,28 @@ TEST(LuaErrors, UnprotectedErrorCallsThePanicFunction) {
             lua_error(L);
         },
         testing::ExitedWithCode(1), "panic: unprotected");
+}
+
+// Memory that runs out in a call made outside any protected region is the
+// caller's allocation failure, as any other: std::bad_alloc reaches it (a
+// host then ends as it does for want of memory), never a silent exit. The
+// state stays whole and closes.
+TEST(LuaErrors, MemoryRunningOutOutsideAProtectedCallReachesTheCallerAsAnAllocationFailure) {
+    LimitedAllocator a;
+    lua_State* L = lua_newstate(LimitedAllocator::Allocate, &a);
+    ASSERT_NE(L, nullptr);
+    a.FailAt(1);
+    bool refused = false;
+    try {
+        lua_pushstring(L, "a string never made before");
+    } catch (const std::bad_alloc&) {
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
+    lua_pushstring(L, "and now there is room");
+    EXPECT_STREQ(lua_tostring(L, -1), "and now there is room");
+    lua_close(L);
+    EXPECT_EQ(a.Used(), 0u);
 }
 
 TEST(LuaErrors, DoStringReportsThroughAlert) {

@@ -274,7 +274,10 @@ bool TDXContext::Create(host::window::WindowHandle window, bool fullScreen, uint
     mWindowOutOfVideoMemory = false;
   }
   std::lock_guard<std::recursive_timed_mutex> hold(mMouseMutex);
-  return CreateLocked(window, fullScreen, width, height, bitsPerPixel, flags);
+  const uint64_t lackedBefore = mErrors.OutOfMemoryCount();
+  const bool created = CreateLocked(window, fullScreen, width, height, bitsPerPixel, flags);
+  mLastCreateLackedMemory = !created && mErrors.OutOfMemoryCount() != lackedBefore;
+  return created;
 }
 
 bool TDXContext::CreateLocked(host::window::WindowHandle window, bool fullScreen, uint32_t width, uint32_t height,

@@ -118,6 +118,9 @@ class TDXContext {
   bool ExpandIndexedVertices() const { return mExpandIndexedVertices; }
   // Creation switched the display to its low-video-memory mode (16 bits).
   bool RequestedLowMemoryVideo() const { return mRequestedLowMemoryVideo; }
+  // The last creation failed where memory ran out (a surface or a device
+  // the system had no memory for).
+  bool LastCreateLackedMemory() const { return mLastCreateLackedMemory; }
 
   // 16-bit render-target surfaces cannot be drawn into on this device: the
   // texture store makes such surfaces with 32 bits instead.
@@ -177,6 +180,7 @@ class TDXContext {
   bool mBackBufferInVideoMemory = false;
   bool mExpandIndexedVertices = false;
   bool mRequestedLowMemoryVideo = false;
+  bool mLastCreateLackedMemory = false;
   bool mVSync = false;
   bool mLowDepthTargetsFail = false;
   bool mThreadSettingReported = false;

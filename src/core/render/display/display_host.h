@@ -50,6 +50,10 @@ class IDisplayHost {
   // Asks the message loop to end with `code`: the display cannot be opened,
   // and the run failed.
   virtual void PostQuit(int code) = 0;
+  // Ends the game as memory running out ends it: says `words` (unless an
+  // end for want of memory was said already) and asks the message loop to
+  // end, a failed run.
+  virtual void EndForWantOfMemory(const char* words) = 0;
   virtual void Sleep(uint32_t milliseconds) = 0;
   virtual uint32_t NowMs() = 0;
 

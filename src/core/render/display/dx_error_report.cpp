@@ -7,6 +7,7 @@ bool DxErrorReport::Check(host::display::Result result, const char* source, int 
   if (result == Result::DD_OK) {
     return true;
   }
+  if (result == Result::E_OUTOFMEMORY) mOutOfMemory.fetch_add(1);
   if (result == Result::DDERR_OUTOFVIDEOMEMORY && mOnOutOfVideoMemory) {
     mOnOutOfVideoMemory();
   }

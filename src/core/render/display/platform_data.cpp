@@ -183,6 +183,8 @@ void TPlatformData::SetDisplay(uint32_t width, uint32_t height, bool fullScreen,
 
 void TPlatformData::SetDisplayLocked(Request request) {
   FlagHold inSetDisplay(mInSetDisplay);
+  // The game is ending for want of memory: nothing is made again.
+  if (mEndedForWantOfMemory) return;
   if (mHost.IsPortalBridge()) {
     request.fullScreen = false;
     request.quiet = true;
@@ -426,25 +428,33 @@ void TPlatformData::OnCreateFailed(const Request& request, bool usable) {
     mHost.ExitProcess(kExitFailure);
     return;
   }
-  if (mHost.HasHostWindow()) {
-    MarkDirectXBroken();
-    return;
-  }
-  if (mWasFullScreen && request.fullScreen) {
-    MarkDirectXBroken();
-    mHost.Sleep(kFullScreenRetrySleepMs);
-    return;
-  }
-  // The game window that never showed yet has the player's attention: the
-  // player started the game and waits for it. (Left to the restore loop, a
-  // first display that fails would be tried again every frame for good, in
-  // a window nobody sees, without the fall-back or the end.)
-  const bool foreground = mHost.IsForeground() || (!mGameWindowShown && !request.childWindow);
-  if (!mInFallback && !(usable && foreground)) {
-    Log("SetDisplay marking DirectX Broken: %s, %s", usable ? "ACTIVE" : "INACTIVE",
-        foreground ? "FOREGROUND" : "BACKGROUND");
-    MarkDirectXBroken();
-    return;
+  // Memory that ran out does not come back by waiting, as a device lost to
+  // another program does: a display that failed for want of it is not left
+  // to the restore loop (which would try it again every frame for good), but
+  // takes the fall-back to the other mode at once, without boxes, and ends
+  // the game when that fails too.
+  const bool lackedMemory = mContext->LastCreateLackedMemory();
+  if (!lackedMemory) {
+    if (mHost.HasHostWindow()) {
+      MarkDirectXBroken();
+      return;
+    }
+    if (mWasFullScreen && request.fullScreen) {
+      MarkDirectXBroken();
+      mHost.Sleep(kFullScreenRetrySleepMs);
+      return;
+    }
+    // The game window that never showed yet has the player's attention: the
+    // player started the game and waits for it. (Left to the restore loop, a
+    // first display that fails would be tried again every frame for good, in
+    // a window nobody sees, without the fall-back or the end.)
+    const bool foreground = mHost.IsForeground() || (!mGameWindowShown && !request.childWindow);
+    if (!mInFallback && !(usable && foreground)) {
+      Log("SetDisplay marking DirectX Broken: %s, %s", usable ? "ACTIVE" : "INACTIVE",
+          foreground ? "FOREGROUND" : "BACKGROUND");
+      MarkDirectXBroken();
+      return;
+    }
   }
   if (!request.fullScreen) {
     const char* reason = nullptr;
@@ -465,6 +475,11 @@ void TPlatformData::OnCreateFailed(const Request& request, bool usable) {
       return;
     }
   }
+  if (mInFallback && lackedMemory) {
+    Log("ERROR FALLBACK FAILED");
+    EndForWantOfMemory(request);
+    return;
+  }
   if (mInFallback) {
     Log("ERROR FALLBACK FAILED");
     // Said also where no box is seen (a game without a desktop).
@@ -476,17 +491,30 @@ void TPlatformData::OnCreateFailed(const Request& request, bool usable) {
   }
   mInFallback = true;
   mInSetDisplay = false;
+  // The boxes of the fall-back blame the video card: want of memory is none
+  // of its doing.
+  const bool quiet = request.quiet || lackedMemory;
   if (request.fullScreen) {
-    SetDisplayLocked({request.width, request.height, false, true, false, false});
-    if (!request.quiet) {
+    SetDisplayLocked({request.width, request.height, false, true, quiet, false});
+    if (!quiet) {
       mWindows.ShowMessageBox(WindowHandle::kNone, kFullScreenFailedText, "Error", {});
     }
   } else {
-    if (!request.quiet) {
+    if (!quiet) {
       mWindows.ShowMessageBox(WindowHandle::kNone, kWindowedFailedText, "Error", {});
     }
-    SetDisplayLocked({request.width, request.height, true, false, false, false});
+    SetDisplayLocked({request.width, request.height, true, lackedMemory, quiet, false});
   }
+}
+
+void TPlatformData::EndForWantOfMemory(const Request& request) {
+  mEndedForWantOfMemory = true;
+  mDisplayReady = false;
+  mHost.EndForWantOfMemory(TString::Format("The game ran out of memory: its display (%ux%u, in a "
+                                           "window or full screen) cannot be made; it shuts "
+                                           "down (saved progress is as last saved)",
+                                           request.width, request.height)
+                               .CStr());
 }
 
 void TPlatformData::RestoreAssets() {
@@ -501,6 +529,7 @@ void TPlatformData::RestoreAssets() {
 void TPlatformData::Rebuild(bool quiet) { SetDisplay(mWidth, mHeight, mFullScreen, true, quiet, false); }
 
 void TPlatformData::Restore() {
+  if (mEndedForWantOfMemory) return;  // the game is ending: nothing is made again
   if (mInRestore) {
     MarkDirectXBroken();
     mHost.Sleep(kReentrySleepMs);

@@ -218,6 +218,9 @@ class TPlatformData {
   void ClearPendingCount() { mWorkingCount = 0; }
   uint32_t WorkingCount() const { return mWorkingCount; }
   bool IsFatal() const { return mFatal; }
+  // The display could not be made for want of memory: the game ends as it
+  // does when memory runs out, and the display is made no more.
+  bool EndedForWantOfMemory() const { return mEndedForWantOfMemory; }
   bool SeparateTextureMemories() const { return mSeparateTextureMemories; }
   bool NoSpecularGouraud() const { return mNoSpecularGouraud; }
   bool SquareTexturesOnly() const { return mSquareTexturesOnly; }
@@ -239,6 +242,9 @@ class TPlatformData {
   void SetDisplayLocked(Request request);
   void OnCreated(const Request& request);
   void OnCreateFailed(const Request& request, bool usable);
+  // The fall-back failed too, for want of memory: the game ends as memory
+  // running out ends it.
+  void EndForWantOfMemory(const Request& request);
   void SetInitialDeviceState();
   // The game window stands centred on its monitor.
   bool IsWindowCentred() const;
@@ -285,6 +291,7 @@ class TPlatformData {
   bool mShowReconfigureBox = false;
   bool mInFallback = false;
   bool mFatal = false;
+  bool mEndedForWantOfMemory = false;
   bool mSeparateTextureMemories = false;
   bool mNoSpecularGouraud = false;
   bool mSquareTexturesOnly = false;

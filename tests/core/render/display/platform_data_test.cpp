@@ -230,6 +230,59 @@ TEST_F(TPlatformDataTest, AFirstDisplayThatFailsTakesTheFallBackWhereverTheFocus
   EXPECT_TRUE(display->IsFatal());
 }
 
+// A display that worked and cannot be made again for want of memory (the
+// surfaces of a rebuild find none) is not left to be tried again later, as
+// a device lost to another program is, wherever the focus is: it takes the
+// fall-back to the other mode at once, without the boxes that blame the
+// video card, then ends the game as memory running out does, once; the
+// display is made no more on the way out.
+TEST_F(TPlatformDataTest,
+       ADisplayThatCannotBeMadeForWantOfMemoryEndsTheGameAsMemoryRunningOutDoes) {
+  const struct {
+    const char* label;
+    bool fullScreen;
+    bool foreground;
+    bool hostWindow;
+  } cases[] = {
+      {"full screen, which worked before", true, true, false},
+      {"a window in the background", false, false, false},
+      {"a window in a host window", false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    mHost = RecordingHost{};
+    mHost.hostWindow = c.hostWindow;
+    ClearBoxes();
+    mSystem->Faults().Clear(DeviceCall::CreateSurface);
+    auto display = MakeDisplay();
+    display->SetDisplay(640, 480, c.fullScreen, false, false, false);
+    ASSERT_TRUE(display->IsDisplayReady());
+    mHost.foreground = c.foreground;
+    mSystem->Faults().Inject(DeviceCall::CreateSurface, Result::E_OUTOFMEMORY, FaultPlan::kAlways);
+    display->SetDisplay(640, 480, c.fullScreen, true, false, false);  // as a restore rebuilds it
+    EXPECT_FALSE(display->IsDisplayReady());
+    EXPECT_TRUE(display->EndedForWantOfMemory());
+    ASSERT_EQ(mHost.memoryEnds.size(), 1u);
+    EXPECT_EQ(
+        mHost.memoryEnds[0],
+        "The game ran out of memory: its display (640x480, in a window or full screen) cannot "
+        "be made; it shuts down (saved progress is as last saved)");
+    EXPECT_TRUE(Logged("ERROR FALLBACK FAILED")) << ReadLog();
+    EXPECT_TRUE(mHost.sleeps.empty());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(mHost.exits.empty());
+    EXPECT_FALSE(display->IsFatal());
+
+    const uint32_t made = Creations();
+    display->Restore();
+    display->SetDisplay(800, 600, false, true, false, false);
+    EXPECT_EQ(Creations(), made);
+    EXPECT_EQ(mHost.memoryEnds.size(), 1u);
+    EXPECT_TRUE(mHost.exits.empty());
+  }
+  mSystem->Faults().Clear(DeviceCall::CreateSurface);
+}
+
 TEST_F(TPlatformDataTest, RunningOutOfVideoMemorySwitchesTo16BitFullScreenWithOneBox) {
   auto display = MakeDisplay();
   display->SetDisplay(640, 480, false, false, false, false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/render/display/display_host.h"
@@ -23,6 +24,7 @@ struct RecordingHost : IDisplayHost {
   std::vector<uint32_t> sleeps;
   std::vector<int> exits;
   std::vector<int> quits;
+  std::vector<std::string> memoryEnds;
   int released = 0;
   int restored = 0;
   int displayChanged = 0;
@@ -51,6 +53,7 @@ struct RecordingHost : IDisplayHost {
   void RestoreCursors() override { ++cursorsRestored; }
   void ExitProcess(int code) override { exits.push_back(code); }
   void PostQuit(int code) override { quits.push_back(code); }
+  void EndForWantOfMemory(const char* words) override { memoryEnds.emplace_back(words); }
   void Sleep(uint32_t ms) override { sleeps.push_back(ms); }
   uint32_t NowMs() override { return now; }
   bool ReadDisplaySettings(bool& lowMemoryVideo) override {
