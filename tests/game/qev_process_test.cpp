@@ -1301,4 +1301,39 @@ TEST_F(QevProcessTest, FinalizersThatMultiplyHoldNeitherTheGameNorItsEnd) {
   }
 }
 
+// A "prefs.dat" in the user folder that is a link into a folder that is
+// not there at this start (a synced folder not mounted) stays the player's
+// link: the game says so, and where it keeps the progress of the run (beside
+// the link), and the next run that finds the link so plays on from there.
+TEST_F(QevProcessTest, ASaveLinkedIntoAFolderThatIsNotThereIsKeptAndTheProgressSavedBesideIt) {
+  const std::string game = CopyGameWith(
+      mRoot, "examples/smallest",
+      {{"scripts/mainloop.lua",
+        "if state.GetNumUsers() == 0 then state.CreateNewUser('player') end\n"
+        "print('run ' .. value.AddToValue('game.runs', 1, true))\nplatform.Exit(0)\n"}});
+  const fs::path link = mRoot / "user" / "prefs.dat";
+  const fs::path synced = mRoot / "synced" / "prefs.dat";
+  fs::create_symlink(synced, link);
+  const fs::path errors = mRoot / "stderr.txt";
+  const fs::path output = mRoot / "stdout.txt";
+  for (const char* run : {"run 1\n", "run 2\n"}) {
+    SCOPED_TRACE(run);
+    const pid_t pid = Start({"--multiple", game}, {}, errors, output);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(30)), 0) << FileText(errors);
+    EXPECT_EQ(FileText(output), run);
+    EXPECT_EQ(
+        Occurrences(FileText(errors), "The saved preferences and progress \"" + link.string() +
+                                          "\" are a link to \"" + synced.string() +
+                                          "\", whose folder is not there: the link is kept"),
+        1)
+        << FileText(errors);
+    EXPECT_NE(FileText(errors).find(" in \"" + link.string() + ".local\"\n"), std::string::npos)
+        << FileText(errors);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), synced);
+    EXPECT_TRUE(fs::is_regular_file(link.string() + ".local"));
+  }
+}
+
 }  // namespace

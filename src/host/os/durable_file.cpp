@@ -216,7 +216,19 @@ std::string FileBehindLinks(const std::string& path) {
   // folder is there; anything else it leads to stays unwritten.
   struct stat there {};
   if (lstat(led.c_str(), &there) == 0) return S_ISREG(there.st_mode) ? led : path;
-  return FolderExists(FolderOf(led)) ? led : path;
+  if (FolderExists(FolderOf(led))) return led;
+  // Into a folder that is not there (one not mounted at this moment): the
+  // link is the player's, and nothing is written in its place.
+  errno = ENOENT;
+  return std::string();
+}
+
+std::string LinkIntoMissingFolder(const std::string& path) {
+  const std::string led = WhereLinksLead(path);
+  if (led.empty() || led == path) return std::string();
+  struct stat there {};
+  if (lstat(led.c_str(), &there) == 0 || FolderExists(FolderOf(led))) return std::string();
+  return led;
 }
 
 std::vector<std::string> RemoveNewFilesOfEndedProcesses(const std::string& path) {

@@ -43,8 +43,16 @@ ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& con
 // a folder that exists, the path it leads to; `path` itself otherwise (no
 // link, or a link to a folder, a device or a pipe: such a link is itself
 // what a save replaces). Empty, with errno ELOOP, for links that lead round
-// in a circle.
+// in a circle, and with errno ENOENT for a link into a folder that is not
+// there (see LinkIntoMissingFolder): such a link is never replaced.
 std::string FileBehindLinks(const std::string& path);
+
+// Where a symbolic link at `path` (or a chain of them) leads when that is a
+// name in a folder that is not there, such as a synced folder not mounted
+// at this moment: nothing can be saved there, and the link is the player's
+// to keep. Empty otherwise (no link, links that go round, or a link to
+// something there or into a folder that is there).
+std::string LinkIntoMissingFolder(const std::string& path);
 
 // Removes the new files that ReplaceFileDurably left beside `path`
 // ("<path>.new.<process>.<count>") in processes that are gone, killed as

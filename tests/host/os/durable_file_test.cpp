@@ -157,6 +157,28 @@ TEST(ReplaceFileDurably, ATargetThatIsAFolderIsNotReplaced) {
   EXPECT_EQ(Names(folder), std::set<std::string>{"save.dat"});
 }
 
+// A link into a folder that is not there (a synced folder not mounted) is
+// never replaced: the save fails, saying the folder is missing, and the link
+// stays as it was, with nothing beside it. Where it leads is told.
+TEST(ReplaceFileDurably, ALinkIntoAFolderThatIsNotThereIsNotReplaced) {
+  TempFolder folder;
+  const std::string link = folder / "prefs.dat";
+  std::filesystem::create_symlink("unmounted/prefs.dat", link);
+  EXPECT_EQ(LinkIntoMissingFolder(link), folder / "unmounted/prefs.dat");
+  int error = 0;
+  EXPECT_EQ(ReplaceFileDurably(link, "new", std::string(), nullptr, &error),
+            ReplaceResult::kWriteFailed);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(std::filesystem::read_symlink(link), "unmounted/prefs.dat");
+  EXPECT_EQ(Names(folder), std::set<std::string>{"prefs.dat"});
+  // Once the folder is there, the link leads to a name to be made.
+  ASSERT_TRUE(CreateFolders(folder / "unmounted"));
+  EXPECT_EQ(LinkIntoMissingFolder(link), "");
+  EXPECT_EQ(ReplaceFileDurably(link, "new"), ReplaceResult::kReplaced);
+  EXPECT_EQ(Read(folder / "unmounted/prefs.dat"), "new");
+  EXPECT_EQ(LinkIntoMissingFolder(folder / "unmounted/prefs.dat"), "") << "no link";
+}
+
 // A program's output is replaced whole or not at all: a full disk leaves
 // the file it had, with nothing beside it; the file keeps its permissions,
 // and a link keeps linking to the file written.

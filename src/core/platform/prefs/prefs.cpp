@@ -212,8 +212,34 @@ void TPrefs::Load() {
     return;
   }
   if (found) RemoveLeftoverSaves(path);
+  // A link into a folder that is not there (a synced folder not mounted at
+  // this start) stays as the player made it: the run plays from the
+  // progress an earlier run kept beside it for this reason, and saves there.
+  // Progress kept beside a link that leads somewhere again is the player's
+  // to take back: it is said, and left as it is.
+  TString readName = mFileName;
+  if (found) {
+    const std::string beside = std::string(path.CStr()) + kBesideTheLink;
+    const bool keptBeside = host::os::FileExists(beside);
+    if (const std::string missing = host::os::LinkIntoMissingFolder(path.CStr());
+        !missing.empty()) {
+      LogError("The saved preferences and progress \"%s\" are a link to \"%s\", whose folder is "
+               "not there: the link is kept, and the game %s \"%s\"",
+               path.CStr(), missing.c_str(),
+               keptBeside ? "plays from the progress it kept and saves it in"
+                          : "starts from the first run's settings and saves them in",
+               beside.c_str());
+      mSaidDanglingLink = true;
+      if (keptBeside) readName = mFileName + kBesideTheLink;
+    } else if (keptBeside) {
+      LogError("\"%s\" holds the progress saved while the saved preferences and progress \"%s\" "
+               "led into a folder that was not there; the game plays from \"%s\" and leaves it "
+               "as it is",
+               beside.c_str(), path.CStr(), path.CStr());
+    }
+  }
   std::vector<uint8_t> contents;
-  const WholeFileRead read = ReadWholeFile(mFileName, contents, kMaxFileBytes);
+  const WholeFileRead read = ReadWholeFile(readName, contents, kMaxFileBytes);
   const int why = errno;
   switch (read) {
     case WholeFileRead::kRead:
@@ -454,6 +480,19 @@ void TPrefs::RemoveLeftoverSaves(const TString& path) {
         removed.c_str());
 }
 
+std::string TPrefs::SaveBesideADanglingLink(const std::string& resolved) {
+  const std::string missing = host::os::LinkIntoMissingFolder(resolved);
+  if (missing.empty()) return std::string();
+  const std::string beside = resolved + kBesideTheLink;
+  if (!mSaidDanglingLink)
+    LogError("The preferences and progress cannot be saved through \"%s\": it is a link to "
+             "\"%s\", whose folder is not there; the link is kept, and the progress is saved in "
+             "\"%s\"",
+             resolved.c_str(), missing.c_str(), beside.c_str());
+  mSaidDanglingLink = true;
+  return beside;
+}
+
 void TPrefs::SaySaveFailure(int kind, const TString& message) {
   LogErrorFirstTime(mSaidSaveFailures.insert(kind).second, message);
 }
@@ -469,8 +508,10 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
   }
   RemoveLeftoverSaves(resolved);
   // A link to the file (into a folder kept elsewhere) is saved through: the
-  // file behind it is replaced, and a damaged one is kept beside it.
+  // file behind it is replaced, and a damaged one is kept beside it. One
+  // into a folder that is not there stays, and the progress goes beside it.
   std::string target = host::os::FileBehindLinks(resolved.CStr());
+  if (target.empty()) target = SaveBesideADanglingLink(resolved.CStr());
   if (target.empty()) target = resolved.CStr();
   const std::string folder(base::ParentFolder(target));
   if (!folder.empty()) host::os::CreateFolders(folder);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/platform/prefs/cipher/cipher.h"
@@ -35,7 +36,10 @@ struct InstallRecord {
 // that neither a killed process nor a power cut leaves an empty or partial
 // file (host::os::ReplaceFileDurably); what a copy killed as it saved left
 // beside the file is removed at the next start. A file that is a link is
-// saved through: the file behind it is replaced. A named pipe or a device
+// saved through: the file behind it is replaced. A link into a folder that
+// is not there (a synced folder not mounted) is kept as it is: the progress
+// goes beside it, to "<name>.local", which a run that finds the link so
+// again plays from; all of it is said. A named pipe or a device
 // in the file's place is never opened: it is kept aside as a damaged file
 // is. A file that could not be read
 // completely is first moved aside rather than replaced, to "<name>.damaged"
@@ -148,6 +152,13 @@ class TPrefs {
   void RemoveLeftoverSaves(const TString& path);
   // The file's path for a player, or its name where it has none.
   TString DisplayName() const;
+  // Where the saves go while the file is a link into a folder that is not
+  // there: beside the link, under its name and this ending.
+  static constexpr const char* kBesideTheLink = ".local";
+  // The path a save writes when `resolved` (the file's path) is a link into
+  // a folder that is not there (said once): beside the link; empty when it
+  // is no such link.
+  std::string SaveBesideADanglingLink(const std::string& resolved);
   // Reads "install.txt": false when it does not open; `text` is its content.
   static bool ReadInstallText(TString& text);
 
@@ -168,6 +179,8 @@ class TPrefs {
   // file) and said so.
   std::set<TString> mSaidTooLong;
   bool mLeftoversRemoved = false;
+  // The link into a folder that is not there has been said.
+  bool mSaidDanglingLink = false;
   // Whether a save was there this run: a file the load read, or one a save
   // of this run wrote.
   bool mHadSave = false;

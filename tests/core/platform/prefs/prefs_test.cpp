@@ -743,6 +743,84 @@ TEST_F(TPrefsTest, ALinkedSaveIsSavedThroughTheLink) {
       EXPECT_EQ(entry.path().filename().string().find(".new."), std::string::npos) << entry.path();
 }
 
+// A "prefs.dat" that is a link into a folder that is not there (a synced
+// folder not mounted) stays the player's link: the progress goes beside it,
+// to "prefs.dat.local", and that is said once, whether the start finds the
+// link so or the folder goes away as the game runs; a run that finds the
+// link so again plays from there. Once the folder is there, the game plays
+// from the file behind the link and says where the progress of those runs
+// is.
+TEST_F(TPrefsTest, ALinkIntoAFolderThatIsNotThereIsKeptAndTheProgressGoesBesideIt) {
+  std::filesystem::create_symlink("unmounted/prefs.dat", PathOf("prefs.dat"));
+  const std::string beside = PathOf("prefs.dat.local");
+  const auto linkKept = [&] {
+    EXPECT_TRUE(std::filesystem::is_symlink(PathOf("prefs.dat")));
+    EXPECT_EQ(std::filesystem::read_symlink(PathOf("prefs.dat")), "unmounted/prefs.dat");
+  };
+  const auto level = [] {
+    return std::string(TPrefs(false, kKey, kInstall).GetPref("level", "", -1).CStr());
+  };
+  testing::internal::CaptureStderr();
+  {
+    TPrefs prefs(true, kKey, kInstall);
+    EXPECT_TRUE(prefs.SetPref("level", "1", -1, true));
+    EXPECT_TRUE(prefs.SetPref("level", "2", -1, true));
+  }
+  std::string said = testing::internal::GetCapturedStderr();
+  linkKept();
+  EXPECT_EQ(said,
+            "The saved preferences and progress \"" + PathOf("prefs.dat") + "\" are a link to \"" +
+                PathOf("unmounted/prefs.dat") +
+                "\", whose folder is not there: the link is kept, and the game starts from the "
+                "first run's settings and saves them in \"" +
+                beside + "\"\n");
+
+  // The link still leads nowhere: the next run plays on from what was kept.
+  testing::internal::CaptureStderr();
+  {
+    TPrefs prefs(true, kKey, kInstall);
+    EXPECT_EQ(std::string(prefs.GetPref("level", "", -1).CStr()), "2");
+    EXPECT_TRUE(prefs.SetPref("level", "3", -1, true));
+  }
+  said = testing::internal::GetCapturedStderr();
+  linkKept();
+  EXPECT_NE(
+      said.find("the game plays from the progress it kept and saves it in \"" + beside + "\""),
+      std::string::npos)
+      << said;
+  EXPECT_EQ(level(), "3");
+
+  // The folder is there again: the save goes through the link. Then it goes
+  // away as the game runs: the progress goes beside the link again.
+  std::filesystem::create_directory(PathOf("unmounted"));
+  testing::internal::CaptureStderr();
+  {
+    TPrefs prefs(true, kKey, kInstall);
+    EXPECT_EQ(std::string(prefs.GetPref("level", "", -1).CStr()), "");
+    EXPECT_TRUE(prefs.SetPref("level", "4", -1, true));
+    EXPECT_TRUE(std::filesystem::is_regular_file(PathOf("unmounted/prefs.dat")));
+    std::filesystem::rename(PathOf("unmounted"), PathOf("elsewhere"));
+    EXPECT_TRUE(prefs.SetPref("level", "5", -1, true));
+    EXPECT_TRUE(prefs.SetPref("level", "6", -1, true));
+  }
+  said = testing::internal::GetCapturedStderr();
+  linkKept();
+  EXPECT_EQ(
+      test_support::CountOccurrences(said, "\"" + beside + "\" holds the progress saved while"), 1)
+      << said;
+  EXPECT_EQ(
+      test_support::CountOccurrences(
+          said, "The preferences and progress cannot be saved through \"" + PathOf("prefs.dat") +
+                    "\": it is a link to \"" + PathOf("unmounted/prefs.dat") +
+                    "\", whose folder is not there; the link is kept, and the "
+                    "progress is saved in \"" +
+                    beside + "\""),
+      1)
+      << said;
+  EXPECT_EQ(test_support::CountOccurrences(said, "\n"), 2) << said;
+  EXPECT_EQ(level(), "6");
+}
+
 // A named pipe in the file's place (as the game's start finds it in the
 // user folder) is never opened, which would wait for a writer for ever:
 // said as an unreadable file is, and kept aside at the next save.
