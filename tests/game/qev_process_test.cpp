@@ -1336,4 +1336,67 @@ TEST_F(QevProcessTest, ASaveLinkedIntoAFolderThatIsNotThereIsKeptAndTheProgressS
   }
 }
 
+// A game started from a folder that was removed since (a shell still
+// standing in it), with its user folder named relative to it: the game says
+// that the folder has no place, and where its log and saves go instead
+// (beside the program, here a copy of it in the test's folder), and saves
+// there; no folder is made in the relative folder's name.
+TEST_F(QevProcessTest, AUserFolderRelativeToAStartFolderThatIsGoneSaysWhereTheSavesGo) {
+  const std::string game = CopyGameWith(
+      mRoot, "examples/smallest",
+      {{"scripts/mainloop.lua",
+        "if state.GetNumUsers() == 0 then state.CreateNewUser('player') end\n"
+        "print('run ' .. value.AddToValue('game.runs', 1, true))\nplatform.Exit(0)\n"}});
+  const fs::path program = mRoot / "bin" / "qev";
+  fs::create_directories(program.parent_path());
+  std::error_code linked;
+  fs::create_hard_link(QEV_PROGRAM, program, linked);
+  if (linked) fs::copy_file(QEV_PROGRAM, program);
+  const fs::path gone = mRoot / "gone";
+  const fs::path errors = mRoot / "stderr.txt";
+  const fs::path output = mRoot / "stdout.txt";
+  std::vector<std::string> env = {"ENGINE_WINDOW_BACKEND=memory",
+                                  "ENGINE_USER_DIR=saves",
+                                  "ENGINE_COMMON_DIR=" + (mRoot / "common").string(),
+                                  "ENGINE_DESKTOP_DIR=" + (mRoot / "common").string(),
+                                  "XDG_RUNTIME_DIR=" + mRoot.string(),
+                                  "HOME=" + mRoot.string(),
+                                  "ASAN_OPTIONS=detect_leaks=1"};
+  std::vector<std::string> args = {program.string(), "--multiple", game};
+  std::vector<char*> envp, argp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  for (auto& a : args) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  fs::create_directories(gone);
+  const int errorFd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int outputFd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(errorFd, 0);
+  ASSERT_GE(outputFd, 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // The child stands in the folder, and removes it.
+    if (chdir(gone.c_str()) == 0 && rmdir(gone.c_str()) == 0 && dup2(errorFd, STDERR_FILENO) >= 0 &&
+        dup2(outputFd, STDOUT_FILENO) >= 0)
+      execve(argp[0], argp.data(), envp.data());
+    _exit(127);
+  }
+  close(errorFd);
+  close(outputFd);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(30)), 0) << FileText(errors);
+  EXPECT_FALSE(fs::exists(gone));
+  EXPECT_EQ(FileText(output), "run 1\n");
+  EXPECT_EQ(Occurrences(FileText(errors),
+                        "The user folder is named relative to the folder the game was started in "
+                        "(ENGINE_USER_DIR=saves), which is no longer there: the log and saves go "
+                        "to \"" +
+                            program.parent_path().string() + "\"\n"),
+            1)
+      << FileText(errors);
+  EXPECT_TRUE(fs::is_regular_file(program.parent_path() / "prefs.dat"));
+  EXPECT_TRUE(fs::is_regular_file(program.parent_path() / "logfile.txt"));
+  EXPECT_FALSE(fs::exists(program.parent_path() / "saves"));
+}
+
 }  // namespace

@@ -281,6 +281,61 @@ TEST_F(StartupTest, AUserFolderNamedByTheEnvironmentIsTakenAsItIs) {
   }
 }
 
+// A game started from a folder that was removed since (a shell still
+// standing in it), with the user folder named relative to it: the folder
+// has no place, which the game says, with where the log and saves go
+// instead (beside the program), and no folder is made anywhere in its name.
+// A "-wd=" folder named relative to it is not entered: the game says why
+// and does not start.
+TEST_F(StartupTest, AUserFolderRelativeToAStartFolderThatIsGoneSaysWhereTheSavesGo) {
+  const std::string relative = "saves-" + std::to_string(::getpid());
+  const fs::path programFolder = fs::path(host::os::ExecutableFolder());
+  const fs::path gone = mRoot / "gone";
+  const auto startInGone = [&] {
+    fs::create_directories(gone);
+    ASSERT_TRUE(host::os::SetCurrentFolder(gone.string()));
+    fs::remove(gone);
+  };
+  for (const char* variable : {"ENGINE_USER_DIR", "HOME"}) {
+    SCOPED_TRACE(variable);
+    std::optional<test_support::ScopedEnv> home, user, dataHome;
+    dataHome.emplace("XDG_DATA_HOME", std::nullopt);
+    if (std::string(variable) == "HOME") user.emplace("ENGINE_USER_DIR", std::nullopt);
+    home.emplace(variable, relative);
+    startInGone();
+    bool ran = false;
+    const std::string printed = StartAndTakeStandardError(ran);
+    SetLogFile(nullptr);
+    const bool madeBesideTheProgram = fs::exists(programFolder / relative);
+    fs::remove_all(programFolder / relative);
+    EXPECT_TRUE(ran);
+    EXPECT_NE(printed.find("The user folder is named relative to the folder the game was started "
+                           "in (" +
+                           std::string(variable) + "=" + relative +
+                           "), which is no longer there: the log and saves go to \"" +
+                           programFolder.string() + "\""),
+              std::string::npos)
+        << printed;
+    EXPECT_FALSE(madeBesideTheProgram);
+    EXPECT_FALSE(fs::exists(mGame / relative));
+  }
+
+  startInGone();
+  SetGameDefaults();
+  testing::internal::CaptureStderr();
+  bool ran = false;
+  const int code = PlatformMain(
+      "qev --multiple -wd=game", [&](TPlatform&, const char*) { ran = true; }, false,
+      MemoryWindows);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(printed.find("Could not switch to \"game\": it is taken from the folder the game was "
+                         "started in, which is no longer there; the game does not start"),
+            std::string::npos)
+      << printed;
+}
+
 // A folder where the log file should be: the game runs without a log, and
 // says so on standard error with the system's reason.
 TEST_F(StartupTest, AFolderInTheLogFilesPlaceIsReported) {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/app/command_line.h"
@@ -77,6 +78,10 @@ struct DataFolders {
   std::string common;
   std::string desktop;
   std::string unmadeUser;  // the user folder asked for when it could not be made
+  // The setting that names the user folder relative to the folder the game
+  // was started in ("ENGINE_USER_DIR=saves", "HOME=games") when that folder
+  // is no longer there, so that the user folder cannot be placed.
+  std::string unplacedUser;
   // The "-wd=" folder, and why it could not be entered: logged once the log
   // runs (it starts in the user folder, after the switch).
   std::string workingFolder;
@@ -96,14 +101,31 @@ void ReportFolderSwitch(const DataFolders& folders) {
 // when the switch is absent.
 std::string WorkingFolder(const std::string& commandLine, const std::string& startupFolder) {
   std::string folder = ReadWorkingFolderSwitch(commandLine);
-  if (!folder.empty() && folder.front() != '/') folder = startupFolder + "/" + folder;
+  if (!folder.empty() && folder.front() != '/' && !startupFolder.empty())
+    folder = startupFolder + "/" + folder;
   return folder;
 }
 
-// Enters `folder`; otherwise says why not: the game is not there.
+// The environment setting that names the user folder relative to where the
+// game was started, as "NAME=value": its own variable, else the home.
+std::string RelativeUserFolderSetting() {
+  for (const char* variable : {host::os::kUserFolderVariable, "HOME"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return std::string(variable) + "=" + value;
+  }
+  return {};
+}
+
+// Enters `folder`; otherwise says why not: the game is not there. A folder
+// still relative here was named relative to the folder the game was started
+// in, which is no longer there (WorkingFolder places the others).
 bool EnterWorkingFolder(const std::string& folder, std::string& whyNot) {
-  if (host::os::SetCurrentFolder(folder)) return true;
-  const std::string reason = folder.empty() ? "no folder is named" : std::strerror(errno);
+  const bool unplaced = !folder.empty() && folder.front() != '/';
+  if (!unplaced && host::os::SetCurrentFolder(folder)) return true;
+  const std::string reason =
+      folder.empty() ? "no folder is named"
+      : unplaced ? "it is taken from the folder the game was started in, which is no longer there"
+                 : std::strerror(errno);
   whyNot = "Could not switch to \"" + folder + "\": " + reason + "; the game does not start";
   return false;
 }
@@ -111,7 +133,7 @@ bool EnterWorkingFolder(const std::string& folder, std::string& whyNot) {
 DataFolders SwitchCurrentDirectory(const TPlatformImpl::Options& options,
                                    const std::string& exeFolder, const std::string& startupFolder,
                                    const std::string& gameName) {
-  DataFolders folders{exeFolder, exeFolder, exeFolder, {}, {}, {}};
+  DataFolders folders{exeFolder, exeFolder, exeFolder, {}, {}, {}, {}};
   // An embedded game outside a host program keeps everything beside the executable.
   if (!options.embedded || options.hostedByProgram) {
     const std::string publisher = TPlatform::GetConfig(kSettingPublisher).CStr();
@@ -122,6 +144,9 @@ DataFolders SwitchCurrentDirectory(const TPlatformImpl::Options& options,
     const std::string user = MakeDataFolder(wanted);
     if (!user.empty()) {
       folders.user = user;
+    } else if (wanted.empty() && startupFolder.empty()) {
+      // Named relative to a start folder that is gone: it has no place.
+      folders.unplacedUser = RelativeUserFolderSetting();
     } else {
       folders.unmadeUser = wanted;
     }
@@ -336,6 +361,10 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
   if (!folders.unmadeUser.empty())
     LogError("The user folder \"%s\" cannot be made: the log and saves go to \"%s\"",
              folders.unmadeUser.c_str(), folders.user.c_str());
+  if (!folders.unplacedUser.empty())
+    LogError("The user folder is named relative to the folder the game was started in (%s), "
+             "which is no longer there: the log and saves go to \"%s\"",
+             folders.unplacedUser.c_str(), folders.user.c_str());
   if (!userWritable) {
     if (earlierLogWritable)
       LogError("The user folder \"%s\" cannot be written: the game saves nothing; its log is "

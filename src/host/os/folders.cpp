@@ -52,11 +52,21 @@ std::string Absolute(std::string_view path, const std::string& folder) {
 }
 
 // A folder the environment names, taken as it is ("\" is part of a name
-// here, not a separator as in game data), a relative one from `from` (the
-// current folder when empty); without a trailing "/". Empty when unset.
+// here, not a separator as in game data), a relative one from `from`;
+// without a trailing "/". Empty when unset, and for a relative one without
+// `from`.
 std::string FromEnvironment(const std::string& value, const std::string& from) {
   if (value.empty()) return {};
-  return WithoutTrailingSlash(Absolute(value, from.empty() ? CurrentFolder() : from));
+  return WithoutTrailingSlash(Absolute(value, from));
+}
+
+// A folder named directly by an environment variable, made absolute; empty
+// (`named` set) when it is relative and `from` is not known: the variable
+// still names it, and no other folder takes its place.
+std::string Override(const char* variable, const std::string& from, bool& named) {
+  const std::string value = Environment(variable);
+  named = !value.empty();
+  return FromEnvironment(value, from);
 }
 
 // The home folder, absolute (a relative $HOME taken from `from`).
@@ -140,15 +150,15 @@ std::string HomeFolder() {
 
 std::string UserDataFolder(std::string_view publisher, std::string_view game,
                            const std::string& from) {
-  if (std::string folder = EnvironmentFolder(kUserFolderVariable, from); !folder.empty())
-    return folder;
+  bool named = false;
+  if (std::string folder = Override(kUserFolderVariable, from, named); named) return folder;
   return GameFolder(DataHome(from), publisher, game);
 }
 
 std::string CommonDataFolder(std::string_view publisher, std::string_view game,
                              const std::string& from) {
-  if (std::string folder = EnvironmentFolder(kCommonFolderVariable, from); !folder.empty())
-    return folder;
+  bool named = false;
+  if (std::string folder = Override(kCommonFolderVariable, from, named); named) return folder;
   const std::string shared = GameFolder("/var/games", publisher, game);
   if (CreatableAndWritable(shared)) return shared;
   const std::string home = DataHome(from);
@@ -156,8 +166,8 @@ std::string CommonDataFolder(std::string_view publisher, std::string_view game,
 }
 
 std::string DesktopFolder(const std::string& from) {
-  if (std::string folder = EnvironmentFolder(kDesktopFolderVariable, from); !folder.empty())
-    return folder;
+  bool named = false;
+  if (std::string folder = Override(kDesktopFolderVariable, from, named); named) return folder;
   const std::string xdg = Environment("XDG_DESKTOP_DIR");
   if (!xdg.empty() && xdg.front() == '/') return WithoutTrailingSlash(xdg);
   const std::string home = AbsoluteHome(from);

@@ -9,8 +9,10 @@ namespace host::os {
 // absolute. A folder the environment names is taken as it is: "\" is part
 // of a name there (the rule that reads it as a separator is for names from
 // game data), and a relative one ($HOME=games, ENGINE_USER_DIR=saves) is
-// taken from `from`, the folder the game was started in (the current folder
-// when empty).
+// taken from `from`, the folder the game was started in. With `from` empty
+// (that folder is not known: it was removed since) a relative folder cannot
+// be placed, and the answer is empty; a caller that means the current
+// folder passes it.
 
 // Environment variables that name a data folder directly, overriding the
 // rules below (used by tests and by players who keep their data elsewhere).
@@ -19,7 +21,8 @@ inline constexpr const char* kCommonFolderVariable = "ENGINE_COMMON_DIR";
 inline constexpr const char* kDesktopFolderVariable = "ENGINE_DESKTOP_DIR";
 
 // The folder an environment variable names, absolute (a relative one taken
-// from `from`); empty when the variable is unset or empty.
+// from `from`); empty when the variable is unset or empty, and for a
+// relative one when `from` is not known.
 std::string EnvironmentFolder(const char* variable, const std::string& from = {});
 
 // The player's data folder for a game: $XDG_DATA_HOME (default

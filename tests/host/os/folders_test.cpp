@@ -26,7 +26,8 @@ TEST(DataFolders, EnvironmentNamesEachFolderDirectly) {
 
 // A folder the environment names is taken as it is: "\\" is part of a name
 // there; a relative one, and a relative home, are taken from the folder
-// given (where the game was started).
+// given (where the game was started). Without that folder (it was removed
+// since) a relative one has no place: no other folder takes its place.
 TEST(DataFolders, FoldersFromTheEnvironmentAreTakenAsTheyAre) {
   TempFolder root;
   ScopedEnv data("XDG_DATA_HOME", std::nullopt);
@@ -39,6 +40,8 @@ TEST(DataFolders, FoldersFromTheEnvironmentAreTakenAsTheyAre) {
   {
     ScopedEnv user(kUserFolderVariable, "saves/./user/");
     EXPECT_EQ(UserDataFolder("Brassock", "Game", "/start"), "/start/saves/user");
+    ScopedEnv home("HOME", root.Path());
+    EXPECT_EQ(UserDataFolder("Brassock", "Game"), "");
   }
   ScopedEnv user(kUserFolderVariable, std::nullopt);
   ScopedEnv common(kCommonFolderVariable, std::nullopt);
@@ -49,8 +52,10 @@ TEST(DataFolders, FoldersFromTheEnvironmentAreTakenAsTheyAre) {
   EXPECT_EQ(DesktopFolder("/start"), "/start/games/home/Desktop");
   const std::string shared = CommonDataFolder("Brassock", "Game", "/start");
   EXPECT_EQ(shared.front(), '/') << shared;
-  EXPECT_EQ(UserDataFolder("Brassock", "Game"),
+  EXPECT_EQ(UserDataFolder("Brassock", "Game", CurrentFolder()),
             CurrentFolder() + "/games/home/.local/share/Brassock/Game");
+  EXPECT_EQ(UserDataFolder("Brassock", "Game"), "");
+  EXPECT_EQ(DesktopFolder(), "");
 }
 
 TEST(DataFolders, UserFolderFollowsXdgDataHome) {

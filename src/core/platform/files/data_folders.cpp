@@ -58,7 +58,7 @@ TString GetDesktopDataFolder() { return Folders().desktop; }
 
 int GetDesktopFolder(char* out, int size) {
   if (out == nullptr) return -1;
-  const std::string desktop = host::os::DesktopFolder();
+  const std::string desktop = host::os::DesktopFolder(host::os::CurrentFolder());
   if (desktop.empty() || !host::os::CreateFolders(desktop)) return -1;
   const std::string full = host::os::FullPath(desktop);
   if (full.empty()) return -1;
@@ -68,8 +68,10 @@ int GetDesktopFolder(char* out, int size) {
 int GetDataFolder(bool common, const char* gameName, char* out, int size) {
   const TString publisher = TPlatformConfig::GetConfig(kSettingPublisher, "Lumenvale");
   if (gameName == nullptr || out == nullptr) return -1;
-  const std::string folder = common ? host::os::CommonDataFolder(publisher.CStr(), gameName)
-                                    : host::os::UserDataFolder(publisher.CStr(), gameName);
+  const std::string current = host::os::CurrentFolder();
+  const std::string folder = common
+                                 ? host::os::CommonDataFolder(publisher.CStr(), gameName, current)
+                                 : host::os::UserDataFolder(publisher.CStr(), gameName, current);
   if (folder.empty()) return -1;
   std::string full = host::os::FullPath(folder);
   if (full.empty()) return -1;
