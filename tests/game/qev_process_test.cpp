@@ -1399,4 +1399,29 @@ TEST_F(QevProcessTest, AUserFolderRelativeToAStartFolderThatIsGoneSaysWhereTheSa
   EXPECT_FALSE(fs::exists(program.parent_path() / "saves"));
 }
 
+// A user folder that holds links to large trees (the whole file system, a
+// link round to the folder itself), or that is such a tree itself
+// (/proc/self): the game starts and plays as with an empty one, within a
+// time a loaded machine meets, however much lies behind the links.
+TEST_F(QevProcessTest, LinksToLargeTreesInTheUserFolderDoNotHoldTheStartUp) {
+  const std::string game = CopyGameWith(
+      mRoot, "examples/smallest",
+      {{"scripts/mainloop.lua",
+        "if state.GetNumUsers() == 0 then state.CreateNewUser('player') end\n"
+        "print('run ' .. value.AddToValue('game.runs', 1, true))\nplatform.Exit(0)\n"}});
+  fs::create_directory_symlink("/", mRoot / "user" / "everything");
+  fs::create_directory_symlink("/proc", mRoot / "user" / "processes");
+  fs::create_directory_symlink(".", mRoot / "user" / "round");
+  const fs::path errors = mRoot / "stderr.txt";
+  const fs::path output = mRoot / "stdout.txt";
+  for (const std::string& user : {(mRoot / "user").string(), std::string("/proc/self")}) {
+    SCOPED_TRACE(user);
+    const pid_t pid = Start({"--multiple", game}, {"ENGINE_USER_DIR=" + user}, errors, output);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(60)), 0) << FileText(errors);
+    EXPECT_EQ(FileText(output), "run 1\n") << FileText(errors);
+  }
+  EXPECT_TRUE(fs::is_regular_file(mRoot / "user" / "prefs.dat"));
+}
+
 }  // namespace

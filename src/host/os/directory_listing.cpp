@@ -34,19 +34,26 @@ void DirectoryListing::Close() {
   mHandle = nullptr;
 }
 
-bool DirectoryListing::Next(std::string& name, bool& isFolder) {
+bool DirectoryListing::Next(std::string& name, bool& isFolder, bool* isLink) {
   DIR* dir = static_cast<DIR*>(mHandle);
   if (dir == nullptr) return false;
   while (const dirent* entry = readdir(dir)) {
     const std::string_view entryName = entry->d_name;
     if (entryName == "." || entryName == "..") continue;
     bool folder = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+    bool link = entry->d_type == DT_LNK;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat own {};
+      link = fstatat(dirfd(dir), entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+             S_ISLNK(own.st_mode);
+    }
+    if (link || entry->d_type == DT_UNKNOWN) {
       struct stat info {};
       folder = fstatat(dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
     }
     name = entryName;
     isFolder = folder;
+    if (isLink != nullptr) *isLink = link;
     return true;
   }
   Close();

@@ -21,7 +21,9 @@ class DirectoryListing {
   bool IsOpen() const { return mHandle != nullptr; }
 
   // The next entry; false when the listing is exhausted (it then closes).
-  bool Next(std::string& name, bool& isFolder);
+  // `isLink` (when given) receives whether the entry itself is a symbolic
+  // link (`isFolder` tells what it leads to).
+  bool Next(std::string& name, bool& isFolder, bool* isLink = nullptr);
 
  private:
   void* mHandle = nullptr;  // the C library's DIR

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "base/path/path_components.h"
+#include "core/platform/files/data_folder_index.h"
 #include "core/platform/files/data_folders.h"
-#include "core/platform/files/pack_files.h"
 #include "core/platform/files/dir_iterator.h"
+#include "core/platform/files/pack_files.h"
 #include "core/platform/log/log.h"
-#include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/platform_config.h"
+#include "core/platform/settings/settings_keys.h"
 #include "host/os/file_io.h"
 #include "host/os/folders.h"
 #include "host/os/path_case.h"
@@ -37,6 +38,13 @@ struct FileLayerState {
   bool previewEdition = false;
   TBuiltInAssetRegistrar registrar = nullptr;
   std::vector<UnlistedFolder> unlisted;
+  // The data folders' part of the index, whose subfolders are listed when a
+  // walk asks for names in them.
+  DataFolderIndex dataFolders{
+      index, [this](const std::string& key) { return excluded.count(key) != 0; },
+      [this](const std::string& keyBase, const std::string& path, int error) {
+        unlisted.push_back({keyBase, path, error});
+      }};
 };
 
 FileLayerState& State() {
@@ -79,6 +87,18 @@ void IndexTree(const std::string& folder, const std::string& keyBase, std::vecto
     }
   }
   visiting.pop_back();
+}
+
+// Says once the folders that could not be listed since `before` (in the
+// list of those kept): the first, and how many more.
+void SayUnlistedSince(size_t before) {
+  const std::vector<UnlistedFolder>& unlisted = State().unlisted;
+  if (unlisted.size() <= before) return;
+  const UnlistedFolder& first = unlisted[before];
+  const size_t more = unlisted.size() - before - 1;
+  LogError("The folder \"%s\" cannot be read (%s): the game cannot find the files in it%s",
+           first.path.c_str(), std::strerror(first.error),
+           more == 0 ? "" : TString::Format(", nor in %zu more folders", more).CStr());
 }
 
 }  // namespace
@@ -187,19 +207,19 @@ void IndexAssetFolder(TString folder, TString prefix) {
   } else {
     keyBase = lowerPrefix.CStr();
   }
-  std::vector<std::string> visiting;
-  std::vector<UnlistedFolder>& unlisted = State().unlisted;
-  const size_t before = unlisted.size();
-  IndexTree(std::string(base::WithoutTrailingSeparators(View(folder), base::PathSeparators::kSlashOrBackslash)), keyBase,
-            visiting);
-  // Said once for the tree: the first folder, and how many more.
-  if (unlisted.size() > before) {
-    const UnlistedFolder& first = unlisted[before];
-    const size_t more = unlisted.size() - before - 1;
-    LogError("The folder \"%s\" cannot be read (%s): the game cannot find the files in it%s",
-             first.path.c_str(), std::strerror(first.error),
-             more == 0 ? "" : TString::Format(", nor in %zu more folders", more).CStr());
+  const size_t before = State().unlisted.size();
+  const std::string path(
+      base::WithoutTrailingSeparators(View(folder), base::PathSeparators::kSlashOrBackslash));
+  if (lowerPrefix.Length() == 0) {
+    std::vector<std::string> visiting;
+    IndexTree(path, keyBase, visiting);
+  } else {
+    // A data folder is the player's: its own files now, its subfolders when
+    // a walk of the index asks for them.
+    State().dataFolders.IndexTop(path, keyBase);
   }
+  // Said once for the tree: the first folder, and how many more.
+  SayUnlistedSince(before);
 }
 
 int WhyNotFound(TString name) {
@@ -243,6 +263,13 @@ bool IsNotExcludedAsset(TString name) {
 bool FindNextAssetFile(TString folder, TString& cursor, bool recursive) {
   const TAssetIndex& index = GetAssetIndex();
   const TString lowerFolder = NormaliseAssetName(folder);
+  // A walk that starts lists the data folders' subfolders it may find names
+  // in first.
+  if (cursor.Length() == 0) {
+    const size_t before = State().unlisted.size();
+    State().dataFolders.ListFor(lowerFolder.CStr(), recursive);
+    SayUnlistedSince(before);
+  }
   const unsigned folderLength = lowerFolder.Length();
   const TString& start = cursor.Length() != 0 ? cursor : lowerFolder;
 
@@ -260,6 +287,7 @@ bool FindNextAssetFile(TString folder, TString& cursor, bool recursive) {
 void ClearAssetIndex() {
   GetAssetIndex().Clear();
   State().unlisted.clear();
+  State().dataFolders.Clear();
 }
 
 void SetPreviewEdition(bool preview) { State().previewEdition = preview; }

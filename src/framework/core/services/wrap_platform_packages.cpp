@@ -77,7 +77,9 @@ constexpr VLuaDoc kFileDocs[] = {
     {"ReadTextFile", "(name: string) -> string",
      "The whole file as text (\"\" when it cannot be read)."},
     {"GetFiles", "(folder: string, [recursive: boolean]) -> table",
-     "The names of the folder's files, and of its subfolders' unless recursive is false."},
+     "The names of the folder's files, and of its subfolders' unless recursive is false. In a data "
+     "folder (\"user:\", \"common:\") a subfolder reached through a link out of the data folder, "
+     "or round to a folder above, is listed only when named itself (\"user:synced\")."},
 };
 
 }  // namespace

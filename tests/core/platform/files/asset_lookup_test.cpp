@@ -176,6 +176,51 @@ TEST_F(AssetTree, WalksFoldersInIndexOrder) {
   EXPECT_EQ(top, (Names{"a.lvp", "b.lvp", "common:shared.dat", "notes.lvp.txt", "shared.txt", "user:prefs.dat"}));
 }
 
+// A user folder with links to large trees: one to the whole file system,
+// one to a folder outside, and links round to the folder itself and to a
+// folder above. The start enters the folder's own files alone. A walk of
+// every level below "user:" takes in its real subfolders and leaves the
+// links out (each said once in the log); a walk that names a linked folder
+// lists it, and a name behind a link is found.
+TEST_F(FileLayerTest, LinksInTheUserFolderAreNotWalkedThrough) {
+  namespace fs = std::filesystem;
+  Put("user/prefs.dat", "prefs");
+  Put("user/saves/slot1.dat", "slot1");
+  Put("user/saves/deeper/x.dat", "x");
+  Put("outside/a.txt", "a");
+  Put("outside/sub/b.txt", "b");
+  fs::create_directory_symlink("/", Path("user/root"));
+  fs::create_directory_symlink(".", Path("user/loop"));
+  fs::create_directory_symlink("..", Path("user/saves/up"));
+  fs::create_directory_symlink(Path("outside"), Path("user/outside"));
+  SetDataFolders(Path("user").c_str(), "", "");
+  BuildAssetIndex();
+  EXPECT_EQ(GetAssetIndex().Size(), 1u) << "the folder's own file";
+  EXPECT_NE(GetAssetIndex().Find("user:prefs.dat"), nullptr);
+
+  const auto walk = [](const char* folder, bool recursive) {
+    std::vector<std::string> names;
+    TString cursor;
+    while (FindNextAssetFile(folder, cursor, recursive)) names.push_back(cursor.CStr());
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(walk("user:", false), (Names{"user:prefs.dat"}));
+  EXPECT_EQ(walk("", false), (Names{"user:prefs.dat"}));
+  EXPECT_EQ(walk("user:", true),
+            (Names{"user:prefs.dat", "user:saves/deeper/x.dat", "user:saves/slot1.dat"}));
+  EXPECT_EQ(walk("user:", true),
+            (Names{"user:prefs.dat", "user:saves/deeper/x.dat", "user:saves/slot1.dat"}));
+  for (const char* link : {"user:root/", "user:loop/", "user:outside/", "user:saves/up/"})
+    EXPECT_EQ(LogCount(std::string("\"") + link + "\" ("), 1) << link << LogText();
+
+  EXPECT_EQ(walk("user:outside", false), (Names{"user:outside/a.txt"}));
+  EXPECT_EQ(walk("user:outside/sub", true), (Names{"user:outside/sub/b.txt"}));
+  EXPECT_EQ(Contents("user:loop/saves/slot1.dat"), "slot1");
+  EXPECT_TRUE(FileExists(("user:root/" + Path("outside/a.txt").substr(1)).c_str()));
+  EXPECT_LT(GetAssetIndex().Size(), 10u);
+}
+
 TEST_F(FileLayerTest, EmbeddedGameIndexesNoDataFolders) {
   Put("assets/a.txt", "a");
   Put("user/prefs.dat", "prefs");
