@@ -89,6 +89,17 @@ void IndexTree(const std::string& folder, const std::string& keyBase, std::vecto
   visiting.pop_back();
 }
 
+// Whether `folder` is the data folder that names with `prefix` resolve to
+// on the disk ("user:" and the user data folder, "common:" and the common
+// one).
+bool IsDataFolderBehind(std::string_view prefix, const std::string& folder) {
+  const TString data = prefix == "user:"     ? GetUserDataFolder()
+                       : prefix == "common:" ? GetCommonDataFolder()
+                                             : TString();
+  return data.Length() != 0 && base::WithoutTrailingSeparators(
+                                   View(data), base::PathSeparators::kSlashOrBackslash) == folder;
+}
+
 // Says once the folders that could not be listed since `before` (in the
 // list of those kept): the first, and how many more.
 void SayUnlistedSince(size_t before) {
@@ -210,13 +221,14 @@ void IndexAssetFolder(TString folder, TString prefix) {
   const size_t before = State().unlisted.size();
   const std::string path(
       base::WithoutTrailingSeparators(View(folder), base::PathSeparators::kSlashOrBackslash));
-  if (lowerPrefix.Length() == 0) {
+  if (IsDataFolderBehind(View(lowerPrefix), path)) {
+    // A data folder is the player's: its own files now, its subfolders when
+    // a walk of the index asks for them (a name in them is found on the
+    // disk by its prefix in any case).
+    State().dataFolders.IndexTop(path, keyBase);
+  } else {
     std::vector<std::string> visiting;
     IndexTree(path, keyBase, visiting);
-  } else {
-    // A data folder is the player's: its own files now, its subfolders when
-    // a walk of the index asks for them.
-    State().dataFolders.IndexTop(path, keyBase);
   }
   // Said once for the tree: the first folder, and how many more.
   SayUnlistedSince(before);

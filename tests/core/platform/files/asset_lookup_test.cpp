@@ -181,7 +181,8 @@ TEST_F(AssetTree, WalksFoldersInIndexOrder) {
 // folder above. The start enters the folder's own files alone. A walk of
 // every level below "user:" takes in its real subfolders and leaves the
 // links out (each said once in the log); a walk that names a linked folder
-// lists it, and a name behind a link is found.
+// lists it, and a name behind a link is found. (A folder a script indexes
+// under a prefix of its own is entered whole, as before.)
 TEST_F(FileLayerTest, LinksInTheUserFolderAreNotWalkedThrough) {
   namespace fs = std::filesystem;
   Put("user/prefs.dat", "prefs");
@@ -219,6 +220,11 @@ TEST_F(FileLayerTest, LinksInTheUserFolderAreNotWalkedThrough) {
   EXPECT_EQ(Contents("user:loop/saves/slot1.dat"), "slot1");
   EXPECT_TRUE(FileExists(("user:root/" + Path("outside/a.txt").substr(1)).c_str()));
   EXPECT_LT(GetAssetIndex().Size(), 10u);
+
+  // A folder a script indexes under a prefix of its own is entered whole:
+  // its names are found through the index alone.
+  IndexAssetFolder(Path("outside").c_str(), "mods/");
+  EXPECT_EQ(Contents("mods/sub/b.txt"), "b");
 }
 
 TEST_F(FileLayerTest, EmbeddedGameIndexesNoDataFolders) {
