@@ -94,8 +94,13 @@ std::optional<size_t> readMemoryLimit(const char* text) {
 // program ends there with the reason and the exit code 1, as the signal for
 // a pipe whose reader is gone would have ended it, but with words. A script
 // that prints in a loop to "| head -1" thus ends with the pipe's reader.
+// (The library's print is kept in the registry, so that this one is a plain
+// C function as the library's is, to the debug library too.)
+const char kLibraryPrintKey = 0;
+
 int printOrEnd(lua_State* L) {
-    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushlightuserdata(L, const_cast<char*>(&kLibraryPrintKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 0);
     if (ferror(stdout) != 0 && !tool_failure_end::FlushStandardOutput()) exit(1);
@@ -156,9 +161,10 @@ int main(int argc, char** argv) {
         L,
         [](lua_State* L) -> int {
             luaL_openstdlibs(L);
+            lua_pushlightuserdata(L, const_cast<char*>(&kLibraryPrintKey));
             lua_getglobal(L, "print");
-            lua_pushcclosure(L, printOrEnd, 1);
-            lua_setglobal(L, "print");
+            lua_rawset(L, LUA_REGISTRYINDEX);
+            lua_register(L, "print", printOrEnd);
             return 0;
         },
         nullptr);
