@@ -146,6 +146,82 @@ bool LooksLikeTheMeter(uint32_t pixel) {
   return ((pixel >> 16) & 0xFF) > 200 && ((pixel >> 8) & 0xFF) > 100;
 }
 
+// Opens the room, finds one object and, in the next frame, while the found
+// object still flies and fades, presses Escape (the question covers the
+// room, whose clock stops with the fade half-way) and goes back to the
+// title, which closes the room with the fade still running; then leaves the
+// game from the title.
+class FindThenLeaveForTheTitle {
+ public:
+  std::unique_ptr<TTask> Task(TPlatform& platform) {
+    return std::make_unique<TickScript>(
+        [this, &platform](int tick) { return Step(platform, tick); });
+  }
+
+  bool fadingWhenLeft = false;
+  bool roomClosed = false;
+  bool timedOut = false;
+
+ private:
+  bool Step(TPlatform& platform, int tick) {
+    TPlatformImpl& impl = platform.Impl();
+    const uint32_t now = platform.GetTime();
+    if (tick == 1) mStart = now;
+    if (tick == 3) PostKey(impl, 'H');
+    if (now - mStart > 60000) {
+      timedOut = true;
+      PostClose(impl);
+      return false;
+    }
+    VHOGGame* game = VHOGGame::Current();
+    switch (mPhase) {
+      case 0:  // the room is ready: the first object to find is clicked
+        if (!game || !game->IsReady() || game->GetRemaining().empty() || now < mWait) return true;
+        if (mWait == 0) {
+          mWait = now + 300;
+          return true;
+        }
+        mObject = game->GetRemaining().front();
+        mFoundBefore = game->GetFound().size();
+        {
+          const TVec2 at = mObject->GetAbsPosition();
+          PostClick(impl, static_cast<int>(at.x), static_cast<int>(at.y));
+        }
+        mPhase = 1;
+        return true;
+      case 1:  // found: Escape at once
+        if (!game || game->GetFound().size() == mFoundBefore) return true;
+        PostKey(impl, 0x1B);
+        mPhase = 2;
+        return true;
+      case 2:  // the question is up: back to the title
+        if (AskTheGame("return sample.TopLayer()") != "question") return true;
+        fadingWhenLeft = mObject && mObject->ListenerCount() > 0;
+        PostClick(impl, 400, 285);
+        mPhase = 3;
+        return true;
+      case 3:  // the title is back: leave the game
+        if (!TitleMenuShown(impl)) return true;
+        roomClosed = VHOGGame::Current() == nullptr || !VHOGGame::Current()->IsReady();
+        PostKey(impl, 0x1B);
+        mPhase = 4;
+        return true;
+      default:
+        if (QuitDialogShown(impl)) {
+          PostKey(impl, 0x0D);
+          return false;
+        }
+        return true;
+    }
+  }
+
+  int mPhase = 0;
+  uint32_t mStart = 0;
+  uint32_t mWait = 0;
+  size_t mFoundBefore = 0;
+  VHOGGame::ObjectPtr mObject;
+};
+
 class HOGRoomTest : public RunningGameTest {
  protected:
   HOGRoomTest() : RunningGameTest("hog-room") {}
@@ -224,6 +300,20 @@ TEST_F(HOGRoomTest, ARunLeftHalfWayComesBackWithTheSameObjectsAndItsFindsGone) {
   EXPECT_EQ(second.clicked, stillToFind);
   EXPECT_TRUE(second.completed) << secondRun;
   EXPECT_EQ(Count(secondRun, "sample: hog found "), 3u) << secondRun;
+}
+
+// A player who leaves the room for the title while a found object still
+// fades: the room closes with the fade (its clock going with the layer),
+// and the game goes on to the title and ends as it should.
+TEST_F(HOGRoomTest, LeavingTheRoomWhileAFoundObjectFadesClosesItCleanly) {
+  FindThenLeaveForTheTitle player;
+  const std::string printed = RunSample(
+      [&](TPlatform& platform) { platform.AddTask(player.Task(platform)); }, [](TPlatform&) {});
+  ASSERT_FALSE(player.timedOut) << printed;
+  EXPECT_TRUE(player.fadingWhenLeft) << printed;
+  EXPECT_TRUE(player.roomClosed) << printed;
+  ExpectNotesInOrder(
+      printed, {"hog found ", "quit dialog: title", "hog room closed: title", "quit dialog: yes"});
 }
 
 }  // namespace

@@ -84,6 +84,21 @@ TEST_F(HostileScriptsTest, WalksOfTheDeepestTreeFromTheStacksEndStopShort) {
   EXPECT_EQ(CountOf(errors, "\n"), 1u) << errors;
 }
 
+// Fades still running on a layer that closes, made in each way a script
+// makes one (by type name, by table, a made effect, declared in a table
+// run into a node, in Init, in a dialog's declarations), on nodes that go
+// with the layer and on one moved into the room underneath before it
+// closes: no fade keeps the closed layer's clock, and the room draws the
+// moved node on.
+TEST_F(HostileScriptsTest, FadesStillRunningWhenTheirLayerClosesLeaveItsClock) {
+  Play("fade_closed_layer");
+  EXPECT_NE(printed.find("faded: closed with its fades, the moved node drawn at "),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("hostile: the game ends\n"), std::string::npos) << printed;
+  EXPECT_EQ(errors, "");
+}
+
 // An error with no place and a new text every tick is named once on
 // standard error, as the errors at one place are; the log has each.
 TEST_F(HostileScriptsTest, AnErrorWithoutAPlaceEveryTickIsNamedOnce) {

@@ -13,9 +13,11 @@ std::shared_ptr<VIntegrator> VIntegrator::Create(TClock* clock, float value, flo
   return std::make_shared<VIntegrator>(clock, value, minimum, maximum);
 }
 
-uint32_t VIntegrator::Now() const {
+uint32_t VIntegrator::ClockTime() const {
   return mClock ? static_cast<uint32_t>(mClock->GetTime()) : GetPlatformTime();
 }
+
+uint32_t VIntegrator::Now() const { return ClockTime() + mShift; }
 
 float VIntegrator::Clamp(float value) const {
   const bool hasMin = mMinimum != kNoBound;
@@ -71,8 +73,12 @@ void VIntegrator::SetRange(float minimum, float maximum) {
 }
 
 void VIntegrator::SetClock(TClock* clock) {
+  if (clock == mClock) return;
+  // The motion goes on from where it stands on the old clock: its time
+  // runs on from the same moment, however the new clock's reads.
+  const uint32_t now = Now();
   mClock = clock;
-  if (mLastTime != 0) mLastTime = clock ? static_cast<uint32_t>(clock->GetTime()) : 0;
+  mShift = now - ClockTime();
 }
 
 void VIntegrator::ResetTime() { mLastTime = Now(); }

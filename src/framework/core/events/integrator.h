@@ -35,6 +35,9 @@ class VIntegrator final : public std::enable_shared_from_this<VIntegrator> {
   void SetRange(float minimum, float maximum);
   float GetMinimum() const { return mMinimum; }
   float GetMaximum() const { return mMaximum; }
+  // Moves the value to another clock (null: the platform time); a motion
+  // under way goes on where it stands, as if no time passed at the change.
+  // The old clock must still be there.
   void SetClock(TClock* clock);
   // Restarts time measurement at now: time already passed does not count.
   void ResetTime();
@@ -42,11 +45,15 @@ class VIntegrator final : public std::enable_shared_from_this<VIntegrator> {
   float GetBase() const { return mBase; }
 
  private:
+  // The time of the motion: the clock's time, shifted so that it runs on
+  // without a jump across clock changes.
   uint32_t Now() const;
+  uint32_t ClockTime() const;
 
   std::list<std::shared_ptr<IDelta>> mDeltas;
   TClock* mClock;
   uint32_t mLastTime = 0;
+  uint32_t mShift = 0;
   float mBase;
   float mMinimum;
   float mMaximum;

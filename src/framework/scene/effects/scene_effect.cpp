@@ -57,9 +57,23 @@ void VSceneEffect::OnDetach(VSceneNode& node) {
   if (mRecursive) {
     VAddEffectSpider spider(false, SharedSelf());
     node.ForEachDescendant(spider, -1);
+  } else if (mRunsOn != nullptr && mRunsOn == node.GetUpdateClock()) {
+    // Off its one node, the effect keeps nothing of it: the node's clock
+    // may go with the node's layer while the effect is still held.
+    SetUpdateClock(nullptr);
   }
   if (!IsDestroyed()) return;
   if (auto* handler = dynamic_cast<IEffectRemovedHandler*>(&node)) handler->OnEffectRemoved(SharedSelf());
+}
+
+void VSceneEffect::OnNodeClockSet(VSceneNode& node, TClock* from, TClock* to) {
+  (void)node;
+  if (from == mRunsOn) SetUpdateClock(to);
+}
+
+void VSceneEffect::SetUpdateClock(TClock* clock) {
+  mRunsOn = clock;
+  IUpdateable::SetUpdateClock(clock);
 }
 
 bool VSceneEffect::HandleEvent(const VSceneEvent& event, VDrawSpec& drawState,

@@ -58,6 +58,11 @@ class VSceneEffect : public VSceneListener,
   void Destroy() override;
   bool OnAttach(VSceneNode& node) override;
   void OnDetach(VSceneNode& node) override;
+  // The effect runs on the clock of the node it was attached to and follows
+  // it: when that node's clock changes (the node moves to another tree, or
+  // its layer closes and the clock goes), the effect leaves the old one.
+  void OnNodeClockSet(VSceneNode& node, TClock* from, TClock* to) override;
+  void SetUpdateClock(TClock* clock) override;
   bool HandleEvent(const VSceneEvent& event, VDrawSpec& drawState,
                    const std::shared_ptr<VSceneNode>& node, bool& handled) override;
   // Reads the effect's keys from its description table.
@@ -91,6 +96,8 @@ class VSceneEffect : public VSceneListener,
   void ReportEnd();
 
   std::weak_ptr<VEffectWaits> mWaits;
+  // The clock the effect's timing runs on (null: the platform time).
+  TClock* mRunsOn = nullptr;
   uint32_t mId;
   bool mRecursive;
   bool mEndReported = false;

@@ -386,8 +386,7 @@ void VSceneNode::RemoveListenersOfKind(base::TypeToken token) {
 }
 
 void VSceneNode::SetUpdateClock(TClock* clock) {
-  mClock = clock;
-  OnUpdateClockSet(clock);
+  ChangeOwnClock(clock);
   if (mChildren.empty()) return;
   // The subtree in the order of a walk down it, each node before its
   // children and each child's subtree before the next child's.
@@ -395,10 +394,20 @@ void VSceneNode::SetUpdateClock(TClock* clock) {
   while (!pending.empty()) {
     const NodePtr node = std::move(pending.back());
     pending.pop_back();
-    node->mClock = clock;
-    node->OnUpdateClockSet(clock);
+    node->ChangeOwnClock(clock);
     pending.insert(pending.end(), node->mChildren.rbegin(), node->mChildren.rend());
   }
+}
+
+void VSceneNode::ChangeOwnClock(TClock* clock) {
+  TClock* const from = mClock;
+  mClock = clock;
+  OnUpdateClockSet(clock);
+  if (from == clock || mListeners.empty()) return;
+  // From a copy: a listener told may detach itself or others.
+  const std::vector<std::shared_ptr<VSceneListener>> listeners(mListeners.begin(),
+                                                               mListeners.end());
+  for (const auto& listener : listeners) listener->OnNodeClockSet(*this, from, clock);
 }
 
 VSceneNode::NodePtr VSceneNode::FindChildByName(const std::string& name, int depth) {

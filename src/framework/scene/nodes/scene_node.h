@@ -161,7 +161,8 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   // owned. Setting it sets it on every node of the subtree (walked without
   // recursion, as it is set wherever a node is attached or detached, and no
   // node may be left with a clock that goes), calling OnUpdateClockSet on
-  // each once its own clock is set.
+  // each once its own clock is set, and telling its listeners (effects
+  // follow the clock of the nodes they run on).
   virtual TClock* GetUpdateClock() const { return mClock; }
   void SetUpdateClock(TClock* clock);
   // The clock's time, or the platform time when the node has no clock.
@@ -202,6 +203,8 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
 
  private:
   void Detach(VSceneNode& child);
+  // Sets the node's own clock and tells the node and its listeners.
+  void ChangeOwnClock(TClock* clock);
   // The node's own rectangle in display pixels under `combined`, its state
   // over `parentState`: apart from GetAbsRect, which recurses, so that its
   // locals leave the stack before the children are measured.

@@ -106,3 +106,30 @@ TEST_F(IntegratorTest, ResetTimeSkipsTheTimeBefore) {
   At(5050);
   EXPECT_FLOAT_EQ(value->GetValue(true), 5);
 }
+
+// A motion moved to another clock goes on where it stood, whatever that
+// clock reads: time runs on from the change on the new clock (none while
+// it is paused), and back on the first one it picks up from there too.
+TEST_F(IntegratorTest, AMotionMovedToAnotherClockGoesOnWhereItStood) {
+  auto value = VIntegrator::Create(&mClock, 0);
+  value->AddDelta(VMotorDelta::Create(100, 0, 10, "linear"));
+  value->GetValue(true);
+  At(1040);
+  EXPECT_FLOAT_EQ(value->GetValue(true), 4);
+  TClock other;
+  other.Resume();
+  other.SetTime(90000);
+  value->SetClock(&other);
+  At(5000);  // the first clock no longer counts
+  EXPECT_FLOAT_EQ(value->GetValue(true), 4);
+  other.SetTime(90030);
+  EXPECT_FLOAT_EQ(value->GetValue(true), 7);
+  other.Pause();
+  value->SetClock(&mClock);
+  At(5010);
+  EXPECT_FLOAT_EQ(value->GetValue(true), 8);
+  value->SetClock(&other);  // paused: the motion stands still
+  At(9000);
+  EXPECT_FLOAT_EQ(value->GetValue(true), 8);
+  EXPECT_TRUE(value->IsMoving());
+}

@@ -7,11 +7,13 @@
 #include "core/platform/tasks/clock.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/script.h"
+#include "framework/scene/drawing/scene_window_pass.h"
 #include "framework/scene/effects/effect_manager.h"
 #include "framework/scene/effects/effect_waits.h"
 #include "framework/scene/effects/scene_fade.h"
 #include "framework/scene/effects/scene_glow.h"
 #include "framework/scene/effects/scene_transform.h"
+#include "framework/scene/manager/scene_modal.h"
 #include "framework/scene/nodes/v2d_node.h"
 
 namespace {
@@ -38,6 +40,12 @@ class DrawnNode : public V2DNode, public IEffectRemovedHandler {
 };
 
 std::shared_ptr<DrawnNode> MakeNode() { return std::make_shared<DrawnNode>(); }
+
+// A drawn node that a layer takes as its window.
+class DrawnWindow : public DrawnNode, public ISceneWindowPass {
+ public:
+  void RenderPass(ISceneRenderer& renderer) override { (void)renderer; }
+};
 
 class SceneEffectsTest : public FrameworkTest {
  protected:
@@ -182,6 +190,62 @@ TEST_F(SceneEffectsTest, FadeFollowsThePausedClockOfItsNode) {
   for (int i = 0; i < 3; ++i) Frame(100, node);
   EXPECT_EQ(node->ListenerCount(), 0u);
   EXPECT_FLOAT_EQ(node->GetAlpha(), 1.0f);  // 0.5 + 1, clamped
+}
+
+// Effects run on the clock of the node they are attached to and follow it:
+// a node moved to another tree takes its running effects to that tree's
+// clock, and an effect never keeps a clock its node left, so a layer that
+// closes (its clock going) leaves nothing reading it: not the effects of a
+// node the script keeps, nor those of a node moved out before, nor one
+// removed early and still held.
+TEST_F(SceneEffectsTest, EffectsFollowTheClockOfTheirNodeAndKeepNoneThatGoes) {
+  auto layer = VSceneModal::CreateShared();
+  layer->SetActive(true);
+  auto window = std::make_shared<DrawnWindow>();
+  layer->AddChild(window);
+  auto kept = MakeNode();
+  auto moved = MakeNode();
+  window->AddChild(kept);
+  window->AddChild(moved);
+  const char* fadeOut = "{init = 1, range = -1, time = 1000}";
+  auto keptFade = Make("SceneFade", fadeOut);
+  auto movedFade = Make("SceneFade", fadeOut);
+  auto removedFade = Make("SceneFade", fadeOut);
+  auto movedTransform = Make("SceneTransform", "{time = 1000, x = 10}");
+  kept->AddSceneListener(keptFade);
+  moved->AddSceneListener(movedFade);
+  moved->AddSceneListener(movedTransform);
+  window->AddSceneListener(removedFade);
+  for (int i = 0; i < 3; ++i) Frame(100, window);
+  window->RemoveSceneListener(removedFade);
+
+  // Moved into a tree on a clock of its own, which stands still.
+  TClock still;
+  auto other = MakeNode();
+  other->SetUpdateClock(&still);
+  ASSERT_TRUE(window->RemoveChild(moved));
+  other->AddChild(moved);
+  const float movedLevel = static_cast<VSceneFade&>(*movedFade).GetLevel();
+  EXPECT_GT(movedLevel, 0.5f);
+  EXPECT_LT(movedLevel, 1.0f);
+
+  window.reset();
+  layer.reset();  // the layer closes: its clock goes
+  for (int i = 0; i < 3; ++i) {
+    Frame(100, kept);
+    Frame(100, other);
+  }
+  EXPECT_FLOAT_EQ(static_cast<VSceneFade&>(*movedFade).GetLevel(), movedLevel);
+  EXPECT_EQ(moved->ListenerCount(), 2u);
+  still.Resume();
+  for (int i = 0; i < 12; ++i) Frame(100, other);
+  EXPECT_EQ(moved->ListenerCount(), 0u);
+  EXPECT_FLOAT_EQ(moved->GetAlpha(), 0.0f);
+  EXPECT_FLOAT_EQ(moved->GetPosition().x, 10.0f);
+  EXPECT_GE(static_cast<VSceneFade&>(*removedFade).GetLevel(), 0.0f);
+  // The node the script kept goes on fading on the platform's time.
+  for (int i = 0; i < 10; ++i) Frame(100, kept);
+  EXPECT_EQ(kept->ListenerCount(), 0u);
 }
 
 TEST_F(SceneEffectsTest, GlowPassesDrawWholeAndFractionalCopies) {

@@ -222,6 +222,40 @@ function cases.tiled_image(tick)
   return true
 end
 
+-- Fades still running when their layer closes, made in each way a script
+-- makes one (by type name, by table, a made effect, declared in a table run
+-- into a node, in Init, in a dialog's declarations), on nodes that stay in
+-- the layer and on one the script moves into the room underneath first:
+-- the fades leave the layer's clock before it goes, and the room draws the
+-- moved node on.
+function cases.fade_closed_layer(tick)
+  if tick == 1 then
+    NewThread().Start(function() DoModal("scenes/faded.lua") end)
+  elseif tick == 10 then
+    local root = scene.GetNode("faded", "faded_root")
+    local child = scene.GetNode("faded", "faded_child")
+    local window = scene.GetNode("faded", "faded_window")
+    local out = { init = 1, range = -1, time = 5000 }
+    root.AddSceneEffect("SceneFade", out)
+    child.AddSceneEffect({ type = "SceneFade", init = 1, range = -1, time = 5000 })
+    window.AddSceneEffect(effect.CreateEffect("SceneFade", out))
+    scene.RunTable(child, { SceneFade(out) })
+    root.Init{ SceneFade{ init = 0, range = 1, time = 5000, delay = 100 } }
+    MakeDialog{ Window2D{ name = "faded_more", SceneFade(out), Sprite{ SceneFade(out) } } }
+  elseif tick == 20 then
+    local moved = scene.GetNode("faded", "faded_child")
+    scene.SafeRemoveNode(moved)
+    scene.GetNode("room", "window").AddChild(moved)
+  elseif tick == 40 then
+    PopModal("faded")
+  elseif tick == 60 then
+    local moved = scene.GetNode("room", "faded_child")
+    print("faded: closed with its fades, the moved node drawn at " .. moved.GetAlpha())
+    return false
+  end
+  return true
+end
+
 local case
 for name in pairs(cases) do
   if IsEnabled(name) then case = cases[name] end
