@@ -99,6 +99,19 @@ TEST_F(HostileScriptsTest, FadesStillRunningWhenTheirLayerClosesLeaveItsClock) {
   EXPECT_EQ(errors, "");
 }
 
+// A layer that closes with its value as another thread opens a layer at
+// its level in the same tick: each caller gets its own layer's value, the
+// first at once, the second when its layer closes.
+TEST_F(HostileScriptsTest, ALayerOpenedAsAnotherClosesIsNoReplacementOfIt) {
+  Play("waiter_same_level");
+  EXPECT_NE(
+      printed.find(
+          "waiter: a answered value of a\nwaiter: b answered value of b\nhostile: the game ends\n"),
+      std::string::npos)
+      << printed;
+  EXPECT_EQ(errors, "");
+}
+
 // An error with no place and a new text every tick is named once on
 // standard error, as the errors at one place are; the log has each.
 TEST_F(HostileScriptsTest, AnErrorWithoutAPlaceEveryTickIsNamedOnce) {

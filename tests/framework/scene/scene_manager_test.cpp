@@ -312,10 +312,11 @@ TEST_F(SceneManagerTest, ALayerThatOpensAnotherInItsPlaceKeepsItsCallerWaiting) 
   EXPECT_EQ(Global(L(), "gOpened"), "from options");
 }
 
-// A layer closes and, before the next tick, a thread made with NewThread
-// opens a question at the same level (a key pressed in the same frame): the
-// question's answer reaches the thread that asked it, also when the closed
-// layer's caller waits for the question in its place.
+// A layer closes with a value and, before the next tick, a thread made with
+// NewThread opens a question at the same level (a key pressed in the same
+// frame): the closed layer's caller gets the closed layer's value at the
+// next tick, the question is no replacement of its, and the question's
+// answer reaches the thread that asked it alone.
 TEST_F(SceneManagerTest, AQuestionOpenedAsALayerClosesAnswersItsOwnCaller) {
   Put("assets/scripts/a.lua", "");
   Put("assets/scripts/question.lua", "");
@@ -323,19 +324,42 @@ TEST_F(SceneManagerTest, AQuestionOpenedAsALayerClosesAnswersItsOwnCaller) {
       "gFirst = DoModal('scripts/a.lua') gFirstReturns = (gFirstReturns or 0) + 1");
   Tick();
   ASSERT_EQ(manager->GetModalCount(), 1u);
-  EXPECT_EQ(Run(L(), "PopModal() gAsker = NewThread() gAsker.Start(function() "
-                     "gAnswer = DoModal('scripts/question.lua') "
+  EXPECT_EQ(Run(L(), "__gModalReturn = 'value of a' PopModal() gAsker = NewThread() "
+                     "gAsker.Start(function() gAnswer = DoModal('scripts/question.lua') "
                      "gAnswers = (gAnswers or 0) + 1 end)"),
             "");
   Tick();
-  Tick();
   ASSERT_EQ(manager->GetModalCount(), 1u);
+  EXPECT_EQ(Global(L(), "gFirst"), "value of a");
+  EXPECT_EQ(Global(L(), "gFirstReturns"), "1");
+  Tick();
   EXPECT_EQ(Run(L(), "__gModalReturn = 'title' PopModal()"), "");
   Tick();
   Tick();
   EXPECT_EQ(manager->GetModalCount(), 0u);
   EXPECT_EQ(Global(L(), "gAnswer"), "title");
   EXPECT_EQ(Global(L(), "gAnswers"), "1");
+  EXPECT_EQ(Global(L(), "gFirst"), "value of a");
+  EXPECT_EQ(Global(L(), "gFirstReturns"), "1");
+
+  // The same when the closing is a command of the layer itself, run by its
+  // own thread, and another thread opens the question in that tick.
+  EXPECT_EQ(Run(L(), "gFirst, gFirstReturns, gAnswer, gAnswers = nil, nil, nil, nil"), "");
+  manager->QueueCommand(
+      "gFirst = DoModal('scripts/a.lua') gFirstReturns = (gFirstReturns or 0) + 1");
+  Tick();
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  manager->QueueCommand("__gModalReturn = 'value of a' PopModal() gAsker = NewThread() "
+                        "gAsker.Start(function() gAnswer = DoModal('scripts/question.lua') end)");
+  Tick();  // the layer's level runs the command
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  Tick();
+  EXPECT_EQ(Global(L(), "gFirst"), "value of a");
+  EXPECT_EQ(Run(L(), "__gModalReturn = 'b' PopModal()"), "");
+  Tick();
+  Tick();
+  EXPECT_EQ(Global(L(), "gAnswer"), "b");
+  EXPECT_EQ(Global(L(), "gFirst"), "value of a");
   EXPECT_EQ(Global(L(), "gFirstReturns"), "1");
 }
 

@@ -210,12 +210,12 @@ void VSceneManager::DestroyThread(std::shared_ptr<VScript>& thread) {
   thread.reset();
 }
 
-bool VSceneManager::PopTopLevel() {
+bool VSceneManager::PopTopLevel(lua_State* by) {
   const ModalPtr top = mModals.back();  // kept until the level is gone
   top->SetActive(false);
   mModals.pop_back();
   TakeFailure(top);  // a layer's note goes with it
-  const bool waited = ReleaseWaiters(top, mModals.size());
+  const bool waited = ReleaseWaiters(top, mModals.size(), by);
   // The base level's entry always stays.
   if (mThreads.size() > 1) {
     DestroyThread(mThreads.back());
@@ -224,13 +224,16 @@ bool VSceneManager::PopTopLevel() {
   return waited;
 }
 
-bool VSceneManager::ReleaseWaiters(const ModalPtr& layer, size_t level) {
+bool VSceneManager::ReleaseWaiters(const ModalPtr& layer, size_t level, lua_State* by) {
+  // The level's own command thread (entry level + 1: the base level is 0).
+  const std::shared_ptr<VScript>& own = level + 1 < mThreads.size() ? mThreads[level + 1] : nullptr;
+  lua_State* const ownCommand = by != nullptr && VScript::StateOf(own) == by ? by : nullptr;
   bool live = false;
   std::erase_if(mWaiters, [&](const LayerWaiter& waiter) {
     if (waiter.layer != layer.get()) return false;
     const std::shared_ptr<VScript> thread = waiter.thread.lock();
     if (thread && thread->IsValid()) {
-      mClosedLayerWaiters.push_back({level, thread});
+      mClosedLayerWaiters.push_back({level, thread, ownCommand});
       live = true;
     }
     return true;
@@ -286,7 +289,7 @@ bool VSceneManager::ResumeClosedLayerWaiters() {
   return resumedCurrent;
 }
 
-void VSceneManager::RemoveModal(const TString& name) {
+void VSceneManager::RemoveModal(const TString& name, lua_State* by) {
   if (mModals.empty()) return;
   size_t levels = 1;
   if (name.Length() != 0) {
@@ -302,19 +305,21 @@ void VSceneManager::RemoveModal(const TString& name) {
   // The waiter of the lowest layer removed is resumed by the next tick; a
   // layer nobody waits for (pushed by the engine) resumes the level below.
   bool waited = false;
-  for (size_t i = 0; i < levels && !mModals.empty(); ++i) waited = PopTopLevel();
+  for (size_t i = 0; i < levels && !mModals.empty(); ++i) waited = PopTopLevel(by);
   if (!mModals.empty()) mModals.back()->SetActive(true);
   mResumeLowerLevel = !waited;
   ClearPointerNodes();
 }
 
-void VSceneManager::PopAllModals() {
+void VSceneManager::PopAllModals(lua_State* by) {
   const std::vector<ModalPtr> layers = mModals;
   for (size_t level = 0; level < layers.size(); ++level) {
     const ModalPtr& layer = layers[level];
     layer->SetActive(false);
     layer->GetClock().Pause();
-    ReleaseWaiters(layer, level);
+    ReleaseWaiters(layer, level, by);
+  }
+  for (size_t level = 0; level < layers.size(); ++level) {
     if (mThreads.size() > 1) {
       DestroyThread(mThreads.back());
       mThreads.pop_back();

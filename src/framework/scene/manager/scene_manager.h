@@ -74,8 +74,11 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   void PushModal(const ModalPtr& modal);
   // Removes the top layer (empty name) or every layer down to the topmost
   // one of that name; the level below is resumed on the next tick.
-  void RemoveModal(const TString& name);
-  void PopAllModals();
+  // `by` is the Lua thread that asked (null from the engine): when it is the
+  // closed layer's own command thread, a layer it opens next at the same
+  // level takes the closed one's place (its caller waits for it instead).
+  void RemoveModal(const TString& name, lua_State* by = nullptr);
+  void PopAllModals(lua_State* by = nullptr);
   ModalPtr GetTopModal() const;
   size_t GetModalCount() const { return mModals.size(); }
   // "overlay": the overlay layer; "": the top layer; else by name, top down.
@@ -183,18 +186,23 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // Pushes a new layer whose thread runs `function` with the first argument
   // of L; yields L when it started, else removes the layer again. The
   // layer's waiters (resumed once it closes) are L's thread and, when the
-  // layer takes the place of one that closed since the last tick (SwapToModal,
-  // or PopModal then DoModal in a layer's command), that one's waiters,
-  // which then wait for the new layer instead.
-  int OpenLayer(lua_State* L, const char* function);
+  // layer takes the place of one that closed since the last tick, that
+  // one's waiters, which then wait for the new layer instead. A layer takes
+  // the place of the layer whose waiters were released from entry
+  // `replacingFrom` of the closed layers' waiters on (SwapToModal's), and of
+  // a layer at its level that L itself closed as that layer's own command
+  // (PopModal then DoModal); a layer another thread opens takes no one's
+  // place.
+  int OpenLayer(lua_State* L, const char* function, size_t replacingFrom = SIZE_MAX);
   // Removes the top layer and its thread entry (no resume flag, no input
   // clearing); answers whether a live coroutine waited for the layer (it
   // is resumed by the next tick, unless a new layer takes its place first).
-  bool PopTopLevel();
+  // `by` as for RemoveModal.
+  bool PopTopLevel(lua_State* by);
   // Moves the waiters of `layer`, the layer at `level` of the stack (0 the
   // bottom), to those the next tick resumes; answers whether a live one was
-  // among them.
-  bool ReleaseWaiters(const ModalPtr& layer, size_t level);
+  // among them. `by` as for RemoveModal.
+  bool ReleaseWaiters(const ModalPtr& layer, size_t level, lua_State* by);
   // Whether `thread` waits for a layer that is still open.
   bool IsLayerWaiter(const std::shared_ptr<VScript>& thread) const;
   // Whether `thread` is suspended in the language's own coroutine.yield,
@@ -245,6 +253,9 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   struct ClosedLayerWaiter {
     size_t level;
     std::weak_ptr<VScript> thread;
+    // The state of the closed layer's own command thread when that thread
+    // closed it (null otherwise).
+    lua_State* closedByOwnCommand;
   };
   std::vector<ClosedLayerWaiter> mClosedLayerWaiters;
   // The language's coroutine.yield, as the main state had it at the start.

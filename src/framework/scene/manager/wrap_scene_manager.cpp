@@ -157,8 +157,8 @@ void VSceneManager::RegisterGlobals(lua_State* L) {
   SetGlobalClosure(L, "SwapToModal",
                    Guarded(mLifetime, [](VSceneManager& m, lua_State* S) { return m.LuaSwapToModal(S); }));
   SetGlobalClosure(L, "PopModal", Guarded(mLifetime, [](VSceneManager& m, lua_State* S) { return m.LuaPopModal(S); }));
-  SetGlobalClosure(L, "PopAllModals", Guarded(mLifetime, [](VSceneManager& m, lua_State*) {
-                     m.PopAllModals();
+  SetGlobalClosure(L, "PopAllModals", Guarded(mLifetime, [](VSceneManager& m, lua_State* S) {
+                     m.PopAllModals(S);
                      return 0;
                    }));
   SetGlobalClosure(L, "MakeDialog",
@@ -215,7 +215,7 @@ bool VSceneManager::RunScriptWatched(const TString& path, std::function<void()> 
   return true;
 }
 
-int VSceneManager::OpenLayer(lua_State* L, const char* function) {
+int VSceneManager::OpenLayer(lua_State* L, const char* function, size_t replacingFrom) {
   RefuseUnlessCallerCanWait(L);
   const ModalPtr modal = VSceneModal::CreateShared(&mPlatform);
   PushModal(modal);
@@ -231,12 +231,19 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function) {
     });
   }
   // Whoever waited for a layer that closed at this level since the last
-  // tick waits for this one, which takes its place (a SwapToModal, or a
-  // PopModal then DoModal in the closed layer's command): the closed
-  // layer's value is not theirs to take.
+  // tick waits for this one when it takes that layer's place: the layer
+  // SwapToModal closed, or one that L closed as its own command (its
+  // PopModal, then DoModal). L's own level went with that layer, so L is
+  // no thread of the script any more. A layer another thread opens at the
+  // same level is nobody's replacement: those waiters get the closed
+  // layer's value at the next tick.
   const size_t level = mModals.size() - 1;
+  size_t index = 0;
   std::erase_if(mClosedLayerWaiters, [&](const ClosedLayerWaiter& closed) {
+    const bool swapped = index++ >= replacingFrom;
     if (closed.level != level) return false;
+    const bool reopened = !caller && closed.closedByOwnCommand == L;
+    if (!swapped && !reopened) return false;
     mWaiters.push_back({modal.get(), closed.thread});
     return true;
   });
@@ -314,9 +321,10 @@ int VSceneManager::LuaSwapToModal(lua_State* L) {
   RefuseUnlessCallerCanWait(L);
   // The calling level goes (normally with the calling thread, which then
   // waits for ever); whoever waited for it waits for the new layer.
-  RemoveModal(TString());
+  const size_t swappedFrom = mClosedLayerWaiters.size();
+  RemoveModal(TString(), L);
   mResumeLowerLevel = false;
-  return OpenLayer(L, "_RunScript");
+  return OpenLayer(L, "_RunScript", swappedFrom);
 }
 
 int VSceneManager::LuaDisplayDialog(lua_State* L) {
@@ -325,7 +333,7 @@ int VSceneManager::LuaDisplayDialog(lua_State* L) {
 }
 
 int VSceneManager::LuaPopModal(lua_State* L) {
-  RemoveModal(lua_isstring(L, 1) ? LuaToText(L, 1) : TString());
+  RemoveModal(lua_isstring(L, 1) ? LuaToText(L, 1) : TString(), L);
   return 0;
 }
 

@@ -256,6 +256,31 @@ function cases.fade_closed_layer(tick)
   return true
 end
 
+-- A layer closes with its value while, in the same tick, another thread
+-- opens a layer at the same level: the closed layer's caller gets the
+-- closed layer's value at the next tick, and the new layer's value goes to
+-- its own caller alone.
+function cases.waiter_same_level(tick)
+  local function open(name)
+    NewThread().Start(function()
+      print("waiter: " .. name .. " answered " .. tostring(DoModal("scenes/faded.lua")))
+    end)
+  end
+  if tick == 1 then
+    open("a")
+  elseif tick == 5 then
+    __gModalReturn = "value of a"
+    PopModal("faded")
+    open("b")
+  elseif tick == 10 then
+    __gModalReturn = "value of b"
+    PopModal("faded")
+  elseif tick == 15 then
+    return false
+  end
+  return true
+end
+
 local case
 for name in pairs(cases) do
   if IsEnabled(name) then case = cases[name] end
