@@ -41,7 +41,7 @@ enum class ExtraMouseCode : int32_t {
 // received an event.
 class VSceneInput {
  public:
-  static constexpr int32_t kNoPosition = INT32_MIN;
+  static constexpr int32_t kNoPosition = kNoScenePosition;
   static constexpr uint8_t kEnterKey = 13;
 
   explicit VSceneInput(ISceneInputLayers& layers) : mLayers(layers) {}

@@ -1,5 +1,8 @@
 #include "framework/scene/nodes/node_input_interfaces.h"
 
+#include <climits>
+#include <cmath>
+
 #include "framework/core/events/platform_event.h"
 
 namespace {
@@ -50,10 +53,30 @@ const Callback* FindCallback(int32_t code) {
 
 bool IsUserEvent(int32_t code) { return code > static_cast<int32_t>(SceneEventType::kUserBase); }
 
+// One coordinate of an event relative to the node: the event's less the
+// node's translation; a position that is not known stays the value that
+// says so.
+float Relative(int32_t absolute, float translation) {
+  if (absolute == kNoScenePosition) return static_cast<float>(kNoScenePosition);
+  return static_cast<float>(absolute) - translation;
+}
+
+// A relative coordinate as the Lua callbacks take it: truncated toward
+// zero, held within the integers (a node placed far out gives the nearest
+// end, one placed nowhere 0), and a position that is not known passed on
+// as it is, without arithmetic on it.
+int32_t CallbackCoordinate(int32_t absolute, float relative) {
+  if (absolute == kNoScenePosition) return kNoScenePosition;
+  if (std::isnan(relative)) return 0;
+  if (relative >= 2147483648.0f) return INT32_MAX;
+  if (relative <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(relative);
+}
+
 }  // namespace
 
 TVec2 IMouseHandler2D::RelativePosition(const VSceneEvent& event, const VDrawSpec& state) {
-  return {static_cast<float>(event.x) - state.transform.m[3][0], static_cast<float>(event.y) - state.transform.m[3][1]};
+  return {Relative(event.x, state.transform.m[3][0]), Relative(event.y, state.transform.m[3][1])};
 }
 
 void IMouseHandler2D::HandleMouseEvent(const VSceneEvent& event, const VDrawSpec& state) {
@@ -120,8 +143,8 @@ void ISceneEventDispatcher::FireLuaCallback(const VSceneEvent& event, const VDra
   const Callback* callback = FindCallback(event.type);
   if (!callback) return;
   const TVec2 pos = IMouseHandler2D::RelativePosition(event, state);
-  const auto lx = static_cast<int>(pos.x);  // truncated toward zero
-  const auto ly = static_cast<int>(pos.y);
+  const int lx = CallbackCoordinate(event.x, pos.x);
+  const int ly = CallbackCoordinate(event.y, pos.y);
   const auto flags = static_cast<int>(event.flags);
   const int shift = (event.flags & kModifierShift) != 0;
   const int ctrl = (event.flags & kModifierCtrl) != 0;

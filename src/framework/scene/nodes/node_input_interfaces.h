@@ -34,7 +34,8 @@ class IMouseHandler2D {
 
   // Calls the operation of a mouse code (1 to 11); other codes do nothing.
   void HandleMouseEvent(const VSceneEvent& event, const VDrawSpec& state);
-  // The event position relative to the node whose absolute transform is `state`.
+  // The event position relative to the node whose absolute transform is
+  // `state`; a coordinate that is not known (kNoScenePosition) stays so.
   static TVec2 RelativePosition(const VSceneEvent& event, const VDrawSpec& state);
 };
 

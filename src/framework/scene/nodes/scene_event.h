@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 // The scene event codes, declared once: name and value. Scripts see the same
@@ -39,6 +40,11 @@ enum class SceneEventType : int32_t {
 
 // The mouse button bits carried in the flags of mouse down, up and click.
 enum class MouseButton : uint32_t { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
+
+// The mouse position of an event when none is known (the pointer left the
+// window, or a change of layers let go of the nodes under it): both
+// coordinates hold it, and it reaches nodes and their scripts as it is.
+constexpr int32_t kNoScenePosition = INT32_MIN;
 
 // One thing that happens to a node: input, a drawing pass or a script event.
 class ISceneRenderer;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,9 @@ TEST_F(SceneCallbackTest, LuaCallbacksByCode) {
       {Make(101), ""},
       {Make(201), ""},
       {Make(11), "onscrollup() "},
+      // A position that is not known reaches the callback as it is.
+      {Make(6, INT32_MIN, INT32_MIN), "onmouseleave(-2147483648,-2147483648) "},
+      {Make(1, INT32_MIN, 50, 0, 0), "onmousedown(-2147483648,10,0) "},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Run(L, "gCalls = ''"), "");
@@ -115,6 +120,24 @@ TEST_F(SceneCallbackTest, LuaCallbacksByCode) {
     if (c.event.type == 2) s.transform.m[3][0] = 79.5f;
     dispatcher.FireLuaCallback(c.event, s, &node);
     EXPECT_EQ(Global(L, "gCalls"), c.expected) << c.event.type;
+  }
+
+  // A node placed beyond the integers, or nowhere, gives the nearest end
+  // of them, or 0.
+  const struct {
+    float translation;
+    const char* expected;
+  } far[] = {
+      {1e12f, "onmousemove(-2147483648,-2147483648) "},
+      {-1e12f, "onmousemove(2147483647,2147483647) "},
+      {NAN, "onmousemove(0,0) "},
+  };
+  for (const auto& c : far) {
+    ASSERT_EQ(Run(L, "gCalls = ''"), "");
+    VDrawSpec s;
+    s.SetTranslation({c.translation, c.translation});
+    dispatcher.FireLuaCallback(Make(2, 100, 50), s, &node);
+    EXPECT_EQ(Global(L, "gCalls"), c.expected) << c.translation;
   }
 }
 
