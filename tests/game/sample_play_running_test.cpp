@@ -1201,3 +1201,87 @@ TEST_F(SamplePlayTest, TheEdgesOfTheScreensHoldAsThePlayerMeetsThem) {
   EXPECT_GT(firefliesUnderQuestion, 300);
   ExpectNoScriptError(Log());
 }
+
+// A player holds the mouse button on a title button while a layer opens over
+// it (Escape's question, H for the room, the focus lost so the pause
+// opens): the held button is let go without a place to be released at,
+// the layer works as ever, and the title's buttons look as they did once
+// the title is back. Buttons that opened a screen (Options, then the
+// players panel) look as they did before they were pressed once the screen
+// closes, with the pointer away from them.
+namespace {
+
+constexpr int32_t kQuitButtonY = 475;
+
+// Holds the left button down on the title's Quit button.
+void HoldOnQuit(TPlatformImpl& impl) {
+  const auto at = PackPoint(kTitleX, kQuitButtonY);
+  impl.Windows().PostInput({impl.MainWindow(), MessageId::kMouseMove, 0, at});
+  impl.Windows().PostInput({impl.MainWindow(), MessageId::kLeftButtonDown, 1, at});
+}
+
+// Lets the held button go where it was held, then does `then`.
+std::function<void(TPlatformImpl&)> ReleaseThen(std::function<void(TPlatformImpl&)> then) {
+  return [then = std::move(then)](TPlatformImpl& impl) {
+    const auto at = PackPoint(kTitleX, kQuitButtonY);
+    impl.Windows().PostInput({impl.MainWindow(), MessageId::kLeftButtonUp, 0, at});
+    then(impl);
+  };
+}
+
+// The title's buttons as drawn (Options to Players), to compare the title
+// before and after.
+struct TitleButtons {
+  uint64_t before = 0;
+  std::function<void(TPlatformImpl&)> Keep(std::function<void(TPlatformImpl&)> then) {
+    return [this, then = std::move(then)](TPlatformImpl& impl) {
+      before = Digest(impl);
+      then(impl);
+    };
+  }
+  std::function<bool(TPlatformImpl&)> AsBefore() const {
+    return [this](TPlatformImpl& impl) { return TitleAlone(impl) && Digest(impl) == before; };
+  }
+  static uint64_t Digest(TPlatformImpl& impl) { return RegionDigest(impl, 250, 392, 550, 558); }
+};
+
+// The pointer rests away from every title button (between Quit and Players).
+void PointerAway(TPlatformImpl& impl) {
+  impl.Windows().PostInput({impl.MainWindow(), MessageId::kMouseMove, 0, PackPoint(kTitleX, 505)});
+}
+
+}  // namespace
+
+TEST_F(SamplePlayTest, AButtonHeldAsALayerOpensOverItIsLetGoAndButtonsLookAsBefore) {
+  TitleButtons title;
+  const std::vector<PlayStep> steps = {
+      {TitleAlone, PointerAway},
+      {TitleAlone, title.Keep(HoldOnQuit)},
+      {TitleMenuShown, Press(0x1B)},  // the title's question opens over the held button
+      {QuitDialogShown, ReleaseThen(kQuitDialogNo)},
+      {TitleAlone, HoldOnQuit},
+      {TitleMenuShown, Press('H', 'h')},  // the room opens over it
+      {RoomAlone, ReleaseThen(Press(0x1B))},
+      {RoomUnderDialog, kLeaveForTheTitle},
+      {TitleAlone, HoldOnQuit},
+      {TitleMenuShown, LoseFocus},  // the pause opens over it
+      {PauseShown, ReleaseThen(kResume)},
+      {TitleAlone, PointerAway},
+      {title.AsBefore(), TitleButton(kOptionsButtonY)},
+      {OptionsShown, kOptionsBack},
+      {TitleAlone, PointerAway},
+      {title.AsBefore(), TitleButton(kPlayersButtonY)},
+      {NameBoxShown, kPlayersBack},
+      {TitleAlone, PointerAway},
+      {title.AsBefore(), Press(0x1B)},
+      {QuitDialogShown, ClickAt(330, 348)},  // Yes
+  };
+  size_t reached = 0;
+  const std::string printed = PlaySteps(steps, "held", &reached);
+  EXPECT_EQ(reached, steps.size()) << printed;
+  ExpectNotesInOrder(printed, {"quit dialog: no", "hog room shown", "quit dialog: title", "paused",
+                               "resumed", "menu options", "options closed", "menu players",
+                               "players closed", "quit dialog: yes"});
+  EXPECT_EQ(CountOf(printed, "sample: menu quit"), 0u) << printed;
+  ExpectNoScriptError(Log());
+}

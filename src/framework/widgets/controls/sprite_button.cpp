@@ -36,10 +36,10 @@ std::shared_ptr<VSpriteButton> VSpriteButton::SharedFromThis() { return CastFrom
 
 // Descriptions and states.
 
-void VSpriteButton::ReadOffsetAndActions(const VLuaTable& table) {
+void VSpriteButton::ReadOffsetAndActions(const VLuaTable& table, TVec2 fallback) {
   const VDescriptionKeys keys(table);
-  mLabelOffset.y = keys.Float("texty", mLabelOffset.y);
-  mLabelOffset.x = keys.Float("textx", mLabelOffset.x);
+  mLabelOffset.y = keys.Float("texty", fallback.y);
+  mLabelOffset.x = keys.Float("textx", fallback.x);
   if (std::shared_ptr<VLuaTable> sounds = keys.Table("sounds")) mSounds = std::move(sounds);
   if (std::shared_ptr<VLuaFunction> command = keys.Function("command"))
     mCommand = std::move(command);
@@ -52,7 +52,8 @@ void VSpriteButton::ReadDescription(const VLuaTable& table) {
   SetSpriteBoxSize(GetWidth(), GetHeight());
   const VDescriptionKeys keys(table);
   mType = static_cast<ButtonType>(keys.Int("type", static_cast<int32_t>(mType)));
-  ReadOffsetAndActions(table);
+  ReadOffsetAndActions(table, mLabelOffset);
+  mRestingLabelOffset = mLabelOffset;
   // "default" is the description's own, never a style's: a style would
   // make every button of a dialog its default.
   if (table.GetBool("default", false, 0)) {
@@ -72,7 +73,7 @@ void VSpriteButton::ApplyStateDescription(const std::shared_ptr<VLuaTable>& stat
   if (!state) return;
   ReadTextDescription(*state);
   VUISprite::ApplyStateDescription(state);
-  ReadOffsetAndActions(*state);
+  ReadOffsetAndActions(*state, mRestingLabelOffset);
 }
 
 void VSpriteButton::SetTexture(const std::shared_ptr<TTexture>& texture) {

@@ -90,7 +90,9 @@ class VSpriteButton : public VUISprite, public ITextRenderable {
   // The state that shows the button at rest (over or not, on or not).
   void ShowRestingState();
   void RunCommand();
-  void ReadOffsetAndActions(const VLuaTable& table);
+  // Reads "texty" and "textx" (each defaulting to `fallback`'s), "sounds"
+  // and "command".
+  void ReadOffsetAndActions(const VLuaTable& table, TVec2 fallback);
 
   ButtonType mType = ButtonType::kPlain;
   bool mDisabled = false;
@@ -98,6 +100,10 @@ class VSpriteButton : public VUISprite, public ITextRenderable {
   bool mOver = false;
   bool mPressed = false;
   TVec2 mLabelOffset;
+  // The label's offset from the button's own description: a state that
+  // gives none shows the label there, so that a state's offset (the pressed
+  // look of "down") lasts only while the state shows.
+  TVec2 mRestingLabelOffset;
   std::shared_ptr<VLuaFunction> mCommand;
   std::shared_ptr<VLuaTable> mSounds;
   std::shared_ptr<VRadioButtonGroup> mGroup;

@@ -191,6 +191,38 @@ TEST_F(SpriteButtonTest, LabelAnchorFollowsTheAlignmentFlags) {
   EXPECT_EQ(button->GetText(), TString("Go"));
 }
 
+// A state's label offset shows while the state does: the label of a button
+// whose "down" state lowers it goes back to where the button's own
+// description puts it once the button is released, also when the release
+// comes with no place (a layer opened over the held button).
+TEST_F(SpriteButtonTest, AStatesLabelOffsetLastsOnlyWhileTheStateShows) {
+  Declare("SpriteButton{ name = 'b', x = 100, y = 100, w = 60, h = 30, opacity = 0, texty = 2,"
+          "  StateBlock{ { state = 'default' }, { state = 'over', textx = -1 },"
+          "              { state = 'down', texty = 5 } } },");
+  auto button = Find<VSpriteButton>("b");
+  const auto offset = [&] {
+    return std::to_string(int(button->GetLabelOffset().x)) + "," +
+           std::to_string(int(button->GetLabelOffset().y));
+  };
+  EXPECT_EQ(offset(), "0,2");
+  Move(100, 100);
+  EXPECT_EQ(offset(), "-1,2");
+  Press(100, 100);
+  EXPECT_EQ(offset(), "0,5");
+  Release(100, 100);
+  EXPECT_EQ(offset(), "-1,2");
+  Move(300, 300);
+  EXPECT_EQ(offset(), "0,2");
+  Press(100, 100);
+  EXPECT_EQ(offset(), "0,5");
+  button->HandleEvent(VSceneEvent(SceneEventType::kMouseLeave), VDrawSpec(), true);
+  VSceneEvent up(SceneEventType::kMouseUp);
+  up.x = up.y = kNoScenePosition;
+  button->HandleEvent(up, VDrawSpec(), true);
+  EXPECT_EQ(State("b"), "default");
+  EXPECT_EQ(offset(), "0,2");
+}
+
 TEST_F(SpriteButtonTest, ACommandErrorDoesNotStopTheClick) {
   Declare(Button("b", 100, 100, "type = 1, command = function() error('broken') end"));
   Click(100, 100);
