@@ -1285,3 +1285,33 @@ TEST_F(SamplePlayTest, AButtonHeldAsALayerOpensOverItIsLetGoAndButtonsLookAsBefo
   EXPECT_EQ(CountOf(printed, "sample: menu quit"), 0u) << printed;
   ExpectNoScriptError(Log());
 }
+
+// A game key pressed in the very instant of the pause screen's Resume click
+// reaches the screen under the pause: H over the title opens the room, M
+// the board, and the keys that follow work there as ever.
+TEST_F(SamplePlayTest, AKeyPressedWithTheResumeClickReachesTheScreenUnderThePause) {
+  const auto resumeWith = [](std::uintptr_t key, char typed) {
+    return [key, typed](TPlatformImpl& impl) {
+      kResume(impl);
+      PostKey(impl, key, typed);
+    };
+  };
+  const std::vector<PlayStep> steps = {
+      {TitleAlone, LoseFocus},
+      {PauseShown, resumeWith('H', 'h')},
+      {RoomAlone, Press(0x1B)},
+      {RoomUnderDialog, kLeaveForTheTitle},
+      {TitleAlone, LoseFocus},
+      {PauseShown, resumeWith('M', 'm')},
+      {BoardAlone, kBoardBack},
+      {TitleAlone, Press(0x1B)},
+      {QuitDialogShown, ClickAt(330, 348)},  // Yes
+  };
+  size_t reached = 0;
+  const std::string printed = PlaySteps(steps, "resume-key", &reached);
+  EXPECT_EQ(reached, steps.size()) << printed;
+  ExpectNotesInOrder(printed, {"paused", "key 72", "resumed", "hog room shown", "quit dialog: title",
+                               "hog room closed: title", "paused", "key 77", "resumed", "match3 shown",
+                               "match3 closed", "quit dialog: yes"});
+  ExpectNoScriptError(Log());
+}

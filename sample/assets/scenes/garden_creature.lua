@@ -50,7 +50,7 @@ local pathsShown = false
 if sample.gardenKeys then hadex.UnregisterCallbackTable(sample.gardenKeys) end
 sample.gardenKeys = {
   onkeydown = function(key, shift, ctrl, alt)
-    if (key == 68 or key == 100) and sample.HotKey(ctrl, alt) and sample.TopLayer() == "garden" then
+    if (key == 68 or key == 100) and sample.HotKey(ctrl, alt) and sample.KeyLayer() == "garden" then
       pathsShown = not pathsShown
       zone.EnableDebug(pathsShown)
       if sample then sample.note("paths " .. (pathsShown and "shown" or "hidden")) end

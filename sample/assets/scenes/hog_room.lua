@@ -246,7 +246,7 @@ end
 room.input = {
   onkeydown = function(key, shift, ctrl, alt)
     if key ~= 32 or not hoggame.IsReady() then return end
-    if not sample.HotKey(ctrl, alt) or sample.TopLayer() ~= "hog_room" then return end
+    if not sample.HotKey(ctrl, alt) or sample.KeyLayer() ~= "hog_room" then return end
     room.Hint()
   end,
 }

@@ -26,6 +26,14 @@ MakeScene{
     SetStyle(menu_style.button),
     SpriteButton{
       name = "resume", x = 400, y = 340, label = "#Resume",
+      -- From the click on, the game's keys are the screen's under the pause
+      -- (sample.KeyLayer), though the pause's layers go only with the next
+      -- commands.
+      onclick = function()
+        if sample and sample.pauseLayer then
+          sample.pauseLeft = { layer = sample.pauseLayer, over = sample.pausedOver }
+        end
+      end,
       command = function()
         if sample and sample.Unpause then
           sample.Unpause("resumed")

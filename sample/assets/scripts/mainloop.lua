@@ -222,7 +222,7 @@ sample.input = {
     if key == platform.KEYS.kEscape then sample.AskToLeave() end
     -- H opens the hidden-object room, but not while the player types, nor
     -- with Ctrl or Alt; not over the room itself nor over the board.
-    local top = sample.TopLayer()
+    local top = sample.KeyLayer()
     if key == 72 and sample.HotKey(ctrl, alt) and (top == "title" or top == "garden") then
       sample.OpenHogRoom()
     end

@@ -8,7 +8,7 @@ local m3 = sample.match3
 
 m3.titleKeys = m3.titleKeys or {
   onkeydown = function(key, shift, ctrl, alt)
-    if key == 77 and not m3.open and sample.HotKey(ctrl, alt) and sample.TopLayer() == "title" then
+    if key == 77 and not m3.open and sample.HotKey(ctrl, alt) and sample.KeyLayer() == "title" then
       m3.open = true
       scene.InjectCommand(function()
         -- A board that cannot open is said on screen and leaves the key free.

@@ -15,7 +15,10 @@ if sample and sample.dialogOpen then
   if layer then PopModal(layer.GetName()) end
   return
 end
-if sample then sample.note("paused") end
+if sample then
+  sample.pauseLeft = nil
+  sample.note("paused")
+end
 -- The scene editor's handles would cover the pause screen and take its clicks.
 if sampleEditor then sampleEditor.Stop() end
 local own = scene.GetTopModal()
@@ -46,4 +49,5 @@ if why then
     sample.CannotOpen("The pause screen cannot be shown", why, "Press a key or click to go on")
   end
 end
+if sample then sample.pauseLeft = nil end
 if own then PopModal(own) end

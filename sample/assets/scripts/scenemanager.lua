@@ -54,6 +54,22 @@ function sample.PlayedLayer()
   return top
 end
 
+-- The pause left with Resume, while its layers are still closing (the pause
+-- screen goes with the next commands, the layer of the pause's script a tick
+-- after): its script's layer and the layer the pause covered. Set by the
+-- click on Resume, cleared by the pause's script as its layer goes.
+sample.pauseLeft = nil
+
+-- The layer the game's keys are for: the one on top, or, from the click on
+-- Resume on, the one the pause covered, so that a key pressed in the same
+-- instant as the click reaches that screen and not the pause screen.
+function sample.KeyLayer()
+  local top = sample.TopLayer()
+  local left = sample.pauseLeft
+  if left and left.over and (top == "pause" or top == left.layer) then return left.over end
+  return top
+end
+
 -- Leaves the hidden-object room, the match-three board or the garden for
 -- the title: each open one closes (the room and the board keep what they
 -- keep when left), and the main loop shows the title again once the garden
@@ -120,13 +136,20 @@ gCommandQueue = {}
 -- ends when the queue is empty; the next tick starts a new thread. A command
 -- may wait (DoModal, DisplayDialog, Yield): the thread then sleeps inside it.
 -- Commands are called directly, not through pcall, so that they can wait.
+-- The thread belongs to the layer on top as it starts (none: the level under
+-- every layer); a command that closes that layer ends the level and its
+-- thread, and the commands after it wait for the thread of the layer then
+-- on top (the pause screen's Resume leaves a key pressed with it to the
+-- screen under the pause).
 function _ProcessCmdQueue()
+  local own = scene and scene.GetTopModal and scene.GetTopModal()
   while table.getn(gCommandQueue) > 0 do
     local command = table.remove(gCommandQueue, 1)
     -- The layer the command starts over: one that opens a layer (the
     -- pause's) can tell what it covers.
     sample.commandOver = sample.TopLayer()
     command()
+    if own and not own.Exists() then return end
   end
 end
 
