@@ -66,6 +66,18 @@ TEST_F(HostileScriptsTest, SpritesNestedWithoutEndStopAtTheDepthTheStackCanWalkA
   EXPECT_EQ(errors, "");
 }
 
+// A glow lit on the top of the deepest chain and put out again: the frames
+// draw it over every level and the game ends as it should.
+TEST_F(HostileScriptsTest, AGlowOverTheDeepestChainIsLitAndPutOut) {
+  Play("glow_deep_chain");
+  EXPECT_NE(printed.find("glowing: lit and put out over " +
+                         std::to_string(scene_walk::DeepestLevel() - 1) +
+                         " levels\nhostile: the game ends\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(errors, "");
+}
+
 // The deepest tree walked by a script nested as deep as it can go, with
 // little of the stack left: the walks by recursion (the search, the walk of
 // the children) stop short instead of running off the stack's end, and say

@@ -45,18 +45,14 @@ void VSceneEffect::Destroy() {
 }
 
 bool VSceneEffect::OnAttach(VSceneNode& node) {
-  if (mRecursive) {
-    VAddEffectSpider spider(true, SharedSelf());
-    node.ForEachDescendant(spider, -1);
-  }
+  if (mRecursive && !mSpreading) SpreadOver(node, true);
   if (GetUpdateClock() == nullptr) SetUpdateClock(node.GetUpdateClock());
   return true;
 }
 
 void VSceneEffect::OnDetach(VSceneNode& node) {
   if (mRecursive) {
-    VAddEffectSpider spider(false, SharedSelf());
-    node.ForEachDescendant(spider, -1);
+    if (!mSpreading) SpreadOver(node, false);
   } else if (mRunsOn != nullptr && mRunsOn == node.GetUpdateClock()) {
     // Off its one node, the effect keeps nothing of it: the node's clock
     // may go with the node's layer while the effect is still held.
@@ -64,6 +60,19 @@ void VSceneEffect::OnDetach(VSceneNode& node) {
   }
   if (!IsDestroyed()) return;
   if (auto* handler = dynamic_cast<IEffectRemovedHandler*>(&node)) handler->OnEffectRemoved(SharedSelf());
+}
+
+void VSceneEffect::SpreadOver(VSceneNode& node, bool add) {
+  // One walk reaches the whole subtree: the nodes it attaches the effect to
+  // (or detaches it from) do not walk their own subtrees again, which would
+  // cost a chain's depth times its length.
+  struct Spreading {
+    bool& flag;
+    explicit Spreading(bool& f) : flag(f) { flag = true; }
+    ~Spreading() { flag = false; }
+  } spreading(mSpreading);
+  VAddEffectSpider spider(add, SharedSelf());
+  node.ForEachDescendant(spider, -1);
 }
 
 void VSceneEffect::OnNodeClockSet(VSceneNode& node, TClock* from, TClock* to) {

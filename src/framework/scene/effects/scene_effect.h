@@ -94,6 +94,8 @@ class VSceneEffect : public VSceneListener,
 
  private:
   void ReportEnd();
+  // Attaches the effect to (or detaches it from) every descendant of `node`.
+  void SpreadOver(VSceneNode& node, bool add);
 
   std::weak_ptr<VEffectWaits> mWaits;
   // The clock the effect's timing runs on (null: the platform time).
@@ -101,6 +103,8 @@ class VSceneEffect : public VSceneListener,
   uint32_t mId;
   bool mRecursive;
   bool mEndReported = false;
+  // A walk over a subtree attaches or detaches the effect now.
+  bool mSpreading = false;
 };
 
 // Attaches an effect to (or detaches it from) every node it visits.

@@ -33,6 +33,21 @@ function cases.deep_tree(tick)
   return true
 end
 
+-- A glow on the top of the deepest chain, drawn over it for a few frames,
+-- then every effect of the top removed: the glow reaches each node once.
+function cases.glow_deep_chain(tick)
+  if tick == 1 then
+    deepest, depth = nest_sprites("glowing")
+    glowTop = scene.GetNode("room", "glowing2")
+    glowTop.AddSceneEffect("SceneGlow", { intensity = 1, time = 100 })
+  elseif tick == 5 then
+    glowTop.RemoveAllEffects()
+    print("glowing: lit and put out over " .. depth .. " levels")
+    return false
+  end
+  return true
+end
+
 -- Runs f ten levels above the deepest a script can nest coroutines that
 -- resume each other, where little of the stack is left.
 local function at_the_stacks_end(f)
