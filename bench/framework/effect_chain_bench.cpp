@@ -53,7 +53,10 @@ int main() {
     std::printf("glow on a chain of %d: attach and remove %.3f ms, %.3f us a node\n", depth, ms,
                 perNode.back());
   }
+  const double ratio = perNode.back() / perNode.front();
   std::printf("glow per node at %d against %d: ratio %.2f (aim: under 2)\n", depths.back(),
-              depths.front(), perNode.back() / perNode.front());
+              depths.front(), ratio);
+  if (!(ratio < 2.0))
+    std::printf("NOTE: a node deep in a chain costs the glow more than one near its top\n");
   return 0;
 }
