@@ -161,6 +161,10 @@ LUA_API int lua_resume(lua_State* L, int narg);
 // where lua_yield would raise its error (no coroutine to yield, a C call or
 // a protected call between the function and its coroutine).
 LUA_API int lua_canyield(lua_State* L);
+// How many more calls from C the thread L may nest before the language
+// refuses the next with "C stack overflow" (an extension). Each thread
+// counts its own: a new coroutine starts with the whole count.
+LUA_API int lua_ccallroom(lua_State* L);
 
 // Garbage-collection functions (sizes in kilobytes).
 LUA_API int lua_getgcthreshold(lua_State* L);

@@ -78,6 +78,25 @@ TEST_F(HostileScriptsTest, AGlowOverTheDeepestChainIsLitAndPutOut) {
   EXPECT_EQ(errors, "");
 }
 
+// Declarations nested 250 deep are built whole; nested 30,000 deep, as deep
+// as the stack holds declarations, and the node past that is refused with
+// words naming the depth, once on standard error.
+TEST_F(HostileScriptsTest, DeclarationsNestAsDeepAsTheStackHoldsAndTheRestIsRefusedWithWords) {
+  Play("deep_declarations");
+  EXPECT_NE(printed.find("declared: 250 levels under the top of 250\n"), std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("declared deeper: cut below the stack's end\n"), std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("hostile: the game ends\n"), std::string::npos) << printed;
+  EXPECT_EQ(
+      errors.rfind("(unknown file): Sprite: the node is not declared: declarations would nest ", 0),
+      0u)
+      << errors;
+  EXPECT_NE(errors.find(" levels deep, deeper than the stack holds\n"), std::string::npos)
+      << errors;
+  EXPECT_EQ(CountOf(errors, "\n"), 1u) << errors;
+}
+
 // The deepest tree walked by a script nested as deep as it can go, with
 // little of the stack left: the walks by recursion (the search, the walk of
 // the children) stop short instead of running off the stack's end, and say

@@ -438,6 +438,8 @@ int lua_yield(lua_State* L, int nresults) {
     return -1;
 }
 
+int lua_ccallroom(lua_State* L) { return L->nCcalls >= LUA_MAXCCALLS ? 0 : LUA_MAXCCALLS - L->nCcalls; }
+
 int lua_canyield(lua_State* L) {
     if (L->nCcalls > 0) return 0;
     CallInfo* ci = L->ci;

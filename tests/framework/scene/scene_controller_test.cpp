@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "host/os/thread_stack.h"
 #include "scene_controller_fixture.h"
 
 namespace {
@@ -369,12 +372,60 @@ TEST_F(SceneControllerTest, SelfContainingDeclarationsEndInsteadOfRecursing) {
   EXPECT_TRUE(loop->GetChildren().empty());
   EXPECT_TRUE(Find("cyclic"));
   EXPECT_TRUE(Find("styled"));
-  // A deep but finite nesting stops at the depth limit.
+  // A deep but finite nesting is declared whole.
   ASSERT_TRUE(Scene(root,
                     "local t = { name = 'deep' }\n"
                     "for i = 1, 400 do t = { Box(t) } end\n"
                     "MakeScene(t)\n"));
+  auto deep = Find("deep");
+  ASSERT_TRUE(deep);
+  EXPECT_EQ(deep->GetDepth() - root->GetDepth(), 400);
   EXPECT_EQ(controller->CurrentParent(), nullptr);
+}
+
+// A node that notes the stack left as its description is read.
+class StackProbe : public V2DNode {
+ public:
+  static VSceneNode* Create() { return new StackProbe(); }
+  void ReadDescription(const VLuaTable& table) override {
+    V2DNode::ReadDescription(table);
+    left.push_back(host::os::StackLeft());
+  }
+  static inline std::vector<size_t> left;
+};
+
+// Declarations nest as deep as the tree may go: a chain of 250 declared in
+// one table is built whole, by RunTable, by Init and in a scene file.
+TEST_F(SceneControllerTest, DeclarationsNestAsDeepAsTheTreeMayGo) {
+  Publish("gRoot", *root);
+  ASSERT_EQ(Run(L(), "function Chain(name, levels) local d = Box{ name = name .. 'leaf' } "
+                     "for i = 1, levels do d = Box{ name = name .. i, d } end return d end"),
+            "");
+  ASSERT_EQ(Run(L(), "scene.RunTable(gRoot, { Chain('run', 250) })"), "");
+  ASSERT_EQ(Run(L(), "gRoot.Init{ Chain('init', 250) }"), "");
+  ASSERT_TRUE(Scene(root, "MakeScene{ Chain('file', 250) }"));
+  for (const char* name : {"run", "init", "file"}) {
+    SCOPED_TRACE(name);
+    auto top = Find(std::string(name) + "250");
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->GetSubtreeHeight(), 250);
+    EXPECT_TRUE(Find(std::string(name) + "leaf"));
+  }
+  EXPECT_EQ(controller->CurrentParent(), nullptr);
+
+  // A level of declarations takes no more of the stack than the controller
+  // counts for it (a new Lua thread every few hundred levels included).
+  StackProbe::left.clear();
+  controller->RegisterNodeType("Probe", &StackProbe::Create);
+  ASSERT_EQ(
+      Run(L(),
+          "local d = Probe{} for i = 1, 400 do d = Probe{ d } end scene.RunTable(gRoot, { d })"),
+      "");
+  ASSERT_EQ(StackProbe::left.size(), 401u);
+  size_t most = 0;
+  for (size_t i = 1; i < StackProbe::left.size(); ++i)
+    most = std::max(most, StackProbe::left[i - 1] - StackProbe::left[i]);
+  EXPECT_LE(most, VSceneController::DeclarationLevelBytes());
 }
 
 TEST_F(SceneControllerTest, NodesRemovedOrMovedFromTheirOwnCallbacksStayValid) {

@@ -13,6 +13,7 @@
 #include "framework/core/binding/script.h"
 #include "framework/scene/controller/scene_saver.h"
 #include "framework/scene/description/scene_text_writer.h"
+#include "framework/scene/nodes/scene_walk_stack.h"
 #include "lua/lauxlib.h"
 
 namespace {
@@ -25,6 +26,24 @@ constexpr float kLayoutTolerance = kCentredOffset * 0.5f - 100.0f;
 
 // Fall-back chains of styles are followed at most this far (they may loop).
 constexpr int kMaxStyleChain = 32;
+
+// See DeclarationLevelBytes: measured 3,648 bytes a level sanitized
+// (address and undefined-behaviour checks at -O1) and 1,296 optimized (-O3).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SCENE_DECLARATIONS_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SCENE_DECLARATIONS_SANITIZED 1
+#endif
+#if defined(SCENE_DECLARATIONS_SANITIZED)
+constexpr size_t kDeclarationLevelBytes = 6144;
+#elif !defined(__OPTIMIZE__)
+constexpr size_t kDeclarationLevelBytes = 4096;
+#else
+constexpr size_t kDeclarationLevelBytes = 2176;
+#endif
 
 // Whether `node` is `root` or lies below it.
 bool IsWithin(const VSceneNode::NodePtr& node, const VSceneNode::NodePtr& root) {
@@ -190,18 +209,53 @@ class VSceneController::DeclarationFrame {
   VSceneController& mOwner;
 };
 
-void VSceneController::RunDeclarations(const TablePtr& table, bool fallBacks) {
+namespace {
+
+// Nested calls from C a level of declarations may make besides the one that
+// runs its declarations (the node's description may call scripts): below
+// this many left, the next level runs on a fresh thread.
+constexpr int kDeclarationCallMargin = 16;
+
+// The body of a fresh thread that runs the declarations of the table given.
+int RunTableFunctionsOfArgument(lua_State* T) {
+  LuaRunTableFunctions(T);
+  return 0;
+}
+
+}  // namespace
+
+void VSceneController::RunTopDeclarations(lua_State* L) {
+  if (lua_ccallroom(L) > kDeclarationCallMargin) {
+    LuaRunTableFunctions(L);
+    lua_pop(L, 1);
+    return;
+  }
+  lua_State* T = lua_newthread(L);  // held on L's stack while it runs
+  lua_pushcfunction(T, &RunTableFunctionsOfArgument);
+  lua_pushvalue(L, -2);
+  lua_xmove(L, T, 1);
+  if (lua_resume(T, 1) != 0) {
+    // The body itself failed (the declarations' own errors stay in them):
+    // the error goes on in L.
+    lua_xmove(T, L, 1);
+    lua_remove(L, -2);
+    lua_remove(L, -2);
+    lua_error(L);
+  }
+  lua_pop(L, 2);
+}
+
+void VSceneController::RunDeclarations(lua_State* L, const TablePtr& table, bool fallBacks) {
   int links = 0;
   for (const VLuaTable* t = table.get(); t != nullptr && links < kMaxStyleChain; ++links) {
-    lua_State* L = t->GetState();
-    if (L != nullptr && t->IsTable() && t->Push(L)) {
-      LuaRunTableFunctions(L);
-      lua_pop(L, 1);
-    }
+    lua_State* S = L != nullptr ? L : t->GetState();
+    if (S != nullptr && t->IsTable() && t->Push(S)) RunTopDeclarations(S);
     if (!fallBacks) break;
     t = t->GetParent().get();
   }
 }
+
+size_t VSceneController::DeclarationLevelBytes() { return kDeclarationLevelBytes; }
 
 void VSceneController::ApplyLayout(const VLuaTable& description) {
   static constexpr struct {
@@ -229,7 +283,15 @@ int VSceneController::NodeCreator(const NodePtr& parent, const TablePtr& style, 
   if (!lua_istable(L, 1))
     lua_binding::ArgError(L, 1, "Invalid Parameters to Node Creator. Expected 'table.");
   const std::string typeName = LuaToText(L, -1).CStr();
-  if (mParents.size() >= kMaxDeclarationDepth) luaL_error(L, "Scene declarations nest too deeply");
+  if (scene_walk::StackBeyondReserve() < kDeclarationLevelBytes) {
+    // The interpreter's own refusal would be discarded unsaid by the
+    // declaration runner of the enclosing node: this one is named here.
+    const std::string message = typeName + ": the node is not declared: declarations would nest " +
+                                std::to_string(mParents.size()) +
+                                " levels deep, deeper than the stack holds";
+    ReportLuaError(message.c_str());
+    luaL_error(L, "%s", message.c_str());
+  }
   const void* identity = lua_topointer(L, 1);
   if (std::find(mDeclaring.begin(), mDeclaring.end(), identity) != mDeclaring.end())
     luaL_error(L, "Scene declaration of type '%s' contains itself", typeName.c_str());
@@ -254,12 +316,12 @@ int VSceneController::NodeCreator(const NodePtr& parent, const TablePtr& style, 
   mDeclaring.push_back(identity);
   {
     DeclarationFrame frame(*this, node);
-    RunDeclarations(description, false);
+    RunDeclarations(L, description, false);
     if (style) {
       // The style's own declarations: every node declared under it receives
       // them after its own children, without the style.
       ClearStyle();
-      RunDeclarations(style, true);
+      RunDeclarations(L, style, true);
     }
   }
   mDeclaring.pop_back();
@@ -293,7 +355,7 @@ void VSceneController::RunTable(const NodePtr& node, const TablePtr& table) {
   node->ReadDescription(*table);
   {
     DeclarationFrame frame(*this, node);
-    RunDeclarations(table, true);
+    RunDeclarations(nullptr, table, true);
   }
   node->OnAddedToScene(*table);
 }

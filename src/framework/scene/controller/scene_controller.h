@@ -48,8 +48,12 @@ class VSceneController : public ILuaPackage,
   // hook's name on top. Answers its Lua result count.
   using Hook = std::function<int(const NodePtr& parent, const TablePtr& style, lua_State* L)>;
 
-  // Nested node declarations deeper than this raise a Lua error.
-  static constexpr size_t kMaxDeclarationDepth = 200;
+  // The native stack one level of nested node declarations takes at most
+  // (the interpreter's calls from the declaration runner to the node's
+  // hook and the hook's own frames, in a sanitized build; two thirds more
+  // than measured): a declaration is refused, with words, when the stack
+  // left below the reserve of the scene's walks holds no more.
+  static size_t DeclarationLevelBytes();
 
   // `manager` gives the main Lua state; the package also carries the Lua
   // methods of `managerMethods` (the scene manager's) when it is not null.
@@ -152,9 +156,15 @@ class VSceneController : public ILuaPackage,
 
   // The hook of every node type.
   int NodeCreator(const NodePtr& parent, const TablePtr& style, lua_State* L);
-  // Runs the declarations of a table; with `fallBacks`, also those of its
-  // chain of fall-back tables.
-  static void RunDeclarations(const TablePtr& table, bool fallBacks);
+  // Runs the declarations of a table on the Lua thread L (null: the
+  // table's own state); with `fallBacks`, also those of its chain of
+  // fall-back tables. Declarations nest by calls from C, of which each
+  // thread may nest only a few hundred: where L has few left, they run on
+  // a fresh thread of L's world, so that only the stack bounds how deep
+  // they go.
+  static void RunDeclarations(lua_State* L, const TablePtr& table, bool fallBacks);
+  // Runs the functions of the table on top of L, as above, and pops it.
+  static void RunTopDeclarations(lua_State* L);
   bool RunSceneScript(const NodePtr& node,
                       const std::function<bool(lua_State*, TString* error)>& run);
   // The style and radio-group frames that a parent and a Group{} open.

@@ -302,8 +302,7 @@ int VSceneController::LuaGroup(lua_State* L) {
   // A group opens its own style and radio-group frames under the same parent.
   PushGroupFrames();
   lua_pushvalue(L, 1);
-  LuaRunTableFunctions(L);
-  lua_pop(L, 1);
+  RunTopDeclarations(L);
   PopGroupFrames();
   return 0;
 }
@@ -322,8 +321,8 @@ int VSceneController::LuaMakeScene(lua_State* L) {
   node->ReadDescription(*description);
   mDeclaring.push_back(identity);
   // The description's own declarations, then the style's once.
-  RunDeclarations(description, false);
-  if (style) RunDeclarations(style, true);
+  RunDeclarations(L, description, false);
+  if (style) RunDeclarations(L, style, true);
   mDeclaring.pop_back();
   node->OnAddedToScene(*description);
   return 0;

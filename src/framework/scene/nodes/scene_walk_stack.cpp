@@ -59,6 +59,12 @@ int DeepestLevel() {
   return deepest;
 }
 
+size_t StackBeyondReserve() {
+  const size_t left = host::os::StackLeft();
+  thread_local const size_t reserve = ReserveBelow(host::os::ThisThreadStackSize());
+  return left > reserve ? left - reserve : 0;
+}
+
 bool MayGoDeeper(int level) {
   const size_t left = host::os::StackLeft();
   thread_local const size_t needed = ReserveBelow(host::os::ThisThreadStackSize()) + kLevelBytes;

@@ -39,6 +39,10 @@ int DeepestLevel(size_t stackSize);
 // The same for the calling thread's stack.
 int DeepestLevel();
 
+// The stack left below the caller's frame beyond the reserve kept below
+// walks: what nested work started here may use (0 when there is none).
+size_t StackBeyondReserve();
+
 // Whether a walk may go on to the level below the caller's: true while the
 // stack left holds a level and the reserve below walks. A walk told no leaves
 // the levels below out; the first time in a run, standard error and the log

@@ -48,6 +48,35 @@ function cases.glow_deep_chain(tick)
   return true
 end
 
+-- Declarations nested 250 deep, then 30,000 deep, each run into the window
+-- by RunTable: the first is built whole; the second as deep as the stack
+-- holds declarations, the node past that refused with words naming the depth.
+function cases.deep_declarations(tick)
+  local function chain(name, levels)
+    local d = Sprite{ name = name .. "_leaf" }
+    for i = 1, levels do d = Sprite{ name = name .. i, d } end
+    return d
+  end
+  local function height(name)
+    local node, levels = scene.GetNode("room", name), 0
+    while node and table.getn(node.GetChildren()) > 0 do
+      node, levels = node.GetChildren()[1], levels + 1
+    end
+    return levels
+  end
+  if tick == 1 then
+    local window = scene.GetNode("room", "window")
+    scene.RunTable(window, { chain("decl", 250) })
+    print("declared: " .. height("decl250") .. " levels under the top of 250")
+    scene.RunTable(window, { chain("deeper", 30000) })
+    local built = height("deeper30000")
+    print("declared deeper: " .. (built > 1000 and built < 30000 and "cut below the stack's end" or built))
+  elseif tick == 3 then
+    return false
+  end
+  return true
+end
+
 -- Runs f ten levels above the deepest a script can nest coroutines that
 -- resume each other, where little of the stack is left.
 local function at_the_stacks_end(f)
