@@ -150,7 +150,7 @@ bool LooksLikeTheMeter(uint32_t pixel) {
 // object still flies and fades, presses Escape (the question covers the
 // room, whose clock stops with the fade half-way) and goes back to the
 // title, which closes the room with the fade still running; then leaves the
-// game from the title.
+// game from the title once the find's flight would have ended.
 class FindThenLeaveForTheTitle {
  public:
   std::unique_ptr<TTask> Task(TPlatform& platform) {
@@ -191,6 +191,7 @@ class FindThenLeaveForTheTitle {
         return true;
       case 1:  // found: Escape at once
         if (!game || game->GetFound().size() == mFoundBefore) return true;
+        mFoundAt = now;
         PostKey(impl, 0x1B);
         mPhase = 2;
         return true;
@@ -200,8 +201,8 @@ class FindThenLeaveForTheTitle {
         PostClick(impl, 400, 285);
         mPhase = 3;
         return true;
-      case 3:  // the title is back: leave the game
-        if (!TitleMenuShown(impl)) return true;
+      case 3:  // the title is back: leave the game once the find's flight would be over
+        if (!TitleMenuShown(impl) || now < mFoundAt + 1000) return true;
         roomClosed = VHOGGame::Current() == nullptr || !VHOGGame::Current()->IsReady();
         PostKey(impl, 0x1B);
         mPhase = 4;
@@ -219,6 +220,7 @@ class FindThenLeaveForTheTitle {
   uint32_t mStart = 0;
   uint32_t mWait = 0;
   size_t mFoundBefore = 0;
+  uint32_t mFoundAt = 0;
   VHOGGame::ObjectPtr mObject;
 };
 
@@ -314,6 +316,8 @@ TEST_F(HOGRoomTest, LeavingTheRoomWhileAFoundObjectFadesClosesItCleanly) {
   EXPECT_TRUE(player.roomClosed) << printed;
   ExpectNotesInOrder(
       printed, {"hog found ", "quit dialog: title", "hog room closed: title", "quit dialog: yes"});
+  // Nothing of the room's is touched after it closed.
+  EXPECT_EQ(Log().find("invalid object"), std::string::npos) << Log();
 }
 
 }  // namespace

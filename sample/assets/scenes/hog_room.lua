@@ -137,6 +137,10 @@ end
 table.sort(names)
 sample.note("hog room to find: " .. table.concat(names, " "))
 
+-- The flights of found objects under way: each timer's id. They end with
+-- the room: what they touch goes with its layer.
+room.flights = {}
+
 -- A found object flies to its name in the list and fades; then the name
 -- goes out.
 function room.FlyToList(object)
@@ -145,11 +149,14 @@ function room.FlyToList(object)
   local to = slot and slot.GetPosition() or { x = 400, y = 566 }
   object.AddSceneEffect(effect.CreateEffect("SceneTransform", { time = 600, x = to.x - from.x, y = to.y - from.y }))
   object.AddSceneEffect(effect.CreateEffect("SceneFade", { init = 1, range = -1, time = 600 }))
-  hadex.StartTimer(650, function()
+  local flight
+  flight = hadex.StartTimer(650, function()
+    room.flights[flight] = nil
     object.SetVisible(false)
     if slot then slot.SetText("") end
     return false
   end)
+  room.flights[flight] = true
 end
 
 room.events = {
@@ -194,6 +201,8 @@ room.events = {
 function room.Close(result)
   if room.closed then return end
   room.closed = true
+  for flight in pairs(room.flights) do hadex.EndTimer(flight) end
+  room.flights = {}
   hadex.UnregisterCallbackTable(room.input)
   hoggame.Shutdown()
   sample.hogRoomOpen = false
