@@ -258,4 +258,31 @@ TEST_F(HostileScriptsTest, AnImageInSixteenThousandTilesIsShown) {
   EXPECT_EQ(pixel, 0x285078u) << std::hex << pixel;
 }
 
+// A game whose globals refuse names nobody declared, for setting and for
+// reading (scripts/strict.lua), plays on: the engine keeps its own globals
+// of the main state, of a thread, of the layers it opens (the scene files'
+// "MakeScene", the pause screen), of a node's script and of a particle
+// script whose globals are strict as well, without asking the game; the
+// script's own undeclared name is named once, at its place.
+TEST_F(HostileScriptsTest, GlobalsThatRefuseUndeclaredNamesLeaveTheEnginesOwnAlone) {
+  Play("strict_globals");
+  EXPECT_NE(printed.find("strict: thread started false\n"
+                         "strict: thread's error scripts/mainloop.lua:"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find(": a thread's fault"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("strict: read true 0\n"
+                         "strict: written true 7\n"),
+            std::string::npos)
+      << printed;
+  for (const char* line : {"strict: the second scene closed\n", "strict: the node plays true\n",
+                           "strict: particle value set true\n", "hostile: the game ends\n"})
+    EXPECT_NE(printed.find(line), std::string::npos) << line << printed;
+  // The second scene and the pause screen.
+  EXPECT_EQ(CountOf(printed, "strict: a scene opened\n"), 2u) << printed;
+  EXPECT_EQ(errors,
+            "[string \"table.insert( gCommandQueue, function() und...\"]:1: no new globals: "
+            "undeclared\n");
+}
+
 }  // namespace

@@ -470,6 +470,36 @@ TEST_F(QevProcessTest, AScriptThatNeverReturnsIsStoppedWhenTheGameIsAskedToClose
   }
 }
 
+// A game whose globals refuse names nobody declared (the usual "strict"
+// globals: both setting and reading such a name raise) closes on SIGTERM as
+// any other: the engine's own globals of the layer it opens and of its quit
+// script are no names of the game's, and the quit script runs and ends the
+// game with its own code.
+TEST_F(QevProcessTest, AGameWithStrictGlobalsClosesOnSigtermThroughItsQuitScript) {
+  const fs::path output = mRoot / "stdout.txt";
+  const pid_t pid = Start(
+      {"--multiple",
+       CopyGameWith(
+           mRoot, "examples/smallest",
+           {{"scripts/mainloop.lua",
+             "hadex.SetDisplay(320, 240, false)\n"
+             "setmetatable(_G, {\n"
+             "  __newindex = function(t, k) error('no new globals: ' .. tostring(k), 2) end,\n"
+             "  __index = function(t, k) error('no such global: ' .. tostring(k), 2) end,\n"
+             "})\n"
+             "hadex.StartTimer(10, function() print('strict: shown') return false end)\n"
+             "DoModal('scenes/hello.lua')\n"},
+            {"scripts/quit.lua", "print('strict: quitting')\nplatform.Exit(0)\n"}})},
+      {}, {}, output);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(OutputShows(output, "strict: shown\n", std::chrono::seconds(60))) << Log();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
+  EXPECT_NE(FileText(output).find("strict: quitting\n"), std::string::npos)
+      << FileText(output) << Log();
+  EXPECT_NE(Log().find("Framework core destroyed"), std::string::npos) << Log();
+}
+
 int Occurrences(const std::string& text, const std::string& part) {
   int count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))

@@ -12,6 +12,7 @@
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_stack_guard.h"
 #include "core/platform/script/script.h"
 #include "core/platform/script/script_code.h"
@@ -65,8 +66,7 @@ constexpr const char* kSearchPath = "?;assets/?;assets/fx/?";
 void CallGlobal(TScript& script, const char* name, double argument) {
   lua_State* L = script.GetState();
   TLuaStackGuard guard(L);
-  lua_pushstring(L, name);
-  lua_gettable(L, LUA_GLOBALSINDEX);
+  LuaGetGlobal(L, name);
   lua_pushnumber(L, argument);
   script.RunFunction(1, 0);
 }
@@ -98,9 +98,8 @@ TLuaParticleSystem::~TLuaParticleSystem() {
       lua_State* L = shared.script->GetState();
       TLuaStackGuard guard(L);
       const TString name = UpdateName(mId);
-      lua_pushstring(L, name.CStr());
       lua_pushnil(L);
-      lua_settable(L, LUA_GLOBALSINDEX);
+      LuaSetGlobal(L, name.CStr());
       lua_setgcthreshold(L, 0);
       lua_setgcthreshold(L, 20);
     }
@@ -140,9 +139,8 @@ void TLuaParticleSystem::InitScriptState() {
     }
     {
       TLuaStackGuard guard(L);
-      lua_pushstring(L, "ParticleMemberMT");
       lua_newtable(L);
-      lua_settable(L, LUA_GLOBALSINDEX);
+      LuaSetGlobal(L, "ParticleMemberMT");
     }
     made = true;
     if (mShared) {
@@ -187,8 +185,7 @@ std::shared_ptr<TParticleFunction> TLuaParticleSystem::MakeFunction(const TStrin
   lua_State* L = GetState();
   if (L != nullptr) {
     TLuaStackGuard guard(L);
-    lua_pushstring(L, "_ALERT");
-    lua_gettable(L, LUA_GLOBALSINDEX);
+    LuaGetGlobal(L, "_ALERT");
     if (lua_type(L, -1) == LUA_TFUNCTION) {
       const TString text = "Type not found: " + name;
       lua_pushlstring(L, text.CStr(), text.Length());
@@ -227,11 +224,8 @@ void TLuaParticleSystem::RunScriptChunk(const char* bytes, size_t length) {
   // system's own under its number.
   lua_State* L = mScript->GetState();
   TLuaStackGuard guard(L);
-  const TString name = UpdateName(mId);
-  lua_pushstring(L, name.CStr());
-  lua_pushstring(L, "Update");
-  lua_gettable(L, LUA_GLOBALSINDEX);
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaGetGlobal(L, "Update");
+  LuaSetGlobal(L, UpdateName(mId).CStr());
 }
 
 void TLuaParticleSystem::Update(uint32_t ms) {
@@ -269,12 +263,10 @@ int32_t TLuaParticleSystem::AddDataSource(const TString& name,
   lua_State* L = GetState();
   if (L != nullptr) {
     TLuaStackGuard guard(L);
-    lua_pushlstring(L, name.CStr(), name.Length());
     lua_pushboxeduserdata(L, reinterpret_cast<void*>(static_cast<uintptr_t>(member.Word())));
-    lua_pushstring(L, "ParticleMemberMT");
-    lua_gettable(L, LUA_GLOBALSINDEX);
+    LuaGetGlobal(L, "ParticleMemberMT");
     lua_setmetatable(L, -2);
-    lua_settable(L, LUA_GLOBALSINDEX);
+    LuaSetGlobal(L, {name.CStr(), name.Length()});
   }
   return base;
 }

@@ -21,6 +21,7 @@
 #include "core/particles/particle_renderer.h"
 #include "core/particles/particle_services.h"
 #include "core/platform/log/content_error.h"
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_values.h"
 #include "core/platform/script/script.h"
 #include "lua/lauxlib.h"
@@ -44,8 +45,7 @@ int32_t ToInt(lua_State* L, int index) { return LuaToInt(L, index); }
 
 void PushMember(lua_State* L, uint32_t word) {
   lua_pushboxeduserdata(L, reinterpret_cast<void*>(static_cast<uintptr_t>(word)));
-  lua_pushstring(L, kMemberMetatable);
-  lua_gettable(L, LUA_GLOBALSINDEX);
+  LuaGetGlobal(L, kMemberMetatable);
   lua_setmetatable(L, -2);
 }
 
@@ -53,8 +53,7 @@ void PushMember(lua_State* L, uint32_t word) {
 // value.
 bool ToMember(lua_State* L, int index, TParticleMember& member) {
   if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return false;
-  lua_pushstring(L, kMemberMetatable);
-  lua_gettable(L, LUA_GLOBALSINDEX);
+  LuaGetGlobal(L, kMemberMetatable);
   const bool isMember = lua_rawequal(L, -1, -2) != 0;
   lua_pop(L, 2);
   if (!isMember) return false;
@@ -153,8 +152,7 @@ void AppendConstant(TLuaParticleSystem& system, const float* values) {
 int CompileNode(lua_State* L, TLuaParticleSystem& system, const TString& typeName, int params) {
   const int count = lua_istable(L, params) ? lua_gettablesize(L, params) : 0;
   const size_t before = system.CompiledCount();
-  lua_pushstring(L, "CompileParameters");
-  lua_gettable(L, LUA_GLOBALSINDEX);
+  LuaGetGlobal(L, "CompileParameters");
   if (lua_istable(L, params)) {
     lua_pushvalue(L, params);
   } else {
@@ -258,8 +256,7 @@ int MakeValueNode(lua_State* L) {
   lua_pushnumber(L, count);
   lua_rawset(L, args);
   const int base = lua_gettop(L);
-  lua_pushstring(L, "CreateValue");
-  lua_gettable(L, LUA_GLOBALSINDEX);
+  LuaGetGlobal(L, "CreateValue");
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_pushvalue(L, args);
   lua_call(L, 2, LUA_MULTRET);
@@ -268,11 +265,10 @@ int MakeValueNode(lua_State* L) {
 
 void SetGlobalClosure(lua_State* L, const char* name, lua_CFunction function,
                       TParticleServices& services, uint32_t serial) {
-  lua_pushstring(L, name);
   lua_pushlightuserdata(L, &services);
   lua_pushnumber(L, serial);
   lua_pushcclosure(L, function, 2);
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobal(L, name);
 }
 
 struct BoundFunction {
@@ -312,7 +308,7 @@ int ReportParticleScriptError(lua_State* L) {
 void TLuaParticleSystem::RegisterGlobals() {
   lua_State* L = GetState();
   const int top = lua_gettop(L);
-  lua_register(L, "_ALERT", ReportParticleScriptError);
+  LuaSetGlobalFunction(L, "_ALERT", ReportParticleScriptError);
   SetGlobalClosure(L, "RandomRange", RandomRange, *mServices, 0);
   SetGlobalClosure(L, "RandomFloat", RandomFloat, *mServices, 0);
   for (const BoundFunction& bound : kBoundFunctions)
@@ -337,8 +333,7 @@ void TLuaParticleSystem::RegisterFunctionType(const TString& name, TParticleFact
   const int top = lua_gettop(L);
   // The name is a value here, never Lua text.
   lua_pushlstring(L, name.CStr(), name.Length());
-  lua_pushlstring(L, name.CStr(), name.Length());
   lua_pushcclosure(L, MakeValueNode, 1);
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobal(L, {name.CStr(), name.Length()});
   lua_settop(L, top);
 }

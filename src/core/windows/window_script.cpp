@@ -3,21 +3,22 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/platform/log/log.h"
-#include "core/platform/script/lua_stack_guard.h"
-#include "core/platform/script/lua_values.h"
-#include "core/platform/script/lua_function.h"
-#include "core/platform/script/lua_table.h"
-#include "core/platform/script/window_style.h"
 #include "core/platform/events/engine_keys.h"
-#include "core/windows/lua_handles.h"
+#include "core/platform/log/log.h"
+#include "core/platform/script/lua_function.h"
+#include "core/platform/script/lua_globals.h"
+#include "core/platform/script/lua_stack_guard.h"
+#include "core/platform/script/lua_table.h"
+#include "core/platform/script/lua_values.h"
+#include "core/platform/script/window_style.h"
 #include "core/windows/flash_host.h"
+#include "core/windows/lua_handles.h"
 #include "core/windows/modal_window.h"
 #include "core/windows/screen.h"
-#include "core/windows/window_manager.h"
-#include "core/windows/window_message.h"
 #include "core/windows/window_kinds.h"
 #include "core/windows/window_library_scripts.h"
+#include "core/windows/window_manager.h"
+#include "core/windows/window_message.h"
 #include "core/windows/window_message_types.h"
 #include "lua/lauxlib.h"
 #include "lua/lualib.h"
@@ -37,9 +38,8 @@ bool IsLuaName(const TString& name) {
 }
 
 void SetGlobalNumber(lua_State* state, const char* name, double value) {
-  lua_pushstring(state, name);
   lua_pushnumber(state, value);
-  lua_rawset(state, LUA_GLOBALSINDEX);
+  LuaSetGlobal(state, name);
 }
 
 }  // namespace
@@ -67,7 +67,6 @@ void TWindowScript::PublishConstants() {
   ENGINE_WINDOW_MESSAGE_TYPES(ENGINE_PUBLISH_MESSAGE_TYPE)
 #undef ENGINE_PUBLISH_MESSAGE_TYPE
   SetGlobalNumber(state, "kUserMessageBase", kUserMessageBase);
-  lua_pushstring(state, "KEYS");
   lua_newtable(state);
 #define ENGINE_PUBLISH_KEY(name, value) \
   lua_pushstring(state, #name);         \
@@ -75,7 +74,7 @@ void TWindowScript::PublishConstants() {
   lua_rawset(state, -3);
   ENGINE_KEY_CODES(ENGINE_PUBLISH_KEY)
 #undef ENGINE_PUBLISH_KEY
-  lua_rawset(state, LUA_GLOBALSINDEX);
+  LuaSetGlobal(state, "KEYS");
 }
 
 void TWindowScript::RunLibrary() {
@@ -133,13 +132,11 @@ void TWindowScript::RunQueuedCommands() {
   if (state == nullptr) return;
   TLuaStackGuard keep(state);
   mManager.DeliverQueuedMessages();
-  lua_pushstring(state, "gCommandQueue");
-  lua_gettable(state, LUA_GLOBALSINDEX);
+  LuaGetGlobal(state, "gCommandQueue");
   if (!lua_istable(state, -1)) return;
   const int queue = lua_gettop(state);
-  lua_pushstring(state, "gCommandQueue");
   lua_newtable(state);
-  lua_settable(state, LUA_GLOBALSINDEX);
+  LuaSetGlobal(state, "gCommandQueue");
   const int count = luaL_getn(state, queue);
   for (int index = 1; index <= count; ++index) {
     lua_rawgeti(state, queue, index);
@@ -154,15 +151,13 @@ bool TWindowScript::DeliverMessage(std::unique_ptr<TMessage> message, const TLua
   lua_State* state = GetState();
   if (!IsYielded()) {
     if (message) {
-      lua_pushstring(state, "gMessageToQueue");
       PushMessageValue(std::move(message));
-      lua_settable(state, LUA_GLOBALSINDEX);
+      LuaSetGlobal(state, "gMessageToQueue");
       DoLuaString("table.insert(gMessageQueue,gMessageToQueue); gMessageToQueue=nil;");
     }
     if (command != nullptr) {
-      lua_pushstring(state, "gMessageCommand");
       command->PushValue();
-      lua_settable(state, LUA_GLOBALSINDEX);
+      LuaSetGlobal(state, "gMessageCommand");
       DoLuaString("table.insert(gCommandQueue,gMessageCommand); gMessageCommand=nil;");
     }
     return true;
@@ -196,8 +191,7 @@ int TWindowScript::HandleGetMessage(lua_State* state) {
     Stop();
   }
   mWaitState = TScriptWaitState::kWaitingForMessage;
-  lua_pushstring(state, "gYieldResult");
-  lua_rawget(state, LUA_GLOBALSINDEX);
+  LuaGetGlobal(state, "gYieldResult");
   return lua_yield(state, 1);
 }
 

@@ -3,8 +3,9 @@
 // TWindowScript.
 
 #include "core/platform/gamestate/game_state.h"
-#include "core/platform/script/lua_values.h"
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_table.h"
+#include "core/platform/script/lua_values.h"
 #include "core/windows/hotkey_labels.h"
 #include "core/windows/lua_handles.h"
 #include "core/windows/window_manager.h"
@@ -313,9 +314,8 @@ constexpr TBinding kBindings[] = {
 void BindWindowScriptFunctions(TWindowScript& script) {
   lua_State* state = script.GetState();
   for (const TBinding& binding : kBindings) {
-    lua_pushstring(state, binding.name);
     lua_pushlightuserdata(state, &script);
     lua_pushcclosure(state, binding.function, 1);
-    lua_settable(state, LUA_GLOBALSINDEX);
+    LuaSetGlobal(state, binding.name);
   }
 }

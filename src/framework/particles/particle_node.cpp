@@ -6,6 +6,7 @@
 #include "core/particles/particle_services.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_stack_guard.h"
 #include "core/platform/script/script.h"
 #include "core/platform/script/script_code.h"
@@ -184,11 +185,7 @@ void V2DParticleNode::AddParticleSystem(const VLuaTable& description) {
       if (lua_type(L, -2) == LUA_TSTRING) {
         const TString key(lua_tostring(L, -2), static_cast<int>(lua_strlen(L, -2)));
         lua_pushvalue(L, -1);
-        if (LuaCopyTopValue(L, target)) {
-          lua_pushlstring(target, key.CStr(), key.Length());
-          lua_insert(target, -2);
-          lua_settable(target, LUA_GLOBALSINDEX);
-        }
+        if (LuaCopyTopValue(L, target)) LuaSetGlobal(target, {key.CStr(), key.Length()});
       }
       lua_pop(L, 1);
     }

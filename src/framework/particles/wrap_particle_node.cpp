@@ -4,6 +4,7 @@
 //   SetParticleSystemValue(system, global, value) -> boolean
 //   UpdateDataSource(system, source, numbers...)   -> boolean
 #include "core/particles/lua_particle_system.h"
+#include "core/platform/script/lua_globals.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_value_copy.h"
@@ -58,9 +59,7 @@ void V2DParticleNode::RegisterLuaMethods(VLuaMethodTable& methods) {
                           lua_tostring(L, 1), lua_tostring(L, 2), GetName().c_str()));
       lua_pushvalue(L, 3);
       if (LuaCopyTopValue(L, target)) {
-        lua_pushlstring(target, lua_tostring(L, 2), lua_strlen(L, 2));
-        lua_insert(target, -2);
-        lua_settable(target, LUA_GLOBALSINDEX);
+        LuaSetGlobal(target, {lua_tostring(L, 2), lua_strlen(L, 2)});
         set = true;
       }
     }

@@ -1,6 +1,7 @@
 // The Lua package "zone", the declaration globals ("MakeZones" and the
 // makers behind the declaration functions) and the declaration functions
 // named after the registered types.
+#include "core/platform/script/lua_globals.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_composite_values.h"
 #include "framework/core/binding/lua_utilities.h"
@@ -31,8 +32,7 @@ int MakeZones(lua_State* L) {
 // type name (upvalue 1), the description (upvalue 3) and where the
 // declaration was written (upvalues 4 and 5).
 int RunDeclaration(lua_State* L) {
-  lua_pushvalue(L, lua_upvalueindex(2));
-  lua_gettable(L, LUA_GLOBALSINDEX);
+  LuaGetGlobal(L, {lua_tostring(L, lua_upvalueindex(2)), lua_strlen(L, lua_upvalueindex(2))});
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_pushvalue(L, lua_upvalueindex(3));
   lua_pushvalue(L, lua_upvalueindex(4));
@@ -102,11 +102,7 @@ constexpr VLuaDoc kZoneDocs[] = {
      "zone. Nothing when the first is no text."},
 };
 
-void SetGlobal(lua_State* L, const char* name) {
-  lua_pushstring(L, name);
-  lua_insert(L, -2);
-  lua_settable(L, LUA_GLOBALSINDEX);
-}
+void SetGlobal(lua_State* L, const char* name) { LuaSetGlobal(L, name); }
 
 }  // namespace
 
@@ -145,9 +141,7 @@ void ZoneController::DefineLuaConstructor(const TString& typeName, const char* m
   lua_pushlstring(L, typeName.CStr(), typeName.Length());
   lua_pushstring(L, makerName);
   lua_pushcclosure(L, MakeDeclaration, 2);
-  lua_pushlstring(L, typeName.CStr(), typeName.Length());
-  lua_insert(L, -2);
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobal(L, {typeName.CStr(), typeName.Length()});
 }
 
 void ZoneController::RegisterLuaMethods(VLuaMethodTable& methods) {

@@ -1,5 +1,6 @@
 #include "core/platform/script/lua_function.h"
 
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_stack_guard.h"
 
 int TLuaFunction::Call() const {
@@ -8,8 +9,7 @@ int TLuaFunction::Call() const {
   PushValue();
   if (lua_type(state, -1) != LUA_TFUNCTION) return 0;
   const int base = lua_gettop(state);
-  lua_pushstring(state, "_ALERT");
-  lua_rawget(state, LUA_GLOBALSINDEX);
+  LuaGetGlobal(state, "_ALERT");
   lua_insert(state, base);
   return lua_pcall(state, 0, 1, base);
 }

@@ -11,6 +11,7 @@
 #include "core/platform/log/log.h"
 #include "core/platform/script/lua_file_layer.h"
 #include "core/platform/script/lua_function.h"
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_object_wrapper.h"
 #include "core/platform/script/lua_stack_guard.h"
 #include "core/platform/script/lua_values.h"
@@ -35,14 +36,6 @@ TDebugOutRoutine gDebugOutRoutine = DiscardDebugOut;
 std::unordered_set<const TScript*>& LiveScripts() {
   static std::unordered_set<const TScript*> scripts;
   return scripts;
-}
-
-// The host reads and writes its own globals raw, so that a metatable on the
-// globals (a "strict" mode that raises on unknown names, say) cannot raise
-// an error outside any protected call.
-void PushRawGlobal(lua_State* state, const char* name) {
-  lua_pushstring(state, name);
-  lua_rawget(state, LUA_GLOBALSINDEX);
 }
 
 const char* TopText(lua_State* state) {
@@ -81,9 +74,8 @@ int ToParams(lua_State* state) {
 // names the script in "_SCRIPT" and gets the libraries.
 int SetUpOpenedState(lua_State* state) {
   auto* script = static_cast<TScript*>(lua_touserdata(state, 1));
-  lua_pushstring(state, "_SCRIPT");
   lua_pushlightuserdata(state, script);
-  lua_rawset(state, LUA_GLOBALSINDEX);
+  LuaSetGlobal(state, "_SCRIPT");
   script->RegisterLibraries();
   return 0;
 }
@@ -144,13 +136,12 @@ void TScript::RegisterLibraries() {
   luaopen_table(mState);
   lua_settop(mState, top);
 
-  lua_register(mState, "_ALERT", Alert);
-  lua_pushstring(mState, "DebugOut");
+  LuaSetGlobalFunction(mState, "_ALERT", Alert);
   void* routine = lua_newuserdata(mState, sizeof gDebugOutRoutine);
   std::memcpy(routine, &gDebugOutRoutine, sizeof gDebugOutRoutine);
   lua_pushcclosure(mState, DebugOut, 1);
-  lua_settable(mState, LUA_GLOBALSINDEX);
-  lua_register(mState, "toparams", ToParams);
+  LuaSetGlobal(mState, "DebugOut");
+  LuaSetGlobalFunction(mState, "toparams", ToParams);
 
   const std::string_view dumpTable = HostChunk("chunks/dump_table.lua");
   if (lua_dobuffer(mState, dumpTable.data(), dumpTable.size(), "DumpTable") == LUA_ERRMEM)
@@ -192,7 +183,7 @@ void TScript::ReportFailure(const char* stage, const char* source) {
   Log("DoLuaString %s %s", message.CStr(), source);
 
   TLuaStackGuard guard(mState);
-  PushRawGlobal(mState, "LuaErrorMessage");
+  LuaGetGlobal(mState, "LuaErrorMessage");
   if (lua_isnil(mState, -1)) return;
   LuaPushEngineString(mState, message);
   ProtectedCall(1, 0);
@@ -232,7 +223,7 @@ int TScript::RunFunction(int argumentCount, int resultCount) {
 
 int TScript::ProtectedCall(int argumentCount, int resultCount) {
   const int handler = lua_gettop(mState) - argumentCount;
-  PushRawGlobal(mState, "_ALERT");
+  LuaGetGlobal(mState, "_ALERT");
   lua_insert(mState, handler);
   const int status = lua_pcall(mState, argumentCount, resultCount, handler);
   lua_remove(mState, handler);
@@ -240,12 +231,12 @@ int TScript::ProtectedCall(int argumentCount, int resultCount) {
 }
 
 void TScript::PushGetClosure() {
-  PushRawGlobal(mState, "GetClosure");
+  LuaGetGlobal(mState, "GetClosure");
   if (!lua_isnil(mState, -1)) return;
   lua_pop(mState, 1);
   // Named by its own text, like any chunk run from a string.
   lua_dostring(mState, HostChunk("chunks/get_closure.lua").data());
-  PushRawGlobal(mState, "GetClosure");
+  LuaGetGlobal(mState, "GetClosure");
 }
 
 void TScript::StartCoroutine() {
@@ -340,9 +331,8 @@ bool TScript::IsYielded() const {
 
 void TScript::SetGlobal(const char* name, const char* value) {
   TLuaStackGuard guard(mState);
-  lua_pushstring(mState, name);
   lua_pushstring(mState, value);
-  lua_rawset(mState, LUA_GLOBALSINDEX);
+  LuaSetGlobal(mState, name);
 }
 
 TString TScript::PopString() { return LuaPopString(mState); }
@@ -363,7 +353,7 @@ void TScript::DeletePendingWrappers() {
 
 TScript* TScript::FromState(lua_State* state) {
   TLuaStackGuard guard(state);
-  PushRawGlobal(state, "_SCRIPT");
+  LuaGetGlobal(state, "_SCRIPT");
   if (!lua_islightuserdata(state, -1)) return nullptr;
   auto* script = static_cast<TScript*>(lua_touserdata(state, -1));
   return LiveScripts().count(script) != 0 ? script : nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_stack_guard.h"
 #include "core/platform/script/lua_values.h"
 
@@ -17,13 +18,17 @@ bool TWindowStyle::PushFieldFrom(const TString& name, bool useDefaultStyle, std:
   // Only a "parent" chain can loop back; the window style and the default
   // style may well be the same table, and both are searched then.
   if (onTable && !useDefaultStyle) searched.push_back(lua_topointer(state, -1));
-  LuaPushEngineString(state, name);
-  lua_gettable(state, onTable ? -2 : LUA_GLOBALSINDEX);
+  if (onTable) {
+    LuaPushEngineString(state, name);
+    lua_gettable(state, -2);
+  } else {
+    LuaGetGlobal(state, {name.CStr(), name.Length()});
+  }
   if (!lua_isnil(state, -1)) return true;
   lua_pop(state, 1);
 
   if (useDefaultStyle) {
-    lua_getglobal(state, "gCurrentDefaultStyle");
+    LuaGetGlobal(state, "gCurrentDefaultStyle");
   } else if (onTable) {
     lua_pushstring(state, "parent");
     lua_gettable(state, -2);

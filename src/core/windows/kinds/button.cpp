@@ -1,6 +1,7 @@
 #include "core/windows/kinds/button.h"
 
 #include "core/platform/script/lua_function.h"
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_table.h"
 #include "core/platform/script/window_style.h"
 #include "core/render/texture/texture.h"
@@ -9,10 +10,10 @@
 #include "core/windows/kinds/window_kind_services.h"
 #include "core/windows/modal_window.h"
 #include "core/windows/screen.h"
+#include "core/windows/window_host.h"
 #include "core/windows/window_manager.h"
 #include "core/windows/window_message.h"
 #include "core/windows/window_script.h"
-#include "core/windows/window_host.h"
 #include "lua/lua.h"
 
 namespace {
@@ -39,10 +40,9 @@ void TButton::LuaAction::Execute(TButton& button) {
   if (TWindowScript* script = manager.GetScript()) {
     // The command can ask which button ran it; the name goes in as a value.
     lua_State* state = script->GetState();
-    lua_pushstring(state, "GetButtonName");
     lua_pushstring(state, button.GetName().CStr());
     lua_pushcclosure(state, ReturnButtonName, 1);
-    lua_settable(state, LUA_GLOBALSINDEX);
+    LuaSetGlobal(state, "GetButtonName");
   }
   manager.DeliverToScript(std::move(message), mFunction.get());
 }

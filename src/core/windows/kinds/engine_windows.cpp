@@ -2,6 +2,7 @@
 
 #include "core/platform/log/log.h"
 #include "core/platform/script/embedded_script.h"
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_stack_guard.h"
 #include "core/platform/script/lua_values.h"
 #include "core/windows/kinds/button.h"
@@ -64,19 +65,17 @@ TEngineWindows::TEngineWindows(const TEngineWindowParts& parts)
   if (const EmbeddedScript* splash = EngineSplashScripts().Find("../lua/engine_splash.lua")) {
     lua_dobuffer(state, splash->text.data(), splash->text.size(), "engine_splash");
   }
-  lua_pushstring(state, kReportFunction);
   lua_pushlightuserdata(state, this);
   lua_pushcclosure(state, ReportEngineSplash, 1);
-  lua_settable(state, LUA_GLOBALSINDEX);
+  LuaSetGlobal(state, kReportFunction);
 }
 
 TEngineWindows::~TEngineWindows() {
   if (mScript != nullptr) {
     lua_State* state = mScript->GetState();
     TLuaStackGuard guard(state);
-    lua_pushstring(state, kReportFunction);
     lua_pushnil(state);
-    lua_settable(state, LUA_GLOBALSINDEX);
+    LuaSetGlobal(state, kReportFunction);
   }
   if (mManager.GetServices() == mServices.get()) mManager.SetServices(nullptr);
 }
@@ -126,8 +125,7 @@ bool TEngineWindows::ShowSplash(const TString& image, int32_t durationMs, EndCal
   if (mScript == nullptr || IsBusy()) return false;
   lua_State* state = mScript->GetState();
   TLuaStackGuard guard(state);
-  lua_pushstring(state, kSplashRunner);
-  lua_gettable(state, LUA_GLOBALSINDEX);
+  LuaGetGlobal(state, kSplashRunner);
   if (!lua_isfunction(state, -1)) return false;
   const int request = mNextRequest++;
   mPending[request] = Pending{std::move(done), image, mManager.GetModalDepth()};

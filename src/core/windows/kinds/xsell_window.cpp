@@ -6,6 +6,7 @@
 
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_values.h"
 #include "core/platform/script/window_style.h"
 #include "core/platform/xml/xml_located_document.h"
@@ -43,12 +44,8 @@ TXSellWindow::TXSellWindow(TWindowManager& manager) : TWindow(manager) {
   if (TWindowKindServices* services = TWindowKindServices::Of(*this)) services->crossPromotion = this;
   if (TWindowScript* script = manager.GetScript()) {
     lua_State* state = script->GetState();
-    lua_pushstring(state, "SetupXSell");
-    lua_pushcfunction(state, LuaSetupXSell);
-    lua_settable(state, LUA_GLOBALSINDEX);
-    lua_pushstring(state, "LaunchGameLink");
-    lua_pushcfunction(state, LuaLaunchGameLink);
-    lua_settable(state, LUA_GLOBALSINDEX);
+    LuaSetGlobalFunction(state, "SetupXSell", LuaSetupXSell);
+    LuaSetGlobalFunction(state, "LaunchGameLink", LuaLaunchGameLink);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "framework/core/binding/lua_package.h"
+#include "core/platform/script/lua_globals.h"
 
 ILuaPackage::ILuaPackage(lua_State* L, const TString& name) : mName(name) {
   if (mName.IsEmpty()) return;
@@ -15,9 +16,8 @@ ILuaPackage::~ILuaPackage() {
 void ILuaPackage::Register(lua_State* L, const TString& name) {
   const TString& global = name.IsEmpty() ? mName : name;
   if (!L || global.IsEmpty()) return;
-  lua_pushstring(L, global.CStr());
   PushToLua(L);
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobal(L, {global.CStr(), global.Length()});
 }
 
 void ILuaPackage::Unregister(lua_State* L, const TString& name) {
@@ -28,9 +28,8 @@ void ILuaPackage::Unregister(lua_State* L, const TString& name) {
 
 void ILuaPackage::UnregisterGlobal(lua_State* L, const TString& name) {
   if (!L) return;
-  lua_pushstring(L, name.CStr());
   lua_pushnil(L);
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobal(L, {name.CStr(), name.Length()});
 }
 
 void ILuaPackage::AddToRegistry(lua_State* L, const TString& name, ILuaPackage* package) {

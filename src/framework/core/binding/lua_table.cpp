@@ -1,6 +1,7 @@
 #include "framework/core/binding/lua_table.h"
 
 #include "base/tree/depth_limit.h"
+#include "core/platform/script/lua_globals.h"
 #include "framework/core/binding/lua_table_text.h"
 #include "framework/core/binding/lua_utilities.h"
 
@@ -368,15 +369,7 @@ void VLuaTable::SetFunctionInfo(const TString& function, bool callForm) const {
 void VLuaTable::SetAsGlobal(lua_State* L, const TString& name) const {
   lua_State* target = L ? L : GetState();
   if (!target || !IsTable()) return;
-  lua_pushvalue(target, LUA_GLOBALSINDEX);
-  const int globals = lua_gettop(target);
-  lua_pushlstring(target, name.CStr(), name.Length());
-  if (!Push(target)) {
-    lua_settop(target, globals - 1);
-    return;
-  }
-  LuaProtectedSet(target, globals);
-  lua_pop(target, 1);
+  if (Push(target)) LuaSetGlobal(target, {name.CStr(), name.Length()});
 }
 
 TString VLuaTable::Dump(const TString& name, bool pretty, bool noFilter, int precision) const {

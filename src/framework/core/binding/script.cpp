@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/binding/lua_package.h"
 #include "framework/core/binding/lua_utilities.h"
@@ -129,7 +130,7 @@ std::shared_ptr<VScript> VScript::FindByState(lua_State* state) {
 
 TString VScript::GetLastError() const {
   if (!mState) return TString("");
-  lua_getglobal(mState, "gLastError");
+  LuaGetGlobal(mState, "gLastError");
   TString text = LuaToText(mState, -1);
   lua_pop(mState, 1);
   return text;
@@ -137,9 +138,8 @@ TString VScript::GetLastError() const {
 
 void VScript::SetLastError(const TString& text) {
   if (!mState) return;
-  lua_pushstring(mState, "gLastError");
   lua_pushlstring(mState, text.CStr(), text.Length());
-  lua_settable(mState, LUA_GLOBALSINDEX);
+  LuaSetGlobal(mState, "gLastError");
 }
 
 bool VScript::Fail(TString* errorOut) {

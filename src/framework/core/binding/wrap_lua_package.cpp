@@ -1,4 +1,5 @@
 // The global table "package": loading and unloading packages by name.
+#include "core/platform/script/lua_globals.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_package.h"
 #include "framework/core/binding/lua_utilities.h"
@@ -14,8 +15,7 @@ bool IsNameArgument(lua_State* L) {
 int LuaPackageLoad(lua_State* L) {
   if (!IsNameArgument(L)) lua_binding::ArgError(L, 1, "bad argument");
   const TString name = lua_type(L, 1) == LUA_TWSTRING ? TString(lua_tostring(L, 1)) : LuaToText(L, 1);
-  lua_pushstring(L, name.CStr());
-  lua_gettable(L, LUA_GLOBALSINDEX);
+  LuaGetGlobal(L, {name.CStr(), name.Length()});
   const bool loaded = lua_istable(L, -1);
   lua_pop(L, 1);
   if (loaded) return 0;
@@ -57,7 +57,6 @@ constexpr VLuaDoc kPackageDocs[] = {
 void OpenPackageTable(lua_State* L) {
   if (!L) return;
   VLuaWorld::Of(L);  // the registries package.load looks in
-  lua_pushstring(L, "package");
   lua_newtable(L);
   // Bound under their names, which their argument errors say.
   lua_pushstring(L, "load");
@@ -66,6 +65,6 @@ void OpenPackageTable(lua_State* L) {
   lua_pushstring(L, "unload");
   PushBoundClosure(L, "unload", 0, LuaPackageUnload);
   lua_rawset(L, -3);
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobal(L, "package");
   DocumentGlobals(L, "package", kPackageDocs);
 }

@@ -2,6 +2,7 @@
 // "StringReplace".
 #include <vector>
 
+#include "core/platform/script/lua_globals.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
@@ -70,19 +71,14 @@ constexpr VLuaDoc kReplaceDocs[] = {
 
 void RegisterLuaUtilityGlobals(lua_State* L, IStringTable* strings) {
   if (!L) return;
-  lua_pushstring(L, "pcall");
-  lua_pushcfunction(L, LuaPCallGlobal);
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobalFunction(L, "pcall", LuaPCallGlobal);
   if (strings) {
     // The string table lives as long as the program's main routine.
-    lua_pushstring(L, "GetString");
     lua_pushlightuserdata(L, strings);
     lua_pushcclosure(L, LuaGetString, 1);
-    lua_settable(L, LUA_GLOBALSINDEX);
+    LuaSetGlobal(L, "GetString");
     DocumentGlobals(L, "", kUtilityDocs);
   }
-  lua_pushstring(L, "StringReplace");
-  lua_pushcfunction(L, LuaStringReplace);
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobalFunction(L, "StringReplace", LuaStringReplace);
   DocumentGlobals(L, "", kReplaceDocs);
 }

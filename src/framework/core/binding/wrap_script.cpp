@@ -1,6 +1,7 @@
 // The Lua side of script objects: the globals of a root state and the
 // methods of a script object's proxy.
 #include "core/platform/log/log.h"
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/tasks/platform_time.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
@@ -77,11 +78,7 @@ void VScript::RegisterGlobals() {
       {"DebugOut", DebugOut}, {"Yield", LuaYield},     {"SetDelay", LuaSetDelay},
       {"Die", LuaDie},        {"GetTime", LuaGetTime}, {"NewThread", LuaNewThread},
   };
-  for (const auto& global : globals) {
-    lua_pushstring(mState, global.name);
-    lua_pushcfunction(mState, global.function);
-    lua_settable(mState, LUA_GLOBALSINDEX);
-  }
+  for (const auto& global : globals) LuaSetGlobalFunction(mState, global.name, global.function);
   DocumentGlobals(mState, "", kScriptGlobalDocs);
 }
 
@@ -197,18 +194,16 @@ void VScript::RegisterLuaMethods(VLuaMethodTable& methods) {
     if (mState) {
       const TString name = LuaToText(L, 1);
       const TString value = LuaToText(L, 2);
-      lua_pushstring(mState, name.CStr());
       lua_pushlstring(mState, value.CStr(), value.Length());
-      lua_settable(mState, LUA_GLOBALSINDEX);
+      LuaSetGlobal(mState, {name.CStr(), name.Length()});
     }
     return 0;
   });
   methods.AddRaw("SetGlobalNumber", [this](lua_State* L) {
     if (mState) {
       const TString name = LuaToText(L, 1);
-      lua_pushstring(mState, name.CStr());
       lua_pushnumber(mState, lua_tonumber(L, 2));
-      lua_settable(mState, LUA_GLOBALSINDEX);
+      LuaSetGlobal(mState, {name.CStr(), name.Length()});
     }
     return 0;
   });
@@ -225,7 +220,8 @@ void VScript::RegisterLuaMethods(VLuaMethodTable& methods) {
       lua_pushlstring(L, fallback.CStr(), fallback.Length());
       return 1;
     }
-    lua_getglobal(mState, LuaToText(L, 1).CStr());
+    const TString name = LuaToText(L, 1);
+    LuaGetGlobal(mState, {name.CStr(), name.Length()});
     const TString value = LuaToText(mState, -1);
     lua_pop(mState, 1);
     lua_pushlstring(L, value.CStr(), value.Length());
@@ -236,7 +232,8 @@ void VScript::RegisterLuaMethods(VLuaMethodTable& methods) {
       lua_pushnumber(L, lua_tonumber(L, 2));
       return 1;
     }
-    lua_getglobal(mState, LuaToText(L, 1).CStr());
+    const TString name = LuaToText(L, 1);
+    LuaGetGlobal(mState, {name.CStr(), name.Length()});
     const double value = lua_tonumber(mState, -1);
     lua_pop(mState, 1);
     lua_pushnumber(L, value);
@@ -247,7 +244,8 @@ void VScript::RegisterLuaMethods(VLuaMethodTable& methods) {
       lua_pushnil(L);
       return 1;
     }
-    lua_getglobal(mState, LuaToText(L, 1).CStr());
+    const TString name = LuaToText(L, 1);
+    LuaGetGlobal(mState, {name.CStr(), name.Length()});
     if (!lua_istable(mState, -1)) {
       lua_pop(mState, 1);
       lua_pushnil(L);

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "core/platform/script/lua_globals.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
@@ -80,18 +81,17 @@ int EventHookCollect(lua_State* L) {
 }
 
 void EnsureEventHookSentinel(lua_State* L) {
-  lua_getglobal(L, "__veventhook_gc");
+  LuaGetGlobal(L, "__veventhook_gc");
   const bool present = !lua_isnil(L, -1);
   lua_pop(L, 1);
   if (present) return;
-  lua_pushstring(L, "__veventhook_gc");
   lua_newuserdata(L, 1);
   lua_newtable(L);
   lua_pushstring(L, "__gc");
   lua_pushcfunction(L, EventHookCollect);
   lua_rawset(L, -3);
   lua_setmetatable(L, -2);
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobal(L, "__veventhook_gc");
 }
 
 int RegisterEventHook(lua_State* L) {
@@ -227,7 +227,7 @@ bool LuaPushDottedFunction(lua_State* L, const TString& name, int depth) {
       return false;
     }
     lua_pushlstring(L, part.CStr(), part.Length());
-    lua_gettable(L, -2);
+    LuaProtectedGet(L, -2);
     lua_remove(L, -2);
   }
   if (!lua_isfunction(L, -1)) {
@@ -277,13 +277,12 @@ void OpenEventHookTable(lua_State* L) {
       {"UnregisterGroupTable", UnregisterGroupTable}, {"UnregisterGroup", UnregisterGroup},
       {"DoGroupEvent", DoGroupEvent},
   };
-  lua_pushstring(L, "eventhook");
   lua_newtable(L);
   for (const auto& entry : functions) {
     lua_pushstring(L, entry.name);
     lua_pushcfunction(L, entry.function);
     lua_rawset(L, -3);
   }
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobal(L, "eventhook");
   DocumentGlobals(L, "eventhook", kEventHookDocs);
 }

@@ -1,3 +1,4 @@
+#include "core/platform/script/lua_globals.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/events/console_manager.h"
@@ -9,13 +10,12 @@ constexpr const char* kCommandGlobal = "command";
 }  // namespace
 
 void VConsoleManager::PublishAsCommand(lua_State* L, bool publish) {
-  lua_pushstring(L, kCommandGlobal);
   if (publish) {
     PushToLua(L);
   } else {
     lua_pushnil(L);
   }
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobal(L, kCommandGlobal);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "core/platform/script/lua_globals.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_composite_values.h"
 #include "framework/core/binding/lua_utilities.h"
@@ -96,7 +97,7 @@ int OpenColorPackage(lua_State* L) {
   AddClosure(L, "HSLFromRGB", LuaCallThreeFromColorThunk, reinterpret_cast<void*>(&HSLFromRGB));
   AddClosure(L, "HSVFromRGB", LuaCallThreeFromColorThunk, reinterpret_cast<void*>(&HSVFromRGB));
   AddClosure(L, "RGBToHex", LuaCallHexFromColorThunk, nullptr);
-  lua_setglobal(L, "color");
+  LuaSetGlobal(L, "color");
   DocumentGlobals(L, "color", kColorDocs);
   LuaRunString(L, FrameworkCoreScript("scripts/colors.lua"));
   DocumentGlobals(L, "", kColorConstructorDocs);

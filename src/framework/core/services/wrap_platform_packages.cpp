@@ -4,6 +4,7 @@
 #include "core/platform/events/engine_keys.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/file.h"
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_utilities.h"
@@ -16,11 +17,10 @@ namespace {
 // the table ends as the global `name`.
 template <typename Fill>
 void PublishTable(lua_State* L, const char* name, Fill fill) {
-  lua_pushstring(L, name);
   lua_newtable(L);
   VLuaMethodTable functions(L, lua_gettop(L), 0);
   fill(functions);
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobal(L, name);
 }
 
 void SetEngineConfig(TString key, TString value) { TSettingsStore::Global().SetConfig(key, value); }
@@ -124,7 +124,7 @@ int OpenPlatformPackage(lua_State* L, IFrameworkPlatform& platform) {
 }
 
 int OpenLocalizerPackage(lua_State* L, IStringTable& strings) {
-  lua_getglobal(L, "localizer");
+  LuaGetGlobal(L, "localizer");
   const bool present = !lua_isnil(L, -1);
   lua_pop(L, 1);
   if (present) return 0;

@@ -8,6 +8,7 @@
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/prefs/prefs.h"
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_values.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
@@ -71,9 +72,7 @@ VValueManager::VValueManager(lua_State* mainState, IStringTable* strings, VConso
   mContext->strings = strings;
   if (!mMainState) return;
   Register(mMainState, TString());
-  lua_pushstring(mMainState, "MakeValues");
-  lua_pushcfunction(mMainState, LuaRunTableFunctions);
-  lua_settable(mMainState, LUA_GLOBALSINDEX);
+  LuaSetGlobalFunction(mMainState, "MakeValues", LuaRunTableFunctions);
   LuaRunString(mMainState, FrameworkCoreScript("scripts/value_group.lua"));
 #define VALUE_DEFINE_DECLARATOR(name, kind) DefineDeclarator(#name, &kind::Create);
   VALUE_DECLARATORS(VALUE_DEFINE_DECLARATOR)

@@ -6,6 +6,7 @@
 
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_values.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
@@ -375,9 +376,8 @@ bool VSceneController::RunSceneScript(const NodePtr& node,
                                       const std::function<bool(lua_State*, TString* error)>& run) {
   lua_State* L = GetMainState();
   if (!node || L == nullptr) return false;
-  lua_pushstring(L, "MakeScene");
   PushBoundClosure(L, "MakeScene", GetLuaId(), [this](lua_State* S) { return LuaMakeScene(S); });
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobal(L, "MakeScene");
   bool ok = false;
   TString error;
   const uint64_t madeBefore = mScenesMade;
@@ -385,9 +385,8 @@ bool VSceneController::RunSceneScript(const NodePtr& node,
     DeclarationFrame frame(*this, node);
     ok = run(L, &error);
   }
-  lua_pushstring(L, "MakeScene");
   lua_pushnil(L);
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobal(L, "MakeScene");
   if (!ok) {
     // What the failed script declared into the node is held by the node
     // while it lives and goes with it (a layer that cannot open goes at

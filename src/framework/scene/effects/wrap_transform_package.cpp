@@ -1,5 +1,6 @@
 // The loadable Lua package "transform": the constant tables TRANSFORM_TYPE
 // and INTERP_TYPE, defined again at every load.
+#include "core/platform/script/lua_globals.h"
 #include "framework/scene/effects/scene_transform.h"
 #include "lua/lua.h"
 
@@ -18,11 +19,11 @@ int VSceneTransform::RegisterConstants(lua_State* L) {
 #define TRANSFORM_TYPE_FIELD(name, value) SetIntegerField(L, #name, value);
   TRANSFORM_TYPE_LIST(TRANSFORM_TYPE_FIELD)
 #undef TRANSFORM_TYPE_FIELD
-  lua_setglobal(L, "TRANSFORM_TYPE");
+  LuaSetGlobal(L, "TRANSFORM_TYPE");
   lua_newtable(L);
 #define INTERP_TYPE_FIELD(name, value) SetIntegerField(L, #name, value);
   INTERP_TYPE_LIST(INTERP_TYPE_FIELD)
 #undef INTERP_TYPE_FIELD
-  lua_setglobal(L, "INTERP_TYPE");
+  LuaSetGlobal(L, "INTERP_TYPE");
   return 0;
 }

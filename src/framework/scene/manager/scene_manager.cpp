@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/platform/log/log.h"
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_values.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/binding/lua_utilities.h"
@@ -25,16 +26,11 @@ const char kModalReturn[] = "__gModalReturn";
 const char kHoverUpdate[] = "hover";
 const char kTickUpdate[] = "tick";
 
-// Pushes __gModalReturn and clears it, both raw: a game whose globals table
-// refuses unknown names (reading an unset global is an error) would
-// otherwise fail here, in the tick and outside any protected call, each
-// time a layer closes without a value.
+// Pushes __gModalReturn and clears it.
 void TakeModalReturn(lua_State* L) {
-  lua_pushstring(L, kModalReturn);
-  lua_rawget(L, LUA_GLOBALSINDEX);
-  lua_pushstring(L, kModalReturn);
+  LuaGetGlobal(L, kModalReturn);
   lua_pushnil(L);
-  lua_rawset(L, LUA_GLOBALSINDEX);
+  LuaSetGlobal(L, kModalReturn);
 }
 
 }  // namespace
@@ -84,7 +80,7 @@ std::shared_ptr<VScript> VSceneManager::GetScript() {
   luaopen_io(L);
   luaopen_debug(L);
   lua_settop(L, 0);
-  lua_getglobal(L, "coroutine");
+  LuaGetGlobal(L, "coroutine");
   if (lua_istable(L, -1)) {
     lua_pushstring(L, "yield");
     lua_rawget(L, -2);
@@ -394,7 +390,7 @@ void VSceneManager::ProcessCommandQueue() {
   if (!thread) return;
   lua_State* T = thread->GetState();
   lua_settop(T, 0);
-  lua_getglobal(T, "_ProcessCmdQueue");
+  LuaGetGlobal(T, "_ProcessCmdQueue");
   if (!lua_isfunction(T, -1)) {
     lua_settop(T, 0);
     return;
@@ -475,7 +471,7 @@ bool VSceneManager::InjectFunction(const std::shared_ptr<VLuaFunction>& function
   if (!mMainScript || !mMainScript->IsValid() || !function) return false;
   lua_State* L = mMainScript->GetState();
   const int top = lua_gettop(L);
-  lua_getglobal(L, "_InjectCommand");
+  LuaGetGlobal(L, "_InjectCommand");
   if (!lua_isfunction(L, -1)) {
     lua_settop(L, top);
     return false;
@@ -504,8 +500,7 @@ bool VSceneManager::MayStillShow() const {
     if (thread->CoroutineActive() && thread->ResumeArmed()) return true;
   lua_State* L = mMainScript->GetState();
   const int top = lua_gettop(L);
-  lua_pushstring(L, "gCommandQueue");
-  lua_rawget(L, LUA_GLOBALSINDEX);
+  LuaGetGlobal(L, "gCommandQueue");
   const bool queued = lua_istable(L, -1) && lua_gettablesize(L, -1) > 0;
   lua_settop(L, top);
   return queued;
@@ -515,9 +510,9 @@ bool VSceneManager::HasCommandLoop() const {
   if (!mMainScript || !mMainScript->IsValid()) return false;
   lua_State* L = mMainScript->GetState();
   const int top = lua_gettop(L);
-  lua_getglobal(L, "gCommandQueue");
-  lua_getglobal(L, "_ProcessCmdQueue");
-  lua_getglobal(L, "_RunScript");
+  LuaGetGlobal(L, "gCommandQueue");
+  LuaGetGlobal(L, "_ProcessCmdQueue");
+  LuaGetGlobal(L, "_RunScript");
   const bool complete = lua_istable(L, -3) && lua_isfunction(L, -2) && lua_isfunction(L, -1);
   lua_settop(L, top);
   return complete;

@@ -5,6 +5,7 @@
 
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
@@ -40,7 +41,7 @@ std::function<int(lua_State*)> Guarded(const std::shared_ptr<VSceneManager*>& li
 
 void SetGlobalClosure(lua_State* L, const char* name, std::function<int(lua_State*)> call) {
   PushBoundClosure(L, name, 0, std::move(call));
-  lua_setglobal(L, name);
+  LuaSetGlobal(L, name);
 }
 
 // A node argument that is a scene window, else empty.
@@ -261,7 +262,7 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function, size_t replacin
   if (thread) {
     lua_State* T = thread->GetState();
     lua_settop(T, 0);
-    lua_getglobal(T, function);
+    LuaGetGlobal(T, function);
     if (lua_isfunction(T, -1)) {
       lua_pushvalue(L, 1);
       lua_xmove(L, T, 1);

@@ -5,6 +5,7 @@
 
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/script/script_code.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
@@ -66,14 +67,13 @@ void IScriptable::NewScript() {
   // node is gone the call raises an error instead of reaching it.
   mOwner.PushToLua(L);
   lua_pop(L, 1);
-  lua_pushstring(L, "__thread_complete");
   PushBoundClosure(L, "__thread_complete", mOwner.GetLuaId(), [this](lua_State* caller) {
     const TString function = lua_binding::ReadText(caller, 1);
     const TString thread = lua_binding::ReadText(caller, 2);
     ThreadComplete(caller, function, thread, lua_type(caller, 3) == LUA_TBOOLEAN && lua_toboolean(caller, 3));
     return 0;
   });
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobal(L, "__thread_complete");
   mScript->RunString(SceneScript("scripts/scriptable.lua"));
   if (!mInclude.IsEmpty()) RunInclude(mInclude);
 }
@@ -83,9 +83,8 @@ TString IScriptable::SelfFunctionChunk() { return SceneScript("scripts/self.lua"
 void IScriptable::DefineGetSelf() {
   if (!mScript) return;
   lua_State* L = mScript->GetState();
-  lua_pushstring(L, "GetSelf");
   PushBoundClosure(L, "GetSelf", mOwner.GetLuaId(), [this](lua_State* caller) { return mOwner.PushSelf(caller); });
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobal(L, "GetSelf");
 }
 
 bool IScriptable::RunInclude(const TString& name) {
@@ -140,7 +139,7 @@ std::shared_ptr<VScript> IScriptable::PrepareThread(const TString& function, con
   if (!thread) return {};
   lua_State* C = thread->GetState();
   if (!threadName.IsEmpty()) mThreads[threadName.CStr()] = C;
-  lua_getglobal(C, "__do_thread");
+  LuaGetGlobal(C, "__do_thread");
   lua_pushlstring(C, function.CStr(), function.Length());
   lua_pushlstring(C, threadName.CStr(), threadName.Length());
   return thread;
@@ -234,9 +233,8 @@ void IScriptable::StartPlayThread(const TString& function, int32_t argumentCount
   const std::shared_ptr<VScript> script = GetScript();
   if (!script) return;
   lua_State* L = script->GetState();
-  lua_pushstring(L, kPlayFunction);
   lua_pushlstring(L, function.CStr(), function.Length());
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobal(L, kPlayFunction);
   StartThread(function, argumentCount, kPlayThread);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/platform/script/lua_globals.h"
 #include "core/render/anim/animated_texture.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
@@ -69,12 +70,11 @@ void VAnimatedSprite::NewScript() {
   const std::shared_ptr<VScript> script = HasScript() ? GetScript() : nullptr;
   if (!script) return;
   lua_State* L = script->GetState();
-  lua_pushstring(L, "__vsprite_setframe");
   PushBoundClosure(L, "__vsprite_setframe", GetLuaId(), [this](lua_State* caller) {
     SetFrame(lua_binding::ReadInt(caller, 1));
     return 0;
   });
-  lua_settable(L, LUA_GLOBALSINDEX);
+  LuaSetGlobal(L, "__vsprite_setframe");
   DefineGetSelf();
   script->RunString(SceneScript("scripts/animated_sprite.lua"));
   script->RunString(SelfFunctionChunk());
@@ -94,7 +94,7 @@ void VAnimatedSprite::WriteDescription(VSceneDescription& out) const {
   if (!GetInclude().IsEmpty()) out.SetString("include", GetInclude().CStr());
   if (const std::shared_ptr<VScript>& script = GetExistingScript(); script && HasThread(kPlayThread)) {
     lua_State* L = script->GetState();
-    lua_getglobal(L, kPlayFunction);
+    LuaGetGlobal(L, kPlayFunction);
     const TString play = lua_type(L, -1) == LUA_TSTRING ? TString(lua_tostring(L, -1)) : TString();
     lua_pop(L, 1);
     if (!play.IsEmpty()) out.SetString("play", play.CStr());

@@ -1,5 +1,6 @@
 // The Lua global "GetTextSize": the last argument must be a text description
 // table; answers the width and height of its laid-out text.
+#include "core/platform/script/lua_globals.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/widgets/text/text_measure.h"
@@ -29,6 +30,6 @@ void VTextMeasure::RegisterLuaGlobal(lua_State* L, ContextSource context) {
     lua_pushnumber(state, extent.height);
     return 2;
   });
-  lua_setglobal(L, "GetTextSize");
+  LuaSetGlobal(L, "GetTextSize");
   DocumentGlobals(L, "", kMeasureDocs);
 }

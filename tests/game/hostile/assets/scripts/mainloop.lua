@@ -325,9 +325,56 @@ function cases.waiter_same_level(tick)
   return true
 end
 
+-- Globals that refuse names nobody declared (scripts/strict.lua), in the
+-- game's main state, in a node's script and in a particle script: what the
+-- engine keeps in globals of its own still works, and each script's own
+-- error is named at its place.
+setups = {}
+function setups.strict_globals()
+  dofile("scripts/strict.lua")
+  MakeStrict(_G)
+end
+
+function cases.strict_globals(tick)
+  if tick == 1 then
+    local thread = NewThread()
+    print("strict: thread started " .. tostring(thread.Start(function() error("a thread's fault") end)))
+    print("strict: thread's error " .. thread.GetLastError())
+    local read, value = pcall(thread.GetGlobalNumber, "nothere")
+    print("strict: read " .. tostring(read) .. " " .. tostring(value))
+    print("strict: written " .. tostring(pcall(thread.SetGlobalNumber, "madehere", 7)) .. " " ..
+          tostring(rawget(_G, "madehere")))
+    scene.InjectCommand("undeclared = 1")
+  elseif tick == 2 then
+    scene.InjectCommand(function()
+      DoModal("scenes/strict.lua")
+      print("strict: the second scene closed")
+    end)
+  elseif tick == 10 then
+    local window = scene.GetNode("room", "window")
+    local sprite = scene.CreateNode("AnimatedSprite", { name = "strictsprite", include = "scripts/strictnode.lua" })
+    window.AddChild(sprite)
+    sprite.Play("wiggle")
+    print("strict: the node plays " .. tostring(sprite.IsPlaying()))
+    local fx = scene.CreateNode("ParticleNode2D", { name = "strictfx" })
+    window.AddChild(fx)
+    fx.AddParticleSystem{ name = "strict", file = "fx/strict.lua", vars = { burst = 1 } }
+    print("strict: particle value set " .. tostring(fx.SetParticleSystemValue("strict", "burst", 2)))
+  elseif tick == 12 then
+    hadex.SetPauseScript("scenes/strict.lua")
+    pause.ShowPauseWindow()
+  elseif tick == 30 then
+    return false
+  end
+  return true
+end
+
 local case
 for name in pairs(cases) do
-  if IsEnabled(name) then case = cases[name] end
+  if IsEnabled(name) then
+    case = cases[name]
+    if rawget(_G, "setups")[name] then setups[name]() end
+  end
 end
 
 hadex.StartTimer(10, function(id, sinceLast, sinceStart, count)
