@@ -20,6 +20,7 @@
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
+#include "core/platform/script/lua_values.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/render/renderer/renderer.h"
 #include "core/windows/kinds/engine_windows.h"
@@ -69,7 +70,7 @@ std::string gProgramName = "qev";
 TString LoadErrorOf(lua_State* L, const char* path) {
   if (L == nullptr) return TString("no script state");
   const int top = lua_gettop(L);
-  const TString error = luaL_loadfile(L, path) != 0 ? LuaToText(L, -1) : TString("");
+  const TString error = luaL_loadfile(L, path) != 0 ? LuaErrorMessageText(L, -1) : TString("");
   lua_settop(L, top);
   return error;
 }

@@ -500,6 +500,38 @@ TEST_F(QevProcessTest, AGameWithStrictGlobalsClosesOnSigtermThroughItsQuitScript
   EXPECT_NE(Log().find("Framework core destroyed"), std::string::npos) << Log();
 }
 
+// A script that hands the engine a text of 2 GiB (string.rep at its
+// largest), more than an engine string holds, hears it as its own error, in
+// words; an error raised with that text is named, cut; the game ends as it
+// should, with nothing thrown past the scripts.
+TEST_F(QevProcessTest, ATextOfTwoGigabytesHandedToTheEngineIsTheScriptsError) {
+  const fs::path game = mRoot / "game";
+  fs::remove_all(game);
+  fs::copy(fs::path(ENGINE_SOURCE_DIR) / "examples" / "smallest", game,
+           fs::copy_options::recursive);
+  fs::copy(fs::path(ENGINE_SOURCE_DIR) / "tests" / "game" / "hostile", game,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  const fs::path output = mRoot / "stdout.txt";
+  const fs::path errors = mRoot / "stderr.txt";
+  const pid_t pid =
+      Start({"--multiple", "-wd=" + game.string(), "options=huge_text=1"}, {}, errors, output);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(120)), 0) << FileText(errors) << Log();
+  const std::string printed = FileText(output);
+  const size_t said = printed.find("huge: DebugOut false scripts/mainloop.lua:");
+  ASSERT_NE(said, std::string::npos) << printed;
+  EXPECT_NE(
+      printed.find(": DebugOut: a text of 2147483647 bytes is longer than the engine's strings "
+                   "hold (2147483646 bytes at most)\n",
+                   said),
+      std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("hostile: the game ends\n"), std::string::npos) << printed;
+  EXPECT_NE(FileText(errors).find("a [... the text goes on: 2147483647 bytes in all]\n"),
+            std::string::npos)
+      << FileText(errors).substr(0, 300);
+}
+
 int Occurrences(const std::string& text, const std::string& part) {
   int count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))

@@ -83,7 +83,7 @@ int SetNumParticles(lua_State* L) {
 int SetTexture(lua_State* L) {
   TLuaParticleSystem& system = SystemOf(L);
   const char* name = lua_tostring(L, 1);
-  if (name != nullptr) system.SetTexture(TString(name, static_cast<int>(lua_strlen(L, 1))));
+  if (name != nullptr) system.SetTexture(TString::FromBytes(name, lua_strlen(L, 1)));
   return 0;
 }
 
@@ -298,8 +298,10 @@ constexpr BoundFunction kBoundFunctions[] = {
 // the effect lives: it is reported as a content error instead, which names
 // each fault once ("<file>:<line>: <reason>").
 int ReportParticleScriptError(lua_State* L) {
-  const char* text = lua_tostring(L, 1);
-  ReportLuaError(TString(text != nullptr ? text : "(error object is not a string)"));
+  const TString text = LuaErrorMessageText(L, 1);
+  ReportLuaError(text.IsEmpty() && lua_type(L, 1) != LUA_TSTRING
+                     ? TString("(error object is not a string)")
+                     : text);
   return 0;
 }
 

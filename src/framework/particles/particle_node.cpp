@@ -183,7 +183,7 @@ void V2DParticleNode::AddParticleSystem(const VLuaTable& description) {
     lua_pushnil(L);
     while (lua_next(L, vars) != 0) {
       if (lua_type(L, -2) == LUA_TSTRING) {
-        const TString key(lua_tostring(L, -2), static_cast<int>(lua_strlen(L, -2)));
+        const TString key = TString::FromBytes(lua_tostring(L, -2), lua_strlen(L, -2));
         lua_pushvalue(L, -1);
         if (LuaCopyTopValue(L, target)) LuaSetGlobal(target, {key.CStr(), key.Length()});
       }

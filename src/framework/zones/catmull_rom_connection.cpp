@@ -29,7 +29,7 @@ void CatMullRomConnection::ReadDescription(const VLuaTable& description) {
       while (lua_next(L, table) != 0) {
         // Only strings name points (a number is not taken as its text).
         if (lua_type(L, -1) == LUA_TSTRING) {
-          const TString name(lua_tostring(L, -1), static_cast<int>(lua_strlen(L, -1)));
+          const TString name = TString::FromBytes(lua_tostring(L, -1), lua_strlen(L, -1));
           InsertCurvePoint(controller->ResolvePoint(name), -1);
         }
         lua_pop(L, 1);

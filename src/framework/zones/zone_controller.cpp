@@ -286,7 +286,7 @@ bool ReadDeclaration(lua_State* L, TString& typeName, std::shared_ptr<VLuaTable>
   const int type = lua_type(L, 1);
   if ((type != LUA_TSTRING && type != LUA_TNUMBER) || !lua_istable(L, 2)) return false;
   lua_pushvalue(L, 1);
-  typeName = TString(lua_tostring(L, -1), static_cast<int>(lua_strlen(L, -1)));
+  typeName = TString::FromBytes(lua_tostring(L, -1), lua_strlen(L, -1));
   lua_pop(L, 1);
   lua_pushvalue(L, 2);
   description = VLuaTable::FromStack(L);

@@ -648,4 +648,10 @@ void luaG_runerror(lua_State* L, const char* fmt, ...) {
     luaG_errormsg(L);
 }
 
+void luaG_hosterror(lua_State* L, const char* what) {
+    const char* name = NULL;
+    if (getfuncname(L->ci, &name) != NULL && name != NULL) luaG_runerror(L, "%s: %s", name, what);
+    luaG_runerror(L, "%s", what);
+}
+
 }  // namespace lua

@@ -53,6 +53,11 @@ void luaG_leaveinterrupts(global_State* g);
 [[noreturn]] void luaG_aritherror(lua_State* L, const TObject* p1, const TObject* p2);
 [[noreturn]] int luaG_ordererror(lua_State* L, const TObject* p1, const TObject* p2);
 [[noreturn]] void luaG_runerror(lua_State* L, const char* fmt, ...);
+// Raises, as the error of the C function running in L, what an exception of
+// the host's own said as it left that function (a bound of the host's types,
+// a text too long for its strings): the function's name, as its caller
+// calls it, before the words.
+[[noreturn]] void luaG_hosterror(lua_State* L, const char* what);
 [[noreturn]] void luaG_errormsg(lua_State* L);
 int luaG_checkcode(const Proto* pt);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "lua/core/ldebug.h"
@@ -78,6 +79,25 @@ int luaD_rawrunprotected(lua_State* L, Pfunc f, void* ud) {
     }
     g->nprotected--;
     return status;
+}
+
+// Calls the C function of the running call. The language's own errors and
+// memory running out pass as they are, to the protected call that catches
+// them; any other exception of the host's (a bound of its types, such as a
+// text too long for its strings) becomes the error of the script that made
+// the call, in the exception's words, where it would otherwise pass every
+// protected call and end the program.
+static int callhostfunction(lua_State* L) {
+    try {
+        return (*L->ci->func->c.f)(L);
+    } catch (const LuaError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The words become the language's message before the exception goes.
+        luaG_hosterror(L, e.what());
+    }
 }
 
 static void restore_stack_limit(lua_State* L) {
@@ -275,7 +295,7 @@ StkId luaD_precall(lua_State* L, StkId func) {
         ci->state = CI_C;  // a C function
         if (L->hookmask & LUA_MASKCALL) luaD_callhook(L, LUA_HOOKCALL, -1);
         // (the hook's own calls may have moved the array of call records)
-        n = (*L->ci->func->c.f)(L);  // do the actual call
+        n = callhostfunction(L);  // do the actual call
         if (n < 0) return L->top + 1;  // yielded: a result above the top says so
         return L->top - n;
     }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "lua/luaerrorplace.h"
@@ -132,6 +133,51 @@ TEST(LuaErrors, AnErrorRaisedWithoutAPlaceKeepsTheScriptsPlaceBesideIt) {
         EXPECT_EQ(lua_errorplace(L, -1, nullptr), nullptr);
         lua_pop(L, 1);
     }
+}
+
+// An exception of the host's own that leaves a C function (a bound of its
+// types, here a text too long) is the error of the script that made the
+// call, in the exception's words after the function's name as the script
+// calls it, with the script's place kept beside it; memory running out stays
+// the memory error; the state goes on.
+TEST(LuaErrors, AnExceptionOfTheHostLeavingACFunctionIsTheCallersError) {
+    struct Case {
+        const char* code;
+        int status;
+        const char* message;
+        int line;  // 0: no place kept
+    };
+    const Case cases[] = {
+        {"\nbounded('x')", LUA_ERRRUN, "bounded: a text too long", 2},
+        {"local t = {f = bounded}\nlocal x = 1\nt.f()", LUA_ERRRUN, "f: a text too long", 3},
+        {"local ok, e = pcall(ranged)\nerror(e, 0)", LUA_ERRRUN, "no such element", 1},
+        {"local co = coroutine.create(function()\n  bounded()\nend)\nlocal ok, e = coroutine.resume(co)\n"
+         "error(e, 0)",
+         LUA_ERRRUN, "bounded: a text too long", 2},
+        {"starved()", LUA_ERRMEM, "not enough memory", 0},
+    };
+    LuaTestState s;
+    lua_State* L = s.L;
+    lua_register(L, "bounded", [](lua_State*) -> int { throw std::length_error("a text too long"); });
+    lua_register(L, "ranged", [](lua_State*) -> int { throw std::out_of_range("no such element"); });
+    lua_register(L, "starved", [](lua_State*) -> int { throw std::bad_alloc(); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(luaL_loadbuffer(L, c.code, std::strlen(c.code), "=test"), 0);
+        EXPECT_EQ(lua_pcall(L, 0, 0, 0), c.status);
+        EXPECT_STREQ(lua_tostring(L, -1), c.message);
+        int line = -1;
+        const char* source = lua_errorplace(L, -1, &line);
+        if (c.line == 0) {
+            EXPECT_EQ(source, nullptr);
+        } else {
+            ASSERT_NE(source, nullptr);
+            EXPECT_STREQ(source, "test");
+            EXPECT_EQ(line, c.line);
+        }
+        lua_pop(L, 1);
+    }
+    EXPECT_EQ(s.eval("1 + 1"), "2");
 }
 
 TEST(LuaErrors, ErrorHandlersAndTheirFailures) {

@@ -181,22 +181,32 @@ std::string WithCrLf(const char* text) {
   return out;
 }
 
-// Cuts a message longer than kMaxMessageLength, without splitting a UTF-8
-// sequence, and marks the cut.
-void CapMessage(TString& message) {
-  if (message.Length() <= kMaxMessageLength) return;
+// Formats a message, cut after kMaxMessageLength bytes (without splitting a
+// UTF-8 sequence) with the cut marked. No more than that is ever held: a
+// text a script hands to the log may be gigabytes, more than any engine
+// string holds.
+TString FormatCapped(const char* format, va_list args) {
+  // Room for the bytes kept, the one after them that tells a cut, the NUL.
+  char text[kMaxMessageLength + 2];
+  text[0] = '\0';
+  va_list copy;
+  va_copy(copy, args);
+  const int written = std::vsnprintf(text, sizeof text, format, copy);
+  va_end(copy);
+  text[sizeof text - 1] = '\0';
+  // A negative count is a text past the formatter's own count (more than
+  // 2 GiB): cut as well.
+  if (written >= 0 && static_cast<unsigned>(written) <= kMaxMessageLength) return TString(text);
   unsigned end = kMaxMessageLength;
-  const char* text = message.CStr();
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  message.Erase(end);
-  message += kCutMarker;
+  text[end] = '\0';
+  return TString(text) + kCutMarker;
 }
 
 // Writes an error's message, cut as the log cuts it, to standard error;
 // answers the message.
 TString WriteToStandardError(const char* format, va_list args) {
-  TString message = TString::FormatV(format, args);
-  CapMessage(message);
+  const TString message = FormatCapped(format, args);
   std::fprintf(stderr, "%s\n", message.CStr());
   std::fflush(stderr);
   return message;
@@ -316,9 +326,7 @@ void LogV(const char* format, va_list args) {
 
   TString line(LocalTimeNow().text);
   line += ": ";
-  TString message = TString::FormatV(format, args);
-  CapMessage(message);
-  line += message;
+  line += FormatCapped(format, args);
   line += '\n';
 
   // Opened for writing without emptying it, and made when missing; what is

@@ -9,6 +9,23 @@ TString LuaToEngineString(lua_State* state, int index) {
   return text != nullptr ? TString(text) : TString();
 }
 
+TString LuaErrorMessageText(lua_State* state, int index) {
+  const int type = lua_type(state, index);
+  if (type != LUA_TSTRING && type != LUA_TNUMBER) return TString();
+  lua_pushvalue(state, index);  // tostring would turn a number slot into a string
+  const char* text = lua_tostring(state, -1);
+  const size_t length = lua_strlen(state, -1);
+  size_t kept = length;
+  if (length > kMaxErrorTextBytes) {
+    kept = kCutErrorTextBytes;
+    while (kept > 0 && (static_cast<unsigned char>(text[kept]) & 0xC0) == 0x80) --kept;
+  }
+  TString result = TString::FromBytes(text, kept);
+  lua_pop(state, 1);
+  if (kept < length) result += TString::Format(" [... the text goes on: %zu bytes in all]", length);
+  return result;
+}
+
 void LuaPushEngineString(lua_State* state, TString text) {
   lua_pushlstring(state, text.CStr(), text.Length());
 }

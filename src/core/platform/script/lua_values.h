@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,19 @@
 // The value at `index` as an engine string (`lua_tostring`, embedded NULs
 // cut): empty when it is neither a string nor a number.
 TString LuaToEngineString(lua_State* state, int index);
+
+// A script's error value as the engine keeps it for a report: whole up to
+// kMaxErrorTextBytes (a message with the trace of its calls); of a longer
+// one, the first kCutErrorTextBytes, short enough that a log line holding
+// them keeps the note of the cut.
+constexpr size_t kMaxErrorTextBytes = 16384;
+constexpr size_t kCutErrorTextBytes = 2048;
+
+// The error value at `index` as the text of a report: a string or number as
+// its text, cut (at a character boundary) with the cut and the length said
+// when it is longer than kMaxErrorTextBytes, since a script may raise a text
+// of gigabytes, more than an engine string holds; empty for any other value.
+TString LuaErrorMessageText(lua_State* state, int index);
 
 // Pushes the string's text.
 void LuaPushEngineString(lua_State* state, TString text);

@@ -38,14 +38,18 @@ std::unordered_set<const TScript*>& LiveScripts() {
   return scripts;
 }
 
-const char* TopText(lua_State* state) {
-  const char* text = lua_tostring(state, -1);
-  return text != nullptr ? text : "(error object is not a string)";
+// The error value on top as the text of a report (cut when a script raised
+// a text of gigabytes).
+TString TopText(lua_State* state) {
+  const TString text = LuaErrorMessageText(state, -1);
+  return text.IsEmpty() && lua_type(state, -1) != LUA_TSTRING
+             ? TString("(error object is not a string)")
+             : text;
 }
 
 // "_ALERT": the error handler of every protected call of the host.
 int Alert(lua_State* state) {
-  Log("Lua error: %s", TopText(state));
+  Log("Lua error: %s", TopText(state).CStr());
   return 0;
 }
 
@@ -177,9 +181,9 @@ void TScript::DoLuaString(const char* text, int length, int results) {
 
 void TScript::ReportFailure(const char* stage, const char* source) {
   // A run-time error reaches here as nil: "_ALERT" has logged it already.
-  const char* error = lua_tostring(mState, -1);
-  if (error == nullptr) return;
-  const TString message = TString::Format("Lua Error: %s\n\twhen %s", error, stage);
+  if (lua_type(mState, -1) != LUA_TSTRING && lua_type(mState, -1) != LUA_TNUMBER) return;
+  const TString message =
+      TString::Format("Lua Error: %s\n\twhen %s", LuaErrorMessageText(mState, -1).CStr(), stage);
   Log("DoLuaString %s %s", message.CStr(), source);
 
   TLuaStackGuard guard(mState);
@@ -245,8 +249,9 @@ void TScript::StartCoroutine() {
   bool resumed = false;
   const int status = ResumeState(0, resumed);
   if (status != 0) {
-    Log("lua_resume error: %s", TopText(mState));
-    ReportLuaError(TopText(mState));
+    const TString error = TopText(mState);
+    Log("lua_resume error: %s", error.CStr());
+    ReportLuaError(error);
     // Refused, the message lies above the function; failed, the base frame
     // holds only the message. Either way the result slot becomes nil.
     lua_settop(mState, slot - 1);
@@ -269,10 +274,11 @@ int TScript::Resume(int argumentCount) {
   bool resumed = false;
   const int status = ResumeState(argumentCount, resumed);
   if (status != 0) {
-    Log("lua_resume ERROR: %s", TopText(mState));
+    const TString error = TopText(mState);
+    Log("lua_resume ERROR: %s", error.CStr());
     // The thread is gone: what stopped it is named once on standard error
     // as well, with its script's file and line.
-    ReportLuaError(TopText(mState));
+    ReportLuaError(error);
     lua_pop(mState, 1);
     return status;
   }

@@ -1,6 +1,8 @@
 #include "core/platform/text/string.h"
 
+#include <locale.h>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -9,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <stdexcept>
 #include <string>
 
@@ -20,9 +21,21 @@ namespace {
 constexpr int kMinCapacity = 16;
 constexpr size_t kStackFormatBuffer = 4096;
 
-// Capacities are signed 32-bit; anything larger is refused before allocating.
+// The bound of texts, lowered by tests only.
+std::atomic<size_t> gMaxLength{TString::kMaxLength};
+
+// Capacities are signed 32-bit; a buffer for a longer text than the bound is
+// refused before allocating, saying what was asked.
 int CheckedCapacity(size_t bytes) {
-  if (bytes > static_cast<size_t>(INT32_MAX)) throw std::length_error("TString too long");
+  const size_t maxLength = gMaxLength.load(std::memory_order_relaxed);
+  if (bytes > maxLength + 1) {
+    char words[160];
+    std::snprintf(
+        words, sizeof words,
+        "a text of %zu bytes is longer than the engine's strings hold (%zu bytes at most)",
+        bytes - 1, maxLength);
+    throw std::length_error(words);
+  }
   return static_cast<int>(bytes);
 }
 
@@ -92,6 +105,19 @@ TString::TString(const char* bytes, int count) {
   mData = NewData(GrownCapacity(n + 1));
   if (n) std::memcpy(mData->text.get(), bytes, n);
   mData->text[n] = '\0';
+}
+
+TString TString::FromBytes(const char* bytes, size_t count) {
+  TString text;
+  const size_t n = bytes != nullptr ? count : 0;
+  text.mData = NewData(GrownCapacity(n + 1));
+  if (n) std::memcpy(text.mData->text.get(), bytes, n);
+  return text;
+}
+
+void TString::SetMaxLengthForTest(size_t maxLength) {
+  gMaxLength.store(maxLength == 0 || maxLength > kMaxLength ? kMaxLength : maxLength,
+                   std::memory_order_relaxed);
 }
 
 TString::TString(const TString& other) noexcept : mData(other.mData) {

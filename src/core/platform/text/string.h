@@ -23,9 +23,21 @@ class TString {
   // Count or position meaning "to the end" / "at the end".
   static constexpr unsigned kToEnd = 0xFFFFFFFFu;
 
+  // The longest text a string holds: the size of its buffer, the NUL
+  // included, is a signed 32-bit count. Anything that would make a longer
+  // text is refused before anything is allocated, with std::length_error
+  // in words (which a script that handed the text over hears as its error).
+  static constexpr size_t kMaxLength = INT32_MAX - 1;
+  // Lowers that bound (0 puts kMaxLength back), so that a test reaches the
+  // refusal without building gigabytes. For the whole process.
+  static void SetMaxLengthForTest(size_t maxLength);
+
   TString() noexcept = default;
   TString(const char* text);  // NOLINT: implicit by design, strings cross every interface
   TString(const char* bytes, int count);
+  // The `count` bytes, as the constructor from bytes and a count copies
+  // them, for a count of any size: more than kMaxLength is refused.
+  static TString FromBytes(const char* bytes, size_t count);
   TString(const TString& other) noexcept;
   TString(TString&& other) noexcept;
   ~TString();

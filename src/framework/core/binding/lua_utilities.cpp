@@ -10,6 +10,7 @@
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/script/lua_file_layer.h"
+#include "core/platform/script/lua_values.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/binding/script_error_log.h"
 #include "framework/core/framework_platform.h"
@@ -37,7 +38,7 @@ TString LuaTraceback(lua_State* L, int level) {
 TString LuaErrorText(lua_State* L, int index) {
   int line = 0;
   const char* source = lua_errorplace(L, index, &line);
-  const TString text = LuaToText(L, index);
+  const TString text = LuaErrorMessageText(L, index);
   return source ? TString::Format("%s:%d: %s", source, line, text.CStr()) : text;
 }
 
@@ -71,7 +72,7 @@ int LuaPCall(lua_State* L, int nargs, int nresults, bool logError) {
   lua_remove(L, handler);
   ScriptErrorLog& errors = ScriptErrorLog::Global();
   if (status != 0 && logError) {
-    const TString error = LuaToText(L, -1);
+    const TString error = LuaErrorMessageText(L, -1);
     errors.Add(error.IsEmpty() ? TString("(error object is not a string)") : error);
   } else {
     // Counts of repeated errors are written once their second is over.
@@ -92,10 +93,10 @@ bool RunLoadedChunk(lua_State* L, int loadStatus, TString* errorOut) {
   if (status == 0) {
     status = LuaPCall(L, 0, 0, reportHere);
   } else if (reportHere) {
-    ReportLuaError(LuaToText(L, -1));
+    ReportLuaError(LuaErrorMessageText(L, -1));
   }
   if (status == 0) return true;
-  const TString error = LuaToText(L, -1);
+  const TString error = LuaErrorMessageText(L, -1);
   if (errorOut) *errorOut = error;
   Log("Runscript Error: %s", error.CStr());
   lua_pop(L, 1);
@@ -141,11 +142,11 @@ bool LuaRunScriptFile(lua_State* L, const TString& path, TString* errorOut, int*
 
 bool LuaRunBuffer(lua_State* L, const char* text, size_t length, TString* errorOut) {
   if (!L) return false;
-  const TString name(text, static_cast<int>(length));
+  const TString name = TString::FromBytes(text, length);
   int status = luaL_loadbuffer(L, text, length, name.CStr());
   if (status == 0) status = LuaPCall(L, 0, 0, true);
   if (status == 0) return true;
-  if (errorOut) *errorOut = LuaToText(L, -1);
+  if (errorOut) *errorOut = LuaErrorMessageText(L, -1);
   lua_pop(L, 1);
   return false;
 }
@@ -166,7 +167,7 @@ void RunTableFunctions(lua_State* L, int depth,
     if (lua_type(L, -2) == LUA_TNUMBER && lua_isfunction(L, -1)) {
       lua_pushvalue(L, -1);
       if (LuaPCall(L, 0, 0, false) != 0) {
-        if (onFailure != nullptr) (*onFailure)(LuaToText(L, -1));
+        if (onFailure != nullptr) (*onFailure)(LuaErrorMessageText(L, -1));
         lua_pop(L, 1);
       }
     } else if (lua_type(L, -2) == LUA_TSTRING && TString(lua_tostring(L, -2)) == "parent" &&
@@ -223,7 +224,7 @@ TString LuaToText(lua_State* L, int index) {
   lua_pushvalue(L, index);  // tostring would turn a number slot into a string
   const char* text = lua_tostring(L, -1);
   length = lua_strlen(L, -1);
-  TString result(text, static_cast<int>(length));
+  TString result = TString::FromBytes(text, length);
   lua_pop(L, 1);
   return result;
 }

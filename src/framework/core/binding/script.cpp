@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/platform/script/lua_globals.h"
+#include "core/platform/script/lua_values.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/binding/lua_package.h"
 #include "framework/core/binding/lua_utilities.h"
@@ -143,7 +144,7 @@ void VScript::SetLastError(const TString& text) {
 }
 
 bool VScript::Fail(TString* errorOut) {
-  const TString error = LuaToText(mState, -1);
+  const TString error = LuaErrorMessageText(mState, -1);
   lua_pop(mState, 1);
   if (errorOut) *errorOut = error;
   SetLastError(error);
@@ -180,7 +181,7 @@ bool VScript::FinishRun(int base, int status, TString* errorOut) {
 bool VScript::RunBuffer(const char* text, size_t length, TString* errorOut) {
   if (!mState) return false;
   const int base = lua_gettop(mState);
-  const TString name(text, static_cast<int>(length));
+  const TString name = TString::FromBytes(text, length);
   int status = luaL_loadbuffer(mState, text, length, name.CStr());
   if (status == 0 && lua_isfunction(mState, -1)) status = LuaPCall(mState, 0, 1, true);
   return FinishRun(base, status, errorOut);

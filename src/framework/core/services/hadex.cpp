@@ -7,6 +7,7 @@
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
+#include "core/platform/script/lua_values.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/lua_utility_globals.h"
 #include "framework/core/binding/lua_wrapper.h"
@@ -40,7 +41,7 @@ ContentError LoadError(lua_State* L, const char* path) {
   if (status == LUA_ERRFILE)
     error = ContentError{path, 0, 0, TString::Format("the script cannot be read (%s)", std::strerror(why))};
   else if (status != 0)
-    error = ParseLuaError(LuaToText(L, -1), path);
+    error = ParseLuaError(LuaErrorMessageText(L, -1), path);
   lua_settop(L, top);
   return error;
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -381,6 +383,48 @@ TEST(TStringTest, FormatHasNoLengthLimit) {
   TString s("old");
   s.AssignFormat("%s%c%s", "ab", '|', "cd");
   EXPECT_STREQ(s.CStr(), "ab|cd");
+}
+
+// A text longer than a string holds is refused before anything is
+// allocated, in words that say how long it was and what the bound is, by
+// every way of making one: from a C string, from bytes of any count, by
+// concatenation, appending and formatting. (The bound lowered for the test.)
+TEST(TStringTest, ATextPastTheBoundIsRefusedInWords) {
+  struct Bound {
+    Bound() { TString::SetMaxLengthForTest(8); }
+    ~Bound() { TString::SetMaxLengthForTest(0); }
+  } bound;
+  const std::string nine(9, 'a');
+  const char* words =
+      "a text of 9 bytes is longer than the engine's strings hold (8 bytes at most)";
+  const std::vector<std::function<TString()>> makers = {
+      [&] { return TString(nine.c_str()); },
+      [&] { return TString(nine.c_str(), 9); },
+      [&] { return TString::FromBytes(nine.data(), nine.size()); },
+      [] { return TString("abcd") + TString("efghi"); },
+      [] {
+        TString text("abcdefgh");
+        text += 'i';
+        return text;
+      },
+      [] { return TString::Format("%s", "abcdefghi"); },
+  };
+  for (size_t i = 0; i < makers.size(); ++i) {
+    try {
+      makers[i]();
+      ADD_FAILURE() << "maker " << i << " made the text";
+    } catch (const std::length_error& error) {
+      EXPECT_STREQ(error.what(), words) << i;
+    }
+  }
+  EXPECT_EQ(TString::FromBytes(nine.data(), 8), TString("aaaaaaaa"));
+}
+
+// A count beyond the int range is a count like any other.
+TEST(TStringTest, FromBytesTakesAnyCount) {
+  EXPECT_EQ(TString::FromBytes("abc", 2), TString("ab"));
+  EXPECT_EQ(TString::FromBytes(nullptr, 5), TString());
+  EXPECT_THROW(TString::FromBytes("", size_t{1} << 32), std::length_error);
 }
 
 TEST(TStringTest, ByteOrderWithoutACollationLibrary) {

@@ -369,6 +369,42 @@ function cases.strict_globals(tick)
   return true
 end
 
+-- A text longer than the engine's strings hold, handed to each call that
+-- takes a text into one (the test lowers that bound, or the case "huge_text"
+-- builds the text at the real one): each call fails as the script's error,
+-- in words; an error raised with the text is named, cut.
+local function hand_over(text)
+  local calls = {
+    { "DebugOut", function() DebugOut(text) end },
+    { "GetString", function() GetString(text) end },
+    { "SetName", function() scene.CreateNode("Sprite", {}).SetName(text) end },
+    { "SetConfig", function() hadex.SetConfig(text, "x") end },
+    { "StringReplace", function() StringReplace(text, "a", "b") end },
+    { "SetString", function() value.SetString("big", text) end },
+    { "DoCommandString", function() command.DoCommandString(text) end },
+  }
+  for _, call in ipairs(calls) do
+    local ok, why = pcall(call[2])
+    print("big: " .. call[1] .. " " .. tostring(ok) .. " " .. string.gsub(tostring(why), "\n.*", ""))
+  end
+  hadex.StartTimer(0, function() error(text, 0) end)
+end
+
+function cases.big_texts(tick)
+  if tick == 1 then hand_over(string.rep("a", 1048577)) end
+  return tick < 10
+end
+
+function cases.huge_text(tick)
+  if tick == 1 then
+    local text = string.rep("a", 2147483664)
+    local ok, why = pcall(function() DebugOut(text) end)
+    print("huge: DebugOut " .. tostring(ok) .. " " .. string.gsub(tostring(why), "\n.*", ""))
+    hadex.StartTimer(0, function() error(text, 0) end)
+  end
+  return tick < 10
+end
+
 local case
 for name in pairs(cases) do
   if IsEnabled(name) then
