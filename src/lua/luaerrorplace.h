@@ -19,4 +19,11 @@
 // otherwise NULL.
 LUA_API const char* lua_errorplace(lua_State* L, int idx, int* line);
 
+// Raises the string on top as lua_error does, for a C function whose
+// message names no place of its own: the place of the nearest Lua code of
+// the running calls is kept beside it, as for the errors the language
+// raises itself while a C function runs, so that the host names the line of
+// the script that made the call.
+LUA_API int lua_placederror(lua_State* L);
+
 #endif

@@ -300,7 +300,7 @@ TEST_F(BrokenContentTest, AButtonCommandThatFailsIsNamedOnce) {
   const std::string game = BreakSample("scenes/title.lua", title);
   EXPECT_EQ(ClickOnTheTitle(game, 3, 400, 415, 1000), 3);  // "Options"
   EXPECT_EQ(CountOf(errors, place), 1u) << errors;
-  EXPECT_EQ(CountOf(Log(), place), 1u) << Log();
+  EXPECT_GT(CountOf(Log(), place), 1u) << Log();
 }
 
 // A damaged sound is named once with why, however often it plays, and is
@@ -542,7 +542,8 @@ TEST_F(BrokenContentTest, LargeSettingsAreReadAndAReadingGoneAstrayIsPlaced) {
 }
 
 // A particle script whose Update fails with a new text every frame is named
-// once, with its line; the garden goes on.
+// once on standard error, with its line; the log gets each of its errors
+// (their texts differ, and the log wraps); the garden goes on.
 TEST_F(BrokenContentTest, AParticleUpdateFailingEveryFrameIsNamedOnce) {
   std::string fireflies = SampleFile("fx/fireflies.lua");
   const std::string update = "function Update(seconds)\n";
@@ -566,7 +567,7 @@ TEST_F(BrokenContentTest, AParticleUpdateFailingEveryFrameIsNamedOnce) {
     return !clicked || ms < clickedAt + 4000;
   });
   EXPECT_EQ(CountOf(errors, place), 1u) << errors;
-  EXPECT_EQ(CountOf(Log(), place), 1u) << Log();
+  EXPECT_GT(CountOf(Log(), place), 1u) << Log();
 }
 
 // The match-three board opened (M over the title) with one of its files

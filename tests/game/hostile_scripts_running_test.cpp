@@ -1,6 +1,7 @@
 // Scripts that try to crash, hang or grow the game, played on the memory
 // backends from a small game folder (the smallest example with the cases of
 // tests/game/hostile over it), one case a run, chosen on the command line.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -316,6 +317,32 @@ TEST_F(HostileScriptsTest, ATextLongerThanTheEnginesStringsIsTheScriptsErrorInWo
   EXPECT_NE(errors.find("a [... the text goes on: 1048577 bytes in all]\n", raised),
             std::string::npos)
       << errors.substr(raised, 200);
+}
+
+// Different faults are each named once on standard error and in the log:
+// two raised with no place, the lines a particle script reports through
+// "_ALERT" and the compiler's "Type not found", each at the particle
+// script's line, and a call on a label whose scene has closed, at the line
+// of the script that made it.
+TEST_F(HostileScriptsTest, EachDifferentFaultIsNamed) {
+  Play("different_faults");
+  for (const char* named : {
+           "(unknown file): first fault without a place\n",
+           "(unknown file): second, another fault\n",
+           "fx/alerts.lua:4: alerts: the first line\n",
+           "fx/alerts.lua:5: alerts: the second line\n",
+           "fx/alerts.lua:6: Type not found: nosuchkind\n",
+       }) {
+    EXPECT_EQ(CountOf(errors, named), 1u) << named << errors;
+    const std::string line(named, std::strlen(named) - 1);
+    EXPECT_NE(Log().find(line + "\r\n"), std::string::npos) << named << Log();
+  }
+  const size_t mapper =
+      errors.find(": LuaMapper Error: Tried to call 'SetLabel' on an invalid object\n");
+  ASSERT_NE(mapper, std::string::npos) << errors;
+  EXPECT_EQ(errors.rfind("scripts/mainloop.lua:", mapper), errors.rfind('\n', mapper) + 1)
+      << errors;
+  EXPECT_NE(printed.find("hostile: the game ends\n"), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "core/particles/particle_renderer.h"
 #include "core/particles/particle_services.h"
 #include "core/platform/log/content_error.h"
+#include "core/platform/log/script_error_log.h"
 #include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_values.h"
 #include "core/platform/script/script.h"
@@ -293,15 +294,16 @@ constexpr BoundFunction kBoundFunctions[] = {
     {"Done", Done},
 };
 
-// "_ALERT" of a particle state. An effect's script runs every frame, so a
-// fault in its Update would otherwise be logged once a frame for as long as
-// the effect lives: it is reported as a content error instead, which names
-// each fault once ("<file>:<line>: <reason>").
+// "_ALERT" of a particle state: each line reaches the log, the first of
+// each fault also named on standard error (ScriptErrorLog), at the script's
+// line when the text names none of its own (a line the script reports, the
+// compiler's "Type not found"); an effect whose Update fails every frame
+// writes its error once and then a count a second.
 int ReportParticleScriptError(lua_State* L) {
   const TString text = LuaErrorMessageText(L, 1);
-  ReportLuaError(text.IsEmpty() && lua_type(L, 1) != LUA_TSTRING
-                     ? TString("(error object is not a string)")
-                     : text);
+  ScriptErrorLog::Global().Add(text.IsEmpty() && lua_type(L, 1) != LUA_TSTRING
+                                   ? TString("(error object is not a string)")
+                                   : LuaTextAtScriptPlace(L, text));
   return 0;
 }
 

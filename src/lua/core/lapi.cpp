@@ -722,6 +722,12 @@ const char* lua_setupvalue(lua_State* L, int funcindex, int n) {
     return name;
 }
 
+int lua_placederror(lua_State* L) {
+    api_checknelems(L, 1);
+    if (ttisstring(L->top - 1)) luaG_noteplace(L);
+    luaG_errormsg(L);
+}
+
 const char* lua_errorplace(lua_State* L, int idx, int* line) {
     const global_State* g = G(L);
     const TObject* o = luaA_indexAcceptable(L, idx);

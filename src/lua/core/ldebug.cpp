@@ -600,7 +600,7 @@ int luaG_ordererror(lua_State* L, const TObject* p1, const TObject* p2) {
 // The message on top was raised where no Lua code runs: it keeps no place,
 // as the language has it, and the place of the nearest Lua code of the
 // thread's running calls is kept beside it for the host (lua_errorplace).
-static void noteplace(lua_State* L) {
+void luaG_noteplace(lua_State* L) {
     global_State* g = G(L);
     g->placelesserror = NULL;
     CallInfo* ci = L->ci;
@@ -621,7 +621,7 @@ static void addinfo(lua_State* L, const char* msg) {
         luaO_chunkid(buff, p->source ? getstr(p->source) : "=?", LUA_IDSIZE);
         luaO_pushfstring(L, "%s:%d: %s", buff, line, msg);
     } else {
-        noteplace(L);
+        luaG_noteplace(L);
     }
 }
 

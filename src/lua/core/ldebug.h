@@ -59,6 +59,10 @@ void luaG_leaveinterrupts(global_State* g);
 // calls it, before the words.
 [[noreturn]] void luaG_hosterror(lua_State* L, const char* what);
 [[noreturn]] void luaG_errormsg(lua_State* L);
+// Keeps, beside the message on top (a string raised where no Lua code
+// runs), the place of the nearest Lua code of the thread's running calls
+// (lua_errorplace).
+void luaG_noteplace(lua_State* L);
 int luaG_checkcode(const Proto* pt);
 
 // Records the current positions of every active Lua call (first line event).

@@ -111,9 +111,20 @@ TEST(LuaErrors, AnErrorRaisedWithoutAPlaceKeepsTheScriptsPlaceBesideIt) {
         {"error('mine', 0)", "mine", 0},
         {"\nlocal x = nil + 1", "test:2: attempt to perform arithmetic on a nil value", 0},
         {"local ok, e = pcall(string.rep)\nerror(e, 0)", "bad argument #1 to `?' (string expected, got no value)", 0},
+        // A C function's own message: placed when it asks for it.
+        {"local x = 1\nplaced()", "no place of its own", 2},
+        {"unplaced()", "no place either", 0},
     };
     LuaTestState s;
     lua_State* L = s.L;
+    lua_register(L, "placed", [](lua_State* S) {
+        lua_pushstring(S, "no place of its own");
+        return lua_placederror(S);
+    });
+    lua_register(L, "unplaced", [](lua_State* S) {
+        lua_pushstring(S, "no place either");
+        return lua_error(S);
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         ASSERT_EQ(luaL_loadbuffer(L, c.code, std::strlen(c.code), "=test"), 0);

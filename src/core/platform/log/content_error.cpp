@@ -19,6 +19,10 @@ constexpr std::string_view kStackTrace = "\nstack trace:";
 
 std::mutex gReportedMutex;
 std::set<std::string> gReported;
+// What the record of the faults named holds, in bytes, and the faults
+// written past its bound.
+size_t gReportedBytes = 0;
+size_t gFaultsPastTheBound = 0;
 ContentErrorSink gSink = nullptr;
 
 // Where Lua's "<chunk>:<line>:" prefix ends: the position of the colon
@@ -59,24 +63,49 @@ bool IsOutOfMemory(const ContentError& error) {
          std::string_view(error.reason.CStr(), error.reason.Length()) == kOutOfMemory;
 }
 
-// What makes two reports the same fault. An error is its file and place,
-// whatever the reason says, so that a script failing at one line with a new
-// text each time (a counter in its message) is named once, and what is kept
-// grows with the places of a game's files, not with the texts; an error
-// without a line counts once per file, and one whose file is unknown once
-// in all (a script raising a new text with no place every frame is named
-// once, and nothing of each text is kept), apart from memory running out,
-// the engine's own fault. A warning is its place and its text: a reader may
-// say two things of one place (a value both repeated and not quoted), and
-// says each once.
+// The part of a reason that tells one fault from another: its text with the
+// numbers left out (a run of digits, with the letters of a hexadecimal
+// number or an exponent that follow it), so that a script failing with a
+// counter or an address in its message is one fault, and texts that differ
+// in words are two. A long reason is kept by its beginning and a hash of the
+// whole, so that what is kept of each fault stays small.
+std::string FaultText(const TString& reason) {
+  constexpr size_t kKeptBytes = 160;
+  const std::string_view text(reason.CStr(), reason.Length());
+  std::string fault;
+  size_t hash = 1469598103934665603u;
+  for (size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') {
+      while (i < text.size() && std::isalnum(static_cast<unsigned char>(text[i])) != 0) ++i;
+      c = '#';
+    } else {
+      ++i;
+    }
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    if (fault.size() < kKeptBytes) fault += c;
+  }
+  if (fault.size() >= kKeptBytes) fault += "#" + std::to_string(hash);
+  return fault;
+}
+
+// What makes two reports the same fault: the file, the place and the text
+// of the reason without its numbers (FaultText). A script failing at one
+// line with a new count in its text each frame is named once, and so is
+// one raising such a text with no place; a second fault, at the same place
+// or without one, is named as well. A warning is told apart from an error.
 std::string ReportKey(const ContentError& error) {
   std::string key(error.severity == ContentSeverity::kWarning ? "warning " : "");
   key.append(error.file.CStr(), error.file.Length());
-  key += ':' + std::to_string(error.line) + ':' + std::to_string(error.column);
-  if (error.severity == ContentSeverity::kWarning || IsOutOfMemory(error))
-    key += ": " + std::string(error.reason.CStr(), error.reason.Length());
-  return key;
+  key += ':' + std::to_string(error.line) + ':' + std::to_string(error.column) + ": ";
+  return key + FaultText(error.reason);
 }
+
+// The most the record of the faults named holds: a game that raises new
+// faults without end (texts that differ in words) keeps no more than that.
+constexpr size_t kMaxReportedBytes = size_t{256} << 10;
+// What a key costs beside its bytes (the record's node).
+constexpr size_t kKeyOverhead = 64;
 
 }  // namespace
 
@@ -104,16 +133,33 @@ bool ReportContentError(const ContentError& error, ContentErrorOutput output) {
     gSink(error, output);
     return true;
   }
+  size_t pastTheBound = 0;
   {
     // A fault written to the log alone may still be named later; a named
     // one is not written again in either form.
     const std::string key = ReportKey(error);
     std::lock_guard lock(gReportedMutex);
     if (gReported.count("named:" + key) != 0) return false;
-    const char* kind = output == ContentErrorOutput::kLogOnly ? "logged:" : "named:";
-    if (!gReported.insert(kind + key).second) return false;
+    const std::string kind = output == ContentErrorOutput::kLogOnly ? "logged:" : "named:";
+    if (gReported.count(kind + key) != 0) return false;
+    if (gReportedBytes + kind.size() + key.size() + kKeyOverhead > kMaxReportedBytes) {
+      pastTheBound = ++gFaultsPastTheBound;
+    } else {
+      gReported.insert(kind + key);
+      gReportedBytes += kind.size() + key.size() + kKeyOverhead;
+    }
   }
   const TString text = error.Describe();
+  if (pastTheBound > 0) {
+    // The record is full: the faults from here on go to the log, counted,
+    // and the first of them says so where the player looks.
+    if (pastTheBound == 1)
+      LogError("So many different faults were named that the record of them is full (%zu KiB): "
+               "faults from now on go to the log alone, counted",
+               kMaxReportedBytes >> 10);
+    Log("%s (fault %zu past the record)", text.CStr(), pastTheBound);
+    return true;
+  }
   switch (output) {
     case ContentErrorOutput::kNamed: LogError("%s", text.CStr()); break;
     case ContentErrorOutput::kLogOnly: Log("%s", text.CStr()); break;
@@ -242,6 +288,8 @@ void ForgetContentErrors() {
   {
     std::lock_guard lock(gReportedMutex);
     gReported.clear();
+    gReportedBytes = 0;
+    gFaultsPastTheBound = 0;
     forgetters = Forgetters();
   }
   for (void (*forget)() : forgetters) forget();

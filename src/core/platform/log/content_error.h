@@ -11,14 +11,15 @@
 // tables, settings, particle scripts, dialogs, level files, zone files,
 // sound pools, ...) to say why a file could not be read:
 // "<file>:<line>:<column>: <reason>" goes to the log and to standard error
-// (LogError), the line and column left out where they are 0. An error is
-// written once per run for its file and place (once per file where the
-// reader cannot place it, once in all where the file is unknown), whatever
-// its reason says: a reader called every frame over the same damaged file,
-// or a script failing at one line with a different text each frame, does
-// not repeat it. A warning is written once
-// per file, place and text: two different warnings at one place are both
-// written.
+// (LogError), the line and column left out where they are 0. Each fault is
+// written once per run: its file, its place and its reason with the numbers
+// left out tell it from another, so that a reader called every frame over
+// the same damaged file, or a script failing at one line (or with no place)
+// with a new count in its text each frame, does not repeat it, while a
+// second fault, at the same place or without one, is written too. A warning
+// is told apart from an error. What is kept of the faults written is
+// bounded (kMaxReportedBytes in the source): past it, faults go to the log
+// alone, counted, which is said once.
 
 // How bad a fault is: an error costs the player something of the file (the
 // file, or a part of it, is not taken); a warning is text the reader takes
@@ -53,7 +54,7 @@ enum class ContentErrorOutput { kNamed, kLogOnly, kStandardErrorOnly };
 
 // Reports an error of `file` at `line` and `column` (counted from 1; 0 for
 // unknown). Answers whether the report was written (false for a repeat of
-// the file and place).
+// the fault).
 bool ReportContentError(const TString& file, int line, int column, const TString& reason);
 bool ReportContentError(const ContentError& error,
                         ContentErrorOutput output = ContentErrorOutput::kNamed);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 
 TString LuaToEngineString(lua_State* state, int index) {
@@ -24,6 +25,16 @@ TString LuaErrorMessageText(lua_State* state, int index) {
   lua_pop(state, 1);
   if (kept < length) result += TString::Format(" [... the text goes on: %zu bytes in all]", length);
   return result;
+}
+
+TString LuaTextAtScriptPlace(lua_State* state, const TString& text) {
+  if (ParseLuaError(text).line > 0) return text;
+  lua_Debug frame;
+  for (int level = 0; lua_getstack(state, level, &frame); ++level) {
+    if (lua_getinfo(state, "Sl", &frame) == 0 || frame.currentline <= 0) continue;
+    return TString::Format("%s:%d: %s", frame.short_src, frame.currentline, text.CStr());
+  }
+  return text;
 }
 
 void LuaPushEngineString(lua_State* state, TString text) {

@@ -30,6 +30,12 @@ constexpr size_t kCutErrorTextBytes = 2048;
 // of gigabytes, more than an engine string holds; empty for any other value.
 TString LuaErrorMessageText(lua_State* state, int index);
 
+// A script's report (an error, a line handed to "_ALERT") as it is named:
+// a text that names no place of its own ("<file>:<line>: ...") is put at
+// the file and line of the Lua code running nearest the top of the state's
+// calls, when there is one.
+TString LuaTextAtScriptPlace(lua_State* state, const TString& text);
+
 // Pushes the string's text.
 void LuaPushEngineString(lua_State* state, TString text);
 

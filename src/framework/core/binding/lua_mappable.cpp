@@ -7,6 +7,7 @@
 #include "core/platform/text/string.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_utilities.h"
+#include "lua/luaerrorplace.h"
 
 namespace {
 
@@ -136,7 +137,8 @@ void ILuaMappable::RaiseDeadObjectError(lua_State* L, const char* key, uint32_t 
       TString::Format("LuaMapper Error: Tried to call '%s' on an invalid object\n%s", key, proxy.CStr());
   Log("%s", message.CStr());
   lua_pushstring(L, message.CStr());
-  lua_error(L);
+  // The script's line that called on the object is named beside the text.
+  lua_placederror(L);
   __builtin_unreachable();
 }
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/platform/log/script_error_log.h"
 #include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_values.h"
 #include "core/platform/settings/settings_store.h"
@@ -11,7 +12,6 @@
 #include "framework/core/binding/lua_world.h"
 #include "framework/core/binding/lua_wrapper.h"
 #include "framework/core/binding/safe_close_state.h"
-#include "framework/core/binding/script_error_log.h"
 #include "lua/lauxlib.h"
 #include "lua/lualib.h"
 

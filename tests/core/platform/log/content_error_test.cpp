@@ -12,6 +12,12 @@
 
 namespace {
 
+size_t CountOf(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
 class ContentErrorTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -49,28 +55,71 @@ TEST_F(ContentErrorTest, AnErrorIsNamedOnceWithItsPlaceOnStandardErrorAndInTheLo
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "strings.xml:9:40: the row is cut off\n");
 }
 
-// A script failing at one line with a new text each time (a frame counter
-// in its message) is named once; a file the reader cannot place is named
-// once whatever it says, and so is an unknown file (a script raising a new
-// text with no place each frame), apart from memory running out.
-TEST_F(ContentErrorTest, AFaultIsNamedOncePerFileAndPlaceWhateverItsText) {
+// Each different fault is named once, whatever numbers its text holds: a
+// script failing at one line with a frame counter in its message, or one
+// raising such a text with no place, is named once; a second fault at the
+// same place, in the same file without a place, or with no place at all,
+// is named as well.
+TEST_F(ContentErrorTest, EachDifferentFaultIsNamedOnceWhateverItsNumbers) {
   testing::internal::CaptureStderr();
-  for (int frame = 1; frame <= 50; ++frame)
-    ReportLuaError(TString::Format("fx/sparks.lua:12: frame %d", frame));
-  ReportLuaError("fx/sparks.lua:13: another line");
-  ReportContentError("images/cut.png", 0, 0, "Read Error");
-  ReportContentError("images/cut.png", 0, 0, "the file cannot be opened");
-  EXPECT_TRUE(ReportLuaError("no place given"));
-  for (int frame = 1; frame <= 50; ++frame)
-    EXPECT_FALSE(ReportLuaError(TString::Format("no place given at frame %d", frame)));
+  for (int frame = 1; frame <= 50; ++frame) {
+    EXPECT_EQ(ReportLuaError(TString::Format("fx/sparks.lua:12: frame %d", frame)), frame == 1);
+    EXPECT_EQ(ReportLuaError(TString::Format("storm %d", frame)), frame == 1);
+    EXPECT_EQ(ReportLuaError(TString::Format("a table: 0x%x left at %d", 0x5e00 + frame, frame)),
+              frame == 1);
+  }
+  EXPECT_TRUE(ReportLuaError("fx/sparks.lua:12: another fault at that line"));
+  EXPECT_TRUE(ReportLuaError("fx/sparks.lua:13: another line"));
+  EXPECT_TRUE(ReportContentError("images/cut.png", 0, 0, "Read Error"));
+  EXPECT_TRUE(ReportContentError("images/cut.png", 0, 0, "the file cannot be opened"));
+  EXPECT_FALSE(ReportContentError("images/cut.png", 0, 0, "Read Error"));
+  EXPECT_TRUE(ReportLuaError("second, another fault"));
   EXPECT_TRUE(ReportLuaError("not enough memory"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "fx/sparks.lua:12: frame 1\n"
+            "(unknown file): storm 1\n"
+            "(unknown file): a table: 0x5e01 left at 1\n"
+            "fx/sparks.lua:12: another fault at that line\n"
             "fx/sparks.lua:13: another line\n"
             "images/cut.png: Read Error\n"
-            "(unknown file): no place given\n"
+            "images/cut.png: the file cannot be opened\n"
+            "(unknown file): second, another fault\n"
             "The game's scripts ran out of memory (not enough memory)\n");
   EXPECT_EQ(ReadLog().find("frame 2"), std::string::npos) << ReadLog();
+}
+
+// What is kept of the faults named is bounded: a game raising new faults
+// without end (texts that differ in words, not numbers) has them named
+// until the record is full, which is said once; every later one goes to the
+// log, counted, and nothing more to standard error.
+TEST_F(ContentErrorTest, AFullRecordOfFaultsIsSaidOnceAndTheRestCounted) {
+  const auto words = [](int n) {
+    std::string text;
+    for (; n > 0; n /= 26) text += static_cast<char>('a' + n % 26);
+    return text;
+  };
+  testing::internal::CaptureStderr();
+  constexpr int kFaults = 6000;
+  for (int i = 1; i <= kFaults; ++i)
+    EXPECT_TRUE(ReportLuaError(("fault " + words(i)).c_str())) << i;
+  const std::string said = testing::internal::GetCapturedStderr();
+  const size_t full =
+      said.find("So many different faults were named that the record of them is full");
+  ASSERT_NE(full, std::string::npos);
+  EXPECT_EQ(said.find('\n', full), said.size() - 1) << "nothing named after the record filled";
+  const size_t named = CountOf(said, "(unknown file): fault ");
+  EXPECT_GT(named, 1000u);
+  EXPECT_LT(named, static_cast<size_t>(kFaults));
+  // The log wraps: the last of the faults past the record is in it.
+  EXPECT_NE(ReadLog().find("(unknown file): fault " + words(kFaults) + " (fault " +
+                           std::to_string(kFaults - named) + " past the record)"),
+            std::string::npos);
+  // A new run names them afresh.
+  ForgetContentErrors();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(ReportLuaError(("fault " + words(kFaults)).c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "(unknown file): fault " + words(kFaults) + "\n");
 }
 
 // A warning is dropped only where its place and its text repeat: a value
@@ -97,9 +146,9 @@ TEST_F(ContentErrorTest, AWarningIsDroppedOnlyWhereItsPlaceAndTextRepeat) {
     EXPECT_NE(at, std::string::npos) << line << " in " << log;
     EXPECT_EQ(log.find(line, at + 1), std::string::npos) << line << " once in " << log;
   }
-  // An error at a place is still written once, whatever its text.
+  // An error at that place is a fault of its own, written once.
   EXPECT_TRUE(ReportContentError("k.xml", 1, 13, "an error"));
-  EXPECT_FALSE(ReportContentError("k.xml", 1, 13, "another error"));
+  EXPECT_FALSE(ReportContentError("k.xml", 1, 13, "an error"));
 }
 
 TEST_F(ContentErrorTest, LuaMessagesAreSplitIntoFileLineAndReason) {

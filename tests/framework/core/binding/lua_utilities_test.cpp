@@ -1,6 +1,6 @@
 #include "framework/core/binding/lua_utilities.h"
 #include "../hadex_fixture.h"
-#include "framework/core/binding/script_error_log.h"
+#include "core/platform/log/script_error_log.h"
 #include "framework/core/binding/string_hash.h"
 #include "support/temp_folder.h"
 

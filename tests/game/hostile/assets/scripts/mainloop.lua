@@ -325,6 +325,31 @@ function cases.waiter_same_level(tick)
   return true
 end
 
+-- Different faults, each named once: two without a place, the lines a
+-- particle script reports through "_ALERT" and the compiler's, and a call on
+-- a label whose scene has closed, from a line of this file.
+function cases.different_faults(tick)
+  if tick == 1 then
+    hadex.StartTimer(0, function() error("first fault without a place", 0) end)
+    hadex.StartTimer(0, function() error("second, another fault", 0) end)
+  elseif tick == 2 then
+    local fx = scene.CreateNode("ParticleNode2D", { name = "alertfx" })
+    scene.GetNode("room", "window").AddChild(fx)
+    fx.AddParticleSystem{ name = "alerts", file = "fx/alerts.lua" }
+  elseif tick == 3 then
+    scene.InjectCommand(function() DoModal("scenes/outlived.lua") end)
+  elseif tick == 8 then
+    local label = scene.GetNode("outlived", "outlivedlabel")
+    PopModal()
+    hadex.StartTimer(0, function()
+      label.SetLabel("#gone")
+    end)
+  elseif tick == 40 then
+    return false
+  end
+  return true
+end
+
 -- Globals that refuse names nobody declared (scripts/strict.lua), in the
 -- game's main state, in a node's script and in a particle script: what the
 -- engine keeps in globals of its own still works, and each script's own

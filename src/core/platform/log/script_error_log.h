@@ -9,16 +9,16 @@
 
 #include "core/platform/text/string.h"
 
-// Writes the errors that protected calls into Lua catch. Each error goes
-// to the log as it comes; the first at its file and line is also named on
-// standard error (ReportLuaError). An error whose text (stack trace and
-// all) was written less than a second ago is counted instead, and once that
-// second is over the count is written in one line: "<the error's first
-// line>: the same error again N times in the last second". So a timer that
-// fails every frame writes its error once and then a line a second, while
-// different errors, even at one place, are each written. Only a few errors
-// are counted at a time; memory stays flat whatever the scripts do. Main
-// thread only.
+// Writes the errors that protected calls into Lua catch, and the lines
+// scripts report through "_ALERT". Each error goes to the log as it comes;
+// the first of each fault is also named on standard error (ReportLuaError).
+// An error whose text (stack trace and all) was written less than a second
+// ago is counted instead, and once that second is over the count is written
+// in one line: "<the error's first line>: the same error again N times in
+// the last second". So a timer that fails every frame writes its error once
+// and then a line a second, while different errors, even at one place, are
+// each written. Only a few errors are counted at a time; memory stays flat
+// whatever the scripts do. Main thread only.
 class ScriptErrorLog {
  public:
   // Milliseconds on any steady clock.

@@ -1,4 +1,4 @@
-#include "framework/core/binding/script_error_log.h"
+#include "core/platform/log/script_error_log.h"
 
 #include <algorithm>
 #include <chrono>
