@@ -426,6 +426,9 @@ function cases.huge_text(tick)
     local ok, why = pcall(function() DebugOut(text) end)
     print("huge: DebugOut " .. tostring(ok) .. " " .. string.gsub(tostring(why), "\n.*", ""))
     hadex.StartTimer(0, function() error(text, 0) end)
+  elseif tick == 3 then
+    -- The text is let go before the game ends.
+    collectgarbage()
   end
   return tick < 10
 end
