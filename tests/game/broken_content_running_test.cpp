@@ -300,7 +300,7 @@ TEST_F(BrokenContentTest, AButtonCommandThatFailsIsNamedOnce) {
   const std::string game = BreakSample("scenes/title.lua", title);
   EXPECT_EQ(ClickOnTheTitle(game, 3, 400, 415, 1000), 3);  // "Options"
   EXPECT_EQ(CountOf(errors, place), 1u) << errors;
-  EXPECT_GT(CountOf(Log(), place), 1u) << Log();
+  EXPECT_EQ(CountOf(Log(), place), 1u) << Log();
 }
 
 // A damaged sound is named once with why, however often it plays, and is

@@ -93,12 +93,17 @@ std::string FaultText(const TString& reason) {
 // of the reason without its numbers (FaultText). A script failing at one
 // line with a new count in its text each frame is named once, and so is
 // one raising such a text with no place; a second fault, at the same place
-// or without one, is named as well. A warning is told apart from an error.
+// or with no place at all, is named as well. An error of a file that names
+// no line is the file's own (it cannot be read, or is refused): it is one
+// fault whatever the reader and the loader after it say of it. A warning is
+// told apart from an error, and by its text.
 std::string ReportKey(const ContentError& error) {
-  std::string key(error.severity == ContentSeverity::kWarning ? "warning " : "");
+  const bool warning = error.severity == ContentSeverity::kWarning;
+  std::string key(warning ? "warning " : "");
   key.append(error.file.CStr(), error.file.Length());
-  key += ':' + std::to_string(error.line) + ':' + std::to_string(error.column) + ": ";
-  return key + FaultText(error.reason);
+  key += ':' + std::to_string(error.line) + ':' + std::to_string(error.column);
+  if (!warning && error.line == 0 && !error.file.IsEmpty()) return key;
+  return key + ": " + FaultText(error.reason);
 }
 
 // The most the record of the faults named holds: a game that raises new

@@ -16,10 +16,11 @@
 // left out tell it from another, so that a reader called every frame over
 // the same damaged file, or a script failing at one line (or with no place)
 // with a new count in its text each frame, does not repeat it, while a
-// second fault, at the same place or without one, is written too. A warning
-// is told apart from an error. What is kept of the faults written is
-// bounded (kMaxReportedBytes in the source): past it, faults go to the log
-// alone, counted, which is said once.
+// second fault, at the same place or with no place at all, is written too.
+// An error of a known file without a line is the file's own fault, written
+// once whatever is said of it. A warning is told apart from an error. What
+// is kept of the faults written is bounded (kMaxReportedBytes in the
+// source): past it, faults go to the log alone, counted, which is said once.
 
 // How bad a fault is: an error costs the player something of the file (the
 // file, or a part of it, is not taken); a warning is text the reader takes

@@ -58,8 +58,8 @@ TEST_F(ContentErrorTest, AnErrorIsNamedOnceWithItsPlaceOnStandardErrorAndInTheLo
 // Each different fault is named once, whatever numbers its text holds: a
 // script failing at one line with a frame counter in its message, or one
 // raising such a text with no place, is named once; a second fault at the
-// same place, in the same file without a place, or with no place at all,
-// is named as well.
+// same place, or with no place at all, is named as well. A file the reader
+// cannot place is one fault, whatever is said of it.
 TEST_F(ContentErrorTest, EachDifferentFaultIsNamedOnceWhateverItsNumbers) {
   testing::internal::CaptureStderr();
   for (int frame = 1; frame <= 50; ++frame) {
@@ -71,8 +71,7 @@ TEST_F(ContentErrorTest, EachDifferentFaultIsNamedOnceWhateverItsNumbers) {
   EXPECT_TRUE(ReportLuaError("fx/sparks.lua:12: another fault at that line"));
   EXPECT_TRUE(ReportLuaError("fx/sparks.lua:13: another line"));
   EXPECT_TRUE(ReportContentError("images/cut.png", 0, 0, "Read Error"));
-  EXPECT_TRUE(ReportContentError("images/cut.png", 0, 0, "the file cannot be opened"));
-  EXPECT_FALSE(ReportContentError("images/cut.png", 0, 0, "Read Error"));
+  EXPECT_FALSE(ReportContentError("images/cut.png", 0, 0, "the file cannot be opened"));
   EXPECT_TRUE(ReportLuaError("second, another fault"));
   EXPECT_TRUE(ReportLuaError("not enough memory"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -82,7 +81,6 @@ TEST_F(ContentErrorTest, EachDifferentFaultIsNamedOnceWhateverItsNumbers) {
             "fx/sparks.lua:12: another fault at that line\n"
             "fx/sparks.lua:13: another line\n"
             "images/cut.png: Read Error\n"
-            "images/cut.png: the file cannot be opened\n"
             "(unknown file): second, another fault\n"
             "The game's scripts ran out of memory (not enough memory)\n");
   EXPECT_EQ(ReadLog().find("frame 2"), std::string::npos) << ReadLog();
