@@ -295,7 +295,7 @@ StkId luaD_precall(lua_State* L, StkId func) {
         ci->state = CI_C;  // a C function
         if (L->hookmask & LUA_MASKCALL) luaD_callhook(L, LUA_HOOKCALL, -1);
         // (the hook's own calls may have moved the array of call records)
-        n = callhostfunction(L);  // do the actual call
+        n = callhostfunction(L);       // do the actual call
         if (n < 0) return L->top + 1;  // yielded: a result above the top says so
         return L->top - n;
     }
