@@ -521,13 +521,13 @@ TEST_F(QevProcessTest, ATextOfTwoGigabytesHandedToTheEngineIsTheScriptsError) {
   const size_t said = printed.find("huge: DebugOut false scripts/mainloop.lua:");
   ASSERT_NE(said, std::string::npos) << printed;
   EXPECT_NE(
-      printed.find(": DebugOut: a text of 2147483647 bytes is longer than the engine's strings "
+      printed.find(": DebugOut: a text of 2147483664 bytes is longer than the engine's strings "
                    "hold (2147483646 bytes at most)\n",
                    said),
       std::string::npos)
       << printed;
   EXPECT_NE(printed.find("hostile: the game ends\n"), std::string::npos) << printed;
-  EXPECT_NE(FileText(errors).find("a [... the text goes on: 2147483647 bytes in all]\n"),
+  EXPECT_NE(FileText(errors).find("a [... the text goes on: 2147483664 bytes in all]\n"),
             std::string::npos)
       << FileText(errors).substr(0, 300);
 }

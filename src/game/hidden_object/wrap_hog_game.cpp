@@ -11,7 +11,6 @@
 #include "game/hidden_object/hog_object.h"
 #include "game/hidden_object/lua_value_glue.h"
 #include "lua/lauxlib.h"
-#include "lua/luaerrorplace.h"
 
 namespace {
 
@@ -123,7 +122,7 @@ void VHOGGame::RegisterLuaMethods(VLuaMethodTable& methods) {
     const TablePtr level = TableArgument(L, 1);
     if (!level) {
       lua_pushstring(L, "Bad Argument to InitLevelData. Expected 'table'");
-      return lua_placederror(L);
+      return lua_error(L);
     }
     InitLevel(level);
     return 0;

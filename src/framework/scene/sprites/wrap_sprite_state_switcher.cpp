@@ -3,7 +3,6 @@
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/sprites/sprite_state_switcher.h"
-#include "lua/luaerrorplace.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ void ILuaStateSwitcher::RegisterLuaMethods(VLuaMethodTable& methods) {
   methods.AddRaw("HasState", [this](lua_State* L) {
     if (!lua_isstring(L, 1)) {
       lua_pushstring(L, "Bad arguments to HasState(), expected 1 or 2 strings.");
-      lua_placederror(L);
+      lua_error(L);
     }
     const TString first = lua_binding::ReadText(L, 1);
     const bool has = lua_isstring(L, 2) ? HasStateInBlock(first, lua_binding::ReadText(L, 2))
