@@ -99,7 +99,10 @@ void VSceneController::RegisterNodeType(const std::string& name, VSceneNode::Fac
   mTypes[name] = factory;
   mNames.Register(base::TypeToken::Of(factory), name);
   RegisterDCHook(
-      name, [this](const NodePtr& parent, const TablePtr& style, lua_State* L) { return NodeCreator(parent, style, L); },
+      name,
+      [this](const NodePtr& parent, const TablePtr& style, lua_State* L) {
+        return NodeCreator(parent, style, L);
+      },
       1);
 }
 
@@ -108,7 +111,8 @@ void VSceneController::RegisterDCHook(const std::string& name, Hook hook, int pa
   BuildHookFunction(GetMainState(), name, parameterCount);
 }
 
-void VSceneController::BuildHookFunction(lua_State* L, const std::string& name, int parameterCount) {
+void VSceneController::BuildHookFunction(lua_State* L, const std::string& name,
+                                         int parameterCount) {
   // The name becomes a global function name in Lua source: only plain names
   // are accepted, so a name can never carry code of its own.
   if (L == nullptr || !SceneTextWriter::IsPlainName(name)) return;
@@ -122,12 +126,21 @@ void VSceneController::BuildHookFunction(lua_State* L, const std::string& name, 
   if (!arguments.empty()) arguments += ',';
   arguments += LuaQuoteString(name);
   // The closure carries the place of the call, which is gone from the
-  // stack by the time the closure runs.
-  const TString text =
-      TString::Format("function %s( %s ) local file, line = scene.DeclarationPlace() return "
-                      "function() scene.DeclareAt( file, line ); scene.DoDCHook( %s ); end end",
-                      name.c_str(), parameters.c_str(), arguments.c_str());
-  LuaRunString(L, text);
+  // stack by the time the closure runs: the chunk answers a maker that
+  // takes the two functions that keep it, and the maker the declaration
+  // function.
+  const TString text = TString::Format(
+      "return function( place, at ) return function( %s ) local file, line = place() return "
+      "function() at( file, line ); scene.DoDCHook( %s ); end end end",
+      parameters.c_str(), arguments.c_str());
+  const int top = lua_gettop(L);
+  if (luaL_loadbuffer(L, text.CStr(), text.Length(), ("=" + name + " declaration").c_str()) == 0 &&
+      LuaPCall(L, 0, 1, true) == 0) {
+    lua_pushcfunction(L, LuaDeclarationPlace);
+    lua_pushcfunction(L, LuaDeclareAt);
+    if (LuaPCall(L, 2, 1, true) == 0) LuaSetGlobal(L, name);
+  }
+  lua_settop(L, top);
 }
 
 // The declaration stacks.
@@ -201,7 +214,9 @@ void VSceneController::ClearStyle() {
 
 class VSceneController::DeclarationFrame {
  public:
-  DeclarationFrame(VSceneController& owner, const NodePtr& node) : mOwner(owner) { mOwner.PushParent(node); }
+  DeclarationFrame(VSceneController& owner, const NodePtr& node) : mOwner(owner) {
+    mOwner.PushParent(node);
+  }
   ~DeclarationFrame() { mOwner.PopParent(); }
   DeclarationFrame(const DeclarationFrame&) = delete;
   DeclarationFrame& operator=(const DeclarationFrame&) = delete;
@@ -334,7 +349,8 @@ int VSceneController::NodeCreator(const NodePtr& parent, const TablePtr& style, 
 
 // Nodes made and removed from Lua.
 
-VSceneController::NodePtr VSceneController::CreateNode(const std::string& name, const TablePtr& table) {
+VSceneController::NodePtr VSceneController::CreateNode(const std::string& name,
+                                                       const TablePtr& table) {
   const auto it = mTypes.find(name);
   if (it == mTypes.end()) return {};
   NodePtr node = VSceneNode::CreateFromFactory(it->second);

@@ -172,6 +172,12 @@ class VSceneController : public ILuaPackage,
   void PopGroupFrames();
 
   // The Lua side (wrap_scene_controller.cpp).
+  // What a declaration function keeps of its call and hands to the closure
+  // it makes (upvalues of the functions BuildHookFunction defines, reached
+  // by nothing else): the place of the call, and that place given to the
+  // next DoDCHook.
+  static int LuaDeclarationPlace(lua_State* L);
+  static int LuaDeclareAt(lua_State* L);
   int LuaDoDCHook(lua_State* L);
   int LuaMakeScene(lua_State* L);
   int LuaGroup(lua_State* L);

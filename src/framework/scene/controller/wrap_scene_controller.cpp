@@ -47,31 +47,6 @@ const char kNextDeclarationLineKey = 0;
 
 void PushKey(lua_State* L, const char& key) { lua_pushlightuserdata(L, const_cast<char*>(&key)); }
 
-// scene.DeclarationPlace(): the file and line of the caller of the
-// declaration function that asks (level 2); nothing when not known. The
-// file's text is the same string for every declaration of a file, and the
-// line a number: nothing is made for each declaration.
-int LuaDeclarationPlace(lua_State* L) {
-  lua_Debug frame;
-  if (!lua_getstack(L, 2, &frame) || !lua_getinfo(L, "Sl", &frame) || frame.currentline <= 0)
-    return 0;
-  lua_pushstring(L, frame.short_src);
-  lua_pushnumber(L, frame.currentline);
-  return 2;
-}
-
-// scene.DeclareAt(file, line): kept in the registry of the state's world
-// until the next DoDCHook takes it.
-int LuaDeclareAt(lua_State* L) {
-  PushKey(L, kNextDeclarationFileKey);
-  lua_pushvalue(L, 1);
-  lua_rawset(L, LUA_REGISTRYINDEX);
-  PushKey(L, kNextDeclarationLineKey);
-  lua_pushvalue(L, 2);
-  lua_rawset(L, LUA_REGISTRYINDEX);
-  return 0;
-}
-
 // The place DeclareAt gave, taken (the registry forgets it); no file when
 // none was given.
 VSceneController::DeclarationPlaceOf TakeNextDeclarationPlace(lua_State* L) {
@@ -146,12 +121,6 @@ constexpr VLuaDoc kSceneDocs[] = {
     {"DoDCHook", "(...: value, name: string) -> value",
      "Runs the declaration hook named by the last argument under the node being declared (what "
      "the declaration functions call); an error outside a declaration."},
-    {"DeclarationPlace", "() -> file: string, line: integer",
-     "Where the function that calls it was called (nothing when not known): the declaration "
-     "functions keep it for DeclareAt."},
-    {"DeclareAt", "(file: string, line: integer) -> nothing",
-     "Gives the next DoDCHook the place its declaration was written at (DeclarationPlace's): a "
-     "node that names a fault of its description names that place."},
     {"CreateNode", "(type: string, [description: table]) -> node or nil",
      "Makes a node of a declared type from the description, not yet in any scene (AddChild puts it "
      "there); nil for an unknown type."},
@@ -235,9 +204,6 @@ void VSceneController::RegisterLuaMethods(VLuaMethodTable& methods) {
   });
   methods.AddRaw("Group", [this](lua_State* S) { return LuaGroup(S); });
   methods.AddRaw("DoDCHook", [this](lua_State* S) { return LuaDoDCHook(S); });
-  // Plain functions, called for every declaration: no object to look up.
-  methods.AddFunction("DeclarationPlace", LuaDeclarationPlace);
-  methods.AddFunction("DeclareAt", LuaDeclareAt);
   methods.AddRaw("CreateNode", [this](lua_State* S) { return LuaCreateNode(S); });
   methods.AddRaw("SafeRemoveNode", [this](lua_State* S) {
     SafeRemoveNode(VSceneNode::FromLuaValue(S, 1));
@@ -271,6 +237,31 @@ void VSceneController::RegisterLuaMethods(VLuaMethodTable& methods) {
   lua_pop(L, 1);
 
   if (mManagerMethods) mManagerMethods->RegisterLuaMethods(methods);
+}
+
+// The file and line of the caller of the declaration function that asks
+// (level 2); nothing when not known. The file's text is the same string
+// for every declaration of a file, and the line a number: nothing is made
+// for each declaration.
+int VSceneController::LuaDeclarationPlace(lua_State* L) {
+  lua_Debug frame;
+  if (!lua_getstack(L, 2, &frame) || !lua_getinfo(L, "Sl", &frame) || frame.currentline <= 0)
+    return 0;
+  lua_pushstring(L, frame.short_src);
+  lua_pushnumber(L, frame.currentline);
+  return 2;
+}
+
+// (file, line): kept in the registry of the state's world until the next
+// DoDCHook takes it.
+int VSceneController::LuaDeclareAt(lua_State* L) {
+  PushKey(L, kNextDeclarationFileKey);
+  lua_pushvalue(L, 1);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  PushKey(L, kNextDeclarationLineKey);
+  lua_pushvalue(L, 2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  return 0;
 }
 
 TString VSceneController::DeclarationPlace() const {
