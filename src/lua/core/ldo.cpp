@@ -258,8 +258,12 @@ StkId luaD_precall(lua_State* L, StkId func) {
     // does: code that never ends without a loop (endless tail calls,
     // recursion that fails and is caught again) makes calls. Not so the
     // calls luaG_caninterrupt leaves out: those outside every protected call
-    // (the host's own lua_call), of a debug hook, or of an error function.
-    if (luaG_interruptpending(L) && luaG_caninterrupt(L)) [[unlikely]] {
+    // (the host's own lua_call), of a debug hook, or of an error function;
+    // nor the call of a finalizer itself: one in C (the host's, releasing
+    // what its object holds) runs whole, and a stopped one would leave its
+    // object to be freed unreleased.
+    if (luaG_interruptpending(L) && luaG_caninterrupt(L) && L->ci - L->base_ci != L->finalizercaller)
+        [[unlikely]] {
         func = interruptcall(L, funcr);
     }
     if (!ttisfunction(func)) func = tryfuncTM(L, func);  // `func' is not a function? check the `function' tag method

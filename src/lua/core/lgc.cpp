@@ -432,12 +432,29 @@ static void checkSizes(lua_State* L, size_t deadmem) {
 #endif
 }
 
+// Notes the call record a finalizer is called from while the call lasts (a
+// finalizer run by a collection inside another notes its own).
+class FinalizerCaller {
+public:
+    explicit FinalizerCaller(lua_State* L) : L_(L), outer_(L->finalizercaller) {
+        L_->finalizercaller = L_->ci - L_->base_ci;
+    }
+    ~FinalizerCaller() { L_->finalizercaller = outer_; }
+    FinalizerCaller(const FinalizerCaller&) = delete;
+    FinalizerCaller& operator=(const FinalizerCaller&) = delete;
+
+private:
+    lua_State* L_;
+    ptrdiff_t outer_;
+};
+
 static void do1gcTM(lua_State* L, Udata* udata) {
     const TObject* tm = fasttm(L, udata->uv.metatable, TM_GC);
     if (tm != NULL) {
         setobj2s(L->top, tm);
         setuvalue(L->top + 1, udata);
         L->top += 2;
+        const FinalizerCaller caller(L);
         luaD_call(L, L->top - 2, 0);
     }
 }

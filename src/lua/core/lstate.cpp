@@ -69,6 +69,7 @@ static void preinit_state(lua_State* L) {
     L->base_ci = L->ci = L->end_ci = NULL;
     L->errfunc = 0;
     L->interruptedcall = -1;
+    L->finalizercaller = -1;
     L->allocflag = 0;
     setnilvalue(gt(L));
 }

@@ -178,6 +178,10 @@ struct lua_State {
     // While an interrupt handler runs: the stack offset of the function whose
     // call took the request, or -1 when a jump took it.
     ptrdiff_t interruptedcall;
+    // While a finalizer is called: the call record it is called from (as an
+    // offset from base_ci), or -1. Its own call takes no interrupt (see
+    // luaD_precall); the calls and jumps of its body do.
+    ptrdiff_t finalizercaller;
     int allocflag;  // allocation kind passed to the allocator
 };
 

@@ -106,6 +106,53 @@ TEST(LuaInterrupt, TheErrorFunctionOfAStoppedCallRunsToItsEnd) {
     EXPECT_EQ(s.eval("result"), "TEST:1: STOPPED");
 }
 
+std::atomic<int> gProxiesMade{0};
+std::atomic<int> gProxiesReleased{0};
+
+int ReleaseProxy(lua_State*) {
+    gProxiesReleased++;
+    return 0;
+}
+
+// A userdata whose finalizer is in C, as the host's objects have.
+int MakeProxy(lua_State* L) {
+    lua_newuserdata(L, 8);
+    lua_newtable(L);
+    lua_pushstring(L, "__gc");
+    lua_pushcfunction(L, ReleaseProxy);
+    lua_rawset(L, -3);
+    lua_setmetatable(L, -2);
+    gProxiesMade++;
+    return 1;
+}
+
+// Stops as StopHandler does, after a collection run while the next request
+// already pends.
+void CollectingStopHandler(lua_State* L) {
+    lua_interrupt(L);
+    lua_setgcthreshold(L, 0);
+    lua_pushstring(L, "stopped");
+    lua_error(L);
+}
+
+// A finalizer in C runs whole while a stop is pending: its call takes no
+// interrupt, or its object would be freed without what it holds released.
+TEST(LuaInterrupt, AFinalizerInCRunsWholeWhileAStopIsPending) {
+    gProxiesMade = 0;
+    gProxiesReleased = 0;
+    {
+        LuaTestState s;
+        lua_register(s.L, "proxy", MakeProxy);
+        lua_setinterrupt(s.L, CollectingStopHandler);
+        EXPECT_NE(RunInterrupted(s, "while true do pcall(function() while true do proxy() end end) end")
+                      .find("stopped"),
+                  std::string::npos);
+        lua_setinterrupt(s.L, nullptr);
+    }
+    EXPECT_GT(gProxiesMade.load(), 0);
+    EXPECT_EQ(gProxiesReleased.load(), gProxiesMade.load());
+}
+
 TEST(LuaInterrupt, AHandlerThatReturnsLetsTheCodeGoOnAndNoHandlerIgnoresRequests) {
     LuaTestState s;
     gHandlerCalls = 0;
