@@ -329,6 +329,8 @@ TEST_F(HostileScriptsTest, EachDifferentFaultIsNamed) {
   for (const char* named : {
            "(unknown file): first fault without a place\n",
            "(unknown file): second, another fault\n",
+           "(unknown file): no object named door2a\n",
+           "(unknown file): no object named door2b\n",
            "fx/alerts.lua:4: alerts: the first line\n",
            "fx/alerts.lua:5: alerts: the second line\n",
            "fx/alerts.lua:6: Type not found: nosuchkind\n",

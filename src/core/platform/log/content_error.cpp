@@ -63,12 +63,41 @@ bool IsOutOfMemory(const ContentError& error) {
          std::string_view(error.reason.CStr(), error.reason.Length()) == kOutOfMemory;
 }
 
+// Where the number that starts at `i` (a digit) ends: a hexadecimal number
+// written with its "0x" (an address), or a run of digits with the fraction
+// and the exponent that follow it. Letters after a decimal number are no
+// part of it: they belong to a name (door2a) that tells faults apart.
+size_t NumberEnd(std::string_view text, size_t i) {
+  const auto digitAt = [&](size_t at) {
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+  };
+  if (text[i] == '0' && i + 2 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+      std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0) {
+    i += 2;
+    while (i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])) != 0) ++i;
+    return i;
+  }
+  while (digitAt(i)) ++i;
+  if (i < text.size() && text[i] == '.' && digitAt(i + 1)) {
+    ++i;
+    while (digitAt(i)) ++i;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    size_t exponent = i + 1;
+    if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
+    if (digitAt(exponent)) {
+      i = exponent;
+      while (digitAt(i)) ++i;
+    }
+  }
+  return i;
+}
+
 // The part of a reason that tells one fault from another: its text with the
-// numbers left out (a run of digits, with the letters of a hexadecimal
-// number or an exponent that follow it), so that a script failing with a
-// counter or an address in its message is one fault, and texts that differ
-// in words are two. A long reason is kept by its beginning and a hash of the
-// whole, so that what is kept of each fault stays small.
+// numbers left out (see NumberEnd), so that a script failing with a counter
+// or an address in its message is one fault, and texts that differ in words
+// are two. A long reason is kept by its beginning and a hash of the whole,
+// so that what is kept of each fault stays small.
 std::string FaultText(const TString& reason) {
   constexpr size_t kKeptBytes = 160;
   const std::string_view text(reason.CStr(), reason.Length());
@@ -77,7 +106,7 @@ std::string FaultText(const TString& reason) {
   for (size_t i = 0; i < text.size();) {
     char c = text[i];
     if (c >= '0' && c <= '9') {
-      while (i < text.size() && std::isalnum(static_cast<unsigned char>(text[i])) != 0) ++i;
+      i = NumberEnd(text, i);
       c = '#';
     } else {
       ++i;

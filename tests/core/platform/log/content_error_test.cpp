@@ -86,6 +86,34 @@ TEST_F(ContentErrorTest, EachDifferentFaultIsNamedOnceWhateverItsNumbers) {
   EXPECT_EQ(ReadLog().find("frame 2"), std::string::npos) << ReadLog();
 }
 
+// Only numbers are left out of what tells faults apart: names that hold a
+// digit followed by letters (door2a, door2b) are two faults, while a
+// counter written as a fraction or with an exponent, and an address, are
+// numbers whatever their digits.
+TEST_F(ContentErrorTest, NamesThatDifferInALetterAfterADigitAreDifferentFaults) {
+  struct Case {
+    const char* first;
+    const char* second;
+    bool same;
+  };
+  const Case cases[] = {
+      {"no object named door2a", "no object named door2b", false},
+      {"cannot open scenes/room1a.lua", "cannot open scenes/room1b.lua", false},
+      {"the 1st try failed", "the 2nd try failed", false},
+      {"no object named door2", "no object named door3", true},
+      {"took 1.5 s", "took 12.25 s", true},
+      {"reached 1e+20", "reached 3.5E-7", true},
+      {"a table: 0x5e01", "a table: 0xbeef", true},
+  };
+  for (const Case& c : cases) {
+    ForgetContentErrors();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ReportLuaError(c.first)) << c.first;
+    EXPECT_EQ(ReportLuaError(c.second), !c.same) << c.second;
+    testing::internal::GetCapturedStderr();
+  }
+}
+
 // What is kept of the faults named is bounded: a game raising new faults
 // without end (texts that differ in words, not numbers) has them named
 // until the record is full, which is said once; every later one goes to the

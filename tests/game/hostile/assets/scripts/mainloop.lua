@@ -332,6 +332,8 @@ function cases.different_faults(tick)
   if tick == 1 then
     hadex.StartTimer(0, function() error("first fault without a place", 0) end)
     hadex.StartTimer(0, function() error("second, another fault", 0) end)
+    hadex.StartTimer(0, function() error("no object named door2a", 0) end)
+    hadex.StartTimer(0, function() error("no object named door2b", 0) end)
   elseif tick == 2 then
     local fx = scene.CreateNode("ParticleNode2D", { name = "alertfx" })
     scene.GetNode("room", "window").AddChild(fx)
