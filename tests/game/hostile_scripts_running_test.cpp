@@ -1,6 +1,8 @@
 // Scripts that try to crash, hang or grow the game, played on the memory
 // backends from a small game folder (the smallest example with the cases of
 // tests/game/hostile over it), one case a run, chosen on the command line.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -343,6 +345,19 @@ TEST_F(HostileScriptsTest, EachDifferentFaultIsNamed) {
       errors.find(": LuaMapper Error: Tried to call 'SetLabel' on an invalid object\n");
   ASSERT_NE(mapper, std::string::npos) << errors;
   EXPECT_EQ(errors.rfind("scripts/mainloop.lua:", mapper), errors.rfind('\n', mapper) + 1)
+      << errors;
+  EXPECT_NE(printed.find("hostile: the game ends\n"), std::string::npos) << printed;
+}
+
+// A scene file that is a named pipe nobody writes is refused at once and
+// said once, where its open would have held the game for ever.
+TEST_F(HostileScriptsTest, ASceneThatIsANamedPipeIsRefusedInWords) {
+  Play("piped_scene", [](const std::filesystem::path& game) {
+    ASSERT_EQ(mkfifo((game / "assets/scenes/piped.lua").c_str(), 0600), 0);
+  });
+  EXPECT_EQ(
+      CountOf(errors, "scenes/piped.lua: the file is a named pipe, not a file, and is not read\n"),
+      1u)
       << errors;
   EXPECT_NE(printed.find("hostile: the game ends\n"), std::string::npos) << printed;
 }

@@ -7,6 +7,7 @@
 #include "core/platform/files/disk_file_data.h"
 #include "core/platform/files/flat_file_map.h"
 #include "core/platform/files/memory_file.h"
+#include "core/platform/log/content_error.h"
 #include "host/os/file_io.h"
 
 namespace {
@@ -43,7 +44,16 @@ bool TFile::Open(TString name, TFileMode mode) {
   } else if (kind == '&') {
     data = std::make_unique<TMemoryFile>();
   } else {
-    if (mode >= kFileWriteBinary) MakeFoldersFor(resolved);
+    if (mode >= kFileWriteBinary) {
+      MakeFoldersFor(resolved);
+    } else if (const char* kind = host::os::SpecialFileKind(resolved.CStr())) {
+      // A named pipe nobody writes would hold the game at its open, a
+      // device may never end: neither is read. Said once for the name.
+      ReportContentError(name, 0, 0,
+                         TString::Format("the file is %s, not a file, and is not read", kind));
+      errno = ENXIO;
+      return false;
+    }
     data = std::make_unique<TDiskFileData>();
   }
   if (!data->Open(resolved, mode)) return false;

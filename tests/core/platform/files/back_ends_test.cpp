@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -111,6 +113,27 @@ TEST_F(BackEnds, ReadOnlyBackEndsRefuseWriting) {
   TFile block;
   EXPECT_FALSE(block.Open("block.bin", kFileWriteBinary));
   EXPECT_FALSE(block.Open("block.bin", kFileAppendText));
+}
+
+// What stands in a disk file's place but is no file (a named pipe nobody
+// writes, a link to a device) is refused for reading at once, and said once
+// with what it is: opening or reading it could wait, or read, for ever.
+TEST_F(BackEnds, APipeOrDeviceInAFilesPlaceIsRefusedForReadingAndSaidOnce) {
+  ASSERT_EQ(mkfifo(Path("assets/piped.lua").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", Path("assets/zeros.bin"));
+  IndexAssetFolder("assets", "");
+  testing::internal::CaptureStderr();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    for (const TFileMode mode : {kFileReadBinary, kFileReadText}) {
+      TFile piped;
+      EXPECT_FALSE(piped.Open("piped.lua", mode));
+      TFile zeros;
+      EXPECT_FALSE(zeros.Open("zeros.bin", mode));
+    }
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "piped.lua: the file is a named pipe, not a file, and is not read\n"
+            "zeros.bin: the file is a device, not a file, and is not read\n");
 }
 
 TEST_F(BackEnds, ClosedHandlesAnswerAsClosed) {

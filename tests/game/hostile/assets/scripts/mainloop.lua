@@ -435,6 +435,17 @@ function cases.huge_text(tick)
   return tick < 10
 end
 
+-- A scene whose file is a named pipe nobody writes (the test makes it):
+-- the scene is refused at once, in words, and the game goes on.
+function cases.piped_scene(tick)
+  if tick == 1 then
+    NewThread().Start(function() print("piped: " .. tostring(DoModal("scenes/piped.lua"))) end)
+  elseif tick == 5 then
+    return false
+  end
+  return true
+end
+
 local case
 for name in pairs(cases) do
   if IsEnabled(name) then
