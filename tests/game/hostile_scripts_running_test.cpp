@@ -350,10 +350,12 @@ TEST_F(HostileScriptsTest, EachDifferentFaultIsNamed) {
 }
 
 // A scene file that is a named pipe nobody writes is refused at once and
-// said once, where its open would have held the game for ever.
+// said once, where its open would have held the game for ever; so is the
+// manifest the start-up reads, which goes unread as a missing one.
 TEST_F(HostileScriptsTest, ASceneThatIsANamedPipeIsRefusedInWords) {
   Play("piped_scene", [](const std::filesystem::path& game) {
     ASSERT_EQ(mkfifo((game / "assets/scenes/piped.lua").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((game / "final.txt").c_str(), 0600), 0);
   });
   EXPECT_EQ(
       CountOf(errors, "scenes/piped.lua: the file is a named pipe, not a file, and is not read\n"),

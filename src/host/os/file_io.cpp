@@ -1,5 +1,7 @@
 #include "host/os/file_io.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,34 @@ bool StatOf(const std::string& path, struct stat& info) {
   return !path.empty() && stat(Locate(path).c_str(), &info) == 0;
 }
 
+// Opens an existing file for reading ("r" or "r+" in the stream's mode)
+// without waiting: the open does not block, and what is neither a regular
+// file nor a folder is refused (ENXIO), since a named pipe nobody writes
+// holds a blocking open for good and a device may be read without end.
+std::FILE* OpenForReading(const std::string& path, const std::string& streamMode) {
+  const bool update = streamMode.find('+') != std::string::npos;
+  const int fd = open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
+    close(fd);
+    errno = ENXIO;
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::string fdMode;
+  for (const char c : streamMode)
+    if (c != 'e') fdMode += c;  // the descriptor is already closed on exec
+  std::FILE* file = fdopen(fd, fdMode.c_str());
+  if (file == nullptr) {
+    const int why = errno;
+    close(fd);
+    errno = why;
+  }
+  return file;
+}
+
 }  // namespace
 
 void FileCloser::operator()(std::FILE* file) const noexcept {
@@ -39,11 +69,11 @@ UniqueFile OpenFile(const std::string& path, const char* mode) {
   const bool reading = mode[0] == 'r';
   if (reading) {
     const std::string normalised = base::NormaliseSeparators(path);
-    if (std::FILE* file = std::fopen(normalised.c_str(), streamMode.c_str())) return UniqueFile(file);
+    if (std::FILE* file = OpenForReading(normalised, streamMode)) return UniqueFile(file);
     if (errno != ENOENT && errno != ENOTDIR) return nullptr;
     const std::string resolved = ResolvePathCase(path);
     if (resolved == normalised) return nullptr;
-    return UniqueFile(std::fopen(resolved.c_str(), streamMode.c_str()));
+    return UniqueFile(OpenForReading(resolved, streamMode));
   }
   // Writing goes to the file that exists under any letter case, so that a
   // second spelling of a name never makes a second file.

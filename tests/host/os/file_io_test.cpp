@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -61,6 +62,31 @@ TEST(FileIo, ReadWholeFileRefusesFilesAtTheLimit) {
   EXPECT_FALSE(ReadWholeFile(root / "f", text, 100));
   EXPECT_FALSE(ReadWholeFile(root.Path(), text, 100));  // a folder
   EXPECT_FALSE(ReadWholeFile(root / "missing", text, 100));
+}
+
+// A named pipe nobody writes, or a device, in a file's place is refused for
+// reading at once (ENXIO), by the open itself: the game's readers (the
+// manifest at start-up, the folders' list) would wait on the pipe for good.
+TEST(FileIo, OpeningAPipeOrADeviceForReadingFailsAtOnce) {
+  TempFolder root;
+  ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", root / "zeros");
+  for (const char* name : {"pipe", "PIPE", "zeros"}) {
+    for (const char* mode : {"rb", "rt", "r+b"}) {
+      errno = 0;
+      EXPECT_FALSE(OpenFile(root / name, mode)) << name << " " << mode;
+      EXPECT_EQ(errno, ENXIO) << name << " " << mode;
+    }
+    std::string text;
+    EXPECT_FALSE(ReadWholeFile(root / name, text, 100)) << name;
+  }
+  ASSERT_TRUE(WriteWholeFile(root / "f", "text"));
+  UniqueFile file = OpenFile(root / "f", "r+b");
+  ASSERT_TRUE(file);
+  char bytes[8] = {};
+  EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, file.get()), 4u);
+  EXPECT_EQ(std::string(bytes), "text");
+  EXPECT_TRUE(OpenFile(root.Path(), "rb"));  // a folder opens, as before
 }
 
 TEST(FileIo, ReadableAndWritableFollowPermissions) {
