@@ -364,4 +364,11 @@ TEST_F(HostileScriptsTest, ASceneThatIsANamedPipeIsRefusedInWords) {
   EXPECT_NE(printed.find("hostile: the game ends\n"), std::string::npos) << printed;
 }
 
+// Texts and boxes a script puts beyond every screen, or at no number, are
+// drawn for some frames without a fault, and the game goes on to its end.
+TEST_F(HostileScriptsTest, TextsAndBoxesBeyondTheScreensNumbersDrawNothingAndTheGameGoesOn) {
+  Play("odd_numbers");
+  EXPECT_NE(printed.find("odd: drawn\nhostile: the game ends\n"), std::string::npos) << printed;
+}
+
 }  // namespace

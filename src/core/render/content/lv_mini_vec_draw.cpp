@@ -88,6 +88,11 @@ void TLvMiniVecDraw::SetBatchCapacity(int vertices) {
 }
 
 bool TLvMiniVecDraw::BeginTarget(float x, float y, const TPixelTarget* target) {
+  // A start that is no number, or so far out that its quarter pixels leave
+  // the integers (a text scaled or moved by a script without bound), lies
+  // off every target: nothing is drawn from it.
+  constexpr float kFarthest = static_cast<float>(1 << 28);
+  if (!(std::fabs(x) < kFarthest && std::fabs(y) < kFarthest)) return false;
   if (target != mTarget) FinishTarget();
   if (!target && mRenderer) mRenderer->ClearTexture();
   mOriginX = static_cast<int>(x);

@@ -43,7 +43,8 @@ class TLvMiniVecDraw {
 
   // Starts drawing at pixel (x, y): into `target` when given, otherwise
   // through the renderer (whose texture is deselected). A different target
-  // finishes the current one first.
+  // finishes the current one first. False, drawing nothing, for a start
+  // that is no number or lies farther out than any target reaches.
   bool BeginTarget(float x, float y, const TPixelTarget* target);
   // Draws what is pending and forgets the target.
   void FinishTarget();

@@ -207,6 +207,23 @@ TEST_F(VecDrawTest, DamagedPathsEndWhereTheyBreak) {
   EXPECT_EQ(pixels.Alpha(3, 3), 255);
 }
 
+// A start that is no number or lies beyond the integers' quarter pixels (a
+// text a script moved or scaled without bound) draws nothing; the next
+// start in reach draws as before.
+TEST_F(VecDrawTest, AStartFarOutOrNoNumberDrawsNothing) {
+  Pixels pixels;
+  Path square;
+  square.Rect(0, 0, 4, 4).End();
+  for (const float far : {NAN, INFINITY, -INFINITY, 3e9f, -3e9f, 1e30f, 6e8f}) {
+    EXPECT_FALSE(draw.BeginTarget(far, 2, &pixels.target)) << far;
+    EXPECT_FALSE(draw.BeginTarget(2, far, &pixels.target)) << far;
+  }
+  ASSERT_TRUE(draw.BeginTarget(2, 2, &pixels.target));
+  draw.FillPath(square.Bytes(), 0, 0);
+  draw.FinishTarget();
+  EXPECT_EQ(pixels.Alpha(3, 3), 255);
+}
+
 TEST_F(VecDrawTest, ScreenLinesAreBatchedInLineLists) {
   Path square;
   square.Rect(0, 0, 100, 100).End();  // 100 rows of runs

@@ -446,6 +446,28 @@ function cases.piped_scene(tick)
   return true
 end
 
+-- Texts and boxes placed, sized, scaled and moved to numbers beyond what a
+-- screen holds (and to no number at all), drawn for some frames.
+function cases.odd_numbers(tick)
+  local window = scene.GetNode("room", "window")
+  if tick == 1 then
+    for i, v in ipairs({ 0 / 0, 1 / 0, -1 / 0, 1e300, 3e9, -3e9 }) do
+      local text = scene.CreateNode("SpriteText", { name = "odd" .. i, x = 10, y = 10, w = 100, h = 30,
+                                                      font = { "", 20, { 1, 1, 1, 1 } }, label = "#odd" })
+      window.AddChild(text)
+      text.AddSceneEffect("SceneTransform", { time = 100, x = v, y = v, scale = v })
+      local far = scene.CreateNode("SpriteText", { name = "far" .. i, x = v, y = v, w = 100, h = 30,
+                                                     font = { "", v, { 1, 1, 1, 1 } }, label = "#far" })
+      window.AddChild(far)
+      window.AddChild(scene.CreateNode("UISprite", { name = "box" .. i, x = v, y = 10, w = v, h = v }))
+    end
+  elseif tick == 20 then
+    print("odd: drawn")
+    return false
+  end
+  return true
+end
+
 local case
 for name in pairs(cases) do
   if IsEnabled(name) then
