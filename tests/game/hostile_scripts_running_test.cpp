@@ -371,4 +371,13 @@ TEST_F(HostileScriptsTest, TextsAndBoxesBeyondTheScreensNumbersDrawNothingAndThe
   EXPECT_NE(printed.find("odd: drawn\nhostile: the game ends\n"), std::string::npos) << printed;
 }
 
+// Full screen at a size the display offers no mode of never comes by
+// waiting: the game takes its window of that size at once and plays on,
+// where it tried the mode again for good.
+TEST_F(HostileScriptsTest, AFullScreenSizeTheDisplayLacksFallsBackToAWindow) {
+  Play("full_screen_size");
+  EXPECT_NE(printed.find("full screen: went on\nhostile: the game ends\n"), std::string::npos)
+      << printed;
+}
+
 }  // namespace

@@ -141,9 +141,14 @@ CDisplay::Attempt CDisplay::TryFullScreenDevice(host::window::WindowHandle windo
     bitsPerPixel = kLowMemoryDepth;
   }
 
-  const uint32_t depth = ChooseModeDepth(mDirectDraw->EnumDisplayModes(), width, height, bitsPerPixel);
+  const std::vector<host::display::DisplayMode> modes = mDirectDraw->EnumDisplayModes();
+  const uint32_t depth = ChooseModeDepth(modes, width, height, bitsPerPixel);
   Result result = mDirectDraw->SetDisplayMode(width, height, depth);
   if (result != Result::DD_OK) {
+    mSizeNotOffered =
+        !modes.empty() && std::none_of(modes.begin(), modes.end(), [&](const auto& mode) {
+          return mode.width == width && mode.height == height;
+        });
     Log("Failed to create screen at %d bpp.", static_cast<int>(bitsPerPixel));
     Report(result, __LINE__);
     return Attempt::kNextDevice;
@@ -184,6 +189,7 @@ CDisplay::Attempt CDisplay::TryFullScreenDevice(host::window::WindowHandle windo
 Result CDisplay::CreateFullScreenDisplay(host::window::WindowHandle window, uint32_t width, uint32_t height,
                                          uint32_t bitsPerPixel, uint32_t flags) {
   const uint32_t options = flags & kOptionsMask;
+  mSizeNotOffered = false;
   // Each device that fails hands the walk on to the next index, with the
   // depth that the failed one settled on.
   for (uint32_t index = flags >> kDeviceIndexShift;; ++index) {

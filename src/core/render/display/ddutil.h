@@ -103,6 +103,10 @@ class CDisplay {
   const TRect& Bounds() const { return mBounds; }
   bool IsWindowed() const { return mWindowed; }
   bool WasCreated() const { return mCreated; }
+  // Whether the last full-screen opening failed on a size that no mode of
+  // the display offers (it lists modes, none of that size): waiting does
+  // not bring such a mode, as it brings back a device another program took.
+  bool LastSizeNotOffered() const { return mSizeNotOffered; }
 
  private:
   enum class Attempt { kDone, kFailed, kNextDevice };
@@ -125,5 +129,6 @@ class CDisplay {
   TRect mBounds;
   bool mWindowed = false;
   bool mCreated = false;
+  bool mSizeNotOffered = false;
   bool mFpuPreserve = false;
 };

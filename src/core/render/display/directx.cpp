@@ -277,6 +277,7 @@ bool TDXContext::Create(host::window::WindowHandle window, bool fullScreen, uint
   const uint64_t lackedBefore = mErrors.OutOfMemoryCount();
   const bool created = CreateLocked(window, fullScreen, width, height, bitsPerPixel, flags);
   mLastCreateLackedMemory = !created && mErrors.OutOfMemoryCount() != lackedBefore;
+  mLastCreateSizeNotOffered = !created && fullScreen && mDisplay.LastSizeNotOffered();
   return created;
 }
 

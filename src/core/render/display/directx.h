@@ -121,6 +121,9 @@ class TDXContext {
   // The last creation failed where memory ran out (a surface or a device
   // the system had no memory for).
   bool LastCreateLackedMemory() const { return mLastCreateLackedMemory; }
+  // Whether the last Create failed full screen on a size the display offers
+  // no mode of.
+  bool LastCreateSizeNotOffered() const { return mLastCreateSizeNotOffered; }
 
   // 16-bit render-target surfaces cannot be drawn into on this device: the
   // texture store makes such surfaces with 32 bits instead.
@@ -181,6 +184,7 @@ class TDXContext {
   bool mExpandIndexedVertices = false;
   bool mRequestedLowMemoryVideo = false;
   bool mLastCreateLackedMemory = false;
+  bool mLastCreateSizeNotOffered = false;
   bool mVSync = false;
   bool mLowDepthTargetsFail = false;
   bool mThreadSettingReported = false;

@@ -434,7 +434,10 @@ void TPlatformData::OnCreateFailed(const Request& request, bool usable) {
   // takes the fall-back to the other mode at once, without boxes, and ends
   // the game when that fails too.
   const bool lackedMemory = mContext->LastCreateLackedMemory();
-  if (!lackedMemory) {
+  // Nor does a full-screen size the display offers no mode of: it takes the
+  // fall-back at once too, where waiting for it would hold the game for good.
+  const bool sizeNotOffered = mContext->LastCreateSizeNotOffered();
+  if (!lackedMemory && !sizeNotOffered) {
     if (mHost.HasHostWindow()) {
       MarkDirectXBroken();
       return;

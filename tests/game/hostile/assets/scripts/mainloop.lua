@@ -468,6 +468,18 @@ function cases.odd_numbers(tick)
   return true
 end
 
+-- The display asked for full screen at a size the display offers no mode
+-- of: the game goes on in a window of that size.
+function cases.full_screen_size(tick)
+  if tick == 1 then
+    hadex.SetDisplay(320, 240, true)
+  elseif tick == 5 then
+    print("full screen: went on")
+    return false
+  end
+  return true
+end
+
 local case
 for name in pairs(cases) do
   if IsEnabled(name) then
