@@ -127,6 +127,9 @@ class QevWindowTest : public testing::Test {
   // The process's mapped window on the test's screen once it shows; 0 when
   // it has not shown by `end`, or the process ended first.
   Window MappedWindowBy(pid_t pid, Clock::time_point end) const;
+  // The sample's window once it shows its title (within 40 s); 0 when it
+  // has not by then.
+  Window TitleWindowOf(pid_t pid) const;
 
   // Starts the game on the test's screen with `preload` preloaded into it
   // (and `env` before the test's own variables), waits for its window and its title, lets
@@ -247,6 +250,16 @@ int QevWindowTest::ShowThenClose(const char* preload, const std::vector<std::str
   kill(pid, SIGTERM);
   ender.pid = -1;
   return WaitFor(pid, std::chrono::seconds(20));
+}
+
+Window QevWindowTest::TitleWindowOf(pid_t pid) const {
+  Window window = 0;
+  Within(std::chrono::seconds(40), [&] {
+    window = MappedWindowOf(mX.get(), pid);
+    return window != 0 &&
+           Read(mRoot / "stdout.txt").find("sample: title shown") != std::string::npos;
+  });
+  return Read(mRoot / "stdout.txt").find("sample: title shown") != std::string::npos ? window : 0;
 }
 
 // What a window manager sends for the window's close button.
@@ -405,11 +418,8 @@ TEST_F(QevWindowTest, AltEnterTwiceKeepsThePointerOverTheSamePointOfTheGame) {
   const pid_t pid = Start(mServer->Display(), "stderr.txt", "stdout.txt");
   ASSERT_GT(pid, 0);
   GameEnder end{pid};
-  Window window = 0;
-  ASSERT_TRUE(Within(std::chrono::seconds(40), [&] {
-    window = MappedWindowOf(x, pid);
-    return window != 0 && Read(mRoot / "stdout.txt").find("sample: title shown") != std::string::npos;
-  })) << Read(mRoot / "stderr.txt");
+  const Window window = TitleWindowOf(pid);
+  ASSERT_NE(window, 0u) << Read(mRoot / "stderr.txt");
   const ScreenRect windowed = PlaceOf(x, window);
   ASSERT_EQ(windowed.width, 800);
   // The pointer on the game's point (100, 50).
@@ -459,12 +469,8 @@ TEST_F(QevWindowTest, ABurstOfAltEnterIsFoldedAndASigtermAfterItClosesTheGameInO
   const pid_t pid = Start(mServer->Display(), "stderr.txt", "stdout.txt");
   ASSERT_GT(pid, 0);
   GameEnder end{pid};
-  Window window = 0;
-  ASSERT_TRUE(Within(std::chrono::seconds(40), [&] {
-    window = MappedWindowOf(x, pid);
-    return window != 0 &&
-           Read(mRoot / "stdout.txt").find("sample: title shown") != std::string::npos;
-  })) << Read(mRoot / "stderr.txt");
+  const Window window = TitleWindowOf(pid);
+  ASSERT_NE(window, 0u) << Read(mRoot / "stderr.txt");
   for (int press = 0; press < 60; ++press) {
     PressAltEnter(x);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
