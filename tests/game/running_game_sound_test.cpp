@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <ogg/ogg.h>
 
 #include "core/app/platform.h"
 #include "core/app/platform_sound.h"
@@ -30,6 +29,7 @@
 #include "host/window/memory/memory_window_backend.h"
 #include "ogg_tone.h"
 #include "running_game_fixture.h"
+#include "support/ogg_page_bytes.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -44,18 +44,6 @@ class SoundTickScript : public TTask {
  private:
   std::function<bool()> mStep;
 };
-
-// Where each page of an Ogg file begins.
-std::vector<size_t> OggPageStarts(const std::vector<uint8_t>& bytes) {
-  std::vector<size_t> starts;
-  for (size_t at = 0; at + 27 <= bytes.size();) {
-    starts.push_back(at);
-    size_t length = 27 + bytes[at + 26];
-    for (size_t i = 0; i < bytes[at + 26]; ++i) length += bytes[at + 27 + i];
-    at += length;
-  }
-  return starts;
-}
 
 void WriteSoundFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(path.parent_path());
@@ -213,18 +201,14 @@ TEST_F(RunningGameSoundTest, DamagedAndUnreadableSoundFilesAreNamedAndPlayWhatTh
   tone.channels = 2;
   tone.seconds = 3.0;
   const std::vector<uint8_t> whole = EncodeOggTone(tone);
-  const std::vector<size_t> pages = OggPageStarts(whole);
+  const std::vector<size_t> pages = test_support::OggPageStarts(whole);
   ASSERT_GT(pages.size(), 4u);
   std::vector<uint8_t> lateStart = whole;
   lateStart[pages[2] + 60] ^= 0x5A;
   std::vector<uint8_t> noEnd = whole;
   const size_t last = pages.back();
   std::memset(noEnd.data() + last + 6, 0xFF, 8);
-  std::memset(noEnd.data() + last + 22, 0, 4);
-  ogg_page page{noEnd.data() + last, 27 + noEnd[last + 26],
-                noEnd.data() + last + 27 + noEnd[last + 26],
-                static_cast<long>(noEnd.size() - last - 27 - noEnd[last + 26])};
-  ogg_page_checksum_set(&page);
+  test_support::SealOggPage(noEnd, last);
   WriteSoundFile(game / "assets" / "sounds" / "late_start.ogg", lateStart);
   WriteSoundFile(game / "assets" / "sounds" / "no_end.ogg", noEnd);
   WriteSoundFile(game / "assets" / "sounds" / "beep.wav", {'R', 'I', 'F', 'F'});

@@ -14,6 +14,7 @@
 #include "core/sound/ogg_data_source.h"
 #include "support/address_space_limit.h"
 #include "support/largest_allocation.h"
+#include "support/ogg_page_bytes.h"
 
 namespace {
 
@@ -160,58 +161,16 @@ TEST_F(SoundTest, AnExtensionFindsItsReaderWhateverItsCase) {
   EXPECT_EQ(LogLinesWith("No valid sound file found"), 4) << LogText();
 }
 
-// Ogg's page checksum (polynomial 0x04C11DB7, no reflection), computed over
-// the page with its checksum field zero.
-uint32_t OggCrc(const uint8_t* data, size_t size) {
-  uint32_t crc = 0;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= static_cast<uint32_t>(data[i]) << 24;
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-  }
-  return crc;
-}
-
 // Rewrites the stream's identification header (channels at byte 11 of the
 // packet, rate at 12) and fixes the first page's checksum.
 std::vector<uint8_t> WithHeader(std::vector<uint8_t> bytes, int channels, uint32_t rate) {
-  const size_t segments = bytes[26];
-  const size_t headerSize = 27 + segments;
-  size_t pageSize = headerSize;
-  for (size_t i = 0; i < segments; ++i) {
-    pageSize += bytes[27 + i];
-  }
-  uint8_t* packet = bytes.data() + headerSize;
+  uint8_t* packet = bytes.data() + 27 + bytes[26];
   if (channels >= 0) {
     packet[11] = static_cast<uint8_t>(channels);
   }
   std::memcpy(packet + 12, &rate, 4);
-  std::memset(bytes.data() + 22, 0, 4);
-  const uint32_t crc = OggCrc(bytes.data(), pageSize);
-  std::memcpy(bytes.data() + 22, &crc, 4);
+  test_support::SealOggPage(bytes, 0);
   return bytes;
-}
-
-// Where each page of an Ogg file begins.
-std::vector<size_t> PageStarts(const std::vector<uint8_t>& bytes) {
-  std::vector<size_t> starts;
-  for (size_t at = 0; at + 27 <= bytes.size();) {
-    starts.push_back(at);
-    size_t length = 27 + bytes[at + 26];
-    for (size_t i = 0; i < bytes[at + 26]; ++i) length += bytes[at + 27 + i];
-    at += length;
-  }
-  return starts;
-}
-
-// Gives the page at `at` its checksum anew, after a change.
-void SealPage(std::vector<uint8_t>& bytes, size_t at) {
-  size_t length = 27 + bytes[at + 26];
-  for (size_t i = 0; i < bytes[at + 26]; ++i) length += bytes[at + 27 + i];
-  std::memset(bytes.data() + at + 22, 0, 4);
-  const uint32_t crc = OggCrc(bytes.data() + at, length);
-  std::memcpy(bytes.data() + at + 22, &crc, 4);
 }
 
 // A sound file that is there but cannot be played is named once, with the
@@ -390,12 +349,12 @@ TEST_F(SoundTest, ACutFileClaimingAnEndlessSoundIsRefused) {
   tone.channels = 1;
   tone.seconds = 30.0;
   std::vector<uint8_t> bytes = EncodeOggTone(tone);
-  const std::vector<size_t> pages = PageStarts(bytes);
+  const std::vector<size_t> pages = test_support::OggPageStarts(bytes);
   ASSERT_GT(pages.size(), 4u);
   const size_t before = pages[pages.size() - 2];
   const int64_t far = INT64_MAX - 100;
   std::memcpy(bytes.data() + before + 6, &far, 8);
-  SealPage(bytes, before);
+  test_support::SealOggPage(bytes, before);
   bytes.resize(bytes.size() - 5);
   testing::internal::CaptureStderr();
   TOggDataSource source(nullptr);
@@ -417,13 +376,13 @@ TEST_F(SoundTest, AFileIsNamedForWhatItsEndIs) {
   tone.seconds = 8.0;
   const std::vector<uint8_t> whole = EncodeOggTone(tone);
   const std::vector<int16_t> pcm = Decode(whole);
-  const std::vector<size_t> pages = PageStarts(whole);
+  const std::vector<size_t> pages = test_support::OggPageStarts(whole);
   ASSERT_GT(pages.size(), 4u);
   // The same tone as a stream of its own (another serial number).
   std::vector<uint8_t> other = whole;
   for (const size_t at : pages) {
     other[at + 14] ^= 0x55;
-    SealPage(other, at);
+    test_support::SealOggPage(other, at);
   }
   const auto joined = [&](std::vector<uint8_t> front, size_t otherBytes) {
     front.insert(front.end(), other.begin(), other.begin() + static_cast<std::ptrdiff_t>(otherBytes));
@@ -567,7 +526,7 @@ TEST_F(SoundTest, DamageAtTheStartAndAnEndWithoutPositionAreNamedOnceAndPlay) {
   tone.hz = 523.0;
   const std::vector<uint8_t> whole = EncodeOggTone(tone);
   const std::vector<int16_t> pcm = Decode(whole);
-  const std::vector<size_t> pages = PageStarts(whole);
+  const std::vector<size_t> pages = test_support::OggPageStarts(whole);
   ASSERT_GT(pages.size(), 6u);
   // Pages 0 and 1 hold the headers; page 2 is the first of sound.
   const size_t firstSound = pages[2];
@@ -585,7 +544,7 @@ TEST_F(SoundTest, DamageAtTheStartAndAnEndWithoutPositionAreNamedOnceAndPlay) {
     const int64_t none = -1;
     for (size_t i = pages.size() - count; i < pages.size(); ++i) {
       std::memcpy(bytes.data() + pages[i] + 6, &none, 8);
-      SealPage(bytes, pages[i]);
+      test_support::SealOggPage(bytes, pages[i]);
     }
     return bytes;
   };
