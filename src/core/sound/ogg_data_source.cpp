@@ -41,6 +41,20 @@ const char* OpenFailure(int result) {
   }
 }
 
+// Reads `count` bytes of the input from `offset` into `destination`;
+// answers how many it got (fewer only where the input ends).
+size_t ReadInputAt(void* input, const ov_callbacks& callbacks, size_t offset, uint8_t* destination,
+                   size_t count) {
+  callbacks.seek_func(input, static_cast<ogg_int64_t>(offset), SEEK_SET);
+  size_t got = 0;
+  while (got < count) {
+    const size_t read = callbacks.read_func(destination + got, 1, count - got, input);
+    if (read == 0) break;
+    got += read;
+  }
+  return got;
+}
+
 // What is wrong with a file that ends in a cut or damage, and what of it
 // plays.
 TString DamageOf(const OggCutTail& cut, double seconds) {
@@ -125,13 +139,7 @@ std::optional<uint64_t> TOggDataSource::FindStartGap(void* input, const ov_callb
     wanted = std::min(wanted, OggStartGap::kWindowBytes);
     const size_t had = head.size();
     head.resize(wanted);
-    size_t got = had;
-    callbacks.seek_func(input, static_cast<ogg_int64_t>(had), SEEK_SET);
-    while (got < wanted) {
-      const size_t read = callbacks.read_func(head.data() + got, 1, wanted - got, input);
-      if (read == 0) break;
-      got += read;
-    }
+    const size_t got = had + ReadInputAt(input, callbacks, had, head.data() + had, wanted - had);
     head.resize(got);
     gap = OggStartGap::Find(head, got < wanted);
     if (gap.verdict != OggStartGap::Verdict::kMoreBytes || got < wanted ||
@@ -151,13 +159,8 @@ std::optional<OggCutTail> TOggDataSource::FindCut(void* input, const ov_callback
   if (size > 0) {
     const size_t windowBytes = std::min<size_t>(static_cast<size_t>(size), OggCutTail::kWindowBytes);
     std::vector<uint8_t> window(windowBytes);
-    callbacks.seek_func(input, size - static_cast<long>(windowBytes), SEEK_SET);
-    size_t got = 0;
-    while (got < windowBytes) {
-      const size_t read = callbacks.read_func(window.data() + got, 1, windowBytes - got, input);
-      if (read == 0) break;
-      got += read;
-    }
+    const size_t got = ReadInputAt(input, callbacks, static_cast<size_t>(size) - windowBytes,
+                                   window.data(), windowBytes);
     if (got == windowBytes) cut = OggCutTail::Find(window, static_cast<uint64_t>(size));
   }
   callbacks.seek_func(input, 0, SEEK_SET);
