@@ -478,13 +478,12 @@ void TPlatformData::OnCreateFailed(const Request& request, bool usable) {
       return;
     }
   }
-  if (mInFallback && lackedMemory) {
-    Log("ERROR FALLBACK FAILED");
-    EndForWantOfMemory(request);
-    return;
-  }
   if (mInFallback) {
     Log("ERROR FALLBACK FAILED");
+    if (lackedMemory) {
+      EndForWantOfMemory(request);
+      return;
+    }
     // Said also where no box is seen (a game without a desktop).
     LogError("The game's display cannot be opened, in a window or full screen: the game ends");
     ErrorBox(kFallbackFailedText, MessageBoxIcon::kError, mGameWindow);
