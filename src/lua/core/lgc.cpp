@@ -577,12 +577,10 @@ void f_reportskipped(lua_State* L, void*) {
         skipped == 1
             ? luaO_pushfstring(L, "1 finalizer of an object made while the state closed was not run")
             : luaO_pushfstring(L, "%d finalizers of objects made while the state closed were not run", skipped);
-    const char* message =
-        g->closeskippedsource[0] != '\0'
-            ? luaO_pushfstring(L, "%s:%d: %s: the finalizers' time (%d ms) was over, and they kept making more",
-                               g->closeskippedsource, g->closeskippedline, what, luaG_closingmilliseconds())
-            : luaO_pushfstring(L, "%s: the finalizers' time (%d ms) was over, and they kept making more", what,
-                               luaG_closingmilliseconds());
+    if (g->closeskippedsource[0] != '\0')  // the first one's place in front
+        what = luaO_pushfstring(L, "%s:%d: %s", g->closeskippedsource, g->closeskippedline, what);
+    const char* message = luaO_pushfstring(L, "%s: the finalizers' time (%d ms) was over, and they kept making more",
+                                           what, luaG_closingmilliseconds());
     if (lua_FinalizerErrorReport report = gFinalizerErrorReport.load())
         report(L, message);
     else
