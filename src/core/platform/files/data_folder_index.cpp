@@ -1,7 +1,6 @@
 #include "core/platform/files/data_folder_index.h"
 
 #include <cerrno>
-#include <string_view>
 #include <utility>
 
 #include "core/platform/files/asset_index.h"
@@ -12,15 +11,11 @@
 
 namespace {
 
-bool KeyBeginsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // Whether `path` is `folder` or lies inside it (both canonical).
 bool WithinFolder(const std::string& path, const std::string& folder) {
   if (folder == "/") return true;
   return path == folder ||
-         (KeyBeginsWith(path, folder) && path.size() > folder.size() && path[folder.size()] == '/');
+         (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
 }
 
 }  // namespace
@@ -30,7 +25,7 @@ DataFolderIndex::DataFolderIndex(TAssetIndex& index, ExcludedKey excluded, Unlis
 
 void DataFolderIndex::IndexTop(const std::string& folder, const std::string& keyBase) {
   for (auto kept = mKept.lower_bound(keyBase);
-       kept != mKept.end() && KeyBeginsWith(kept->first, keyBase);)
+       kept != mKept.end() && kept->first.starts_with(keyBase);)
     kept = mKept.erase(kept);
   Kept top;
   top.path = folder;
@@ -86,8 +81,8 @@ void DataFolderIndex::List(const std::string& keyBase, const Kept& folder) {
 bool DataFolderIndex::Wanted(const std::string& folderKey, bool recursive,
                              const std::string& keyBase, const Kept& folder) const {
   // The walk names the folder, or a folder in it.
-  if (KeyBeginsWith(folderKey, keyBase) || folderKey + "/" == keyBase) return true;
-  if (!KeyBeginsWith(keyBase, folderKey)) return false;
+  if (folderKey.starts_with(keyBase) || folderKey + "/" == keyBase) return true;
+  if (!keyBase.starts_with(folderKey)) return false;
   // Below the walk's folder: its entries are the walk's own names (without
   // recursive only where they lie directly in the walk's folder).
   if (!recursive) return keyBase.find('/', folderKey.size() + 1) == std::string::npos;
@@ -100,7 +95,7 @@ void DataFolderIndex::ListFor(const std::string& folderKey, bool recursive) {
     // Kept folders below the walk's folder (its own included), then those
     // it lies in.
     for (auto kept = mKept.lower_bound(folderKey);
-         kept != mKept.end() && KeyBeginsWith(kept->first, folderKey); ++kept) {
+         kept != mKept.end() && kept->first.starts_with(folderKey); ++kept) {
       if (Wanted(folderKey, recursive, kept->first, kept->second)) {
         wanted.push_back(kept->first);
       } else if (recursive && kept->second.whenNamed && mSaidLeftOut.insert(kept->first).second) {
