@@ -92,12 +92,13 @@ class CopyWalk {
   // nothing pushed, for a value that cannot cross.
   bool CopyTop() {
     if (!lua_istable(mFrom, -1)) return CopyScalar();
-    if (Enter(lua_topointer(mFrom, -1)) == Entry::kRefused) {
+    const Entry entry = Enter(lua_topointer(mFrom, -1));
+    if (entry == Entry::kRefused) {
       lua_pop(mFrom, 1);
       return false;
     }
     lua_newtable(mTo);
-    CopyNested(mAgain);
+    CopyNested(entry == Entry::kAgain);
     return true;
   }
 
@@ -185,10 +186,9 @@ class CopyWalk {
   // Whether the copy goes into the table: not when it is being copied
   // already (it holds itself), nor when it was copied before and copying it
   // again would take more than the copies again may; and whether it copied
-  // it before (mAgain says so too, for CopyTop).
+  // it before.
   Entry Enter(const void* table) {
     const auto [mark, first] = mMarks.try_emplace(table, Mark::kOpen);
-    mAgain = !first;
     if (first) return Entry::kFirst;
     if (mark->second == Mark::kOpen) {
       ++mCyclesLeftOut;
@@ -251,8 +251,6 @@ class CopyWalk {
   // The source tables met: those being copied (to cut cycles) and those
   // copied before.
   std::unordered_map<const void*, Mark> mMarks;
-  // Whether the table Enter let in was one copied before.
-  bool mAgain = false;
   size_t mAgainBytesLeft = kMaxAgainBytes;
   // What was left out: tables met again (or cut short) once the copies
   // again had taken what they may, and places where a table holds itself.
@@ -295,23 +293,21 @@ int LuaCopyArgs(lua_State* from, lua_State* to, int first) {
   if (!from || !to) return 0;
   const int top = lua_gettop(from);
   if (first > top) return 0;
-  int count = 0;
-  if (to == from) {
-    for (int index = first; index <= top; ++index) lua_pushvalue(from, index);
+  // Within one world the values themselves go across.
+  if (to == from || LuaSameOwner(from, to)) {
+    for (int index = first; index <= top; ++index) {
+      lua_pushvalue(from, index);
+      if (to != from) lua_xmove(from, to, 1);
+    }
     return top - first + 1;
   }
-  const bool sameOwner = LuaSameOwner(from, to);
   // One walk for all: a table two arguments share is copied again at the
   // second, as a table held at two places in one argument is.
   CopyWalk walk(from, to);
+  int count = 0;
   for (int index = first; index <= top; ++index) {
     lua_pushvalue(from, index);
-    if (sameOwner) {
-      lua_xmove(from, to, 1);
-      ++count;
-    } else if (walk.CopyTop()) {
-      ++count;
-    }
+    if (walk.CopyTop()) ++count;
   }
   return count;
 }
