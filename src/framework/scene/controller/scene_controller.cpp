@@ -30,21 +30,7 @@ constexpr int kMaxStyleChain = 32;
 
 // See DeclarationLevelBytes: measured 3,648 bytes a level sanitized
 // (address and undefined-behaviour checks at -O1) and 1,296 optimized (-O3).
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SCENE_DECLARATIONS_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SCENE_DECLARATIONS_SANITIZED 1
-#endif
-#if defined(SCENE_DECLARATIONS_SANITIZED)
-constexpr size_t kDeclarationLevelBytes = 6144;
-#elif !defined(__OPTIMIZE__)
-constexpr size_t kDeclarationLevelBytes = 4096;
-#else
-constexpr size_t kDeclarationLevelBytes = 2176;
-#endif
+constexpr size_t kDeclarationLevelBytes = scene_walk::ForThisBuild(6144, 4096, 2176);
 
 // Whether `node` is `root` or lies below it.
 bool IsWithin(const VSceneNode::NodePtr& node, const VSceneNode::NodePtr& root) {

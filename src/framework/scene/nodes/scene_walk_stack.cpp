@@ -13,15 +13,6 @@ namespace {
 
 constexpr size_t kKiB = 1024;
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SCENE_WALK_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SCENE_WALK_SANITIZED 1
-#endif
-
 // What a level of the deepest walk was measured to take in each kind of
 // build, with two thirds as much again for a margin. The deepest were the
 // drawing pass over a chain of 3-D lights and the measuring of a chain of
@@ -29,13 +20,7 @@ constexpr size_t kKiB = 1024;
 // (address and undefined-behaviour checks at -O1), 448 unoptimized, 384
 // optimized (-O3). scene_walk_stack_test.cpp measures every walk over
 // every kind of node against this figure.
-#if defined(SCENE_WALK_SANITIZED)
-constexpr size_t kLevelBytes = 1280;
-#elif !defined(__OPTIMIZE__)
-constexpr size_t kLevelBytes = 768;
-#else
-constexpr size_t kLevelBytes = 640;
-#endif
+constexpr size_t kLevelBytes = ForThisBuild(1280, 768, 640);
 
 std::atomic<bool> sToldShort{false};
 

@@ -2,6 +2,16 @@
 
 #include <cstddef>
 
+// Whether this is a sanitized build (ForThisBuild).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SCENE_WALK_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SCENE_WALK_SANITIZED 1
+#endif
+
 // How deep a scene tree the thread that walks it can go. Drawing, hit tests,
 // measuring, the searches and the tints walk a tree by native recursion, a
 // few frames for each level, so the stack of the thread that walks a tree
@@ -13,6 +23,21 @@
 // levels below out instead of running off the stack's end. Everything here
 // is about the calling thread; scene trees live on the main thread.
 namespace scene_walk {
+
+// Of a stack figure measured in each kind of build, this build's: sanitized
+// (address and undefined-behaviour checks), unoptimized or optimized.
+constexpr size_t ForThisBuild([[maybe_unused]] size_t sanitized,
+                              [[maybe_unused]] size_t unoptimized,
+                              [[maybe_unused]] size_t optimized) {
+#if defined(SCENE_WALK_SANITIZED)
+  return sanitized;
+#elif !defined(__OPTIMIZE__)
+  return unoptimized;
+#else
+  return optimized;
+#endif
+}
+#undef SCENE_WALK_SANITIZED
 
 // The stack one level of the deepest walk takes in this build (a sanitized
 // build takes twice what an optimized one does): two thirds more than the
