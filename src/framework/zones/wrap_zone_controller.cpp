@@ -102,8 +102,6 @@ constexpr VLuaDoc kZoneDocs[] = {
      "zone. Nothing when the first is no text."},
 };
 
-void SetGlobal(lua_State* L, const char* name) { LuaSetGlobal(L, name); }
-
 }  // namespace
 
 void ZoneController::PublishGlobals() {
@@ -112,16 +110,15 @@ void ZoneController::PublishGlobals() {
   // The proxy's id ties the bound makers to this controller.
   PushToLua(L);
   lua_pop(L, 1);
-  lua_pushcfunction(L, MakeZones);
-  SetGlobal(L, "MakeZones");
+  LuaSetGlobalFunction(L, "MakeZones", MakeZones);
   PushBoundClosure(L, "Lua_MakeZone", GetLuaId(), [this](lua_State* S) { return Lua_MakeZone(S); });
-  SetGlobal(L, "Lua_MakeZone");
+  LuaSetGlobal(L, "Lua_MakeZone");
   PushBoundClosure(L, "Lua_MakeZonePoint", GetLuaId(),
                    [this](lua_State* S) { return Lua_MakeZonePoint(S); });
-  SetGlobal(L, "Lua_MakeZonePoint");
+  LuaSetGlobal(L, "Lua_MakeZonePoint");
   PushBoundClosure(L, "Lua_MakeZonePointConnection", GetLuaId(),
                    [this](lua_State* S) { return Lua_MakeZonePointConnection(S); });
-  SetGlobal(L, "Lua_MakeZonePointConnection");
+  LuaSetGlobal(L, "Lua_MakeZonePointConnection");
   DocumentGlobals(L, "", kZoneGlobalDocs);
 }
 
@@ -130,7 +127,7 @@ void ZoneController::WithdrawGlobals() {
   if (!L) return;
   for (const char* name : kMakerGlobals) {
     lua_pushnil(L);
-    SetGlobal(L, name);
+    LuaSetGlobal(L, name);
   }
   ILuaPackage::Unregister(L, TString());
 }
