@@ -123,16 +123,16 @@ bool IsPlainInteger(std::string_view field) {
   return p == field.size();
 }
 
-// One field of an entry, read as the engine string's integer reading reads
-// it: blanks skipped, then the leading decimal integer (saturated at the
-// int range), so that an empty or non-numeric field gives 0 and "1.0"
-// gives 1. A field written otherwise than as a plain integer is said once
-// as a warning.
 // How a message names an entry: 0 the header, then the entries from 2.
 TString EntryName(size_t entry) {
   return entry == 0 ? TString("the header") : TString::Format("entry %zu", entry);
 }
 
+// One field of an entry, read as the engine string's integer reading reads
+// it: blanks skipped, then the leading decimal integer (saturated at the
+// int range), so that an empty or non-numeric field gives 0 and "1.0"
+// gives 1. A field written otherwise than as a plain integer is said once
+// as a warning.
 int32_t ReadField(std::string_view text, size_t begin, size_t end, ParseWarnings& warnings,
                   size_t entry, size_t number) {
   // Named only when said: a board of many entries reads without a text made
