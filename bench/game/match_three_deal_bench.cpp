@@ -1,6 +1,6 @@
 // What dealing a match-three board costs, cell by cell: the running game
 // (qev on the memory backends) deals a level on boards of 10 x 10 to
-// 70 x 70 cells, every cell present (deal_game/, the sample's pieces and
+// 400 x 400 cells, every cell present (deal_game/, the sample's pieces and
 // tile backs), each in a process of its own, and the peak resident memory
 // of the process is read when it ends, against the same game whose screen
 // deals nothing. Prints, for each board,
