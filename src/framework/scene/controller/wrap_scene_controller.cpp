@@ -109,12 +109,10 @@ constexpr VLuaDoc kSceneDocs[] = {
     {"BeginRadioGroup", "() -> nothing",
      "What the declaration BeginRadioGroup() runs: while a list of declarations is being declared, "
      "the buttons declared after it in that list form one radio group; called from a script "
-     "outside "
-     "a declaration it does nothing."},
+     "outside a declaration it does nothing."},
     {"EndRadioGroup", "() -> nothing",
      "What the declaration EndRadioGroup() runs: ends the radio group of BeginRadioGroup; outside "
-     "a "
-     "declaration it does nothing."},
+     "a declaration it does nothing."},
     {"Group", "(declarations: table) -> nothing",
      "Runs the declarations under the current parent with a style and radio group of their own; "
      "refuses a value that is not a table."},
