@@ -512,8 +512,10 @@ TEST(ToolFailureTest, UnderAMemoryLimitAToolEndsWithWordsNotASignal) {
 }
 
 // A standard output that cannot take what a tool prints (its --help, its
-// summary, a script's print) is named, and the tool ends with 1, never by a
-// signal: a full device, and a pipe whose reader is gone ("| head -1").
+// summary, a script's print) is named with the system's reason, and the
+// tool ends with 1, never by a signal: a full device, and a pipe whose
+// reader is gone ("| head -1"). The reason holds also where a script met
+// the failure first, flushing the output itself, and went on.
 TEST(ToolOutputTest, AStandardOutputThatCannotBeWrittenIsNamed) {
   if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no full device";
   struct Case {
@@ -522,7 +524,8 @@ TEST(ToolOutputTest, AStandardOutputThatCannotBeWrittenIsNamed) {
   };
   std::vector<Case> cases = {{"packmaker", {"pack", "out"}},
                              {"fontmaker", {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "out"}},
-                             {"luarun", {"print.lua"}}};
+                             {"luarun", {"print.lua"}},
+                             {"luarun", {"flush.lua"}}};
   for (const char* tool : kTools) cases.push_back({tool, {"--help"}});
   const struct {
     ToolLimits output;
@@ -535,6 +538,7 @@ TEST(ToolOutputTest, AStandardOutputThatCannotBeWrittenIsNamed) {
       TempFolder folder("tool-stdout");
       WriteInputs(folder);
       folder.Write("print.lua", "for i = 1, 20000 do print('line ' .. i) end\n");
+      folder.Write("flush.lua", "io.write('line\\n')\nio.stdout:flush()\n");
       const ToolRun run = RunTool(c.tool, c.arguments, folder, output.output);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.err, c.tool + ": standard output: " + output.reason + "\n");

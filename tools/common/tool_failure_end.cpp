@@ -81,6 +81,54 @@ void NoteMemoryRanOut() {
 // that was said).
 bool gOutputFailed = false;
 
+// The system's reason (an errno value) of the last write that standard
+// output refused, 0 while none did. The reason is kept from the write
+// itself: the failure may have been met long before it is named (by a
+// script's own flush, which took errno's word for itself), when nothing
+// is left to write and errno says nothing.
+std::atomic<int> gOutputError{0};
+
+// Standard output's writes, through the C library's buffer: each block
+// written whole, or the reason of the write that failed kept (errno keeps
+// it too, for the caller that asked).
+ssize_t WriteStandardOutput(void*, const char* buffer, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t wrote = write(STDOUT_FILENO, buffer + done, size - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      gOutputError = errno;
+      return static_cast<ssize_t>(done);
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  return static_cast<ssize_t>(size);
+}
+
+// Standard output's seeks, as the descriptor's own (an output redirected
+// into a file may be sought in as before).
+int SeekStandardOutput(void*, off64_t* position, int whence) {
+  const off64_t at = lseek64(STDOUT_FILENO, *position, whence);
+  if (at < 0) return -1;
+  *position = at;
+  return 0;
+}
+
+// Puts a stream that keeps the reason of a refused write in standard
+// output's place, buffered as the C library buffers that output (by line
+// on a terminal, by block otherwise). Without memory for it the library's
+// own stream stays, and the words fall back on errno.
+void KeepStandardOutputReasons() {
+  cookie_io_functions_t functions{};
+  functions.write = WriteStandardOutput;
+  functions.seek = SeekStandardOutput;
+  std::FILE* stream = fopencookie(nullptr, "w", functions);
+  if (stream == nullptr) return;
+  std::setvbuf(stream, nullptr, isatty(STDOUT_FILENO) != 0 ? _IOLBF : _IOFBF, BUFSIZ);
+  std::fflush(stdout);
+  stdout = stream;
+}
+
 // Ends the program with 1 when what it printed could not all be written.
 void EndUnlessOutputWritten() {
   if (!FlushStandardOutput()) _exit(1);
@@ -90,6 +138,11 @@ void EndUnlessOutputWritten() {
 
 void Install(std::string_view programName) {
   host::os::PrepareProcess();
+  static bool outputKept = false;
+  if (!outputKept) {
+    outputKept = true;
+    KeepStandardOutputReasons();
+  }
   std::snprintf(gName, sizeof gName, "%.*s", static_cast<int>(programName.size()), programName.data());
   std::snprintf(gOutOfMemoryWords, sizeof gOutOfMemoryWords,
                 "%s: not enough memory; the outputs not yet written are left as they were\n", gName);
@@ -106,7 +159,9 @@ bool FlushStandardOutput() {
   const int error = errno;
   if (flushed && std::ferror(stdout) == 0) return true;
   gOutputFailed = true;
-  const char* reason = error != 0 ? std::strerror(error) : "a write to it failed";
+  const int kept = gOutputError.load();
+  const char* reason =
+      error != 0 ? std::strerror(error) : kept != 0 ? std::strerror(kept) : "a write to it failed";
   SayLine("standard output: ", reason);
   return false;
 }
