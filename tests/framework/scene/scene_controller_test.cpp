@@ -256,12 +256,22 @@ TEST_F(SceneControllerTest, DrawTraversalFollowsLayersWithNegativeLayersBehindTh
   root->ForEachDescendant(logger);
   root->HandleEvent(VSceneEvent(SceneEventType::kDraw), VDrawSpec(), true);
   EXPECT_EQ(log, (std::vector<std::string>{"root", "deepest", "under", "parent", "over", "front", "front2"}));
-  // A layer set from Lua re-sorts on the next pass.
+  // A layer set from Lua re-sorts on the next pass: until then the children
+  // stand in the order drawn last, which is what GetChildren answers (as
+  // the script reference says).
   Publish("root", *root);
+  const char* const kOrder =
+      "local names = {}\n"
+      "for i, child in ipairs(root.GetChildren()) do table.insert(names, child.GetName()) end\n"
+      "order = table.concat(names, ' ')";
   ASSERT_EQ(Run(L(), "root.FindNodeByName('front').SetLayer(-9)"), "");
+  ASSERT_EQ(Run(L(), kOrder), "");
+  EXPECT_EQ(Global(L(), "order"), "back parent front front2");
   log.clear();
   root->HandleEvent(VSceneEvent(SceneEventType::kDraw), VDrawSpec(), true);
   EXPECT_EQ(log, (std::vector<std::string>{"front", "root", "deepest", "under", "parent", "over", "front2"}));
+  ASSERT_EQ(Run(L(), kOrder), "");
+  EXPECT_EQ(Global(L(), "order"), "front back parent front2");
 }
 
 // --- scene files, kept-alive nodes and the package ---------------------------

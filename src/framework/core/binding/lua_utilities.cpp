@@ -1,9 +1,11 @@
 #include "framework/core/binding/lua_utilities.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "core/platform/files/file.h"
@@ -79,6 +81,12 @@ int LuaPCall(lua_State* L, int nargs, int nresults, bool logError) {
     errors.Flush();
   }
   return status;
+}
+
+TString LuaErrorWithConsequence(const TString& error, const TString& words) {
+  const std::string_view text(error.CStr(), error.Length());
+  const size_t trace = std::min(text.find("\nstack trace:"), text.size());
+  return TString::FromBytes(text.data(), trace) + " " + words + TString::FromBytes(text.data() + trace, text.size() - trace);
 }
 
 namespace {

@@ -36,6 +36,11 @@ int LuaTracebackHandler(lua_State* L);
 // caller.
 int LuaPCall(lua_State* L, int nargs, int nresults, bool logError);
 
+// A protected call's error text (LuaPCall's) with `words` after its
+// message, before the stack trace the handler may have added: what the
+// error ended, said in the error's own line.
+TString LuaErrorWithConsequence(const TString& error, const TString& words);
+
 // Loads a script file through the file layer as a function on top of the
 // stack, named `chunkName` in Lua's messages (the path when empty). Answers
 // the load's status, its error text on top instead of the function; or

@@ -108,12 +108,16 @@ void VLuaWrapper::InvalidateRootState(lua_State* root) {
 
 std::shared_ptr<VLuaFunction> VLuaFunction::FromStack(lua_State* L) { return std::make_shared<VLuaFunction>(L); }
 
-lua_State* VLuaFunction::Call(int nargs, int nresults) const {
+lua_State* VLuaFunction::Call(int nargs, int nresults, TString* errorOut) const {
   lua_State* L = GetState();
   if (!L) return nullptr;
   Push(L);
   if (nargs > 0) lua_insert(L, -(nargs + 1));
-  if (LuaPCall(L, nargs, nresults, true) != 0) {
+  if (LuaPCall(L, nargs, nresults, errorOut == nullptr) != 0) {
+    if (errorOut != nullptr) {
+      *errorOut = LuaErrorMessageText(L, -1);
+      if (errorOut->IsEmpty()) *errorOut = "(error object is not a string)";
+    }
     lua_pop(L, 1);
     return nullptr;
   }

@@ -71,6 +71,8 @@ class VLuaFunction : public VLuaWrapper {
   // Calls the function with the `nargs` values on top of its state,
   // protected and logging errors. Answers the state with `nresults` results
   // on top, or null after an error (nothing of the call left on the stack)
-  // or for an invalid handle.
-  lua_State* Call(int nargs, int nresults) const;
+  // or for an invalid handle. With `errorOut` an error is not logged but
+  // handed to the caller (never empty then), who says it (with what the
+  // error ends, say).
+  lua_State* Call(int nargs, int nresults, TString* errorOut = nullptr) const;
 };

@@ -347,8 +347,16 @@ bool Hadex::HadexTimer::Fire() {
   lua_pushnumber(L, now - mStartTime);
   lua_pushnumber(L, mFireCount);
   mLastFireTime = now;
-  lua_State* result = function->Call(4, 1);
-  if (!result) return false;
+  TString error;
+  lua_State* result = function->Call(4, 1, &error);
+  if (!result) {
+    // The error ends the timer: its line says so, so that a clock that
+    // stops is not taken for one that merely waits.
+    if (!error.IsEmpty())
+      ScriptErrorLog::Global().Add(
+          LuaErrorWithConsequence(error, TString::Format("(timer %u of hadex.StartTimer ended)", mId)));
+    return false;
+  }
   const bool keep = lua_isboolean(result, -1) && lua_toboolean(result, -1);
   lua_pop(result, 1);
   return keep;

@@ -55,8 +55,9 @@ constexpr VLuaDoc kHadexDocs[] = {
     {"GetMousePosition", "() -> point", "The pointer's last position, in the game's coordinates."},
     {"StartTimer", "(interval: integer, callback: function) -> id: integer",
      "Calls callback(id, msSinceLast, msSinceStart, count) every interval ms for as long as it "
-     "answers true (anything else ends the timer); refuses a non-number interval or a missing "
-     "function."},
+     "answers true (anything else ends the timer); a callback that raises an error ends its "
+     "timer too, and the error is named with the ending: \"scripts/x.lua:5: <error> (timer 3 "
+     "of hadex.StartTimer ended)\". Refuses a non-number interval or a missing function."},
     {"EndTimer", "(id: integer) -> nothing",
      "Ends the timer of that id; an id of no running timer does nothing."},
     {"GetTimer", "(id: integer) -> timer or nothing",

@@ -56,8 +56,10 @@ constexpr VLuaDoc kPlatformDocs[] = {
     {"KEYS", ": table",
      "The codes of the named keys, as key events give them: kBackspace 8, kTab 9, "
      "kEnter 13, kEscape 27, kUp -128, kDown -127, kLeft -126, kRight -125, kPaste -124 (Insert), "
-     "kPageUp -123, kPageDown -122, kDelete -1. The other keys give a code of their own; a "
-     "letter or digit key that of its upper-case character (\"H\" 72)."},
+     "kPageUp -123, kPageDown -122, kDelete -1. The other keys give a code of their own: a "
+     "letter or digit key that of its upper-case character (\"H\" 72, \"7\" 55), Space 32, the "
+     "F keys 112 (F1) to 123 (F12; F2 is 113), Home 36, End 35, a key of the number pad or a "
+     "sign that of its character (\"+\" 43, \",\" 44, \"-\" 45, \".\" 46, \"/\" 47)."},
 };
 
 constexpr VLuaDoc kLocalizerDocs[] = {

@@ -105,7 +105,10 @@ constexpr VLuaDoc kSceneNodeDocs[] = {
     {"FindParentWindow", "() -> node or nil", "The nearest scene window above the node."},
     {"FindParentByName", "(name: string) -> node or nil",
      "The nearest ancestor of that name; for \"\" the layer the node is in."},
-    {"GetChildren", "() -> table", "The children, in drawing order."},
+    {"GetChildren", "() -> table",
+     "The children in the order they stand: they are sorted by layer as each drawing begins, so "
+     "a child added or given another layer (SetLayer) takes its place at the next frame; until "
+     "then the order is the last frame's (a new child last), which is what the player sees."},
     {"ForEachChild", "(f: function, [depth: integer]) -> boolean",
      "Calls f(child) for every child, then their children to depth (-1 all); a false answer stops "
      "the "

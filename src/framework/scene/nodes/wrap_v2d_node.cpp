@@ -38,7 +38,8 @@ constexpr VLuaDoc k2DNodeDocs[] = {
     {"SetBlendMode", "(mode: integer) -> nothing",
      "Sets how the node blends (255: as its parent)."},
     {"SetLayer", "(layer: number) -> nothing",
-     "Sets the drawing order among its siblings (higher on top) and sorts them again."},
+     "Sets the drawing order among its siblings (higher on top); they are sorted again as the "
+     "next drawing begins (GetChildren answers the order drawn until then)."},
     {"SetSourceRect", "(rect: {x1, y1, x2, y2}) -> nothing",
      "Draws only that part of the node's image (pixels of the image)."},
     {"ClearSourceRect", "() -> nothing", "Draws the whole image again."},
