@@ -60,9 +60,10 @@ TEST_F(RunningGameTest, StartsWithTheCoreWritesAFrameAndShutsDownInOrder) {
 }
 
 // Keys pressed and characters typed in the running loop reach the sample's callback table
-// through the core object; its timer fires on the platform clock (and says
-// so with "verbosedebug" on); Escape asks whether to leave the game, and
-// Return answers Yes.
+// through the core object, with the codes the script reference gives them
+// (Space 32, F1 112, F12 123, the number pad's 7 that of "7"); its timer
+// fires on the platform clock (and says so with "verbosedebug" on); Escape
+// asks whether to leave the game, and Return answers Yes.
 TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
   const std::string printed = RunSample(
       [](TPlatform& platform) {
@@ -74,6 +75,7 @@ TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
             impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, key, 0});
           };
           if (tick == 3) {
+            for (const std::uintptr_t key : {0x20, 0x70, 0x7B, 0x67}) press(key);
             press(0x41);
             // The character of the key, as the window system sends it.
             for (const auto& message : host::window::CharacterMessages(impl.MainWindow(), "a"))
@@ -94,6 +96,9 @@ TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
   // The sample runs in UTF-8 mode: the character arrives as a Unicode
   // character, which reaches "onchar" like a single-byte one.
   EXPECT_NE(printed.find("sample: key 65\nsample: char 97\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("sample: key 32\nsample: key 112\nsample: key 123\nsample: key 55\nsample: key 65\n"),
+            std::string::npos)
+      << printed;
   const std::size_t timer = printed.find("sample: timer 1\n");
   const std::size_t escape = printed.find("sample: key 27\n");
   ASSERT_NE(key, std::string::npos) << printed;

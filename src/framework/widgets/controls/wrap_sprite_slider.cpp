@@ -9,7 +9,8 @@ namespace {
 // For the script reference.
 constexpr VLuaDoc kSliderDocs[] = {
     {"SetValue", "(value: number, [notify: boolean]) -> nothing",
-     "Moves the knob to the value (kept from 0 to 1), firing \"onvaluechanged\" with notify."},
+     "Moves the knob to the value (kept from 0 to 1); with notify, fires \"onsliderchanged\" "
+     "(self, value) when the value changed, as the player's moves do."},
     {"GetValue", "() -> number", "The slider's value."},
     {"PageUp", "() -> nothing", "Adds one page to the value (notifying)."},
     {"PageDown", "() -> nothing", "Takes one page from the value (notifying)."},

@@ -82,6 +82,10 @@ TEST_F(SdlEventTranslatorTest, KeysBecomeVirtualKeysWithTheirParamBits) {
        VirtualKey::kHome, {1, 0x47, 1, 0, 1, 0}, {}},
       {"release", Key(SDL_KEYUP, SDL_SCANCODE_END, SDLK_END, 0), MessageId::kKeyUp,
        VirtualKey::kEnd, {1, 0x4F, 1, 0, 1, 1}, {}},
+      {"Space", Key(SDL_KEYDOWN, SDL_SCANCODE_SPACE, SDLK_SPACE, 0), MessageId::kKeyDown,
+       VirtualKey::kSpace, {1, 0x39, 0, 0, 0, 0}, {}},
+      {"F2", Key(SDL_KEYDOWN, SDL_SCANCODE_F2, SDLK_F2, 0), MessageId::kKeyDown, VirtualKey::kF2,
+       {1, 0x3C, 0, 0, 0, 0}, {}},
       {"Alt+F4", Key(SDL_KEYDOWN, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT), MessageId::kSysKeyDown,
        VirtualKey::kF4, {1, 0x3E, 0, 1, 0, 0}, {}},
       {"Alt+Enter has no character", Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT),
@@ -110,6 +114,11 @@ TEST_F(SdlEventTranslatorTest, KeysBecomeVirtualKeysWithTheirParamBits) {
       EXPECT_EQ(messages[1 + i].wParam, c.characters[i]);
     }
   }
+  // The codes the scripts get for them (the script reference's platform.KEYS).
+  EXPECT_EQ(static_cast<int>(VirtualKey::kSpace), 32);
+  EXPECT_EQ(static_cast<int>(VirtualKey::kF1), 112);
+  EXPECT_EQ(static_cast<int>(VirtualKey::kF2), 113);
+  EXPECT_EQ(static_cast<int>(VirtualKey::kF12), 123);
   // A key of another program's window, or one without a virtual key.
   SDL_Event foreign = Key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a, 0);
   foreign.key.windowID = kSdlId + 1;
