@@ -110,6 +110,14 @@ void VSweepGauge::RebuildSweep() {
   const auto w = static_cast<float>(texture->GetWidth());
   const auto h = static_cast<float>(texture->GetHeight());
   if (!(w > 0.0f) || !(h > 0.0f)) return;
+  // Texture coordinates count in the texture's surface, which may be larger
+  // than its image (rounded up to a power of two): the image's share of it,
+  // as every textured quad measures it, so that an image of any size is
+  // swept whole about its own centre.
+  int32_t paddedWidth = 0, paddedHeight = 0;
+  texture->GetPaddedSize(paddedWidth, paddedHeight);
+  const float uShare = paddedWidth > 0 ? w / static_cast<float>(paddedWidth) : 1.0f;
+  const float vShare = paddedHeight > 0 ? h / static_cast<float>(paddedHeight) : 1.0f;
   // The vertices the array holds bound the steps, whatever the count says.
   const int32_t segments = std::min(mSegments, static_cast<int32_t>(mVertices.size()) - 2);
   if (segments <= 0) return;
@@ -122,8 +130,8 @@ void VSweepGauge::RebuildSweep() {
     v.x = rim.x;
     v.y = rim.y;
     v.z = 0.0f;
-    v.u = rim.u;
-    v.v = rim.v;
+    v.u = rim.u * uShare;
+    v.v = rim.v * vShare;
   };
   int32_t count = 0;
   double a = hi;
@@ -136,6 +144,8 @@ void VSweepGauge::RebuildSweep() {
   mVertices[0].x = 0.0f;
   mVertices[0].y = 0.0f;
   mVertices[0].z = 0.0f;
+  mVertices[0].u = 0.5f * uShare;
+  mVertices[0].v = 0.5f * vShare;
   mStepsBuilt = count;
 }
 

@@ -42,7 +42,8 @@ class VSweepGauge : public VSpriteGauge {
   virtual void SetSweepFill(bool fill) { mFill = fill; }
 
   // Where a ray from the centre of a texture of width x height at `angle`
-  // meets its edge, with the texture coordinates there.
+  // meets its edge, with the image's coordinates there (0 to 1 across the
+  // image; the fan takes the image's share of its surface).
   static TColoredVertex RimPoint(float angle, float width, float height);
 
   float GetAngle() const { return mAngle; }

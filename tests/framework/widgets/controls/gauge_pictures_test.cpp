@@ -75,4 +75,31 @@ TEST_F(GaugePictures, BarsDialsAndGradients) {
                                        2, test_support::PictureAlpha::kIgnored);
 }
 
+// A dial whose image is no power of two on a side (48 x 48, kept in a larger
+// surface) shows that image whole, at its size, about the gauge's place:
+// each quarter of the face where it belongs, and nothing past its edge.
+TEST_F(GaugePictures, ADialShowsAnImageOfAnySizeWholeAboutItsCentre) {
+  AddPng("face.png", 48, 48, [](int x, int y) {
+    if (x >= 24) return y >= 24 ? 0xFFE04040u : 0xFF40A040u;
+    return y >= 24 ? 0xFF4060E0u : 0xFFE0C040u;
+  });
+  Declare("SweepGauge{ name = 'face', x = 100, y = 100, image = 'face.png', sweepstart = 0,"
+          " sweepend = 2 * math.pi, value = 1 },");
+  RunTasks();
+  manager->Render();
+  const auto& back = renderer->Display().Context().GetBackBuffer();
+  const std::vector<uint32_t> pixels = back->ReadArgb();
+  const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * back->Width() + x] & 0xFFFFFFu; };
+  const uint32_t background = at(5, 5);
+  struct Case {
+    int x, y;
+    uint32_t colour;
+  } const cases[] = {
+      {112, 112, 0xE04040}, {112, 88, 0x40A040}, {88, 112, 0x4060E0}, {88, 88, 0xE0C040},
+      {122, 95, 0x40A040}, {105, 77, 0x40A040}, {77, 105, 0x4060E0}, {95, 122, 0x4060E0},
+      {127, 100, background}, {100, 127, background}, {72, 100, background}, {100, 72, background},
+  };
+  for (const Case& c : cases) EXPECT_EQ(at(c.x, c.y), c.colour) << c.x << ", " << c.y;
+}
+
 }  // namespace
