@@ -7,18 +7,21 @@ namespace {
 // For the script reference.
 constexpr VLuaDoc kSoundDocs[] = {
     {"IsSoundPlaying", "(sound: string) -> boolean",
-     "Whether a sound made from that asset is playing."},
+     "Whether a sound made from that asset is playing (a track faded out with FadeMusic(false) "
+     "still is)."},
     {"PurgeSounds", "() -> nothing", "Forgets every playing sound."},
     {"PurgeVOQueue", "() -> nothing",
      "Stops the voice-over that plays and empties the voice-over queue."},
     {"StopSFX", "(sound: string) -> nothing",
-     "Stops the first playing sound made from that asset."},
+     "Stops the first playing sound made from that asset: an effect, a voice-over or the music "
+     "(StopSFX(track) is how music stops)."},
     {"PlaySFX", "([sound: string], [loop: boolean]) -> nil",
      "Plays a sound effect at the effects level, looped with loop; a missing asset is logged and "
      "nothing plays."},
     {"PlayMusic", "([track: string], [loop: boolean], [crossFade: boolean]) -> nil",
      "Plays a music track in place of the one before (cut, or cross-faded over 1 s); the track "
-     "already playing is left as it is."},
+     "already playing is left as it is, and so is the music when the track is missing (\"\" "
+     "too: it is logged as \"VSoundManager: Asset Missing ()\"). StopSFX(track) stops it."},
     {"PlayMusicWithFollowingTrack",
      "([track: string], [next: string], [crossFade: boolean], [nextLoop: boolean], [nextCrossFade: "
      "boolean]) -> nil",
@@ -29,7 +32,10 @@ constexpr VLuaDoc kSoundDocs[] = {
     {"IsSoundMuted", "() -> boolean", "Whether the current player muted the sound."},
     {"ToggleSoundMute", "() -> nothing", "Mutes or unmutes all sound and keeps the choice."},
     {"FadeMusic", "(fadeIn: boolean) -> boolean",
-     "Fades the music that plays in or out over 1 s; false when there is none."},
+     "Fades the music that plays in or out over 1 s; false when there is none, or while the "
+     "sound is muted (a fade-out then stops the track). Faded out, the track plays on silent, "
+     "IsSoundPlaying still true, until FadeMusic(true) or a change of level or mute brings it "
+     "back: StopSFX(track) stops it."},
     {"SetSoundLevel", "(level: integer) -> nothing",
      "Sets and keeps the level of effects and voice-overs, in thousandths (750: three quarters)."},
     {"SetMusicLevel", "(level: integer) -> nothing",

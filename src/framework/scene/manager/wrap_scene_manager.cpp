@@ -101,11 +101,13 @@ constexpr VLuaDoc kSceneManagerGlobalDocs[] = {
      "Closes the top layer, or the named one with every layer over it."},
     {"PopAllModals", "() -> nothing", "Closes every layer."},
     {"MakeDialog", "(declarations: table) -> nothing",
-     "Declares the table's nodes into the top layer (nothing without a layer); refuses a "
-     "non-table."},
+     "Reads the table as the top layer's description (name, pause, focus) and declares the nodes "
+     "of its array part into the layer (nothing without a layer); refuses a non-table."},
     {"DisplayDialog", "(dialog: table) -> value",
-     "Opens a dialog layer from the description (through _DisplayDialog) and waits for its value, "
-     "as DoModal; refuses a non-table."},
+     "Opens a dialog layer, fills it by calling the game's _DisplayDialog(dialog) in it and waits "
+     "for its value, as DoModal; what the dialog table holds is _DisplayDialog's to read (one "
+     "that hands it to MakeDialog takes a layer's description: name, pause, focus and the nodes "
+     "in its array part). Refuses a non-table."},
     {"IsEnabled", "(key: string) -> boolean",
      "Whether the engine setting (settings.xml, options= on the command line) reads as a number "
      "that is not 0."},
