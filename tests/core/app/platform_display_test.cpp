@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/platform/files/asset_lookup.h"
+#include "core/platform/files/data_folders.h"
 #include "core/platform/log/log.h"
 #include "core/platform/tasks/task_list.h"
 #include "core/render/cursor/system_cursor.h"
@@ -24,6 +26,7 @@ using host::window::MessageId;
 using host::window::Monitor;
 using host::window::Rect;
 using host::window::VirtualKey;
+using test_support::TempFolder;
 using T = PlatformEventType;
 
 // The platform with its renderer on the memory backends: a desktop and
@@ -185,6 +188,43 @@ TEST_F(PlatformDisplayTest, ADisplayChangeWhileInactiveRereadsTheDesktop) {
   Inject(change);
   Drain();
   EXPECT_TRUE(Display().Context().IsWindowTooLarge(800, 600));
+}
+
+// A texture the display's video memory cannot hold sets the low-video-memory
+// setting: the common folder's display.xml says LowMemoryVideo="1", the
+// display is made again full screen in 16 bits, and every later start runs
+// so (Alt+Enter makes no window) until the file is gone, as
+// running-the-game.md says.
+TEST_F(PlatformDisplayTest, TheLowVideoMemorySettingHoldsWhileItsFileIsThere) {
+  TempFolder common("display-common");
+  SetDataFolders("", TString(common.Path().c_str()), "");
+  struct NoDataFolders {
+    ~NoDataFolders() { SetDataFolders("", "", ""); }
+  } afterwards;
+  Open(640, 480, false);
+  ASSERT_FALSE(Display().IsFullScreen());
+  mPlatform->DisplaySystem()->Faults().Inject(host::display::DeviceCall::CreateSurface,
+                                              host::display::Result::DDERR_OUTOFVIDEOMEMORY);
+  const auto tooLarge = TTexture::CreateRenderTarget(*mPlatform->TextureContext(), 64, 64, true);
+  Drain();
+  Drain();
+  EXPECT_EQ(common.Read("display.xml"), "<Settings\n    LowMemoryVideo=\"1\">\n</Settings>\n");
+  EXPECT_TRUE(Display().IsFullScreen());
+  EXPECT_EQ(Display().DisplayBitDepth(), 16u);
+
+  Make({});
+  Open(640, 480, false);
+  EXPECT_TRUE(Display().IsLowMemoryVideo());
+  EXPECT_TRUE(Display().IsFullScreen());
+  EXPECT_EQ(AltEnter(), 1) << "no window while the setting holds";
+  EXPECT_TRUE(Display().IsFullScreen());
+
+  // The player (or the author) deletes the file: the next start is as before.
+  ASSERT_TRUE(std::filesystem::remove(common.Path() + "/display.xml"));
+  Make({});
+  Open(640, 480, false);
+  EXPECT_FALSE(Display().IsLowMemoryVideo());
+  EXPECT_FALSE(Display().IsFullScreen());
 }
 
 TEST_F(PlatformDisplayTest, DeactivationZeroesTheWorkingFrameCount) {

@@ -32,8 +32,10 @@ TEST(XmlUnescape, DecodesInPlace) {
       {"&lt;b&gt;", "<b>", true},
       {"&#233;", "\xE9", true},
       {"&#195;&#169;", "\xC3\xA9", true},
-      // Above 255 a reference is its character; hexadecimal ones count too;
-      // one to no character gives nothing.
+      // Above 255 a reference is its character; hexadecimal ones count too
+      // (safer-content.md: "&#65;" and "&#x41;" both read as "A"); one to no
+      // character gives nothing.
+      {"&#65;&#x41;&#x20AC;", "AA\xE2\x82\xAC", true},
       {"&#8364;", "\xE2\x82\xAC", true},
       {"&#x20ac;&#X1F600;", "\xE2\x82\xAC\xF0\x9F\x98\x80", true},
       {"&#x41;&#xe9;", "A\xE9", true},

@@ -1,6 +1,7 @@
 #include "core/render/display/platform_data.h"
 
 #include "core/platform/settings/settings_keys.h"
+#include "support/temp_folder.h"
 #include "display_fixture.h"
 #include "recording_display_host.h"
 
@@ -135,6 +136,11 @@ TEST_F(TPlatformDataTest, TheDesktopForcesFullScreenOrEndsAHostedGame) {
        "and run again."},
       {"a window as large as the desktop", -1, 800, 600, 800, 600, false, "SetDisplay Forcing Fullscreen (SMALL)",
        nullptr},
+      // A window takes 6 pixels more across and 25 more down (its frame and
+      // title bar), as running-the-game.md says.
+      {"a window one pixel too wide with its frame", -1, 805, 625, 800, 600, false,
+       "SetDisplay Forcing Fullscreen (SMALL)", nullptr},
+      {"a window that fits with its frame", -1, 806, 625, 800, 600, false, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -143,12 +149,18 @@ TEST_F(TPlatformDataTest, TheDesktopForcesFullScreenOrEndsAHostedGame) {
     mHost = RecordingHost{};
     mHost.hostWindow = c.hostWindow;
     auto display = MakeDisplay();
+    const int forcedBefore = test_support::CountOccurrences(ReadLog(), "Forcing Fullscreen");
     display->SetDisplay(c.width, c.height, false, false, false, false);
     if (c.line) {
       EXPECT_TRUE(Logged(c.line)) << ReadLog();
       EXPECT_TRUE(display->IsFullScreen());
       EXPECT_TRUE(display->IsDisplayReady());
       EXPECT_FALSE(display->SetFullScreen(false));
+    }
+    if (!c.line && !c.box) {
+      EXPECT_EQ(test_support::CountOccurrences(ReadLog(), "Forcing Fullscreen"), forcedBefore) << ReadLog();
+      EXPECT_FALSE(display->IsFullScreen());
+      EXPECT_TRUE(display->IsDisplayReady());
     }
     if (c.box) {
       ASSERT_EQ(Boxes().size(), 1u);
