@@ -147,10 +147,13 @@ TEST_F(HostileScriptsTest, ALayerOpenedAsAnotherClosesIsNoReplacementOfIt) {
 }
 
 // An error with no place and a new text every tick is named once on
-// standard error, as the errors at one place are; the log has each.
+// standard error, as the errors at one place are, with the ending of the
+// timer that raised it; the log has each.
 TEST_F(HostileScriptsTest, AnErrorWithoutAPlaceEveryTickIsNamedOnce) {
   Play("error_storm");
-  EXPECT_EQ(errors, "(unknown file): storm 1\n");
+  EXPECT_EQ(errors.rfind("(unknown file): storm 1 (timer ", 0), 0u) << errors;
+  EXPECT_EQ(CountOf(errors, "\n"), 1u) << errors;
+  EXPECT_NE(errors.find(" of hadex.StartTimer ended)\n"), std::string::npos) << errors;
   EXPECT_EQ(CountOf(Log(), ": storm "), 299u) << Log();
   EXPECT_NE(printed.find("hostile: the game ends\n"), std::string::npos) << printed;
 }
@@ -316,23 +319,26 @@ TEST_F(HostileScriptsTest, ATextLongerThanTheEnginesStringsIsTheScriptsErrorInWo
   EXPECT_NE(errors.find(": " + words + "\n"), std::string::npos) << errors;
   const size_t raised = errors.find("(unknown file): aaaa");
   ASSERT_NE(raised, std::string::npos) << errors;
-  EXPECT_NE(errors.find("a [... the text goes on: 1048577 bytes in all]\n", raised),
+  EXPECT_NE(errors.find("a [... the text goes on: 1048577 bytes in all] (timer ", raised),
             std::string::npos)
       << errors.substr(raised, 200);
 }
 
 // Different faults are each named once on standard error and in the log:
-// two raised with no place, the lines a particle script reports through
+// four raised with no place by timers (each with its timer's ending, whose
+// number tells no fault from another), the lines a particle script reports through
 // "_ALERT" and the compiler's "Type not found", each at the particle
 // script's line, and a call on a label whose scene has closed, at the line
 // of the script that made it.
 TEST_F(HostileScriptsTest, EachDifferentFaultIsNamed) {
   Play("different_faults");
+  for (const char* named : {"first fault without a place", "second, another fault",
+                            "no object named door2a", "no object named door2b"}) {
+    const std::string head = std::string("(unknown file): ") + named + " (timer ";
+    EXPECT_EQ(CountOf(errors, head), 1u) << named << errors;
+    EXPECT_EQ(CountOf(Log(), ": " + head), 1u) << named << Log();
+  }
   for (const char* named : {
-           "(unknown file): first fault without a place\n",
-           "(unknown file): second, another fault\n",
-           "(unknown file): no object named door2a\n",
-           "(unknown file): no object named door2b\n",
            "fx/alerts.lua:4: alerts: the first line\n",
            "fx/alerts.lua:5: alerts: the second line\n",
            "fx/alerts.lua:6: Type not found: nosuchkind\n",

@@ -527,7 +527,7 @@ TEST_F(QevProcessTest, ATextOfTwoGigabytesHandedToTheEngineIsTheScriptsError) {
       std::string::npos)
       << printed;
   EXPECT_NE(printed.find("hostile: the game ends\n"), std::string::npos) << printed;
-  EXPECT_NE(FileText(errors).find("a [... the text goes on: 2147483664 bytes in all]\n"),
+  EXPECT_NE(FileText(errors).find("a [... the text goes on: 2147483664 bytes in all] (timer "),
             std::string::npos)
       << FileText(errors).substr(0, 300);
 }
