@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "../controls_fixture.h"
 #include "framework/widgets/controls/sprite_button.h"
 
@@ -59,6 +63,15 @@ TEST_F(SpriteSliderTest, ValuesAreClampedAndChangesNotified) {
                 "gSlider.SetValue(0.5) assert(gSlider.GetValue() == 0.5)"),
             "");
   EXPECT_EQ(Changes(), "1.00 0.00 ");
+  // The script reference names the event SetValue fires when asked to.
+  std::stringstream reference;
+  reference << std::ifstream(ENGINE_SOURCE_DIR "/docs/script-reference.md").rdbuf();
+  const std::string text = reference.str();
+  const size_t entry = text.find("- `SetValue(value: number, [notify: boolean])", text.find("### SpriteSlider"));
+  ASSERT_NE(entry, std::string::npos);
+  const std::string line = text.substr(entry, text.find('\n', entry) - entry);
+  EXPECT_NE(line.find("\"onsliderchanged\""), std::string::npos) << line;
+  EXPECT_EQ(line.find("onvaluechanged"), std::string::npos) << line;
   EXPECT_EQ(Run("gSlider.SetPageSize(0.05)"), "");
   EXPECT_FLOAT_EQ(Slider()->GetPage(), 0.1f);
   EXPECT_EQ(Run("gSlider.SetPageSize(2) gSlider.PageDown() gSlider.TickUp()"), "");
