@@ -58,8 +58,9 @@ constexpr VLuaDoc kPlatformDocs[] = {
      "kEnter 13, kEscape 27, kUp -128, kDown -127, kLeft -126, kRight -125, kPaste -124 (Insert), "
      "kPageUp -123, kPageDown -122, kDelete -1. The other keys give a code of their own: a "
      "letter or digit key that of its upper-case character (\"H\" 72, \"7\" 55), Space 32, the "
-     "F keys 112 (F1) to 123 (F12; F2 is 113), Home 36, End 35, a key of the number pad or a "
-     "sign that of its character (\"+\" 43, \",\" 44, \"-\" 45, \".\" 46, \"/\" 47)."},
+     "F keys 112 (F1) to 123 (F12; F2 is 113), Home 36, End 35, a sign or a key of the number "
+     "pad with Num Lock on that of its character (\"+\" 43, \"-\" 45, \".\" 46, \"7\" 55; "
+     "without Num Lock the pad's keys are the arrows, Home, End and the others)."},
 };
 
 constexpr VLuaDoc kLocalizerDocs[] = {
