@@ -96,8 +96,10 @@ TEST_F(RunningGameTest, KeysAndTimersReachTheSampleScripts) {
   // The sample runs in UTF-8 mode: the character arrives as a Unicode
   // character, which reaches "onchar" like a single-byte one.
   EXPECT_NE(printed.find("sample: key 65\nsample: char 97\n"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("sample: key 32\nsample: key 112\nsample: key 123\nsample: key 55\nsample: key 65\n"),
-            std::string::npos)
+  EXPECT_NE(
+      printed.find(
+          "sample: key 32\nsample: key 112\nsample: key 123\nsample: key 55\nsample: key 65\n"),
+      std::string::npos)
       << printed;
   const std::size_t timer = printed.find("sample: timer 1\n");
   const std::size_t escape = printed.find("sample: key 27\n");

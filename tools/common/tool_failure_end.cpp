@@ -160,8 +160,9 @@ bool FlushStandardOutput() {
   if (flushed && std::ferror(stdout) == 0) return true;
   gOutputFailed = true;
   const int kept = gOutputError.load();
-  const char* reason =
-      error != 0 ? std::strerror(error) : kept != 0 ? std::strerror(kept) : "a write to it failed";
+  const char* reason = error != 0  ? std::strerror(error)
+                       : kept != 0 ? std::strerror(kept)
+                                   : "a write to it failed";
   SayLine("standard output: ", reason);
   return false;
 }

@@ -20,7 +20,9 @@ namespace tool_failure_end {
 // file sizes (ulimit -f) or to a pipe whose reader is gone ("| head -1")
 // fails with its reason, which the program names, instead of ending it by
 // a signal; a standard stream the program started without is the null
-// device. Called before the program opens anything.
+// device. Standard output keeps the reason of a write it refused, so that
+// it is named also where the program's own code met the failure first.
+// Called before the program opens anything.
 void Install(std::string_view programName);
 
 // Writes out what the program printed so far; false when standard output

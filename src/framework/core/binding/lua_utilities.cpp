@@ -86,7 +86,8 @@ int LuaPCall(lua_State* L, int nargs, int nresults, bool logError) {
 TString LuaErrorWithConsequence(const TString& error, const TString& words) {
   const std::string_view text(error.CStr(), error.Length());
   const size_t trace = std::min(text.find("\nstack trace:"), text.size());
-  return TString::FromBytes(text.data(), trace) + " " + words + TString::FromBytes(text.data() + trace, text.size() - trace);
+  return TString::FromBytes(text.data(), trace) + " " + words +
+         TString::FromBytes(text.data() + trace, text.size() - trace);
 }
 
 namespace {

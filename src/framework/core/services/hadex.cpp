@@ -353,8 +353,8 @@ bool Hadex::HadexTimer::Fire() {
     // The error ends the timer: its line says so, so that a clock that
     // stops is not taken for one that merely waits.
     if (!error.IsEmpty())
-      ScriptErrorLog::Global().Add(
-          LuaErrorWithConsequence(error, TString::Format("(timer %u of hadex.StartTimer ended)", mId)));
+      ScriptErrorLog::Global().Add(LuaErrorWithConsequence(
+          error, TString::Format("(timer %u of hadex.StartTimer ended)", mId)));
     return false;
   }
   const bool keep = lua_isboolean(result, -1) && lua_toboolean(result, -1);

@@ -1,9 +1,9 @@
 #include "core/render/display/platform_data.h"
 
 #include "core/platform/settings/settings_keys.h"
-#include "support/temp_folder.h"
 #include "display_fixture.h"
 #include "recording_display_host.h"
+#include "support/temp_folder.h"
 
 using host::display::AdapterConfig;
 using host::display::DeviceCall;
@@ -158,7 +158,8 @@ TEST_F(TPlatformDataTest, TheDesktopForcesFullScreenOrEndsAHostedGame) {
       EXPECT_FALSE(display->SetFullScreen(false));
     }
     if (!c.line && !c.box) {
-      EXPECT_EQ(test_support::CountOccurrences(ReadLog(), "Forcing Fullscreen"), forcedBefore) << ReadLog();
+      EXPECT_EQ(test_support::CountOccurrences(ReadLog(), "Forcing Fullscreen"), forcedBefore)
+          << ReadLog();
       EXPECT_FALSE(display->IsFullScreen());
       EXPECT_TRUE(display->IsDisplayReady());
     }

@@ -84,15 +84,17 @@ TEST_F(HadexTimerTest, PauseSetDelayAndBadArguments) {
 // follow the message, on its line; the calls that led to it come after.
 TEST_F(HadexTimerTest, ATimerWhoseFunctionFailsEndsAndItsErrorSaysSo) {
   TSettingsStore::Global().SetConfig("vlua_traceback", "1");
-  ASSERT_EQ(Run(L(), "n = 0\n"
-                     "id = hadex.StartTimer(10, function() n = n + 1; error('the clock broke') end)"),
-            "");
+  ASSERT_EQ(
+      Run(L(), "n = 0\n"
+               "id = hadex.StartTimer(10, function() n = n + 1; error('the clock broke') end)"),
+      "");
   Step(10);
   Step(10);
   EXPECT_EQ(Global(L(), "n"), "1");
   EXPECT_EQ(hadex->GetTimerCount(), 0u);
   const std::string log = LogText();
-  const std::string said = "the clock broke (timer " + Global(L(), "id") + " of hadex.StartTimer ended)";
+  const std::string said =
+      "the clock broke (timer " + Global(L(), "id") + " of hadex.StartTimer ended)";
   const size_t line = log.find(said);
   ASSERT_NE(line, std::string::npos) << log;
   EXPECT_NE(log.find("stack trace:", line), std::string::npos) << log;

@@ -89,7 +89,9 @@ TEST_F(GaugePictures, ADialShowsAnImageOfAnySizeWholeAboutItsCentre) {
   manager->Render();
   const auto& back = renderer->Display().Context().GetBackBuffer();
   const std::vector<uint32_t> pixels = back->ReadArgb();
-  const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * back->Width() + x] & 0xFFFFFFu; };
+  const auto at = [&](int x, int y) {
+    return pixels[static_cast<size_t>(y) * back->Width() + x] & 0xFFFFFFu;
+  };
   const uint32_t background = at(5, 5);
   struct Case {
     int x, y;

@@ -67,7 +67,8 @@ TEST_F(SpriteSliderTest, ValuesAreClampedAndChangesNotified) {
   std::stringstream reference;
   reference << std::ifstream(ENGINE_SOURCE_DIR "/docs/script-reference.md").rdbuf();
   const std::string text = reference.str();
-  const size_t entry = text.find("- `SetValue(value: number, [notify: boolean])", text.find("### SpriteSlider"));
+  const size_t entry =
+      text.find("- `SetValue(value: number, [notify: boolean])", text.find("### SpriteSlider"));
   ASSERT_NE(entry, std::string::npos);
   const std::string line = text.substr(entry, text.find('\n', entry) - entry);
   EXPECT_NE(line.find("\"onsliderchanged\""), std::string::npos) << line;
