@@ -190,6 +190,8 @@ int VScript::LuaResume(lua_State* L) {
 
 void VScript::RegisterLuaMethods(VLuaMethodTable& methods) {
   const auto docs = methods.Document(kScriptDocs);
+  // A thread's methods tell it when no script can reach it any more.
+  if (mIsThread) methods.SetReachToken(ReachOfLuaObjects());
   methods.AddRaw("SetGlobalString", [this](lua_State* L) {
     if (mState) {
       const TString name = LuaToText(L, 1);
