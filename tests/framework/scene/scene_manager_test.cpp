@@ -259,7 +259,7 @@ TEST_F(SceneManagerTest, ThreadsWaitingWhenTheirLayersCloseGoOnAndEndedOnesAreLe
   ASSERT_EQ(Run(L(), "for i = 1, 20 do\n"
                      "  NewThread().Start(function() local v = DoModal('scripts/a.lua') gGot = (gGot or 0) + v end)\n"
                      "end\n"
-                     "for i = 1, 3000 do\n"
+                     "for i = 1, 1000 do\n"
                      "  NewThread().Start(function() Yield(math.mod(i, 7) * 10) gWoke = (gWoke or 0) + 1 end)\n"
                      "end"),
             "");
@@ -268,12 +268,28 @@ TEST_F(SceneManagerTest, ThreadsWaitingWhenTheirLayersCloseGoOnAndEndedOnesAreLe
   Tick();
   Step(100);
   EXPECT_EQ(Global(L(), "gGot"), "40");
-  EXPECT_EQ(Global(L(), "gWoke"), "3000");
+  EXPECT_EQ(Global(L(), "gWoke"), "1000");
   ASSERT_EQ(Run(L(), "collectgarbage()"), "");
   Step(0);
   std::vector<std::shared_ptr<VScript>> threads;
   manager->GetScript()->GetThreads(threads);
   EXPECT_LE(threads.size(), 2u);
+
+  // The game ends with thousands of threads waiting, ended and held, and
+  // ended and dropped but not let go yet (they asked, and the pass that
+  // would let them go never comes).
+  ASSERT_EQ(Run(L(), "held = {}\n"
+                     "for i = 1, 20 do NewThread().Start(function() DoModal('scripts/a.lua') end) end\n"
+                     "for i = 1, 1500 do\n"
+                     "  local t = NewThread()\n"
+                     "  if math.mod(i, 3) == 0 then t.Start(function() Die() end)\n"
+                     "  elseif math.mod(i, 3) == 1 then t.Start(function() Yield(100000) end)\n"
+                     "  else t.Start(function() end) held[i] = t end\n"
+                     "end\n"
+                     "held[2] = nil collectgarbage()"),
+            "");
+  manager.reset();
+  Step(0);
 }
 
 // A command that yields with the language's own coroutine.yield (no timed

@@ -31,7 +31,8 @@ constexpr VLuaDoc kScriptGlobalDocs[] = {
     {"GetTime", "() -> integer",
      "Milliseconds of the calling thread's clock (the platform's when it has none)."},
     {"NewThread", "() -> thread or nil",
-     "A new thread of the script (Start runs a function in it)."},
+     "A new thread of the script (Start runs a function in it), kept while it runs, waits or is "
+     "held; let go once it ended (or never started) and nothing holds it."},
 };
 
 constexpr VLuaDoc kScriptDocs[] = {

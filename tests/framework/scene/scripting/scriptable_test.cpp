@@ -336,6 +336,17 @@ TEST_F(ScriptableTest, EndedThreadsOfANodeAreLetGoAndNamedOnesStayFoundByName) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(kept(), 0u);
   EXPECT_FALSE(node->GetThread("named"));
+
+  // The node goes with thousands of its threads waiting, held, and dropped
+  // but not let go yet.
+  EXPECT_EQ(InScript(script, "held = {} for i = 1, 2000 do\n"
+                             "  local t = NewThread() t.Start(function() pause(math.mod(i, 2) * 100000) end)\n"
+                             "  if math.mod(i, 3) == 0 then held[i] = t end\n"
+                             "end collectgarbage()"),
+            "");
+  script.reset();
+  node.reset();
+  Step(0);
 }
 
 TEST_F(ScriptableTest, ThePlayThreadReportsItsEndAndCanRestartItselfFromInside) {
