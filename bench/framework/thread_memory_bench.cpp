@@ -76,9 +76,10 @@ int main() {
   const std::shared_ptr<VScript> main = manager.GetScript();
   lua_State* L = main->GetState();
   TString error;
-  if (!LuaRunString(L, TString("function Batch(n)\n"
-                               "  for i = 1, n do NewThread().Start(function() Yield(0) end) end\n"
-                               "end"),
+  if (!LuaRunString(L,
+                    TString("function Batch(n)\n"
+                            "  for i = 1, n do NewThread().Start(function() Yield(0) end) end\n"
+                            "end"),
                     &error)) {
     std::printf("the batch does not compile: %s\n", error.CStr());
     return 1;
@@ -97,12 +98,15 @@ int main() {
     std::vector<std::shared_ptr<VScript>> held;
     main->GetThreads(held);
     luaKilobytes.push_back(lua_getgccount(L));
-    std::printf("%d threads made, ended and let go: main state %.0f KB, threads held %zu, resident %.1f MB, "
+    std::printf("%d threads made, ended and let go: main state %.0f KB, threads held %zu, resident "
+                "%.1f MB, "
                 "peak %.1f MB\n",
-                total, luaKilobytes.back(), held.size(), StatusMegabytes("VmRSS"), StatusMegabytes("VmHWM"));
+                total, luaKilobytes.back(), held.size(), StatusMegabytes("VmRSS"),
+                StatusMegabytes("VmHWM"));
   }
   const double ratio = luaKilobytes.back() / luaKilobytes.front();
   std::printf("Lua memory at 100,000 threads against 1,000: ratio %.2f (aim: under 1.1)\n", ratio);
-  if (!(ratio < 1.1)) std::printf("NOTE: the main state keeps what threads that ended and were let go held\n");
+  if (!(ratio < 1.1))
+    std::printf("NOTE: the main state keeps what threads that ended and were let go held\n");
   return 0;
 }

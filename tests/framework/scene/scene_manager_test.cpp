@@ -228,6 +228,12 @@ TEST_F(SceneManagerTest, SwapToModalFromAThreadNeverResumesTheThread) {
   EXPECT_EQ(Global(L(), "gSwapperWentOn"), "nil");
   EXPECT_EQ(Global(L(), "gSwapped"), "nil");
 
+  // A swap whose scene cannot open ends nothing: the thread goes on.
+  ASSERT_EQ(Run(L(), "NewThread().Start(function() SwapToModal('scripts/missing.lua') "
+                     "gFailedWentOn = true end)"),
+            "");
+  EXPECT_EQ(Global(L(), "gFailedWentOn"), "true");
+
   // No layer open: the thread's layer opens, and its closing resumes the
   // level below, not the thread.
   ASSERT_EQ(Run(L(), "NewThread().Start(function() SwapToModal('scripts/second.lua') "
@@ -257,10 +263,12 @@ TEST_F(SceneManagerTest, SwapToModalFromAThreadNeverResumesTheThread) {
 TEST_F(SceneManagerTest, ThreadsWaitingWhenTheirLayersCloseGoOnAndEndedOnesAreLetGo) {
   Put("assets/scripts/a.lua", "");
   ASSERT_EQ(Run(L(), "for i = 1, 20 do\n"
-                     "  NewThread().Start(function() local v = DoModal('scripts/a.lua') gGot = (gGot or 0) + v end)\n"
+                     "  NewThread().Start(function() local v = DoModal('scripts/a.lua') gGot = "
+                     "(gGot or 0) + v end)\n"
                      "end\n"
                      "for i = 1, 1000 do\n"
-                     "  NewThread().Start(function() Yield(math.mod(i, 7) * 10) gWoke = (gWoke or 0) + 1 end)\n"
+                     "  NewThread().Start(function() Yield(math.mod(i, 7) * 10) gWoke = (gWoke or "
+                     "0) + 1 end)\n"
                      "end"),
             "");
   ASSERT_EQ(manager->GetModalCount(), 20u);
@@ -278,16 +286,17 @@ TEST_F(SceneManagerTest, ThreadsWaitingWhenTheirLayersCloseGoOnAndEndedOnesAreLe
   // The game ends with thousands of threads waiting, ended and held, and
   // ended and dropped but not let go yet (they asked, and the pass that
   // would let them go never comes).
-  ASSERT_EQ(Run(L(), "held = {}\n"
-                     "for i = 1, 20 do NewThread().Start(function() DoModal('scripts/a.lua') end) end\n"
-                     "for i = 1, 1500 do\n"
-                     "  local t = NewThread()\n"
-                     "  if math.mod(i, 3) == 0 then t.Start(function() Die() end)\n"
-                     "  elseif math.mod(i, 3) == 1 then t.Start(function() Yield(100000) end)\n"
-                     "  else t.Start(function() end) held[i] = t end\n"
-                     "end\n"
-                     "held[2] = nil collectgarbage()"),
-            "");
+  ASSERT_EQ(
+      Run(L(), "held = {}\n"
+               "for i = 1, 20 do NewThread().Start(function() DoModal('scripts/a.lua') end) end\n"
+               "for i = 1, 1500 do\n"
+               "  local t = NewThread()\n"
+               "  if math.mod(i, 3) == 0 then t.Start(function() Die() end)\n"
+               "  elseif math.mod(i, 3) == 1 then t.Start(function() Yield(100000) end)\n"
+               "  else t.Start(function() end) held[i] = t end\n"
+               "end\n"
+               "held[2] = nil collectgarbage()"),
+      "");
   manager.reset();
   Step(0);
 }

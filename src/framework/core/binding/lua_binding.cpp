@@ -102,8 +102,8 @@ void PushBindingMetatable(lua_State* L) {
 
 }  // namespace
 
-void PushBoundClosure(lua_State* L, const char* name, uint32_t ownerId, std::function<int(lua_State*)> call,
-                      std::shared_ptr<const void> reachToken) {
+void PushBoundClosure(lua_State* L, const char* name, uint32_t ownerId,
+                      std::function<int(lua_State*)> call, std::shared_ptr<const void> reachToken) {
   // The record has its finalizer from its making on: an error of what may
   // come between (a failed allocation, a collection whose finalizer fails
   // or finds the stack short) leaves it to be released with its userdata.

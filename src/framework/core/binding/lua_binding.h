@@ -261,5 +261,6 @@ void DocumentGlobals(lua_State* L, const char* table, VLuaDocs docs);
 
 // Pushes a C closure over a binding record (ownerId 0: not tied to an object)
 // that keeps `reachToken` (when given) while it can be called.
-void PushBoundClosure(lua_State* L, const char* name, uint32_t ownerId, std::function<int(lua_State*)> call,
+void PushBoundClosure(lua_State* L, const char* name, uint32_t ownerId,
+                      std::function<int(lua_State*)> call,
                       std::shared_ptr<const void> reachToken = nullptr);

@@ -285,7 +285,8 @@ void VScript::LetGoOfCoroutine() {
     mKeptCoroutine = std::move(mCoroutine);
     return;
   }
-  std::shared_ptr<VLuaWrapper> handle = mCoroutine ? std::move(mCoroutine) : std::move(mKeptCoroutine);
+  std::shared_ptr<VLuaWrapper> handle =
+      mCoroutine ? std::move(mCoroutine) : std::move(mKeptCoroutine);
   mCoroutine.reset();
   mKeptCoroutine.reset();
   if (!handle) return;
@@ -333,7 +334,8 @@ void VScript::LetGoOfEndedThreads() {
   for (const LetGoRequest& request : requests) {
     const std::shared_ptr<VScript> thread = request.thread.lock();
     const auto entry = mThreads.find(request.key);
-    if (!thread || entry == mThreads.end() || entry->second != thread || !thread->MayBeLetGo()) continue;
+    if (!thread || entry == mThreads.end() || entry->second != thread || !thread->MayBeLetGo())
+      continue;
     ended.push_back(thread);
     mThreads.erase(entry);
   }
@@ -420,8 +422,8 @@ int VScript::ResumeCapturingError(int nargs, TString* errorOut) {
     mYieldedToUs = status == 0 && lua_getstack(state, 0, &frame) != 0;
     // A script that ended itself in the run (a thread killed, or started
     // again under its name, then failing) is destroyed, but its state lives
-    // on until the next pass (its closing waits while it runs): its error is
-    // still read there.
+    // on until the run has returned (its closing waits while it runs): its
+    // error is still read there.
     if (status != 0) {
       const TString error = TSettingsStore::Global().IsEnabled("vlua_traceback")
                                 ? LuaErrorWithTraceback(state, -1)

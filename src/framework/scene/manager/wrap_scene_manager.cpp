@@ -96,7 +96,8 @@ constexpr VLuaDoc kSceneManagerGlobalDocs[] = {
      "return arg.n end; if Count(DoModal(x)) > 0 then ...). Refuses a name that is not a "
      "string, and a caller that cannot wait (inside pcall)."},
     {"SwapToModal", "(scene: string) -> nothing",
-     "Closes the calling layer (the top one, called from a thread of NewThread) and opens the scene "
+     "Closes the calling layer (the top one, called from a thread of NewThread) and opens the "
+     "scene "
      "file in its place; the caller is not resumed (such a thread ends there)."},
     {"PopModal", "([layer: string]) -> nothing",
      "Closes the top layer, or the named one with every layer over it."},
@@ -217,7 +218,8 @@ bool VSceneManager::RunScriptWatched(const TString& path, std::function<void()> 
   return true;
 }
 
-int VSceneManager::OpenLayer(lua_State* L, const char* function, size_t replacingFrom, bool callerEnds) {
+int VSceneManager::OpenLayer(lua_State* L, const char* function, size_t replacingFrom,
+                             bool callerEnds) {
   RefuseUnlessCallerCanWait(L);
   const ModalPtr modal = VSceneModal::CreateShared(&mPlatform);
   PushModal(modal);

@@ -309,16 +309,18 @@ TEST_F(ScriptableTest, ThreadsAreReplacedAndKilledByName) {
 // still found by it until it is killed or replaced. KillAllThreads from
 // inside one of them ends them all, itself too.
 TEST_F(ScriptableTest, EndedThreadsOfANodeAreLetGoAndNamedOnesStayFoundByName) {
-  auto script = Script("function fail() pause(10) error('a failure') end\n"
-                       "function killall() pause(10) Self().KillAllThreads() gAfterKill = true end\n"
-                       "function Churn(n) for i = 1, n do NewThread().Start(function() end) end end");
+  auto script =
+      Script("function fail() pause(10) error('a failure') end\n"
+             "function killall() pause(10) Self().KillAllThreads() gAfterKill = true end\n"
+             "function Churn(n) for i = 1, n do NewThread().Start(function() end) end end");
   const auto kept = [&script] {
     std::vector<std::shared_ptr<VScript>> threads;
     script->GetThreads(threads);
     return threads.size();
   };
   testing::internal::CaptureStderr();
-  EXPECT_EQ(Main("node.DoThread('named', 'fail') for i = 1, 200 do node.DoThread('', 'fail') end"), "");
+  EXPECT_EQ(Main("node.DoThread('named', 'fail') for i = 1, 200 do node.DoThread('', 'fail') end"),
+            "");
   EXPECT_EQ(InScript(script, "Churn(500)"), "");
   Step(10);
   EXPECT_EQ(InScript(script, "collectgarbage()"), "");
@@ -330,7 +332,9 @@ TEST_F(ScriptableTest, EndedThreadsOfANodeAreLetGoAndNamedOnesStayFoundByName) {
   EXPECT_EQ(Main("found = node.GetThread('named') ~= nil"), "");
   EXPECT_EQ(MainValue("found"), "true");
 
-  EXPECT_EQ(Main("node.DoThread('k', 'killall') node.DoThread('w', 'fail') node.DoThread('', 'fail')"), "");
+  EXPECT_EQ(
+      Main("node.DoThread('k', 'killall') node.DoThread('w', 'fail') node.DoThread('', 'fail')"),
+      "");
   Step(10);
   Step(10);
   testing::internal::GetCapturedStderr();
@@ -339,11 +343,13 @@ TEST_F(ScriptableTest, EndedThreadsOfANodeAreLetGoAndNamedOnesStayFoundByName) {
 
   // The node goes with thousands of its threads waiting, held, and dropped
   // but not let go yet.
-  EXPECT_EQ(InScript(script, "held = {} for i = 1, 2000 do\n"
-                             "  local t = NewThread() t.Start(function() pause(math.mod(i, 2) * 100000) end)\n"
-                             "  if math.mod(i, 3) == 0 then held[i] = t end\n"
-                             "end collectgarbage()"),
-            "");
+  EXPECT_EQ(
+      InScript(script,
+               "held = {} for i = 1, 2000 do\n"
+               "  local t = NewThread() t.Start(function() pause(math.mod(i, 2) * 100000) end)\n"
+               "  if math.mod(i, 3) == 0 then held[i] = t end\n"
+               "end collectgarbage()"),
+      "");
   script.reset();
   node.reset();
   Step(0);
