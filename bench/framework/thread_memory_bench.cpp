@@ -98,9 +98,8 @@ int main() {
     std::vector<std::shared_ptr<VScript>> held;
     main->GetThreads(held);
     luaKilobytes.push_back(lua_getgccount(L));
-    std::printf("%d threads made, ended and let go: main state %.0f KB, threads held %zu, resident "
-                "%.1f MB, "
-                "peak %.1f MB\n",
+    std::printf("%d threads made, ended and let go: main state %.0f KB, threads held %zu, "
+                "resident %.1f MB, peak %.1f MB\n",
                 total, luaKilobytes.back(), held.size(), StatusMegabytes("VmRSS"),
                 StatusMegabytes("VmHWM"));
   }
