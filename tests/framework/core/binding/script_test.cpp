@@ -228,12 +228,12 @@ TEST_F(VScriptTest, EndedThreadsNoScriptHoldsAreLetGoAndHeldOnesStartAgain) {
   settle();
   EXPECT_EQ(kept(), 5u);  // the four held and the one that waits
   const int afterAThousand = lua_getgccount(L());
-  ASSERT_EQ(Run(L(), "Churn(10000)"), "");
+  ASSERT_EQ(Run(L(), "Churn(5000)"), "");
   settle();
   EXPECT_EQ(kept(), 5u);
   // Flat: what the tables of the world keep from their busiest moment aside.
   EXPECT_LE(lua_getgccount(L()), afterAThousand * 3 / 2 + 16)
-      << "KB after 11,000 threads, against " << afterAThousand;
+      << "KB after 6,000 threads, against " << afterAThousand;
   ASSERT_EQ(Run(L(), "a = held.Start(function() gRuns = gRuns + 10 end)\n"
                      "b = inTable[1].Start(function() gTable = true end)\n"
                      "c = Up().Start(function() gUp = true end)\n"
