@@ -135,13 +135,18 @@ TEST_F(HostileScriptsTest, FadesStillRunningWhenTheirLayerClosesLeaveItsClock) {
 
 // A layer that closes with its value as another thread opens a layer at
 // its level in the same tick: each caller gets its own layer's value, the
-// first at once, the second when its layer closes.
-TEST_F(HostileScriptsTest, ALayerOpenedAsAnotherClosesIsNoReplacementOfIt) {
+// first at once, the second when its layer closes. A thread made with
+// NewThread that swaps a layer for another is never resumed, and the new
+// layer's value goes to the swapped one's caller. Threads made by the
+// thousand, each ending a pass later and dropped, leave the main state
+// as it was after the first thousand.
+TEST_F(HostileScriptsTest, ThreadsGetTheirOwnLayersValuesAndEndedOnesAreLetGo) {
   Play("waiter_same_level");
-  EXPECT_NE(
-      printed.find(
-          "waiter: a answered value of a\nwaiter: b answered value of b\nhostile: the game ends\n"),
-      std::string::npos)
+  EXPECT_NE(printed.find("waiter: a answered value of a\nwaiter: b answered value of b\n"
+                         "waiter: c answered value of the swapped layer\n"
+                         "threads: 10000 made and let go, the main state as after the first 1000\n"
+                         "hostile: the game ends\n"),
+            std::string::npos)
       << printed;
   EXPECT_EQ(errors, "");
 }

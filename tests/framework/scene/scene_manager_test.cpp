@@ -194,6 +194,113 @@ TEST_F(SceneManagerTest, SwapToModalHandsTheValueToTheLevelBelow) {
   EXPECT_EQ(Global(L(), "gSwapperWentOn"), "nil");
 }
 
+// SwapToModal called from a thread made with NewThread closes the top
+// layer and opens the new one in its place, as from the layer's own
+// command: the new layer's value goes to whoever waited for the closed one,
+// and the calling thread is never resumed, neither when the new layer
+// closes nor by a Resume of a script that holds it; it is ended, and let go
+// once nothing holds it. With no layer open, the thread opens the layer and
+// is never resumed all the same; the level below goes on when it closes.
+TEST_F(SceneManagerTest, SwapToModalFromAThreadNeverResumesTheThread) {
+  Put("assets/scripts/first.lua", "");
+  Put("assets/scripts/second.lua", "gSecond = (gSecond or 0) + 1");
+  manager->QueueCommand("gResult = DoModal('scripts/first.lua') gReturns = (gReturns or 0) + 1");
+  Tick();
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  ASSERT_EQ(Run(L(), "gSwapper = NewThread() gSwapper.Start(function() Yield(10) "
+                     "gSwapped = SwapToModal('scripts/second.lua') gSwapperWentOn = true end)"),
+            "");
+  Step(10);
+  EXPECT_EQ(Global(L(), "gSecond"), "1");
+  EXPECT_EQ(manager->GetModalCount(), 1u);
+  ASSERT_EQ(Run(L(), "gValid, gActive = gSwapper.IsValid(), gSwapper.CoroutineActive() "
+                     "gResumed = gSwapper.Resume()"),
+            "");
+  EXPECT_EQ(Global(L(), "gValid"), "false");
+  EXPECT_EQ(Global(L(), "gActive"), "false");
+  Tick();
+  EXPECT_EQ(Global(L(), "gResult"), "nil");  // still waiting, for the new layer
+  EXPECT_EQ(Run(L(), "__gModalReturn = 'from second' PopModal()"), "");
+  for (int i = 0; i < 3; ++i) Tick();
+  Step(1000);
+  EXPECT_EQ(Global(L(), "gResult"), "from second");
+  EXPECT_EQ(Global(L(), "gReturns"), "1");
+  EXPECT_EQ(Global(L(), "gSwapperWentOn"), "nil");
+  EXPECT_EQ(Global(L(), "gSwapped"), "nil");
+
+  // A swap whose scene cannot open ends nothing: the thread goes on.
+  ASSERT_EQ(Run(L(), "NewThread().Start(function() SwapToModal('scripts/missing.lua') "
+                     "gFailedWentOn = true end)"),
+            "");
+  EXPECT_EQ(Global(L(), "gFailedWentOn"), "true");
+
+  // No layer open: the thread's layer opens, and its closing resumes the
+  // level below, not the thread.
+  ASSERT_EQ(Run(L(), "NewThread().Start(function() SwapToModal('scripts/second.lua') "
+                     "gAloneWentOn = true end)"),
+            "");
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  manager->QueueCommand("gBelowRan = true");
+  EXPECT_EQ(Run(L(), "PopModal()"), "");
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(Global(L(), "gAloneWentOn"), "nil");
+  EXPECT_EQ(Global(L(), "gBelowRan"), "true");
+  EXPECT_EQ(manager->GetModalCount(), 0u);
+
+  // Neither thread is held any more: the main script let both go.
+  ASSERT_EQ(Run(L(), "gSwapper = nil collectgarbage()"), "");
+  Step(0);
+  std::vector<std::shared_ptr<VScript>> threads;
+  manager->GetScript()->GetThreads(threads);
+  for (const std::shared_ptr<VScript>& thread : threads)
+    EXPECT_TRUE(thread->CoroutineActive() || thread == manager->GetBaseThread());
+}
+
+// Layers closed while threads made with NewThread wait for them, in their
+// own time and for effects of nodes that go with the layer, thousands of
+// them: each goes on or stays waiting as before, and once ended and
+// dropped, the main script lets it go.
+TEST_F(SceneManagerTest, ThreadsWaitingWhenTheirLayersCloseGoOnAndEndedOnesAreLetGo) {
+  Put("assets/scripts/a.lua", "");
+  ASSERT_EQ(Run(L(), "for i = 1, 20 do\n"
+                     "  NewThread().Start(function() local v = DoModal('scripts/a.lua') gGot = "
+                     "(gGot or 0) + v end)\n"
+                     "end\n"
+                     "for i = 1, 1000 do\n"
+                     "  NewThread().Start(function() Yield(math.mod(i, 7) * 10) gWoke = (gWoke or "
+                     "0) + 1 end)\n"
+                     "end"),
+            "");
+  ASSERT_EQ(manager->GetModalCount(), 20u);
+  EXPECT_EQ(Run(L(), "__gModalReturn = 2 PopAllModals()"), "");
+  Tick();
+  Step(100);
+  EXPECT_EQ(Global(L(), "gGot"), "40");
+  EXPECT_EQ(Global(L(), "gWoke"), "1000");
+  ASSERT_EQ(Run(L(), "collectgarbage()"), "");
+  Step(0);
+  std::vector<std::shared_ptr<VScript>> threads;
+  manager->GetScript()->GetThreads(threads);
+  EXPECT_LE(threads.size(), 2u);
+
+  // The game ends with thousands of threads waiting, ended and held, and
+  // ended and dropped but not let go yet (they asked, and the pass that
+  // would let them go never comes).
+  ASSERT_EQ(
+      Run(L(), "held = {}\n"
+               "for i = 1, 20 do NewThread().Start(function() DoModal('scripts/a.lua') end) end\n"
+               "for i = 1, 1500 do\n"
+               "  local t = NewThread()\n"
+               "  if math.mod(i, 3) == 0 then t.Start(function() Die() end)\n"
+               "  elseif math.mod(i, 3) == 1 then t.Start(function() Yield(100000) end)\n"
+               "  else t.Start(function() end) held[i] = t end\n"
+               "end\n"
+               "held[2] = nil collectgarbage()"),
+      "");
+  manager.reset();
+  Step(0);
+}
+
 // A command that yields with the language's own coroutine.yield (no timed
 // resume of its own) goes on at the next tick also on a layer's level, so
 // the layer's queue keeps running; a timed wait is left to its own resume.

@@ -102,13 +102,14 @@ void PushBindingMetatable(lua_State* L) {
 
 }  // namespace
 
-void PushBoundClosure(lua_State* L, const char* name, uint32_t ownerId, std::function<int(lua_State*)> call) {
+void PushBoundClosure(lua_State* L, const char* name, uint32_t ownerId,
+                      std::function<int(lua_State*)> call, std::shared_ptr<const void> reachToken) {
   // The record has its finalizer from its making on: an error of what may
   // come between (a failed allocation, a collection whose finalizer fails
   // or finds the stack short) leaves it to be released with its userdata.
   PushBindingMetatable(L);
   void* block = lua_newuserdata(L, sizeof(VLuaMethodBinding));
-  new (block) VLuaMethodBinding{std::move(call), ownerId, TString(name)};
+  new (block) VLuaMethodBinding{std::move(call), ownerId, TString(name), std::move(reachToken)};
   lua_pushvalue(L, -2);
   lua_setmetatable(L, -2);
   lua_remove(L, -2);
@@ -135,7 +136,7 @@ void VLuaMethodTable::AddRaw(const char* name, std::function<int(lua_State*)> ca
 
 void VLuaMethodTable::AddUnnoted(const char* name, std::function<int(lua_State*)> call) {
   lua_pushstring(mState, name);
-  PushBoundClosure(mState, name, mOwner, std::move(call));
+  PushBoundClosure(mState, name, mOwner, std::move(call), mReachToken);
   lua_rawset(mState, mTable);
 }
 

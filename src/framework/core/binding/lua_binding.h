@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <tuple>
@@ -26,10 +27,16 @@ struct VPoint {
 // functions that belong to no object). Before every call the adapter checks
 // that the object still lives, so a closure kept by a script after its
 // object died raises the "LuaMapper Error" instead of reaching it.
+//
+// A record may also keep a token alive (`reachToken`, shared by every method
+// of one proxy): the token goes when the last of those closures is
+// collected, which tells the object that no script can reach it through
+// that proxy any more.
 struct VLuaMethodBinding {
   std::function<int(lua_State*)> call;
   uint32_t ownerId = 0;
   TString name;
+  std::shared_ptr<const void> reachToken;
 };
 
 // Typed conversions of the call adapters. There are no type checks: an
@@ -194,6 +201,10 @@ class VLuaMethodTable {
   void AddFunction(const char* name, lua_CFunction function);
   // A constant number field beside the methods.
   void AddNumber(const char* name, double value);
+  // Every method added from now on keeps `token` while a script can call
+  // it (see VLuaMethodBinding): an object that needs to know whether
+  // scripts still reach it gives the methods of each of its proxies one.
+  void SetReachToken(std::shared_ptr<const void> token) { mReachToken = std::move(token); }
   // Tells the catalogue of a field that the caller sets in the table itself
   // (a table of constants).
   void NoteField(const char* name);
@@ -239,6 +250,7 @@ class VLuaMethodTable {
   int mTable;
   uint32_t mOwner;
   VLuaDocs mDocs;
+  std::shared_ptr<const void> mReachToken;
 };
 
 // Tells the installed catalogue of the documentation of globals that L gets
@@ -247,5 +259,8 @@ class VLuaMethodTable {
 // as it is made (the declaration functions of the node types).
 void DocumentGlobals(lua_State* L, const char* table, VLuaDocs docs);
 
-// Pushes a C closure over a binding record (ownerId 0: not tied to an object).
-void PushBoundClosure(lua_State* L, const char* name, uint32_t ownerId, std::function<int(lua_State*)> call);
+// Pushes a C closure over a binding record (ownerId 0: not tied to an object)
+// that keeps `reachToken` (when given) while it can be called.
+void PushBoundClosure(lua_State* L, const char* name, uint32_t ownerId,
+                      std::function<int(lua_State*)> call,
+                      std::shared_ptr<const void> reachToken = nullptr);

@@ -1,5 +1,6 @@
 #include "framework/core/binding/script.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/platform/log/script_error_log.h"
@@ -18,8 +19,42 @@
 namespace {
 
 const char kResume[] = "resume";
+// The root's update that lets go of ended threads.
+const char kLetGo[] = "letgo";
+// A root looks at every thread it holds once it holds this many, and then
+// whenever it holds twice as many as after its last look.
+constexpr size_t kFirstFullLook = 64;
+
+// Counts a resume under way for as long as it lives.
+class ResumeUnderway {
+ public:
+  explicit ResumeUnderway(int& count) : mCount(count) { ++mCount; }
+  ~ResumeUnderway() { --mCount; }
+  ResumeUnderway(const ResumeUnderway&) = delete;
+  ResumeUnderway& operator=(const ResumeUnderway&) = delete;
+
+ private:
+  int& mCount;
+};
 
 }  // namespace
+
+// Every method of a thread's Lua objects keeps it (in any world, however a
+// script holds the object or a method of it): it goes with the last of
+// them, when the collector has found that no script can reach the thread
+// any more, and asks the thread's root to look at the thread.
+class VScript::ReachToken {
+ public:
+  explicit ReachToken(std::weak_ptr<VScript> thread) : mThread(std::move(thread)) {}
+  ~ReachToken() {
+    if (const std::shared_ptr<VScript> thread = mThread.lock()) thread->AskToBeLetGo();
+  }
+  ReachToken(const ReachToken&) = delete;
+  ReachToken& operator=(const ReachToken&) = delete;
+
+ private:
+  std::weak_ptr<VScript> mThread;
+};
 
 VScript::VScript(PrivateTag, TTaskList& tasks, TClock* clock, lua_State* parentState)
     : IUpdateable(tasks), mClock(clock) {
@@ -30,6 +65,7 @@ VScript::VScript(PrivateTag, TTaskList& tasks, TClock* clock, lua_State* parentS
   lua_State* thread = lua_newthread(parentState);
   if (lua_type(parentState, -1) == LUA_TTHREAD) {
     mState = thread;
+    mRootKey = thread;
     mCoroutine = VLuaWrapper::FromStack(parentState);
     JoinWorld();
     mIsThread = true;
@@ -84,19 +120,15 @@ void VScript::Destroy() {
   if (const std::shared_ptr<VLuaWorld> world = mWorld.lock(); world && mState)
     world->RemoveScript(mState);
   mWorld.reset();
-  if (mCoroutine) {
-    // A coroutine that runs no code (it ended, never started, or waits while
-    // its world runs nothing) is let go at once, so that threads made and
-    // ended in a loop that never yields keep nothing; one that may be
-    // running now is let go on the next pass.
-    if (CoroutineActive() && lua_isrunning(mState))
-      GetTaskList().Add(std::make_unique<VSafeCloseState>(std::move(mCoroutine)));
-    mCoroutine.reset();
+  if (mIsThread) {
+    LetGoOfCoroutine();
   } else if (mState) {
+    mLetGoRequests.clear();
     const auto threads = std::move(mThreads);
     mThreads.clear();
     for (const auto& [state, thread] : threads) {
       thread->mParent.reset();
+      thread->mKeeper.reset();
       thread->Destroy();
     }
     VLuaWrapper::InvalidateRootState(mState);
@@ -110,6 +142,9 @@ void VScript::Destroy() {
   }
   StopUpdate(TString());
   mState = nullptr;
+  // A thread that ends itself (Die, its Destroy) or is ended by another
+  // thread stays with its root while a script holds it.
+  if (mIsThread && !weak_from_this().expired()) AskToBeLetGo();
   mParent.reset();
 }
 
@@ -211,10 +246,16 @@ std::shared_ptr<VScript> VScript::NewThread() {
     return parent ? parent->NewThread() : nullptr;
   }
   if (!mState) return nullptr;
+  // A loop that makes threads and never yields keeps no more of them than
+  // it holds.
+  LetGoOfEndedThreads();
   auto thread = std::make_shared<VScript>(PrivateTag{}, GetTaskList(), mClock, mState);
   if (!thread->mIsThread) return nullptr;
   thread->mParent = weak_from_this();
-  mThreads[thread->mState] = thread;
+  thread->mKeeper = thread->mParent;
+  std::shared_ptr<VScript>& entry = mThreads[thread->mState];
+  if (entry) entry->mKeeper.reset();
+  entry = thread;
   return thread;
 }
 
@@ -227,11 +268,103 @@ std::shared_ptr<VScript> VScript::GetThread(lua_State* state) const {
   return it == mThreads.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<const void> VScript::ReachOfLuaObjects() {
+  std::shared_ptr<const void> reach = mReach.lock();
+  if (!reach) {
+    reach = std::make_shared<ReachToken>(weak_from_this());
+    mReach = reach;
+  }
+  return reach;
+}
+
+void VScript::LetGoOfCoroutine() {
+  // A destroyed thread its root still holds keeps its coroutine: no new
+  // coroutine can then take the coroutine's state, by which the root and the
+  // names of its owner know the thread, before the root let go of it.
+  if (mCoroutine && !mKeeper.expired()) {
+    mKeptCoroutine = std::move(mCoroutine);
+    return;
+  }
+  std::shared_ptr<VLuaWrapper> handle =
+      mCoroutine ? std::move(mCoroutine) : std::move(mKeptCoroutine);
+  mCoroutine.reset();
+  mKeptCoroutine.reset();
+  if (!handle) return;
+  // The handle is all that keeps a coroutine we resume from the collector:
+  // one that runs under a resume of ours (it ends itself, or the thread it
+  // resumed ends it) is let go when that resume returns. One that runs no
+  // code (it ended, never started, waits in a yield to us, or waits while
+  // its world runs nothing) is let go at once, so that threads made and
+  // ended in a loop that never yields keep nothing. One that may run some
+  // other way is let go on the next pass.
+  if (mResumesUnderway > 0) {
+    mCoroutineAfterRun = std::move(handle);
+    return;
+  }
+  lua_Debug frame;
+  if (mYieldedToUs || lua_getstack(mRootKey, 0, &frame) == 0 || !lua_isrunning(mRootKey)) return;
+  GetTaskList().Add(std::make_unique<VSafeCloseState>(std::move(handle)));
+}
+
+bool VScript::MayBeLetGo() const {
+  return mResumesUnderway == 0 && !mKeptByName && mReach.expired() && !CoroutineActive();
+}
+
+void VScript::AskToBeLetGo() {
+  if (!mIsThread) return;
+  const std::shared_ptr<VScript> root = mKeeper.lock();
+  if (!root || !root->mState) return;
+  // Memory running out only puts the letting go off until the root next
+  // looks at all its threads.
+  try {
+    root->mLetGoRequests.push_back({mRootKey, weak_from_this()});
+    const VUpdateTask* look = root->FindUpdate(kLetGo);
+    if (!look || !look->IsScheduled()) root->StartUpdate(kLetGo, 0, false);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void VScript::LetGoOfEndedThreads() {
+  if (mIsThread || !mState) return;
+  // Taken out of the map first and destroyed after, so that whatever
+  // destroying them runs finds the map whole.
+  std::vector<std::shared_ptr<VScript>> ended;
+  const std::vector<LetGoRequest> requests = std::move(mLetGoRequests);
+  mLetGoRequests.clear();
+  for (const LetGoRequest& request : requests) {
+    const std::shared_ptr<VScript> thread = request.thread.lock();
+    const auto entry = mThreads.find(request.key);
+    if (!thread || entry == mThreads.end() || entry->second != thread || !thread->MayBeLetGo())
+      continue;
+    ended.push_back(thread);
+    mThreads.erase(entry);
+  }
+  // A thread that ended without asking (resumed by the language's own
+  // coroutine functions) is found here.
+  if (mThreads.size() >= std::max(kFirstFullLook, 2 * mThreadsAfterLastLook)) {
+    for (auto entry = mThreads.begin(); entry != mThreads.end();) {
+      if (entry->second->MayBeLetGo()) {
+        ended.push_back(entry->second);
+        entry = mThreads.erase(entry);
+      } else {
+        ++entry;
+      }
+    }
+    mThreadsAfterLastLook = mThreads.size();
+  }
+  for (const std::shared_ptr<VScript>& thread : ended) {
+    thread->mParent.reset();
+    thread->mKeeper.reset();
+    thread->Destroy();
+  }
+}
+
 void VScript::KillAllThreads() {
   const auto threads = std::move(mThreads);
   mThreads.clear();
   for (const auto& [state, thread] : threads) {
     thread->mParent.reset();
+    thread->mKeeper.reset();
     thread->Destroy();
   }
 }
@@ -242,6 +375,7 @@ void VScript::KillThread(lua_State* state) {
   const std::shared_ptr<VScript> thread = it->second;  // alive until the end of this call
   mThreads.erase(it);
   thread->mParent.reset();
+  thread->mKeeper.reset();
   thread->Destroy();
 }
 
@@ -277,20 +411,32 @@ int VScript::ResumeCapturingError(int nargs, TString* errorOut) {
   // The object may be destroyed by the code it runs; keep it until the end.
   const std::shared_ptr<VScript> self = weak_from_this().lock();
   lua_State* state = mState;
-  const int status = lua_resume(state, nargs);
-  // A script that ended itself in the run (a thread killed, or started
-  // again under its name, then failing) is destroyed, but its state lives
-  // on until the next pass (its closing waits while it runs): its error is
-  // still read there.
-  if (status != 0) {
-    const TString error = TSettingsStore::Global().IsEnabled("vlua_traceback")
-                              ? LuaErrorWithTraceback(state, -1)
-                              : LuaErrorText(state, -1);
-    lua_pop(state, 1);
-    if (mState) SetLastError(error);
-    if (errorOut) *errorOut = error.IsEmpty() ? TString("(error object is not a string)") : error;
+  int status = 0;
+  {
+    // Not let go (by a finalizer that makes a thread while the error is
+    // read) before the error is kept.
+    const ResumeUnderway underway(mResumesUnderway);
+    mYieldedToUs = false;
+    status = lua_resume(state, nargs);
+    lua_Debug frame;
+    mYieldedToUs = status == 0 && lua_getstack(state, 0, &frame) != 0;
+    // A script that ended itself in the run (a thread killed, or started
+    // again under its name, then failing) is destroyed, but its state lives
+    // on until the run has returned (its closing waits while it runs): its
+    // error is still read there.
+    if (status != 0) {
+      const TString error = TSettingsStore::Global().IsEnabled("vlua_traceback")
+                                ? LuaErrorWithTraceback(state, -1)
+                                : LuaErrorText(state, -1);
+      lua_pop(state, 1);
+      if (mState) SetLastError(error);
+      if (errorOut) *errorOut = error.IsEmpty() ? TString("(error object is not a string)") : error;
+    }
   }
+  // Destroyed in its own run: the coroutine runs no more.
+  mCoroutineAfterRun.reset();
   if (status != 0) mEndedInError = true;
+  if (mIsThread && !CoroutineActive()) AskToBeLetGo();
   return status;
 }
 
@@ -327,10 +473,19 @@ void VScript::SetUpdateClock(TClock* clock) {
 }
 
 bool VScript::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) {
+  if (name == kLetGo) {
+    // Fires once per request; the next request arms it again.
+    if (VUpdateTask* look = FindUpdate(kLetGo)) look->TAnimTask::Stop();
+    LetGoOfEndedThreads();
+    return true;
+  }
   if (!(name == kResume)) return false;
   Pause();
   // Nobody waits for this resume to take its error: the world says it.
-  if (CoroutineActive()) ResumeReportingError(0);
+  if (CoroutineActive())
+    ResumeReportingError(0);
+  else
+    AskToBeLetGo();
   return true;
 }
 

@@ -22,6 +22,17 @@ class VLuaWrapper;
 // waits with Yield(ms) and is resumed by its named update "resume". Closing
 // a state is always deferred to the task list, so a script may destroy
 // itself from inside its own call. Main thread only.
+//
+// A root keeps each of its threads while it may still run or be asked for:
+// while its coroutine is active (running, or waiting in Yield, a layer or an
+// effect), while a script holds its Lua object (in a global, a table, an
+// upvalue, or one of its methods kept alone, in any world), or while its
+// owner keeps it under a name (a node's named threads). A thread that is
+// none of these (its function returned or failed, it ended itself, or it
+// never started, and nothing can reach it) is let go: destroyed and dropped
+// from the root, on the next pass of the task list or when the root makes
+// its next thread, never inside a run that may still use it. So a game that
+// makes a thread for every click keeps only the threads that still matter.
 class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappable, public IUpdateable {
  public:
   static constexpr int kStatusNoState = 4;
@@ -58,8 +69,13 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
   bool RunBuffer(const char* text, size_t length, TString* errorOut = nullptr);
   bool RunString(const TString& text, TString* errorOut = nullptr);
 
+  // A new thread of the root (of the thread's root, called on a thread);
+  // first lets go of the threads that ended and that nothing holds.
   std::shared_ptr<VScript> NewThread();
   void GetThreads(std::vector<std::shared_ptr<VScript>>& out) const;
+  // The thread can be found by a name its owner keeps: it stays with its
+  // root after it ended, until it is killed.
+  void MarkKeptByName() { mKeptByName = true; }
   std::shared_ptr<VScript> GetThread(lua_State* state) const;
   void KillAllThreads();
   void KillThread(lua_State* state);
@@ -137,6 +153,24 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
   // resume that was kept in "gLastError", and stays empty otherwise.
   int ResumeCapturingError(int nargs, TString* error);
 
+  // Letting ended threads go (see the class comment).
+  // Whether the thread may be let go: its coroutine is not active, no
+  // script holds its Lua object and no owner keeps it by name.
+  bool MayBeLetGo() const;
+  // What every method of a thread's Lua objects keeps (script.cpp): the
+  // one the objects alive share, or a new one.
+  class ReachToken;
+  std::shared_ptr<const void> ReachOfLuaObjects();
+  // A thread that may have become one to let go (it ended, was destroyed,
+  // or the last script let go of it) asks its root to look at it.
+  void AskToBeLetGo();
+  // The root lets go of the threads that asked and may be let go, and
+  // every so often (when it holds twice as many as after the last look) of
+  // every thread that may be, whichever way it ended.
+  void LetGoOfEndedThreads();
+  // A thread lets go of its coroutine as it is destroyed (see the .cpp).
+  void LetGoOfCoroutine();
+
   lua_State* mState = nullptr;
   std::shared_ptr<VLuaWrapper> mCoroutine;
   std::map<lua_State*, std::shared_ptr<VScript>> mThreads;
@@ -145,6 +179,33 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
   int32_t mDelay = kDefaultDelayMs;
   TClock* mClock;
   bool mIsThread = false;
+  // A thread: the coroutine state its root knows it by (kept after Destroy
+  // cleared mState); whether its owner keeps it by a name; the token every
+  // method of its Lua objects keeps (expired: no script holds it).
+  lua_State* mRootKey = nullptr;
+  // The root whose thread map holds the thread (its parent, which Destroy
+  // forgets, while the map still holds it); empty once the map let go.
+  std::weak_ptr<VScript> mKeeper;
+  bool mKeptByName = false;
+  std::weak_ptr<const void> mReach;
+  // Resumes of this script's coroutine under way: a thread is not let go
+  // while one still reads its state after its coroutine ended; the handle
+  // of a thread destroyed in its own run goes when the run returns.
+  int mResumesUnderway = 0;
+  std::shared_ptr<VLuaWrapper> mCoroutineAfterRun;
+  // Whether the coroutine's last run ended in a yield to our resume (it
+  // waits, off the native stack, until resumed again).
+  bool mYieldedToUs = false;
+  // The coroutine of a destroyed thread that its root still holds.
+  std::shared_ptr<VLuaWrapper> mKeptCoroutine;
+  // A root: the threads that asked to be looked at, by their key, and how
+  // many threads it held after it last looked at all of them.
+  struct LetGoRequest {
+    lua_State* key;
+    std::weak_ptr<VScript> thread;
+  };
+  std::vector<LetGoRequest> mLetGoRequests;
+  size_t mThreadsAfterLastLook = 0;
   bool mEndedInError = false;
   ErrorReporter mErrorReporter;
 };

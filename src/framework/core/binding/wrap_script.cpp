@@ -31,7 +31,8 @@ constexpr VLuaDoc kScriptGlobalDocs[] = {
     {"GetTime", "() -> integer",
      "Milliseconds of the calling thread's clock (the platform's when it has none)."},
     {"NewThread", "() -> thread or nil",
-     "A new thread of the script (Start runs a function in it)."},
+     "A new thread of the script (Start runs a function in it), kept while it runs, waits or is "
+     "held; let go once it ended (or never started) and nothing holds it."},
 };
 
 constexpr VLuaDoc kScriptDocs[] = {
@@ -190,6 +191,8 @@ int VScript::LuaResume(lua_State* L) {
 
 void VScript::RegisterLuaMethods(VLuaMethodTable& methods) {
   const auto docs = methods.Document(kScriptDocs);
+  // A thread's methods tell it when no script can reach it any more.
+  if (mIsThread) methods.SetReachToken(ReachOfLuaObjects());
   methods.AddRaw("SetGlobalString", [this](lua_State* L) {
     if (mState) {
       const TString name = LuaToText(L, 1);

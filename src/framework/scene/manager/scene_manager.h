@@ -192,8 +192,10 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // `replacingFrom` of the closed layers' waiters on (SwapToModal's), and of
   // a layer at its level that L itself closed as that layer's own command
   // (PopModal then DoModal); a layer another thread opens takes no one's
-  // place.
-  int OpenLayer(lua_State* L, const char* function, size_t replacingFrom = SIZE_MAX);
+  // place. With `callerEnds` (SwapToModal from a thread of NewThread), L's
+  // thread waits for nothing and is ended once the layer opened.
+  int OpenLayer(lua_State* L, const char* function, size_t replacingFrom = SIZE_MAX,
+                bool callerEnds = false);
   // Removes the top layer and its thread entry (no resume flag, no input
   // clearing); answers whether a live coroutine waited for the layer (it
   // is resumed by the next tick, unless a new layer takes its place first).

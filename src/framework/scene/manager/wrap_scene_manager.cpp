@@ -96,7 +96,9 @@ constexpr VLuaDoc kSceneManagerGlobalDocs[] = {
      "return arg.n end; if Count(DoModal(x)) > 0 then ...). Refuses a name that is not a "
      "string, and a caller that cannot wait (inside pcall)."},
     {"SwapToModal", "(scene: string) -> nothing",
-     "Closes the calling layer and opens the scene file in its place (the caller is not resumed)."},
+     "Closes the calling layer (the top one, called from a thread of NewThread) and opens the "
+     "scene "
+     "file in its place; the caller is not resumed (such a thread ends there)."},
     {"PopModal", "([layer: string]) -> nothing",
      "Closes the top layer, or the named one with every layer over it."},
     {"PopAllModals", "() -> nothing", "Closes every layer."},
@@ -218,7 +220,8 @@ bool VSceneManager::RunScriptWatched(const TString& path, std::function<void()> 
   return true;
 }
 
-int VSceneManager::OpenLayer(lua_State* L, const char* function, size_t replacingFrom) {
+int VSceneManager::OpenLayer(lua_State* L, const char* function, size_t replacingFrom,
+                             bool callerEnds) {
   RefuseUnlessCallerCanWait(L);
   const ModalPtr modal = VSceneModal::CreateShared(&mPlatform);
   PushModal(modal);
@@ -252,8 +255,8 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function, size_t replacin
   });
   // The caller waits for the layer; recorded before the layer's script
   // runs, which may already close it. (A caller whose own level just went
-  // waits for nothing: it is never resumed.)
-  if (caller) mWaiters.push_back({modal.get(), caller});
+  // waits for nothing: it is never resumed; nor is one that ends.)
+  if (caller && !callerEnds) mWaiters.push_back({modal.get(), caller});
   const std::shared_ptr<VScript> thread = mMainScript ? mMainScript->NewThread() : nullptr;
   mThreads.back() = thread;
   // The file the layer's script runs (DoModal's), where its errors are.
@@ -295,8 +298,12 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function, size_t replacin
       ReportContentError(
           ContentError{file, 0, 0, TString(kNothingDeclared), ContentSeverity::kWarning});
     // Only the layer's closing ends the wait, not a timed resume armed
-    // before it.
-    if (caller) caller->DisarmResume();
+    // before it. A caller that ends goes as Die ends a thread: nothing
+    // resumes it again, and its root lets it go once nothing holds it.
+    if (caller && callerEnds)
+      caller->Destroy();
+    else if (caller)
+      caller->DisarmResume();
     return lua_yield(L, 0);
   }
   // The caller goes on at once: it waits for nothing.
@@ -327,7 +334,12 @@ int VSceneManager::LuaSwapToModal(lua_State* L) {
   const size_t swappedFrom = mClosedLayerWaiters.size();
   RemoveModal(TString(), L);
   mResumeLowerLevel = false;
-  return OpenLayer(L, "_RunScript", swappedFrom);
+  // A caller that is no level's command thread (one made with NewThread)
+  // did not go with the level: it ends as the new layer opens, so that it
+  // is never resumed, as the layer's own command is not.
+  const std::shared_ptr<VScript> caller = mMainScript ? mMainScript->GetThread(L) : nullptr;
+  const bool commandThread = std::find(mThreads.begin(), mThreads.end(), caller) != mThreads.end();
+  return OpenLayer(L, "_RunScript", swappedFrom, caller && !commandThread);
 }
 
 int VSceneManager::LuaDisplayDialog(lua_State* L) {

@@ -138,7 +138,12 @@ std::shared_ptr<VScript> IScriptable::PrepareThread(const TString& function, con
   std::shared_ptr<VScript> thread = mScript->NewThread();
   if (!thread) return {};
   lua_State* C = thread->GetState();
-  if (!threadName.IsEmpty()) mThreads[threadName.CStr()] = C;
+  // A named thread is found by its name until it is killed, also after it
+  // ended (in an error: a normal end kills it).
+  if (!threadName.IsEmpty()) {
+    mThreads[threadName.CStr()] = C;
+    thread->MarkKeptByName();
+  }
   LuaGetGlobal(C, "__do_thread");
   lua_pushlstring(C, function.CStr(), function.Length());
   lua_pushlstring(C, threadName.CStr(), threadName.Length());

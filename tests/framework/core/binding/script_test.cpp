@@ -189,6 +189,140 @@ TEST_F(VScriptTest, AFinalizerStoppedAsTheStateClosesIsSaidOnceAndTheEnginesStil
   EXPECT_NE(said.find(":4: finalizer stopped"), std::string::npos) << said;
 }
 
+// Threads made, ended and let go by the thousand (their functions return,
+// fail, end themselves with Die, or never start) are let go by their root
+// once no script holds them: the world stays the size it was after the
+// first thousand. What a script still holds (in a global, a table, an
+// upvalue, or one method kept alone) stays and starts again; a thread that
+// waits stays while it waits, though nothing holds it, and goes once it
+// ended.
+TEST_F(VScriptTest, EndedThreadsNoScriptHoldsAreLetGoAndHeldOnesStartAgain) {
+  const auto kept = [this] {
+    std::vector<std::shared_ptr<VScript>> threads;
+    root->GetThreads(threads);
+    return threads.size();
+  };
+  // Collected, let go on the next pass, and what that let go collected.
+  const auto settle = [this] {
+    ASSERT_EQ(Run(L(), "collectgarbage()"), "");
+    Step(0);
+    ASSERT_EQ(Run(L(), "collectgarbage()"), "");
+  };
+  ASSERT_EQ(
+      Run(L(), "function Churn(n)\n"
+               "  for i = 1, n do\n"
+               "    local t, m = NewThread(), math.mod(i, 4)\n"
+               "    if m == 1 then t.Start(function() end)\n"
+               "    elseif m == 2 then t.Start(function() error('dropped') end)\n"
+               "    elseif m == 3 then t.Start(function() Die() end) end\n"
+               "  end\n"
+               "end\n"
+               "held = NewThread() held.Start(function() gRuns = (gRuns or 0) + 1 end)\n"
+               "inTable = { NewThread() } inTable[1].Start(function() error('kept') end)\n"
+               "local up = NewThread()\n"
+               "function Up() return up end\n"
+               "local alone = NewThread() alone.Start(function() end) StartAlone = alone.Start\n"
+               "NewThread().Start(function() Yield(1000) gWaited = true end)\n"
+               "Churn(1000)"),
+      "");
+  settle();
+  EXPECT_EQ(kept(), 5u);  // the four held and the one that waits
+  const int afterAThousand = lua_getgccount(L());
+  ASSERT_EQ(Run(L(), "Churn(5000)"), "");
+  settle();
+  EXPECT_EQ(kept(), 5u);
+  // Flat: what the tables of the world keep from their busiest moment aside.
+  EXPECT_LE(lua_getgccount(L()), afterAThousand * 3 / 2 + 16)
+      << "KB after 6,000 threads, against " << afterAThousand;
+  ASSERT_EQ(Run(L(), "a = held.Start(function() gRuns = gRuns + 10 end)\n"
+                     "b = inTable[1].Start(function() gTable = true end)\n"
+                     "c = Up().Start(function() gUp = true end)\n"
+                     "d = StartAlone(function() gAlone = true end)"),
+            "");
+  for (const char* ok : {"a", "b", "c", "d"}) EXPECT_EQ(Global(L(), ok), "true") << ok;
+  EXPECT_EQ(Global(L(), "gRuns"), "11");
+  for (const char* ran : {"gTable", "gUp", "gAlone"}) EXPECT_EQ(Global(L(), ran), "true") << ran;
+  Step(1000);
+  EXPECT_EQ(Global(L(), "gWaited"), "true");
+  ASSERT_EQ(Run(L(), "held, inTable, Up, StartAlone = nil"), "");
+  settle();
+  EXPECT_EQ(kept(), 0u);
+}
+
+// Threads ended every way while others run, wait and are let go: killed
+// from another thread, destroyed in their own run, dropped while they run
+// and then let go from inside another thread's run (as it makes threads);
+// then the root closes with thousands of threads waiting, ended, held and
+// waiting to be let go. Nothing touches freed memory (the sanitizers) and
+// nothing is left allocated.
+TEST_F(VScriptTest, ThreadsEndedEveryWayAndARootClosingWithThousandsLeaveNothing) {
+  ASSERT_EQ(
+      Run(L(), "victim = NewThread() victim.Start(function() Yield(10) gVictimWentOn = true end)\n"
+               "NewThread().Start(function() victim.Destroy() end)\n"
+               "selfish = NewThread() selfish.Start(function() selfish.Destroy() Yield(0) end)\n"
+               "NewThread().Start(function() collectgarbage() Yield(0) gDroppedRan = true end)\n"
+               "NewThread().Start(function()\n"
+               "  for i = 1, 500 do NewThread().Start(function() end) end\n"
+               "  collectgarbage()\n"
+               "  for i = 1, 500 do NewThread().Start(function() Yield(0) end) end\n"
+               "  Yield(5)\n"
+               "  gMakerWentOn = true\n"
+               "end)"),
+      "");
+  ASSERT_EQ(Run(L(), "gVictim, gSelfish = victim.IsValid(), selfish.IsValid()"), "");
+  EXPECT_EQ(Global(L(), "gVictim"), "false");
+  EXPECT_EQ(Global(L(), "gSelfish"), "false");
+  Step(0);
+  Step(10);
+  EXPECT_EQ(Global(L(), "gVictimWentOn"), "nil");
+  EXPECT_EQ(Global(L(), "gDroppedRan"), "true");
+  EXPECT_EQ(Global(L(), "gMakerWentOn"), "true");
+  ASSERT_EQ(Run(L(), "ok, why = victim.Start(function() end)"), "");
+  EXPECT_EQ(Global(L(), "ok"), "false");
+  // Finalizers that make threads while threads fail and their traces are
+  // written; a thread let go while the language's own coroutine.resume runs
+  // it, after it destroyed itself; a thread held only from another world.
+  TSettingsStore::Global().SetConfig("vlua_traceback", "1");
+  ASSERT_EQ(
+      Run(L(), "local function Arm() local p = newproxy(true) getmetatable(p).__gc = function()\n"
+               "  if not gDisarmed then NewThread().Start(function() end) NewThread() Arm() end "
+               "end end\n"
+               "Arm()\n"
+               "for i = 1, 1000 do NewThread().Start(function() error('x') end) end\n"
+               "for i = 1, 1000 do NewThread().Start(function() Yield(0) error('y') end) end\n"
+               "me = NewThread() me.Start(function() coroutine.yield() me.Destroy() me = nil\n"
+               "  collectgarbage() for i = 1, 100 do NewThread() end gAfter = true end)\n"
+               "co = me.GetCoroutine() coroutine.resume(co)\n"
+               "elsewhere = NewThread() elsewhere.Start(function() end)"),
+      "");
+  TSettingsStore::Global().SetConfig("vlua_traceback", "0");
+  EXPECT_EQ(Global(L(), "gAfter"), "true");
+  auto other = VScript::Create(mTasks);
+  lua_getglobal(L(), "elsewhere");
+  ILuaMappable::FromLua(L(), -1)->PushToLua(other->GetState());
+  lua_pop(L(), 1);
+  lua_setglobal(other->GetState(), "held");
+  ASSERT_EQ(Run(L(), "elsewhere, co = nil collectgarbage()"), "");
+  Step(0);
+  ASSERT_EQ(Run(other->GetState(), "valid = held.IsValid()"), "");
+  EXPECT_EQ(Global(other->GetState(), "valid"), "true");
+  other->Destroy();
+  ASSERT_EQ(Run(L(), "gDisarmed = true"), "");
+  ASSERT_EQ(Run(L(), "kept = {}\n"
+                     "for i = 1, 3000 do\n"
+                     "  local t = NewThread()\n"
+                     "  if math.mod(i, 3) == 0 then t.Start(function() Yield(100000) end)\n"
+                     "  elseif math.mod(i, 3) == 1 then t.Start(function() end) kept[i] = t\n"
+                     "  else t.Start(function() end) end\n"
+                     "end\n"
+                     "collectgarbage()"),
+            "");
+  root->Destroy();
+  Step(0);
+  root.reset();
+  Step(0);
+}
+
 TEST_F(VScriptTest, LoadFileReportsMissingFilesAndStartsReturnedFunctions) {
   TString error;
   EXPECT_FALSE(root->LoadFile("missing.lua", &error));

@@ -303,6 +303,58 @@ TEST_F(ScriptableTest, ThreadsAreReplacedAndKilledByName) {
   EXPECT_EQ(MainValue("none"), "true");
 }
 
+// The threads of a node's script that end without a name (made with
+// NewThread in it, or started by DoThread under an empty name) are let go
+// by the script once nothing holds them; one that failed under a name is
+// still found by it until it is killed or replaced. KillAllThreads from
+// inside one of them ends them all, itself too.
+TEST_F(ScriptableTest, EndedThreadsOfANodeAreLetGoAndNamedOnesStayFoundByName) {
+  auto script =
+      Script("function fail() pause(10) error('a failure') end\n"
+             "function killall() pause(10) Self().KillAllThreads() gAfterKill = true end\n"
+             "function Churn(n) for i = 1, n do NewThread().Start(function() end) end end");
+  const auto kept = [&script] {
+    std::vector<std::shared_ptr<VScript>> threads;
+    script->GetThreads(threads);
+    return threads.size();
+  };
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Main("node.DoThread('named', 'fail') for i = 1, 200 do node.DoThread('', 'fail') end"),
+            "");
+  EXPECT_EQ(InScript(script, "Churn(500)"), "");
+  Step(10);
+  EXPECT_EQ(InScript(script, "collectgarbage()"), "");
+  Step(0);
+  EXPECT_EQ(kept(), 1u);
+  const std::shared_ptr<VScript> named = node->GetThread("named");
+  ASSERT_TRUE(named);
+  EXPECT_FALSE(named->CoroutineActive());
+  EXPECT_EQ(Main("found = node.GetThread('named') ~= nil"), "");
+  EXPECT_EQ(MainValue("found"), "true");
+
+  EXPECT_EQ(
+      Main("node.DoThread('k', 'killall') node.DoThread('w', 'fail') node.DoThread('', 'fail')"),
+      "");
+  Step(10);
+  Step(10);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(kept(), 0u);
+  EXPECT_FALSE(node->GetThread("named"));
+
+  // The node goes with thousands of its threads waiting, held, and dropped
+  // but not let go yet.
+  EXPECT_EQ(
+      InScript(script,
+               "held = {} for i = 1, 2000 do\n"
+               "  local t = NewThread() t.Start(function() pause(math.mod(i, 2) * 100000) end)\n"
+               "  if math.mod(i, 3) == 0 then held[i] = t end\n"
+               "end collectgarbage()"),
+      "");
+  script.reset();
+  node.reset();
+  Step(0);
+}
+
 TEST_F(ScriptableTest, ThePlayThreadReportsItsEndAndCanRestartItselfFromInside) {
   auto script = Script(
       "function dance(n) steps = (steps or 0) + n; pause(10); steps = steps + n end "

@@ -303,12 +303,19 @@ end
 -- A layer closes with its value while, in the same tick, another thread
 -- opens a layer at the same level: the closed layer's caller gets the
 -- closed layer's value at the next tick, and the new layer's value goes to
--- its own caller alone.
+-- its own caller alone. A thread that swaps a layer for another is never
+-- resumed: the new layer's value goes to the swapped layer's caller. Then
+-- 10,000 threads, a thousand a tick, each waiting a pass and ending, are
+-- made and dropped: the main state keeps no more than after the first
+-- thousand.
 function cases.waiter_same_level(tick)
   local function open(name)
     NewThread().Start(function()
       print("waiter: " .. name .. " answered " .. tostring(DoModal("scenes/faded.lua")))
     end)
+  end
+  local function churn()
+    for i = 1, 1000 do NewThread().Start(function() Yield(0) end) end
   end
   if tick == 1 then
     open("a")
@@ -319,7 +326,31 @@ function cases.waiter_same_level(tick)
   elseif tick == 10 then
     __gModalReturn = "value of b"
     PopModal("faded")
-  elseif tick == 15 then
+  elseif tick == 11 then
+    open("c")
+  elseif tick == 12 then
+    NewThread().Start(function()
+      SwapToModal("scenes/faded.lua")
+      print("waiter: the thread that swapped its layer was resumed")
+    end)
+  elseif tick == 14 then
+    __gModalReturn = "value of the swapped layer"
+    PopModal("faded")
+  elseif tick == 16 then
+    churn()
+  elseif tick == 17 or tick == 18 or tick == 28 or tick == 29 then
+    -- What one collection finds dropped is let go in the pass after it.
+    collectgarbage()
+    if tick == 18 then firstThousand = gcinfo() end
+    if tick == 29 then
+      local now = gcinfo()
+      print("threads: 10000 made and let go, " .. (now <= firstThousand + 256
+        and "the main state as after the first 1000"
+        or "the main state grew from " .. firstThousand .. " KB to " .. now .. " KB"))
+    end
+  elseif tick > 18 and tick < 28 then
+    churn()
+  elseif tick == 30 then
     return false
   end
   return true
