@@ -408,10 +408,12 @@ std::function<void(const std::filesystem::path&)> GuardedGame(const char* guard,
 // value declarators and groups (its saved run count is declared and counts
 // on from one start to the next), the scene declarations (its screen with a
 // Window2D opens and answers), the asset and colour helpers; the game
-// plays through without a fault said.
+// plays through without a fault said. So does a game whose main thread's
+// globals become a proxy over its guarded ones (the third start): the
+// engine keeps its globals where the game's earlier functions look.
 TEST_F(HostileScriptsTest, AGuardAtTheEndOfTheSceneManagerScriptLeavesTheEngineItsGlobals) {
-  for (int run = 1; run <= 2; ++run) {
-    Play("guarded", GuardedGame("guard_at_the_end.lua", true));
+  for (int run = 1; run <= 3; ++run) {
+    Play("guarded", GuardedGame(run < 3 ? "guard_at_the_end.lua" : "proxy_at_the_end.lua", true));
     EXPECT_NE(printed.find("guarded: run " + std::to_string(run) + "\n"
                            "guarded: the engine's globals missing: \n"
                            "guarded: the screen answered yes\n"

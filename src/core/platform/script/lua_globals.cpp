@@ -6,15 +6,69 @@
 #include "core/platform/text/string.h"
 #include "lua/lauxlib.h"
 
+namespace {
+
+// How many tables the walk below follows at most (the language's own bound
+// on a chain of "__index" tables): a chain that loops ends there.
+constexpr int kMaxForwards = 100;
+
+// When the table at `index` has a metatable whose `event` ("__index",
+// "__newindex") is a table, pushes that table and answers true.
+bool PushForwardedTable(lua_State* state, int index, const char* event) {
+  if (!lua_getmetatable(state, index)) return false;
+  lua_pushstring(state, event);
+  lua_rawget(state, -2);
+  lua_remove(state, -2);
+  if (lua_istable(state, -1)) return true;
+  lua_pop(state, 1);
+  return false;
+}
+
+// With a key on top: replaces it by the global read raw, where it is not
+// set following the tables the globals pass reads on to (a proxy's
+// "__index" table), never a function.
+void ReadGlobalRaw(lua_State* state) {
+  lua_pushvalue(state, LUA_GLOBALSINDEX);  // key table
+  for (int step = 0;; ++step) {
+    lua_pushvalue(state, -2);
+    lua_rawget(state, -2);  // key table value
+    if (!lua_isnil(state, -1) || step == kMaxForwards || !PushForwardedTable(state, -2, "__index")) break;
+    lua_remove(state, -2);
+    lua_remove(state, -2);  // key next
+  }
+  lua_insert(state, -3);
+  lua_pop(state, 2);
+}
+
+// With a key and a value on top: sets the global raw, where it is not set
+// following the tables the globals pass assignments on to (a proxy's
+// "__newindex" table), never a function; pops both.
+void WriteGlobalRaw(lua_State* state) {
+  lua_pushvalue(state, LUA_GLOBALSINDEX);  // key value table
+  for (int step = 0; step < kMaxForwards; ++step) {
+    lua_pushvalue(state, -3);
+    lua_rawget(state, -2);
+    const bool set = !lua_isnil(state, -1);
+    lua_pop(state, 1);
+    if (set || !PushForwardedTable(state, -1, "__newindex")) break;
+    lua_remove(state, -2);
+  }
+  lua_insert(state, -3);  // table key value
+  lua_rawset(state, -3);
+  lua_pop(state, 1);
+}
+
+}  // namespace
+
 void LuaGetGlobal(lua_State* state, std::string_view name) {
   lua_pushlstring(state, name.data(), name.size());
-  lua_rawget(state, LUA_GLOBALSINDEX);
+  ReadGlobalRaw(state);
 }
 
 void LuaSetGlobal(lua_State* state, std::string_view name) {
   lua_pushlstring(state, name.data(), name.size());
   lua_insert(state, -2);
-  lua_rawset(state, LUA_GLOBALSINDEX);
+  WriteGlobalRaw(state);
 }
 
 void LuaSetGlobalFunction(lua_State* state, std::string_view name, lua_CFunction function) {
@@ -110,18 +164,19 @@ namespace {
 // The registry key of a Lua world's environment of engine chunks.
 const char kEngineEnvironmentKey = 0;
 
-// __index (environment, name): the calling thread's global, raw.
+// __index (environment, name): the calling thread's global, read as
+// LuaGetGlobal reads it.
 int ReadEngineGlobal(lua_State* state) {
   lua_settop(state, 2);
-  lua_rawget(state, LUA_GLOBALSINDEX);
+  ReadGlobalRaw(state);
   return 1;
 }
 
-// __newindex (environment, name, value): sets the calling thread's global,
-// raw.
+// __newindex (environment, name, value): sets the calling thread's global
+// as LuaSetGlobal sets it.
 int WriteEngineGlobal(lua_State* state) {
   lua_settop(state, 3);
-  lua_rawset(state, LUA_GLOBALSINDEX);
+  WriteGlobalRaw(state);
   return 0;
 }
 

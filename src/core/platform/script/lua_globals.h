@@ -13,7 +13,11 @@
 // Through the metatable, such an error would be raised where no protected
 // call of the state runs (ending the game without a word), or caught by a
 // protected call of another state, whose stack it then unwinds. A script's
-// own reads and writes go through the metatable as ever.
+// own reads and writes go through the metatable as ever. Where the globals
+// pass a name they lack on to another table (a proxy: a table as "__index"
+// or "__newindex" in their metatable), the engine follows, as a plain read
+// or assignment would, so that it keeps its globals where the script's own
+// code finds them; it never calls a function of the metatable.
 
 // Pushes the global `name`, read raw (nil when there is none).
 void LuaGetGlobal(lua_State* state, std::string_view name);

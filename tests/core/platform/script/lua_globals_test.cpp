@@ -196,6 +196,40 @@ TEST_F(LuaGlobalsTest, AnAssignmentGoesThroughTheMetatable) {
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// Globals that pass names on to another table (a proxy set as the
+// thread's globals, its metatable's "__index" and "__newindex" the table
+// the game's code made before): the engine's reads and writes follow, so
+// that the game's earlier functions, which see that table, find what the
+// engine sets; a guard of functions on that table is passed by as ever.
+TEST_F(LuaGlobalsTest, ReadsAndWritesFollowTheTablesAProxyPassesNamesOnTo) {
+  ASSERT_EQ(Run(std::string(kStrictGuard) + R"(
+    declare("real") real = _G
+    declare("earlier") function earlier() return package end
+    setfenv(0, setmetatable({}, { __index = real, __newindex = real }))
+  )"),
+            "");
+  lua_newtable(L);
+  LuaSetGlobal(L, "package");
+  EXPECT_EQ(Run("assert(type(earlier()) == 'table')"), "");
+  LuaGetGlobal(L, "earlier");
+  EXPECT_TRUE(lua_isfunction(L, -1));
+  lua_pop(L, 1);
+  ASSERT_EQ(LuaRunEngineChunk(L, "function Helper() return 1 end  kept = 2", "engine"), 0);
+  EXPECT_EQ(Run("assert(rawget(real, 'Helper') ~= nil and rawget(real, 'kept') == 2)"), "");
+  lua_pushnil(L);
+  LuaSetGlobal(L, "kept");
+  EXPECT_EQ(Run("assert(rawget(real, 'kept') == nil)"), "");
+  // A chain that loops on itself ends.
+  ASSERT_EQ(Run("local loop = {} setmetatable(loop, { __index = loop, __newindex = loop }) setfenv(0, loop)"), "");
+  LuaGetGlobal(L, "nothing");
+  EXPECT_TRUE(lua_isnil(L, -1));
+  lua_pushnumber(L, 3);
+  LuaSetGlobal(L, "three");
+  LuaGetGlobal(L, "three");
+  EXPECT_EQ(lua_tonumber(L, -1), 3);
+  lua_settop(L, 0);
+}
+
 // The engine's own Lua, run after the game's guard: what it defines is set
 // raw, past the guard; the functions it defines keep their values in the
 // globals and look at unset names of their own without meeting the guard;

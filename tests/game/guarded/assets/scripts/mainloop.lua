@@ -7,10 +7,13 @@ hadex.SetDisplay(640, 480, false)
 if state.GetNumUsers() == 0 then state.CreateNewUser("player") end
 print("guarded: run " .. value.AddToValue("game.runs", 1, true))
 
+-- (Counted, not walked with ipairs: the language's ipairs looks itself up
+-- in the thread's own globals, which a proxy leaves empty.)
+local names = { "ValueGroup", "NumberValue", "StringValue", "BoolValue", "ColorValue",
+                "TableValue", "Window2D", "SetDefaultStyle", "BeginAssetLoad", "FColor" }
 local missing = {}
-for _, name in ipairs({ "ValueGroup", "NumberValue", "StringValue", "BoolValue", "ColorValue",
-                        "TableValue", "Window2D", "SetDefaultStyle", "BeginAssetLoad", "FColor" }) do
-  if type(rawget(_G, name)) ~= "function" then table.insert(missing, name) end
+for i = 1, table.getn(names) do
+  if type(rawget(_G, names[i])) ~= "function" then table.insert(missing, names[i]) end
 end
 print("guarded: the engine's globals missing: " .. table.concat(missing, " "))
 
