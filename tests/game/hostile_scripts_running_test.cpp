@@ -264,9 +264,11 @@ TEST_F(HostileScriptsTest, AnImageInSixteenThousandTilesIsShown) {
 // A game whose globals refuse names nobody declared, for setting and for
 // reading (scripts/strict.lua), plays on: the engine keeps its own globals
 // of the main state, of a thread, of the layers it opens (the scene files'
-// "MakeScene", the pause screen), of a node's script and of a particle
-// script whose globals are strict as well, without asking the game; the
-// script's own undeclared name is named once, at its place.
+// "MakeScene", the pause screen), of a node's script whose globals are
+// strict from its first line (the "Self" the engine defines after it) and
+// of a particle script whose globals are strict as well, without asking
+// the game; the script's own undeclared name is named once, at its place,
+// and so is the guard's refusal of a name the game asks a thread for.
 TEST_F(HostileScriptsTest, GlobalsThatRefuseUndeclaredNamesLeaveTheEnginesOwnAlone) {
   Play("strict_globals");
   EXPECT_NE(printed.find("strict: thread started false\n"
