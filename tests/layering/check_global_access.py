@@ -100,14 +100,13 @@ def findings(path, text):
     for number, statement in statements(text):
         if statement.startswith("}"):
             holding = set()
-        engine_lua = EMBEDDED_TEXT.search(statement) or sets_global(statement)
-        runs = SCRIPT_RUNNER.search(statement)
-        if not runs:
+        if not SCRIPT_RUNNER.search(statement):
             declared = DECLARED.match(statement)
-            if declared and engine_lua:
+            if declared and (EMBEDDED_TEXT.search(statement) or sets_global(statement)):
                 holding.add(declared.group(1))
             continue
-        if engine_lua or any(re.search(rf"\b{re.escape(name)}\b", statement) for name in holding):
+        if (EMBEDDED_TEXT.search(statement) or sets_global(statement)
+                or any(re.search(rf"\b{re.escape(name)}\b", statement) for name in holding)):
             first = statement.strip().splitlines()[0].strip()
             yield f"{path}:{number}: engine Lua run outside the engine's view of the globals: {first}"
 
