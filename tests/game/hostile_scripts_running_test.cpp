@@ -288,11 +288,12 @@ TEST_F(HostileScriptsTest, GlobalsThatRefuseUndeclaredNamesLeaveTheEnginesOwnAlo
   EXPECT_EQ(CountOf(printed, "strict: a scene opened\n"), 2u) << printed;
   // The guard's refusal of the name the game asked its thread for, said
   // once at the guard, and the script's own undeclared name at its place.
-  EXPECT_EQ(errors,
-            "scripts/strict.lua:6: reading the global 'nothere' through the metatable of the globals "
-            "raised an error; the engine takes it as unset: no such global: nothere\n"
-            "[string \"table.insert( gCommandQueue, function() und...\"]:1: no new globals: "
-            "undeclared\n");
+  EXPECT_EQ(
+      errors,
+      "scripts/strict.lua:6: reading the global 'nothere' through the metatable of the globals "
+      "raised an error; the engine takes it as unset: no such global: nothere\n"
+      "[string \"table.insert( gCommandQueue, function() und...\"]:1: no new globals: "
+      "undeclared\n");
 }
 
 // A text longer than the engine's strings hold, handed to each call that
@@ -397,12 +398,22 @@ std::function<void(const std::filesystem::path&)> GuardedGame(const char* guard,
     const fs::path guarded = ENGINE_SOURCE_DIR "/tests/game/guarded";
     fs::copy(ENGINE_SOURCE_DIR "/examples/smallest/assets/scripts", game / "assets/scripts",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::copy(guarded / "assets", game / "assets", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(guarded / "assets", game / "assets",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     std::ifstream guardFile(guarded / guard, std::ios::binary);
     std::ofstream(game / "assets/scripts/scenemanager.lua",
                   atTheEnd ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc)
         << guardFile.rdbuf();
   };
+}
+
+// What the guarded game's main loop prints on its `run`th start when it
+// plays through.
+std::string GuardedPlay(int run) {
+  return "guarded: run " + std::to_string(run) + "\n" +
+         "guarded: the engine's globals missing: \n"
+         "guarded: the screen answered yes\n"
+         "guarded: the queued command ran\n";
 }
 
 // A game that ends its scene manager script with a strict guard on its
@@ -416,12 +427,7 @@ std::function<void(const std::filesystem::path&)> GuardedGame(const char* guard,
 TEST_F(HostileScriptsTest, AGuardAtTheEndOfTheSceneManagerScriptLeavesTheEngineItsGlobals) {
   for (int run = 1; run <= 3; ++run) {
     Play("guarded", GuardedGame(run < 3 ? "guard_at_the_end.lua" : "proxy_at_the_end.lua", true));
-    EXPECT_NE(printed.find("guarded: run " + std::to_string(run) + "\n"
-                           "guarded: the engine's globals missing: \n"
-                           "guarded: the screen answered yes\n"
-                           "guarded: the queued command ran\n"),
-              std::string::npos)
-        << printed;
+    EXPECT_NE(printed.find(GuardedPlay(run)), std::string::npos) << printed;
     EXPECT_EQ(errors, "");
     EXPECT_EQ(Log().find("no new globals"), std::string::npos) << Log();
   }
@@ -437,12 +443,7 @@ TEST_F(HostileScriptsTest, AGuardAtTheEndOfTheSceneManagerScriptLeavesTheEngineI
 TEST_F(HostileScriptsTest, AGameGivingItsCommandLoopThroughItsGuardStartsAndKeepsItsSaves) {
   for (int run = 1; run <= 2; ++run) {
     Play("guarded", GuardedGame("guarded_scenemanager.lua", false));
-    EXPECT_NE(printed.find("guarded: run " + std::to_string(run) + "\n"
-                           "guarded: the engine's globals missing: \n"
-                           "guarded: the screen answered yes\n"
-                           "guarded: the queued command ran\n"),
-              std::string::npos)
-        << printed;
+    EXPECT_NE(printed.find(GuardedPlay(run)), std::string::npos) << printed;
     EXPECT_EQ(errors, "");
     EXPECT_EQ(Log().find("cannot start"), std::string::npos) << Log();
   }

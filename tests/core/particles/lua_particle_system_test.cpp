@@ -263,13 +263,17 @@ TEST_F(ParticleTest, TheLibraryKeepsItsGlobalsPastAScriptsGuard) {
       "setmetatable(_G, {"
       "  __newindex = function(t, k) error('no new globals: ' .. tostring(k), 2) end,"
       "  __index = function(t, k)"
-      "    if k == 'Update' then return function(s) rawset(_G, 'ticks', (rawget(_G, 'ticks') or 0) + 1) end end;"
+      "    if k == 'Update' then"
+      "      return function(s) rawset(_G, 'ticks', (rawget(_G, 'ticks') or 0) + 1) end"
+      "    end;"
       "    error('no such global: ' .. tostring(k), 2)"
       "  end });";
   settings.SetConfig(kSettingLpsOneScript, "1");
-  auto guarded = MakeSystem(std::string(kGuard) +
-                            "SetNumParticles(2); SetUpGravity(10); local g = NewParticleGenerator(); g(30, 16)");
-  EXPECT_EQ(Global(*guarded, "pVelocity").rfind("userdata", 0), 0u) << Global(*guarded, "pVelocity");
+  auto guarded = MakeSystem(
+      std::string(kGuard) +
+      "SetNumParticles(2); SetUpGravity(10); local g = NewParticleGenerator(); g(30, 16)");
+  EXPECT_EQ(Global(*guarded, "pVelocity").rfind("userdata", 0), 0u)
+      << Global(*guarded, "pVelocity");
   EXPECT_EQ(Global(*guarded, "ParticlesPerSecond").rfind("function", 0), 0u);
   auto later = MakeSystem("SetNumParticles(1); local life = Allocate(1); life:Init(Value(2) + 1)");
   EXPECT_EQ(Global(*later, "t").rfind("table", 0), 0u) << Global(*later, "t");

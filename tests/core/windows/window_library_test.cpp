@@ -147,7 +147,8 @@ TEST_F(LibraryTest, ADialogRunsUntilItIsClosed) {
 // flag) are kept past it, and the library's look at an unset one meets no
 // guard.
 TEST_F(LibraryTest, AGuardOnTheGlobalsLeavesTheLibrarysOwnValuesToIt) {
-  Put("assets/dialog.lua", "MakeDialog{ Window{ name = 'panel', x = 10, y = 10, w = 100, h = 50 } }\n");
+  Put("assets/dialog.lua",
+      "MakeDialog{ Window{ name = 'panel', x = 10, y = 10, w = 100, h = 50 } }\n");
   BuildAssetIndex();
   Run("setmetatable(_G, {"
       "  __newindex = function(t, k) error('no new globals: ' .. tostring(k), 2) end,"

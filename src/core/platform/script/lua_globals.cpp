@@ -32,7 +32,8 @@ void ReadGlobalRaw(lua_State* state) {
   for (int step = 0;; ++step) {
     lua_pushvalue(state, -2);
     lua_rawget(state, -2);  // key table value
-    if (!lua_isnil(state, -1) || step == kMaxForwards || !PushForwardedTable(state, -2, "__index")) break;
+    if (!lua_isnil(state, -1) || step == kMaxForwards || !PushForwardedTable(state, -2, "__index"))
+      break;
     lua_remove(state, -2);
     lua_remove(state, -2);  // key next
   }
@@ -112,7 +113,8 @@ void PlaceAtMetamethod(lua_State* state, const char* method, ContentError& error
   lua_rawget(state, -2);
   lua_remove(state, -2);
   lua_Debug where;
-  if (!lua_isfunction(state, -1) || lua_iscfunction(state, -1) || !lua_getinfo(state, ">S", &where)) {
+  if (!lua_isfunction(state, -1) || lua_iscfunction(state, -1) ||
+      !lua_getinfo(state, ">S", &where)) {
     lua_pop(state, 1);
     return;
   }
@@ -123,14 +125,15 @@ void PlaceAtMetamethod(lua_State* state, const char* method, ContentError& error
 // Says the error on top, raised by the globals' metamethod `method` as the
 // engine was `doing` (reading, setting) the global `name`, and what the
 // engine makes of it (`outcome`).
-void SayMetatableFault(lua_State* state, const char* method, const char* doing, std::string_view name,
-                       const char* outcome) {
+void SayMetatableFault(lua_State* state, const char* method, const char* doing,
+                       std::string_view name, const char* outcome) {
   const TString message = LuaErrorMessageText(state, -1);
-  ContentError error = ParseLuaError(message.IsEmpty() ? TString("(error object is not a string)") : message);
+  ContentError error =
+      ParseLuaError(message.IsEmpty() ? TString("(error object is not a string)") : message);
   if (error.file.IsEmpty()) PlaceAtMetamethod(state, method, error);
-  error.reason = TString::Format("%s the global '%s' through the metatable of the globals raised an error; %s: %s",
-                                 doing, TString::FromBytes(name.data(), name.size()).CStr(), outcome,
-                                 error.reason.CStr());
+  error.reason = TString::Format(
+      "%s the global '%s' through the metatable of the globals raised an error; %s: %s", doing,
+      TString::FromBytes(name.data(), name.size()).CStr(), outcome, error.reason.CStr());
   ReportContentError(error);
 }
 
@@ -143,7 +146,8 @@ bool LuaLookUpGlobal(lua_State* state, std::string_view name, LuaLookUpFault fau
   lua_pushcfunction(state, ReadGlobalThroughMetatable);
   lua_pushlstring(state, name.data(), name.size());
   if (lua_pcall(state, 1, 1, 0) == 0) return !lua_isnil(state, -1);
-  if (fault == LuaLookUpFault::kSay) SayMetatableFault(state, "__index", "reading", name, "the engine takes it as unset");
+  if (fault == LuaLookUpFault::kSay)
+    SayMetatableFault(state, "__index", "reading", name, "the engine takes it as unset");
   lua_pop(state, 1);
   lua_pushnil(state);
   return false;

@@ -264,9 +264,9 @@ void VValueManager::DefineDeclarator(const TString& name, VValue::Creator create
   if (!IsPlainLuaName(name)) return;
   mDeclarators[name] = create;
   if (!mMainState) return;
-  LuaRunEngineText(mMainState,
-                   TString::Format("function %s(t) return function() if( value )then value.Lua_CreateValue(%s, t); end end end ",
-                                   name.CStr(), LuaQuoteString(name).CStr()));
+  LuaRunEngineText(mMainState, TString::Format("function %s(t) return function() if( value )then "
+                                               "value.Lua_CreateValue(%s, t); end end end ",
+                                               name.CStr(), LuaQuoteString(name).CStr()));
 }
 
 std::shared_ptr<VValueGroup> VValueManager::CurrentGroup() const {

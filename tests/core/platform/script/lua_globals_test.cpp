@@ -32,7 +32,8 @@ class LuaGlobalsTest : public ScriptTest {
     const std::string text = testing::internal::GetCapturedStderr();
     testing::internal::CaptureStderr();
     std::vector<std::string> lines;
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1)
       lines.push_back(text.substr(start, end - start));
     return lines;
   }
@@ -40,7 +41,8 @@ class LuaGlobalsTest : public ScriptTest {
   // Runs a script's own text (its globals as it sees them); "" or the error.
   std::string Run(const std::string& text) {
     std::string error;
-    if (luaL_loadbuffer(L, text.data(), text.size(), "game.lua") != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+    if (luaL_loadbuffer(L, text.data(), text.size(), "game.lua") != 0 ||
+        lua_pcall(L, 0, 0, 0) != 0) {
       error = lua_tostring(L, -1);
       lua_pop(L, 1);
     }
@@ -97,7 +99,8 @@ TEST_F(LuaGlobalsTest, ALookUpReadsRawThenThroughTheMetatableAndAFaultReadsAsNil
       if hook == nil then error("no such global: " .. tostring(k)) end
       return hook
     end })
-  )"), "");
+  )"),
+            "");
   EXPECT_FALSE(LuaLookUpGlobal(L, "raw"));
   EXPECT_EQ(PopShown(), "here");
   EXPECT_TRUE(LuaLookUpGlobal(L, "_RunScript"));
@@ -115,19 +118,22 @@ TEST_F(LuaGlobalsTest, ALookUpReadsRawThenThroughTheMetatableAndAFaultReadsAsNil
   EXPECT_EQ(PopShown(), "nil");
   const std::vector<std::string> said = Said();
   ASSERT_EQ(said.size(), 1u);
-  EXPECT_EQ(said[0],
-            "game.lua:7: reading the global '_ProcessCmdQueue' through the metatable of the globals "
-            "raised an error; the engine takes it as unset: no such global: _ProcessCmdQueue");
+  EXPECT_EQ(
+      said[0],
+      "game.lua:7: reading the global '_ProcessCmdQueue' through the metatable of the globals "
+      "raised an error; the engine takes it as unset: no such global: _ProcessCmdQueue");
   EXPECT_EQ(lua_gettop(L), 0);
 
   const struct {
     const char* index;
     const char* said;  // the end of what is said
   } faults[] = {
-      {"function(t, k) error('refused ' .. k, 2) end", "game.lua:1: reading the global 'x' through the metatable "
-                                                        "of the globals raised an error; the engine takes it as "
-                                                        "unset: refused x"},
-      {"function(t, k) return coroutine.yield() end", "attempt to yield across metamethod/C-call boundary"},
+      {"function(t, k) error('refused ' .. k, 2) end",
+       "game.lua:1: reading the global 'x' through the metatable "
+       "of the globals raised an error; the engine takes it as "
+       "unset: refused x"},
+      {"function(t, k) return coroutine.yield() end",
+       "attempt to yield across metamethod/C-call boundary"},
       {"function(t, k) return t[k] end", "stack overflow"},
       {"function(t, k) error({}) end", "(error object is not a string)"},
   };
@@ -137,8 +143,9 @@ TEST_F(LuaGlobalsTest, ALookUpReadsRawThenThroughTheMetatableAndAFaultReadsAsNil
     EXPECT_EQ(PopShown(), "nil") << fault.index;
     const std::vector<std::string> said = Said();
     ASSERT_EQ(said.size(), 1u) << fault.index;
-    EXPECT_EQ(said[0].substr(said[0].size() - std::min(said[0].size(), std::string(fault.said).size())),
-              fault.said)
+    EXPECT_EQ(
+        said[0].substr(said[0].size() - std::min(said[0].size(), std::string(fault.said).size())),
+        fault.said)
         << said[0];
     EXPECT_EQ(lua_gettop(L), 0);
   }
@@ -184,14 +191,18 @@ TEST_F(LuaGlobalsTest, AnAssignmentGoesThroughTheMetatable) {
   EXPECT_EQ(PopShown(), "play");
   lua_pushnil(L);
   LuaAssignGlobal(L, "__gModalReturn");
-  ASSERT_EQ(Run("assert(rawget(_G, 'kept').__gModalReturn == nil and rawget(_G, '__gModalReturn') == nil)"), "");
+  ASSERT_EQ(Run("assert(rawget(_G, 'kept').__gModalReturn == nil and rawget(_G, '__gModalReturn') "
+                "== nil)"),
+            "");
   lua_pushstring(L, "value");
   LuaAssignGlobal(L, "refused");
   const std::vector<std::string> said = Said();
   ASSERT_EQ(said.size(), 1u);
-  EXPECT_NE(said[0].find("setting the global 'refused' through the metatable of the globals raised an error; it "
-                         "keeps its value: not this one"),
-            std::string::npos)
+  EXPECT_NE(
+      said[0].find(
+          "setting the global 'refused' through the metatable of the globals raised an error; it "
+          "keeps its value: not this one"),
+      std::string::npos)
       << said[0];
   EXPECT_EQ(lua_gettop(L), 0);
 }
@@ -220,7 +231,9 @@ TEST_F(LuaGlobalsTest, ReadsAndWritesFollowTheTablesAProxyPassesNamesOnTo) {
   LuaSetGlobal(L, "kept");
   EXPECT_EQ(Run("assert(rawget(real, 'kept') == nil)"), "");
   // A chain that loops on itself ends.
-  ASSERT_EQ(Run("local loop = {} setmetatable(loop, { __index = loop, __newindex = loop }) setfenv(0, loop)"), "");
+  ASSERT_EQ(Run("local loop = {} setmetatable(loop, { __index = loop, __newindex = loop }) "
+                "setfenv(0, loop)"),
+            "");
   LuaGetGlobal(L, "nothing");
   EXPECT_TRUE(lua_isnil(L, -1));
   lua_pushnumber(L, 3);
@@ -247,7 +260,8 @@ TEST_F(LuaGlobalsTest, TheEnginesOwnLuaDefinesAndKeepsItsGlobalsPastAGuard) {
       gLast = _G.given
       return kCount
     end
-  )", "engine"),
+  )",
+                              "engine"),
             0);
   EXPECT_EQ(Raw("kCount"), "0");
   EXPECT_EQ(Run("assert(Count() == 1) assert(Count() == 2) assert(gLast == 'the game')"), "");
