@@ -272,9 +272,11 @@ TEST_F(HostileScriptsTest, AnImageInSixteenThousandTilesIsShown) {
 // A game whose globals refuse names nobody declared, for setting and for
 // reading (scripts/strict.lua), plays on: the engine keeps its own globals
 // of the main state, of a thread, of the layers it opens (the scene files'
-// "MakeScene", the pause screen), of a node's script and of a particle
-// script whose globals are strict as well, without asking the game; the
-// script's own undeclared name is named once, at its place.
+// "MakeScene", the pause screen), of a node's script whose globals are
+// strict from its first line (the "Self" the engine defines after it) and
+// of a particle script whose globals are strict as well, without asking
+// the game; the script's own undeclared name is named once, at its place,
+// and so is the guard's refusal of a name the game asks a thread for.
 TEST_F(HostileScriptsTest, GlobalsThatRefuseUndeclaredNamesLeaveTheEnginesOwnAlone) {
   Play("strict_globals");
   EXPECT_NE(printed.find("strict: thread started false\n"
@@ -287,13 +289,19 @@ TEST_F(HostileScriptsTest, GlobalsThatRefuseUndeclaredNamesLeaveTheEnginesOwnAlo
             std::string::npos)
       << printed;
   for (const char* line : {"strict: the second scene closed\n", "strict: the node plays true\n",
+                           "strict: the node's script plays for strictsprite\n",
                            "strict: particle value set true\n", "hostile: the game ends\n"})
     EXPECT_NE(printed.find(line), std::string::npos) << line << printed;
   // The second scene and the pause screen.
   EXPECT_EQ(CountOf(printed, "strict: a scene opened\n"), 2u) << printed;
-  EXPECT_EQ(errors,
-            "[string \"table.insert( gCommandQueue, function() und...\"]:1: no new globals: "
-            "undeclared\n");
+  // The guard's refusal of the name the game asked its thread for, said
+  // once at the guard, and the script's own undeclared name at its place.
+  EXPECT_EQ(
+      errors,
+      "scripts/strict.lua:6: reading the global 'nothere' through the metatable of the globals "
+      "raised an error; the engine takes it as unset: no such global: nothere\n"
+      "[string \"table.insert( gCommandQueue, function() und...\"]:1: no new globals: "
+      "undeclared\n");
 }
 
 // A text longer than the engine's strings hold, handed to each call that
@@ -389,6 +397,67 @@ TEST_F(HostileScriptsTest, AFullScreenSizeTheDisplayLacksFallsBackToAWindow) {
   Play("full_screen_size");
   EXPECT_NE(printed.find("full screen: went on\nhostile: the game ends\n"), std::string::npos)
       << printed;
+}
+
+// The guarded game (tests/game/guarded) over the case's game: the smallest
+// example's values and scenes, its main loop and answering screen, and a
+// scene manager script that guards the game's globals: the smallest's own
+// with `guard` (a file of that folder) at its end, or `guard` in its place.
+std::function<void(const std::filesystem::path&)> GuardedGame(const char* guard, bool atTheEnd) {
+  return [guard, atTheEnd](const std::filesystem::path& game) {
+    namespace fs = std::filesystem;
+    const fs::path guarded = ENGINE_SOURCE_DIR "/tests/game/guarded";
+    fs::copy(ENGINE_SOURCE_DIR "/examples/smallest/assets/scripts", game / "assets/scripts",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(guarded / "assets", game / "assets",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::ifstream guardFile(guarded / guard, std::ios::binary);
+    std::ofstream(game / "assets/scripts/scenemanager.lua",
+                  atTheEnd ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc)
+        << guardFile.rdbuf();
+  };
+}
+
+// What the guarded game's main loop prints on its `run`th start when it
+// plays through.
+std::string GuardedPlay(int run) {
+  return "guarded: run " + std::to_string(run) + "\n" +
+         "guarded: the engine's globals missing: \n"
+         "guarded: the screen answered yes\n"
+         "guarded: the queued command ran\n";
+}
+
+// A game that ends its scene manager script with a strict guard on its
+// globals keeps what the engine defines after it, in Lua as in C++: the
+// value declarators and groups (its saved run count is declared and counts
+// on from one start to the next), the scene declarations (its screen with a
+// Window2D opens and answers), the asset and colour helpers; the game
+// plays through without a fault said. So does a game whose main thread's
+// globals become a proxy over its guarded ones (the third start): the
+// engine keeps its globals where the game's earlier functions look.
+TEST_F(HostileScriptsTest, AGuardAtTheEndOfTheSceneManagerScriptLeavesTheEngineItsGlobals) {
+  for (int run = 1; run <= 3; ++run) {
+    Play("guarded", GuardedGame(run < 3 ? "guard_at_the_end.lua" : "proxy_at_the_end.lua", true));
+    EXPECT_NE(printed.find(GuardedPlay(run)), std::string::npos) << printed;
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(Log().find("no new globals"), std::string::npos) << Log();
+  }
+}
+
+// A game whose scene manager script guards its globals from its first line
+// and gives the engine its command loop (_ProcessCmdQueue, _InjectCommand,
+// _RunScript, gCommandQueue) and the layers' answer through the guard's
+// metatable starts, plays (the main loop, a queued function, a screen that
+// answers, read and cleared where the game keeps it) and keeps its saves
+// from one start to the next; the guard refusing the unset answer the
+// engine looks at is no fault of the game's.
+TEST_F(HostileScriptsTest, AGameGivingItsCommandLoopThroughItsGuardStartsAndKeepsItsSaves) {
+  for (int run = 1; run <= 2; ++run) {
+    Play("guarded", GuardedGame("guarded_scenemanager.lua", false));
+    EXPECT_NE(printed.find(GuardedPlay(run)), std::string::npos) << printed;
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(Log().find("cannot start"), std::string::npos) << Log();
+  }
 }
 
 }  // namespace

@@ -66,7 +66,10 @@ constexpr const char* kSearchPath = "?;assets/?;assets/fx/?";
 void CallGlobal(TScript& script, const char* name, double argument) {
   lua_State* L = script.GetState();
   TLuaStackGuard guard(L);
-  LuaGetGlobal(L, name);
+  // The script's own function (its "Update", kept under the system's
+  // number in a shared state), which it may give through its globals'
+  // metatable.
+  LuaLookUpGlobal(L, name);
   lua_pushnumber(L, argument);
   script.RunFunction(1, 0);
 }
@@ -158,15 +161,11 @@ void TLuaParticleSystem::InitScriptState() {
   if (made) {
     // A precompiled chunk: loading it compiles nothing.
     const EmbeddedScript* library = ParticleLibraryChunks().Find("lua/particles.lua");
-    if (library != nullptr) {
-      TLuaStackGuard guard(L);
-      lua_dobuffer(L, library->text.data(), library->text.size(), kLibraryChunk);
-    }
+    if (library != nullptr) LuaRunEngineChunk(L, library->text, kLibraryChunk);
   }
   mWidth = 0;
   const TString attributes = mRenderer->GetAttributeScript();
-  TLuaStackGuard guard(L);
-  lua_dobuffer(L, attributes.CStr(), attributes.Length(), kAttributeChunk);
+  LuaRunEngineChunk(L, {attributes.CStr(), attributes.Length()}, kAttributeChunk);
 }
 
 void TLuaParticleSystem::RegisterBuiltInTypes() {
@@ -224,7 +223,7 @@ void TLuaParticleSystem::RunScriptChunk(const char* bytes, size_t length) {
   // system's own under its number.
   lua_State* L = mScript->GetState();
   TLuaStackGuard guard(L);
-  LuaGetGlobal(L, "Update");
+  LuaLookUpGlobal(L, "Update");
   LuaSetGlobal(L, UpdateName(mId).CStr());
 }
 

@@ -83,8 +83,7 @@ void TWindowScript::RunLibrary() {
     Log("TWindowScript: the window library is missing");
     return;
   }
-  TLuaStackGuard guard(GetState());
-  lua_dobuffer(GetState(), library->text.data(), library->text.size(), "gScreenInit");
+  LuaRunEngineChunk(GetState(), library->text, "gScreenInit");
 }
 
 void TWindowScript::RegisterWindowType(const TString& name, TWindowCreator creator) {
@@ -96,7 +95,7 @@ void TWindowScript::RegisterWindowType(const TString& name, TWindowCreator creat
       "function %s( table )\tCreating( '%s', table );\ttable.typename='%s';\n\treturn function() DoWindow( table ) "
       "end end;",
       name.CStr(), name.CStr(), name.CStr());
-  DoLuaString(text.CStr());
+  DoEngineString(text.CStr());
   mWindowTypes[name] = creator;
 }
 
@@ -153,12 +152,12 @@ bool TWindowScript::DeliverMessage(std::unique_ptr<TMessage> message, const TLua
     if (message) {
       PushMessageValue(std::move(message));
       LuaSetGlobal(state, "gMessageToQueue");
-      DoLuaString("table.insert(gMessageQueue,gMessageToQueue); gMessageToQueue=nil;");
+      DoEngineString("table.insert(gMessageQueue,gMessageToQueue); gMessageToQueue=nil;");
     }
     if (command != nullptr) {
       command->PushValue();
       LuaSetGlobal(state, "gMessageCommand");
-      DoLuaString("table.insert(gCommandQueue,gMessageCommand); gMessageCommand=nil;");
+      DoEngineString("table.insert(gCommandQueue,gMessageCommand); gMessageCommand=nil;");
     }
     return true;
   }

@@ -250,6 +250,43 @@ TEST_F(ParticleTest, TheSharedStateCallsEachSystemsOwnUpdate) {
   EXPECT_EQ(Global(*a, "Update1"), "nil");
 }
 
+// A particle script that guards its globals (a name nobody declared can be
+// neither set nor read) governs its own code: the library's functions keep
+// their values in globals past the guard (gravity's velocity member, the
+// value nodes, the generator) and look at an unset one of theirs without
+// meeting it; in the shared state a later system's script finds the library
+// as it was. A script that gives its "Update" through the guard's "__index"
+// has it called each tick.
+TEST_F(ParticleTest, TheLibraryKeepsItsGlobalsPastAScriptsGuard) {
+  constexpr const char* kGuard =
+      "local given = {};"
+      "setmetatable(_G, {"
+      "  __newindex = function(t, k) error('no new globals: ' .. tostring(k), 2) end,"
+      "  __index = function(t, k)"
+      "    if k == 'Update' then"
+      "      return function(s) rawset(_G, 'ticks', (rawget(_G, 'ticks') or 0) + 1) end"
+      "    end;"
+      "    error('no such global: ' .. tostring(k), 2)"
+      "  end });";
+  settings.SetConfig(kSettingLpsOneScript, "1");
+  auto guarded = MakeSystem(
+      std::string(kGuard) +
+      "SetNumParticles(2); SetUpGravity(10); local g = NewParticleGenerator(); g(30, 16)");
+  EXPECT_EQ(Global(*guarded, "pVelocity").rfind("userdata", 0), 0u)
+      << Global(*guarded, "pVelocity");
+  EXPECT_EQ(Global(*guarded, "ParticlesPerSecond").rfind("function", 0), 0u);
+  auto later = MakeSystem("SetNumParticles(1); local life = Allocate(1); life:Init(Value(2) + 1)");
+  EXPECT_EQ(Global(*later, "t").rfind("table", 0), 0u) << Global(*later, "t");
+  EXPECT_EQ(LogText().find("no new globals"), std::string::npos) << LogText();
+  EXPECT_EQ(LogText().find("no such global"), std::string::npos) << LogText();
+
+  settings.SetConfig(kSettingLpsOneScript, "0");
+  auto given = MakeSystem(std::string(kGuard) + "rawset(_G, 'Update', nil)");
+  given->Update(16);
+  given->Update(16);
+  EXPECT_EQ(Global(*given, "ticks"), "2");
+}
+
 TEST_F(ParticleTest, TheLibraryHelpersBehave) {
   auto system =
       MakeSystem("local t = NewTimeout(1); r = {}; for i = 1, 4 do r[i] = tostring(t(0.4)) end;"

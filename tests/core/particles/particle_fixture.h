@@ -53,14 +53,15 @@ class ParticleTest : public TextureFixture {
     const float* record = pool.Record(pool.FirstLive());
     return std::vector<float>(record + first, record + first + count);
   }
-  // The global's tostring form in the system's state.
+  // The global's tostring form in the system's state, read raw (past a
+  // guard a script set on its globals).
   static std::string Global(TLuaParticleSystem& system, const char* name) {
     lua_State* L = system.GetState();
     const int top = lua_gettop(L);
     lua_pushstring(L, "tostring");
-    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_rawget(L, LUA_GLOBALSINDEX);
     lua_pushstring(L, name);
-    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_rawget(L, LUA_GLOBALSINDEX);
     lua_call(L, 1, 1);
     const char* text = lua_tostring(L, -1);
     std::string result = text != nullptr ? text : "";

@@ -1,4 +1,5 @@
 #include "core/platform/gamestate/game_state.h"
+#include "core/platform/script/lua_globals.h"
 #include "window_test_support.h"
 
 namespace {
@@ -137,6 +138,47 @@ TEST_F(LibraryTest, ADialogRunsUntilItIsClosed) {
   EXPECT_EQ(Global("result"), "done");
   Run("left = gReturnValue");
   EXPECT_EQ(Global("left"), "nil");
+}
+
+// A game's guard on the window script's globals (a name nobody declared can
+// be neither set nor read) governs the game's own code: the values the
+// library keeps in globals as it runs (the dialog's answer, the last
+// message, the command's result, the spacing of DistributeX, the movie
+// flag) are kept past it, and the library's look at an unset one meets no
+// guard.
+TEST_F(LibraryTest, AGuardOnTheGlobalsLeavesTheLibrarysOwnValuesToIt) {
+  Put("assets/dialog.lua",
+      "MakeDialog{ Window{ name = 'panel', x = 10, y = 10, w = 100, h = 50 } }\n");
+  BuildAssetIndex();
+  Run("setmetatable(_G, {"
+      "  __newindex = function(t, k) error('no new globals: ' .. tostring(k), 2) end,"
+      "  __index = function(t, k) error('no such global: ' .. tostring(k), 2) end })");
+  // Read raw: the guard would refuse the test's own look at an unset name.
+  const auto kept = [this](const char* name) {
+    lua_State* state = mScript->GetState();
+    LuaGetGlobal(state, "tostring");
+    LuaGetGlobal(state, name);
+    lua_call(state, 1, 1);
+    const std::string text = lua_tostring(state, -1);
+    lua_pop(state, 1);
+    return text;
+  };
+  Run("return function() rawset(_G, 'result', DoModal('dialog.lua')) end");
+  ASSERT_NE(mManager->TopModal(), mManager->GetScreen());
+  Run("CloseWindow('done')");
+  Frame();
+  Frame();
+  EXPECT_EQ(kept("result"), "done");
+  EXPECT_NE(kept("gLastMessage"), "nil");
+  Run("rawset(_G, 'gDialogWidth', 400) rawset(_G, 'spacing', table.concat(DistributeX(3), ' '))");
+  EXPECT_EQ(kept("spacing"), "100 200 300");
+  EXPECT_EQ(kept("divisor"), "4");
+  Run("table.insert(gCommandQueue, function() return 'queued' end) "
+      "return function() WaitForMessage() end");
+  mScript->DeliverMessage(std::make_unique<TWindowMessage>(kGeneric, "m", nullptr), nullptr);
+  EXPECT_EQ(kept("gYieldResult"), "queued");
+  Run("DisplaySplash('intro.swf', nil, 1000)");
+  EXPECT_EQ(kept("inMovie"), "false");
 }
 
 TEST_F(LibraryTest, PauseQueuesTheMessagesThatArriveMeanwhile) {

@@ -8,6 +8,10 @@
 // cmake/Engine.cmake): each .lua file's text exactly as it stands in the
 // source tree, compiled by the language's compiler when the program loads it.
 // Scripts that the engine carries live as .lua files and never as C++ strings.
+// They run as the engine's own Lua, through LuaLoadEngineChunk (or the
+// runners over it, lua_globals.h), which keeps what they define and set in
+// the globals past a guard a game put there; the engine_globals_raw check
+// finds one handed to the language's loaders instead.
 struct EmbeddedScript {
   // The file's path below the folder that embeds it ("chunks/dump_table.lua").
   std::string_view name;

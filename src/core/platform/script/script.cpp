@@ -147,22 +147,28 @@ void TScript::RegisterLibraries() {
   LuaSetGlobal(mState, "DebugOut");
   LuaSetGlobalFunction(mState, "toparams", ToParams);
 
-  const std::string_view dumpTable = HostChunk("chunks/dump_table.lua");
-  if (lua_dobuffer(mState, dumpTable.data(), dumpTable.size(), "DumpTable") == LUA_ERRMEM)
+  if (LuaRunEngineChunk(mState, HostChunk("chunks/dump_table.lua"), "DumpTable") == LUA_ERRMEM)
     throw std::bad_alloc();
 }
 
 void TScript::DoLuaString(const char* text, int length, int results) {
+  RunText(text, length, results, false);
+}
+
+void TScript::DoEngineString(const char* text) { RunText(text, -1, 0, true); }
+
+void TScript::RunText(const char* text, int length, int results, bool engineText) {
   if (text == nullptr) return;
-  // LUA_PATH is set afresh before every run; the path is quoted so that any
-  // text it holds reads back as itself.
-  const TString assignment = "LUA_PATH=" + LuaQuoteString(GetLuaPath()) + " ;";
-  lua_dostring(mState, assignment.CStr());
+  // LUA_PATH is set afresh before every run.
+  const TString path = GetLuaPath();
+  lua_pushlstring(mState, path.CStr(), path.Length());
+  LuaSetGlobal(mState, "LUA_PATH");
 
   const std::string source(text, length < 0 ? std::strlen(text) : static_cast<std::size_t>(length));
   const int base = lua_gettop(mState);
   const char* stage = "parsing";
-  int status = luaL_loadbuffer(mState, source.data(), source.size(), source.c_str());
+  int status = engineText ? LuaLoadEngineChunk(mState, source, source.c_str())
+                          : luaL_loadbuffer(mState, source.data(), source.size(), source.c_str());
   if (status == 0) {
     stage = "running";
     status = RunFunction(0, results == 0 ? 1 : results);
@@ -187,7 +193,8 @@ void TScript::ReportFailure(const char* stage, const char* source) {
   Log("DoLuaString %s %s", message.CStr(), source);
 
   TLuaStackGuard guard(mState);
-  LuaGetGlobal(mState, "LuaErrorMessage");
+  // The script's own receiver, if it gave one; unset is the rule.
+  LuaLookUpGlobal(mState, "LuaErrorMessage", LuaLookUpFault::kSilent);
   if (lua_isnil(mState, -1)) return;
   LuaPushEngineString(mState, message);
   ProtectedCall(1, 0);
@@ -239,7 +246,8 @@ void TScript::PushGetClosure() {
   if (!lua_isnil(mState, -1)) return;
   lua_pop(mState, 1);
   // Named by its own text, like any chunk run from a string.
-  lua_dostring(mState, HostChunk("chunks/get_closure.lua").data());
+  const std::string_view chunk = HostChunk("chunks/get_closure.lua");
+  LuaRunEngineChunk(mState, chunk, chunk.data());
   LuaGetGlobal(mState, "GetClosure");
 }
 

@@ -57,6 +57,10 @@ class TScript : public TAnimTask {
   // "LuaErrorMessage" when a script defined it; run-time errors are logged
   // by "_ALERT".
   void DoLuaString(const char* text, int length = -1, int results = 0);
+  // Runs engine text (a chunk the engine writes itself) as DoLuaString runs
+  // a script's, in the engine's view of the globals (lua_globals.h): what
+  // it defines and keeps goes past a guard the scripts set on the globals.
+  void DoEngineString(const char* text);
 
   // Calls the function that lies below `argumentCount` arguments on top of
   // the stack, protected, with "_ALERT" as error handler, and answers 0 or
@@ -128,6 +132,7 @@ class TScript : public TAnimTask {
   int CallDepth() const;
   // Logs and hands a failed run of text to "LuaErrorMessage".
   void ReportFailure(const char* stage, const char* source);
+  void RunText(const char* text, int length, int results, bool engineText);
 
   lua_State* mState;
   std::vector<std::unique_ptr<TLuaObjectWrapper>> mPendingDeletes;

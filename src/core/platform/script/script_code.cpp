@@ -4,6 +4,7 @@
 
 #include "core/platform/assets/asset_manager.h"
 #include "core/platform/script/lua_file_layer.h"
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_values.h"
 #include "lua/lauxlib.h"
 
@@ -39,8 +40,8 @@ std::shared_ptr<TScriptCode> TScriptCode::Load(TString name, TString path, TStri
   if (state) {
     lua_State* L = state.get();
     const TString searchPath = path.IsEmpty() ? TString("assets/?;../?;?") : path;
-    const TString assignment = "LUA_PATH=" + LuaQuoteString(searchPath) + " ;";
-    lua_dostring(L, assignment.CStr());
+    lua_pushlstring(L, searchPath.CStr(), searchPath.Length());
+    LuaSetGlobal(L, "LUA_PATH");
     if (luaL_loadfile(L, name.CStr()) == 0) {
       std::string chunk;
       if (lua_dump(L, DumpWriter, &chunk) != 0) {

@@ -22,7 +22,9 @@ bool TWindowStyle::PushFieldFrom(const TString& name, bool useDefaultStyle, std:
     LuaPushEngineString(state, name);
     lua_gettable(state, -2);
   } else {
-    LuaGetGlobal(state, {name.CStr(), name.Length()});
+    // No style table: the name is read among the script's globals, where
+    // most names are unset.
+    LuaLookUpGlobal(state, {name.CStr(), name.Length()}, LuaLookUpFault::kSilent);
   }
   if (!lua_isnil(state, -1)) return true;
   lua_pop(state, 1);

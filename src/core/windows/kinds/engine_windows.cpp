@@ -63,7 +63,7 @@ TEngineWindows::TEngineWindows(const TEngineWindowParts& parts)
   lua_State* state = mScript->GetState();
   TLuaStackGuard guard(state);
   if (const EmbeddedScript* splash = EngineSplashScripts().Find("../lua/engine_splash.lua")) {
-    lua_dobuffer(state, splash->text.data(), splash->text.size(), "engine_splash");
+    LuaRunEngineChunk(state, splash->text, "engine_splash");
   }
   lua_pushlightuserdata(state, this);
   lua_pushcclosure(state, ReportEngineSplash, 1);

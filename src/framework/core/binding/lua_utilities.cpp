@@ -13,6 +13,7 @@
 #include "core/platform/log/log.h"
 #include "core/platform/log/script_error_log.h"
 #include "core/platform/script/lua_file_layer.h"
+#include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_values.h"
 #include "core/platform/settings/settings_store.h"
 #include "framework/core/framework_platform.h"
@@ -162,6 +163,19 @@ bool LuaRunBuffer(lua_State* L, const char* text, size_t length, TString* errorO
 
 bool LuaRunString(lua_State* L, const TString& text, TString* errorOut) {
   return LuaRunBuffer(L, text.CStr(), text.Length(), errorOut);
+}
+
+bool LuaRunEngineText(lua_State* L, const TString& text, const TString& chunkName) {
+  if (!L) return false;
+  const TString& name = chunkName.IsEmpty() ? text : chunkName;
+  const int status = LuaLoadEngineChunk(L, {text.CStr(), text.Length()}, name.CStr());
+  if (status != 0) {
+    Log("Runscript Error: %s", LuaErrorMessageText(L, -1).CStr());
+  } else if (LuaPCall(L, 0, 0, true) == 0) {
+    return true;
+  }
+  lua_pop(L, 1);
+  return false;
 }
 
 namespace {

@@ -60,6 +60,11 @@ bool LuaRunScriptFile(lua_State* L, const TString& path, TString* errorOut = nul
 // Loads and runs text (the text is also the chunk name).
 bool LuaRunBuffer(lua_State* L, const char* text, size_t length, TString* errorOut = nullptr);
 bool LuaRunString(lua_State* L, const TString& text, TString* errorOut = nullptr);
+// Loads and runs the engine's own Lua (a library it carries, a text it
+// writes) as LuaRunString does, in the engine's view of the globals
+// (LuaLoadEngineChunk): what it defines goes past a guard the game set on
+// them. `chunkName` names it in messages; empty, the text itself does.
+bool LuaRunEngineText(lua_State* L, const TString& text, const TString& chunkName = TString());
 
 // Calls, unprotected from the caller's view (errors are dropped), every
 // function at a number key of the table on top, and does the same for a

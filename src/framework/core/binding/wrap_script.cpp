@@ -224,7 +224,7 @@ void VScript::RegisterLuaMethods(VLuaMethodTable& methods) {
       return 1;
     }
     const TString name = LuaToText(L, 1);
-    LuaGetGlobal(mState, {name.CStr(), name.Length()});
+    LuaLookUpGlobal(mState, {name.CStr(), name.Length()});
     const TString value = LuaToText(mState, -1);
     lua_pop(mState, 1);
     lua_pushlstring(L, value.CStr(), value.Length());
@@ -236,7 +236,7 @@ void VScript::RegisterLuaMethods(VLuaMethodTable& methods) {
       return 1;
     }
     const TString name = LuaToText(L, 1);
-    LuaGetGlobal(mState, {name.CStr(), name.Length()});
+    LuaLookUpGlobal(mState, {name.CStr(), name.Length()});
     const double value = lua_tonumber(mState, -1);
     lua_pop(mState, 1);
     lua_pushnumber(L, value);
@@ -248,7 +248,7 @@ void VScript::RegisterLuaMethods(VLuaMethodTable& methods) {
       return 1;
     }
     const TString name = LuaToText(L, 1);
-    LuaGetGlobal(mState, {name.CStr(), name.Length()});
+    LuaLookUpGlobal(mState, {name.CStr(), name.Length()});
     if (!lua_istable(mState, -1)) {
       lua_pop(mState, 1);
       lua_pushnil(L);

@@ -220,13 +220,14 @@ int DoGroupEvent(lua_State* L) {
 
 bool LuaPushDottedFunction(lua_State* L, const TString& name, int depth) {
   const std::vector<TString> parts = SplitStringAtChar(name, '.');
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
-  for (const TString& part : parts) {
+  // The first name is a global the game gives; the others are fields.
+  LuaLookUpGlobal(L, {parts.front().CStr(), parts.front().Length()});
+  for (size_t part = 1; part < parts.size(); ++part) {
     if (!lua_istable(L, -1)) {
       lua_pop(L, 1);
       return false;
     }
-    lua_pushlstring(L, part.CStr(), part.Length());
+    lua_pushlstring(L, parts[part].CStr(), parts[part].Length());
     LuaProtectedGet(L, -2);
     lua_remove(L, -2);
   }

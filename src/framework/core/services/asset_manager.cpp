@@ -55,7 +55,7 @@ VAssetManager::~VAssetManager() {
 void VAssetManager::Register(lua_State* L, const TString& name) {
   ILuaPackage::Register(L, name);
   if (!L) return;
-  LuaRunString(L, FrameworkCoreScript("scripts/asset_loading.lua"));
+  LuaRunEngineText(L, FrameworkCoreScript("scripts/asset_loading.lua"));
   DocumentGlobals(L, "", kConvenienceDocs);
 }
 

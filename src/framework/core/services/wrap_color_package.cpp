@@ -99,7 +99,7 @@ int OpenColorPackage(lua_State* L) {
   AddClosure(L, "RGBToHex", LuaCallHexFromColorThunk, nullptr);
   LuaSetGlobal(L, "color");
   DocumentGlobals(L, "color", kColorDocs);
-  LuaRunString(L, FrameworkCoreScript("scripts/colors.lua"));
+  LuaRunEngineText(L, FrameworkCoreScript("scripts/colors.lua"));
   DocumentGlobals(L, "", kColorConstructorDocs);
   return 0;
 }

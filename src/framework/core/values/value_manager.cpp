@@ -73,7 +73,7 @@ VValueManager::VValueManager(lua_State* mainState, IStringTable* strings, VConso
   if (!mMainState) return;
   Register(mMainState, TString());
   LuaSetGlobalFunction(mMainState, "MakeValues", LuaRunTableFunctions);
-  LuaRunString(mMainState, FrameworkCoreScript("scripts/value_group.lua"));
+  LuaRunEngineText(mMainState, FrameworkCoreScript("scripts/value_group.lua"));
 #define VALUE_DEFINE_DECLARATOR(name, kind) DefineDeclarator(#name, &kind::Create);
   VALUE_DECLARATORS(VALUE_DEFINE_DECLARATOR)
 #undef VALUE_DEFINE_DECLARATOR
@@ -264,9 +264,9 @@ void VValueManager::DefineDeclarator(const TString& name, VValue::Creator create
   if (!IsPlainLuaName(name)) return;
   mDeclarators[name] = create;
   if (!mMainState) return;
-  LuaRunString(mMainState,
-               TString::Format("function %s(t) return function() if( value )then value.Lua_CreateValue(%s, t); end end end ",
-                               name.CStr(), LuaQuoteString(name).CStr()));
+  LuaRunEngineText(mMainState, TString::Format("function %s(t) return function() if( value )then "
+                                               "value.Lua_CreateValue(%s, t); end end end ",
+                                               name.CStr(), LuaQuoteString(name).CStr()));
 }
 
 std::shared_ptr<VValueGroup> VValueManager::CurrentGroup() const {

@@ -1,6 +1,7 @@
 #include "framework/scene/3d/scriptable_node.h"
 
 #include "framework/core/binding/lua_binding.h"
+#include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/script.h"
 
 void VScriptableNode::RegisterLuaMethods(VLuaMethodTable& methods) {
@@ -25,6 +26,6 @@ void VScriptableNode::NewScript() {
   const std::shared_ptr<VScript> script = HasScript() ? GetScript() : nullptr;
   if (!script) return;
   DefineGetSelf();
-  script->RunString(SelfFunctionChunk());
+  LuaRunEngineText(script->GetState(), SelfFunctionChunk());
   script->SetUpdateClock(GetUpdateClock());
 }

@@ -120,7 +120,8 @@ void VSceneController::BuildHookFunction(lua_State* L, const std::string& name,
       "function() at( file, line ); scene.DoDCHook( %s ); end end end",
       parameters.c_str(), arguments.c_str());
   const int top = lua_gettop(L);
-  if (luaL_loadbuffer(L, text.CStr(), text.Length(), ("=" + name + " declaration").c_str()) == 0 &&
+  const std::string chunkName = "=" + name + " declaration";
+  if (LuaLoadEngineChunk(L, {text.CStr(), text.Length()}, chunkName.c_str()) == 0 &&
       LuaPCall(L, 0, 1, true) == 0) {
     lua_pushcfunction(L, LuaDeclarationPlace);
     lua_pushcfunction(L, LuaDeclareAt);

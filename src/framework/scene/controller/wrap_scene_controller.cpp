@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/platform/log/log.h"
+#include "core/platform/script/lua_globals.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_table_text.h"
@@ -26,7 +27,7 @@ constexpr int kWindowMode3D = 2;
 void DefineDeclarationHelpers(lua_State* L) {
   const TString chunk = SceneScript("scripts/declaration_helpers.lua");
   const int top = lua_gettop(L);
-  if (luaL_loadbuffer(L, chunk.CStr(), chunk.Length(), "declaration_helpers.lua") == 0 &&
+  if (LuaLoadEngineChunk(L, {chunk.CStr(), chunk.Length()}, "declaration_helpers.lua") == 0 &&
       LuaPCall(L, 0, 1, true) == 0 && lua_isfunction(L, -1)) {
     lua_pushnumber(L, kWindowMode2D);
     lua_pushnumber(L, kWindowMode3D);

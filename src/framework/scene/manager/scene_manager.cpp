@@ -26,11 +26,17 @@ const char kModalReturn[] = "__gModalReturn";
 const char kHoverUpdate[] = "hover";
 const char kTickUpdate[] = "tick";
 
-// Pushes __gModalReturn and clears it.
+// Pushes __gModalReturn and clears it: where the game keeps it through its
+// globals' metatable, there. Unset is its usual state, which a guard on the
+// globals may refuse to read: that is no fault.
 void TakeModalReturn(lua_State* L) {
-  LuaGetGlobal(L, kModalReturn);
+  const bool throughMetatable = LuaLookUpGlobal(L, kModalReturn, LuaLookUpFault::kSilent);
   lua_pushnil(L);
-  LuaSetGlobal(L, kModalReturn);
+  if (throughMetatable) {
+    LuaAssignGlobal(L, kModalReturn);
+  } else {
+    LuaSetGlobal(L, kModalReturn);
+  }
 }
 
 }  // namespace
@@ -390,7 +396,7 @@ void VSceneManager::ProcessCommandQueue() {
   if (!thread) return;
   lua_State* T = thread->GetState();
   lua_settop(T, 0);
-  LuaGetGlobal(T, "_ProcessCmdQueue");
+  LuaLookUpGlobal(T, "_ProcessCmdQueue");
   if (!lua_isfunction(T, -1)) {
     lua_settop(T, 0);
     return;
@@ -471,7 +477,7 @@ bool VSceneManager::InjectFunction(const std::shared_ptr<VLuaFunction>& function
   if (!mMainScript || !mMainScript->IsValid() || !function) return false;
   lua_State* L = mMainScript->GetState();
   const int top = lua_gettop(L);
-  LuaGetGlobal(L, "_InjectCommand");
+  LuaLookUpGlobal(L, "_InjectCommand");
   if (!lua_isfunction(L, -1)) {
     lua_settop(L, top);
     return false;
@@ -500,7 +506,7 @@ bool VSceneManager::MayStillShow() const {
     if (thread->CoroutineActive() && thread->ResumeArmed()) return true;
   lua_State* L = mMainScript->GetState();
   const int top = lua_gettop(L);
-  LuaGetGlobal(L, "gCommandQueue");
+  LuaLookUpGlobal(L, "gCommandQueue");
   const bool queued = lua_istable(L, -1) && lua_gettablesize(L, -1) > 0;
   lua_settop(L, top);
   return queued;
@@ -510,9 +516,9 @@ bool VSceneManager::HasCommandLoop() const {
   if (!mMainScript || !mMainScript->IsValid()) return false;
   lua_State* L = mMainScript->GetState();
   const int top = lua_gettop(L);
-  LuaGetGlobal(L, "gCommandQueue");
-  LuaGetGlobal(L, "_ProcessCmdQueue");
-  LuaGetGlobal(L, "_RunScript");
+  LuaLookUpGlobal(L, "gCommandQueue");
+  LuaLookUpGlobal(L, "_ProcessCmdQueue");
+  LuaLookUpGlobal(L, "_RunScript");
   const bool complete = lua_istable(L, -3) && lua_isfunction(L, -2) && lua_isfunction(L, -1);
   lua_settop(L, top);
   return complete;

@@ -267,7 +267,7 @@ int VSceneManager::OpenLayer(lua_State* L, const char* function, size_t replacin
   if (thread) {
     lua_State* T = thread->GetState();
     lua_settop(T, 0);
-    LuaGetGlobal(T, function);
+    LuaLookUpGlobal(T, function);
     if (lua_isfunction(T, -1)) {
       lua_pushvalue(L, 1);
       lua_xmove(L, T, 1);

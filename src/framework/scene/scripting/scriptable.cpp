@@ -74,7 +74,7 @@ void IScriptable::NewScript() {
     return 0;
   });
   LuaSetGlobal(L, "__thread_complete");
-  mScript->RunString(SceneScript("scripts/scriptable.lua"));
+  LuaRunEngineText(L, SceneScript("scripts/scriptable.lua"));
   if (!mInclude.IsEmpty()) RunInclude(mInclude);
 }
 
@@ -151,11 +151,9 @@ std::shared_ptr<VScript> IScriptable::PrepareThread(const TString& function, con
 }
 
 bool IScriptable::ScriptDefines(lua_State* C, const TString& function) {
-  lua_pushvalue(C, LUA_GLOBALSINDEX);
-  lua_pushlstring(C, function.CStr(), function.Length());
-  LuaProtectedGet(C, -2);
+  LuaLookUpGlobal(C, {function.CStr(), function.Length()});
   const bool defined = lua_isfunction(C, -1);
-  lua_pop(C, 2);
+  lua_pop(C, 1);
   return defined;
 }
 

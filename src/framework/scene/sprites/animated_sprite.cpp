@@ -6,6 +6,7 @@
 #include "core/render/anim/animated_texture.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_table.h"
+#include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/script.h"
 #include "framework/scene/description/scene_description.h"
 #include "framework/scene/scripts/scene_scripts.h"
@@ -76,8 +77,8 @@ void VAnimatedSprite::NewScript() {
   });
   LuaSetGlobal(L, "__vsprite_setframe");
   DefineGetSelf();
-  script->RunString(SceneScript("scripts/animated_sprite.lua"));
-  script->RunString(SelfFunctionChunk());
+  LuaRunEngineText(L, SceneScript("scripts/animated_sprite.lua"));
+  LuaRunEngineText(L, SelfFunctionChunk());
   if (const std::shared_ptr<TAnimatedTexture> animation = GetAnimatedTexture())
     script->RunString(animation->GetScript());
   script->SetUpdateClock(GetUpdateClock());
