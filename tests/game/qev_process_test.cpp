@@ -275,7 +275,10 @@ TEST_F(QevProcessTest, TerminationSignalsCloseTheGameCleanly) {
 
 // A copy of the sample with one script replaced still closes on SIGTERM: a
 // quit script that does not leave is overruled a few seconds after the
-// signal.
+// signal, seconds of the time the game runs: a game stopped as it closes
+// (SIGSTOP or Ctrl+Z after the signal, a lid shut during a logout) for
+// longer than the limit goes on closing in order when it goes on, and is
+// not ended at once as one that overran.
 TEST_F(QevProcessTest, SigtermEndsTheGameWhateverItsScriptsDo) {
   const struct {
     const char* script;
@@ -295,10 +298,15 @@ TEST_F(QevProcessTest, SigtermEndsTheGameWhateverItsScriptsDo) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(TitleShown(output)) << c.script << "\n" << Log();
     kill(pid, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::seconds(6));  // longer than the limit of 5 s
+    kill(pid, SIGCONT);
     const int code = WaitOrKill(pid, std::chrono::seconds(20));
     EXPECT_EQ(code, 0) << c.script;
     const std::string log = Log();
     EXPECT_NE(log.find(c.logLine), std::string::npos) << c.script << "\n" << log;
+    EXPECT_EQ(log.find("did not end within"), std::string::npos) << log;
     EXPECT_NE(log.find("Renderer destroyed"), std::string::npos) << c.script << "\n" << log;
   }
 }
