@@ -504,32 +504,43 @@ TEST_F(BrokenContentOversizedTest, SettingsAreRefusedUnreadAndNamedOnce) {
 // A settings file of 1.5 MiB (a long comment) is read, what reading it
 // costs being small; one whose commented-out setting holds markup, which
 // ends the comment and the settings early, names the place where the
-// settings' reading went astray, and what it lost.
+// settings' reading went astray, and what it lost. One declared in
+// windows-1252 (in single quotes, as Python's ElementTree writes the
+// declaration) has its text read as that encoding's characters.
 TEST_F(BrokenContentTest, LargeSettingsAreReadAndAReadingGoneAstrayIsPlaced) {
   const std::string sample = SampleFile("settings.xml");
   const std::size_t end = sample.find("</settings>");
   ASSERT_NE(end, std::string::npos);
+  const std::string declared = "version=\"1.0\" encoding=\"UTF-8\"";
+  ASSERT_NE(sample.find(declared), std::string::npos);
   const struct {
     const char* what;
     std::string inside;
     const char* marker;
     const char* named;
+    const char* declaration;  // in place of the sample's, or null
   } cases[] = {
       {"a long comment",
-       "  <!-- " + std::string(1536 * 1024, 'x') + " -->\n  <testmarker>1</testmarker>\n", "1", ""},
+       "  <!-- " + std::string(1536 * 1024, 'x') + " -->\n  <testmarker>1</testmarker>\n", "1", "",
+       nullptr},
       {"a setting commented out", "  <!-- <locale>de</locale> -->\n  <testmarker>1</testmarker>\n",
        "",
        "assets/settings.xml:6:18: </locale> ends <settings> here: the 1 setting after it "
        "(testmarker) is "
        "not set; the comment before it ends at the '>' at 6:15, so that the markup it holds is "
        "read as "
-       "settings\n"},
+       "settings\n",
+       nullptr},
+      {"windows-1252 text", "  <testmarker>\x93" "Caf\xE9\x94 \x80</testmarker>\n",
+       "\xE2\x80\x9C""Caf\xC3\xA9\xE2\x80\x9D \xE2\x82\xAC", "",
+       "version='1.0' encoding='windows-1252'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ForgetContentErrors();
-    const std::string game =
-        BreakSample("settings.xml", sample.substr(0, end) + c.inside + sample.substr(end));
+    std::string text = sample.substr(0, end) + c.inside + sample.substr(end);
+    if (c.declaration != nullptr) text.replace(text.find(declared), declared.size(), c.declaration);
+    const std::string game = BreakSample("settings.xml", text);
     std::string marker = "unread";
     Play(game, [&](TPlatform& platform, uint32_t ms) {
       if (!TitleMenuShown(platform.Impl())) return ms < 20000;
