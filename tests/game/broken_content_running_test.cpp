@@ -607,6 +607,7 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
     const char* named;  // the one line on standard error, "" for none
     const char* logged;  // in the log exactly once, or ""
     int children;        // sprites on the board node; -1: not looked at
+    std::string alsoPath = "", alsoText = "";  // a second file changed, when named
   } cases[] = {
       {"a board of 65 columns", "boards/match3.txt", wide, "", "", 130},
       // Larger than 1 MiB, its later entries overwriting the earlier ones:
@@ -625,6 +626,17 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
        "line 6, column 14: a CDATA section, which the game's reader reads as an element, not as "
        "text)\n",
        "", 0},
+      // A board saved by an editor that writes a byte-order mark plays; a
+      // level element commented out whose markup ends the comment early
+      // loses the elements after it, named at the end tag that ended the
+      // level, with the comment's place.
+      {"a board with a byte-order mark, a level element commented out", "levels/match3.xml",
+       changed("levels/match3.xml", "  <time>0</time>",
+               "  <!-- <time>5</time> -->\n  <time>0</time>"),
+       "levels/match3.xml:15:15: </time> ends <level> here: the 2 elements after it (time, "
+       "background) are not read; the comment before it ends at the '>' at 15:13, so that the "
+       "markup it holds is read as the level's elements\n",
+       "", -1, "boards/match3.txt", "\xEF\xBB\xBF" + SampleFile("boards/match3.txt")},
       {"a goal without its object", "levels/match3.xml",
        changed("levels/match3.xml", "<goal object=\"sapphire\" amount=\"0\"/>",
                "<goal amount=\"0\"/>"),
@@ -636,6 +648,9 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
     SCOPED_TRACE(c.what);
     ForgetContentErrors();
     const std::string game = BreakSample(c.path, c.text);
+    if (!c.alsoPath.empty())
+      std::ofstream(fs::path(game) / "assets" / c.alsoPath, std::ios::binary | std::ios::trunc)
+          << c.alsoText;
     bool pressed = false;
     uint32_t openedAt = 0;
     std::string children;
