@@ -243,6 +243,49 @@ TEST_F(BrokenContentTest, AStringTableOfGarbageIsNamedOnceAndMissingLabelsLogged
   }
 }
 
+// A string table or asset list that yields nothing at all cannot be what
+// its author meant: an empty "strings.xml" (the game's texts show as
+// "#####"), an empty table of the language a script picks, a folder in the
+// place of another language's table (the texts come from the table the game
+// falls back to), an empty asset list and a folder in an asset list's
+// place are each named once, on standard error and in the log, as damaged
+// ones are; the game goes on.
+TEST_F(BrokenContentTest, ContentFilesThatYieldNothingAreNamedOnce) {
+  const fs::path assets = fs::path(BreakSample("strings.xml", "")) / "assets";
+  fs::create_directories(assets / "strings" / "fr");
+  std::ofstream(assets / "strings" / "fr" / "strings.xml");
+  fs::create_directories(assets / "strings" / "de" / "strings.xml");
+  std::ofstream(assets / "xml" / "assets.xml");
+  fs::create_directories(assets / "xml" / "levels.xml");
+  bool asked = false;
+  Play(assets.parent_path().string(), [&](TPlatform&, uint32_t ms) {
+    if (ms < 1000) return true;
+    if (!asked) {
+      for (const char* call :
+           {"state.SetLanguage('fr', true)", "state.SetLanguage('de', true)",
+            "state.SetLanguage('fr', true)", "asset.LoadFile('xml/assets.xml')",
+            "asset.LoadFile('xml/levels.xml')", "asset.LoadFile('xml/assets.xml')"})
+        LuaValue(call);
+      asked = true;
+    }
+    return ms < 1500;
+  });
+  const std::string lines[] = {
+      "strings.xml: the string table is empty: it holds no strings\n",
+      "strings/fr/strings.xml: the string table is empty: it holds no strings\n",
+      "strings/de/strings.xml: the string table is a folder, not a file, and is not read: the "
+      "texts come from \"strings.xml\"\n",
+      "xml/assets.xml: the asset list is empty: it names no asset\n",
+      "xml/levels.xml: the asset list is a folder, not a file, and is not read\n",
+  };
+  // Whole lines: one file's name ends with another's.
+  for (const std::string& line : lines) {
+    EXPECT_EQ(CountOf("\n" + errors, "\n" + line), 1u) << line << errors;
+    EXPECT_EQ(CountOf(Log(), ": " + line.substr(0, line.size() - 1) + "\r\n"), 1u) << line;
+  }
+  EXPECT_EQ(CountOf(errors, "\n"), std::size(lines)) << errors;
+}
+
 // A particle script that does not compile: the garden opens without its
 // fireflies, and the compiler's reason is named with the script's line.
 TEST_F(BrokenContentTest, AParticleScriptThatDoesNotCompileIsNamedWithItsReason) {
