@@ -35,13 +35,15 @@ bool FileExists(TString name);
 // Why a name does not resolve for reading, as the system's error number: a
 // folder of the assets tree that could not be listed when the index was
 // built (EMFILE: too many open files) hides the files in it; EISDIR when a
-// folder of the assets tree stands under the name; ENOENT otherwise.
+// folder of the assets tree, or of the current folder for a "::" name,
+// stands under the name; ENOENT otherwise.
 int WhyNotFound(TString name);
 
 // What the name resolves to on disk when that is neither a regular file nor
 // a folder ("a named pipe", "a device", "a socket"): something a reader must
-// not open, since opening or reading it may wait for ever. Null otherwise
-// (pack entries and memory blocks included).
+// not open, since opening or reading it may wait for ever; for a "::" name,
+// what stands at its path in the current folder. Null otherwise (pack
+// entries and memory blocks included).
 const char* SpecialFileKindOf(TString name);
 
 // Builds the index at start-up: the built-in assets, the manifest

@@ -1,9 +1,11 @@
 #include "core/platform/settings/file/settings_file.h"
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/xml/xml_content.h"
 #include "core/platform/xml/xml_located_document.h"
@@ -22,7 +24,18 @@ bool LoadSettingsFile(TSettingsStore& store, const char* name) {
   const TString shown = ShownSettingsName(name);
   const XmlContent content =
       ReadXmlContentFile(name, XmlContentRules{.maxBytes = kMaxSettingsFileBytes});
-  if (content.fault == XmlContentFault::kCannotOpen) return false;
+  if (content.fault == XmlContentFault::kCannotOpen) {
+    // A missing file is the defaults' way; something else in its place (a
+    // named pipe is not opened: nobody may ever write it) is said.
+    const char* kind = SpecialFileKindOf(name);
+    if (kind == nullptr && WhyNotFound(name) == EISDIR) kind = "a folder";
+    if (kind != nullptr)
+      ReportContentError(shown, 0, 0,
+                         TString::Format("the settings file is %s, not a file, and is not read; "
+                                         "the game runs on its defaults",
+                                         kind));
+    return false;
+  }
   if (content.fault == XmlContentFault::kTooLarge) {
     ReportContentError(shown, 0, 0,
                        TString::Format("the settings file%s is larger than %zu bytes and is not "
