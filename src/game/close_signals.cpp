@@ -264,7 +264,8 @@ void TCloseSignals::Watch() {
         End(mLimitLine);
         return;
       }
-      timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(NextLook(run)).count());
+      timeoutMs =
+          static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(NextLook(run)).count());
     }
     pollfd wake{mWakeRead, POLLIN, 0};
     if (poll(&wake, 1, timeoutMs) <= 0) continue;  // the time-out, or an interruption

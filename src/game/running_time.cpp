@@ -7,7 +7,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point AtNs(std::int64_t ns) {
-  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns)));
+  return Clock::time_point(
+      std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns)));
 }
 
 }  // namespace

@@ -218,12 +218,11 @@ void BuildAssetIndex() {
   if (host::os::ReadWholeFile(manifestName, manifest, kManifestLimit)) {
     LoadAssetManifest(manifest.c_str());
   } else {
-    // A missing manifest leaves nothing out, as it always did. Something
-    // that is no file in its place (a named pipe is not opened: nobody may
-    // ever write it) is said: what it would leave out is played.
-    const char* kind = host::os::SpecialFileKind(manifestName);
-    if (kind == nullptr && host::os::FolderExists(manifestName)) kind = "a folder";
-    if (kind != nullptr)
+    // A missing manifest leaves nothing out, as it always did. A named
+    // pipe or a device in its place is not opened (nobody may ever write
+    // the pipe) and is said, as every other game file's is: what it would
+    // leave out is played.
+    if (const char* kind = host::os::SpecialFileKind(manifestName))
       ReportContentError(manifestName, 0, 0,
                          TString::Format("the manifest of the files left out of the game is %s, "
                                          "not a file, and is not read: nothing is left out",
@@ -267,8 +266,6 @@ void IndexAssetFolder(TString folder, TString prefix) {
 }
 
 int WhyNotFound(TString name) {
-  if (const std::string here = CurrentFolderPathOf(name); !here.empty())
-    return host::os::FolderExists(here) ? EISDIR : ENOENT;
   const TString key = NormaliseAssetName(name);
   const std::string_view text = View(key);
   const std::string_view asset = StartsWith(text, "assets/") ? text.substr(7) : text;

@@ -35,8 +35,7 @@ bool FileExists(TString name);
 // Why a name does not resolve for reading, as the system's error number: a
 // folder of the assets tree that could not be listed when the index was
 // built (EMFILE: too many open files) hides the files in it; EISDIR when a
-// folder of the assets tree, or of the current folder for a "::" name,
-// stands under the name; ENOENT otherwise.
+// folder of the assets tree stands under the name; ENOENT otherwise.
 int WhyNotFound(TString name);
 
 // What the name resolves to on disk when that is neither a regular file nor

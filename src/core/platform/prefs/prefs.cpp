@@ -46,12 +46,12 @@ bool SavedLater(const timespec& a, const timespec& b) {
 // 11:05:20"), or in a file name ("2026-12-17-110520"); local time.
 enum class TimeForm { kInText, kInName };
 std::string SaveTime(const timespec& when, TimeForm form) {
-  std::tm local {};
+  std::tm local{};
   const time_t seconds = when.tv_sec;
   char text[64] = "an unknown time";
   if (localtime_r(&seconds, &local) != nullptr)
-    std::strftime(text, sizeof text, form == TimeForm::kInText ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d-%H%M%S",
-                  &local);
+    std::strftime(text, sizeof text,
+                  form == TimeForm::kInText ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d-%H%M%S", &local);
   return text;
 }
 
@@ -252,8 +252,7 @@ TPrefs::ChunkParse TPrefs::ParseChunks(const std::vector<uint8_t>& contents,
             TByteArray(payload.begin() + 2 + keyLength, payload.end());
         break;
       }
-      default:
-        return stop("unknown chunk tag");
+      default: return stop("unknown chunk tag");
     }
   }
 }
@@ -399,7 +398,8 @@ TString TPrefs::TakeBackProgressKeptBeside(const std::string& path, const std::s
   // The file a save through the link replaces: where the link leads, or
   // the name itself where it is no link (any more).
   const std::string behind = host::os::FileBehindLinks(path);
-  struct stat keptInfo {}, behindInfo {};
+  struct stat keptInfo {};
+  struct stat behindInfo {};
   if (behind.empty() || stat(beside.c_str(), &keptInfo) != 0) return mFileName;
   const bool behindThere = stat(behind.c_str(), &behindInfo) == 0;
   // One file under both names (the link leads to the copy kept beside it).
@@ -498,13 +498,13 @@ TString TPrefs::TakeBackProgressKeptBeside(const std::string& path, const std::s
     // Through the link, whole: the copy beside it has done its work.
     const bool removed = unlink(beside.c_str()) == 0;
     const int removeError = errno;
-    LogError("%s%s: the game plays from it and saves it through the link%s", opening.CStr(),
-             why.CStr(),
-             keptAs.empty() ? ""
-                            : TString::Format(", keeping %s as \"%s\"",
-                                              otherWhole ? "the older progress" : "the damaged file",
-                                              keptAs.c_str())
-                                  .CStr());
+    LogError(
+        "%s%s: the game plays from it and saves it through the link%s", opening.CStr(), why.CStr(),
+        keptAs.empty() ? ""
+                       : TString::Format(", keeping %s as \"%s\"",
+                                         otherWhole ? "the older progress" : "the damaged file",
+                                         keptAs.c_str())
+                             .CStr());
     if (!removed)
       Log("\"%s\" cannot be removed (%s): it holds the same progress as \"%s\"", beside.c_str(),
           std::strerror(removeError), behind.c_str());
@@ -517,7 +517,8 @@ TString TPrefs::TakeBackProgressKeptBeside(const std::string& path, const std::s
              opening.CStr(), why.CStr(), behind.c_str(), beside.c_str(), std::strerror(errno));
   } else {
     LogError("%s%s: the game plays from \"%s\" and keeps %s as \"%s\"", opening.CStr(), why.CStr(),
-             behind.c_str(), otherWhole ? "the older progress" : "the damaged file", keptAs.c_str());
+             behind.c_str(), otherWhole ? "the older progress" : "the damaged file",
+             keptAs.c_str());
   }
   return mFileName;
 }

@@ -96,8 +96,8 @@ std::optional<TXmlClose> TXmlLocatedDocument::CloseOf(const TXmlNode* node) cons
 }
 
 std::optional<TXmlFault> TXmlLocatedDocument::EndedEarly(const TXmlNode* top, const char* what,
-                                                          const char* lost,
-                                                          const char* readAs) const {
+                                                         const char* lost,
+                                                         const char* readAs) const {
   const std::optional<TXmlClose> close = CloseOf(top);
   if (!close || close->endName == top->GetName()) return std::nullopt;
   constexpr size_t kNamed = 4;
@@ -113,10 +113,10 @@ std::optional<TXmlFault> TXmlLocatedDocument::EndedEarly(const TXmlNode* top, co
   }
   if (count == 0) return std::nullopt;
   if (count > kNamed) names += ", ...";
-  TString reason = TString::Format("</%s> ends <%s> here: the %zu %s%s after it (%s) %s %s",
-                                   close->endName.CStr(), top->GetName().CStr(), count, what,
-                                   count == 1 ? "" : "s", names.c_str(), count == 1 ? "is" : "are",
-                                   lost);
+  TString reason =
+      TString::Format("</%s> ends <%s> here: the %zu %s%s after it (%s) %s %s",
+                      close->endName.CStr(), top->GetName().CStr(), count, what,
+                      count == 1 ? "" : "s", names.c_str(), count == 1 ? "is" : "are", lost);
   for (const TXmlFault& departure : mDepartures) {
     if (departure.kind != XmlDeparture::kCommentEnd || departure.offset > close->offset) continue;
     reason += TString::Format(

@@ -83,7 +83,8 @@ ByteEncoding EncodingNamed(const TString& encoding) {
   std::string name(encoding.CStr(), encoding.Length());
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (!name.empty() && name.back() == '?') name.pop_back();
-  if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'') name = name.substr(1, name.size() - 2);
+  if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
+    name = name.substr(1, name.size() - 2);
   if (name == "iso-8859-1" || name == "iso8859-1" || name == "iso_8859-1" || name == "latin1" ||
       name == "latin-1" || name == "l1")
     return ByteEncoding::kLatin1;
@@ -100,7 +101,9 @@ constexpr char32_t kWindows1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // Whether windows-1252 leaves the byte undefined.
-bool UndefinedIn1252(unsigned char c) { return c >= 0x80 && c <= 0x9F && kWindows1252High[c - 0x80] == 0; }
+bool UndefinedIn1252(unsigned char c) {
+  return c >= 0x80 && c <= 0x9F && kWindows1252High[c - 0x80] == 0;
+}
 
 // The UTF-8 form of single-byte text; a byte windows-1252 leaves undefined
 // stays as it is (a lone byte, named where it is read).

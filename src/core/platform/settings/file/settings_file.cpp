@@ -1,6 +1,5 @@
 #include "core/platform/settings/file/settings_file.h"
 
-#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,11 +24,10 @@ bool LoadSettingsFile(TSettingsStore& store, const char* name) {
   const XmlContent content =
       ReadXmlContentFile(name, XmlContentRules{.maxBytes = kMaxSettingsFileBytes});
   if (content.fault == XmlContentFault::kCannotOpen) {
-    // A missing file is the defaults' way; something else in its place (a
-    // named pipe is not opened: nobody may ever write it) is said.
-    const char* kind = SpecialFileKindOf(name);
-    if (kind == nullptr && WhyNotFound(name) == EISDIR) kind = "a folder";
-    if (kind != nullptr)
+    // A missing file (or a folder in its place) is the defaults' way; a
+    // named pipe or a device is not opened (nobody may ever write the
+    // pipe), and is said, as every other game file's is.
+    if (const char* kind = SpecialFileKindOf(name))
       ReportContentError(shown, 0, 0,
                          TString::Format("the settings file is %s, not a file, and is not read; "
                                          "the game runs on its defaults",
