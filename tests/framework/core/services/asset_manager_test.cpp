@@ -111,7 +111,9 @@ TEST_F(AssetManagerTest, GroupsHoldTheirAssetsUntilReleased) {
 
 TEST_F(AssetManagerTest, ElementsOutsideAGroupLoadOnlyIntoAScriptsGroup) {
   Put("assets/loose.xml", "<texture image=\"loose.png\"/>");
+  testing::internal::CaptureStderr();
   Assets().LoadFile("loose.xml");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("none is loaded"), std::string::npos);
   EXPECT_TRUE(loaders.calls.empty());
   ASSERT_EQ(Run(L(), "gPath = asset.BeginLoad('menu'); asset.LoadFile('loose.xml'); asset.EndLoad()"), "");
   EXPECT_EQ(Global(L(), "gPath"), "|menu");
