@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "core/platform/log/log.h"
+#include "game/running_time.h"
 
 namespace {
 // What a signal handler may touch: lock-free atomics, the monotonic clock
@@ -25,6 +26,10 @@ std::atomic<int> gSignalsArrived{0};
 std::atomic<std::int64_t> gFirstArrivalNs{0};
 // The last SIGCONT's arrival on the steady clock, in nanoseconds; 0 before.
 std::atomic<std::int64_t> gContinuedNs{0};
+// How long the process ran since the first signal, the time it stood
+// still stopped left out: what the limit counts.
+constexpr std::chrono::milliseconds kLookInterval{250};
+RunningTime gRunSinceSignal{kLookInterval};
 // The pipe's end that wakes the watching thread; -1 while none watches.
 std::atomic<int> gWakeWrite{-1};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -98,19 +103,25 @@ void TCloseSignals::LeaveCopy() {
   for (const auto& [signal, previous] : self->mPrevious) sigaction(signal, &previous, nullptr);
 }
 
+std::chrono::nanoseconds TCloseSignals::NextLook(std::chrono::nanoseconds run) const {
+  return std::clamp<std::chrono::nanoseconds>(mLimit - run, std::chrono::nanoseconds(1),
+                                              kLookInterval);
+}
+
 void TCloseSignals::NoteCloseRequest(int) {
   const int savedErrno = errno;
   std::int64_t none = 0;
-  gFirstArrivalNs.compare_exchange_strong(none, MonotonicNs());
+  const std::int64_t now = MonotonicNs();
+  if (gFirstArrivalNs.compare_exchange_strong(none, now)) gRunSinceSignal.Start(now);
   const int arrived = gSignalsArrived.fetch_add(1) + 1;
   gCloseRequested.store(true);
   if (const int fd = gWakeWrite.load(); fd >= 0) {
     SendToWatcher(fd, kSignalByte);
   } else if (TCloseSignals* self = gInstance.load(); self != nullptr) {
-    // No thread watches: the handler keeps the ends itself.
+    // No thread watches: the handler keeps the ends itself, the timer
+    // bringing the looks that count the limit.
     if (arrived >= 2 && !self->mLoopTakesSignals.load()) self->End(kSecondSignalLine);
-    if (arrived == 1)
-      ArmTimer(std::chrono::duration_cast<std::chrono::nanoseconds>(self->mLimit).count());
+    if (arrived == 1) ArmTimer(self->NextLook(std::chrono::nanoseconds(0)).count());
   }
   errno = savedErrno;
 }
@@ -118,16 +129,15 @@ void TCloseSignals::NoteCloseRequest(int) {
 void TCloseSignals::NoteTimer(int signal) {
   const int savedErrno = errno;
   TCloseSignals* self = gInstance.load();
-  const std::int64_t arrived = gFirstArrivalNs.load();
-  if (self != nullptr && !self->Watched() && arrived != 0) {
-    // The limit of a game that no thread watches.
-    const std::int64_t left =
-        arrived + std::chrono::duration_cast<std::chrono::nanoseconds>(self->mLimit).count() -
-        MonotonicNs();
-    if (left <= 0) {
+  if (self != nullptr && !self->Watched() && gRunSinceSignal.Started()) {
+    // The limit of a game that no thread watches, counted in the time the
+    // process ran: a timer due while it stood still comes as it goes on,
+    // a look late, which counts nothing.
+    const std::chrono::nanoseconds run = gRunSinceSignal.Look(MonotonicNs(), gContinuedNs.load());
+    if (run >= self->mLimit) {
       self->End(self->mLimitLine);
     } else {
-      ArmTimer(left);
+      ArmTimer(self->NextLook(run).count());
     }
   } else {
     NoteStraySignal(signal);
@@ -164,6 +174,7 @@ TCloseSignals::TCloseSignals(EndNow endNow, std::chrono::milliseconds limit,
   gCloseRequested.store(false);
   gSignalsArrived.store(0);
   gFirstArrivalNs.store(0);
+  gRunSinceSignal.Stop();
   int wake[2] = {-1, -1};
   if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
     mWakeRead = wake[0];
@@ -228,13 +239,9 @@ bool TCloseSignals::TakeRequest() { return gCloseRequested.exchange(false); }
 
 bool TCloseSignals::Pending() const { return gCloseRequested.load(); }
 
-std::optional<std::chrono::steady_clock::time_point> TCloseSignals::Deadline() const {
-  const std::int64_t arrived = gFirstArrivalNs.load();
-  if (arrived == 0) return std::nullopt;
-  return std::chrono::steady_clock::time_point(
-             std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                 std::chrono::nanoseconds(arrived))) +
-         mLimit;
+std::optional<std::chrono::nanoseconds> TCloseSignals::RunSinceFirstSignal() const {
+  if (!gRunSinceSignal.Started()) return std::nullopt;
+  return gRunSinceSignal.Peek(MonotonicNs(), gContinuedNs.load());
 }
 
 void TCloseSignals::Watch() {
@@ -249,14 +256,16 @@ void TCloseSignals::Watch() {
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
   for (;;) {
     int timeoutMs = -1;
-    if (const auto deadline = Deadline()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-          *deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
+    if (gRunSinceSignal.Started()) {
+      // The limit counts the time the process ran since the first signal:
+      // the time it stood still, stopped, is no time the game had to close.
+      const std::chrono::nanoseconds run = gRunSinceSignal.Look(MonotonicNs(), gContinuedNs.load());
+      if (run >= mLimit) {
         End(mLimitLine);
         return;
       }
-      timeoutMs = static_cast<int>(left.count());
+      timeoutMs =
+          static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(NextLook(run)).count());
     }
     pollfd wake{mWakeRead, POLLIN, 0};
     if (poll(&wake, 1, timeoutMs) <= 0) continue;  // the time-out, or an interruption

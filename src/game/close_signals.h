@@ -29,7 +29,10 @@
 // the request to end, is always taken.
 //
 // It also keeps the promise that a game asked to close has ended kCloseLimit
-// after the first signal, whatever it is busy with: a thread of its own ends
+// after the first signal, whatever it is busy with, counted in the time the
+// process ran (RunningTime: the time it stood still, stopped as by a lid
+// shut or Ctrl+Z during a logout, is no time it had to close, as the script
+// watchdog does not count it either): a thread of its own ends
 // the process when the limit passes, and at once on a second signal while
 // the game's loop does not take the signals (during the start and the
 // shut-down). That last resort takes no lock, allocates nothing and waits on
@@ -63,9 +66,10 @@ class TCloseSignals {
   bool TakeRequest();
   // True when a signal arrived that was not taken yet (the request stays).
   bool Pending() const;
-  // When the game must have ended: the first signal's arrival plus the
-  // limit; nothing before a signal came.
-  std::optional<std::chrono::steady_clock::time_point> Deadline() const;
+  // How long the process ran since the first signal, the time it stood
+  // still stopped (Ctrl+Z, SIGSTOP) left out: what the limit counts;
+  // nothing before a signal came.
+  std::optional<std::chrono::nanoseconds> RunSinceFirstSignal() const;
   // While set, the game's loop takes the signals, a second one included;
   // otherwise a second signal ends the process at once.
   void SetLoopTakesSignals(bool takes) { mLoopTakesSignals.store(takes); }
@@ -89,6 +93,9 @@ class TCloseSignals {
 
  private:
   void Watch();
+  // The time until the next look at the time run: the look interval, or
+  // what is left of the limit when that is less.
+  std::chrono::nanoseconds NextLook(std::chrono::nanoseconds run) const;
   // Ends the process with `line`, the reason and a line end.
   void End(std::string_view line);
   // Undoes the handlers in a copy of the process that fork makes.

@@ -364,7 +364,7 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
   // script failed or asks a question nobody answers), or a second signal
   // comes, the loop ends here and the game shuts down in order all the same,
   // within the time the signal leaves it.
-  std::optional<std::chrono::steady_clock::time_point> signalDeadline;
+  bool signalled = false;
   std::set<int> straySignalsSaid;
   bool droppedOutputSaid = false;
   signals.SetLoopTakesSignals(true);
@@ -376,18 +376,20 @@ void GameMain(TPlatform& platform, const char* /*commandLine*/, TCloseSignals& s
     NoteDroppedOutput(droppedOutputSaid);
     if (signals.TakeRequest()) {
       watchdog.NoteClosing();
-      if (signalDeadline) {
+      if (signalled) {
         LogError("A second close signal ends the game");
         break;
       }
       Log("Close requested by a signal");
       closing = true;
-      signalDeadline = signals.Deadline().value_or(std::chrono::steady_clock::now() +
-                                                    TCloseSignals::kCloseLimit) -
-                       kShutDownShare;
+      signalled = true;
       impl.Windows().PostMessage(impl.MainWindow(), host::window::MessageId::kClose, 0, 0);
     }
-    if (signalDeadline && std::chrono::steady_clock::now() >= *signalDeadline) {
+    // Counted as the close signals count their limit, in the time the
+    // process ran: a game stopped while it closes (a lid shut) closes on
+    // as it goes on.
+    if (signalled && signals.RunSinceFirstSignal().value_or(std::chrono::nanoseconds(0)) >=
+                         TCloseSignals::kCloseLimit - kShutDownShare) {
       LogError("The game did not close within %lld ms of a close signal; it ends now",
                static_cast<long long>((TCloseSignals::kCloseLimit - kShutDownShare).count()));
       break;

@@ -1,6 +1,5 @@
 #include "game/script_watchdog.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +8,7 @@
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "game/close_signals.h"
+#include "game/running_time.h"
 #include "lua/lauxlib.h"
 #include "lua/lua.h"
 #include "lua/luainterrupt.h"
@@ -110,20 +110,15 @@ void TScriptWatchdog::Watch() {
   while (!mWake.wait_for(lock, std::chrono::milliseconds(kCheckMs), [this] { return mQuit; })) {
     // The time the process ran since the last look (and since the beat)
     // counts towards a stall; the time it stood still, stopped as by
-    // Ctrl+Z, does not: when it went on since the last look, only the time
-    // since then counts, and a look that comes a whole look late counts
-    // nothing (the process was stopped, and the note that it went on may
-    // come a moment after, from whichever thread takes the signal; a
-    // thread held up as long on a busy machine loses that look's time).
+    // Ctrl+Z, does not (RunSinceLook).
     const auto now = Clock::now();
     const auto previousLook = std::exchange(lastLook, now);
     const Clock::time_point beat(Clock::duration(mLastBeat.load(std::memory_order_relaxed)));
-    auto from = std::max(previousLook, beat);
-    if (now - previousLook >= std::chrono::milliseconds(2 * kCheckMs))
-      from = now;
-    else if (const auto continued = TCloseSignals::LastContinued(); continued && *continued > from)
-      from = *continued;
-    if (now > from) mRunSinceBeat.fetch_add((now - from).count(), std::memory_order_relaxed);
+    const auto ran = RunSinceLook(previousLook, beat, now,
+                                  TCloseSignals::LastContinued().value_or(Clock::time_point()),
+                                  std::chrono::milliseconds(kCheckMs));
+    mRunSinceBeat.fetch_add(std::chrono::duration_cast<Clock::duration>(ran).count(),
+                            std::memory_order_relaxed);
     // The stalled script may run in any state of the game, not only the
     // main one (a state that runs no script takes the request at its next
     // loop, where the handler finds the game's loop beating again).

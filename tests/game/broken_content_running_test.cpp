@@ -243,6 +243,49 @@ TEST_F(BrokenContentTest, AStringTableOfGarbageIsNamedOnceAndMissingLabelsLogged
   }
 }
 
+// A string table or asset list that yields nothing at all cannot be what
+// its author meant: an empty "strings.xml" (the game's texts show as
+// "#####"), an empty table of the language a script picks, a folder in the
+// place of another language's table (the texts come from the table the game
+// falls back to), an empty asset list and a folder in an asset list's
+// place are each named once, on standard error and in the log, as damaged
+// ones are; the game goes on.
+TEST_F(BrokenContentTest, ContentFilesThatYieldNothingAreNamedOnce) {
+  const fs::path assets = fs::path(BreakSample("strings.xml", "")) / "assets";
+  fs::create_directories(assets / "strings" / "fr");
+  std::ofstream(assets / "strings" / "fr" / "strings.xml");
+  fs::create_directories(assets / "strings" / "de" / "strings.xml");
+  std::ofstream(assets / "xml" / "assets.xml");
+  fs::create_directories(assets / "xml" / "levels.xml");
+  bool asked = false;
+  Play(assets.parent_path().string(), [&](TPlatform&, uint32_t ms) {
+    if (ms < 1000) return true;
+    if (!asked) {
+      for (const char* call :
+           {"state.SetLanguage('fr', true)", "state.SetLanguage('de', true)",
+            "state.SetLanguage('fr', true)", "asset.LoadFile('xml/assets.xml')",
+            "asset.LoadFile('xml/levels.xml')", "asset.LoadFile('xml/assets.xml')"})
+        LuaValue(call);
+      asked = true;
+    }
+    return ms < 1500;
+  });
+  const std::string lines[] = {
+      "strings.xml: the string table is empty: it holds no strings\n",
+      "strings/fr/strings.xml: the string table is empty: it holds no strings\n",
+      "strings/de/strings.xml: the string table is a folder, not a file, and is not read: the "
+      "texts come from \"strings.xml\"\n",
+      "xml/assets.xml: the asset list is empty: it names no asset\n",
+      "xml/levels.xml: the asset list is a folder, not a file, and is not read\n",
+  };
+  // Whole lines: one file's name ends with another's.
+  for (const std::string& line : lines) {
+    EXPECT_EQ(CountOf("\n" + errors, "\n" + line), 1u) << line << errors;
+    EXPECT_EQ(CountOf(Log(), ": " + line.substr(0, line.size() - 1) + "\r\n"), 1u) << line;
+  }
+  EXPECT_EQ(CountOf(errors, "\n"), std::size(lines)) << errors;
+}
+
 // A particle script that does not compile: the garden opens without its
 // fireflies, and the compiler's reason is named with the script's line.
 TEST_F(BrokenContentTest, AParticleScriptThatDoesNotCompileIsNamedWithItsReason) {
@@ -504,32 +547,43 @@ TEST_F(BrokenContentOversizedTest, SettingsAreRefusedUnreadAndNamedOnce) {
 // A settings file of 1.5 MiB (a long comment) is read, what reading it
 // costs being small; one whose commented-out setting holds markup, which
 // ends the comment and the settings early, names the place where the
-// settings' reading went astray, and what it lost.
+// settings' reading went astray, and what it lost. One declared in
+// windows-1252 (in single quotes, as Python's ElementTree writes the
+// declaration) has its text read as that encoding's characters.
 TEST_F(BrokenContentTest, LargeSettingsAreReadAndAReadingGoneAstrayIsPlaced) {
   const std::string sample = SampleFile("settings.xml");
   const std::size_t end = sample.find("</settings>");
   ASSERT_NE(end, std::string::npos);
+  const std::string declared = "version=\"1.0\" encoding=\"UTF-8\"";
+  ASSERT_NE(sample.find(declared), std::string::npos);
   const struct {
     const char* what;
     std::string inside;
     const char* marker;
     const char* named;
+    const char* declaration;  // in place of the sample's, or null
   } cases[] = {
       {"a long comment",
-       "  <!-- " + std::string(1536 * 1024, 'x') + " -->\n  <testmarker>1</testmarker>\n", "1", ""},
+       "  <!-- " + std::string(1536 * 1024, 'x') + " -->\n  <testmarker>1</testmarker>\n", "1", "",
+       nullptr},
       {"a setting commented out", "  <!-- <locale>de</locale> -->\n  <testmarker>1</testmarker>\n",
        "",
        "assets/settings.xml:6:18: </locale> ends <settings> here: the 1 setting after it "
        "(testmarker) is "
        "not set; the comment before it ends at the '>' at 6:15, so that the markup it holds is "
        "read as "
-       "settings\n"},
+       "settings\n",
+       nullptr},
+      {"windows-1252 text", "  <testmarker>\x93" "Caf\xE9\x94 \x80</testmarker>\n",
+       "\xE2\x80\x9C""Caf\xC3\xA9\xE2\x80\x9D \xE2\x82\xAC", "",
+       "version='1.0' encoding='windows-1252'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ForgetContentErrors();
-    const std::string game =
-        BreakSample("settings.xml", sample.substr(0, end) + c.inside + sample.substr(end));
+    std::string text = sample.substr(0, end) + c.inside + sample.substr(end);
+    if (c.declaration != nullptr) text.replace(text.find(declared), declared.size(), c.declaration);
+    const std::string game = BreakSample("settings.xml", text);
     std::string marker = "unread";
     Play(game, [&](TPlatform& platform, uint32_t ms) {
       if (!TitleMenuShown(platform.Impl())) return ms < 20000;
@@ -596,6 +650,7 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
     const char* named;  // the one line on standard error, "" for none
     const char* logged;  // in the log exactly once, or ""
     int children;        // sprites on the board node; -1: not looked at
+    std::string alsoPath = "", alsoText = "";  // a second file changed, when named
   } cases[] = {
       {"a board of 65 columns", "boards/match3.txt", wide, "", "", 130},
       // Larger than 1 MiB, its later entries overwriting the earlier ones:
@@ -614,6 +669,17 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
        "line 6, column 14: a CDATA section, which the game's reader reads as an element, not as "
        "text)\n",
        "", 0},
+      // A board saved by an editor that writes a byte-order mark plays; a
+      // level element commented out whose markup ends the comment early
+      // loses the elements after it, named at the end tag that ended the
+      // level, with the comment's place.
+      {"a board with a byte-order mark, a level element commented out", "levels/match3.xml",
+       changed("levels/match3.xml", "  <time>0</time>",
+               "  <!-- <time>5</time> -->\n  <time>0</time>"),
+       "levels/match3.xml:15:15: </time> ends <level> here: the 2 elements after it (time, "
+       "background) are not read; the comment before it ends at the '>' at 15:13, so that the "
+       "markup it holds is read as the level's elements\n",
+       "", -1, "boards/match3.txt", "\xEF\xBB\xBF" + SampleFile("boards/match3.txt")},
       {"a goal without its object", "levels/match3.xml",
        changed("levels/match3.xml", "<goal object=\"sapphire\" amount=\"0\"/>",
                "<goal amount=\"0\"/>"),
@@ -625,6 +691,9 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
     SCOPED_TRACE(c.what);
     ForgetContentErrors();
     const std::string game = BreakSample(c.path, c.text);
+    if (!c.alsoPath.empty())
+      std::ofstream(fs::path(game) / "assets" / c.alsoPath, std::ios::binary | std::ios::trunc)
+          << c.alsoText;
     bool pressed = false;
     uint32_t openedAt = 0;
     std::string children;

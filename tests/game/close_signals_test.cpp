@@ -86,11 +86,11 @@ class CloseSignalsTest : public testing::Test {
   SignalActions mDefaults{{SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}, SIG_DFL};
 };
 
-TEST_F(CloseSignalsTest, ASignalIsARequestTakenOnceWithADeadlineFromItsArrival) {
+TEST_F(CloseSignalsTest, ASignalIsARequestTakenOnceWithTheLimitCountedFromItsArrival) {
   EndWatch ended;
   TCloseSignals signals(ended.Hook(), 60s);
   EXPECT_FALSE(signals.Pending());
-  EXPECT_FALSE(signals.Deadline());
+  EXPECT_FALSE(signals.RunSinceFirstSignal());
   signals.SetLoopTakesSignals(true);  // the second one is the loop's
   const auto before = std::chrono::steady_clock::now();
   std::optional<std::chrono::steady_clock::time_point> raised;  // the first
@@ -103,12 +103,52 @@ TEST_F(CloseSignalsTest, ASignalIsARequestTakenOnceWithADeadlineFromItsArrival) 
     EXPECT_TRUE(signals.TakeRequest());
     EXPECT_FALSE(signals.TakeRequest());
     EXPECT_FALSE(signals.Pending());
-    // The deadline counts from the first signal, however late it is taken.
-    ASSERT_TRUE(signals.Deadline());
-    EXPECT_GE(*signals.Deadline(), before + 60s);
-    EXPECT_LE(*signals.Deadline(), *raised + 60s);
+    // The time counted against the limit runs from the first signal,
+    // however late it is taken.
+    ASSERT_TRUE(signals.RunSinceFirstSignal());
+    EXPECT_GE(*signals.RunSinceFirstSignal(), std::chrono::steady_clock::now() - 20ms - *raised);
+    EXPECT_LE(*signals.RunSinceFirstSignal(), std::chrono::steady_clock::now() - before);
   }
   EXPECT_TRUE(ended.WaitFor(100ms).empty()) << "the loop takes the second signal";
+}
+
+// A game stopped while it closes (SIGSTOP or Ctrl+Z after the close
+// signal: a lid shut, a logout's) did not run while it stood still: the
+// limit counts the time it ran, so that it goes on closing when it goes on,
+// and is ended once it has run the limit. Whether a thread keeps the limit
+// or the signals' handler does (the thread refused).
+TEST_F(CloseSignalsTest, TheLimitLeavesOutTheTimeTheGameStoodStill) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "the handler keeps the limit" : "the thread keeps the limit");
+    int ready[2] = {-1, -1};
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      const host::os::ThreadStarter starter =
+          refused ? test_support::RefusingThreadStarter() : host::os::ThreadStarter();
+      TCloseSignals signals([](const char*) { _exit(3); }, 400ms, starter);
+      raise(SIGTERM);
+      const char byte = 'r';
+      if (write(ready[1], &byte, 1) != 1) _exit(2);
+      for (;;) pause();
+    }
+    ASSERT_GT(child, 0);
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    // Stopped for twice the limit and more just after the signal, then going on.
+    kill(child, SIGSTOP);
+    std::this_thread::sleep_for(900ms);
+    const auto continued = std::chrono::steady_clock::now();
+    kill(child, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const auto ranAfter = std::chrono::steady_clock::now() - continued;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    EXPECT_GE(ranAfter, 200ms) << "the time it stood still was counted";
+    EXPECT_LT(ranAfter, 5s);
+  }
 }
 
 // Nothing ends the game in order within the limit (a start held up in a

@@ -369,17 +369,33 @@ TEST_F(HostileScriptsTest, EachDifferentFaultIsNamed) {
 }
 
 // A scene file that is a named pipe nobody writes is refused at once and
-// said once, where its open would have held the game for ever; so is the
-// manifest the start-up reads, which goes unread as a missing one.
-TEST_F(HostileScriptsTest, ASceneThatIsANamedPipeIsRefusedInWords) {
+// said once, where its open would have held the game for ever; so are the
+// settings file and the manifest the start-up reads, and a pack, each
+// going unread as a missing one would (the start's own files named as
+// every other game file of their kind is); a folder named as a pack is
+// said too.
+TEST_F(HostileScriptsTest, GameFilesThatAreNamedPipesAreRefusedInWords) {
   Play("piped_scene", [](const std::filesystem::path& game) {
-    ASSERT_EQ(mkfifo((game / "assets/scenes/piped.lua").c_str(), 0600), 0);
-    ASSERT_EQ(mkfifo((game / "final.txt").c_str(), 0600), 0);
+    for (const char* file : {"assets/scenes/piped.lua", "final.txt", "assets/settings.xml",
+                             "assets/levels.lvp"}) {
+      std::filesystem::remove(game / file);
+      ASSERT_EQ(mkfifo((game / file).c_str(), 0600), 0) << file;
+    }
+    std::filesystem::create_directories(game / "assets/sounds.lvp/inside");
   });
-  EXPECT_EQ(
-      CountOf(errors, "scenes/piped.lua: the file is a named pipe, not a file, and is not read\n"),
-      1u)
-      << errors;
+  for (const char* named : {
+           "scenes/piped.lua: the file is a named pipe, not a file, and is not read\n",
+           "final.txt: the manifest of the files left out of the game is a named pipe, not a "
+           "file, and is not read: nothing is left out\n",
+           "assets/settings.xml: the settings file is a named pipe, not a file, and is not read; "
+           "the game runs on its defaults\n",
+           "::assets/levels.lvp: the pack is a named pipe, not a file, and is not read\n",
+           "::assets/sounds.lvp: the pack is a folder, not a file, and is not mounted\n",
+       }) {
+    EXPECT_EQ(CountOf("\n" + errors, std::string("\n") + named), 1u) << named << errors;
+    const std::string line(named, std::strlen(named) - 1);
+    EXPECT_NE(Log().find(line + "\r\n"), std::string::npos) << named << Log();
+  }
   EXPECT_NE(printed.find("hostile: the game ends\n"), std::string::npos) << printed;
 }
 

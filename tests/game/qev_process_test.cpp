@@ -275,7 +275,10 @@ TEST_F(QevProcessTest, TerminationSignalsCloseTheGameCleanly) {
 
 // A copy of the sample with one script replaced still closes on SIGTERM: a
 // quit script that does not leave is overruled a few seconds after the
-// signal.
+// signal, seconds of the time the game runs: a game stopped as it closes
+// (SIGSTOP or Ctrl+Z after the signal, a lid shut during a logout) for
+// longer than the limit goes on closing in order when it goes on, and is
+// not ended at once as one that overran.
 TEST_F(QevProcessTest, SigtermEndsTheGameWhateverItsScriptsDo) {
   const struct {
     const char* script;
@@ -295,10 +298,15 @@ TEST_F(QevProcessTest, SigtermEndsTheGameWhateverItsScriptsDo) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(TitleShown(output)) << c.script << "\n" << Log();
     kill(pid, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::seconds(6));  // longer than the limit of 5 s
+    kill(pid, SIGCONT);
     const int code = WaitOrKill(pid, std::chrono::seconds(20));
     EXPECT_EQ(code, 0) << c.script;
     const std::string log = Log();
     EXPECT_NE(log.find(c.logLine), std::string::npos) << c.script << "\n" << log;
+    EXPECT_EQ(log.find("did not end within"), std::string::npos) << log;
     EXPECT_NE(log.find("Renderer destroyed"), std::string::npos) << c.script << "\n" << log;
   }
 }
@@ -1367,6 +1375,10 @@ TEST_F(QevProcessTest, FinalizersThatMultiplyHoldNeitherTheGameNorItsEnd) {
 // not there at this start (a synced folder not mounted) stays the player's
 // link: the game says so, and where it keeps the progress of the run (beside
 // the link), and the next run that finds the link so plays on from there.
+// Once the folder is back (with the older progress of a run before it
+// went), the game plays on from the newer progress kept beside the link,
+// saves it through the link and keeps the older one beside the file it
+// replaces, all said once.
 TEST_F(QevProcessTest, ASaveLinkedIntoAFolderThatIsNotThereIsKeptAndTheProgressSavedBesideIt) {
   const std::string game = CopyGameWith(
       mRoot, "examples/smallest",
@@ -1375,15 +1387,24 @@ TEST_F(QevProcessTest, ASaveLinkedIntoAFolderThatIsNotThereIsKeptAndTheProgressS
         "print('run ' .. value.AddToValue('game.runs', 1, true))\nplatform.Exit(0)\n"}});
   const fs::path link = mRoot / "user" / "prefs.dat";
   const fs::path synced = mRoot / "synced" / "prefs.dat";
+  fs::create_directories(synced.parent_path());
   fs::create_symlink(synced, link);
   const fs::path errors = mRoot / "stderr.txt";
   const fs::path output = mRoot / "stdout.txt";
-  for (const char* run : {"run 1\n", "run 2\n"}) {
-    SCOPED_TRACE(run);
+  const auto run = [&](const char* printed) {
     const pid_t pid = Start({"--multiple", game}, {}, errors, output);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(30)), 0) << FileText(errors);
-    EXPECT_EQ(FileText(output), run);
+    EXPECT_EQ(FileText(output), printed);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), synced);
+  };
+  run("run 1\n");
+  // The folder gone, the game starts from the first run's settings.
+  fs::rename(synced.parent_path(), mRoot / "away");
+  for (const char* printed : {"run 1\n", "run 2\n"}) {
+    SCOPED_TRACE(printed);
+    run(printed);
     EXPECT_EQ(
         Occurrences(FileText(errors), "The saved preferences and progress \"" + link.string() +
                                           "\" are a link to \"" + synced.string() +
@@ -1392,10 +1413,28 @@ TEST_F(QevProcessTest, ASaveLinkedIntoAFolderThatIsNotThereIsKeptAndTheProgressS
         << FileText(errors);
     EXPECT_NE(FileText(errors).find(" in \"" + link.string() + ".local\"\n"), std::string::npos)
         << FileText(errors);
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(fs::read_symlink(link), synced);
     EXPECT_TRUE(fs::is_regular_file(link.string() + ".local"));
   }
+  // The folder is back, its file older than the progress kept beside the
+  // link.
+  fs::rename(mRoot / "away", synced.parent_path());
+  fs::last_write_time(synced, fs::last_write_time(link.string() + ".local") - std::chrono::hours(1));
+  run("run 3\n");
+  const std::string said = FileText(errors);
+  EXPECT_EQ(Occurrences(said, "\"" + link.string() + ".local\" holds the progress saved while"), 1)
+      << said;
+  EXPECT_EQ(Occurrences(said, "\n"), 1) << said;
+  EXPECT_NE(said.find(": the game plays from it and saves it through the link, keeping the older "
+                      "progress as \"" + synced.string() + ".older-"),
+            std::string::npos)
+      << said;
+  EXPECT_FALSE(fs::exists(link.string() + ".local"));
+  int older = 0;
+  for (const auto& entry : fs::directory_iterator(synced.parent_path()))
+    older += entry.path().filename().string().rfind("prefs.dat.older-", 0) == 0;
+  EXPECT_EQ(older, 1);
+  run("run 4\n");
+  EXPECT_EQ(FileText(errors), "");
 }
 
 // A game started from a folder that was removed since (a shell still

@@ -273,7 +273,12 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
     place(fault, ContentSeverity::kError);
     return false;
   };
-  if (view.empty()) {
+  // A text saved with a UTF-8 byte-order mark (as editors on Windows save
+  // it) is read past the mark, as the XML reader reads past it; the places
+  // named count from the file's first byte, the mark taking no column.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const size_t textStart = view.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  if (view.size() == textStart) {
     if (error != nullptr) *error = ContentError{TString(), 0, 0, "the board is empty"};
     return false;
   }
@@ -285,7 +290,7 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
   std::array<int32_t, 4> header{};
   std::array<size_t, 4> starts{};
   size_t end = std::min(view.find(','), view.size());
-  if (!ReadEntry(view, 0, end, 0, header, starts, fault, warnings)) return fail(fault);
+  if (!ReadEntry(view, textStart, end, 0, header, starts, fault, warnings)) return fail(fault);
   board.mCellWidth = header[0];
   board.mCellHeight = header[1];
   board.mPixelWidth = header[2];

@@ -118,10 +118,23 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
   }
   // A level that damage may have left without its root, board or goals
   // says where: the fault alone would not tell the author where to look.
+  // So does one whose elements were lost to an end tag of another name
+  // that ended the level early (the markup of a commented-out element: the
+  // comment ends at its first ">"), named at that end tag.
   const bool levelFault = fault.IsSet() && !mError.IsSet() && fault.file == mFilename;
-  if (const auto& damage = document.Damage(); damage && levelFault)
+  const std::optional<TXmlFault> ended =
+      root != nullptr ? document.EndedEarly(root, "element", "not read", "the level's elements")
+                      : std::nullopt;
+  if (ended && levelFault) {
+    fault.line = ended->at.line;
+    fault.column = ended->at.column;
+    fault.reason += ": " + ended->reason;
+  } else if (ended) {
+    report.Add({mFilename, ended->at.line, ended->at.column, ended->reason});
+  } else if (const auto& damage = document.Damage(); damage && levelFault) {
     fault.reason += TString::Format(" (the file is damaged at line %d, column %d: %s)",
                                     damage->at.line, damage->at.column, damage->reason.CStr());
+  }
   // The other values the game reads, named once for the level.
   if (!mMissingValues.empty())
     report.Add({mFilename, 0, 0,

@@ -298,6 +298,15 @@ ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& con
   return ReplaceResult::kFolderFlushFailed;
 }
 
+std::string KeepFileAside(const std::string& path, const std::string& base) {
+  const std::string kept = KeepAside(path, base);
+  if (kept.empty()) return kept;
+  // A folder that cannot be flushed keeps the move all the same; a power
+  // cut may undo it, which leaves the file under its old name.
+  FlushFolder(FolderOf(kept));
+  return kept;
+}
+
 bool WriteFileWhole(const std::string& path, const std::string& contents, std::string* whyNot) {
   const auto fail = [whyNot](int error) {
     if (whyNot != nullptr) *whyNot = std::strerror(error);

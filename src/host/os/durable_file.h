@@ -64,6 +64,13 @@ std::vector<std::string> RemoveNewFilesOfEndedProcesses(const std::string& path)
 // How many kept copies of one file the series of names above allows.
 inline constexpr int kMaxKeptCopies = 1000;
 
+// Moves the file at `path` aside in its own folder, to the first free name
+// of "<base>", "<base>.2", "<base>.3", ... (never over a file there), and
+// flushes the folder so that the move is on the disk. Answers the name it
+// took; empty with errno set when it could not be moved (then nothing is
+// changed).
+std::string KeepFileAside(const std::string& path, const std::string& base);
+
 // Writes `contents` as the file at `path`, whole or not at all, for a
 // program that makes files (a tool's output, a frame picture): the bytes go
 // to a new file beside it that takes the place of `path` only once every

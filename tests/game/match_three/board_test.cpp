@@ -134,6 +134,13 @@ TEST(R3BoardTest, TheListEndsAtATrailingCommaOrABadEntry) {
       {"a NUL byte", std::string_view("10:10:30:30,\n0:0:0:0\0zz,1:1:0:0", 31), 3, "0:0 1:1", 0,
        0, "", "2:7 field 4 of entry 2, \"0\\x00zz\", is not an integer; it is read as 0"},
       {"empty", "", 0, "", 0, 0, "the board is empty", ""},
+      // A UTF-8 byte-order mark (Windows editors write one) is read past;
+      // it takes no column of the places named.
+      {"a byte-order mark", "\xEF\xBB\xBF" "10:10:30:30,\n1:1:0:0,x:0:0:0", 3, "0:0 1:1", 0, 0, "",
+       "2:9 field 1 of entry 3, \"x\", is not an integer; it is read as 0"},
+      {"a byte-order mark before a bad header", "\xEF\xBB\xBF" "0:10:30:30", 0, "", 1, 1,
+       "the header's cell size is not positive", ""},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", 0, "", 0, 0, "the board is empty", ""},
       {"header fields", "10:10:30", 0, "", 1, 1,
        "the header has 3 fields where four numbers are needed: \"10:10:30\"", ""},
       {"zero cell width", "0:10:30:30,0:0:0:0", 0, "", 1, 1,

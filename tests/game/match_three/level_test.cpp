@@ -290,6 +290,23 @@ TEST_F(R3LevelTest, ADamagedLevelIsReadAsTheReaderReadsIt) {
        "level.xml: the match-three level names no goal, so its pieces would have no kind (the "
        "file is damaged at line 5, column 15: a CDATA section, which the game's reader reads as "
        "an element, not as text)\n"},
+      // A commented-out element holding markup: the comment ends at its
+      // first '>', and the end tag of its markup ends the level, so that
+      // the elements after it are lost; named at that end tag, with the
+      // comment's place, whether the level is refused or plays.
+      {"a goal commented out",
+       head + "  <!-- <goal object=\"b\" amount=\"1\"></goal> -->\n" + goal + "</level>\n", false, "",
+       "",
+       "level.xml:5:36: the match-three level names no goal, so its pieces would have no kind: "
+       "</goal> ends <level> here: the 1 element after it (goal) is not read; the comment before "
+       "it ends at the '>' at 5:35, so that the markup it holds is read as the level's "
+       "elements\n"},
+      {"a time commented out",
+       head + goal + "  <!-- <time>5</time> -->\n  <background>b.png</background>\n</level>\n",
+       true, "a/3", "",
+       "level.xml:6:15: </time> ends <level> here: the 1 element after it (background) is not "
+       "read; the comment before it ends at the '>' at 6:13, so that the markup it holds is read "
+       "as the level's elements\n"},
       {"single quotes",
        head + "  <background>a &amp; b&#33; \xC3\xA9</background>\n" +
            "  <!-- a goal -->\n  <goal object='90s amount = \"4\" /><time>7</time>\n</level>\n",

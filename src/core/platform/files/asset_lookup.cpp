@@ -13,6 +13,7 @@
 #include "core/platform/files/data_folders.h"
 #include "core/platform/files/dir_iterator.h"
 #include "core/platform/files/pack_files.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/settings/platform_config.h"
 #include "core/platform/settings/settings_keys.h"
@@ -183,9 +184,28 @@ TString ResolvePath(TString name, bool forReading) {
 
 bool FileExists(TString name) { return ResolvePath(name, true).Length() != 0; }
 
+namespace {
+
+// The disk path a "::" name stands for, whatever stands there (the name
+// resolves only to a file that is there); empty for other names and for one
+// that climbs out of the current folder.
+std::string CurrentFolderPathOf(const TString& name) {
+  const TString key = NormaliseAssetName(name);
+  if (!StartsWith(View(key), "::")) return std::string();
+  const TString rest = key.Substr(2);
+  if (!StaysInsideFolder(rest)) return std::string();
+  return host::os::ResolvePathCase(rest.CStr());
+}
+
+}  // namespace
+
 const char* SpecialFileKindOf(TString name) {
   const TString path = ResolvePath(name, true);
-  if (path.Length() == 0 || path.CharAt(0) == '@' || path.CharAt(0) == '&') return nullptr;
+  if (path.Length() == 0) {
+    const std::string here = CurrentFolderPathOf(name);
+    return here.empty() ? nullptr : host::os::SpecialFileKind(here);
+  }
+  if (path.CharAt(0) == '@' || path.CharAt(0) == '&') return nullptr;
   return host::os::SpecialFileKind(path.CStr());
 }
 
@@ -194,8 +214,19 @@ void BuildAssetIndex() {
   if (state.registrar != nullptr) state.registrar();
 
   std::string manifest;
-  if (host::os::ReadWholeFile(state.previewEdition ? "glimmerly.txt" : "final.txt", manifest, kManifestLimit)) {
+  const char* manifestName = state.previewEdition ? "glimmerly.txt" : "final.txt";
+  if (host::os::ReadWholeFile(manifestName, manifest, kManifestLimit)) {
     LoadAssetManifest(manifest.c_str());
+  } else {
+    // A missing manifest leaves nothing out, as it always did. A named
+    // pipe or a device in its place is not opened (nobody may ever write
+    // the pipe) and is said, as every other game file's is: what it would
+    // leave out is played.
+    if (const char* kind = host::os::SpecialFileKind(manifestName))
+      ReportContentError(manifestName, 0, 0,
+                         TString::Format("the manifest of the files left out of the game is %s, "
+                                         "not a file, and is not read: nothing is left out",
+                                         kind));
   }
 
   IndexAssetFolder("assets", "");

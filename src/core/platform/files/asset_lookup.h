@@ -40,8 +40,9 @@ int WhyNotFound(TString name);
 
 // What the name resolves to on disk when that is neither a regular file nor
 // a folder ("a named pipe", "a device", "a socket"): something a reader must
-// not open, since opening or reading it may wait for ever. Null otherwise
-// (pack entries and memory blocks included).
+// not open, since opening or reading it may wait for ever; for a "::" name,
+// what stands at its path in the current folder. Null otherwise (pack
+// entries and memory blocks included).
 const char* SpecialFileKindOf(TString name);
 
 // Builds the index at start-up: the built-in assets, the manifest

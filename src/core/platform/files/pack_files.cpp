@@ -78,8 +78,17 @@ void MountPacks(TString folder, TAssetIndex& index) {
   std::vector<TString> names;
   TDirIterator files(folder.CStr());
   TString name;
-  while (files.Next(name)) {
-    if (name.Find(".lvp") >= 0) names.push_back(name);
+  bool isFolder = false;
+  while (files.Next(name, &isFolder)) {
+    if (name.Find(".lvp") < 0) continue;
+    if (!isFolder) {
+      names.push_back(name);
+    } else {
+      // A folder named as a pack is no pack (its files are found under its
+      // name, as any folder's): said, for its author looks for a pack.
+      ReportContentError(TString("::assets/") + name, 0, 0,
+                         "the pack is a folder, not a file, and is not mounted");
+    }
   }
   std::sort(names.begin(), names.end());
   for (const TString& pack : names) LoadPackDirectory(index, TString("::assets/") + pack);
@@ -101,11 +110,17 @@ bool LoadPackDirectory(TAssetIndex& index, TString path) {
   // contributes nothing and takes no slot; one that is there but empty or
   // of another kind is named once, so that its author learns why none of
   // its files are found.
-  if (ResolvePath(path, true).Length() == 0) return false;
   const auto refuse = [&path](const char* why) {
     ReportContentError(path, 0, 0, why);
     return false;
   };
+  if (ResolvePath(path, true).Length() == 0) {
+    // A named pipe in a pack's place is not opened: nobody may ever write
+    // it. Said, as a damaged pack is.
+    if (const char* kind = SpecialFileKindOf(path))
+      return refuse(TString::Format("the pack is %s, not a file, and is not read", kind).CStr());
+    return false;
+  }
   constexpr const char* kNotAPack = "the pack does not begin with \"LVPK\"; none of it is read";
   TFileMapHandler handler;
   const bool mapped = handler.Open(path);

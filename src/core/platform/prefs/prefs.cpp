@@ -1,9 +1,11 @@
 #include "core/platform/prefs/prefs.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +34,24 @@ constexpr size_t kMaxPlainPayload = TPrefs::kMaxChunkLength - 1;
 
 TString Lower(TString text) {
   text.MakeLower();
+  return text;
+}
+
+// Whether a file saved at `a` was saved after one saved at `b`.
+bool SavedLater(const timespec& a, const timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// How a save's time is written: in words for a player ("2026-12-17
+// 11:05:20"), or in a file name ("2026-12-17-110520"); local time.
+enum class TimeForm { kInText, kInName };
+std::string SaveTime(const timespec& when, TimeForm form) {
+  std::tm local{};
+  const time_t seconds = when.tv_sec;
+  char text[64] = "an unknown time";
+  if (localtime_r(&seconds, &local) != nullptr)
+    std::strftime(text, sizeof text,
+                  form == TimeForm::kInText ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d-%H%M%S", &local);
   return text;
 }
 
@@ -178,6 +198,73 @@ TPrefs::ChunkStatus TPrefs::ReadChunk(ChunkReader& in, TByteArray& payload, char
   return ChunkStatus::kRead;
 }
 
+TPrefs::ChunkParse TPrefs::ParseChunks(const std::vector<uint8_t>& contents,
+                                       std::map<TString, InstallRecord>& installs) {
+  ChunkParse parse;
+  ChunkReader in{contents.data(), contents.size()};
+  TByteArray payload;
+  char tag[4] = {};
+  const auto stop = [&](const char* why) {
+    parse.position = in.position;
+    parse.why = why;
+    return parse;
+  };
+  ChunkStatus status = ReadChunk(in, payload, tag);
+  if (status == ChunkStatus::kEnd) {
+    parse.complete = true;
+    return parse;
+  }
+  if (status == ChunkStatus::kBad || tag[0] != 'I') return stop("no install key chunk first");
+  parse.firstKey = Lower(BytesToString(payload));
+  InstallRecord* install = &installs[parse.firstKey];
+  long slot = -1;  // no USER chunk yet for this install
+
+  for (;;) {
+    status = ReadChunk(in, payload, tag);
+    if (status == ChunkStatus::kEnd) {
+      parse.complete = true;
+      parse.position = in.position;
+      return parse;
+    }
+    if (status == ChunkStatus::kBad) return stop("bad chunk header, length or cipher text");
+    switch (tag[0]) {
+      case 'I':
+        install = &installs[Lower(BytesToString(payload))];
+        slot = -1;
+        break;
+      case 'U': {
+        if (payload.size() < 2) return stop("short user chunk");
+        const uint16_t s = ReadU16(payload.data());
+        if (s > kMaxSlot) return stop("user slot out of range");
+        if (install->slots.size() <= s) install->slots.resize(size_t{s} + 1);
+        slot = s;
+        break;
+      }
+      case 'K': {
+        if (slot < 0 || static_cast<size_t>(slot) >= install->slots.size()) {
+          return stop("value before its user chunk");
+        }
+        if (payload.size() < 2) return stop("short value chunk");
+        const uint16_t keyLength = ReadU16(payload.data());
+        if (size_t{keyLength} + 2 > payload.size()) return stop("key runs past its chunk");
+        const TString key = BytesToString(payload.data() + 2, keyLength);
+        install->slots[static_cast<size_t>(slot)][key] =
+            TByteArray(payload.begin() + 2 + keyLength, payload.end());
+        break;
+      }
+      default: return stop("unknown chunk tag");
+    }
+  }
+}
+
+bool TPrefs::ReadsWhole(const std::vector<uint8_t>& contents) {
+  if (contents.empty()) return false;
+  // The older form is read as it comes; only the chunk form tells damage.
+  if (contents.size() >= 2 && contents[0] == '<' && contents[1] == '>') return true;
+  std::map<TString, InstallRecord> scratch;
+  return ParseChunks(contents, scratch).complete;
+}
+
 void TPrefs::Load() {
   mLoadState = LoadState::kMissing;
   mPreserveOriginal = false;
@@ -215,8 +302,9 @@ void TPrefs::Load() {
   // A link into a folder that is not there (a synced folder not mounted at
   // this start) stays as the player made it: the run plays from the
   // progress an earlier run kept beside it for this reason, and saves there.
-  // Progress kept beside a link that leads somewhere again is the player's
-  // to take back: it is said, and left as it is.
+  // Progress kept beside a link that leads somewhere again is taken back:
+  // the newer of the two is played and saved through the link, the other
+  // kept under a name of its own.
   TString readName = mFileName;
   if (found) {
     const std::string beside = std::string(path.CStr()) + kBesideTheLink;
@@ -232,10 +320,7 @@ void TPrefs::Load() {
       mSaidDanglingLink = true;
       if (keptBeside) readName = mFileName + kBesideTheLink;
     } else if (keptBeside) {
-      LogError("\"%s\" holds the progress saved while the saved preferences and progress \"%s\" "
-               "led into a folder that was not there; the game plays from \"%s\" and leaves it "
-               "as it is",
-               beside.c_str(), path.CStr(), path.CStr());
+      readName = TakeBackProgressKeptBeside(path.CStr(), beside);
     }
   }
   std::vector<uint8_t> contents;
@@ -292,68 +377,150 @@ void TPrefs::Load() {
     return;
   }
 
-  ChunkReader in{contents.data(), contents.size()};
-  TByteArray payload;
-  char tag[4] = {};
-  auto stop = [&](const char* why) {
-    LogError("The saved preferences and progress \"%s\" are damaged at byte %zu (%s): the game %s, "
-             "and keeps the file aside when it next saves",
-             DisplayName().CStr(), in.position, why,
-             in.position == 0 ? "starts from the first run's settings" : "keeps what came before");
-    mLoadState = LoadState::kDamaged;
-    mPreserveOriginal = true;
-  };
-
-  ChunkStatus status = ReadChunk(in, payload, tag);
-  if (status == ChunkStatus::kEnd) {
+  const ChunkParse parse = ParseChunks(contents, mInstalls);
+  if (installEmpty && parse.firstKey.Length() > 0) {
+    mInstallKey = parse.firstKey;
+    mCurrent = &SelectInstall(mInstallKey);
+  }
+  if (parse.complete) {
     mLoadState = LoadState::kComplete;
     return;
   }
-  if (status == ChunkStatus::kBad || tag[0] != 'I') return stop("no install key chunk first");
-  const TString firstKey = Lower(BytesToString(payload));
-  if (installEmpty) {
-    mInstallKey = firstKey;
-    mCurrent = &SelectInstall(mInstallKey);
-  }
-  InstallRecord* install = &SelectInstall(firstKey);
-  long slot = -1;  // no USER chunk yet for this install
+  LogError("The saved preferences and progress \"%s\" are damaged at byte %zu (%s): the game %s, "
+           "and keeps the file aside when it next saves",
+           DisplayName().CStr(), parse.position, parse.why,
+           parse.position == 0 ? "starts from the first run's settings" : "keeps what came before");
+  mLoadState = LoadState::kDamaged;
+  mPreserveOriginal = true;
+}
 
-  for (;;) {
-    status = ReadChunk(in, payload, tag);
-    if (status == ChunkStatus::kEnd) {
-      mLoadState = LoadState::kComplete;
-      return;
-    }
-    if (status == ChunkStatus::kBad) return stop("bad chunk header, length or cipher text");
-    switch (tag[0]) {
-      case 'I':
-        install = &SelectInstall(Lower(BytesToString(payload)));
-        slot = -1;
-        break;
-      case 'U': {
-        if (payload.size() < 2) return stop("short user chunk");
-        const uint16_t s = ReadU16(payload.data());
-        if (s > kMaxSlot) return stop("user slot out of range");
-        if (install->slots.size() <= s) install->slots.resize(size_t{s} + 1);
-        slot = s;
-        break;
-      }
-      case 'K': {
-        if (slot < 0 || static_cast<size_t>(slot) >= install->slots.size()) {
-          return stop("value before its user chunk");
-        }
-        if (payload.size() < 2) return stop("short value chunk");
-        const uint16_t keyLength = ReadU16(payload.data());
-        if (size_t{keyLength} + 2 > payload.size()) return stop("key runs past its chunk");
-        const TString key = BytesToString(payload.data() + 2, keyLength);
-        install->slots[static_cast<size_t>(slot)][key] =
-            TByteArray(payload.begin() + 2 + keyLength, payload.end());
-        break;
-      }
-      default:
-        return stop("unknown chunk tag");
-    }
+TString TPrefs::TakeBackProgressKeptBeside(const std::string& path, const std::string& beside) {
+  // The file a save through the link replaces: where the link leads, or
+  // the name itself where it is no link (any more).
+  const std::string behind = host::os::FileBehindLinks(path);
+  struct stat keptInfo {};
+  struct stat behindInfo {};
+  if (behind.empty() || stat(beside.c_str(), &keptInfo) != 0) return mFileName;
+  const bool behindThere = stat(behind.c_str(), &behindInfo) == 0;
+  // One file under both names (the link leads to the copy kept beside it).
+  if (behindThere && behindInfo.st_dev == keptInfo.st_dev && behindInfo.st_ino == keptInfo.st_ino)
+    return mFileName;
+  const TString besideName = mFileName + kBesideTheLink;
+  std::string keptBytes, behindBytes;
+  errno = 0;
+  if (!host::os::ReadWholeFile(beside, keptBytes, kMaxFileBytes + 1)) {
+    const TString why = errno != 0 ? TString(std::strerror(errno))
+                                   : TString::Format("larger than %zu bytes", kMaxFileBytes);
+    LogError("\"%s\" holds the progress saved while the saved preferences and progress \"%s\" led "
+             "into a folder that was not there, but cannot be read (%s): it is left as it is, and "
+             "the game plays from \"%s\"",
+             beside.c_str(), path.c_str(), why.CStr(), behind.c_str());
+    return mFileName;
   }
+  // A file behind the link that cannot be read now is the load's to say;
+  // the copy waits beside it for a run that reads both.
+  if (behindThere && !host::os::ReadWholeFile(behind, behindBytes, kMaxFileBytes + 1))
+    return mFileName;
+  if (behindThere && keptBytes == behindBytes) {
+    // The same progress twice: a run that saved it through the link ended
+    // before it removed the copy.
+    if (mSaveEnabled && unlink(beside.c_str()) == 0)
+      Log("Removed \"%s\": it held the same progress as \"%s\"", beside.c_str(), behind.c_str());
+    return mFileName;
+  }
+  const std::vector<uint8_t> keptData(keptBytes.begin(), keptBytes.end());
+  const std::vector<uint8_t> behindData(behindBytes.begin(), behindBytes.end());
+  const bool keptWhole = ReadsWhole(keptData);
+  const bool behindWhole = behindThere && ReadsWhole(behindData);
+  const timespec keptAt = keptInfo.st_mtim;
+  const timespec behindAt = behindInfo.st_mtim;
+  // The newer of the two is played, by the time each was last saved; a
+  // file that reads whole before one that does not. On a tie the file
+  // behind the link, where the player keeps the progress.
+  const bool playKept =
+      !behindThere || (keptWhole != behindWhole ? keptWhole : SavedLater(keptAt, behindAt));
+  if (!mSaveEnabled) return playKept ? besideName : mFileName;
+
+  const std::string& played = playKept ? beside : behind;
+  const timespec& playedAt = playKept ? keptAt : behindAt;
+  const timespec& otherAt = playKept ? behindAt : keptAt;
+  const bool otherWhole = playKept ? behindWhole : keptWhole;
+  // The other is kept beside the file it was, under a name that says what
+  // it is: the older progress and when it was saved, or a damaged file.
+  const std::string otherBase =
+      (playKept ? behind : path) +
+      (otherWhole ? ".older-" + SaveTime(otherAt, TimeForm::kInName) : std::string(".damaged"));
+  const TString opening = TString::Format(
+      "\"%s\" holds the progress saved while the saved preferences and progress \"%s\" led into a "
+      "folder that was not there",
+      beside.c_str(), path.c_str());
+  TString why;
+  if (!behindThere) {
+    why = TString::Format("; \"%s\" is not there", behind.c_str());
+  } else if (keptWhole != behindWhole) {
+    why = TString::Format("; \"%s\" (saved %s) reads whole and \"%s\" (saved %s) does not",
+                          played.c_str(), SaveTime(playedAt, TimeForm::kInText).c_str(),
+                          (playKept ? behind : beside).c_str(),
+                          SaveTime(otherAt, TimeForm::kInText).c_str());
+  } else if (!SavedLater(keptAt, behindAt) && !SavedLater(behindAt, keptAt)) {
+    why = TString::Format("; it and \"%s\" were saved at the same moment (%s)", behind.c_str(),
+                          SaveTime(keptAt, TimeForm::kInText).c_str());
+  } else {
+    why = TString::Format("; \"%s\" (saved %s) is newer than \"%s\" (saved %s)", played.c_str(),
+                          SaveTime(playedAt, TimeForm::kInText).c_str(),
+                          (playKept ? behind : beside).c_str(),
+                          SaveTime(otherAt, TimeForm::kInText).c_str());
+  }
+  // A time ahead of the clock: the clock of this computer is wrong now, or
+  // was when that file was saved; both files are kept, and the player
+  // hears which may hold the later progress.
+  constexpr time_t kClockSlackSeconds = 60;
+  if (behindThere && playedAt.tv_sec > std::time(nullptr) + kClockSlackSeconds)
+    why += TString::Format(" (its time lies ahead of this computer's clock, which may be wrong: "
+                           "\"%s\" may hold the later progress)",
+                           (playKept ? behind : beside).c_str());
+
+  if (playKept) {
+    std::string keptAs;
+    int error = 0;
+    const host::os::ReplaceResult result = host::os::ReplaceFileDurably(
+        path, keptBytes, behindThere ? otherBase : std::string(), &keptAs, &error);
+    if (result != host::os::ReplaceResult::kReplaced &&
+        result != host::os::ReplaceResult::kFolderFlushFailed) {
+      // The progress stays where it is, and this run's saves go there too:
+      // nothing of it is lost, and a later run writes it through the link.
+      LogError("%s%s: the game plays from \"%s\", but cannot save it through the link (%s), so it "
+               "saves there and leaves \"%s\" as it is",
+               opening.CStr(), why.CStr(), beside.c_str(), std::strerror(error), behind.c_str());
+      mSaveBeside = true;
+      return besideName;
+    }
+    // Through the link, whole: the copy beside it has done its work.
+    const bool removed = unlink(beside.c_str()) == 0;
+    const int removeError = errno;
+    LogError(
+        "%s%s: the game plays from it and saves it through the link%s", opening.CStr(), why.CStr(),
+        keptAs.empty() ? ""
+                       : TString::Format(", keeping %s as \"%s\"",
+                                         otherWhole ? "the older progress" : "the damaged file",
+                                         keptAs.c_str())
+                             .CStr());
+    if (!removed)
+      Log("\"%s\" cannot be removed (%s): it holds the same progress as \"%s\"", beside.c_str(),
+          std::strerror(removeError), behind.c_str());
+    return mFileName;
+  }
+  const std::string keptAs = host::os::KeepFileAside(beside, otherBase);
+  if (keptAs.empty()) {
+    LogError("%s%s: the game plays from \"%s\"; \"%s\" cannot be kept aside (%s) and is left as it "
+             "is",
+             opening.CStr(), why.CStr(), behind.c_str(), beside.c_str(), std::strerror(errno));
+  } else {
+    LogError("%s%s: the game plays from \"%s\" and keeps %s as \"%s\"", opening.CStr(), why.CStr(),
+             behind.c_str(), otherWhole ? "the older progress" : "the damaged file",
+             keptAs.c_str());
+  }
+  return mFileName;
 }
 
 void TPrefs::LoadLegacy() {
@@ -510,7 +677,10 @@ bool TPrefs::WriteFile(const TByteArray& contents) {
   // A link to the file (into a folder kept elsewhere) is saved through: the
   // file behind it is replaced, and a damaged one is kept beside it. One
   // into a folder that is not there stays, and the progress goes beside it.
-  std::string target = host::os::FileBehindLinks(resolved.CStr());
+  // A run whose progress could not be written through the link at the
+  // start saves beside it, where it plays from.
+  std::string target = mSaveBeside ? std::string(resolved.CStr()) + kBesideTheLink
+                                   : host::os::FileBehindLinks(resolved.CStr());
   if (target.empty()) target = SaveBesideADanglingLink(resolved.CStr());
   if (target.empty()) target = resolved.CStr();
   const std::string folder(base::ParentFolder(target));

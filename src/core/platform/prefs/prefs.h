@@ -39,7 +39,9 @@ struct InstallRecord {
 // saved through: the file behind it is replaced. A link into a folder that
 // is not there (a synced folder not mounted) is kept as it is: the progress
 // goes beside it, to "<name>.local", which a run that finds the link so
-// again plays from; all of it is said. A named pipe or a device
+// again plays from; a run that finds the link leading somewhere again plays
+// the newer of the two and writes it through the link, keeping the other
+// (TakeBackProgressKeptBeside); all of it is said. A named pipe or a device
 // in the file's place is never opened: it is kept aside as a damaged file
 // is. A file that could not be read
 // completely is first moved aside rather than replaced, to "<name>.damaged"
@@ -129,10 +131,23 @@ class TPrefs {
  private:
   struct ChunkReader;
   enum class ChunkStatus { kRead, kEnd, kBad };
+  // How reading the chunks of a file ended.
+  struct ChunkParse {
+    bool complete = false;      // every chunk was read
+    size_t position = 0;        // where the reading stopped
+    const char* why = nullptr;  // why it stopped before the end
+    TString firstKey;           // the first chunk's install key, lower-cased; empty without one
+  };
 
   // The stored bytes of a key for a user, or null.
   const TByteArray* FindPref(const TString& key, int user) const;
   ChunkStatus ReadChunk(ChunkReader& in, TByteArray& payload, char tag[4]);
+  // Reads the chunks of a file's bytes into `installs`, up to the end or
+  // the first damage (what came before is kept).
+  ChunkParse ParseChunks(const std::vector<uint8_t>& contents,
+                         std::map<TString, InstallRecord>& installs);
+  // Whether a file's bytes read whole (the older form is taken as whole).
+  bool ReadsWhole(const std::vector<uint8_t>& contents);
   void AppendEncipheredChunk(TByteArray& out, const char* tag, const TByteArray& payload);
   void WriteUserChunks(const TPrefSlot& slot, TByteArray& out);
   TByteArray BuildFile();
@@ -159,6 +174,18 @@ class TPrefs {
   // a folder that is not there (said once): beside the link; empty when it
   // is no such link.
   std::string SaveBesideADanglingLink(const std::string& resolved);
+  // The progress kept beside `path` (at `beside`) while it was a link into
+  // a folder that was not there, met by a start that finds the link leading
+  // somewhere again (or a file in its place): the newer of the two, by the
+  // time each was last saved (one that reads whole before one that does
+  // not; on a tie, the file behind the link), is played and written
+  // through the link, and the other is kept beside the file it was, as
+  // "<file>.older-<when it was saved>" ("<file>.damaged" for one that does
+  // not read whole); the copy beside the link goes once its progress is
+  // through. Said once. Answers the name the load reads. Where the progress
+  // cannot be written through the link (a full disk, a folder without
+  // rights), the run plays from the copy and saves beside the link, said.
+  TString TakeBackProgressKeptBeside(const std::string& path, const std::string& beside);
   // Reads "install.txt": false when it does not open; `text` is its content.
   static bool ReadInstallText(TString& text);
 
@@ -181,6 +208,9 @@ class TPrefs {
   bool mLeftoversRemoved = false;
   // The link into a folder that is not there has been said.
   bool mSaidDanglingLink = false;
+  // This run saves beside the link: the progress kept there could not be
+  // written through it at the start.
+  bool mSaveBeside = false;
   // Whether a save was there this run: a file the load read, or one a save
   // of this run wrote.
   bool mHadSave = false;

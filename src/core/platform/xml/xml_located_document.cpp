@@ -95,6 +95,39 @@ std::optional<TXmlClose> TXmlLocatedDocument::CloseOf(const TXmlNode* node) cons
   return close;
 }
 
+std::optional<TXmlFault> TXmlLocatedDocument::EndedEarly(const TXmlNode* top, const char* what,
+                                                         const char* lost,
+                                                         const char* readAs) const {
+  const std::optional<TXmlClose> close = CloseOf(top);
+  if (!close || close->endName == top->GetName()) return std::nullopt;
+  constexpr size_t kNamed = 4;
+  std::string names;
+  size_t count = 0;
+  bool after = false;
+  for (size_t i = 0; i < mDocument.GetChildCount(); ++i) {
+    const TXmlNode* node = mDocument.GetChild(i);
+    if (node == top) after = true;
+    if (!after || node == top || !IsElement(node)) continue;
+    if (count < kNamed) names += std::string(names.empty() ? "" : ", ") + node->GetName().CStr();
+    ++count;
+  }
+  if (count == 0) return std::nullopt;
+  if (count > kNamed) names += ", ...";
+  TString reason =
+      TString::Format("</%s> ends <%s> here: the %zu %s%s after it (%s) %s %s",
+                      close->endName.CStr(), top->GetName().CStr(), count, what,
+                      count == 1 ? "" : "s", names.c_str(), count == 1 ? "is" : "are", lost);
+  for (const TXmlFault& departure : mDepartures) {
+    if (departure.kind != XmlDeparture::kCommentEnd || departure.offset > close->offset) continue;
+    reason += TString::Format(
+        "; the comment before it ends at the '>' at %d:%d, so that the markup it holds is read as "
+        "%s",
+        departure.at.line, departure.at.column, readAs);
+    break;
+  }
+  return TXmlFault{close->offset, close->at, reason, std::nullopt};
+}
+
 TXmlPosition TXmlLocatedDocument::PositionAt(size_t offset) const {
   if (!mPlaces) return {};
   const base::TextPlace place = mPlaces->At(offset);

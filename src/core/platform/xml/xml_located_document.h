@@ -71,6 +71,17 @@ class TXmlLocatedDocument {
   // otherwise ("/>", the end of the file).
   std::optional<TXmlClose> CloseOf(const TXmlNode* node) const;
 
+  // Where the document's element `top` was ended by an end tag of another
+  // name while elements follow it at the top of the document, where its
+  // reader reads none (the markup of a commented-out element: the comment
+  // ends at its first ">", and the end tag of that markup is read as the
+  // element's end): the end tag's place, and in words what it ends, the
+  // elements after it that are lost ("the 2 <what>s after it (a, b) are
+  // <lost>") and the comment that ended early, whose markup is read as
+  // <readAs>. None otherwise.
+  std::optional<TXmlFault> EndedEarly(const TXmlNode* top, const char* what, const char* lost,
+                                      const char* readAs) const;
+
   // The first place of each kind where the text departs from well-formed
   // XML, in the order of the text.
   const std::vector<TXmlFault>& Departures() const { return mDepartures; }

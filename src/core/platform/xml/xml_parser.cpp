@@ -71,19 +71,57 @@ std::string BlankControlReason(unsigned char c) {
                     c);
 }
 
-// Whether an encoding name is ISO-8859-1, by one of its usual names.
-bool IsLatin1Name(const TString& encoding) {
+// The single-byte encodings a declaration may name, whose bytes are turned
+// into UTF-8 as they are read.
+enum class ByteEncoding { kNone, kLatin1, kWindows1252 };
+
+// The encoding a declaration names, by one of its usual names, in double
+// quotes or single ones (a single quote is a letter to the reader, so the
+// value of encoding='iso-8859-1' keeps its quotes, and a "?>" written
+// against it its "?").
+ByteEncoding EncodingNamed(const TString& encoding) {
   std::string name(encoding.CStr(), encoding.Length());
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name == "iso-8859-1" || name == "iso8859-1" || name == "iso_8859-1" || name == "latin1" ||
-         name == "latin-1" || name == "l1";
+  if (!name.empty() && name.back() == '?') name.pop_back();
+  if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
+    name = name.substr(1, name.size() - 2);
+  if (name == "iso-8859-1" || name == "iso8859-1" || name == "iso_8859-1" || name == "latin1" ||
+      name == "latin-1" || name == "l1")
+    return ByteEncoding::kLatin1;
+  if (name == "windows-1252" || name == "cp1252" || name == "x-cp1252")
+    return ByteEncoding::kWindows1252;
+  return ByteEncoding::kNone;
 }
 
-// The UTF-8 form of ISO-8859-1 bytes.
-void Latin1ToUtf8(std::string& bytes) {
+// The characters of windows-1252's bytes 0x80 to 0x9F, where it differs
+// from ISO-8859-1; 0 for the five it leaves undefined.
+constexpr char32_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// Whether windows-1252 leaves the byte undefined.
+bool UndefinedIn1252(unsigned char c) {
+  return c >= 0x80 && c <= 0x9F && kWindows1252High[c - 0x80] == 0;
+}
+
+// The UTF-8 form of single-byte text; a byte windows-1252 leaves undefined
+// stays as it is (a lone byte, named where it is read).
+void SingleBytesToUtf8(std::string& bytes, ByteEncoding encoding) {
   std::string converted;
   converted.reserve(bytes.size() * 2);
-  for (const char c : bytes) base::AppendUtf8(converted, static_cast<unsigned char>(c));
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (encoding == ByteEncoding::kWindows1252 && byte >= 0x80 && byte <= 0x9F) {
+      if (UndefinedIn1252(byte)) {
+        converted += c;
+      } else {
+        base::AppendUtf8(converted, kWindows1252High[byte - 0x80]);
+      }
+      continue;
+    }
+    base::AppendUtf8(converted, byte);
+  }
   bytes.swap(converted);
 }
 
@@ -248,8 +286,9 @@ class XmlReader {
   TGetChar& mSource;
   const TGetCharString* mPositioned;
   XmlReadObserver* mObserver;
-  // The document declared ISO-8859-1: its bytes are Latin-1 characters.
-  bool mLatin1 = false;
+  // The single-byte encoding the document declared (ISO-8859-1 or
+  // windows-1252), whose bytes are characters of their own; none for UTF-8.
+  ByteEncoding mEncoding = ByteEncoding::kNone;
   // Damage was met: elements left open at the end are its doing.
   bool mDamaged = false;
   // Where the end-of-file marks after the content begin (OnlyEndOfFileMarksFrom).
@@ -324,7 +363,7 @@ Token XmlReader::ReadToken() {
       token.wholeMarkup = token.markupInside && HoldsWholeMarkup(raw);
     }
   }
-  if (mLatin1) Latin1ToUtf8(raw);
+  if (mEncoding != ByteEncoding::kNone) SingleBytesToUtf8(raw, mEncoding);
   const size_t decoded = XmlUnescapeBytes(raw.data(), raw.size(), &token.entityAtStart);
   token.length = static_cast<int>(decoded);
   token.text = TString(raw.data(), token.length);
@@ -343,10 +382,23 @@ void XmlReader::CheckTokenBytes(const std::string& raw, size_t base) {
       break;
     }
   }
-  const size_t bad = mLatin1 ? std::string::npos : FirstNonUtf8Byte(raw);
+  size_t bad = std::string::npos;
+  if (mEncoding == ByteEncoding::kNone) {
+    bad = FirstNonUtf8Byte(raw);
+  } else if (mEncoding == ByteEncoding::kWindows1252) {
+    bad = static_cast<size_t>(
+        std::find_if(raw.begin(), raw.end(),
+                     [](char c) { return UndefinedIn1252(static_cast<unsigned char>(c)); }) -
+        raw.begin());
+    if (bad == raw.size()) bad = std::string::npos;
+  }
   if (bad != std::string_view::npos)
     Departure(XmlDeparture::kNotUtf8, base + bad, [&] {
-      return std::string(ByteReason("a byte that is not UTF-8 text (0x%02X); it is read as written",
+      return std::string(ByteReason(mEncoding == ByteEncoding::kWindows1252
+                                        ? "a byte that windows-1252 leaves undefined (0x%02X); it "
+                                          "is read as written"
+                                        : "a byte that is not UTF-8 text (0x%02X); it is read as "
+                                          "written",
                                     static_cast<unsigned char>(raw[bad])));
     });
   const XmlAmpersandReader ampersands(raw);
@@ -384,8 +436,10 @@ void XmlReader::CheckTokenBytes(const std::string& raw, size_t base) {
 }
 
 void XmlReader::TakeDeclaration(const TXmlNode& declaration) {
-  if (declaration.GetName() == "?xml" && IsLatin1Name(declaration.GetAttribute("encoding")))
-    mLatin1 = true;
+  if (declaration.GetName() == "?xml")
+    if (const ByteEncoding named = EncodingNamed(declaration.GetAttribute("encoding"));
+        named != ByteEncoding::kNone)
+      mEncoding = named;
 }
 
 TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, TString& endName) {

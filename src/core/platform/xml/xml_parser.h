@@ -18,8 +18,10 @@ class TXmlNode;
 // ">", its internal subset included); text is cut at white space and
 // joined again with single blanks; a processing instruction ends at its
 // "?>" (also where the "?" ends its last word, "<?editor keep?>"). A
-// document that declares the encoding
-// ISO-8859-1 has its text turned into UTF-8. Malformed input never fails:
+// document that declares the encoding ISO-8859-1 or windows-1252 (in double
+// quotes or single ones) has its text turned into UTF-8, but for the five
+// bytes windows-1252 leaves undefined, read as written and named. Malformed
+// input never fails:
 // it yields whatever tree the rules build, and reading stops quietly at
 // the end of the input, or where elements would nest deeper than
 // kMaxXmlDepth.

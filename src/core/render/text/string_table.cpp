@@ -1,5 +1,6 @@
 #include "core/render/text/string_table.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,7 +31,10 @@ bool TStringTable::LoadAll(const TString& path) {
   if (RefusedUnread(path, ": the game's texts show as \"#####\"")) return false;
   if (LoadFile(path)) return true;
   ReportContentError(path, 0, 0,
-                     "the string table cannot be opened: the game's texts show as \"#####\"");
+                     WhyNotFound(path) == EISDIR
+                         ? "the string table is a folder, not a file, and is not read: the game's "
+                           "texts show as \"#####\""
+                         : "the string table cannot be opened: the game's texts show as \"#####\"");
   return false;
 }
 
@@ -77,9 +81,12 @@ bool TStringTable::LoadFile(const TString& path) {
                   ContentSeverity::kWarning});
     }
   }
-  // A file that gives no row at all is damaged or not a string table: every
-  // text of the game would show its label, so the player is told why.
-  if (rows == 0 && content.fileSize > 0) {
+  // A file that gives no row at all is empty, damaged or not a string
+  // table: no author means one, and every text of the game would show
+  // "#####", so the player is told why.
+  if (rows == 0 && content.fileSize == 0) {
+    report.Add({path, 0, 0, "the string table is empty: it holds no strings"});
+  } else if (rows == 0) {
     report.Add({path, 0, 0,
                 "the string table holds no strings: it is damaged or not a string table"});
   } else if (scan.MoreFaults() > 0) {

@@ -1,8 +1,10 @@
 #include "framework/core/services/asset_manager.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/whole_file.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
@@ -186,11 +188,20 @@ void VAssetManager::LoadFile(const TString& file) {
     return;
   }
   TXmlLocatedDocument located;
-  if (!located.LoadFile(file.CStr(), kMaxListFileBytes)) return;
+  if (!located.LoadFile(file.CStr(), kMaxListFileBytes)) {
+    // A missing list loads nothing, as it always did; a folder in its place
+    // is no list its author could mean.
+    if (WhyNotFound(file) == EISDIR)
+      ReportContentError(file, 0, 0, "the asset list is a folder, not a file, and is not read");
+    return;
+  }
   // A damaged list is named once, with its place; what the reader made of
   // it is loaded all the same.
   ContentErrorList report;
   located.AddFaultsTo(report, file);
+  // What the reading yields: assets loaded, assets with no group to go to,
+  // and groups cleared (a list may be made only to empty a group).
+  size_t loaded = 0, outside = 0, cleared = 0;
   // Groups nest to any depth the reader gives (it names nesting past its
   // own bound): the walk keeps its own stack of the open group elements,
   // each with the index of its next child, instead of recursing.
@@ -214,12 +225,30 @@ void VAssetManager::LoadFile(const TString& file) {
     if (element == nullptr) continue;
     if (IsGroupElement(element->GetName())) {
       const bool named = element->GetName() == "assetgroup";
-      BeginLoad(named ? element->GetAttribute("name") : TString(),
-                element->GetAttribute("clear") == "true");
+      const bool clear = element->GetAttribute("clear") == "true";
+      cleared += clear ? 1 : 0;
+      BeginLoad(named ? element->GetAttribute("name") : TString(), clear);
       open.push_back({element, 0});
     } else {
-      LoadAssetElement(element->GetName(), *element);
+      switch (LoadAssetElement(element->GetName(), *element)) {
+        case ListElement::kLoaded: ++loaded; break;
+        case ListElement::kOutsideGroup: ++outside; break;
+        case ListElement::kOther: break;
+      }
     }
+  }
+  // A list that yields nothing at all cannot be what its author meant; a
+  // damaged one is named for its damage, at its place.
+  if (loaded > 0 || cleared > 0 || located.Unread() || located.Damage()) return;
+  if (located.Document().GetChildCount() == 0 && located.Document().GetText().IsEmpty()) {
+    report.Add({file, 0, 0, "the asset list is empty: it names no asset"});
+  } else if (outside > 0) {
+    report.Add({file, 0, 0,
+                TString::Format("the asset list's %zu asset%s stand%s outside any <assets> or "
+                                "<assetgroup> element while no group is open: none is loaded",
+                                outside, outside == 1 ? "" : "s", outside == 1 ? "s" : "")});
+  } else {
+    report.Add({file, 0, 0, "the asset list names no asset: it is damaged or not an asset list"});
   }
 }
 
@@ -227,12 +256,15 @@ bool VAssetManager::IsGroupElement(const TString& name) {
   return name == "assets" || name == "assetgroup";
 }
 
-void VAssetManager::LoadAssetElement(const TString& name, const TXmlNode& node) {
-  // Outside every group an asset has nowhere to go; its children, if any,
-  // are not read either.
-  if (mOpenGroups.empty()) return;
+VAssetManager::ListElement VAssetManager::LoadAssetElement(const TString& name,
+                                                           const TXmlNode& node) {
   TString kind = name;
   kind.MakeLower();
+  const bool asset =
+      kind == "sound" || kind == "texture" || kind == "animatedtexture" || kind == "script";
+  // Outside every group an asset has nowhere to go; its children, if any,
+  // are not read either.
+  if (mOpenGroups.empty()) return asset ? ListElement::kOutsideGroup : ListElement::kOther;
   if (kind == "sound") {
     LoadSound(WithDirectory(node.GetAttribute("file")), !(node.GetAttribute("memory") == "false"),
               node.GetAttribute("type").ToInt());
@@ -248,6 +280,7 @@ void VAssetManager::LoadAssetElement(const TString& name, const TXmlNode& node) 
     const TString dir = node.GetAttribute("dir");
     mDefaultDirectory = dir.IsEmpty() ? TString("/") : AsDirectory(dir);
   }
+  return asset ? ListElement::kLoaded : ListElement::kOther;
 }
 
 void VAssetManager::Dump() const {

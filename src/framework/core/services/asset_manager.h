@@ -62,7 +62,9 @@ class VAssetManager final : public ILuaPackage, public IMessageHook {
   // Takes the root's group at the path out of the tree and forgets every
   // texture source.
   void ReleaseAssets(const TString& path);
-  // Reads an asset list.
+  // Reads an asset list. A list that yields nothing at all (empty, a folder
+  // in its place, or one that names no asset and clears no group) is named
+  // once, as a damaged one is: it cannot be what its author meant.
   void LoadFile(const TString& file);
   // Writes the texture report to the log.
   void Dump() const;
@@ -82,8 +84,14 @@ class VAssetManager final : public ILuaPackage, public IMessageHook {
   void RecordSource(const std::shared_ptr<TAsset>& texture, const TextureSource& source);
   // Whether an asset-list element opens a group ("assets", "assetgroup").
   static bool IsGroupElement(const TString& name);
+  // What an asset-list element (not a group element) was to the reading.
+  enum class ListElement {
+    kLoaded,        // an asset, loaded into the open group
+    kOutsideGroup,  // an asset, with no group open to take it
+    kOther,         // a default directory, or no asset element
+  };
   // Loads the asset an asset-list element names (not a group element).
-  void LoadAssetElement(const TString& name, const TXmlNode& node);
+  ListElement LoadAssetElement(const TString& name, const TXmlNode& node);
   TString WithDirectory(const TString& file) const;
 
   lua_State* mMainState;

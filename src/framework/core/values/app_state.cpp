@@ -1,6 +1,9 @@
 #include "framework/core/values/app_state.h"
 
+#include <cerrno>
+
 #include "core/platform/files/asset_lookup.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/settings/settings_store.h"
 
 // The application blocks, in the order they are made and loaded: the current
@@ -250,8 +253,16 @@ void RState::InitializeLanguage() {
   const TString code = language->GetValue();
   TString path = TString::Format("strings/%s/strings.xml", code.CStr());
   if (!FileExists(path)) {
+    const TString chosen = path;
     path = !(code == "en") && FileExists("strings/en/strings.xml") ? TString("strings/en/strings.xml")
                                                                    : TString("strings.xml");
+    // A language's table that is a folder is no table its author meant;
+    // one that is missing is the usual way to fall back.
+    if (WhyNotFound(chosen) == EISDIR)
+      ReportContentError(chosen, 0, 0,
+                         TString::Format("the string table is a folder, not a file, and is not "
+                                         "read: the texts come from \"%s\"",
+                                         path.CStr()));
   }
   mPlatform->LoadStrings(path);
 }

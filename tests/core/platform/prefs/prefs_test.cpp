@@ -748,8 +748,7 @@ TEST_F(TPrefsTest, ALinkedSaveIsSavedThroughTheLink) {
 // to "prefs.dat.local", and that is said once, whether the start finds the
 // link so or the folder goes away as the game runs; a run that finds the
 // link so again plays from there. Once the folder is there, the game plays
-// from the file behind the link and says where the progress of those runs
-// is.
+// on from that progress, saved through the link, and says so.
 TEST_F(TPrefsTest, ALinkIntoAFolderThatIsNotThereIsKeptAndTheProgressGoesBesideIt) {
   std::filesystem::create_symlink("unmounted/prefs.dat", PathOf("prefs.dat"));
   const std::string beside = PathOf("prefs.dat.local");
@@ -790,13 +789,15 @@ TEST_F(TPrefsTest, ALinkIntoAFolderThatIsNotThereIsKeptAndTheProgressGoesBesideI
       << said;
   EXPECT_EQ(level(), "3");
 
-  // The folder is there again: the save goes through the link. Then it goes
-  // away as the game runs: the progress goes beside the link again.
+  // The folder is there again: the progress kept beside the link goes
+  // through it, and so do the saves. Then the folder goes away as the game
+  // runs: the progress goes beside the link again.
   std::filesystem::create_directory(PathOf("unmounted"));
   testing::internal::CaptureStderr();
   {
     TPrefs prefs(true, kKey, kInstall);
-    EXPECT_EQ(std::string(prefs.GetPref("level", "", -1).CStr()), "");
+    EXPECT_EQ(std::string(prefs.GetPref("level", "", -1).CStr()), "3");
+    EXPECT_FALSE(Exists("prefs.dat.local"));
     EXPECT_TRUE(prefs.SetPref("level", "4", -1, true));
     EXPECT_TRUE(std::filesystem::is_regular_file(PathOf("unmounted/prefs.dat")));
     std::filesystem::rename(PathOf("unmounted"), PathOf("elsewhere"));
@@ -819,6 +820,297 @@ TEST_F(TPrefsTest, ALinkIntoAFolderThatIsNotThereIsKeptAndTheProgressGoesBesideI
       << said;
   EXPECT_EQ(test_support::CountOccurrences(said, "\n"), 2) << said;
   EXPECT_EQ(level(), "6");
+}
+
+namespace {
+
+// Sets a file's modification time (links followed), in whole seconds.
+void SetSavedAt(const std::string& path, time_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// A save's time as the names of kept copies give it (local time).
+std::string NameTime(time_t seconds) {
+  std::tm local {};
+  localtime_r(&seconds, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d-%H%M%S", &local);
+  return text;
+}
+
+// The names in a folder.
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+}  // namespace
+
+// Progress kept beside the link while its folder was not there, met again
+// once the folder is back: the newer of the two is played and written
+// through the link, which stays a link; the other is kept beside the file
+// it was, under a name that says what it is (the older progress and when it
+// was saved, or a damaged file); a copy that does not read whole gives way
+// to one that does, and on a tie the file behind the link is played. It is
+// said once, and the next run plays on without a word. The same progress
+// twice leaves one file, and a link that leads to the copy itself is one
+// file.
+TEST_F(TPrefsTest, ProgressKeptBesideALinkIsTakenBackNewestFirstOnceTheFolderIsThere) {
+  TCipher cipher(kKey);
+  const auto saved = [&](const char* level) {
+    return BuildPrefsFile(cipher, {InstallChunk(kInstall), UserChunk(0), ValueChunk("level", level)});
+  };
+  // Read up to the damage: the level before it is kept.
+  const auto damaged = [&](const char* level) {
+    return saved(level) + BuildPrefsFile(cipher, {{"KVPR", Bytes("ab"), 7000}});
+  };
+  constexpr time_t kOlder = 1700000000, kNewer = 1700003600;
+  const std::string link = PathOf("prefs.dat"), beside = PathOf("prefs.dat.local");
+  const std::string behind = PathOf("synced/prefs.dat");
+  const std::string inUserFolder = PathOf("prefs.dat.older-" + NameTime(kOlder));
+  const std::string inSynced = behind + ".older-" + NameTime(kOlder);
+  const std::string opening = "\"" + beside +
+                              "\" holds the progress saved while the saved preferences and "
+                              "progress \"" + link + "\" led into a folder that was not there; ";
+  const auto when = [](time_t seconds) {
+    std::tm local {};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(text);
+  };
+  const struct {
+    const char* what;
+    std::string kept, behindFile;  // the copy's and the file's bytes ("" for no file)
+    time_t keptAt, behindAt;
+    const char* played;
+    std::string said;                  // "" for nothing
+    std::vector<std::pair<std::string, std::string>> after;  // files and their bytes
+    std::set<std::string> userFolder;  // the names in the user folder afterwards
+  } cases[] = {
+      {"the copy is newer", saved("2"), saved("1"), kNewer, kOlder, "2",
+       opening + "\"" + beside + "\" (saved " + when(kNewer) + ") is newer than \"" + behind +
+           "\" (saved " + when(kOlder) + "): the game plays from it and saves it through the "
+           "link, keeping the older progress as \"" + inSynced + "\"\n",
+       {{behind, saved("2")}, {inSynced, saved("1")}},
+       {"prefs.dat", "synced"}},
+      {"the file behind the link is newer", saved("2"), saved("1"), kOlder, kNewer, "1",
+       opening + "\"" + behind + "\" (saved " + when(kNewer) + ") is newer than \"" + beside +
+           "\" (saved " + when(kOlder) + "): the game plays from \"" + behind +
+           "\" and keeps the older progress as \"" + inUserFolder + "\"\n",
+       {{behind, saved("1")}, {inUserFolder, saved("2")}},
+       {"prefs.dat", "synced", "prefs.dat.older-" + NameTime(kOlder)}},
+      {"both saved at one moment", saved("2"), saved("1"), kOlder, kOlder, "1",
+       opening + "it and \"" + behind + "\" were saved at the same moment (" + when(kOlder) +
+           "): the game plays from \"" + behind + "\" and keeps the older progress as \"" +
+           inUserFolder + "\"\n",
+       {{behind, saved("1")}, {inUserFolder, saved("2")}},
+       {"prefs.dat", "synced", "prefs.dat.older-" + NameTime(kOlder)}},
+      {"the newer copy is damaged", damaged("2"), saved("1"), kNewer, kOlder, "1",
+       opening + "\"" + behind + "\" (saved " + when(kOlder) + ") reads whole and \"" + beside +
+           "\" (saved " + when(kNewer) + ") does not: the game plays from \"" + behind +
+           "\" and keeps the damaged file as \"" + PathOf("prefs.dat.damaged") + "\"\n",
+       {{behind, saved("1")}, {PathOf("prefs.dat.damaged"), damaged("2")}},
+       {"prefs.dat", "synced", "prefs.dat.damaged"}},
+      {"the newer file behind the link is damaged", saved("2"), damaged("1"), kOlder, kNewer, "2",
+       opening + "\"" + beside + "\" (saved " + when(kOlder) + ") reads whole and \"" + behind +
+           "\" (saved " + when(kNewer) + ") does not: the game plays from it and saves it "
+           "through the link, keeping the damaged file as \"" + behind + ".damaged\"\n",
+       {{behind, saved("2")}, {behind + ".damaged", damaged("1")}},
+       {"prefs.dat", "synced"}},
+      {"no file behind the link", saved("2"), "", kNewer, 0, "2",
+       opening + "\"" + behind + "\" is not there: the game plays from it and saves it through "
+       "the link\n",
+       {{behind, saved("2")}},
+       {"prefs.dat", "synced"}},
+      {"the same progress twice", saved("1"), saved("1"), kNewer, kOlder, "1", "",
+       {{behind, saved("1")}},
+       {"prefs.dat", "synced"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::directory_iterator(mRoot))
+      if (entry.path().filename() != "log") std::filesystem::remove_all(entry.path());
+    ClearAssetIndex();
+    std::filesystem::create_directories(PathOf("synced"));
+    std::filesystem::create_symlink("synced/prefs.dat", link);
+    WriteFile("prefs.dat.local", c.kept);
+    SetSavedAt(beside, c.keptAt);
+    if (!c.behindFile.empty()) {
+      WriteFile("synced/prefs.dat", c.behindFile);
+      SetSavedAt(behind, c.behindAt);
+    }
+    // A reader that does not save touches nothing, and reads the progress
+    // a saving run would play.
+    EXPECT_EQ(std::string(TPrefs(false, kKey, kInstall).GetPref("level", "", -1).CStr()),
+              c.played);
+    EXPECT_TRUE(Exists("prefs.dat.local"));
+    for (const bool again : {false, true}) {
+      testing::internal::CaptureStderr();
+      {
+        TPrefs prefs(true, kKey, kInstall);
+        EXPECT_EQ(std::string(prefs.GetPref("level", "", -1).CStr()), c.played) << again;
+      }
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), again ? std::string() : c.said);
+      EXPECT_TRUE(std::filesystem::is_symlink(link));
+      for (const auto& [file, bytes] : c.after)
+        EXPECT_EQ(ReadFile(std::filesystem::relative(file, mRoot).string()), bytes) << file;
+      EXPECT_EQ(NamesIn(mRoot), [&] {
+        std::set<std::string> names = c.userFolder;
+        names.insert("log");
+        return names;
+      }());
+    }
+    // The next save goes through the link.
+    ASSERT_TRUE(TPrefs(true, kKey, kInstall).SetPref("level", "9", -1, true));
+    EXPECT_EQ(std::string(TPrefs(false, kKey, kInstall).GetPref("level", "", -1).CStr()), "9");
+    EXPECT_FALSE(Exists("prefs.dat.local"));
+  }
+
+  // A link that leads to the copy itself: one file, played as it is.
+  for (const auto& entry : std::filesystem::directory_iterator(mRoot))
+    if (entry.path().filename() != "log") std::filesystem::remove_all(entry.path());
+  ClearAssetIndex();
+  WriteFile("prefs.dat.local", saved("5"));
+  std::filesystem::create_symlink("prefs.dat.local", link);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(std::string(TPrefs(true, kKey, kInstall).GetPref("level", "", -1).CStr()), "5");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(ReadFile("prefs.dat.local"), saved("5"));
+}
+
+// A run killed at any moment as it takes the progress back leaves a save
+// the next run plays: the states each step leaves (the new file written
+// beside the old one; the old one kept aside before the new one took its
+// place; the new one in place before the copy beside the link went) are
+// each played from, the work is finished, and nothing of either file is
+// lost.
+TEST_F(TPrefsTest, ARunKilledAsItTakesTheProgressBackLeavesAPlayableSave) {
+  TCipher cipher(kKey);
+  const auto saved = [&](const char* level) {
+    return BuildPrefsFile(cipher, {InstallChunk(kInstall), UserChunk(0), ValueChunk("level", level)});
+  };
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  constexpr time_t kOlder = 1700000000, kNewer = 1700003600;
+  const std::string behind = PathOf("synced/prefs.dat");
+  const std::string older = "synced/prefs.dat.older-" + NameTime(kOlder);
+  const std::string newFile = "synced/prefs.dat.new." + std::to_string(ended) + ".1";
+  enum class Step { kNewFileWritten, kOldOneKeptAside, kNewOneInPlace };
+  for (const Step step : {Step::kNewFileWritten, Step::kOldOneKeptAside, Step::kNewOneInPlace}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    for (const auto& entry : std::filesystem::directory_iterator(mRoot))
+      if (entry.path().filename() != "log") std::filesystem::remove_all(entry.path());
+    ClearAssetIndex();
+    std::filesystem::create_directories(PathOf("synced"));
+    std::filesystem::create_symlink("synced/prefs.dat", PathOf("prefs.dat"));
+    WriteFile("prefs.dat.local", saved("2"));
+    SetSavedAt(PathOf("prefs.dat.local"), kNewer);
+    switch (step) {
+      case Step::kNewFileWritten:
+        WriteFile("synced/prefs.dat", saved("1"));
+        SetSavedAt(behind, kOlder);
+        WriteFile(newFile, saved("2"));
+        break;
+      case Step::kOldOneKeptAside:
+        WriteFile(older, saved("1"));
+        break;
+      case Step::kNewOneInPlace:
+        WriteFile(older, saved("1"));
+        WriteFile("synced/prefs.dat", saved("2"));
+        break;
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(std::string(TPrefs(true, kKey, kInstall).GetPref("level", "", -1).CStr()), "2");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile("synced/prefs.dat"), saved("2"));
+    EXPECT_EQ(ReadFile(older), saved("1"));
+    EXPECT_FALSE(Exists("prefs.dat.local"));
+    EXPECT_FALSE(Exists(newFile));
+    EXPECT_TRUE(std::filesystem::is_symlink(PathOf("prefs.dat")));
+  }
+}
+
+// Progress that cannot be written through the link as it is taken back (a
+// full disk, a folder that may not be written) stays where it is: the run
+// plays from it and saves there (where it can), says why, and leaves the
+// file behind the link as it was; a later run writes it through.
+TEST_F(TPrefsTest, ProgressThatCannotBeWrittenThroughTheLinkStaysBesideIt) {
+  TCipher cipher(kKey);
+  // Larger than the full disk takes, which the log's lines are not.
+  const auto saved = [&](const char* level) {
+    return BuildPrefsFile(cipher, {InstallChunk(kInstall), UserChunk(0),
+                                   ValueChunk("level", level), ValueChunk("pad", std::string(2000, 'p'))});
+  };
+  constexpr time_t kOlder = 1700000000, kNewer = 1700003600;
+  const std::string link = PathOf("prefs.dat"), beside = PathOf("prefs.dat.local");
+  const std::string behind = PathOf("synced/prefs.dat");
+  const struct {
+    const char* what;
+    const char* reason;
+    bool savesBeside;  // this run's saves are kept beside the link
+    std::function<void(const std::function<void()>&)> under;
+  } cases[] = {
+      {"a full disk", "File too large", false,
+       [](const std::function<void()>& body) {
+         test_support::FileSizeLimit full(1024);
+         body();
+       }},
+      {"a folder that may not be written", "Permission denied", true,
+       [this](const std::function<void()>& body) {
+         std::filesystem::permissions(PathOf("synced"), std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_exec);
+         WithoutRightsToEveryFile(body);
+         std::filesystem::permissions(PathOf("synced"), std::filesystem::perms::owner_all);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::directory_iterator(mRoot))
+      if (entry.path().filename() != "log") std::filesystem::remove_all(entry.path());
+    std::error_code noLogYet;
+    std::filesystem::resize_file(PathOf("log/logfile.txt"), 0, noLogYet);
+    ClearAssetIndex();
+    std::filesystem::create_directories(PathOf("synced"));
+    std::filesystem::create_symlink("synced/prefs.dat", link);
+    WriteFile("prefs.dat.local", saved("2"));
+    SetSavedAt(beside, kNewer);
+    WriteFile("synced/prefs.dat", saved("1"));
+    SetSavedAt(behind, kOlder);
+    testing::internal::CaptureStderr();
+    c.under([&] {
+      TPrefs prefs(true, kKey, kInstall);
+      EXPECT_EQ(std::string(prefs.GetPref("level", "", -1).CStr()), "2");
+      EXPECT_EQ(prefs.SetPref("level", "3", -1, true), c.savesBeside);
+    });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(": the game plays from \"" + beside + "\", but cannot save it through the "
+                        "link (" + c.reason + "), so it saves there and leaves \"" + behind +
+                        "\" as it is\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(test_support::CountOccurrences(said, "\n"), c.savesBeside ? 1 : 2) << said;
+    EXPECT_EQ(ReadFile("synced/prefs.dat"), saved("1"));
+    EXPECT_EQ(NamesIn(PathOf("synced")), std::set<std::string>{"prefs.dat"});
+    const auto levelIn = [](const char* name) {
+      return std::string(TPrefs(false, kKey, kInstall, name).GetPref("level", "", -1).CStr());
+    };
+    const std::string played = c.savesBeside ? "3" : "2";
+    EXPECT_EQ(levelIn("user:prefs.dat.local"), played);
+    // A later run that can write through the link does so.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(std::string(TPrefs(true, kKey, kInstall).GetPref("level", "", -1).CStr()), played);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(levelIn("user:synced/prefs.dat"), played);
+    EXPECT_EQ(ReadFile("synced/prefs.dat.older-" + NameTime(kOlder)), saved("1"));
+    EXPECT_FALSE(Exists("prefs.dat.local"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+  }
 }
 
 // A named pipe in the file's place (as the game's start finds it in the

@@ -87,6 +87,19 @@ TEST(TXmlLocatedDocument, ReadsEachFormAndSaysWhereTheTextDeparts) {
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<l a=\"\xE9\">caf\xE9</l>",
        "(?xml{version=\"1.0\",encoding=\"ISO-8859-1\"} l{a=\"\xC3\xA9\"}'caf\xC3\xA9')", {},
        nullptr},
+      // As Python's ElementTree writes its declaration.
+      {"Latin-1 text declared in single quotes",
+       "<?xml version='1.0' encoding='iso-8859-1'?>\n<l a=\"\xE9\">caf\xE9</l>",
+       "(?xml{version='1.0',encoding='iso-8859-1'?} l{a=\"\xC3\xA9\"}'caf\xC3\xA9')", {},
+       nullptr},
+      // Its bytes 0x80 to 0x9F are characters of their own (a euro sign,
+      // curly quotes); the five it leaves undefined stay as written.
+      {"windows-1252 text declared",
+       "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<l a=\"\x80 5\">\x93"
+       "caf\xE9\x94\n\x81\x9D</l>",
+       "(?xml{version=\"1.0\",encoding=\"windows-1252\"} l{a=\"\xE2\x82\xAC 5\"}"
+       "'\xE2\x80\x9C""caf\xC3\xA9\xE2\x80\x9D \x81\x9D')",
+       {"3:1 a byte that windows-1252 leaves undefined (0x81); it is read as written"}, nullptr},
       {"markup in a value", "<game description=\"A <u>great</u> game\"/>",
        "(game{description=\"A <u>great</u> game\"})",
        {"1:19 the value of the attribute 'description' holds markup; it is read as written"},

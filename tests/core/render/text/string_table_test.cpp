@@ -193,10 +193,23 @@ TEST_F(StringTableTest, LoadsFilesPlainAndCompressed) {
   // A damaged file adds nothing, and one line says which file it was and
   // why.
   RegisterMemoryFileAs("strings_junk.xml", "junk", 4);
+  // Nor can a table that yields nothing at all be what its author meant:
+  // empty, blank or without rows, it is named as a damaged one is.
+  RegisterMemoryFileAs("strings_empty.xml", "", 0);
+  RegisterMemoryFileAs("strings_blank.xml", " \n\t\r\n", 5);
+  const std::string rowless = "<?xml version=\"1.0\"?><Workbook><Table></Table></Workbook>";
+  RegisterMemoryFileAs("strings_rowless.xml", rowless.data(), static_cast<unsigned>(rowless.size()));
   const struct {
     const char* name;
     const char* reported;
   } damaged_files[] = {
+      {"strings_empty.xml", "strings_empty.xml: the string table is empty: it holds no strings\n"},
+      {"strings_blank.xml",
+       "strings_blank.xml: the string table holds no strings: it is damaged or not a string "
+       "table\n"},
+      {"strings_rowless.xml",
+       "strings_rowless.xml: the string table holds no strings: it is damaged or not a string "
+       "table\n"},
       {"strings_bad.xml",
        "strings_bad.xml: the compressed string table is damaged (stream inflates to more than "
        "the plain size of 4 bytes) and gives no strings\n"},
@@ -216,7 +229,8 @@ TEST_F(StringTableTest, LoadsFilesPlainAndCompressed) {
   EXPECT_FALSE(table.LoadAll("no_such_file.xml"));
   EXPECT_EQ(table.Size(), 0u);
   for (const char* name :
-       {"strings.xml", "strings_packed.xml", "strings_bad.xml", "strings_junk.xml"}) {
+       {"strings.xml", "strings_packed.xml", "strings_bad.xml", "strings_junk.xml",
+        "strings_empty.xml", "strings_blank.xml", "strings_rowless.xml"}) {
     RegisterMemoryFileAs(name, nullptr, 0);
   }
 }

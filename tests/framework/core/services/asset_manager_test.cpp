@@ -111,7 +111,9 @@ TEST_F(AssetManagerTest, GroupsHoldTheirAssetsUntilReleased) {
 
 TEST_F(AssetManagerTest, ElementsOutsideAGroupLoadOnlyIntoAScriptsGroup) {
   Put("assets/loose.xml", "<texture image=\"loose.png\"/>");
+  testing::internal::CaptureStderr();
   Assets().LoadFile("loose.xml");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("none is loaded"), std::string::npos);
   EXPECT_TRUE(loaders.calls.empty());
   ASSERT_EQ(Run(L(), "gPath = asset.BeginLoad('menu'); asset.LoadFile('loose.xml'); asset.EndLoad()"), "");
   EXPECT_EQ(Global(L(), "gPath"), "|menu");
@@ -243,6 +245,57 @@ TEST_F(AssetManagerTest, ADamagedListIsNamedOnceWithItsPlace) {
     EXPECT_EQ(log.find(line), log.rfind(line)) << log;
   }
   EXPECT_EQ(ItemsOf("a"), 1u) << "the texture before the damage is loaded";
+}
+
+// A list that yields nothing at all cannot be what its author meant: an
+// empty one, a folder in its place, one without an asset, one whose assets
+// have no group to go to. Each is named once, on standard error and in the
+// log, as a damaged one is; a list made only to clear a group, and a
+// missing one, are not.
+TEST_F(AssetManagerTest, AListThatYieldsNothingIsNamedOnce) {
+  const struct {
+    const char* file;
+    std::string text;  // null text: a folder in its place
+    bool folder;
+    const char* said;
+  } cases[] = {
+      {"empty.xml", "", false, "empty.xml: the asset list is empty: it names no asset\n"},
+      {"blank.xml", " \r\n\t\n", false, "blank.xml: the asset list is empty: it names no asset\n"},
+      {"bare.xml", "<assets><assetgroup name=\"a\"></assetgroup></assets>", false,
+       "bare.xml: the asset list names no asset: it is damaged or not an asset list\n"},
+      {"words.xml", "no list here", false,
+       "words.xml: the asset list names no asset: it is damaged or not an asset list\n"},
+      {"loose.xml", "<texture image=\"a.png\"/><sound file=\"b.ogg\"/>", false,
+       "loose.xml: the asset list's 2 assets stand outside any <assets> or <assetgroup> element "
+       "while no group is open: none is loaded\n"},
+      {"folder.xml", "", true,
+       "folder.xml: the asset list is a folder, not a file, and is not read\n"},
+      {"clearing.xml", "<assets><assetgroup name=\"a\" clear=\"true\"/></assets>", false, ""},
+      {"no-such-list.xml", "", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (c.folder) {
+      Put(std::string("assets/") + c.file + "/inside.png", "x");
+    } else if (std::string(c.file) != "no-such-list.xml") {
+      Put(std::string("assets/") + c.file, c.text);
+    }
+    ClearAssetIndex();
+    IndexAssetFolder("assets", "");
+    const size_t before = LogText().size();
+    testing::internal::CaptureStderr();
+    Assets().LoadFile(c.file);
+    Assets().LoadFile(c.file);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, c.said);
+    if (*c.said != '\0') {
+      const std::string log = LogText().substr(before);
+      const std::string line = said.substr(0, said.size() - 1);
+      EXPECT_NE(log.find(line), std::string::npos) << log;
+      EXPECT_EQ(log.find(line), log.rfind(line)) << log;
+    }
+  }
+  EXPECT_TRUE(loaders.calls.empty());
 }
 
 TEST(AssetGroups, PathsUseTheBarAndKeepHeldGroups) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/xml/xml_content.h"
 #include "core/platform/xml/xml_located_document.h"
@@ -16,51 +17,23 @@ TString ShownSettingsName(const char* name) {
   return TString(text.starts_with("::") ? name + 2 : name);
 }
 
-// Where the reading of the settings went astray, when it did: an end tag of
-// another name closed <settings> (a comment holding markup ends at its
-// first ">", and the end tag of its markup is read as the settings' end),
-// and settings follow at the top of the document, where no setting is
-// read. The end tag's place is named as an error, with the settings lost
-// and the comment that ended early before it.
-void ReportSettingsEndedEarly(const TXmlLocatedDocument& document, const TXmlNode* settings,
-                              const TString& shown, ContentErrorList& report) {
-  const std::optional<TXmlClose> close = document.CloseOf(settings);
-  if (!close || close->endName == "settings") return;
-  constexpr size_t kNamed = 4;
-  std::string names;
-  size_t lost = 0;
-  bool after = false;
-  const TXmlNode& top = document.Document();
-  for (size_t i = 0; i < top.GetChildCount(); ++i) {
-    const TXmlNode* node = top.GetChild(i);
-    if (node == settings) after = true;
-    if (!after || node == settings || !TXmlLocatedDocument::IsElement(node)) continue;
-    if (lost < kNamed) names += std::string(names.empty() ? "" : ", ") + node->GetName().CStr();
-    ++lost;
-  }
-  if (lost == 0) return;
-  if (lost > kNamed) names += ", ...";
-  TString reason = TString::Format(
-      "</%s> ends <settings> here: the %zu setting%s after it (%s) %s not set",
-      close->endName.CStr(), lost, lost == 1 ? "" : "s", names.c_str(), lost == 1 ? "is" : "are");
-  for (const TXmlFault& departure : document.Departures()) {
-    if (departure.kind != XmlDeparture::kCommentEnd || departure.offset > close->offset) continue;
-    reason += TString::Format(
-        "; the comment before it ends at the '>' at %d:%d, so that the markup it holds is read as "
-        "settings",
-        departure.at.line, departure.at.column);
-    break;
-  }
-  report.Add({shown, close->at.line, close->at.column, reason});
-}
-
 }  // namespace
 
 bool LoadSettingsFile(TSettingsStore& store, const char* name) {
   const TString shown = ShownSettingsName(name);
   const XmlContent content =
       ReadXmlContentFile(name, XmlContentRules{.maxBytes = kMaxSettingsFileBytes});
-  if (content.fault == XmlContentFault::kCannotOpen) return false;
+  if (content.fault == XmlContentFault::kCannotOpen) {
+    // A missing file (or a folder in its place) is the defaults' way; a
+    // named pipe or a device is not opened (nobody may ever write the
+    // pipe), and is said, as every other game file's is.
+    if (const char* kind = SpecialFileKindOf(name))
+      ReportContentError(shown, 0, 0,
+                         TString::Format("the settings file is %s, not a file, and is not read; "
+                                         "the game runs on its defaults",
+                                         kind));
+    return false;
+  }
   if (content.fault == XmlContentFault::kTooLarge) {
     ReportContentError(shown, 0, 0,
                        TString::Format("the settings file%s is larger than %zu bytes and is not "
@@ -92,7 +65,12 @@ bool LoadSettingsFile(TSettingsStore& store, const char* name) {
     report.Add({shown, 0, 0, "the settings file holds no <settings> element and is ignored"});
     return false;
   }
-  ReportSettingsEndedEarly(document, settings, shown, report);
+  // An end tag of another name that closed <settings> (a comment holding
+  // markup ends at its first ">", and the end tag of its markup is read as
+  // the settings' end), with settings after it at the top of the document,
+  // where none is read: named as an error at its place.
+  if (const auto ended = document.EndedEarly(settings, "setting", "not set", "settings"))
+    report.Add({shown, ended->at.line, ended->at.column, ended->reason});
   for (size_t i = 0; i < settings->GetChildCount(); ++i) {
     const TXmlNode* entry = settings->GetChild(i);
     // Comments and declarations are kept as nodes too; they set nothing.
