@@ -201,12 +201,15 @@ end
 -- the script's call, and the bindings made so far go with their userdata.
 function cases.failing_finalizers(tick)
   local failed = 0
-  for round = 1, 100 do
-    local ok = pcall(function()
-      for i = 1, 50 do getmetatable(newproxy(true)).__gc = function() error("failing finalizer", 0) end end
-      for k = 1, 20 do scene.CreateNode("Sprite", { name = "bound" }) end
-    end)
-    if not ok then failed = failed + 1 end
+  -- Made once, before any finalizer is pending: a closure made between the
+  -- rounds could start a collection outside the protected call, and a
+  -- failing finalizer would then fail the case itself.
+  local function round()
+    for i = 1, 50 do getmetatable(newproxy(true)).__gc = function() error("failing finalizer", 0) end end
+    for k = 1, 20 do scene.CreateNode("Sprite", { name = "bound" }) end
+  end
+  for r = 1, 100 do
+    if not pcall(round) then failed = failed + 1 end
   end
   while not pcall(collectgarbage) do end
   print("failing finalizers: " .. (failed > 0 and "calls failed" or "no call failed"))
