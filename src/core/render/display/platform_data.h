@@ -156,8 +156,14 @@ class TPlatformData {
   // The device viewport for `rect` clamped to the size of `bounds` and
   // scaled by the active viewport scale; answers the device's result.
   host::display::Result ApplyViewport(const TRect& rect, const TRect& bounds);
-  // Applies screen rectangle ∩ viewport within the display rectangle.
+  // Applies screen rectangle ∩ viewport within the display rectangle. A
+  // viewport that leaves nothing of a screen rectangle with room is no
+  // fault: nothing is applied or logged, and drawing draws nothing until
+  // a viewport with room is applied (true all the same).
   bool SetViewportRect();
+  // The renderer's viewport leaves nothing of the screen rectangle: draws
+  // draw nothing.
+  bool IsClippedAway() const { return mClippedAway; }
   // Sets the screen rectangle; a rectangle the device refuses is logged and
   // the previous one kept.
   void SetViewportChecked(int32_t left, int32_t top, int32_t right, int32_t bottom);
@@ -326,6 +332,7 @@ class TPlatformData {
   TRect mScreenRect;
   TRect mDisplayRect;
   TRect mViewport;
+  bool mClippedAway = false;
   TRect mSavedViewport;
   std::vector<TRect> mScreenRectStack;
   std::vector<uint16_t> mIndexBuffer;
