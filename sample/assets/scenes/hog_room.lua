@@ -208,7 +208,7 @@ function room.Close(result)
   sample.hogRoomOpen = false
   sample.note("hog room closed: " .. tostring(result))
   __gModalReturn = result
-  PopModal("hog_room")
+  sample.CloseLayer("hog_room")
 end
 hoggame.RegisterCallbackTable(room.events)
 sample.hogProgress.Attach(room.save)
