@@ -206,6 +206,7 @@ function room.Close(result)
   hadex.UnregisterCallbackTable(room.input)
   hoggame.Shutdown()
   sample.hogRoomOpen = false
+  sample.hogRoomShown = false
   sample.note("hog room closed: " .. tostring(result))
   __gModalReturn = result
   sample.CloseLayer("hog_room")

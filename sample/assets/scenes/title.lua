@@ -40,7 +40,7 @@ MakeScene{
       name = "hogroom", x = 400, y = 235, label = "#Hidden-object room",
       disabled = not menu_style.HasScene("scenes/hog_room.lua"),
       -- As the H key does: one room at a time.
-      command = function() sample.OpenHogRoom("title") end,
+      command = function() sample.ShowHogRoom() end,
     },
     SpriteButton{
       name = "match3", x = 400, y = 295, label = "#Match-three board",

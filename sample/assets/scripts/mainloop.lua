@@ -205,22 +205,29 @@ function sample.OpenScreen(path, what)
   return result, why
 end
 
--- Opens the hidden-object room over `layer` (the title or the garden, the
--- screen whose key or button asked), one room at a time, with the next
--- commands: not once another screen came over that one, or it closed, in
--- the same instant. The room itself says that it closed (and frees the way
--- in again): the layer whose command opened it may go together with the
--- room (the room left for the title from over the garden), and then this
--- command never goes on.
+-- Shows the hidden-object room over the screen on top, from a command (the
+-- title's button, or the H key's), one room at a time. The room itself
+-- says that it closed (and frees the way in again): the layer whose command
+-- opened it may go together with the room (the room left for the title
+-- from over the garden), and then this command never goes on.
+function sample.ShowHogRoom()
+  if sample.hogRoomShown then return end
+  sample.hogRoomOpen = true
+  sample.hogRoomShown = true
+  local _, why = sample.OpenScreen("scenes/hog_room.lua", "The hidden-object room")
+  sample.hogRoomOpen = false
+  sample.hogRoomShown = false
+  if why then sample.note("hog room closed: nil") end
+end
+
+-- The H key: opens the room over `layer` (the title or the garden, the
+-- screen the key was pressed on) with the next commands, not once another
+-- screen came over that one, or it closed, in the same instant.
 function sample.OpenHogRoom(layer)
   if sample.hogRoomOpen then return end
   sample.hogRoomOpen = true
-  sample.ForLayer(layer, function()
-    local _, why = sample.OpenScreen("scenes/hog_room.lua", "The hidden-object room")
-    sample.hogRoomOpen = false
-    if why then sample.note("hog room closed: nil") end
-  end, function()
-    sample.hogRoomOpen = false
+  sample.ForLayer(layer, sample.ShowHogRoom, function()
+    if not sample.hogRoomShown then sample.hogRoomOpen = false end
   end)
 end
 
