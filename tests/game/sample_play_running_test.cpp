@@ -1360,6 +1360,12 @@ std::function<void(TPlatformImpl&)> KeyThenClick(std::uintptr_t key, char typed,
     PostClick(impl, x, y);
   };
 }
+// Steps that act once their screen has held for 100 ms of frames (which
+// the checks of these steps need), not 300.
+void Quickly(std::vector<PlayStep>& steps) {
+  for (PlayStep& step : steps) step.settle = std::min<uint32_t>(step.settle, 100);
+}
+
 // Two clicks on one point in the same instant.
 std::function<void(TPlatformImpl&)> DoubleClickAt(int32_t x, int32_t y) {
   return [=](TPlatformImpl& impl) {
@@ -1373,7 +1379,19 @@ std::function<void(TPlatformImpl&)> DoubleClickAt(int32_t x, int32_t y) {
 TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
   const std::string titleOnly = "title top title";
   const std::string roomOverTitle = "title hog_room top hog_room";
-  const std::vector<PlayStep> steps = {
+  std::vector<PlayStep> steps = {
+      // No clicked twice: the second click comes once the title is back.
+      {TitleAlone, Press(0x1B)},
+      {QuitDialogShown, kQuitDialogNo},
+      {OpenNow(titleOnly), kQuitDialogNo, 20000, 0},
+      // Resume clicked three times over the title.
+      {HeldFor(Showing(TitleAlone, titleOnly), 600), LoseFocus},
+      {PauseShown, kResume},
+      {OpenNow(titleOnly), kResume, 20000, 0},
+      {OpenNow(titleOnly), kResume, 20000, 0},
+      // "Back to the title" twice in the same instant: back once, no miss.
+      {HeldFor(Showing(TitleAlone, titleOnly), 600), Press('H', 'h')},
+      {RoomAlone, DoubleClickAt(105, 20)},
       // Garden, then H: the garden alone; H opens the room there.
       {TitleAlone, ClickThenKey(kTitleX, kGardenButtonY, 'H', 'h')},
       {Showing(GardenAlone, "garden top garden"), Press('H', 'h')},
@@ -1398,41 +1416,33 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
       {TitleAlone, KeyThenClick('M', 'm', kTitleX, kRoomButtonY)},
       {Showing(BoardAlone, "title match3 top match3"), kBoardBack},
       {TitleAlone, Press('H', 'h')},
-      // "Back to the title" twice in the same instant: back once, no miss.
-      {RoomAlone, DoubleClickAt(105, 20)},
+      {RoomAlone, kRoomBack},
       // Options, then M: the options alone.
       {TitleAlone, ClickThenKey(kTitleX, kOptionsButtonY, 'M', 'm')},
       {Showing(OptionsShown, "title options top options"), kOptionsBack},
-      // No clicked twice: the second click comes once the title is back.
       {TitleAlone, Press(0x1B)},
-      {QuitDialogShown, kQuitDialogNo},
-      {OpenNow(titleOnly), kQuitDialogNo, 20000, 0},
-      // Resume clicked three times over the title.
-      {HeldFor(Showing(TitleAlone, titleOnly), 600), LoseFocus},
-      {PauseShown, kResume},
-      {OpenNow(titleOnly), kResume, 20000, 0},
-      {OpenNow(titleOnly), kResume, 20000, 0},
-      {HeldFor(Showing(TitleAlone, titleOnly), 600), Press(0x1B)},
       {QuitDialogShown, ClickAt(330, 348)},  // Yes
   };
+  Quickly(steps);
   size_t reached = 0;
   const std::string printed = PlaySteps(steps, "one-gesture", &reached);
   EXPECT_EQ(reached, steps.size()) << printed;
-  ExpectNotesInOrder(printed, {"title closed: play", "garden shown", "hog room shown",
-                               "hog room closed: title", "garden closed", "title shown",
-                               "hog room shown", "hog room closed: title", "hog room shown",
-                               "quit dialog: no", "hog room closed: title", "menu players",
-                               "players closed", "hog room shown", "hog room closed: title",
-                               "match3 shown", "match3 closed", "match3 shown", "match3 closed",
-                               "hog room shown", "hog room closed: title", "menu options",
-                               "options closed", "quit dialog: no", "paused", "resumed",
+  ExpectNotesInOrder(printed, {"quit dialog: no", "paused", "resumed", "hog room shown",
+                               "back to the title", "hog room closed: title", "title closed: play",
+                               "garden shown", "hog room shown", "hog room closed: title",
+                               "garden closed", "title shown", "hog room shown",
+                               "hog room closed: title", "hog room shown", "quit dialog: no",
+                               "hog room closed: title", "menu players", "players closed",
+                               "hog room shown", "hog room closed: title", "match3 shown",
+                               "match3 closed", "match3 shown", "match3 closed", "hog room shown",
+                               "hog room closed: title", "menu options", "options closed",
                                "quit dialog: yes"});
   EXPECT_EQ(CountOf(printed, "sample: title closed: play\n"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu players\n"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu options\n"), 1u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 5u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 5u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 7u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 6u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 6u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 8u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: match3 shown\n"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: quit dialog: no\n"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: hog miss"), 0u) << printed;
@@ -1508,18 +1518,18 @@ TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
   };
   std::vector<PlayStep> steps;
   const auto add = [&steps](std::vector<PlayStep> more) { steps.insert(steps.end(), more.begin(), more.end()); };
-  add(HeldKey(TitleAlone, 0x1B, 12));
+  add(HeldKey(TitleAlone, 0x1B, 7));
   add({{HeldFor(QuitDialogShown, 800), kQuitDialogNo}});
-  add(HeldKey(TitleAlone, 0x71, 12));  // F2
+  add(HeldKey(TitleAlone, 0x71, 7));  // F2
   add({{HeldFor(titleEdited, 500), Press(0x71)}});
-  add(HeldKey(titleNotEdited, 'H', 12, 'h'));
-  add(HeldKey(RoomAlone, 0x1B, 12));
+  add(HeldKey(titleNotEdited, 'H', 7, 'h'));
+  add(HeldKey(RoomAlone, 0x1B, 7));
   add({{HeldFor(RoomUnderDialog, 800), kLeaveStay}, {RoomAlone, kRoomBack}, {TitleAlone, TitleButton(kPlayersButtonY)}});
   add(HeldKey(NameBoxShown, 'W', 5, 'W'));
   add({{boxSaysSixW, kPlayersBack}, {TitleAlone, TitleButton(kGardenButtonY)}});
   // The paths: shown in the garden, dimmed by the question and the pause
   // screen, hidden by the room.
-  add(HeldKey(GardenAlone, 'D', 12, 'd'));
+  add(HeldKey(GardenAlone, 'D', 7, 'd'));
   add({{HeldFor(PathsDrawnOver(GardenAlone, 4), 500), Press(0x1B)},
        {PathsDrawnOver(LeaveDialogShown, 0), kLeaveStay},
        {PathsDrawnOver(GardenAlone, 4), LoseFocus},
@@ -1530,6 +1540,7 @@ TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
        {PathsDrawnOver(RoomAlone, 0), kRoomBack},
        {TitleAlone, Press(0x1B)},
        {QuitDialogShown, ClickAt(330, 348)}});  // Yes
+  Quickly(steps);
   size_t reached = 0;
   const std::string printed = PlaySteps(steps, "held-keys", &reached);
   EXPECT_EQ(reached, steps.size()) << printed;

@@ -204,7 +204,7 @@ void DragWhereTheTitlesNameWas(TPlatformImpl& impl) {
 
 TEST_F(RunningGameTest, TheEditorStopsBeforeEveryWayOfLeavingItsScreen) {
   const auto title = [](TPlatformImpl& impl) { return TitleMenuShown(impl) && TopLayerNow() == "title"; };
-  const std::vector<Step> steps = {
+  std::vector<Step> steps = {
       {title, KeyPress(kF2)},
       {EditsWindow("titlewindow", true), KeyPress(kKeyL)},
       {EditsWindow("titlewindow", false), ClickOn(400, 355)},  // Garden
@@ -240,6 +240,8 @@ TEST_F(RunningGameTest, TheEditorStopsBeforeEveryWayOfLeavingItsScreen) {
          PostKey(impl, uint32_t{0x0D});  // Yes
        }},
   };
+  // Each step acts once its screen has held for 100 ms of frames.
+  for (Step& step : steps) step.settle = 100;
   size_t reached = 0;
   const std::string printed = PlaySteps(steps, "editor-leaves", &reached);
   EXPECT_EQ(reached, steps.size()) << printed;
