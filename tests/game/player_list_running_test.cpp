@@ -78,13 +78,14 @@ class PlayerListTest : public RunningGameTest {
     return [x, y](TPlatformImpl& impl) {
       const auto at = host::window::PackPoint(x, y);
       impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, at});
-      impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, at});
+      impl.Windows().PostInput(
+          {impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, at});
     };
   }
   static std::function<void(TPlatformImpl&)> Release(int32_t x, int32_t y) {
     return [x, y](TPlatformImpl& impl) {
-      impl.Windows().PostInput(
-          {impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0, host::window::PackPoint(x, y)});
+      impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0,
+                                host::window::PackPoint(x, y)});
     };
   }
   // Holds once `ms` of frames have passed since it was first asked.

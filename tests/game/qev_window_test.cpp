@@ -827,7 +827,6 @@ TEST_F(QevWindowTest, ALayerOpenedAtOnceSeesItsWalkerAndItsHeldPieceMoveFromTheF
       << Read(mRoot / "stderr.txt");
 }
 
-
 // Occurrences of a whole line "sample: <note>" in the game's output after
 // `from` (a count of lines).
 std::size_t NoteCount(const std::string& printed, const std::string& note, std::size_t from = 0) {
@@ -928,13 +927,15 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
   ASSERT_TRUE(shown("hog room shown, hints often", mark)) << printed();
   pause(500);
   int whiteSquares = 0;
-  for (const auto& [pathX, pathY] : {std::pair{480, 520}, std::pair{280, 500}, std::pair{620, 410}}) {
-    XImage* image = XGetImage(x, DefaultRootWindow(x), place.left + pathX - 2, place.top + pathY - 2, 4, 4,
-                              AllPlanes, ZPixmap);
+  for (const auto& [pathX, pathY] :
+       {std::pair{480, 520}, std::pair{280, 500}, std::pair{620, 410}}) {
+    XImage* image = XGetImage(x, DefaultRootWindow(x), place.left + pathX - 2,
+                              place.top + pathY - 2, 4, 4, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
     bool white = true;
     for (int py = 0; py < 4; ++py)
-      for (int px = 0; px < 4; ++px) white = white && (XGetPixel(image, px, py) & 0xFFFFFF) == 0xFFFFFF;
+      for (int px = 0; px < 4; ++px)
+        white = white && (XGetPixel(image, px, py) & 0xFFFFFF) == 0xFFFFFF;
     XDestroyImage(image);
     whiteSquares += white ? 1 : 0;
   }

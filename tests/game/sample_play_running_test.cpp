@@ -1348,13 +1348,15 @@ std::function<bool(TPlatformImpl&)> OpenNow(std::string screens) {
 }
 
 // A click and a key press in the same instant: the click first, or the key.
-std::function<void(TPlatformImpl&)> ClickThenKey(int32_t x, int32_t y, std::uintptr_t key, char typed) {
+std::function<void(TPlatformImpl&)> ClickThenKey(int32_t x, int32_t y, std::uintptr_t key,
+                                                 char typed) {
   return [=](TPlatformImpl& impl) {
     PostClick(impl, x, y);
     PostKey(impl, key, typed);
   };
 }
-std::function<void(TPlatformImpl&)> KeyThenClick(std::uintptr_t key, char typed, int32_t x, int32_t y) {
+std::function<void(TPlatformImpl&)> KeyThenClick(std::uintptr_t key, char typed, int32_t x,
+                                                 int32_t y) {
   return [=](TPlatformImpl& impl) {
     PostKey(impl, key, typed);
     PostClick(impl, x, y);
@@ -1427,15 +1429,35 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
   size_t reached = 0;
   const std::string printed = PlaySteps(steps, "one-gesture", &reached);
   EXPECT_EQ(reached, steps.size()) << printed;
-  ExpectNotesInOrder(printed, {"quit dialog: no", "paused", "resumed", "hog room shown",
-                               "back to the title", "hog room closed: title", "title closed: play",
-                               "garden shown", "hog room shown", "hog room closed: title",
-                               "garden closed", "title shown", "hog room shown",
-                               "hog room closed: title", "hog room shown", "quit dialog: no",
-                               "hog room closed: title", "menu players", "players closed",
-                               "hog room shown", "hog room closed: title", "match3 shown",
-                               "match3 closed", "match3 shown", "match3 closed", "hog room shown",
-                               "hog room closed: title", "menu options", "options closed",
+  ExpectNotesInOrder(printed, {"quit dialog: no",
+                               "paused",
+                               "resumed",
+                               "hog room shown",
+                               "back to the title",
+                               "hog room closed: title",
+                               "title closed: play",
+                               "garden shown",
+                               "hog room shown",
+                               "hog room closed: title",
+                               "garden closed",
+                               "title shown",
+                               "hog room shown",
+                               "hog room closed: title",
+                               "hog room shown",
+                               "quit dialog: no",
+                               "hog room closed: title",
+                               "menu players",
+                               "players closed",
+                               "hog room shown",
+                               "hog room closed: title",
+                               "match3 shown",
+                               "match3 closed",
+                               "match3 shown",
+                               "match3 closed",
+                               "hog room shown",
+                               "hog room closed: title",
+                               "menu options",
+                               "options closed",
                                "quit dialog: yes"});
   EXPECT_EQ(CountOf(printed, "sample: title closed: play\n"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu players\n"), 1u) << printed;
@@ -1463,15 +1485,16 @@ namespace {
 // desktop's repeats 40 ms apart (a key down again with its "was down" bit,
 // each with the character it types when `typed` is not 0), then its
 // release. `ready` holds before the press.
-std::vector<PlayStep> HeldKey(std::function<bool(TPlatformImpl&)> ready, std::uintptr_t code, int repeats,
-                              char typed = 0) {
+std::vector<PlayStep> HeldKey(std::function<bool(TPlatformImpl&)> ready, std::uintptr_t code,
+                              int repeats, char typed = 0) {
   const auto down = [code, typed](bool repeat) {
     return [code, typed, repeat](TPlatformImpl& impl) {
       host::window::KeyParam bits;
       bits.previousDown = repeat ? 1 : 0;
       impl.Windows().PostInput({impl.MainWindow(), MessageId::kKeyDown, code, bits.Pack()});
       if (typed != 0)
-        for (const auto& message : host::window::CharacterMessages(impl.MainWindow(), std::string(1, typed)))
+        for (const auto& message :
+             host::window::CharacterMessages(impl.MainWindow(), std::string(1, typed)))
           impl.Windows().PostInput(message);
     };
   };
@@ -1490,11 +1513,14 @@ std::vector<PlayStep> HeldKey(std::function<bool(TPlatformImpl&)> ready, std::ui
 // white square) show white.
 int PathPointsDrawn(TPlatformImpl& impl) {
   int drawn = 0;
-  for (const auto& [x, y] : {std::pair{480, 520}, std::pair{280, 500}, std::pair{620, 410}, std::pair{680, 560}})
-    drawn += FramePixel(impl, static_cast<uint32_t>(x), static_cast<uint32_t>(y)) == 0xFFFFFF ? 1 : 0;
+  for (const auto& [x, y] :
+       {std::pair{480, 520}, std::pair{280, 500}, std::pair{620, 410}, std::pair{680, 560}})
+    drawn +=
+        FramePixel(impl, static_cast<uint32_t>(x), static_cast<uint32_t>(y)) == 0xFFFFFF ? 1 : 0;
   return drawn;
 }
-std::function<bool(TPlatformImpl&)> PathsDrawnOver(std::function<bool(TPlatformImpl&)> frame, int drawn) {
+std::function<bool(TPlatformImpl&)> PathsDrawnOver(std::function<bool(TPlatformImpl&)> frame,
+                                                   int drawn) {
   return [frame = std::move(frame), drawn](TPlatformImpl& impl) {
     return frame(impl) && PathPointsDrawn(impl) == drawn;
   };
@@ -1509,7 +1535,9 @@ bool Editing(const char* root) {
 }  // namespace
 
 TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
-  const auto titleEdited = [](TPlatformImpl& impl) { return TitleAlone(impl) && Editing("titlewindow"); };
+  const auto titleEdited = [](TPlatformImpl& impl) {
+    return TitleAlone(impl) && Editing("titlewindow");
+  };
   const auto titleNotEdited = [](TPlatformImpl& impl) {
     return TitleAlone(impl) && !VSceneEditor::Current()->EditingInProgress();
   };
@@ -1517,14 +1545,18 @@ TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
     return NameBoxShown(impl) && NodeText("players", "namebox") == "WWWWWW";
   };
   std::vector<PlayStep> steps;
-  const auto add = [&steps](std::vector<PlayStep> more) { steps.insert(steps.end(), more.begin(), more.end()); };
+  const auto add = [&steps](std::vector<PlayStep> more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+  };
   add(HeldKey(TitleAlone, 0x1B, 7));
   add({{HeldFor(QuitDialogShown, 800), kQuitDialogNo}});
   add(HeldKey(TitleAlone, 0x71, 7));  // F2
   add({{HeldFor(titleEdited, 500), Press(0x71)}});
   add(HeldKey(titleNotEdited, 'H', 7, 'h'));
   add(HeldKey(RoomAlone, 0x1B, 7));
-  add({{HeldFor(RoomUnderDialog, 800), kLeaveStay}, {RoomAlone, kRoomBack}, {TitleAlone, TitleButton(kPlayersButtonY)}});
+  add({{HeldFor(RoomUnderDialog, 800), kLeaveStay},
+       {RoomAlone, kRoomBack},
+       {TitleAlone, TitleButton(kPlayersButtonY)}});
   add(HeldKey(NameBoxShown, 'W', 5, 'W'));
   add({{boxSaysSixW, kPlayersBack}, {TitleAlone, TitleButton(kGardenButtonY)}});
   // The paths: shown in the garden, dimmed by the question and the pause
@@ -1544,11 +1576,11 @@ TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
   size_t reached = 0;
   const std::string printed = PlaySteps(steps, "held-keys", &reached);
   EXPECT_EQ(reached, steps.size()) << printed;
-  ExpectNotesInOrder(printed, {"quit dialog: no", "editor on: titlewindow", "editor off",
-                               "hog room shown", "quit dialog: no", "hog room closed: title",
-                               "garden shown", "paths shown", "quit dialog: no",
-                               "paused", "resumed", "paths hidden", "paths shown", "hog room shown",
-                               "quit dialog: yes"});
+  ExpectNotesInOrder(printed,
+                     {"quit dialog: no", "editor on: titlewindow", "editor off", "hog room shown",
+                      "quit dialog: no", "hog room closed: title", "garden shown", "paths shown",
+                      "quit dialog: no", "paused", "resumed", "paths hidden", "paths shown",
+                      "hog room shown", "quit dialog: yes"});
   EXPECT_EQ(CountOf(printed, "sample: editor on"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: editor off"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 2u) << printed;

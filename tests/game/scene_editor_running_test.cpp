@@ -203,12 +203,15 @@ void DragWhereTheTitlesNameWas(TPlatformImpl& impl) {
 }  // namespace
 
 TEST_F(RunningGameTest, TheEditorStopsBeforeEveryWayOfLeavingItsScreen) {
-  const auto title = [](TPlatformImpl& impl) { return TitleMenuShown(impl) && TopLayerNow() == "title"; };
+  const auto title = [](TPlatformImpl& impl) {
+    return TitleMenuShown(impl) && TopLayerNow() == "title";
+  };
   std::vector<Step> steps = {
       {title, KeyPress(kF2)},
       {EditsWindow("titlewindow", true), KeyPress(kKeyL)},
       {EditsWindow("titlewindow", false), ClickOn(400, 355)},  // Garden
-      {OnTopNoEditor("garden"), [](TPlatformImpl& impl) {
+      {OnTopNoEditor("garden"),
+       [](TPlatformImpl& impl) {
          PostKey(impl, kKeyL);
          DragWhereTheTitlesNameWas(impl);
        }},
@@ -235,7 +238,8 @@ TEST_F(RunningGameTest, TheEditorStopsBeforeEveryWayOfLeavingItsScreen) {
       {OnTopNoEditor("garden"), KeyPress(kF2)},
       {EditsWindow("gardenwindow", true), KeyPress(kKeyL)},
       {EditsWindow("gardenwindow", false), ClickOn(110, 30)},  // Back to the title
-      {OnTopNoEditor("title"), [](TPlatformImpl& impl) {
+      {OnTopNoEditor("title"),
+       [](TPlatformImpl& impl) {
          PostKey(impl, uint32_t{0x1B});
          PostKey(impl, uint32_t{0x0D});  // Yes
        }},

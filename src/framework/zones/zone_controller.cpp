@@ -245,7 +245,8 @@ void ZoneController::DrawDebug(const TColorF& tint, IZoneDebugCanvas& canvas) {
   if (opened) canvas.End2d();
 }
 
-void ZoneController::DrawDebugZones(const TColorF& tint, IZoneDebugCanvas& canvas, const VDrawSpec& state) {
+void ZoneController::DrawDebugZones(const TColorF& tint, IZoneDebugCanvas& canvas,
+                                    const VDrawSpec& state) {
   VDrawSpec moved;
   moved.BuildMatrix(mDebugOffset, TVec2{1.0f, 1.0f}, 0.0f);
   const VDrawSpec combined = moved.Combine(state);

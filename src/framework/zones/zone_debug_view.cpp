@@ -12,7 +12,8 @@ bool ZoneDebugView::HandleEvent(const VSceneEvent& event, VDrawSpec& parentState
   if (!mController) return false;
   if (!event.Is(SceneEventType::kPostRenderAll) || event.renderer == nullptr) return true;
   VSceneZoneCanvas canvas(*event.renderer);
-  if (canvas.IsIn2d()) mController->DrawDebugZones(TColorF{1.0f, 1.0f, 1.0f, 1.0f}, canvas, parentState);
+  if (canvas.IsIn2d())
+    mController->DrawDebugZones(TColorF{1.0f, 1.0f, 1.0f, 1.0f}, canvas, parentState);
   return true;
 }
 

@@ -21,8 +21,8 @@ class ZoneDebugView : public VSceneListener, public std::enable_shared_from_this
   std::shared_ptr<VSceneListener> SharedFromThis() override { return weak_from_this().lock(); }
   // Draws at the end of the window's drawing (inside its 2-D block; a 3-D
   // window shows nothing of it). Never marks an event handled.
-  bool HandleEvent(const VSceneEvent& event, VDrawSpec& parentState, const std::shared_ptr<VSceneNode>& node,
-                   bool& handled) override;
+  bool HandleEvent(const VSceneEvent& event, VDrawSpec& parentState,
+                   const std::shared_ptr<VSceneNode>& node, bool& handled) override;
   // The controller is going: the view draws nothing more and leaves its
   // window at the window's next event.
   void Forget();

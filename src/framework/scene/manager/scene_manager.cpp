@@ -124,10 +124,18 @@ bool VSceneManager::HoldsBackClick(const TPlatformEvent& event) {
     released = static_cast<uint32_t>(MouseButton::kLeftButton);
   } else if (event.type == PlatformEventType::kOtherButton) {
     switch (static_cast<OtherButton>(event.code)) {
-      case OtherButton::kRightDown: pressed = static_cast<uint32_t>(MouseButton::kRightButton); break;
-      case OtherButton::kMiddleDown: pressed = static_cast<uint32_t>(MouseButton::kMiddleButton); break;
-      case OtherButton::kRightUp: released = static_cast<uint32_t>(MouseButton::kRightButton); break;
-      case OtherButton::kMiddleUp: released = static_cast<uint32_t>(MouseButton::kMiddleButton); break;
+      case OtherButton::kRightDown:
+        pressed = static_cast<uint32_t>(MouseButton::kRightButton);
+        break;
+      case OtherButton::kMiddleDown:
+        pressed = static_cast<uint32_t>(MouseButton::kMiddleButton);
+        break;
+      case OtherButton::kRightUp:
+        released = static_cast<uint32_t>(MouseButton::kRightButton);
+        break;
+      case OtherButton::kMiddleUp:
+        released = static_cast<uint32_t>(MouseButton::kMiddleButton);
+        break;
       default: break;
     }
   }

@@ -216,7 +216,8 @@ bool VSceneManager::RunScriptWatched(const TString& path, std::function<void()> 
   return true;
 }
 
-bool VSceneManager::InjectLayerCommand(const std::shared_ptr<VLuaFunction>& function, const NodePtr& layer) {
+bool VSceneManager::InjectLayerCommand(const std::shared_ptr<VLuaFunction>& function,
+                                       const NodePtr& layer) {
   if (!layer) return InjectFunction(function);
   if (!mMainScript || !mMainScript->IsValid() || !function) return false;
   lua_State* L = mMainScript->GetState();
@@ -234,12 +235,13 @@ bool VSceneManager::InjectLayerCommand(const std::shared_ptr<VLuaFunction>& func
     return false;
   }
   const std::weak_ptr<VSceneNode> weakLayer = layer;
-  PushBoundClosure(L, "onTop", 0, [lifetime = std::weak_ptr<VSceneManager*>(mLifetime), weakLayer](lua_State* S) {
-    const std::shared_ptr<VSceneManager*> alive = lifetime.lock();
-    const NodePtr layerNow = weakLayer.lock();
-    lua_pushboolean(S, alive && layerNow && (*alive)->GetTopModal() == layerNow);
-    return 1;
-  });
+  PushBoundClosure(L, "onTop", 0,
+                   [lifetime = std::weak_ptr<VSceneManager*>(mLifetime), weakLayer](lua_State* S) {
+                     const std::shared_ptr<VSceneManager*> alive = lifetime.lock();
+                     const NodePtr layerNow = weakLayer.lock();
+                     lua_pushboolean(S, alive && layerNow && (*alive)->GetTopModal() == layerNow);
+                     return 1;
+                   });
   if (lua_pcall(L, 2, 1, 0) != 0) {
     lua_settop(L, top);
     return false;

@@ -149,8 +149,10 @@ TEST_F(RendererStates, DeviceViewportsAreClampedAndRefusedOnesKeepTheScreen) {
 // screen rectangle a caller sets and the device refuses is still logged.
 TEST_F(RendererStates, AClipThatLeavesNothingDrawsNothingAndSaysNothing) {
   OpenRenderer(64, 64);
-  TColoredVertex fan[4] = {{42, 42, 0.1f, 0.5f, 0xFFFF0000u, 0, 0, 0}, {50, 42, 0.1f, 0.5f, 0xFFFF0000u, 0, 0, 0},
-                           {50, 50, 0.1f, 0.5f, 0xFFFF0000u, 0, 0, 0}, {42, 50, 0.1f, 0.5f, 0xFFFF0000u, 0, 0, 0}};
+  TColoredVertex fan[4] = {{42, 42, 0.1f, 0.5f, 0xFFFF0000u, 0, 0, 0},
+                           {50, 42, 0.1f, 0.5f, 0xFFFF0000u, 0, 0, 0},
+                           {50, 50, 0.1f, 0.5f, 0xFFFF0000u, 0, 0, 0},
+                           {42, 50, 0.1f, 0.5f, 0xFFFF0000u, 0, 0, 0}};
   const float quarterPi = 0.78539816f;
   ASSERT_TRUE(renderer->BeginDraw(false));
   renderer->Display().Context().GetBackBuffer()->ColorFill(nullptr, 0);
@@ -180,7 +182,8 @@ TEST_F(RendererStates, AClipThatLeavesNothingDrawsNothingAndSaysNothing) {
 
   renderer->SetDeviceViewport(TRect(5, 5, 5, 5));
   EXPECT_TRUE(Logged("Bad viewport: 5, 5, 5, 5")) << ReadLog();
-  EXPECT_NE(ReadLog().find("DX Error:  (0x80070057), File dxviewports"), std::string::npos) << ReadLog();
+  EXPECT_NE(ReadLog().find("DX Error:  (0x80070057), File dxviewports"), std::string::npos)
+      << ReadLog();
 }
 
 TEST_F(RendererStates, FillsAreCutToTheScreenRectangle) {
