@@ -161,9 +161,6 @@ class TPlatformData {
   // fault: nothing is applied or logged, and drawing draws nothing until
   // a viewport with room is applied (true all the same).
   bool SetViewportRect();
-  // The renderer's viewport leaves nothing of the screen rectangle: draws
-  // draw nothing.
-  bool IsClippedAway() const { return mClippedAway; }
   // Sets the screen rectangle; a rectangle the device refuses is logged and
   // the previous one kept.
   void SetViewportChecked(int32_t left, int32_t top, int32_t right, int32_t bottom);
