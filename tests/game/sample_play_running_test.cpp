@@ -3,7 +3,9 @@
 // and when other modifiers are held; every screen has its way back to the
 // title; the options keep the music and effects levels and the hint choice,
 // which the room follows; a press where a found object was, without a move,
-// is a miss; and the end of a level says well done.
+// is a miss; the end of a level says well done; one gesture changes one
+// screen (a title button and a key in one instant, a double click); a held
+// key acts on its press; and the garden's paths go with the garden.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>

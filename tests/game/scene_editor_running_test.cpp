@@ -1,7 +1,8 @@
 // The scene editor in the running sample game, on the memory backends: in
 // the garden, F2 starts editing, the lantern's handle is dragged to the
 // right, the lantern is drawn there, the log says so; with the lock off (L)
-// a click reaches the lantern again, and F2 stops.
+// a click reaches the lantern again, and F2 stops. The editor stops before
+// the game leaves the screen it edits, whichever way it leaves.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
