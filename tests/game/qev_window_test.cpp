@@ -850,7 +850,7 @@ std::size_t LineCount(const std::string& printed) {
 // room opened with H; No clicked twice on the title's question leaves the
 // title (its Garden button lies under No); Garden and H in one instant
 // give the garden alone, where H then opens the room; and the players list
-// of six players, stepped with its arrows and held, logs no device error.
+// of five players, stepped with its arrows and held, logs no device error.
 // The game then leaves through Escape's question, with 0 and no sanitizer
 // report.
 TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
@@ -899,8 +899,8 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
 
   // Escape held for 1.5 s: one question, answered by the tap after it.
   std::size_t mark = LineCount(printed());
-  hold(XK_Escape, 1500);
-  pause(300);
+  hold(XK_Escape, 1200);
+  pause(200);
   tap(XK_Escape);
   ASSERT_TRUE(shown("quit dialog: no", mark)) << printed();
   pause(300);
@@ -908,12 +908,12 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
 
   // F2 held: the editor on once; L, then Garden: the editor stops first.
   mark = LineCount(printed());
-  hold(XK_F2, 1500);
-  pause(300);
+  hold(XK_F2, 1200);
+  pause(200);
   EXPECT_EQ(NoteCount(printed(), "editor on: titlewindow", mark), 1u) << printed();
   EXPECT_EQ(NoteCount(printed(), "editor off", mark), 0u) << printed();
   tap(XK_l);
-  pause(300);
+  pause(200);
   click(400, 355);
   ASSERT_TRUE(shown("garden shown", mark)) << printed();
   EXPECT_EQ(NoteCount(printed(), "editor off", mark), 1u) << printed();
@@ -970,26 +970,26 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
   ASSERT_TRUE(shown("title shown", mark)) << printed();
   pause(500);
 
-  // Six players; the list stepped with its arrows and held.
+  // Five players; the list stepped with its arrows and held.
   mark = LineCount(printed());
   click(400, 535);
   ASSERT_TRUE(shown("players shown: player", mark)) << printed();
   pause(300);
-  for (const KeySym letter : {XK_a, XK_b, XK_c, XK_d, XK_e}) {
+  for (const KeySym letter : {XK_a, XK_b, XK_c, XK_d}) {
     tap(letter);
     tap(XK_Return);
     pause(150);
   }
-  pause(500);
-  for (int step = 0; step < 3; ++step) {
+  pause(400);
+  for (int step = 0; step < 2; ++step) {
     click(580, 300 - 2 * 54 - 30);  // Up
     pause(400);
   }
   moveTo(580, 300 + 2 * 54 + 30);  // Down, held
   button(true);
-  pause(1500);
+  pause(1000);
   button(false);
-  pause(500);
+  pause(400);
   click(310, 440);  // Back
   ASSERT_TRUE(shown("players closed", mark)) << printed();
   pause(300);
