@@ -73,6 +73,25 @@ class PlayerListTest : public RunningGameTest {
   static std::function<void(TPlatformImpl&)> ClickAt(int32_t x, int32_t y) {
     return [x, y](TPlatformImpl& impl) { PostClick(impl, x, y); };
   }
+  // The left button pressed at a point and held, then let go there.
+  static std::function<void(TPlatformImpl&)> Hold(int32_t x, int32_t y) {
+    return [x, y](TPlatformImpl& impl) {
+      const auto at = host::window::PackPoint(x, y);
+      impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kMouseMove, 0, at});
+      impl.Windows().PostInput(
+          {impl.MainWindow(), host::window::MessageId::kLeftButtonDown, 1, at});
+    };
+  }
+  static std::function<void(TPlatformImpl&)> Release(int32_t x, int32_t y) {
+    return [x, y](TPlatformImpl& impl) {
+      impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kLeftButtonUp, 0,
+                                host::window::PackPoint(x, y)});
+    };
+  }
+  // Holds once `ms` of frames have passed since it was first asked.
+  static std::function<bool(TPlatformImpl&)> Waited(uint32_t ms) {
+    return HeldFor([](TPlatformImpl&) { return true; }, ms);
+  }
 };
 
 TEST_F(PlayerListTest, ARowClickedMakesThatPlayerCurrent) {
@@ -135,7 +154,10 @@ TEST_F(PlayerListTest, TheArrowsReachEveryPlayerOfALongList) {
                                     {scrolledDown, ClickAt(kPlayerRowX, kPlayerDownY)},
                                     {scrolledDown, ClickAt(kPlayerRowX, kPlayerDownY)},
                                     {scrolledDown, ClickAt(kPlayerRowX, PlayerRowY(3))},
-                                    {lit(3), ClickAt(310, 440)},            // Back
+                                    // Up held: the list steps on by itself.
+                                    {lit(3), Hold(kPlayerRowX, kPlayerUpY)},
+                                    {Waited(1500), Release(kPlayerRowX, kPlayerUpY)},
+                                    {PlayerRowsAtRest, ClickAt(310, 440)},  // Back
                                     {TitleMenuShown, ClickAt(400, 475)}});  // Quit
   size_t last = 0;
   for (const char* note : {"sample: player ABCDEF\n", "sample: player player\n",
@@ -144,6 +166,9 @@ TEST_F(PlayerListTest, TheArrowsReachEveryPlayerOfALongList) {
     ASSERT_NE(at, std::string::npos) << note << " missing or out of order in:\n" << printed;
     last = at + 1;
   }
+  // A row slid out of the list's window leaves nothing to draw, which is
+  // no device error: stepping and holding the arrows log none.
+  EXPECT_EQ(CountOf(Log(), "DX Error"), 0u) << Log();
 }
 
 // A game without the players panel shows the title menu's "Players" button

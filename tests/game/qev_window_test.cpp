@@ -827,4 +827,185 @@ TEST_F(QevWindowTest, ALayerOpenedAtOnceSeesItsWalkerAndItsHeldPieceMoveFromTheF
       << Read(mRoot / "stderr.txt");
 }
 
+// Occurrences of a whole line "sample: <note>" in the game's output after
+// `from` (a count of lines).
+std::size_t NoteCount(const std::string& printed, const std::string& note, std::size_t from = 0) {
+  std::istringstream lines(printed);
+  std::size_t count = 0, index = 0;
+  for (std::string line; std::getline(lines, line); ++index)
+    if (index >= from && line == "sample: " + note) ++count;
+  return count;
+}
+std::size_t LineCount(const std::string& printed) {
+  std::size_t count = 0;
+  for (const char c : printed) count += c == '\n' ? 1 : 0;
+  return count;
+}
+
+// A picky player's gestures under X with real input (XTest), each of which
+// changes one screen and logs nothing wrong: Escape held down (the server's
+// own key repeats) asks once and the question stays for the tap that
+// answers it; F2 held starts the editor once, which stops when the title's
+// Garden is clicked with its lock off; the garden's paths (D) go under the
+// room opened with H; No clicked twice on the title's question leaves the
+// title (its Garden button lies under No); Garden and H in one instant
+// give the garden alone, where H then opens the room; and the players list
+// of five players, stepped with its arrows and held, logs no device error.
+// The game then leaves through Escape's question, with 0 and no sanitizer
+// report.
+TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
+  if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
+  Display* x = mX.get();
+  const pid_t pid = Start(mServer->Display(), "stderr.txt", "stdout.txt", "", "splashtime=0");
+  ASSERT_GT(pid, 0);
+  GameEnder end{pid};
+  const Window window = TitleWindowOf(pid);
+  ASSERT_NE(window, 0u) << Read(mRoot / "stderr.txt");
+  const ScreenRect place = PlaceOf(x, window);
+  const auto printed = [&] { return Read(mRoot / "stdout.txt"); };
+  const auto shown = [&](const std::string& note, std::size_t from) {
+    return Within(std::chrono::seconds(20), [&] { return NoteCount(printed(), note, from) > 0; });
+  };
+  const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  const auto moveTo = [&](int gameX, int gameY) {
+    XTestFakeMotionEvent(x, -1, place.left + gameX, place.top + gameY, CurrentTime);
+    XSync(x, False);
+  };
+  const auto button = [&](bool down) {
+    XTestFakeButtonEvent(x, 1, down ? True : False, CurrentTime);
+    XSync(x, False);
+  };
+  const auto click = [&](int gameX, int gameY) {
+    moveTo(gameX, gameY);
+    button(true);
+    button(false);
+  };
+  const auto key = [&](KeySym sym, bool down) {
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, sym), down ? True : False, CurrentTime);
+    XSync(x, False);
+  };
+  const auto tap = [&](KeySym sym) {
+    key(sym, true);
+    key(sym, false);
+  };
+  const auto hold = [&](KeySym sym, int ms) {
+    key(sym, true);
+    pause(ms);
+    key(sym, false);
+  };
+  // The keys go where the pointer is: over the game.
+  moveTo(790, 590);
+
+  // Escape held for 1.5 s: one question, answered by the tap after it.
+  std::size_t mark = LineCount(printed());
+  hold(XK_Escape, 1200);
+  pause(200);
+  tap(XK_Escape);
+  ASSERT_TRUE(shown("quit dialog: no", mark)) << printed();
+  pause(300);
+  EXPECT_EQ(NoteCount(printed(), "quit dialog: no", mark), 1u) << printed();
+
+  // F2 held: the editor on once; L, then Garden: the editor stops first.
+  mark = LineCount(printed());
+  hold(XK_F2, 1200);
+  pause(200);
+  EXPECT_EQ(NoteCount(printed(), "editor on: titlewindow", mark), 1u) << printed();
+  EXPECT_EQ(NoteCount(printed(), "editor off", mark), 0u) << printed();
+  tap(XK_l);
+  pause(200);
+  click(400, 355);
+  ASSERT_TRUE(shown("garden shown", mark)) << printed();
+  EXPECT_EQ(NoteCount(printed(), "editor off", mark), 1u) << printed();
+
+  // The paths, then the room over the garden: no path drawn over it.
+  moveTo(790, 590);
+  mark = LineCount(printed());
+  tap(XK_d);
+  ASSERT_TRUE(shown("paths shown", mark)) << printed();
+  tap(XK_h);
+  ASSERT_TRUE(shown("hog room shown, hints often", mark)) << printed();
+  pause(500);
+  int whiteSquares = 0;
+  for (const auto& [pathX, pathY] :
+       {std::pair{480, 520}, std::pair{280, 500}, std::pair{620, 410}}) {
+    XImage* image = XGetImage(x, DefaultRootWindow(x), place.left + pathX - 2,
+                              place.top + pathY - 2, 4, 4, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    bool white = true;
+    for (int py = 0; py < 4; ++py)
+      for (int px = 0; px < 4; ++px)
+        white = white && (XGetPixel(image, px, py) & 0xFFFFFF) == 0xFFFFFF;
+    XDestroyImage(image);
+    whiteSquares += white ? 1 : 0;
+  }
+  EXPECT_EQ(whiteSquares, 0) << "the garden's paths are drawn over the room";
+  click(105, 20);  // the room's "Back to the title"
+  ASSERT_TRUE(shown("title shown", mark)) << printed();
+  pause(500);
+
+  // No clicked twice on the title's question.
+  moveTo(790, 590);
+  tap(XK_Escape);
+  pause(800);
+  mark = LineCount(printed());
+  click(470, 348);
+  pause(100);
+  click(470, 348);
+  ASSERT_TRUE(shown("quit dialog: no", mark)) << printed();
+  pause(1000);
+  EXPECT_EQ(NoteCount(printed(), "title closed: play", mark), 0u) << printed();
+
+  // Garden and H in one instant: the garden alone; H there opens the room.
+  mark = LineCount(printed());
+  click(400, 355);
+  tap(XK_h);
+  ASSERT_TRUE(shown("garden shown", mark)) << printed();
+  pause(800);
+  EXPECT_EQ(NoteCount(printed(), "hog room shown, hints often", mark), 0u) << printed();
+  tap(XK_h);
+  ASSERT_TRUE(shown("hog room shown, hints often", mark)) << printed();
+  pause(500);
+  click(105, 20);
+  ASSERT_TRUE(shown("title shown", mark)) << printed();
+  pause(500);
+
+  // Five players; the list stepped with its arrows and held.
+  mark = LineCount(printed());
+  click(400, 535);
+  ASSERT_TRUE(shown("players shown: player", mark)) << printed();
+  pause(300);
+  for (const KeySym letter : {XK_a, XK_b, XK_c, XK_d}) {
+    tap(letter);
+    tap(XK_Return);
+    pause(150);
+  }
+  pause(400);
+  for (int step = 0; step < 2; ++step) {
+    click(580, 300 - 2 * 54 - 30);  // Up
+    pause(400);
+  }
+  moveTo(580, 300 + 2 * 54 + 30);  // Down, held
+  button(true);
+  pause(1000);
+  button(false);
+  pause(400);
+  click(310, 440);  // Back
+  ASSERT_TRUE(shown("players closed", mark)) << printed();
+  pause(300);
+
+  moveTo(790, 590);
+  tap(XK_Escape);
+  pause(800);
+  tap(XK_Return);  // Yes
+  end.pid = -1;
+  EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 0) << Read(mRoot / "stderr.txt");
+  const std::string log = Read(mRoot / "user" / "logfile.txt");
+  EXPECT_EQ(log.find("DX Error"), std::string::npos) << log;
+  EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+  const std::string errors = Read(mRoot / "stderr.txt");
+  EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+}
+
 }  // namespace

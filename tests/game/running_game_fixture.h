@@ -396,13 +396,15 @@ class RunningGameTest : public GameFoldersTest {
 
   std::string Log() const { return mData.Read("user/logfile.txt"); }
 
-  // One step of a played game: `act` runs once `ready` has held for 300 ms
-  // of frames; `ready` is asked every frame until then. A step waits for
-  // it `patience` ms at most.
+  // One step of a played game: `act` runs once `ready` has held for
+  // `settle` ms of frames (300 by default; 0 acts on the first frame it
+  // holds, as a player's second click of a double click comes); `ready` is
+  // asked every frame until then. A step waits for it `patience` ms at most.
   struct Step {
     std::function<bool(TPlatformImpl&)> ready;
     std::function<void(TPlatformImpl&)> act;
     uint32_t patience = 20000;
+    uint32_t settle = 300;
   };
   // Plays the sample through `steps`; a step that waits in vain ends the
   // game (as the window's close button does). The frame each step acts on is written to
@@ -431,7 +433,7 @@ class RunningGameTest : public GameFoldersTest {
                   return true;
                 }
                 if (readySince == 0) readySince = platform.GetTime();
-                if (platform.GetTime() < readySince + 300) return true;
+                if (platform.GetTime() < readySince + steps[done].settle) return true;
                 SaveTestFrame(impl, label + "-" + std::to_string(done) + ".png");
                 steps[done].act(impl);
                 ++done;

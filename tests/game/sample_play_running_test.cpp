@@ -3,7 +3,9 @@
 // and when other modifiers are held; every screen has its way back to the
 // title; the options keep the music and effects levels and the hint choice,
 // which the room follows; a press where a found object was, without a move,
-// is a miss; and the end of a level says well done.
+// is a miss; the end of a level says well done; one gesture changes one
+// screen (a title button and a key in one instant, a double click); a held
+// key acts on its press; and the garden's paths go with the garden.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -1313,5 +1315,278 @@ TEST_F(SamplePlayTest, AKeyPressedWithTheResumeClickReachesTheScreenUnderThePaus
   ExpectNotesInOrder(printed, {"paused", "key 72", "resumed", "hog room shown", "quit dialog: title",
                                "hog room closed: title", "paused", "key 77", "resumed", "match3 shown",
                                "match3 closed", "quit dialog: yes"});
+  ExpectNoScriptError(Log());
+}
+
+// One gesture changes one screen. A title button clicked and H or M pressed
+// in the same instant, the click first or the key: the screen of the one
+// whose command runs first opens and the other does nothing (a screen's
+// commands and keys act only while it is on top), and the way it did not
+// take stays free (H in the garden, the room's and the board's ways from the
+// title). The rest of a double or triple click whose first click changed
+// the screen does not reach the screen that shows next: No on the title's
+// question clicked twice leaves the title (its Garden button lies under
+// No), Resume clicked three times over the title leaves the title (its
+// Garden button lies under Resume), and "Back to the title" clicked twice in
+// the room goes back once and counts no miss.
+namespace {
+
+// The sample's screens that are open (in a fixed order, not the stack's),
+// then "top" and the layer on top: "title hog_room top hog_room".
+std::string OpenScreens() {
+  return AskTheGame(
+      "local s = '' for _, n in ipairs({'title', 'garden', 'hog_room', 'match3', 'options', "
+      "'players', 'question', 'pause'}) do if scene.FindModalByName(n) then s = s .. n .. ' ' end "
+      "end return s .. 'top ' .. sample.TopLayer()");
+}
+std::function<bool(TPlatformImpl&)> Showing(std::function<bool(TPlatformImpl&)> frame,
+                                            std::string screens) {
+  return [frame = std::move(frame), screens](TPlatformImpl& impl) {
+    return frame(impl) && OpenScreens() == screens;
+  };
+}
+std::function<bool(TPlatformImpl&)> OpenNow(std::string screens) {
+  return [screens](TPlatformImpl&) { return OpenScreens() == screens; };
+}
+
+// A click and a key press in the same instant: the click first, or the key.
+std::function<void(TPlatformImpl&)> ClickThenKey(int32_t x, int32_t y, std::uintptr_t key,
+                                                 char typed) {
+  return [=](TPlatformImpl& impl) {
+    PostClick(impl, x, y);
+    PostKey(impl, key, typed);
+  };
+}
+std::function<void(TPlatformImpl&)> KeyThenClick(std::uintptr_t key, char typed, int32_t x,
+                                                 int32_t y) {
+  return [=](TPlatformImpl& impl) {
+    PostKey(impl, key, typed);
+    PostClick(impl, x, y);
+  };
+}
+// Steps that act once their screen has held for 100 ms of frames (which
+// the checks of these steps need), not 300.
+void Quickly(std::vector<PlayStep>& steps) {
+  for (PlayStep& step : steps) step.settle = std::min<uint32_t>(step.settle, 100);
+}
+
+// Two clicks on one point in the same instant.
+std::function<void(TPlatformImpl&)> DoubleClickAt(int32_t x, int32_t y) {
+  return [=](TPlatformImpl& impl) {
+    PostClick(impl, x, y);
+    PostClick(impl, x, y);
+  };
+}
+
+}  // namespace
+
+TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
+  const std::string titleOnly = "title top title";
+  const std::string roomOverTitle = "title hog_room top hog_room";
+  std::vector<PlayStep> steps = {
+      // No clicked twice: the second click comes once the title is back.
+      {TitleAlone, Press(0x1B)},
+      {QuitDialogShown, kQuitDialogNo},
+      {OpenNow(titleOnly), kQuitDialogNo, 20000, 0},
+      // Resume clicked three times over the title.
+      {HeldFor(Showing(TitleAlone, titleOnly), 600), LoseFocus},
+      {PauseShown, kResume},
+      {OpenNow(titleOnly), kResume, 20000, 0},
+      {OpenNow(titleOnly), kResume, 20000, 0},
+      // "Back to the title" twice in the same instant: back once, no miss.
+      {HeldFor(Showing(TitleAlone, titleOnly), 600), Press('H', 'h')},
+      {RoomAlone, DoubleClickAt(105, 20)},
+      // Garden, then H: the garden alone; H opens the room there.
+      {TitleAlone, ClickThenKey(kTitleX, kGardenButtonY, 'H', 'h')},
+      {Showing(GardenAlone, "garden top garden"), Press('H', 'h')},
+      {RoomAlone, kRoomBack},
+      // H, then Garden: the room over the title alone.
+      {TitleAlone, KeyThenClick('H', 'h', kTitleX, kGardenButtonY)},
+      {Showing(RoomAlone, roomOverTitle), kRoomBack},
+      // H, then Players: the room alone, whose Escape asks the room's question.
+      {TitleAlone, KeyThenClick('H', 'h', kTitleX, kPlayersButtonY)},
+      {Showing(RoomAlone, roomOverTitle), Press(0x1B)},
+      {RoomUnderDialog, kLeaveStay},
+      {RoomAlone, kRoomBack},
+      // Players, then H: the players panel alone.
+      {TitleAlone, ClickThenKey(kTitleX, kPlayersButtonY, 'H', 'h')},
+      {Showing(NameBoxShown, "title players top players"), kPlayersBack},
+      // The room's button, then M: the room alone; M opens the board later.
+      {TitleAlone, ClickThenKey(kTitleX, kRoomButtonY, 'M', 'm')},
+      {Showing(RoomAlone, roomOverTitle), kRoomBack},
+      {TitleAlone, Press('M', 'm')},
+      {BoardAlone, kBoardBack},
+      // M, then the room's button: the board alone; H opens the room later.
+      {TitleAlone, KeyThenClick('M', 'm', kTitleX, kRoomButtonY)},
+      {Showing(BoardAlone, "title match3 top match3"), kBoardBack},
+      {TitleAlone, Press('H', 'h')},
+      {RoomAlone, kRoomBack},
+      // Options, then M: the options alone.
+      {TitleAlone, ClickThenKey(kTitleX, kOptionsButtonY, 'M', 'm')},
+      {Showing(OptionsShown, "title options top options"), kOptionsBack},
+      {TitleAlone, Press(0x1B)},
+      {QuitDialogShown, ClickAt(330, 348)},  // Yes
+  };
+  Quickly(steps);
+  size_t reached = 0;
+  const std::string printed = PlaySteps(steps, "one-gesture", &reached);
+  EXPECT_EQ(reached, steps.size()) << printed;
+  ExpectNotesInOrder(printed, {"quit dialog: no",
+                               "paused",
+                               "resumed",
+                               "hog room shown",
+                               "back to the title",
+                               "hog room closed: title",
+                               "title closed: play",
+                               "garden shown",
+                               "hog room shown",
+                               "hog room closed: title",
+                               "garden closed",
+                               "title shown",
+                               "hog room shown",
+                               "hog room closed: title",
+                               "hog room shown",
+                               "quit dialog: no",
+                               "hog room closed: title",
+                               "menu players",
+                               "players closed",
+                               "hog room shown",
+                               "hog room closed: title",
+                               "match3 shown",
+                               "match3 closed",
+                               "match3 shown",
+                               "match3 closed",
+                               "hog room shown",
+                               "hog room closed: title",
+                               "menu options",
+                               "options closed",
+                               "quit dialog: yes"});
+  EXPECT_EQ(CountOf(printed, "sample: title closed: play\n"), 1u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: menu players\n"), 1u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: menu options\n"), 1u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 6u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 6u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 8u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: match3 shown\n"), 2u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: quit dialog: no\n"), 2u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog miss"), 0u) << printed;
+  ExpectNoScriptError(Log());
+}
+
+// A key held down opens or closes a screen once, on its press, not on the
+// desktop's repeats: Escape held over the title and over the room opens
+// the question and leaves it open, F2 held starts the editor and leaves it
+// on, H held opens the room once, D held in the garden switches the paths
+// once; a letter held in the players' name box types as often as it
+// repeats. The garden's paths belong to the garden: the room over it hides
+// them, the pause screen and Escape's question dim them as they dim the
+// garden, and they come back with it.
+namespace {
+
+// The steps of a key held down: its press, then `repeats` of the
+// desktop's repeats 40 ms apart (a key down again with its "was down" bit,
+// each with the character it types when `typed` is not 0), then its
+// release. `ready` holds before the press.
+std::vector<PlayStep> HeldKey(std::function<bool(TPlatformImpl&)> ready, std::uintptr_t code,
+                              int repeats, char typed = 0) {
+  const auto down = [code, typed](bool repeat) {
+    return [code, typed, repeat](TPlatformImpl& impl) {
+      host::window::KeyParam bits;
+      bits.previousDown = repeat ? 1 : 0;
+      impl.Windows().PostInput({impl.MainWindow(), MessageId::kKeyDown, code, bits.Pack()});
+      if (typed != 0)
+        for (const auto& message :
+             host::window::CharacterMessages(impl.MainWindow(), std::string(1, typed)))
+          impl.Windows().PostInput(message);
+    };
+  };
+  const auto later = [] { return HeldFor([](TPlatformImpl&) { return true; }, 40); };
+  std::vector<PlayStep> steps{{std::move(ready), down(false)}};
+  for (int i = 0; i < repeats; ++i) steps.push_back({later(), down(true), 20000, 0});
+  steps.push_back({later(),
+                   [code](TPlatformImpl& impl) {
+                     impl.Windows().PostInput({impl.MainWindow(), MessageId::kKeyUp, code, 0});
+                   },
+                   20000, 0});
+  return steps;
+}
+
+// How many of four helper points of the garden's paths (each drawn as a
+// white square) show white.
+int PathPointsDrawn(TPlatformImpl& impl) {
+  int drawn = 0;
+  for (const auto& [x, y] :
+       {std::pair{480, 520}, std::pair{280, 500}, std::pair{620, 410}, std::pair{680, 560}})
+    drawn +=
+        FramePixel(impl, static_cast<uint32_t>(x), static_cast<uint32_t>(y)) == 0xFFFFFF ? 1 : 0;
+  return drawn;
+}
+std::function<bool(TPlatformImpl&)> PathsDrawnOver(std::function<bool(TPlatformImpl&)> frame,
+                                                   int drawn) {
+  return [frame = std::move(frame), drawn](TPlatformImpl& impl) {
+    return frame(impl) && PathPointsDrawn(impl) == drawn;
+  };
+}
+
+bool Editing(const char* root) {
+  const VSceneEditor* editor = VSceneEditor::Current();
+  return editor != nullptr && editor->EditingInProgress() && editor->GetRootNode() &&
+         editor->GetRootNode()->GetName() == root;
+}
+
+}  // namespace
+
+TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
+  const auto titleEdited = [](TPlatformImpl& impl) {
+    return TitleAlone(impl) && Editing("titlewindow");
+  };
+  const auto titleNotEdited = [](TPlatformImpl& impl) {
+    return TitleAlone(impl) && !VSceneEditor::Current()->EditingInProgress();
+  };
+  const auto boxSaysSixW = [](TPlatformImpl& impl) {
+    return NameBoxShown(impl) && NodeText("players", "namebox") == "WWWWWW";
+  };
+  std::vector<PlayStep> steps;
+  const auto add = [&steps](std::vector<PlayStep> more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+  };
+  add(HeldKey(TitleAlone, 0x1B, 7));
+  add({{HeldFor(QuitDialogShown, 800), kQuitDialogNo}});
+  add(HeldKey(TitleAlone, 0x71, 7));  // F2
+  add({{HeldFor(titleEdited, 500), Press(0x71)}});
+  add(HeldKey(titleNotEdited, 'H', 7, 'h'));
+  add(HeldKey(RoomAlone, 0x1B, 7));
+  add({{HeldFor(RoomUnderDialog, 800), kLeaveStay},
+       {RoomAlone, kRoomBack},
+       {TitleAlone, TitleButton(kPlayersButtonY)}});
+  add(HeldKey(NameBoxShown, 'W', 5, 'W'));
+  add({{boxSaysSixW, kPlayersBack}, {TitleAlone, TitleButton(kGardenButtonY)}});
+  // The paths: shown in the garden, dimmed by the question and the pause
+  // screen, hidden by the room.
+  add(HeldKey(GardenAlone, 'D', 7, 'd'));
+  add({{HeldFor(PathsDrawnOver(GardenAlone, 4), 500), Press(0x1B)},
+       {PathsDrawnOver(LeaveDialogShown, 0), kLeaveStay},
+       {PathsDrawnOver(GardenAlone, 4), LoseFocus},
+       {PathsDrawnOver(PauseShown, 0), kResume},
+       {PathsDrawnOver(GardenAlone, 4), Press('D', 'd')},
+       {PathsDrawnOver(GardenAlone, 0), Press('D', 'd')},
+       {PathsDrawnOver(GardenAlone, 4), Press('H', 'h')},
+       {PathsDrawnOver(RoomAlone, 0), kRoomBack},
+       {TitleAlone, Press(0x1B)},
+       {QuitDialogShown, ClickAt(330, 348)}});  // Yes
+  Quickly(steps);
+  size_t reached = 0;
+  const std::string printed = PlaySteps(steps, "held-keys", &reached);
+  EXPECT_EQ(reached, steps.size()) << printed;
+  ExpectNotesInOrder(printed,
+                     {"quit dialog: no", "editor on: titlewindow", "editor off", "hog room shown",
+                      "quit dialog: no", "hog room closed: title", "garden shown", "paths shown",
+                      "quit dialog: no", "paused", "resumed", "paths hidden", "paths shown",
+                      "hog room shown", "quit dialog: yes"});
+  EXPECT_EQ(CountOf(printed, "sample: editor on"), 1u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: editor off"), 1u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 2u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: quit dialog: no"), 3u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: paths "), 3u) << printed;
   ExpectNoScriptError(Log());
 }

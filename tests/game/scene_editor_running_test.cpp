@@ -1,7 +1,8 @@
 // The scene editor in the running sample game, on the memory backends: in
 // the garden, F2 starts editing, the lantern's handle is dragged to the
 // right, the lantern is drawn there, the log says so; with the lock off (L)
-// a click reaches the lantern again, and F2 stops.
+// a click reaches the lantern again, and F2 stops. The editor stops before
+// the game leaves the screen it edits, whichever way it leaves.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -158,4 +159,99 @@ TEST_F(RunningGameTest, TheEditorDragsTheGardensLanternAndLogsTheMove) {
   // The lantern is drawn where it was dragged to, and no longer where it was.
   EXPECT_GE(Alike(lanternAfter, lanternBefore), 3);
   EXPECT_LE(Alike(placeAfter, lanternBefore), 2);
+}
+
+// The editor stops before the game leaves the screen it edits, whichever
+// way the game leaves it: the title's Garden button and its Options (the
+// edit lock off, so the game takes the clicks), H and M from the title and
+// the garden, "Back to the title" from the garden, the room and the board,
+// and the options' Back. Nothing of a screen that closed is edited: the
+// title's name dragged where its handle was, once the garden shows, moves
+// nothing, and Ctrl+D deletes nothing.
+namespace {
+
+std::string TopLayerNow() { return AskTheGame("return sample.TopLayer()"); }
+std::function<bool(TPlatformImpl&)> OnTopNoEditor(std::string layer) {
+  return [layer](TPlatformImpl&) {
+    return TopLayerNow() == layer && !VSceneEditor::Current()->EditingInProgress();
+  };
+}
+// The editor edits the window of that name, with the edit lock as given.
+std::function<bool(TPlatformImpl&)> EditsWindow(std::string window, bool locked) {
+  return [window, locked](TPlatformImpl&) {
+    const VSceneEditor* editor = VSceneEditor::Current();
+    return editor->EditingInProgress() && editor->GetRootNode() &&
+           editor->GetRootNode()->GetName() == window && editor->InEditLock() == locked;
+  };
+}
+std::function<void(TPlatformImpl&)> KeyPress(uint32_t key) {
+  return [key](TPlatformImpl& impl) { PostKey(impl, key); };
+}
+std::function<void(TPlatformImpl&)> ClickOn(int32_t x, int32_t y) {
+  return [x, y](TPlatformImpl& impl) { PostClick(impl, x, y); };
+}
+// A drag from the title's name, where its handle stood, then Ctrl+D.
+void DragWhereTheTitlesNameWas(TPlatformImpl& impl) {
+  Post(impl, host::window::MessageId::kMouseMove, 0, 400, 80);
+  Post(impl, host::window::MessageId::kLeftButtonDown, 1, 400, 80);
+  Post(impl, host::window::MessageId::kMouseMove, 1, 430, 110);
+  Post(impl, host::window::MessageId::kLeftButtonUp, 0, 430, 110);
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 0x11, 0});
+  PostKey(impl, uint32_t{'D'});
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, 0x11, 0});
+}
+
+}  // namespace
+
+TEST_F(RunningGameTest, TheEditorStopsBeforeEveryWayOfLeavingItsScreen) {
+  const auto title = [](TPlatformImpl& impl) {
+    return TitleMenuShown(impl) && TopLayerNow() == "title";
+  };
+  std::vector<Step> steps = {
+      {title, KeyPress(kF2)},
+      {EditsWindow("titlewindow", true), KeyPress(kKeyL)},
+      {EditsWindow("titlewindow", false), ClickOn(400, 355)},  // Garden
+      {OnTopNoEditor("garden"),
+       [](TPlatformImpl& impl) {
+         PostKey(impl, kKeyL);
+         DragWhereTheTitlesNameWas(impl);
+       }},
+      {OnTopNoEditor("garden"), KeyPress(kF2)},
+      {EditsWindow("gardenwindow", true), KeyPress('H')},
+      {OnTopNoEditor("hog_room"), KeyPress(kF2)},
+      {EditsWindow("hogwindow", true), KeyPress(kKeyL)},
+      {EditsWindow("hogwindow", false), ClickOn(105, 20)},  // Back to the title
+      {OnTopNoEditor("title"), KeyPress(kF2)},
+      {EditsWindow("titlewindow", true), KeyPress('M')},
+      {OnTopNoEditor("match3"), KeyPress(kF2)},
+      {EditsWindow("match3window", true), KeyPress(kKeyL)},
+      {EditsWindow("match3window", false), ClickOn(110, 28)},  // Back to the title
+      {OnTopNoEditor("title"), KeyPress(kF2)},
+      {EditsWindow("titlewindow", true), KeyPress('H')},
+      {OnTopNoEditor("hog_room"), ClickOn(105, 20)},  // Back to the title
+      {OnTopNoEditor("title"), KeyPress(kF2)},
+      {EditsWindow("titlewindow", true), KeyPress(kKeyL)},
+      {EditsWindow("titlewindow", false), ClickOn(400, 415)},  // Options
+      {OnTopNoEditor("options"), KeyPress(kF2)},
+      {EditsWindow("optionswindow", true), KeyPress(kKeyL)},
+      {EditsWindow("optionswindow", false), ClickOn(400, 500)},  // Back
+      {OnTopNoEditor("title"), ClickOn(400, 355)},               // Garden
+      {OnTopNoEditor("garden"), KeyPress(kF2)},
+      {EditsWindow("gardenwindow", true), KeyPress(kKeyL)},
+      {EditsWindow("gardenwindow", false), ClickOn(110, 30)},  // Back to the title
+      {OnTopNoEditor("title"),
+       [](TPlatformImpl& impl) {
+         PostKey(impl, uint32_t{0x1B});
+         PostKey(impl, uint32_t{0x0D});  // Yes
+       }},
+  };
+  // Each step acts once its screen has held for 100 ms of frames.
+  for (Step& step : steps) step.settle = 100;
+  size_t reached = 0;
+  const std::string printed = PlaySteps(steps, "editor-leaves", &reached);
+  EXPECT_EQ(reached, steps.size()) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: editor on: "), 9u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: editor off\n"), 9u) << printed;
+  EXPECT_EQ(printed.find("sample: editor log: Moved"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("sample: editor log: Deleted"), std::string::npos) << printed;
 }

@@ -44,15 +44,19 @@ for i, name in ipairs(stops) do
 end
 
 -- D (either case, without Ctrl or Alt, and not while a text box takes the
--- keys) switches the paths' drawing on and off. The main loop drops the
--- keys when the garden closes (sample.gardenKeys).
+-- keys) switches the paths' drawing on and off, on its press. The paths are
+-- drawn as part of the garden's window: under another layer they go with
+-- the garden (hidden by the room, dimmed by the pause screen and Escape's
+-- question). The main loop drops the keys when the garden closes
+-- (sample.gardenKeys).
 local pathsShown = false
 if sample.gardenKeys then hadex.UnregisterCallbackTable(sample.gardenKeys) end
 sample.gardenKeys = {
   onkeydown = function(key, shift, ctrl, alt)
-    if (key == 68 or key == 100) and sample.HotKey(ctrl, alt) and sample.KeyLayer() == "garden" then
+    if (key == 68 or key == 100) and sample.KeyPressed() and sample.HotKey(ctrl, alt) and
+        sample.KeyLayer() == "garden" then
       pathsShown = not pathsShown
-      zone.EnableDebug(pathsShown)
+      zone.EnableDebug(pathsShown, window)
       if sample then sample.note("paths " .. (pathsShown and "shown" or "hidden")) end
     end
   end,

@@ -206,9 +206,10 @@ function room.Close(result)
   hadex.UnregisterCallbackTable(room.input)
   hoggame.Shutdown()
   sample.hogRoomOpen = false
+  sample.hogRoomShown = false
   sample.note("hog room closed: " .. tostring(result))
   __gModalReturn = result
-  PopModal("hog_room")
+  sample.CloseLayer("hog_room")
 end
 hoggame.RegisterCallbackTable(room.events)
 sample.hogProgress.Attach(room.save)

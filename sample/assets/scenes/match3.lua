@@ -98,7 +98,7 @@ function m3.Close()
   if not m3.open then return end
   r3.UnregisterCallbackTable(m3.events)
   hadex.UnregisterCallbackTable(m3.keys)
-  PopModal("match3")
+  sample.CloseLayer("match3")
   m3.open = false
   sample.note("match3 closed")
 end

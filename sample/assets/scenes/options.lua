@@ -143,7 +143,7 @@ MakeScene{
     },
     SpriteButton{
       name = "back", x = 400, y = 500, w = 200, label = "#Back", default = true,
-      command = function() PopModal("options") end,
+      command = function() sample.CloseLayer("options") end,
     },
     ClearStyle(),
   },

@@ -236,7 +236,7 @@ MakeScene{
     },
     SpriteButton{
       name = "back", x = 310, y = 440, w = 140, label = "#Back",
-      command = function() PopModal("players") end,
+      command = function() sample.CloseLayer("players") end,
     },
     ClearStyle(),
   },

@@ -40,7 +40,7 @@ MakeScene{
       name = "hogroom", x = 400, y = 235, label = "#Hidden-object room",
       disabled = not menu_style.HasScene("scenes/hog_room.lua"),
       -- As the H key does: one room at a time.
-      command = function() sample.OpenHogRoom() end,
+      command = function() sample.ShowHogRoom() end,
     },
     SpriteButton{
       name = "match3", x = 400, y = 295, label = "#Match-three board",
@@ -53,7 +53,7 @@ MakeScene{
         -- The title's own keys go with it.
         if sample.match3 and sample.match3.TitleMayClose and not sample.match3.TitleMayClose() then return end
         __gModalReturn = "play"
-        PopModal("title")
+        sample.CloseLayer("title")
       end,
     },
     SpriteButton{

@@ -6,6 +6,10 @@
 -- closes, the garden; leaving the garden shows the title again.
 if sample then sample.note("main loop") end
 
+-- The key tracker first, so that every callback table after it can tell a
+-- key's press from the system's repeats (sample.KeyPressed).
+hadex.RegisterCallbackTable(sample.keyTracker)
+
 -- The options (the hint choice, the display) are the player's values,
 -- declared with the game's others in scripts/game/values.lua.
 -- A window for a new player; full screen for one who chose it (with the
@@ -56,7 +60,7 @@ function sample.AskToLeave()
   end
   -- Answered, and the answer not yet acted on.
   if sample.dialogOpen then return end
-  if sampleEditor then sampleEditor.Stop() end
+  sample.StopEditing()
   local top = sample.PlayedLayer()
   local onTitle = top == "title" or top == "options" or top == "players" or string.find(top, "^cannot_open_") ~= nil
   local path = onTitle and "scenes/quit_question.lua" or "scenes/leave_question.lua"
@@ -123,7 +127,7 @@ function sample.AnswerQuestion(answer)
   if not sample.questionShown then return end
   sample.questionShown = false
   __gModalReturn = answer
-  PopModal("question")
+  sample.CloseLayer("question")
 end
 
 -- A screen that cannot open is said on a plain layer of its own, made
@@ -147,7 +151,7 @@ function sample.CannotOpen(what, why, wayOn)
     keys = nil
     scene.InjectCommand(function()
       __gModalReturn = "on"
-      PopModal(layer)
+      sample.CloseLayer(layer)
     end)
   end
   keys = {
@@ -159,6 +163,7 @@ function sample.CannotOpen(what, why, wayOn)
     end,
   }
   hadex.RegisterCallbackTable(keys)
+  sample.StopEditing()
   local answer = DisplayDialog{
     name = layer,
     pause = false,
@@ -200,18 +205,29 @@ function sample.OpenScreen(path, what)
   return result, why
 end
 
--- Opens the hidden-object room over whatever is shown, one room at a time.
--- The room itself says that it closed (and frees the way in again): the
--- layer whose command opened it may go together with the room (the room
--- left for the title from over the garden), and then this command never
--- goes on.
-function sample.OpenHogRoom()
+-- Shows the hidden-object room over the screen on top, from a command (the
+-- title's button, or the H key's), one room at a time. The room itself
+-- says that it closed (and frees the way in again): the layer whose command
+-- opened it may go together with the room (the room left for the title
+-- from over the garden), and then this command never goes on.
+function sample.ShowHogRoom()
+  if sample.hogRoomShown then return end
+  sample.hogRoomOpen = true
+  sample.hogRoomShown = true
+  local _, why = sample.OpenScreen("scenes/hog_room.lua", "The hidden-object room")
+  sample.hogRoomOpen = false
+  sample.hogRoomShown = false
+  if why then sample.note("hog room closed: nil") end
+end
+
+-- The H key: opens the room over `layer` (the title or the garden, the
+-- screen the key was pressed on) with the next commands, not once another
+-- screen came over that one, or it closed, in the same instant.
+function sample.OpenHogRoom(layer)
   if sample.hogRoomOpen then return end
   sample.hogRoomOpen = true
-  _InjectCommand(function()
-    local _, why = sample.OpenScreen("scenes/hog_room.lua", "The hidden-object room")
-    sample.hogRoomOpen = false
-    if why then sample.note("hog room closed: nil") end
+  sample.ForLayer(layer, sample.ShowHogRoom, function()
+    if not sample.hogRoomShown then sample.hogRoomOpen = false end
   end)
 end
 
@@ -219,12 +235,14 @@ sample.input = {
   onchar = function(c) sample.note("char " .. c) end,
   onkeydown = function(key, shift, ctrl, alt)
     sample.note("key " .. key)
+    -- Escape and H act on their press: a held key opens (or answers) once.
+    if not sample.KeyPressed() then return end
     if key == platform.KEYS.kEscape then sample.AskToLeave() end
     -- H opens the hidden-object room, but not while the player types, nor
     -- with Ctrl or Alt; not over the room itself nor over the board.
     local top = sample.KeyLayer()
     if key == 72 and sample.HotKey(ctrl, alt) and (top == "title" or top == "garden") then
-      sample.OpenHogRoom()
+      sample.OpenHogRoom(top)
     end
   end,
 }

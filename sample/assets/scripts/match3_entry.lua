@@ -8,12 +8,18 @@ local m3 = sample.match3
 
 m3.titleKeys = m3.titleKeys or {
   onkeydown = function(key, shift, ctrl, alt)
-    if key == 77 and not m3.open and sample.HotKey(ctrl, alt) and sample.KeyLayer() == "title" then
+    if key == 77 and not m3.open and sample.KeyPressed() and sample.HotKey(ctrl, alt) and
+        sample.KeyLayer() == "title" then
       m3.open = true
-      scene.InjectCommand(function()
+      -- With the next commands, while the title is still the screen on top
+      -- (a title button's command in the same instant may have gone first).
+      sample.ForLayer("title", function()
         -- A board that cannot open is said on screen and leaves the key free.
         local _, why = sample.OpenScreen("scenes/match3.lua", "The match-three board")
         if why then m3.open = false end
+      end, function()
+        -- The key is free again, unless the title's button opened the board.
+        if not scene.FindModalByName("match3") then m3.open = false end
       end)
     end
   end,

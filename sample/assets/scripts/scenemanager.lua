@@ -16,6 +16,38 @@ function sample.note(text)
   if io and io.flush then io.flush() end
 end
 
+-- Keys held down: a key down again before its key up is the system's
+-- repeat of a held key, not a press. The key tracker, the first callback
+-- table the main loop registers (tables are called in the order they were
+-- first registered), notes for the tables after it whether the key down
+-- they get is a repeat (sample.KeyPressed). A key up that never comes (a
+-- key let go while Alt is held, which the desktop sends as a system key)
+-- leaves no key held for long: a key down more than kRepeatWithinMs after
+-- the last one of its key is a press, as no desktop repeats that slowly.
+sample.keysHeld = {}
+sample.keyRepeated = false
+local kRepeatWithinMs = 1500
+local function Now() return platform and platform.GetTime and platform.GetTime() or 0 end
+sample.keyTracker = {
+  onkeydown = function(key, shift, ctrl, alt)
+    local last = sample.keysHeld[key]
+    sample.keyRepeated = last ~= nil and Now() - last < kRepeatWithinMs
+    -- With Alt down the key's release comes as a system key, which the
+    -- game does not see: such a key is not kept as held.
+    if alt then sample.keysHeld[key] = nil else sample.keysHeld[key] = Now() end
+  end,
+  onkeyup = function(key)
+    sample.keysHeld[key] = nil
+  end,
+}
+
+-- Whether the key down being handled is a press, not the system's repeat
+-- of a held key: keys that open or close a screen (or switch something on
+-- and off) act on the press only; typing in a text box keeps its repeats.
+function sample.KeyPressed()
+  return not sample.keyRepeated
+end
+
 -- Whether the player is typing: a text box has the keyboard focus.
 function sample.IsTyping()
   local focus = scene and scene.GetFocusNode and scene.GetFocusNode()
@@ -70,16 +102,46 @@ function sample.KeyLayer()
   return top
 end
 
+-- Queues `command` to run after the commands queued before it, and only if
+-- `layer` is then still the screen the game's keys are for (sample.KeyLayer):
+-- a key acts on the screen it was pressed on, and does nothing once another
+-- screen came over it, or it closed, in the same instant (a click's command
+-- that ran first). `otherwise`, when given, runs in its place then, so that
+-- nothing is left half open.
+function sample.ForLayer(layer, command, otherwise)
+  _InjectCommand(function()
+    if sample.KeyLayer() == layer then
+      command()
+    elseif otherwise then
+      otherwise()
+    end
+  end)
+end
+
+-- The scene editor (scripts/editor/editor_key.lua) stops before the game
+-- leaves the screen it edits, whichever way: its handles and its clicks
+-- are for that screen alone.
+function sample.StopEditing()
+  if sampleEditor then sampleEditor.Stop() end
+end
+
+-- Closes the layer of that name (and every layer over it) as PopModal does,
+-- the scene editor stopped first.
+function sample.CloseLayer(name)
+  sample.StopEditing()
+  PopModal(name)
+end
+
 -- Leaves the hidden-object room, the match-three board or the garden for
 -- the title: each open one closes (the room and the board keep what they
 -- keep when left), and the main loop shows the title again once the garden
 -- is gone.
 function sample.BackToTitle()
   sample.note("back to the title")
-  if sampleEditor then sampleEditor.Stop() end
+  sample.StopEditing()
   if sample.hogRoomOpen and sample.hogRoom and sample.hogRoom.Close then sample.hogRoom.Close("title") end
   if sample.match3 and sample.match3.open and sample.match3.Close then sample.match3.Close() end
-  if scene and scene.FindModalByName and scene.FindModalByName("garden") then PopModal("garden") end
+  if scene and scene.FindModalByName and scene.FindModalByName("garden") then sample.CloseLayer("garden") end
   -- The pause screen over a screen left this way went with it.
   if sample.pauseLayer and not (scene and scene.FindModalByName(sample.pauseLayer)) then
     sample.Unpause("pause closed")
@@ -190,6 +252,7 @@ end
 -- window), or where to read the engine's.
 local function Answers(...) return arg end
 function sample.OpenModal(path)
+  sample.StopEditing()
   sample.openFault = nil
   local answers = Answers(DoModal(path))
   if answers.n > 0 then return answers[1] end

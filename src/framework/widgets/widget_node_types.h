@@ -17,8 +17,8 @@
   X("SpriteTextEdit", VSpriteTextEdit,                                                         \
     "Declares a text box the player types into: multiline, length, editable, numeric, ...")    \
   X("SpriteButton", VSpriteButton,                                                             \
-    "Declares a button with a label: command (run on a click), type (0 plain, 1 toggle, 2 "    \
-    "radio), sounds and the states of its looks.")                                             \
+    "Declares a button with a label: command (run on a click, while the button's layer is "    \
+    "still on top), type (0 plain, 1 toggle, 2 radio), sounds and the states of its looks.")   \
   X("SpriteSlider", VSpriteSlider,                                                             \
     "Declares a slider: a knob (its child \"knob\") along a track, value from 0 to 1.")        \
   X("SpriteScrollable", VSpriteScrollable,                                                     \

@@ -58,6 +58,46 @@ TEST_F(SceneManagerTest, InjectCommandRefusesWhatCannotRunHere) {
   other->Destroy();
 }
 
+// A layer's command (a button's) runs only while its layer is still on top
+// when the queue gets to it: not under a layer that came over it
+// meanwhile, nor once its layer closed; it runs from the queue, so it may
+// wait in DoModal as any command.
+TEST_F(SceneManagerTest, ALayersCommandRunsOnlyWhileItsLayerIsOnTop) {
+  lua_State* S = L();
+  const auto command = [S](const char* body) {
+    EXPECT_EQ(luaL_loadbuffer(S, body, std::char_traits<char>::length(body), "=command"), 0);
+    return VLuaFunction::FromStack(S);
+  };
+  auto title = Layer("title");
+  manager->PushModal(title);
+  ASSERT_TRUE(manager->InjectLayerCommand(command("gRuns = (gRuns or 0) + 1"), title));
+  manager->PushModal(Layer("room"));
+  Tick();
+  EXPECT_EQ(Global(S, "gRuns"), "nil");
+  manager->RemoveModal(TString());
+  ASSERT_TRUE(manager->InjectLayerCommand(command("gRuns = (gRuns or 0) + 1"), title));
+  Tick();
+  EXPECT_EQ(Global(S, "gRuns"), "1");
+  ASSERT_TRUE(manager->InjectLayerCommand(command("gRuns = (gRuns or 0) + 1"), title));
+  manager->RemoveModal(TString());
+  Tick();
+  EXPECT_EQ(Global(S, "gRuns"), "1");
+  // Without a layer it is any command; one that waits in DoModal waits.
+  ASSERT_TRUE(manager->InjectLayerCommand(command("gRuns = 2"), nullptr));
+  Tick();
+  EXPECT_EQ(Global(S, "gRuns"), "2");
+  Put("assets/scripts/empty.lua", "");
+  manager->PushModal(title);
+  ASSERT_TRUE(manager->InjectLayerCommand(
+      command("gAnswer = DoModal('scripts/empty.lua') or 'closed'"), title));
+  Tick();
+  EXPECT_EQ(manager->GetModalCount(), 2u);
+  EXPECT_EQ(Global(S, "gAnswer"), "nil");
+  manager->RemoveModal(TString());
+  Tick();
+  EXPECT_EQ(Global(S, "gAnswer"), "closed");
+}
+
 // Code that keeps a Lua value by a numbered registry reference and frees it
 // (as the game's dialog glue did for a dialog's callback) leaves the world
 // whole: functions made afterwards still count as the main state's, so
@@ -671,6 +711,58 @@ TEST_F(SceneManagerTest, HandlersMayRemoveTheirOwnLayerAndNode) {
   Event(15);
   EXPECT_EQ(log, (Log{"begin", "draw:drawn", "end"}));
   EXPECT_EQ(manager->GetModalCount(), 0u);
+}
+
+// A click that closes a layer ends its double or triple click there: the
+// presses that go on it (within 500 ms and 4 pixels of the one before) and
+// their releases reach nothing on the layer under it, with any button. A
+// press farther off, or later, begins a gesture of its own; so does one
+// whose layers stayed as they were (a double click on one layer reaches it
+// twice).
+TEST_F(SceneManagerTest, TheRestOfAClickThatClosedALayerReachesTheLayerUnder) {
+  const auto closesOnClick = [this](const VSceneManager::ModalPtr& layer) {
+    std::static_pointer_cast<TestWindow>(layer->GetChildren().front())->onEvent = [this](const VSceneEvent& e) {
+      if (e.type == static_cast<int32_t>(SceneEventType::kMouseClick)) manager->RemoveModal(TString());
+    };
+  };
+  const auto click = [this](int16_t x, int16_t y) {
+    Event(5, 0, x, y);
+    Event(7, 0, x, y);
+  };
+  manager->PushModal(Layer("title"));
+  auto question = Layer("question");
+  closesOnClick(question);
+  manager->PushModal(question);
+  click(10, 10);
+  Step(120);
+  click(12, 13);  // the double click's second half
+  Step(120);
+  Event(6, 1, 14, 10);  // a right press going on the triple click, and its release
+  Event(6, 0, 14, 10);
+  EXPECT_EQ(log, (Log{"question:5", "question:2", "question:1", "question:3", "question:4", "question:6"}));
+
+  log.clear();
+  Step(120);
+  click(40, 40);  // elsewhere: a click of its own
+  EXPECT_EQ(log, (Log{"title:5", "title:2", "title:1", "title:3", "title:4"}));
+
+  log.clear();
+  question = Layer("question");
+  closesOnClick(question);
+  manager->PushModal(question);
+  click(10, 10);
+  Step(501);
+  click(10, 10);  // too late for a double click
+  EXPECT_EQ(log, (Log{"title:6", "question:5", "question:2", "question:1", "question:3", "question:4",
+                      "question:6", "title:5", "title:2", "title:1", "title:3", "title:4"}));
+
+  log.clear();
+  Step(600);
+  click(10, 10);
+  Step(100);
+  click(10, 10);  // the same layer: both clicks reach it
+  std::erase(log, "title:8");  // the hovers between them
+  EXPECT_EQ(log, (Log{"title:1", "title:3", "title:4", "title:1", "title:3", "title:4"}));
 }
 
 TEST_F(SceneManagerTest, HoverAndDownTimesReachTheirNodes) {

@@ -20,9 +20,11 @@ local function CurrentSceneRoot()
 end
 
 -- Stops editing, when it is in progress: before the game leaves the screen
--- edited, and when the pause screen or Escape's question comes over it
--- (the handles and the edit lock would stay over them and take their
--- clicks). F2 starts it again.
+-- edited, whichever way (a layer opened over it or closed: the sample's
+-- sample.OpenModal and sample.CloseLayer stop it first, so the title's
+-- commands, H, M, "Back to the title", Escape's question and the pause
+-- screen all do), since the handles and the edit lock would stay over the
+-- next screen and take its clicks. F2 starts it again.
 function sampleEditor.Stop()
   if not (editor and editor.EditingInProgress()) then return end
   editor.StopEditing()
@@ -49,7 +51,8 @@ end
 
 sampleEditor.input = sampleEditor.input or {
   onkeydown = function(key, shift, ctrl, alt)
-    if not sample.HotKey(ctrl, alt) then return end
+    -- On the press: a held F2 switches once.
+    if not sample.KeyPressed() or not sample.HotKey(ctrl, alt) then return end
     if key == kKeyF2 then sampleEditor.Toggle() end
     if key == kKeyL and editor and editor.EditingInProgress() then editor.ToggleEditLock() end
   end,

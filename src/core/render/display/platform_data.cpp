@@ -258,6 +258,7 @@ void TPlatformData::SetDisplayLocked(Request request) {
   mHeight = request.height;
   mScreenRect = mDisplayRect = mViewport = mSavedViewport =
       TRect(0, 0, static_cast<int32_t>(request.width), static_cast<int32_t>(request.height));
+  mClippedAway = false;
   mDeviceTarget.reset();
   mDirectXBroken = false;
   mSettings.SetConfig(kSettingDxBroken, "0");

@@ -156,7 +156,10 @@ class TPlatformData {
   // The device viewport for `rect` clamped to the size of `bounds` and
   // scaled by the active viewport scale; answers the device's result.
   host::display::Result ApplyViewport(const TRect& rect, const TRect& bounds);
-  // Applies screen rectangle ∩ viewport within the display rectangle.
+  // Applies screen rectangle ∩ viewport within the display rectangle. A
+  // viewport that leaves nothing of a screen rectangle with room is no
+  // fault: nothing is applied or logged, and drawing draws nothing until
+  // a viewport with room is applied (true all the same).
   bool SetViewportRect();
   // Sets the screen rectangle; a rectangle the device refuses is logged and
   // the previous one kept.
@@ -326,6 +329,7 @@ class TPlatformData {
   TRect mScreenRect;
   TRect mDisplayRect;
   TRect mViewport;
+  bool mClippedAway = false;
   TRect mSavedViewport;
   std::vector<TRect> mScreenRectStack;
   std::vector<uint16_t> mIndexBuffer;

@@ -103,7 +103,7 @@ void TPlatformData::SelectTextureSurface(std::shared_ptr<host::display::Surface>
 
 void TPlatformData::DrawVertices(PrimitiveType type, const TVertexSet& set) {
   auto* device = mContext->GetDevice();
-  if (mDirectXBroken || !device) {
+  if (mDirectXBroken || !device || mClippedAway) {
     return;
   }
   if (mSettings.IsEnabled(kSettingBrokenIndexedVerts)) {
@@ -138,7 +138,7 @@ void TPlatformData::DrawVertices(PrimitiveType type, const TVertexSet& set) {
 void TPlatformData::DrawIndexedVertices(PrimitiveType type, const TVertexSet& set,
                                         std::span<const uint16_t> indices) {
   auto* device = mContext->GetDevice();
-  if (mDirectXBroken || !device) {
+  if (mDirectXBroken || !device || mClippedAway) {
     return;
   }
   const uint32_t vertexFormat = Setup2dProjection(set.Format());

@@ -301,6 +301,11 @@ void TPlatformData::SetProjection(float nearPlane, float farPlane, float fieldOf
     return;
   }
   mNearPlane = nearPlane;
+  // Nothing shows: there is no visible part to project onto, and nothing
+  // is drawn until a viewport with room comes.
+  if (mClippedAway) {
+    return;
+  }
   mFarPlane = farPlane;
   TRect visible;
   visible.Intersect(mScreenRect, mDisplayRect);

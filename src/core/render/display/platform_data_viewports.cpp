@@ -55,7 +55,9 @@ Result TPlatformData::ApplyViewport(const TRect& rect, const TRect& bounds) {
       viewport.height = displayHeight > viewport.y ? displayHeight - viewport.y : 0;
     }
   }
-  return device->SetViewport(viewport);
+  const Result result = device->SetViewport(viewport);
+  if (!host::display::Failed(result)) mClippedAway = false;
+  return result;
 }
 
 bool TPlatformData::SetViewportRect() {
@@ -64,6 +66,13 @@ bool TPlatformData::SetViewportRect() {
   }
   TRect visible;
   visible.Intersect(mScreenRect, mViewport);
+  // A clip that leaves nothing of a screen rectangle that has room (a list's
+  // row slid out of the list's window) is nothing to draw, not a viewport to
+  // ask the device for: drawing stops until a viewport with room comes.
+  if (!mScreenRect.IsEmpty() && visible.IsEmpty()) {
+    mClippedAway = true;
+    return true;
+  }
   const Result result = ApplyViewport(visible, mDisplayRect);
   mErrors.Check(result, kViewportsSource, __LINE__);
   return !host::display::Failed(result);

@@ -29,7 +29,10 @@ constexpr VLuaDoc kHadexInputDoc = {
     "onkeydown(key, shift, ctrl, alt) (key: a code of platform.KEYS or the key's own; the "
     "modifiers booleans), onkeyup(key), "
     "onchar(code) (the character typed), onmousedown(x, y), onmouseup(x, y), onmousemove(x, y), "
-    "onmouseleave(); a function that answers false unregisters its table."};
+    "onmouseleave(); a function that answers false unregisters its table. Tables are called in "
+    "the order they were first registered. A key held down gives onkeydown again at the "
+    "desktop's repeat rate, with no onkeyup between: a key down again before its key up is a "
+    "repeat (a key let go while Alt is held gives no onkeyup)."};
 
 constexpr VLuaDoc kHadexDocs[] = {
     {"SetConfig", "(key: string, value: string) -> nothing",

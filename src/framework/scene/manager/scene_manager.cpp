@@ -1,6 +1,7 @@
 #include "framework/scene/manager/scene_manager.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/platform/log/log.h"
 #include "core/platform/script/lua_globals.h"
@@ -113,9 +114,57 @@ bool VSceneManager::HandleMessage(const TPlatformEvent& event) {
     Render();
     return false;
   }
+  if (HoldsBackClick(event)) return false;
   const bool delivered = mInput.HandleInputEvent(event);
   KeepTimedInputUpdates();
   return delivered;
+}
+
+bool VSceneManager::HoldsBackClick(const TPlatformEvent& event) {
+  // The button a press or a release is of (a mask bit), 0 for other events.
+  uint32_t pressed = 0;
+  uint32_t released = 0;
+  if (event.type == PlatformEventType::kLeftButtonDown) {
+    pressed = static_cast<uint32_t>(MouseButton::kLeftButton);
+  } else if (event.type == PlatformEventType::kLeftButtonUp) {
+    released = static_cast<uint32_t>(MouseButton::kLeftButton);
+  } else if (event.type == PlatformEventType::kOtherButton) {
+    switch (static_cast<OtherButton>(event.code)) {
+      case OtherButton::kRightDown:
+        pressed = static_cast<uint32_t>(MouseButton::kRightButton);
+        break;
+      case OtherButton::kMiddleDown:
+        pressed = static_cast<uint32_t>(MouseButton::kMiddleButton);
+        break;
+      case OtherButton::kRightUp:
+        released = static_cast<uint32_t>(MouseButton::kRightButton);
+        break;
+      case OtherButton::kMiddleUp:
+        released = static_cast<uint32_t>(MouseButton::kMiddleButton);
+        break;
+      default: break;
+    }
+  }
+  if (released != 0) {
+    const bool heldBack = (mHeldBackButtons & released) != 0;
+    mHeldBackButtons &= ~released;
+    return heldBack;
+  }
+  if (pressed == 0) return false;
+  const uint32_t now = mPlatform.GetTime();
+  const bool goesOn = mPressedBefore && now - mLastPressTime <= kMultiClickMs &&
+                      std::abs(event.x - mLastPressX) <= kMultiClickDistance &&
+                      std::abs(event.y - mLastPressY) <= kMultiClickDistance;
+  mPressedBefore = true;
+  mLastPressTime = now;
+  mLastPressX = event.x;
+  mLastPressY = event.y;
+  if (!goesOn) mGestureLayerChanges = mLayerChanges;
+  // The screen the gesture began on is gone: the rest of the double or
+  // triple click is not for the screen that shows now.
+  if (mGestureLayerChanges == mLayerChanges) return false;
+  mHeldBackButtons |= pressed;
+  return true;
 }
 
 void VSceneManager::KeepTimedInputUpdates() {
@@ -189,6 +238,11 @@ void VSceneManager::ClearPointerNodes() {
   mInput.ClearDownNode(true);
 }
 
+void VSceneManager::NoteLayersChanged() {
+  ++mLayerChanges;
+  ClearPointerNodes();
+}
+
 // The modal stack.
 
 void VSceneManager::PushModal(const ModalPtr& modal) {
@@ -197,7 +251,7 @@ void VSceneManager::PushModal(const ModalPtr& modal) {
   mModals.push_back(modal);
   modal->SetActive(true);
   mThreads.push_back(nullptr);
-  ClearPointerNodes();
+  NoteLayersChanged();
 }
 
 void VSceneManager::DestroyThread(std::shared_ptr<VScript>& thread) {
@@ -310,7 +364,7 @@ void VSceneManager::RemoveModal(const TString& name, lua_State* by) {
   for (size_t i = 0; i < levels && !mModals.empty(); ++i) waited = PopTopLevel(by);
   if (!mModals.empty()) mModals.back()->SetActive(true);
   mResumeLowerLevel = !waited;
-  ClearPointerNodes();
+  NoteLayersChanged();
 }
 
 void VSceneManager::PopAllModals(lua_State* by) {
@@ -327,6 +381,7 @@ void VSceneManager::PopAllModals(lua_State* by) {
       mThreads.pop_back();
     }
   }
+  if (!layers.empty()) ++mLayerChanges;
   ClearPointerNodes();
   mModals.clear();
   mFailedLayers.clear();

@@ -50,6 +50,11 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // Intervals of the timed "hover" and "tick" updates, started while a node
   // is under the mouse or pressed.
   static constexpr uint32_t kHoverIntervalMs = 100;
+  // A press this soon after the last one (ms) and this near it (pixels
+  // either way) goes on the same double or triple click, as the desktop
+  // counts one.
+  static constexpr uint32_t kMultiClickMs = 500;
+  static constexpr int32_t kMultiClickDistance = 4;
 
   // Creates the main script (running "scripts/scenemanager.lua"), the
   // overlay layer and the screen invalidator. The platform gives the task
@@ -134,6 +139,12 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   bool QueueCommand(const TString& text) override;
   // Queues a function of the main Lua state through _InjectCommand.
   bool InjectFunction(const std::shared_ptr<VLuaFunction>& function);
+  // Queues a command of a node of `layer` (a button's), which does its work
+  // only while that layer is still the top layer when it runs: a screen's
+  // commands act while it is on top, and one queued just before another
+  // screen came over it (a key's, in the same instant) or just before its
+  // own screen closed (the second half of a double click) does nothing.
+  bool InjectLayerCommand(const std::shared_ptr<VLuaFunction>& function, const NodePtr& layer);
   // Queues running a script file and runs the queue at once unless the
   // current level's thread is busy; false (nothing queued) without a
   // command loop.
@@ -222,6 +233,14 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   void ResumeWithValueOnTop(const std::shared_ptr<VScript>& thread);
   void DestroyThread(std::shared_ptr<VScript>& thread);
   void ClearPointerNodes();
+  // The modal stack changed: the pointer's nodes are let go, and a double
+  // or triple click begun before ends here.
+  void NoteLayersChanged();
+  // Whether a mouse button event is held back from the scenes: a press that
+  // goes on a double or triple click that began before the layers changed
+  // (the click that changed them ends its gesture), and the release of a
+  // press held back.
+  bool HoldsBackClick(const TPlatformEvent& event);
   void DrawLayer(VSceneModal& modal);
   // Starts "hover" and "tick" while their node exists.
   void KeepTimedInputUpdates();
@@ -242,6 +261,16 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   TString mScriptError;
   std::vector<std::shared_ptr<VScript>> mThreads;  // one per level; back: current
   bool mResumeLowerLevel = false;
+  // Changes of the modal stack so far, and the double or triple click under
+  // way: when and where its last press came, the stack changes when it
+  // began, and the buttons whose press it held back.
+  uint32_t mLayerChanges = 0;
+  bool mPressedBefore = false;
+  uint32_t mLastPressTime = 0;
+  int32_t mLastPressX = 0;
+  int32_t mLastPressY = 0;
+  uint32_t mGestureLayerChanges = 0;
+  uint32_t mHeldBackButtons = 0;
   // The coroutine waiting in DoModal, DisplayDialog or SwapToModal for each
   // open layer, and those whose layer closed (with the level it stood at),
   // which the next tick resumes unless a new layer took that level first:

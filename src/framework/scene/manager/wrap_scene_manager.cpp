@@ -220,6 +220,41 @@ bool VSceneManager::RunScriptWatched(const TString& path, std::function<void()> 
   return true;
 }
 
+bool VSceneManager::InjectLayerCommand(const std::shared_ptr<VLuaFunction>& function,
+                                       const NodePtr& layer) {
+  if (!layer) return InjectFunction(function);
+  if (!mMainScript || !mMainScript->IsValid() || !function) return false;
+  lua_State* L = mMainScript->GetState();
+  const int top = lua_gettop(L);
+  LuaLookUpGlobal(L, "_InjectCommand");
+  // The command runs from Lua, so that it may wait (DoModal) as any other.
+  static constexpr char kLayerCommand[] =
+      "return function(command, onTop)\n"
+      "  return function() if onTop() then return command() end end\n"
+      "end\n";
+  if (!lua_isfunction(L, -1) || function->GetRootState() != L ||
+      luaL_loadbuffer(L, kLayerCommand, sizeof kLayerCommand - 1, "=InjectLayerCommand") != 0 ||
+      lua_pcall(L, 0, 1, 0) != 0 || !function->Push(L)) {
+    lua_settop(L, top);
+    return false;
+  }
+  const std::weak_ptr<VSceneNode> weakLayer = layer;
+  PushBoundClosure(L, "onTop", 0,
+                   [lifetime = std::weak_ptr<VSceneManager*>(mLifetime), weakLayer](lua_State* S) {
+                     const std::shared_ptr<VSceneManager*> alive = lifetime.lock();
+                     const NodePtr layerNow = weakLayer.lock();
+                     lua_pushboolean(S, alive && layerNow && (*alive)->GetTopModal() == layerNow);
+                     return 1;
+                   });
+  if (lua_pcall(L, 2, 1, 0) != 0) {
+    lua_settop(L, top);
+    return false;
+  }
+  const bool called = mMainScript->CallFunction(1, 0);
+  lua_settop(L, top);
+  return called;
+}
+
 int VSceneManager::OpenLayer(lua_State* L, const char* function, size_t replacingFrom,
                              bool callerEnds) {
   RefuseUnlessCallerCanWait(L);

@@ -143,6 +143,49 @@ TEST_F(RendererStates, DeviceViewportsAreClampedAndRefusedOnesKeepTheScreen) {
   EXPECT_EQ(screen, TRect(100, 50, 700, 550));
 }
 
+// A clip that leaves nothing of the screen (a list's row slid out of the
+// list's window) draws nothing and asks the device for no viewport, so
+// nothing is logged; the clip under it draws again once it is popped. A
+// screen rectangle a caller sets and the device refuses is still logged.
+TEST_F(RendererStates, AClipThatLeavesNothingDrawsNothingAndSaysNothing) {
+  OpenRenderer(64, 64);
+  TColoredVertex fan[4] = {{42, 42, 0.1f, 0.5f, 0xFFFF0000u, 0, 0, 0},
+                           {50, 42, 0.1f, 0.5f, 0xFFFF0000u, 0, 0, 0},
+                           {50, 50, 0.1f, 0.5f, 0xFFFF0000u, 0, 0, 0},
+                           {42, 50, 0.1f, 0.5f, 0xFFFF0000u, 0, 0, 0}};
+  const float quarterPi = 0.78539816f;
+  ASSERT_TRUE(renderer->BeginDraw(false));
+  renderer->Display().Context().GetBackBuffer()->ColorFill(nullptr, 0);
+  renderer->PushViewport(TRect(40, 40, 60, 60));
+  TMatrix4 before;
+  renderer->GetProjectionTransform(before);
+  for (const TRect& nothing : {TRect(40, 40, 20, 20), TRect(40, 40, 40, 60), TRect(0, 0, 0, 0)}) {
+    renderer->PushViewport(nothing);
+    ASSERT_TRUE(renderer->Begin2d());
+    renderer->DrawVertices(PrimitiveType::TRIANGLEFAN, TVertexSet::CreateFormat2(fan, 4));
+    renderer->End2d();
+    renderer->SetProjection(0.1f, 1000.0f, quarterPi, 0.0f);
+    renderer->PopViewport();
+  }
+  TMatrix4 after;
+  renderer->GetProjectionTransform(after);
+  EXPECT_TRUE(TMatrix4::IsEqual(after, before)) << "no projection of nothing";
+  EXPECT_EQ(mSystem->Faults().CallCount(DeviceCall::DrawPrimitive), 0u);
+  EXPECT_EQ(BackPixel(45, 45) & 0xFFFFFF, 0u);
+  ASSERT_TRUE(renderer->Begin2d());
+  renderer->DrawVertices(PrimitiveType::TRIANGLEFAN, TVertexSet::CreateFormat2(fan, 4));
+  renderer->End2d();
+  renderer->PopViewport();
+  renderer->EndDraw(false);
+  EXPECT_EQ(BackPixel(45, 45) & 0xFFFFFF, 0xFF0000u) << "the clip under it draws";
+  EXPECT_EQ(ReadLog().find("DX Error"), std::string::npos) << ReadLog();
+
+  renderer->SetDeviceViewport(TRect(5, 5, 5, 5));
+  EXPECT_TRUE(Logged("Bad viewport: 5, 5, 5, 5")) << ReadLog();
+  EXPECT_NE(ReadLog().find("DX Error:  (0x80070057), File dxviewports"), std::string::npos)
+      << ReadLog();
+}
+
 TEST_F(RendererStates, FillsAreCutToTheScreenRectangle) {
   OpenRenderer(1024, 768);
   renderer->SetDeviceViewport(TRect(100, 50, 900, 650));
