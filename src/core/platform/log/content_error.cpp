@@ -255,6 +255,8 @@ ContentError ParseLuaError(const TString& message, const TString& file) {
                       TString(text.data() + reason, static_cast<int>(text.size() - reason))};
 }
 
+std::string LuaErrorFaultKey(const TString& message) { return ReportKey(ParseLuaError(message)); }
+
 bool ReportLuaError(const TString& message, const TString& file, ContentErrorOutput output) {
   if (!ReportContentError(ParseLuaError(message, file), output)) return false;
   // The calls that led to the fault, when the handler gave them, follow in

@@ -29,15 +29,19 @@ class R3Tileback : public VSpriteObject {
   void ShowFrame(int32_t frame) {
     if (frame >= 0) SetFrame(frame);
   }
-  // The board sets a tile back's frame: taking its animation makes no
-  // script to hold the animation's frame script (a Lua state of some 45 KB
-  // for every cell of the board). A script something asks for later
-  // (DoThread, Play) is made with the frame script as ever.
+  // The board sets a tile back's frame: taking an animation without a
+  // frame script makes no script (a Lua state of some 45 KB for every cell
+  // of the board); one something asks for later (DoThread, Play) is made
+  // then. An animation that carries a frame script runs it in the tile
+  // back's script, made for it, as every sprite does.
   void SetTexture(const std::shared_ptr<TTexture>& texture) override;
 
  protected:
   bool MakesScriptWhenAsked() const override { return true; }
 
  private:
+  // Whether the texture is an animation that carries a frame script.
+  static bool HasFrameScript(const std::shared_ptr<TTexture>& texture);
+
   R3GridPos mGridPos = kR3NoPos;
 };
