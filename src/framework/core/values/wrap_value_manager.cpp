@@ -200,7 +200,8 @@ constexpr VLuaDoc kValueDocs[] = {
     {"SetNumber", "(name: string, number: number, [save: boolean]) -> nil",
      "Sets the number value, made when missing; needs both."},
     {"SetString", "(name: string, text: string, [save: boolean]) -> nil",
-     "Sets the text value, made when missing."},
+     "Sets the text value, made when missing; a text holding a zero byte is refused, said at the "
+     "caller's line, and the value keeps its text."},
     {"SetBool", "(name: string, flag: boolean, [save: boolean]) -> nil",
      "Sets the boolean value, made when missing."},
     {"SetColor", "(name: string, colour: colour, [save: boolean]) -> nil",
