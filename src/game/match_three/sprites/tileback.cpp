@@ -24,10 +24,10 @@ void R3Tileback::UpdateFrame(const R3Board* board) {
 }
 
 void R3Tileback::SetTexture(const std::shared_ptr<TTexture>& texture) {
-  // An animation that carries a frame script runs it in the tile back's
-  // script, which is made for it, as for every sprite; one without a frame
-  // script leaves the script to be made when something asks for it.
-  if (HasScript() || HasFrameScript(texture)) {
+  // An animation that carries a frame script of its own runs it in the
+  // tile back's script, which is made for it, as for every sprite; one
+  // without leaves the script to be made when something asks for it.
+  if (HasScript() || (mRunsFrameScript && HasFrameScript(texture))) {
     VSpriteObject::SetTexture(texture);
     return;
   }
@@ -36,5 +36,5 @@ void R3Tileback::SetTexture(const std::shared_ptr<TTexture>& texture) {
 
 bool R3Tileback::HasFrameScript(const std::shared_ptr<TTexture>& texture) {
   if (!texture || !texture->IsKindOf(TAnimatedTexture::TypeId())) return false;
-  return !std::static_pointer_cast<TAnimatedTexture>(texture)->GetScript().IsEmpty();
+  return std::static_pointer_cast<TAnimatedTexture>(texture)->HasOwnScript();
 }
