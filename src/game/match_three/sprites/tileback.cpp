@@ -36,5 +36,5 @@ void R3Tileback::SetTexture(const std::shared_ptr<TTexture>& texture) {
 
 bool R3Tileback::HasFrameScript(const std::shared_ptr<TTexture>& texture) {
   if (!texture || !texture->IsKindOf(TAnimatedTexture::TypeId())) return false;
-  return std::static_pointer_cast<TAnimatedTexture>(texture)->HasOwnScript();
+  return static_cast<const TAnimatedTexture&>(*texture).HasOwnScript();
 }
