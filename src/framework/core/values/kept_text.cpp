@@ -4,13 +4,17 @@
 
 #include "core/platform/log/content_error.h"
 
-void SayKeptTextRefused(lua_State* L, int index, size_t zeroAt, const char* call,
-                        const KeptTextRefusal& words) {
-  // The nearest Lua code of the running calls that runs from a script file:
-  // the engine's own chunks in between (a declarator's closure) are passed
-  // over. Without one, the nearest Lua code with a line.
-  TString file;
-  int line = 0;
+namespace {
+
+// The thread of the script whose call is being made (KeptTextCaller).
+lua_State* gCaller = nullptr;
+
+// The nearest Lua code of `L`'s running calls that runs from a script file:
+// the engine's own chunks in between (a declarator's closure) are passed
+// over. Without one, the nearest Lua code with a line. False when `L` runs
+// no Lua code with a line.
+bool ScriptPlace(lua_State* L, TString& file, int& line) {
+  line = 0;
   lua_Debug frame;
   for (int level = 0; lua_getstack(L, level, &frame); ++level) {
     if (lua_getinfo(L, "Sl", &frame) == 0 || frame.currentline <= 0) continue;
@@ -25,6 +29,21 @@ void SayKeptTextRefused(lua_State* L, int index, size_t zeroAt, const char* call
     }
     if (fromFile) break;
   }
+  return line > 0;
+}
+
+}  // namespace
+
+KeptTextCaller::KeptTextCaller(lua_State* caller) : mPrevious(gCaller) { gCaller = caller; }
+
+KeptTextCaller::~KeptTextCaller() { gCaller = mPrevious; }
+
+void SayKeptTextRefused(lua_State* L, int index, size_t zeroAt, const char* call,
+                        const KeptTextRefusal& words) {
+  TString file;
+  int line = 0;
+  if (!ScriptPlace(L, file, line) && gCaller != nullptr && gCaller != L)
+    ScriptPlace(gCaller, file, line);
   SayKeptTextRefusedAt(file, line, L, index, zeroAt, call, words);
 }
 

@@ -24,9 +24,25 @@ struct KeptTextRefusal {
   TString kept;
 };
 
+// While it lives, a refusal whose state runs no Lua code of its own (a
+// declaration table, held on the world's main state, read while a script's
+// thread declares) is placed at the Lua code of `caller`, the thread of the
+// script that made the call.
+class KeptTextCaller {
+ public:
+  explicit KeptTextCaller(lua_State* caller);
+  ~KeptTextCaller();
+  KeptTextCaller(const KeptTextCaller&) = delete;
+  KeptTextCaller& operator=(const KeptTextCaller&) = delete;
+
+ private:
+  lua_State* mPrevious;
+};
+
 // Says the refusal of the text at `index` of `L`, whose first zero byte is
 // at `zeroAt` (from 0), at the place of `L`'s nearest Lua code that runs
-// from a script file (else its nearest Lua code): named once for the fault.
+// from a script file (else its nearest Lua code; else the caller's, see
+// KeptTextCaller): named once for the fault.
 void SayKeptTextRefused(lua_State* L, int index, size_t zeroAt, const char* call,
                         const KeptTextRefusal& words);
 // The same at a place of the caller's choosing (an empty file: no place).

@@ -253,10 +253,14 @@ void VValueManager::RegisterLuaMethods(VLuaMethodTable& methods) {
   methods.AddRaw("GetGroupsInGroup", [this](lua_State* L) { return PushNames(L, GetGroupsInGroup(Text(L, 1))); });
   methods.Bind("RunScript", this, &VValueManager::RunScript);
   methods.AddRaw("Lua_CreateValue", [this](lua_State* L) {
+    // The declaration's table lives on the main state; what it refuses is
+    // named at the line of the script's thread that declares.
+    const KeptTextCaller caller(L);
     Lua_CreateValue(Text(L, 1), TableArg(L, 2));
     return 0;
   });
   methods.AddRaw("Lua_MakeValueGroup", [this](lua_State* L) {
+    const KeptTextCaller caller(L);
     Lua_MakeValueGroup(TableArg(L, 1));
     return 0;
   });

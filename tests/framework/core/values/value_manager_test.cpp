@@ -426,8 +426,8 @@ TEST_F(ValueStoreTest, TableValuesSaveHoweverDeepAndKeepTheStoredOneWhenTooLong)
 // An engine text ends at its first zero byte: a text holding one (the
 // eight bytes string.pack("ii", 7, 300) makes) is refused wherever a script
 // hands it over to be kept: value.SetString, a StringValue's declaration or
-// value function, a setter's name (which would set another value), the
-// state's player names and language. What was kept stays, in the run and
+// value function, a setter's or a declaration's name (which would set or
+// declare another value), the state's player names and language. What was kept stays, in the run and
 // after a restart; each refusal is named once, at the script's line, with
 // the key and the byte's place (a declaration at the line that runs it).
 // A text with every other byte is kept whole.
@@ -449,7 +449,9 @@ TEST_F(ValueStoreTest, ATextHoldingAZeroByteIsRefusedAndWhatWasKeptStays) {
       "state.CreateNewUser('\\0')\n"
       "state.SetLanguage('fr\\0', false)\n"
       "local every = {} for b = 1, 255 do every[b] = string.char(b) end\n"
-      "value.SetString('every', table.concat(every), true)\n");
+      "value.SetString('every', table.concat(every), true)\n"
+      "MakeValues{ StringValue{ name = 'slot\\0', value = 'other' },\n"
+      "  ValueGroup{ name = '\\0', StringValue{ name = 'inner' } } }\n");
   testing::internal::CaptureStderr();
   Values().LoadValueFile("scripts/zero.lua");
   EXPECT_EQ(Eval("value.GetString('computed')"), "");
@@ -477,9 +479,12 @@ TEST_F(ValueStoreTest, ATextHoldingAZeroByteIsRefusedAndWhatWasKeptStays) {
                 refused(11, "state.CreateNewUser", "the player's name", 1, 1, "no player is made") +
                 refused(12, "state.SetLanguage", "the language code", 3, 3,
                         "the language stays as it was") +
+                refused(15, "StringValue", "the name \"slot\"", 5, 5, "nothing is declared") +
+                refused(15, "ValueGroup", "the name \"\"", 1, 1, "nothing is declared") +
                 refused(3, "StringValue", "the text the value function of \"computed\" answered",
                         2, 8, "\"computed\" keeps the text it held"));
   EXPECT_EQ(Eval("value.GetString('slot')"), "kept");
+  EXPECT_EQ(Eval("value.GetString('inner', 'none')"), "none");
   EXPECT_EQ(Eval("value.GetString('open')"), "was");
   EXPECT_EQ(Eval("value.GetString('declared')"), "");
   EXPECT_EQ(Eval("state.GetUserName(0) .. ' ' .. state.GetNumUsers() .. ' ' .. state.GetLanguage()"),
