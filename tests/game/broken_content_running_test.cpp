@@ -677,12 +677,12 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
       }
       if (ms < openedAt + 1000) return true;
       children = LuaValue("table.getn(scene.GetNode('match3', 'board').GetChildren())");
-      tilebacks = LuaValue(
-          "(function() local all, framed = 0, 0 "
-          "for _, node in ipairs(scene.GetNode('match3', 'board').GetChildren()) do "
-          "if node.GetClassType() == 'R3Tileback' then all = all + 1 "
-          "if node.GetAlpha() == 0.5 then framed = framed + 1 end end end "
-          "return all .. ' tile backs, ' .. framed .. ' framed' end)()");
+      tilebacks =
+          LuaValue("(function() local all, framed = 0, 0 "
+                   "for _, node in ipairs(scene.GetNode('match3', 'board').GetChildren()) do "
+                   "if node.GetClassType() == 'R3Tileback' then all = all + 1 "
+                   "if node.GetAlpha() == 0.5 then framed = framed + 1 end end end "
+                   "return all .. ' tile backs, ' .. framed .. ' framed' end)()");
       return false;
     });
     ASSERT_NE(openedAt, 0u) << printed << errors;

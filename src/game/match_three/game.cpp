@@ -87,8 +87,8 @@ void R3Game::BoundTilebackScripts(const R3Board& board, const TString& texture) 
       }
     }
     // The cells' deal is within the bound (the board reader saw to it).
-    const size_t left = R3Board::kMaxDealBytes - std::min(R3Board::kMaxDealBytes,
-                                                          cells * R3Board::kDealBytesPerCell);
+    const size_t left = R3Board::kMaxDealBytes -
+                        std::min(R3Board::kMaxDealBytes, cells * R3Board::kDealBytesPerCell);
     if (tilebacks > left / scriptBytes) {
       run = false;
       ReportContentError(
@@ -97,7 +97,8 @@ void R3Game::BoundTilebackScripts(const R3Board& board, const TString& texture) 
                           "script state for each of the board's %zu tile backs would take some "
                           "%zu MiB, more than the %zu MiB a board may take; a tile back runs it "
                           "when something asks for its script",
-                          tilebacks, (tilebacks * scriptBytes) >> 20, R3Board::kMaxDealBytes >> 20));
+                          tilebacks, (tilebacks * scriptBytes) >> 20,
+                          R3Board::kMaxDealBytes >> 20));
     }
   }
   mView->SetTilebacksRunFrameScript(run);

@@ -233,23 +233,23 @@ TEST_F(ParticleTest, AFailingUpdateIsLoggedOnceAsALuaErrorAndThenCounted) {
   const std::string log = LogText().substr(before);
   const auto Occurrences = [](const std::string& text, const std::string& part) {
     int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++count;
     return count;
   };
   EXPECT_EQ(Occurrences(log, "Lua error: "), 2) << log;
   EXPECT_EQ(Occurrences(log, ": Lua error: fx/broken.lua:4: attempt to index local `v' (a nil "
-                                  "value)\r\n"),
+                             "value)\r\n"),
             1)
       << log;
   EXPECT_EQ(Occurrences(log, ": Lua error: fx/counting.lua:4: fails at frame 1\r\n"), 1) << log;
   EXPECT_EQ(Occurrences(log, "fx/counting.lua:4: fails at frame 1: the same error again 59 "
-                                  "times in the last second"),
+                             "times in the last second"),
             1)
       << log;
   EXPECT_EQ(Occurrences(log, "fails at frame 2"), 0) << log;
-  EXPECT_EQ(said,
-            "fx/broken.lua:4: attempt to index local `v' (a nil value)\n"
-            "fx/counting.lua:4: fails at frame 1\n");
+  EXPECT_EQ(said, "fx/broken.lua:4: attempt to index local `v' (a nil value)\n"
+                  "fx/counting.lua:4: fails at frame 1\n");
   errors.Clear();
   errors.SetClock(nullptr);
 }

@@ -47,8 +47,8 @@ void SayKeptTextRefused(lua_State* L, int index, size_t zeroAt, const char* call
   SayKeptTextRefusedAt(file, line, L, index, zeroAt, call, words);
 }
 
-void SayKeptTextRefusedAt(const TString& file, int line, lua_State* L, int index,
-                          size_t zeroAt, const char* call, const KeptTextRefusal& words) {
+void SayKeptTextRefusedAt(const TString& file, int line, lua_State* L, int index, size_t zeroAt,
+                          const char* call, const KeptTextRefusal& words) {
   const TString reason = TString::Format(
       "%s: %s is refused: its byte %zu of %zu is a zero byte, where the engine's texts end, so "
       "it could not be kept whole; %s",

@@ -46,8 +46,8 @@ class KeptTextCaller {
 void SayKeptTextRefused(lua_State* L, int index, size_t zeroAt, const char* call,
                         const KeptTextRefusal& words);
 // The same at a place of the caller's choosing (an empty file: no place).
-void SayKeptTextRefusedAt(const TString& file, int line, lua_State* L, int index,
-                          size_t zeroAt, const char* call, const KeptTextRefusal& words);
+void SayKeptTextRefusedAt(const TString& file, int line, lua_State* L, int index, size_t zeroAt,
+                          const char* call, const KeptTextRefusal& words);
 
 // Whether the text at `index` may be kept: true unless it is a string
 // holding a zero byte, whose refusal is then said (`words` is asked only

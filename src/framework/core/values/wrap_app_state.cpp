@@ -82,7 +82,7 @@ void RState::RegisterLuaMethods(VLuaMethodTable& methods) {
   methods.AddRaw("SetCurrentUserName", [this](lua_State* L) {
     const TString name = lua_binding::ReadText(L, 1);
     if (StateTextKept(L, "state.SetCurrentUserName", "the player's name",
-                 "the player keeps the name it had"))
+                      "the player keeps the name it had"))
       SetCurrentUserName(name);
     return 0;
   });

@@ -63,40 +63,52 @@ void SetKeptString(VValueManager& store, lua_State* L) {
   });
 }
 
+// value.AddToValue: answers the new value, or nil when the name is refused.
+void AddToNamedValue(VValueManager& store, lua_State* L) {
+  if (!SetNamed(L, "value.AddToValue", [&](const TString& name) {
+        lua_pushnumber(L, store.AddToValue(name, Number(L, 2), Flag(L, 3)));
+      }))
+    lua_pushnil(L);
+}
+
 // The methods that run inside the defaults wrapper: how many arguments they
 // need, the defaults pushed for missing trailing ones, and the typed call
 // (arguments from 1; one result).
 // X(name, required arguments, defaults, call)
-#define VALUE_DEFAULTED_METHODS(X)                                                                                 \
-  X(GetInt, 1, (PushNumberDefault, PushTrueDefault),                                                              \
-    lua_pushnumber(L, store.GetInt(Text(L, 1), lua_binding::ReadInt(L, 2), Flag(L, 3))))                          \
-  X(GetUint, 1, (PushNumberDefault, PushTrueDefault),                                                             \
-    lua_pushnumber(L, store.GetUint(Text(L, 1),                                                                   \
-                                    static_cast<uint32_t>(static_cast<uint64_t>(SaturatingInt64(lua_tonumber(L, 2)))), \
-                                    Flag(L, 3))))                                                                 \
-  X(GetReal, 1, (PushNumberDefault, PushTrueDefault), lua_pushnumber(L, store.GetReal(Text(L, 1), Number(L, 2), Flag(L, 3)))) \
-  X(GetString, 1, (PushTextDefault), lua_binding::Push(L, store.GetString(Text(L, 1), Text(L, 2))))               \
-  X(GetBool, 1, (PushFalseDefault), lua_pushboolean(L, store.GetBool(Text(L, 1), Flag(L, 2))))                     \
-  X(GetColor, 1, (PushColorDefault), LuaPushColor(L, store.GetColor(Text(L, 1), ColorArg(L, 2)), true))           \
-  X(GetTable, 1, (PushFalseDefault), PushTable(L, store.GetTable(Text(L, 1), Flag(L, 2))))                         \
-  X(SetNumber, 2, (PushFalseDefault),                                                                             \
-    (SetNamed(L, "value.SetNumber", [&](const TString& name) { store.SetNumber(name, Number(L, 2), Flag(L, 3)); }), \
-     lua_pushnil(L)))                                                                                             \
-  X(SetString, 2, (PushFalseDefault), (SetKeptString(store, L), lua_pushnil(L)))                                      \
-  X(SetBool, 2, (PushFalseDefault),                                                                               \
-    (SetNamed(L, "value.SetBool", [&](const TString& name) { store.SetBool(name, Flag(L, 2), Flag(L, 3)); }),     \
-     lua_pushnil(L)))                                                                                             \
-  X(SetColor, 2, (PushFalseDefault),                                                                              \
-    (SetNamed(L, "value.SetColor", [&](const TString& name) { store.SetColor(name, ColorArg(L, 2), Flag(L, 3)); }), \
-     lua_pushnil(L)))                                                                                             \
-  X(SetTable, 2, (PushFalseDefault),                                                                              \
-    (SetNamed(L, "value.SetTable", [&](const TString& name) { store.SetTable(name, TableArg(L, 2), Flag(L, 3)); }), \
-     lua_pushnil(L)))                                                                                             \
-  X(AddToValue, 2, (PushFalseDefault),                                                                            \
-    if (!SetNamed(L, "value.AddToValue", [&](const TString& name) {                                               \
-          lua_pushnumber(L, store.AddToValue(name, Number(L, 2), Flag(L, 3)));                                     \
-        }))                                                                                                       \
-      lua_pushnil(L))
+#define VALUE_DEFAULTED_METHODS(X)                                                             \
+  X(GetInt, 1, (PushNumberDefault, PushTrueDefault),                                           \
+    lua_pushnumber(L, store.GetInt(Text(L, 1), lua_binding::ReadInt(L, 2), Flag(L, 3))))       \
+  X(GetUint, 1, (PushNumberDefault, PushTrueDefault),                                          \
+    lua_pushnumber(L, store.GetUint(Text(L, 1),                                                \
+                                    static_cast<uint32_t>(static_cast<uint64_t>(               \
+                                        SaturatingInt64(lua_tonumber(L, 2)))),                 \
+                                    Flag(L, 3))))                                              \
+  X(GetReal, 1, (PushNumberDefault, PushTrueDefault),                                          \
+    lua_pushnumber(L, store.GetReal(Text(L, 1), Number(L, 2), Flag(L, 3))))                    \
+  X(GetString, 1, (PushTextDefault),                                                           \
+    lua_binding::Push(L, store.GetString(Text(L, 1), Text(L, 2))))                             \
+  X(GetBool, 1, (PushFalseDefault), lua_pushboolean(L, store.GetBool(Text(L, 1), Flag(L, 2)))) \
+  X(GetColor, 1, (PushColorDefault),                                                           \
+    LuaPushColor(L, store.GetColor(Text(L, 1), ColorArg(L, 2)), true))                         \
+  X(GetTable, 1, (PushFalseDefault), PushTable(L, store.GetTable(Text(L, 1), Flag(L, 2))))     \
+  X(SetNumber, 2, (PushFalseDefault),                                                          \
+    (SetNamed(L, "value.SetNumber",                                                            \
+              [&](const TString& name) { store.SetNumber(name, Number(L, 2), Flag(L, 3)); }),  \
+     lua_pushnil(L)))                                                                          \
+  X(SetString, 2, (PushFalseDefault), (SetKeptString(store, L), lua_pushnil(L)))               \
+  X(SetBool, 2, (PushFalseDefault),                                                            \
+    (SetNamed(L, "value.SetBool",                                                              \
+              [&](const TString& name) { store.SetBool(name, Flag(L, 2), Flag(L, 3)); }),      \
+     lua_pushnil(L)))                                                                          \
+  X(SetColor, 2, (PushFalseDefault),                                                           \
+    (SetNamed(L, "value.SetColor",                                                             \
+              [&](const TString& name) { store.SetColor(name, ColorArg(L, 2), Flag(L, 3)); }), \
+     lua_pushnil(L)))                                                                          \
+  X(SetTable, 2, (PushFalseDefault),                                                           \
+    (SetNamed(L, "value.SetTable",                                                             \
+              [&](const TString& name) { store.SetTable(name, TableArg(L, 2), Flag(L, 3)); }), \
+     lua_pushnil(L)))                                                                          \
+  X(AddToValue, 2, (PushFalseDefault), AddToNamedValue(store, L))
 
 using PushDefault = void (*)(lua_State*);
 void PushNumberDefault(lua_State* L) { lua_pushnumber(L, 0); }

@@ -7,9 +7,9 @@
 #include "framework/core/services/hadex.h"
 #include "framework/scene/nodes/v2d_node.h"
 #include "framework/scene/sprites/sprite_object.h"
+#include "game/match_three/board.h"
 #include "game/match_three/game.h"
 #include "game/match_three/sprites/piece.h"
-#include "game/match_three/board.h"
 #include "game/match_three/sprites/tileback.h"
 
 R3SceneBoardView::R3SceneBoardView(std::weak_ptr<R3Game> game,

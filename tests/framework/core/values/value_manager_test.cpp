@@ -319,14 +319,15 @@ TEST_F(ValueStoreTest, ATextLongerThanTheEnginesStringsIsTheCallingScriptsError)
     ~Bound() { TString::SetMaxLengthForTest(0); }
   } bound;
   ASSERT_EQ(Run(L(), "value.SetString('k', 'held') long = string.rep('a', 4097)"), "");
-  const char* const calls[] = {"GetInt",   "GetUint",   "GetReal",  "GetString", "GetBool",
-                               "GetColor", "GetTable",  "SetNumber", "SetString", "SetBool",
-                               "SetColor", "SetTable",  "AddToValue"};
+  const char* const calls[] = {"GetInt",   "GetUint",  "GetReal",   "GetString", "GetBool",
+                               "GetColor", "GetTable", "SetNumber", "SetString", "SetBool",
+                               "SetColor", "SetTable", "AddToValue"};
   for (const char* call : calls) {
     const std::string name = call;
-    EXPECT_EQ(Eval("(function() local ok, why = pcall(value." + name + ", long, 1) return why end)()"),
-              name + ": a text of 4097 bytes is longer than the engine's strings hold (4096 bytes "
-                     "at most)")
+    EXPECT_EQ(
+        Eval("(function() local ok, why = pcall(value." + name + ", long, 1) return why end)()"),
+        name + ": a text of 4097 bytes is longer than the engine's strings hold (4096 bytes at "
+               "most)")
         << call;
   }
   EXPECT_NE(Eval("(function() local ok, why = pcall(function() value.SetString('k', long) end) "
@@ -427,20 +428,21 @@ TEST_F(ValueStoreTest, TableValuesSaveHoweverDeepAndKeepTheStoredOneWhenTooLong)
 // eight bytes string.pack("ii", 7, 300) makes) is refused wherever a script
 // hands it over to be kept: value.SetString, a StringValue's declaration or
 // value function, a setter's or a declaration's name (which would set or
-// declare another value), the state's player names and language. What was kept stays, in the run and
-// after a restart; each refusal is named once, at the script's line, with
-// the key and the byte's place (a declaration at the line that runs it).
-// A text with every other byte is kept whole.
+// declare another value), the state's player names and language. What was
+// kept stays, in the run and after a restart; each refusal is named once,
+// at the script's line, with the key and the byte's place (a declaration
+// at the line that runs it). A text with every other byte is kept whole.
 TEST_F(ValueStoreTest, ATextHoldingAZeroByteIsRefusedAndWhatWasKeptStays) {
   MakeUser("ann");
   ForgetContentErrors();
-  const std::string packed = "'\\7\\0\\0\\0\\44\\1\\0\\0'";
+  // The first line makes the eight bytes string.pack("ii", 7, 300) makes.
   Put("assets/scripts/zero.lua",
+      "local packed = '\\7\\0\\0\\0\\44\\1\\0\\0'\n"
       "MakeValues{ StringValue{ name = 'slot', saved = true },\n"
-      "  StringValue{ name = 'declared', value = " + packed + " },\n"
-      "  StringValue{ name = 'computed', value = function() return " + packed + " end } }\n"
+      "  StringValue{ name = 'declared', value = packed },\n"
+      "  StringValue{ name = 'computed', value = function() return packed end } }\n"
       "value.SetString('slot', 'kept', true)\n"
-      "for i = 1, 2 do value.SetString('slot', " + packed + ", true) end\n"
+      "for i = 1, 2 do value.SetString('slot', packed, true) end\n"
       "value.SetString('slot', 'a\\0b\\0c', true)\n"
       "value.SetNumber('slot\\0x', 5)\n"
       "value.SetString('open', 'was')\n"
@@ -465,23 +467,23 @@ TEST_F(ValueStoreTest, ATextHoldingAZeroByteIsRefusedAndWhatWasKeptStays) {
            kept + "\n";
   };
   EXPECT_EQ(said,
-            refused(1, "StringValue", "the text of \"declared\"", 2, 8,
+            refused(2, "StringValue", "the text of \"declared\"", 2, 8,
                     "\"declared\" is declared with the empty text") +
-                refused(5, "value.SetString", "the text for \"slot\"", 2, 8,
+                refused(6, "value.SetString", "the text for \"slot\"", 2, 8,
                         "\"slot\" keeps the text it held") +
-                refused(6, "value.SetString", "the text for \"slot\"", 2, 5,
+                refused(7, "value.SetString", "the text for \"slot\"", 2, 5,
                         "\"slot\" keeps the text it held") +
-                refused(7, "value.SetNumber", "the name \"slot\"", 5, 6, "no value is set") +
-                refused(9, "value.SetString", "the text for \"open\"", 3, 3,
+                refused(8, "value.SetNumber", "the name \"slot\"", 5, 6, "no value is set") +
+                refused(10, "value.SetString", "the text for \"open\"", 3, 3,
                         "\"open\" keeps the text it held") +
-                refused(10, "state.SetUserName", "the name for player 0", 4, 6,
+                refused(11, "state.SetUserName", "the name for player 0", 4, 6,
                         "the player keeps the name it had") +
-                refused(11, "state.CreateNewUser", "the player's name", 1, 1, "no player is made") +
-                refused(12, "state.SetLanguage", "the language code", 3, 3,
+                refused(12, "state.CreateNewUser", "the player's name", 1, 1, "no player is made") +
+                refused(13, "state.SetLanguage", "the language code", 3, 3,
                         "the language stays as it was") +
-                refused(15, "StringValue", "the name \"slot\"", 5, 5, "nothing is declared") +
-                refused(15, "ValueGroup", "the name \"\"", 1, 1, "nothing is declared") +
-                refused(3, "StringValue", "the text the value function of \"computed\" answered",
+                refused(16, "StringValue", "the name \"slot\"", 5, 5, "nothing is declared") +
+                refused(16, "ValueGroup", "the name \"\"", 1, 1, "nothing is declared") +
+                refused(4, "StringValue", "the text the value function of \"computed\" answered",
                         2, 8, "\"computed\" keeps the text it held"));
   EXPECT_EQ(Eval("value.GetString('slot')"), "kept");
   EXPECT_EQ(Eval("value.GetString('inner', 'none')"), "none");
