@@ -63,7 +63,7 @@ TEST_F(R3GameTest, TilebacksRunTheirFrameScriptUnlessTheirScriptsWouldPassTheDea
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tiles/stone: the tile backs' frame script is not run as the board is dealt: a script "
-            "state for each of the board's 10000 tile backs would take some 546 MiB, more than "
+            "state for each of the board's 10000 tile backs would take some 585 MiB, more than "
             "the 512 MiB a board may take; a tile back runs it when something asks for its "
             "script\n");
   ForgetContentErrors();
