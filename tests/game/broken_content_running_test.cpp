@@ -596,9 +596,10 @@ TEST_F(BrokenContentTest, AParticleUpdateFailingEveryFrameIsNamedOnce) {
 }
 
 // The match-three board opened (M over the title) with one of its files
-// changed: a board of 65 columns plays; a level or tile-back animation that
-// names nothing is named once, with its own file and place, on standard
-// error and in the log, however many tile backs ask for it.
+// changed: a board of 65 columns plays (its tile backs running their
+// animation's own frame script); a level or tile-back animation that names
+// nothing is named once, with its own file and place, on standard error and
+// in the log, however many tile backs ask for it.
 TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
   const auto changed = [](const std::string& path, const std::string& from,
                           const std::string& to) {
@@ -623,17 +624,25 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
     int children;        // sprites on the board node; -1: not looked at
     // Whether every tile back ran the animation's frame script (which makes
     // it half transparent); the others have none to run.
-    bool framed = false;
+    bool framed;
+    // A second file changed, or none.
+    std::string alsoPath;
+    std::string alsoText;
   } cases[] = {
-      {"a board of 65 columns", "boards/match3.txt", wide, "", "", 130},
+      // Its tile-back animation carries a frame script, which runs in each
+      // tile back's own script, as in every sprite's.
+      {"a board of 65 columns", "boards/match3.txt", wide, "", "", 130, true,
+       "anims/match3_tileback.xml",
+       changed("anims/match3_tileback.xml", "</sequence>",
+               "<script luascript=\"Self().SetAlpha(0.5)\"/></sequence>")},
       // Larger than 1 MiB, its later entries overwriting the earlier ones:
       // what it costs is the deal of its cells, and it plays.
-      {"a board file of 1.2 MiB", "boards/match3.txt", large, "", "", 160},
+      {"a board file of 1.2 MiB", "boards/match3.txt", large, "", "", 160, false, {}, {}},
       {"a tile-back animation without frames", "anims/match3_tileback.xml",
        "<sequence name=\"tileback\"><img name=\"tileback.png\"/><framelist/></sequence>",
        "anims/match3_tileback.xml: Animation anims/match3_tileback.xml does not contain any "
        "frames!\n",
-       "does not contain any frames!", -1},
+       "does not contain any frames!", -1, false, {}, {}},
       {"a CDATA board name", "levels/match3.xml",
        changed("levels/match3.xml", "<boardname>match3</boardname>",
                "<boardname><![CDATA[match3]]></boardname>"),
@@ -641,24 +650,21 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
        "board (the path made of it, \"boards/.txt\", cannot be read) (the file is damaged at "
        "line 6, column 14: a CDATA section, which the game's reader reads as an element, not as "
        "text)\n",
-       "", 0},
-      // A frame script the animation carries runs in each tile back's own
-      // script, as in every sprite's.
-      {"a tile-back animation with a frame script", "anims/match3_tileback.xml",
-       changed("anims/match3_tileback.xml", "</sequence>",
-               "<script luascript=\"Self().SetAlpha(0.5)\"/></sequence>"),
-       "", "", -1, true},
+       "", 0, false, {}, {}},
       {"a goal without its object", "levels/match3.xml",
        changed("levels/match3.xml", "<goal object=\"sapphire\" amount=\"0\"/>",
                "<goal amount=\"0\"/>"),
        "levels/match3.xml:11:3: the match-three level's <goal> names no piece (its \"object\" "
        "attribute is missing or empty): its pieces are dealt with no kind and no image\n",
-       "", -1},
+       "", -1, false, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ForgetContentErrors();
     const std::string game = BreakSample(c.path, c.text);
+    if (!c.alsoPath.empty())
+      std::ofstream(fs::path(game) / "assets" / c.alsoPath, std::ios::binary | std::ios::trunc)
+          << c.alsoText;
     bool pressed = false;
     uint32_t openedAt = 0;
     std::string children;
