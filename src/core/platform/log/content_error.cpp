@@ -114,7 +114,12 @@ std::string FaultText(const TString& reason) {
     hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
     if (fault.size() < kKeptBytes) fault += c;
   }
-  if (fault.size() >= kKeptBytes) fault += "#" + std::to_string(hash);
+  if (fault.size() >= kKeptBytes) {
+    // Appended piece by piece: GCC 12, inlining a concatenation here,
+    // warns of copies of impossible sizes.
+    fault += '#';
+    fault += std::to_string(hash);
+  }
   return fault;
 }
 
