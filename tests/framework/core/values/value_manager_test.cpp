@@ -312,7 +312,7 @@ TEST_F(ValueStoreTest, ConversionsDefaultsAndArgumentErrors) {
 // bytes here) handed to any method of the package is the calling script's
 // error, naming the method, as it is for every call of the engine: the
 // call does not answer nil as if it had done its work. The value keeps what
-// it held.
+// it held; a text at the bound is kept.
 TEST_F(ValueStoreTest, ATextLongerThanTheEnginesStringsIsTheCallingScriptsError) {
   struct Bound {
     Bound() { TString::SetMaxLengthForTest(4096); }
@@ -335,6 +335,10 @@ TEST_F(ValueStoreTest, ATextLongerThanTheEnginesStringsIsTheCallingScriptsError)
                 .find(":1: SetString: a text of 4097 bytes"),
             std::string::npos);
   EXPECT_EQ(Eval("value.GetString('k')"), "held");
+  // A text at the bound is kept whole.
+  EXPECT_EQ(Eval("(function() value.SetString('k', string.rep('b', 4096)) "
+                 "return string.len(value.GetString('k')) end)()"),
+            "4096");
 }
 
 TEST_F(ValueStoreTest, SavedValuesComeBackForTheirUserAfterARestart) {
