@@ -49,11 +49,13 @@ TEST_F(R3GameTest, InitGameBuildsPiecesTilebacksLocksAndNoRuns) {
 // animation), where it would exhaust the machine; a smaller one runs them.
 TEST_F(R3GameTest, TilebacksRunTheirFrameScriptUnlessTheirScriptsWouldPassTheDealsBound) {
   values->SetString("r3.tileback_root", "tiles/", false);
-  view->scriptBytes = R3Board::kFrameScriptBytesPerTileback;
+  // A script state of 1 MiB a tile back, so that a board of 23 x 23 passes
+  // the bound.
+  view->scriptBytes = size_t{1} << 20;
   const struct {
     int side;
     bool runs;
-  } cases[] = {{8, true}, {100, false}, {8, true}};
+  } cases[] = {{8, true}, {23, false}, {8, true}};
   ForgetContentErrors();
   testing::internal::CaptureStderr();
   for (const auto& c : cases) {
@@ -63,7 +65,7 @@ TEST_F(R3GameTest, TilebacksRunTheirFrameScriptUnlessTheirScriptsWouldPassTheDea
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tiles/stone: the tile backs' frame script is not run as the board is dealt: a script "
-            "state for each of the board's 10000 tile backs would take some 585 MiB, more than "
+            "state for each of the board's 529 tile backs would take some 529 MiB, more than "
             "the 512 MiB a board may take; a tile back runs it when something asks for its "
             "script\n");
   ForgetContentErrors();
