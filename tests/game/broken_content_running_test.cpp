@@ -3,6 +3,7 @@
 // with its file and line, what can be kept is kept, and the player is never
 // left on a screen without a way on.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -359,18 +360,31 @@ TEST_F(BrokenContentTest, ADamagedSoundIsNamedOnceAndNotCalledMissing) {
 }
 
 // A hidden object whose state key is misspelt is named at its declaration,
-// once for each object, as the room opens; the level then has nothing to
-// find, which is said as well.
+// once for each object, as the room opens: also one a helper function
+// answers, as the guide's room builds its objects, at the line that calls
+// the helper. The level then has nothing to find, which is said as well.
 TEST_F(BrokenContentTest, AMisspeltObjectTypeNamesTheObjectsDeclaration) {
   std::string room = SampleFile("scenes/hog_room.lua");
   const std::string key = "object_type = hoggame.OBJECT_STATE.kHidden,";
   ASSERT_NE(room.find(key), std::string::npos);
   room.replace(room.find(key), key.size(), "object_typ = hoggame.OBJECT_STATE.kHidden,");
-  // The line of the declaration function's call.
-  const size_t declaration = room.find("table.insert(declarations, HOGObject{");
-  ASSERT_NE(declaration, std::string::npos);
-  const auto line =
-      std::count(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(declaration), '\n') + 1;
+  const std::string container = "local container = ";
+  ASSERT_NE(room.find(container), std::string::npos);
+  room.insert(room.find(container),
+              "local function Object(name, x, y)\n"
+              "  return HOGObject{ name = name, image = \"images/hog/\" .. room.objects[1].name .. "
+              "\".png\",\n"
+              "                    x = x, y = y, objectType = hoggame.OBJECT_STATE.kHidden }\n"
+              "end\n"
+              "table.insert(declarations, Object(\"extra\", 40, 40))\n");
+  const auto lineOf = [&room](const std::string& text) {
+    const size_t at = room.find(text);
+    EXPECT_NE(at, std::string::npos) << text;
+    return std::count(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+  };
+  // The line of the declaration function's call, and of the helper's.
+  const auto line = lineOf("table.insert(declarations, HOGObject{");
+  const auto helped = lineOf("table.insert(declarations, Object(");
   bool pressed = false;
   Play(BreakSample("scenes/hog_room.lua", room), [&](TPlatform& platform, uint32_t) {
     if (!pressed && TitleMenuShown(platform.Impl())) {
@@ -386,6 +400,11 @@ TEST_F(BrokenContentTest, AMisspeltObjectTypeNamesTheObjectsDeclaration) {
                             "(\"object_type\" is meant?): it stays an ordinary object, none to "
                             "find\n"),
             CountOf(errors, place))
+      << errors;
+  EXPECT_EQ(CountOf(errors, "scenes/hog_room.lua:" + std::to_string(helped) +
+                                ": warning: the HOGObject \"extra\" has the key \"objectType\", "
+                                "which no hidden object reads"),
+            1u)
       << errors;
   EXPECT_EQ(CountOf(errors, "the hidden-object level has no object to find"), 1u) << errors;
 }
@@ -595,9 +614,11 @@ TEST_F(BrokenContentTest, LargeSettingsAreReadAndAReadingGoneAstrayIsPlaced) {
   }
 }
 
-// A particle script whose Update fails with a new text every frame is named
-// once on standard error, with its line; the log gets each of its errors
-// (their texts differ, and the log wraps); the garden goes on.
+// A particle script whose Update fails every frame with the frame's number
+// in its words is one fault, its numbers left out: named once on standard
+// error, with its line; in the log once, as the script host's lines are
+// ("Lua error: ..."), and then counted, a line a second, where it was a line
+// a frame; the garden goes on.
 TEST_F(BrokenContentTest, AParticleUpdateFailingEveryFrameIsNamedOnce) {
   std::string fireflies = SampleFile("fx/fireflies.lua");
   const std::string update = "function Update(seconds)\n";
@@ -621,13 +642,18 @@ TEST_F(BrokenContentTest, AParticleUpdateFailingEveryFrameIsNamedOnce) {
     return !clicked || ms < clickedAt + 4000;
   });
   EXPECT_EQ(CountOf(errors, place), 1u) << errors;
-  EXPECT_GT(CountOf(Log(), place), 1u) << Log();
+  EXPECT_EQ(CountOf(Log(), "Lua error: " + place + "1\r\n"), 1u) << Log();
+  EXPECT_EQ(CountOf(Log(), "Lua error: "), 1u) << Log();
+  // Some seconds of the garden: a count for each, none for each frame.
+  EXPECT_GE(CountOf(Log(), place + "1: the same error again "), 2u) << Log();
+  EXPECT_LE(CountOf(Log(), place), 8u) << Log();
 }
 
 // The match-three board opened (M over the title) with one of its files
-// changed: a board of 65 columns plays; a level or tile-back animation that
-// names nothing is named once, with its own file and place, on standard
-// error and in the log, however many tile backs ask for it.
+// changed: a board of 65 columns plays (its tile backs running their
+// animation's own frame script); a level or tile-back animation that names
+// nothing is named once, with its own file and place, on standard error and
+// in the log, however many tile backs ask for it.
 TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
   const auto changed = [](const std::string& path, const std::string& from,
                           const std::string& to) {
@@ -650,17 +676,27 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
     const char* named;  // the one line on standard error, "" for none
     const char* logged;  // in the log exactly once, or ""
     int children;        // sprites on the board node; -1: not looked at
-    std::string alsoPath = "", alsoText = "";  // a second file changed, when named
+    // Whether every tile back ran the animation's frame script (which makes
+    // it half transparent); the others have none to run.
+    bool framed;
+    // A second file changed, or none.
+    std::string alsoPath;
+    std::string alsoText;
   } cases[] = {
-      {"a board of 65 columns", "boards/match3.txt", wide, "", "", 130},
+      // Its tile-back animation carries a frame script, which runs in each
+      // tile back's own script, as in every sprite's.
+      {"a board of 65 columns", "boards/match3.txt", wide, "", "", 130, true,
+       "anims/match3_tileback.xml",
+       changed("anims/match3_tileback.xml", "</sequence>",
+               "<script luascript=\"Self().SetAlpha(0.5)\"/></sequence>")},
       // Larger than 1 MiB, its later entries overwriting the earlier ones:
       // what it costs is the deal of its cells, and it plays.
-      {"a board file of 1.2 MiB", "boards/match3.txt", large, "", "", 160},
+      {"a board file of 1.2 MiB", "boards/match3.txt", large, "", "", 160, false, {}, {}},
       {"a tile-back animation without frames", "anims/match3_tileback.xml",
        "<sequence name=\"tileback\"><img name=\"tileback.png\"/><framelist/></sequence>",
        "anims/match3_tileback.xml: Animation anims/match3_tileback.xml does not contain any "
        "frames!\n",
-       "does not contain any frames!", -1},
+       "does not contain any frames!", -1, false, {}, {}},
       {"a CDATA board name", "levels/match3.xml",
        changed("levels/match3.xml", "<boardname>match3</boardname>",
                "<boardname><![CDATA[match3]]></boardname>"),
@@ -668,7 +704,7 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
        "board (the path made of it, \"boards/.txt\", cannot be read) (the file is damaged at "
        "line 6, column 14: a CDATA section, which the game's reader reads as an element, not as "
        "text)\n",
-       "", 0},
+       "", 0, false, {}, {}},
       // A board saved by an editor that writes a byte-order mark plays; a
       // level element commented out whose markup ends the comment early
       // loses the elements after it, named at the end tag that ended the
@@ -679,13 +715,13 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
        "levels/match3.xml:15:15: </time> ends <level> here: the 2 elements after it (time, "
        "background) are not read; the comment before it ends at the '>' at 15:13, so that the "
        "markup it holds is read as the level's elements\n",
-       "", -1, "boards/match3.txt", "\xEF\xBB\xBF" + SampleFile("boards/match3.txt")},
+       "", -1, false, "boards/match3.txt", "\xEF\xBB\xBF" + SampleFile("boards/match3.txt")},
       {"a goal without its object", "levels/match3.xml",
        changed("levels/match3.xml", "<goal object=\"sapphire\" amount=\"0\"/>",
                "<goal amount=\"0\"/>"),
        "levels/match3.xml:11:3: the match-three level's <goal> names no piece (its \"object\" "
        "attribute is missing or empty): its pieces are dealt with no kind and no image\n",
-       "", -1},
+       "", -1, false, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -697,6 +733,7 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
     bool pressed = false;
     uint32_t openedAt = 0;
     std::string children;
+    std::string tilebacks;
     Play(game, [&](TPlatform& platform, uint32_t ms) {
       if (!pressed) {
         if (TitleMenuShown(platform.Impl())) {
@@ -711,6 +748,12 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
       }
       if (ms < openedAt + 1000) return true;
       children = LuaValue("table.getn(scene.GetNode('match3', 'board').GetChildren())");
+      tilebacks =
+          LuaValue("(function() local all, framed = 0, 0 "
+                   "for _, node in ipairs(scene.GetNode('match3', 'board').GetChildren()) do "
+                   "if node.GetClassType() == 'R3Tileback' then all = all + 1 "
+                   "if node.GetAlpha() == 0.5 then framed = framed + 1 end end end "
+                   "return all .. ' tile backs, ' .. framed .. ' framed' end)()");
       return false;
     });
     ASSERT_NE(openedAt, 0u) << printed << errors;
@@ -733,6 +776,12 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
     }
     if (c.children >= 0) {
       EXPECT_EQ(children, std::to_string(c.children));
+    }
+    if (c.children != 0) {
+      const size_t all = std::strtoul(tilebacks.c_str(), nullptr, 10);
+      EXPECT_GT(all, 0u) << tilebacks;
+      EXPECT_EQ(tilebacks, std::to_string(all) + " tile backs, " +
+                               std::to_string(c.framed ? all : 0) + " framed");
     }
   }
 }

@@ -305,10 +305,12 @@ TEST_F(HostileScriptsTest, GlobalsThatRefuseUndeclaredNamesLeaveTheEnginesOwnAlo
 }
 
 // A text longer than the engine's strings hold, handed to each call that
-// takes a text into one, fails as the calling script's error, in words,
-// where it used to end the game; an error raised with it is named, cut,
-// with its length said; the game goes on to its end. (The bound is lowered
-// for the test to 1 MiB; the process tests reach the real one.)
+// takes a text into one (the value package's among them), fails as the
+// calling script's error, in words, where it used to end the game; an
+// error raised with it is named, cut, with its length said; the game goes
+// on to its end. (The bound is lowered for the test to 1 MiB; the process
+// tests reach the real one.) A text holding a zero byte, which a value would
+// keep cut short, is refused in words.
 TEST_F(HostileScriptsTest, ATextLongerThanTheEnginesStringsIsTheScriptsErrorInWords) {
   struct Bound {
     Bound() { TString::SetMaxLengthForTest(size_t{1} << 20); }
@@ -317,19 +319,25 @@ TEST_F(HostileScriptsTest, ATextLongerThanTheEnginesStringsIsTheScriptsErrorInWo
   Play("big_texts");
   const std::string words =
       "a text of 1048577 bytes is longer than the engine's strings hold (1048576 bytes at most)";
-  for (const char* call :
-       {"DebugOut", "GetString", "SetName", "SetConfig", "StringReplace", "DoCommandString"}) {
+  for (const char* call : {"DebugOut", "GetString", "SetName", "SetConfig", "StringReplace",
+                           "SetString", "SetNumber", "DoCommandString"}) {
     const std::string head = std::string("big: ") + call + " false scripts/mainloop.lua:";
     const size_t at = printed.find(head);
     ASSERT_NE(at, std::string::npos) << call << "\n" << printed;
     const std::string line = printed.substr(at, printed.find('\n', at) - at);
     EXPECT_NE(line.find(std::string(": ") + call + ": " + words), std::string::npos) << line;
   }
-  // The value package names its methods' errors itself, at the script's
-  // line, and answers nil.
-  EXPECT_NE(printed.find("big: SetString true nil\n"), std::string::npos) << printed;
+  // A text holding a zero byte is refused by the value, which keeps its
+  // text, and named once at the script's line.
+  EXPECT_NE(printed.find("big: bin kept\n"), std::string::npos) << printed;
+  EXPECT_EQ(CountOf(errors, ": value.SetString: the text for \"bin\" is refused: its byte 2 of 8 "
+                            "is a zero byte, where the engine's texts end, so it could not be kept "
+                            "whole; \"bin\" keeps the text it held\n"),
+            1u)
+      << errors;
   EXPECT_NE(printed.find("hostile: the game ends\n"), std::string::npos) << printed;
-  EXPECT_NE(errors.find(": " + words + "\n"), std::string::npos) << errors;
+  // Each call's error is the script's, which its pcall took: none is named.
+  EXPECT_EQ(errors.find(words), std::string::npos) << errors;
   const size_t raised = errors.find("(unknown file): aaaa");
   ASSERT_NE(raised, std::string::npos) << errors;
   EXPECT_NE(errors.find("a [... the text goes on: 1048577 bytes in all] (timer ", raised),

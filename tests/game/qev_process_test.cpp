@@ -510,8 +510,9 @@ TEST_F(QevProcessTest, AGameWithStrictGlobalsClosesOnSigtermThroughItsQuitScript
 
 // A script that hands the engine a text of 2 GiB (string.rep at its
 // largest), more than an engine string holds, hears it as its own error, in
-// words; an error raised with that text is named, cut; the game ends as it
-// should, with nothing thrown past the scripts.
+// words (from value.SetString too); an error raised with that text is
+// named, cut; the game ends as it should, with nothing thrown past the
+// scripts.
 TEST_F(QevProcessTest, ATextOfTwoGigabytesHandedToTheEngineIsTheScriptsError) {
   const fs::path game = mRoot / "game";
   fs::remove_all(game);
@@ -532,6 +533,15 @@ TEST_F(QevProcessTest, ATextOfTwoGigabytesHandedToTheEngineIsTheScriptsError) {
       printed.find(": DebugOut: a text of 2147483664 bytes is longer than the engine's strings "
                    "hold (2147483646 bytes at most)\n",
                    said),
+      std::string::npos)
+      << printed;
+  // The value package raises it as every call of the engine does.
+  const size_t set = printed.find("huge: SetString false scripts/mainloop.lua:");
+  ASSERT_NE(set, std::string::npos) << printed;
+  EXPECT_NE(
+      printed.find(": SetString: a text of 2147483664 bytes is longer than the engine's strings "
+                   "hold (2147483646 bytes at most)\n",
+                   set),
       std::string::npos)
       << printed;
   EXPECT_NE(printed.find("hostile: the game ends\n"), std::string::npos) << printed;

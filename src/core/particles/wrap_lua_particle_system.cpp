@@ -294,16 +294,17 @@ constexpr BoundFunction kBoundFunctions[] = {
     {"Done", Done},
 };
 
-// "_ALERT" of a particle state: each line reaches the log, the first of
-// each fault also named on standard error (ScriptErrorLog), at the script's
-// line when the text names none of its own (a line the script reports, the
-// compiler's "Type not found"); an effect whose Update fails every frame
-// writes its error once and then a count a second.
+// "_ALERT" of a particle state: each line reaches the log as "Lua error:
+// <line>", the first of each fault also named on standard error
+// (ScriptErrorLog), at the script's line when the text names none of its
+// own (a line the script reports, the compiler's "Type not found"); an
+// effect whose Update fails every frame writes its error once and then a
+// count a second, also when its words carry a number that changes.
 int ReportParticleScriptError(lua_State* L) {
   const TString text = LuaErrorMessageText(L, 1);
-  ScriptErrorLog::Global().Add(text.IsEmpty() && lua_type(L, 1) != LUA_TSTRING
-                                   ? TString("(error object is not a string)")
-                                   : LuaTextAtScriptPlace(L, text));
+  ScriptErrorLog::Global().AddAlert(text.IsEmpty() && lua_type(L, 1) != LUA_TSTRING
+                                        ? TString("(error object is not a string)")
+                                        : LuaTextAtScriptPlace(L, text));
   return 0;
 }
 

@@ -53,6 +53,12 @@ class R3Board {
   // game for many seconds.
   static constexpr size_t kDealBytesPerCell = 2048;
   static constexpr size_t kMaxDealBytes = size_t{512} << 20;
+  // What a tile back holds beside that when its animation carries a frame
+  // script of its own: the script state it runs it in (some 56 to 60 KB of
+  // a release build, measured by dealing boards of 40 x 40 and 90 x 90). A
+  // deal whose tile backs' scripts would take the board past kMaxDealBytes
+  // makes none of them as it deals.
+  static constexpr size_t kFrameScriptBytesPerTileback = size_t{60} << 10;
 
   // The keyword tables of the level file. Unknown words give code 0. Note
   // that "right" ("2") makes pieces travel towards decreasing x and "left"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <cstdint>
 #include <memory>
 
@@ -85,6 +87,20 @@ class IR3BoardView {
   virtual void AddTileback(R3GridPos pos, TVec2 position, const TString& texture,
                            int32_t frame) = 0;
   virtual void SetTilebackFrame(R3GridPos pos, int32_t frame) = 0;
+  // What a tile back drawn with the animation named `texture` holds beside
+  // its cell's deal: a script state of its own
+  // (R3Board::kFrameScriptBytesPerTileback) when the animation carries a
+  // frame script of its own, which a tile back runs as it takes the
+  // animation; 0 otherwise.
+  virtual size_t TilebackScriptBytes(const TString& texture) {
+    (void)texture;
+    return 0;
+  }
+  // Whether the tile backs made from now on run their animation's frame
+  // script as they take it (they do unless a deal too large for a script
+  // state a tile back said otherwise); one that does not runs it when
+  // something asks for its script.
+  virtual void SetTilebacksRunFrameScript(bool run) { (void)run; }
 
   // `count` lock overlays for the cell at pos (the first plain, the others
   // flipped), replacing the ones the view knew there.

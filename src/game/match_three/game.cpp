@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "core/platform/log/content_error.h"
 #include "framework/core/values/value_manager.h"
 
 namespace {
@@ -63,6 +64,46 @@ bool R3Game::RegisterLevelText(const TString& fileName, const TString& xml) {
   return mLevel->LoadFromText(fileName, xml, mValues);
 }
 
+namespace {
+
+// Whether the cell gets a tile back: it is present, or beside one that is.
+bool HasTileback(const R3Board& board, int32_t x, int32_t y) {
+  return board.IsPresent({x, y}) || board.IsPresent({x, y - 1}) || board.IsPresent({x + 1, y}) ||
+         board.IsPresent({x, y + 1}) || board.IsPresent({x - 1, y});
+}
+
+}  // namespace
+
+void R3Game::BoundTilebackScripts(const R3Board& board, const TString& texture) {
+  const size_t scriptBytes = mView->TilebackScriptBytes(texture);
+  bool run = true;
+  if (scriptBytes > 0) {
+    size_t cells = 0;
+    size_t tilebacks = 0;
+    for (int32_t x = 0; x < board.ColumnCount(); ++x) {
+      for (int32_t y = 0; y < board.RowCount(); ++y) {
+        cells += board.IsPresent({x, y}) ? 1 : 0;
+        tilebacks += HasTileback(board, x, y) ? 1 : 0;
+      }
+    }
+    // The cells' deal is within the bound (the board reader saw to it).
+    const size_t left = R3Board::kMaxDealBytes -
+                        std::min(R3Board::kMaxDealBytes, cells * R3Board::kDealBytesPerCell);
+    if (tilebacks > left / scriptBytes) {
+      run = false;
+      ReportContentError(
+          texture, 0, 0,
+          TString::Format("the tile backs' frame script is not run as the board is dealt: a "
+                          "script state for each of the board's %zu tile backs would take some "
+                          "%zu MiB, more than the %zu MiB a board may take; a tile back runs it "
+                          "when something asks for its script",
+                          tilebacks, (tilebacks * scriptBytes) >> 20,
+                          R3Board::kMaxDealBytes >> 20));
+    }
+  }
+  mView->SetTilebacksRunFrameScript(run);
+}
+
 void R3Game::InitGame(TVec2 centre) {
   mMovingPieces = 0;
   BuildPieceTypes();
@@ -88,13 +129,11 @@ void R3Game::InitGame(TVec2 centre) {
 
     // Tile backs under every present cell and around the board's edge.
     const TString tileback = mLevel->TilebackTextureName(ValueString("r3.tileback_root"));
+    BoundTilebackScripts(*board, tileback);
     for (int32_t x = 0; x < board->ColumnCount(); ++x) {
       for (int32_t y = 0; y < board->RowCount(); ++y) {
         const R3GridPos pos{x, y};
-        if (!board->IsPresent(pos) && !board->IsPresent({x, y - 1}) &&
-            !board->IsPresent({x + 1, y}) && !board->IsPresent({x, y + 1}) &&
-            !board->IsPresent({x - 1, y}))
-          continue;
+        if (!HasTileback(*board, x, y)) continue;
         mView->AddTileback(pos, CellPosition(pos), tileback, board->TilebackFrame(pos));
       }
     }

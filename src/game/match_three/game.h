@@ -173,6 +173,10 @@ class R3Game : public ILuaPackage, public IUpdateable, public ILuaEventDispatche
                 bool recurse);
   void SpawnInto(R3GridPos pos, uint32_t timeMs);
   void InitPreviousPosition(const R3PiecePtr& piece);
+  // Tells the view whether the deal's tile backs run their animation's
+  // frame script as they take it: not when a script state for each would
+  // take the board past the deal's bound (said once for the animation).
+  void BoundTilebackScripts(const R3Board& board, const TString& texture);
   void Deselect(const R3PiecePtr& piece);
 
   void OnLockHit(R3GridPos pos);

@@ -5,6 +5,7 @@
 #include "core/particles/particle_functions.h"
 #include "core/particles/particle_library_scripts.h"
 #include "core/particles/particle_renderer_2d.h"
+#include "core/platform/log/script_error_log.h"
 #include "core/platform/settings/settings_keys.h"
 #include "particle_fixture.h"
 
@@ -202,19 +203,55 @@ TEST_F(ParticleTest, ScriptsLoadFromFilesAndText) {
   EXPECT_EQ(system->GetAlpha(), 0.0f);
 }
 
-TEST_F(ParticleTest, AFailingUpdateIsReportedOnceWithItsPlace) {
-  // Update runs every frame: its fault is named once, with the script's
-  // file and line, not once a frame.
+// Update runs every frame: its fault reaches the log once, as the script
+// host's lines do ("Lua error: <file>:<line>: ..."), and is counted after
+// that, not written once a frame; also when its words carry a number that
+// changes each frame, which is one fault with its numbers left out.
+// Standard error names each fault once.
+TEST_F(ParticleTest, AFailingUpdateIsLoggedOnceAsALuaErrorAndThenCounted) {
   AddFile("fx/broken.lua", "SetNumParticles(1)\nfunction Update(s)\n  local v = nil\n  v.x = s\nend\n");
-  auto system = MakeSystem();
-  ASSERT_TRUE(system->LoadScript("fx/broken.lua"));
-  for (int frame = 0; frame < 5; ++frame) system->Update(16);
-  const std::string log = LogText();
-  const std::string place = "fx/broken.lua:4:";
-  const size_t first = log.find(place);
-  ASSERT_NE(first, std::string::npos) << log;
-  EXPECT_EQ(log.find(place, first + 1), std::string::npos) << log;
-  EXPECT_EQ(log.find("Lua error:"), std::string::npos) << log;
+  AddFile("fx/counting.lua",
+          "SetNumParticles(1)\nfunction Update(s)\n  frames = (frames or 0) + 1\n"
+          "  error('fails at frame ' .. frames)\nend\n");
+  uint64_t now = 5000;
+  ScriptErrorLog& errors = ScriptErrorLog::Global();
+  errors.Clear();
+  errors.SetClock([&now] { return now; });
+  auto broken = MakeSystem();
+  auto counting = MakeSystem();
+  ASSERT_TRUE(broken->LoadScript("fx/broken.lua"));
+  ASSERT_TRUE(counting->LoadScript("fx/counting.lua"));
+  const size_t before = LogText().size();
+  testing::internal::CaptureStderr();
+  for (int frame = 0; frame < 60; ++frame, now += 16) {
+    broken->Update(16);
+    counting->Update(16);
+  }
+  now += 1000;
+  errors.Flush();
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string log = LogText().substr(before);
+  const auto Occurrences = [](const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(Occurrences(log, "Lua error: "), 2) << log;
+  EXPECT_EQ(Occurrences(log, ": Lua error: fx/broken.lua:4: attempt to index local `v' (a nil "
+                             "value)\r\n"),
+            1)
+      << log;
+  EXPECT_EQ(Occurrences(log, ": Lua error: fx/counting.lua:4: fails at frame 1\r\n"), 1) << log;
+  EXPECT_EQ(Occurrences(log, "fx/counting.lua:4: fails at frame 1: the same error again 59 "
+                             "times in the last second"),
+            1)
+      << log;
+  EXPECT_EQ(Occurrences(log, "fails at frame 2"), 0) << log;
+  EXPECT_EQ(said, "fx/broken.lua:4: attempt to index local `v' (a nil value)\n"
+                  "fx/counting.lua:4: fails at frame 1\n");
+  errors.Clear();
+  errors.SetClock(nullptr);
 }
 
 TEST_F(ParticleTest, OwnStatesKeepTheirGlobalsApart) {

@@ -33,15 +33,19 @@ TEST_F(HOGObjectTest, TheDescribedStateSetsTheHitAlphaAndSortsTheObjectIntoTheGa
 
 // A misspelt state key leaves the object an ordinary one, none to find:
 // its declaration is named once, as a warning at the line it was written
-// (of the declaration function, or of scene.CreateNode), with the key. A
-// key that the object reads, or one far from the state key, says nothing.
+// (of the declaration function, or of scene.CreateNode; of the call of a
+// helper function that answers the declaration, whose own line the tail
+// call leaves no trace of), with the key. A key that the object reads, or
+// one far from the state key, says nothing.
 TEST_F(HOGObjectTest, AMisspeltStateKeyNamesTheObjectsDeclaration) {
   const char* const scene =
+      "local function Object(name) return HOGObject{ name = name, Object_Type = 2 } end\n"
       "hoggame.InitScene{\n"
       "  HOGObject{ name = 'apple', object_typ = 2 },\n"
       "  HOGObject{ name = 'bell', ObjectType = 2 },\n"
       "  HOGObject{ name = 'cup', object_type = 2, objecttype = 2 },\n"
       "  HOGObject{ name = 'drum', type = 2, rating = 1 },\n"
+      "  Object('fig'),\n"
       "}\n"
       "copy = scene.CreateNode('HOGObject', { name = 'egg', obejct_type = 2 })\n";
   ForgetContentErrors();
@@ -57,8 +61,8 @@ TEST_F(HOGObjectTest, AMisspeltStateKeyNamesTheObjectsDeclaration) {
            "\", which no hidden object reads (\"object_type\" is meant?): it stays an ordinary "
            "object, none to find\n";
   };
-  EXPECT_EQ(printed, said(2, "apple", "object_typ") + said(3, "bell", "ObjectType") +
-                         said(7, "egg", "obejct_type"));
+  EXPECT_EQ(printed, said(3, "apple", "object_typ") + said(4, "bell", "ObjectType") +
+                         said(7, "fig", "Object_Type") + said(9, "egg", "obejct_type"));
   EXPECT_EQ(Object("apple")->GetObjectState(), HOGObjectState::kNormal);
   EXPECT_EQ(Object("cup")->GetObjectState(), HOGObjectState::kHidden);
 }

@@ -3,6 +3,7 @@
 // the win.
 #include <algorithm>
 
+#include "core/platform/log/content_error.h"
 #include "match_three_fixture.h"
 
 namespace {
@@ -40,6 +41,34 @@ TEST_F(R3GameTest, InitGameBuildsPiecesTilebacksLocksAndNoRuns) {
   // The pieces span (0, 0) to (30, 30): their middle lands on the centre.
   EXPECT_FLOAT_EQ(view->offset.x, 185.0f);
   EXPECT_FLOAT_EQ(view->offset.y, 85.0f);
+}
+
+// Tile backs whose animation carries a frame script of its own each run it
+// in a script state of their own: a board whose tile backs' states would
+// take the deal past its bound deals with none made (named once, with the
+// animation), where it would exhaust the machine; a smaller one runs them.
+TEST_F(R3GameTest, TilebacksRunTheirFrameScriptUnlessTheirScriptsWouldPassTheDealsBound) {
+  values->SetString("r3.tileback_root", "tiles/", false);
+  // A script state of 1 MiB a tile back, so that a board of 23 x 23 passes
+  // the bound.
+  view->scriptBytes = size_t{1} << 20;
+  const struct {
+    int side;
+    bool runs;
+  } cases[] = {{8, true}, {23, false}, {8, true}};
+  ForgetContentErrors();
+  testing::internal::CaptureStderr();
+  for (const auto& c : cases) {
+    Level(Rectangle(c.side, c.side), std::string("<tileback>stone</tileback>") + kFourGoals);
+    game->InitGame({});
+    EXPECT_EQ(view->runsFrameScript, c.runs) << c.side;
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tiles/stone: the tile backs' frame script is not run as the board is dealt: a script "
+            "state for each of the board's 529 tile backs would take some 529 MiB, more than "
+            "the 512 MiB a board may take; a tile back runs it when something asks for its "
+            "script\n");
+  ForgetContentErrors();
 }
 
 // InitGame ends even where every draw would stand in a run.

@@ -70,6 +70,8 @@ class FakeView : public IR3BoardView {
   void SetTilebackFrame(R3GridPos pos, int32_t frame) override {
     if (frame >= 0) frames[pos] = frame;
   }
+  size_t TilebackScriptBytes(const TString&) override { return scriptBytes; }
+  void SetTilebacksRunFrameScript(bool run) override { runsFrameScript = run; }
   void AddLockSprites(R3GridPos pos, TVec2, const TString&, int32_t count) override {
     locks[pos] = count;
   }
@@ -85,6 +87,8 @@ class FakeView : public IR3BoardView {
   TVec2 offset;
   TVec2 mouse;
   TString tilebackTexture;
+  size_t scriptBytes = 0;  // what a tile back's frame script holds
+  bool runsFrameScript = false;
   std::vector<std::shared_ptr<FakePiece>> made;
   std::map<R3GridPos, int32_t> frames;
   std::map<R3GridPos, int32_t> locks;

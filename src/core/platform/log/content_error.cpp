@@ -114,7 +114,12 @@ std::string FaultText(const TString& reason) {
     hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
     if (fault.size() < kKeptBytes) fault += c;
   }
-  if (fault.size() >= kKeptBytes) fault += "#" + std::to_string(hash);
+  if (fault.size() >= kKeptBytes) {
+    // Appended piece by piece: GCC 12, inlining a concatenation here,
+    // warns of copies of impossible sizes.
+    fault += '#';
+    fault += std::to_string(hash);
+  }
   return fault;
 }
 
@@ -254,6 +259,8 @@ ContentError ParseLuaError(const TString& message, const TString& file) {
   return ContentError{chunk, line, 0,
                       TString(text.data() + reason, static_cast<int>(text.size() - reason))};
 }
+
+std::string LuaErrorFaultKey(const TString& message) { return ReportKey(ParseLuaError(message)); }
 
 bool ReportLuaError(const TString& message, const TString& file, ContentErrorOutput output) {
   if (!ReportContentError(ParseLuaError(message, file), output)) return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -74,6 +75,12 @@ TString ScriptFileOfChunk(std::string_view chunkName);
 // [string "<path>"], is named by the path) and the number its line; a
 // message without that shape is the reason of `file` (when given).
 ContentError ParseLuaError(const TString& message, const TString& file = TString());
+
+// What tells one fault of a Lua error message (see ParseLuaError) from
+// another, as reports tell them apart: its file, its place and its text with
+// the numbers left out. Two messages of one fault (a count in the text that
+// changes each time) give the same key.
+std::string LuaErrorFaultKey(const TString& message);
 
 // Reports a Lua error message (see ParseLuaError); a stack trace after it
 // follows in the log the first time. Answers what ReportContentError

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <string_view>
 
 #include "core/platform/log/content_error.h"
@@ -30,26 +31,39 @@ void ScriptErrorLog::SetClock(Clock clock) {
   mClock = clock ? std::move(clock) : Clock(SteadyMilliseconds);
 }
 
-void ScriptErrorLog::Add(const TString& error) {
+void ScriptErrorLog::Add(const TString& error) { Write(error, Sameness::kText); }
+
+void ScriptErrorLog::AddAlert(const TString& line) { Write(line, Sameness::kFault); }
+
+void ScriptErrorLog::Write(const TString& error, Sameness sameness) {
   Flush();
   const std::string_view text(error.CStr(), error.Length());
-  const size_t hash = std::hash<std::string_view>{}(text);
+  const std::string fault = sameness == Sameness::kFault ? LuaErrorFaultKey(error) : std::string();
+  const std::string_view key = sameness == Sameness::kFault ? std::string_view(fault) : text;
+  const size_t hash = std::hash<std::string_view>{}(key);
   const auto same = std::find_if(mCounted.begin(), mCounted.end(), [&](const Counted& counted) {
-    return counted.hash == hash && counted.length == text.size();
+    return counted.sameness == sameness && counted.hash == hash && counted.length == key.size();
   });
   if (same != mCounted.end()) {
     ++same->repeats;
     return;
   }
-  // The first error at its place is named; a later one there goes to the
-  // log as it is.
-  if (!ReportLuaError(error)) Log("%s", error.CStr());
+  if (sameness == Sameness::kFault) {
+    // The log keeps each line as the script host gives it; the first of its
+    // fault is named where the player looks.
+    ReportLuaError(error, TString(), ContentErrorOutput::kStandardErrorOnly);
+    Log("Lua error: %s", error.CStr());
+  } else if (!ReportLuaError(error)) {
+    // The first error at its place is named; a later one there goes to the
+    // log as it is.
+    Log("%s", error.CStr());
+  }
   if (mCounted.size() >= kMaxCounted) {
     WriteCount(mCounted.front(), mClock());
     mCounted.erase(mCounted.begin());
   }
   const std::string_view first = text.substr(0, std::min(text.find('\n'), kFirstLineBytes));
-  mCounted.push_back({hash, text.size(), std::string(first), mClock(), 0});
+  mCounted.push_back({sameness, hash, key.size(), std::string(first), mClock(), 0});
 }
 
 void ScriptErrorLog::Flush(bool all) {

@@ -34,6 +34,15 @@ class ScriptErrorLog {
 
   // Writes or counts an error text of a protected call.
   void Add(const TString& error);
+  // Writes or counts a line an engine script (a particle script) hands its
+  // "_ALERT": "Lua error: <line>" in the log, the first of each fault also
+  // named on standard error (without the prefix, as every fault is named).
+  // A line comes again when it tells the same fault as one written less
+  // than a second ago: its file, its place and its text with the numbers
+  // left out (LuaErrorFaultKey), so that an effect failing every frame with
+  // the frame's number in its words writes its line once and then a count
+  // a second, as one failing with the same words does.
+  void AddAlert(const TString& line);
   // Writes the counts whose second is over; every count with `all`.
   void Flush(bool all = false);
   // Null goes back to the steady clock.
@@ -44,13 +53,18 @@ class ScriptErrorLog {
   size_t CountedErrors() const { return mCounted.size(); }
 
  private:
+  // How an error is told from the errors counted: by its whole text, or
+  // (an alert's line) as a fault.
+  enum class Sameness { kText, kFault };
   struct Counted {
+    Sameness sameness = Sameness::kText;
     size_t hash = 0;
     size_t length = 0;
     std::string firstLine;  // for the count's line, cut to a few hundred bytes
     uint64_t since = 0;     // when the current second began
     int repeats = 0;        // in the current second
   };
+  void Write(const TString& error, Sameness sameness);
   void WriteCount(const Counted& counted, uint64_t now) const;
 
   Clock mClock;

@@ -1,6 +1,7 @@
 #include "core/platform/script/lua_values.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
@@ -35,6 +36,13 @@ TString LuaTextAtScriptPlace(lua_State* state, const TString& text) {
     return TString::Format("%s:%d: %s", frame.short_src, frame.currentline, text.CStr());
   }
   return text;
+}
+
+size_t LuaZeroByteOf(lua_State* state, int index) {
+  if (lua_type(state, index) != LUA_TSTRING) return kNoZeroByte;
+  const char* text = lua_tostring(state, index);
+  const void* zero = std::memchr(text, '\0', lua_strlen(state, index));
+  return zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - text) : kNoZeroByte;
 }
 
 void LuaPushEngineString(lua_State* state, TString text) {

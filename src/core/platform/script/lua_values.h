@@ -36,6 +36,14 @@ TString LuaErrorMessageText(lua_State* state, int index);
 // calls, when there is one.
 TString LuaTextAtScriptPlace(lua_State* state, const TString& text);
 
+// Where the first zero byte of the string at `index` lies (counted from
+// 0), or kNoZeroByte: a text without one, or a value that is no string (a
+// number's text holds none). An engine string ends at its first zero byte,
+// so a script's text holding one (binary data, string.pack) reaches the
+// engine cut short.
+constexpr size_t kNoZeroByte = static_cast<size_t>(-1);
+size_t LuaZeroByteOf(lua_State* state, int index);
+
 // Pushes the string's text.
 void LuaPushEngineString(lua_State* state, TString text);
 

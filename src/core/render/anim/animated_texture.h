@@ -61,6 +61,10 @@ class TAnimatedTexture : public TTexture {
   // Any index from -1 (draw nothing) to count - 1; others are ignored.
   void SetCurrentFrame(int32_t index);
   TString GetScript() const { return mAnimation.script; }
+  // Whether the file gives a frame script of its own that is not empty:
+  // the default one, made when it gives none, only defines DoAnim for a
+  // play thread to run.
+  bool HasOwnScript() const { return !mAnimation.defaultScript && !mAnimation.script.IsEmpty(); }
   // The frame's rectangle around its registration point; all zero outside
   // the frame list.
   TRect GetFrameRect(int32_t index) const;

@@ -21,4 +21,5 @@ void TAnimationData::MakeDefaultScript() {
   }
   text += "end\n";
   script = TString(text.c_str(), static_cast<int>(text.size()));
+  defaultScript = true;
 }

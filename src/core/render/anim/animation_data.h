@@ -44,6 +44,9 @@ struct TAnimationData {
   TString maskFile;
   TString folder;
   TString script;
+  // The script is the default one (MakeDefaultScript), made because the
+  // file gives none of its own.
+  bool defaultScript = false;
   int32_t largestFrameWidth = 0;
   int32_t largestFrameHeight = 0;
   int32_t currentFrame = 0;

@@ -203,6 +203,7 @@ bool ReadAnimationXml(const TXmlNode& document, TAnimationData& data, std::strin
   if (const TXmlNode* script = sequence->FindChild("script")) {
     data.script = script->GetAttribute("luascript");
     if (data.script.IsEmpty()) data.script = script->GetText();
+    data.defaultScript = false;
   } else {
     data.MakeDefaultScript();
   }
@@ -258,6 +259,7 @@ bool ReadAnimationAnm(std::span<const uint8_t> bytes, TAnimationData& data, std:
   }
   if (in.Tag("SCRP")) {
     if (!in.String(data.script)) return fail("the animation file is cut short in its script");
+    data.defaultScript = false;
   } else {
     data.MakeDefaultScript();
   }

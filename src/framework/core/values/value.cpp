@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/platform/log/content_error.h"
 #include "core/platform/xml/xmlnode.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/values/app_state.h"
@@ -56,6 +57,16 @@ lua_State* VValue::CallValueFunction() {
   if (!mFunction || !mFunction->IsValid()) return nullptr;
   const std::shared_ptr<VLuaFunction> function = mFunction;  // the call may replace it
   return function->Call(0, 1);
+}
+
+bool VValue::ValueFunctionPlace(TString& file, int& line) const {
+  lua_State* L = mFunction ? mFunction->GetState() : nullptr;
+  if (L == nullptr || !mFunction->Push(L)) return false;
+  lua_Debug where;
+  if (lua_getinfo(L, ">S", &where) == 0 || where.linedefined <= 0) return false;
+  file = ScriptFileOfChunk(where.short_src);
+  line = where.linedefined;
+  return true;
 }
 
 std::shared_ptr<RState> VValue::GetState() const { return mContext ? mContext->state.lock() : nullptr; }

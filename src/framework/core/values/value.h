@@ -94,6 +94,9 @@ class VValue : public std::enable_shared_from_this<VValue> {
   // Calls the value function (when present and alive) for one result and
   // answers the state with the result on top, or null.
   lua_State* CallValueFunction();
+  // Where the value function was written: its script file (as reports name
+  // it) and the line its definition begins on; false without one.
+  bool ValueFunctionPlace(TString& file, int& line) const;
   // The application state, or null.
   std::shared_ptr<RState> GetState() const;
   const std::shared_ptr<VValueContext>& GetContext() const { return mContext; }

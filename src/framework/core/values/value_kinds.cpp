@@ -9,6 +9,7 @@
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/framework_platform.h"
 #include "framework/core/values/app_state.h"
+#include "framework/core/values/kept_text.h"
 #include "framework/core/values/localizer.h"
 
 template <typename Block, typename Make>
@@ -151,7 +152,22 @@ void VStringValue::InitFromSettings(const TXmlNode& node) {
 
 void VStringValue::InitFromLua(const std::shared_ptr<VLuaTable>& table) {
   VValue::InitFromLua(table);
-  if (table) mValue = mDefault = table->GetString("value", TString());
+  if (!table) return;
+  mValue = mDefault = TString();
+  lua_State* L = table->PushField("value");
+  if (L == nullptr) return;
+  // A text holding a zero byte would be declared cut short: the value is
+  // declared with the empty text instead (a saved one then loads what the
+  // player has), and the declaration is named.
+  if (AcceptKeptText(L, -1, "StringValue", [&] {
+        return KeptTextRefusal{
+            TString::Format("the text of \"%.64s\"", GetLocalName().CStr()),
+            TString::Format("\"%.64s\" is declared with the empty text", GetLocalName().CStr())};
+      })) {
+    mValue = mDefault = LuaPopString(L, TString());
+  } else {
+    lua_pop(L, 1);
+  }
 }
 
 void VStringValue::Load() {
@@ -170,7 +186,23 @@ void VStringValue::SaveToBlock() {
 
 TString VStringValue::GetString() {
   const TString held = mValue;
-  if (lua_State* L = CallValueFunction()) mValue = LuaPopString(L, mValue);
+  lua_State* L = CallValueFunction();
+  if (L == nullptr) return held;
+  const size_t zeroAt = LuaZeroByteOf(L, -1);
+  if (zeroAt == kNoZeroByte) {
+    mValue = LuaPopString(L, mValue);
+    return held;
+  }
+  // A text holding a zero byte is left as a result of another kind is: the
+  // value keeps the text it held; the function is named at its definition.
+  TString file;
+  int line = 0;
+  ValueFunctionPlace(file, line);
+  SayKeptTextRefusedAt(
+      file, line, L, -1, zeroAt, "StringValue",
+      {TString::Format("the text the value function of \"%.64s\" answered", GetName().CStr()),
+       TString::Format("\"%.64s\" keeps the text it held", GetName().CStr())});
+  lua_pop(L, 1);
   return held;
 }
 

@@ -15,6 +15,7 @@
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/core_scripts.h"
 #include "framework/core/values/app_state.h"
+#include "framework/core/values/kept_text.h"
 #include "framework/core/values/value_kinds.h"
 
 namespace {
@@ -46,6 +47,20 @@ constexpr VLuaDoc kValueDeclarationDocs[] = {
     {"TableValue", "(declaration: table) -> declaration: function",
      "Declares a table value: name, value (the table), saved, include or exclude (the keys kept)."},
 };
+
+// Whether the "name" of a declaration can be kept: one holding a zero byte
+// would be cut there and declare another value or group, in place of the
+// one of that name (said; nothing is declared).
+bool DeclaredNameKept(const std::shared_ptr<VLuaTable>& declaration, const char* declarator) {
+  lua_State* L = declaration && declaration->IsTable() ? declaration->PushField("name") : nullptr;
+  if (L == nullptr) return true;
+  const bool kept = AcceptKeptText(L, -1, declarator, [&] {
+    return KeptTextRefusal{TString::Format("the name \"%.64s\"", lua_tostring(L, -1)),
+                           TString("nothing is declared")};
+  });
+  lua_pop(L, 1);
+  return kept;
+}
 
 bool IsPlainLuaName(const TString& name) {
   if (name.IsEmpty() || std::isdigit(static_cast<unsigned char>(name.CharAt(0)))) return false;
@@ -277,6 +292,7 @@ void VValueManager::Lua_CreateValue(const TString& declarator, const std::shared
   if (declarator.IsEmpty()) return;
   const auto found = mDeclarators.find(declarator);
   if (found == mDeclarators.end() || !found->second) return;
+  if (!DeclaredNameKept(declaration, declarator.CStr())) return;
   const std::shared_ptr<VValue> value = found->second();
   if (!value) return;
   value->SetContext(mContext);
@@ -289,6 +305,7 @@ void VValueManager::Lua_CreateValue(const TString& declarator, const std::shared
 
 void VValueManager::Lua_MakeValueGroup(const std::shared_ptr<VLuaTable>& table) {
   if (!table || !table->IsValid() || !table->IsTable()) return;
+  if (!DeclaredNameKept(table, "ValueGroup")) return;
   const TString name = table->GetString("name", TString());
   if (name.IsEmpty() || mOpenGroups.size() >= kMaxOpenGroups) return;
   const auto parent = CurrentGroup();

@@ -1,5 +1,6 @@
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/values/app_state.h"
+#include "framework/core/values/kept_text.h"
 
 namespace {
 
@@ -44,20 +45,47 @@ constexpr VLuaDoc kStateDocs[] = {
      "The two-letter codes of the folders under strings/ that hold a strings.xml."},
 };
 
+// A player's name or the language code a script hands over is kept in the
+// preferences whole or not at all (a zero byte in it would cut it there):
+// the call keeps nothing of a text holding one, and says so.
+bool StateTextKept(lua_State* L, const char* call, const char* what, const char* kept) {
+  return AcceptKeptText(L, 1, call, [&] { return KeptTextRefusal{TString(what), TString(kept)}; });
+}
+
 }  // namespace
 
 void RState::RegisterLuaMethods(VLuaMethodTable& methods) {
   const auto docs = methods.Document(kStateDocs);
   methods.AddNumber("SCREEN_WIDTH", kScreenWidth);
   methods.AddNumber("SCREEN_HEIGHT", kScreenHeight);
-  methods.Bind("CreateNewUser", this, &RState::CreateNewUser);
+  methods.AddRaw("CreateNewUser", [this](lua_State* L) {
+    const TString name = lua_binding::ReadText(L, 1);
+    if (StateTextKept(L, "state.CreateNewUser", "the player's name", "no player is made"))
+      CreateNewUser(name);
+    return 0;
+  });
   methods.Bind("DeleteUser", this, &RState::DeleteUser);
   methods.Bind("GetCurrentUser", this, &RState::GetCurrentUser);
   methods.Bind("SetCurrentUser", this, &RState::SetCurrentUser);
   methods.Bind("GetUserName", this, &RState::GetUserName);
-  methods.Bind("SetUserName", this, &RState::SetUserName);
+  methods.AddRaw("SetUserName", [this](lua_State* L) {
+    const TString name = lua_binding::ReadText(L, 1);
+    const int32_t index = lua_binding::ReadInt(L, 2);
+    if (AcceptKeptText(L, 1, "state.SetUserName", [&] {
+          return KeptTextRefusal{TString::Format("the name for player %d", index),
+                                 TString("the player keeps the name it had")};
+        }))
+      SetUserName(name, index);
+    return 0;
+  });
   methods.Bind("GetCurrentUserName", this, &RState::GetCurrentUserName);
-  methods.Bind("SetCurrentUserName", this, &RState::SetCurrentUserName);
+  methods.AddRaw("SetCurrentUserName", [this](lua_State* L) {
+    const TString name = lua_binding::ReadText(L, 1);
+    if (StateTextKept(L, "state.SetCurrentUserName", "the player's name",
+                      "the player keeps the name it had"))
+      SetCurrentUserName(name);
+    return 0;
+  });
   methods.Bind("GetNumUsers", this, &RState::GetNumUsers);
   methods.Bind("IsNameInUse", this, &RState::IsNameInUse);
   methods.Bind("IsFullScreen", this, &RState::IsFullScreen);
@@ -65,7 +93,12 @@ void RState::RegisterLuaMethods(VLuaMethodTable& methods) {
   methods.Bind("ToggleFullScreen", this, &RState::ToggleFullScreen);
   methods.Bind("InitializeSound", this, &RState::InitializeSound);
   methods.Bind("InitializeLanguage", this, &RState::InitializeLanguage);
-  methods.Bind("SetLanguage", this, &RState::SetLanguage);
+  methods.AddRaw("SetLanguage", [this](lua_State* L) {
+    const TString code = lua_binding::ReadText(L, 1);
+    if (StateTextKept(L, "state.SetLanguage", "the language code", "the language stays as it was"))
+      SetLanguage(code, lua_toboolean(L, 2) != 0);
+    return 0;
+  });
   methods.Bind("GetLanguage", this, &RState::GetLanguage);
   methods.AddRaw("GetAvailableLanguages", [](lua_State* L) {
     lua_newtable(L);

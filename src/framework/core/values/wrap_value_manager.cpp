@@ -1,9 +1,13 @@
 #include <cstring>
+#include <exception>
+#include <new>
+#include <string>
 
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_composite_values.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
+#include "framework/core/values/kept_text.h"
 #include "framework/core/values/value_manager.h"
 #include "lua/lauxlib.h"
 
@@ -30,28 +34,81 @@ void PushTable(lua_State* L, const std::shared_ptr<VLuaTable>& table) {
   if (!table || !table->Push(L)) lua_pushnil(L);
 }
 
+// A setter's call with the name of the value it sets (argument 1), when
+// that name can be kept: one holding a zero byte would be cut there and
+// set another value, so it is refused (said) and nothing is set. Answers
+// whether `set` ran.
+template <typename Set>
+bool SetNamed(lua_State* L, const char* call, Set&& set) {
+  const TString name = Text(L, 1);
+  if (!AcceptKeptText(L, 1, call, [&] {
+        return KeptTextRefusal{TString::Format("the name \"%.64s\"", name.CStr()),
+                               TString("no value is set")};
+      }))
+    return false;
+  set(name);
+  return true;
+}
+
+// value.SetString: the text (argument 2) is kept whole or not at all; the
+// value keeps the text it held when it is refused.
+void SetKeptString(VValueManager& store, lua_State* L) {
+  const TString text = Text(L, 2);
+  SetNamed(L, "value.SetString", [&](const TString& name) {
+    if (AcceptKeptText(L, 2, "value.SetString", [&] {
+          return KeptTextRefusal{TString::Format("the text for \"%.64s\"", name.CStr()),
+                                 TString::Format("\"%.64s\" keeps the text it held", name.CStr())};
+        }))
+      store.SetString(name, text, Flag(L, 3));
+  });
+}
+
+// value.AddToValue: answers the new value, or nil when the name is refused.
+void AddToNamedValue(VValueManager& store, lua_State* L) {
+  if (!SetNamed(L, "value.AddToValue", [&](const TString& name) {
+        lua_pushnumber(L, store.AddToValue(name, Number(L, 2), Flag(L, 3)));
+      }))
+    lua_pushnil(L);
+}
+
 // The methods that run inside the defaults wrapper: how many arguments they
 // need, the defaults pushed for missing trailing ones, and the typed call
 // (arguments from 1; one result).
 // X(name, required arguments, defaults, call)
-#define VALUE_DEFAULTED_METHODS(X)                                                                                 \
-  X(GetInt, 1, (PushNumberDefault, PushTrueDefault),                                                              \
-    lua_pushnumber(L, store.GetInt(Text(L, 1), lua_binding::ReadInt(L, 2), Flag(L, 3))))                          \
-  X(GetUint, 1, (PushNumberDefault, PushTrueDefault),                                                             \
-    lua_pushnumber(L, store.GetUint(Text(L, 1),                                                                   \
-                                    static_cast<uint32_t>(static_cast<uint64_t>(SaturatingInt64(lua_tonumber(L, 2)))), \
-                                    Flag(L, 3))))                                                                 \
-  X(GetReal, 1, (PushNumberDefault, PushTrueDefault), lua_pushnumber(L, store.GetReal(Text(L, 1), Number(L, 2), Flag(L, 3)))) \
-  X(GetString, 1, (PushTextDefault), lua_binding::Push(L, store.GetString(Text(L, 1), Text(L, 2))))               \
-  X(GetBool, 1, (PushFalseDefault), lua_pushboolean(L, store.GetBool(Text(L, 1), Flag(L, 2))))                     \
-  X(GetColor, 1, (PushColorDefault), LuaPushColor(L, store.GetColor(Text(L, 1), ColorArg(L, 2)), true))           \
-  X(GetTable, 1, (PushFalseDefault), PushTable(L, store.GetTable(Text(L, 1), Flag(L, 2))))                         \
-  X(SetNumber, 2, (PushFalseDefault), (store.SetNumber(Text(L, 1), Number(L, 2), Flag(L, 3)), lua_pushnil(L)))     \
-  X(SetString, 2, (PushFalseDefault), (store.SetString(Text(L, 1), Text(L, 2), Flag(L, 3)), lua_pushnil(L)))       \
-  X(SetBool, 2, (PushFalseDefault), (store.SetBool(Text(L, 1), Flag(L, 2), Flag(L, 3)), lua_pushnil(L)))           \
-  X(SetColor, 2, (PushFalseDefault), (store.SetColor(Text(L, 1), ColorArg(L, 2), Flag(L, 3)), lua_pushnil(L)))     \
-  X(SetTable, 2, (PushFalseDefault), (store.SetTable(Text(L, 1), TableArg(L, 2), Flag(L, 3)), lua_pushnil(L)))     \
-  X(AddToValue, 2, (PushFalseDefault), lua_pushnumber(L, store.AddToValue(Text(L, 1), Number(L, 2), Flag(L, 3))))
+#define VALUE_DEFAULTED_METHODS(X)                                                             \
+  X(GetInt, 1, (PushNumberDefault, PushTrueDefault),                                           \
+    lua_pushnumber(L, store.GetInt(Text(L, 1), lua_binding::ReadInt(L, 2), Flag(L, 3))))       \
+  X(GetUint, 1, (PushNumberDefault, PushTrueDefault),                                          \
+    lua_pushnumber(L, store.GetUint(Text(L, 1),                                                \
+                                    static_cast<uint32_t>(static_cast<uint64_t>(               \
+                                        SaturatingInt64(lua_tonumber(L, 2)))),                 \
+                                    Flag(L, 3))))                                              \
+  X(GetReal, 1, (PushNumberDefault, PushTrueDefault),                                          \
+    lua_pushnumber(L, store.GetReal(Text(L, 1), Number(L, 2), Flag(L, 3))))                    \
+  X(GetString, 1, (PushTextDefault),                                                           \
+    lua_binding::Push(L, store.GetString(Text(L, 1), Text(L, 2))))                             \
+  X(GetBool, 1, (PushFalseDefault), lua_pushboolean(L, store.GetBool(Text(L, 1), Flag(L, 2)))) \
+  X(GetColor, 1, (PushColorDefault),                                                           \
+    LuaPushColor(L, store.GetColor(Text(L, 1), ColorArg(L, 2)), true))                         \
+  X(GetTable, 1, (PushFalseDefault), PushTable(L, store.GetTable(Text(L, 1), Flag(L, 2))))     \
+  X(SetNumber, 2, (PushFalseDefault),                                                          \
+    (SetNamed(L, "value.SetNumber",                                                            \
+              [&](const TString& name) { store.SetNumber(name, Number(L, 2), Flag(L, 3)); }),  \
+     lua_pushnil(L)))                                                                          \
+  X(SetString, 2, (PushFalseDefault), (SetKeptString(store, L), lua_pushnil(L)))               \
+  X(SetBool, 2, (PushFalseDefault),                                                            \
+    (SetNamed(L, "value.SetBool",                                                              \
+              [&](const TString& name) { store.SetBool(name, Flag(L, 2), Flag(L, 3)); }),      \
+     lua_pushnil(L)))                                                                          \
+  X(SetColor, 2, (PushFalseDefault),                                                           \
+    (SetNamed(L, "value.SetColor",                                                             \
+              [&](const TString& name) { store.SetColor(name, ColorArg(L, 2), Flag(L, 3)); }), \
+     lua_pushnil(L)))                                                                          \
+  X(SetTable, 2, (PushFalseDefault),                                                           \
+    (SetNamed(L, "value.SetTable",                                                             \
+              [&](const TString& name) { store.SetTable(name, TableArg(L, 2), Flag(L, 3)); }), \
+     lua_pushnil(L)))                                                                          \
+  X(AddToValue, 2, (PushFalseDefault), AddToNamedValue(store, L))
 
 using PushDefault = void (*)(lua_State*);
 void PushNumberDefault(lua_State* L) { lua_pushnumber(L, 0); }
@@ -79,31 +136,48 @@ const std::vector<DefaultedMethod>& DefaultedMethods() {
 #undef VALUE_METHOD_ENTRY
 #undef VALUE_UNPACK
 
-// The typed call, run protected: upvalue 1 the store, 2 the method entry.
+// The typed call, run protected: upvalue 1 the store, 2 the method entry,
+// 3 the words of a refusal of the engine's own. Such a refusal (a text
+// longer than the engine's strings hold) is kept for the caller to raise
+// at the calling script, where every call of the engine raises it; the
+// protected call would otherwise take it for a script's error, log it and
+// answer nil as if the call had done its work.
 int CallTypedMethod(lua_State* L) {
   auto* store = static_cast<VValueManager*>(lua_touserdata(L, lua_upvalueindex(1)));
   const auto* method = static_cast<const DefaultedMethod*>(lua_touserdata(L, lua_upvalueindex(2)));
-  method->call(*store, L);
+  auto* refusal = static_cast<std::string*>(lua_touserdata(L, lua_upvalueindex(3)));
+  try {
+    method->call(*store, L);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    *refusal = e.what();
+    lua_pushnil(L);
+  }
   return 1;
 }
 
 // Checks the count, supplies the missing defaults (the tests use the count
 // taken before anything is pushed), calls protected and answers one result:
-// nil after an error, which goes to the log.
+// nil after an error, which goes to the log. A refusal of the engine's own
+// is the calling script's error, naming the method.
 int CallWithDefaults(VValueManager& store, const DefaultedMethod& method, lua_State* L) {
   const int count = lua_gettop(L);
   if (count < method.required) luaL_error(L, "Not enough arguments to %s", method.name);
   for (size_t i = 0; i < method.defaults.size(); ++i) {
     if (count < method.required + 1 + static_cast<int>(i)) method.defaults[i](L);
   }
+  std::string refusal;
   lua_pushlightuserdata(L, &store);
   lua_pushlightuserdata(L, const_cast<DefaultedMethod*>(&method));
-  lua_pushcclosure(L, CallTypedMethod, 2);
+  lua_pushlightuserdata(L, &refusal);
+  lua_pushcclosure(L, CallTypedMethod, 3);
   lua_insert(L, 1);
   if (LuaPCall(L, lua_gettop(L) - 1, 1, true) != 0) {
     lua_pop(L, 1);
     lua_pushnil(L);
   }
+  if (!refusal.empty()) return luaL_error(L, "%s: %s", method.name, refusal.c_str());
   return 1;
 }
 
@@ -138,7 +212,8 @@ constexpr VLuaDoc kValueDocs[] = {
     {"SetNumber", "(name: string, number: number, [save: boolean]) -> nil",
      "Sets the number value, made when missing; needs both."},
     {"SetString", "(name: string, text: string, [save: boolean]) -> nil",
-     "Sets the text value, made when missing."},
+     "Sets the text value, made when missing; a text holding a zero byte is refused, said at the "
+     "caller's line, and the value keeps its text."},
     {"SetBool", "(name: string, flag: boolean, [save: boolean]) -> nil",
      "Sets the boolean value, made when missing."},
     {"SetColor", "(name: string, colour: colour, [save: boolean]) -> nil",
@@ -190,10 +265,14 @@ void VValueManager::RegisterLuaMethods(VLuaMethodTable& methods) {
   methods.AddRaw("GetGroupsInGroup", [this](lua_State* L) { return PushNames(L, GetGroupsInGroup(Text(L, 1))); });
   methods.Bind("RunScript", this, &VValueManager::RunScript);
   methods.AddRaw("Lua_CreateValue", [this](lua_State* L) {
+    // The declaration's table lives on the main state; what it refuses is
+    // named at the line of the script's thread that declares.
+    const KeptTextCaller caller(L);
     Lua_CreateValue(Text(L, 1), TableArg(L, 2));
     return 0;
   });
   methods.AddRaw("Lua_MakeValueGroup", [this](lua_State* L) {
+    const KeptTextCaller caller(L);
     Lua_MakeValueGroup(TableArg(L, 1));
     return 0;
   });

@@ -238,17 +238,23 @@ void VSceneController::RegisterLuaMethods(VLuaMethodTable& methods) {
   if (mManagerMethods) mManagerMethods->RegisterLuaMethods(methods);
 }
 
-// The file and line of the caller of the declaration function that asks
-// (level 2); nothing when not known. The file's text is the same string
-// for every declaration of a file, and the line a number: nothing is made
-// for each declaration.
+// The file and line of the script code that called the declaration
+// function that asks (level 2), or of the nearest Lua code above it: a
+// helper function that answers the declaration (return HOGObject{ ... }),
+// as the guide's rooms build theirs, hands its caller a tail call, whose
+// own line is gone, and a declaration made through pcall has a C function
+// there. Nothing when no Lua code has a line. The file's text is the same
+// string for every declaration of a file, and the line a number: nothing is
+// made for each declaration.
 int VSceneController::LuaDeclarationPlace(lua_State* L) {
   lua_Debug frame;
-  if (!lua_getstack(L, 2, &frame) || !lua_getinfo(L, "Sl", &frame) || frame.currentline <= 0)
-    return 0;
-  lua_pushstring(L, frame.short_src);
-  lua_pushnumber(L, frame.currentline);
-  return 2;
+  for (int level = 2; lua_getstack(L, level, &frame); ++level) {
+    if (lua_getinfo(L, "Sl", &frame) == 0 || frame.currentline <= 0) continue;
+    lua_pushstring(L, frame.short_src);
+    lua_pushnumber(L, frame.currentline);
+    return 2;
+  }
+  return 0;
 }
 
 // (file, line): kept in the registry of the state's world until the next

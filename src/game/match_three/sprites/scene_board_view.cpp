@@ -7,6 +7,7 @@
 #include "framework/core/services/hadex.h"
 #include "framework/scene/nodes/v2d_node.h"
 #include "framework/scene/sprites/sprite_object.h"
+#include "game/match_three/board.h"
 #include "game/match_three/game.h"
 #include "game/match_three/sprites/piece.h"
 #include "game/match_three/sprites/tileback.h"
@@ -81,6 +82,7 @@ void R3SceneBoardView::AddTileback(R3GridPos pos, TVec2 position, const TString&
   // The scene's context first: the animation's frame script runs in the
   // tile back's own script, which needs the scene's task list.
   tileback->SetSceneContext(Context());
+  tileback->SetRunsFrameScript(mTilebacksRunFrameScript);
   tileback->SetTexture(LoadTexture(texture, true));
   tileback->SetPositionVec(position);
   if (mBoard) mBoard->AddChild(tileback);
@@ -92,6 +94,11 @@ void R3SceneBoardView::AddTileback(R3GridPos pos, TVec2 position, const TString&
 void R3SceneBoardView::SetTilebackFrame(R3GridPos pos, int32_t frame) {
   if (const std::shared_ptr<R3Tileback> tileback = GetTilebackAtPos(pos))
     tileback->ShowFrame(frame);
+}
+
+size_t R3SceneBoardView::TilebackScriptBytes(const TString& texture) {
+  mTilebackTexture = LoadTexture(texture, true);
+  return R3Tileback::HasFrameScript(mTilebackTexture) ? R3Board::kFrameScriptBytesPerTileback : 0;
 }
 
 std::shared_ptr<R3Tileback> R3SceneBoardView::GetTilebackAtPos(R3GridPos pos) const {

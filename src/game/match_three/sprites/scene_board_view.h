@@ -36,6 +36,8 @@ class R3SceneBoardView final : public IR3BoardView {
   void AddPiece(const R3PiecePtr& piece) override;
   void AddTileback(R3GridPos pos, TVec2 position, const TString& texture, int32_t frame) override;
   void SetTilebackFrame(R3GridPos pos, int32_t frame) override;
+  size_t TilebackScriptBytes(const TString& texture) override;
+  void SetTilebacksRunFrameScript(bool run) override { mTilebacksRunFrameScript = run; }
   void AddLockSprites(R3GridPos pos, TVec2 position, const TString& texture,
                       int32_t count) override;
   void RemoveLockSprite(R3GridPos pos) override;
@@ -51,5 +53,9 @@ class R3SceneBoardView final : public IR3BoardView {
   std::shared_ptr<VSceneContext> mContext;
   std::shared_ptr<VSceneNode> mBoard;
   std::map<R3GridPos, std::shared_ptr<R3Tileback>> mTilebacks;
+  bool mTilebacksRunFrameScript = true;
+  // The tile backs' animation TilebackScriptBytes looked at, held so that
+  // the deal after it does not load it again.
+  std::shared_ptr<class TTexture> mTilebackTexture;
   std::map<R3GridPos, std::vector<std::shared_ptr<VSpriteObject>>> mLocks;
 };

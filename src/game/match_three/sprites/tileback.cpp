@@ -1,5 +1,6 @@
 #include "game/match_three/sprites/tileback.h"
 
+#include "core/render/anim/animated_texture.h"
 #include "game/match_three/board.h"
 
 VSceneNode* R3Tileback::Create() { return new R3Tileback(); }
@@ -23,9 +24,17 @@ void R3Tileback::UpdateFrame(const R3Board* board) {
 }
 
 void R3Tileback::SetTexture(const std::shared_ptr<TTexture>& texture) {
-  if (HasScript()) {
+  // An animation that carries a frame script of its own runs it in the
+  // tile back's script, which is made for it, as for every sprite; one
+  // without leaves the script to be made when something asks for it.
+  if (HasScript() || (mRunsFrameScript && HasFrameScript(texture))) {
     VSpriteObject::SetTexture(texture);
     return;
   }
   VSprite::SetTexture(texture);
+}
+
+bool R3Tileback::HasFrameScript(const std::shared_ptr<TTexture>& texture) {
+  if (!texture || !texture->IsKindOf(TAnimatedTexture::TypeId())) return false;
+  return static_cast<const TAnimatedTexture&>(*texture).HasOwnScript();
 }

@@ -29,15 +29,26 @@ class R3Tileback : public VSpriteObject {
   void ShowFrame(int32_t frame) {
     if (frame >= 0) SetFrame(frame);
   }
-  // The board sets a tile back's frame: taking its animation makes no
-  // script to hold the animation's frame script (a Lua state of some 45 KB
-  // for every cell of the board). A script something asks for later
-  // (DoThread, Play) is made with the frame script as ever.
+  // The board sets a tile back's frame: taking an animation without a
+  // frame script of its own makes no script (a Lua state of some 45 KB for
+  // every cell of the board); one something asks for later (DoThread, Play)
+  // is made then, and runs the animation's default script, which only
+  // defines DoAnim. An animation that carries a frame script of its own
+  // runs it in the tile back's script, made for it, as every sprite does,
+  // unless the board turned that off (SetRunsFrameScript).
   void SetTexture(const std::shared_ptr<TTexture>& texture) override;
+  // Whether taking an animation runs its frame script (on unless a deal too
+  // large for a script state a tile back turned it off); a script made
+  // later runs it either way.
+  void SetRunsFrameScript(bool run) { mRunsFrameScript = run; }
+  // Whether the texture is an animation that carries a frame script of its
+  // own.
+  static bool HasFrameScript(const std::shared_ptr<TTexture>& texture);
 
  protected:
   bool MakesScriptWhenAsked() const override { return true; }
 
  private:
   R3GridPos mGridPos = kR3NoPos;
+  bool mRunsFrameScript = true;
 };

@@ -8,6 +8,7 @@
 
 #include "../state_fixture.h"
 #include "core/platform/files/asset_lookup.h"
+#include "core/platform/log/content_error.h"
 #include "support/descriptor_limit.h"
 #include "framework/core/values/value_kinds.h"
 
@@ -307,6 +308,39 @@ TEST_F(ValueStoreTest, ConversionsDefaultsAndArgumentErrors) {
   EXPECT_EQ(Eval("value.GetGroupsInGroup('')[1]"), "grp");
 }
 
+// A text longer than the engine's strings hold (the bound lowered to 4096
+// bytes here) handed to any method of the package is the calling script's
+// error, naming the method, as it is for every call of the engine: the
+// call does not answer nil as if it had done its work. The value keeps what
+// it held; a text at the bound is kept.
+TEST_F(ValueStoreTest, ATextLongerThanTheEnginesStringsIsTheCallingScriptsError) {
+  struct Bound {
+    Bound() { TString::SetMaxLengthForTest(4096); }
+    ~Bound() { TString::SetMaxLengthForTest(0); }
+  } bound;
+  ASSERT_EQ(Run(L(), "value.SetString('k', 'held') long = string.rep('a', 4097)"), "");
+  const char* const calls[] = {"GetInt",   "GetUint",  "GetReal",   "GetString", "GetBool",
+                               "GetColor", "GetTable", "SetNumber", "SetString", "SetBool",
+                               "SetColor", "SetTable", "AddToValue"};
+  for (const char* call : calls) {
+    const std::string name = call;
+    EXPECT_EQ(
+        Eval("(function() local ok, why = pcall(value." + name + ", long, 1) return why end)()"),
+        name + ": a text of 4097 bytes is longer than the engine's strings hold (4096 bytes at "
+               "most)")
+        << call;
+  }
+  EXPECT_NE(Eval("(function() local ok, why = pcall(function() value.SetString('k', long) end) "
+                 "return why end)()")
+                .find(":1: SetString: a text of 4097 bytes"),
+            std::string::npos);
+  EXPECT_EQ(Eval("value.GetString('k')"), "held");
+  // A text at the bound is kept whole.
+  EXPECT_EQ(Eval("(function() value.SetString('k', string.rep('b', 4096)) "
+                 "return string.len(value.GetString('k')) end)()"),
+            "4096");
+}
+
 TEST_F(ValueStoreTest, SavedValuesComeBackForTheirUserAfterARestart) {
   MakeUser("ann");
   Declare();
@@ -392,6 +426,85 @@ TEST_F(ValueStoreTest, TableValuesSaveHoweverDeepAndKeepTheStoredOneWhenTooLong)
   Restart();
   declare();
   EXPECT_EQ(Eval("(function() " + depth + " end)()"), "5000 5000") << "what was stored stays";
+}
+
+// An engine text ends at its first zero byte: a text holding one (the
+// eight bytes string.pack("ii", 7, 300) makes) is refused wherever a script
+// hands it over to be kept: value.SetString, a StringValue's declaration or
+// value function, a setter's or a declaration's name (which would set or
+// declare another value), the state's player names and language. What was
+// kept stays, in the run and after a restart; each refusal is named once,
+// at the script's line, with the key and the byte's place (a declaration
+// at the line that runs it). A text with every other byte is kept whole.
+TEST_F(ValueStoreTest, ATextHoldingAZeroByteIsRefusedAndWhatWasKeptStays) {
+  MakeUser("ann");
+  ForgetContentErrors();
+  // The first line makes the eight bytes string.pack("ii", 7, 300) makes.
+  Put("assets/scripts/zero.lua",
+      "local packed = '\\7\\0\\0\\0\\44\\1\\0\\0'\n"
+      "MakeValues{ StringValue{ name = 'slot', saved = true },\n"
+      "  StringValue{ name = 'declared', value = packed },\n"
+      "  StringValue{ name = 'computed', value = function() return packed end } }\n"
+      "value.SetString('slot', 'kept', true)\n"
+      "for i = 1, 2 do value.SetString('slot', packed, true) end\n"
+      "value.SetString('slot', 'a\\0b\\0c', true)\n"
+      "value.SetNumber('slot\\0x', 5)\n"
+      "value.SetString('open', 'was')\n"
+      "value.SetString('open', 'is\\0', false)\n"
+      "state.SetUserName('ann\\0ie', 0)\n"
+      "state.CreateNewUser('\\0')\n"
+      "state.SetLanguage('fr\\0', false)\n"
+      "local every = {} for b = 1, 255 do every[b] = string.char(b) end\n"
+      "value.SetString('every', table.concat(every), true)\n"
+      "MakeValues{ StringValue{ name = 'slot\\0', value = 'other' },\n"
+      "  ValueGroup{ name = '\\0', StringValue{ name = 'inner' } } }\n");
+  testing::internal::CaptureStderr();
+  Values().LoadValueFile("scripts/zero.lua");
+  EXPECT_EQ(Eval("value.GetString('computed')"), "");
+  EXPECT_EQ(Eval("value.GetString('computed')"), "");
+  const std::string said = testing::internal::GetCapturedStderr();
+  const auto refused = [](int line, const char* call, const char* what, int at, int of,
+                          const char* kept) {
+    return "scripts/zero.lua:" + std::to_string(line) + ": " + call + ": " + what +
+           " is refused: its byte " + std::to_string(at) + " of " + std::to_string(of) +
+           " is a zero byte, where the engine's texts end, so it could not be kept whole; " +
+           kept + "\n";
+  };
+  EXPECT_EQ(said,
+            refused(2, "StringValue", "the text of \"declared\"", 2, 8,
+                    "\"declared\" is declared with the empty text") +
+                refused(6, "value.SetString", "the text for \"slot\"", 2, 8,
+                        "\"slot\" keeps the text it held") +
+                refused(7, "value.SetString", "the text for \"slot\"", 2, 5,
+                        "\"slot\" keeps the text it held") +
+                refused(8, "value.SetNumber", "the name \"slot\"", 5, 6, "no value is set") +
+                refused(10, "value.SetString", "the text for \"open\"", 3, 3,
+                        "\"open\" keeps the text it held") +
+                refused(11, "state.SetUserName", "the name for player 0", 4, 6,
+                        "the player keeps the name it had") +
+                refused(12, "state.CreateNewUser", "the player's name", 1, 1, "no player is made") +
+                refused(13, "state.SetLanguage", "the language code", 3, 3,
+                        "the language stays as it was") +
+                refused(16, "StringValue", "the name \"slot\"", 5, 5, "nothing is declared") +
+                refused(16, "ValueGroup", "the name \"\"", 1, 1, "nothing is declared") +
+                refused(4, "StringValue", "the text the value function of \"computed\" answered",
+                        2, 8, "\"computed\" keeps the text it held"));
+  EXPECT_EQ(Eval("value.GetString('slot')"), "kept");
+  EXPECT_EQ(Eval("value.GetString('inner', 'none')"), "none");
+  EXPECT_EQ(Eval("value.GetString('open')"), "was");
+  EXPECT_EQ(Eval("value.GetString('declared')"), "");
+  EXPECT_EQ(Eval("state.GetUserName(0) .. ' ' .. state.GetNumUsers() .. ' ' .. state.GetLanguage()"),
+            "ann 1 en");
+
+  Restart();
+  ASSERT_EQ(Run(L(), "MakeValues{ StringValue{ name = 'slot', saved = true }, "
+                     "StringValue{ name = 'every', saved = true } }"),
+            "");
+  EXPECT_EQ(Eval("value.GetString('slot')"), "kept");
+  EXPECT_EQ(Eval("(function() local every = {} for b = 1, 255 do every[b] = string.char(b) end "
+                 "return value.GetString('every') == table.concat(every) end)()"),
+            "true");
+  EXPECT_EQ(Eval("state.GetUserName(0)"), "ann");
 }
 
 TEST_F(ValueStoreTest, ValuesMadeWithoutAUserOrStateNeitherLoadNorSave) {

@@ -442,6 +442,7 @@ local function hand_over(text)
     { "SetConfig", function() hadex.SetConfig(text, "x") end },
     { "StringReplace", function() StringReplace(text, "a", "b") end },
     { "SetString", function() value.SetString("big", text) end },
+    { "SetNumber", function() value.SetNumber(text, 1) end },
     { "DoCommandString", function() command.DoCommandString(text) end },
   }
   for _, call in ipairs(calls) do
@@ -451,8 +452,19 @@ local function hand_over(text)
   hadex.StartTimer(0, function() error(text, 0) end)
 end
 
+-- A text holding a zero byte (the eight bytes string.pack("ii", 7, 300)
+-- makes) is refused by the value it was meant for, which keeps its text.
+local function hand_over_binary()
+  value.SetString("bin", "kept", true)
+  value.SetString("bin", "\7\0\0\0\44\1\0\0", true)
+  print("big: bin " .. value.GetString("bin"))
+end
+
 function cases.big_texts(tick)
-  if tick == 1 then hand_over(string.rep("a", 1048577)) end
+  if tick == 1 then
+    hand_over(string.rep("a", 1048577))
+    hand_over_binary()
+  end
   return tick < 10
 end
 
@@ -461,6 +473,8 @@ function cases.huge_text(tick)
     local text = string.rep("a", 2147483664)
     local ok, why = pcall(function() DebugOut(text) end)
     print("huge: DebugOut " .. tostring(ok) .. " " .. string.gsub(tostring(why), "\n.*", ""))
+    ok, why = pcall(function() value.SetString("huge", text) end)
+    print("huge: SetString " .. tostring(ok) .. " " .. string.gsub(tostring(why), "\n.*", ""))
     hadex.StartTimer(0, function() error(text, 0) end)
   elseif tick == 3 then
     -- The text is let go before the game ends.
