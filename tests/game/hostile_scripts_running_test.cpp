@@ -1,13 +1,19 @@
 // Scripts that try to crash, hang or grow the game, played on the memory
 // backends from a small game folder (the smallest example with the cases of
 // tests/game/hostile over it), one case a run, chosen on the command line.
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/scene/nodes/scene_walk_stack.h"
@@ -16,6 +22,47 @@
 #include "running_game_fixture.h"
 
 namespace {
+
+// A case that has not ended by itself when its time is over is asked to end
+// as a termination signal asks the game: the game closes as its window's
+// close button closes it (a script that never returns is stopped by the
+// script watchdog on the way), or ends within the time the signals give it,
+// where it would otherwise run until ctest's own timeout. The time is
+// generous: the slowest case ends in a few seconds on a loaded machine.
+class CaseTimeLimit {
+ public:
+  static constexpr std::chrono::seconds kLimit{180};
+
+  CaseTimeLimit()
+      : mWatch([this] {
+          std::unique_lock lock(mMutex);
+          if (mEnded.wait_for(lock, kLimit, [this] { return mDone; })) return;
+          mOverrun = true;
+          kill(getpid(), SIGTERM);
+        }) {}
+  ~CaseTimeLimit() {
+    {
+      const std::lock_guard lock(mMutex);
+      mDone = true;
+    }
+    mEnded.notify_all();
+    mWatch.join();
+  }
+  CaseTimeLimit(const CaseTimeLimit&) = delete;
+  CaseTimeLimit& operator=(const CaseTimeLimit&) = delete;
+
+  bool Overrun() {
+    const std::lock_guard lock(mMutex);
+    return mOverrun;
+  }
+
+ private:
+  std::mutex mMutex;
+  std::condition_variable mEnded;
+  bool mDone = false;
+  bool mOverrun = false;
+  std::thread mWatch;
+};
 
 class HostileScriptsTest : public RunningGameTest {
  protected:
@@ -35,9 +82,16 @@ class HostileScriptsTest : public RunningGameTest {
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     if (add) add(game);
     testing::internal::CaptureStderr();
-    printed =
-        RunSample([](TPlatform&) {}, after ? after : [](TPlatform&) {}, name + "=1", game.string());
+    bool overrun = false;
+    {
+      CaseTimeLimit limit;
+      printed = RunSample([](TPlatform&) {}, after ? after : [](TPlatform&) {}, name + "=1",
+                          game.string());
+      overrun = limit.Overrun();
+    }
     errors = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(overrun) << "the case \"" << name << "\" did not end within "
+                          << CaseTimeLimit::kLimit.count() << " s and was asked to close";
   }
 
   std::string printed;
