@@ -428,6 +428,13 @@ TEST_F(HostileScriptsTest, EachDifferentFaultIsNamed) {
   EXPECT_EQ(errors.rfind("scripts/mainloop.lua:", mapper), errors.rfind('\n', mapper) + 1)
       << errors;
   EXPECT_NE(printed.find("hostile: the game ends\n"), std::string::npos) << printed;
+  // The hook's handler read through a failing __index at each tick: once
+  // in the log, at the __index's line, none where the player looks.
+  EXPECT_EQ(CountOf(Log(), "Lua table read failed"), 1u) << Log();
+  EXPECT_NE(Log().find(": Lua table read failed for the key \"tock\": no handler named tock\r\n"),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(errors.find("no handler named"), std::string::npos) << errors;
 }
 
 // A scene file that is a named pipe nobody writes is refused at once and

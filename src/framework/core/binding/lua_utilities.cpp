@@ -309,6 +309,55 @@ int AbsoluteIndex(lua_State* L, int index) {
   return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
 }
 
+// The key at `index` as a failure names it: a text or a number, cut short;
+// empty for any other key.
+TString KeyText(lua_State* L, int index) {
+  constexpr size_t kMostBytes = 64;
+  const int type = lua_type(L, index);
+  if (type != LUA_TSTRING && type != LUA_TNUMBER) return TString();
+  lua_pushvalue(L, index);  // tostring would turn a number slot into a text
+  const std::string_view text(lua_tostring(L, -1), lua_strlen(L, -1));
+  TString key = TString::FromBytes(text.data(), std::min(text.size(), kMostBytes));
+  lua_pop(L, 1);
+  return key;
+}
+
+// Writes the error on top, raised by a metamethod as a protected read or
+// write (`access`: "read", "write") of the key at `key` of the table at `table` went
+// through it, to the log: once for each different fault (its place, its
+// words and the key, numbers aside), as every fault is told apart, so that
+// a table whose metamethod fails at each access (a hook's dotted name read
+// on every event, a description read at each declaration) writes a line,
+// not one per access. An error that names no place is placed where the
+// metamethod is defined, when it is a Lua function.
+void LogAccessFault(lua_State* L, int table, const char* access, int key) {
+  const TString keyText = KeyText(L, key);
+  const TString message = LuaErrorMessageText(L, -1);
+  ContentError fault =
+      ParseLuaError(message.IsEmpty() ? TString("(error object is not a string)") : message);
+  if (fault.file.IsEmpty() && lua_getmetatable(L, table)) {
+    lua_pushstring(L, std::string_view(access) == "read" ? "__index" : "__newindex");
+    lua_rawget(L, -2);
+    if (lua_isfunction(L, -1) && !lua_iscfunction(L, -1)) {
+      lua_Debug where;
+      // Takes the function off the stack.
+      if (lua_getinfo(L, ">S", &where) != 0) {
+        fault.file = ScriptFileOfChunk(where.short_src);
+        fault.line = where.linedefined;
+      }
+      lua_pop(L, 1);
+    } else {
+      lua_pop(L, 2);
+    }
+  }
+  fault.reason =
+      (keyText.IsEmpty()
+           ? TString::Format("Lua table %s failed: ", access)
+           : TString::Format("Lua table %s failed for the key \"%s\": ", access, keyText.CStr())) +
+      fault.reason;
+  ReportContentError(fault, ContentErrorOutput::kLogOnly);
+}
+
 }  // namespace
 
 void LuaProtectedGet(lua_State* L, int table) {
@@ -323,11 +372,15 @@ void LuaProtectedGet(lua_State* L, int table) {
   lua_insert(L, -2);
   lua_pushvalue(L, table);
   lua_insert(L, -2);
+  // The key's copy below the call names a failure.
+  lua_pushvalue(L, -1);
+  lua_insert(L, -4);
   if (lua_pcall(L, 2, 1, 0) != 0) {
-    Log("Lua table read failed: %s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "(no message)");
+    LogAccessFault(L, table, "read", -2);
     lua_pop(L, 1);
     lua_pushnil(L);
   }
+  lua_remove(L, -2);
 }
 
 bool LuaProtectedSet(lua_State* L, int table) {
@@ -346,10 +399,13 @@ bool LuaProtectedSet(lua_State* L, int table) {
   lua_insert(L, -3);
   lua_pushvalue(L, table);
   lua_insert(L, -3);
+  lua_pushvalue(L, -2);
+  lua_insert(L, -5);
   if (lua_pcall(L, 3, 0, 0) != 0) {
-    Log("Lua table write failed: %s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "(no message)");
-    lua_pop(L, 1);
+    LogAccessFault(L, table, "write", -2);
+    lua_pop(L, 2);
     return false;
   }
+  lua_pop(L, 1);
   return true;
 }

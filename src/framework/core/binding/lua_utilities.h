@@ -89,12 +89,13 @@ TString LuaToText(lua_State* L, int index);
 
 // With a key on top: replaces it by t[key] of the table at stack index
 // `table`, read as Lua code reads it (through "__index"). A metamethod that
-// fails is logged and reads as nil, instead of raising.
+// fails reads as nil, instead of raising, and is written to the log once for
+// each different fault.
 void LuaProtectedGet(lua_State* L, int table);
 // With a key and a value on top: stores t[key] = value into the table at
 // stack index `table` as Lua code does (through "__newindex") and pops both.
-// False, with nothing stored, when a metamethod fails (logged) or the key
-// cannot index a table (nil, NaN).
+// False, with nothing stored, when a metamethod fails (logged as a read's
+// failure is) or the key cannot index a table (nil, NaN).
 bool LuaProtectedSet(lua_State* L, int table);
 
 // Queues a Lua statement in the main state's command queue ("gCommandQueue"),

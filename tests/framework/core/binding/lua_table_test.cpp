@@ -327,6 +327,41 @@ TEST_F(VLuaTableTest, WritesGoThroughNewindex) {
   EXPECT_EQ(Run(L(), "assert(next(tmp) == nil)"), "");
 }
 
+// A metamethod that fails whenever the engine reads or writes through it (a
+// description read at every declaration, a hook's dotted name read at every
+// event) is written to the log once for each different fault, at its place
+// and with the key, and the read answers nil as before.
+TEST_F(VLuaTableTest, AMetamethodThatFailsAtEveryAccessIsLoggedOnceForEachFault) {
+  auto bad = Table("setmetatable({}, {__index = function(_, k) error('refused ' .. k) end,\n"
+                   "                  __newindex = function() error({}) end})");
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(bad->GetInt("speed", 7), 7);
+    EXPECT_EQ(bad->GetInt("alpha", 3), 3);
+    bad->SetNumber("count", i);
+  }
+  EXPECT_EQ(lua_gettop(L()), 0);
+  const std::string log = LogText();
+  const auto count = [&log](const std::string& what) {
+    size_t found = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++found;
+    return found;
+  };
+  const std::string place = "[string \"tmp = setmetatable({}, {__index = function(...\"]:";
+  EXPECT_EQ(count(place + "1: Lua table read failed for the key \"speed\": refused speed\r\n"), 1u)
+      << log;
+  EXPECT_EQ(count(place + "1: Lua table read failed for the key \"alpha\": refused alpha\r\n"), 1u)
+      << log;
+  // An error without a place is placed where the metamethod is defined.
+  EXPECT_EQ(count(place + "2: Lua table write failed for the key \"count\": (error object is not "
+                          "a string)\r\n"),
+            1u)
+      << log;
+  // What the reads ask besides (the handle's "parent" among them) is one
+  // line each at most.
+  EXPECT_LE(count("Lua table read failed"), 4u) << log;
+  EXPECT_EQ(count("Lua table write failed"), 1u) << log;
+}
+
 TEST_F(VLuaTableTest, CopiesAndGlobalsWithinAndAcrossWorlds) {
   LuaWorld other;
   auto t = Table("{a = 1, sub = {2}}");

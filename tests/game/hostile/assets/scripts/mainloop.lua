@@ -361,9 +361,14 @@ end
 
 -- Different faults, each named once: two without a place, the lines a
 -- particle script reports through "_ALERT" and the compiler's, and a call on
--- a label whose scene has closed, from a line of this file.
+-- a label whose scene has closed, from a line of this file. An event hook's
+-- handler named through a table whose __index fails, fired at every tick,
+-- writes the failing read to the log once.
 function cases.different_faults(tick)
+  eventhook.DoEventHook("tock")
   if tick == 1 then
+    handlers = setmetatable({}, { __index = function(t, k) error("no handler named " .. k) end })
+    eventhook.RegisterEventHook("tock", "handlers.tock")
     hadex.StartTimer(0, function() error("first fault without a place", 0) end)
     hadex.StartTimer(0, function() error("second, another fault", 0) end)
     hadex.StartTimer(0, function() error("no object named door2a", 0) end)
