@@ -733,6 +733,7 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
     bool pressed = false;
     uint32_t openedAt = 0;
     std::string children;
+    std::string redealt;
     std::string tilebacks;
     Play(game, [&](TPlatform& platform, uint32_t ms) {
       if (!pressed) {
@@ -748,6 +749,12 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
       }
       if (ms < openedAt + 1000) return true;
       children = LuaValue("table.getn(scene.GetNode('match3', 'board').GetChildren())");
+      // Dealt again without the board node emptied: the earlier deal's
+      // sprites go.
+      if (c.children > 0)
+        redealt =
+            LuaValue("(function() r3.InitGame{ centerx = 400, centery = 318 } "
+                     "return table.getn(scene.GetNode('match3', 'board').GetChildren()) end)()");
       tilebacks =
           LuaValue("(function() local all, framed = 0, 0 "
                    "for _, node in ipairs(scene.GetNode('match3', 'board').GetChildren()) do "
@@ -776,6 +783,9 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
     }
     if (c.children >= 0) {
       EXPECT_EQ(children, std::to_string(c.children));
+    }
+    if (c.children > 0) {
+      EXPECT_EQ(redealt, children);
     }
     if (c.children != 0) {
       const size_t all = std::strtoul(tilebacks.c_str(), nullptr, 10);

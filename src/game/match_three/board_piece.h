@@ -101,6 +101,9 @@ class IR3BoardView {
   // state a tile back said otherwise); one that does not runs it when
   // something asks for its script.
   virtual void SetTilebacksRunFrameScript(bool run) { (void)run; }
+  // Takes the tile backs and lock overlays made so far off whichever node
+  // holds them, and forgets them: a new deal replaces them all.
+  virtual void RemoveDealtSprites() {}
 
   // `count` lock overlays for the cell at pos (the first plain, the others
   // flipped), replacing the ones the view knew there.

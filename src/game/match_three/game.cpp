@@ -113,6 +113,7 @@ void R3Game::InitGame(TVec2 centre) {
   mPendingSwapRuns.clear();
   mMatchesPending = false;
   // The pieces of an earlier deal are out of play: none stays selected.
+  const R3PiecePtr earlierSelected = mSelected;
   if (mSelected) {
     Unhighlight(mSelected);
     mSelected.reset();
@@ -124,7 +125,16 @@ void R3Game::InitGame(TVec2 centre) {
     mLevel->ResetGoals();
     mEntryCells.clear();
     // Pieces of an earlier board are no longer in play, also where the new
-    // board has no cell to overwrite their entries.
+    // board has no cell to overwrite their entries. The earlier deal's
+    // sprites go with it (its pieces, the held one too, its tile backs and
+    // locks), from whichever node holds them: left on the board node, each
+    // deal would add its sprites to the last one's, drawn under the new
+    // ones and kept for as long as the board lives. What the scripts put on
+    // the board node stays.
+    for (const auto& [pos, piece] : mPieces)
+      if (piece) piece->RemoveFromBoard();
+    if (earlierSelected) earlierSelected->RemoveFromBoard();
+    mView->RemoveDealtSprites();
     mPieces.clear();
 
     // Tile backs under every present cell and around the board's edge.

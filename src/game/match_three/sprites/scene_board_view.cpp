@@ -101,6 +101,17 @@ size_t R3SceneBoardView::TilebackScriptBytes(const TString& texture) {
   return R3Tileback::HasFrameScript(mTilebackTexture) ? R3Board::kFrameScriptBytesPerTileback : 0;
 }
 
+void R3SceneBoardView::RemoveDealtSprites() {
+  const auto takeOff = [](const std::shared_ptr<VSceneNode>& node) {
+    if (const auto parent = node->GetParent()) parent->RemoveChild(node);
+  };
+  for (const auto& [pos, tileback] : mTilebacks) takeOff(tileback);
+  mTilebacks.clear();
+  for (const auto& [pos, locks] : mLocks)
+    for (const std::shared_ptr<VSpriteObject>& lock : locks) takeOff(lock);
+  mLocks.clear();
+}
+
 std::shared_ptr<R3Tileback> R3SceneBoardView::GetTilebackAtPos(R3GridPos pos) const {
   const auto found = mTilebacks.find(pos);
   return found != mTilebacks.end() ? found->second : nullptr;

@@ -101,6 +101,34 @@ TEST_F(SceneBoardViewTest, OnlyTheLeftButtonPressesAPiece) {
   EXPECT_EQ(game.GetSelected(), game.GetPieceAtPos({0, 0}));
 }
 
+// A second deal takes the earlier deal's sprites off the board node (its
+// pieces, tile backs and locks, also where the script moved one elsewhere),
+// where they stayed under the new ones; what the script put on the board
+// node stays.
+TEST_F(SceneBoardViewTest, ASecondDealTakesTheEarlierDealsSpritesOff) {
+  game.RegisterLevelText("level.xml", "<l><goal object=\"a\" amount=\"1\"/></l>");
+  auto cells = std::make_unique<R3Board>();
+  // Two present cells, the second locked (x:y:marks:locks).
+  ASSERT_TRUE(cells->Parse("10:10:20:10,0:0:0:0,1:0:0:1"));
+  game.GetLevel()->SetBoard(std::move(cells));
+  game.InitGame({});
+  const size_t dealt = board->GetChildren().size();
+  // Pieces, tile backs and the lock.
+  ASSERT_GE(dealt, 4u);
+  const auto own = VSceneNode::CreateFromFactory(&V2DNode::Create);
+  board->AddChild(own);
+  const auto elsewhere = VSceneNode::CreateFromFactory(&V2DNode::Create);
+  const auto moved = std::dynamic_pointer_cast<R3Piece>(game.GetPieceAtPos({0, 0}));
+  ASSERT_TRUE(moved);
+  board->RemoveChild(moved);
+  elsewhere->AddChild(moved);
+  for (int deal = 0; deal < 3; ++deal) game.InitGame({});
+  EXPECT_EQ(board->GetChildren().size(), dealt + 1);
+  EXPECT_EQ(own->GetParent(), board);
+  EXPECT_TRUE(elsewhere->GetChildren().empty());
+  EXPECT_EQ(view->GetLockSpriteCount({1, 0}), 1);
+}
+
 // Tile backs and locks load and run their animation scripts in the board's
 // scene, as the pieces do.
 TEST(R3SceneBoardViewContextTest, TilebacksAndLocksAreMadeInTheScene) {
