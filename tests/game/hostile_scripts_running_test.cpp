@@ -329,8 +329,10 @@ TEST_F(HostileScriptsTest, AnImageInSixteenThousandTilesIsShown) {
 // "MakeScene", the pause screen), of a node's script whose globals are
 // strict from its first line (the "Self" the engine defines after it) and
 // of a particle script whose globals are strict as well, without asking
-// the game; the script's own undeclared name is named once, at its place,
-// and so is the guard's refusal of a name the game asks a thread for.
+// the game, also when the script tries to take the metatable of the
+// engine's own environment away; the script's own undeclared name is named
+// once, at its place, and so is the guard's refusal of a name the game asks
+// a thread for.
 TEST_F(HostileScriptsTest, GlobalsThatRefuseUndeclaredNamesLeaveTheEnginesOwnAlone) {
   Play("strict_globals");
   EXPECT_NE(printed.find("strict: thread started false\n"
@@ -342,7 +344,8 @@ TEST_F(HostileScriptsTest, GlobalsThatRefuseUndeclaredNamesLeaveTheEnginesOwnAlo
                          "strict: written true 7\n"),
             std::string::npos)
       << printed;
-  for (const char* line : {"strict: the second scene closed\n", "strict: the node plays true\n",
+  for (const char* line : {"strict: the engine's environment kept true function\n",
+                           "strict: the second scene closed\n", "strict: the node plays true\n",
                            "strict: the node's script plays for strictsprite\n",
                            "strict: particle value set true\n", "hostile: the game ends\n"})
     EXPECT_NE(printed.find(line), std::string::npos) << line << printed;

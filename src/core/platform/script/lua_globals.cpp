@@ -186,6 +186,9 @@ int WriteEngineGlobal(lua_State* state) {
 
 // Pushes the world's environment of engine chunks, made on first use: an
 // empty table that stays empty, its reads and writes going to the globals.
+// Its metatable is protected: a script that finds the table (getfenv of an
+// engine function) can neither take it away nor change it, which would
+// leave every engine chunk of the world without its globals.
 void PushEngineEnvironment(lua_State* state) {
   lua_pushlightuserdata(state, const_cast<char*>(&kEngineEnvironmentKey));
   lua_rawget(state, LUA_REGISTRYINDEX);
@@ -198,6 +201,9 @@ void PushEngineEnvironment(lua_State* state) {
   lua_rawset(state, -3);
   lua_pushliteral(state, "__newindex");
   lua_pushcfunction(state, WriteEngineGlobal);
+  lua_rawset(state, -3);
+  lua_pushliteral(state, "__metatable");
+  lua_pushboolean(state, 0);
   lua_rawset(state, -3);
   lua_setmetatable(state, -2);
   lua_pushlightuserdata(state, const_cast<char*>(&kEngineEnvironmentKey));

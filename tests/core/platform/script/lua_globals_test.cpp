@@ -273,6 +273,13 @@ TEST_F(LuaGlobalsTest, TheEnginesOwnLuaDefinesAndKeepsItsGlobalsPastAGuard) {
   ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0);
   EXPECT_EQ(Run("assert(Second() == 2) assert(getfenv(Second) == getfenv(Count))"), "");
   EXPECT_EQ(Run("assert(next(getfenv(Count)) == nil)"), "");
+  // The environment a script finds (getfenv of an engine function) keeps
+  // its metatable, which every engine chunk of the world goes through.
+  EXPECT_NE(Run("setmetatable(getfenv(Count), nil)").find("cannot change a protected metatable"),
+            std::string::npos);
+  EXPECT_EQ(Run("assert(getmetatable(getfenv(Count)) == false)"), "");
+  EXPECT_EQ(Run("assert(Count() == 3)"), "");
+  EXPECT_EQ(Raw("kCount"), "3");
 
   // An error (a syntax error here) goes to the state's _ALERT.
   ASSERT_EQ(Run("declare('alerted') rawset(_G, '_ALERT', function(m) alerted = m end)"), "");

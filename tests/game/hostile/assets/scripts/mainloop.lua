@@ -411,6 +411,11 @@ function cases.strict_globals(tick)
     print("strict: written " .. tostring(pcall(thread.SetGlobalNumber, "madehere", 7)) .. " " ..
           tostring(rawget(_G, "madehere")))
     scene.InjectCommand("undeclared = 1")
+    -- The engine's environment, found through one of its functions, keeps
+    -- its metatable: the engine's Lua goes on finding its globals.
+    local kept = not pcall(setmetatable, getfenv(Window2D), nil)
+    print("strict: the engine's environment kept " .. tostring(kept) .. " " ..
+          type(Window2D{ name = "kept" }))
   elseif tick == 2 then
     scene.InjectCommand(function()
       DoModal("scenes/strict.lua")
