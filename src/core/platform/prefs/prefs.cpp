@@ -318,6 +318,10 @@ void TPrefs::Load() {
                           : "starts from the first run's settings and saves them in",
                beside.c_str());
       mSaidDanglingLink = true;
+      // The whole run saves beside the link, also once the folder is there
+      // again: what is behind the link then (another computer's progress)
+      // was never read by this run, and is for the next start to weigh.
+      mSaveBeside = true;
       if (keptBeside) readName = mFileName + kBesideTheLink;
     } else if (keptBeside) {
       readName = TakeBackProgressKeptBeside(path.CStr(), beside);
@@ -657,6 +661,10 @@ std::string TPrefs::SaveBesideADanglingLink(const std::string& resolved) {
              "\"%s\"",
              resolved.c_str(), missing.c_str(), beside.c_str());
   mSaidDanglingLink = true;
+  // The rest of the run saves there too: a folder that comes back as the
+  // game runs may bring progress saved elsewhere meanwhile, which the next
+  // start weighs against this.
+  mSaveBeside = true;
   return beside;
 }
 

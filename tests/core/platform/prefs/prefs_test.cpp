@@ -982,6 +982,47 @@ TEST_F(TPrefsTest, ProgressKeptBesideALinkIsTakenBackNewestFirstOnceTheFolderIsT
   EXPECT_EQ(ReadFile("prefs.dat.local"), saved("5"));
 }
 
+// A run that met the link leading into a folder that was not there saves
+// beside it to its end, also once the folder comes back as it runs: the
+// progress saved elsewhere meanwhile that the folder brings is never
+// written over unread, and the next start weighs the two.
+TEST_F(TPrefsTest, AFolderThatComesBackAsTheGameRunsIsNotWrittenOverUnread) {
+  TCipher cipher(kKey);
+  const std::string elsewhere =
+      BuildPrefsFile(cipher, {InstallChunk(kInstall), UserChunk(0), ValueChunk("level", "77")});
+  constexpr time_t kOlder = 1700000000;
+  std::filesystem::create_symlink("synced/prefs.dat", PathOf("prefs.dat"));
+  for (const bool atTheStart : {true, false}) {
+    SCOPED_TRACE(atTheStart);
+    testing::internal::CaptureStderr();
+    {
+      std::optional<TPrefs> prefs;
+      if (atTheStart) prefs.emplace(true, kKey, kInstall);
+      if (!atTheStart) {
+        // The folder was there at the start and goes as the game runs.
+        std::filesystem::create_directories(PathOf("synced"));
+        prefs.emplace(true, kKey, kInstall);
+        std::filesystem::remove_all(PathOf("synced"));
+      }
+      ASSERT_TRUE(prefs->SetPref("level", "1", -1, true));
+      std::filesystem::create_directories(PathOf("synced"));
+      WriteFile("synced/prefs.dat", elsewhere);
+      SetSavedAt(PathOf("synced/prefs.dat"), kOlder);
+      ASSERT_TRUE(prefs->SetPref("level", "2", -1, true));
+      EXPECT_EQ(ReadFile("synced/prefs.dat"), elsewhere);
+    }
+    testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(std::string(TPrefs(true, kKey, kInstall).GetPref("level", "", -1).CStr()), "2");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("keeping the older progress"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile("synced/prefs.dat.older-" + NameTime(kOlder)), elsewhere);
+    EXPECT_FALSE(Exists("prefs.dat.local"));
+    std::filesystem::remove_all(PathOf("synced"));
+    ClearAssetIndex();
+  }
+}
+
 // A run killed at any moment as it takes the progress back leaves a save
 // the next run plays: the states each step leaves (the new file written
 // beside the old one; the old one kept aside before the new one took its
