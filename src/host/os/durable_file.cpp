@@ -130,8 +130,8 @@ bool NoSecondNames(int error) {
 // With `leaveInPlace`, the kept name is a second name of the same file
 // where the file system has them (`linked` is then set), so that the file
 // never leaves its own place; it is moved otherwise.
-std::string KeepAside(const std::string& target, const std::string& base,
-                      bool leaveInPlace = false, bool* linked = nullptr) {
+std::string KeepAside(const std::string& target, const std::string& base, bool leaveInPlace = false,
+                      bool* linked = nullptr) {
   if (linked != nullptr) *linked = false;
   for (int copy = 1; copy <= kMaxKeptCopies; ++copy) {
     const std::string name = copy == 1 ? base : base + "." + std::to_string(copy);
