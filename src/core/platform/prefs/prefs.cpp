@@ -327,6 +327,9 @@ void TPrefs::Load() {
       readName = TakeBackProgressKeptBeside(path.CStr(), beside);
     }
   }
+  // The file read, as its damage is named: the copy beside the link where
+  // the run plays from it.
+  const TString readPath = readName == mFileName ? DisplayName() : ResolvePath(readName, false);
   std::vector<uint8_t> contents;
   const WholeFileRead read = ReadWholeFile(readName, contents, kMaxFileBytes);
   const int why = errno;
@@ -370,7 +373,7 @@ void TPrefs::Load() {
     // disk that filled up, a copy cut short). There is nothing in it to keep.
     LogError("The saved preferences and progress \"%s\" are empty: the game starts from the first "
              "run's settings",
-             DisplayName().CStr());
+             readPath.CStr());
     mLoadState = LoadState::kDamaged;
     return;
   }
@@ -392,7 +395,7 @@ void TPrefs::Load() {
   }
   LogError("The saved preferences and progress \"%s\" are damaged at byte %zu (%s): the game %s, "
            "and keeps the file aside when it next saves",
-           DisplayName().CStr(), parse.position, parse.why,
+           readPath.CStr(), parse.position, parse.why,
            parse.position == 0 ? "starts from the first run's settings" : "keeps what came before");
   mLoadState = LoadState::kDamaged;
   mPreserveOriginal = true;

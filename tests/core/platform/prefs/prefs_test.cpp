@@ -820,6 +820,16 @@ TEST_F(TPrefsTest, ALinkIntoAFolderThatIsNotThereIsKeptAndTheProgressGoesBesideI
       << said;
   EXPECT_EQ(test_support::CountOccurrences(said, "\n"), 2) << said;
   EXPECT_EQ(level(), "6");
+
+  // The copy the run plays from, damaged, is named as the file read.
+  WriteFile("prefs.dat.local", "damaged");
+  testing::internal::CaptureStderr();
+  TPrefs(true, kKey, kInstall);
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(
+      said.find("The saved preferences and progress \"" + beside + "\" are damaged at byte 0"),
+      std::string::npos)
+      << said;
 }
 
 namespace {
