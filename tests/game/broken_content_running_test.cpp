@@ -575,7 +575,8 @@ TEST_F(BrokenContentOversizedTest, SettingsAreRefusedUnreadAndNamedOnce) {
 // ends the comment and the settings early, names the place where the
 // settings' reading went astray, and what it lost. One declared in
 // windows-1252 (in single quotes, as Python's ElementTree writes the
-// declaration) has its text read as that encoding's characters.
+// declaration) has its text read as that encoding's characters, and its
+// places counted in them.
 TEST_F(BrokenContentTest, LargeSettingsAreReadAndAReadingGoneAstrayIsPlaced) {
   const std::string sample = SampleFile("settings.xml");
   const std::size_t end = sample.find("</settings>");
@@ -600,8 +601,13 @@ TEST_F(BrokenContentTest, LargeSettingsAreReadAndAReadingGoneAstrayIsPlaced) {
        "read as "
        "settings\n",
        nullptr},
-      {"windows-1252 text", "  <testmarker>\x93" "Caf\xE9\x94 \x80</testmarker>\n",
-       "\xE2\x80\x9C""Caf\xC3\xA9\xE2\x80\x9D \xE2\x82\xAC", "",
+      {"windows-1252 text",
+       "  <testmarker>\x93"
+       "Caf\xE9\x94 \x80&</testmarker>\n",
+       "\xE2\x80\x9C"
+       "Caf\xC3\xA9\xE2\x80\x9D \xE2\x82\xAC&",
+       "assets/settings.xml:6:23: warning: an '&' that begins no known entity; it is read as "
+       "written\n",
        "version='1.0' encoding='windows-1252'"},
   };
   for (const auto& c : cases) {

@@ -438,8 +438,11 @@ void XmlReader::CheckTokenBytes(const std::string& raw, size_t base) {
 void XmlReader::TakeDeclaration(const TXmlNode& declaration) {
   if (declaration.GetName() == "?xml")
     if (const ByteEncoding named = EncodingNamed(declaration.GetAttribute("encoding"));
-        named != ByteEncoding::kNone)
+        named != ByteEncoding::kNone) {
+      if (mEncoding == ByteEncoding::kNone && mObserver != nullptr)
+        mObserver->OnSingleByteText(Offset());
       mEncoding = named;
+    }
 }
 
 TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, TString& endName) {

@@ -98,6 +98,10 @@ class XmlReadObserver {
     (void)offset;
     (void)endName;
   }
+  // From `offset` on, the text is read in the single-byte encoding its
+  // declaration names (ISO-8859-1 or windows-1252): every byte is a
+  // character.
+  virtual void OnSingleByteText(size_t offset) { (void)offset; }
 };
 
 // XmlParse over a text in memory, telling `observer` what it meets.
