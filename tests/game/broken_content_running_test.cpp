@@ -601,11 +601,8 @@ TEST_F(BrokenContentTest, LargeSettingsAreReadAndAReadingGoneAstrayIsPlaced) {
        "read as "
        "settings\n",
        nullptr},
-      {"windows-1252 text",
-       "  <testmarker>\x93"
-       "Caf\xE9\x94 \x80&</testmarker>\n",
-       "\xE2\x80\x9C"
-       "Caf\xC3\xA9\xE2\x80\x9D \xE2\x82\xAC&",
+      {"windows-1252 text", "  <testmarker>\x93" "Caf\xE9\x94 \x80&</testmarker>\n",
+       "\xE2\x80\x9C""Caf\xC3\xA9\xE2\x80\x9D \xE2\x82\xAC&",
        "assets/settings.xml:6:23: warning: an '&' that begins no known entity; it is read as "
        "written\n",
        "version='1.0' encoding='windows-1252'"},
