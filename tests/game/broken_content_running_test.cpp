@@ -2,6 +2,8 @@
 // backends: the first error is named once, on standard error and in the log,
 // with its file and line, what can be kept is kept, and the player is never
 // left on a screen without a way on.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -247,8 +249,8 @@ TEST_F(BrokenContentTest, AStringTableOfGarbageIsNamedOnceAndMissingLabelsLogged
 // A string table or asset list that yields nothing at all cannot be what
 // its author meant: an empty "strings.xml" (the game's texts show as
 // "#####"), an empty table of the language a script picks, a folder in the
-// place of another language's table (the texts come from the table the game
-// falls back to), an empty asset list and a folder in an asset list's
+// place of another language's table, or a named pipe (the texts come from
+// the table the game falls back to), an empty asset list and a folder in an asset list's
 // place are each named once, on standard error and in the log, as damaged
 // ones are; the game goes on.
 TEST_F(BrokenContentTest, ContentFilesThatYieldNothingAreNamedOnce) {
@@ -256,6 +258,8 @@ TEST_F(BrokenContentTest, ContentFilesThatYieldNothingAreNamedOnce) {
   fs::create_directories(assets / "strings" / "fr");
   std::ofstream(assets / "strings" / "fr" / "strings.xml");
   fs::create_directories(assets / "strings" / "de" / "strings.xml");
+  fs::create_directories(assets / "strings" / "es");
+  ASSERT_EQ(mkfifo((assets / "strings" / "es" / "strings.xml").c_str(), 0600), 0);
   std::ofstream(assets / "xml" / "assets.xml");
   fs::create_directories(assets / "xml" / "levels.xml");
   bool asked = false;
@@ -264,7 +268,8 @@ TEST_F(BrokenContentTest, ContentFilesThatYieldNothingAreNamedOnce) {
     if (!asked) {
       for (const char* call :
            {"state.SetLanguage('fr', true)", "state.SetLanguage('de', true)",
-            "state.SetLanguage('fr', true)", "asset.LoadFile('xml/assets.xml')",
+            "state.SetLanguage('fr', true)", "state.SetLanguage('es', true)",
+            "state.SetLanguage('es', true)", "asset.LoadFile('xml/assets.xml')",
             "asset.LoadFile('xml/levels.xml')", "asset.LoadFile('xml/assets.xml')"})
         LuaValue(call);
       asked = true;
@@ -275,6 +280,8 @@ TEST_F(BrokenContentTest, ContentFilesThatYieldNothingAreNamedOnce) {
       "strings.xml: the string table is empty: it holds no strings\n",
       "strings/fr/strings.xml: the string table is empty: it holds no strings\n",
       "strings/de/strings.xml: the string table is a folder, not a file, and is not read: the "
+      "texts come from \"strings.xml\"\n",
+      "strings/es/strings.xml: the string table is a named pipe, not a file, and is not read: the "
       "texts come from \"strings.xml\"\n",
       "xml/assets.xml: the asset list is empty: it names no asset\n",
       "xml/levels.xml: the asset list is a folder, not a file, and is not read\n",
@@ -568,7 +575,8 @@ TEST_F(BrokenContentOversizedTest, SettingsAreRefusedUnreadAndNamedOnce) {
 // ends the comment and the settings early, names the place where the
 // settings' reading went astray, and what it lost. One declared in
 // windows-1252 (in single quotes, as Python's ElementTree writes the
-// declaration) has its text read as that encoding's characters.
+// declaration) has its text read as that encoding's characters, and its
+// places counted in them.
 TEST_F(BrokenContentTest, LargeSettingsAreReadAndAReadingGoneAstrayIsPlaced) {
   const std::string sample = SampleFile("settings.xml");
   const std::size_t end = sample.find("</settings>");
@@ -593,8 +601,10 @@ TEST_F(BrokenContentTest, LargeSettingsAreReadAndAReadingGoneAstrayIsPlaced) {
        "read as "
        "settings\n",
        nullptr},
-      {"windows-1252 text", "  <testmarker>\x93" "Caf\xE9\x94 \x80</testmarker>\n",
-       "\xE2\x80\x9C""Caf\xC3\xA9\xE2\x80\x9D \xE2\x82\xAC", "",
+      {"windows-1252 text", "  <testmarker>\x93" "Caf\xE9\x94 \x80&</testmarker>\n",
+       "\xE2\x80\x9C""Caf\xC3\xA9\xE2\x80\x9D \xE2\x82\xAC&",
+       "assets/settings.xml:6:23: warning: an '&' that begins no known entity; it is read as "
+       "written\n",
        "version='1.0' encoding='windows-1252'"},
   };
   for (const auto& c : cases) {

@@ -461,8 +461,8 @@ TEST_F(HostileScriptsTest, GameFilesThatAreNamedPipesAreRefusedInWords) {
            "file, and is not read: nothing is left out\n",
            "assets/settings.xml: the settings file is a named pipe, not a file, and is not read; "
            "the game runs on its defaults\n",
-           "::assets/levels.lvp: the pack is a named pipe, not a file, and is not read\n",
-           "::assets/sounds.lvp: the pack is a folder, not a file, and is not mounted\n",
+           "assets/levels.lvp: the pack is a named pipe, not a file, and is not read\n",
+           "assets/sounds.lvp: the pack is a folder, not a file, and is not mounted\n",
        }) {
     EXPECT_EQ(CountOf("\n" + errors, std::string("\n") + named), 1u) << named << errors;
     const std::string line(named, std::strlen(named) - 1);

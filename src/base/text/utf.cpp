@@ -116,7 +116,8 @@ TextPlace PlaceInUtf8Text(std::string_view text, size_t offset) {
   return place;
 }
 
-Utf8TextPlaces::Utf8TextPlaces(std::string_view text) : mText(text) {
+Utf8TextPlaces::Utf8TextPlaces(std::string_view text, size_t singleBytesFrom)
+    : mText(text), mSingleBytesFrom(singleBytesFrom) {
   mLineStarts.push_back(Utf8MarkLength(text));
   for (size_t i = mLineStarts.front(); i < text.size(); ++i)
     if (text[i] == '\n') mLineStarts.push_back(i + 1);
@@ -124,15 +125,21 @@ Utf8TextPlaces::Utf8TextPlaces(std::string_view text) : mText(text) {
   size_t characters = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (i % kBlockBytes == 0) mCharactersBeforeBlock.push_back(characters);
-    if (BeginsCharacter(text[i])) ++characters;
+    if (BeginsCharacterAt(i)) ++characters;
   }
   if (text.size() % kBlockBytes == 0) mCharactersBeforeBlock.push_back(characters);
 }
 
+bool Utf8TextPlaces::BeginsCharacterAt(size_t i) const {
+  return i >= mSingleBytesFrom || BeginsCharacter(mText[i]);
+}
+
 size_t Utf8TextPlaces::CharactersBefore(size_t offset) const {
   const size_t block = offset / kBlockBytes;
-  return mCharactersBeforeBlock[block] +
-         static_cast<size_t>(ColumnsBetween(mText, block * kBlockBytes, offset));
+  size_t characters = mCharactersBeforeBlock[block];
+  for (size_t i = block * kBlockBytes; i < offset; ++i)
+    if (BeginsCharacterAt(i)) ++characters;
+  return characters;
 }
 
 TextPlace Utf8TextPlaces::At(size_t offset) const {

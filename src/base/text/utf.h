@@ -52,20 +52,26 @@ TextPlace PlaceInUtf8Text(std::string_view text, size_t offset);
 // The same places for many offsets of one text, in any order, each found
 // in time independent of the length of its line: the characters before
 // every kBlockBytes-th byte are counted once, so a text written on one line
-// costs no more than one of many lines. The text must outlive it.
+// costs no more than one of many lines. From byte `singleBytesFrom` on
+// (when given), every byte is one character: a text whose declaration
+// names a single-byte encoding (ISO-8859-1, windows-1252) from there. The
+// text must outlive it.
 class Utf8TextPlaces {
  public:
-  explicit Utf8TextPlaces(std::string_view text);
+  explicit Utf8TextPlaces(std::string_view text, size_t singleBytesFrom = std::string_view::npos);
   TextPlace At(size_t offset) const;
 
  private:
   static constexpr size_t kBlockBytes = 128;
 
-  // The characters (bytes that are not UTF-8 continuation bytes) of the
-  // text before byte `offset`.
+  // Whether byte `i` begins a character.
+  bool BeginsCharacterAt(size_t i) const;
+  // The characters (bytes that are not UTF-8 continuation bytes, and every
+  // byte of the single-byte part) of the text before byte `offset`.
   size_t CharactersBefore(size_t offset) const;
 
   std::string_view mText;
+  size_t mSingleBytesFrom;
   std::vector<size_t> mLineStarts;
   // The characters before byte i * kBlockBytes, for each i.
   std::vector<size_t> mCharactersBeforeBlock;

@@ -118,11 +118,33 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-// Moves `target` to the first free name of the series "<base>", "<base>.2",
-// ...; answers the name, or empty when it could not be moved.
-std::string KeepAside(const std::string& target, const std::string& base) {
+// Whether a failed link(2) says only that this file system, or this kind
+// of entry (a folder), takes no second name.
+bool NoSecondNames(int error) {
+  return error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP ||
+         error == ENOSYS || error == EXDEV;
+}
+
+// Keeps `target` under the first free name of the series "<base>",
+// "<base>.2", ...; answers the name, or empty when it could not be kept.
+// With `leaveInPlace`, the kept name is a second name of the same file
+// where the file system has them (`linked` is then set), so that the file
+// never leaves its own place; it is moved otherwise.
+std::string KeepAside(const std::string& target, const std::string& base, bool leaveInPlace = false,
+                      bool* linked = nullptr) {
+  if (linked != nullptr) *linked = false;
   for (int copy = 1; copy <= kMaxKeptCopies; ++copy) {
     const std::string name = copy == 1 ? base : base + "." + std::to_string(copy);
+    if (leaveInPlace) {
+      // A second name never replaces a file: link(2) fails on a name taken.
+      if (link(target.c_str(), name.c_str()) == 0) {
+        if (linked != nullptr) *linked = true;
+        return name;
+      }
+      if (errno == EEXIST) continue;
+      if (!NoSecondNames(errno)) return std::string();
+      leaveInPlace = false;
+    }
     if (RenameWithoutReplacing(target, name)) return name;
     if (errno != EEXIST) return std::string();
   }
@@ -278,9 +300,15 @@ ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& con
     unlink(temporary.c_str());
     return ReplaceResult::kWriteFailed;
   }
+  // The old file is kept under a second name where the file system has
+  // them, and the rename then takes its place in one step: a copy of the
+  // game starting at that moment finds the old file or the new one, never
+  // none (which it would take for a first run, and save over the progress).
   struct stat info {};
+  std::string kept;
+  bool linked = false;
   if (!keepOldAs.empty() && lstat(target.c_str(), &info) == 0) {
-    const std::string kept = KeepAside(target, ResolvePathCase(keepOldAs));
+    kept = KeepAside(target, ResolvePathCase(keepOldAs), true, &linked);
     if (kept.empty()) {
       failure = errno;
       unlink(temporary.c_str());
@@ -291,6 +319,8 @@ ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& con
   if (std::rename(temporary.c_str(), target.c_str()) != 0) {
     failure = errno;
     unlink(temporary.c_str());
+    // A second name of the file still in its place is no copy kept.
+    if (linked && unlink(kept.c_str()) == 0 && keptAs != nullptr) keptAs->clear();
     return ReplaceResult::kRenameFailed;
   }
   if (FlushFolder(FolderOf(target))) return ReplaceResult::kReplaced;

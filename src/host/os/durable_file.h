@@ -12,7 +12,7 @@ enum class ReplaceResult {
   kKeepOldFailed,  // the old file could not be moved aside (or every name for it is taken); it is
                    // untouched
   kRenameFailed,   // the new file could not take the old one's place; the old file stays
-                   // (under the name it was kept as, when it was moved aside)
+                   // (under the name it was kept as, when it had to be moved aside)
   kFolderFlushFailed,  // in place, but the folder could not be flushed: a power cut may undo the
                        // rename
 };
@@ -27,10 +27,14 @@ enum class ReplaceResult {
 // temporary file: the last rename wins, whole), which is flushed to the disk
 // before it is renamed over the file, and the folder is flushed after the
 // rename so that the rename itself is on the disk. With `keepOldAs` not
-// empty, a file at `path` is first kept: renamed (in the same folder) to the
-// first free name of "<keepOldAs>", "<keepOldAs>.2", "<keepOldAs>.3", ...
-// (never over a file kept before), which `keptAs` (when given) receives;
-// nothing is kept when there is no file at `path`. Every failing step is
+// empty, a file at `path` is first kept under the first free name of
+// "<keepOldAs>", "<keepOldAs>.2", "<keepOldAs>.3", ... (never over a file
+// kept before; in the same folder), which `keptAs` (when given) receives:
+// as a second name of the file, which the new one then replaces in one
+// step, so that the file is never missing from its place (another copy of
+// the game starting then would take it for a first run); renamed there
+// where the file system has no second names (or for a folder). Nothing is
+// kept when there is no file at `path`. Every failing step is
 // reported, with the system's error number of the step in `errorNumber`
 // (when given; 0 on success); on any failure before the rename the new
 // file is removed and the old file is not changed.

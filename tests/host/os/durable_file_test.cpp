@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -147,6 +148,32 @@ TEST(ReplaceFileDurably, KeptFilesNeverReplaceEachOther) {
   EXPECT_EQ(ReplaceFileDurably(folder / "fresh.dat", "new", folder / "fresh.old", &keptAs),
             ReplaceResult::kReplaced);
   EXPECT_EQ(keptAs, "");
+}
+
+// A file kept aside as it is replaced is never missing from its place for
+// a moment: another copy of the game starting then would find no save and
+// play (and save) the first run's settings over the progress.
+TEST(ReplaceFileDurably, AFileKeptAsideIsNeverMissingFromItsPlace) {
+  TempFolder folder;
+  const std::string file = folder / "prefs.dat";
+  ASSERT_TRUE(WriteWholeFile(file, "0"));
+  std::atomic<bool> done{false};
+  std::atomic<int> missing{0};
+  std::thread reader([&] {
+    struct stat info {};
+    while (!done)
+      if (lstat(file.c_str(), &info) != 0) ++missing;
+  });
+  constexpr int kSaves = 40;
+  for (int save = 1; save <= kSaves; ++save)
+    ASSERT_EQ(ReplaceFileDurably(file, std::to_string(save), folder / "prefs.dat.older"),
+              ReplaceResult::kReplaced);
+  done = true;
+  reader.join();
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(Read(file), std::to_string(kSaves));
+  EXPECT_EQ(Read(folder / "prefs.dat.older"), "0");
+  EXPECT_EQ(Read(folder / "prefs.dat.older." + std::to_string(kSaves)), std::to_string(kSaves - 1));
 }
 
 TEST(ReplaceFileDurably, ATargetThatIsAFolderIsNotReplaced) {

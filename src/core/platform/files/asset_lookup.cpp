@@ -222,11 +222,21 @@ void BuildAssetIndex() {
     // pipe or a device in its place is not opened (nobody may ever write
     // the pipe) and is said, as every other game file's is: what it would
     // leave out is played.
-    if (const char* kind = host::os::SpecialFileKind(manifestName))
+    if (const char* kind = host::os::SpecialFileKind(manifestName)) {
       ReportContentError(manifestName, 0, 0,
                          TString::Format("the manifest of the files left out of the game is %s, "
                                          "not a file, and is not read: nothing is left out",
                                          kind));
+    } else if (const std::int64_t size = host::os::FileSize(manifestName);
+               size >= static_cast<std::int64_t>(kManifestLimit)) {
+      // Too long to be read, as ever; the files it names are in the game,
+      // which its author hears.
+      ReportContentError(manifestName, 0, 0,
+                         TString::Format("the manifest of the files left out of the game is "
+                                         "%lld bytes long, more than the %zu read, and is not "
+                                         "read: nothing is left out",
+                                         static_cast<long long>(size), kManifestLimit - 1));
+    }
   }
 
   IndexAssetFolder("assets", "");

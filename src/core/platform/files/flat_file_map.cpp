@@ -39,12 +39,6 @@ void SayPackFaultOnce(const TString& pack, const char* kind, const TString& mess
   LogError("%s", message.CStr());
 }
 
-// The pack's path as a player knows it: without the file layer's "::".
-TString ShownPackName(const TString& pack) {
-  return pack.Length() > 2 && pack.CharAt(0) == ':' && pack.CharAt(1) == ':' ? pack.Substr(2)
-                                                                             : pack;
-}
-
 }  // namespace
 
 bool TFlatFileMap::Open(TString name, TFileMode mode) {

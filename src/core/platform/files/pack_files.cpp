@@ -74,6 +74,11 @@ TPackDirectoryReport ReadPackDirectory(
 
 const std::vector<TFileMapHandler>& GetMountedPacks() { return MountedPacks(); }
 
+TString ShownPackName(const TString& pack) {
+  return pack.Length() > 2 && pack.CharAt(0) == ':' && pack.CharAt(1) == ':' ? pack.Substr(2)
+                                                                             : pack;
+}
+
 void MountPacks(TString folder, TAssetIndex& index) {
   std::vector<TString> names;
   TDirIterator files(folder.CStr());
@@ -86,7 +91,7 @@ void MountPacks(TString folder, TAssetIndex& index) {
     } else {
       // A folder named as a pack is no pack (its files are found under its
       // name, as any folder's): said, for its author looks for a pack.
-      ReportContentError(TString("::assets/") + name, 0, 0,
+      ReportContentError(TString("assets/") + name, 0, 0,
                          "the pack is a folder, not a file, and is not mounted");
     }
   }
@@ -111,7 +116,7 @@ bool LoadPackDirectory(TAssetIndex& index, TString path) {
   // of another kind is named once, so that its author learns why none of
   // its files are found.
   const auto refuse = [&path](const char* why) {
-    ReportContentError(path, 0, 0, why);
+    ReportContentError(ShownPackName(path), 0, 0, why);
     return false;
   };
   if (ResolvePath(path, true).Length() == 0) {
@@ -164,10 +169,11 @@ bool LoadPackDirectory(TAssetIndex& index, TString path) {
   store();
   // The entries read are kept; the damage is named with the pack's file.
   if (!report.Clean()) {
-    ReportContentError(path, 0, 0,
-                       TString::Format("damaged pack file: %d entries declared, %zu read, %zu refused%s",
-                                       report.declaredCount, report.entriesRead, report.entriesRefused,
-                                       report.truncated ? ", directory cut short" : ""));
+    ReportContentError(
+        ShownPackName(path), 0, 0,
+        TString::Format("damaged pack file: %d entries declared, %zu read, %zu refused%s",
+                        report.declaredCount, report.entriesRead, report.entriesRefused,
+                        report.truncated ? ", directory cut short" : ""));
   }
   return report.Clean();
 }

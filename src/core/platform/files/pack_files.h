@@ -40,6 +40,10 @@ const std::vector<TFileMapHandler>& GetMountedPacks();
 // a later pack's entries replace an earlier pack's.
 void MountPacks(TString folder, TAssetIndex& index);
 
+// A pack's path as a player knows it, as every message about the pack
+// names it: without the file layer's "::" ("assets/levels.lvp").
+TString ShownPackName(const TString& pack);
+
 // Reads one pack's directory into the index and maps the pack. A pack
 // mounted again keeps its slot. True when the pack was mounted and every
 // entry of its directory was sound; damage is logged.

@@ -318,11 +318,18 @@ void TPrefs::Load() {
                           : "starts from the first run's settings and saves them in",
                beside.c_str());
       mSaidDanglingLink = true;
+      // The whole run saves beside the link, also once the folder is there
+      // again: what is behind the link then (another computer's progress)
+      // was never read by this run, and is for the next start to weigh.
+      mSaveBeside = true;
       if (keptBeside) readName = mFileName + kBesideTheLink;
     } else if (keptBeside) {
       readName = TakeBackProgressKeptBeside(path.CStr(), beside);
     }
   }
+  // The file read, as its damage is named: the copy beside the link where
+  // the run plays from it.
+  const TString readPath = readName == mFileName ? DisplayName() : ResolvePath(readName, false);
   std::vector<uint8_t> contents;
   const WholeFileRead read = ReadWholeFile(readName, contents, kMaxFileBytes);
   const int why = errno;
@@ -366,7 +373,7 @@ void TPrefs::Load() {
     // disk that filled up, a copy cut short). There is nothing in it to keep.
     LogError("The saved preferences and progress \"%s\" are empty: the game starts from the first "
              "run's settings",
-             DisplayName().CStr());
+             readPath.CStr());
     mLoadState = LoadState::kDamaged;
     return;
   }
@@ -388,7 +395,7 @@ void TPrefs::Load() {
   }
   LogError("The saved preferences and progress \"%s\" are damaged at byte %zu (%s): the game %s, "
            "and keeps the file aside when it next saves",
-           DisplayName().CStr(), parse.position, parse.why,
+           readPath.CStr(), parse.position, parse.why,
            parse.position == 0 ? "starts from the first run's settings" : "keeps what came before");
   mLoadState = LoadState::kDamaged;
   mPreserveOriginal = true;
@@ -657,6 +664,10 @@ std::string TPrefs::SaveBesideADanglingLink(const std::string& resolved) {
              "\"%s\"",
              resolved.c_str(), missing.c_str(), beside.c_str());
   mSaidDanglingLink = true;
+  // The rest of the run saves there too: a folder that comes back as the
+  // game runs may bring progress saved elsewhere meanwhile, which the next
+  // start weighs against this.
+  mSaveBeside = true;
   return beside;
 }
 

@@ -39,8 +39,10 @@ struct InstallRecord {
 // saved through: the file behind it is replaced. A link into a folder that
 // is not there (a synced folder not mounted) is kept as it is: the progress
 // goes beside it, to "<name>.local", which a run that finds the link so
-// again plays from; a run that finds the link leading somewhere again plays
-// the newer of the two and writes it through the link, keeping the other
+// again plays from (a run that met the link so saves there to its end,
+// also once the folder comes back as it runs); a run that finds the link
+// leading somewhere again plays the newer of the two and writes it through
+// the link, keeping the other
 // (TakeBackProgressKeptBeside); all of it is said. A named pipe or a device
 // in the file's place is never opened: it is kept aside as a damaged file
 // is. A file that could not be read
@@ -209,7 +211,9 @@ class TPrefs {
   // The link into a folder that is not there has been said.
   bool mSaidDanglingLink = false;
   // This run saves beside the link: the progress kept there could not be
-  // written through it at the start.
+  // written through it at the start, or the link led into a folder that
+  // was not there at the start or at a save (a folder that comes back as
+  // the game runs is for the next start to take back from).
   bool mSaveBeside = false;
   // Whether a save was there this run: a file the load read, or one a save
   // of this run wrote.

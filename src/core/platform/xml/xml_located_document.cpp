@@ -26,6 +26,10 @@ class TXmlLocatedDocument::Observer : public XmlReadObserver {
     if (!mDocument.mDamage)
       mDocument.mDamage = TXmlFault{offset, {}, TString(reason.c_str()), std::nullopt};
   }
+  void OnSingleByteText(size_t offset) override { singleBytesFrom = offset; }
+
+  // Where the text turns to a single-byte encoding, if it does.
+  size_t singleBytesFrom = std::string_view::npos;
 
  private:
   TXmlLocatedDocument& mDocument;
@@ -66,10 +70,11 @@ void TXmlLocatedDocument::Take(XmlContent content) {
     return;
   }
   mText = std::move(content.text);
-  mPlaces.emplace(mText);
   Observer observer(*this);
   TGetCharString source(mText.data(), mText.size());
   XmlParse(&mDocument, source, observer);
+  // Places are counted in characters of the encoding the text is read in.
+  mPlaces.emplace(mText, observer.singleBytesFrom);
   std::stable_sort(mDepartures.begin(), mDepartures.end(),
                    [](const TXmlFault& a, const TXmlFault& b) { return a.offset < b.offset; });
   for (TXmlFault& departure : mDepartures) departure.at = PositionAt(departure.offset);

@@ -16,7 +16,9 @@ class ContentErrorList;
 
 // Where something is in a text: line and column, both from 1, counted as
 // every content report counts them (base::PlaceInUtf8Text: columns count
-// characters, a byte-order mark takes none); 0 when unknown.
+// characters, a byte-order mark takes none; in a text declared ISO-8859-1
+// or windows-1252, every byte after the declaration is one); 0 when
+// unknown.
 struct TXmlPosition {
   int line = 0;
   int column = 0;

@@ -85,6 +85,11 @@ ByteEncoding EncodingNamed(const TString& encoding) {
   if (!name.empty() && name.back() == '?') name.pop_back();
   if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
     name = name.substr(1, name.size() - 2);
+  // Blanks around the name inside its quotes are no part of it.
+  const size_t first = name.find_first_not_of(" \t\r\n");
+  name = first == std::string::npos
+             ? std::string()
+             : name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
   if (name == "iso-8859-1" || name == "iso8859-1" || name == "iso_8859-1" || name == "latin1" ||
       name == "latin-1" || name == "l1")
     return ByteEncoding::kLatin1;
@@ -123,6 +128,18 @@ void SingleBytesToUtf8(std::string& bytes, ByteEncoding encoding) {
     base::AppendUtf8(converted, byte);
   }
   bytes.swap(converted);
+}
+
+// The offset of the first character of `text` that UTF-8 writes in more
+// than one byte, or npos: in text declared in a single-byte encoding, such
+// a sequence (the two bytes "Ã©" for an "é" written in UTF-8) says the
+// declaration does not fit the text.
+size_t FirstUtf8Sequence(const std::string& text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
+  char32_t decoded = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (bytes[i] >= 0xC2 && base::DecodeUtf8(bytes + i, decoded) > 1) return i;
+  return std::string::npos;
 }
 
 // The offset of the first byte of `text` that is not part of well-formed
@@ -392,6 +409,15 @@ void XmlReader::CheckTokenBytes(const std::string& raw, size_t base) {
         raw.begin());
     if (bad == raw.size()) bad = std::string::npos;
   }
+  if (mEncoding != ByteEncoding::kNone)
+    if (const size_t sequence = FirstUtf8Sequence(raw); sequence != std::string::npos)
+      Departure(XmlDeparture::kUtf8InSingleBytes, base + sequence, [&] {
+        return std::string(mEncoding == ByteEncoding::kWindows1252
+                               ? "UTF-8 text in a document declared windows-1252; it is read as "
+                                 "windows-1252, a byte a character, as declared"
+                               : "UTF-8 text in a document declared ISO-8859-1; it is read as "
+                                 "ISO-8859-1, a byte a character, as declared");
+      });
   if (bad != std::string_view::npos)
     Departure(XmlDeparture::kNotUtf8, base + bad, [&] {
       return std::string(ByteReason(mEncoding == ByteEncoding::kWindows1252
@@ -438,8 +464,11 @@ void XmlReader::CheckTokenBytes(const std::string& raw, size_t base) {
 void XmlReader::TakeDeclaration(const TXmlNode& declaration) {
   if (declaration.GetName() == "?xml")
     if (const ByteEncoding named = EncodingNamed(declaration.GetAttribute("encoding"));
-        named != ByteEncoding::kNone)
+        named != ByteEncoding::kNone) {
+      if (mEncoding == ByteEncoding::kNone && mObserver != nullptr)
+        mObserver->OnSingleByteText(Offset());
       mEncoding = named;
+    }
 }
 
 TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, TString& endName) {

@@ -63,6 +63,8 @@ enum class XmlDeparture {
   kBareAmpersand,       // an "&" that begins no entity stays as written
   kCharacterReference,  // "&#x41;", "&#8364;", "&#0;": its byte, its character or nothing
   kNotUtf8,             // bytes that are not UTF-8 are kept as written
+  kUtf8InSingleBytes,   // UTF-8 text in a document declared ISO-8859-1 or windows-1252 is read
+                        // as the declaration says, a byte a character
   kBlankControl,        // a form feed or vertical tab is a blank
   kCommentEnd,          // a comment ends at a ">" without "--" before it
   kEndTagName,          // any end tag closes the innermost open element
@@ -98,6 +100,10 @@ class XmlReadObserver {
     (void)offset;
     (void)endName;
   }
+  // From `offset` on, the text is read in the single-byte encoding its
+  // declaration names (ISO-8859-1 or windows-1252): every byte is a
+  // character.
+  virtual void OnSingleByteText(size_t offset) { (void)offset; }
 };
 
 // XmlParse over a text in memory, telling `observer` what it meets.

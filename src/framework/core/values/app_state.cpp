@@ -252,17 +252,25 @@ void RState::InitializeLanguage() {
   if (!mPlatform || !language) return;
   const TString code = language->GetValue();
   TString path = TString::Format("strings/%s/strings.xml", code.CStr());
-  if (!FileExists(path)) {
+  // A named pipe or a device is never read (it could hold the game for
+  // ever): a language's table that is one is passed over as a missing one
+  // is.
+  const auto readable = [](const TString& name) {
+    return FileExists(name) && SpecialFileKindOf(name) == nullptr;
+  };
+  if (!readable(path)) {
     const TString chosen = path;
-    path = !(code == "en") && FileExists("strings/en/strings.xml") ? TString("strings/en/strings.xml")
-                                                                   : TString("strings.xml");
-    // A language's table that is a folder is no table its author meant;
-    // one that is missing is the usual way to fall back.
-    if (WhyNotFound(chosen) == EISDIR)
+    path = !(code == "en") && readable("strings/en/strings.xml") ? TString("strings/en/strings.xml")
+                                                                 : TString("strings.xml");
+    // A language's table that is a folder, a pipe or a device is no table
+    // its author meant; one that is missing is the usual way to fall back.
+    const char* kind = SpecialFileKindOf(chosen);
+    if (kind == nullptr && WhyNotFound(chosen) == EISDIR) kind = "a folder";
+    if (kind != nullptr)
       ReportContentError(chosen, 0, 0,
-                         TString::Format("the string table is a folder, not a file, and is not "
+                         TString::Format("the string table is %s, not a file, and is not "
                                          "read: the texts come from \"%s\"",
-                                         path.CStr()));
+                                         kind, path.CStr()));
   }
   mPlatform->LoadStrings(path);
 }

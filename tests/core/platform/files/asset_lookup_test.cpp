@@ -262,10 +262,16 @@ TEST_F(FileLayerTest, PreviewEditionReadsItsOwnManifest) {
   EXPECT_FALSE(FileExists("b.txt"));
 }
 
-TEST_F(FileLayerTest, OversizedManifestIsIgnored) {
+// A manifest too long to read is ignored, and said: the files it names are
+// in the game.
+TEST_F(FileLayerTest, OversizedManifestIsIgnoredInWords) {
   Put("assets/a.txt", "a");
   Put("final.txt", "a.txt" + std::string(100000, ' '));
+  testing::internal::CaptureStderr();
   BuildAssetIndex();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "final.txt: the manifest of the files left out of the game is 100005 bytes long, more "
+            "than the 99999 read, and is not read: nothing is left out\n");
   EXPECT_TRUE(FileExists("a.txt"));
 }
 

@@ -78,8 +78,8 @@ TEST_F(FileLayerTest, DamagedPackKeepsItsSoundEntriesAndSaysSo) {
                            Entry("evil.txt", 30, 1000) + "good" + "\x20" + "ab";
   Put("assets/bad.lvp", pack);
   // Named once, on standard error and in the log, however often it is read.
-  const char* said =
-      "::assets/bad.lvp: damaged pack file: 3 entries declared, 1 read, 1 refused, directory cut short";
+  const char* said = "assets/bad.lvp: damaged pack file: 3 entries declared, 1 read, 1 refused, "
+                     "directory cut short";
   testing::internal::CaptureStderr();
   EXPECT_FALSE(LoadPackDirectory(GetAssetIndex(), "::assets/bad.lvp"));
   EXPECT_FALSE(LoadPackDirectory(GetAssetIndex(), "::assets/bad.lvp"));
@@ -109,8 +109,8 @@ TEST_F(FileLayerTest, OnlyPacksWithTheMagicTakeASlot) {
     EXPECT_FALSE(LoadPackDirectory(GetAssetIndex(), "::assets/missing.lvp"));
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "::assets/notes.lvp.txt: the pack does not begin with \"LVPK\"; none of it is read\n"
-            "::assets/zero.lvp: the pack is empty; none of it is read\n");
+            "assets/notes.lvp.txt: the pack does not begin with \"LVPK\"; none of it is read\n"
+            "assets/zero.lvp: the pack is empty; none of it is read\n");
   EXPECT_EQ(GetMountedPacks().size(), before);
   EXPECT_TRUE(LoadPackDirectory(GetAssetIndex(), "::assets/empty.lvp"));
   ASSERT_EQ(GetMountedPacks().size(), before + 1);

@@ -820,6 +820,16 @@ TEST_F(TPrefsTest, ALinkIntoAFolderThatIsNotThereIsKeptAndTheProgressGoesBesideI
       << said;
   EXPECT_EQ(test_support::CountOccurrences(said, "\n"), 2) << said;
   EXPECT_EQ(level(), "6");
+
+  // The copy the run plays from, damaged, is named as the file read.
+  WriteFile("prefs.dat.local", "damaged");
+  testing::internal::CaptureStderr();
+  TPrefs(true, kKey, kInstall);
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(
+      said.find("The saved preferences and progress \"" + beside + "\" are damaged at byte 0"),
+      std::string::npos)
+      << said;
 }
 
 namespace {
@@ -980,6 +990,47 @@ TEST_F(TPrefsTest, ProgressKeptBesideALinkIsTakenBackNewestFirstOnceTheFolderIsT
   EXPECT_EQ(std::string(TPrefs(true, kKey, kInstall).GetPref("level", "", -1).CStr()), "5");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(ReadFile("prefs.dat.local"), saved("5"));
+}
+
+// A run that met the link leading into a folder that was not there saves
+// beside it to its end, also once the folder comes back as it runs: the
+// progress saved elsewhere meanwhile that the folder brings is never
+// written over unread, and the next start weighs the two.
+TEST_F(TPrefsTest, AFolderThatComesBackAsTheGameRunsIsNotWrittenOverUnread) {
+  TCipher cipher(kKey);
+  const std::string elsewhere =
+      BuildPrefsFile(cipher, {InstallChunk(kInstall), UserChunk(0), ValueChunk("level", "77")});
+  constexpr time_t kOlder = 1700000000;
+  std::filesystem::create_symlink("synced/prefs.dat", PathOf("prefs.dat"));
+  for (const bool atTheStart : {true, false}) {
+    SCOPED_TRACE(atTheStart);
+    testing::internal::CaptureStderr();
+    {
+      std::optional<TPrefs> prefs;
+      if (atTheStart) prefs.emplace(true, kKey, kInstall);
+      if (!atTheStart) {
+        // The folder was there at the start and goes as the game runs.
+        std::filesystem::create_directories(PathOf("synced"));
+        prefs.emplace(true, kKey, kInstall);
+        std::filesystem::remove_all(PathOf("synced"));
+      }
+      ASSERT_TRUE(prefs->SetPref("level", "1", -1, true));
+      std::filesystem::create_directories(PathOf("synced"));
+      WriteFile("synced/prefs.dat", elsewhere);
+      SetSavedAt(PathOf("synced/prefs.dat"), kOlder);
+      ASSERT_TRUE(prefs->SetPref("level", "2", -1, true));
+      EXPECT_EQ(ReadFile("synced/prefs.dat"), elsewhere);
+    }
+    testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(std::string(TPrefs(true, kKey, kInstall).GetPref("level", "", -1).CStr()), "2");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("keeping the older progress"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile("synced/prefs.dat.older-" + NameTime(kOlder)), elsewhere);
+    EXPECT_FALSE(Exists("prefs.dat.local"));
+    std::filesystem::remove_all(PathOf("synced"));
+    ClearAssetIndex();
+  }
 }
 
 // A run killed at any moment as it takes the progress back leaves a save

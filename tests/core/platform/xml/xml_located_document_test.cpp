@@ -94,12 +94,25 @@ TEST(TXmlLocatedDocument, ReadsEachFormAndSaysWhereTheTextDeparts) {
        nullptr},
       // Its bytes 0x80 to 0x9F are characters of their own (a euro sign,
       // curly quotes); the five it leaves undefined stay as written.
+      // Places count its characters, a byte each.
       {"windows-1252 text declared",
        "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<l a=\"\x80 5\">\x93"
-       "caf\xE9\x94\n\x81\x9D</l>",
+       "caf\xE9\x94\n\x93\x81\x9D</l>",
        "(?xml{version=\"1.0\",encoding=\"windows-1252\"} l{a=\"\xE2\x82\xAC 5\"}"
-       "'\xE2\x80\x9C""caf\xC3\xA9\xE2\x80\x9D \x81\x9D')",
-       {"3:1 a byte that windows-1252 leaves undefined (0x81); it is read as written"}, nullptr},
+       "'\xE2\x80\x9C""caf\xC3\xA9\xE2\x80\x9D \xE2\x80\x9C\x81\x9D')",
+       {"3:2 a byte that windows-1252 leaves undefined (0x81); it is read as written"}, nullptr},
+      // Text saved as UTF-8 under an older declaration: read as declared,
+      // and said; blanks around the name in its quotes are none of it.
+      {"UTF-8 text declared windows-1252",
+       "<?xml version=\"1.0\" encoding=\" Windows-1252 \"?>\n<l>\x93\xE2\x80\x9C</l>",
+       "(?xml{version=\"1.0\",encoding=\" Windows-1252 \"} l'\xE2\x80\x9C\xC3\xA2\xE2\x82\xAC\xC5\x93')",
+       {"2:5 UTF-8 text in a document declared windows-1252; it is read as windows-1252, a byte a "
+        "character, as declared"},
+       nullptr},
+      {"a place after Latin-1 signs",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<l><b>\xB0\xBD</b>a&b</l>",
+       "(?xml{version=\"1.0\",encoding=\"ISO-8859-1\"} l'a&b'(b'\xC2\xB0\xC2\xBD'))",
+       {"2:14 an '&' that begins no known entity; it is read as written"}, nullptr},
       {"markup in a value", "<game description=\"A <u>great</u> game\"/>",
        "(game{description=\"A <u>great</u> game\"})",
        {"1:19 the value of the attribute 'description' holds markup; it is read as written"},
