@@ -93,7 +93,13 @@ class HOGRoomPlayer {
       gaugeEndAtStart = GaugeEnd(impl);
       toFind = NamesOf(game->GetRemaining());
       found = NamesOf(game->GetFound());
-      mNextClick = now + 300;
+      // The player clicks once the room shows.
+      mWallClickAt = now + 100;
+      mNextClick = mWallClickAt + 300;
+      return true;
+    }
+    if (mWallClickAt != 0 && now >= mWallClickAt) {
+      mWallClickAt = 0;
       click(760, 40);  // the wall: a miss
       return true;
     }
@@ -137,6 +143,7 @@ class HOGRoomPlayer {
   bool mReady = false;
   uint32_t mStart = 0;
   uint32_t mNextClick = 0;
+  uint32_t mWallClickAt = 0;
   uint32_t mLeaveAt = 0;
   uint32_t mLastFindAt = 0;
 };
@@ -195,8 +202,10 @@ class FindThenLeaveForTheTitle {
         PostKey(impl, 0x1B);
         mPhase = 2;
         return true;
-      case 2:  // the question is up: back to the title
+      case 2:  // the question is up: back to the title, once it shows
         if (AskTheGame("return sample.TopLayer()") != "question") return true;
+        if (mQuestionAt == 0) mQuestionAt = now;
+        if (now < mQuestionAt + 100) return true;
         fadingWhenLeft = mObject && mObject->ListenerCount() > 0;
         PostClick(impl, 400, 285);
         mPhase = 3;
@@ -221,6 +230,7 @@ class FindThenLeaveForTheTitle {
   uint32_t mWait = 0;
   size_t mFoundBefore = 0;
   uint32_t mFoundAt = 0;
+  uint32_t mQuestionAt = 0;
   VHOGGame::ObjectPtr mObject;
 };
 

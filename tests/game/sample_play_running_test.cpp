@@ -303,6 +303,8 @@ class RoomPlayer {
       }
       return !(completed && now >= mNext) || Leave(impl);
     }
+    // The player clicks once the room shows.
+    if (mPhase == 0 && mNext == 0) mNext = now + 100;
     if (now < mNext) return true;
     if (mPhase == 0) {
       const TVec2 at = game->GetRemaining().front()->GetAbsPosition();
@@ -1328,7 +1330,9 @@ TEST_F(SamplePlayTest, AKeyPressedWithTheResumeClickReachesTheScreenUnderThePaus
 // question clicked twice leaves the title (its Garden button lies under
 // No), Resume clicked three times over the title leaves the title (its
 // Garden button lies under Resume), and "Back to the title" clicked twice in
-// the room goes back once and counts no miss.
+// the room goes back once and counts no miss. A click made as H opened the
+// room, a moment after it came (a tick between them), was made on the title:
+// it reaches nothing in the room, nor does the rest of its double click.
 namespace {
 
 // The sample's screens that are open (in a fixed order, not the stack's),
@@ -1403,6 +1407,13 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
       // H, then Garden: the room over the title alone.
       {TitleAlone, KeyThenClick('H', 'h', kTitleX, kGardenButtonY)},
       {Showing(RoomAlone, roomOverTitle), kRoomBack},
+      // H, then Garden double-clicked with the room's opening between them
+      // (it came a moment before the first click): the clicks were made on
+      // the title, and reach nothing in the room (no miss).
+      {TitleAlone, Press('H', 'h')},
+      {OpenNow(roomOverTitle), ClickAt(kTitleX, kGardenButtonY), 20000, 0},
+      {HeldFor(OpenNow(roomOverTitle), 120), ClickAt(kTitleX, kGardenButtonY), 20000, 0},
+      {Showing(RoomAlone, roomOverTitle), kRoomBack},
       // H, then Players: the room alone, whose Escape asks the room's question.
       {TitleAlone, KeyThenClick('H', 'h', kTitleX, kPlayersButtonY)},
       {Showing(RoomAlone, roomOverTitle), Press(0x1B)},
@@ -1446,6 +1457,8 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
                                "hog room shown",
                                "hog room closed: title",
                                "hog room shown",
+                               "hog room closed: title",
+                               "hog room shown",
                                "quit dialog: no",
                                "hog room closed: title",
                                "menu players",
@@ -1464,9 +1477,9 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
   EXPECT_EQ(CountOf(printed, "sample: title closed: play\n"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu players\n"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu options\n"), 1u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 6u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 6u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 8u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 7u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 7u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 9u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: match3 shown\n"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: quit dialog: no\n"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: hog miss"), 0u) << printed;
