@@ -1493,7 +1493,9 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
 // once; a letter held in the players' name box types as often as it
 // repeats. The garden's paths belong to the garden: the room over it hides
 // them, the pause screen and Escape's question dim them as they dim the
-// garden, and they come back with it.
+// garden, and they come back with it. A key let go while Alt is held (its
+// key up never reaches the game) is pressed again at once: Alt's press
+// ended its repeats, so that press acts.
 namespace {
 
 // The steps of a key held down: its press, then `repeats` of the
@@ -1583,6 +1585,18 @@ TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
        {PathsDrawnOver(PauseShown, 0), kResume},
        {PathsDrawnOver(GardenAlone, 4), Press('D', 'd')},
        {PathsDrawnOver(GardenAlone, 0), Press('D', 'd')},
+       // D pressed, then Alt, D let go under Alt (its key up a system key,
+       // which the game does not see), Alt let go: the next D is a press.
+       {PathsDrawnOver(GardenAlone, 4),
+        [](TPlatformImpl& impl) {
+          host::window::KeyParam alt;
+          alt.altDown = 1;
+          impl.Windows().PostInput({impl.MainWindow(), MessageId::kKeyDown, 'D', 0});
+          impl.Windows().PostInput({impl.MainWindow(), MessageId::kSysKeyDown, 0x12, alt.Pack()});
+          impl.Windows().PostInput({impl.MainWindow(), MessageId::kSysKeyUp, 'D', alt.Pack()});
+          impl.Windows().PostInput({impl.MainWindow(), MessageId::kKeyUp, 0x12, 0});
+        }},
+       {PathsDrawnOver(GardenAlone, 0), Press('D', 'd')},
        {PathsDrawnOver(GardenAlone, 4), Press('H', 'h')},
        {PathsDrawnOver(RoomAlone, 0), kRoomBack},
        {TitleAlone, Press(0x1B)},
@@ -1595,11 +1609,11 @@ TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
                      {"quit dialog: no", "editor on: titlewindow", "editor off", "hog room shown",
                       "quit dialog: no", "hog room closed: title", "garden shown", "paths shown",
                       "quit dialog: no", "paused", "resumed", "paths hidden", "paths shown",
-                      "hog room shown", "quit dialog: yes"});
+                      "paths hidden", "paths shown", "hog room shown", "quit dialog: yes"});
   EXPECT_EQ(CountOf(printed, "sample: editor on"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: editor off"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: quit dialog: no"), 3u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: paths "), 3u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: paths "), 5u) << printed;
   ExpectNoScriptError(Log());
 }

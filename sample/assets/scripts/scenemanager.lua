@@ -20,10 +20,13 @@ end
 -- repeat of a held key, not a press. The key tracker, the first callback
 -- table the main loop registers (tables are called in the order they were
 -- first registered), notes for the tables after it whether the key down
--- they get is a repeat (sample.KeyPressed). A key up that never comes (a
--- key let go while Alt is held, which the desktop sends as a system key)
--- leaves no key held for long: a key down more than kRepeatWithinMs after
--- the last one of its key is a press, as no desktop repeats that slowly.
+-- they get is a repeat (sample.KeyPressed). A desktop repeats only the key
+-- pressed last: a press of another key (Alt among them) ends the repeats
+-- of the keys held before it, so their next key down is a press, also when
+-- their key up never came (a key let go while Alt is held, which the
+-- desktop sends as a system key). And a key down more than kRepeatWithinMs
+-- after the last one of its key is a press, as no desktop repeats that
+-- slowly.
 sample.keysHeld = {}
 sample.keyRepeated = false
 local kRepeatWithinMs = 1500
@@ -32,6 +35,7 @@ sample.keyTracker = {
   onkeydown = function(key, shift, ctrl, alt)
     local last = sample.keysHeld[key]
     sample.keyRepeated = last ~= nil and Now() - last < kRepeatWithinMs
+    if not sample.keyRepeated then sample.keysHeld = {} end
     -- With Alt down the key's release comes as a system key, which the
     -- game does not see: such a key is not kept as held.
     if alt then sample.keysHeld[key] = nil else sample.keysHeld[key] = Now() end
