@@ -65,7 +65,9 @@ class HOGRoomPlayer {
     };
     const uint32_t now = platform.GetTime();
     if (tick == 1) mStart = now;
-    if (tick == 3) {
+    // H once the title has shown for a moment, as a player presses it.
+    if (!mPressedH && now - mStart >= kFirstKeyMs) {
+      mPressedH = true;
       impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 'H', 0});
       impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, 'H', 0});
     }
@@ -141,6 +143,7 @@ class HOGRoomPlayer {
 
   int mFinds;
   bool mReady = false;
+  bool mPressedH = false;
   uint32_t mStart = 0;
   uint32_t mNextClick = 0;
   uint32_t mWallClickAt = 0;
@@ -174,7 +177,10 @@ class FindThenLeaveForTheTitle {
     TPlatformImpl& impl = platform.Impl();
     const uint32_t now = platform.GetTime();
     if (tick == 1) mStart = now;
-    if (tick == 3) PostKey(impl, 'H');
+    if (!mPressedH && now - mStart >= kFirstKeyMs) {
+      mPressedH = true;
+      PostKey(impl, 'H');
+    }
     if (now - mStart > 60000) {
       timedOut = true;
       PostClose(impl);
@@ -226,6 +232,7 @@ class FindThenLeaveForTheTitle {
   }
 
   int mPhase = 0;
+  bool mPressedH = false;
   uint32_t mStart = 0;
   uint32_t mWait = 0;
   size_t mFoundBefore = 0;

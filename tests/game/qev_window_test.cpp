@@ -894,8 +894,12 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
     pause(ms);
     key(sym, false);
   };
-  // The keys go where the pointer is: over the game.
+  // The keys go where the pointer is: over the game; the first once the
+  // title has been drawn for a moment (its first frame is slow to make
+  // here), as a player presses it.
   moveTo(790, 590);
+  ASSERT_TRUE(shown("title shown", 0)) << printed();
+  pause(1000);
 
   // Escape held for 1.5 s: one question, answered by the tap after it.
   std::size_t mark = LineCount(printed());

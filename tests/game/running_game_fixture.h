@@ -349,6 +349,12 @@ inline void SaveTestFrame(TPlatformImpl& impl, const std::string& name) {
   host::display::memory::WritePng(std::string(folder) + "/" + name, presenter.LastFrame());
 }
 
+// When a played game's first key comes, in ms after its first frame: once the
+// title has shown for a moment, as a player presses it (a key in the same
+// instant as a screen came was pressed on the screen before, and the game's
+// keys that open screens do nothing then).
+constexpr uint32_t kFirstKeyMs = 100;
+
 // A task of the platform's per-frame list that calls `step` with the tick
 // count and the platform's time until `step` answers false.
 class TickScript : public TTask {

@@ -290,7 +290,10 @@ class RoomPlayer {
       impl.Windows().PostInput({impl.MainWindow(), id, keys, PackPoint(x, y)});
     };
     if (tick == 1) mStart = now;
-    if (tick == 3) PostKey(impl, 'H', 'h');
+    if (!mPressedH && now - mStart >= kFirstKeyMs) {
+      mPressedH = true;
+      PostKey(impl, 'H', 'h');
+    }
     if (now - mStart > 60000) {
       timedOut = true;
       return Leave(impl);
@@ -344,6 +347,7 @@ class RoomPlayer {
   }
 
   int mPhase = 0;
+  bool mPressedH = false;
   int mX = 0, mY = 0;
   uint32_t mStart = 0;
   uint32_t mNext = 0;
@@ -1333,6 +1337,10 @@ TEST_F(SamplePlayTest, AKeyPressedWithTheResumeClickReachesTheScreenUnderThePaus
 // the room goes back once and counts no miss. A click made as H opened the
 // room, a moment after it came (a tick between them), was made on the title:
 // it reaches nothing in the room, nor does the rest of its double click.
+// The same holds the other way: a key pressed a moment after a click's
+// screen came was pressed on the screen before, and does nothing, except a
+// key pressed with the pause's Resume, which is the screen's under the
+// pause.
 namespace {
 
 // The sample's screens that are open (in a fixed order, not the stack's),
@@ -1404,6 +1412,19 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
       {TitleAlone, ClickThenKey(kTitleX, kGardenButtonY, 'H', 'h')},
       {Showing(GardenAlone, "garden top garden"), Press('H', 'h')},
       {RoomAlone, kRoomBack},
+      // Garden, then H with the garden's opening between them (it came a
+      // moment before the key): the garden alone, and a moment later H
+      // opens the room there.
+      {TitleAlone, TitleButton(kGardenButtonY)},
+      {OpenNow("garden top garden"), Press('H', 'h'), 20000, 0},
+      {Showing(GardenAlone, "garden top garden"), Press('H', 'h')},
+      {RoomAlone, kRoomBack},
+      // Resume, then H with the pause's going between them: H is the
+      // title's, under the pause, and opens the room.
+      {HeldFor(Showing(TitleAlone, titleOnly), 600), LoseFocus},
+      {PauseShown, kResume},
+      {OpenNow(titleOnly), Press('H', 'h'), 20000, 0},
+      {Showing(RoomAlone, roomOverTitle), kRoomBack},
       // H, then Garden: the room over the title alone.
       {TitleAlone, KeyThenClick('H', 'h', kTitleX, kGardenButtonY)},
       {Showing(RoomAlone, roomOverTitle), kRoomBack},
@@ -1454,6 +1475,16 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
                                "hog room closed: title",
                                "garden closed",
                                "title shown",
+                               "title closed: play",
+                               "garden shown",
+                               "hog room shown",
+                               "hog room closed: title",
+                               "garden closed",
+                               "title shown",
+                               "paused",
+                               "resumed",
+                               "hog room shown",
+                               "hog room closed: title",
                                "hog room shown",
                                "hog room closed: title",
                                "hog room shown",
@@ -1474,12 +1505,12 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
                                "menu options",
                                "options closed",
                                "quit dialog: yes"});
-  EXPECT_EQ(CountOf(printed, "sample: title closed: play\n"), 1u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: title closed: play\n"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu players\n"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu options\n"), 1u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 7u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 7u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 9u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 9u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 9u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 11u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: match3 shown\n"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: quit dialog: no\n"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: hog miss"), 0u) << printed;

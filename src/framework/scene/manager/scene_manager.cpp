@@ -170,13 +170,17 @@ bool VSceneManager::HoldsBackClick(const TPlatformEvent& event) {
     // The layers changed a moment ago: the gesture began on the screen
     // before them, and it and its rest are held back as a double click's
     // rest is.
-    if (mLayerChanges != 0 && now - mLayersChangedAt < kSameInstantMs) --mGestureLayerChanges;
+    if (LayersJustChanged()) --mGestureLayerChanges;
   }
   // The screen the gesture began on is gone: the rest of the double or
   // triple click is not for the screen that shows now.
   if (mGestureLayerChanges == mLayerChanges) return false;
   mHeldBackButtons |= pressed;
   return true;
+}
+
+bool VSceneManager::LayersJustChanged() const {
+  return mLayerChanges != 0 && mPlatform.GetTime() - mLayersChangedAt < kSameInstantMs;
 }
 
 void VSceneManager::NoteWhenLayersChanged() {

@@ -91,6 +91,10 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   void RemoveModal(const TString& name, lua_State* by = nullptr);
   void PopAllModals(lua_State* by = nullptr);
   ModalPtr GetTopModal() const;
+  // Whether the layers changed less than kSameInstantMs ago, counted from
+  // the end of the event that changed them: input handled now came in the
+  // same instant as that change and was made on the screen before it.
+  bool LayersJustChanged() const;
   size_t GetModalCount() const { return mModals.size(); }
   // "overlay": the overlay layer; "": the top layer; else by name, top down.
   ModalPtr FindModalByName(const TString& name) const;
