@@ -66,7 +66,7 @@ class HOGRoomPlayer {
     const uint32_t now = platform.GetTime();
     if (tick == 1) mStart = now;
     // H once the title has shown for a moment, as a player presses it.
-    if (!mPressedH && now - mStart >= kFirstKeyMs) {
+    if (!mPressedH && mTitle.Enough(impl, now)) {
       mPressedH = true;
       impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 'H', 0});
       impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, 'H', 0});
@@ -144,6 +144,7 @@ class HOGRoomPlayer {
   int mFinds;
   bool mReady = false;
   bool mPressedH = false;
+  TitleShownFor mTitle;
   uint32_t mStart = 0;
   uint32_t mNextClick = 0;
   uint32_t mWallClickAt = 0;
@@ -177,7 +178,7 @@ class FindThenLeaveForTheTitle {
     TPlatformImpl& impl = platform.Impl();
     const uint32_t now = platform.GetTime();
     if (tick == 1) mStart = now;
-    if (!mPressedH && now - mStart >= kFirstKeyMs) {
+    if (!mPressedH && mTitle.Enough(impl, now)) {
       mPressedH = true;
       PostKey(impl, 'H');
     }
@@ -233,6 +234,7 @@ class FindThenLeaveForTheTitle {
 
   int mPhase = 0;
   bool mPressedH = false;
+  TitleShownFor mTitle;
   uint32_t mStart = 0;
   uint32_t mWait = 0;
   size_t mFoundBefore = 0;

@@ -921,6 +921,7 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
   click(400, 355);
   ASSERT_TRUE(shown("garden shown", mark)) << printed();
   EXPECT_EQ(NoteCount(printed(), "editor off", mark), 1u) << printed();
+  pause(500);
 
   // The paths, then the room over the garden: no path drawn over it.
   moveTo(790, 590);

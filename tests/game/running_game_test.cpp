@@ -343,9 +343,9 @@ TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
         TPlatformImpl& impl = platform.Impl();
         const uint32_t start = platform.GetTime();
         platform.AddTask(
-            std::make_unique<TickScript>([&, start, wonAt = uint32_t{0}, pressed = false](int) mutable {
+            std::make_unique<TickScript>([&, start, wonAt = uint32_t{0}, pressed = false, title = TitleShownFor()](int) mutable {
               const uint32_t now = platform.GetTime();
-              if (!pressed && now - start >= kFirstKeyMs) {
+              if (!pressed && title.Enough(impl, now)) {
                 pressed = true;
                 PostKey(impl, 'M');
               }
@@ -416,7 +416,8 @@ TEST_F(RunningGameTest, ADamagedBoardOrLevelSaysWhyAndGoesBackToTheTitle) {
           bool asked = false;
           platform.AddTask(
               std::make_unique<TickScript>([&, start, coveredSince, asked, pressed = false,
-                                            backSince = uint32_t{0}](int) mutable {
+                                            backSince = uint32_t{0},
+                                            titleFor = TitleShownFor()](int) mutable {
                 const uint32_t now = platform.GetTime();
                 const auto key = [&](std::uintptr_t code) {
                   impl.Windows().PostInput(
@@ -424,7 +425,7 @@ TEST_F(RunningGameTest, ADamagedBoardOrLevelSaysWhyAndGoesBackToTheTitle) {
                   impl.Windows().PostInput(
                       {impl.MainWindow(), host::window::MessageId::kKeyUp, code, 0});
                 };
-                if (!pressed && now - start >= kFirstKeyMs) {
+                if (!pressed && titleFor.Enough(impl, now)) {
                   pressed = true;
                   key('M');
                 }

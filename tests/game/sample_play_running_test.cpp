@@ -290,7 +290,7 @@ class RoomPlayer {
       impl.Windows().PostInput({impl.MainWindow(), id, keys, PackPoint(x, y)});
     };
     if (tick == 1) mStart = now;
-    if (!mPressedH && now - mStart >= kFirstKeyMs) {
+    if (!mPressedH && mTitle.Enough(impl, now)) {
       mPressedH = true;
       PostKey(impl, 'H', 'h');
     }
@@ -348,6 +348,7 @@ class RoomPlayer {
 
   int mPhase = 0;
   bool mPressedH = false;
+  TitleShownFor mTitle;
   int mX = 0, mY = 0;
   uint32_t mStart = 0;
   uint32_t mNext = 0;
