@@ -65,7 +65,9 @@ class HOGRoomPlayer {
     };
     const uint32_t now = platform.GetTime();
     if (tick == 1) mStart = now;
-    if (tick == 3) {
+    // H once the title has shown for a moment, as a player presses it.
+    if (!mPressedH && mTitle.Enough(impl, now)) {
+      mPressedH = true;
       impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 'H', 0});
       impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, 'H', 0});
     }
@@ -93,7 +95,13 @@ class HOGRoomPlayer {
       gaugeEndAtStart = GaugeEnd(impl);
       toFind = NamesOf(game->GetRemaining());
       found = NamesOf(game->GetFound());
-      mNextClick = now + 300;
+      // The player clicks once the room shows.
+      mWallClickAt = now + 100;
+      mNextClick = mWallClickAt + 300;
+      return true;
+    }
+    if (mWallClickAt != 0 && now >= mWallClickAt) {
+      mWallClickAt = 0;
       click(760, 40);  // the wall: a miss
       return true;
     }
@@ -135,8 +143,11 @@ class HOGRoomPlayer {
 
   int mFinds;
   bool mReady = false;
+  bool mPressedH = false;
+  TitleShownFor mTitle;
   uint32_t mStart = 0;
   uint32_t mNextClick = 0;
+  uint32_t mWallClickAt = 0;
   uint32_t mLeaveAt = 0;
   uint32_t mLastFindAt = 0;
 };
@@ -167,7 +178,10 @@ class FindThenLeaveForTheTitle {
     TPlatformImpl& impl = platform.Impl();
     const uint32_t now = platform.GetTime();
     if (tick == 1) mStart = now;
-    if (tick == 3) PostKey(impl, 'H');
+    if (!mPressedH && mTitle.Enough(impl, now)) {
+      mPressedH = true;
+      PostKey(impl, 'H');
+    }
     if (now - mStart > 60000) {
       timedOut = true;
       PostClose(impl);
@@ -195,8 +209,10 @@ class FindThenLeaveForTheTitle {
         PostKey(impl, 0x1B);
         mPhase = 2;
         return true;
-      case 2:  // the question is up: back to the title
+      case 2:  // the question is up: back to the title, once it shows
         if (AskTheGame("return sample.TopLayer()") != "question") return true;
+        if (mQuestionAt == 0) mQuestionAt = now;
+        if (now < mQuestionAt + 100) return true;
         fadingWhenLeft = mObject && mObject->ListenerCount() > 0;
         PostClick(impl, 400, 285);
         mPhase = 3;
@@ -217,10 +233,13 @@ class FindThenLeaveForTheTitle {
   }
 
   int mPhase = 0;
+  bool mPressedH = false;
+  TitleShownFor mTitle;
   uint32_t mStart = 0;
   uint32_t mWait = 0;
   size_t mFoundBefore = 0;
   uint32_t mFoundAt = 0;
+  uint32_t mQuestionAt = 0;
   VHOGGame::ObjectPtr mObject;
 };
 

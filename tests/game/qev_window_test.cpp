@@ -894,8 +894,12 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
     pause(ms);
     key(sym, false);
   };
-  // The keys go where the pointer is: over the game.
+  // The keys go where the pointer is: over the game; the first once the
+  // title has been drawn for a moment (its first frame is slow to make
+  // here), as a player presses it.
   moveTo(790, 590);
+  ASSERT_TRUE(shown("title shown", 0)) << printed();
+  pause(1000);
 
   // Escape held for 1.5 s: one question, answered by the tap after it.
   std::size_t mark = LineCount(printed());
@@ -917,6 +921,7 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
   click(400, 355);
   ASSERT_TRUE(shown("garden shown", mark)) << printed();
   EXPECT_EQ(NoteCount(printed(), "editor off", mark), 1u) << printed();
+  pause(500);
 
   // The paths, then the room over the garden: no path drawn over it.
   moveTo(790, 590);

@@ -349,6 +349,30 @@ inline void SaveTestFrame(TPlatformImpl& impl, const std::string& name) {
   host::display::memory::WritePng(std::string(folder) + "/" + name, presenter.LastFrame());
 }
 
+// How long a played game's title is shown before its first key comes, in
+// ms, as a player presses it: a key in the same instant as a screen came was
+// pressed on the screen before, and the game's keys that open screens do
+// nothing then.
+constexpr uint32_t kFirstKeyMs = 100;
+
+// Whether the title menu has been drawn for kFirstKeyMs: asked at each tick,
+// it notes the first frame that shows it (however long the title took to
+// come on a loaded machine).
+class TitleShownFor {
+ public:
+  bool Enough(TPlatformImpl& impl, uint32_t now) {
+    if (!mSeen && TitleMenuShown(impl)) {
+      mSeen = true;
+      mSince = now;
+    }
+    return mSeen && now - mSince >= kFirstKeyMs;
+  }
+
+ private:
+  bool mSeen = false;
+  uint32_t mSince = 0;
+};
+
 // A task of the platform's per-frame list that calls `step` with the tick
 // count and the platform's time until `step` answers false.
 class TickScript : public TTask {

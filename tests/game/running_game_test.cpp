@@ -343,9 +343,12 @@ TEST_F(RunningGameTest, TheMatchThreeBoardIsPlayedToAWinWithTheMouse) {
         TPlatformImpl& impl = platform.Impl();
         const uint32_t start = platform.GetTime();
         platform.AddTask(
-            std::make_unique<TickScript>([&, start, wonAt = uint32_t{0}](int tick) mutable {
+            std::make_unique<TickScript>([&, start, wonAt = uint32_t{0}, pressed = false, title = TitleShownFor()](int) mutable {
               const uint32_t now = platform.GetTime();
-              if (tick == 3) PostKey(impl, 'M');
+              if (!pressed && title.Enough(impl, now)) {
+                pressed = true;
+                PostKey(impl, 'M');
+              }
               if (now - start > 240000 || (wonAt != 0 && now - wonAt > 5000)) {
                 PostKey(impl, 0x1B);  // Escape asks whether to leave; Return answers Yes.
                 PostKey(impl, 0x0D);
@@ -412,7 +415,9 @@ TEST_F(RunningGameTest, ADamagedBoardOrLevelSaysWhyAndGoesBackToTheTitle) {
           uint32_t coveredSince = 0;
           bool asked = false;
           platform.AddTask(
-              std::make_unique<TickScript>([&, start, coveredSince, asked](int tick) mutable {
+              std::make_unique<TickScript>([&, start, coveredSince, asked, pressed = false,
+                                            backSince = uint32_t{0},
+                                            titleFor = TitleShownFor()](int) mutable {
                 const uint32_t now = platform.GetTime();
                 const auto key = [&](std::uintptr_t code) {
                   impl.Windows().PostInput(
@@ -420,16 +425,22 @@ TEST_F(RunningGameTest, ADamagedBoardOrLevelSaysWhyAndGoesBackToTheTitle) {
                   impl.Windows().PostInput(
                       {impl.MainWindow(), host::window::MessageId::kKeyUp, code, 0});
                 };
-                if (tick == 3) key('M');
+                if (!pressed && titleFor.Enough(impl, now)) {
+                  pressed = true;
+                  key('M');
+                }
                 const bool title = TitleMenuShown(impl);
-                if (asked && title) backAtTheTitle = true;
+                if (asked && title && backSince == 0) backSince = now;
+                // Back at the title: a moment to look, then Escape, as a
+                // key in the same instant as the title came is the board's.
+                if (backSince != 0 && now - backSince >= kFirstKeyMs) backAtTheTitle = true;
                 if (backAtTheTitle || now - start > 60000) {
                   key(0x1B);  // Escape asks whether to leave; Return answers Yes.
                   key(0x0D);
                   return false;
                 }
                 // The board's scene covers the title: a moment to look, then a key.
-                if (tick > 3 && !title && coveredSince == 0) coveredSince = now;
+                if (pressed && !title && coveredSince == 0) coveredSince = now;
                 if (!asked && coveredSince != 0 && now - coveredSince > 1000) {
                   SaveTestFrame(impl, std::string("match3-cannot-start-") + c.file[0] + ".png");
                   key(' ');

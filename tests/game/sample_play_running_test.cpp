@@ -290,7 +290,10 @@ class RoomPlayer {
       impl.Windows().PostInput({impl.MainWindow(), id, keys, PackPoint(x, y)});
     };
     if (tick == 1) mStart = now;
-    if (tick == 3) PostKey(impl, 'H', 'h');
+    if (!mPressedH && mTitle.Enough(impl, now)) {
+      mPressedH = true;
+      PostKey(impl, 'H', 'h');
+    }
     if (now - mStart > 60000) {
       timedOut = true;
       return Leave(impl);
@@ -303,6 +306,8 @@ class RoomPlayer {
       }
       return !(completed && now >= mNext) || Leave(impl);
     }
+    // The player clicks once the room shows.
+    if (mPhase == 0 && mNext == 0) mNext = now + 100;
     if (now < mNext) return true;
     if (mPhase == 0) {
       const TVec2 at = game->GetRemaining().front()->GetAbsPosition();
@@ -342,6 +347,8 @@ class RoomPlayer {
   }
 
   int mPhase = 0;
+  bool mPressedH = false;
+  TitleShownFor mTitle;
   int mX = 0, mY = 0;
   uint32_t mStart = 0;
   uint32_t mNext = 0;
@@ -1328,7 +1335,13 @@ TEST_F(SamplePlayTest, AKeyPressedWithTheResumeClickReachesTheScreenUnderThePaus
 // question clicked twice leaves the title (its Garden button lies under
 // No), Resume clicked three times over the title leaves the title (its
 // Garden button lies under Resume), and "Back to the title" clicked twice in
-// the room goes back once and counts no miss.
+// the room goes back once and counts no miss. A click made as H opened the
+// room, a moment after it came (a tick between them), was made on the title:
+// it reaches nothing in the room, nor does the rest of its double click.
+// The same holds the other way: a key pressed a moment after a click's
+// screen came was pressed on the screen before, and does nothing, except a
+// key pressed with the pause's Resume, which is the screen's under the
+// pause.
 namespace {
 
 // The sample's screens that are open (in a fixed order, not the stack's),
@@ -1400,8 +1413,28 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
       {TitleAlone, ClickThenKey(kTitleX, kGardenButtonY, 'H', 'h')},
       {Showing(GardenAlone, "garden top garden"), Press('H', 'h')},
       {RoomAlone, kRoomBack},
+      // Garden, then H with the garden's opening between them (it came a
+      // moment before the key): the garden alone, and a moment later H
+      // opens the room there.
+      {TitleAlone, TitleButton(kGardenButtonY)},
+      {OpenNow("garden top garden"), Press('H', 'h'), 20000, 0},
+      {Showing(GardenAlone, "garden top garden"), Press('H', 'h')},
+      {RoomAlone, kRoomBack},
+      // Resume, then H with the pause's going between them: H is the
+      // title's, under the pause, and opens the room.
+      {HeldFor(Showing(TitleAlone, titleOnly), 600), LoseFocus},
+      {PauseShown, kResume},
+      {OpenNow(titleOnly), Press('H', 'h'), 20000, 0},
+      {Showing(RoomAlone, roomOverTitle), kRoomBack},
       // H, then Garden: the room over the title alone.
       {TitleAlone, KeyThenClick('H', 'h', kTitleX, kGardenButtonY)},
+      {Showing(RoomAlone, roomOverTitle), kRoomBack},
+      // H, then Garden double-clicked with the room's opening between them
+      // (it came a moment before the first click): the clicks were made on
+      // the title, and reach nothing in the room (no miss).
+      {TitleAlone, Press('H', 'h')},
+      {OpenNow(roomOverTitle), ClickAt(kTitleX, kGardenButtonY), 20000, 0},
+      {HeldFor(OpenNow(roomOverTitle), 120), ClickAt(kTitleX, kGardenButtonY), 20000, 0},
       {Showing(RoomAlone, roomOverTitle), kRoomBack},
       // H, then Players: the room alone, whose Escape asks the room's question.
       {TitleAlone, KeyThenClick('H', 'h', kTitleX, kPlayersButtonY)},
@@ -1443,6 +1476,18 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
                                "hog room closed: title",
                                "garden closed",
                                "title shown",
+                               "title closed: play",
+                               "garden shown",
+                               "hog room shown",
+                               "hog room closed: title",
+                               "garden closed",
+                               "title shown",
+                               "paused",
+                               "resumed",
+                               "hog room shown",
+                               "hog room closed: title",
+                               "hog room shown",
+                               "hog room closed: title",
                                "hog room shown",
                                "hog room closed: title",
                                "hog room shown",
@@ -1461,12 +1506,12 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
                                "menu options",
                                "options closed",
                                "quit dialog: yes"});
-  EXPECT_EQ(CountOf(printed, "sample: title closed: play\n"), 1u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: title closed: play\n"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu players\n"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu options\n"), 1u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 6u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 6u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 8u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 9u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 9u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 11u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: match3 shown\n"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: quit dialog: no\n"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: hog miss"), 0u) << printed;
@@ -1480,7 +1525,9 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
 // once; a letter held in the players' name box types as often as it
 // repeats. The garden's paths belong to the garden: the room over it hides
 // them, the pause screen and Escape's question dim them as they dim the
-// garden, and they come back with it.
+// garden, and they come back with it. A key let go while Alt is held (its
+// key up never reaches the game) is pressed again at once: Alt's press
+// ended its repeats, so that press acts.
 namespace {
 
 // The steps of a key held down: its press, then `repeats` of the
@@ -1570,6 +1617,18 @@ TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
        {PathsDrawnOver(PauseShown, 0), kResume},
        {PathsDrawnOver(GardenAlone, 4), Press('D', 'd')},
        {PathsDrawnOver(GardenAlone, 0), Press('D', 'd')},
+       // D pressed, then Alt, D let go under Alt (its key up a system key,
+       // which the game does not see), Alt let go: the next D is a press.
+       {PathsDrawnOver(GardenAlone, 4),
+        [](TPlatformImpl& impl) {
+          host::window::KeyParam alt;
+          alt.altDown = 1;
+          impl.Windows().PostInput({impl.MainWindow(), MessageId::kKeyDown, 'D', 0});
+          impl.Windows().PostInput({impl.MainWindow(), MessageId::kSysKeyDown, 0x12, alt.Pack()});
+          impl.Windows().PostInput({impl.MainWindow(), MessageId::kSysKeyUp, 'D', alt.Pack()});
+          impl.Windows().PostInput({impl.MainWindow(), MessageId::kKeyUp, 0x12, 0});
+        }},
+       {PathsDrawnOver(GardenAlone, 0), Press('D', 'd')},
        {PathsDrawnOver(GardenAlone, 4), Press('H', 'h')},
        {PathsDrawnOver(RoomAlone, 0), kRoomBack},
        {TitleAlone, Press(0x1B)},
@@ -1582,11 +1641,11 @@ TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
                      {"quit dialog: no", "editor on: titlewindow", "editor off", "hog room shown",
                       "quit dialog: no", "hog room closed: title", "garden shown", "paths shown",
                       "quit dialog: no", "paused", "resumed", "paths hidden", "paths shown",
-                      "hog room shown", "quit dialog: yes"});
+                      "paths hidden", "paths shown", "hog room shown", "quit dialog: yes"});
   EXPECT_EQ(CountOf(printed, "sample: editor on"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: editor off"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: quit dialog: no"), 3u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: paths "), 3u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: paths "), 5u) << printed;
   ExpectNoScriptError(Log());
 }

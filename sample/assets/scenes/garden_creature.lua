@@ -53,8 +53,8 @@ local pathsShown = false
 if sample.gardenKeys then hadex.UnregisterCallbackTable(sample.gardenKeys) end
 sample.gardenKeys = {
   onkeydown = function(key, shift, ctrl, alt)
-    if (key == 68 or key == 100) and sample.KeyPressed() and sample.HotKey(ctrl, alt) and
-        sample.KeyLayer() == "garden" then
+    if (key == 68 or key == 100) and sample.KeyPressed() and not sample.KeyInSameInstant() and
+        sample.HotKey(ctrl, alt) and sample.KeyLayer() == "garden" then
       pathsShown = not pathsShown
       zone.EnableDebug(pathsShown, window)
       if sample then sample.note("paths " .. (pathsShown and "shown" or "hidden")) end

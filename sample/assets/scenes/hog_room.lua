@@ -256,7 +256,9 @@ end
 room.input = {
   onkeydown = function(key, shift, ctrl, alt)
     if key ~= 32 or not hoggame.IsReady() then return end
-    if not sample.HotKey(ctrl, alt) or sample.KeyLayer() ~= "hog_room" then return end
+    if sample.KeyInSameInstant() or not sample.HotKey(ctrl, alt) or sample.KeyLayer() ~= "hog_room" then
+      return
+    end
     room.Hint()
   end,
 }

@@ -88,7 +88,8 @@ m3.events = {
 -- board closes.
 m3.keys = {
   onkeydown = function(key, shift, ctrl, alt)
-    if key == 82 and sample.HotKey(ctrl, alt) and sample.KeyLayer() == "match3" and not r3.IsWon() then
+    if key == 82 and not sample.KeyInSameInstant() and sample.HotKey(ctrl, alt) and
+        sample.KeyLayer() == "match3" and not r3.IsWon() then
       Deal()
     end
   end,

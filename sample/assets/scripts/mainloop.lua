@@ -235,8 +235,9 @@ sample.input = {
   onchar = function(c) sample.note("char " .. c) end,
   onkeydown = function(key, shift, ctrl, alt)
     sample.note("key " .. key)
-    -- Escape and H act on their press: a held key opens (or answers) once.
-    if not sample.KeyPressed() then return end
+    -- Escape and H act on their press: a held key opens (or answers) once;
+    -- not in the same instant as a change of the screens.
+    if not sample.KeyPressed() or sample.KeyInSameInstant() then return end
     if key == platform.KEYS.kEscape then sample.AskToLeave() end
     -- H opens the hidden-object room, but not while the player types, nor
     -- with Ctrl or Alt; not over the room itself nor over the board.

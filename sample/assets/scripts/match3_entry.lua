@@ -8,8 +8,8 @@ local m3 = sample.match3
 
 m3.titleKeys = m3.titleKeys or {
   onkeydown = function(key, shift, ctrl, alt)
-    if key == 77 and not m3.open and sample.KeyPressed() and sample.HotKey(ctrl, alt) and
-        sample.KeyLayer() == "title" then
+    if key == 77 and not m3.open and sample.KeyPressed() and not sample.KeyInSameInstant() and
+        sample.HotKey(ctrl, alt) and sample.KeyLayer() == "title" then
       m3.open = true
       -- With the next commands, while the title is still the screen on top
       -- (a title button's command in the same instant may have gone first).

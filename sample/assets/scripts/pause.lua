@@ -49,5 +49,10 @@ if why then
     sample.CannotOpen("The pause screen cannot be shown", why, "Press a key or click to go on")
   end
 end
-if sample then sample.pauseLeft = nil end
+-- The pause is left: a key pressed in the same instant as its layers went
+-- is still for the screen it covered (sample.KeyInSameInstant).
+if sample then
+  sample.pauseJustLeft = sample.pauseLeft
+  sample.pauseLeft = nil
+end
 if own then PopModal(own) end

@@ -20,18 +20,37 @@ end
 -- repeat of a held key, not a press. The key tracker, the first callback
 -- table the main loop registers (tables are called in the order they were
 -- first registered), notes for the tables after it whether the key down
--- they get is a repeat (sample.KeyPressed). A key up that never comes (a
--- key let go while Alt is held, which the desktop sends as a system key)
--- leaves no key held for long: a key down more than kRepeatWithinMs after
--- the last one of its key is a press, as no desktop repeats that slowly.
+-- they get is a repeat (sample.KeyPressed). A desktop repeats only the key
+-- pressed last: a press of another key (Alt among them) ends the repeats
+-- of the keys held before it, so their next key down is a press, also when
+-- their key up never came (a key let go while Alt is held, which the
+-- desktop sends as a system key). And a key down more than kRepeatWithinMs
+-- after the last one of its key is a press, as no desktop repeats that
+-- slowly.
+--
+-- It also notes whether the key came in the same instant as a change of
+-- the screens (the layers changed a moment before: scene.LayersJustChanged,
+-- a click's command that opened or closed one ran just before): it was
+-- pressed on the screen before, which is gone or covered now, and a key
+-- that opens, closes or switches something does nothing then
+-- (sample.KeyInSameInstant), so that one gesture changes one screen,
+-- whichever of the click and the key comes first. A key pressed with the
+-- pause screen's Resume is the one exception: it is for the screen the
+-- pause covered (sample.KeyLayer), which is on top again.
 sample.keysHeld = {}
 sample.keyRepeated = false
+sample.keyInSameInstant = false
 local kRepeatWithinMs = 1500
 local function Now() return platform and platform.GetTime and platform.GetTime() or 0 end
 sample.keyTracker = {
   onkeydown = function(key, shift, ctrl, alt)
+    local changed = scene and scene.LayersJustChanged and scene.LayersJustChanged()
+    local resumed = sample.pauseJustLeft
+    if not changed then sample.pauseJustLeft = nil end
+    sample.keyInSameInstant = changed and not (resumed and sample.TopLayer() == resumed.over)
     local last = sample.keysHeld[key]
     sample.keyRepeated = last ~= nil and Now() - last < kRepeatWithinMs
+    if not sample.keyRepeated then sample.keysHeld = {} end
     -- With Alt down the key's release comes as a system key, which the
     -- game does not see: such a key is not kept as held.
     if alt then sample.keysHeld[key] = nil else sample.keysHeld[key] = Now() end
@@ -46,6 +65,13 @@ sample.keyTracker = {
 -- and off) act on the press only; typing in a text box keeps its repeats.
 function sample.KeyPressed()
   return not sample.keyRepeated
+end
+
+-- Whether the key down being handled came in the same instant as a change
+-- of the screens, pressed on the screen before (see the key tracker): a key
+-- that opens, closes or switches something does nothing then.
+function sample.KeyInSameInstant()
+  return sample.keyInSameInstant
 end
 
 -- Whether the player is typing: a text box has the keyboard focus.
@@ -129,6 +155,7 @@ end
 -- the scene editor stopped first.
 function sample.CloseLayer(name)
   sample.StopEditing()
+  sample.pauseJustLeft = nil
   PopModal(name)
 end
 
@@ -253,6 +280,7 @@ end
 local function Answers(...) return arg end
 function sample.OpenModal(path)
   sample.StopEditing()
+  sample.pauseJustLeft = nil
   sample.openFault = nil
   local answers = Answers(DoModal(path))
   if answers.n > 0 then return answers[1] end

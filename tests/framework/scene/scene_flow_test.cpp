@@ -79,7 +79,10 @@ TEST_F(SceneFlowTest, MainLoopOpensTheTitleSceneAndGetsItsValue) {
   EXPECT_EQ(Notes(), "scene manager started|main loop|title shown");
 
   // The title's "Garden" button (400, 355) closes it: its command runs from
-  // the title's command queue on the next tick.
+  // the title's command queue on the next tick. The title shows at the
+  // first tick, and the player clicks a moment after.
+  Tick();
+  Step(VSceneManager::kSameInstantMs);
   Event(8, 0, 400, 355);
   Event(5, 0, 400, 355);
   Event(7, 0, 400, 355);

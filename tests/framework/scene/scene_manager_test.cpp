@@ -698,6 +698,7 @@ TEST_F(SceneManagerTest, HandlersMayRemoveTheirOwnLayerAndNode) {
   window->onDraw = [this] { manager->PopAllModals(); };
   layer.reset();
   window.reset();
+  Step(VSceneManager::kSameInstantMs);
   Event(5, 0, 10, 10);
   Event(7, 0, 10, 10);
   EXPECT_EQ(manager->GetModalCount(), 0u);
@@ -733,6 +734,7 @@ TEST_F(SceneManagerTest, TheRestOfAClickThatClosedALayerReachesTheLayerUnder) {
   auto question = Layer("question");
   closesOnClick(question);
   manager->PushModal(question);
+  Step(VSceneManager::kSameInstantMs);  // the player clicks once the question shows
   click(10, 10);
   Step(120);
   click(12, 13);  // the double click's second half
@@ -750,6 +752,7 @@ TEST_F(SceneManagerTest, TheRestOfAClickThatClosedALayerReachesTheLayerUnder) {
   question = Layer("question");
   closesOnClick(question);
   manager->PushModal(question);
+  Step(VSceneManager::kSameInstantMs);
   click(10, 10);
   Step(501);
   click(10, 10);  // too late for a double click
@@ -763,6 +766,43 @@ TEST_F(SceneManagerTest, TheRestOfAClickThatClosedALayerReachesTheLayerUnder) {
   click(10, 10);  // the same layer: both clicks reach it
   std::erase(log, "title:8");  // the hovers between them
   EXPECT_EQ(log, (Log{"title:1", "title:3", "title:4", "title:1", "title:3", "title:4"}));
+}
+
+// A press in the same instant as a change of the layers that it did not
+// make (a key's command opened a layer a moment before) was made on the
+// screen before: it, its release and the rest of its double click reach
+// nothing. The instant counts from the end of the event that changed the
+// layers (a tick's, once the new layer is made and drawn); a press a moment
+// later reaches the new layer.
+TEST_F(SceneManagerTest, APressInTheInstantTheLayersChangedReachesNothing) {
+  const auto click = [this](int16_t x, int16_t y) {
+    Event(5, 0, x, y);
+    Event(7, 0, x, y);
+  };
+  manager->PushModal(Layer("title"));
+  Tick();
+  Step(VSceneManager::kSameInstantMs);
+  manager->PushModal(Layer("room"));  // between two events, as a timer's
+  Step(40);
+  Tick();  // draws the room: the change counts from here
+  Step(VSceneManager::kSameInstantMs - 1);
+  log.clear();
+  click(10, 10);
+  Step(120);
+  click(11, 12);  // its double click's second half
+  EXPECT_TRUE(log.empty()) << log.front();
+
+  Step(600);
+  click(10, 10);
+  std::erase(log, "room:8");
+  EXPECT_EQ(log, (Log{"room:5", "room:2", "room:1", "room:3", "room:4"}));
+
+  log.clear();
+  manager->RemoveModal(TString());
+  Step(VSceneManager::kSameInstantMs);
+  click(30, 30);  // the title under it, a moment after the room went
+  std::erase(log, "title:8");
+  EXPECT_EQ(log, (Log{"title:5", "title:2", "title:1", "title:3", "title:4"}));
 }
 
 TEST_F(SceneManagerTest, HoverAndDownTimesReachTheirNodes) {

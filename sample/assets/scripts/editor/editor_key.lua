@@ -51,8 +51,11 @@ end
 
 sampleEditor.input = sampleEditor.input or {
   onkeydown = function(key, shift, ctrl, alt)
-    -- On the press: a held F2 switches once.
-    if not sample.KeyPressed() or not sample.HotKey(ctrl, alt) then return end
+    -- On the press: a held F2 switches once; not in the same instant as a
+    -- change of the screens.
+    if not sample.KeyPressed() or sample.KeyInSameInstant() or not sample.HotKey(ctrl, alt) then
+      return
+    end
     if key == kKeyF2 then sampleEditor.Toggle() end
     if key == kKeyL and editor and editor.EditingInProgress() then editor.ToggleEditLock() end
   end,

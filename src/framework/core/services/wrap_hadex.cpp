@@ -32,7 +32,8 @@ constexpr VLuaDoc kHadexInputDoc = {
     "onmouseleave(); a function that answers false unregisters its table. Tables are called in "
     "the order they were first registered. A key held down gives onkeydown again at the "
     "desktop's repeat rate, with no onkeyup between: a key down again before its key up is a "
-    "repeat (a key let go while Alt is held gives no onkeyup)."};
+    "repeat (a key let go while Alt is held gives no onkeyup; a desktop repeats only the key "
+    "pressed last)."};
 
 constexpr VLuaDoc kHadexDocs[] = {
     {"SetConfig", "(key: string, value: string) -> nothing",

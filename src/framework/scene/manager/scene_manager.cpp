@@ -105,6 +105,12 @@ std::shared_ptr<VScript> VSceneManager::GetScript() {
 }
 
 bool VSceneManager::HandleMessage(const TPlatformEvent& event) {
+  const bool delivered = HandleEvent(event);
+  NoteWhenLayersChanged();
+  return delivered;
+}
+
+bool VSceneManager::HandleEvent(const TPlatformEvent& event) {
   if (event.type == PlatformEventType::kTick) {
     OnTick();
     CheckWatchedRuns();
@@ -159,12 +165,33 @@ bool VSceneManager::HoldsBackClick(const TPlatformEvent& event) {
   mLastPressTime = now;
   mLastPressX = event.x;
   mLastPressY = event.y;
-  if (!goesOn) mGestureLayerChanges = mLayerChanges;
+  if (!goesOn) {
+    mGestureLayerChanges = mLayerChanges;
+    // The layers changed a moment ago: the gesture began on the screen
+    // before them, and it and its rest are held back as a double click's
+    // rest is.
+    if (LayersJustChanged()) --mGestureLayerChanges;
+  }
   // The screen the gesture began on is gone: the rest of the double or
   // triple click is not for the screen that shows now.
   if (mGestureLayerChanges == mLayerChanges) return false;
   mHeldBackButtons |= pressed;
   return true;
+}
+
+bool VSceneManager::LayersJustChanged() const {
+  return mLayerChanges != 0 && mPlatform.GetTime() - mLayersChangedAt < kSameInstantMs;
+}
+
+void VSceneManager::NoteWhenLayersChanged() {
+  if (mNotedLayerChanges == mLayerChanges) return;
+  mNotedLayerChanges = mLayerChanges;
+  mLayersChangedAt = mPlatform.GetTime();
+}
+
+void VSceneManager::CountLayerChange() {
+  ++mLayerChanges;
+  mLayersChangedAt = mPlatform.GetTime();
 }
 
 void VSceneManager::KeepTimedInputUpdates() {
@@ -239,7 +266,7 @@ void VSceneManager::ClearPointerNodes() {
 }
 
 void VSceneManager::NoteLayersChanged() {
-  ++mLayerChanges;
+  CountLayerChange();
   ClearPointerNodes();
 }
 
@@ -381,7 +408,7 @@ void VSceneManager::PopAllModals(lua_State* by) {
       mThreads.pop_back();
     }
   }
-  if (!layers.empty()) ++mLayerChanges;
+  if (!layers.empty()) CountLayerChange();
   ClearPointerNodes();
   mModals.clear();
   mFailedLayers.clear();

@@ -55,6 +55,12 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // counts one.
   static constexpr uint32_t kMultiClickMs = 500;
   static constexpr int32_t kMultiClickDistance = 4;
+  // A press this soon (ms) after the layers changed, counted from the end of
+  // the event that changed them (a tick's: once the new layer's scene was
+  // made and drawn), came in the same instant as what changed them: it was
+  // made on the screen before, which no player sees and reacts to in so
+  // short a time.
+  static constexpr uint32_t kSameInstantMs = 50;
 
   // Creates the main script (running "scripts/scenemanager.lua"), the
   // overlay layer and the screen invalidator. The platform gives the task
@@ -85,6 +91,10 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   void RemoveModal(const TString& name, lua_State* by = nullptr);
   void PopAllModals(lua_State* by = nullptr);
   ModalPtr GetTopModal() const;
+  // Whether the layers changed less than kSameInstantMs ago, counted from
+  // the end of the event that changed them: input handled now came in the
+  // same instant as that change and was made on the screen before it.
+  bool LayersJustChanged() const;
   size_t GetModalCount() const { return mModals.size(); }
   // "overlay": the overlay layer; "": the top layer; else by name, top down.
   ModalPtr FindModalByName(const TString& name) const;
@@ -238,9 +248,21 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   void NoteLayersChanged();
   // Whether a mouse button event is held back from the scenes: a press that
   // goes on a double or triple click that began before the layers changed
-  // (the click that changed them ends its gesture), and the release of a
+  // (the click that changed them ends its gesture), a press that begins a
+  // gesture in the same instant as a change of the layers (a key's command
+  // opened a layer a moment before: the press was made on the screen
+  // before, and so is the rest of its double click), and the release of a
   // press held back.
   bool HoldsBackClick(const TPlatformEvent& event);
+  // An event's handling; HandleMessage then notes a change of the layers
+  // it made.
+  bool HandleEvent(const TPlatformEvent& event);
+  // Counts a change of the modal stack, made now.
+  void CountLayerChange();
+  // The layers changed since the last event ended (in it, or outside the
+  // events): their change counts from now, the end of the event, when the
+  // scene of a layer opened is made (and, in a tick, drawn).
+  void NoteWhenLayersChanged();
   void DrawLayer(VSceneModal& modal);
   // Starts "hover" and "tick" while their node exists.
   void KeepTimedInputUpdates();
@@ -265,6 +287,8 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // way: when and where its last press came, the stack changes when it
   // began, and the buttons whose press it held back.
   uint32_t mLayerChanges = 0;
+  uint32_t mNotedLayerChanges = 0;
+  uint32_t mLayersChangedAt = 0;
   bool mPressedBefore = false;
   uint32_t mLastPressTime = 0;
   int32_t mLastPressX = 0;

@@ -137,6 +137,12 @@ constexpr VLuaDoc kSceneManagerDocs[] = {
      "Forgets the node the mouse button went down on, telling it with notify."},
     {"GetFocusNode", "() -> node or nil",
      "The node with the keyboard focus (a text box the player types into)."},
+    {"LayersJustChanged", "() -> boolean",
+     "Whether the layers changed less than 50 ms ago, counted from the end of the event that "
+     "changed them (for a layer a command opened, once its scene is made and drawn): input "
+     "handled now came in the same instant as that change, made on the screen before it. A "
+     "press then reaches no node; a game's key that opens or closes a screen may do nothing "
+     "then, as the sample's do."},
     {"ResetLabels", "() -> nothing",
      "Looks the label of every text and button of every layer up again (after a language change)."},
     {"AddOverlayWindow", "(window: node) -> nothing",
@@ -451,6 +457,10 @@ void VSceneManager::RegisterLuaMethods(VLuaMethodTable& methods) {
   // nil: game hot keys keep still while the player types.
   add("GetFocusNode", [](VSceneManager& m, lua_State* L) {
     PushSceneNode(L, m.mInput.GetFocusNode());
+    return 1;
+  });
+  add("LayersJustChanged", [](VSceneManager& m, lua_State* L) {
+    lua_pushboolean(L, m.LayersJustChanged() ? 1 : 0);
     return 1;
   });
   add("ResetLabels", [](VSceneManager& m, lua_State*) {
