@@ -22,36 +22,12 @@
 #include "framework/scene/drawing/scene_renderer.h"
 #include "framework/scene/manager/scene_manager.h"
 #include "lua/lua.h"
+#include "scene_manager_doubles.h"
 
 namespace {
 
-class BenchPlatform : public IFrameworkPlatform {
- public:
-  TTaskList& GetTaskList() override { return tasks; }
-  uint32_t GetTime() override { return 0; }
-  void Exit(int32_t) override {}
-  DisplayMode GetDisplayMode() override { return {800, 600, false}; }
-  void SetDisplay(int32_t, int32_t, bool) override {}
-  void ShowCursor(bool) override {}
-  void SetWindowTitle(const TString&) override {}
-  bool SetCursor(const TString&, const VPoint&) override { return false; }
-  void ToggleDebugOverlay() override {}
-  TTaskList tasks;
-};
-
-class NoDrawing : public ISceneRenderer {
- public:
-  bool BeginDraw() override { return false; }
-  void EndDraw() override {}
-  bool Begin2d() override { return false; }
-  void End2d() override {}
-  bool Begin3d() override { return false; }
-  void End3d() override {}
-  void PushDisplayViewport(const TRect&) override {}
-  void PopDisplayViewport() override {}
-  void DrawQuad(const VSceneQuadDraw&, const std::shared_ptr<TTexture>&) override {}
-  TRenderer* EngineRenderer() override { return nullptr; }
-};
+using bench_scene::BenchPlatform;
+using bench_scene::NoDrawing;
 
 // A line of /proc/self/status in MB ("VmRSS", "VmHWM"); 0 when unread.
 double StatusMegabytes(const char* key) {
