@@ -105,6 +105,7 @@ void R3Game::BoundTilebackScripts(const R3Board& board, const TString& texture) 
 }
 
 void R3Game::InitGame(TVec2 centre) {
+  ++mDeals;
   mMovingPieces = 0;
   BuildPieceTypes();
   // A new game starts with none of the one-shot events fired yet.

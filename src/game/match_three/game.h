@@ -203,6 +203,9 @@ class R3Game : public ILuaPackage, public IUpdateable, public ILuaEventDispatche
   bool mMarksCleared = false;
   bool mAllGoalsObtained = false;
   bool mGameOver = false;
+  // Deals so far: a script's handler that deals again (on the game's end,
+  // say) ends the removal that fired it, whose rest was of the earlier deal.
+  uint32_t mDeals = 0;
   std::vector<TString> mPieceTypes;
   int32_t mMovingPieces = 0;
   int32_t mCascadeCount = 0;

@@ -51,9 +51,12 @@ void R3Game::OnPieceClicked(const R3PiecePtr& piece) {
       piece->SetGridPos(kR3NoPos);
       piece->SetLayer(kHeldPieceLayer);
       mSelected = piece;
+      const uint32_t deal = mDeals;
       for (const R3MatchList& run : runs) {
         OnMatchMade(run);
         RemoveMatch(run);
+        // A handler dealt again: the other runs were of the earlier deal.
+        if (deal != mDeals) return;
       }
       MovePieces();
       return;
@@ -62,8 +65,9 @@ void R3Game::OnPieceClicked(const R3PiecePtr& piece) {
       const R3MatchList group = CollectConnected(piece);
       if (!group.IsBigEnough(MinMatchSize())) return;
       OnMatchMade(group);
+      const uint32_t deal = mDeals;
       RemoveMatch(group);
-      MovePieces();
+      if (deal == mDeals) MovePieces();
       return;
     }
     case R3Mechanic::kNormal:

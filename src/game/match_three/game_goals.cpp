@@ -13,8 +13,10 @@ void R3Game::CountPieceForGoal(R3GridPos pos) {
   if (goal.IsObtained() && (!goal.HasMastery() || goal.IsMastered())) return;
   const bool wasObtained = goal.IsObtained();
   mLevel->DecrementGoal(type);
+  const uint32_t deal = mDeals;
   if (!wasObtained && goal.IsObtained()) FireGoalObtained(index);
-  FireGoalDecremented(index);
+  // A handler that dealt again has started another game.
+  if (deal == mDeals) FireGoalDecremented(index);
 }
 
 void R3Game::FireGoalDecremented(int32_t goalIndex) {
@@ -60,15 +62,18 @@ void R3Game::OnMarksCleared() {
 
 void R3Game::FireAllGoalsObtained() {
   if (mAllGoalsObtained) return;
-  FireEvent("OnAllGoalsObtained", "");
+  // Noted before the handler runs: one that deals again starts a game whose
+  // events fire afresh.
   mAllGoalsObtained = true;
-  CheckGameOver();
+  const uint32_t deal = mDeals;
+  FireEvent("OnAllGoalsObtained", "");
+  if (deal == mDeals) CheckGameOver();
 }
 
 void R3Game::FireGameOver() {
   if (mGameOver) return;
-  FireEvent("OnGameOver", "");
   mGameOver = true;
+  FireEvent("OnGameOver", "");
 }
 
 void R3Game::CheckGameOver() {

@@ -147,10 +147,15 @@ R3MatchList R3Game::CollectConnected(const R3PiecePtr& piece) const {
 }
 
 void R3Game::RemoveMatch(const R3MatchList& run) {
+  const uint32_t deal = mDeals;
   for (const R3GridPos pos : run.Positions()) {
     const bool locked = IsCellLocked(pos);
     CountPieceForGoal(pos);
+    // A handler of the goals' events dealt again: the rest of the run was
+    // of the earlier deal, and the new one stays as dealt.
+    if (deal != mDeals) return;
     HitCell(pos);
+    if (deal != mDeals) return;
     if (locked) continue;
     if (const R3PiecePtr piece = GetPieceAtPos(pos)) {
       // A removed piece is no longer the one selected for a swap.
@@ -165,7 +170,12 @@ void R3Game::RemoveMatch(const R3MatchList& run) {
 void R3Game::RemoveMatches() {
   mMatchesPending = false;
   R3RunVector all = FindAllMatches();
-  for (const R3MatchList& run : all) RemoveMatch(run);
+  const uint32_t deal = mDeals;
+  for (const R3MatchList& run : all) {
+    RemoveMatch(run);
+    // Dealt again by a handler: the runs found were of the earlier deal.
+    if (deal != mDeals) return;
+  }
   // The player's own runs are not cascades.
   for (auto pending = mPendingSwapRuns.begin(); pending != mPendingSwapRuns.end();) {
     const auto found = std::find(all.begin(), all.end(), *pending);

@@ -2,6 +2,7 @@
 // mechanic's presses, runs and their removal, falling and refill, goals and
 // the win.
 #include <algorithm>
+#include <cstring>
 
 #include "core/platform/log/content_error.h"
 #include "match_three_fixture.h"
@@ -264,6 +265,39 @@ TEST_F(R3GameTest, ARemovalFiresGoalEventsBeforeTheRunAndWinsOnce) {
   ClearLog();
   game->RemoveMatches();
   EXPECT_EQ(Log(), "Dr;Dr;Or;Dr;A;G;M(2,0)(1,0)(0,0);");
+}
+
+// A script that deals again from the game's own events (the next level on
+// OnGameOver, a fresh board on OnAllGoalsObtained or a goal's event) starts
+// a game whose one-shot events fire again, and the removal that fired them
+// stops: the rest of its run was of the earlier deal.
+TEST_F(R3GameTest, ADealFromAGameEventStartsAGameThatEndsAgain) {
+  const struct {
+    const char* event;
+    const char* logged;  // the event's own entry, the last of the removal
+  } cases[] = {{"OnGameOver", "G;"}, {"OnAllGoalsObtained", "A;"}, {"OnGoalObtained", "Or;"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event);
+    Level(Rectangle(3, 1), "<goal object=\"r\" amount=\"3\"/>");
+    ASSERT_EQ(Run(lua.get(), std::string("dealt = 0; local was = cb.") + c.event + "; cb." +
+                                 c.event +
+                                 " = function(o) was(o); dealt = dealt + 1; r3.InitGame{} end"),
+              "");
+    game->InitGame({});
+    for (int deal = 1; deal <= 3; ++deal) {
+      ClearLog();
+      game->RemoveMatches();
+      Settle();
+      EXPECT_EQ(Global(lua.get(), "dealt"), std::to_string(deal));
+      const std::string log = Log();
+      EXPECT_TRUE(log.size() >= std::strlen(c.logged) &&
+                  log.compare(log.size() - std::strlen(c.logged), std::string::npos, c.logged) == 0)
+          << log;
+      EXPECT_FALSE(game->IsWon());
+      EXPECT_EQ(game->GetLevel()->Goals()[0].remaining, 3);
+    }
+    ASSERT_EQ(Run(lua.get(), std::string("cb.") + c.event + " = function() end"), "");
+  }
 }
 
 TEST_F(R3GameTest, MasteryCountsOnWithoutEventsOfItsOwn) {
