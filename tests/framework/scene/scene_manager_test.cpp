@@ -805,6 +805,55 @@ TEST_F(SceneManagerTest, APressInTheInstantTheLayersChangedReachesNothing) {
   EXPECT_EQ(log, (Log{"title:5", "title:2", "title:1", "title:3", "title:4"}));
 }
 
+// Layers that change on every tick (a script that opens and closes a layer
+// each frame) hold input back for a moment, not for as long as they go on;
+// a button whose held-back press lost its release (let go outside the
+// window) takes its next click whole.
+TEST_F(SceneManagerTest, LayersThatNeverRestHoldNoInputBackForLong) {
+  const auto click = [this](int16_t x, int16_t y) {
+    Event(5, 0, x, y);
+    Event(7, 0, x, y);
+  };
+  manager->PushModal(Layer("title"));
+  Tick();
+  Step(VSceneManager::kSameInstantMs);
+  log.clear();
+  Event(5, 0, 10, 10);
+  manager->PushModal(Layer("room"));
+  Tick();
+  Event(5, 0, 10, 10);  // in the same instant, held back; its release never comes
+  manager->RemoveModal(TString());
+  Tick();
+  Step(600);
+  log.clear();
+  click(10, 10);
+  std::erase(log, "title:8");
+  EXPECT_EQ(log, (Log{"title:5", "title:2", "title:1", "title:3", "title:4"}));
+
+  Step(600);
+  const auto blink = [this] {
+    manager->PushModal(Layer("toast", {200, 200, 210, 210}));
+    manager->RemoveModal(TString());
+    Tick();
+  };
+  for (uint32_t ms = 0; ms < VSceneManager::kRestlessLayersMs / 2; ms += 16) {
+    blink();
+    Step(16);
+  }
+  log.clear();
+  click(10, 10);  // the blinking began a moment ago: the press is held back
+  EXPECT_TRUE(log.empty()) << log.front();
+  for (uint32_t ms = 0; ms < VSceneManager::kRestlessLayersMs; ms += 16) {
+    blink();
+    Step(16);
+  }
+  blink();
+  log.clear();
+  click(10, 10);
+  std::erase(log, "title:8");
+  EXPECT_EQ(log, (Log{"title:5", "title:2", "title:1", "title:3", "title:4"}));
+}
+
 TEST_F(SceneManagerTest, HoverAndDownTimesReachTheirNodes) {
   manager->PushModal(Layer("button"));
   Event(8, 0, 10, 10);

@@ -157,6 +157,10 @@ bool VSceneManager::HoldsBackClick(const TPlatformEvent& event) {
     return heldBack;
   }
   if (pressed == 0) return false;
+  // A new press of a button whose held-back press never had its release
+  // (let go outside the window, or as the focus left): that release is
+  // not this press's.
+  mHeldBackButtons &= ~pressed;
   const uint32_t now = mPlatform.GetTime();
   const bool goesOn = mPressedBefore && now - mLastPressTime <= kMultiClickMs &&
                       std::abs(event.x - mLastPressX) <= kMultiClickDistance &&
@@ -180,18 +184,28 @@ bool VSceneManager::HoldsBackClick(const TPlatformEvent& event) {
 }
 
 bool VSceneManager::LayersJustChanged() const {
-  return mLayerChanges != 0 && mPlatform.GetTime() - mLayersChangedAt < kSameInstantMs;
+  const uint32_t now = mPlatform.GetTime();
+  return mLayerChanges != 0 && now - mLayersChangedAt < kSameInstantMs &&
+         now - mRestlessSince < kRestlessLayersMs;
 }
 
 void VSceneManager::NoteWhenLayersChanged() {
   if (mNotedLayerChanges == mLayerChanges) return;
   mNotedLayerChanges = mLayerChanges;
   mLayersChangedAt = mPlatform.GetTime();
+  NoteRestlessLayers(mLayersChangedAt);
+}
+
+void VSceneManager::NoteRestlessLayers(uint32_t now) {
+  if (!mLayersNotedBefore || now - mLastNotedChangeAt >= 2 * kSameInstantMs) mRestlessSince = now;
+  mLayersNotedBefore = true;
+  mLastNotedChangeAt = now;
 }
 
 void VSceneManager::CountLayerChange() {
   ++mLayerChanges;
   mLayersChangedAt = mPlatform.GetTime();
+  NoteRestlessLayers(mLayersChangedAt);
 }
 
 void VSceneManager::KeepTimedInputUpdates() {

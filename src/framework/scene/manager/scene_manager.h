@@ -61,6 +61,11 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // made on the screen before, which no player sees and reacts to in so
   // short a time.
   static constexpr uint32_t kSameInstantMs = 50;
+  // Layers that keep changing, each change ending less than twice
+  // kSameInstantMs after the one before (a script that opens a layer on
+  // every tick), hold input back for no longer than this (ms) from the
+  // first of them: the player acts on what they show.
+  static constexpr uint32_t kRestlessLayersMs = 1000;
 
   // Creates the main script (running "scripts/scenemanager.lua"), the
   // overlay layer and the screen invalidator. The platform gives the task
@@ -263,6 +268,9 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // events): their change counts from now, the end of the event, when the
   // scene of a layer opened is made (and, in a tick, drawn).
   void NoteWhenLayersChanged();
+  // A change of the layers ended at `now`: it goes on the restless run of
+  // changes before it, or begins one.
+  void NoteRestlessLayers(uint32_t now);
   void DrawLayer(VSceneModal& modal);
   // Starts "hover" and "tick" while their node exists.
   void KeepTimedInputUpdates();
@@ -289,6 +297,11 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   uint32_t mLayerChanges = 0;
   uint32_t mNotedLayerChanges = 0;
   uint32_t mLayersChangedAt = 0;
+  // When the layers last changed (or an event that changed them ended), and
+  // the first of the changes that followed each other without rest since.
+  bool mLayersNotedBefore = false;
+  uint32_t mLastNotedChangeAt = 0;
+  uint32_t mRestlessSince = 0;
   bool mPressedBefore = false;
   uint32_t mLastPressTime = 0;
   int32_t mLastPressX = 0;
