@@ -118,13 +118,6 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-// Whether a failed link(2) says only that this file system, or this kind
-// of entry (a folder), takes no second name.
-bool NoSecondNames(int error) {
-  return error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP ||
-         error == ENOSYS || error == EXDEV;
-}
-
 // Keeps `target` under the first free name of the series "<base>",
 // "<base>.2", ...; answers the name, or empty when it could not be kept.
 // With `leaveInPlace`, the kept name is a second name of the same file
@@ -142,7 +135,10 @@ std::string KeepAside(const std::string& target, const std::string& base, bool l
         return name;
       }
       if (errno == EEXIST) continue;
-      if (!NoSecondNames(errno)) return std::string();
+      // No second name here (none on this file system, or none left: a
+      // second name costs a file entry of a memory file system that has
+      // none to spare): the file is moved, as where names are not shared,
+      // and the move says what else stands in the way.
       leaveInPlace = false;
     }
     if (RenameWithoutReplacing(target, name)) return name;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -13,8 +14,10 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -174,6 +177,30 @@ TEST(ReplaceFileDurably, AFileKeptAsideIsNeverMissingFromItsPlace) {
   EXPECT_EQ(Read(file), std::to_string(kSaves));
   EXPECT_EQ(Read(folder / "prefs.dat.older"), "0");
   EXPECT_EQ(Read(folder / "prefs.dat.older." + std::to_string(kSaves)), std::to_string(kSaves - 1));
+}
+
+// A memory file system whose last free entry the new file took has none for
+// a second name of the old file: the old file is moved aside, as where names
+// are not shared, and the save is made.
+TEST(ReplaceFileDurably, AFileSystemWithNoEntryToSpareKeepsTheOldFileAside) {
+  TempFolder folder;
+  const std::string mounted = folder / "small";
+  std::filesystem::create_directory(mounted);
+  // Three entries: the folder, the old file and the new one.
+  if (mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=64k,nr_inodes=3") != 0)
+    GTEST_SKIP() << "no file system of our own here: " << std::strerror(errno);
+  const std::unique_ptr<const std::string, void (*)(const std::string*)> unmount(
+      &mounted, [](const std::string* path) { umount(path->c_str()); });
+  const std::string file = mounted + "/prefs.dat";
+  const std::string aside = mounted + "/prefs.dat.damaged";
+  ASSERT_TRUE(WriteWholeFile(file, "old"));
+  std::string keptAs;
+  int error = 0;
+  EXPECT_EQ(ReplaceFileDurably(file, "new", aside, &keptAs, &error), ReplaceResult::kReplaced)
+      << std::strerror(error);
+  EXPECT_EQ(keptAs, aside);
+  EXPECT_EQ(Read(file), "new");
+  EXPECT_EQ(Read(aside), "old");
 }
 
 TEST(ReplaceFileDurably, ATargetThatIsAFolderIsNotReplaced) {
