@@ -279,10 +279,10 @@ TEST_F(R3GameTest, ADealFromAGameEventStartsAGameThatEndsAgain) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.event);
     Level(Rectangle(3, 1), "<goal object=\"r\" amount=\"3\"/>");
-    ASSERT_EQ(Run(lua.get(), std::string("dealt = 0; local was = cb.") + c.event + "; cb." +
-                                 c.event +
-                                 " = function(o) was(o); dealt = dealt + 1; r3.InitGame{} end"),
-              "");
+    ASSERT_EQ(
+        Run(lua.get(), std::string("dealt = 0; local was = cb.") + c.event + "; cb." + c.event +
+                           " = function(o) was(o); dealt = dealt + 1; r3.InitGame{} end"),
+        "");
     game->InitGame({});
     for (int deal = 1; deal <= 3; ++deal) {
       ClearLog();
