@@ -142,7 +142,8 @@ constexpr VLuaDoc kSceneManagerDocs[] = {
      "changed them (for a layer a command opened, once its scene is made and drawn): input "
      "handled now came in the same instant as that change, made on the screen before it. A "
      "press then reaches no node; a game's key that opens or closes a screen may do nothing "
-     "then, as the sample's do."},
+     "then, as the sample's do. Layers that keep changing without a rest of 100 ms (a layer "
+     "opened on every tick) count as just changed for their first second only."},
     {"ResetLabels", "() -> nothing",
      "Looks the label of every text and button of every layer up again (after a language change)."},
     {"AddOverlayWindow", "(window: node) -> nothing",
