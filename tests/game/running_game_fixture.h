@@ -14,6 +14,7 @@
 
 #include "core/app/platform.h"
 #include "core/app/platform_impl.h"
+#include "core/platform/tasks/platform_time.h"
 #include "framework/core/values/value_manager.h"
 #include "framework/editor/scene_editor.h"
 #include "framework/scene/controller/scene_controller.h"
@@ -120,10 +121,31 @@ inline bool HogRoomReady(TPlatformImpl&) {
   return game != nullptr && game->IsReady();
 }
 
-// Whether the sample's title menu is shown: its "Options" button is blue.
+// How long a played game's screen is shown before the test acts on it, in
+// ms of the platform's time, as a player sees it first: a key or a click in
+// the same instant as a screen came was made on the screen before, and the
+// game holds it back.
+constexpr uint32_t kFirstKeyMs = 100;
+
+// Whether the sample's title menu is shown, and has been for kFirstKeyMs:
+// its "Options" button is blue. The first frame that shows it starts the
+// count (a new game, whose clock starts again, starts it anew).
 inline bool TitleMenuShown(TPlatformImpl& impl) {
+  static struct {
+    const TPlatformImpl* game = nullptr;
+    uint32_t since = 0;
+  } seen;
   const uint32_t c = FramePixel(impl, 300, 405);
-  return (c & 0xFF) > 150 && ((c >> 16) & 0xFF) < 120;
+  const uint32_t now = GetPlatformTime();
+  if ((c & 0xFF) <= 150 || ((c >> 16) & 0xFF) >= 120) {
+    seen.game = nullptr;
+    return false;
+  }
+  if (seen.game != &impl || now < seen.since) {
+    seen.game = &impl;
+    seen.since = now;
+  }
+  return now - seen.since >= kFirstKeyMs;
 }
 
 // Whether Escape's question away from the title is shown: the light gold rim
@@ -349,28 +371,17 @@ inline void SaveTestFrame(TPlatformImpl& impl, const std::string& name) {
   host::display::memory::WritePng(std::string(folder) + "/" + name, presenter.LastFrame());
 }
 
-// How long a played game's title is shown before its first key comes, in
-// ms, as a player presses it: a key in the same instant as a screen came was
-// pressed on the screen before, and the game's keys that open screens do
-// nothing then.
-constexpr uint32_t kFirstKeyMs = 100;
-
-// Whether the title menu has been drawn for kFirstKeyMs: asked at each tick,
-// it notes the first frame that shows it (however long the title took to
-// come on a loaded machine).
+// Whether the title menu has been shown for a moment (TitleMenuShown),
+// asked at each tick; once it has, it answers true from then on.
 class TitleShownFor {
  public:
-  bool Enough(TPlatformImpl& impl, uint32_t now) {
-    if (!mSeen && TitleMenuShown(impl)) {
-      mSeen = true;
-      mSince = now;
-    }
-    return mSeen && now - mSince >= kFirstKeyMs;
+  bool Enough(TPlatformImpl& impl, uint32_t) {
+    mSeen = mSeen || TitleMenuShown(impl);
+    return mSeen;
   }
 
  private:
   bool mSeen = false;
-  uint32_t mSince = 0;
 };
 
 // A task of the platform's per-frame list that calls `step` with the tick
