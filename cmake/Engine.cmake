@@ -60,6 +60,27 @@ function(engine_unity target)
   endif()
 endfunction()
 
+# The sanitized test build (`make test`) compiles the engine, its tools and
+# the tests' helpers with -Og: under the sanitizers GCC takes about a quarter
+# less processor time for it than for -O1, since -Og runs a shorter list of
+# optimisations. The few libraries in which the running tests spend most of
+# their own processor time (the software rasteriser, which draws every frame
+# of the games the tests play, the pixel copies of the memory presenter, the
+# vector drawing of text and shapes, and the script language's virtual
+# machine) are named with engine_hot_library and take ENGINE_HOT_FLAGS (-O1
+# there) on top, so the tests run as fast as before; they are a tenth of the
+# engine's compile time.
+set(ENGINE_HOT_FLAGS "" CACHE STRING
+    "Extra compile flags for the libraries where running the tests spends its processor time")
+
+# engine_hot_library(<target>): compiles <target> with ENGINE_HOT_FLAGS.
+function(engine_hot_library target)
+  if(ENGINE_HOT_FLAGS)
+    separate_arguments(flags UNIX_COMMAND "${ENGINE_HOT_FLAGS}")
+    target_compile_options(${target} PRIVATE ${flags})
+  endif()
+endfunction()
+
 # engine_subdirectories(<name>...): adds the listed subfolders of the calling
 # folder, in the order given. A listed name without a CMakeLists.txt is passed
 # over, so folders that are still to come can be listed ahead; a subfolder
@@ -106,6 +127,39 @@ function(engine_library name)
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC engine_options ${A_DEPS})
   engine_unity(${name})
+  engine_library_pch(${name})
+endfunction()
+
+# Precompiled standard headers for the engine's libraries (GCC): each
+# library's translation units otherwise parse the same standard headers
+# again, a second or more of each of the hundred or so of them under the
+# sanitizers. One header, compiled once (in engine_library_pch) with the
+# libraries' own flags, serves every library; GCC accepts it whatever the
+# libraries define on their command lines as long as the header does not use
+# it, and with the hot libraries' -O1 on top of the build's -Og (both define
+# __OPTIMIZE__). Only headers the engine's sources include anyway are listed.
+option(ENGINE_LIBRARY_PCH "Compile the engine's libraries with a shared precompiled header (GCC)" ON)
+
+# engine_library_pch(<target>): compiles <target> with that header.
+function(engine_library_pch target)
+  if(NOT ENGINE_LIBRARY_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  if(NOT TARGET engine_library_pch)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/engine_library_pch.cpp CONTENT "")
+    add_library(engine_library_pch OBJECT ${CMAKE_BINARY_DIR}/engine_library_pch.cpp)
+    target_link_libraries(engine_library_pch PRIVATE engine_options)
+    # SDL2's compile flags define _REENTRANT, which the header must agree
+    # on; with _GNU_SOURCE (always on in g++) it changes nothing, so every
+    # library defines it.
+    target_compile_definitions(engine_library_pch PRIVATE _REENTRANT)
+    target_precompile_headers(engine_library_pch PRIVATE
+      <algorithm> <array> <atomic> <cerrno> <chrono> <climits> <cmath> <cstddef> <cstdint> <cstdio>
+      <cstdlib> <cstring> <functional> <list> <map> <memory> <mutex> <optional> <set> <span>
+      <string> <string_view> <thread> <utility> <vector>)
+  endif()
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
+  target_precompile_headers(${target} REUSE_FROM engine_library_pch)
 endfunction()
 
 # engine_program(<name> SOURCES <files>... [DEPS ...]): an executable in <build>/bin.
