@@ -74,10 +74,15 @@ set(ENGINE_HOT_FLAGS "" CACHE STRING
     "Extra compile flags for the libraries where running the tests spends its processor time")
 
 # engine_hot_library(<target>): compiles <target> with ENGINE_HOT_FLAGS.
+# Such a library leaves out the libraries' precompiled header
+# (engine_library_pch): GCC keeps the optimisation options a function was
+# parsed with, so the standard library's inline functions would come from the
+# header compiled with -Og, and not be inlined into code compiled with -O1.
 function(engine_hot_library target)
   if(ENGINE_HOT_FLAGS)
     separate_arguments(flags UNIX_COMMAND "${ENGINE_HOT_FLAGS}")
     target_compile_options(${target} PRIVATE ${flags})
+    set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
@@ -130,15 +135,16 @@ function(engine_library name)
   engine_library_pch(${name})
 endfunction()
 
-# Precompiled standard headers for the engine's libraries (GCC): each
-# library's translation units otherwise parse the same standard headers
-# again, a second or more of each of the hundred or so of them under the
-# sanitizers. One header, compiled once (in engine_library_pch) with the
-# libraries' own flags, serves every library; GCC accepts it whatever the
-# libraries define on their command lines as long as the header does not use
-# it, and with the hot libraries' -O1 on top of the build's -Og (both define
-# __OPTIMIZE__). Only headers the engine's sources include anyway are listed.
-option(ENGINE_LIBRARY_PCH "Compile the engine's libraries with a shared precompiled header (GCC)" ON)
+# Precompiled standard headers for the engine's libraries and programs (GCC):
+# each of their translation units otherwise parses the same standard headers
+# again, which with the sanitizers costs up to a third of a small library's
+# compile time (the sanitized test build's libraries and tools compile in
+# about a fifth less processor time with it). One header, compiled once (in
+# engine_library_pch) with the libraries' own flags, serves them all; GCC
+# accepts it whatever a library defines on its command line as long as the
+# header does not use it. Only headers the engine's sources include anyway
+# are listed.
+option(ENGINE_LIBRARY_PCH "Compile the engine's libraries and programs with a shared precompiled header (GCC)" ON)
 
 # engine_library_pch(<target>): compiles <target> with that header.
 function(engine_library_pch target)
@@ -168,6 +174,7 @@ function(engine_program name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE engine_options ${A_DEPS})
   engine_sanitized_program(${name})
+  engine_library_pch(${name})
 endfunction()
 
 # Precompiled headers for the tests: GoogleTest and the standard headers the
