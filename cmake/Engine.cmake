@@ -60,6 +60,32 @@ function(engine_unity target)
   endif()
 endfunction()
 
+# The sanitized test build (`make test`) compiles the engine, its tools and
+# the tests' helpers with -Og: under the sanitizers GCC takes about a quarter
+# less processor time for it than for -O1, since -Og runs a shorter list of
+# optimisations. The few libraries in which the running tests spend most of
+# their own processor time (the software rasteriser, which draws every frame
+# of the games the tests play, the pixel copies of the memory presenter, the
+# vector drawing of text and shapes, and the script language's virtual
+# machine) are named with engine_hot_library and take ENGINE_HOT_FLAGS (-O1
+# there) on top, so the tests run as fast as before; they are a tenth of the
+# engine's compile time.
+set(ENGINE_HOT_FLAGS "" CACHE STRING
+    "Extra compile flags for the libraries where running the tests spends its processor time")
+
+# engine_hot_library(<target>): compiles <target> with ENGINE_HOT_FLAGS.
+# Such a library leaves out the libraries' precompiled header
+# (engine_library_pch): GCC keeps the optimisation options a function was
+# parsed with, so the standard library's inline functions would come from the
+# header compiled with -Og, and not be inlined into code compiled with -O1.
+function(engine_hot_library target)
+  if(ENGINE_HOT_FLAGS)
+    separate_arguments(flags UNIX_COMMAND "${ENGINE_HOT_FLAGS}")
+    target_compile_options(${target} PRIVATE ${flags})
+    set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
 # engine_subdirectories(<name>...): adds the listed subfolders of the calling
 # folder, in the order given. A listed name without a CMakeLists.txt is passed
 # over, so folders that are still to come can be listed ahead; a subfolder
@@ -106,6 +132,40 @@ function(engine_library name)
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC engine_options ${A_DEPS})
   engine_unity(${name})
+  engine_library_pch(${name})
+endfunction()
+
+# Precompiled standard headers for the engine's libraries and programs (GCC):
+# each of their translation units otherwise parses the same standard headers
+# again, which with the sanitizers costs up to a third of a small library's
+# compile time (the sanitized test build's libraries and tools compile in
+# about a fifth less processor time with it). One header, compiled once (in
+# engine_library_pch) with the libraries' own flags, serves them all; GCC
+# accepts it whatever a library defines on its command line as long as the
+# header does not use it. Only headers the engine's sources include anyway
+# are listed.
+option(ENGINE_LIBRARY_PCH "Compile the engine's libraries and programs with a shared precompiled header (GCC)" ON)
+
+# engine_library_pch(<target>): compiles <target> with that header.
+function(engine_library_pch target)
+  if(NOT ENGINE_LIBRARY_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  if(NOT TARGET engine_library_pch)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/engine_library_pch.cpp CONTENT "")
+    add_library(engine_library_pch OBJECT ${CMAKE_BINARY_DIR}/engine_library_pch.cpp)
+    target_link_libraries(engine_library_pch PRIVATE engine_options)
+    # SDL2's compile flags define _REENTRANT, which the header must agree
+    # on; with _GNU_SOURCE (always on in g++) it changes nothing, so every
+    # library defines it.
+    target_compile_definitions(engine_library_pch PRIVATE _REENTRANT)
+    target_precompile_headers(engine_library_pch PRIVATE
+      <algorithm> <array> <atomic> <cerrno> <chrono> <climits> <cmath> <cstddef> <cstdint> <cstdio>
+      <cstdlib> <cstring> <functional> <list> <map> <memory> <mutex> <optional> <set> <span>
+      <string> <string_view> <thread> <utility> <vector>)
+  endif()
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
+  target_precompile_headers(${target} REUSE_FROM engine_library_pch)
 endfunction()
 
 # engine_program(<name> SOURCES <files>... [DEPS ...]): an executable in <build>/bin.
@@ -114,6 +174,7 @@ function(engine_program name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE engine_options ${A_DEPS})
   engine_sanitized_program(${name})
+  engine_library_pch(${name})
 endfunction()
 
 # Precompiled headers for the tests: GoogleTest and the standard headers the
