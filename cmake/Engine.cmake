@@ -68,7 +68,7 @@ endfunction()
 # of the games the tests play, the pixel copies of the memory presenter, the
 # vector drawing of text and shapes, and the script language's virtual
 # machine) are named with engine_hot_library and take ENGINE_HOT_FLAGS (-O1
-# there) on top, so the tests run as fast as before; they are a tenth of the
+# there) on top, so the tests run about as fast as before; they are a tenth of the
 # engine's compile time.
 set(ENGINE_HOT_FLAGS "" CACHE STRING
     "Extra compile flags for the libraries where running the tests spends its processor time")
