@@ -116,6 +116,11 @@ class SceneManagerTest : public FrameworkTest {
     manager->HandleMessage(event);
   }
   void Tick() { Event(1); }
+  // A left press and its release at one point.
+  void Click(int16_t x, int16_t y) {
+    Event(5, 0, x, y);
+    Event(7, 0, x, y);
+  }
   // A layer named `name` holding one window of that name over `rect`.
   VSceneManager::ModalPtr Layer(const std::string& name, TRect rect = {0, 0, 100, 100}) {
     auto modal = VSceneModal::CreateShared(&platform);

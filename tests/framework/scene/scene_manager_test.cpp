@@ -726,18 +726,14 @@ TEST_F(SceneManagerTest, TheRestOfAClickThatClosedALayerReachesTheLayerUnder) {
       if (e.type == static_cast<int32_t>(SceneEventType::kMouseClick)) manager->RemoveModal(TString());
     };
   };
-  const auto click = [this](int16_t x, int16_t y) {
-    Event(5, 0, x, y);
-    Event(7, 0, x, y);
-  };
   manager->PushModal(Layer("title"));
   auto question = Layer("question");
   closesOnClick(question);
   manager->PushModal(question);
   Step(VSceneManager::kSameInstantMs);  // the player clicks once the question shows
-  click(10, 10);
+  Click(10, 10);
   Step(120);
-  click(12, 13);  // the double click's second half
+  Click(12, 13);  // the double click's second half
   Step(120);
   Event(6, 1, 14, 10);  // a right press going on the triple click, and its release
   Event(6, 0, 14, 10);
@@ -745,7 +741,7 @@ TEST_F(SceneManagerTest, TheRestOfAClickThatClosedALayerReachesTheLayerUnder) {
 
   log.clear();
   Step(120);
-  click(40, 40);  // elsewhere: a click of its own
+  Click(40, 40);  // elsewhere: a click of its own
   EXPECT_EQ(log, (Log{"title:5", "title:2", "title:1", "title:3", "title:4"}));
 
   log.clear();
@@ -753,17 +749,17 @@ TEST_F(SceneManagerTest, TheRestOfAClickThatClosedALayerReachesTheLayerUnder) {
   closesOnClick(question);
   manager->PushModal(question);
   Step(VSceneManager::kSameInstantMs);
-  click(10, 10);
+  Click(10, 10);
   Step(501);
-  click(10, 10);  // too late for a double click
+  Click(10, 10);  // too late for a double click
   EXPECT_EQ(log, (Log{"title:6", "question:5", "question:2", "question:1", "question:3", "question:4",
                       "question:6", "title:5", "title:2", "title:1", "title:3", "title:4"}));
 
   log.clear();
   Step(600);
-  click(10, 10);
+  Click(10, 10);
   Step(100);
-  click(10, 10);  // the same layer: both clicks reach it
+  Click(10, 10);  // the same layer: both clicks reach it
   std::erase(log, "title:8");  // the hovers between them
   EXPECT_EQ(log, (Log{"title:1", "title:3", "title:4", "title:1", "title:3", "title:4"}));
 }
@@ -775,10 +771,6 @@ TEST_F(SceneManagerTest, TheRestOfAClickThatClosedALayerReachesTheLayerUnder) {
 // layers (a tick's, once the new layer is made and drawn); a press a moment
 // later reaches the new layer.
 TEST_F(SceneManagerTest, APressInTheInstantTheLayersChangedReachesNothing) {
-  const auto click = [this](int16_t x, int16_t y) {
-    Event(5, 0, x, y);
-    Event(7, 0, x, y);
-  };
   manager->PushModal(Layer("title"));
   Tick();
   Step(VSceneManager::kSameInstantMs);
@@ -787,20 +779,20 @@ TEST_F(SceneManagerTest, APressInTheInstantTheLayersChangedReachesNothing) {
   Tick();  // draws the room: the change counts from here
   Step(VSceneManager::kSameInstantMs - 1);
   log.clear();
-  click(10, 10);
+  Click(10, 10);
   Step(120);
-  click(11, 12);  // its double click's second half
+  Click(11, 12);  // its double click's second half
   EXPECT_TRUE(log.empty()) << log.front();
 
   Step(600);
-  click(10, 10);
+  Click(10, 10);
   std::erase(log, "room:8");
   EXPECT_EQ(log, (Log{"room:5", "room:2", "room:1", "room:3", "room:4"}));
 
   log.clear();
   manager->RemoveModal(TString());
   Step(VSceneManager::kSameInstantMs);
-  click(30, 30);  // the title under it, a moment after the room went
+  Click(30, 30);  // the title under it, a moment after the room went
   std::erase(log, "title:8");
   EXPECT_EQ(log, (Log{"title:5", "title:2", "title:1", "title:3", "title:4"}));
 }
@@ -810,10 +802,6 @@ TEST_F(SceneManagerTest, APressInTheInstantTheLayersChangedReachesNothing) {
 // a button whose held-back press lost its release (let go outside the
 // window) takes its next click whole.
 TEST_F(SceneManagerTest, LayersThatNeverRestHoldNoInputBackForLong) {
-  const auto click = [this](int16_t x, int16_t y) {
-    Event(5, 0, x, y);
-    Event(7, 0, x, y);
-  };
   manager->PushModal(Layer("title"));
   Tick();
   Step(VSceneManager::kSameInstantMs);
@@ -826,7 +814,7 @@ TEST_F(SceneManagerTest, LayersThatNeverRestHoldNoInputBackForLong) {
   Tick();
   Step(600);
   log.clear();
-  click(10, 10);
+  Click(10, 10);
   std::erase(log, "title:8");
   EXPECT_EQ(log, (Log{"title:5", "title:2", "title:1", "title:3", "title:4"}));
 
@@ -841,7 +829,7 @@ TEST_F(SceneManagerTest, LayersThatNeverRestHoldNoInputBackForLong) {
     Step(16);
   }
   log.clear();
-  click(10, 10);  // the blinking began a moment ago: the press is held back
+  Click(10, 10);  // the blinking began a moment ago: the press is held back
   EXPECT_TRUE(log.empty()) << log.front();
   for (uint32_t ms = 0; ms < VSceneManager::kRestlessLayersMs; ms += 16) {
     blink();
@@ -849,7 +837,7 @@ TEST_F(SceneManagerTest, LayersThatNeverRestHoldNoInputBackForLong) {
   }
   blink();
   log.clear();
-  click(10, 10);
+  Click(10, 10);
   std::erase(log, "title:8");
   EXPECT_EQ(log, (Log{"title:5", "title:2", "title:1", "title:3", "title:4"}));
 }
