@@ -33,11 +33,14 @@ bool NameBoxShown(TPlatformImpl& impl) { return FramePixel(impl, 350, 262) == 0x
 bool OptionsShown(TPlatformImpl& impl) {
   return (FramePixel(impl, 100, 100) & 0xFF) < 70 && (FramePixel(impl, 320, 500) & 0xFF) > 150;
 }
+bool BackButtonShown(TPlatformImpl& impl) { return (FramePixel(impl, 30, 30) & 0xFF) > 150; }
+// The navy with "Back to the title" over it (the title dimmed by the pause
+// screen is as dark, without the button).
 bool BoardShown(TPlatformImpl& impl) {
   const uint32_t c = FramePixel(impl, 20, 300);
-  return ((c >> 16) & 0xFF) < 30 && ((c >> 8) & 0xFF) < 35 && (c & 0xFF) > 35 && (c & 0xFF) < 60;
+  return ((c >> 16) & 0xFF) < 30 && ((c >> 8) & 0xFF) < 35 && (c & 0xFF) > 35 && (c & 0xFF) < 60 &&
+         BackButtonShown(impl);
 }
-bool BackButtonShown(TPlatformImpl& impl) { return (FramePixel(impl, 30, 30) & 0xFF) > 150; }
 bool GardenShown(TPlatformImpl& impl) {
   return BackButtonShown(impl) && !TitleMenuShown(impl) && !BoardShown(impl) && !HogRoomReady(impl);
 }
