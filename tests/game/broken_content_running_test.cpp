@@ -319,10 +319,12 @@ TEST_F(BrokenContentTest, AParticleScriptThatDoesNotCompileIsNamedWithItsReason)
 TEST_F(BrokenContentTest, AQuestionWhoseSceneFailsAnswersNilAndLetsTheGameGoOn) {
   const std::string game = BreakSample("scenes/quit_question.lua", "local panel\n\npanel.x = 1\n");
   int escapes = 0;
-  uint32_t due = 1500;
+  uint32_t due = 0;
   Play(game, [&](TPlatform& platform, uint32_t ms) {
-    if (ms < due) return true;
     auto& impl = platform.Impl();
+    // The first key once the title has shown for a moment, as a player's.
+    if (due == 0 && TitleMenuShown(impl)) due = ms + 300;
+    if (due == 0 || ms < due) return true;
     if (escapes > 0) SaveTestFrame(impl, "broken-dialog-" + std::to_string(escapes) + ".png");
     if (escapes == 2) return false;
     impl.Windows().PostInput({impl.MainWindow(), MessageId::kKeyDown, 0x1B, 0});

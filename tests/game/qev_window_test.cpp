@@ -844,8 +844,9 @@ std::size_t LineCount(const std::string& printed) {
 
 // A picky player's gestures under X with real input (XTest), each of which
 // changes one screen and logs nothing wrong: Escape held down (the server's
-// own key repeats) asks once and the question stays for the tap that
-// answers it; F2 held starts the editor once, which stops when the title's
+// own key repeats, which go on through a tap of Alt under it) asks once and
+// the question stays for the tap that answers it; F2 held, Shift, Ctrl and
+// Alt tapped under it, starts the editor once, which stops when the title's
 // Garden is clicked with its lock off; the garden's paths (D) go under the
 // room opened with H; No clicked twice on the title's question leaves the
 // title (its Garden button lies under No); Garden and H in one instant
@@ -889,21 +890,40 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
     key(sym, true);
     key(sym, false);
   };
-  const auto hold = [&](KeySym sym, int ms) {
+  // Holds a key for `ms`, tapping each of `tapped` (Shift, Ctrl, Alt) under
+  // it on the way: the server goes on repeating the held key through a tap.
+  const auto hold = [&](KeySym sym, int ms, std::vector<KeySym> tapped = {}) {
     key(sym, true);
-    pause(ms);
+    const int step = ms / static_cast<int>(tapped.size() + 1);
+    for (const KeySym modifier : tapped) {
+      pause(step);
+      key(modifier, true);
+      pause(40);
+      key(modifier, false);
+    }
+    pause(step);
     key(sym, false);
   };
   // The keys go where the pointer is: over the game; the first once the
-  // title has been drawn for a moment (its first frame is slow to make
-  // here), as a player presses it.
+  // title has been on the screen for a moment (its first frame is slow to
+  // make here, and slower on a busy machine), as a player presses it.
   moveTo(790, 590);
   ASSERT_TRUE(shown("title shown", 0)) << printed();
+  const auto titleOnScreen = [&] {
+    XImage* image = XGetImage(x, DefaultRootWindow(x), place.left + 40, place.top + 300, 1, 1,
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    const unsigned long c = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return ((c >> 16) & 0xFF) < 60 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) > 70 && (c & 0xFF) < 130;
+  };
+  ASSERT_TRUE(Within(std::chrono::seconds(40), titleOnScreen)) << printed();
   pause(1000);
 
-  // Escape held for 1.5 s: one question, answered by the tap after it.
+  // Escape held for 1.5 s with Alt tapped under it: one question, answered
+  // by the tap after it.
   std::size_t mark = LineCount(printed());
-  hold(XK_Escape, 1200);
+  hold(XK_Escape, 1500, {XK_Alt_L});
   pause(200);
   tap(XK_Escape);
   ASSERT_TRUE(shown("quit dialog: no", mark)) << printed();
@@ -912,7 +932,7 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
 
   // F2 held: the editor on once; L, then Garden: the editor stops first.
   mark = LineCount(printed());
-  hold(XK_F2, 1200);
+  hold(XK_F2, 1600, {XK_Shift_L, XK_Control_L, XK_Alt_L});
   pause(200);
   EXPECT_EQ(NoteCount(printed(), "editor on: titlewindow", mark), 1u) << printed();
   EXPECT_EQ(NoteCount(printed(), "editor off", mark), 0u) << printed();

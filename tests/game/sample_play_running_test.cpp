@@ -33,11 +33,14 @@ bool NameBoxShown(TPlatformImpl& impl) { return FramePixel(impl, 350, 262) == 0x
 bool OptionsShown(TPlatformImpl& impl) {
   return (FramePixel(impl, 100, 100) & 0xFF) < 70 && (FramePixel(impl, 320, 500) & 0xFF) > 150;
 }
+bool BackButtonShown(TPlatformImpl& impl) { return (FramePixel(impl, 30, 30) & 0xFF) > 150; }
+// The navy with "Back to the title" over it (the title dimmed by the pause
+// screen is as dark, without the button).
 bool BoardShown(TPlatformImpl& impl) {
   const uint32_t c = FramePixel(impl, 20, 300);
-  return ((c >> 16) & 0xFF) < 30 && ((c >> 8) & 0xFF) < 35 && (c & 0xFF) > 35 && (c & 0xFF) < 60;
+  return ((c >> 16) & 0xFF) < 30 && ((c >> 8) & 0xFF) < 35 && (c & 0xFF) > 35 && (c & 0xFF) < 60 &&
+         BackButtonShown(impl);
 }
-bool BackButtonShown(TPlatformImpl& impl) { return (FramePixel(impl, 30, 30) & 0xFF) > 150; }
 bool GardenShown(TPlatformImpl& impl) {
   return BackButtonShown(impl) && !TitleMenuShown(impl) && !BoardShown(impl) && !HogRoomReady(impl);
 }
@@ -1330,18 +1333,14 @@ TEST_F(SamplePlayTest, AKeyPressedWithTheResumeClickReachesTheScreenUnderThePaus
 // whose command runs first opens and the other does nothing (a screen's
 // commands and keys act only while it is on top), and the way it did not
 // take stays free (H in the garden, the room's and the board's ways from the
-// title). The rest of a double or triple click whose first click changed
-// the screen does not reach the screen that shows next: No on the title's
-// question clicked twice leaves the title (its Garden button lies under
-// No), Resume clicked three times over the title leaves the title (its
-// Garden button lies under Resume), and "Back to the title" clicked twice in
-// the room goes back once and counts no miss. A click made as H opened the
-// room, a moment after it came (a tick between them), was made on the title:
-// it reaches nothing in the room, nor does the rest of its double click.
-// The same holds the other way: a key pressed a moment after a click's
-// screen came was pressed on the screen before, and does nothing, except a
-// key pressed with the pause's Resume, which is the screen's under the
-// pause.
+// title). A key pressed a moment after a click's screen came was pressed on
+// the screen before, and does nothing, except a key pressed with the pause's
+// Resume, which is the screen's under the pause. A double click (its second
+// press 100 ms after the first, as a player's comes) whose first click
+// changed the screen leaves its second press unanswered: No on the title's
+// question leaves the title (its Garden button lies under No), so do Resume
+// over the title and "Back to the title" in the room (no miss). Clicks
+// 350 ms apart each act: No, then Garden where No was; Resume, then Garden.
 namespace {
 
 // The sample's screens that are open (in a fixed order, not the stack's),
@@ -1383,12 +1382,24 @@ void Quickly(std::vector<PlayStep>& steps) {
   for (PlayStep& step : steps) step.settle = std::min<uint32_t>(step.settle, 100);
 }
 
-// Two clicks on one point in the same instant.
-std::function<void(TPlatformImpl&)> DoubleClickAt(int32_t x, int32_t y) {
-  return [=](TPlatformImpl& impl) {
-    PostClick(impl, x, y);
-    PostClick(impl, x, y);
-  };
+// Holds `ms` after the step before acted: a player's next click.
+std::function<bool(TPlatformImpl&)> After(uint32_t ms) {
+  return HeldFor([](TPlatformImpl&) { return true; }, ms);
+}
+
+// A double click as a player makes one, once `ready` holds: a click, and
+// the second click at the same place `gapMs` after it (on the first frame
+// from then on, however long the frames take).
+std::vector<PlayStep> DoubleClick(std::function<bool(TPlatformImpl&)> ready, int32_t x, int32_t y,
+                                  uint32_t gapMs) {
+  const auto firstAt = std::make_shared<uint32_t>(0);
+  return {{std::move(ready),
+           [=](TPlatformImpl& impl) {
+             *firstAt = impl.GetTime();
+             PostClick(impl, x, y);
+           }},
+          {[=](TPlatformImpl& impl) { return impl.GetTime() >= *firstAt + gapMs; },
+           ClickAt(x, y), 20000, 0}};
 }
 
 }  // namespace
@@ -1396,19 +1407,31 @@ std::function<void(TPlatformImpl&)> DoubleClickAt(int32_t x, int32_t y) {
 TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
   const std::string titleOnly = "title top title";
   const std::string roomOverTitle = "title hog_room top hog_room";
-  std::vector<PlayStep> steps = {
-      // No clicked twice: the second click comes once the title is back.
-      {TitleAlone, Press(0x1B)},
+  const auto titleHeld = HeldFor(Showing(TitleAlone, titleOnly), 600);
+  std::vector<PlayStep> steps;
+  const auto add = [&steps](std::vector<PlayStep> more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+  };
+  // No double-clicked: the title stays.
+  add({{TitleAlone, Press(0x1B)}});
+  add(DoubleClick(QuitDialogShown, 470, 348, 100));
+  // Resume double-clicked over the title.
+  add({{titleHeld, LoseFocus}});
+  add(DoubleClick(PauseShown, 400, 340, 100));
+  // "Back to the title" double-clicked in the room: back once, no miss.
+  add({{titleHeld, Press('H', 'h')}});
+  add(DoubleClick(RoomAlone, 105, 20, 100));
+  add({
+      // No, then 350 ms later Garden where No was: the garden.
+      {titleHeld, Press(0x1B)},
       {QuitDialogShown, kQuitDialogNo},
-      {OpenNow(titleOnly), kQuitDialogNo, 20000, 0},
-      // Resume clicked three times over the title.
-      {HeldFor(Showing(TitleAlone, titleOnly), 600), LoseFocus},
+      {After(350), kQuitDialogNo, 20000, 0},
+      {Showing(GardenAlone, "garden top garden"), kGardenBack},
+      // Resume, then 350 ms later Garden where Resume was: the garden.
+      {titleHeld, LoseFocus},
       {PauseShown, kResume},
-      {OpenNow(titleOnly), kResume, 20000, 0},
-      {OpenNow(titleOnly), kResume, 20000, 0},
-      // "Back to the title" twice in the same instant: back once, no miss.
-      {HeldFor(Showing(TitleAlone, titleOnly), 600), Press('H', 'h')},
-      {RoomAlone, DoubleClickAt(105, 20)},
+      {After(350), kResume, 20000, 0},
+      {Showing(GardenAlone, "garden top garden"), kGardenBack},
       // Garden, then H: the garden alone; H opens the room there.
       {TitleAlone, ClickThenKey(kTitleX, kGardenButtonY, 'H', 'h')},
       {Showing(GardenAlone, "garden top garden"), Press('H', 'h')},
@@ -1428,13 +1451,6 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
       {Showing(RoomAlone, roomOverTitle), kRoomBack},
       // H, then Garden: the room over the title alone.
       {TitleAlone, KeyThenClick('H', 'h', kTitleX, kGardenButtonY)},
-      {Showing(RoomAlone, roomOverTitle), kRoomBack},
-      // H, then Garden double-clicked with the room's opening between them
-      // (it came a moment before the first click): the clicks were made on
-      // the title, and reach nothing in the room (no miss).
-      {TitleAlone, Press('H', 'h')},
-      {OpenNow(roomOverTitle), ClickAt(kTitleX, kGardenButtonY), 20000, 0},
-      {HeldFor(OpenNow(roomOverTitle), 120), ClickAt(kTitleX, kGardenButtonY), 20000, 0},
       {Showing(RoomAlone, roomOverTitle), kRoomBack},
       // H, then Players: the room alone, whose Escape asks the room's question.
       {TitleAlone, KeyThenClick('H', 'h', kTitleX, kPlayersButtonY)},
@@ -1459,7 +1475,7 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
       {Showing(OptionsShown, "title options top options"), kOptionsBack},
       {TitleAlone, Press(0x1B)},
       {QuitDialogShown, ClickAt(330, 348)},  // Yes
-  };
+  });
   Quickly(steps);
   size_t reached = 0;
   const std::string printed = PlaySteps(steps, "one-gesture", &reached);
@@ -1470,6 +1486,19 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
                                "hog room shown",
                                "back to the title",
                                "hog room closed: title",
+                               "quit dialog: no",
+                               "title closed: play",
+                               "garden shown",
+                               "back to the title",
+                               "garden closed",
+                               "title shown",
+                               "paused",
+                               "resumed",
+                               "title closed: play",
+                               "garden shown",
+                               "back to the title",
+                               "garden closed",
+                               "title shown",
                                "title closed: play",
                                "garden shown",
                                "hog room shown",
@@ -1484,8 +1513,6 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
                                "title shown",
                                "paused",
                                "resumed",
-                               "hog room shown",
-                               "hog room closed: title",
                                "hog room shown",
                                "hog room closed: title",
                                "hog room shown",
@@ -1506,14 +1533,14 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
                                "menu options",
                                "options closed",
                                "quit dialog: yes"});
-  EXPECT_EQ(CountOf(printed, "sample: title closed: play\n"), 2u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: title closed: play\n"), 4u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu players\n"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu options\n"), 1u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 9u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 9u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 11u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 8u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 8u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 12u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: match3 shown\n"), 2u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: quit dialog: no\n"), 2u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: quit dialog: no\n"), 3u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: hog miss"), 0u) << printed;
   ExpectNoScriptError(Log());
 }
@@ -1533,23 +1560,48 @@ namespace {
 // The steps of a key held down: its press, then `repeats` of the
 // desktop's repeats 40 ms apart (a key down again with its "was down" bit,
 // each with the character it types when `typed` is not 0), then its
-// release. `ready` holds before the press.
+// release. `ready` holds before the press. With `tapped` (Shift 0x10, Ctrl
+// 0x11 or Alt 0x12), that key is tapped halfway through the repeats, and
+// the held key goes on repeating through the tap, as X repeats it (under
+// Alt its repeats are system keys, Alt's own press one too).
 std::vector<PlayStep> HeldKey(std::function<bool(TPlatformImpl&)> ready, std::uintptr_t code,
-                              int repeats, char typed = 0) {
-  const auto down = [code, typed](bool repeat) {
-    return [code, typed, repeat](TPlatformImpl& impl) {
-      host::window::KeyParam bits;
-      bits.previousDown = repeat ? 1 : 0;
-      impl.Windows().PostInput({impl.MainWindow(), MessageId::kKeyDown, code, bits.Pack()});
-      if (typed != 0)
+                              int repeats, char typed = 0, std::uintptr_t tapped = 0) {
+  const auto post = [](TPlatformImpl& impl, MessageId id, std::uintptr_t key, bool repeat,
+                       bool alt) {
+    host::window::KeyParam bits;
+    bits.previousDown = repeat ? 1 : 0;
+    bits.altDown = alt ? 1 : 0;
+    impl.Windows().PostInput({impl.MainWindow(), id, key, bits.Pack()});
+  };
+  const auto down = [code, typed, post](bool repeat, bool alt) {
+    return [code, typed, repeat, alt, post](TPlatformImpl& impl) {
+      post(impl, alt ? MessageId::kSysKeyDown : MessageId::kKeyDown, code, repeat, alt);
+      if (typed != 0 && !alt)
         for (const auto& message :
              host::window::CharacterMessages(impl.MainWindow(), std::string(1, typed)))
           impl.Windows().PostInput(message);
     };
   };
   const auto later = [] { return HeldFor([](TPlatformImpl&) { return true; }, 40); };
-  std::vector<PlayStep> steps{{std::move(ready), down(false)}};
-  for (int i = 0; i < repeats; ++i) steps.push_back({later(), down(true), 20000, 0});
+  const bool alt = tapped == 0x12;
+  std::vector<PlayStep> steps{{std::move(ready), down(false, false)}};
+  for (int i = 0; i < repeats; ++i) {
+    if (tapped != 0 && i == repeats / 2) {
+      steps.push_back({later(),
+                       [tapped, alt, post](TPlatformImpl& impl) {
+                         post(impl, alt ? MessageId::kSysKeyDown : MessageId::kKeyDown, tapped,
+                              false, alt);
+                       },
+                       20000, 0});
+      steps.push_back({later(), down(true, alt), 20000, 0});
+      steps.push_back({later(),
+                       [tapped, post](TPlatformImpl& impl) {
+                         post(impl, MessageId::kKeyUp, tapped, true, false);
+                       },
+                       20000, 0});
+    }
+    steps.push_back({later(), down(true, false), 20000, 0});
+  }
   steps.push_back({later(),
                    [code](TPlatformImpl& impl) {
                      impl.Windows().PostInput({impl.MainWindow(), MessageId::kKeyUp, code, 0});
@@ -1597,9 +1649,9 @@ TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
   const auto add = [&steps](std::vector<PlayStep> more) {
     steps.insert(steps.end(), more.begin(), more.end());
   };
-  add(HeldKey(TitleAlone, 0x1B, 7));
+  add(HeldKey(TitleAlone, 0x1B, 7, 0, 0x12));  // Alt tapped under it
   add({{HeldFor(QuitDialogShown, 800), kQuitDialogNo}});
-  add(HeldKey(TitleAlone, 0x71, 7));  // F2
+  add(HeldKey(TitleAlone, 0x71, 7, 0, 0x11));  // F2, Ctrl tapped under it
   add({{HeldFor(titleEdited, 500), Press(0x71)}});
   add(HeldKey(titleNotEdited, 'H', 7, 'h'));
   add(HeldKey(RoomAlone, 0x1B, 7));
@@ -1610,7 +1662,7 @@ TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
   add({{boxSaysSixW, kPlayersBack}, {TitleAlone, TitleButton(kGardenButtonY)}});
   // The paths: shown in the garden, dimmed by the question and the pause
   // screen, hidden by the room.
-  add(HeldKey(GardenAlone, 'D', 7, 'd'));
+  add(HeldKey(GardenAlone, 'D', 7, 'd', 0x10));  // Shift tapped under it
   add({{HeldFor(PathsDrawnOver(GardenAlone, 4), 500), Press(0x1B)},
        {PathsDrawnOver(LeaveDialogShown, 0), kLeaveStay},
        {PathsDrawnOver(GardenAlone, 4), LoseFocus},
@@ -1618,7 +1670,8 @@ TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
        {PathsDrawnOver(GardenAlone, 4), Press('D', 'd')},
        {PathsDrawnOver(GardenAlone, 0), Press('D', 'd')},
        // D pressed, then Alt, D let go under Alt (its key up a system key,
-       // which the game does not see), Alt let go: the next D is a press.
+       // which the game does not see), Alt let go: the next D, a moment
+       // later, is a press.
        {PathsDrawnOver(GardenAlone, 4),
         [](TPlatformImpl& impl) {
           host::window::KeyParam alt;
@@ -1628,9 +1681,12 @@ TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
           impl.Windows().PostInput({impl.MainWindow(), MessageId::kSysKeyUp, 'D', alt.Pack()});
           impl.Windows().PostInput({impl.MainWindow(), MessageId::kKeyUp, 0x12, 0});
         }},
-       {PathsDrawnOver(GardenAlone, 0), Press('D', 'd')},
+       {HeldFor(PathsDrawnOver(GardenAlone, 0), 600), Press('D', 'd')},
        {PathsDrawnOver(GardenAlone, 4), Press('H', 'h')},
        {PathsDrawnOver(RoomAlone, 0), kRoomBack},
+       {TitleAlone, Press('M', 'm')}});
+  add(HeldKey(BoardAlone, 'R', 7, 'r', 0x10));  // one new deal
+  add({{HeldFor(BoardAlone, 300), kBoardBack},
        {TitleAlone, Press(0x1B)},
        {QuitDialogShown, ClickAt(330, 348)}});  // Yes
   Quickly(steps);
@@ -1641,7 +1697,9 @@ TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
                      {"quit dialog: no", "editor on: titlewindow", "editor off", "hog room shown",
                       "quit dialog: no", "hog room closed: title", "garden shown", "paths shown",
                       "quit dialog: no", "paused", "resumed", "paths hidden", "paths shown",
-                      "paths hidden", "paths shown", "hog room shown", "quit dialog: yes"});
+                      "paths hidden", "paths shown", "hog room shown", "board dealt",
+                      "match3 shown", "board dealt", "match3 closed", "quit dialog: yes"});
+  EXPECT_EQ(CountOf(printed, "sample: board dealt"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: editor on"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: editor off"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 2u) << printed;

@@ -44,19 +44,24 @@ for i, name in ipairs(stops) do
 end
 
 -- D (either case, without Ctrl or Alt, and not while a text box takes the
--- keys) switches the paths' drawing on and off, on its press. The paths are
--- drawn as part of the garden's window: under another layer they go with
--- the garden (hidden by the room, dimmed by the pause screen and Escape's
--- question). The main loop drops the keys when the garden closes
--- (sample.gardenKeys).
+-- keys) switches the paths' drawing on and off, on its press. The engine
+-- draws the paths over the whole game: they belong to the garden, so they
+-- go off as another screen comes over it (the room, the pause screen,
+-- Escape's question) or it closes, and come back, if D had them on, when
+-- the garden is on top again. The main loop drops the keys and the paths
+-- when the garden closes (sample.gardenKeys).
 local pathsShown = false
+sample.onScreenLeft.gardenPaths = function() zone.EnableDebug(false) end
+sample.onScreenShown.gardenPaths = function()
+  zone.EnableDebug(pathsShown and sample.TopLayer() == "garden")
+end
 if sample.gardenKeys then hadex.UnregisterCallbackTable(sample.gardenKeys) end
 sample.gardenKeys = {
   onkeydown = function(key, shift, ctrl, alt)
     if (key == 68 or key == 100) and sample.KeyPressed() and not sample.KeyInSameInstant() and
         sample.HotKey(ctrl, alt) and sample.KeyLayer() == "garden" then
       pathsShown = not pathsShown
-      zone.EnableDebug(pathsShown, window)
+      zone.EnableDebug(pathsShown)
       if sample then sample.note("paths " .. (pathsShown and "shown" or "hidden")) end
     end
   end,

@@ -66,6 +66,7 @@ local function Deal()
   board.RemoveAllChildren()
   r3.InitGame{ centerx = 400, centery = 318 }
   ShowGoal()
+  sample.note("board dealt")
 end
 
 m3.events = {
@@ -84,11 +85,11 @@ m3.events = {
   end,
 }
 
--- R deals a new board, but not over a won one: "You won!" stays until the
--- board closes.
+-- R deals a new board on its press (a held R deals once), but not over a
+-- won one: "You won!" stays until the board closes.
 m3.keys = {
   onkeydown = function(key, shift, ctrl, alt)
-    if key == 82 and not sample.KeyInSameInstant() and sample.HotKey(ctrl, alt) and
+    if key == 82 and sample.KeyPressed() and not sample.KeyInSameInstant() and sample.HotKey(ctrl, alt) and
         sample.KeyLayer() == "match3" and not r3.IsWon() then
       Deal()
     end
@@ -122,7 +123,9 @@ local function CannotStart(why)
     onkeydown = function(key)
       if key ~= 27 then Back() end
     end,
-    onmousedown = Back,
+    onmousedown = function()
+      if not sample.PressUnanswered() then Back() end
+    end,
   }
   sample.note("match3 cannot start")
 end

@@ -7,8 +7,15 @@
 if sample then sample.note("main loop") end
 
 -- The key tracker first, so that every callback table after it can tell a
--- key's press from the system's repeats (sample.KeyPressed).
+-- key's press from the system's repeats (sample.KeyPressed), then the mouse
+-- tracker (a double click changes one screen: sample.PressUnanswered).
 hadex.RegisterCallbackTable(sample.keyTracker)
+hadex.RegisterCallbackTable(sample.mouseTracker)
+-- The screens are watched on every frame (sample.WatchScreens).
+sample.screenWatch = hadex.StartTimer(1, function()
+  sample.WatchScreens()
+  return true
+end)
 
 -- The options (the hint choice, the display) are the player's values,
 -- declared with the game's others in scripts/game/values.lua.
@@ -60,7 +67,7 @@ function sample.AskToLeave()
   end
   -- Answered, and the answer not yet acted on.
   if sample.dialogOpen then return end
-  sample.StopEditing()
+  sample.LeaveScreen()
   local top = sample.PlayedLayer()
   local onTitle = top == "title" or top == "options" or top == "players" or string.find(top, "^cannot_open_") ~= nil
   local path = onTitle and "scenes/quit_question.lua" or "scenes/leave_question.lua"
@@ -159,11 +166,11 @@ function sample.CannotOpen(what, why, wayOn)
       if key ~= platform.KEYS.kEscape and sample.TopLayer() == layer then Close() end
     end,
     onmousedown = function()
-      if sample.TopLayer() == layer then Close() end
+      if sample.TopLayer() == layer and not sample.PressUnanswered() then Close() end
     end,
   }
   hadex.RegisterCallbackTable(keys)
-  sample.StopEditing()
+  sample.LeaveScreen()
   local answer = DisplayDialog{
     name = layer,
     pause = false,
@@ -297,6 +304,8 @@ while true do
   -- The garden's keys and paths go with it.
   if sample.gardenKeys then hadex.UnregisterCallbackTable(sample.gardenKeys) end
   sample.gardenKeys = nil
+  sample.onScreenLeft.gardenPaths = nil
+  sample.onScreenShown.gardenPaths = nil
   if zone then zone.EnableDebug(false) end
   sample.note("garden closed")
   if sampleSound then sampleSound.OnTitle() end

@@ -16,44 +16,103 @@ function sample.note(text)
   if io and io.flush then io.flush() end
 end
 
+local function Now() return platform and platform.GetTime and platform.GetTime() or 0 end
+
+-- The screens as the player sees them. The watch (sample.WatchScreens, run
+-- on every frame by a timer the main loop starts) notes when the layer on
+-- top changed, from the frame after the one that showed the change: a key
+-- pressed less than kSameInstantMs after that (or before the watch saw the
+-- change at all) came in the same instant as the change and was pressed on
+-- the screen before, which is gone or covered now. Each change also goes
+-- to the handlers in sample.onScreenShown (called with the layer on top),
+-- so that what belongs to a screen (the garden's paths) shows with it.
+local kSameInstantMs = 50
+sample.seenTop = nil
+sample.screenChangedAt = nil
+sample.onScreenShown = {}
+
+local function TopModal()
+  return scene and scene.GetTopModal and scene.GetTopModal()
+end
+
+function sample.WatchScreens()
+  -- A release the watch comes after answered its click already.
+  sample.unansweredRelease = false
+  local top = TopModal()
+  if top == sample.seenTop then return end
+  sample.seenTop = top
+  sample.screenChangedAt = Now()
+  for _, shown in pairs(sample.onScreenShown) do shown(top) end
+end
+
+-- Whether the screens changed a moment ago (or since the watch last looked).
+function sample.ScreensJustChanged()
+  if TopModal() ~= sample.seenTop then return true end
+  return sample.screenChangedAt ~= nil and Now() - sample.screenChangedAt < kSameInstantMs
+end
+
 -- Keys held down: a key down again before its key up is the system's
 -- repeat of a held key, not a press. The key tracker, the first callback
 -- table the main loop registers (tables are called in the order they were
 -- first registered), notes for the tables after it whether the key down
 -- they get is a repeat (sample.KeyPressed). A desktop repeats only the key
--- pressed last: a press of another key (Alt among them) ends the repeats
--- of the keys held before it, so their next key down is a press, also when
--- their key up never came (a key let go while Alt is held, which the
--- desktop sends as a system key). And a key down more than kRepeatWithinMs
--- after the last one of its key is a press, as no desktop repeats that
--- slowly.
+-- pressed last: a press of another key ends the repeats of the keys held
+-- before it, so their next key down is a press. Shift, Ctrl and Alt are
+-- no such keys: a key held while one of them is tapped goes on repeating
+-- (X repeats it right through), and its repeats stay repeats. With Alt
+-- down a key's release comes as a system key, which the game does not see:
+-- a key pressed with Alt, or held when Alt went down, may have been let go
+-- unseen, so its next key down is a repeat only when it comes as a held
+-- key's repeats come, less than kRepeatGapMs after its last one (one let go
+-- under Alt and pressed again is pressed anew). A key down of a held key
+-- more than kRepeatWithinMs after its last one is a press, as no desktop
+-- waits that long before it repeats.
 --
 -- It also notes whether the key came in the same instant as a change of
--- the screens (the layers changed a moment before: scene.LayersJustChanged,
--- a click's command that opened or closed one ran just before): it was
--- pressed on the screen before, which is gone or covered now, and a key
--- that opens, closes or switches something does nothing then
--- (sample.KeyInSameInstant), so that one gesture changes one screen,
--- whichever of the click and the key comes first. A key pressed with the
--- pause screen's Resume is the one exception: it is for the screen the
--- pause covered (sample.KeyLayer), which is on top again.
+-- the screens (sample.ScreensJustChanged, a click's command that opened or
+-- closed one ran just before): a key that opens, closes or switches
+-- something does nothing then (sample.KeyInSameInstant), so that one
+-- gesture changes one screen, whichever of the click and the key comes
+-- first. A key pressed with the pause screen's Resume is the one exception:
+-- it is for the screen the pause covered (sample.KeyLayer), which is on top
+-- again.
 sample.keysHeld = {}
 sample.keyRepeated = false
 sample.keyInSameInstant = false
 local kRepeatWithinMs = 1500
-local function Now() return platform and platform.GetTime and platform.GetTime() or 0 end
+local kRepeatGapMs = 500
+local kModifierKeys = { [16] = true, [17] = true, [18] = true }  -- Shift, Ctrl, Alt
+local kAltKey = 18
 sample.keyTracker = {
   onkeydown = function(key, shift, ctrl, alt)
-    local changed = scene and scene.LayersJustChanged and scene.LayersJustChanged()
+    sample.unansweredRelease = false
+    local changed = sample.ScreensJustChanged()
     local resumed = sample.pauseJustLeft
     if not changed then sample.pauseJustLeft = nil end
     sample.keyInSameInstant = changed and not (resumed and sample.TopLayer() == resumed.over)
-    local last = sample.keysHeld[key]
-    sample.keyRepeated = last ~= nil and Now() - last < kRepeatWithinMs
-    if not sample.keyRepeated then sample.keysHeld = {} end
-    -- With Alt down the key's release comes as a system key, which the
-    -- game does not see: such a key is not kept as held.
-    if alt then sample.keysHeld[key] = nil else sample.keysHeld[key] = Now() end
+    local now = Now()
+    local held = sample.keysHeld[key]
+    if held then
+      local within = held.unseenRelease and kRepeatGapMs or kRepeatWithinMs
+      sample.keyRepeated = now - held.at < within
+    else
+      sample.keyRepeated = false
+    end
+    if not sample.keyRepeated and not kModifierKeys[key] then
+      -- A press ends the repeats of the keys held before it; Shift, Ctrl
+      -- and Alt do not.
+      sample.keysHeld = {}
+    end
+    if key == kAltKey and not sample.keyRepeated then
+      for _, other in pairs(sample.keysHeld) do other.unseenRelease = true end
+    end
+    held = sample.keysHeld[key] or {}
+    held.at = now
+    -- Repeating without Alt: its release will be seen.
+    if sample.keyRepeated and not alt then held.unseenRelease = nil end
+    -- Pressed with Alt: its release is a system key.
+    if alt and not sample.keyRepeated then held.unseenRelease = true end
+    sample.keysHeld[key] = held
   end,
   onkeyup = function(key)
     sample.keysHeld[key] = nil
@@ -72,6 +131,50 @@ end
 -- that opens, closes or switches something does nothing then.
 function sample.KeyInSameInstant()
   return sample.keyInSameInstant
+end
+
+-- One gesture, one screen: a double click whose first click changed the
+-- screen (its command opened or closed one) would press, with its second
+-- click, whatever the next screen shows there (No on the title's question
+-- lies over the title's Garden). The mouse tracker, registered right after
+-- the key tracker, lets that one second press go unanswered: a press less
+-- than kDoubleClickMs after the one before, within kDoubleClickDistance
+-- pixels of it, on another screen than the one that press was made on.
+-- Its click's command (_InjectCommand) does not run, and the sample's own
+-- ways on by a press (a screen that says it cannot open) do not take it.
+-- Never more than that one press of a gesture: the press after it acts, as
+-- does every press kDoubleClickMs or more after the last one, or at another
+-- place.
+local kDoubleClickMs = 300
+local kDoubleClickDistance = 4
+sample.lastPress = nil
+sample.unansweredRelease = false
+sample.mouseTracker = {
+  onmousedown = function(x, y)
+    sample.unansweredRelease = false
+    local now = Now()
+    local top = TopModal()
+    local last = sample.lastPress
+    local goesOn = last ~= nil and now - last.at < kDoubleClickMs and
+        math.abs(x - last.x) <= kDoubleClickDistance and math.abs(y - last.y) <= kDoubleClickDistance
+    local unanswered = goesOn and not last.unanswered and last.top ~= top
+    sample.lastPress = { at = now, x = x, y = y, top = top, unanswered = unanswered }
+  end,
+  onmouseup = function()
+    -- The click this release makes (if any) is answered by the scenes
+    -- right after this: its command comes to _InjectCommand before anything
+    -- else can.
+    sample.unansweredRelease = sample.lastPress ~= nil and sample.lastPress.unanswered
+  end,
+  onmousemove = function()
+    sample.unansweredRelease = false
+  end,
+}
+
+-- Whether the press being handled is the one a double click's first click
+-- left unanswered (see the mouse tracker).
+function sample.PressUnanswered()
+  return sample.lastPress ~= nil and sample.lastPress.unanswered
 end
 
 -- Whether the player is typing: a text box has the keyboard focus.
@@ -135,7 +238,7 @@ end
 -- that ran first). `otherwise`, when given, runs in its place then, so that
 -- nothing is left half open.
 function sample.ForLayer(layer, command, otherwise)
-  _InjectCommand(function()
+  table.insert(gCommandQueue, function()
     if sample.KeyLayer() == layer then
       command()
     elseif otherwise then
@@ -144,17 +247,21 @@ function sample.ForLayer(layer, command, otherwise)
   end)
 end
 
--- The scene editor (scripts/editor/editor_key.lua) stops before the game
--- leaves the screen it edits, whichever way: its handles and its clicks
--- are for that screen alone.
-function sample.StopEditing()
+-- The screen on top is about to be covered or closed, whichever way: what
+-- belongs to it alone stops first. The scene editor (scripts/editor/
+-- editor_key.lua) stops, as its handles and its clicks are for that screen
+-- alone, and so does each of sample.onScreenLeft (the garden's paths, which
+-- come back through sample.onScreenShown when the garden shows again).
+sample.onScreenLeft = {}
+function sample.LeaveScreen()
   if sampleEditor then sampleEditor.Stop() end
+  for _, left in pairs(sample.onScreenLeft) do left() end
 end
 
 -- Closes the layer of that name (and every layer over it) as PopModal does,
--- the scene editor stopped first.
+-- what belongs to the screen on top stopped first.
 function sample.CloseLayer(name)
-  sample.StopEditing()
+  sample.LeaveScreen()
   sample.pauseJustLeft = nil
   PopModal(name)
 end
@@ -165,7 +272,7 @@ end
 -- is gone.
 function sample.BackToTitle()
   sample.note("back to the title")
-  sample.StopEditing()
+  sample.LeaveScreen()
   if sample.hogRoomOpen and sample.hogRoom and sample.hogRoom.Close then sample.hogRoom.Close("title") end
   if sample.match3 and sample.match3.open and sample.match3.Close then sample.match3.Close() end
   if scene and scene.FindModalByName and scene.FindModalByName("garden") then sample.CloseLayer("garden") end
@@ -231,6 +338,7 @@ gCommandQueue = {}
 -- on top (the pause screen's Resume leaves a key pressed with it to the
 -- screen under the pause).
 function _ProcessCmdQueue()
+  sample.unansweredRelease = false
   local own = scene and scene.GetTopModal and scene.GetTopModal()
   while table.getn(gCommandQueue) > 0 do
     local command = table.remove(gCommandQueue, 1)
@@ -242,9 +350,23 @@ function _ProcessCmdQueue()
   end
 end
 
--- Queues a function.
+-- Queues a function: a button's command, or one a script hands
+-- scene.InjectCommand. It belongs to the screen on top as it is queued, and
+-- runs only while that screen is still on top: a command queued by a screen
+-- that another gesture has closed or covered since (a key's command that
+-- ran first, the first click of a double click that closed the screen)
+-- does nothing. The click of a press a double click left unanswered (see
+-- the mouse tracker) queues nothing.
 function _InjectCommand(command)
-  table.insert(gCommandQueue, command)
+  if sample.unansweredRelease then
+    sample.unansweredRelease = false
+    return
+  end
+  local layer = scene and scene.GetTopModal and scene.GetTopModal()
+  table.insert(gCommandQueue, function()
+    if layer and not (layer.Exists() and scene.GetTopModal() == layer) then return end
+    return command()
+  end)
 end
 
 -- Runs a script file. A script under "scenes/" is a scene file: it runs into
@@ -279,7 +401,7 @@ end
 -- window), or where to read the engine's.
 local function Answers(...) return arg end
 function sample.OpenModal(path)
-  sample.StopEditing()
+  sample.LeaveScreen()
   sample.pauseJustLeft = nil
   sample.openFault = nil
   local answers = Answers(DoModal(path))

@@ -5,9 +5,6 @@
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_composite_values.h"
 #include "framework/core/binding/lua_utilities.h"
-#include "framework/scene/drawing/scene_window_pass.h"
-#include "framework/scene/manager/scene_lua_nodes.h"
-#include "framework/scene/nodes/scene_node.h"
 #include "framework/zones/zone.h"
 #include "framework/zones/zone_controller.h"
 #include "framework/zones/zone_lua.h"
@@ -95,10 +92,8 @@ constexpr VLuaDoc kZoneDocs[] = {
     {"PointsAreConnected", "(a: zone point, b: zone point) -> boolean",
      "Whether connections lead from a to b within their zone, whether or not their points and "
      "connections are enabled (a walk may still find no path over enabled points)."},
-    {"EnableDebug", "(on: boolean, [window: node]) -> nothing",
-     "Draws the zones' points and connections over the game; with a 2-D scene window, as part of "
-     "that window instead, over its nodes: they then show where and while the window shows, and "
-     "a layer over it covers or dims them as it does the window."},
+    {"EnableDebug", "(on: boolean) -> nothing",
+     "Draws the zones' points and connections over the game."},
     {"SetDebugOffset", "(x: number, y: number) -> nothing",
      "Moves the debug drawing of the zones."},
     {"GetZones", "() -> table", "Every registered zone."},
@@ -190,10 +185,7 @@ void ZoneController::RegisterLuaMethods(VLuaMethodTable& methods) {
     return 1;
   });
   methods.AddRaw("EnableDebug", [this](lua_State* L) {
-    // A window that draws a scene window's pass; anything else is none.
-    std::shared_ptr<VSceneNode> window = ReadSceneNode(L, 2);
-    if (!dynamic_cast<ISceneWindowPass*>(window.get())) window.reset();
-    EnableDebug(lua_toboolean(L, 1) != 0, window);
+    EnableDebug(lua_toboolean(L, 1) != 0);
     return 0;
   });
   methods.AddRaw("SetDebugOffset", [this](lua_State* L) {

@@ -8,13 +8,11 @@
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/scene/nodes/draw_state.h"
-#include "framework/scene/nodes/scene_node.h"
 #include "framework/zones/bezier_connection.h"
 #include "framework/zones/catmull_rom_connection.h"
 #include "framework/zones/path/shortest_path.h"
 #include "framework/zones/zone.h"
 #include "framework/zones/zone_debug_canvas.h"
-#include "framework/zones/zone_debug_view.h"
 #include "framework/zones/zone_point.h"
 #include "framework/zones/zone_point_connection.h"
 #include "lua/lua.h"
@@ -86,7 +84,6 @@ ZoneController::ZoneController(lua_State* L) : ILuaPackage(L, "zone"), mState(L)
 }
 
 ZoneController::~ZoneController() {
-  if (mDebugView) mDebugView->Forget();
   ClearZones();
   WithdrawGlobals();
   mDeclarationStack.clear();
@@ -241,27 +238,12 @@ void ZoneController::ResetPathing() {
 
 void ZoneController::DrawDebug(const TColorF& tint, IZoneDebugCanvas& canvas) {
   const bool opened = !canvas.IsIn2d() && canvas.Begin2d();
-  if (mDebugEnabled && !mDebugView) DrawDebugZones(tint, canvas, VDrawSpec());
-  if (opened) canvas.End2d();
-}
-
-void ZoneController::DrawDebugZones(const TColorF& tint, IZoneDebugCanvas& canvas,
-                                    const VDrawSpec& state) {
-  VDrawSpec moved;
-  moved.BuildMatrix(mDebugOffset, TVec2{1.0f, 1.0f}, 0.0f);
-  const VDrawSpec combined = moved.Combine(state);
-  for (const std::shared_ptr<Zone>& zone : GetZones()) zone->DrawDebug(tint, canvas, combined);
-}
-
-void ZoneController::EnableDebug(bool enabled, const std::shared_ptr<VSceneNode>& window) {
-  mDebugEnabled = enabled;
-  if (mDebugView) {
-    mDebugView->Forget();
-    mDebugView.reset();
+  if (mDebugEnabled) {
+    VDrawSpec state;
+    state.BuildMatrix(mDebugOffset, TVec2{1.0f, 1.0f}, 0.0f);
+    for (const std::shared_ptr<Zone>& zone : GetZones()) zone->DrawDebug(tint, canvas, state);
   }
-  if (!enabled || !window) return;
-  mDebugView = std::make_shared<ZoneDebugView>(*this);
-  window->AddSceneListener(mDebugView);
+  if (opened) canvas.End2d();
 }
 
 void ZoneController::DrawDebugPath(const Path& path, const TColorF& colour,

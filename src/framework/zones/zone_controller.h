@@ -17,9 +17,7 @@
 
 class IZoneDebugCanvas;
 class VDrawSpec;
-class VSceneNode;
 class Zone;
-class ZoneDebugView;
 class ZonePoint;
 class ZonePointConnection;
 
@@ -28,7 +26,7 @@ class ZonePointConnection;
 // (MakeZones{ Zone{ name = ..., ZonePoint{...}, ZonePointConnection{...} } }),
 // makes zone objects by registered type name, finds zones and points by
 // name, answers whether two points are joined, searches shortest paths and
-// draws the zones for debugging on top of every frame (or with a window).
+// draws the zones for debugging on top of every frame.
 //
 // There is one at a time: the core object makes it among its singletons;
 // Current() answers it while it lives (null before and after). Without a
@@ -93,24 +91,14 @@ class ZoneController : public ILuaPackage {
   // Clears the search marks of every zone's points.
   void ResetPathing();
 
-  // Debug drawing over the game, after the overlay: every zone when
-  // enabled without a window, moved by the offset; a 2-D block is opened
-  // around it when none is open.
+  // Debug drawing: every zone when enabled, moved by the offset; a 2-D
+  // block is opened around it when none is open.
   void DrawDebug(const TColorF& tint, IZoneDebugCanvas& canvas);
-  // Every zone's debug drawing under `state` moved by the offset, inside an
-  // open 2-D block (a window's, for the zones drawn with it).
-  void DrawDebugZones(const TColorF& tint, IZoneDebugCanvas& canvas, const VDrawSpec& state);
   // A path as FindPath fills it: its points and connections.
   static void DrawDebugPath(const Path& path, const TColorF& colour, IZoneDebugCanvas& canvas,
                             const VDrawSpec& state);
-  // Draws the zones for debugging, or not: over the game after the
-  // overlay, or, given a scene window, as part of that window once its own
-  // nodes are drawn (ZoneDebugView), so that they show where and while the
-  // window shows and go with it under other layers.
-  void EnableDebug(bool enabled, const std::shared_ptr<VSceneNode>& window = nullptr);
+  void EnableDebug(bool enabled) { mDebugEnabled = enabled; }
   bool IsDebugEnabled() const { return mDebugEnabled; }
-  // The view that draws the zones with a window, or empty.
-  const std::shared_ptr<ZoneDebugView>& DebugView() const { return mDebugView; }
   void SetDebugOffset(const TVec2& offset) { mDebugOffset = offset; }
 
   // Declarations (bound as the Lua globals of the same names with "Lua_"):
@@ -198,5 +186,4 @@ class ZoneController : public ILuaPackage {
   std::map<TString, Registration> mTypeRegistry;
   bool mDebugEnabled = false;
   TVec2 mDebugOffset;
-  std::shared_ptr<ZoneDebugView> mDebugView;
 };

@@ -29,7 +29,6 @@ TEST_F(LuaInputListenerTest, SeesInputInDisplayPixelsBeforeTheNode) {
             "");
   Listen("Watch");
   log.clear();
-  Step(VSceneManager::kSameInstantMs);  // a press a moment after the layer came
   Event(5, 0, 100, 50);
   Event(7, 0, 100, 50);
   EXPECT_EQ(Global(L(), "gSeen"), "5@100,50/0 2@100,50/0 1@100,50/1 3@100,50/1 4@100,50/1 ");

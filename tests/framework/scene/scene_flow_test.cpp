@@ -82,7 +82,6 @@ TEST_F(SceneFlowTest, MainLoopOpensTheTitleSceneAndGetsItsValue) {
   // the title's command queue on the next tick. The title shows at the
   // first tick, and the player clicks a moment after.
   Tick();
-  Step(VSceneManager::kSameInstantMs);
   Event(8, 0, 400, 355);
   Event(5, 0, 400, 355);
   Event(7, 0, 400, 355);
@@ -445,6 +444,25 @@ TEST_F(SceneFlowTest, ASpriteMadeByAScriptUpdatesOnItsLayersClock) {
   }
   ASSERT_EQ(Run(L(), "gText = table.concat(gCalls, ' ')"), "") << LogText();
   EXPECT_EQ(Global(L(), "gText"), "50/0/50 100/0/100 150/0/150") << LogText();
+}
+
+// A button's command of the main state reaches the command loop's
+// _InjectCommand as the button's own function, which the loop may keep,
+// compare or drop.
+TEST_F(SceneFlowTest, AButtonsCommandReachesInjectCommandAsItsOwnFunction) {
+  Put("assets/scenes/button.lua",
+      "gCommand = function() gRan = (gRan or 0) + 1 end\n"
+      "MakeScene{ name = 'b', Window2D{ name = 'w', x = 0, y = 0, w = 100, h = 100, "
+      "  SpriteButton{ name = 'ok', x = 50, y = 50, w = 40, h = 40, command = gCommand } } }");
+  manager->QueueCommand("DoModal('scenes/button.lua')");
+  Tick();
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  ASSERT_EQ(Run(L(), "local queue = _InjectCommand\n"
+                     "function _InjectCommand(command) gGiven = command queue(command) end"),
+            "");
+  Click(50, 50);
+  Tick();
+  EXPECT_EQ(Run(L(), "assert(gGiven == gCommand, 'given ' .. tostring(gGiven)) assert(gRan == 1)"), "");
 }
 
 // Turning a window's hit testing on under a resting mouse finds the window

@@ -58,46 +58,6 @@ TEST_F(SceneManagerTest, InjectCommandRefusesWhatCannotRunHere) {
   other->Destroy();
 }
 
-// A layer's command (a button's) runs only while its layer is still on top
-// when the queue gets to it: not under a layer that came over it
-// meanwhile, nor once its layer closed; it runs from the queue, so it may
-// wait in DoModal as any command.
-TEST_F(SceneManagerTest, ALayersCommandRunsOnlyWhileItsLayerIsOnTop) {
-  lua_State* S = L();
-  const auto command = [S](const char* body) {
-    EXPECT_EQ(luaL_loadbuffer(S, body, std::char_traits<char>::length(body), "=command"), 0);
-    return VLuaFunction::FromStack(S);
-  };
-  auto title = Layer("title");
-  manager->PushModal(title);
-  ASSERT_TRUE(manager->InjectLayerCommand(command("gRuns = (gRuns or 0) + 1"), title));
-  manager->PushModal(Layer("room"));
-  Tick();
-  EXPECT_EQ(Global(S, "gRuns"), "nil");
-  manager->RemoveModal(TString());
-  ASSERT_TRUE(manager->InjectLayerCommand(command("gRuns = (gRuns or 0) + 1"), title));
-  Tick();
-  EXPECT_EQ(Global(S, "gRuns"), "1");
-  ASSERT_TRUE(manager->InjectLayerCommand(command("gRuns = (gRuns or 0) + 1"), title));
-  manager->RemoveModal(TString());
-  Tick();
-  EXPECT_EQ(Global(S, "gRuns"), "1");
-  // Without a layer it is any command; one that waits in DoModal waits.
-  ASSERT_TRUE(manager->InjectLayerCommand(command("gRuns = 2"), nullptr));
-  Tick();
-  EXPECT_EQ(Global(S, "gRuns"), "2");
-  Put("assets/scripts/empty.lua", "");
-  manager->PushModal(title);
-  ASSERT_TRUE(manager->InjectLayerCommand(
-      command("gAnswer = DoModal('scripts/empty.lua') or 'closed'"), title));
-  Tick();
-  EXPECT_EQ(manager->GetModalCount(), 2u);
-  EXPECT_EQ(Global(S, "gAnswer"), "nil");
-  manager->RemoveModal(TString());
-  Tick();
-  EXPECT_EQ(Global(S, "gAnswer"), "closed");
-}
-
 // Code that keeps a Lua value by a numbered registry reference and frees it
 // (as the game's dialog glue did for a dialog's callback) leaves the world
 // whole: functions made afterwards still count as the main state's, so
@@ -698,7 +658,6 @@ TEST_F(SceneManagerTest, HandlersMayRemoveTheirOwnLayerAndNode) {
   window->onDraw = [this] { manager->PopAllModals(); };
   layer.reset();
   window.reset();
-  Step(VSceneManager::kSameInstantMs);
   Event(5, 0, 10, 10);
   Event(7, 0, 10, 10);
   EXPECT_EQ(manager->GetModalCount(), 0u);
@@ -714,132 +673,45 @@ TEST_F(SceneManagerTest, HandlersMayRemoveTheirOwnLayerAndNode) {
   EXPECT_EQ(manager->GetModalCount(), 0u);
 }
 
-// A click that closes a layer ends its double or triple click there: the
-// presses that go on it (within 500 ms and 4 pixels of the one before) and
-// their releases reach nothing on the layer under it, with any button. A
-// press farther off, or later, begins a gesture of its own; so does one
-// whose layers stayed as they were (a double click on one layer reaches it
-// twice).
-TEST_F(SceneManagerTest, TheRestOfAClickThatClosedALayerReachesTheLayerUnder) {
-  const auto closesOnClick = [this](const VSceneManager::ModalPtr& layer) {
-    std::static_pointer_cast<TestWindow>(layer->GetChildren().front())->onEvent = [this](const VSceneEvent& e) {
-      if (e.type == static_cast<int32_t>(SceneEventType::kMouseClick)) manager->RemoveModal(TString());
+// Every press reaches the node under the mouse, whatever the layers did
+// just before: pages whose "Next" sits at the same place on each (a click
+// closes the page and the next one opens) take every click, 300 ms apart or
+// as a double click; so does the layer under one that a click closed, and
+// a layer that opened a moment before the press.
+TEST_F(SceneManagerTest, EveryPressReachesTheLayerOnTopWhateverTheLayersDid) {
+  int pages = 0;
+  std::function<void()> openPage = [&] {
+    auto page = Layer("page" + std::to_string(++pages));
+    std::static_pointer_cast<TestWindow>(page->GetChildren().front())->onEvent = [&](const VSceneEvent& e) {
+      if (e.type != static_cast<int32_t>(SceneEventType::kMouseClick)) return;
+      manager->RemoveModal(TString());
+      openPage();
     };
+    manager->PushModal(page);
   };
   manager->PushModal(Layer("title"));
-  auto question = Layer("question");
-  closesOnClick(question);
-  manager->PushModal(question);
-  Step(VSceneManager::kSameInstantMs);  // the player clicks once the question shows
+  openPage();
+  for (int i = 0; i < 8; ++i) {
+    Click(10, 10);
+    Tick();
+    Step(300);
+  }
+  EXPECT_EQ(pages, 9);
   Click(10, 10);
   Step(120);
-  Click(12, 13);  // the double click's second half
-  Step(120);
-  Event(6, 1, 14, 10);  // a right press going on the triple click, and its release
-  Event(6, 0, 14, 10);
-  EXPECT_EQ(log, (Log{"question:5", "question:2", "question:1", "question:3", "question:4", "question:6"}));
-
-  log.clear();
-  Step(120);
-  Click(40, 40);  // elsewhere: a click of its own
-  EXPECT_EQ(log, (Log{"title:5", "title:2", "title:1", "title:3", "title:4"}));
-
-  log.clear();
-  question = Layer("question");
-  closesOnClick(question);
-  manager->PushModal(question);
-  Step(VSceneManager::kSameInstantMs);
-  Click(10, 10);
-  Step(501);
-  Click(10, 10);  // too late for a double click
-  EXPECT_EQ(log, (Log{"title:6", "question:5", "question:2", "question:1", "question:3", "question:4",
-                      "question:6", "title:5", "title:2", "title:1", "title:3", "title:4"}));
-
-  log.clear();
-  Step(600);
-  Click(10, 10);
-  Step(100);
-  Click(10, 10);  // the same layer: both clicks reach it
-  std::erase(log, "title:8");  // the hovers between them
-  EXPECT_EQ(log, (Log{"title:1", "title:3", "title:4", "title:1", "title:3", "title:4"}));
-}
-
-// A press in the same instant as a change of the layers that it did not
-// make (a key's command opened a layer a moment before) was made on the
-// screen before: it, its release and the rest of its double click reach
-// nothing. The instant counts from the end of the event that changed the
-// layers (a tick's, once the new layer is made and drawn); a press a moment
-// later reaches the new layer.
-TEST_F(SceneManagerTest, APressInTheInstantTheLayersChangedReachesNothing) {
-  manager->PushModal(Layer("title"));
-  Tick();
-  Step(VSceneManager::kSameInstantMs);
-  manager->PushModal(Layer("room"));  // between two events, as a timer's
-  Step(40);
-  Tick();  // draws the room: the change counts from here
-  Step(VSceneManager::kSameInstantMs - 1);
-  log.clear();
-  Click(10, 10);
-  Step(120);
-  Click(11, 12);  // its double click's second half
-  EXPECT_TRUE(log.empty()) << log.front();
-
-  Step(600);
-  Click(10, 10);
-  std::erase(log, "room:8");
-  EXPECT_EQ(log, (Log{"room:5", "room:2", "room:1", "room:3", "room:4"}));
+  Click(11, 12);  // a double click: two pages
+  EXPECT_EQ(pages, 11);
 
   log.clear();
   manager->RemoveModal(TString());
-  Step(VSceneManager::kSameInstantMs);
-  Click(30, 30);  // the title under it, a moment after the room went
+  Click(10, 10);  // at once, on the title under it
   std::erase(log, "title:8");
   EXPECT_EQ(log, (Log{"title:5", "title:2", "title:1", "title:3", "title:4"}));
-}
-
-// Layers that change on every tick (a script that opens and closes a layer
-// each frame) hold input back for a moment, not for as long as they go on;
-// a button whose held-back press lost its release (let go outside the
-// window) takes its next click whole.
-TEST_F(SceneManagerTest, LayersThatNeverRestHoldNoInputBackForLong) {
-  manager->PushModal(Layer("title"));
-  Tick();
-  Step(VSceneManager::kSameInstantMs);
-  log.clear();
-  Event(5, 0, 10, 10);
   manager->PushModal(Layer("room"));
   Tick();
-  Event(5, 0, 10, 10);  // in the same instant, held back; its release never comes
-  manager->RemoveModal(TString());
-  Tick();
-  Step(600);
   log.clear();
-  Click(10, 10);
-  std::erase(log, "title:8");
-  EXPECT_EQ(log, (Log{"title:5", "title:2", "title:1", "title:3", "title:4"}));
-
-  Step(600);
-  const auto blink = [this] {
-    manager->PushModal(Layer("toast", {200, 200, 210, 210}));
-    manager->RemoveModal(TString());
-    Tick();
-  };
-  for (uint32_t ms = 0; ms < VSceneManager::kRestlessLayersMs / 2; ms += 16) {
-    blink();
-    Step(16);
-  }
-  log.clear();
-  Click(10, 10);  // the blinking began a moment ago: the press is held back
-  EXPECT_TRUE(log.empty()) << log.front();
-  for (uint32_t ms = 0; ms < VSceneManager::kRestlessLayersMs; ms += 16) {
-    blink();
-    Step(16);
-  }
-  blink();
-  log.clear();
-  Click(10, 10);
-  std::erase(log, "title:8");
-  EXPECT_EQ(log, (Log{"title:5", "title:2", "title:1", "title:3", "title:4"}));
+  Click(10, 10);  // in the instant the room came
+  EXPECT_EQ(log, (Log{"room:5", "room:2", "room:1", "room:3", "room:4"}));
 }
 
 TEST_F(SceneManagerTest, HoverAndDownTimesReachTheirNodes) {

@@ -1,7 +1,6 @@
 #include "framework/scene/manager/scene_manager.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "core/platform/log/log.h"
 #include "core/platform/script/lua_globals.h"
@@ -105,12 +104,6 @@ std::shared_ptr<VScript> VSceneManager::GetScript() {
 }
 
 bool VSceneManager::HandleMessage(const TPlatformEvent& event) {
-  const bool delivered = HandleEvent(event);
-  NoteWhenLayersChanged();
-  return delivered;
-}
-
-bool VSceneManager::HandleEvent(const TPlatformEvent& event) {
   if (event.type == PlatformEventType::kTick) {
     OnTick();
     CheckWatchedRuns();
@@ -120,92 +113,9 @@ bool VSceneManager::HandleEvent(const TPlatformEvent& event) {
     Render();
     return false;
   }
-  if (HoldsBackClick(event)) return false;
   const bool delivered = mInput.HandleInputEvent(event);
   KeepTimedInputUpdates();
   return delivered;
-}
-
-bool VSceneManager::HoldsBackClick(const TPlatformEvent& event) {
-  // The button a press or a release is of (a mask bit), 0 for other events.
-  uint32_t pressed = 0;
-  uint32_t released = 0;
-  if (event.type == PlatformEventType::kLeftButtonDown) {
-    pressed = static_cast<uint32_t>(MouseButton::kLeftButton);
-  } else if (event.type == PlatformEventType::kLeftButtonUp) {
-    released = static_cast<uint32_t>(MouseButton::kLeftButton);
-  } else if (event.type == PlatformEventType::kOtherButton) {
-    switch (static_cast<OtherButton>(event.code)) {
-      case OtherButton::kRightDown:
-        pressed = static_cast<uint32_t>(MouseButton::kRightButton);
-        break;
-      case OtherButton::kMiddleDown:
-        pressed = static_cast<uint32_t>(MouseButton::kMiddleButton);
-        break;
-      case OtherButton::kRightUp:
-        released = static_cast<uint32_t>(MouseButton::kRightButton);
-        break;
-      case OtherButton::kMiddleUp:
-        released = static_cast<uint32_t>(MouseButton::kMiddleButton);
-        break;
-      default: break;
-    }
-  }
-  if (released != 0) {
-    const bool heldBack = (mHeldBackButtons & released) != 0;
-    mHeldBackButtons &= ~released;
-    return heldBack;
-  }
-  if (pressed == 0) return false;
-  // A new press of a button whose held-back press never had its release
-  // (let go outside the window, or as the focus left): that release is
-  // not this press's.
-  mHeldBackButtons &= ~pressed;
-  const uint32_t now = mPlatform.GetTime();
-  const bool goesOn = mPressedBefore && now - mLastPressTime <= kMultiClickMs &&
-                      std::abs(event.x - mLastPressX) <= kMultiClickDistance &&
-                      std::abs(event.y - mLastPressY) <= kMultiClickDistance;
-  mPressedBefore = true;
-  mLastPressTime = now;
-  mLastPressX = event.x;
-  mLastPressY = event.y;
-  if (!goesOn) {
-    mGestureLayerChanges = mLayerChanges;
-    // The layers changed a moment ago: the gesture began on the screen
-    // before them, and it and its rest are held back as a double click's
-    // rest is.
-    if (LayersJustChanged()) --mGestureLayerChanges;
-  }
-  // The screen the gesture began on is gone: the rest of the double or
-  // triple click is not for the screen that shows now.
-  if (mGestureLayerChanges == mLayerChanges) return false;
-  mHeldBackButtons |= pressed;
-  return true;
-}
-
-bool VSceneManager::LayersJustChanged() const {
-  const uint32_t now = mPlatform.GetTime();
-  return mLayerChanges != 0 && now - mLayersChangedAt < kSameInstantMs &&
-         now - mRestlessSince < kRestlessLayersMs;
-}
-
-void VSceneManager::NoteWhenLayersChanged() {
-  if (mNotedLayerChanges == mLayerChanges) return;
-  mNotedLayerChanges = mLayerChanges;
-  mLayersChangedAt = mPlatform.GetTime();
-  NoteRestlessLayers(mLayersChangedAt);
-}
-
-void VSceneManager::NoteRestlessLayers(uint32_t now) {
-  if (!mLayersNotedBefore || now - mLastNotedChangeAt >= 2 * kSameInstantMs) mRestlessSince = now;
-  mLayersNotedBefore = true;
-  mLastNotedChangeAt = now;
-}
-
-void VSceneManager::CountLayerChange() {
-  ++mLayerChanges;
-  mLayersChangedAt = mPlatform.GetTime();
-  NoteRestlessLayers(mLayersChangedAt);
 }
 
 void VSceneManager::KeepTimedInputUpdates() {
@@ -279,11 +189,6 @@ void VSceneManager::ClearPointerNodes() {
   mInput.ClearDownNode(true);
 }
 
-void VSceneManager::NoteLayersChanged() {
-  CountLayerChange();
-  ClearPointerNodes();
-}
-
 // The modal stack.
 
 void VSceneManager::PushModal(const ModalPtr& modal) {
@@ -292,7 +197,7 @@ void VSceneManager::PushModal(const ModalPtr& modal) {
   mModals.push_back(modal);
   modal->SetActive(true);
   mThreads.push_back(nullptr);
-  NoteLayersChanged();
+  ClearPointerNodes();
 }
 
 void VSceneManager::DestroyThread(std::shared_ptr<VScript>& thread) {
@@ -405,7 +310,7 @@ void VSceneManager::RemoveModal(const TString& name, lua_State* by) {
   for (size_t i = 0; i < levels && !mModals.empty(); ++i) waited = PopTopLevel(by);
   if (!mModals.empty()) mModals.back()->SetActive(true);
   mResumeLowerLevel = !waited;
-  NoteLayersChanged();
+  ClearPointerNodes();
 }
 
 void VSceneManager::PopAllModals(lua_State* by) {
@@ -422,7 +327,6 @@ void VSceneManager::PopAllModals(lua_State* by) {
       mThreads.pop_back();
     }
   }
-  if (!layers.empty()) CountLayerChange();
   ClearPointerNodes();
   mModals.clear();
   mFailedLayers.clear();

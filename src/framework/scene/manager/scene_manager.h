@@ -50,22 +50,6 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   // Intervals of the timed "hover" and "tick" updates, started while a node
   // is under the mouse or pressed.
   static constexpr uint32_t kHoverIntervalMs = 100;
-  // A press this soon after the last one (ms) and this near it (pixels
-  // either way) goes on the same double or triple click, as the desktop
-  // counts one.
-  static constexpr uint32_t kMultiClickMs = 500;
-  static constexpr int32_t kMultiClickDistance = 4;
-  // A press this soon (ms) after the layers changed, counted from the end of
-  // the event that changed them (a tick's: once the new layer's scene was
-  // made and drawn), came in the same instant as what changed them: it was
-  // made on the screen before, which no player sees and reacts to in so
-  // short a time.
-  static constexpr uint32_t kSameInstantMs = 50;
-  // Layers that keep changing, each change ending less than twice
-  // kSameInstantMs after the one before (a script that opens a layer on
-  // every tick), hold input back for no longer than this (ms) from the
-  // first of them: the player acts on what they show.
-  static constexpr uint32_t kRestlessLayersMs = 1000;
 
   // Creates the main script (running "scripts/scenemanager.lua"), the
   // overlay layer and the screen invalidator. The platform gives the task
@@ -96,10 +80,6 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   void RemoveModal(const TString& name, lua_State* by = nullptr);
   void PopAllModals(lua_State* by = nullptr);
   ModalPtr GetTopModal() const;
-  // Whether the layers changed less than kSameInstantMs ago, counted from
-  // the end of the event that changed them: input handled now came in the
-  // same instant as that change and was made on the screen before it.
-  bool LayersJustChanged() const;
   size_t GetModalCount() const { return mModals.size(); }
   // "overlay": the overlay layer; "": the top layer; else by name, top down.
   ModalPtr FindModalByName(const TString& name) const;
@@ -154,12 +134,6 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   bool QueueCommand(const TString& text) override;
   // Queues a function of the main Lua state through _InjectCommand.
   bool InjectFunction(const std::shared_ptr<VLuaFunction>& function);
-  // Queues a command of a node of `layer` (a button's), which does its work
-  // only while that layer is still the top layer when it runs: a screen's
-  // commands act while it is on top, and one queued just before another
-  // screen came over it (a key's, in the same instant) or just before its
-  // own screen closed (the second half of a double click) does nothing.
-  bool InjectLayerCommand(const std::shared_ptr<VLuaFunction>& function, const NodePtr& layer);
   // Queues running a script file and runs the queue at once unless the
   // current level's thread is busy; false (nothing queued) without a
   // command loop.
@@ -248,29 +222,6 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   void ResumeWithValueOnTop(const std::shared_ptr<VScript>& thread);
   void DestroyThread(std::shared_ptr<VScript>& thread);
   void ClearPointerNodes();
-  // The modal stack changed: the pointer's nodes are let go, and a double
-  // or triple click begun before ends here.
-  void NoteLayersChanged();
-  // Whether a mouse button event is held back from the scenes: a press that
-  // goes on a double or triple click that began before the layers changed
-  // (the click that changed them ends its gesture), a press that begins a
-  // gesture in the same instant as a change of the layers (a key's command
-  // opened a layer a moment before: the press was made on the screen
-  // before, and so is the rest of its double click), and the release of a
-  // press held back.
-  bool HoldsBackClick(const TPlatformEvent& event);
-  // An event's handling; HandleMessage then notes a change of the layers
-  // it made.
-  bool HandleEvent(const TPlatformEvent& event);
-  // Counts a change of the modal stack, made now.
-  void CountLayerChange();
-  // The layers changed since the last event ended (in it, or outside the
-  // events): their change counts from now, the end of the event, when the
-  // scene of a layer opened is made (and, in a tick, drawn).
-  void NoteWhenLayersChanged();
-  // A change of the layers ended at `now`: it goes on the restless run of
-  // changes before it, or begins one.
-  void NoteRestlessLayers(uint32_t now);
   void DrawLayer(VSceneModal& modal);
   // Starts "hover" and "tick" while their node exists.
   void KeepTimedInputUpdates();
@@ -291,23 +242,6 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   TString mScriptError;
   std::vector<std::shared_ptr<VScript>> mThreads;  // one per level; back: current
   bool mResumeLowerLevel = false;
-  // Changes of the modal stack so far, and the double or triple click under
-  // way: when and where its last press came, the stack changes when it
-  // began, and the buttons whose press it held back.
-  uint32_t mLayerChanges = 0;
-  uint32_t mNotedLayerChanges = 0;
-  uint32_t mLayersChangedAt = 0;
-  // When the layers last changed (or an event that changed them ended), and
-  // the first of the changes that followed each other without rest since.
-  bool mLayersNotedBefore = false;
-  uint32_t mLastNotedChangeAt = 0;
-  uint32_t mRestlessSince = 0;
-  bool mPressedBefore = false;
-  uint32_t mLastPressTime = 0;
-  int32_t mLastPressX = 0;
-  int32_t mLastPressY = 0;
-  uint32_t mGestureLayerChanges = 0;
-  uint32_t mHeldBackButtons = 0;
   // The coroutine waiting in DoModal, DisplayDialog or SwapToModal for each
   // open layer, and those whose layer closed (with the level it stood at),
   // which the next tick resumes unless a new layer took that level first:

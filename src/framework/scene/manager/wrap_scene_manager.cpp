@@ -137,13 +137,6 @@ constexpr VLuaDoc kSceneManagerDocs[] = {
      "Forgets the node the mouse button went down on, telling it with notify."},
     {"GetFocusNode", "() -> node or nil",
      "The node with the keyboard focus (a text box the player types into)."},
-    {"LayersJustChanged", "() -> boolean",
-     "Whether the layers changed less than 50 ms ago, counted from the end of the event that "
-     "changed them (for a layer a command opened, once its scene is made and drawn): input "
-     "handled now came in the same instant as that change, made on the screen before it. A "
-     "press then reaches no node; a game's key that opens or closes a screen may do nothing "
-     "then, as the sample's do. Layers that keep changing without a rest of 100 ms (a layer "
-     "opened on every tick) count as just changed for their first second only."},
     {"ResetLabels", "() -> nothing",
      "Looks the label of every text and button of every layer up again (after a language change)."},
     {"AddOverlayWindow", "(window: node) -> nothing",
@@ -225,41 +218,6 @@ bool VSceneManager::RunScriptWatched(const TString& path, std::function<void()> 
   if (!(current && current->CoroutineActive())) ProcessCommandQueue();
   CheckWatchedRuns();
   return true;
-}
-
-bool VSceneManager::InjectLayerCommand(const std::shared_ptr<VLuaFunction>& function,
-                                       const NodePtr& layer) {
-  if (!layer) return InjectFunction(function);
-  if (!mMainScript || !mMainScript->IsValid() || !function) return false;
-  lua_State* L = mMainScript->GetState();
-  const int top = lua_gettop(L);
-  LuaLookUpGlobal(L, "_InjectCommand");
-  // The command runs from Lua, so that it may wait (DoModal) as any other.
-  static constexpr char kLayerCommand[] =
-      "return function(command, onTop)\n"
-      "  return function() if onTop() then return command() end end\n"
-      "end\n";
-  if (!lua_isfunction(L, -1) || function->GetRootState() != L ||
-      luaL_loadbuffer(L, kLayerCommand, sizeof kLayerCommand - 1, "=InjectLayerCommand") != 0 ||
-      lua_pcall(L, 0, 1, 0) != 0 || !function->Push(L)) {
-    lua_settop(L, top);
-    return false;
-  }
-  const std::weak_ptr<VSceneNode> weakLayer = layer;
-  PushBoundClosure(L, "onTop", 0,
-                   [lifetime = std::weak_ptr<VSceneManager*>(mLifetime), weakLayer](lua_State* S) {
-                     const std::shared_ptr<VSceneManager*> alive = lifetime.lock();
-                     const NodePtr layerNow = weakLayer.lock();
-                     lua_pushboolean(S, alive && layerNow && (*alive)->GetTopModal() == layerNow);
-                     return 1;
-                   });
-  if (lua_pcall(L, 2, 1, 0) != 0) {
-    lua_settop(L, top);
-    return false;
-  }
-  const bool called = mMainScript->CallFunction(1, 0);
-  lua_settop(L, top);
-  return called;
 }
 
 int VSceneManager::OpenLayer(lua_State* L, const char* function, size_t replacingFrom,
@@ -458,10 +416,6 @@ void VSceneManager::RegisterLuaMethods(VLuaMethodTable& methods) {
   // nil: game hot keys keep still while the player types.
   add("GetFocusNode", [](VSceneManager& m, lua_State* L) {
     PushSceneNode(L, m.mInput.GetFocusNode());
-    return 1;
-  });
-  add("LayersJustChanged", [](VSceneManager& m, lua_State* L) {
-    lua_pushboolean(L, m.LayersJustChanged() ? 1 : 0);
     return 1;
   });
   add("ResetLabels", [](VSceneManager& m, lua_State*) {

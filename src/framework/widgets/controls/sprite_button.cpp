@@ -205,18 +205,8 @@ void VSpriteButton::RunCommand() {
   const std::shared_ptr<VSceneContext> context = GetSceneContext();
   lua_State* mainState = context && context->core ? context->core->GetMainState() : nullptr;
   if (mainState && command->GetRootState() == mainState) {
-    // A function of the main script runs from its command queue. A click
-    // on the screen on top is that screen's command: it does its work only
-    // while that screen is still on top when it runs (another that came over
-    // it in the same instant, or its own closing by the click before, ends
-    // it). A button of the overlay, or of a lower layer clicked by a script,
-    // runs its command whatever is on top.
-    if (!context->scenes) return;
-    const NodePtr layer = FindParentOfKind(VSceneModal::TypeId(), "");
-    if (layer && layer == context->scenes->GetTopModal())
-      context->scenes->InjectLayerCommand(command, layer);
-    else
-      context->scenes->InjectFunction(command);
+    // A function of the main script runs from its command queue.
+    if (context->scenes) context->scenes->InjectFunction(command);
     return;
   }
   lua_State* L = command->GetState();

@@ -30,7 +30,6 @@ TEST_F(SceneManagerTest, LayersDrawAndPickTheirSceneWindows) {
 
   Event(15);  // a repaint draws the layer: its window's background is one quad
   EXPECT_EQ(log, (std::vector<std::string>{"begin", "quad", "end"}));
-  Step(VSceneManager::kSameInstantMs);  // the player acts once the layer shows
 
   // Only a window that hit-tests itself is the node under the mouse.
   Event(static_cast<int32_t>(PlatformEventType::kMouseMove), 0, 20, 30);
