@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/math/vec2.h"
 #include "core/platform/text/string.h"
@@ -101,9 +102,13 @@ class IR3BoardView {
   // state a tile back said otherwise); one that does not runs it when
   // something asks for its script.
   virtual void SetTilebacksRunFrameScript(bool run) { (void)run; }
-  // Takes the tile backs and lock overlays made so far off whichever node
-  // holds them, and forgets them: a new deal replaces them all.
-  virtual void RemoveDealtSprites() {}
+  // Takes an earlier deal's sprites that are still on the board node off
+  // it: `pieces`, and the tile backs and lock overlays made so far, which
+  // it forgets (a new deal replaces them all). A sprite a script moved to
+  // another node stays where the script put it.
+  virtual void RemoveDealtSprites(const std::vector<R3PiecePtr>& pieces) {
+    for (const R3PiecePtr& piece : pieces) piece->RemoveFromBoard();
+  }
 
   // `count` lock overlays for the cell at pos (the first plain, the others
   // flipped), replacing the ones the view knew there.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "core/platform/log/content_error.h"
 #include "framework/core/values/value_manager.h"
@@ -127,15 +128,17 @@ void R3Game::InitGame(TVec2 centre) {
     mEntryCells.clear();
     // Pieces of an earlier board are no longer in play, also where the new
     // board has no cell to overwrite their entries. The earlier deal's
-    // sprites go with it (its pieces, the held one too, its tile backs and
-    // locks), from whichever node holds them: left on the board node, each
-    // deal would add its sprites to the last one's, drawn under the new
-    // ones and kept for as long as the board lives. What the scripts put on
-    // the board node stays.
+    // sprites still on the board node go with it (its pieces, the held one
+    // too, its tile backs and locks): left there, each deal would add its
+    // sprites to the last one's, drawn under the new ones and kept for as
+    // long as the board lives. What the scripts put on the board node stays,
+    // and so does what they moved elsewhere.
+    std::vector<R3PiecePtr> earlier;
+    earlier.reserve(mPieces.size() + 1);
     for (const auto& [pos, piece] : mPieces)
-      if (piece) piece->RemoveFromBoard();
-    if (earlierSelected) earlierSelected->RemoveFromBoard();
-    mView->RemoveDealtSprites();
+      if (piece) earlier.push_back(piece);
+    if (earlierSelected) earlier.push_back(earlierSelected);
+    mView->RemoveDealtSprites(earlier);
     mPieces.clear();
 
     // Tile backs under every present cell and around the board's edge.

@@ -96,8 +96,15 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
       if (element != nullptr)
         ReadElement(element->GetName(), *element, values, document.PositionOf(element));
     }
-    if (mBoardFault.IsSet() && mBoardFault.severity == ContentSeverity::kWarning)
-      report.Add(mBoardFault);
+    // The board is a file of its own: its first fault is named whatever
+    // the level's own faults are, the others go to the log. A fault that
+    // leaves no board is also the level's (named here first, it is not
+    // named again there).
+    ContentErrorList boardReport;
+    if (mBoardFault.IsSet() && mBoardFault.file == mBoardname) boardReport.Add(mBoardFault);
+    for (ContentError& warning : mBoardWarnings) boardReport.Add(std::move(warning));
+    mBoardWarnings.clear();
+    boardReport.Report();
     for (ContentError& warning : mWarnings) report.Add(std::move(warning));
     mWarnings.clear();
     // The first fault that leaves nothing to play alone is named: an
@@ -189,7 +196,8 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
     // the board's fault.
     auto board = std::make_unique<R3Board>();
     mBoardFault = ContentError();
-    mBoard = board->ReadFile(mBoardname, mBoardFault, &mWarnings) ? std::move(board) : nullptr;
+    mBoardWarnings.clear();
+    mBoard = board->ReadFile(mBoardname, mBoardFault, &mBoardWarnings) ? std::move(board) : nullptr;
     // An element without text (a CDATA section, which the reader takes for
     // an element, leaves it so) names no board of its own: the fault is the
     // level's, named at the element, not that of the path made from nothing.

@@ -122,6 +122,9 @@ class R3Level {
   ContentError mBoardFault;
   // Warnings met while the elements are read, reported with the file's.
   std::vector<ContentError> mWarnings;
+  // The warnings of the last "boardname"'s board file, reported as that
+  // file's own.
+  std::vector<ContentError> mBoardWarnings;
   // Goals that name no piece, reported after the fault that leaves the
   // level unplayable, if any.
   std::vector<ContentError> mGoalFaults;

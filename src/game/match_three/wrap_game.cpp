@@ -16,9 +16,9 @@ constexpr VLuaDoc kMatchThreeDocs[] = {
      "The scene node that carries the board's pieces."},
     {"InitGame", "(description: table) -> nothing",
      "Builds and deals the board of the registered level on the board node (centred on centerx, "
-     "centery), taking an earlier deal's pieces, tile backs and locks off; from then on it plays "
-     "from clicks and fires OnMatchRemoved, OnGoalDecremented, OnGoalObtained, "
-     "OnAllGoalsObtained, OnGameOver."},
+     "centery), taking an earlier deal's pieces, tile backs and locks off the board node (those "
+     "a script moved elsewhere stay there); from then on it plays from clicks and fires "
+     "OnMatchRemoved, OnGoalDecremented, OnGoalObtained, OnAllGoalsObtained, OnGameOver."},
     {"IsWon", "() -> boolean", "Whether every goal is met and no cell is locked or marked."},
     {"GetPieceAtPos", "(cell: point) -> node or nil",
      "The piece in the board cell {column, row}, counted from 0."},

@@ -169,6 +169,42 @@ TEST_F(R3LevelTest, ABadBoardIsNamedOnceWithItsPlace) {
   EXPECT_TRUE(game->IsUpdating("mousemove"));
 }
 
+// The board is a file of its own: its first fault is named on standard
+// error whatever the level file's own faults are (a level read with a
+// warning, one that names no goal), not left to the log behind them.
+TEST_F(R3LevelTest, ABoardCutShortIsNamedBesideTheLevelsFaults) {
+  Put("assets/boards/test.txt", "10:10:30:30,0:0:0:0,1:0:0:0,\n1:1:0");
+  const std::string cut =
+      "boards/test.txt:2:1: warning: entry 4 has 3 fields where four numbers are needed: "
+      "\"1:1:0\"; the board's list ends there\n";
+  const struct {
+    const char* what;
+    const char* level;
+    const char* levelSaid;
+  } cases[] = {
+      {"a warning of the level",
+       "<level><boardname>test</boardname><goal object=ruby amount=\"1\"/></level>",
+       "level.xml:1:48: warning: the value of the attribute 'object' is not quoted; it is read as "
+       "written\n"},
+      {"a level without goals", "<level><boardname>test</boardname></level>",
+       "level.xml: the match-three level names no goal, so its pieces would have no kind\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetContentErrors();
+    Put("assets/level.xml", c.level);
+    testing::internal::CaptureStderr();
+    game->RegisterLevel("level.xml");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(printed, c.levelSaid), 1u) << printed;
+    EXPECT_EQ(Occurrences(printed, cut), 1u) << printed;
+    EXPECT_EQ(Occurrences(printed, "\n"), 2u) << printed;
+    ASSERT_NE(game->GetBoard(), nullptr);
+    EXPECT_TRUE(game->GetBoard()->IsPresent({1, 0}));
+    EXPECT_FALSE(game->GetBoard()->IsPresent({1, 1}));
+  }
+}
+
 // A level file written for the original is read as its reader reads it:
 // bare values, an "&" that begins no entity, an attribute given twice (the
 // first value counts), Latin-1 text (the bytes as written), an end tag of

@@ -209,15 +209,15 @@ class JpegLoader {
       return Fail(mSession.errors.message);
     }
     // A file cut short decodes what it has and is named, as a cut PNG is;
-    // other damage the decoder got past goes to the log. Either once for
-    // the file.
+    // so is other damage the decoder got past (the picture may show it).
+    // Either once for the file.
     if (mSession.errors.warningCode == JWRN_JPEG_EOF) {
       ReportImageFault(mPath.CStr(), TString("the JPEG file ends before its image does (") +
                                          mSession.errors.warning + ")");
     } else if (mSession.errors.warning[0] != '\0') {
-      ReportImageFault(mPath.CStr(),
-                       TString("the JPEG image is damaged: ") + mSession.errors.warning,
-                       ContentErrorOutput::kLogOnly);
+      ReportImageFault(mPath.CStr(), TString("the JPEG image is damaged and decoded past the "
+                                             "damage: ") +
+                                         mSession.errors.warning);
     }
     mImage = std::move(decoded);
     return true;

@@ -17,8 +17,8 @@
 // Errors of the library come back as a false result, the file and
 // libjpeg's message named once per file (ReportImageFault). A file cut
 // inside its image data still decodes and is named once ("the JPEG file
-// ends before its image does"); any other first warning goes to the log,
-// once. Oversized images,
+// ends before its image does"); so does one the decoder gets past other
+// damage in, named once with libjpeg's first warning. Oversized images,
 // images whose header claims more blocks than the file could hold and
 // images whose padded square the file could not describe
 // (MayAllocateSquare) fail before the pixel buffer is allocated.

@@ -98,14 +98,15 @@ size_t NumberEnd(std::string_view text, size_t i) {
 // or an address in its message is one fault, and texts that differ in words
 // are two. A long reason is kept by its beginning and a hash of the whole,
 // so that what is kept of each fault stays small.
-std::string FaultText(const TString& reason) {
+// A subject (ContentError::subject) is kept the same way with its numbers.
+std::string FaultText(const TString& reason, bool keepNumbers = false) {
   constexpr size_t kKeptBytes = 160;
   const std::string_view text(reason.CStr(), reason.Length());
   std::string fault;
   size_t hash = 1469598103934665603u;
   for (size_t i = 0; i < text.size();) {
     char c = text[i];
-    if (c >= '0' && c <= '9') {
+    if (!keepNumbers && c >= '0' && c <= '9') {
       i = NumberEnd(text, i);
       c = '#';
     } else {
@@ -129,13 +130,15 @@ std::string FaultText(const TString& reason) {
 // one raising such a text with no place; a second fault, at the same place
 // or with no place at all, is named as well. An error of a file that names
 // no line is the file's own (it cannot be read, or is refused): it is one
-// fault whatever the reader and the loader after it say of it. A warning is
-// told apart from an error, and by its text.
+// fault whatever the reader and the loader after it say of it, unless it is
+// about a subject of its own (a label the file lacks), which tells it apart
+// numbers and all. A warning is told apart from an error, and by its text.
 std::string ReportKey(const ContentError& error) {
   const bool warning = error.severity == ContentSeverity::kWarning;
   std::string key(warning ? "warning " : "");
   key.append(error.file.CStr(), error.file.Length());
   key += ':' + std::to_string(error.line) + ':' + std::to_string(error.column);
+  if (!error.subject.IsEmpty()) key += " about " + FaultText(error.subject, true);
   if (!warning && error.line == 0 && !error.file.IsEmpty()) return key;
   return key + ": " + FaultText(error.reason);
 }

@@ -37,6 +37,11 @@ struct ContentError {
   int column = 0;
   TString reason;
   ContentSeverity severity = ContentSeverity::kError;
+  // What the fault is about, where one file has many faults of one kind
+  // that its reason, numbers left out, would not tell apart (the labels a
+  // string table lacks: "level1" and "level2"): faults of different
+  // subjects are different faults, each written once. Empty for most.
+  TString subject{};
 
   bool IsSet() const { return !reason.IsEmpty(); }
   // Sets line and column from a byte offset into the file's text as every

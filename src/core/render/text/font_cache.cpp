@@ -33,25 +33,38 @@ bool ReadFontFile(const TString& name, std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-std::unique_ptr<TVecFont> TFontCache::Load(const TString& name) const {
+std::unique_ptr<TVecFont> TFontCache::LoadDefaultFile() const {
   std::vector<uint8_t> bytes;
-  TString file;
-  if (!(name == kBuiltInName)) {
+  if (!ReadFontFile(kDefaultFontFile, bytes)) return nullptr;
+  auto font = std::make_unique<TVecFont>(std::move(bytes));
+  if (font->GetDamage().IsEmpty()) return font;
+  // The font that stands in for every other must draw every text it is
+  // given: a damaged one (empty, cut short, another kind of file) would
+  // leave them blank, so the built-in font takes its place.
+  ReportContentError(kDefaultFontFile, 0, 0,
+                     font->GetDamage() + "; the built-in font draws the texts in its place");
+  return nullptr;
+}
+
+std::unique_ptr<TVecFont> TFontCache::Load(const TString& name) const {
+  if (name == kBuiltInName) return BuiltIn();
+  if (!(name == kDefaultFontFile)) {
+    std::vector<uint8_t> bytes;
     if (ReadFontFile(name, bytes)) {
-      file = name;
-    } else if (ReadFontFile(kDefaultFontFile, bytes)) {
-      file = kDefaultFontFile;
+      auto font = std::make_unique<TVecFont>(std::move(bytes));
+      // A damaged font file is named once, with what is wrong with it; the
+      // glyphs it cannot draw come from the default font.
+      if (!font->GetDamage().IsEmpty()) ReportContentError(name, 0, 0, font->GetDamage());
+      return font;
     }
   }
-  if (file.IsEmpty()) {
-    if (mBuiltIn.empty()) return nullptr;
-    bytes.assign(mBuiltIn.begin(), mBuiltIn.end());
-  }
-  auto font = std::make_unique<TVecFont>(std::move(bytes));
-  // A damaged font file is named once, with what is wrong with it.
-  if (!file.IsEmpty() && !font->GetDamage().IsEmpty())
-    ReportContentError(file, 0, 0, font->GetDamage());
-  return font;
+  if (std::unique_ptr<TVecFont> font = LoadDefaultFile()) return font;
+  return BuiltIn();
+}
+
+std::unique_ptr<TVecFont> TFontCache::BuiltIn() const {
+  if (mBuiltIn.empty()) return nullptr;
+  return std::make_unique<TVecFont>(std::vector<uint8_t>(mBuiltIn.begin(), mBuiltIn.end()));
 }
 
 void TFontCache::Clear() { mFonts.clear(); }

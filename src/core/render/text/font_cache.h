@@ -10,9 +10,10 @@
 
 // The vector fonts of the process, loaded once per name and kept until the
 // cache goes. A name finds its font file; a missing or unreadable file gives
-// "fonts/default.mvec" in its place, and when that is missing too, the
-// built-in font. The name "__DEFAULT" is the built-in font. Each name keeps
-// its own copy of the font it maps to. Main thread only.
+// "fonts/default.mvec" in its place, and when that is missing or damaged
+// too (named once), the built-in font. The name "__DEFAULT" is the built-in
+// font. Each name keeps its own copy of the font it maps to. Main thread
+// only.
 class TFontCache {
  public:
   static constexpr const char* kBuiltInName = "__DEFAULT";
@@ -37,6 +38,11 @@ class TFontCache {
 
  private:
   std::unique_ptr<TVecFont> Load(const TString& name) const;
+  // The game's default font file; null where it is missing, or damaged
+  // (named once).
+  std::unique_ptr<TVecFont> LoadDefaultFile() const;
+  // A copy of the built-in font; null without one.
+  std::unique_ptr<TVecFont> BuiltIn() const;
 
   std::span<const uint8_t> mBuiltIn;
   std::map<TString, std::unique_ptr<TVecFont>> mFonts;

@@ -28,6 +28,7 @@ TStringTable::TStringTable(const TSettingsStore& settings) : mSettings(settings)
 
 bool TStringTable::LoadAll(const TString& path) {
   Clear();
+  mPath = path;
   if (RefusedUnread(path, ": the game's texts show as \"#####\"")) return false;
   if (LoadFile(path)) return true;
   ReportContentError(path, 0, 0,
@@ -113,11 +114,37 @@ std::optional<size_t> TStringTable::ReadRow(std::string_view text, std::optional
   return TStringTableScan(text).ReadCell(rowEnd, position, cell);
 }
 
-void TStringTable::LogMissingOnce(const TString& label) const {
+void TStringTable::LogMissingOnce(const TString& label, bool stored) const {
   // A text drawn every frame asks every frame: one line per label is enough.
   if (!mReportedMissing.insert(label).second) return;
   // The line begins with a blank: readers of the log match it as it stands.
   Log(" ##### : Missing string for label '%s'", label.CStr());
+  // Standard error says it too, where the author looks, in words of its
+  // own and with the table's file; a label of a script's making may be
+  // long, and is shown by its beginning. A table that holds no label at
+  // all was named as it was read (every text shows "#####"): a line for
+  // each label would only repeat that.
+  if (mEntries.empty()) return;
+  constexpr size_t kShownBytes = 200;
+  std::string_view shown(label.CStr(), label.Length());
+  const bool cut = shown.size() > kShownBytes;
+  if (cut) {
+    size_t end = kShownBytes;
+    while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) --end;
+    shown = shown.substr(0, end);
+  }
+  const TString quoted =
+      "'" + TString(shown.data(), static_cast<int>(shown.size())) + (cut ? "...'" : "'");
+  ContentError fault;
+  fault.file = mPath;
+  fault.subject = label;
+  fault.reason =
+      stored ? TString::Format("the text of the label %s holds an escape that cannot be filled: "
+                               "it shows as \"%s\"",
+                               quoted.CStr(), kMissingText)
+             : TString::Format("the string table has no label %s: its text shows as \"%s\"",
+                               quoted.CStr(), kMissingText);
+  ReportContentError(fault, ContentErrorOutput::kStandardErrorOnly);
 }
 
 const TString* TStringTable::Find(const TString& label) const {
@@ -177,7 +204,7 @@ bool TStringTable::ExpandToken(std::string_view token, bool allDigits, int count
 TString TStringTable::Expand(const TString& label, int count, const TString* arguments) const {
   const TString* stored = Find(label);
   if (!stored) {
-    LogMissingOnce(label);
+    LogMissingOnce(label, false);
     return kMissingText;
   }
   const std::string_view text(stored->CStr(), stored->Length());
@@ -212,7 +239,7 @@ TString TStringTable::Expand(const TString& label, int count, const TString* arg
     i = matched ? close + 1 : i + 1;
   }
   if (failed) {
-    LogMissingOnce(label);
+    LogMissingOnce(label, true);
     return kMissingText;
   }
   if (mSettings.IsEnabled(kSettingStringTest)) {

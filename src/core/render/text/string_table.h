@@ -55,8 +55,10 @@ class TStringTable {
 
   // The text of `label` with its escapes expanded from `arguments` (`count`
   // of them), or "#####" when the label is missing or an escape cannot be
-  // filled, with a log line the first time for that label. With "stringtest" on every byte other
-  // than a blank comes back as "x".
+  // filled, said the first time for that label: a log line, and, unless the
+  // table holds no label at all, a line on standard error naming the
+  // table's file (LoadAll's). With "stringtest"
+  // on every byte other than a blank comes back as "x".
   TString Expand(const TString& label, int count, const TString* arguments) const;
   // Expand with five arguments, empty when not needed.
   TString GetString(const TString& label, const TString& a1 = TString(),
@@ -87,12 +89,17 @@ class TStringTable {
   bool AppendArgument(const TString& argument, std::string& result) const;
   // Adds every row the scan reads; answers how many.
   size_t Store(TStringTableScan& scan);
-  void LogMissingOnce(const TString& label) const;
+  // Says once per label that it shows "#####": `stored` tells a label
+  // whose text has an escape that cannot be filled from a missing one.
+  void LogMissingOnce(const TString& label, bool stored) const;
   // Names a file that is a named pipe or a device, not to be opened, and
   // answers true for one; `consequence` ends the words.
   static bool RefusedUnread(const TString& path, const char* consequence);
 
   const TSettingsStore& mSettings;
+  // The file LoadAll read the table from, which a missing label is named
+  // with.
+  TString mPath;
   std::map<TString, TString> mEntries;
   mutable std::set<TString> mReportedMissing;
 };

@@ -101,10 +101,14 @@ size_t R3SceneBoardView::TilebackScriptBytes(const TString& texture) {
   return R3Tileback::HasFrameScript(mTilebackTexture) ? R3Board::kFrameScriptBytesPerTileback : 0;
 }
 
-void R3SceneBoardView::RemoveDealtSprites() {
-  const auto takeOff = [](const std::shared_ptr<VSceneNode>& node) {
-    if (const auto parent = node->GetParent()) parent->RemoveChild(node);
+void R3SceneBoardView::RemoveDealtSprites(const std::vector<R3PiecePtr>& pieces) {
+  // Only off the board node: a script that moved the earlier board's
+  // sprites elsewhere (to fade them out while the new deal comes in) keeps
+  // them there.
+  const auto takeOff = [this](const std::shared_ptr<VSceneNode>& node) {
+    if (node && mBoard && node->GetParent() == mBoard) mBoard->RemoveChild(node);
   };
+  for (const R3PiecePtr& piece : pieces) takeOff(std::dynamic_pointer_cast<R3Piece>(piece));
   for (const auto& [pos, tileback] : mTilebacks) takeOff(tileback);
   mTilebacks.clear();
   for (const auto& [pos, locks] : mLocks)

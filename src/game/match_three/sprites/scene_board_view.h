@@ -38,7 +38,7 @@ class R3SceneBoardView final : public IR3BoardView {
   void SetTilebackFrame(R3GridPos pos, int32_t frame) override;
   size_t TilebackScriptBytes(const TString& texture) override;
   void SetTilebacksRunFrameScript(bool run) override { mTilebacksRunFrameScript = run; }
-  void RemoveDealtSprites() override;
+  void RemoveDealtSprites(const std::vector<R3PiecePtr>& pieces) override;
   void AddLockSprites(R3GridPos pos, TVec2 position, const TString& texture,
                       int32_t count) override;
   void RemoveLockSprite(R3GridPos pos) override;

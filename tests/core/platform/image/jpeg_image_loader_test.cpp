@@ -1,5 +1,8 @@
 #include "core/platform/image/jpeg_image_loader.h"
 
+#include <cstdio>
+#include <string>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -179,28 +182,51 @@ TEST_F(JpegImageLoaderTest, ClaimedSizesAreRefusedBeforeAnythingOfThatSizeIsAllo
   EXPECT_TRUE(PixelNear(image.PixelAt(7, 7), Argb(255, 128, 128, 128), 3));
 }
 
-// A file cut inside its data decodes what it has and is named once, on
-// standard error and in the log, with its file.
-TEST_F(JpegImageLoaderTest, FileCutInsideImageDataDecodesWhatItHasAndIsNamedOnce) {
+// A file cut inside its data, or one the decoder gets past damage in,
+// decodes what it has and is named once, on standard error and in the log,
+// with its file.
+TEST_F(JpegImageLoaderTest, FileCutOrDamagedInsideImageDataDecodesWhatItHasAndIsNamedOnce) {
   TDecodedImage whole;
-  TDecodedImage cut;
   ASSERT_TRUE(LoadJpegImage(ImageFixtureFiles::Name("busy_48x40.jpg"), whole));
   EXPECT_EQ(mLog.Text(), "");
-  testing::internal::CaptureStderr();
-  ASSERT_TRUE(LoadJpegImage(ImageFixtureFiles::Name("truncated_scan.jpg"), cut));
-  ASSERT_TRUE(LoadJpegImage(ImageFixtureFiles::Name("truncated_scan.jpg"), cut));
-  const std::string said = testing::internal::GetCapturedStderr();
-  const std::string line = std::string(ImageFixtureFiles::Name("truncated_scan.jpg").CStr()) +
-                           ": the JPEG file ends before its image does (Premature end of JPEG file)";
-  EXPECT_EQ(said, line + "\n");
-  EXPECT_EQ(mLog.Text().find(line), mLog.Text().rfind(line)) << mLog.Text();
-  EXPECT_EQ(cut.width, 48);
-  EXPECT_EQ(cut.height, 40);
-  EXPECT_EQ(cut.edge, 64);
-  for (int x = 0; x < 48; ++x) {
-    ASSERT_EQ(cut.PixelAt(x, 0), whole.PixelAt(x, 0)) << "first row at " << x;
+  // Stray bytes between the start-of-image marker and the next one.
+  std::string stray = test_support::ReadWholeFile(ENGINE_SOURCE_DIR
+                                                  "/tests/core/platform/image/data/busy_48x40.jpg");
+  ASSERT_GT(stray.size(), 4u);
+  char marker[8];
+  std::snprintf(marker, sizeof marker, "0x%02x", static_cast<unsigned char>(stray[3]));
+  stray.insert(2, "\x01\x02\x03");
+  const MemoryImageFile damaged("fixtures/stray_bytes.jpg", stray);
+  const std::string strayReason =
+      std::string("the JPEG image is damaged and decoded past the damage: Corrupt JPEG data: 3 "
+                  "extraneous bytes before marker ") +
+      marker;
+  const struct {
+    TString file;
+    std::string reason;
+  } cases[] = {
+      {ImageFixtureFiles::Name("truncated_scan.jpg"),
+       "the JPEG file ends before its image does (Premature end of JPEG file)"},
+      {damaged.Name(), strayReason},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.CStr());
+    TDecodedImage decoded;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(LoadJpegImage(c.file, decoded));
+    ASSERT_TRUE(LoadJpegImage(c.file, decoded));
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = std::string(c.file.CStr()) + ": " + c.reason;
+    EXPECT_EQ(said, line + "\n");
+    EXPECT_THAT(mLog.Text(), HasSubstr(line));
+    EXPECT_EQ(mLog.Text().find(line), mLog.Text().rfind(line)) << mLog.Text();
+    EXPECT_EQ(decoded.width, 48);
+    EXPECT_EQ(decoded.height, 40);
+    EXPECT_EQ(decoded.edge, 64);
+    for (int x = 0; x < 48; ++x) {
+      ASSERT_EQ(decoded.PixelAt(x, 0), whole.PixelAt(x, 0)) << "first row at " << x;
+    }
   }
-  EXPECT_THAT(mLog.Text(), HasSubstr(line));
 }
 
 TEST_F(JpegImageLoaderTest, DamagedOrOversizedFilesFailCleanlyWithLogLine) {

@@ -269,6 +269,47 @@ TEST_F(StringTableTest, ACutFileKeepsTheRowsBeforeTheCutAndSaysWhere) {
   RegisterMemoryFileAs("strings_cut.xml", nullptr, 0);
 }
 
+// A label the table lacks, or whose text has an escape that cannot be
+// filled, shows "#####" and is said once per label, in the log and on
+// standard error with the table's file, however often it is asked for:
+// labels that differ only in their digits are different labels. A table
+// that holds no label was named as it was read, and its labels add nothing.
+TEST_F(StringTableTest, AMissingLabelIsNamedOncePerLabel) {
+  ForgetContentErrors();
+  const std::string text = Row("a", "one") + Row("score", "%9%");
+  RegisterMemoryFileAs("strings_some.xml", text.data(), static_cast<unsigned>(text.size()));
+  ASSERT_TRUE(table.LoadAll("strings_some.xml"));
+  testing::internal::CaptureStderr();
+  for (int frame = 0; frame < 3; ++frame)
+    for (const char* label : {"level1_title", "level2_title", "score", "a"})
+      EXPECT_STREQ(Get(label).CStr(), *label == 'a' ? "one" : "#####") << label;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "strings_some.xml: the string table has no label 'level1_title': its text shows as "
+            "\"#####\"\n"
+            "strings_some.xml: the string table has no label 'level2_title': its text shows as "
+            "\"#####\"\n"
+            "strings_some.xml: the text of the label 'score' holds an escape that cannot be "
+            "filled: it shows as \"#####\"\n");
+  const std::string logged = log.Text();
+  for (const char* label : {"level1_title", "level2_title", "score"}) {
+    const std::string line = std::string(":  ##### : Missing string for label '") + label + "'";
+    ASSERT_NE(logged.find(line), std::string::npos) << logged;
+    EXPECT_EQ(logged.find(line), logged.rfind(line)) << logged;
+  }
+
+  const std::string none = "<Workbook></Workbook>";
+  RegisterMemoryFileAs("strings_none.xml", none.data(), static_cast<unsigned>(none.size()));
+  testing::internal::CaptureStderr();
+  table.LoadAll("strings_none.xml");
+  EXPECT_STREQ(Get("level1_title").CStr(), "#####");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "strings_none.xml: the string table holds no strings: it is damaged or not a string "
+            "table\n");
+  RegisterMemoryFileAs("strings_some.xml", nullptr, 0);
+  RegisterMemoryFileAs("strings_none.xml", nullptr, 0);
+  ForgetContentErrors();
+}
+
 // Rows are read as the scan finds them, whatever XML around them says:
 // a text stops at its first "<" (said, with its place, when that "<" begins
 // no end tag); a row is left out only when its label or text is not closed.

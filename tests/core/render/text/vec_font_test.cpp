@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/files/asset_lookup.h"
+#include "core/platform/log/content_error.h"
 #include "core/render/text/default_font.h"
 #include "core/render/text/font_cache.h"
+#include "core/render/text/text_layout.h"
 #include "support/platform_test.h"
 #include "mvec_writer.h"
 
@@ -167,6 +170,52 @@ TEST_F(FontCacheTest, ADamagedFontFileIsNamedOnceWithItsFile) {
   TFontCache fonts(DefaultFontImage());
   ASSERT_NE(fonts.GetFont("::fonts/good.mvec"), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A damaged "fonts/default.mvec" (empty after a failed copy, cut short,
+// another kind of file under its name) is named once, and the built-in font
+// draws in its place: the texts whose own font is missing, and the glyphs a
+// font lacks, are drawn, not left blank.
+TEST_F(FontCacheTest, ADamagedDefaultFontGivesWayToTheBuiltInFont) {
+  const std::span<const uint8_t> builtIn = DefaultFontImage();
+  const std::string whole(builtIn.begin(), builtIn.end());
+  const int builtInGlyphs = TVecFont({builtIn.begin(), builtIn.end()}).GlyphCount();
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* said;
+  } cases[] = {
+      {"empty", "", "the font file is empty"},
+      {"cut in its glyph table", whole.substr(0, 400), "glyph records do not fit in its 400 bytes"},
+      {"cut in its outlines", whole.substr(0, whole.size() / 2),
+       "glyph outlines of the font are damaged and will not be drawn"},
+      {"another kind of file", "\x89PNG\r\n\x1a\n and more",
+       "the file is no font (it does not begin with the font header \"MVC4\")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetContentErrors();
+    Put(std::string("assets/") + TFontCache::kDefaultFontFile, c.bytes);
+    IndexAssetFolder("assets", "");
+    testing::internal::CaptureStderr();
+    TFontCache fonts(builtIn);
+    for (const char* name : {"fonts/missing.mvec", TFontCache::kDefaultFontFile}) {
+      const TVecFont* font = fonts.GetFont(name);
+      ASSERT_NE(font, nullptr) << name;
+      EXPECT_EQ(font->GlyphCount(), builtInGlyphs) << name;
+    }
+    const auto layout = TTextLayout::Create(fonts, {}, "Hello", 200, 50, 0, "fonts/missing.mvec",
+                                            20, TColorF(1, 1, 1, 1));
+    const TRect bounds = layout->GetTextBounds(1.0f);
+    EXPECT_GT(bounds.right - bounds.left, 20) << "the text is drawn";
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(test_support::CountOccurrences(said, "\n"), 1) << said;
+    EXPECT_EQ(said.rfind("fonts/default.mvec: ", 0), 0u) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_NE(said.find("; the built-in font draws the texts in its place"), std::string::npos)
+        << said;
+    EXPECT_EQ(LogCount(said.substr(0, said.size() - 1)), 1) << LogText();
+  }
 }
 
 TEST(VecFontTest, TheBuiltInFontIsComplete) {

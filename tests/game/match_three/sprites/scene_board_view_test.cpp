@@ -1,6 +1,8 @@
 // The board's sprites under a scene node: pieces, tile backs and locks.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/platform/log/content_error.h"
 #include "core/platform/tasks/task_list.h"
 #include "framework/core/services/asset_loaders.h"
@@ -102,10 +104,10 @@ TEST_F(SceneBoardViewTest, OnlyTheLeftButtonPressesAPiece) {
 }
 
 // A second deal takes the earlier deal's sprites off the board node (its
-// pieces, tile backs and locks, also where the script moved one elsewhere),
-// where they stayed under the new ones; what the script put on the board
-// node stays.
-TEST_F(SceneBoardViewTest, ASecondDealTakesTheEarlierDealsSpritesOff) {
+// pieces, tile backs and locks), where they stayed under the new ones; what
+// the script put on the board node stays, and so do the earlier sprites it
+// moved to another node (an old board fading out as the new one comes in).
+TEST_F(SceneBoardViewTest, ASecondDealTakesTheEarlierDealsSpritesOffTheBoardNode) {
   game.RegisterLevelText("level.xml", "<l><goal object=\"a\" amount=\"1\"/></l>");
   auto cells = std::make_unique<R3Board>();
   // Two present cells, the second locked (x:y:marks:locks).
@@ -117,15 +119,26 @@ TEST_F(SceneBoardViewTest, ASecondDealTakesTheEarlierDealsSpritesOff) {
   ASSERT_GE(dealt, 4u);
   const auto own = VSceneNode::CreateFromFactory(&V2DNode::Create);
   board->AddChild(own);
+  // A piece, a tile back and the lock moved to another node.
   const auto elsewhere = VSceneNode::CreateFromFactory(&V2DNode::Create);
-  const auto moved = std::dynamic_pointer_cast<R3Piece>(game.GetPieceAtPos({0, 0}));
-  ASSERT_TRUE(moved);
-  board->RemoveChild(moved);
-  elsewhere->AddChild(moved);
+  std::vector<std::shared_ptr<VSceneNode>> moved = {
+      std::dynamic_pointer_cast<R3Piece>(game.GetPieceAtPos({0, 0})),
+      view->GetTilebackAtPos({1, 0})};
+  for (const auto& child : board->GetChildren())
+    if (const auto sprite = V2DNode::CastFrom(child);
+        sprite && sprite->GetLayer() == R3SceneBoardView::kLockLayer)
+      moved.push_back(child);
+  ASSERT_EQ(moved.size(), 3u);
+  for (const auto& node : moved) {
+    ASSERT_TRUE(node);
+    board->RemoveChild(node);
+    elsewhere->AddChild(node);
+  }
   for (int deal = 0; deal < 3; ++deal) game.InitGame({});
   EXPECT_EQ(board->GetChildren().size(), dealt + 1);
   EXPECT_EQ(own->GetParent(), board);
-  EXPECT_TRUE(elsewhere->GetChildren().empty());
+  EXPECT_EQ(elsewhere->GetChildren().size(), moved.size());
+  for (const auto& node : moved) EXPECT_EQ(node->GetParent(), elsewhere);
   EXPECT_EQ(view->GetLockSpriteCount({1, 0}), 1);
 }
 
