@@ -66,7 +66,7 @@ void VTableBlock::Save() {
   // at many places is written whole at each, and its text could outgrow
   // any memory. What was stored before stays.
   TString text;
-  if (mTable && !mTable->DumpWithin(TString(), false, false, 2, TPrefs::kMaxChunkLength, &text)) {
+  if (mTable && !mTable->StoredText(TPrefs::kMaxChunkLength, &text)) {
     const TString message = TString::Format(
         "The preference \"%.64s\" is not stored: its value is too long (more than %u bytes; one "
         "stored entry holds at most %u)",

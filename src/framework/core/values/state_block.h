@@ -111,11 +111,12 @@ class RStringBlock : public RValueBlock<TString, StringBlockText> {
   using RValueBlock::RValueBlock;
 };
 
-// A Lua table kept as its compact text form. Loading reads the text back
-// without running Lua and merges its fields (one level) into the bound
-// table; saving writes the bound table, minus the keys its bookkeeping
-// excludes, or, when its text is too long to be stored, says so and keeps
-// what was stored. Reset changes nothing.
+// A Lua table kept as its stored text form (LuaValueToStoredText: every key
+// and number as it was). Loading reads the text back without running Lua
+// and merges its fields (one level) into the bound table; text saved in the
+// older compact form loads as it always did. Saving writes the bound table,
+// minus the keys its bookkeeping excludes, or, when its text is too long to
+// be stored, says so and keeps what was stored. Reset changes nothing.
 class VTableBlock : public RBlock {
   DECLARE_KIND(VTableBlock, RBlock)
 
