@@ -315,6 +315,8 @@ class TableWriter {
   // pair written.
   std::string KeyText(OpenLevel& level) {
     lua_State* L = mL;
+    if (mStored && lua_type(L, -2) == LUA_TBOOLEAN)
+      return lua_toboolean(L, -2) ? "[true]" : "[false]";
     if (lua_type(L, -2) != LUA_TNUMBER) return KeyPrefix(L, -2);
     if (!mStored) return std::string();
     const double key = lua_tonumber(L, -2);
@@ -396,6 +398,8 @@ struct TextKey {
     kPlace,   // none written: the next number of its table's sequence
     kString,  // a name or a quoted key
     kNumber,  // a number in brackets ("[5]=")
+    kTrue,    // "[true]="
+    kFalse,   // "[false]="
     kNone,    // a bracketed key that is no number: the value is not stored
   };
   Kind kind = Kind::kPlace;
@@ -554,6 +558,8 @@ bool LuaTextToTable(lua_State* L, const char* text, size_t length) {
         return true;
       case TextKey::Kind::kPlace:
       case TextKey::Kind::kNumber: lua_pushnumber(L, key.number); return true;
+      case TextKey::Kind::kTrue:
+      case TextKey::Kind::kFalse: lua_pushboolean(L, key.kind == TextKey::Kind::kTrue); return true;
       case TextKey::Kind::kNone: return false;
     }
     return false;
@@ -601,7 +607,9 @@ bool LuaTextToTable(lua_State* L, const char* text, size_t length) {
           break;
         }
         pendingKey = TextKey();
-        if (bracketKey && !quoted) {
+        if (bracketKey && !quoted && (token == "true" || token == "false")) {
+          pendingKey.kind = token == "true" ? TextKey::Kind::kTrue : TextKey::Kind::kFalse;
+        } else if (bracketKey && !quoted) {
           // A number key: "[5]=". One that is no number stores nothing.
           double number = 0;
           const bool isNumber = !token.empty() && ReadNumber(token, &number) && !std::isnan(number);

@@ -41,10 +41,11 @@ bool LuaValueToBoundedText(lua_State* L, const TString& name, bool pretty, bool 
                            int depth, int precision, size_t maxBytes, TString* text);
 // The stored form of the table on top of L (left there): the compact text
 // in which a saved table is kept, which LuaTextToTable reads back as the
-// table it was. Where the shown form above renumbers number keys by their
-// place and writes numbers to their precision, the stored form keeps every
-// key and every number: a number key outside the sequence from 1 is written
-// with its key ("[5]=1"), and a number with the digits that read back as the
+// table it was. Where the shown form above writes no number key (its
+// reader numbers the values by their place) and writes numbers to their
+// precision, the stored form keeps every key and every number: a number key
+// outside the sequence from 1 is written with its key ("[5]=1"), as is a
+// true or false key, and a number with the digits that read back as the
 // same number (a whole number as its digits, any other with an exponent:
 // "5e-03"). Strings are quoted literals, as always; the bookkeeping's
 // exclude list applies, its precision, function, call and long-string forms

@@ -146,8 +146,9 @@ TEST_F(LuaTableTextTest, TheStoredFormReadsBackAsTheTableItWas) {
   } cases[] = {
       {"keys outside the sequence and fractions",
        "{stars = {[1] = 3, [2] = 2, [5] = 1}, speed = 0.005, best = 83.125}"},
-      {"a sequence with holes and a table at a number key",
-       "{'a', 'b', nil, 'd', [7] = {x = 1, [2] = {y = 2}}, [0] = 0, [-3] = -3, [2.5] = 'half'}"},
+      {"a sequence with holes, a table at a number key, true and false keys",
+       "{'a', 'b', nil, 'd', [7] = {x = 1, [2] = {y = 2}}, [0] = 0, [-3] = -3, [2.5] = 'half', "
+       "[true] = {1}, [false] = 'no'}"},
       {"numbers past single precision",
        "{t = 1700000001, big = 9007199254740992, bigger = 1e300, tiny = 5e-324, third = 1/3, "
        "[1099511627777] = 'k', up = 1/0, down = -1/0, zero = -0.0}"},
