@@ -364,7 +364,8 @@ ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& con
   // The lock stays until the file has taken the target's place or is
   // removed: it goes with the file's last descriptor, and this second one
   // keeps it while the first is closed (which reports a write the disk
-  // failed late). Every way out below removes the file first.
+  // failed late). Every way out below first puts the file in place or
+  // removes it.
   const UniqueFd lockHolder(fcntl(file.Get(), F_DUPFD_CLOEXEC, 0));
   if (!lockHolder) {
     failure = errno;

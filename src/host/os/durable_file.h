@@ -26,11 +26,11 @@ enum class ReplaceResult {
 // so that two processes saving the same file at once never write into one
 // temporary file: the last rename wins, whole) and locked from its making
 // until it is in place or removed (see RemoveAbandonedNewFiles), which is
-// flushed to the disk before it is renamed over the file, and the folder is flushed after the
-// rename so that the rename itself is on the disk. With `keepOldAs` not
-// empty, a file at `path` is first kept under the first free name of
-// "<keepOldAs>", "<keepOldAs>.2", "<keepOldAs>.3", ... (never over a file
-// kept before; in the same folder), which `keptAs` (when given) receives:
+// flushed to the disk before it is renamed over the file, and the folder is
+// flushed after the rename so that the rename itself is on the disk. With
+// `keepOldAs` not empty, a file at `path` is first kept under the first free
+// name of "<keepOldAs>", "<keepOldAs>.2", "<keepOldAs>.3", ... (never over a
+// file kept before; in the same folder), which `keptAs` (when given) receives:
 // as a second name of the file, which the new one then replaces in one
 // step, so that the file is never missing from its place (another copy of
 // the game starting then would take it for a first run); renamed there
