@@ -1,5 +1,8 @@
 #include "host/os/durable_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -8,10 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "host/os/directory_listing.h"
 #include "host/os/file_io.h"
@@ -74,6 +73,65 @@ std::string CreateNewFileBeside(const std::string& target, mode_t mode, UniqueFd
       return name;
     }
     if (errno != EEXIST) return std::string();
+  }
+  errno = EEXIST;
+  return std::string();
+}
+
+// How a lock on a new file went (TryLock).
+enum class LockTry {
+  kTaken,    // this descriptor holds it now
+  kHeld,     // another holds it: a copy of the game writing the file, or testing it
+  kUntested  // the file system keeps no such locks (or has no lock manager); errno says why
+};
+
+// Tries, without waiting, to take a lock on the whole file: `type` F_WRLCK
+// (the save writing it) or F_RDLCK (a start testing whether anyone writes
+// it). The lock is an open file description's (F_OFD_SETLK): it goes with
+// the last descriptor of the file, whatever process number its holder has,
+// and two copies of the game see each other's through the file itself, in
+// sandboxes of their own and, where the network file system passes locks
+// on, on two machines. On a file system that keeps no locks the answer is
+// kUntested; where it keeps them on this machine alone (a network file
+// system mounted without its lock manager), a copy on another machine is
+// not seen, as nothing of the file would show it.
+LockTry TryLock(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end, however long the file grows
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return LockTry::kTaken;
+  return errno == EAGAIN || errno == EACCES ? LockTry::kHeld : LockTry::kUntested;
+}
+
+// Whether `name` still names the file open at `fd`.
+bool NamesFile(const std::string& name, int fd) {
+  struct stat named {};
+  struct stat open {};
+  return lstat(name.c_str(), &named) == 0 && fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+         named.st_ino == open.st_ino;
+}
+
+// Makes a new file beside `target` as CreateNewFileBeside does, holding a
+// write lock on it from its making until its descriptor closes: the lock
+// tells a copy of the game that starts meanwhile (RemoveAbandonedNewFiles)
+// that the file is being written. A start that tested the file between its
+// making and the lock may have removed it: such a name is passed over for
+// the next. Where the file system keeps no locks the file is made all the
+// same, unlocked (a start then leaves it, unable to tell).
+std::string CreateLockedNewFileBeside(const std::string& target, mode_t mode, UniqueFd& file) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = CreateNewFileBeside(target, mode, file);
+    if (name.empty()) return name;
+    switch (TryLock(file.Get(), F_WRLCK)) {
+      case LockTry::kUntested: return name;
+      case LockTry::kTaken:
+        if (NamesFile(name, file.Get())) return name;
+        break;                     // removed by a start before the lock was taken
+      case LockTry::kHeld: break;  // a start is testing it, and removes it
+    }
+    file.Reset();
   }
   errno = EEXIST;
   return std::string();
@@ -185,10 +243,9 @@ bool NameAndPlace(const UniqueFd& file, const std::string& target) {
   return false;
 }
 
-// The process number of a new file's name ("<stem><process>.<count>"), or
-// 0 when the name is not one of them.
-pid_t ProcessOfNewFile(const std::string& name, const std::string& stem) {
-  if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) return 0;
+// Whether `name` is one of the new files of a stem ("<stem><process>.<count>").
+bool IsNewFileName(const std::string& name, const std::string& stem) {
+  if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) return false;
   const std::size_t dot = name.find('.', stem.size());
   const auto digits = [&name](std::size_t from, std::size_t to) {
     if (to <= from || to - from > 9) return false;
@@ -196,13 +253,8 @@ pid_t ProcessOfNewFile(const std::string& name, const std::string& stem) {
       if (name[i] < '0' || name[i] > '9') return false;
     return true;
   };
-  if (dot == std::string::npos || !digits(stem.size(), dot) || !digits(dot + 1, name.size()))
-    return 0;
-  return static_cast<pid_t>(std::stol(name.substr(stem.size(), dot - stem.size())));
+  return dot != std::string::npos && digits(stem.size(), dot) && digits(dot + 1, name.size());
 }
-
-// Whether a process of that number runs (one of another user's included).
-bool ProcessRuns(pid_t process) { return kill(process, 0) == 0 || errno == EPERM; }
 
 // How many links a chain may pass through, as the system allows.
 constexpr int kMaxLinkHops = 40;
@@ -249,8 +301,8 @@ std::string LinkIntoMissingFolder(const std::string& path) {
   return led;
 }
 
-std::vector<std::string> RemoveNewFilesOfEndedProcesses(const std::string& path) {
-  std::vector<std::string> removed;
+AbandonedNewFiles RemoveAbandonedNewFiles(const std::string& path) {
+  AbandonedNewFiles found;
   // Beside the name and beside the file behind it, where earlier saves
   // made them.
   const std::string written = ResolvePathCase(path);
@@ -263,13 +315,31 @@ std::vector<std::string> RemoveNewFilesOfEndedProcesses(const std::string& path)
     std::string name;
     bool isFolder = false;
     while (listing.Next(name, isFolder)) {
-      const pid_t process = ProcessOfNewFile(name, stem);
-      if (isFolder || process <= 0 || process == getpid() || ProcessRuns(process)) continue;
+      if (isFolder || !IsNewFileName(name, stem)) continue;
       const std::string leftover = folder + "/" + name;
-      if (unlink(leftover.c_str()) == 0) removed.push_back(leftover);
+      // Opened without following a link or waiting on a pipe: only a file
+      // a save made is one.
+      UniqueFd opened(open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      struct stat info {};
+      if (!opened) {
+        // Gone meanwhile (its save put it in place), or no file of a save.
+        if (errno != ENOENT && errno != ELOOP) found.untested.push_back({leftover, errno});
+        continue;
+      }
+      if (fstat(opened.Get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      switch (TryLock(opened.Get(), F_RDLCK)) {
+        case LockTry::kHeld: continue;  // being written by a copy that runs
+        case LockTry::kUntested: found.untested.push_back({leftover, errno}); continue;
+        case LockTry::kTaken: break;
+      }
+      // Nobody writes it, and the lock held now keeps a save from taking it
+      // up; the name is checked to be that file still (a save that ended
+      // meanwhile put it in place).
+      if (NamesFile(leftover, opened.Get()) && unlink(leftover.c_str()) == 0)
+        found.removed.push_back(leftover);
     }
   }
-  return removed;
+  return found;
 }
 
 ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& contents,
@@ -286,9 +356,20 @@ ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& con
     return ReplaceResult::kWriteFailed;
   }
   UniqueFd file;
-  const std::string temporary = CreateNewFileBeside(target, 0666, file);
+  const std::string temporary = CreateLockedNewFileBeside(target, 0666, file);
   if (temporary.empty()) {
     failure = errno;
+    return ReplaceResult::kWriteFailed;
+  }
+  // The lock stays until the file has taken the target's place or is
+  // removed: it goes with the file's last descriptor, and this second one
+  // keeps it while the first is closed (which reports a write the disk
+  // failed late). Every way out below first puts the file in place or
+  // removes it.
+  const UniqueFd lockHolder(fcntl(file.Get(), F_DUPFD_CLOEXEC, 0));
+  if (!lockHolder) {
+    failure = errno;
+    unlink(temporary.c_str());
     return ReplaceResult::kWriteFailed;
   }
   if (!WriteAndClose(file, contents, true)) {

@@ -24,12 +24,13 @@ enum class ReplaceResult {
 // its own folder, and the link stays. The bytes go to a new file beside the
 // file replaced, named for this save alone ("<path>.new.<process>.<count>",
 // so that two processes saving the same file at once never write into one
-// temporary file: the last rename wins, whole), which is flushed to the disk
-// before it is renamed over the file, and the folder is flushed after the
-// rename so that the rename itself is on the disk. With `keepOldAs` not
-// empty, a file at `path` is first kept under the first free name of
-// "<keepOldAs>", "<keepOldAs>.2", "<keepOldAs>.3", ... (never over a file
-// kept before; in the same folder), which `keptAs` (when given) receives:
+// temporary file: the last rename wins, whole) and locked from its making
+// until it is in place or removed (see RemoveAbandonedNewFiles), which is
+// flushed to the disk before it is renamed over the file, and the folder is
+// flushed after the rename so that the rename itself is on the disk. With
+// `keepOldAs` not empty, a file at `path` is first kept under the first free
+// name of "<keepOldAs>", "<keepOldAs>.2", "<keepOldAs>.3", ... (never over a
+// file kept before; in the same folder), which `keptAs` (when given) receives:
 // as a second name of the file, which the new one then replaces in one
 // step, so that the file is never missing from its place (another copy of
 // the game starting then would take it for a first run); renamed there
@@ -58,12 +59,29 @@ std::string FileBehindLinks(const std::string& path);
 // something there or into a folder that is there).
 std::string LinkIntoMissingFolder(const std::string& path);
 
+// A new file a start met beside a saved file, which it could not test.
+struct UntestedNewFile {
+  std::string path;
+  int errorNumber;  // why: the system's error number of the open or the lock
+};
+
+// What RemoveAbandonedNewFiles did.
+struct AbandonedNewFiles {
+  std::vector<std::string> removed;       // the files removed
+  std::vector<UntestedNewFile> untested;  // the files left because nothing could tell
+};
+
 // Removes the new files that ReplaceFileDurably left beside `path`
-// ("<path>.new.<process>.<count>") in processes that are gone, killed as
-// they saved; a file of a process still running (another copy of the game
-// saving at this moment) or of this process is left alone. Answers the names
-// removed.
-std::vector<std::string> RemoveNewFilesOfEndedProcesses(const std::string& path);
+// ("<path>.new.<process>.<count>") in saves that never finished: a process
+// killed as it saved. A save holds a lock on its new file from its making
+// until the file is in place or removed, and the lock goes with the
+// process: a file whose lock this start can take is no save's any more. A
+// file still locked (another copy of the game saving at this moment, in
+// this process, another, one in a sandbox or, where the file system passes
+// locks on, on another machine, whatever process numbers they see) is left
+// alone, and so is one whose lock cannot be tested (a file system without
+// locks, a file this run may not open): those come back in `untested`.
+AbandonedNewFiles RemoveAbandonedNewFiles(const std::string& path);
 
 // How many kept copies of one file the series of names above allows.
 inline constexpr int kMaxKeptCopies = 1000;

@@ -10,6 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* text = reinterpret_cast<const char*>(data);
   if (LuaTextToTable(L, text, size)) {
     if (lua_gettop(L) != 1 || lua_type(L, -1) != LUA_TTABLE) std::abort();
+    // The stored form takes no call form: what was read reads back.
+    TString stored;
+    if (LuaValueToStoredText(L, kMaxTableTextBytes, &stored)) {
+      if (!LuaTextToTable(L, stored) || lua_gettop(L) != 2) std::abort();
+      lua_pop(L, 1);
+    }
     const TString written = LuaValueToText(L, "", false, true, 0, 2);
     lua_settop(L, 0);
     // Bookkeeping keys in the input may ask for forms the reader does not

@@ -120,6 +120,90 @@ TEST(ReplaceFileDurably, SavesAtOnceEachTakeThePlaceWhole) {
   EXPECT_EQ(Names(folder), std::set<std::string>{"prefs.dat"});
 }
 
+// A lock on a whole file, held as a copy of the game holds it on the new
+// file it saves through: through an open file description of its own, so
+// that it stands against this process's other descriptions too.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path) : mFd(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    EXPECT_EQ(fcntl(mFd, F_OFD_SETLK, &lock), 0) << path << ": " << std::strerror(errno);
+  }
+  ~HeldLock() { close(mFd); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+ private:
+  int mFd;
+};
+
+// A start removes the new files of saves that never finished and never
+// one a copy of the game writes now, whatever process number its name
+// carries: a copy in a sandbox, or on another machine, has numbers of its
+// own, which this one may not see running (or may see as another process).
+// What tells is the lock the saving copy holds on its file.
+TEST(RemoveAbandonedNewFiles, AFileBeingWrittenIsKeptWhateverItsProcessNumber) {
+  TempFolder folder;
+  const std::string file = folder / "prefs.dat";
+  ASSERT_TRUE(WriteWholeFile(file, "saved"));
+  // 999999999: no process of this machine has that number.
+  const std::string writing[] = {"prefs.dat.new.999999999.1",
+                                 "prefs.dat.new." + std::to_string(getpid()) + ".2"};
+  const std::string abandoned[] = {"prefs.dat.new.999999999.3",
+                                   "prefs.dat.new." + std::to_string(getppid()) + ".4",
+                                   "prefs.dat.new." + std::to_string(getpid()) + ".5"};
+  const std::string others[] = {"prefs.dat.new.x1.1", "prefs.dat.new.1", "other.dat.new.7.1"};
+  for (const std::string& name : writing) ASSERT_TRUE(WriteWholeFile(folder / name, "part"));
+  for (const std::string& name : abandoned) ASSERT_TRUE(WriteWholeFile(folder / name, "part"));
+  for (const std::string& name : others) ASSERT_TRUE(WriteWholeFile(folder / name, "other"));
+  {
+    const HeldLock first(folder / writing[0]);
+    const HeldLock second(folder / writing[1]);
+    const AbandonedNewFiles found = RemoveAbandonedNewFiles(file);
+    std::set<std::string> removed;
+    for (const std::string& path : found.removed) removed.insert(path.substr(path.rfind('/') + 1));
+    EXPECT_EQ(removed, std::set<std::string>(std::begin(abandoned), std::end(abandoned)));
+    EXPECT_TRUE(found.untested.empty());
+    for (const std::string& name : writing) EXPECT_TRUE(FileExists(folder / name)) << name;
+    for (const std::string& name : others) EXPECT_TRUE(FileExists(folder / name)) << name;
+  }
+  // Once their copy no longer writes them, they go too.
+  EXPECT_EQ(RemoveAbandonedNewFiles(file).removed.size(), 2u);
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"prefs.dat", "prefs.dat.new.x1.1",
+                                                  "prefs.dat.new.1", "other.dat.new.7.1"}));
+}
+
+// Copies saving one file at once while others start and clear what they
+// take for unfinished saves: a save is never cleared as it writes (its lock
+// says it is being written from its making to its place), so every save
+// takes its place whole.
+TEST(RemoveAbandonedNewFiles, SavesBeingWrittenAreNeverRemoved) {
+  TempFolder folder;
+  const std::string file = folder / "prefs.dat";
+  constexpr int kCopies = 3, kSaves = 40;
+  std::vector<int> failures(kCopies, 0);
+  std::atomic<int> saving{kCopies};
+  std::vector<std::thread> copies;
+  for (int copy = 0; copy < kCopies; ++copy)
+    copies.emplace_back([&, copy] {
+      const std::string contents(64 * 1024, static_cast<char>('a' + copy));
+      for (int save = 0; save < kSaves; ++save)
+        if (ReplaceFileDurably(file, contents) != ReplaceResult::kReplaced) ++failures[copy];
+      --saving;
+    });
+  int starts = 0;
+  while (saving > 0) {
+    RemoveAbandonedNewFiles(file);
+    ++starts;
+  }
+  for (std::thread& copy : copies) copy.join();
+  EXPECT_EQ(failures, std::vector<int>(kCopies, 0)) << starts << " starts";
+  EXPECT_EQ(Read(file).size(), 64u * 1024);
+  EXPECT_EQ(Names(folder), std::set<std::string>{"prefs.dat"});
+}
+
 // An old file kept aside never takes the place of one kept before: it goes
 // to the next free name of the series, which the caller is told.
 TEST(ReplaceFileDurably, KeptFilesNeverReplaceEachOther) {

@@ -649,9 +649,23 @@ void TPrefs::RemoveLeftoverSaves(const TString& path) {
       path.CharAt(0) == '&')
     return;
   mLeftoversRemoved = true;
-  for (const std::string& removed : host::os::RemoveNewFilesOfEndedProcesses(path.CStr()))
+  const host::os::AbandonedNewFiles found = host::os::RemoveAbandonedNewFiles(path.CStr());
+  for (const std::string& removed : found.removed)
     Log("Removed \"%s\": an unfinished save of a copy of the game that ended as it saved",
         removed.c_str());
+  // One that cannot be told from the save of a copy running now is left
+  // where it is: removing it could fail that copy's save.
+  if (!found.untested.empty()) {
+    const host::os::UntestedNewFile& first = found.untested.front();
+    const size_t others = found.untested.size() - 1;
+    const TString which =
+        others == 0 ? TString("is left as it is: it")
+                    : TString::Format("and %zu other%s like it are left as they are: each", others,
+                                      others == 1 ? "" : "s");
+    LogError("\"%s\" %s may be the unfinished save of a copy of the game that runs now, and the "
+             "game cannot tell (%s)",
+             first.path.c_str(), which.CStr(), std::strerror(first.errorNumber));
+  }
 }
 
 std::string TPrefs::SaveBesideADanglingLink(const std::string& resolved) {

@@ -35,7 +35,8 @@ struct InstallRecord {
 // renamed over the old one, and the folder is flushed after the rename, so
 // that neither a killed process nor a power cut leaves an empty or partial
 // file (host::os::ReplaceFileDurably); what a copy killed as it saved left
-// beside the file is removed at the next start. A file that is a link is
+// beside the file is removed at the next start, told from the save of a copy
+// running now by the lock that save holds on it. A file that is a link is
 // saved through: the file behind it is replaced. A link into a folder that
 // is not there (a synced folder not mounted) is kept as it is: the progress
 // goes beside it, to "<name>.local", which a run that finds the link so
@@ -165,7 +166,9 @@ class TPrefs {
   static constexpr int kTooLargeToSave = -2;
   // Removes, once for the store, the new files that copies of the game
   // killed as they saved left beside the file at `path` (a disk path);
-  // those of copies still running are left. Nothing when saving is off.
+  // those of copies still saving hold a lock on them and are left, and so
+  // are those whose lock cannot be tested (said). Nothing when saving is
+  // off.
   void RemoveLeftoverSaves(const TString& path);
   // The file's path for a player, or its name where it has none.
   TString DisplayName() const;

@@ -390,6 +390,15 @@ bool VLuaTable::DumpWithin(const TString& name, bool pretty, bool noFilter, int 
   return whole;
 }
 
+bool VLuaTable::StoredText(size_t maxBytes, TString* text) const {
+  *text = TString();
+  lua_State* L = GetState();
+  if (!L || !IsTable() || !Push(L)) return true;
+  const bool whole = LuaValueToStoredText(L, maxBytes, text);
+  lua_pop(L, 1);
+  return whole;
+}
+
 void VLuaTable::RunDeclarations(bool includeParents) const {
   // `held` keeps the handle being run alive should a declaration drop the
   // last other reference to it.

@@ -147,6 +147,10 @@ class VLuaTable : public VLuaWrapper {
   // with `text` empty, when the text would be longer than `maxBytes`.
   bool DumpWithin(const TString& name, bool pretty, bool noFilter, int precision, size_t maxBytes,
                   TString* text) const;
+  // The table's stored form (LuaValueToStoredText): every key and number as
+  // it is, for a saved value. False, with `text` empty, when the text would
+  // be longer than `maxBytes`; true with `text` empty for an invalid handle.
+  bool StoredText(size_t maxBytes, TString* text) const;
   // Runs the declarations of the table (LuaRunTableFunctions) and, with
   // `includeParents`, those of every parent handle up the chain, whatever
   // the inheritDepth.

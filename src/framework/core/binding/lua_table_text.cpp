@@ -57,6 +57,29 @@ std::string NumberText(double value, int precision) {
   return buffer;
 }
 
+// The largest whole numbers a double holds exactly, one after another.
+constexpr double kLargestExactWhole = 9007199254740992.0;  // 2^53
+
+// A number as the stored form writes it, to read back as the same number:
+// a whole number as its digits; any other with the fewest digits that read
+// back as it, always with an exponent ("5e-03", "8.3125e+01"), which the
+// shown form never writes, so that the reader knows to read it whole. An
+// infinity is a decimal past the range ("1e999"), which reads back as one,
+// in Lua too; a value that is not a number has no text that reads back as
+// it and is written 0, as the shown form writes it.
+std::string StoredNumberText(double value) {
+  if (std::isnan(value)) return "0";
+  if (std::isinf(value)) return value > 0 ? "1e999" : "-1e999";
+  char buffer[64];
+  if (value == std::trunc(value) && std::fabs(value) <= kLargestExactWhole) {
+    std::snprintf(buffer, sizeof buffer, "%.0f", value);
+    return buffer;
+  }
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  return std::string(buffer, written.ptr);
+}
+
 std::string ScalarText(lua_State* L, int index, int precision, bool longStrings) {
   switch (lua_type(L, index)) {
     case LUA_TNUMBER: return NumberText(lua_tonumber(L, index), precision);
@@ -170,6 +193,10 @@ struct OpenLevel {
   bool inverse = false;
   int depth = 0;
   int precision = 0;
+  // The next number key of the sequence from 1 (the stored form): the
+  // reader numbers a value written without its key by its place, so only
+  // a key that is the next of that sequence goes without.
+  double nextIndex = 1;
   std::shared_ptr<const KeyList> exclude;
 };
 
@@ -182,8 +209,9 @@ struct OpenLevel {
 // text, or the pairs it has passed over, outgrow the bound it was given.
 class TableWriter {
  public:
-  TableWriter(lua_State* L, bool noFilter, size_t maxBytes)
-      : mL(L), mNoFilter(noFilter), mMaxBytes(maxBytes), mPairsLeft(maxBytes) {}
+  // `stored`: the stored form (LuaValueToStoredText) in place of the shown.
+  TableWriter(lua_State* L, bool noFilter, size_t maxBytes, bool stored = false)
+      : mL(L), mNoFilter(noFilter), mStored(stored), mMaxBytes(maxBytes), mPairsLeft(maxBytes) {}
 
   // Writes the table on top of the stack; false when the text would be
   // longer than the bound, with the stack left for the caller to reset.
@@ -192,7 +220,7 @@ class TableWriter {
     Open(name, pretty, depth, precision);
     while (!mLevels.empty()) {
       if (mOut.size() > mMaxBytes) return false;
-      const OpenLevel& level = mLevels.back();
+      OpenLevel& level = mLevels.back();
       if (!lua_next(L, level.table)) {
         Close(level);
         mLevels.pop_back();
@@ -215,6 +243,16 @@ class TableWriter {
     lua_State* L = mL;
     const int table = lua_gettop(L);
     TextOptions options = ReadOptions(L, table, mNoFilter, mKeyLists);
+    if (mStored) {
+      // Data alone: every number whole, every string a quoted literal that
+      // the reader takes, and no function or call around it; only the keys
+      // the bookkeeping leaves out stay out.
+      options.hasPrecision = false;
+      options.function.clear();
+      options.callForm = false;
+      options.longStrings = false;
+      options.name.clear();
+    }
     if (options.hasPrecision) precision = options.precision;
     const std::string& name = givenName.empty() ? options.name : givenName;
     if (pretty) mOut.append(static_cast<size_t>(depth), '\t');
@@ -269,16 +307,39 @@ class TableWriter {
     return listed != level.inverse;
   }
 
+  // The key of the pair as written before its "=": empty where the reader
+  // numbers the value by its place. The shown form writes no number key
+  // (a reader renumbers its values by position); the stored form leaves
+  // out only the next key of the sequence from 1 and writes any other
+  // ("[5]="), so that every key reads back as it was. Called once for each
+  // pair written.
+  std::string KeyText(OpenLevel& level) {
+    lua_State* L = mL;
+    if (mStored && lua_type(L, -2) == LUA_TBOOLEAN)
+      return lua_toboolean(L, -2) ? "[true]" : "[false]";
+    if (lua_type(L, -2) != LUA_TNUMBER) return KeyPrefix(L, -2);
+    if (!mStored) return std::string();
+    const double key = lua_tonumber(L, -2);
+    if (key == level.nextIndex) {
+      ++level.nextIndex;
+      return std::string();
+    }
+    std::string bracketed(1, '[');
+    bracketed += StoredNumberText(key);
+    bracketed += ']';
+    return bracketed;
+  }
+
   // Writes the pair, or opens its value when that is a table to write;
   // false when the value is done with and is to be popped.
-  bool Nested(const OpenLevel& level) {
+  bool Nested(OpenLevel& level) {
     lua_State* L = mL;
     const bool numberKey = lua_type(L, -2) == LUA_TNUMBER;
     if (lua_istable(L, -1)) {
       if (!numberKey && StackString(L, -2) == "__vlua_metrics") return false;
       const auto onPath = mPath.find(lua_topointer(L, -1));
       if (onPath != mPath.end() && onPath->second > 0) return false;  // a table inside itself
-      const std::string childName = numberKey ? std::string() : KeyPrefix(L, -2);
+      const std::string childName = KeyText(level);
       // `level` is not used past this point: opening may move it.
       Open(childName, level.pretty && !level.callForm, level.depth + 1, level.precision);
       return true;
@@ -299,8 +360,11 @@ class TableWriter {
       mOut += ",";
       return false;
     }
-    std::string scalar = ScalarText(L, -1, level.precision, level.longStrings);
-    if (!numberKey) scalar = KeyPrefix(L, -2) + "=" + scalar;
+    std::string scalar = mStored && lua_type(L, -1) == LUA_TNUMBER
+                             ? StoredNumberText(lua_tonumber(L, -1))
+                             : ScalarText(L, -1, level.precision, level.longStrings);
+    const std::string key = KeyText(level);
+    if (!key.empty()) scalar = key + "=" + scalar;
     if (level.pretty) {
       mOut.append(static_cast<size_t>(level.depth) + 1, '\t');
       mOut += scalar;
@@ -314,6 +378,7 @@ class TableWriter {
 
   lua_State* mL;
   bool mNoFilter;
+  bool mStored;
   size_t mMaxBytes;
   size_t mPairsLeft;  // pairs the writer may still pass over
   std::string mOut;
@@ -327,19 +392,59 @@ class TableWriter {
 
 // --- reader -------------------------------------------------------------
 
-struct OpenTable {
-  bool named = false;
+// The key a value, or a table being read, goes under.
+struct TextKey {
+  enum class Kind {
+    kPlace,   // none written: the next number of its table's sequence
+    kString,  // a name or a quoted key
+    kNumber,  // a number in brackets ("[5]=")
+    kTrue,    // "[true]="
+    kFalse,   // "[false]="
+    kNone,    // a bracketed key that is no number: the value is not stored
+  };
+  Kind kind = Kind::kPlace;
   std::string name;
-  int index = 0;
-  int counter = 1;
+  double number = 0;
 };
 
-bool ReadNumber(const std::string& token, float* value) {
+struct OpenTable {
+  TextKey key;         // its key in the table around it (its place, once taken)
+  double counter = 1;  // the next place of its own sequence
+};
+
+// Reads a number token. A whole number (no point, no exponent) reads
+// exactly. A token with an exponent was written by the stored form, which
+// writes every other number so, with the digits that read back as the same
+// number: it reads whole too, a decimal past the range as an infinity (as
+// Lua reads it). Any other, a fraction such as "83.12" (as the shown form
+// and the saves made before the stored form wrote it), reads at single
+// precision, as such saves always read. False for a token that is no plain
+// decimal (no hexadecimal, no "inf" or "nan").
+bool ReadNumber(const std::string& token, double* value) {
   const char* begin = token.data();
   const char* end = begin + token.size();
-  // Plain decimal only: no hexadecimal, no "inf" or "nan".
-  const auto result = std::from_chars(begin, end, *value, std::chars_format::general);
-  return result.ec == std::errc() && std::isfinite(*value);
+  const size_t exponent = token.find_first_of("eE");
+  if (exponent != std::string::npos) {
+    const auto result = std::from_chars(begin, end, *value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+      // Beyond the range: an infinity when the exponent is positive, else
+      // (too small to hold) a zero, each with the token's sign.
+      const bool negative = token[0] == '-';
+      const bool large = exponent + 1 < token.size() && token[exponent + 1] != '-';
+      *value = large ? HUGE_VAL : 0.0;
+      if (negative) *value = -*value;
+      return true;
+    }
+    return result.ec == std::errc() && std::isfinite(*value);
+  }
+  if (token.find('.') == std::string::npos) {
+    const auto result = std::from_chars(begin, end, *value, std::chars_format::general);
+    return result.ec == std::errc() && std::isfinite(*value);
+  }
+  float single = 0;
+  const auto result = std::from_chars(begin, end, single, std::chars_format::general);
+  *value = single;
+  return result.ec == std::errc() && std::isfinite(single);
 }
 
 // Reads an escape after a backslash inside quotes; advances `i` past it.
@@ -393,6 +498,20 @@ bool LuaValueToBoundedText(lua_State* L, const TString& name, bool pretty, bool 
   return true;
 }
 
+bool LuaValueToStoredText(lua_State* L, size_t maxBytes, TString* text) {
+  *text = TString();
+  if (!L || lua_gettop(L) < 1 || !lua_istable(L, -1)) return true;
+  if (!lua_checkstack(L, 8)) return true;
+  const int top = lua_gettop(L);
+  TableWriter writer(L, false, maxBytes, true);
+  const bool whole = writer.Write(std::string(), false, 0, 0);
+  lua_settop(L, top);
+  if (!whole) return false;
+  const std::string written = writer.Take();
+  *text = TString(written.data(), static_cast<int>(written.size()));
+  return true;
+}
+
 TString LuaValueToText(lua_State* L, const TString& name, bool pretty, bool noFilter, int depth,
                        int precision) {
   TString text;
@@ -418,19 +537,32 @@ bool LuaTextToTable(lua_State* L, const char* text, size_t length) {
     i = static_cast<size_t>(static_cast<const char*>(brace) - text) + 1;
   }
   std::string token;
-  std::string pendingKey;
-  bool hasPendingKey = false;
+  TextKey pendingKey;
   bool inQuotes = false;
   bool quoted = false;
-  bool bracketKey = false;  // the token is a ["..."] key in the making
+  bool bracketKey = false;  // the token is a [...] key in the making
   bool rejected = false;
 
-  auto pushKey = [&](OpenTable& into) {
-    if (hasPendingKey) {
-      lua_pushlstring(L, pendingKey.data(), pendingKey.size());
-    } else {
-      lua_pushnumber(L, into.counter++);
+  // The key of the next value in `into`: the pending one, or its next place.
+  auto takeKey = [&](OpenTable& into) {
+    TextKey key = std::move(pendingKey);
+    pendingKey = TextKey();
+    if (key.kind == TextKey::Kind::kPlace) key.number = into.counter++;
+    return key;
+  };
+  // Pushes a key taken by takeKey; false (nothing pushed) for none.
+  auto pushKey = [&](const TextKey& key) {
+    switch (key.kind) {
+      case TextKey::Kind::kString:
+        lua_pushlstring(L, key.name.data(), key.name.size());
+        return true;
+      case TextKey::Kind::kPlace:
+      case TextKey::Kind::kNumber: lua_pushnumber(L, key.number); return true;
+      case TextKey::Kind::kTrue:
+      case TextKey::Kind::kFalse: lua_pushboolean(L, key.kind == TextKey::Kind::kTrue); return true;
+      case TextKey::Kind::kNone: return false;
     }
+    return false;
   };
 
   while (i < length && !open.empty() && !rejected) {
@@ -451,19 +583,11 @@ bool LuaTextToTable(lua_State* L, const char* text, size_t length) {
     switch (c) {
       case '{': {
         OpenTable child;
-        OpenTable& parent = open.back();
-        if (hasPendingKey) {
-          child.named = true;
-          child.name = pendingKey;
-        } else {
-          child.index = parent.counter++;
-        }
-        hasPendingKey = false;
-        pendingKey.clear();
+        child.key = takeKey(open.back());
         token.clear();
         quoted = false;
         bracketKey = false;
-        open.push_back(child);
+        open.push_back(std::move(child));
         lua_newtable(L);
         break;
       }
@@ -482,8 +606,19 @@ bool LuaTextToTable(lua_State* L, const char* text, size_t length) {
           rejected = true;
           break;
         }
-        pendingKey = token;
-        hasPendingKey = true;
+        pendingKey = TextKey();
+        if (bracketKey && !quoted && (token == "true" || token == "false")) {
+          pendingKey.kind = token == "true" ? TextKey::Kind::kTrue : TextKey::Kind::kFalse;
+        } else if (bracketKey && !quoted) {
+          // A number key: "[5]=". One that is no number stores nothing.
+          double number = 0;
+          const bool isNumber = !token.empty() && ReadNumber(token, &number) && !std::isnan(number);
+          pendingKey.kind = isNumber ? TextKey::Kind::kNumber : TextKey::Kind::kNone;
+          pendingKey.number = number;
+        } else {
+          pendingKey.kind = TextKey::Kind::kString;
+          pendingKey.name = token;
+        }
         token.clear();
         quoted = false;
         bracketKey = false;
@@ -496,41 +631,40 @@ bool LuaTextToTable(lua_State* L, const char* text, size_t length) {
       case ',':
       case '}': {
         if (!token.empty() || quoted) {
-          bool store = true;
-          if (token == "true" || token == "false") {
-            pushKey(open.back());
-            lua_pushboolean(L, token == "true");
-          } else if (quoted) {
-            pushKey(open.back());
-            lua_pushlstring(L, token.data(), token.size());
-          } else if (std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '-') {
-            float value = 0;
-            store = ReadNumber(token, &value);
-            if (store) {
-              pushKey(open.back());
-              lua_pushnumber(L, value);
+          const bool isBool = token == "true" || token == "false";
+          double number = 0;
+          const bool isValue =
+              isBool || quoted ||
+              ((std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '-') &&
+               ReadNumber(token, &number));
+          if (isValue) {
+            const TextKey key = takeKey(open.back());
+            if (pushKey(key)) {
+              if (isBool) {
+                lua_pushboolean(L, token == "true");
+              } else if (quoted) {
+                lua_pushlstring(L, token.data(), token.size());
+              } else {
+                lua_pushnumber(L, number);
+              }
+              lua_settable(L, -3);
             }
-          } else {
-            store = false;
           }
-          if (store) lua_settable(L, -3);
         }
         token.clear();
-        pendingKey.clear();
-        hasPendingKey = false;
+        pendingKey = TextKey();
         quoted = false;
         bracketKey = false;
         if (c == '}') {
-          const OpenTable closed = open.back();
+          const OpenTable closed = std::move(open.back());
           open.pop_back();
           if (!open.empty()) {
-            if (closed.named) {
-              lua_pushlstring(L, closed.name.data(), closed.name.size());
+            if (pushKey(closed.key)) {
+              lua_insert(L, -2);
+              lua_settable(L, -3);
             } else {
-              lua_pushnumber(L, closed.index);
+              lua_pop(L, 1);
             }
-            lua_insert(L, -2);
-            lua_settable(L, -3);
           }
         }
         break;

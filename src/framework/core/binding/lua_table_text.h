@@ -39,12 +39,29 @@ TString LuaValueToText(lua_State* L, const TString& name, bool pretty, bool noFi
 // otherwise, with `text` empty when the top is no table.
 bool LuaValueToBoundedText(lua_State* L, const TString& name, bool pretty, bool noFilter,
                            int depth, int precision, size_t maxBytes, TString* text);
+// The stored form of the table on top of L (left there): the compact text
+// in which a saved table is kept, which LuaTextToTable reads back as the
+// table it was. Where the shown form above writes no number key (its
+// reader numbers the values by their place) and writes numbers to their
+// precision, the stored form keeps every key and every number: a number key
+// outside the sequence from 1 is written with its key ("[5]=1"), as is a
+// true or false key, and a number with the digits that read back as the
+// same number (a whole number as its digits, any other with an exponent:
+// "5e-03"). Strings are quoted literals, as always; the bookkeeping's
+// exclude list applies, its precision, function, call and long-string forms
+// do not. False, with `text` empty, when the text would be longer than
+// `maxBytes`; true otherwise, with `text` empty when the top is no table.
+bool LuaValueToStoredText(lua_State* L, size_t maxBytes, TString* text);
 // The value on top of L, with its key below it, as "key=value" (or the value
 // alone for a number key, which `keyIsNumber` then reports).
 TString LuaValueToDisplayText(lua_State* L, int precision, bool longStrings,
                               bool* keyIsNumber = nullptr);
 // Reads the compact text form into a new table pushed onto L; false, with the
-// stack as it was, for text that is not a complete table. Runs no Lua.
+// stack as it was, for text that is not a complete table. Runs no Lua. Both
+// forms read: a value without its key takes the next place of its table's
+// sequence from 1; a fraction without an exponent (as the shown form, and
+// every save before the stored form, wrote it) reads at single precision,
+// every other number whole.
 bool LuaTextToTable(lua_State* L, const TString& text);
 bool LuaTextToTable(lua_State* L, const char* text, size_t length);
 // LuaQuoteString (the text as a quoted Lua string literal that reads back

@@ -1,9 +1,11 @@
 #include "framework/core/values/app_state.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/content_error.h"
+#include "core/platform/log/log.h"
 #include "core/platform/settings/settings_store.h"
 
 // The application blocks, in the order they are made and loaded: the current
@@ -60,17 +62,40 @@ RState::~RState() {
 }
 
 void RState::Restore(bool& setUpDone) {
-  mBlocks.clear();
-#define APP_STATE_ADD_BLOCK(key, maker, defaultValue, global) AddBlock(maker(key, defaultValue, global));
-  APP_STATE_BLOCKS(APP_STATE_ADD_BLOCK)
-#undef APP_STATE_ADD_BLOCK
-  LoadAll();
+  MakeAndLoadBlocks();
+  KeepCurrentUserAmongTheUsers();
   if (!setUpDone) {
     setUpDone = true;
     ApplyDisplayMode();
     InitializeSound();
     InitializeLanguage();
   }
+}
+
+void RState::MakeAndLoadBlocks() {
+  mBlocks.clear();
+#define APP_STATE_ADD_BLOCK(key, maker, defaultValue, global) \
+  AddBlock(maker(key, defaultValue, global));
+  APP_STATE_BLOCKS(APP_STATE_ADD_BLOCK)
+#undef APP_STATE_ADD_BLOCK
+  LoadAll();
+}
+
+void RState::KeepCurrentUserAmongTheUsers() {
+  const int32_t current = GetCurrentUser();
+  const int32_t count = GetNumUsers();
+  if (current == -1 || (current >= 0 && current < count)) return;
+  const int32_t first = count > 0 ? 0 : -1;
+  const TString now =
+      first == 0 ? TString::Format("the first player, \"%s\", is current", GetUserName(0).CStr())
+                 : TString("no player is current");
+  LogError("The saved preferences and progress name the player at index %d as the current one, "
+           "but hold %d player%s: %s",
+           current, count, count == 1 ? "" : "s", now.CStr());
+  // Kept, so that the file says so too. The per-user blocks took the player
+  // that was current as they loaded: they are made again for this one.
+  SetInt("app_curuser", first, true);
+  MakeAndLoadBlocks();
 }
 
 // Blocks.
@@ -161,7 +186,18 @@ TString RState::GetUserName(int32_t index) const {
 }
 
 void RState::SetUserName(const TString& name, int32_t index) {
-  if (mPrefs) mPrefs->SetPref("app_username", name, index, true);
+  if (!mPrefs) return;
+  // A name for a player past the one just after the last would make the
+  // players in between, without names.
+  if (index > GetNumUsers() || index < -1) {
+    LogErrorFirstTime(
+        !std::exchange(mSaidNoSuchUser, true),
+        TString::Format("The name \"%.64s\" is not kept: there is no player at index %d "
+                        "(%d players; the index just past the last adds one)",
+                        name.CStr(), index, GetNumUsers()));
+    return;
+  }
+  mPrefs->SetPref("app_username", name, index, true);
 }
 
 bool RState::IsNameInUse(const TString& name) const {
@@ -177,7 +213,7 @@ int32_t RState::GetCurrentUser() const { return GetInt("app_curuser", -1); }
 TString RState::GetCurrentUserName() const { return GetUserName(GetCurrentUser()); }
 
 void RState::SetCurrentUser(int32_t index) {
-  if (index >= GetNumUsers()) return;
+  if (index >= GetNumUsers() || index < -1) return;
   const TString previous = GetCurrentUserName();
   SetInt("app_curuser", index, true);
   Restore(mSetUpDone);

@@ -112,6 +112,12 @@ class RState final : public ILuaPackage, public IMessageHook, public std::enable
   // Makes the application blocks afresh and loads them; the first time in
   // the process also applies display, sound and language.
   void Restore(bool& setUpDone);
+  void MakeAndLoadBlocks();
+  // Makes the first player current, or none when there is none, where the
+  // loaded current player is not among the players (a damaged file that
+  // lost the last ones): a save would otherwise write a player without a
+  // name past the list. Said once.
+  void KeepCurrentUserAmongTheUsers();
   template <typename Notify>
   void TellMonitors(Notify notify);
 
@@ -122,4 +128,5 @@ class RState final : public ILuaPackage, public IMessageHook, public std::enable
   std::unique_ptr<TPrefs> mPrefs;
   std::set<IStateMonitor*> mMonitors;
   bool mSetUpDone = true;  // user switches never run the set-up
+  bool mSaidNoSuchUser = false;  // a name for a player past the list was refused and said
 };

@@ -16,6 +16,17 @@ TPrefs* RBlock::ResolveSlot() {
   return state->GetPrefs();
 }
 
+TPrefs* RBlock::ResolveSlotToSave() {
+  TPrefs* prefs = ResolveSlot();
+  if (!prefs || mGlobal || mUser < prefs->GetUserCount()) return prefs;
+  LogErrorFirstTime(
+      !std::exchange(mSaidNoUser, true),
+      TString::Format("\"%.64s\" is not saved: its player (index %d) is not among the "
+                      "%d players any more",
+                      mName.CStr(), mUser, prefs->GetUserCount()));
+  return nullptr;
+}
+
 int32_t IntBlockText::Read(const TPrefs& prefs, const TString& key, int32_t fallback, int32_t user) {
   return prefs.GetIntPref(key, fallback, user);
 }
@@ -60,13 +71,13 @@ void VTableBlock::Load() {
 }
 
 void VTableBlock::Save() {
-  TPrefs* prefs = ResolveSlot();
+  TPrefs* prefs = ResolveSlotToSave();
   if (!prefs) return;
   // The writer stops where the text could no longer be stored: a table held
   // at many places is written whole at each, and its text could outgrow
   // any memory. What was stored before stays.
   TString text;
-  if (mTable && !mTable->DumpWithin(TString(), false, false, 2, TPrefs::kMaxChunkLength, &text)) {
+  if (mTable && !mTable->StoredText(TPrefs::kMaxChunkLength, &text)) {
     const TString message = TString::Format(
         "The preference \"%.64s\" is not stored: its value is too long (more than %u bytes; one "
         "stored entry holds at most %u)",

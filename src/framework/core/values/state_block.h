@@ -42,11 +42,17 @@ class RBlock : public std::enable_shared_from_this<RBlock> {
   // The store and the user index to use, resolving a per-user block's user
   // on first use; null when there is no state, no store or no current user.
   TPrefs* ResolveSlot();
+  // The same for a save; null also for a per-user block whose user is no
+  // longer among the users (it was deleted, or lost with a damaged file),
+  // said once for the block: a save there would write a player without a
+  // name past the list.
+  TPrefs* ResolveSlotToSave();
 
  private:
   TString mName;
   int32_t mUser = -1;
   bool mGlobal;
+  bool mSaidNoUser = false;
   std::weak_ptr<RState> mState;
 };
 
@@ -62,7 +68,7 @@ class RValueBlock : public RBlock {
     if (TPrefs* prefs = ResolveSlot()) mValue = Traits::Read(*prefs, GetName(), mDefault, GetUser());
   }
   void Save() override {
-    if (TPrefs* prefs = ResolveSlot()) Traits::Write(*prefs, GetName(), mValue, GetUser());
+    if (TPrefs* prefs = ResolveSlotToSave()) Traits::Write(*prefs, GetName(), mValue, GetUser());
   }
 
   const T& GetValue() const { return mValue; }
@@ -111,11 +117,12 @@ class RStringBlock : public RValueBlock<TString, StringBlockText> {
   using RValueBlock::RValueBlock;
 };
 
-// A Lua table kept as its compact text form. Loading reads the text back
-// without running Lua and merges its fields (one level) into the bound
-// table; saving writes the bound table, minus the keys its bookkeeping
-// excludes, or, when its text is too long to be stored, says so and keeps
-// what was stored. Reset changes nothing.
+// A Lua table kept as its stored text form (LuaValueToStoredText: every key
+// and number as it was). Loading reads the text back without running Lua
+// and merges its fields (one level) into the bound table; text saved in the
+// older compact form loads as it always did. Saving writes the bound table,
+// minus the keys its bookkeeping excludes, or, when its text is too long to
+// be stored, says so and keeps what was stored. Reset changes nothing.
 class VTableBlock : public RBlock {
   DECLARE_KIND(VTableBlock, RBlock)
 

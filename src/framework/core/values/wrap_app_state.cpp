@@ -19,11 +19,12 @@ constexpr VLuaDoc kStateDocs[] = {
     {"GetCurrentUser", "() -> index: integer", "The current player's index from 0; -1 when none."},
     {"SetCurrentUser", "(index: integer) -> nothing",
      "Makes the player at that index current and loads its saved state (-1: none; an index past "
-     "the last does nothing)."},
+     "the last, or below -1, does nothing)."},
     {"GetUserName", "(index: integer) -> string",
      "The name of the player at that index (\"\" when none)."},
     {"SetUserName", "(name: string, index: integer) -> nothing",
-     "Renames the player at that index; the index just past the last adds a player."},
+     "Renames the player at that index; the index just past the last adds a player. Any other "
+     "index past the last keeps nothing, and says so."},
     {"GetCurrentUserName", "() -> string", "The current player's name."},
     {"SetCurrentUserName", "(name: string) -> nothing", "Renames the current player."},
     {"GetNumUsers", "() -> integer", "How many players there are."},

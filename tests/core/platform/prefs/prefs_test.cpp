@@ -1,6 +1,7 @@
 #include "core/platform/files/data_folders.h"
 #include "core/platform/prefs/prefs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -699,7 +701,9 @@ TEST_F(TPrefsTest, AValueThatWouldMakeTheFileTooLargeIsRefusedAndTheRestSaved) {
 
 // Copies of the game killed as they saved leave their new files beside the
 // saved one: the next start removes them, but never the file of a copy
-// that still runs (it may be saving at this moment), nor other files.
+// that saves at this moment, which holds a lock on it, whatever process
+// number its name carries (a copy in a sandbox, or on another machine, has
+// numbers this one cannot see running), nor other files.
 TEST_F(TPrefsTest, SavesLeftByCopiesThatEndedAreRemovedAtTheStart) {
   TCipher cipher(kKey);
   WriteFile("prefs.dat",
@@ -708,20 +712,29 @@ TEST_F(TPrefsTest, SavesLeftByCopiesThatEndedAreRemovedAtTheStart) {
   if (ended == 0) _exit(0);
   ASSERT_GT(ended, 0);
   ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
-  const pid_t running = getppid();
   const std::string endedNew = "prefs.dat.new." + std::to_string(ended) + ".4";
-  const std::string kept[] = {"prefs.dat.new." + std::to_string(running) + ".2",
-                              "prefs.dat.new." + std::to_string(getpid()) + ".1",
-                              "prefs.dat.new.x" + std::to_string(ended) + ".1",
+  const std::string runningNew = "prefs.dat.new." + std::to_string(getppid()) + ".2";
+  // Written now by a copy whose process number this one does not see.
+  const std::string savingNew = "prefs.dat.new." + std::to_string(ended) + ".5";
+  const std::string kept[] = {savingNew, "prefs.dat.new.x" + std::to_string(ended) + ".1",
                               "other.dat.new." + std::to_string(ended) + ".1"};
   WriteFile(endedNew, std::string(100, 'n'));
+  WriteFile(runningNew, "n");
   for (const std::string& name : kept) WriteFile(name, "n");
+  const int saving = open(PathOf(savingNew).c_str(), O_RDWR | O_CLOEXEC);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(saving, F_OFD_SETLK, &lock), 0) << std::strerror(errno);
 
   TPrefs prefs(true, kKey, kInstall);
+  close(saving);
   EXPECT_STREQ(prefs.GetPref("kept", "", -1).CStr(), "g");
   EXPECT_FALSE(Exists(endedNew));
+  EXPECT_FALSE(Exists(runningNew));  // nobody writes it
   for (const std::string& name : kept) EXPECT_TRUE(Exists(name)) << name;
   EXPECT_EQ(LogCount(endedNew), 1);
+  EXPECT_EQ(LogCount(savingNew), 0);
 }
 
 // A "prefs.dat" that is a link (into a folder kept elsewhere) is saved

@@ -22,6 +22,18 @@ class LuaTableTextTest : public FrameworkTest {
     return text;
   }
 
+  // Runs the Lua text, which leaves global t; answers t's stored form.
+  std::string StoreGlobal(const std::string& setup) {
+    EXPECT_EQ(Run(L(), setup), "");
+    lua_getglobal(L(), "t");
+    const int top = lua_gettop(L());
+    TString text;
+    EXPECT_TRUE(LuaValueToStoredText(L(), 1 << 20, &text));
+    EXPECT_EQ(lua_gettop(L()), top);
+    lua_settop(L(), 0);
+    return text.CStr();
+  }
+
   // Reads text into global r; answers whether it was read.
   bool ReadToGlobal(const std::string& text) {
     const int top = lua_gettop(L());
@@ -107,20 +119,84 @@ TEST_F(LuaTableTextTest, ReaderBuildsTablesWithoutRunningLua) {
   EXPECT_EQ(Eval("r.y"), "s");
   EXPECT_EQ(Eval("r.z and r.w"), "true");
   EXPECT_EQ(Eval("r.k"), "nil");
-  // Array keys are renumbered by position.
-  ASSERT_TRUE(ReadToGlobal(WriteGlobal("t = {[5] = 'v'}")));
-  EXPECT_EQ(Eval("r[1]"), "v");
+  // A number key outside the sequence from 1 keeps its place: the stored
+  // form writes it with its key.
+  ASSERT_TRUE(ReadToGlobal(StoreGlobal("t = {[5] = 'v'}")));
+  EXPECT_EQ(Eval("r[5]"), "v");
+  EXPECT_EQ(Eval("r[1]"), "nil");
+}
+
+// The stored form keeps every key and every number: read back, or run as
+// Lua, it is the table it was (a saved table value comes back as saved).
+// Whatever the bookkeeping asks of the shown form (decimals, a function or
+// call around it, long strings) does not apply; its exclude list does.
+TEST_F(LuaTableTextTest, TheStoredFormReadsBackAsTheTableItWas) {
+  ASSERT_EQ(Run(L(), R"(
+    function same(a, b)
+      if type(a) ~= type(b) then return false end
+      if type(a) ~= 'table' then return a == b or (a ~= a and b ~= b) end
+      for k, v in pairs(a) do if k ~= '__vlua_metrics' and not same(v, b[k]) then return false end end
+      for k, v in pairs(b) do if a[k] == nil then return false end end
+      return true
+    end)"),
+            "");
+  const struct {
+    const char* label;
+    const char* table;
+  } cases[] = {
+      {"keys outside the sequence and fractions",
+       "{stars = {[1] = 3, [2] = 2, [5] = 1}, speed = 0.005, best = 83.125}"},
+      {"a sequence with holes, a table at a number key, true and false keys",
+       "{'a', 'b', nil, 'd', [7] = {x = 1, [2] = {y = 2}}, [0] = 0, [-3] = -3, [2.5] = 'half', "
+       "[true] = {1}, [false] = 'no'}"},
+      {"numbers past single precision",
+       "{t = 1700000001, big = 9007199254740992, bigger = 1e300, tiny = 5e-324, third = 1/3, "
+       "[1099511627777] = 'k', up = 1/0, down = -1/0, zero = -0.0}"},
+      {"the shown form's bookkeeping does not apply",
+       "{1.25, 'x', __vlua_metrics = {__vlua_prec = 0, __vlua_func = 'F', __vlua_stdcall = true, "
+       "__vlua_lstr = true}}"},
+      {"strings stay literals", "{q = 'say \"hi\"', [1] = 'end }', [3] = 'a\\0b'}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string text = StoreGlobal(std::string("t = ") + c.table);
+    ASSERT_TRUE(ReadToGlobal(text)) << text;
+    EXPECT_EQ(Eval("same(t, r)"), "true") << text;
+    ASSERT_EQ(Run(L(), "back = " + text), "") << text;
+    EXPECT_EQ(Eval("same(t, back)"), "true") << text;
+  }
+  EXPECT_EQ(
+      StoreGlobal("t = {5, a = 'x', b = 1, __vlua_metrics = {__vlua_exclude = {'a'}}}").find("a="),
+      std::string::npos);
+  EXPECT_EQ(StoreGlobal("t = {[1] = 3, [2] = 2, [5] = 1}"), "{3,2,[5]=1,}");
+  // The shown form keeps its decimals.
+  EXPECT_EQ(WriteGlobal("t = {speed = 0.005}"), "t={speed=0.00,}");
+}
+
+// Text in the compact form saved before the stored form reads as it always
+// did: values without keys by their place, fractions at single precision.
+TEST_F(LuaTableTextTest, TextSavedInTheShownFormReadsAsItAlwaysDid) {
+  ASSERT_TRUE(ReadToGlobal("{stars={3,2,1,},speed=0,best=83.12,big=100000002004087734272,}"));
+  EXPECT_EQ(Eval("r.stars[3] .. ' ' .. tostring(r.stars[5])"), "1 nil");
+  EXPECT_EQ(Eval("r.speed"), "0");
+  EXPECT_EQ(Eval("r.best"), "83.120002746582");
+  EXPECT_EQ(Eval("r.big == 1e20"), "false");
+  EXPECT_EQ(Eval("r.big"), "1.0000000200409e+20");
 }
 
 TEST_F(LuaTableTextTest, MalformedTextIsRejected) {
   for (const char* text : {"{1,2", "{\"k\"=1}", "{a={1}", "{1,2,{3}"}) {
     EXPECT_FALSE(ReadToGlobal(text)) << text;
   }
-  // Numbers that are not plain decimals are dropped, not read.
-  ASSERT_TRUE(ReadToGlobal("{a=-inf,b=0x10,c=nan,d=1e999,e=-2.5}"));
+  // Numbers that are not plain decimals are dropped, not read; a decimal
+  // past the range is an infinity, as Lua reads it.
+  ASSERT_TRUE(ReadToGlobal("{a=-inf,b=0x10,c=nan,d=-1e999,e=-2.5,[x]=1,[1e999]={2}}"));
   EXPECT_EQ(Eval("r.a"), "nil");
-  EXPECT_EQ(Eval("r.d"), "nil");
+  EXPECT_EQ(Eval("r.c"), "nil");
+  EXPECT_EQ(Eval("r.d == -1/0"), "true");
   EXPECT_EQ(Eval("r.e"), "-2.5");
+  EXPECT_EQ(Eval("r.x"), "nil");
+  EXPECT_EQ(Eval("r[1/0][1]"), "2");
 }
 
 TEST_F(LuaTableTextTest, StringsAndKeysRoundTripAndNeverRunAsCode) {

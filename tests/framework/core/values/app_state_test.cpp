@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -176,6 +179,67 @@ TEST_F(AppStateTest, AnUnreadablePreferencesFileGivesDefaultsAndIsKept) {
   EXPECT_EQ(State().GetCurrentUserName(), "ann");
   std::ifstream kept(mRoot + "/user/prefs.dat.damaged", std::ios::binary);
   EXPECT_TRUE(kept.good());
+}
+
+// A damaged "prefs.dat" that lost its last players (a flipped byte, a file
+// cut short) named a current player past the list: the first player is made
+// current (none when none is left), which is said, and no save writes a
+// player without a name past the list.
+TEST_F(AppStateTest, ACurrentPlayerTheDamagedFileLostGivesWayToTheFirst) {
+  State().CreateNewUser("ann");
+  State().CreateNewUser("bob");
+  Stop();
+  const std::string path = mRoot + "/user/prefs.dat";
+  std::stringstream read;
+  read << std::ifstream(path, std::ios::binary).rdbuf();
+  const std::string whole = read.str();
+  // The chunk that opens the keys of a slot (slot u + 1 for user u).
+  const auto slotAt = [&](char slot) {
+    const size_t at = whole.find(std::string("USER\x02\0\0\0", 8) + slot + '\0');
+    EXPECT_NE(at, std::string::npos);
+    return at;
+  };
+  std::string flipped = whole;
+  flipped[slotAt(2)] ^= 1;
+  const struct {
+    const char* label;
+    std::string text;
+    const char* names;
+    int32_t current;
+    const char* said;
+  } cases[] = {
+      {"a flipped byte before bob's keys", flipped, "ann,", 0,
+       "hold 1 player: the first player, \"ann\", is current"},
+      {"cut short before bob's keys", whole.substr(0, slotAt(2) + 5), "ann,", 0,
+       "hold 1 player: the first"},
+      {"cut short before ann's keys", whole.substr(0, slotAt(1) + 5), "", -1,
+       "hold 0 players: no player is current"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(mRoot + "/user");
+    std::filesystem::create_directories(mRoot + "/user");
+    std::ofstream(path, std::ios::binary) << c.text;
+    testing::internal::CaptureStderr();
+    Start();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(
+        said.find("name the player at index 1 as the current one, but " + std::string(c.said)),
+        std::string::npos)
+        << said;
+    EXPECT_EQ(Names(), c.names);
+    EXPECT_EQ(State().GetCurrentUser(), c.current);
+    // The player's settings and values save to the player now current.
+    State().SetInt("app_soundlevel", 300, true);
+    ASSERT_EQ(Run(L(), "value.SetNumber('runs', 2, true)"), "");
+    Restart();
+    EXPECT_EQ(Names(), c.names);
+    EXPECT_EQ(State().GetCurrentUser(), c.current);
+    EXPECT_EQ(State().GetInt("app_soundlevel", 0), c.current == 0 ? 300 : 750);
+    EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
+    Stop();
+  }
+  Start();
 }
 
 TEST(AppStateSetUp, DisplaySoundAndLanguageAreAppliedOncePerProcess) {

@@ -393,6 +393,37 @@ TEST_F(ValueStoreTest, ATableValueHoldingALongStringSavesAndComesBackWhole) {
   EXPECT_EQ(Eval("value.GetTable('store.big').s == " + repeat), "true");
 }
 
+// A saved table value comes back as it was saved: every key (a number key
+// outside the sequence from 1 keeps its place) and every number with its
+// digits. One saved before in the older compact form loads as it did.
+TEST_F(ValueStoreTest, ATableValueComesBackWithEveryKeyAndNumber) {
+  const auto declare = [this] {
+    Put("assets/scripts/game/store.lua",
+        "MakeValues{ ValueGroup{ name = 'game',\n"
+        "  TableValue{ name = 'progress', saved = true, value = {} } } }");
+    Values().LoadValueFile("scripts/game/store.lua");
+  };
+  MakeUser("ann");
+  declare();
+  ASSERT_EQ(Run(L(), "value.SetTable('game.progress', { stars = { [1] = 3, [2] = 2, [5] = 1 }, "
+                     "speed = 0.005, best = 83.125, since = 1700000001 }, true)"),
+            "");
+  Restart();
+  declare();
+  const auto progress = [this](const std::string& expression) {
+    return Eval("(function() local p = value.GetTable('game.progress') return " + expression +
+                " end)()");
+  };
+  EXPECT_EQ(progress("p.stars[1] .. p.stars[2] .. tostring(p.stars[3]) .. p.stars[5]"), "32nil1");
+  EXPECT_EQ(progress("p.speed == 0.005 and p.best == 83.125 and p.since == 1700000001"), "true");
+
+  State().GetPrefs()->SetPref("VALUE_game.progress", "{stars={3,2,1,},speed=0,best=83.12,}", 0,
+                              true);
+  Restart();
+  declare();
+  EXPECT_EQ(progress("p.stars[3] .. ' ' .. p.best .. ' ' .. p.speed"), "1 83.120002746582 0");
+}
+
 // A table value nested however deep saves and comes back whole. One whose
 // text is too long to store (a table held twice at every level, which
 // doubles its text with each level) is refused at once, said on standard
