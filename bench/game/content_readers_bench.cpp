@@ -15,7 +15,7 @@
 #include "core/platform/log/content_error.h"
 #include "core/platform/settings/file/settings_file.h"
 #include "core/platform/settings/settings_store.h"
-#include "core/platform/xml/xmlnode.h"
+#include "core/platform/xml/xml_located_document.h"
 #include "core/render/anim/animation_readers.h"
 #include "game/match_three/level.h"
 #include "median.h"
@@ -98,8 +98,8 @@ int main() {
   for (const size_t bytes : {kMiB, 16 * kMiB}) {
     const std::string xml = AnimationXml(bytes);
     at[i++] = MsPerMiB(bytes, [&] {
-      TXmlNode document;
-      document.LoadString(xml.data(), xml.size());
+      TXmlLocatedDocument document;
+      document.LoadText(xml.data(), xml.size());
       TAnimationData data;
       ReadAnimationXml(document, data);
     });

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "core/platform/xml/xmlnode.h"
+#include "core/platform/xml/xml_located_document.h"
 #include "core/render/anim/animation_readers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool read = ReadAnimationAnm(rest, animation, &why);
     if (read != why.empty()) __builtin_trap();
   } else {
-    TXmlNode document;
-    document.LoadString(reinterpret_cast<const char*>(rest.data()), rest.size());
+    TXmlLocatedDocument document;
+    document.LoadText(reinterpret_cast<const char*>(rest.data()), rest.size());
     ReadAnimationXml(document, animation);
   }
   // The frames read must be usable: walk them as drawing does.

@@ -277,37 +277,44 @@ bool ReportLuaError(const TString& message, const TString& file, ContentErrorOut
   return true;
 }
 
-void ContentErrorList::Add(ContentError error) {
+void ContentErrorList::Add(ContentError error) { Add(std::move(error), false); }
+
+void ContentErrorList::AddNamed(ContentError error) { Add(std::move(error), true); }
+
+void ContentErrorList::Add(ContentError error, bool named) {
   const bool isError = error.severity == ContentSeverity::kError;
   // The first error is always kept: it is the one named.
   if (mErrors.size() < kMaxListed || (isError && !mHasError)) {
     mHasError = mHasError || isError;
-    mErrors.push_back(std::move(error));
+    mErrors.push_back({std::move(error), named});
     return;
   }
   if (mLeftOut++ == 0) mLeftOutFile = error.file;
 }
 
 size_t ContentErrorList::Report() {
-  std::vector<ContentError> errors = std::move(mErrors);
+  std::vector<Listed> errors = std::move(mErrors);
   mErrors.clear();
   mHasError = false;
   const size_t leftOut = mLeftOut;
   mLeftOut = 0;
   const TString leftOutFile = mLeftOutFile;
   if (mOrder == Order::kByPlace)
-    std::stable_sort(errors.begin(), errors.end(),
-                     [](const ContentError& a, const ContentError& b) {
-                       return std::make_pair(a.line, a.column) < std::make_pair(b.line, b.column);
-                     });
-  // The first error is named, or the first warning when there is none.
-  const auto named = std::find_if(errors.begin(), errors.end(), [](const ContentError& error) {
-    return error.severity == ContentSeverity::kError;
+    std::stable_sort(errors.begin(), errors.end(), [](const Listed& a, const Listed& b) {
+      return std::make_pair(a.error.line, a.error.column) <
+             std::make_pair(b.error.line, b.error.column);
+    });
+  // The first error is named, or the first warning when there is none; so
+  // is each warning added as named in a list without an error.
+  const auto named = std::find_if(errors.begin(), errors.end(), [](const Listed& listed) {
+    return listed.error.severity == ContentSeverity::kError;
   });
-  if (named != errors.end()) std::rotate(errors.begin(), named, named + 1);
+  const bool anyError = named != errors.end();
+  if (anyError) std::rotate(errors.begin(), named, named + 1);
   for (size_t i = 0; i < errors.size(); ++i)
-    ReportContentError(errors[i],
-                       i == 0 ? ContentErrorOutput::kNamed : ContentErrorOutput::kLogOnly);
+    ReportContentError(errors[i].error, i == 0 || (errors[i].named && !anyError)
+                                            ? ContentErrorOutput::kNamed
+                                            : ContentErrorOutput::kLogOnly);
   if (leftOut > 0)
     ReportContentError(ContentError{leftOutFile, 0, 0,
                                     TString::Format("%zu more fault%s of the file %s not listed",

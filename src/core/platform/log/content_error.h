@@ -95,7 +95,11 @@ bool ReportLuaError(const TString& message, const TString& file = TString(),
 
 // The faults met while one file is read, reported together when the reading
 // is done (by Report, or else when the list goes): the first error named
-// (the first warning when there is no error), the others in the log only.
+// (the first warning when there is no error), the others in the log only;
+// in a list without an error, each warning added as named (AddNamed) is
+// named too. An error is what the file lost, and the warnings of such a
+// file are often its doing (the end tag that ended a document early, and
+// the elements after it read outside it).
 // Readers that find them out of order ask for them in the order of their
 // places in the file (those without a line first). A file of more faults
 // than kMaxListed (a large file damaged throughout, or a hostile one) has
@@ -112,12 +116,22 @@ class ContentErrorList {
   ContentErrorList& operator=(const ContentErrorList&) = delete;
 
   void Add(ContentError error);
+  // Adds a warning that is named, unless the list holds an error, whatever
+  // warnings come before it: one of the kinds a reader names once per file
+  // (each kind of form the XML reader takes as its author meant it).
+  void AddNamed(ContentError error);
   // Reports the faults and forgets them; answers how many there were.
   size_t Report();
 
  private:
+  struct Listed {
+    ContentError error;
+    bool named = false;
+  };
+  void Add(ContentError error, bool named);
+
   Order mOrder;
-  std::vector<ContentError> mErrors;
+  std::vector<Listed> mErrors;
   bool mHasError = false;
   // Faults past kMaxListed, counted only, and the file of the first.
   size_t mLeftOut = 0;

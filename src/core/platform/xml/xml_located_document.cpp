@@ -7,9 +7,11 @@
 #include "base/text/utf.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/xml/getcharstring.h"
+#include "core/platform/xml/xml_escape.h"
 
-// Collects what the reader tells: node offsets, the first departure of each
-// kind and the first damage.
+// Collects what the reader tells: node offsets, where each element's content
+// begins and which end tag closed it, the first departure of each kind, the
+// first damage and where the text turns to a single-byte encoding.
 class TXmlLocatedDocument::Observer : public XmlReadObserver {
  public:
   explicit Observer(TXmlLocatedDocument& document) : mDocument(document) {}
@@ -26,10 +28,13 @@ class TXmlLocatedDocument::Observer : public XmlReadObserver {
     if (!mDocument.mDamage)
       mDocument.mDamage = TXmlFault{offset, {}, TString(reason.c_str()), std::nullopt};
   }
-  void OnSingleByteText(size_t offset) override { singleBytesFrom = offset; }
-
-  // Where the text turns to a single-byte encoding, if it does.
-  size_t singleBytesFrom = std::string_view::npos;
+  void OnContent(const TXmlNode& node, size_t offset) override {
+    mDocument.mContentStarts[&node] = offset;
+  }
+  void OnSingleByteText(size_t offset, XmlByteEncoding encoding) override {
+    mDocument.mSingleBytesFrom = offset;
+    mDocument.mSingleBytes = encoding;
+  }
 
  private:
   TXmlLocatedDocument& mDocument;
@@ -74,7 +79,7 @@ void TXmlLocatedDocument::Take(XmlContent content) {
   TGetCharString source(mText.data(), mText.size());
   XmlParse(&mDocument, source, observer);
   // Places are counted in characters of the encoding the text is read in.
-  mPlaces.emplace(mText, observer.singleBytesFrom);
+  mPlaces.emplace(mText, mSingleBytesFrom);
   std::stable_sort(mDepartures.begin(), mDepartures.end(),
                    [](const TXmlFault& a, const TXmlFault& b) { return a.offset < b.offset; });
   for (TXmlFault& departure : mDepartures) departure.at = PositionAt(departure.offset);
@@ -133,6 +138,29 @@ std::optional<TXmlFault> TXmlLocatedDocument::EndedEarly(const TXmlNode* top, co
   return TXmlFault{close->offset, close->at, reason, std::nullopt};
 }
 
+std::optional<TString> TXmlLocatedDocument::ContentAsWritten(const TXmlNode* node) const {
+  if (node == nullptr || node->HasChildren()) return std::nullopt;
+  const auto start = mContentStarts.find(node);
+  const auto close = mCloses.find(node);
+  if (start == mContentStarts.end() || close == mCloses.end() ||
+      close->second.offset < start->second)
+    return std::nullopt;
+  std::string bytes = mText.substr(start->second, close->second.offset - start->second);
+  if (start->second >= mSingleBytesFrom) XmlSingleBytesToUtf8(bytes, mSingleBytes);
+  // Line ends are line feeds, as XML reads them: CR LF and a lone CR alike.
+  std::string lines;
+  lines.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r') {
+      lines += bytes[i];
+    } else if (i + 1 >= bytes.size() || bytes[i + 1] != '\n') {
+      lines += '\n';
+    }
+  }
+  const size_t length = XmlUnescapeBytes(lines.data(), lines.size(), nullptr);
+  return TString(lines.data(), static_cast<int>(length));
+}
+
 TXmlPosition TXmlLocatedDocument::PositionAt(size_t offset) const {
   if (!mPlaces) return {};
   const base::TextPlace place = mPlaces->At(offset);
@@ -146,12 +174,21 @@ void TXmlLocatedDocument::AddFaultsTo(ContentErrorList& report, const TString& f
   }
   // The damage is named first: what follows it may not be what the author
   // wrote, which matters more than the forms read as meant.
+  // In a damaged file the forms after the damage may be its doing: the
+  // damage alone is named, the forms go to the log. In a sound one each
+  // kind of form is named once.
   if (mDamage)
     report.Add({file, mDamage->at.line, mDamage->at.column, mDamage->reason,
                 ContentSeverity::kWarning});
-  for (const TXmlFault& departure : mDepartures)
-    report.Add({file, departure.at.line, departure.at.column, departure.reason,
-                ContentSeverity::kWarning});
+  for (const TXmlFault& departure : mDepartures) {
+    ContentError warning{file, departure.at.line, departure.at.column, departure.reason,
+                         ContentSeverity::kWarning};
+    if (mDamage) {
+      report.Add(std::move(warning));
+    } else {
+      report.AddNamed(std::move(warning));
+    }
+  }
 }
 
 bool TXmlLocatedDocument::IsElement(const TXmlNode* node) {

@@ -9,6 +9,7 @@
 #include "base/text/utf.h"
 #include "core/platform/text/string.h"
 #include "core/platform/xml/xml_content.h"
+#include "core/platform/xml/xml_encoding.h"
 #include "core/platform/xml/xml_parser.h"
 #include "core/platform/xml/xmlnode.h"
 
@@ -73,6 +74,17 @@ class TXmlLocatedDocument {
   // otherwise ("/>", the end of the file).
   std::optional<TXmlClose> CloseOf(const TXmlNode* node) const;
 
+  // The content of the element `node` as the text holds it, line breaks
+  // and runs of blanks kept: its bytes from its start tag's ">" to its end
+  // tag, with line ends made line feeds, entities and character references
+  // decoded and single-byte text turned into UTF-8, as the reader reads the
+  // text of an attribute's quoted value. For text where the folding of the
+  // element's text (GetText: pieces joined by single blanks, double quotes
+  // dropped) would reshape what its author wrote, such as a script. None
+  // for an element that holds other nodes (elements, comments: its content
+  // is more than text) or that no end tag closed.
+  std::optional<TString> ContentAsWritten(const TXmlNode* node) const;
+
   // Where the document's element `top` was ended by an end tag of another
   // name while elements follow it at the top of the document, where its
   // reader reads none (the markup of a commented-out element: the comment
@@ -96,7 +108,10 @@ class TXmlLocatedDocument {
 
   // Adds what a reader of `file` reports of the text to `report`: why a
   // file gave no text, as an error; or else the damage and then each
-  // departure, as warnings (the tree was read all the same).
+  // departure, as warnings (the tree was read all the same). In a file
+  // without damage each departure (one of each kind) is added as named
+  // (ContentErrorList::AddNamed); in a damaged one the damage is the fault
+  // named, since what follows it may be its doing.
   void AddFaultsTo(ContentErrorList& report, const TString& file) const;
 
   // Whether a node is an element: declarations ("?xml") and comments ("!--")
@@ -116,6 +131,11 @@ class TXmlLocatedDocument {
   std::optional<base::Utf8TextPlaces> mPlaces;  // over mText
   std::unordered_map<const TXmlNode*, size_t> mOffsets;
   std::unordered_map<const TXmlNode*, TXmlClose> mCloses;
+  std::unordered_map<const TXmlNode*, size_t> mContentStarts;
+  // The single-byte encoding the text is read in from mSingleBytesFrom on
+  // (kUtf8 when none).
+  XmlByteEncoding mSingleBytes = XmlByteEncoding::kUtf8;
+  size_t mSingleBytesFrom = std::string::npos;
   std::vector<TXmlFault> mDepartures;
   std::optional<TXmlFault> mDamage;
   bool mUnread = false;

@@ -13,6 +13,7 @@
 
 #include "base/text/utf.h"
 #include "core/platform/xml/getcharstring.h"
+#include "core/platform/xml/xml_encoding.h"
 #include "core/platform/xml/xml_escape.h"
 #include "core/platform/xml/xmlnode.h"
 
@@ -69,77 +70,6 @@ std::string BlankControlReason(unsigned char c) {
   return ByteReason(c == '\f' ? "a form feed (byte 0x%02X) is read as a blank"
                               : "a vertical tab (byte 0x%02X) is read as a blank",
                     c);
-}
-
-// The single-byte encodings a declaration may name, whose bytes are turned
-// into UTF-8 as they are read.
-enum class ByteEncoding { kNone, kLatin1, kWindows1252 };
-
-// The encoding a declaration names, by one of its usual names, in double
-// quotes or single ones (a single quote is a letter to the reader, so the
-// value of encoding='iso-8859-1' keeps its quotes, and a "?>" written
-// against it its "?").
-ByteEncoding EncodingNamed(const TString& encoding) {
-  std::string name(encoding.CStr(), encoding.Length());
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (!name.empty() && name.back() == '?') name.pop_back();
-  if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
-    name = name.substr(1, name.size() - 2);
-  // Blanks around the name inside its quotes are no part of it.
-  const size_t first = name.find_first_not_of(" \t\r\n");
-  name = first == std::string::npos
-             ? std::string()
-             : name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
-  if (name == "iso-8859-1" || name == "iso8859-1" || name == "iso_8859-1" || name == "latin1" ||
-      name == "latin-1" || name == "l1")
-    return ByteEncoding::kLatin1;
-  if (name == "windows-1252" || name == "cp1252" || name == "x-cp1252")
-    return ByteEncoding::kWindows1252;
-  return ByteEncoding::kNone;
-}
-
-// The characters of windows-1252's bytes 0x80 to 0x9F, where it differs
-// from ISO-8859-1; 0 for the five it leaves undefined.
-constexpr char32_t kWindows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// Whether windows-1252 leaves the byte undefined.
-bool UndefinedIn1252(unsigned char c) {
-  return c >= 0x80 && c <= 0x9F && kWindows1252High[c - 0x80] == 0;
-}
-
-// The UTF-8 form of single-byte text; a byte windows-1252 leaves undefined
-// stays as it is (a lone byte, named where it is read).
-void SingleBytesToUtf8(std::string& bytes, ByteEncoding encoding) {
-  std::string converted;
-  converted.reserve(bytes.size() * 2);
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (encoding == ByteEncoding::kWindows1252 && byte >= 0x80 && byte <= 0x9F) {
-      if (UndefinedIn1252(byte)) {
-        converted += c;
-      } else {
-        base::AppendUtf8(converted, kWindows1252High[byte - 0x80]);
-      }
-      continue;
-    }
-    base::AppendUtf8(converted, byte);
-  }
-  bytes.swap(converted);
-}
-
-// The offset of the first character of `text` that UTF-8 writes in more
-// than one byte, or npos: in text declared in a single-byte encoding, such
-// a sequence (the two bytes "Ã©" for an "é" written in UTF-8) says the
-// declaration does not fit the text.
-size_t FirstUtf8Sequence(const std::string& text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
-  char32_t decoded = 0;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (bytes[i] >= 0xC2 && base::DecodeUtf8(bytes + i, decoded) > 1) return i;
-  return std::string::npos;
 }
 
 // The offset of the first byte of `text` that is not part of well-formed
@@ -289,8 +219,8 @@ class XmlReader {
     if (mObserver != nullptr) mObserver->OnDamage(offset, std::move(reason));
   }
   void CheckTokenBytes(const std::string& raw, size_t base);
-  // Reads the encoding a "?xml" declaration names.
-  void TakeDeclaration(const TXmlNode& declaration);
+  // Reads the encoding a "?xml" declaration (its "<" at `tagStart`) names.
+  void TakeDeclaration(const TXmlNode& declaration, size_t tagStart);
   // Says how an attribute's value departs (`repeated`: the attribute was
   // given before in the tag).
   void CheckValue(const Token& value, const TXmlNode* child, const TString& attribute,
@@ -303,9 +233,9 @@ class XmlReader {
   TGetChar& mSource;
   const TGetCharString* mPositioned;
   XmlReadObserver* mObserver;
-  // The single-byte encoding the document declared (ISO-8859-1 or
-  // windows-1252), whose bytes are characters of their own; none for UTF-8.
-  ByteEncoding mEncoding = ByteEncoding::kNone;
+  // The single-byte encoding the document is read in (ISO-8859-1 or
+  // windows-1252, as declared), whose bytes are characters of their own.
+  XmlByteEncoding mEncoding = XmlByteEncoding::kUtf8;
   // Damage was met: elements left open at the end are its doing.
   bool mDamaged = false;
   // Where the end-of-file marks after the content begin (OnlyEndOfFileMarksFrom).
@@ -380,7 +310,7 @@ Token XmlReader::ReadToken() {
       token.wholeMarkup = token.markupInside && HoldsWholeMarkup(raw);
     }
   }
-  if (mEncoding != ByteEncoding::kNone) SingleBytesToUtf8(raw, mEncoding);
+  XmlSingleBytesToUtf8(raw, mEncoding);
   const size_t decoded = XmlUnescapeBytes(raw.data(), raw.size(), &token.entityAtStart);
   token.length = static_cast<int>(decoded);
   token.text = TString(raw.data(), token.length);
@@ -400,32 +330,26 @@ void XmlReader::CheckTokenBytes(const std::string& raw, size_t base) {
     }
   }
   size_t bad = std::string::npos;
-  if (mEncoding == ByteEncoding::kNone) {
+  if (mEncoding == XmlByteEncoding::kUtf8) {
     bad = FirstNonUtf8Byte(raw);
-  } else if (mEncoding == ByteEncoding::kWindows1252) {
+  } else if (mEncoding == XmlByteEncoding::kWindows1252) {
     bad = static_cast<size_t>(
         std::find_if(raw.begin(), raw.end(),
-                     [](char c) { return UndefinedIn1252(static_cast<unsigned char>(c)); }) -
+                     [](char c) { return XmlUndefinedIn1252(static_cast<unsigned char>(c)); }) -
         raw.begin());
     if (bad == raw.size()) bad = std::string::npos;
   }
-  if (mEncoding != ByteEncoding::kNone)
-    if (const size_t sequence = FirstUtf8Sequence(raw); sequence != std::string::npos)
-      Departure(XmlDeparture::kUtf8InSingleBytes, base + sequence, [&] {
-        return std::string(mEncoding == ByteEncoding::kWindows1252
-                               ? "UTF-8 text in a document declared windows-1252; it is read as "
-                                 "windows-1252, a byte a character, as declared"
-                               : "UTF-8 text in a document declared ISO-8859-1; it is read as "
-                                 "ISO-8859-1, a byte a character, as declared");
-      });
+  if (mEncoding != XmlByteEncoding::kUtf8)
+    if (const size_t sequence = XmlFirstUtf8Sequence(raw); sequence != std::string::npos)
+      Departure(XmlDeparture::kUtf8InSingleBytes, base + sequence,
+                [&] { return XmlUtf8ReadAsDeclaredReason(mEncoding); });
   if (bad != std::string_view::npos)
     Departure(XmlDeparture::kNotUtf8, base + bad, [&] {
-      return std::string(ByteReason(mEncoding == ByteEncoding::kWindows1252
-                                        ? "a byte that windows-1252 leaves undefined (0x%02X); it "
-                                          "is read as written"
-                                        : "a byte that is not UTF-8 text (0x%02X); it is read as "
-                                          "written",
-                                    static_cast<unsigned char>(raw[bad])));
+      const auto byte = static_cast<unsigned char>(raw[bad]);
+      return mEncoding == XmlByteEncoding::kWindows1252
+                 ? XmlUndefinedIn1252Reason(byte)
+                 : ByteReason("a byte that is not UTF-8 text (0x%02X); it is read as written",
+                              byte);
     });
   const XmlAmpersandReader ampersands(raw);
   bool bare = false;
@@ -438,14 +362,20 @@ void XmlReader::CheckTokenBytes(const std::string& raw, size_t base) {
       });
     } else if (taken.kind == XmlAmpersand::Kind::kOtherReference ||
                taken.kind == XmlAmpersand::Kind::kNoCharacter) {
-      Departure(XmlDeparture::kCharacterReference, base + i, [&] {
+      // Three kinds, each named once: a reference that gives nothing, one
+      // read as a byte (a hexadecimal one), one read as a character in UTF-8.
+      const XmlDeparture kind = taken.kind == XmlAmpersand::Kind::kNoCharacter
+                                    ? XmlDeparture::kReferenceToNothing
+                                : taken.count == 1 ? XmlDeparture::kHexadecimalReference
+                                                   : XmlDeparture::kReferenceAbove255;
+      Departure(kind, base + i, [&] {
         const std::string written(raw.substr(i, std::min<size_t>(taken.end - i, 24)));
         char reason[160];
-        if (taken.kind == XmlAmpersand::Kind::kNoCharacter) {
+        if (kind == XmlDeparture::kReferenceToNothing) {
           std::snprintf(reason, sizeof reason,
                         "the character reference '%s' names no character; it is left out",
                         written.c_str());
-        } else if (taken.count == 1) {
+        } else if (kind == XmlDeparture::kHexadecimalReference) {
           std::snprintf(reason, sizeof reason,
                         "the character reference '%s' is read as the byte 0x%02X", written.c_str(),
                         static_cast<unsigned char>(taken.bytes[0]));
@@ -461,14 +391,22 @@ void XmlReader::CheckTokenBytes(const std::string& raw, size_t base) {
   }
 }
 
-void XmlReader::TakeDeclaration(const TXmlNode& declaration) {
-  if (declaration.GetName() == "?xml")
-    if (const ByteEncoding named = EncodingNamed(declaration.GetAttribute("encoding"));
-        named != ByteEncoding::kNone) {
-      if (mEncoding == ByteEncoding::kNone && mObserver != nullptr)
-        mObserver->OnSingleByteText(Offset());
-      mEncoding = named;
-    }
+void XmlReader::TakeDeclaration(const TXmlNode& declaration, size_t tagStart) {
+  if (declaration.GetName() != "?xml") return;
+  const TString value = declaration.GetAttribute("encoding");
+  const XmlByteEncoding named = XmlEncodingNamed(std::string_view(value.CStr(), value.Length()));
+  if (named == XmlByteEncoding::kUtf8) return;
+  // Text saved as UTF-8 under a declaration copied from an older file is
+  // read as the UTF-8 it is, and the declaration is named as wrong; text
+  // with a byte that is not UTF-8 is read as declared.
+  if (mPositioned != nullptr && XmlTextIsUtf8(mPositioned->From(0))) {
+    Departure(XmlDeparture::kUtf8InSingleBytes, tagStart,
+              [&] { return XmlUtf8DeclaredReason(named); });
+    return;
+  }
+  if (mEncoding == XmlByteEncoding::kUtf8 && mObserver != nullptr)
+    mObserver->OnSingleByteText(Offset(), named);
+  mEncoding = named;
 }
 
 TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, TString& endName) {
@@ -521,7 +459,7 @@ TXmlNode* XmlReader::ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, T
               "this '>' ends the comment (<!--) before it, without \"--\" before it; what "
               "follows is read as content");
         });
-      if (declaration && child != nullptr) TakeDeclaration(*child);
+      if (declaration && child != nullptr) TakeDeclaration(*child, tagStart);
       if (checked()) {
         if (state == State::kName) {
           Departure(XmlDeparture::kTagName, tagStart,
@@ -763,6 +701,7 @@ void XmlReader::ParseContent(TXmlNode* sink) {
         return;
       }
       open.push_back({child, tagStart});
+      if (mObserver != nullptr) mObserver->OnContent(*child, Offset());
     }
     if (isEndTag) {
       if (open.size() == 1) {
@@ -813,6 +752,10 @@ TXmlNode* XmlParseTag(TXmlNode* sink, TGetChar& source, bool& isEndTag) {
 
 void XmlParse(TXmlNode* sink, TGetChar& source) {
   XmlReader(source, nullptr, nullptr).ParseContent(sink);
+}
+
+void XmlParse(TXmlNode* sink, TGetCharString& source) {
+  XmlReader(source, &source, nullptr).ParseContent(sink);
 }
 
 void XmlParse(TXmlNode* sink, TGetCharString& source, XmlReadObserver& observer) {

@@ -5,6 +5,7 @@
 
 #include "core/platform/text/string.h"
 #include "core/platform/xml/getchar.h"
+#include "core/platform/xml/xml_encoding.h"
 
 class TGetCharString;
 class TXmlNode;
@@ -20,8 +21,10 @@ class TXmlNode;
 // "?>" (also where the "?" ends its last word, "<?editor keep?>"). A
 // document that declares the encoding ISO-8859-1 or windows-1252 (in double
 // quotes or single ones) has its text turned into UTF-8, but for the five
-// bytes windows-1252 leaves undefined, read as written and named. Malformed
-// input never fails:
+// bytes windows-1252 leaves undefined, read as written and named; one whose
+// whole text is UTF-8 all the same (XmlTextIsUtf8, xml_encoding.h) is read
+// as UTF-8 where the reader sees the whole text (a source in memory), and
+// its declaration is named. Malformed input never fails:
 // it yields whatever tree the rules build, and reading stops quietly at
 // the end of the input, or where elements would nest deeper than
 // kMaxXmlDepth.
@@ -49,30 +52,35 @@ TXmlNode* XmlParseTag(TXmlNode* sink, TGetChar& source, bool& isEndTag);
 // end tag closes the innermost open element; elements still open at the end
 // of the input are simply left. Nesting depth costs heap, not stack.
 void XmlParse(TXmlNode* sink, TGetChar& source);
+// The same over a text in memory, which the reader sees whole.
+void XmlParse(TXmlNode* sink, TGetCharString& source);
 
 // The ways a text departs from well-formed XML that the reader reads its
 // own way, each as its authors meant it.
 enum class XmlDeparture {
-  kUnquotedValue,       // a=b: the word is the value
-  kSingleQuotedValue,   // a='b': a bare value that begins with a quote, which it keeps
-  kValuelessAttribute,  // <a b>: the name is left out
-  kRepeatedAttribute,   // the first value counts
-  kEmptyAttributeName,  // <a ="1">
-  kLessThanInValue,     // a="<": the value holds it
-  kMarkupInValue,       // a="x <b>y</b>": the value holds it
-  kBareAmpersand,       // an "&" that begins no entity stays as written
-  kCharacterReference,  // "&#x41;", "&#8364;", "&#0;": its byte, its character or nothing
-  kNotUtf8,             // bytes that are not UTF-8 are kept as written
-  kUtf8InSingleBytes,   // UTF-8 text in a document declared ISO-8859-1 or windows-1252 is read
-                        // as the declaration says, a byte a character
-  kBlankControl,        // a form feed or vertical tab is a blank
-  kCommentEnd,          // a comment ends at a ">" without "--" before it
-  kEndTagName,          // any end tag closes the innermost open element
-  kStrayEndTag,         // an end tag after the document's element closes nothing
-  kUnclosedAtEnd,       // elements still open at the end are closed there
-  kTagName,             // "< a>" or "<>"
-  kTextOutsideRoot,     // text beside the document's element
-  kSecondRoot,          // a second element at the top of the document
+  kUnquotedValue,         // a=b: the word is the value
+  kSingleQuotedValue,     // a='b': a bare value that begins with a quote, which it keeps
+  kValuelessAttribute,    // <a b>: the name is left out
+  kRepeatedAttribute,     // the first value counts
+  kEmptyAttributeName,    // <a ="1">
+  kLessThanInValue,       // a="<": the value holds it
+  kMarkupInValue,         // a="x <b>y</b>": the value holds it
+  kBareAmpersand,         // an "&" that begins no entity stays as written
+  kHexadecimalReference,  // "&#x41;": its byte
+  kReferenceAbove255,     // "&#8364;", "&#x20AC;": its character in UTF-8
+  kReferenceToNothing,    // "&#0;", a surrogate, past U+10FFFF: nothing
+  kNotUtf8,               // bytes that are not UTF-8 are kept as written
+  kUtf8InSingleBytes,     // UTF-8 text in a document declared ISO-8859-1 or windows-1252: read
+                          // as UTF-8 when the whole text is UTF-8, else as declared, a byte a
+                          // character
+  kBlankControl,          // a form feed or vertical tab is a blank
+  kCommentEnd,            // a comment ends at a ">" without "--" before it
+  kEndTagName,            // any end tag closes the innermost open element
+  kStrayEndTag,           // an end tag after the document's element closes nothing
+  kUnclosedAtEnd,         // elements still open at the end are closed there
+  kTagName,               // "< a>" or "<>"
+  kTextOutsideRoot,       // text beside the document's element
+  kSecondRoot,            // a second element at the top of the document
 };
 
 // Told what the reader meets in a text in memory; offsets are bytes of the
@@ -100,10 +108,19 @@ class XmlReadObserver {
     (void)offset;
     (void)endName;
   }
+  // The content of the element `node` follows its start tag from `offset`
+  // (just past the tag's ">").
+  virtual void OnContent(const TXmlNode& node, size_t offset) {
+    (void)node;
+    (void)offset;
+  }
   // From `offset` on, the text is read in the single-byte encoding its
   // declaration names (ISO-8859-1 or windows-1252): every byte is a
   // character.
-  virtual void OnSingleByteText(size_t offset) { (void)offset; }
+  virtual void OnSingleByteText(size_t offset, XmlByteEncoding encoding) {
+    (void)offset;
+    (void)encoding;
+  }
 };
 
 // XmlParse over a text in memory, telling `observer` what it meets.

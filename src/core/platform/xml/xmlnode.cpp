@@ -59,23 +59,13 @@ void TXmlNode::OnAttribute(const TString& name, const TString& value, bool quote
 }
 
 bool TXmlNode::LoadFile(const char* name) {
-  TGetCharFile source(name);
-  if (!source.IsOpen()) return false;
-  char magic[4] = {};
-  size_t got = 0;
-  for (; got < sizeof magic; ++got) {
-    const int c = source.GetChar();
-    if (c < 0) break;
-    magic[got] = static_cast<char>(c);
-  }
-  if (IsZxmlBlock(magic, got)) {
-    std::string block;
-    if (!source.ReadWhole(block)) return false;
-    return LoadZxml(block.data(), block.size());
-  }
-  source.Rewind();
-  XmlParse(this, source);
-  return true;
+  TGetCharFile file(name);
+  if (!file.IsOpen()) return false;
+  // Read whole, so that the reader sees the whole text (the encoding of a
+  // text is told by all of it).
+  std::string text;
+  if (!file.ReadWhole(text)) return false;
+  return LoadString(text.data(), text.size());
 }
 
 bool TXmlNode::LoadString(const char* text) {

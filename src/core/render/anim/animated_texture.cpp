@@ -1,5 +1,6 @@
 #include "core/render/anim/animated_texture.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,12 @@ bool TAnimatedTexture::Load(const TString& imageOverride, const TString& maskOve
       // A required part missing is the file's fault: named once, however
       // many sprites (every tile back of a board) ask for the animation.
       std::string why;
-      read = ReadAnimationXml(document.Document(), mAnimation, &why);
+      std::optional<TXmlFault> scriptFault;
+      read = ReadAnimationXml(document, mAnimation, &why, &scriptFault);
       if (!why.empty()) report.Add({file, 0, 0, TString(why.c_str())});
+      if (scriptFault)
+        report.AddNamed({file, scriptFault->at.line, scriptFault->at.column, scriptFault->reason,
+                         ContentSeverity::kWarning});
     }
   } else if (file.Find(".anm", TString::kIgnoreCase) >= 0) {
     std::vector<uint8_t> bytes;

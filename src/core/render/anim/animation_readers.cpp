@@ -151,7 +151,9 @@ bool ReadAnmFrame(AnmCursor& in, int32_t version, TAnimationFrame& frame) {
 
 }  // namespace
 
-bool ReadAnimationXml(const TXmlNode& document, TAnimationData& data, std::string* why) {
+bool ReadAnimationXml(const TXmlLocatedDocument& located, TAnimationData& data, std::string* why,
+                      std::optional<TXmlFault>* scriptFault) {
+  const TXmlNode& document = located.Document();
   // The first missing part is the reason the read fails; the script is
   // set all the same.
   const auto missing = [&](const char* what) {
@@ -202,7 +204,28 @@ bool ReadAnimationXml(const TXmlNode& document, TAnimationData& data, std::strin
   }
   if (const TXmlNode* script = sequence->FindChild("script")) {
     data.script = script->GetAttribute("luascript");
-    if (data.script.IsEmpty()) data.script = script->GetText();
+    if (data.script.IsEmpty()) {
+      if (std::optional<TString> written = located.ContentAsWritten(script)) {
+        data.script = std::move(*written);
+      } else {
+        // Folded into single blanks, a script may mean something else or
+        // nothing (a "--" comment runs to its end): said, at its place.
+        data.script = script->GetText();
+        if (scriptFault != nullptr) {
+          const TXmlPosition at = located.PositionOf(script);
+          const TString held = script->HasChildren() ? script->GetChild(0)->GetName() : TString();
+          *scriptFault = TXmlFault{
+              0, at,
+              TString::Format(
+                  "the <script> of the animation %s, so its text is read as other element text "
+                  "is: line breaks and runs of blanks become single blanks and double quotes are "
+                  "dropped (write a '<' in a script as '&lt;')",
+                  script->HasChildren() ? TString::Format("holds markup (<%s>)", held.CStr()).CStr()
+                                        : "has no end tag"),
+              std::nullopt};
+        }
+      }
+    }
     data.defaultScript = false;
   } else {
     data.MakeDefaultScript();

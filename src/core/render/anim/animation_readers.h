@@ -7,7 +7,9 @@
 
 #include "core/render/anim/animation_data.h"
 
-class TXmlNode;
+#include <optional>
+
+#include "core/platform/xml/xml_located_document.h"
 
 // The two animation file forms. Both readers take content that players can
 // replace: counts and lengths are checked against the bytes present before
@@ -15,12 +17,20 @@ class TXmlNode;
 
 // Reads an XML animation (a "sequence" element with "img", "framelist" of
 // "frame" elements with "anchor" children, and an optional "script") from a
-// parsed document. A missing required element gives false, and `why` (when
+// read document. A missing required element gives false, and `why` (when
 // given) says which, with the asset name ("Animation <name> does not contain
 // any frames!"), for the file's report; the script is set in every case (the
 // default one when the document has none).
-bool ReadAnimationXml(const TXmlNode& document, TAnimationData& data,
-                      std::string* why = nullptr);
+//
+// The script is the "luascript" attribute, or else the text of the "script"
+// element as its author wrote it, line breaks, blanks and double quotes
+// kept (TXmlLocatedDocument::ContentAsWritten), so that a "--" comment ends
+// at its line and "==", "~=" and strings read as written. Where the element
+// holds markup (an element, a comment, a CDATA section) or has no end tag,
+// its text is read as element text is, folded, and `scriptFault` (when
+// given) says so with the element's place.
+bool ReadAnimationXml(const TXmlLocatedDocument& document, TAnimationData& data,
+                      std::string* why = nullptr, std::optional<TXmlFault>* scriptFault = nullptr);
 
 // Reads a chunked ".anm" file held in memory: "ANIM", "IMGN", "FRMS" and an
 // optional "SCRP" chunk, little-endian, strings as an i32 length and bytes.

@@ -12,6 +12,7 @@
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
 #include "core/platform/xml/xml_content.h"
+#include "core/platform/xml/xml_encoding.h"
 #include "core/render/text/string_table_scan.h"
 
 namespace {
@@ -21,6 +22,40 @@ constexpr const char* kMissingText = "#####";
 // on what a damaged size could make the reader allocate. The text ends at its
 // first zero byte, as a C string would.
 constexpr XmlContentRules kContentRules{.maxBytes = 64u << 20, .endAtZero = true};
+
+// The text of a table as it is read. Under a declaration of a single-byte
+// encoding (ISO-8859-1, windows-1252) it is turned into UTF-8 after the
+// declaration, as the XML reader turns such text, unless the whole text is
+// UTF-8 all the same, which is read as it is and its declaration named.
+// What that meets is added to `report`, when given, each kind once, named.
+std::string TextAsRead(std::string text, const TString& path, ContentErrorList* report) {
+  const XmlDeclaration declaration = FindXmlDeclaration(text);
+  if (declaration.encoding == XmlByteEncoding::kUtf8) return text;
+  const auto warn = [&](size_t offset, size_t singleBytesFrom, const std::string& reason) {
+    if (report == nullptr) return;
+    const base::TextPlace place = base::Utf8TextPlaces(text, singleBytesFrom).At(offset);
+    report->AddNamed(
+        {path, place.line, place.column, TString(reason.c_str()), ContentSeverity::kWarning});
+  };
+  if (XmlTextIsUtf8(text)) {
+    warn(declaration.at, std::string_view::npos, XmlUtf8DeclaredReason(declaration.encoding));
+    return text;
+  }
+  std::string rest = text.substr(declaration.end);
+  if (const size_t sequence = XmlFirstUtf8Sequence(rest); sequence != std::string::npos)
+    warn(declaration.end + sequence, declaration.end,
+         XmlUtf8ReadAsDeclaredReason(declaration.encoding));
+  if (declaration.encoding == XmlByteEncoding::kWindows1252)
+    for (size_t i = 0; i < rest.size(); ++i)
+      if (XmlUndefinedIn1252(static_cast<unsigned char>(rest[i]))) {
+        warn(declaration.end + i, declaration.end,
+             XmlUndefinedIn1252Reason(static_cast<unsigned char>(rest[i])));
+        break;
+      }
+  XmlSingleBytesToUtf8(rest, declaration.encoding);
+  text.resize(declaration.end);
+  return text + rest;
+}
 
 }  // namespace
 
@@ -71,11 +106,12 @@ bool TStringTable::LoadFile(const TString& path) {
   // The rows are read as the scan finds them, in one pass; what it cannot
   // read whole (a row left out) or reads in a way its author may not have
   // meant (a text cut at markup) is said with its place, as a warning.
-  TStringTableScan scan(content.text);
-  const size_t rows = Store(scan);
   ContentErrorList report;
+  const std::string text = TextAsRead(content.text, path, &report);
+  TStringTableScan scan(text);
+  const size_t rows = Store(scan);
   if (!scan.Faults().empty()) {
-    const base::Utf8TextPlaces places(content.text);
+    const base::Utf8TextPlaces places(text);
     for (const TStringTableScan::Fault& fault : scan.Faults()) {
       const base::TextPlace place = places.At(fault.offset);
       report.Add({path, place.line, place.column, TString(fault.reason.c_str()),
@@ -100,7 +136,8 @@ bool TStringTable::LoadFile(const TString& path) {
 size_t TStringTable::LoadText(const char* data, size_t size) {
   const XmlContent content = ReadXmlContent(std::string_view(data, size), kContentRules);
   if (content.fault != XmlContentFault::kNone) return 0;
-  TStringTableScan scan(content.text);
+  const std::string text = TextAsRead(content.text, TString(), nullptr);
+  TStringTableScan scan(text);
   return Store(scan);
 }
 

@@ -38,10 +38,15 @@ class TStringTable {
   // cut at markup and a row read inside a comment, is said as a warning
   // with its file, line and column (ReportContentError: the first on
   // standard error and in the log, the others in the log); a file that
-  // gives no row is said as an error.
+  // gives no row is said as an error. A table declared ISO-8859-1 or
+  // windows-1252 (<?xml ... encoding="ISO-8859-1"?>) is read as every XML
+  // reader reads such text (xml_encoding.h): turned into UTF-8, or, when its
+  // whole text is UTF-8 all the same, read as UTF-8 and its declaration
+  // named once.
   bool LoadFile(const TString& path);
-  // Adds the rows of a text already in memory (plain or "ZXML"); answers
-  // how many rows it read.
+  // Adds the rows of a text already in memory (plain or "ZXML"), read in
+  // its declared encoding as LoadFile reads it; answers how many rows it
+  // read.
   size_t LoadText(const char* data, size_t size);
 
   // Reads the next cell of a row from `position`: the text between the ">"

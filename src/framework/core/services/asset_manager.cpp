@@ -201,7 +201,7 @@ void VAssetManager::LoadFile(const TString& file) {
   located.AddFaultsTo(report, file);
   // What the reading yields: assets loaded, assets with no group to go to,
   // and groups cleared (a list may be made only to empty a group).
-  size_t loaded = 0, outside = 0, cleared = 0;
+  size_t loaded = 0, outside = 0, cleared = 0, groups = 0, unknown = 0;
   // Groups nest to any depth the reader gives (it names nesting past its
   // own bound): the walk keeps its own stack of the open group elements,
   // each with the index of its next child, instead of recursing.
@@ -227,6 +227,7 @@ void VAssetManager::LoadFile(const TString& file) {
       const bool named = element->GetName() == "assetgroup";
       const bool clear = element->GetAttribute("clear") == "true";
       cleared += clear ? 1 : 0;
+      ++groups;
       BeginLoad(named ? element->GetAttribute("name") : TString(), clear);
       open.push_back({element, 0});
     } else {
@@ -234,12 +235,16 @@ void VAssetManager::LoadFile(const TString& file) {
         case ListElement::kLoaded: ++loaded; break;
         case ListElement::kOutsideGroup: ++outside; break;
         case ListElement::kOther: break;
+        case ListElement::kUnknown: ++unknown; break;
       }
     }
   }
   // A list that yields nothing at all cannot be what its author meant; a
-  // damaged one is named for its damage, at its place.
+  // damaged one is named for its damage, at its place. Groups that hold
+  // nothing the list does not know are placeholders (a level's group before
+  // its assets are listed): that list is as meant.
   if (loaded > 0 || cleared > 0 || located.Unread() || located.Damage()) return;
+  if (groups > 0 && outside == 0 && unknown == 0) return;
   if (located.Document().GetChildCount() == 0 && located.Document().GetText().IsEmpty()) {
     report.Add({file, 0, 0, "the asset list is empty: it names no asset"});
   } else if (outside > 0) {
@@ -262,6 +267,8 @@ VAssetManager::ListElement VAssetManager::LoadAssetElement(const TString& name,
   kind.MakeLower();
   const bool asset =
       kind == "sound" || kind == "texture" || kind == "animatedtexture" || kind == "script";
+  if (!asset && kind != "defaultdirectory")
+    return TXmlLocatedDocument::IsElement(&node) ? ListElement::kUnknown : ListElement::kOther;
   // Outside every group an asset has nowhere to go; its children, if any,
   // are not read either.
   if (mOpenGroups.empty()) return asset ? ListElement::kOutsideGroup : ListElement::kOther;

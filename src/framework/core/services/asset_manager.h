@@ -64,7 +64,9 @@ class VAssetManager final : public ILuaPackage, public IMessageHook {
   void ReleaseAssets(const TString& path);
   // Reads an asset list. A list that yields nothing at all (empty, a folder
   // in its place, or one that names no asset and clears no group) is named
-  // once, as a damaged one is: it cannot be what its author meant.
+  // once, as a damaged one is: it cannot be what its author meant. Groups
+  // that hold no element at all (a placeholder for a level's assets) are a
+  // list as meant, and are not named.
   void LoadFile(const TString& file);
   // Writes the texture report to the log.
   void Dump() const;
@@ -88,7 +90,8 @@ class VAssetManager final : public ILuaPackage, public IMessageHook {
   enum class ListElement {
     kLoaded,        // an asset, loaded into the open group
     kOutsideGroup,  // an asset, with no group open to take it
-    kOther,         // a default directory, or no asset element
+    kOther,         // a default directory, a comment or a declaration
+    kUnknown,       // an element the list does not know
   };
   // Loads the asset an asset-list element names (not a group element).
   ListElement LoadAssetElement(const TString& name, const TXmlNode& node);

@@ -149,10 +149,15 @@ TEST_F(ContentErrorTest, AFullRecordOfFaultsIsSaidOnceAndTheRestCounted) {
 }
 
 // A warning is dropped only where its place and its text repeat: a value
-// both given again and not quoted is said twice at one place, and a second
-// reading of the same file says nothing new.
+// both given again and not quoted is said twice at one place, each kind of
+// form of a file is named once, and a second reading of the same file says
+// nothing new. Where the reader adds an error, that error alone is named.
 TEST_F(ContentErrorTest, AWarningIsDroppedOnlyWhereItsPlaceAndTextRepeat) {
   const char* const kText = "<k1 x=\"1\" x=2>";
+  const char* const kLines[] = {
+      "k.xml:1:13: warning: the value of the attribute 'x' is not quoted; it is read as written",
+      "k.xml:1:13: warning: the attribute 'x' of <k1> is given again; the first value is read",
+      "k.xml:1:15: warning: the file ends before <k1> is closed; it is read as closed there"};
   testing::internal::CaptureStderr();
   for (int reading = 0; reading < 2; ++reading) {
     TXmlLocatedDocument document;
@@ -161,17 +166,22 @@ TEST_F(ContentErrorTest, AWarningIsDroppedOnlyWhereItsPlaceAndTextRepeat) {
     document.AddFaultsTo(report, "k.xml");
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "k.xml:1:13: warning: the value of the attribute 'x' is not quoted; it is read as "
-            "written\n");
+            std::string(kLines[0]) + "\n" + kLines[1] + "\n" + kLines[2] + "\n");
   const std::string log = ReadLog();
-  for (const char* line :
-       {"k.xml:1:13: warning: the value of the attribute 'x' is not quoted; it is read as written",
-        "k.xml:1:13: warning: the attribute 'x' of <k1> is given again; the first value is read",
-        "k.xml:1:15: warning: the file ends before <k1> is closed; it is read as closed there"}) {
+  for (const char* line : kLines) {
     const size_t at = log.find(line);
     EXPECT_NE(at, std::string::npos) << line << " in " << log;
     EXPECT_EQ(log.find(line, at + 1), std::string::npos) << line << " once in " << log;
   }
+  testing::internal::CaptureStderr();
+  {
+    TXmlLocatedDocument document;
+    document.LoadText(kText, std::strlen(kText));
+    ContentErrorList report;
+    document.AddFaultsTo(report, "e.xml");
+    report.Add({"e.xml", 0, 0, "the file holds no <settings>"});
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "e.xml: the file holds no <settings>\n");
   // An error at that place is a fault of its own, written once.
   EXPECT_TRUE(ReportContentError("k.xml", 1, 13, "an error"));
   EXPECT_FALSE(ReportContentError("k.xml", 1, 13, "an error"));

@@ -293,18 +293,31 @@ TEST_F(SettingsStoreTest, SettingsFilesAreReadAsTheReaderReadsThem) {
        "<settings><vsync>1</vsync>\f<locale>fr</locale></settings>",
        {{"locale", "fr"}, {"vsync", "1"}},
        "assets/settings.xml:1:27: warning: a form feed (byte 0x0C) is read as a blank\n"},
+      // Each kind of form is named once, whatever came before it.
       {"character references",
-       "<settings><title>&#8364;&#x41;</title><locale>fr</locale></settings>",
+       "<settings><title>&#8364;&#x41;&#0;&#x42;</title><locale>fr</locale></settings>",
        {{"locale", "fr"},
         {"title", "\xE2\x82\xAC"
-                  "A"}},
+                  "AB"}},
        "assets/settings.xml:1:18: warning: the character reference '&#8364;' is read as its "
-       "character in UTF-8\n"},
+       "character in UTF-8\n"
+       "assets/settings.xml:1:25: warning: the character reference '&#x41;' is read as the byte "
+       "0x41\n"
+       "assets/settings.xml:1:31: warning: the character reference '&#0;' names no character; it "
+       "is left out\n"},
       {"Latin-1 text declared",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<settings><title>Caf\xE9</title>"
        "<locale>fr</locale></settings>",
        {{"locale", "fr"}, {"title", "Caf\xC3\xA9"}},
        ""},
+      {"UTF-8 text declared ISO-8859-1",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<settings><title>Caf\xC3\xA9 &#x41;"
+       "</title><locale>fr</locale></settings>",
+       {{"locale", "fr"}, {"title", "Caf\xC3\xA9 A"}},
+       "assets/settings.xml:1:1: warning: the document is declared ISO-8859-1, but its text is "
+       "UTF-8: it is read as UTF-8 (the declaration should say UTF-8, or be left out)\n"
+       "assets/settings.xml:2:23: warning: the character reference '&#x41;' is read as the byte "
+       "0x41\n"},
       {"no </settings>",
        "<settings><vsync>1</vsync><locale>fr</locale>\n",
        {{"locale", "fr"}, {"vsync", "1"}},

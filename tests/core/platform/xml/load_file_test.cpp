@@ -24,20 +24,34 @@ class XmlLoadFileTest : public test_support::PlatformTest {
   void WriteUserFile(const std::string& name, const std::string& bytes) { Put(name, bytes); }
 };
 
+// A file reads the same plain or compressed, from disk or memory; its
+// encoding is told by its whole text (UTF-8 under a single-byte declaration
+// is read as UTF-8; Latin-1 bytes are turned into UTF-8).
 TEST_F(XmlLoadFileTest, ReadsPlainAndCompressedFilesFromDiskAndMemory) {
-  const std::string text = "<settings><vsync>0</vsync><name v=\"x y\"/></settings>";
-  const std::string expected = "(settings(vsync'0' name{v=\"x y\"}))";
-  const std::string compressed = ZxmlOf(text);
-  WriteUserFile("plain.xml", text);
-  WriteUserFile("packed.xml", compressed);
-  RegisterMemoryFileAs("memory/plain.xml", text.data(), static_cast<unsigned>(text.size()));
-  RegisterMemoryFileAs("memory/packed.xml", compressed.data(),
-                       static_cast<unsigned>(compressed.size()));
-  for (const char* name :
-       {"user:plain.xml", "user:packed.xml", "memory/plain.xml", "memory/packed.xml"}) {
-    TXmlNode document;
-    EXPECT_TRUE(document.LoadFile(name)) << name;
-    EXPECT_EQ(DumpXml(document), expected) << name;
+  const struct {
+    std::string text;
+    const char* expected;
+  } cases[] = {
+      {"<settings><vsync>0</vsync><name v=\"x y\"/></settings>",
+       "(settings(vsync'0' name{v=\"x y\"}))"},
+      {"<?xml encoding=\"ISO-8859-1\"?><s>caf\xC3\xA9</s>",
+       "(?xml{encoding=\"ISO-8859-1\"} s'caf\xC3\xA9')"},
+      {"<?xml encoding=\"ISO-8859-1\"?><s>caf\xE9</s>",
+       "(?xml{encoding=\"ISO-8859-1\"} s'caf\xC3\xA9')"},
+  };
+  for (const auto& c : cases) {
+    const std::string compressed = ZxmlOf(c.text);
+    WriteUserFile("plain.xml", c.text);
+    WriteUserFile("packed.xml", compressed);
+    RegisterMemoryFileAs("memory/plain.xml", c.text.data(), static_cast<unsigned>(c.text.size()));
+    RegisterMemoryFileAs("memory/packed.xml", compressed.data(),
+                         static_cast<unsigned>(compressed.size()));
+    for (const char* name :
+         {"user:plain.xml", "user:packed.xml", "memory/plain.xml", "memory/packed.xml"}) {
+      TXmlNode document;
+      EXPECT_TRUE(document.LoadFile(name)) << name;
+      EXPECT_EQ(DumpXml(document), c.expected) << name;
+    }
   }
 }
 

@@ -82,7 +82,10 @@ TEST(TXmlLocatedDocument, ReadsEachFormAndSaysWhereTheTextDeparts) {
        "(s(a'1' b'2' c'x\fy'))", {"1:4 a form feed (byte 0x0C) is read as a blank"}, nullptr},
       {"references to characters", "<l><a>&#x41;B</a><b>&#8364;</b><c>&#0;x</c></l>",
        "(l(a'AB' b'\xE2\x82\xAC' c'x'))",
-       {"1:7 the character reference '&#x41;' is read as the byte 0x41"}, nullptr},
+       {"1:7 the character reference '&#x41;' is read as the byte 0x41",
+        "1:21 the character reference '&#8364;' is read as its character in UTF-8",
+        "1:35 the character reference '&#0;' names no character; it is left out"},
+       nullptr},
       {"Latin-1 text declared",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<l a=\"\xE9\">caf\xE9</l>",
        "(?xml{version=\"1.0\",encoding=\"ISO-8859-1\"} l{a=\"\xC3\xA9\"}'caf\xC3\xA9')", {},
@@ -101,8 +104,24 @@ TEST(TXmlLocatedDocument, ReadsEachFormAndSaysWhereTheTextDeparts) {
        "(?xml{version=\"1.0\",encoding=\"windows-1252\"} l{a=\"\xE2\x82\xAC 5\"}"
        "'\xE2\x80\x9C""caf\xC3\xA9\xE2\x80\x9D \xE2\x80\x9C\x81\x9D')",
        {"3:2 a byte that windows-1252 leaves undefined (0x81); it is read as written"}, nullptr},
-      // Text saved as UTF-8 under an older declaration: read as declared,
-      // and said; blanks around the name in its quotes are none of it.
+      // Text saved as UTF-8 throughout under a declaration copied from an
+      // older file is read as UTF-8, and its declaration named; places count
+      // its characters.
+      {"UTF-8 text declared ISO-8859-1",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<l a=\"\xC3\xA9\">caf\xC3\xA9 &#x41;</l>",
+       "(?xml{version=\"1.0\",encoding=\"ISO-8859-1\"} l{a=\"\xC3\xA9\"}'caf\xC3\xA9 A')",
+       {"1:1 the document is declared ISO-8859-1, but its text is UTF-8: it is read as UTF-8 (the "
+        "declaration should say UTF-8, or be left out)",
+        "2:15 the character reference '&#x41;' is read as the byte 0x41"},
+       nullptr},
+      {"UTF-8 text declared in single quotes",
+       "<?xml version='1.0' encoding='iso-8859-1'?>\n<l>caf\xC3\xA9</l>",
+       "(?xml{version='1.0',encoding='iso-8859-1'?} l'caf\xC3\xA9')",
+       {"1:1 the document is declared ISO-8859-1, but its text is UTF-8: it is read as UTF-8 (the "
+        "declaration should say UTF-8, or be left out)"},
+       nullptr},
+      // Text with UTF-8 and bytes that are not: read as declared, and said;
+      // blanks around the name in its quotes are none of it.
       {"UTF-8 text declared windows-1252",
        "<?xml version=\"1.0\" encoding=\" Windows-1252 \"?>\n<l>\x93\xE2\x80\x9C</l>",
        "(?xml{version=\"1.0\",encoding=\" Windows-1252 \"} l'\xE2\x80\x9C\xC3\xA2\xE2\x82\xAC\xC5\x93')",

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/platform/xml/xmlnode.h"
+#include "core/platform/xml/xml_located_document.h"
 
 namespace {
 
@@ -49,11 +50,12 @@ class AnmWriter {
   std::vector<uint8_t> mBytes;
 };
 
-bool ReadXml(const char* text, TAnimationData& data) {
-  TXmlNode document;
-  document.LoadString(text);
+bool ReadXml(const std::string& text, TAnimationData& data, std::string* why = nullptr,
+             std::optional<TXmlFault>* scriptFault = nullptr) {
+  TXmlLocatedDocument document;
+  document.LoadText(text.data(), text.size());
   data.assetName = "anim/walk";
-  return ReadAnimationXml(document, data);
+  return ReadAnimationXml(document, data, why, scriptFault);
 }
 
 TEST(AnimationXml, FramesInheritRegistrationAndTransformFromTheirPredecessor) {
@@ -111,17 +113,73 @@ TEST(AnimationXml, MissingPartsFailButStillGetAScript) {
   };
   for (const Case& c : cases) {
     TAnimationData data;
-    EXPECT_FALSE(ReadXml(c.text, data)) << c.label;
-    EXPECT_TRUE(data.frames.empty()) << c.label;
-    TXmlNode document;
-    document.LoadString(c.text);
     std::string why;
-    EXPECT_FALSE(ReadAnimationXml(document, data, &why));
+    EXPECT_FALSE(ReadXml(c.text, data, &why)) << c.label;
+    EXPECT_TRUE(data.frames.empty()) << c.label;
     EXPECT_EQ(why, c.why);
   }
   TAnimationData data;
   ReadXml(R"(<sequence><framelist><frame w="1"/></framelist></sequence>)", data);
   EXPECT_STREQ(data.script.CStr(), "function DoAnim()\n    delay(60);\nend\n");
+}
+
+// The script is Lua as its author wrote it: line breaks, runs of blanks and
+// double quotes kept, so that a "--" comment ends at its line and "==",
+// "~=" and strings read as written; entities and references are decoded,
+// line ends made line feeds, single-byte text turned into UTF-8. Where the
+// element holds markup or has no end tag, the text is read folded, as
+// other element text is, and that is said with the element's place.
+TEST(AnimationXml, TheScriptIsReadAsWritten) {
+  const std::string frames = "<img name=\"a.png\"/><framelist><frame w=\"1\"/></framelist>";
+  const struct {
+    const char* label;
+    std::string text;
+    const char* script;
+    const char* fault;  // "line:column reason", or null
+  } cases[] = {
+      {"comments, comparisons and strings",
+       "<sequence>" + frames +
+           "<script>\n-- turns the gem\nfunction DoAnim()\n  if a == nil and b ~= 2 then s = "
+           "\"two  blanks\" end\nend\n</script></sequence>",
+       "\n-- turns the gem\nfunction DoAnim()\n  if a == nil and b ~= 2 then s = \"two  blanks\" "
+       "end\nend\n",
+       nullptr},
+      {"entities, references and CR LF",
+       "<sequence>" + frames +
+           "<script>if a &lt; b then\r\n  s = 'x&amp;y&#65;'\r\nend</script>"
+           "</sequence>",
+       "if a < b then\n  s = 'x&yA'\nend", nullptr},
+      {"the luascript attribute before the text",
+       "<sequence>" + frames + "<script luascript=\"f = 1\">g = 2</script></sequence>", "f = 1",
+       nullptr},
+      {"Latin-1 declared",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<sequence>" + frames +
+           "<script>s = \"caf\xE9\"</script></sequence>",
+       "s = \"caf\xC3\xA9\"", nullptr},
+      {"markup inside",
+       "<sequence>" + frames +
+           "\n<script>\n-- a note\nf = 1 <!-- old --> g = \"a  b\"</script>"
+           "</sequence>",
+       "-- a note f = 1 g = a  b",
+       "2:1 the <script> of the animation holds markup (<!-->), so its text is read as other "
+       "element text is: line breaks and runs of blanks become single blanks and double quotes "
+       "are dropped (write a '<' in a script as '&lt;')"},
+      {"no end tag", "<sequence>" + frames + "<script>f = 1\n  g = 2", "f = 1 g = 2",
+       "1:67 the <script> of the animation has no end tag, so its text is read as other element "
+       "text is: line breaks and runs of blanks become single blanks and double quotes are "
+       "dropped (write a '<' in a script as '&lt;')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TAnimationData data;
+    std::optional<TXmlFault> fault;
+    EXPECT_TRUE(ReadXml(c.text, data, nullptr, &fault));
+    EXPECT_EQ(std::string(data.script.CStr()), c.script);
+    EXPECT_EQ(fault ? std::to_string(fault->at.line) + ":" + std::to_string(fault->at.column) +
+                          " " + fault->reason.CStr()
+                    : std::string("none"),
+              c.fault != nullptr ? c.fault : "none");
+  }
 }
 
 TEST(AnimationDefaultScript, ListsEveryFrameNumber) {

@@ -400,6 +400,46 @@ TEST_F(StringTableTest, RowsInCommentsAreRead) {
   RegisterMemoryFileAs("strings_commented.xml", nullptr, 0);
 }
 
+// A table declared in a single-byte encoding is read as the XML readers
+// read such text: turned into UTF-8, or read as UTF-8 when its whole text is
+// UTF-8 (its declaration named once, with its place). Text with UTF-8 and
+// bytes that are not is read as declared, and said.
+TEST_F(StringTableTest, ATableIsReadInItsDeclaredEncoding) {
+  const struct {
+    const char* label;
+    std::string head;
+    std::string text;  // the text of the row 'a'
+    const char* read;
+    const char* said;
+  } cases[] = {
+      {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", "caf\xE9", "caf\xC3\xA9",
+       ""},
+      {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n", "\x93Hi\x94",
+       "\xE2\x80\x9CHi\xE2\x80\x9D", ""},
+      {"UTF-8 under a Latin-1 declaration", "<?xml version='1.0' encoding='iso-8859-1'?>\n",
+       "caf\xC3\xA9", "caf\xC3\xA9",
+       "strings_encoded.xml:1:1: warning: the document is declared ISO-8859-1, but its text is "
+       "UTF-8: it is read as UTF-8 (the declaration should say UTF-8, or be left out)\n"},
+      {"UTF-8 and Latin-1 bytes", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n",
+       "caf\xC3\xA9 \xE9", "caf\xC3\x83\xC2\xA9 \xC3\xA9",
+       "strings_encoded.xml:2:72: warning: UTF-8 text in a document declared ISO-8859-1; it is "
+       "read as ISO-8859-1, a byte a character, as declared\n"},
+      {"no declaration", "", "caf\xC3\xA9", "caf\xC3\xA9", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ForgetContentErrors();
+    const std::string text = c.head + "<Table>" + Row("a", c.text) + "</Table>";
+    RegisterMemoryFileAs("strings_encoded.xml", text.data(), static_cast<unsigned>(text.size()));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(table.LoadAll("strings_encoded.xml"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    ASSERT_NE(table.Find("a"), nullptr);
+    EXPECT_EQ(std::string(table.Find("a")->CStr()), c.read);
+  }
+  RegisterMemoryFileAs("strings_encoded.xml", nullptr, 0);
+}
+
 // A table that ends in a DOS end-of-file byte is not cut short: its last
 // row, a label alone, stores an empty text, and nothing is said.
 TEST_F(StringTableTest, AnEndOfFileByteAfterTheTableCutsNothing) {

@@ -429,7 +429,8 @@ TEST_F(WindowKindsTest, ACrossPromotionListIsReadAsTheReaderReadsIt) {
        "</xsell>\n",
        "Caf\xE9|https://cafe.example/ ", "", "",
        "xsell/xsell.xml:2:29: warning: a byte that is not UTF-8 text (0xE9); it is read as "
-       "written\n"},
+       "written\n"
+       "xsell/xsell.xml:2:61: warning: </GameInfo> closes <gameinfo>\n"},
       {"a document type declaration",
        "<!DOCTYPE xsell [ <!ELEMENT xsell ANY> ]>\n<xsell><sitelink link=\"https://a.example/\"/>"
        "</xsell>\n",

@@ -250,8 +250,8 @@ TEST_F(AssetManagerTest, ADamagedListIsNamedOnceWithItsPlace) {
 // A list that yields nothing at all cannot be what its author meant: an
 // empty one, a folder in its place, one without an asset, one whose assets
 // have no group to go to. Each is named once, on standard error and in the
-// log, as a damaged one is; a list made only to clear a group, and a
-// missing one, are not.
+// log, as a damaged one is; a list made only to clear a group, one of empty
+// groups (placeholders) and a missing one are not.
 TEST_F(AssetManagerTest, AListThatYieldsNothingIsNamedOnce) {
   const struct {
     const char* file;
@@ -261,8 +261,9 @@ TEST_F(AssetManagerTest, AListThatYieldsNothingIsNamedOnce) {
   } cases[] = {
       {"empty.xml", "", false, "empty.xml: the asset list is empty: it names no asset\n"},
       {"blank.xml", " \r\n\t\n", false, "blank.xml: the asset list is empty: it names no asset\n"},
-      {"bare.xml", "<assets><assetgroup name=\"a\"></assetgroup></assets>", false,
-       "bare.xml: the asset list names no asset: it is damaged or not an asset list\n"},
+      {"misspelt.xml",
+       "<assets><assetgroup name=\"a\"><textures image=\"a.png\"/></assetgroup></assets>", false,
+       "misspelt.xml: the asset list names no asset: it is damaged or not an asset list\n"},
       {"words.xml", "no list here", false,
        "words.xml: the asset list names no asset: it is damaged or not an asset list\n"},
       {"loose.xml", "<texture image=\"a.png\"/><sound file=\"b.ogg\"/>", false,
@@ -271,6 +272,12 @@ TEST_F(AssetManagerTest, AListThatYieldsNothingIsNamedOnce) {
       {"folder.xml", "", true,
        "folder.xml: the asset list is a folder, not a file, and is not read\n"},
       {"clearing.xml", "<assets><assetgroup name=\"a\" clear=\"true\"/></assets>", false, ""},
+      // Groups kept as placeholders (a level's, before its assets are listed).
+      {"placeholder.xml",
+       "<assets>\n<!-- level 2 comes later -->\n<assetgroup "
+       "name=\"level2\"></assetgroup>\n</assets>",
+       false, ""},
+      {"bare-group.xml", "<assetgroup name=\"level2\"></assetgroup>", false, ""},
       {"no-such-list.xml", "", false, ""},
   };
   for (const auto& c : cases) {
