@@ -10,7 +10,9 @@
 #define SCENE_WIDGET_NODE_TYPES(X)                                                             \
   X("UISprite", VUISprite,                                                                     \
     "Declares an interface sprite: a box (w, h) with background, border and the callbacks of " \
-    "its description (onclick, onmousedown, ...).")                                            \
+    "its description (onclick, onmousedown, ...); those of the mouse (onclick, onmousedown, "  \
+    "onmouseup, ...) come only with hittestself = true, without which the pointer passes "     \
+    "through the box.")                                                                        \
   X("SpriteText", VSpriteText,                                                                 \
     "Declares a text label: label (a string-table label, or \"#text\"), font ({file, size, "   \
     "colour}), flags (alignment), autosize.")                                                  \
@@ -28,7 +30,11 @@
     "arrows or by scripts.")                                                                   \
   X("BarGauge", VBarGauge, "Declares a gauge that shows a value from 0 to 1 as a bar.")        \
   X("SweepGauge", VSweepGauge,                                                                 \
-    "Declares a gauge that shows a value from 0 to 1 as a dial's sweep.")                      \
+    "Declares a gauge that shows a value from 0 to 1 as a dial's sweep: its image (at its "    \
+    "own size) drawn as a fan of straight slices from its centre to points on its edge, one "  \
+    "every numsegments-th of a turn (32), from sweepstart round to the value's angle "         \
+    "(sweepend at 1; radians); a corner of the image between two points is cut off (a 2:1 "    \
+    "image loses 2 % at a whole turn, a 300 x 20 one a third).")                               \
   X("SpriteGradient", VSpriteGradient,                                                         \
     "Declares a box filled with a colour gradient: hmode and vmode (what each axis drives), "  \
     "const1, const2.")

@@ -22,7 +22,18 @@ constexpr VLuaDoc kMatchThreeDocs[] = {
     {"IsWon", "() -> boolean", "Whether every goal is met and no cell is locked or marked."},
     {"GetPieceAtPos", "(cell: point) -> node or nil",
      "The piece in the board cell {column, row}, counted from 0."},
-    {"GetLevelData", "() -> table or nothing", "The registered level as a table."},
+    {"GetLevelData", "() -> table or nothing",
+     "The registered level as a new table (nothing before RegisterLevel): filename (string: the "
+     "level file as RegisterLevel named it), boardname (string: the board file's whole path, "
+     "r3.boards_root .. <boardname> .. r3.boards_extension), gravity (number: pieces fall 0 down, "
+     "1 up, 2 right, 3 left; the word \"right\" gives 3 and \"left\" 2), mechanic (number: 0 "
+     "normal, 1 diagonal, 2 swap, 3 flood), tileback (string), time (number: <time>), wildfreq "
+     "(number from 0 to 1: <wild_frequency>), minpieces (number: <min_pieces>), background "
+     "(string), hasmastery (boolean: a goal has a mastery), goals (array of {object: string, "
+     "needed: number left to clear, below 0 in the mastery, amount: number, mastery: number}). "
+     "time and minpieces are their 32 bits read unsigned (-1 reads 4294967295); a number missing "
+     "from the file reads 0, a text \"\". time, wildfreq, minpieces and background are the "
+     "scripts' own: the board does not use them."},
 };
 
 }  // namespace

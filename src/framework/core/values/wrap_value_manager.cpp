@@ -202,7 +202,9 @@ constexpr VLuaDoc kValueDocs[] = {
      "The number value (within its declared range unless clamp is false); the default (0) when "
      "none."},
     {"GetString", "(name: string, [default: string]) -> string",
-     "The value's text as it shows (a number in its display form); the default (\"\") when none."},
+     "The value's text as it shows (a number cut to a whole number and written with the string "
+     "table's localizer_number_... format for its size, \"#####\" without that row); the "
+     "default (\"\") when none."},
     {"GetBool", "(name: string, [default: boolean]) -> boolean",
      "The boolean value; the default (false) when none."},
     {"GetColor", "(name: string, [default: colour]) -> colour",

@@ -25,7 +25,10 @@ constexpr VLuaDoc kScriptableDocs[] = {
      "ending the one before."},
     {"Stop", "() -> nothing", "Ends the play thread."},
     {"IsPlaying", "() -> boolean", "Whether the play thread is running."},
-    {"GetThread", "(thread: string) -> thread or nil", "The node's thread of that name."},
+    {"GetThread", "(thread: string) -> thread or nil",
+     "The node's thread of that name while it runs or waits; nil once its function returned. One "
+     "that failed or called Die is answered, ended (CoroutineActive false), until KillThread or "
+     "another thread takes the name."},
     {"KillThread", "(thread: string) -> nothing", "Ends the node's thread of that name."},
     {"KillAllThreads", "() -> nothing", "Ends every thread of the node's script."},
 };
