@@ -450,9 +450,20 @@ class RunningGameTest : public GameFoldersTest {
                         size_t* reached = nullptr, const std::string& options = "splashtime=0",
                         const std::string& game = std::string(ENGINE_SOURCE_DIR) + "/sample") {
     size_t done = 0;
+    const uint32_t frameMs = mFrameClockMs;
     const std::string printed = RunSample(
-        [&steps, &label, &done](TPlatform& platform) {
+        [&steps, &label, &done, frameMs](TPlatform& platform) {
           TPlatformImpl& impl = platform.Impl();
+          if (frameMs != 0) {
+            // The game's clock goes on from where it stands, a frame at a
+            // time.
+            const auto now = std::make_shared<uint32_t>(impl.TickMs());
+            impl.SetTickSource([now] { return *now; });
+            platform.AddTask(std::make_unique<TickScript>([now, frameMs](int) {
+              *now += frameMs;
+              return true;
+            }));
+          }
           platform.AddTask(std::make_unique<TickScript>(
               [&impl, &platform, &steps, &label, &done, readySince = uint32_t{0},
                waitingSince = uint32_t{0}](int) mutable {
@@ -481,6 +492,12 @@ class RunningGameTest : public GameFoldersTest {
     if (reached != nullptr) *reached = done;
     return printed;
   }
+
+  // When not 0, PlaySteps runs the game on a clock that goes on this many
+  // ms a frame instead of with the wall clock: what a step times (a double
+  // click's second press 100 ms after the first) is then what the game
+  // sees, however long a busy machine takes to make each frame.
+  uint32_t mFrameClockMs = 0;
 
   // Fails unless the notes come in this order in `printed` (each a line
   // "sample: <note>", or its beginning).

@@ -1382,11 +1382,6 @@ void Quickly(std::vector<PlayStep>& steps) {
   for (PlayStep& step : steps) step.settle = std::min<uint32_t>(step.settle, 100);
 }
 
-// Holds `ms` after the step before acted: a player's next click.
-std::function<bool(TPlatformImpl&)> After(uint32_t ms) {
-  return HeldFor([](TPlatformImpl&) { return true; }, ms);
-}
-
 // A double click as a player makes one, once `ready` holds: a click, and
 // the second click at the same place `gapMs` after it (on the first frame
 // from then on, however long the frames take).
@@ -1422,15 +1417,17 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
   add({{titleHeld, Press('H', 'h')}});
   add(DoubleClick(RoomAlone, 105, 20, 100));
   add({
-      // No, then 350 ms later Garden where No was: the garden.
+      // No, then Garden where No was once the title has been back 350 ms:
+      // the garden.
       {titleHeld, Press(0x1B)},
       {QuitDialogShown, kQuitDialogNo},
-      {After(350), kQuitDialogNo, 20000, 0},
+      {HeldFor(OpenNow(titleOnly), 350), kQuitDialogNo, 20000, 0},
       {Showing(GardenAlone, "garden top garden"), kGardenBack},
-      // Resume, then 350 ms later Garden where Resume was: the garden.
+      // Resume, then Garden where Resume was once the title has been back
+      // 350 ms: the garden.
       {titleHeld, LoseFocus},
       {PauseShown, kResume},
-      {After(350), kResume, 20000, 0},
+      {HeldFor(OpenNow(titleOnly), 350), kResume, 20000, 0},
       {Showing(GardenAlone, "garden top garden"), kGardenBack},
       // Garden, then H: the garden alone; H opens the room there.
       {TitleAlone, ClickThenKey(kTitleX, kGardenButtonY, 'H', 'h')},
@@ -1478,6 +1475,7 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
   });
   Quickly(steps);
   size_t reached = 0;
+  mFrameClockMs = 16;
   const std::string printed = PlaySteps(steps, "one-gesture", &reached);
   EXPECT_EQ(reached, steps.size()) << printed;
   ExpectNotesInOrder(printed, {"quit dialog: no",
