@@ -149,8 +149,8 @@ void VHOGObject::LoadEffectScript() {
   const std::shared_ptr<VSceneContext> context = GetSceneContext();
   if (!context || !context->assets) return;
   int status = 0;
-  const std::shared_ptr<TScriptCode> code =
-      TScriptCode::FromAsset(context->assets->LoadScript(TString(kEffectScript), TString(), &status));
+  const std::shared_ptr<TScriptCode> code = TScriptCode::FromAsset(
+      context->assets->LoadScript(TString(kEffectScript), TString(), &status));
   if (!code) {
     // A file that does not compile was named as it was compiled: the object
     // has no effect functions, and a thread asked of it fails as for a

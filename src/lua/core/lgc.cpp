@@ -657,8 +657,7 @@ void luaC_collectgarbage(lua_State* L) {
     // is still held: its record must not match another object made later at
     // its address.
     global_State* g = G(L);
-    if (g->placelesserror != NULL && !ismarked(const_cast<GCObject*>(g->placelesserror)))
-        g->placelesserror = NULL;
+    if (g->placelesserror != NULL && !ismarked(const_cast<GCObject*>(g->placelesserror))) g->placelesserror = NULL;
     luaC_sweep(L, 0);
     // Look-up caches hold tables by address and values that weak tables may
     // have dropped: a collection invalidates them all.

@@ -17,7 +17,6 @@ class TScriptCode : public TAsset {
   // Copies the chunk's bytes (which may hold NULs).
   TScriptCode(const char* bytes, std::uint32_t count);
 
-
   // The compiled chunk of the script file `name`: the asset manager's live
   // chunk of that name, else the file compiled now (read through the file
   // layer) and cached under the name, also when compiling failed (as an

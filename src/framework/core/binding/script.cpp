@@ -432,7 +432,8 @@ int VScript::ResumeCapturingError(int nargs, TString* errorOut) {
                                 : LuaErrorText(state, -1);
       lua_pop(state, 1);
       if (mState) SetLastError(error);
-      if (errorOut) *errorOut = error.IsEmpty() ? TString("(error object is an empty text)") : error;
+      if (errorOut)
+        *errorOut = error.IsEmpty() ? TString("(error object is an empty text)") : error;
     }
   }
   // Destroyed in its own run: the coroutine runs no more.

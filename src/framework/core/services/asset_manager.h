@@ -49,7 +49,8 @@ class VAssetManager final : public ILuaPackage, public IMessageHook {
   // A compiled script; `statusOut` (when given) receives the compile's
   // status (TScriptCode::Load: LUA_ERRSYNTAX for a file that does not
   // compile, which is named where it is compiled).
-  std::shared_ptr<TAsset> LoadScript(const TString& file, const TString& path, int* statusOut = nullptr);
+  std::shared_ptr<TAsset> LoadScript(const TString& file, const TString& path,
+                                     int* statusOut = nullptr);
   // Loads the image (or animation) a description table names ("dir",
   // "image", "mask", "anim"); false, with `out` untouched, when it names none.
   bool LoadFromTable(const std::shared_ptr<VLuaTable>& table, std::shared_ptr<TAsset>& out);

@@ -13,8 +13,8 @@
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/script.h"
 #include "framework/scene/controller/scene_saver.h"
-#include "framework/scene/manager/scene_modal.h"
 #include "framework/scene/description/scene_text_writer.h"
+#include "framework/scene/manager/scene_modal.h"
 #include "framework/scene/nodes/scene_walk_stack.h"
 #include "lua/lauxlib.h"
 
@@ -342,8 +342,9 @@ void VSceneController::SayRefusedChild(lua_State* L, const VSceneNode& parent,
   lua_rawget(L, 1);
   const TString name = LuaToText(L, -1);
   lua_pop(L, 1);
-  const TString node = name.IsEmpty() ? TString::Format("a %s", typeName.c_str())
-                                      : TString::Format("the %s '%s'", typeName.c_str(), name.CStr());
+  const TString node = name.IsEmpty()
+                           ? TString::Format("a %s", typeName.c_str())
+                           : TString::Format("the %s '%s'", typeName.c_str(), name.CStr());
   // A layer takes scene windows alone: the usual slip is a sprite declared
   // straight into one (MakeScene{ Sprite{...} }, a layer's Init).
   const TString why =

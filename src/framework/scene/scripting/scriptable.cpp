@@ -92,8 +92,9 @@ bool IScriptable::RunInclude(const TString& name) {
   const std::shared_ptr<VSceneContext> context = mOwner.GetSceneContext();
   int status = 0;
   const std::shared_ptr<TScriptCode> code =
-      context && context->assets ? TScriptCode::FromAsset(context->assets->LoadScript(name, TString(), &status))
-                                 : TScriptCode::Load(name, TString(), nullptr, &status);
+      context && context->assets
+          ? TScriptCode::FromAsset(context->assets->LoadScript(name, TString(), &status))
+          : TScriptCode::Load(name, TString(), nullptr, &status);
   if (!code) {
     // A file that does not compile was named as it was compiled.
     if (status == LUA_ERRSYNTAX) NoteScriptDidNotCompile();
@@ -176,8 +177,9 @@ bool IScriptable::LaunchThread(const std::shared_ptr<VScript>& thread, int32_t a
     if (!mScriptDidNotCompile) {
       ContentError missing = caller;
       if (missing.file.IsEmpty()) missing = ContentError{ScriptFileName(), 0, 0, TString()};
-      missing.reason = TString::Format("Function %s not found. The script of node '%s' does not define it.",
-                                       function.CStr(), mOwner.GetName().c_str());
+      missing.reason =
+          TString::Format("Function %s not found. The script of node '%s' does not define it.",
+                          function.CStr(), mOwner.GetName().c_str());
       ReportContentError(missing);
     }
     if (thread->ResumeCoroutine(argumentCount + 2) == 0) return true;

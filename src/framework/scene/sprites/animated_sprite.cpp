@@ -58,10 +58,10 @@ void VAnimatedSprite::RunFrameScript(VScript& script, const TAnimatedTexture& an
   // named instead, with the compiler's line of the script.
   NoteScriptDidNotCompile();
   const ContentError fault = ParseLuaError(script.GetLastError());
-  ReportContentError(ContentError{
-      animation.Animation().assetName, 0, 0,
-      TString::Format("its frame script does not compile: line %d of the script: %s", fault.line,
-                      fault.reason.CStr())});
+  ReportContentError(
+      ContentError{animation.Animation().assetName, 0, 0,
+                   TString::Format("its frame script does not compile: line %d of the script: %s",
+                                   fault.line, fault.reason.CStr())});
 }
 
 TString VAnimatedSprite::ScriptFileName() const {

@@ -1,9 +1,9 @@
 #include "framework/widgets/drawing/ui_sprite.h"
 
 #include "base/math/clamped_integer.h"
+#include "core/platform/log/script_error_log.h"
 #include "core/render/renderer/renderer.h"
 #include "core/render/texture/texture.h"
-#include "core/platform/log/script_error_log.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/framework_platform.h"

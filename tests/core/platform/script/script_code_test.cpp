@@ -141,7 +141,8 @@ TEST_F(ScriptCodeTest, AFailedCompileIsReportedAndTriedAgainNextTime) {
   EXPECT_EQ(status, LUA_ERRSYNTAX);
   EXPECT_TRUE(mAssets.HasEntry("scripts/broken.lua"));
   EXPECT_FALSE(TScriptCode::Load("scripts/broken.lua", ""));  // no error text wanted
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "scripts/broken.lua:2: unexpected symbol near `='\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "scripts/broken.lua:2: unexpected symbol near `='\n");
   EXPECT_EQ(LogCount("scripts/broken.lua:2: unexpected symbol"), 1) << LogText();
   // A file that is not there is the caller's to say.
   EXPECT_FALSE(TScriptCode::Load("scripts/missing.lua", "", nullptr, &status));

@@ -129,18 +129,20 @@ TEST_F(VScriptTest, AnErrorThatIsNoTextIsNamedWithTheStackTraceOn) {
   TSettingsStore::Global().SetConfig("vlua_traceback", "1");
   std::vector<std::string> reported;
   root->SetErrorReporter([&reported](const TString& error) { reported.emplace_back(error.CStr()); });
-  ASSERT_EQ(Run(L(), "local Fault = { __tostring = function(f) return 'no key for ' .. f.door end }\n"
-                     "NewThread().Start(function() Yield(10) error({}) end)\n"
-                     "NewThread().Start(function() Yield(10) error(nil) end)\n"
-                     "NewThread().Start(function() Yield(10)\n"
-                     "  error(setmetatable({ door = 'cellar' }, Fault)) end)"),
-            "");
+  ASSERT_EQ(
+      Run(L(), "local Fault = { __tostring = function(f) return 'no key for ' .. f.door end }\n"
+               "NewThread().Start(function() Yield(10) error({}) end)\n"
+               "NewThread().Start(function() Yield(10) error(nil) end)\n"
+               "NewThread().Start(function() Yield(10)\n"
+               "  error(setmetatable({ door = 'cellar' }, Fault)) end)"),
+      "");
   Step(10);
   ASSERT_EQ(reported.size(), 3u);
   const char* said[] = {"\"]:2: (error object is a table value)\nstack trace:\n",
                         "(error object is a nil value)\nstack trace:\n",
                         "\"]:5: no key for cellar\nstack trace:\n"};
-  for (size_t i = 0; i < 3; ++i) EXPECT_NE(reported[i].find(said[i]), std::string::npos) << reported[i];
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_NE(reported[i].find(said[i]), std::string::npos) << reported[i];
   testing::internal::CaptureStderr();
   ASSERT_EQ(Run(L(), "function Fail() error({}) end"), "");
   lua_getglobal(L(), "Fail");

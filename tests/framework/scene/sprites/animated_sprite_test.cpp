@@ -155,20 +155,23 @@ TEST_F(AnimatedSpriteTest, FrameScriptFaultsAreNamedWithTheAnimationFile) {
   ForgetContentErrors();
   AddFile("anim/broken.xml",
           "<sequence name=\"broken\"><img name=\"sheet.png\"/><framelist><frame x=\"0\" y=\"0\" "
-          "w=\"8\" h=\"8\"/></framelist><script luascript=\"function Shake() x = = 1 end\"/></sequence>");
+          "w=\"8\" h=\"8\"/></framelist><script luascript=\"function Shake() x = = 1 "
+          "end\"/></sequence>");
   testing::internal::CaptureStderr();
   for (int i = 0; i < 2; ++i) {
-    auto sprite = std::static_pointer_cast<VAnimatedSprite>(VSceneNode::CreateFromFactory(&VAnimatedSprite::Create));
+    auto sprite = std::static_pointer_cast<VAnimatedSprite>(
+        VSceneNode::CreateFromFactory(&VAnimatedSprite::Create));
     root->AddChild(sprite);
     sprite->SetTexture(TAnimatedTexture::Get(*context, "anim/broken", "", ""));
     sprite->StartPlayThread("Shake", 0);
     EXPECT_FALSE(sprite->IsPlaying());
   }
   AddAnimated(20, 20)->StartPlayThread("Wobble", 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "anim/broken: its frame script does not compile: line 1 of the script: unexpected symbol "
-            "near `='\n"
-            "anim/blink: Function Wobble not found. The script of node '' does not define it.\n");
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "anim/broken: its frame script does not compile: line 1 of the script: unexpected symbol "
+      "near `='\n"
+      "anim/blink: Function Wobble not found. The script of node '' does not define it.\n");
 }
 
 TEST_F(AnimatedSpriteTest, SelfAnswersTheSpriteOnce) {
