@@ -13,11 +13,21 @@
 // error can name the script's file and line while the message stays as the
 // language gives it.
 //
+// An error value that is no text (a table, a userdata: error(t)) never
+// carries a place either; `error' keeps beside it the place it was raised
+// at (lua_noteerrorvalueplace), so that the host names that line too.
+//
 // When the value at `idx` is that message (the string as raised, not a
-// copy or a text built on it), answers the chunk id of that code (as
-// lua_Debug's short_src) and sets *line (when given) to its current line;
-// otherwise NULL.
+// copy or a text built on it) or that value, answers the chunk id of that
+// code (as lua_Debug's short_src) and sets *line (when given) to its
+// current line; otherwise NULL.
 LUA_API const char* lua_errorplace(lua_State* L, int idx, int* line);
+
+// Keeps, beside the value on top (an error value that is no text, about to
+// be raised), the place of the Lua code at `level` of the running calls (as
+// lua_getstack counts them) for lua_errorplace. A value that is no object
+// (nil, a boolean) or a level that is no Lua code keeps none.
+LUA_API void lua_noteerrorvalueplace(lua_State* L, int level);
 
 // Raises the string on top as lua_error does, for a C function whose
 // message names no place of its own: the place of the nearest Lua code of

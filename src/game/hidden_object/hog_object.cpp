@@ -148,9 +148,16 @@ void VHOGObject::OnAddedToScene(const VLuaTable& table) {
 void VHOGObject::LoadEffectScript() {
   const std::shared_ptr<VSceneContext> context = GetSceneContext();
   if (!context || !context->assets) return;
-  const std::shared_ptr<TScriptCode> code =
-      TScriptCode::FromAsset(context->assets->LoadScript(TString(kEffectScript), TString()));
-  if (!code) return;
+  int status = 0;
+  const std::shared_ptr<TScriptCode> code = TScriptCode::FromAsset(
+      context->assets->LoadScript(TString(kEffectScript), TString(), &status));
+  if (!code) {
+    // A file that does not compile was named as it was compiled: the object
+    // has no effect functions, and a thread asked of it fails as for a
+    // function the file lacks, without saying the fault again.
+    if (status == LUA_ERRSYNTAX && GetScript()) NoteScriptDidNotCompile();
+    return;
+  }
   // A run that fails (an error at the file's top level) is named once for
   // its place, however many objects run the file.
   TString error;

@@ -731,7 +731,7 @@ int lua_placederror(lua_State* L) {
 const char* lua_errorplace(lua_State* L, int idx, int* line) {
     const global_State* g = G(L);
     const TObject* o = luaA_indexAcceptable(L, idx);
-    if (g->placelesserror == NULL || o == NULL || !ttisstring(o) || tsvalue(o) != g->placelesserror) return NULL;
+    if (g->placelesserror == NULL || o == NULL || !iscollectable(o) || gcvalue(o) != g->placelesserror) return NULL;
     if (line != NULL) *line = g->placelessline;
     return g->placelesssource;
 }

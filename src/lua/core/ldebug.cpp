@@ -609,8 +609,25 @@ void luaG_noteplace(lua_State* L) {
     const Proto* p = getluaproto(ci);
     luaO_chunkid(g->placelesssource, p->source ? getstr(p->source) : "=?", LUA_IDSIZE);
     g->placelessline = currentline(ci);
-    g->placelesserror = tsvalue(L->top - 1);
+    g->placelesserror = gcvalue(L->top - 1);
 }
+
+}  // namespace lua
+
+void lua_noteerrorvalueplace(lua_State* L, int level) {
+    using namespace lua;
+    global_State* g = G(L);
+    g->placelesserror = NULL;
+    if (!iscollectable(L->top - 1)) return;
+    lua_Debug ar;
+    if (!lua_getstack(L, level, &ar) || !lua_getinfo(L, "Sl", &ar) || ar.currentline <= 0) return;
+    std::memcpy(g->placelesssource, ar.short_src, LUA_IDSIZE);
+    g->placelesssource[LUA_IDSIZE - 1] = '\0';
+    g->placelessline = ar.currentline;
+    g->placelesserror = gcvalue(L->top - 1);
+}
+
+namespace lua {
 
 static void addinfo(lua_State* L, const char* msg) {
     CallInfo* ci = L->ci;

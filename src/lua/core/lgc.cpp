@@ -653,12 +653,11 @@ static size_t mark(lua_State* L) {
 
 void luaC_collectgarbage(lua_State* L) {
     size_t deadmem = mark(L);
-    // The message of the last error without a place goes with this sweep
-    // unless it is still held: its record must not match another string
-    // made later at its address.
+    // The last error value without a place goes with this sweep unless it
+    // is still held: its record must not match another object made later at
+    // its address.
     global_State* g = G(L);
-    if (g->placelesserror != NULL && !ismarked(valtogco(const_cast<TString*>(g->placelesserror))))
-        g->placelesserror = NULL;
+    if (g->placelesserror != NULL && !ismarked(const_cast<GCObject*>(g->placelesserror))) g->placelesserror = NULL;
     luaC_sweep(L, 0);
     // Look-up caches hold tables by address and values that weak tables may
     // have dropped: a collection invalidates them all.

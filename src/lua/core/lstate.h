@@ -130,10 +130,11 @@ struct global_State {
     unsigned closeskipped;
     char closeskippedsource[LUA_IDSIZE];
     int closeskippedline;
-    // The last error message raised where no Lua code ran (compared by
-    // address, never read; null once it is collected), and the chunk id and
-    // line of the nearest Lua code then (see lua_errorplace).
-    const TString* placelesserror;
+    // The last error message raised where no Lua code ran, or the last
+    // error value that is no text raised by `error' (compared by address,
+    // never read; null once it is collected), and the chunk id and line of
+    // the Lua code it comes from (see lua_errorplace).
+    const GCObject* placelesserror;
     char placelesssource[LUA_IDSIZE];
     int placelessline;
 };

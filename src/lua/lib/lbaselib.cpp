@@ -8,6 +8,7 @@
 #include "base/text/utf.h"
 #include "lua/lauxlib.h"
 #include "lua/lua.h"
+#include "lua/luaerrorplace.h"
 #include "lua/lualib.h"
 
 // A wide string is written as UTF-8: a pair of surrogates as one character,
@@ -132,6 +133,8 @@ static int luaB_error(lua_State* L) {
     luaL_checkany(L, 1);
     if (!lua_isstring(L, 1) || level == 0) {
         lua_pushvalue(L, 1);  // propagate error message without changes
+        // A value that is no text keeps where it was raised beside it.
+        if (level > 0) lua_noteerrorvalueplace(L, level);
     } else {  // add extra information
         luaL_where(L, level);
         lua_pushvalue(L, 1);

@@ -349,6 +349,9 @@ TEST_F(SceneFlowTest, ArgumentErrorsSayWhatTheirFunctionsSay) {
        "bad argument #1 to `InjectCommand' (expected 'string' or 'function')"},
       {"local f = scene.InjectCommand f(true)",
        "bad argument #1 to `InjectCommand' (expected 'string' or 'function')"},
+      {"scene.InjectCommand('gCount = ')",
+       "Failed to inject command string into queue. The text does not compile: [string \"gCount = "
+       "\"]:1: unexpected symbol near `<eof>'"},
       {"gRoot.FindNodeByName({})",
        "bad argument #1 to `FindNodeByName' ('FindNodeByName'. Expected 'string' [,'number'].)"},
       {"gRoot.ForEachChild(5)", "bad argument #1 to `ForEachChild' (Expected 'function')"},
@@ -417,6 +420,38 @@ TEST_F(SceneFlowTest, ADeclaredSpritesUpdateRunsEveryDelayFromItsStart) {
   ASSERT_EQ(Run(L(), "gText = table.concat(gCalls, ' ')"), "") << LogText();
   EXPECT_EQ(Global(L(), "gText"), "50/50 100/50 150/50 200/50 250/50 300/50 350/50 400/50")
       << LogText();
+}
+
+// What a screen's script gets wrong is said where the author looks: a node
+// declared straight into the layer (which takes scene windows only) is
+// named with its declaration's line, however it reaches the layer, and an
+// onupdate that raises an error is called no more, its error naming the
+// ending, as a timer's does.
+TEST_F(SceneFlowTest, RefusedDeclarationsAndFailingUpdatesAreSaid) {
+  Put("assets/scenes/faults.lua",
+      "MakeScene{ name = 'faults',\n"
+      "  Sprite{ name = 'loose' },\n"
+      "  Window2D{ name = 'w', x = 0, y = 0, w = 100, h = 100,\n"
+      "    UISprite{ name = 'gear', update_delay = 50, onupdate = function()\n"
+      "      gTurns = (gTurns or 0) + 1 error('the gear slipped') end } } }\n"
+      "scene.GetTopModal().Init{ Sprite{ name = 'late' } }\n");
+  sceneContext->platform = &platform;
+  testing::internal::CaptureStderr();
+  manager->QueueCommand("DoModal('scenes/faults.lua')");
+  Tick();
+  ASSERT_EQ(manager->GetModalCount(), 1u);
+  for (int i = 0; i < 20; ++i) {
+    Step(10);
+    Tick();
+  }
+  const std::string printed = testing::internal::GetCapturedStderr();
+  for (const char* said :
+       {"scenes/faults.lua:2: the Sprite 'loose' is not declared: a layer takes only scene windows",
+        "scenes/faults.lua:6: the Sprite 'late' is not declared: a layer takes only scene windows",
+        "scenes/faults.lua:5: the gear slipped (onupdate of 'gear' ended)"})
+    EXPECT_EQ(test_support::CountOccurrences(printed, said), 1) << said << "\n" << printed;
+  EXPECT_EQ(Global(L(), "gTurns"), "1");
+  EXPECT_EQ(manager->GetTopModal()->GetChildren().size(), 1u);
 }
 
 // A sprite that a scene script makes with scene.CreateNode and then puts

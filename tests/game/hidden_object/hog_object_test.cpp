@@ -169,4 +169,23 @@ TEST_F(HOGObjectTest, AnEffectScriptErrorIsNamedOnceOnStandardError) {
       << printed;
 }
 
+// An effect script that does not compile is named once, at the compiler's
+// line, however many objects load it; the objects have no effect functions,
+// and a thread asked of one fails without saying the fault again.
+TEST_F(HOGObjectTest, AnEffectScriptThatDoesNotCompileIsNamedOnceAtItsLine) {
+  Put("assets/scripts/game/effects/object_effects.lua",
+      "function Shimmer(times)\n  times = = 3\nend\n");
+  auto context = std::make_shared<VSceneContext>();
+  context->platform = &platform;
+  context->assets = hadex->GetAssetManager();
+  container->SetSceneContext(context);
+  testing::internal::CaptureStderr();
+  BuildScene(Objects("hidden", 3));
+  ASSERT_EQ(Lua("started = container.FindNodeByName('hidden1').DoThread('hint', 'Shimmer', 3)"),
+            "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "scripts/game/effects/object_effects.lua:2: unexpected symbol near `='\n");
+  EXPECT_EQ(Lua("assert(started == false)"), "");
+}
+
 }  // namespace

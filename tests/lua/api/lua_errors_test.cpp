@@ -144,6 +144,27 @@ TEST(LuaErrors, AnErrorRaisedWithoutAPlaceKeepsTheScriptsPlaceBesideIt) {
         EXPECT_EQ(lua_errorplace(L, -1, nullptr), nullptr);
         lua_pop(L, 1);
     }
+    // A value that is no text, raised by `error', keeps the place it was
+    // raised at (its level counted as for a text); level 0 keeps none.
+    const Case values[] = {
+        {"local fault = {}\nerror(fault)", nullptr, 2},
+        {"local function raise(t) error(t, 2) end\n\nraise(newproxy())", nullptr, 3},
+        {"error({}, 0)", nullptr, 0},
+    };
+    for (const Case& c : values) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(luaL_loadbuffer(L, c.code, std::strlen(c.code), "=test"), 0);
+        ASSERT_NE(lua_pcall(L, 0, 0, 0), 0);
+        int line = -1;
+        const char* source = lua_errorplace(L, -1, &line);
+        if (c.line == 0) {
+            EXPECT_EQ(source, nullptr);
+        } else {
+            EXPECT_STREQ(source, "test");
+            EXPECT_EQ(line, c.line);
+        }
+        lua_pop(L, 1);
+    }
 }
 
 // An exception of the host's own that leaves a C function (a bound of its

@@ -5,6 +5,7 @@
 
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
+#include "lua/lauxlib.h"
 
 TString LuaToEngineString(lua_State* state, int index) {
   const char* text = lua_tostring(state, index);
@@ -26,6 +27,23 @@ TString LuaErrorMessageText(lua_State* state, int index) {
   lua_pop(state, 1);
   if (kept < length) result += TString::Format(" [... the text goes on: %zu bytes in all]", length);
   return result;
+}
+
+TString LuaErrorValueText(lua_State* state, int index) {
+  const int type = lua_type(state, index);
+  if (type == LUA_TSTRING || type == LUA_TNUMBER) return LuaErrorMessageText(state, index);
+  if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(state) + index + 1;
+  if (lua_checkstack(state, 3) != 0 && luaL_getmetafield(state, index, "__tostring") != 0) {
+    // Protected: the script's own function may fail (or wait, or loop until
+    // the watchdog stops it) like any other.
+    lua_pushvalue(state, index);
+    const int status = lua_pcall(state, 1, 1, 0);
+    TString text;
+    if (status == 0 && lua_type(state, -1) == LUA_TSTRING) text = LuaErrorMessageText(state, -1);
+    lua_pop(state, 1);
+    if (!text.IsEmpty()) return text;
+  }
+  return TString::Format("(error object is a %s value)", lua_typename(state, type));
 }
 
 TString LuaTextAtScriptPlace(lua_State* state, const TString& text) {

@@ -30,6 +30,13 @@ constexpr size_t kCutErrorTextBytes = 2048;
 // of gigabytes, more than an engine string holds; empty for any other value.
 TString LuaErrorMessageText(lua_State* state, int index);
 
+// The text of any error value a script raises: a string or number as
+// LuaErrorMessageText gives it; a value with a "__tostring" metamethod (an
+// error object of the game's own) as that answers it (called protected: a
+// metamethod that fails or answers no text counts as none); anything else
+// "(error object is a <type> value)". Never empty but for an empty text.
+TString LuaErrorValueText(lua_State* state, int index);
+
 // A script's report (an error, a line handed to "_ALERT") as it is named:
 // a text that names no place of its own ("<file>:<line>: ...") is put at
 // the file and line of the Lua code running nearest the top of the state's

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/platform/assets/asset_manager.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/script/lua_file_layer.h"
 #include "core/platform/script/lua_globals.h"
 #include "core/platform/script/lua_values.h"
@@ -25,7 +26,9 @@ int TScriptCode::DumpWriter(lua_State*, const void* bytes, std::size_t count, vo
   return 1;
 }
 
-std::shared_ptr<TScriptCode> TScriptCode::Load(TString name, TString path, TString* errorText) {
+std::shared_ptr<TScriptCode> TScriptCode::Load(TString name, TString path, TString* errorText,
+                                               int* statusOut) {
+  if (statusOut != nullptr) *statusOut = 0;
   if (name.IsEmpty()) return nullptr;
   TAssetManager* manager = TAssetManager::Get();
   if (manager != nullptr) {
@@ -42,18 +45,24 @@ std::shared_ptr<TScriptCode> TScriptCode::Load(TString name, TString path, TStri
     const TString searchPath = path.IsEmpty() ? TString("assets/?;../?;?") : path;
     lua_pushlstring(L, searchPath.CStr(), searchPath.Length());
     LuaSetGlobal(L, "LUA_PATH");
-    if (luaL_loadfile(L, name.CStr()) == 0) {
+    const int status = luaL_loadfile(L, name.CStr());
+    if (statusOut != nullptr) *statusOut = status;
+    if (status == 0) {
       std::string chunk;
       if (lua_dump(L, DumpWriter, &chunk) != 0) {
         code = std::make_shared<TScriptCode>(chunk.data(), static_cast<std::uint32_t>(chunk.size()));
       } else if (errorText != nullptr) {
         *errorText = "cannot dump the compiled chunk";
       }
-    } else if (errorText != nullptr) {
-      *errorText = LuaToEngineString(L, -1);
+    } else {
+      const TString message = LuaErrorMessageText(L, -1);
+      // The script is never run: its fault is said where it is found.
+      if (status == LUA_ERRSYNTAX) ReportLuaError(message, name);
+      if (errorText != nullptr) *errorText = message;
     }
-  } else if (errorText != nullptr) {
-    *errorText = "not enough memory";
+  } else {
+    if (statusOut != nullptr) *statusOut = LUA_ERRMEM;
+    if (errorText != nullptr) *errorText = "not enough memory";
   }
   if (manager != nullptr) manager->Add(name, code);
   return code;

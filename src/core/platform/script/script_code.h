@@ -17,15 +17,21 @@ class TScriptCode : public TAsset {
   // Copies the chunk's bytes (which may hold NULs).
   TScriptCode(const char* bytes, std::uint32_t count);
 
-
   // The compiled chunk of the script file `name`: the asset manager's live
   // chunk of that name, else the file compiled now (read through the file
   // layer) and cached under the name, also when compiling failed (as an
   // empty entry, so the next request compiles again). On failure the answer
   // is empty and `errorText`, when given, receives the compiler's message.
-  // An empty name answers empty without touching the cache. `path` is the
-  // module search path during compilation ("assets/?;../?;?" when empty).
-  static std::shared_ptr<TScriptCode> Load(TString name, TString path, TString* errorText = nullptr);
+  // A file that does not compile (LUA_ERRSYNTAX) is named here, with the
+  // file and line the compiler gives, once (ReportLuaError): every loader
+  // of scripts by name (a node's "include", the hidden objects' effects
+  // file, asset lists, particle scripts) says it so. `statusOut` (when
+  // given) receives the compile's status: 0, LUA_ERRFILE for a file that
+  // cannot be read, LUA_ERRSYNTAX, LUA_ERRMEM. An empty name answers empty
+  // without touching the cache. `path` is the module search path during
+  // compilation ("assets/?;../?;?" when empty).
+  static std::shared_ptr<TScriptCode> Load(TString name, TString path, TString* errorText = nullptr,
+                                           int* statusOut = nullptr);
 
   // The asset as a chunk when its kind test accepts TScriptCode, else empty.
   static std::shared_ptr<TScriptCode> FromAsset(TAsset* asset);

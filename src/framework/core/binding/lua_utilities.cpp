@@ -40,30 +40,49 @@ TString LuaTraceback(lua_State* L, int level) {
 
 TString LuaErrorText(lua_State* L, int index) {
   int line = 0;
+  // Read before the value's own "__tostring" runs, which may raise errors
+  // of its own.
   const char* source = lua_errorplace(L, index, &line);
-  const TString text = LuaErrorMessageText(L, index);
-  return source ? TString::Format("%s:%d: %s", source, line, text.CStr()) : text;
+  const TString place = source ? TString::Format("%s:%d: ", source, line) : TString();
+  const TString text = LuaErrorValueText(L, index);
+  // An error object's own text may name its place already.
+  if (place.IsEmpty() || ParseLuaError(text).line > 0) return text;
+  return place + text;
 }
 
 TString LuaErrorWithTraceback(lua_State* L, int index) {
-  const int type = lua_type(L, index);
-  const TString message = type == LUA_TSTRING || type == LUA_TNUMBER
-                              ? LuaErrorText(L, index)
-                              : TString("(error object is not a string)");
-  return TString::Format("%s\n%s", message.CStr(), LuaTraceback(L, 0).CStr());
+  return TString::Format("%s\n%s", LuaErrorText(L, index).CStr(), LuaTraceback(L, 0).CStr());
 }
 
+namespace {
+
+bool IsErrorText(lua_State* L, int index) {
+  const int type = lua_type(L, index);
+  return type == LUA_TSTRING || type == LUA_TNUMBER;
+}
+
+// Replaces the error value on top by its text, placed and with the stack
+// trace when "vlua_traceback" is on; a text the language placed itself,
+// with the trace off, is left as raised.
+void MakeErrorReport(lua_State* L) {
+  const bool trace = TSettingsStore::Global().IsEnabled("vlua_traceback");
+  if (!trace && IsErrorText(L, -1) && lua_errorplace(L, -1, nullptr) == nullptr) return;
+  const TString text = trace ? LuaErrorWithTraceback(L, -1) : LuaErrorText(L, -1);
+  lua_pop(L, 1);
+  lua_pushlstring(L, text.CStr(), text.Length());
+}
+
+}  // namespace
+
 int LuaTracebackHandler(lua_State* L) {
-  if (lua_errorplace(L, -1, nullptr) != nullptr) {
-    const TString placed = LuaErrorText(L, -1);
-    lua_pop(L, 1);
-    lua_pushlstring(L, placed.CStr(), placed.Length());
-  }
-  if (TSettingsStore::Global().IsEnabled("vlua_traceback")) {
-    const TString text = LuaErrorWithTraceback(L, -1);
-    lua_pop(L, 1);
-    lua_pushstring(L, text.CStr());
-  }
+  MakeErrorReport(L);
+  return 1;
+}
+
+int LuaScriptPCallHandler(lua_State* L) {
+  // An error object that is no text (a table the script raised to catch
+  // it) reaches the script's own pcall as it was raised.
+  if (IsErrorText(L, -1)) MakeErrorReport(L);
   return 1;
 }
 
@@ -75,8 +94,8 @@ int LuaPCall(lua_State* L, int nargs, int nresults, bool logError) {
   lua_remove(L, handler);
   ScriptErrorLog& errors = ScriptErrorLog::Global();
   if (status != 0 && logError) {
-    const TString error = LuaErrorMessageText(L, -1);
-    errors.Add(error.IsEmpty() ? TString("(error object is not a string)") : error);
+    const TString error = LuaErrorText(L, -1);
+    errors.Add(error.IsEmpty() ? TString("(error object is an empty text)") : error);
   } else {
     // Counts of repeated errors are written once their second is over.
     errors.Flush();

@@ -12,21 +12,28 @@
 
 // "stack trace:\n" and one tab-led line per call level from `level` upward.
 TString LuaTraceback(lua_State* L, int level);
-// The error value at `index` followed by the stack trace of `L` from level
-// 0. A value that is no text (a table, nil) reads "(error object is not a
-// string)": the trace alone would name no fault.
+// The error value at `index` as LuaErrorText gives it, followed by the
+// stack trace of `L` from level 0.
 TString LuaErrorWithTraceback(lua_State* L, int index);
 
-// The text of the error value at `index` (LuaToText), after the file and
-// line of the script code that ran where the language raised it without a
-// place (lua_errorplace: a call nested too deeply from C, a yield across a
-// C call), as the language places the errors of Lua code.
+// The text of the error value at `index` (LuaErrorValueText: a value that
+// is no text by its "__tostring", or named by its type), after the file and
+// line of the script code that ran where it was raised without a place
+// (lua_errorplace: a call nested too deeply from C, a yield across a C
+// call, a table given to `error`), as the language places the errors of
+// Lua code.
 TString LuaErrorText(lua_State* L, int index);
 
-// Error handler of protected calls: places an error the language raised
-// without a place (LuaErrorText) and appends the stack trace to the error
-// message when "vlua_traceback" is on. Always one result.
+// Error handler of the engine's protected calls: makes the error value a
+// text (LuaErrorText), placed where the language raised it without a place,
+// and appends the stack trace when "vlua_traceback" is on. Always one
+// result.
 int LuaTracebackHandler(lua_State* L);
+// Error handler of a script's own "pcall": a text error as
+// LuaTracebackHandler makes it (placed, with the trace when it is on); any
+// other error value (a table) is left as the script raised it, for the
+// script to read.
+int LuaScriptPCallHandler(lua_State* L);
 
 // Calls the function below `nargs` arguments with the trace handler; on
 // failure with `logError` the error is written to the log, the first at its

@@ -115,8 +115,8 @@ lua_State* VLuaFunction::Call(int nargs, int nresults, TString* errorOut) const 
   if (nargs > 0) lua_insert(L, -(nargs + 1));
   if (LuaPCall(L, nargs, nresults, errorOut == nullptr) != 0) {
     if (errorOut != nullptr) {
-      *errorOut = LuaErrorMessageText(L, -1);
-      if (errorOut->IsEmpty()) *errorOut = "(error object is not a string)";
+      *errorOut = LuaErrorText(L, -1);
+      if (errorOut->IsEmpty()) *errorOut = "(error object is an empty text)";
     }
     lua_pop(L, 1);
     return nullptr;

@@ -213,17 +213,19 @@ bool VScript::FinishRun(int base, int status, TString* errorOut) {
   return true;
 }
 
-bool VScript::RunBuffer(const char* text, size_t length, TString* errorOut) {
+bool VScript::RunBuffer(const char* text, size_t length, TString* errorOut, bool* compiledOut) {
+  if (compiledOut) *compiledOut = false;
   if (!mState) return false;
   const int base = lua_gettop(mState);
   const TString name = TString::FromBytes(text, length);
   int status = luaL_loadbuffer(mState, text, length, name.CStr());
+  if (compiledOut) *compiledOut = status == 0;
   if (status == 0 && lua_isfunction(mState, -1)) status = LuaPCall(mState, 0, 1, true);
   return FinishRun(base, status, errorOut);
 }
 
-bool VScript::RunString(const TString& text, TString* errorOut) {
-  return RunBuffer(text.CStr(), text.Length(), errorOut);
+bool VScript::RunString(const TString& text, TString* errorOut, bool* compiledOut) {
+  return RunBuffer(text.CStr(), text.Length(), errorOut, compiledOut);
 }
 
 bool VScript::LoadFile(const TString& path, TString* errorOut) {
@@ -430,7 +432,8 @@ int VScript::ResumeCapturingError(int nargs, TString* errorOut) {
                                 : LuaErrorText(state, -1);
       lua_pop(state, 1);
       if (mState) SetLastError(error);
-      if (errorOut) *errorOut = error.IsEmpty() ? TString("(error object is not a string)") : error;
+      if (errorOut)
+        *errorOut = error.IsEmpty() ? TString("(error object is an empty text)") : error;
     }
   }
   // Destroyed in its own run: the coroutine runs no more.

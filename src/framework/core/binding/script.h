@@ -66,8 +66,13 @@ class VScript : public std::enable_shared_from_this<VScript>, public ILuaMappabl
 
   bool CallFunction(int nargs, int nresults, TString* errorOut = nullptr);
   bool LoadFile(const TString& path, TString* errorOut = nullptr);
-  bool RunBuffer(const char* text, size_t length, TString* errorOut = nullptr);
-  bool RunString(const TString& text, TString* errorOut = nullptr);
+  // Compiles and runs the text (named by itself). `compiledOut` (when
+  // given) receives whether it compiled: a compile error is kept as a run
+  // error is (error out, "gLastError") but written nowhere, for the caller
+  // who knows the text's file to name it.
+  bool RunBuffer(const char* text, size_t length, TString* errorOut = nullptr,
+                 bool* compiledOut = nullptr);
+  bool RunString(const TString& text, TString* errorOut = nullptr, bool* compiledOut = nullptr);
 
   // A new thread of the root (of the thread's root, called on a thread);
   // first lets go of the threads that ended and that nothing holds.

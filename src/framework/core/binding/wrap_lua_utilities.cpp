@@ -13,7 +13,7 @@ namespace {
 
 int LuaPCallGlobal(lua_State* L) {
   if (!lua_isfunction(L, 1)) return luaL_error(L, "Invalid parameter to 'pcall'. Expected 'function'");
-  lua_pushcfunction(L, LuaTracebackHandler);
+  lua_pushcfunction(L, LuaScriptPCallHandler);
   lua_insert(L, 1);
   const int status = lua_pcall(L, lua_gettop(L) - 2, LUA_MULTRET, 1);
   lua_remove(L, 1);

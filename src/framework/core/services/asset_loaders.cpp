@@ -2,7 +2,7 @@
 
 #include "core/platform/script/script_code.h"
 
-std::shared_ptr<TAsset> IAssetLoaders::LoadScript(const TString& file, const TString& path) {
-  TString error;
-  return TScriptCode::Load(file, path, &error);
+std::shared_ptr<TAsset> IAssetLoaders::LoadScript(const TString& file, const TString& path,
+                                                  int* statusOut) {
+  return TScriptCode::Load(file, path, nullptr, statusOut);
 }

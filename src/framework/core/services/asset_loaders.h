@@ -34,6 +34,8 @@ class IAssetLoaders {
     return (void)file, (void)memory, (void)group, nullptr;
   }
   virtual std::shared_ptr<TAsset> LoadModel(const TString& name) { return (void)name, nullptr; }
-  // A compiled script (empty path: the default search path).
-  virtual std::shared_ptr<TAsset> LoadScript(const TString& file, const TString& path);
+  // A compiled script (empty path: the default search path); `statusOut`
+  // as TScriptCode::Load gives it.
+  virtual std::shared_ptr<TAsset> LoadScript(const TString& file, const TString& path,
+                                             int* statusOut = nullptr);
 };

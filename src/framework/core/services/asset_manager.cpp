@@ -110,9 +110,11 @@ std::shared_ptr<TAsset> VAssetManager::LoadModel(const TString& name) {
   return model;
 }
 
-std::shared_ptr<TAsset> VAssetManager::LoadScript(const TString& file, const TString& path) {
+std::shared_ptr<TAsset> VAssetManager::LoadScript(const TString& file, const TString& path,
+                                                  int* statusOut) {
+  if (statusOut) *statusOut = 0;
   if (file.IsEmpty()) return nullptr;
-  std::shared_ptr<TAsset> script = mLoaders->LoadScript(file, path);
+  std::shared_ptr<TAsset> script = mLoaders->LoadScript(file, path, statusOut);
   if (script) AddToOpenGroup(file, script);
   return script;
 }

@@ -46,7 +46,11 @@ class VAssetManager final : public ILuaPackage, public IMessageHook {
   std::shared_ptr<TAsset> LoadAnimatedTexture(const TString& anim, const TString& image, const TString& mask);
   std::shared_ptr<TAsset> LoadSound(const TString& file, bool memory, int32_t group);
   std::shared_ptr<TAsset> LoadModel(const TString& name);
-  std::shared_ptr<TAsset> LoadScript(const TString& file, const TString& path);
+  // A compiled script; `statusOut` (when given) receives the compile's
+  // status (TScriptCode::Load: LUA_ERRSYNTAX for a file that does not
+  // compile, which is named where it is compiled).
+  std::shared_ptr<TAsset> LoadScript(const TString& file, const TString& path,
+                                     int* statusOut = nullptr);
   // Loads the image (or animation) a description table names ("dir",
   // "image", "mask", "anim"); false, with `out` untouched, when it names none.
   bool LoadFromTable(const std::shared_ptr<VLuaTable>& table, std::shared_ptr<TAsset>& out);

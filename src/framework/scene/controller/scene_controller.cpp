@@ -14,6 +14,7 @@
 #include "framework/core/binding/script.h"
 #include "framework/scene/controller/scene_saver.h"
 #include "framework/scene/description/scene_text_writer.h"
+#include "framework/scene/manager/scene_modal.h"
 #include "framework/scene/nodes/scene_walk_stack.h"
 #include "lua/lauxlib.h"
 
@@ -313,6 +314,7 @@ int VSceneController::NodeCreator(const NodePtr& parent, const TablePtr& style, 
       ReportLuaError(VSceneNode::TooDeepMessage(typeName.c_str()).c_str());
       VSceneNode::RaiseTooDeep(L, typeName.c_str());
     }
+    if (node->GetParent() != parent) SayRefusedChild(L, *parent, typeName);
   }
   ApplyLayout(*description);
   node->ReadDescription(*description);
@@ -332,6 +334,28 @@ int VSceneController::NodeCreator(const NodePtr& parent, const TablePtr& style, 
   if (const std::shared_ptr<IDeclarationGroup> group = CurrentRadioGroup())
     group->OnNodeDeclared(node);
   return 0;
+}
+
+void VSceneController::SayRefusedChild(lua_State* L, const VSceneNode& parent,
+                                       const std::string& typeName) const {
+  lua_pushstring(L, "name");
+  lua_rawget(L, 1);
+  const TString name = LuaToText(L, -1);
+  lua_pop(L, 1);
+  const TString node = name.IsEmpty()
+                           ? TString::Format("a %s", typeName.c_str())
+                           : TString::Format("the %s '%s'", typeName.c_str(), name.CStr());
+  // A layer takes scene windows alone: the usual slip is a sprite declared
+  // straight into one (MakeScene{ Sprite{...} }, a layer's Init).
+  const TString why =
+      parent.IsKindOf(VSceneModal::TypeId())
+          ? TString("a layer takes only scene windows (Window2D{...}) as its children: declare it "
+                    "inside one")
+          : TString::Format("'%s' (%s) does not take it as a child", parent.GetName().c_str(),
+                            parent.GetClassName());
+  const TString place = DeclarationPlace();
+  ReportLuaError((place.IsEmpty() ? LuaTextAtScriptPlace(L, TString()) : place) + node +
+                 " is not declared: " + why);
 }
 
 // Nodes made and removed from Lua.

@@ -156,6 +156,9 @@ class VSceneController : public ILuaPackage,
 
   // The hook of every node type.
   int NodeCreator(const NodePtr& parent, const TablePtr& style, lua_State* L);
+  // Names a declaration (its table at 1 of L) whose parent did not take
+  // the node, at the declaration's place: the node is in no scene.
+  void SayRefusedChild(lua_State* L, const VSceneNode& parent, const std::string& typeName) const;
   // Runs the declarations of a table on the Lua thread L (null: the
   // table's own state); with `fallBacks`, also those of its chain of
   // fall-back tables. Declarations nest by calls from C, of which each

@@ -467,10 +467,22 @@ void VSceneManager::ReportError(const TString& error, const TString& file) {
     Log("Runscript Error: %s", error.CStr());
 }
 
-bool VSceneManager::QueueCommand(const TString& text) {
+bool VSceneManager::QueueCommand(const TString& text, TString* compileError) {
   if (!mMainScript) return false;
   const TString chunk = TString::Format("table.insert( gCommandQueue, function() %s end );", text.CStr());
-  return mMainScript->RunString(chunk);
+  bool compiled = true;
+  if (mMainScript->RunString(chunk, nullptr, &compiled)) return true;
+  if (compiled || !compileError) return false;
+  // The compiler's words on the statement around the text name a place in
+  // the engine's own words: the text alone (a function's body compiles as a
+  // chunk does) gives the author's.
+  lua_State* L = mMainScript->GetState();
+  const int top = lua_gettop(L);
+  *compileError = luaL_loadbuffer(L, text.CStr(), text.Length(), text.CStr()) != 0
+                      ? LuaErrorMessageText(L, -1)
+                      : mMainScript->GetLastError();
+  lua_settop(L, top);
+  return false;
 }
 
 bool VSceneManager::InjectFunction(const std::shared_ptr<VLuaFunction>& function) {

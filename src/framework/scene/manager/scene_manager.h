@@ -131,7 +131,11 @@ class VSceneManager : public IMainSceneManager, public IUpdateable, private ISce
   void NoteSceneScript(const NodePtr& node, bool ran, bool madeScene, const TString& error);
   // Queues Lua source as the body of a function; false when it does not
   // compile or run.
-  bool QueueCommand(const TString& text) override;
+  bool QueueCommand(const TString& text) override { return QueueCommand(text, nullptr); }
+  // The same; a text that does not compile gives `compileError` (when
+  // given) the compiler's message about the text itself, and is named
+  // nowhere else: the caller says it.
+  bool QueueCommand(const TString& text, TString* compileError);
   // Queues a function of the main Lua state through _InjectCommand.
   bool InjectFunction(const std::shared_ptr<VLuaFunction>& function);
   // Queues running a script file and runs the queue at once unless the

@@ -146,7 +146,8 @@ constexpr VLuaDoc kSceneManagerDocs[] = {
      "The overlay's scene window of that name."},
     {"InjectCommand", "(command: string or function) -> nothing",
      "Queues Lua source text, or a function of the main script, to run among the current layer's "
-     "commands; refuses anything else."},
+     "commands; refuses anything else, and text that does not compile, with the compiler's words "
+     "on the text (\"... The text does not compile: <its line>: unexpected symbol near ...\")."},
     {"SCENE_EVENT", ": table",
      "The numbers of node events (kMouseDown 1, kMouseMove, kMouseUp, kMouseClick, kMouseEnter, "
      "kMouseLeave, kMouseDrag, kMouseHover, kMouseDownTick, kMouseScrollDown, kMouseScrollUp 11; "
@@ -365,8 +366,17 @@ int VSceneManager::LuaMakeDialog(lua_State* L) {
 int VSceneManager::LuaInjectCommand(lua_State* L) {
   const int top = lua_gettop(L);
   if (top > 0 && lua_isstring(L, top)) {
-    if (!QueueCommand(LuaToText(L, top)))
-      return luaL_error(L, "Error in 'InjectFunction'. Failed to inject command string into queue.");
+    TString compileError;
+    if (!QueueCommand(LuaToText(L, top), &compileError)) {
+      if (compileError.IsEmpty())
+        return luaL_error(L,
+                          "Error in 'InjectFunction'. Failed to inject command string into queue.");
+      return luaL_error(
+          L,
+          "Error in 'InjectFunction'. Failed to inject command string into queue. The text "
+          "does not compile: %s",
+          compileError.CStr());
+    }
     return 0;
   }
   if (top > 0 && lua_isfunction(L, top)) {

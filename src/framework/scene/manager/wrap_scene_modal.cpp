@@ -22,6 +22,11 @@ constexpr VLuaDoc kModalDocs[] = {
      "Locks the layer's mouse input to its exclusive nodes (none: nothing takes it), or undoes one "
      "lock."},
     {"InLockDown", "() -> boolean", "Whether the layer is locked down."},
+    {"Init", "(declarations: table) -> nothing",
+     "Reads the table as the layer's description and declares its nodes as children: a layer takes "
+     "only scene windows (Window2D{...}, with the sprites inside), so any other declaration (a "
+     "Sprite{...} straight in the layer) is left out of it, named on standard error and in the "
+     "log; refuses a non-table."},
 };
 
 }  // namespace
@@ -61,4 +66,5 @@ void VSceneModal::RegisterLuaMethods(VLuaMethodTable& methods) {
     lua_pushboolean(L, InLockDown());
     return 1;
   });
+  methods.AddRaw("Init", [this](lua_State* L) { return LuaInit(L); });
 }

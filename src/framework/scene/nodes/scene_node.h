@@ -196,6 +196,9 @@ class VSceneNode : public std::enable_shared_from_this<VSceneNode>, public ILuaM
   size_t DrawChildren(const VSceneEvent& event, const VDrawSpec& state, bool toListeners,
                       bool negativeOnly, size_t skip);
   NodePtr SelfPtr();
+  // Lua "Init" (declarations: table): a kind that documents it its own way
+  // registers it again.
+  int LuaInit(lua_State* L);
   // Called on each node of a subtree whose clock SetUpdateClock set: the
   // kinds with timed updates of their own hand the clock on. Overrides call
   // their base's.

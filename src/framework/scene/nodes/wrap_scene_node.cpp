@@ -309,13 +309,15 @@ void VSceneNode::RegisterLuaMethods(VLuaMethodTable& methods) {
     MarkParentResort();
     return 0;
   });
-  methods.AddRaw("Init", [this](lua_State* L) {
-    if (!lua_istable(L, 1)) lua_binding::ArgError(L, 1, "bad argument. expected 'table'.");
-    ISceneDeclarer* controller = SceneDeclarer(L);
-    if (controller == nullptr) return 0;
-    lua_pushvalue(L, 1);
-    const auto table = VLuaTable::FromStack(L);
-    controller->RunTable(SelfPtr(), table);
-    return 0;
-  });
+  methods.AddRaw("Init", [this](lua_State* L) { return LuaInit(L); });
+}
+
+int VSceneNode::LuaInit(lua_State* L) {
+  if (!lua_istable(L, 1)) lua_binding::ArgError(L, 1, "bad argument. expected 'table'.");
+  ISceneDeclarer* controller = SceneDeclarer(L);
+  if (controller == nullptr) return 0;
+  lua_pushvalue(L, 1);
+  const auto table = VLuaTable::FromStack(L);
+  controller->RunTable(SelfPtr(), table);
+  return 0;
 }

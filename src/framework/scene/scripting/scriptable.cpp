@@ -40,6 +40,7 @@ void IScriptable::NewScript() {
   if (mScript) mScript->Destroy();
   mScript.reset();
   mThreads.clear();
+  mScriptDidNotCompile = false;
   const std::shared_ptr<VSceneContext> context = mOwner.GetSceneContext();
   if (!context || !context->platform) {
     Log("Object script of '%s' cannot be made: the node has no task list.", mOwner.GetName().c_str());
@@ -89,10 +90,14 @@ void IScriptable::DefineGetSelf() {
 
 bool IScriptable::RunInclude(const TString& name) {
   const std::shared_ptr<VSceneContext> context = mOwner.GetSceneContext();
+  int status = 0;
   const std::shared_ptr<TScriptCode> code =
-      context && context->assets ? TScriptCode::FromAsset(context->assets->LoadScript(name, TString()))
-                                 : TScriptCode::Load(name, TString());
+      context && context->assets
+          ? TScriptCode::FromAsset(context->assets->LoadScript(name, TString(), &status))
+          : TScriptCode::Load(name, TString(), nullptr, &status);
   if (!code) {
+    // A file that does not compile was named as it was compiled.
+    if (status == LUA_ERRSYNTAX) NoteScriptDidNotCompile();
     Log("Object script of '%s' could not load '%s'.", mOwner.GetName().c_str(), name.CStr());
     return false;
   }
@@ -167,11 +172,16 @@ bool IScriptable::LaunchThread(const std::shared_ptr<VScript>& thread, int32_t a
   // node's "include") or at the script that asked for it, with the node.
   // The thread then fails as it would, without being named again.
   if (!ScriptDefines(C, function)) {
-    ContentError missing = caller;
-    if (missing.file.IsEmpty()) missing = ContentError{mInclude, 0, 0, TString()};
-    missing.reason = TString::Format("Function %s not found. The script of node '%s' does not define it.",
-                                     function.CStr(), mOwner.GetName().c_str());
-    ReportContentError(missing);
+    // A script of the node that did not compile, named already, is the
+    // likely cause: it is not said again as a function not found.
+    if (!mScriptDidNotCompile) {
+      ContentError missing = caller;
+      if (missing.file.IsEmpty()) missing = ContentError{ScriptFileName(), 0, 0, TString()};
+      missing.reason =
+          TString::Format("Function %s not found. The script of node '%s' does not define it.",
+                          function.CStr(), mOwner.GetName().c_str());
+      ReportContentError(missing);
+    }
     if (thread->ResumeCoroutine(argumentCount + 2) == 0) return true;
   } else if (thread->ResumeReportingError(argumentCount + 2) == 0) {
     // A failing run is said here as at every later resume of the thread.

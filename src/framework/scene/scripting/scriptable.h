@@ -93,6 +93,14 @@ class IScriptable {
   // Sets the script's global "GetSelf", bound to the node, which answers
   // the node's Lua object.
   void DefineGetSelf();
+  // A script the node runs did not compile, and was named where it was
+  // compiled: a function the node's script lacks from then on (the script
+  // would have defined it) is not named again in other words. Until the
+  // script is made anew.
+  void NoteScriptDidNotCompile() { mScriptDidNotCompile = true; }
+  // The file a function of the node's script is looked for in, which names
+  // a function the script lacks: the node's include.
+  virtual TString ScriptFileName() const { return mInclude; }
   // The text of the script function "Self": the node's Lua object, fetched
   // once through "GetSelf" and kept in the global "_self".
   static TString SelfFunctionChunk();
@@ -127,6 +135,7 @@ class IScriptable {
   // last one was made: a thread asked of it then fails for want of memory,
   // not for a script never made.
   bool mScriptLackedMemory = false;
+  bool mScriptDidNotCompile = false;
   std::map<std::string, lua_State*> mThreads;
   TString mInclude;
 };

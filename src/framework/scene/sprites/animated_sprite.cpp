@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/platform/log/content_error.h"
 #include "core/platform/script/lua_globals.h"
 #include "core/render/anim/animated_texture.h"
 #include "framework/core/binding/lua_binding.h"
@@ -47,7 +48,26 @@ void VAnimatedSprite::SetTexture(const std::shared_ptr<TTexture>& texture) {
   const std::shared_ptr<TAnimatedTexture> animation = GetAnimatedTexture();
   if (!animation || animation->GetScript().IsEmpty()) return;
   // A script made here has run the frame script already; it runs again.
-  if (const std::shared_ptr<VScript> script = GetScript()) script->RunString(animation->GetScript());
+  if (const std::shared_ptr<VScript> script = GetScript()) RunFrameScript(*script, *animation);
+}
+
+void VAnimatedSprite::RunFrameScript(VScript& script, const TAnimatedTexture& animation) {
+  bool compiled = true;
+  if (script.RunString(animation.GetScript(), nullptr, &compiled) || compiled) return;
+  // The language names the script by its text: the file it came from is
+  // named instead, with the compiler's line of the script.
+  NoteScriptDidNotCompile();
+  const ContentError fault = ParseLuaError(script.GetLastError());
+  ReportContentError(
+      ContentError{animation.Animation().assetName, 0, 0,
+                   TString::Format("its frame script does not compile: line %d of the script: %s",
+                                   fault.line, fault.reason.CStr())});
+}
+
+TString VAnimatedSprite::ScriptFileName() const {
+  if (!GetInclude().IsEmpty()) return GetInclude();
+  const std::shared_ptr<TAnimatedTexture> animation = GetAnimatedTexture();
+  return animation ? animation->Animation().assetName : TString();
 }
 
 void VAnimatedSprite::SelectStoredFrame() const {
@@ -80,7 +100,7 @@ void VAnimatedSprite::NewScript() {
   LuaRunEngineText(L, SceneScript("scripts/animated_sprite.lua"));
   LuaRunEngineText(L, SelfFunctionChunk());
   if (const std::shared_ptr<TAnimatedTexture> animation = GetAnimatedTexture())
-    script->RunString(animation->GetScript());
+    RunFrameScript(*script, *animation);
   script->SetUpdateClock(GetUpdateClock());
 }
 

@@ -51,7 +51,14 @@ class VAnimatedSprite : public VSprite, public IScriptable {
   // Selects the stored frame on the animation, which sprites share, for a
   // drawing of the sprite's texture that follows (nothing without one).
   void SelectStoredFrame() const;
+  // The include, else the animation file, whose frame script defines the
+  // functions a play thread runs.
+  TString ScriptFileName() const override;
 
  private:
+  // Runs the animation's frame script in the sprite's script; one that does
+  // not compile is named by the animation file, once.
+  void RunFrameScript(VScript& script, const TAnimatedTexture& animation);
+
   int32_t mFrame = 0;
 };

@@ -1,9 +1,11 @@
 #include "framework/widgets/drawing/ui_sprite.h"
 
 #include "base/math/clamped_integer.h"
+#include "core/platform/log/script_error_log.h"
 #include "core/render/renderer/renderer.h"
 #include "core/render/texture/texture.h"
 #include "framework/core/binding/lua_table.h"
+#include "framework/core/binding/lua_utilities.h"
 #include "framework/core/framework_platform.h"
 #include "framework/scene/manager/scene_input.h"
 #include "framework/scene/nodes/node_updates.h"
@@ -205,8 +207,16 @@ bool VUISprite::Update(const TString& name, uint32_t now, uint32_t sinceLast, ui
   lua_pushnumber(L, now);
   lua_pushnumber(L, sinceLast);
   lua_pushnumber(L, sinceStart);
-  lua_State* result = mUpdateFunction->Call(4, 1);
-  if (!result) return false;
+  TString error;
+  lua_State* result = mUpdateFunction->Call(4, 1, &error);
+  if (!result) {
+    // The error ends the updates: its line says so, as a timer's does, so
+    // that a node that stops moving is not taken for one that waits.
+    if (!error.IsEmpty())
+      ScriptErrorLog::Global().Add(LuaErrorWithConsequence(
+          error, TString::Format("(onupdate of '%s' ended)", GetName().c_str())));
+    return false;
+  }
   const bool keep = lua_type(result, -1) == LUA_TBOOLEAN && lua_toboolean(result, -1) != 0;
   lua_pop(result, 1);
   return keep;

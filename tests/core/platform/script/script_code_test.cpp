@@ -127,15 +127,26 @@ TEST_F(ScriptCodeTest, AFileIsCompiledOncePerNameWhileItsChunkIsHeld) {
   EXPECT_EQ(Global(script.GetState(), "value"), "second");
 }
 
+// A file that does not compile is named where the player and the author
+// look, with the compiler's file and line, once however often it is loaded.
 TEST_F(ScriptCodeTest, AFailedCompileIsReportedAndTriedAgainNextTime) {
+  ForgetContentErrors();
   Put("assets/scripts/broken.lua", Fixture("scripts/broken.lua"));
   BuildAssetIndex();
   TString error;
-  EXPECT_FALSE(TScriptCode::Load("scripts/broken.lua", "", &error));
+  int status = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(TScriptCode::Load("scripts/broken.lua", "", &error, &status));
   EXPECT_EQ(std::string(error.CStr()), "scripts/broken.lua:2: unexpected symbol near `='");
+  EXPECT_EQ(status, LUA_ERRSYNTAX);
   EXPECT_TRUE(mAssets.HasEntry("scripts/broken.lua"));
   EXPECT_FALSE(TScriptCode::Load("scripts/broken.lua", ""));  // no error text wanted
-  EXPECT_EQ(LogText(), "");                                  // nothing is logged
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "scripts/broken.lua:2: unexpected symbol near `='\n");
+  EXPECT_EQ(LogCount("scripts/broken.lua:2: unexpected symbol"), 1) << LogText();
+  // A file that is not there is the caller's to say.
+  EXPECT_FALSE(TScriptCode::Load("scripts/missing.lua", "", nullptr, &status));
+  EXPECT_EQ(status, LUA_ERRFILE);
 
   Put("assets/scripts/broken.lua", "x = 1");
   EXPECT_TRUE(TScriptCode::Load("scripts/broken.lua", ""));

@@ -65,6 +65,9 @@ TEST_F(UtilityGlobalsTest, ProtectedCallsTracesAndStringGlobals) {
   ASSERT_EQ(Run(L(), "ok, e = pcall(Fail)"), "");
   EXPECT_NE(Global(L(), "e").find("deep\nstack trace:\n"), std::string::npos);
   EXPECT_NE(Global(L(), "e").find("\t('Lua') [string \"traced.lua\"]:12: in function 'Fail'\n"), std::string::npos) << Global(L(), "e");
+  // An error object the script raises to catch it comes back as raised.
+  ASSERT_EQ(Run(L(), "ok, e = pcall(function() error({ code = 7 }) end); code = e.code"), "");
+  EXPECT_EQ(Global(L(), "code"), "7");
 
   TString error;
   EXPECT_FALSE(LuaRunScriptFile(L(), "absent.lua", &error));

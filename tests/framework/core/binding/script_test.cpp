@@ -120,27 +120,36 @@ TEST_F(VScriptTest, ErrorsInCoroutinesEndUpInLastError) {
   EXPECT_EQ(Global(L(), "n"), "1");
 }
 
-// An error value that is no text (a table, nil) is named as such, with the
-// stack trace on as the game has it, whether a thread raises it after it
-// waited or a protected call catches it: the trace alone names no fault.
+// An error value that is no text (a table, nil) is named as such, at the
+// line that raised it, with the stack trace on as the game has it, whether a
+// thread raises it after it waited or a protected call catches it: the
+// trace alone names no fault. An error object with a "__tostring" is named
+// by its own text.
 TEST_F(VScriptTest, AnErrorThatIsNoTextIsNamedWithTheStackTraceOn) {
   TSettingsStore::Global().SetConfig("vlua_traceback", "1");
   std::vector<std::string> reported;
   root->SetErrorReporter([&reported](const TString& error) { reported.emplace_back(error.CStr()); });
-  ASSERT_EQ(Run(L(), "NewThread().Start(function() Yield(10) error({}) end)\n"
-                     "NewThread().Start(function() Yield(10) error(nil) end)"),
-            "");
+  ASSERT_EQ(
+      Run(L(), "local Fault = { __tostring = function(f) return 'no key for ' .. f.door end }\n"
+               "NewThread().Start(function() Yield(10) error({}) end)\n"
+               "NewThread().Start(function() Yield(10) error(nil) end)\n"
+               "NewThread().Start(function() Yield(10)\n"
+               "  error(setmetatable({ door = 'cellar' }, Fault)) end)"),
+      "");
   Step(10);
-  ASSERT_EQ(reported.size(), 2u);
-  for (const std::string& error : reported)
-    EXPECT_EQ(error.rfind("(error object is not a string)\nstack trace:\n", 0), 0u) << error;
+  ASSERT_EQ(reported.size(), 3u);
+  const char* said[] = {"\"]:2: (error object is a table value)\nstack trace:\n",
+                        "(error object is a nil value)\nstack trace:\n",
+                        "\"]:5: no key for cellar\nstack trace:\n"};
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_NE(reported[i].find(said[i]), std::string::npos) << reported[i];
   testing::internal::CaptureStderr();
   ASSERT_EQ(Run(L(), "function Fail() error({}) end"), "");
   lua_getglobal(L(), "Fail");
   ASSERT_NE(LuaPCall(L(), 0, 0, true), 0);
   lua_pop(L(), 1);
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("(error object is not a string)"), std::string::npos) << said;
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("\"]:1: (error object is a table value)"), std::string::npos) << printed;
   TSettingsStore::Global().SetConfig("vlua_traceback", "0");
 }
 

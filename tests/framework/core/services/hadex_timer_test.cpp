@@ -99,12 +99,18 @@ TEST_F(HadexTimerTest, ATimerWhoseFunctionFailsEndsAndItsErrorSaysSo) {
   ASSERT_NE(line, std::string::npos) << log;
   EXPECT_NE(log.find("stack trace:", line), std::string::npos) << log;
   TSettingsStore::Global().SetConfig("vlua_traceback", "0");
-  ASSERT_EQ(Run(L(), "other = hadex.StartTimer(0, function() error({}) end)"), "");
+  // An error object is named by its own text ("__tostring"), or else as
+  // such, each at the line that raised it.
+  ASSERT_EQ(Run(L(), "other = hadex.StartTimer(0, function() error({}) end)\n"
+                     "local Fault = { __tostring = function() return 'the spring snapped' end }\n"
+                     "own = hadex.StartTimer(0, function()\n"
+                     "  error(setmetatable({}, Fault)) end)"),
+            "");
   Step(0);
-  EXPECT_NE(LogText().find("(error object is not a string) (timer " + Global(L(), "other") +
-                           " of hadex.StartTimer ended)"),
-            std::string::npos)
-      << LogText();
+  for (const std::string& said :
+       {"\"]:1: (error object is a table value) (timer " + Global(L(), "other"),
+        "\"]:4: the spring snapped (timer " + Global(L(), "own")})
+    EXPECT_NE(LogText().find(said + " of hadex.StartTimer ended)"), std::string::npos) << LogText();
 }
 
 }  // namespace

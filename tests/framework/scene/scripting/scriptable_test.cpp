@@ -262,6 +262,18 @@ TEST_F(ScriptableTest, AFunctionTheScriptLacksIsNamedWithTheNodeAndTheFile) {
             "'player' does not define it.\n");
 }
 
+// An include that does not compile is named once, at the line the compiler
+// gives, and its play function is not named again as a function not found.
+TEST_F(ScriptableTest, AnIncludeThatDoesNotCompileIsNamedOnceAtItsLine) {
+  Put("assets/gate.lua", "function Swing()\n  angle = = 90\nend\n");
+  testing::internal::CaptureStderr();
+  node->ReadScriptDescription(*Description("{ include = 'gate.lua', play = 'Swing' }"));
+  EXPECT_FALSE(node->IsPlaying());
+  EXPECT_EQ(Main("ok = node.DoThread('t', 'Swing')"), "");
+  EXPECT_EQ(MainValue("ok"), "false");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "gate.lua:2: unexpected symbol near `='\n");
+}
+
 // A finalizer of the node's script that asks for its node as the script
 // closes leaves nothing allocated (the sanitizer's leak check): when the
 // script is made anew it gets the node, whose methods it made are freed as

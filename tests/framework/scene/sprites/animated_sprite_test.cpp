@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "../../core/hadex_fixture.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/tasks/platform_time.h"
 #include "framework/scene/description/scene_description.h"
 #include "framework/scene/sprites/animated_sprite.h"
@@ -144,6 +145,33 @@ TEST_F(AnimatedSpriteTest, DescriptionsWriteTheFrameAndThePlayThread) {
   EXPECT_EQ(playing.Find("frame"), nullptr) << "the play thread showed frame 1 at once";
   ASSERT_NE(playing.Find("play"), nullptr);
   EXPECT_EQ(std::get<std::string>(*playing.Find("play")), "DoAnim");
+}
+
+// A frame script that does not compile is named once by its animation
+// file, with the compiler's line of the script, and the function it would
+// have defined is not named again; a function an animation's script lacks
+// is named with the animation file that should define it.
+TEST_F(AnimatedSpriteTest, FrameScriptFaultsAreNamedWithTheAnimationFile) {
+  ForgetContentErrors();
+  AddFile("anim/broken.xml",
+          "<sequence name=\"broken\"><img name=\"sheet.png\"/><framelist><frame x=\"0\" y=\"0\" "
+          "w=\"8\" h=\"8\"/></framelist><script luascript=\"function Shake() x = = 1 "
+          "end\"/></sequence>");
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 2; ++i) {
+    auto sprite = std::static_pointer_cast<VAnimatedSprite>(
+        VSceneNode::CreateFromFactory(&VAnimatedSprite::Create));
+    root->AddChild(sprite);
+    sprite->SetTexture(TAnimatedTexture::Get(*context, "anim/broken", "", ""));
+    sprite->StartPlayThread("Shake", 0);
+    EXPECT_FALSE(sprite->IsPlaying());
+  }
+  AddAnimated(20, 20)->StartPlayThread("Wobble", 0);
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "anim/broken: its frame script does not compile: line 1 of the script: unexpected symbol "
+      "near `='\n"
+      "anim/blink: Function Wobble not found. The script of node '' does not define it.\n");
 }
 
 TEST_F(AnimatedSpriteTest, SelfAnswersTheSpriteOnce) {
